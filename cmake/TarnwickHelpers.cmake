@@ -1,0 +1,52 @@
+# Shared build rules: warnings, sanitizers, run paths, deliverables and tests.
+
+set(TARNWICK_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(TARNWICK_WERROR)
+  list(APPEND TARNWICK_WARNINGS -Werror)
+endif()
+
+if(TARNWICK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Our own code: warnings (as errors in dev) and the version numbers the program reports.
+function(tarnwick_code target)
+  target_compile_options(${target} PRIVATE ${TARNWICK_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+    TARNWICK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    TARNWICK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    TARNWICK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+endfunction()
+
+# A library or program of the installation folder: finds its neighbours through $ORIGIN.
+function(tarnwick_deliverable target)
+  tarnwick_code(${target})
+  set_target_properties(${target} PROPERTIES
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_BIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${TARNWICK_BIN_DIR})
+endfunction()
+
+# A loadable module ("<name>.yx") of the installation folder.
+function(tarnwick_module target output_name)
+  tarnwick_deliverable(${target})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".yx" OUTPUT_NAME ${output_name})
+endfunction()
+
+# A test executable of one component, outside the installation folder.
+#   tarnwick_test(NAME platform_tests LABEL tarnwick_platform SOURCES ... LIBRARIES ...)
+function(tarnwick_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  tarnwick_code(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE tarnwick_platform_testing ${T_LIBRARIES} GTest::gtest GTest::gmock)
+  set_target_properties(${T_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_DIR}
+    BUILD_RPATH "${TARNWICK_BIN_DIR};$ORIGIN")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,625 @@
+#include "platform/utf16.h"
+
+#include <unicode/uchar.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace tw {
+
+// --- length and comparison ---
+
+std::size_t WideLength(const char16_t* text) {
+  if (!text) return 0;
+  std::size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+int WideCompare(const char16_t* a, const char16_t* b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+    if (!*a) return 0;
+  }
+}
+
+int WideCompareN(const char16_t* a, const char16_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (!a[i]) return 0;
+  }
+  return 0;
+}
+
+char16_t WideToLower(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  UChar32 mapped = u_tolower(c);
+  return mapped <= 0xFFFF ? char16_t(mapped) : c;
+}
+
+char16_t WideToUpper(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  UChar32 mapped = u_toupper(c);
+  return mapped <= 0xFFFF ? char16_t(mapped) : c;
+}
+
+int WideCompareNoCase(std::u16string_view a, std::u16string_view b) {
+  std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    char16_t x = WideToLower(a[i]), y = WideToLower(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+int WideCompareNoCaseN(const char16_t* a, const char16_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    char16_t x = WideToLower(a[i]), y = WideToLower(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
+  return 0;
+}
+
+std::u16string WideLower(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) c = WideToLower(c);
+  return out;
+}
+
+std::u16string WideUpper(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) c = WideToUpper(c);
+  return out;
+}
+
+bool WideIsSpace(char16_t c) {
+  if (c == u' ' || (c >= 0x09 && c <= 0x0D)) return true;
+  return c >= 0x80 && u_isUWhiteSpace(c);
+}
+bool WideIsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool WideIsAlpha(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  return u_isalpha(c);
+}
+bool WideIsAlnum(char16_t c) { return WideIsDigit(c) || WideIsAlpha(c); }
+
+// --- UTF-8 and UTF-16 ---
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one scalar value at text[i], advancing i past it. An ill-formed sequence yields
+// U+FFFD and advances past its maximal valid prefix, as the Unicode standard recommends.
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int needed;
+  char32_t value;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    needed = 1;
+    value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    needed = 2;
+    value = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    needed = 3;
+    value = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return kReplacement;
+  }
+  ++i;
+  for (int k = 0; k < needed; ++k) {
+    if (i >= text.size()) return kReplacement;
+    unsigned char b = byte(i);
+    if (b < lo || b > hi) return kReplacement;
+    lo = 0x80;
+    hi = 0xBF;
+    value = (value << 6) | (b & 0x3F);
+    ++i;
+  }
+  return value;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | (c >> 6)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(char(0xE0 | (c >> 12)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (c >> 18)));
+    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    // ASCII runs dominate real text; copy them without the general decoder.
+    while (i < n && static_cast<unsigned char>(text[i]) < 0x80) out.push_back(char16_t(text[i++]));
+    if (i >= n) break;
+    char32_t c = DecodeUtf8(text, i);
+    if (c < 0x10000) {
+      out.push_back(char16_t(c));
+    } else {
+      c -= 0x10000;
+      out.push_back(char16_t(0xD800 | (c >> 10)));
+      out.push_back(char16_t(0xDC00 | (c & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+      } else {
+        c = kReplacement;
+      }
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t start = i;
+    char32_t c = DecodeUtf8(text, i);
+    // A replacement stands for bad input unless the input spelled U+FFFD itself.
+    if (c == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
+// --- number conversion ---
+
+namespace {
+
+int DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'z') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+  return 99;
+}
+
+// Parses the wcstoul grammar into a 64-bit magnitude; sets overflow when it exceeds limit.
+struct ParsedInteger {
+  unsigned long long magnitude = 0;
+  bool negative = false;
+  bool overflow = false;
+  bool any = false;
+  const char16_t* end = nullptr;
+};
+
+ParsedInteger ParseInteger(const char16_t* text, int base, unsigned long long limit) {
+  ParsedInteger r;
+  r.end = text;
+  if (!text || base < 0 || base == 1 || base > 36) return r;
+  const char16_t* p = text;
+  while (WideIsSpace(*p)) ++p;
+  if (*p == u'+' || *p == u'-') r.negative = (*p++ == u'-');
+  if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && DigitValue(p[2]) < 16) {
+    p += 2;
+    base = 16;
+  } else if (base == 0) {
+    base = (p[0] == u'0') ? 8 : 10;
+  }
+  for (;; ++p) {
+    int d = DigitValue(*p);
+    if (d >= base) break;
+    r.any = true;
+    if (!r.overflow) {
+      if (r.magnitude > (limit - d) / base)
+        r.overflow = true;
+      else
+        r.magnitude = r.magnitude * base + d;
+    }
+  }
+  if (r.any) r.end = p;
+  return r;
+}
+
+void SetEnd(char16_t** end, const ParsedInteger& r) {
+  if (end) *end = const_cast<char16_t*>(r.end);
+}
+
+}  // namespace
+
+unsigned long WideToULong32(const char16_t* text, char16_t** end, int base) {
+  ParsedInteger r = ParseInteger(text, base, 0xFFFFFFFFull);
+  SetEnd(end, r);
+  if (r.overflow) {
+    errno = ERANGE;
+    return 0xFFFFFFFFul;
+  }
+  unsigned long v = static_cast<unsigned long>(r.magnitude);
+  return r.negative ? static_cast<unsigned long>(static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(v))) : v;
+}
+
+long WideToLong32(const char16_t* text, char16_t** end, int base) {
+  ParsedInteger r = ParseInteger(text, base, 0x80000000ull);
+  SetEnd(end, r);
+  if (r.overflow || (!r.negative && r.magnitude > 0x7FFFFFFFull)) {
+    errno = ERANGE;
+    return r.negative ? -2147483647L - 1 : 2147483647L;
+  }
+  return r.negative ? -static_cast<long>(r.magnitude) : static_cast<long>(r.magnitude);
+}
+
+long long WideToInt64(const char16_t* text, char16_t** end, int base) {
+  ParsedInteger r = ParseInteger(text, base, 0x8000000000000000ull);
+  SetEnd(end, r);
+  if (r.overflow || (!r.negative && r.magnitude > 0x7FFFFFFFFFFFFFFFull)) {
+    errno = ERANGE;
+    return r.negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+  }
+  return r.negative ? static_cast<long long>(0ull - r.magnitude) : static_cast<long long>(r.magnitude);
+}
+
+unsigned long long WideToUInt64(const char16_t* text, char16_t** end, int base) {
+  ParsedInteger r = ParseInteger(text, base, std::numeric_limits<unsigned long long>::max());
+  SetEnd(end, r);
+  if (r.overflow) {
+    errno = ERANGE;
+    return std::numeric_limits<unsigned long long>::max();
+  }
+  return r.negative ? 0ull - r.magnitude : r.magnitude;
+}
+
+double WideToDouble(const char16_t* text, char16_t** end) {
+  if (end) *end = const_cast<char16_t*>(text);
+  if (!text) return 0.0;
+  // strtod's grammar is ASCII; copy the ASCII prefix and map the end position back.
+  std::string ascii;
+  const char16_t* p = text;
+  while (*p && *p < 0x80) ascii.push_back(char(*p++));
+  char* narrowEnd = nullptr;
+  double v = std::strtod(ascii.c_str(), &narrowEnd);
+  if (end) *end = const_cast<char16_t*>(text + (narrowEnd - ascii.c_str()));
+  return v;
+}
+
+int WideToInt(const char16_t* text) {
+  ParsedInteger r = ParseInteger(text, 10, 0x80000000ull);
+  if (r.overflow || (!r.negative && r.magnitude > 0x7FFFFFFFull)) return r.negative ? INT_MIN : INT_MAX;
+  return r.negative ? -static_cast<int>(r.magnitude) : static_cast<int>(r.magnitude);
+}
+
+// --- formatting ---
+
+namespace {
+
+template <typename CharT>
+struct TextOf;
+template <>
+struct TextOf<char16_t> {
+  static std::u16string FromWide(const char16_t* s, std::size_t n) { return std::u16string(s, n); }
+  static std::u16string FromNarrow(const char* s, std::size_t n) { return Utf8ToUtf16(std::string_view(s, n)); }
+};
+template <>
+struct TextOf<char> {
+  static std::string FromWide(const char16_t* s, std::size_t n) { return Utf16ToUtf8(std::u16string_view(s, n)); }
+  static std::string FromNarrow(const char* s, std::size_t n) { return std::string(s, n); }
+};
+
+std::size_t BoundedLength(const char* s, int precision) {
+  if (precision < 0) return std::strlen(s);
+  std::size_t n = 0;
+  while (n < static_cast<std::size_t>(precision) && s[n]) ++n;
+  return n;
+}
+std::size_t BoundedLength(const char16_t* s, int precision) {
+  if (precision < 0) return WideLength(s);
+  std::size_t n = 0;
+  while (n < static_cast<std::size_t>(precision) && s[n]) ++n;
+  return n;
+}
+
+template <typename CharT>
+void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text, int width, bool left) {
+  std::size_t pad = width > 0 && static_cast<std::size_t>(width) > text.size() ? width - text.size() : 0;
+  if (!left) out.append(pad, CharT(' '));
+  out += text;
+  if (left) out.append(pad, CharT(' '));
+}
+
+template <typename CharT>
+void AppendAscii(std::basic_string<CharT>& out, const char* s) {
+  for (; *s; ++s) out.push_back(CharT(static_cast<unsigned char>(*s)));
+}
+
+template <typename CharT>
+std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
+  std::basic_string<CharT> out;
+  if (!format) return out;
+  const bool wide = sizeof(CharT) == 2;
+  for (const CharT* p = format; *p; ++p) {
+    if (*p != CharT('%')) {
+      out.push_back(*p);
+      continue;
+    }
+    const CharT* specStart = p;
+    ++p;
+    if (*p == CharT('%')) {
+      out.push_back(CharT('%'));
+      continue;
+    }
+    std::string flags;
+    while (*p == CharT('-') || *p == CharT('+') || *p == CharT(' ') || *p == CharT('#') || *p == CharT('0'))
+      flags.push_back(char(*p++));
+    int width = -1;
+    if (*p == CharT('*')) {
+      width = va_arg(args, int);
+      if (width < 0) {
+        flags.push_back('-');
+        width = -width;
+      }
+      ++p;
+    } else if (*p >= CharT('0') && *p <= CharT('9')) {
+      width = 0;
+      while (*p >= CharT('0') && *p <= CharT('9')) width = width * 10 + (*p++ - CharT('0'));
+    }
+    int precision = -1;
+    if (*p == CharT('.')) {
+      ++p;
+      precision = 0;
+      if (*p == CharT('*')) {
+        precision = va_arg(args, int);
+        ++p;
+      } else {
+        while (*p >= CharT('0') && *p <= CharT('9')) precision = precision * 10 + (*p++ - CharT('0'));
+      }
+    }
+    // Length: Windows sizes, where "l" is 32 bits.
+    enum { kInt, kShort, kChar, kLong64, kSize, kLongDouble, kWideText } size = kInt;
+    if (*p == CharT('h')) {
+      ++p;
+      size = kShort;
+      if (*p == CharT('h')) {
+        ++p;
+        size = kChar;
+      }
+    } else if (*p == CharT('l')) {
+      ++p;
+      if (*p == CharT('l')) {
+        ++p;
+        size = kLong64;
+      } else {
+        size = kWideText;  // as an integer size "l" is 32 bits; before s/c it means wide text
+      }
+    } else if (*p == CharT('I')) {
+      if (p[1] == CharT('6') && p[2] == CharT('4')) {
+        p += 3;
+        size = kLong64;
+      } else if (p[1] == CharT('3') && p[2] == CharT('2')) {
+        p += 3;
+        size = kInt;
+      } else {
+        ++p;
+        size = kSize;
+      }
+    } else if (*p == CharT('z') || *p == CharT('j') || *p == CharT('t')) {
+      ++p;
+      size = kSize;
+    } else if (*p == CharT('L')) {
+      ++p;
+      size = kLongDouble;
+    } else if (*p == CharT('w')) {
+      ++p;
+      size = kWideText;
+    }
+    const CharT conv = *p;
+    const bool left = flags.find('-') != std::string::npos;
+    std::string spec = "%" + flags;
+    if (width >= 0) spec += std::to_string(width);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    char buffer[512];
+    switch (conv) {
+      case CharT('d'):
+      case CharT('i'):
+      case CharT('u'):
+      case CharT('o'):
+      case CharT('x'):
+      case CharT('X'): {
+        const bool isSigned = conv == CharT('d') || conv == CharT('i');
+        spec += "ll";
+        spec.push_back(char(conv));
+        long long sv = 0;
+        unsigned long long uv = 0;
+        switch (size) {
+          case kLong64:
+          case kSize:
+            if (isSigned)
+              sv = va_arg(args, long long);
+            else
+              uv = va_arg(args, unsigned long long);
+            break;
+          case kShort:
+            if (isSigned)
+              sv = static_cast<short>(va_arg(args, int));
+            else
+              uv = static_cast<unsigned short>(va_arg(args, unsigned int));
+            break;
+          case kChar:
+            if (isSigned)
+              sv = static_cast<signed char>(va_arg(args, int));
+            else
+              uv = static_cast<unsigned char>(va_arg(args, unsigned int));
+            break;
+          default:
+            if (isSigned)
+              sv = va_arg(args, int);
+            else
+              uv = va_arg(args, unsigned int);
+            break;
+        }
+        if (isSigned)
+          std::snprintf(buffer, sizeof buffer, spec.c_str(), sv);
+        else
+          std::snprintf(buffer, sizeof buffer, spec.c_str(), uv);
+        AppendAscii(out, buffer);
+        break;
+      }
+      case CharT('f'):
+      case CharT('F'):
+      case CharT('e'):
+      case CharT('E'):
+      case CharT('g'):
+      case CharT('G'):
+      case CharT('a'):
+      case CharT('A'): {
+        spec.push_back(char(conv));
+        double v = size == kLongDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), v);
+        AppendAscii(out, buffer);
+        break;
+      }
+      case CharT('p'): {
+        void* v = va_arg(args, void*);
+        std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
+        AppendPadded(out, std::basic_string<CharT>(TextOf<CharT>::FromNarrow(buffer, std::strlen(buffer))), width, left);
+        break;
+      }
+      case CharT('c'):
+      case CharT('C'): {
+        // %c is the format's own width, %C the other; "h" forces narrow, "l"/"w" wide.
+        bool wideArg = (conv == CharT('c')) == wide;
+        if (size == kShort) wideArg = false;
+        if (size == kWideText) wideArg = true;
+        int v = va_arg(args, int);
+        std::basic_string<CharT> text;
+        if (wideArg) {
+          char16_t c = char16_t(v);
+          text = TextOf<CharT>::FromWide(&c, 1);
+        } else {
+          char c = char(v);
+          text = TextOf<CharT>::FromNarrow(&c, 1);
+        }
+        AppendPadded(out, text, width, left);
+        break;
+      }
+      case CharT('s'):
+      case CharT('S'): {
+        bool wideArg = (conv == CharT('s')) == wide;
+        if (size == kShort) wideArg = false;
+        if (size == kWideText) wideArg = true;
+        std::basic_string<CharT> text;
+        if (wideArg) {
+          const char16_t* s = va_arg(args, const char16_t*);
+          if (!s) s = u"(null)";
+          text = TextOf<CharT>::FromWide(s, BoundedLength(s, precision));
+        } else {
+          const char* s = va_arg(args, const char*);
+          if (!s) s = "(null)";
+          text = TextOf<CharT>::FromNarrow(s, BoundedLength(s, precision));
+        }
+        AppendPadded(out, text, width, left);
+        break;
+      }
+      case CharT('n'):
+        // Writing through a format argument is refused, as the secure run-time does.
+        (void)va_arg(args, int*);
+        break;
+      default:
+        // An unknown conversion is copied as it stands.
+        out.append(specStart, p + (*p ? 1 : 0));
+        if (!*p) return out;
+        break;
+    }
+    if (!*p) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string WideFormatV(const char16_t* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  std::u16string out = FormatCore<char16_t>(format, copy);
+  va_end(copy);
+  return out;
+}
+
+std::u16string WideFormat(const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::u16string out = FormatCore<char16_t>(format, args);
+  va_end(args);
+  return out;
+}
+
+std::string NarrowFormatV(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  std::string out = FormatCore<char>(format, copy);
+  va_end(copy);
+  return out;
+}
+
+std::string NarrowFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out = FormatCore<char>(format, args);
+  va_end(args);
+  return out;
+}
+
+int WideFormatTo(char16_t* buffer, std::size_t capacity, const char16_t* format, ...) {
+  if (!buffer || capacity == 0) return -1;
+  va_list args;
+  va_start(args, format);
+  std::u16string out = FormatCore<char16_t>(format, args);
+  va_end(args);
+  if (out.size() + 1 > capacity) {
+    buffer[0] = 0;
+    return -1;
+  }
+  std::memcpy(buffer, out.data(), out.size() * sizeof(char16_t));
+  buffer[out.size()] = 0;
+  return static_cast<int>(out.size());
+}
+
+}  // namespace tw

@@ -1,0 +1,25 @@
+// The test main every test executable shares: each test runs inside a platform root of its own.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/testing/ScopedPlatformRoot.h"
+
+namespace {
+
+class PlatformRootPerTest : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { root_ = std::make_unique<tw::testing::ScopedPlatformRoot>(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { root_.reset(); }
+
+ private:
+  std::unique_ptr<tw::testing::ScopedPlatformRoot> root_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PlatformRootPerTest);
+  return RUN_ALL_TESTS();
+}

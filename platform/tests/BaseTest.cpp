@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/base.h"
+#include "platform/root.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/utf16.h"
+
+namespace {
+
+TEST(HResult, CodesAndWin32MappingHaveWindowsValues) {
+  EXPECT_EQ(static_cast<std::uint32_t>(E_FAIL), 0x80004005u);
+  EXPECT_EQ(static_cast<std::uint32_t>(E_INVALIDARG), 0x80070057u);
+  EXPECT_EQ(static_cast<std::uint32_t>(E_OUTOFMEMORY), 0x8007000Eu);
+  EXPECT_EQ(static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), 0x80070002u);
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_SUCCESS), S_OK);
+  EXPECT_TRUE(SUCCEEDED(S_FALSE));
+  EXPECT_TRUE(FAILED(E_NOINTERFACE));
+  EXPECT_EQ(HRESULT_CODE(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)), ERROR_ACCESS_DENIED);
+}
+
+TEST(LastError, IsKeptPerThread) {
+  SetLastError(ERROR_ALREADY_EXISTS);
+  DWORD other = 1;
+  std::thread([&] { other = GetLastError(); }).join();
+  EXPECT_EQ(other, ERROR_SUCCESS);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
+TEST(GuidText, RoundTripsInUpperCaseBracedForm) {
+  const GUID g{0x0123ABCD, 0x4567, 0x89EF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+  char16_t text[39];
+  ASSERT_EQ(StringFromGUID2(g, text, 39), 39);
+  EXPECT_EQ(std::u16string(text), u"{0123ABCD-4567-89EF-0123-456789ABCDEF}");
+  GUID back{};
+  ASSERT_EQ(CLSIDFromString(u"{0123abcd-4567-89ef-0123-456789abcdef}", &back), S_OK);
+  EXPECT_EQ(back, g);
+  EXPECT_EQ(StringFromGUID2(g, text, 38), 0);
+}
+
+TEST(GuidText, RefusesMalformedText) {
+  GUID g{};
+  for (const char16_t* bad : {u"", u"0123ABCD-4567-89EF-0123-456789ABCDEF", u"{0123ABCD-4567-89EF-0123-456789ABCDEF",
+                              u"{0123ABCD-4567-89EF-0123-456789ABCDEG}", u"{0123ABCD-4567-89EF0123-456789ABCDEF}",
+                              u"{0123ABCD-4567-89EF-0123-456789ABCDEF}x"}) {
+    EXPECT_EQ(CLSIDFromString(bad, &g), CO_E_CLASSSTRING) << tw::Utf16ToUtf8(bad);
+  }
+  EXPECT_EQ(CLSIDFromString(nullptr, &g), E_INVALIDARG);
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string utf8;
+  std::u16string utf16;
+};
+
+TEST(Utf8, ConvertsWellFormedTextBothWays) {
+  const Utf8Case cases[] = {
+      {"ascii", "abc", u"abc"},
+      {"japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", u"\u65E5\u672C\u8A9E"},
+      {"two-byte", "\xC3\xA9", u"\u00E9"},
+      {"astral", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"literal replacement", "\xEF\xBF\xBD", u"\uFFFD"},
+      {"embedded nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tw::Utf8ToUtf16(c.utf8), c.utf16) << c.name;
+    EXPECT_EQ(tw::Utf16ToUtf8(c.utf16), c.utf8) << c.name;
+    EXPECT_TRUE(tw::IsValidUtf8(c.utf8)) << c.name;
+  }
+}
+
+TEST(Utf8, ReplacesIllFormedInputInsteadOfFailing) {
+  const Utf8Case cases[] = {
+      {"lone continuation", "a\x80z", u"a\uFFFDz"},
+      {"truncated three-byte", "a\xE6\x97", u"a\uFFFD"},
+      {"truncated then ascii", "\xE6\x97z", u"\uFFFDz"},
+      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"invalid lead", "\xFF", u"\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tw::Utf8ToUtf16(c.utf8), c.utf16) << c.name;
+    EXPECT_FALSE(tw::IsValidUtf8(c.utf8)) << c.name;
+  }
+  // Lone surrogates in UTF-16 become U+FFFD in UTF-8.
+  EXPECT_EQ(tw::Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(tw::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+}
+
+TEST(WideCompare, OrdinalAndCaseInsensitive) {
+  EXPECT_EQ(tw::WideLength(u"abc"), 3u);
+  EXPECT_EQ(tw::WideLength(nullptr), 0u);
+  EXPECT_LT(tw::WideCompare(u"abc", u"abd"), 0);
+  EXPECT_GT(tw::WideCompare(u"abc", u"ab"), 0);
+  EXPECT_EQ(tw::WideCompare(u"", u""), 0);
+  EXPECT_EQ(tw::WideCompareNoCase(u"PluginService@Tarnwick", u"pluginservice@tarnwick"), 0);
+  EXPECT_EQ(tw::WideCompareNoCase(u"\u00C9T\u00C9", u"\u00E9t\u00E9"), 0);
+  // Ordered by the lower-case forms: 'A' compares as 'a' (0x61), after '_' (0x5F).
+  EXPECT_LT(tw::WideCompareNoCase(u"_", u"A"), 0);
+  EXPECT_EQ(tw::WideCompareNoCaseN(u"HELLOworld", u"helloWORLD!", 10), 0);
+  EXPECT_EQ(tw::WideUpper(u"a\u00DFz"), u"A\u00DFZ");  // one-to-one mapping keeps the length
+}
+
+TEST(WideFormat, FollowsWindowsWideConventions) {
+  const char16_t* wide = u"\u65E5\u672C";
+  EXPECT_EQ(tw::WideFormat(u"%s=%d", wide, -5), u"\u65E5\u672C=-5");
+  EXPECT_EQ(tw::WideFormat(u"[%S]", "\xE6\x97\xA5"), u"[\u65E5]");
+  EXPECT_EQ(tw::WideFormat(u"%lu", 4294967295u), u"4294967295");
+  EXPECT_EQ(tw::WideFormat(u"%I64u", 18446744073709551615ull), u"18446744073709551615");
+  EXPECT_EQ(tw::WideFormat(u"%lld", -9000000000ll), u"-9000000000");
+  EXPECT_EQ(tw::WideFormat(u"%08X|%-4d|%5s|%.2s", 0xBEEFu, 7, u"ab", u"xyz"), u"0000BEEF|7   |   ab|xy");
+  EXPECT_EQ(tw::WideFormat(u"%.17g", 0.1), u"0.10000000000000001");
+  EXPECT_EQ(tw::WideFormat(u"%c%C", u'\u65E5', 'a'), u"\u65E5a");
+  EXPECT_EQ(tw::WideFormat(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)");
+  EXPECT_EQ(tw::WideFormat(u"100%%"), u"100%");
+  EXPECT_EQ(tw::WideFormat(u"%*d", 4, 1), u"   1");
+  // The full 64-bit pointer, never glibc's "0x..." or "(nil)".
+  EXPECT_EQ(tw::WideFormat(u"0x%p", reinterpret_cast<void*>(0x12345678ABCDull)), u"0x000012345678ABCD");
+  EXPECT_EQ(tw::WideFormat(u"%p", nullptr), u"0000000000000000");
+  EXPECT_EQ(tw::NarrowFormat("%s/%S", "\xE6\x97\xA5", u"\u672C"), "\xE6\x97\xA5/\xE6\x9C\xAC");
+}
+
+TEST(WideFormat, BufferFormRefusesTextThatDoesNotFit) {
+  char16_t buffer[6];
+  EXPECT_EQ(tw::WideFormatTo(buffer, 6, u"%d", 12345), 5);
+  EXPECT_EQ(std::u16string(buffer), u"12345");
+  EXPECT_EQ(tw::WideFormatTo(buffer, 6, u"%d", 123456), -1);
+  EXPECT_EQ(buffer[0], u'\0');
+}
+
+struct NumberCase {
+  const char16_t* text;
+  int base;
+  unsigned long expected;
+  bool range;
+  std::size_t consumed;
+};
+
+TEST(WideNumbers, UnsignedConversionUsesThe32BitRange) {
+  const NumberCase cases[] = {
+      {u"4294967295", 10, 4294967295ul, false, 10},
+      {u"99999999999", 10, 0xFFFFFFFFul, true, 11},
+      {u"  42abc", 10, 42, false, 4},
+      {u"-1", 10, 0xFFFFFFFFul, false, 2},
+      {u"0x1F", 0, 31, false, 4},
+      {u"0x1F", 16, 31, false, 4},
+      {u"017", 0, 15, false, 3},
+      {u"zz", 36, 1295, false, 2},
+      {u"abc", 10, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    char16_t* end = nullptr;
+    EXPECT_EQ(tw::WideToULong32(c.text, &end, c.base), c.expected) << tw::Utf16ToUtf8(c.text);
+    EXPECT_EQ(errno == ERANGE, c.range) << tw::Utf16ToUtf8(c.text);
+    EXPECT_EQ(static_cast<std::size_t>(end - c.text), c.consumed) << tw::Utf16ToUtf8(c.text);
+  }
+}
+
+TEST(WideNumbers, SignedConversionsClampAndReportRange) {
+  errno = 0;
+  EXPECT_EQ(tw::WideToLong32(u"2147483648", nullptr, 10), 2147483647L);
+  EXPECT_EQ(errno, ERANGE);
+  errno = 0;
+  EXPECT_EQ(tw::WideToLong32(u"-2147483648", nullptr, 10), -2147483647L - 1);
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(tw::WideToInt64(u"-9223372036854775808", nullptr, 10), INT64_MIN);
+  EXPECT_EQ(tw::WideToUInt64(u"18446744073709551615", nullptr, 10), UINT64_MAX);
+  EXPECT_EQ(tw::WideToInt(u"  -17px"), -17);
+  EXPECT_EQ(tw::WideToInt(u"x"), 0);
+  char16_t* end = nullptr;
+  const char16_t* number = u"1.5e3\u65E5";
+  EXPECT_DOUBLE_EQ(tw::WideToDouble(number, &end), 1500.0);
+  EXPECT_EQ(end, number + 5);
+}
+
+TEST(PlatformRoot, EachTestHasItsOwnOwnerOnlyRoot) {
+  const std::string root = tw::PlatformRoot();
+  EXPECT_EQ(root, tw::testing::CurrentTestRoot());
+  const std::string folder = tw::PlatformFolder("runtime/sockets");
+  EXPECT_EQ(folder, root + "/runtime/sockets");
+  auto perms = std::filesystem::status(folder).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+# Shared by the scripts: the checkout, the build folder and the compiler cache.
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_root=${TARNWICK_BUILD_DIR:-$top/build}
+export CCACHE_BASEDIR=$top
+# Build folders differ between the session's checkout and CI's clone; let them share hits.
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}
+jobs=${TARNWICK_JOBS:-$(nproc)}
+
+# configure_and_build PRESET [TARGET...]
+configure_and_build() {
+  local preset=$1; shift
+  local dir=$build_root/$preset
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake --preset "$preset" -S "$top" -B "$dir" >/dev/null
+  fi
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" --parallel "$jobs" --target "$@"
+  else
+    cmake --build "$dir" --parallel "$jobs"
+  fi
+}
