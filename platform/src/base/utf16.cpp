@@ -452,7 +452,8 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
     }
     const CharT conv = *p;
     const bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
+    std::string spec(1, '%');
+    spec += flags;
     if (width >= 0) spec += std::to_string(width);
     if (precision >= 0) spec += "." + std::to_string(precision);
     char buffer[512];
