@@ -1,0 +1,68 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <ctime>
+#include <limits>
+
+namespace tw {
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kEpochDifferenceSeconds = 11644473600LL;
+
+class SystemClock final : public ClockSource {
+ public:
+  std::uint64_t MonotonicNanos() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
+  }
+  std::int64_t SystemTime100ns() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return (std::int64_t(ts.tv_sec) + kEpochDifferenceSeconds) * 10000000LL + ts.tv_nsec / 100;
+  }
+};
+
+SystemClock g_systemClock;
+std::atomic<ClockSource*> g_source{&g_systemClock};
+// Bumped whenever the clock moves or is replaced; virtual-clock waiters poll it.
+std::atomic<std::uint64_t> g_generation{0};
+
+}  // namespace
+
+void SetClockSource(ClockSource* source) {
+  g_source.store(source ? source : &g_systemClock);
+  NotifyClockAdvanced();
+}
+
+bool IsVirtualClockInstalled() { return g_source.load() != &g_systemClock; }
+
+std::uint64_t ClockMonotonicNanos() { return g_source.load()->MonotonicNanos(); }
+std::uint64_t ClockMonotonicMillis() { return ClockMonotonicNanos() / 1000000ull; }
+std::int64_t ClockSystemTime100ns() { return g_source.load()->SystemTime100ns(); }
+
+void NotifyClockAdvanced() { g_generation.fetch_add(1); }
+
+bool ClockWaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint64_t deadlineMillis,
+                    const std::function<bool()>& done) {
+  constexpr std::uint64_t kForever = std::numeric_limits<std::uint64_t>::max();
+  for (;;) {
+    if (done()) return true;
+    const bool isVirtual = IsVirtualClockInstalled();
+    const std::uint64_t now = ClockMonotonicMillis();
+    if (deadlineMillis != kForever && now >= deadlineMillis) return done();
+    if (isVirtual) {
+      // Virtual time moves only when a test moves it: wake in short real slices to notice.
+      cv.wait_for(lock, std::chrono::milliseconds(1));
+    } else if (deadlineMillis == kForever) {
+      // A slice, not an unbounded wait, so that a virtual clock installed meanwhile is seen.
+      cv.wait_for(lock, std::chrono::milliseconds(50));
+    } else {
+      std::uint64_t remaining = deadlineMillis - now;
+      cv.wait_for(lock, std::chrono::milliseconds(remaining < 50 ? remaining : 50));
+    }
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,251 @@
+#include "platform/kernel/object.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/root.h"
+
+namespace tw {
+namespace {
+
+struct HandleTable {
+  std::mutex lock;
+  std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
+  std::uintptr_t next = 0x100;
+};
+
+HandleTable& Table() {
+  static HandleTable* table = new HandleTable;
+  return *table;
+}
+
+std::condition_variable& WaitCondition() {
+  static std::condition_variable* cv = new std::condition_variable;
+  return *cv;
+}
+
+}  // namespace
+
+KernelObject::~KernelObject() = default;
+
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
+  if (!object) return nullptr;
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  std::uintptr_t value = t.next;
+  t.next += 4;
+  t.objects.emplace(value, std::move(object));
+  return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+  return it == t.objects.end() ? nullptr : it->second;
+}
+
+bool RemoveHandle(HANDLE handle) {
+  std::shared_ptr<KernelObject> released;  // destroyed outside the table lock
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == t.objects.end()) return false;
+  released = std::move(it->second);
+  t.objects.erase(it);
+  return true;
+}
+
+std::mutex& WaitLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+void WakeWaiters() {
+  { std::lock_guard<std::mutex> guard(WaitLock()); }
+  WaitCondition().notify_all();
+}
+
+DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects, bool waitAll, DWORD timeoutMillis,
+                     const std::function<bool()>& extraWake) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !objects)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    if (!objects[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  const DWORD self = GetCurrentThreadId();
+  bool polling = false;
+  for (DWORD i = 0; i < count; ++i) polling = polling || objects[i]->NeedsPolling();
+
+  const std::uint64_t deadline = timeoutMillis == INFINITE ? std::numeric_limits<std::uint64_t>::max()
+                                                           : ClockMonotonicMillis() + timeoutMillis;
+  DWORD result = WAIT_TIMEOUT;
+  auto ready = [&]() -> bool {
+    if (waitAll && count > 0) {
+      for (DWORD i = 0; i < count; ++i)
+        if (!objects[i]->IsSignaledFor(self)) goto notAll;
+      {
+        bool abandoned = false;
+        for (DWORD i = 0; i < count; ++i) abandoned = objects[i]->Acquire(self) || abandoned;
+        result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+        return true;
+      }
+    notAll:;
+    } else {
+      for (DWORD i = 0; i < count; ++i) {
+        if (objects[i]->IsSignaledFor(self)) {
+          result = (objects[i]->Acquire(self) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+          return true;
+        }
+      }
+    }
+    if (extraWake && extraWake()) {
+      result = WAIT_OBJECT_0 + count;
+      return true;
+    }
+    return false;
+  };
+
+  std::unique_lock<std::mutex> lock(WaitLock());
+  if (!polling) {
+    ClockWaitUntil(WaitCondition(), lock, deadline, ready);
+    return result;
+  }
+  // Objects changed by another process: re-check in short slices.
+  for (;;) {
+    if (ready()) return result;
+    const std::uint64_t now = ClockMonotonicMillis();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    ClockWaitUntil(WaitCondition(), lock, std::min<std::uint64_t>(deadline, now + 1), [] { return false; });
+  }
+}
+
+}  // namespace tw
+
+using namespace tw;
+
+namespace {
+
+class EventObject final : public WaitableObject {
+ public:
+  EventObject(bool manualReset, bool initialState) : manual_(manualReset), signaled_(initialState) {}
+  bool IsSignaledFor(DWORD) override { return signaled_; }
+  bool Acquire(DWORD) override {
+    if (!manual_) signaled_ = false;
+    return false;
+  }
+  void Set(bool state) {
+    {
+      std::lock_guard<std::mutex> guard(WaitLock());
+      signaled_ = state;
+    }
+    if (state) WakeWaiters();
+  }
+
+ private:
+  const bool manual_;
+  bool signaled_;  // guarded by WaitLock()
+};
+
+}  // namespace
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
+  if (!RemoveHandle(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, PHANDLE target, DWORD access,
+                     BOOL inherit, DWORD options) {
+  if (sourceProcess != GetCurrentProcess() || targetProcess != GetCurrentProcess() || !target) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<KernelObject> object = LookupHandle(source);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *target = InsertHandle(object);
+  if (options & DUPLICATE_CLOSE_SOURCE) RemoveHandle(source);
+  return TRUE;
+}
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD GetCurrentThreadId() {
+  thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+  return id;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMillis) { return WaitForMultipleObjects(1, &handle, FALSE, timeoutMillis); }
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMillis) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<WaitableObject>> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    auto object = LookupHandleAs<WaitableObject>(handles[i]);
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objects.push_back(std::move(object));
+  }
+  return WaitForObjects(count, objects.data(), waitAll != FALSE, timeoutMillis, nullptr);
+}
+
+void Sleep(DWORD millis) {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::unique_lock<std::mutex> guard(lock);
+  const std::uint64_t deadline =
+      millis == INFINITE ? std::numeric_limits<std::uint64_t>::max() : ClockMonotonicMillis() + millis;
+  ClockWaitUntil(cv, guard, deadline, [] { return false; });
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+  if (name && *name) {
+    // Named events live in the runtime folder so that other processes find them.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return InsertHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
+}
+
+BOOL SetEvent(HANDLE event) {
+  auto object = LookupHandleAs<EventObject>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->Set(true);
+  return TRUE;
+}
+
+BOOL ResetEvent(HANDLE event) {
+  auto object = LookupHandleAs<EventObject>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->Set(false);
+  return TRUE;
+}
