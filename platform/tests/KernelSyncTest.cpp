@@ -65,14 +65,17 @@ TEST(KernelSync, TlsSlotsArePerThreadAndReadNullAfterReuse) {
   ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
   int here = 0;
   EXPECT_TRUE(TlsSetValue(slot, &here));
+  EXPECT_EQ(TlsGetValue(slot), &here);
   void* seen = &here;
   std::thread([&] { seen = TlsGetValue(slot); }).join();
   EXPECT_EQ(seen, nullptr);
   EXPECT_EQ(TlsGetValue(slot), &here);
   EXPECT_TRUE(TlsFree(slot));
   EXPECT_EQ(TlsGetValue(slot), nullptr);
-  EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(TlsFree(slot));
+  EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(TlsGetValue(TLS_OUT_OF_INDEXES - 1), nullptr);
+  EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   DWORD again = TlsAlloc();
   EXPECT_EQ(again, slot);  // the lowest free slot is handed out again...
   EXPECT_EQ(TlsGetValue(again), nullptr);  // ...without the old owner's value

@@ -51,8 +51,10 @@ DWORD ExitCodeFromStatus(pid_t pid, int status) {
   ExitCodes& c = Codes();
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.terminated.find(pid);
-  if (it != c.terminated.end()) return it->second;
-  return 128u + static_cast<DWORD>(WTERMSIG(status));
+  if (it == c.terminated.end()) return 128u + static_cast<DWORD>(WTERMSIG(status));
+  const DWORD code = it->second;
+  c.terminated.erase(it);  // the id is free for reuse once reaped
+  return code;
 }
 
 class ProcessObject final : public WaitableObject {
@@ -300,7 +302,6 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   }
   std::vector<std::string> argv8;
   for (const auto& a : args) argv8.push_back(Utf16ToUtf8(a));
-  argv8[0] = program;
   std::vector<char*> argv;
   for (auto& a : argv8) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -308,10 +309,19 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // The child starts with no signal blocked, whatever the calling thread blocks.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
   pid_t pid = 0;
   const bool search = program.find('/') == std::string::npos;
-  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data())
-                        : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data())
+                        : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     SetLastError(ErrorFromErrno(rc));
@@ -391,13 +401,9 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
     SetLastError(errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto object = std::make_shared<ProcessObject>(static_cast<pid_t>(processId), pidfd, false);
-  if (object->Ended()) {
-    // A zombie is a process that has ended; Windows does not open those either.
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return InsertHandle(object);
+  // A process that has ended but is not yet reaped opens signalled, as a Windows process does
+  // while a handle to it remains.
+  return InsertHandle(std::make_shared<ProcessObject>(static_cast<pid_t>(processId), pidfd, false));
 }
 
 DWORD GetProcessId(HANDLE process) {

@@ -331,19 +331,22 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD) {
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
+  if (!section) return;
   ::pthread_mutex_lock(&section->mutex);
   section->OwningThread = GetCurrentThreadId();
   ++section->RecursionCount;
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-  if (::pthread_mutex_trylock(&section->mutex) != 0) return FALSE;
+  if (!section || ::pthread_mutex_trylock(&section->mutex) != 0) return FALSE;
   section->OwningThread = GetCurrentThreadId();
   ++section->RecursionCount;
   return TRUE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) {
+  // Leaving a section this thread does not hold would corrupt the count for its owner.
+  if (!section || section->OwningThread != GetCurrentThreadId() || section->RecursionCount <= 0) return;
   if (--section->RecursionCount == 0) section->OwningThread = 0;
   ::pthread_mutex_unlock(&section->mutex);
 }
@@ -359,7 +362,7 @@ constexpr DWORD kTlsSlots = 1088;
 
 struct TlsSlotTable {
   std::mutex lock;
-  std::array<bool, kTlsSlots> used{};
+  std::array<std::atomic<bool>, kTlsSlots> used{};
   // Bumped at every free, so that values stored under an earlier owner of a slot read null.
   std::array<std::atomic<std::uint32_t>, kTlsSlots> generation{};
 };
@@ -375,12 +378,8 @@ struct TlsValue {
 };
 thread_local std::array<TlsValue, kTlsSlots> t_tlsValues{};
 
-bool SlotInUse(DWORD index) {
-  if (index >= kTlsSlots) return false;
-  TlsSlotTable& t = Slots();
-  std::lock_guard<std::mutex> guard(t.lock);
-  return t.used[index];
-}
+// Like Windows, only the range is checked: a freed slot reads null.
+bool SlotInRange(DWORD index) { return index < kTlsSlots; }
 
 }  // namespace
 
@@ -389,6 +388,7 @@ DWORD TlsAlloc() {
   std::lock_guard<std::mutex> guard(t.lock);
   for (DWORD i = 0; i < kTlsSlots; ++i) {
     if (!t.used[i]) {
+      ++t.generation[i];  // values stored into the free slot do not carry over
       t.used[i] = true;
       return i;
     }
@@ -398,7 +398,7 @@ DWORD TlsAlloc() {
 }
 
 LPVOID TlsGetValue(DWORD index) {
-  if (!SlotInUse(index)) {
+  if (!SlotInRange(index)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -408,7 +408,7 @@ LPVOID TlsGetValue(DWORD index) {
 }
 
 BOOL TlsSetValue(DWORD index, LPVOID value) {
-  if (!SlotInUse(index)) {
+  if (!SlotInRange(index)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -423,7 +423,7 @@ BOOL TlsFree(DWORD index) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  t.used[index] = false;
   ++t.generation[index];
+  t.used[index] = false;
   return TRUE;
 }
