@@ -178,6 +178,22 @@ TEST(KernelSync, NamedObjectsFollowWindowsNamingAndLifetime) {
   EXPECT_EQ(LastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+TEST(KernelSync, NamedAutoResetEventReleasesOneWaitThroughAnyHandle) {
+  HANDLE a = CreateEventW(nullptr, FALSE, FALSE, u"auto");
+  HANDLE b = OpenEventW(EVENT_ALL_ACCESS, FALSE, u"auto");
+  ASSERT_TRUE(a && b);
+  HANDLE both[2] = {a, b};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+  SetEvent(a);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);  // the one wait took it
+  SetEvent(b);
+  ResetEvent(a);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
 TEST(KernelSync, NamedObjectsAreOwnerOnly) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "modes");
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "modes-mutex");
