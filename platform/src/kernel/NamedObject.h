@@ -50,7 +50,7 @@ class NamedFile {
   std::uint64_t dataSize_;
 };
 
-// Names: null or empty means unnamed; validates length. Answers the UTF-16 name from ANSI text.
+// The UTF-16 form of a name given in the ANSI code page; empty for null.
 std::u16string NameFromAnsi(const char* name);
 
 // The start time of a process in clock ticks since boot (from /proc), which tells a live
