@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/NamedObject.h"
+#include "kernel/ThreadRegistry.h"
 #include "platform/clock.h"
 #include "platform/root.h"
 
@@ -95,16 +97,26 @@ DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects
       for (DWORD i = 0; i < count; ++i)
         if (!objects[i]->IsSignaledFor(self)) goto notAll;
       {
+        // Another process may take a shared object after the check: take each for real and
+        // give back what was taken when a later one fails.
         bool abandoned = false;
-        for (DWORD i = 0; i < count; ++i) abandoned = objects[i]->Acquire(self) || abandoned;
+        for (DWORD i = 0; i < count; ++i) {
+          bool thisAbandoned = false;
+          if (!objects[i]->TryAcquire(self, &thisAbandoned)) {
+            while (i-- > 0) objects[i]->Relinquish(self);
+            goto notAll;
+          }
+          abandoned = abandoned || thisAbandoned;
+        }
         result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
         return true;
       }
     notAll:;
     } else {
       for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->IsSignaledFor(self)) {
-          result = (objects[i]->Acquire(self) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+        bool abandoned = false;
+        if (objects[i]->TryAcquire(self, &abandoned)) {
+          result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
           return true;
         }
       }
@@ -121,12 +133,12 @@ DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects
     ClockWaitUntil(WaitCondition(), lock, deadline, ready);
     return result;
   }
-  // Objects changed by another process: re-check in short slices.
+  // Objects changed by another process: re-check in short slices of real time (a virtual
+  // clock would never end a slice), against the deadline on the platform clock.
   for (;;) {
     if (ready()) return result;
-    const std::uint64_t now = ClockMonotonicMillis();
-    if (now >= deadline) return WAIT_TIMEOUT;
-    ClockWaitUntil(WaitCondition(), lock, std::min<std::uint64_t>(deadline, now + 1), [] { return false; });
+    if (ClockMonotonicMillis() >= deadline) return WAIT_TIMEOUT;
+    WaitCondition().wait_for(lock, std::chrono::milliseconds(1));
   }
 }
 
@@ -188,7 +200,12 @@ HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PT
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 DWORD GetCurrentThreadId() {
-  thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+  thread_local DWORD id = 0;
+  if (id == 0) {
+    id = static_cast<DWORD>(::syscall(SYS_gettid));
+    // A thread's first use of the platform is where its start is noticed.
+    tw::kernel::NoteCurrentThread();
+  }
   return id;
 }
 
@@ -221,11 +238,7 @@ void Sleep(DWORD millis) {
 }
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  if (name && *name) {
-    // Named events live in the runtime folder so that other processes find them.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
+  if (name && *name) return tw::kernel::CreateNamedEvent(manualReset != FALSE, initialState != FALSE, name);
   SetLastError(ERROR_SUCCESS);
   return InsertHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
 }
@@ -233,6 +246,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 BOOL SetEvent(HANDLE event) {
   auto object = LookupHandleAs<EventObject>(event);
   if (!object) {
+    if (tw::kernel::SetNamedEventState(event, true)) return TRUE;
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -243,6 +257,7 @@ BOOL SetEvent(HANDLE event) {
 BOOL ResetEvent(HANDLE event) {
   auto object = LookupHandleAs<EventObject>(event);
   if (!object) {
+    if (tw::kernel::SetNamedEventState(event, false)) return TRUE;
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -38,6 +38,15 @@ class TW_PLATFORM_API WaitableObject : public KernelObject {
   // Takes the signal (resets an auto-reset event, counts a semaphore down, owns a mutex).
   // Answers true when the acquisition is of an abandoned mutex.
   virtual bool Acquire(DWORD threadId) = 0;
+  // Checks and takes in one step, for objects that another process may take between the two;
+  // `*abandoned` as Acquire answers.
+  virtual bool TryAcquire(DWORD threadId, bool* abandoned) {
+    if (!IsSignaledFor(threadId)) return false;
+    *abandoned = Acquire(threadId);
+    return true;
+  }
+  // Gives back what TryAcquire took, when a wait for all objects could not take the rest.
+  virtual void Relinquish(DWORD threadId) {}
   // An object whose state another process changes cannot wake local waiters; waits that
   // include one re-check it in short slices.
   virtual bool NeedsPolling() const { return false; }

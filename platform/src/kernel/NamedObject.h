@@ -1,0 +1,79 @@
+// The files behind named kernel objects: one small file per name in the per-user runtime
+// folder, mapped shared by every process that holds a handle. Each open holds a shared flock on
+// the file, so the kernel drops a crashed process's hold by itself; the last closer, or the next
+// opener that finds no holder left, removes the file. Opening and closing are serialised across
+// processes by an exclusive flock on the folder's guard file. Any thread.
+#pragma once
+
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base.h"
+#include "platform/kernel/sync.h"
+
+namespace tw::kernel {
+
+enum class NamedKind : std::uint32_t { kEvent = 1, kMutex = 2, kSemaphore = 3, kMapping = 4 };
+
+// Where the object's own state starts inside the first page of its file.
+constexpr std::size_t kNamedStateOffset = 64;
+
+class NamedFile {
+ public:
+  // Opens the object of `name`, or creates it when `create` is set and none exists, with
+  // `dataSize` bytes (rounded up to pages) after the state page; `init` fills the state of a
+  // new object before any other process can see it. On failure answers null with `*error` set.
+  static std::unique_ptr<NamedFile> Open(std::u16string_view name, NamedKind kind, bool create, std::uint64_t dataSize,
+                                         const std::function<void(void* state)>& init, DWORD* error, bool* existed);
+  ~NamedFile();
+  NamedFile(const NamedFile&) = delete;
+  NamedFile& operator=(const NamedFile&) = delete;
+
+  void* state() const;
+  int fd() const { return fd_; }
+  std::uint64_t dataSize() const { return dataSize_; }
+  static std::size_t PageSize();
+
+ private:
+  NamedFile(int fd, std::string path, void* page, std::uint64_t dataSize)
+      : fd_(fd), path_(std::move(path)), page_(page), dataSize_(dataSize) {}
+  int fd_;
+  std::string path_;
+  void* page_;
+  std::uint64_t dataSize_;
+};
+
+// The UTF-16 form of a name given in the ANSI code page; empty for null.
+std::u16string NameFromAnsi(const char* name);
+
+// The start time of a process in clock ticks since boot (from /proc), which tells a live
+// process from a later one that reuses its id.
+std::optional<std::uint64_t> ProcessStartTime(pid_t pid);
+bool ThreadAlive(pid_t pid, pid_t tid, std::uint64_t processStart);
+
+// A robust mutex over state that a process or thread may die holding.
+void InitRobustMutex(pthread_mutex_t* mutex, bool shared);
+class RobustLock {
+ public:
+  explicit RobustLock(pthread_mutex_t* mutex);
+  ~RobustLock() { ::pthread_mutex_unlock(mutex_); }
+  RobustLock(const RobustLock&) = delete;
+  RobustLock& operator=(const RobustLock&) = delete;
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
+// Named-object events for object.cpp's event functions.
+HANDLE CreateNamedEvent(bool manualReset, bool initialState, std::u16string_view name);
+// Sets or resets an event that CreateNamedEvent made; false when `handle` is not one.
+bool SetNamedEventState(HANDLE handle, bool signaled);
+
+}  // namespace tw::kernel

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "KernelPeer.h"
+#include "platform/kernel.h"
+
+namespace {
+
+using tw::testing::KernelPeer;
+
+const SIZE_T kPage = static_cast<SIZE_T>(::sysconf(_SC_PAGESIZE));
+
+SIZE_T RegionSize(LPCVOID view) {
+  MEMORY_BASIC_INFORMATION info{};
+  if (VirtualQuery(view, &info, sizeof info) != sizeof info) return 0;
+  return info.RegionSize;
+}
+
+TEST(KernelMapping, ViewRegionIsTheSectionRoundedUpToPagesAndZeroFilled) {
+  struct Case {
+    DWORD size;
+    SIZE_T region;
+  };
+  const Case cases[] = {{1, kPage}, {static_cast<DWORD>(kPage - 1), kPage}, {static_cast<DWORD>(kPage), kPage},
+                        {static_cast<DWORD>(kPage + 1), 2 * kPage}};
+  for (const Case& c : cases) {
+    const std::string name = "section-" + std::to_string(c.size);
+    HANDLE section =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, c.size, name.c_str());
+    ASSERT_NE(section, nullptr);
+    auto* view = static_cast<unsigned char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(RegionSize(view), c.region) << c.size;
+    EXPECT_EQ(RegionSize(view + c.region - 1), kPage) << c.size;  // from the page that holds the address
+    bool zero = true;
+    for (SIZE_T i = 0; i < c.region; ++i) zero = zero && view[i] == 0;
+    EXPECT_TRUE(zero) << c.size;
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    CloseHandle(section);
+  }
+}
+
+TEST(KernelMapping, NamedSectionIsSharedAndOutlivesItsHandleWhileMapped) {
+  HANDLE created = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, 100, "shared");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE again = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, 5000, "shared");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE opened = OpenFileMappingA(FILE_MAP_ALL_ACCESS, TRUE, "shared");
+  ASSERT_NE(opened, nullptr);
+  auto* a = static_cast<char*>(MapViewOfFile(created, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* b = static_cast<char*>(MapViewOfFile(opened, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(RegionSize(b), kPage);  // the existing section's size, not the second request's
+  std::strcpy(a, "hello");
+  EXPECT_STREQ(b, "hello");
+  for (HANDLE h : {created, again, opened}) CloseHandle(h);
+  EXPECT_STREQ(b, "hello");  // the views keep the section
+  HANDLE stillThere = OpenFileMappingA(FILE_MAP_READ, FALSE, "shared");
+  EXPECT_NE(stillThere, nullptr);
+  CloseHandle(stillThere);
+  UnmapViewOfFile(a);
+  UnmapViewOfFile(b);
+}
+
+TEST(KernelMapping, PeerWritesIntoASectionCreatedHere) {
+  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, 64, "peer-map");
+  KernelPeer peer(u"map-open-write peer-map \"written by peer\"");
+  ASSERT_TRUE(peer.started());
+  ASSERT_EQ(peer.Finish(), 0u);
+  auto* view = static_cast<char*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_STREQ(view, "written by peer");
+  UnmapViewOfFile(view);
+  CloseHandle(section);
+
+  // A section the peer alone held goes with it.
+  KernelPeer creator(u"map-create peer-own 10 abc exit 0");
+  ASSERT_EQ(creator.Finish(), 0u);
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "peer-own"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(KernelMapping, BadArgumentsGiveWindowsErrors) {
+  EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, "empty"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "missing"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(MapViewOfFile(reinterpret_cast<HANDLE>(0x4444), FILE_MAP_ALL_ACCESS, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(UnmapViewOfFile(&kPage));
+  MEMORY_BASIC_INFORMATION info{};
+  EXPECT_EQ(VirtualQuery(&info, &info, sizeof info), 0u);
+  EXPECT_EQ(VirtualQuery(&info, nullptr, sizeof info), 0u);
+
+  HANDLE readOnly = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 10, nullptr);
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_EQ(MapViewOfFile(readOnly, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(MapViewOfFile(readOnly, FILE_MAP_READ, 0, 100, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MAPPED_ALIGNMENT));
+  void* view = MapViewOfFile(readOnly, FILE_MAP_READ, 0, 0, 0);
+  EXPECT_NE(view, nullptr);
+  UnmapViewOfFile(view);
+  CloseHandle(readOnly);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace {
+
+DWORD ReturnParameter(LPVOID parameter) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(parameter)); }
+
+TEST(KernelThread, ThreadHandleIsSignalledAtExitWithTheExitCode) {
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  struct Context {
+    HANDLE gate;
+    DWORD id;
+  } context{gate, 0};
+  DWORD id = 0;
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID raw) -> DWORD {
+        auto* c = static_cast<Context*>(raw);
+        c->id = GetCurrentThreadId();
+        WaitForSingleObject(c->gate, INFINITE);
+        return 42;
+      },
+      &context, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(GetThreadId(thread), id);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+  SetEvent(gate);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 42u);
+  EXPECT_EQ(context.id, id);
+  CloseHandle(thread);
+  CloseHandle(gate);
+}
+
+TEST(KernelThread, ExitThreadEndsTheThreadWithItsCode) {
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
+        ExitThread(7);
+      },
+      nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, 7u);
+  CloseHandle(thread);
+}
+
+TEST(KernelThread, SuspendedThreadStartsAtResume) {
+  unsigned id = 0;
+  auto handle = reinterpret_cast<HANDLE>(_beginthreadex(
+      nullptr, 0, [](void* p) -> unsigned { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); },
+      reinterpret_cast<void*>(5), CREATE_SUSPENDED, &id));
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(WaitForSingleObject(handle, 50), WAIT_TIMEOUT);
+  EXPECT_EQ(ResumeThread(handle), 1u);
+  EXPECT_EQ(WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(handle, &code);
+  EXPECT_EQ(code, 5u);
+  CloseHandle(handle);
+}
+
+TEST(KernelThread, OpenThreadAndPrioritiesAndBadArguments) {
+  HANDLE self = OpenThread(THREAD_ALL_ACCESS, FALSE, GetCurrentThreadId());
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
+  EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_ABOVE_NORMAL));
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+  EXPECT_FALSE(SetThreadPriority(self, 3));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  CloseHandle(self);
+
+  EXPECT_EQ(OpenThread(THREAD_ALL_ACCESS, FALSE, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetThreadPriority(nullptr), THREAD_PRIORITY_ERROR_RETURN);
+  EXPECT_FALSE(GetExitCodeThread(reinterpret_cast<HANDLE>(0x4444), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+class RecordingObserver final : public tw::ThreadObserver {
+ public:
+  void OnThreadAttach(DWORD id) override {
+    std::lock_guard<std::mutex> guard(lock);
+    attached.push_back(id);
+  }
+  void OnThreadDetach(DWORD id) override {
+    std::lock_guard<std::mutex> guard(lock);
+    detached.push_back(id);
+  }
+  bool Saw(const std::vector<DWORD>& list, DWORD id) {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::find(list.begin(), list.end(), id) != list.end();
+  }
+  std::mutex lock;
+  std::vector<DWORD> attached, detached;
+};
+
+TEST(KernelThread, ObserversSeeStdThreadsAndCreatedThreadsStartAndEnd) {
+  RecordingObserver observer;
+  tw::AddThreadObserver(&observer);
+  DWORD stdId = 0, explicitId = 0;
+  bool attachedBeforeWork = false;
+  std::thread([&] {
+    tw::NoteThreadStart();
+    explicitId = GetCurrentThreadId();
+    attachedBeforeWork = observer.Saw(observer.attached, explicitId);
+  }).join();
+  std::thread([&] { stdId = GetCurrentThreadId(); }).join();
+  DWORD createdId = 0;
+  HANDLE created = CreateThread(nullptr, 0, ReturnParameter, nullptr, 0, &createdId);
+  WaitForSingleObject(created, 10000);
+  CloseHandle(created);
+  tw::RemoveThreadObserver(&observer);
+
+  EXPECT_TRUE(attachedBeforeWork);
+  for (DWORD id : {explicitId, stdId, createdId}) {
+    EXPECT_TRUE(observer.Saw(observer.attached, id)) << id;
+    EXPECT_TRUE(observer.Saw(observer.detached, id)) << id;
+  }
+  EXPECT_FALSE(observer.Saw(observer.detached, GetCurrentThreadId()));
+}
+
+TEST(KernelThread, SnapshotHoldsThisProcessThreadsWithTheirIds) {
+  DWORD workerId = 0;
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    workerId = GetCurrentThreadId();
+    WaitForSingleObject(stop, INFINITE);
+  });
+  while (__atomic_load_n(&workerId, __ATOMIC_SEQ_CST) == 0) std::this_thread::yield();
+
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  THREADENTRY32 entry{};
+  EXPECT_FALSE(Thread32First(snapshot, &entry));  // dwSize is not set
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_LENGTH));
+  entry.dwSize = sizeof entry;
+  bool sawMain = false, sawWorker = false, sawOther = false;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) {
+      sawOther = true;
+      continue;
+    }
+    sawMain = sawMain || entry.th32ThreadID == GetCurrentThreadId();
+    sawWorker = sawWorker || entry.th32ThreadID == workerId;
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(sawMain);
+  EXPECT_TRUE(sawWorker);
+  EXPECT_TRUE(sawOther);  // the snapshot is of the system, not only this process
+  CloseHandle(snapshot);
+  SetEvent(stop);
+  worker.join();
+  CloseHandle(stop);
+}
+
+}  // namespace

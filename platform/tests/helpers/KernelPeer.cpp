@@ -1,0 +1,100 @@
+// The other process of the kernel tests: runs the commands on its command line in order,
+// keeping every named object it opens until it ends. Exit codes: 0 done, 2 bad command,
+// 3 a wait or open timed out, 4 a check failed.
+//   event-create NAME | event-open NAME | event-set NAME | event-wait NAME
+//   mutex-create-owned NAME | mutex-take NAME (exit 5 when the take was of an abandoned mutex)
+//   map-create NAME SIZE TEXT | map-open-write NAME TEXT
+//   env-is VARIABLE VALUE | hang | exit CODE
+//   echo-args FILE ARG...: writes the arguments it was given, each ended by a NUL, to FILE
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace {
+
+std::map<std::string, HANDLE> g_objects;
+
+HANDLE Retry(HANDLE (*open)(DWORD, BOOL, LPCSTR), DWORD access, const char* name) {
+  for (int i = 0; i < 10000; ++i) {
+    if (HANDLE h = open(access, FALSE, name)) return h;
+    Sleep(1);
+  }
+  std::exit(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "echo-args") == 0) {
+    FILE* out = std::fopen(argv[2], "wb");
+    if (!out) return 4;
+    for (int i = 3; i < argc; ++i) std::fwrite(argv[i], 1, std::strlen(argv[i]) + 1, out);
+    std::fclose(out);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string command = argv[i];
+    auto next = [&]() -> const char* {
+      if (i + 1 >= argc) std::exit(2);
+      return argv[++i];
+    };
+    if (command == "event-create") {
+      const char* name = next();
+      g_objects[name] = CreateEventA(nullptr, TRUE, FALSE, name);
+    } else if (command == "event-open") {
+      const char* name = next();
+      g_objects[name] = Retry(OpenEventA, EVENT_ALL_ACCESS, name);
+    } else if (command == "event-set") {
+      if (!SetEvent(g_objects[next()])) return 4;
+    } else if (command == "event-wait") {
+      if (WaitForSingleObject(g_objects[next()], 10000) != WAIT_OBJECT_0) return 3;
+    } else if (command == "mutex-create-owned") {
+      const char* name = next();
+      g_objects[name] = CreateMutexA(nullptr, TRUE, name);
+      if (GetLastError() != ERROR_SUCCESS) return 4;
+    } else if (command == "mutex-take") {
+      const char* name = next();
+      HANDLE h = Retry(OpenMutexA, MUTEX_ALL_ACCESS, name);
+      g_objects[name] = h;
+      const DWORD r = WaitForSingleObject(h, 10000);
+      if (r == WAIT_ABANDONED) return 5;
+      if (r != WAIT_OBJECT_0) return 3;
+    } else if (command == "map-create") {
+      const char* name = next();
+      const DWORD size = static_cast<DWORD>(std::strtoul(next(), nullptr, 10));
+      const char* text = next();
+      HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, size, name);
+      if (!h) return 4;
+      void* view = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+      if (!view) return 4;
+      std::memcpy(view, text, std::strlen(text));
+      UnmapViewOfFile(view);
+      g_objects[name] = h;
+    } else if (command == "map-open-write") {
+      const char* name = next();
+      const char* text = next();
+      HANDLE h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, TRUE, name);
+      void* view = h ? MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
+      if (!view) return 4;
+      std::memcpy(view, text, std::strlen(text));
+      UnmapViewOfFile(view);
+      CloseHandle(h);
+    } else if (command == "env-is") {
+      const char* variable = next();
+      const char* value = next();
+      const char* actual = std::getenv(variable);
+      if (!actual || std::strcmp(actual, value) != 0) return 4;
+    } else if (command == "hang") {
+      Sleep(INFINITE);
+    } else if (command == "exit") {
+      return std::atoi(next());
+    } else {
+      return 2;
+    }
+  }
+  return 0;
+}
