@@ -47,19 +47,27 @@ const std::vector<std::u16string>& ClassesPath() {
   return path;
 }
 
+bool IsPredefined(HKEY key) {
+  return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_USERS ||
+         key == HKEY_CURRENT_CONFIG;
+}
+
+// Call with StoreLock() held: it may load the hive.
 std::shared_ptr<RegKeyObject> PredefinedKey(HKEY key) {
+  if (!IsPredefined(key)) return nullptr;
   auto object = std::make_shared<RegKeyObject>();
   object->predefined = true;
   object->access = kAllRights;
   object->generation = StoreGeneration();
+  auto hiveRoot = [&](HiveId hive) { object->layers.push_back({hive, {}, true, HiveRoot(hive)}); };
   if (key == HKEY_CURRENT_USER)
-    object->layers.push_back({HiveId::CurrentUser, {}});
+    hiveRoot(HiveId::CurrentUser);
   else if (key == HKEY_LOCAL_MACHINE)
-    object->layers.push_back({HiveId::LocalMachine, {}});
+    hiveRoot(HiveId::LocalMachine);
   else if (key == HKEY_USERS)
-    object->layers.push_back({HiveId::Users, {}});
+    hiveRoot(HiveId::Users);
   else if (key == HKEY_CURRENT_CONFIG)
-    object->layers.push_back({HiveId::CurrentConfig, {}});
+    hiveRoot(HiveId::CurrentConfig);
   else if (key == HKEY_CLASSES_ROOT) {
     object->layers.push_back({HiveId::CurrentUser, ClassesPath()});
     object->layers.push_back({HiveId::LocalMachine, ClassesPath()});
@@ -290,10 +298,11 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClas
   if (parentNodes.empty() && !parent->predefined) return ERROR_KEY_DELETED;
   if (!(parent->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
 
-  // A merged key creates on the first layer whose parent exists (the per-user one when the
-  // parent is the user's), otherwise on the machine layer, as HKEY_CLASSES_ROOT does.
+  // A merged key creates new keys on the machine side, or on the user's side when the parent
+  // exists only there, as HKEY_CLASSES_ROOT does; values go to the user's side when the key
+  // is the user's (RegSetValueExW).
   std::size_t chosen = parent->layers.size() - 1;
-  for (std::size_t i = 0; i < parent->layers.size(); ++i)
+  for (std::size_t i = parent->layers.size(); i-- > 0;)
     if (Resolve(parent->layers[i])) {
       chosen = i;
       break;
@@ -324,7 +333,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClas
 
 LSTATUS RegCloseKey(HKEY key) {
   if (!key) return ERROR_INVALID_HANDLE;
-  if (PredefinedKey(key)) return ERROR_SUCCESS;
+  if (IsPredefined(key)) return ERROR_SUCCESS;
   HANDLE handle = reinterpret_cast<HANDLE>(key);
   if (!tw::LookupHandleAs<RegKeyObject>(handle)) return ERROR_INVALID_HANDLE;
   tw::RemoveHandle(handle);
