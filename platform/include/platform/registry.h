@@ -19,15 +19,6 @@ using LSTATUS = LONG;
 #define HKEY_CURRENT_CONFIG ((HKEY)(ULONG_PTR)((LONG)0x80000005))
 
 // --- access rights ---
-#ifndef DELETE
-#define DELETE 0x00010000L
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000L
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
 #define KEY_QUERY_VALUE 0x0001
 #define KEY_SET_VALUE 0x0002
 #define KEY_CREATE_SUB_KEY 0x0004
@@ -40,9 +31,6 @@ using LSTATUS = LONG;
 #define KEY_WRITE 0x20006
 #define KEY_EXECUTE KEY_READ
 #define KEY_ALL_ACCESS 0xF003F
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000L
-#endif
 
 // --- value types ---
 #define REG_NONE 0

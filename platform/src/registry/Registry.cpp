@@ -14,6 +14,7 @@ namespace tw::registry {
 namespace {
 
 constexpr LONG kErrorBadPathname = 161;
+constexpr REGSAM kMaximumAllowed = 0x02000000u;
 constexpr REGSAM kGenericRead = 0x80000000u;
 constexpr REGSAM kGenericWrite = 0x40000000u;
 constexpr REGSAM kGenericAll = 0x10000000u;
@@ -35,7 +36,7 @@ class RegKeyObject : public KernelObject {
 };
 
 REGSAM NormalizeAccess(REGSAM access) {
-  if (access & MAXIMUM_ALLOWED) access |= KEY_ALL_ACCESS;
+  if (access & kMaximumAllowed) access |= KEY_ALL_ACCESS;
   if (access & kGenericAll) access |= KEY_ALL_ACCESS;
   if (access & kGenericRead) access |= KEY_READ;
   if (access & kGenericWrite) access |= KEY_WRITE;
