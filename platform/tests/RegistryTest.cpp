@@ -341,32 +341,37 @@ TEST(Registry, ClassesRootMergesUserClassesOverMachineClasses) {
   EXPECT_EQ(GetString(after.get(), nullptr), u"open");
 }
 
-TEST(Registry, TwoProcessesWritingDoNotDamageTheFile) {
-  // Each process writes its own key many times; the file stays readable throughout and
-  // ends holding a complete tree (the last writer's copy).
+TEST(Registry, WritesOfAnotherProcessAreSeenAndKept) {
+  Key shared;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Shared", shared), ERROR_SUCCESS);
+  // Both processes write at once: the file stays whole and no write of either is lost.
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  const char16_t* mine = child == 0 ? u"Software\\Child" : u"Software\\Parent";
-  for (int i = 0; i < 50; ++i) {
-    Key key;
-    if (Create(HKEY_CURRENT_USER, mine, key) != ERROR_SUCCESS ||
-        SetString(key.get(), u"n", tw::Utf8ToUtf16(std::to_string(i))) != ERROR_SUCCESS) {
-      if (child == 0) ::_exit(1);
-      FAIL();
+  const bool inChild = child == 0;
+  for (int i = 0; i < 40; ++i) {
+    std::u16string name = (inChild ? u"child" : u"parent") + tw::Utf8ToUtf16(std::to_string(i));
+    if (SetString(shared.get(), name.c_str(), u"x") != ERROR_SUCCESS) {
+      if (inChild) ::_exit(1);
+      ADD_FAILURE() << "write " << i;
     }
   }
-  if (child == 0) ::_exit(0);
+  if (inChild) ::_exit(0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  tw::ResetPlatformState();
-  Key software;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, software.out()), ERROR_SUCCESS);
-  DWORD subKeys = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(software.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_GE(subKeys, 1u);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // The open key sees the other process's values, and so does a fresh read of the file.
+  EXPECT_EQ(GetString(shared.get(), u"child39"), u"x");
+  for (bool fromFile : {false, true}) {
+    if (fromFile) tw::ResetPlatformState();
+    Key key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_READ, key.out()), ERROR_SUCCESS);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 80u) << (fromFile ? "from the file" : "in memory");
+  }
 }
 
 }  // namespace

@@ -239,6 +239,7 @@ LONG CopyData(const RegValue& value, LPDWORD type, LPBYTE data, LPDWORD size) {
 LONG DeleteKey(HKEY key, LPCWSTR subKey, bool wholeTree) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(StoreLock());
+  StoreWriteGuard write;
   LONG error;
   auto parent = FindKey(key, error);
   if (!parent) return error;
@@ -270,6 +271,7 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PH
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   std::lock_guard<std::mutex> guard(StoreLock());
+  SyncHives();
   LONG error;
   auto parent = FindKey(key, error);
   if (!parent) return error;
@@ -285,6 +287,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClas
   if (!result || !subKey) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   std::lock_guard<std::mutex> guard(StoreLock());
+  StoreWriteGuard write;
   LONG error;
   auto parent = FindKey(key, error);
   if (!parent) return error;
@@ -351,6 +354,7 @@ LSTATUS RegFlushKey(HKEY key) {
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(StoreLock());
+  SyncHives();
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;
@@ -366,6 +370,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
   if (!data && dataSize) return ERROR_NOACCESS;
   std::lock_guard<std::mutex> guard(StoreLock());
+  StoreWriteGuard write;
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;
@@ -392,6 +397,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, 
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   std::lock_guard<std::mutex> guard(StoreLock());
+  StoreWriteGuard write;
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;
@@ -420,6 +426,7 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM access, DWORD reserved)
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
   if (subKey && *subKey) return DeleteKey(key, subKey, true);
   std::lock_guard<std::mutex> guard(StoreLock());
+  StoreWriteGuard write;
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;
@@ -445,6 +452,7 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
                       LPDWORD classLength, FILETIME* lastWriteTime) {
   if (!name || !nameLength || reserved) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(StoreLock());
+  SyncHives();
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;
@@ -468,6 +476,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueName
                       LPBYTE data, LPDWORD dataSize) {
   if (!valueName || !valueNameLength || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(StoreLock());
+  SyncHives();
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;
@@ -489,6 +498,7 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
                          LPDWORD maxValueLength, LPDWORD securityDescriptorSize, FILETIME* lastWriteTime) {
   if (reserved || (keyClass && !classLength)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(StoreLock());
+  SyncHives();
   LONG error;
   auto object = FindKey(key, error);
   if (!object) return error;

@@ -34,10 +34,22 @@ const char* HiveFileName(HiveId hive) {
   return "unknown.reg";
 }
 
+// What identifies one version of a hive file: a rename gives a new inode, a rewrite a new time.
+struct FileStamp {
+  ino_t inode = 0;
+  off_t size = -1;
+  long long modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct StoreState {
   std::mutex lock;
   unsigned generation = 1;
   std::array<std::shared_ptr<RegNode>, kHiveCount> roots;
+  std::array<FileStamp, kHiveCount> stamps;  // of the file each loaded tree matches
+  int lockFd = -1;  // the lock file while held; nested holders share it
+  int lockDepth = 0;
+  bool lockExclusive = false;
 };
 
 void DropLoadedHives();
@@ -56,6 +68,7 @@ void DropLoadedHives() {
   std::lock_guard<std::mutex> guard(s.lock);
   ++s.generation;
   for (auto& root : s.roots) root.reset();
+  s.stamps = {};
 }
 
 std::string HiveFolder() { return PlatformFolder("registry"); }
@@ -147,38 +160,88 @@ bool Parse(std::istream& in, const std::shared_ptr<RegNode>& root) {
 }
 
 // Holds the registry's lock file: writers of every process take it exclusively, readers shared.
+// Holders nest within one process (all under StoreLock()); the outermost one takes the lock.
 class LockFile {
  public:
-  LockFile(const std::string& folder, int operation) {
-    fd_ = ::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, operation);
+  explicit LockFile(bool exclusive) {
+    StoreState& s = State();
+    if (s.lockDepth++ > 0) return;
+    s.lockFd = ::open((HiveFolder() + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    s.lockExclusive = exclusive;
+    if (s.lockFd >= 0) ::flock(s.lockFd, exclusive ? LOCK_EX : LOCK_SH);
   }
   ~LockFile() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    StoreState& s = State();
+    if (--s.lockDepth > 0) return;
+    if (s.lockFd >= 0) ::close(s.lockFd);  // closing releases the lock
+    s.lockFd = -1;
   }
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;
-
- private:
-  int fd_ = -1;
 };
 
-std::shared_ptr<RegNode> LoadHive(HiveId hive) {
+std::string HivePath(HiveId hive) { return HiveFolder() + "/" + HiveFileName(hive); }
+
+FileStamp StampOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// Reads the hive's file; an empty tree when there is none, null when it is damaged (the file
+// is then moved aside, so that nothing written before is overwritten).
+std::shared_ptr<RegNode> LoadHive(HiveId hive, FileStamp& stamp) {
   auto root = std::make_shared<RegNode>();
-  std::string folder = HiveFolder();
-  std::string path = folder + "/" + HiveFileName(hive);
-  LockFile lock(folder, LOCK_SH);
+  std::string path = HivePath(hive);
+  LockFile lock(false);
+  stamp = StampOf(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return root;
   if (!Parse(in, root)) {
-    // Keep the damaged file for inspection instead of overwriting it with an empty tree.
     std::string aside = path + ".damaged";
     std::rename(path.c_str(), aside.c_str());
     std::fprintf(stderr, "tarnwick_platform: the registry file %s is damaged; moved to %s\n", path.c_str(),
                  aside.c_str());
-    return std::make_shared<RegNode>();
+    stamp = {};
+    return nullptr;
   }
   return root;
+}
+
+// Brings a live tree to the state of one read from the file, keeping the nodes that remain, so
+// that open keys stay valid; keys that another process removed become deleted.
+void MergeInto(RegNode& live, RegNode& loaded) {
+  live.values = std::move(loaded.values);
+  for (auto it = live.children.begin(); it != live.children.end();) {
+    if (loaded.children.count(it->first)) {
+      ++it;
+      continue;
+    }
+    MarkDeleted(*it->second);
+    it = live.children.erase(it);
+  }
+  for (auto& [upper, child] : loaded.children) {
+    auto existing = live.children.find(upper);
+    if (existing == live.children.end()) {
+      child->parent = live.weak_from_this();
+      live.children.emplace(upper, child);
+    } else {
+      existing->second->name = child->name;
+      MergeInto(*existing->second, *child);
+    }
+  }
+}
+
+void SyncHive(std::size_t index) {
+  StoreState& s = State();
+  if (!s.roots[index]) return;
+  HiveId hive = static_cast<HiveId>(index);
+  if (StampOf(HivePath(hive)) == s.stamps[index]) return;
+  FileStamp stamp;
+  std::shared_ptr<RegNode> loaded = LoadHive(hive, stamp);
+  if (!loaded) return;  // damaged: keep what this process has; its next write repairs the file
+  MergeInto(*s.roots[index], *loaded);
+  s.stamps[index] = stamp;
 }
 
 }  // namespace
@@ -199,20 +262,34 @@ std::mutex& StoreLock() { return State().lock; }
 unsigned StoreGeneration() { return State().generation; }
 
 std::shared_ptr<RegNode> HiveRoot(HiveId hive) {
-  auto& slot = State().roots[static_cast<std::size_t>(hive)];
-  if (!slot) slot = LoadHive(hive);
-  return slot;
+  StoreState& s = State();
+  auto index = static_cast<std::size_t>(hive);
+  if (!s.roots[index]) {
+    s.roots[index] = LoadHive(hive, s.stamps[index]);
+    if (!s.roots[index]) s.roots[index] = std::make_shared<RegNode>();
+  }
+  return s.roots[index];
 }
+
+void SyncHives() {
+  for (std::size_t i = 0; i < kHiveCount; ++i) SyncHive(i);
+}
+
+struct StoreWriteGuard::Lock : LockFile {
+  Lock() : LockFile(true) {}
+};
+
+StoreWriteGuard::StoreWriteGuard() : lock_(std::make_unique<Lock>()) { SyncHives(); }
+StoreWriteGuard::~StoreWriteGuard() = default;
 
 LONG SaveHive(HiveId hive) {
   std::shared_ptr<RegNode> root = HiveRoot(hive);
   std::string text = std::string(kHeader) + "\n";
   Serialize(*root, 0, text);
 
-  std::string folder = HiveFolder();
-  std::string path = folder + "/" + HiveFileName(hive);
+  std::string path = HivePath(hive);
   std::string temp = path + ".tmp" + std::to_string(::getpid());
-  LockFile lock(folder, LOCK_EX);
+  LockFile lock(true);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return kErrorWriteFault;
   std::size_t written = 0;
@@ -227,6 +304,7 @@ LONG SaveHive(HiveId hive) {
     ::unlink(temp.c_str());
     return kErrorWriteFault;
   }
+  State().stamps[static_cast<std::size_t>(hive)] = StampOf(path);
   return ERROR_SUCCESS;
 }
 

@@ -1,6 +1,6 @@
 // The registry's storage: the in-memory trees of the root keys, loaded from their files under the
 // platform root on first use and written back (temporary file, rename, under a lock file) after
-// every change. One process-wide mutex guards every tree; callers hold it through StoreLock().
+// every change, and read again when another process has rewritten them. One process-wide mutex guards every tree; callers hold it through StoreLock().
 #pragma once
 
 #include <array>
@@ -21,7 +21,7 @@ struct RegValue {
   std::vector<BYTE> data;
 };
 
-struct RegNode {
+struct RegNode : std::enable_shared_from_this<RegNode> {
   std::u16string name;
   std::weak_ptr<RegNode> parent;
   // Keyed by the upper-cased name, which is also the order Windows enumerates subkeys in.
@@ -41,6 +41,24 @@ std::mutex& StoreLock();
 unsigned StoreGeneration();
 // The root node of a hive, loaded on first use. Call with StoreLock() held.
 std::shared_ptr<RegNode> HiveRoot(HiveId hive);
+// Brings the loaded trees up to date with files that another process has rewritten. Readers
+// call it first, with StoreLock() held.
+void SyncHives();
+
+// Held by every change, from before it reads the tree until its files are written: takes the
+// registry's lock file exclusively (so that no other process writes in between) and syncs.
+class StoreWriteGuard {
+ public:
+  StoreWriteGuard();
+  ~StoreWriteGuard();
+  StoreWriteGuard(const StoreWriteGuard&) = delete;
+  StoreWriteGuard& operator=(const StoreWriteGuard&) = delete;
+
+ private:
+  struct Lock;
+  std::unique_ptr<Lock> lock_;
+};
+
 // Writes the hive's file. Call with StoreLock() held. Answers a Win32 error code.
 LONG SaveHive(HiveId hive);
 
