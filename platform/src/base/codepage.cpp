@@ -26,40 +26,44 @@ std::atomic<UINT> g_ansiCodePage{932};
 
 // --- UTF-8 ---
 
-// Decodes into out (up to capacity units; out may be null) and answers the units the whole
-// text needs. An ill-formed sequence becomes U+FFFD over its maximal valid prefix.
-std::size_t DecodeUtf8Into(const unsigned char* s, std::size_t n, char16_t* out, std::size_t capacity,
-                           bool& invalid) {
+// One pass over UTF-8: counts the UTF-16 units the text needs and, with kWrite, writes those
+// that fit the capacity to out. An ill-formed sequence becomes U+FFFD over its maximal valid
+// prefix.
+template <bool kWrite>
+std::size_t Utf8Pass(const unsigned char* s, std::size_t n, char16_t* out, std::size_t capacity, bool& invalid) {
   std::size_t i = 0, w = 0;
-  auto put = [&](char16_t c) {
-    if (w < capacity) out[w] = c;
-    ++w;
+  auto put = [&](std::size_t at, char16_t c) {
+    if (at < capacity) out[at] = c;
   };
   while (i < n) {
-    // ASCII runs dominate real text: eight bytes at a time while they are all below 0x80.
-    if (w + 8 <= capacity) {
-      while (i + 8 <= n && w + 8 <= capacity) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, s + i, 8);
-        if (chunk & 0x8080808080808080ull) break;
-        for (int k = 0; k < 8; ++k) out[w + k] = char16_t(s[i + k]);
-        i += 8;
-        w += 8;
+    // ASCII runs dominate markup and addresses: eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, s + i, 8);
+      if (chunk & 0x8080808080808080ull) break;
+      if constexpr (kWrite) {
+        if (w + 8 <= capacity)
+          for (int k = 0; k < 8; ++k) out[w + k] = char16_t(s[i + k]);
+        else
+          for (int k = 0; k < 8; ++k) put(w + k, char16_t(s[i + k]));
       }
-    } else if (capacity == 0) {
-      while (i + 8 <= n) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, s + i, 8);
-        if (chunk & 0x8080808080808080ull) break;
-        i += 8;
-        w += 8;
-      }
+      i += 8;
+      w += 8;
     }
     if (i >= n) break;
-    unsigned char b0 = s[i];
+    const unsigned char b0 = s[i];
     if (b0 < 0x80) {
-      put(b0);
+      if constexpr (kWrite) put(w, b0);
+      ++w;
       ++i;
+      continue;
+    }
+    // Three-byte sequences without range exceptions (most of CJK) take a short path.
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+        (s[i + 2] & 0xC0) == 0x80) {
+      if constexpr (kWrite) put(w, char16_t((b0 & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F)));
+      ++w;
+      i += 3;
       continue;
     }
     int needed;
@@ -79,13 +83,11 @@ std::size_t DecodeUtf8Into(const unsigned char* s, std::size_t n, char16_t* out,
       if (b0 == 0xF0) lo = 0x90;
       if (b0 == 0xF4) hi = 0x8F;
     } else {
-      ++i;
-      invalid = true;
-      put(kReplacement);
-      continue;
+      needed = 0;
+      value = kReplacement;
     }
     ++i;
-    bool bad = false;
+    bool bad = needed == 0;
     for (int k = 0; k < needed; ++k) {
       if (i >= n || s[i] < lo || s[i] > hi) {
         bad = true;
@@ -98,16 +100,28 @@ std::size_t DecodeUtf8Into(const unsigned char* s, std::size_t n, char16_t* out,
     }
     if (bad) {
       invalid = true;
-      put(kReplacement);
-    } else if (value < 0x10000) {
-      put(char16_t(value));
+      value = kReplacement;
+    }
+    if (value < 0x10000) {
+      if constexpr (kWrite) put(w, char16_t(value));
+      ++w;
     } else {
       value -= 0x10000;
-      put(char16_t(0xD800 | (value >> 10)));
-      put(char16_t(0xDC00 | (value & 0x3FF)));
+      if constexpr (kWrite) {
+        put(w, char16_t(0xD800 | (value >> 10)));
+        put(w + 1, char16_t(0xDC00 | (value & 0x3FF)));
+      }
+      w += 2;
     }
   }
   return w;
+}
+
+// Converts into out (up to capacity units; out may be null when the capacity is 0) and
+// answers the units the whole text needs, in one pass either way.
+std::size_t DecodeUtf8Into(const unsigned char* s, std::size_t n, char16_t* out, std::size_t capacity,
+                           bool& invalid) {
+  return capacity ? Utf8Pass<true>(s, n, out, capacity, invalid) : Utf8Pass<false>(s, n, nullptr, 0, invalid);
 }
 
 void EncodeUtf8(std::u16string_view text, std::string& out, bool& invalid) {
