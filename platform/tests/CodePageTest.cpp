@@ -118,6 +118,8 @@ TEST(CodePages, UnmappableCharactersTakeBestFitThenTheDefault) {
   EXPECT_EQ(Encode(932, u"\u00A5\u00E9", WC_NO_BEST_FIT_CHARS, nullptr, &used), "??");
   EXPECT_TRUE(used);
   EXPECT_EQ(Encode(932, u"\u00E9", 0, "*", &used), "*");
+  EXPECT_EQ(Encode(932, u"\u00E9", 0, "\x81\x48"), "\x81\x48");  // a double-byte default is taken whole
+  EXPECT_EQ(Encode(932, u"\u00E9", 0, "ab"), "a");
   EXPECT_EQ(Encode(51932, u"\u00A5\U0001F600", 0, nullptr, &used), "\\?");
   EXPECT_EQ(Encode(51932, u"\u00E9"), "\x8F\xAB\xB1");  // JIS X 0212 holds it
   // The default character of a stateful encoding is written in its ASCII state.

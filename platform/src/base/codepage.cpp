@@ -520,10 +520,14 @@ bool Encode(const CodePageInfo& cp, std::u16string_view text, const EncodeOption
       char16_t fit = options.bestFit && cp.japanese ? JapaneseBestFit(c) : 0;
       if (!fit || !encoder->Append(&fit, 1, out)) {
         usedDefault = true;
-        if (options.defaultChar && !cp.stateful)
-          out.append(options.defaultChar, std::min<std::size_t>(std::strlen(options.defaultChar), 2));
-        else
+        if (options.defaultChar && *options.defaultChar && !cp.stateful) {
+          // A double-byte default character is taken whole, any other as its first byte.
+          const auto lead = static_cast<unsigned char>(options.defaultChar[0]);
+          bool pair = cp.scheme == Scheme::Cp932 && IsCp932Lead(lead) && options.defaultChar[1];
+          out.append(options.defaultChar, pair ? 2 : 1);
+        } else {
           encoder->Append(&question, 1, out);
+        }
       }
     }
     i += count - 1;
@@ -595,8 +599,10 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar) {
 
 BOOL IsDBCSLeadByte(BYTE testChar) { return IsDBCSLeadByteEx(CP_ACP, testChar); }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
-                        int wideCount) {
+namespace {
+
+int MultiByteToWideCharImpl(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
+                            int wideCount) {
   if (!multiByte || multiByteCount == 0 || multiByteCount < -1 || wideCount < 0 || (wideCount > 0 && !wide)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -649,8 +655,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
   return int(needed);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount,
-                        LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+int WideCharToMultiByteImpl(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
+                            int multiByteCount, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
   if (!wide || wideCount == 0 || wideCount < -1 || multiByteCount < 0 || (multiByteCount > 0 && !multiByte)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -700,6 +706,30 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
     std::memcpy(multiByte, out.data(), out.size());
   }
   return int(out.size());
+}
+
+}  // namespace
+
+// Allocation failures end as the Windows error rather than an exception through the caller.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
+                        int wideCount) {
+  try {
+    return MultiByteToWideCharImpl(codePage, flags, multiByte, multiByteCount, wide, wideCount);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+  try {
+    return WideCharToMultiByteImpl(codePage, flags, wide, wideCount, multiByte, multiByteCount, defaultChar,
+                                   usedDefaultChar);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
 }
 
 int lstrlenA(LPCSTR text) { return text ? int(std::strlen(text)) : 0; }

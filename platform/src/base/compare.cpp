@@ -72,7 +72,16 @@ int Collate(DWORD flags, std::u16string_view a, std::u16string_view b, bool& ok)
 int CompareNullable(LPCWSTR a, LPCWSTR b, DWORD flags) {
   if (!a || !b) return a == b ? 0 : a ? 1 : -1;
   bool ok = false;
-  return Collate(flags, std::u16string_view(a, tw::WideLength(a)), std::u16string_view(b, tw::WideLength(b)), ok);
+  int r = 0;
+  try {
+    r = Collate(flags, std::u16string_view(a, tw::WideLength(a)), std::u16string_view(b, tw::WideLength(b)), ok);
+  } catch (...) {
+    ok = false;
+  }
+  if (ok) return r;
+  // Without a collation, code-unit order still tells different texts apart.
+  int c = flags ? tw::WideCompareNoCase(a, b) : tw::WideCompare(a, b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -94,7 +103,12 @@ int CompareStringW(LCID, DWORD flags, LPCWSTR a, int aCount, LPCWSTR b, int bCou
   std::u16string_view left(a, aCount == -1 ? tw::WideLength(a) : std::size_t(aCount));
   std::u16string_view right(b, bCount == -1 ? tw::WideLength(b) : std::size_t(bCount));
   bool ok = false;
-  int r = Collate(flags & ~DWORD(SORT_STRINGSORT), left, right, ok);
+  int r = 0;
+  try {
+    r = Collate(flags & ~DWORD(SORT_STRINGSORT), left, right, ok);
+  } catch (...) {
+    ok = false;
+  }
   if (!ok) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

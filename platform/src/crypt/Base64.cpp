@@ -134,22 +134,33 @@ BOOL StringToBinary(const Char* text, DWORD count, DWORD flags, BYTE* binary, DW
   return TRUE;
 }
 
+// Allocation failures end as the Windows error rather than an exception through the caller.
+template <typename Call>
+BOOL Guarded(Call call) {
+  try {
+    return call();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
 }  // namespace
 
 BOOL CryptBinaryToStringA(const BYTE* binary, DWORD binaryCount, DWORD flags, LPSTR text, DWORD* size) {
-  return BinaryToString(binary, binaryCount, flags, text, size);
+  return Guarded([&] { return BinaryToString(binary, binaryCount, flags, text, size); });
 }
 
 BOOL CryptBinaryToStringW(const BYTE* binary, DWORD binaryCount, DWORD flags, LPWSTR text, DWORD* size) {
-  return BinaryToString(binary, binaryCount, flags, text, size);
+  return Guarded([&] { return BinaryToString(binary, binaryCount, flags, text, size); });
 }
 
 BOOL CryptStringToBinaryA(LPCSTR text, DWORD count, DWORD flags, BYTE* binary, DWORD* size, DWORD* skip,
                           DWORD* usedFlags) {
-  return StringToBinary(reinterpret_cast<const unsigned char*>(text), count, flags, binary, size, skip, usedFlags);
+  return Guarded([&] { return StringToBinary(reinterpret_cast<const unsigned char*>(text), count, flags, binary, size, skip, usedFlags); });
 }
 
 BOOL CryptStringToBinaryW(LPCWSTR text, DWORD count, DWORD flags, BYTE* binary, DWORD* size, DWORD* skip,
                           DWORD* usedFlags) {
-  return StringToBinary(text, count, flags, binary, size, skip, usedFlags);
+  return Guarded([&] { return StringToBinary(text, count, flags, binary, size, skip, usedFlags); });
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,15 @@ bool ReadKey(const std::string& path, UserKey& key) {
 // ever reads a half-written one. A key file that exists but cannot be read is never replaced:
 // that would lose everything protected with it.
 bool LoadKey(UserKey& key, bool create) {
-  const std::string path = KeyPath();
+  std::string path;
+  try {
+    path = KeyPath();
+  } catch (const std::runtime_error&) {
+    return false;  // the platform root cannot be made
+  }
   if (ReadKey(path, key)) return true;
   if (!create || errno != ENOENT) return false;
-  std::string temp = KeyFolder() + "/user.key.XXXXXX";
+  std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());  // mode 0600
   if (fd < 0) return false;
   UserKey fresh;
@@ -121,10 +127,7 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-}  // namespace
-
-BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR description, DATA_BLOB* optionalEntropy, LPVOID, CRYPTPROTECT_PROMPTSTRUCT*,
-                      DWORD flags, DATA_BLOB* dataOut) {
+BOOL Protect(DATA_BLOB* dataIn, LPCWSTR description, DATA_BLOB* optionalEntropy, DWORD flags, DATA_BLOB* dataOut) {
   if (!dataIn || !dataOut || !BlobArgumentOk(dataIn) || !BlobArgumentOk(optionalEntropy))
     return Fail(ERROR_INVALID_PARAMETER);
   // Machine-wide keys would need a key readable by every user of the machine; nothing here
@@ -160,8 +163,7 @@ BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR description, DATA_BLOB* optiona
   return TRUE;
 }
 
-BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optionalEntropy, LPVOID,
-                        CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB* dataOut) {
+BOOL Unprotect(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optionalEntropy, DATA_BLOB* dataOut) {
   if (!dataIn || !dataOut || !BlobArgumentOk(dataIn) || !BlobArgumentOk(optionalEntropy))
     return Fail(ERROR_INVALID_PARAMETER);
   const BYTE* blob = dataIn->pbData;
@@ -203,4 +205,25 @@ BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optio
   dataOut->cbData = DWORD(cipherSize);
   dataOut->pbData = plain;
   return TRUE;
+}
+
+}  // namespace
+
+// Allocation failures end as the Windows error rather than an exception through the caller.
+BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR description, DATA_BLOB* optionalEntropy, LPVOID,
+                      CRYPTPROTECT_PROMPTSTRUCT*, DWORD flags, DATA_BLOB* dataOut) {
+  try {
+    return Protect(dataIn, description, optionalEntropy, flags, dataOut);
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optionalEntropy, LPVOID,
+                        CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB* dataOut) {
+  try {
+    return Unprotect(dataIn, description, optionalEntropy, dataOut);
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
 }
