@@ -248,6 +248,7 @@ TEST(TextComparison, LstrFunctionsHandleNullAndCompareInTheUserLocale) {
   EXPECT_EQ(lstrcmpW(u"abc", u"abc"), 0);
   EXPECT_EQ(lstrcmpiW(u"Option", u"OPTION"), 0);
   EXPECT_LT(lstrcmpiW(u"apple", u"Banana"), 0);
+  EXPECT_NE(lstrcmpiW(u"ｵﾌﾟｼｮﾝ", u"オプション"), 0);  // case only: width still counts
   EXPECT_LT(lstrcmpW(nullptr, u"a"), 0);
   EXPECT_GT(lstrcmpW(u"a", nullptr), 0);
   EXPECT_EQ(lstrcmpiW(nullptr, nullptr), 0);

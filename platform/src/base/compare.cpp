@@ -29,20 +29,18 @@ icu::Collator* CollatorFor(DWORD flags) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(locale.c_str()), status));
   if (U_FAILURE(status) || !collator) return nullptr;
-  bool ignoreCase = flags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE);
-  bool ignoreNonSpace = flags & NORM_IGNORENONSPACE;
-  bool ignoreWidthOrKana = flags & (NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH);
-  // Secondary differences are accents; tertiary ones are case, width and kana type.
-  if (ignoreNonSpace && ignoreCase)
+  // Secondary differences are accents; tertiary ones are case, width and kana type together.
+  // Case alone is ignored by folding the texts before comparing (Collate), so that a
+  // case-insensitive comparison still tells half-width from full-width forms.
+  const bool ignoreCase = flags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE);
+  const bool ignoreNonSpace = flags & NORM_IGNORENONSPACE;
+  if (flags & (NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH)) {
+    collator->setStrength(ignoreNonSpace ? icu::Collator::PRIMARY : icu::Collator::SECONDARY);
+  } else if (ignoreNonSpace) {
     collator->setStrength(icu::Collator::PRIMARY);
-  else if (ignoreCase || ignoreWidthOrKana)
-    collator->setStrength(icu::Collator::SECONDARY);
-  else
+    if (!ignoreCase) collator->setAttribute(UCOL_CASE_LEVEL, UCOL_ON, status);
+  } else {
     collator->setStrength(icu::Collator::TERTIARY);
-  if (ignoreNonSpace && !ignoreCase) {
-    // Keep case apart while accents are ignored.
-    collator->setStrength(icu::Collator::PRIMARY);
-    collator->setAttribute(UCOL_CASE_LEVEL, UCOL_ON, status);
   }
   if (flags & NORM_IGNORESYMBOLS) collator->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, status);
   cache.push_back({locale, flags, std::move(collator)});
@@ -50,6 +48,11 @@ icu::Collator* CollatorFor(DWORD flags) {
 }
 
 int Collate(DWORD flags, std::u16string_view a, std::u16string_view b, bool& ok) {
+  const DWORD caseOnly = NORM_IGNORECASE | LINGUISTIC_IGNORECASE;
+  if ((flags & caseOnly) && !(flags & (NORM_IGNORENONSPACE | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH))) {
+    const std::u16string foldedA = tw::WideLower(a), foldedB = tw::WideLower(b);
+    return Collate(flags & ~caseOnly, foldedA, foldedB, ok);
+  }
   icu::Collator* collator = CollatorFor(flags);
   ok = collator != nullptr;
   if (!collator) return 0;
