@@ -49,6 +49,8 @@ TEST(CodePages, JapaneseCodePagesRoundTripKnownBytes) {
       {51932, u"日本語", "\xC6\xFC\xCB\xDC\xB8\xEC"},
       {20932, u"日本", "\xC6\xFC\xCB\xDC"},
       {50220, u"a日本b", "a\x1B$B\x46\x7C\x4B\x5C\x1B(Bb"},
+      {50220, u"～①", "\x1B$B\x21\x41\x2D\x21\x1B(B"},  // Microsoft's mapping, NEC row 13
+      {50220, u"纊", "\x1B$B\x79\x21\x1B(B"},               // IBM extension in its NEC-selected row
       {CP_UTF8, u"日本\U0001F600", "\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80"},
       {CP_UTF7, u"A日", "A+ZeU-"},
       {1252, u"€é", "\x80\xE9"},
@@ -72,6 +74,12 @@ TEST(CodePages, Utf16ByteOrdersConvertThroughTheHelpers) {
   bool ok = true;
   EXPECT_EQ(tw::CodePageToWide(12345, "abc", &ok), u"");
   EXPECT_FALSE(ok);
+}
+
+TEST(CodePages, Iso2022JpReadsSingleByteKanaAndWritesThemFullWidth) {
+  EXPECT_EQ(Decode(50220, "\x1B(I\x31\x1B(Ba\x0E\x32\x0F"), u"ｱaｲ");
+  EXPECT_EQ(Encode(50220, u"ｱｰ"), "\x1B$B\x25\x22\x21\x3C\x1B(B");
+  EXPECT_EQ(Decode(50220, "\x1B$B\x46\x7C\x4B\x1B(Ba"), u"日\uFFFDa");  // half a pair before the escape
 }
 
 TEST(CodePages, NecSelectedIbmDuplicatesDecodeButAreWrittenInTheirPreferredRows) {

@@ -329,9 +329,174 @@ void DecodeCp932(std::string_view bytes, std::u16string& out, bool& invalid) {
   }
 }
 
+// --- ISO-2022-JP (50220) ---
+// Windows reads and writes it through its CP932 tables, so the Microsoft mappings hold here as
+// well (JIS 0x2141 is U+FF5E, not U+301C) and the NEC-selected IBM rows 0x79-0x7C carry the
+// IBM extensions. Half-width katakana are read in ESC ( I and after SO, and are written as
+// their full-width forms, since this code page has no single-byte kana.
+
+constexpr char16_t kFullWidthKana[63] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30E3, 0x30E5,
+    0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3,
+    0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC,
+    0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
+    0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
+
+// JIS row and cell (0x21-0x7E each) to the Shift_JIS pair, and back.
+int JisToSjis(int j1, int j2) {
+  int s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+  int s2 = (j1 & 1) ? j2 + (j2 >= 0x60 ? 0x20 : 0x1F) : j2 + 0x7E;
+  return s1 << 8 | s2;
+}
+
+bool SjisToJis(int code, int& j1, int& j2) {
+  int s1 = code >> 8, s2 = code & 0xFF;
+  if (s1 >= 0xE0) s1 -= 0x40;
+  if (s1 < 0x81 || s1 > 0xAE) return false;  // past row 0x7C: user-defined and IBM rows
+  j1 = (s1 - 0x81) * 2 + 0x21;
+  if (s2 >= 0x9F) {
+    ++j1;
+    j2 = s2 - 0x7E;
+  } else {
+    j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+  }
+  return j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E;
+}
+
+// The NEC-selected code (rows 0xED/0xEE) of each character there, for the IBM extensions that
+// CP932 writes in rows 0xFA-0xFC.
+const std::map<char16_t, int>& NecSelectedCodes() {
+  static const std::map<char16_t, int>* codes = [] {
+    auto* m = new std::map<char16_t, int>;
+    const Cp932Table& t = Cp932();
+    for (int lead = 0xED; lead <= 0xEE; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        if (char16_t u = t.pairs[lead << 8 | trail]) m->emplace(u, lead << 8 | trail);
+    return m;
+  }();
+  return *codes;
+}
+
+void DecodeIso2022Jp(std::string_view bytes, std::u16string& out, bool& invalid) {
+  enum class Set { Ascii, Kanji, Kana, Unsupported };
+  const Cp932Table& t = Cp932();
+  Set set = Set::Ascii;
+  bool shifted = false;  // SO: katakana until SI
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char b = s[i];
+    if (b == 0x1B) {
+      std::string_view rest = bytes.substr(i + 1);
+      auto starts = [&](std::string_view seq) { return rest.substr(0, seq.size()) == seq; };
+      if (starts("(B") || starts("(J")) {
+        set = Set::Ascii;
+        i += 2;
+      } else if (starts("(I")) {
+        set = Set::Kana;
+        i += 2;
+      } else if (starts("$@") || starts("$B")) {
+        set = Set::Kanji;
+        i += 2;
+      } else if (starts("$(D")) {
+        set = Set::Unsupported;  // JIS X 0212 has no CP932 codes
+        i += 3;
+      } else {
+        out.push_back(b);
+      }
+      continue;
+    }
+    if (b == 0x0E || b == 0x0F) {
+      shifted = b == 0x0E;
+      continue;
+    }
+    if (b >= 0x80) {
+      invalid = true;
+      out.push_back(kReplacement);
+      continue;
+    }
+    if (b < 0x21 || b == 0x7F) {
+      out.push_back(b);  // controls and spaces read the same in every set
+      continue;
+    }
+    if (shifted || set == Set::Kana) {
+      if (b <= 0x5F) {
+        out.push_back(char16_t(0xFF61 + (b - 0x21)));
+      } else {
+        invalid = true;
+        out.push_back(kReplacement);
+      }
+      continue;
+    }
+    if (set == Set::Ascii) {
+      out.push_back(b);
+      continue;
+    }
+    if (i + 1 >= n || s[i + 1] < 0x21 || s[i + 1] > 0x7E) {
+      invalid = true;
+      out.push_back(kReplacement);
+      continue;
+    }
+    char16_t u = set == Set::Kanji ? t.pairs[JisToSjis(b, s[i + 1])] : 0;
+    if (!u) invalid = true;
+    out.push_back(u ? u : kCp932Undefined);
+    ++i;
+  }
+}
+
+// The JIS code of a character in ISO-2022-JP, or false.
+bool Iso2022JpCode(char16_t u, int& j1, int& j2) {
+  if (u >= 0xFF61 && u <= 0xFF9F) u = kFullWidthKana[u - 0xFF61];
+  std::uint16_t code = Cp932().bytes[u];
+  if (code == Cp932Table::kNone || code <= 0xFF) return false;
+  if (code >= 0xFA00) {
+    auto it = NecSelectedCodes().find(u);
+    if (it == NecSelectedCodes().end()) return false;
+    code = std::uint16_t(it->second);
+  }
+  return SjisToJis(code, j1, j2);
+}
+
+void EncodeIso2022Jp(std::u16string_view text, bool bestFit, std::string& out, bool& usedDefault) {
+  bool kanji = false;
+  auto ascii = [&](char c) {
+    if (kanji) out += "\x1B(B";
+    kanji = false;
+    out.push_back(c);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    if (c < 0x80) {
+      ascii(char(c));
+      continue;
+    }
+    int j1 = 0, j2 = 0;
+    bool found = c < 0x10000 && Iso2022JpCode(char16_t(c), j1, j2);
+    if (!found && bestFit) {
+      char16_t fit = JapaneseBestFit(c);
+      if (fit && fit < 0x80) {
+        ascii(char(fit));
+        continue;
+      }
+      found = fit && Iso2022JpCode(fit, j1, j2);
+    }
+    if (!found) {
+      usedDefault = true;
+      ascii('?');
+      continue;
+    }
+    if (!kanji) out += "\x1B$B";
+    kanji = true;
+    out.push_back(char(j1));
+    out.push_back(char(j2));
+  }
+  if (kanji) out += "\x1B(B";
+}
+
 // --- the code pages ---
 
-enum class Scheme { Utf8, Utf16LE, Utf16BE, Cp932, Ascii, Iconv };
+enum class Scheme { Utf8, Utf16LE, Utf16BE, Cp932, Iso2022Jp, Ascii, Iconv };
 
 struct CodePageInfo {
   UINT codePage;
@@ -349,7 +514,7 @@ constexpr CodePageInfo kCodePages[] = {
     {20127, Scheme::Ascii, nullptr, false, false},
     {51932, Scheme::Iconv, "EUC-JP-MS", true, false},
     {20932, Scheme::Iconv, "EUC-JP", true, false},
-    {50220, Scheme::Iconv, "ISO-2022-JP", true, true},
+    {50220, Scheme::Iso2022Jp, nullptr, true, true},
     {65000, Scheme::Iconv, "UTF-7", false, true},
     {1252, Scheme::Iconv, "CP1252", false, false},
     {437, Scheme::Iconv, "CP437", false, false},
@@ -411,6 +576,9 @@ bool Decode(const CodePageInfo& cp, std::string_view bytes, std::u16string& out,
           out.push_back(char16_t(c));
         }
       }
+      return true;
+    case Scheme::Iso2022Jp:
+      DecodeIso2022Jp(bytes, out, invalid);
       return true;
     case Scheme::Iconv:
       return IconvDecode(cp.charset, bytes, out, invalid);
@@ -490,6 +658,10 @@ bool Encode(const CodePageInfo& cp, std::u16string_view text, const EncodeOption
       out.push_back(cp.scheme == Scheme::Utf16BE ? hi : lo);
       out.push_back(cp.scheme == Scheme::Utf16BE ? lo : hi);
     }
+    return true;
+  }
+  if (cp.scheme == Scheme::Iso2022Jp) {
+    EncodeIso2022Jp(text, options.bestFit, out, usedDefault);
     return true;
   }
   std::unique_ptr<CharEncoder> encoder;
