@@ -45,6 +45,14 @@
 #define LOCALE_SYSTEM_DEFAULT 0x0800
 #define LOCALE_INVARIANT 0x007F
 
+// The Windows conversions. A count of -1 reads up to the NUL and converts and counts it too; an
+// output count of 0 answers the size needed; a smaller buffer gives 0 with
+// ERROR_INSUFFICIENT_BUFFER. Null text, a zero or negative count, or an unknown code page give
+// ERROR_INVALID_PARAMETER; flags a code page does not take give ERROR_INVALID_FLAGS. Ill-formed
+// input is replaced (U+FFFD for UTF-8, U+30FB for CP932) unless MB_ERR_INVALID_CHARS /
+// WC_ERR_INVALID_CHARS ask for ERROR_NO_UNICODE_TRANSLATION. Characters a code page cannot hold
+// take a best fit (unless WC_NO_BEST_FIT_CHARS), else the default character ('?' or
+// defaultChar), which sets *usedDefaultChar. UTF-16 (1200, 1201) goes through CodePageToWide.
 TW_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                                         LPWSTR wide, int wideCount);
 TW_PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
