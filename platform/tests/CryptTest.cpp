@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/crypt.h"
@@ -239,6 +240,21 @@ TEST(DataProtection, KeyIsOwnerOnlyAndABlobOfAnotherKeyDoesNotOpen) {
     EXPECT_FALSE(std::filesystem::exists(tw::PlatformRoot() + "/crypt/user.key"));
   }
   EXPECT_EQ(Unprotect(p.blob).data, "mine");
+}
+
+TEST(DataProtection, ThreadsRacingForTheFirstKeyAgreeOnOne) {
+  std::vector<std::string> blobs(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < blobs.size(); ++i)
+    threads.emplace_back([&blobs, i] { blobs[i] = Protect("same").blob; });
+  for (auto& t : threads) t.join();
+  for (const std::string& blob : blobs) EXPECT_EQ(Unprotect(blob).data, "same");
+  std::size_t keyFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(tw::PlatformRoot() + "/crypt")) {
+    (void)entry;
+    ++keyFiles;
+  }
+  EXPECT_EQ(keyFiles, 1u);  // no temporary key left behind
 }
 
 TEST(DataProtection, AnUnreadableKeyIsNeverReplaced) {
