@@ -166,13 +166,33 @@ std::int64_t RuleMomentInYear(const SYSTEMTIME& rule, unsigned year) {
   return ticks;
 }
 
-// Whether daylight time is in force at a local moment under a zone's rules.
-bool ZoneDaylightAtLocal(const TIME_ZONE_INFORMATION& zone, std::int64_t localTicks, unsigned year) {
-  if (zone.DaylightDate.wMonth == 0 || zone.StandardDate.wMonth == 0) return false;
+bool HasDaylightRules(const TIME_ZONE_INFORMATION& zone) {
+  return zone.DaylightDate.wMonth != 0 && zone.StandardDate.wMonth != 0;
+}
+
+bool WithinYearly(std::int64_t at, std::int64_t start, std::int64_t end) {
+  if (start < end) return at >= start && at < end;
+  return at >= start || at < end;  // the southern hemisphere's summer spans the new year
+}
+
+// Whether daylight time is in force at a UTC moment under a zone's rules. The start rule is
+// read on the standard-time clock and the end rule on the daylight clock, as Windows reads them.
+bool ZoneDaylightAtUniversal(const TIME_ZONE_INFORMATION& zone, std::int64_t universal) {
+  if (!HasDaylightRules(zone)) return false;
+  const std::int64_t standardShift = (zone.Bias + zone.StandardBias) * kTicksPerMinute;
+  const std::int64_t daylightShift = (zone.Bias + zone.DaylightBias) * kTicksPerMinute;
+  const unsigned year = TicksToSystemTime(universal - standardShift).wYear;
+  const std::int64_t start = RuleMomentInYear(zone.DaylightDate, year) + standardShift;
+  const std::int64_t end = RuleMomentInYear(zone.StandardDate, year) + daylightShift;
+  return WithinYearly(universal, start, end);
+}
+
+// The same for a local wall-clock time; in the repeated hour the standard time is chosen.
+bool ZoneDaylightAtLocal(const TIME_ZONE_INFORMATION& zone, std::int64_t local, unsigned year) {
+  if (!HasDaylightRules(zone)) return false;
   const std::int64_t start = RuleMomentInYear(zone.DaylightDate, year);
-  const std::int64_t end = RuleMomentInYear(zone.StandardDate, year);
-  if (start < end) return localTicks >= start && localTicks < end;
-  return localTicks >= start || localTicks < end;  // southern hemisphere
+  const std::int64_t end = RuleMomentInYear(zone.StandardDate, year) + zone.DaylightBias * kTicksPerMinute;
+  return WithinYearly(local, start, end);
 }
 
 // Checks and converts the argument pair shared by the time functions.
@@ -364,10 +384,7 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
   if (!zone) {
     offset = tw::LocalOffsetMinutesAt(ticks);
   } else {
-    const std::int64_t standardLocal = ticks - (zone->Bias + zone->StandardBias) * kTicksPerMinute;
-    // Rules are in local standard time for the start and local daylight time for the end;
-    // testing the standard-time moment against both is how Windows resolves them too.
-    const bool daylight = ZoneDaylightAtLocal(*zone, standardLocal, TicksToSystemTime(standardLocal).wYear);
+    const bool daylight = ZoneDaylightAtUniversal(*zone, ticks);
     offset = -(zone->Bias + (daylight ? zone->DaylightBias : zone->StandardBias));
   }
   *local = TicksToSystemTime(ticks + offset * kTicksPerMinute);
