@@ -255,6 +255,8 @@ TEST_F(Files, AttributesCopyDeleteAndFolders) {
 
   ASSERT_TRUE(SetFileAttributesW(Path("plain").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesW(Path("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+  ::stat(Native("plain").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0222, 0200u);  // writable again by the owner only
   EXPECT_TRUE(DeleteFileW(Path("plain").c_str()));
   EXPECT_FALSE(DeleteFileW(Path("plain").c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -351,6 +353,8 @@ TEST(TempFiles, TempPathIsAnOwnerOnlyFolderUnderThePlatformRoot) {
   EXPECT_EQ(GetTempFileNameW(buffer, u"ab", 0x1A2B, name), 0x1A2Bu);
   EXPECT_EQ(std::u16string(name).substr(length), u"ab1A2B.tmp");
   EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);  // a given number creates nothing
+  EXPECT_EQ(GetTempFileNameW(buffer, nullptr, 0x100AB, name), 0xABu);  // 16 bits, four digits
+  EXPECT_EQ(std::u16string(name).substr(length), u"00AB.tmp");
   EXPECT_EQ(GetTempFileNameW(u"/no/such/folder", u"x", 0, name), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
 }

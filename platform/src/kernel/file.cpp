@@ -591,15 +591,20 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
   const std::string path = tw::NativePath(fileName);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail(ErrorForPath(errno, path), FALSE);
+  const bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // The hidden mark is written while the file is still writable: an extended attribute
+  // needs write permission.
+  if (readOnly && !NameLooksHidden(path)) RecordHidden(path, st, hidden);
   if (!S_ISDIR(st.st_mode)) {
     mode_t mode = st.st_mode & 07777;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
+    if (readOnly)
       mode &= ~mode_t(0222);
     else if (!(mode & S_IWUSR))
-      mode |= S_IWUSR | (mode & S_IRGRP ? S_IWGRP : 0);  // back to what a new file would get, owner first
+      mode |= S_IWUSR;  // the owner only: never wider than the file was
     if (mode != (st.st_mode & 07777) && ::chmod(path.c_str(), mode) != 0) return Fail(ErrorFromErrno(errno), FALSE);
   }
-  if (!NameLooksHidden(path)) RecordHidden(path, st, (attributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+  if (!readOnly && !NameLooksHidden(path)) RecordHidden(path, st, hidden);
   return TRUE;
 }
 
