@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -118,6 +120,38 @@ TEST_F(Files, ShareModesOfOpenHandlesDecideWhetherASecondOpenSucceeds) {
   HANDLE again = Open("shared", R | W, 0, OPEN_EXISTING);
   EXPECT_NE(again, INVALID_HANDLE_VALUE);  // closing released the share
   CloseHandle(again);
+}
+
+TEST_F(Files, ShareModesHoldBetweenProcesses) {
+  Write("locked", "data");
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE file = Open("locked", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);  // readers only
+    char byte = file != INVALID_HANDLE_VALUE ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  HANDLE reader = Open("locked", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  CloseHandle(reader);
+  EXPECT_EQ(Open("locked", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  (void)!::write(done[1], &byte, 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  HANDLE writer = Open("locked", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);  // released with the process
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  CloseHandle(writer);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST_F(Files, ReadWriteSeekAndSize) {
