@@ -12,6 +12,7 @@
 
 #include "platform/kernel/object.h"
 #include "platform/root.h"
+#include "platform/kernel/process.h"
 #include "platform/shell.h"
 #include "platform/testing/ShellExecuteLog.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -111,6 +112,11 @@ TEST(SpecialFolders, KnownFoldersAndBadArguments) {
   EXPECT_EQ(list, nullptr);
   EXPECT_FALSE(SHGetPathFromIDListW(nullptr, buffer));
   EXPECT_EQ(buffer[0], 0);
+
+  const std::u16string windows = tw::SpecialFolderPath(CSIDL_WINDOWS);
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 260), windows.size());
+  EXPECT_EQ(std::u16string(buffer), windows);
+  EXPECT_EQ(GetSystemDirectoryW(buffer, 2), tw::SpecialFolderPath(CSIDL_SYSTEM).size() + 1);  // size needed
 }
 
 TEST(ShellExecute, SplitsParametersAsTheWindowsRunTimeDoes) {
@@ -193,6 +199,9 @@ TEST(ShellExecute, StartsARealProgramWithItsParametersAndFolder) {
   ASSERT_TRUE(ShellExecuteExW(&info));
   ASSERT_NE(info.hProcess, nullptr);
   EXPECT_EQ(WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD exitCode = STILL_ACTIVE;
+  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &exitCode));  // a real process handle
+  EXPECT_EQ(exitCode, 0u);
   EXPECT_TRUE(CloseHandle(info.hProcess));
   EXPECT_EQ(ReadFile(folder + "/out.txt"), "hello  \"world\"");
 

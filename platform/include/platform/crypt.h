@@ -1,5 +1,4 @@
-// Data protection, Base64 in the Windows forms, hashes and HMAC, GUID creation, and the local
-// memory blocks these functions hand out. Protected data is AES-256-GCM under a per-user key
+// Data protection, Base64 in the Windows forms, hashes and HMAC, and GUID creation. Protected data is AES-256-GCM under a per-user key
 // kept in a file of mode 0600 under the platform root. Every function here may be called from
 // any thread.
 #pragma once
@@ -9,17 +8,7 @@
 #include <string_view>
 
 #include "platform/base.h"
-
-// --- local memory ---
-#define LMEM_FIXED 0x0000
-#define LMEM_ZEROINIT 0x0040
-#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
-
-// Blocks from LocalAlloc, and the output of the functions below, are freed with LocalFree,
-// which answers null on success and the block (with ERROR_INVALID_HANDLE) for a block it did
-// not hand out.
-TW_PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-TW_PLATFORM_API HLOCAL LocalFree(HLOCAL block);
+#include "platform/kernel/memory.h"  // the output blocks are freed with LocalFree
 
 // --- data protection ---
 struct DATA_BLOB {

@@ -240,6 +240,12 @@ TW_PLATFORM_API HRESULT SHStrDupW(LPCWSTR text, LPWSTR* copy);
 // reproduced. 1 to 256 bytes; E_INVALIDARG otherwise or for null arguments.
 TW_PLATFORM_API HRESULT UrlHashW(LPCWSTR url, LPBYTE hash, DWORD hashSize);
 
+// The Windows folder and its system folder, which are the special folders CSIDL_WINDOWS and
+// CSIDL_SYSTEM here. Answer the length without the terminator, or the size needed with it
+// when the buffer is too small; 0 with the last error on failure.
+TW_PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+TW_PLATFORM_API UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
+
 namespace tw {
 
 // The folder of a CSIDL (flags masked off) as a UTF-16 path, or empty for an unknown CSIDL.

@@ -1,22 +1,17 @@
-// ShellExecute: starts the programs that exist here with posix_spawn and records every request,
+// ShellExecute: starts the programs that exist here and records every request,
 // so that tests see what the system asked the shell for. URLs, folders and documents have no
 // handler here; they are recorded and answer success, as Windows does with an association.
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
+#include "platform/kernel/process.h"
 #include "platform/root.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
 #include "shell/ShellPaths.h"
-
-extern char** environ;
 
 namespace tw {
 namespace {
@@ -39,24 +34,6 @@ RecordState& Records() {
 }
 
 void ClearRecordsOnReset() { ClearShellRecords(); }
-
-// A started program: signalled when it ends. A reaper thread waits for it, so that no program
-// is left a zombie whether or not anyone holds the handle.
-class ShellProcess : public WaitableObject {
- public:
-  bool IsSignaledFor(DWORD) override { return ended_; }
-  bool Acquire(DWORD) override { return false; }
-  void MarkEnded() {
-    {
-      std::lock_guard<std::mutex> guard(WaitLock());
-      ended_ = true;
-    }
-    WakeWaiters();
-  }
-
- private:
-  bool ended_ = false;  // guarded by WaitLock()
-};
 
 std::u16string Text(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
 
@@ -107,26 +84,30 @@ struct Outcome {
   HANDLE process = nullptr;
 };
 
-Outcome Spawn(const std::string& program, const std::u16string& parameters, const std::string& directory,
+// Programs start through CreateProcessW, so that the handle handed out is a real process
+// handle (exit code, termination) and the parameters follow the one command-line parser.
+Outcome Spawn(const std::string& program, const std::u16string& parameters, const std::string& directory, int show,
               bool keepHandle, int& processId) {
   Outcome outcome;
-  std::vector<std::string> args{program};
-  for (const std::u16string& arg : SplitParameters(parameters)) args.push_back(Utf16ToUtf8(arg));
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    if (rc == EACCES || rc == EPERM) {
+  const std::u16string program16 = Utf8ToUtf16(program);
+  std::u16string commandLine = JoinCommandLine({program16});
+  if (!parameters.empty()) {
+    commandLine += u' ';
+    commandLine += parameters;
+  }
+  const std::u16string directory16 = Utf8ToUtf16(directory);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program16.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      directory16.empty() ? nullptr : directory16.c_str(), &startup, &info)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
       outcome.code = SE_ERR_ACCESSDENIED;
       outcome.error = ERROR_ACCESS_DENIED;
-    } else if (rc == ENOEXEC) {
+    } else if (error == ERROR_BAD_EXE_FORMAT) {
       outcome.code = ERROR_BAD_FORMAT;
       outcome.error = ERROR_BAD_EXE_FORMAT;
     } else {
@@ -136,15 +117,12 @@ Outcome Spawn(const std::string& program, const std::u16string& parameters, cons
     }
     return outcome;
   }
-  processId = pid;
-  auto process = std::make_shared<ShellProcess>();
-  std::thread([pid, process] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    process->MarkEnded();
-  }).detach();
-  if (keepHandle) outcome.process = InsertHandle(process);
+  processId = static_cast<int>(info.dwProcessId);
+  CloseHandle(info.hThread);
+  if (keepHandle)
+    outcome.process = info.hProcess;
+  else
+    CloseHandle(info.hProcess);
   return outcome;
 }
 
@@ -161,7 +139,7 @@ Outcome Execute(const std::u16string& verb, const std::u16string& file, const st
     if (program.empty() || !shell::Exists(program)) {
       outcome = {SE_ERR_FNF, ERROR_FILE_NOT_FOUND};
     } else if (opens && IsExecutableFile(program)) {
-      outcome = Spawn(program, parameters, dir, keepHandle, record.processId);
+      outcome = Spawn(program, parameters, dir, show, keepHandle, record.processId);
       record.started = outcome.code > 32;
     }
   }
@@ -174,48 +152,11 @@ Outcome Execute(const std::u16string& verb, const std::u16string& file, const st
 }  // namespace
 
 std::vector<std::u16string> SplitParameters(std::u16string_view text) {
-  std::vector<std::u16string> args;
-  std::size_t i = 0;
-  while (true) {
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    if (i >= text.size()) break;
-    std::u16string arg;
-    bool quoted = false;
-    while (i < text.size()) {
-      char16_t c = text[i];
-      if (!quoted && (c == u' ' || c == u'\t')) break;
-      if (c == u'\\') {
-        std::size_t slashes = 0;
-        while (i < text.size() && text[i] == u'\\') {
-          ++slashes;
-          ++i;
-        }
-        if (i < text.size() && text[i] == u'"') {
-          arg.append(slashes / 2, u'\\');
-          if (slashes % 2) {
-            arg.push_back(u'"');
-            ++i;
-          }
-        } else {
-          arg.append(slashes, u'\\');
-        }
-        continue;
-      }
-      if (c == u'"') {
-        if (quoted && i + 1 < text.size() && text[i + 1] == u'"') {
-          arg.push_back(u'"');
-          i += 2;
-          continue;
-        }
-        quoted = !quoted;
-        ++i;
-        continue;
-      }
-      arg.push_back(c);
-      ++i;
-    }
-    args.push_back(std::move(arg));
-  }
+  // Parameters are parsed as the arguments after a program name.
+  std::u16string line(u"x ");
+  line += text;
+  std::vector<std::u16string> args = SplitCommandLine(line);
+  args.erase(args.begin());
   return args;
 }
 

@@ -121,6 +121,25 @@ std::u16string SpecialFolderPath(int csidl) { return Utf8ToUtf16(NativeFolder(cs
 
 using namespace tw;
 
+namespace {
+
+UINT CopyFolderOut(int csidl, LPWSTR buffer, UINT size) {
+  const std::u16string folder = SpecialFolderPath(csidl);
+  if (folder.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  if (!buffer || size < folder.size() + 1) return static_cast<UINT>(folder.size() + 1);
+  folder.copy(buffer, folder.size());
+  buffer[folder.size()] = 0;
+  return static_cast<UINT>(folder.size());
+}
+
+}  // namespace
+
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) { return CopyFolderOut(CSIDL_WINDOWS, buffer, size); }
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) { return CopyFolderOut(CSIDL_SYSTEM, buffer, size); }
+
 HRESULT SHGetFolderPathW(HWND owner, int csidl, HANDLE token, DWORD flags, LPWSTR path) {
   if (!path) return E_INVALIDARG;
   *path = 0;

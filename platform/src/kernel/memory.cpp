@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/crypt.h"
+#include "platform/kernel/memory.h"
 
 namespace {
 
