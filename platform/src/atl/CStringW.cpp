@@ -255,7 +255,7 @@ void CStringW::Append(PCXSTR text) {
 }
 
 void CStringW::Append(PCXSTR text, int length) {
-  if (length < 0) AtlThrow(E_INVALIDARG);
+  if (length < 0 || (length > 0 && !text)) AtlThrow(E_INVALIDARG);
   if (length == 0) return;
   int old = GetLength();
   if (length > INT_MAX / 2 - old) AtlThrow(E_OUTOFMEMORY);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/atl/string.h"
+#include "platform/utf16.h"
 
 namespace ATL {
 
