@@ -459,6 +459,12 @@ TEST(MemoryStream, SeeksReadsWritesAndGrows) {
   move.QuadPart = 20;
   ASSERT_EQ(s->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
   ASSERT_EQ(s->Write("!", 1, nullptr), S_OK);
+  move.QuadPart = 11;
+  ASSERT_EQ(s->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+  char gap[10];
+  ASSERT_EQ(s->Read(gap, 10, &n), S_OK);
+  EXPECT_EQ(n, 10u);
+  EXPECT_EQ(std::memcmp(gap, "\0\0\0\0\0\0\0\0\0!", 10), 0);
   STATSTG stat;
   ASSERT_EQ(s->Stat(&stat, STATFLAG_NONAME), S_OK);
   EXPECT_EQ(stat.type, DWORD(STGTY_STREAM));

@@ -98,6 +98,13 @@ class HGlobalStream final : public tw::RefCountedComObject<IStream> {
       if (!grown) return E_OUTOFMEMORY;
       shared_->block = grown;
     }
+    if (newSize.QuadPart > shared_->size) {
+      // Bytes a seek past the end skipped over read as zeros, never as old heap contents.
+      auto* data = static_cast<BYTE*>(GlobalLock(shared_->block));
+      if (!data) return E_OUTOFMEMORY;
+      std::memset(data + shared_->size, 0, SIZE_T(newSize.QuadPart - shared_->size));
+      GlobalUnlock(shared_->block);
+    }
     shared_->size = newSize.QuadPart;
     return S_OK;
   }
