@@ -237,7 +237,8 @@ TEST(Variant, ChangeTypeReadsTextAsNumbersAndWorksInPlace) {
       {u"12abc", VT_I4, DISP_E_TYPEMISMATCH, 0}, {u"", VT_I4, DISP_E_TYPEMISMATCH, 0},
       {u"99999999999", VT_I4, DISP_E_OVERFLOW, 0}, {u"true", VT_BOOL, S_OK, VARIANT_TRUE},
       {u"False", VT_BOOL, S_OK, VARIANT_FALSE},  {u"0", VT_BOOL, S_OK, VARIANT_FALSE},
-      {u"yes", VT_BOOL, DISP_E_TYPEMISMATCH, 0},
+      {u"yes", VT_BOOL, DISP_E_TYPEMISMATCH, 0}, {u"1e", VT_R8, DISP_E_TYPEMISMATCH, 0},
+      {u"1e400", VT_R8, DISP_E_OVERFLOW, 0},
   };
   for (const auto& c : cases) {
     VARIANT v = Make(VT_BSTR);

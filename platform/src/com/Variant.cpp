@@ -111,7 +111,9 @@ bool ParseNumberText(const std::u16string& text, Number& n) {
   char* end = nullptr;
   n.isFloat = true;
   n.d = std::strtod(narrow.c_str(), &end);
-  return errno == 0 || std::isfinite(n.d);
+  // An exponent without digits ("1e") is no number; a value too large becomes infinity, which
+  // the caller reports as an overflow.
+  return end && *end == 0;
 }
 
 // Rounds halves to even, as the system's conversions do.
@@ -319,6 +321,7 @@ HRESULT Convert(const VARIANT& source, LCID locale, USHORT flags, VARTYPE vt, VA
       return S_OK;
     }
     if (!ParseNumberText(text, n)) return DISP_E_TYPEMISMATCH;
+    if (n.isFloat && !std::isfinite(n.d)) return DISP_E_OVERFLOW;
   } else if (!ReadNumber(source, n)) {
     return DISP_E_BADVARTYPE;
   }
