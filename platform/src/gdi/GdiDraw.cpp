@@ -92,10 +92,11 @@ struct BlitGeometry {
 
 bool Normalize(BlitGeometry& g) {
   bool dxNeg = g.w < 0, dyNeg = g.h < 0, sxNeg = g.sw < 0, syNeg = g.sh < 0;
-  if (dxNeg) { g.x += g.w; g.w = -g.w; }
-  if (dyNeg) { g.y += g.h; g.h = -g.h; }
-  if (sxNeg) { g.sx += g.sw; g.sw = -g.sw; }
-  if (syNeg) { g.sy += g.sh; g.sh = -g.sh; }
+  // A negative extent runs back from its start pixel, which it includes.
+  if (dxNeg) { g.x += g.w + 1; g.w = -g.w; }
+  if (dyNeg) { g.y += g.h + 1; g.h = -g.h; }
+  if (sxNeg) { g.sx += g.sw + 1; g.sw = -g.sw; }
+  if (syNeg) { g.sy += g.sh + 1; g.sh = -g.sh; }
   g.mirrorX = dxNeg != sxNeg;
   g.mirrorY = dyNeg != syNeg;
   return g.w > 0 && g.h > 0 && g.sw > 0 && g.sh > 0;
