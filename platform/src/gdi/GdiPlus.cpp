@@ -423,7 +423,13 @@ Graphics::Graphics(HDC dc) : dc_(dc) {
 Graphics::Graphics(Image* image) : image_(image) {
   if (!image || image->data_->width <= 0) lastStatus_ = InvalidParameter;
 }
-Graphics::~Graphics() = default;
+Graphics::Graphics(HWND window, BOOL) : dc_(GetDC(window)), window_(window), ownsDc_(true) {
+  if (!dc_) lastStatus_ = InvalidParameter;
+}
+Graphics::~Graphics() {
+  if (ownsDc_ && dc_) ReleaseDC(window_, dc_);
+}
+Graphics* Graphics::FromHWND(HWND window, BOOL icm) { return new Graphics(window, icm); }
 Graphics* Graphics::FromHDC(HDC dc) { return new Graphics(dc); }
 Graphics* Graphics::FromImage(Image* image) { return new Graphics(image); }
 
@@ -573,6 +579,17 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT 
 }
 
 }  // namespace Gdiplus
+
+Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width) {
+  if (!image || !width) return Gdiplus::InvalidParameter;
+  *width = image->GetWidth();
+  return Gdiplus::Ok;
+}
+Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height) {
+  if (!image || !height) return Gdiplus::InvalidParameter;
+  *height = image->GetHeight();
+  return Gdiplus::Ok;
+}
 
 Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size) { return Gdiplus::GetImageEncodersSize(count, size); }
 Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders) {
