@@ -1,5 +1,7 @@
 #include "core_library/TextFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -124,6 +126,11 @@ std::u16string ReadUtf16TextFile(LPCWSTR path) {
 HRESULT ReplaceFileBytes(LPCWSTR path, std::string_view bytes) {
   if (!path) return E_INVALIDARG;
   if (!*path) return E_FAIL;
+  // Writing in place would fail on a read-only file; the rename must not get round that.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return E_FAIL;
+  }
   static std::atomic<unsigned> counter{0};
   std::u16string temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -143,6 +150,11 @@ HRESULT ReplaceFileBytes(LPCWSTR path, std::string_view bytes) {
     done += count;
   }
   CloseHandle(file);
+  // The new content keeps the access of the file it replaces, as a write in place would.
+  struct stat existing {};
+  if (written && ::stat(tw::Utf16ToUtf8(tw::NormalizeSeparators(path)).c_str(), &existing) == 0) {
+    ::chmod(tw::Utf16ToUtf8(tw::NormalizeSeparators(temporary)).c_str(), existing.st_mode & 07777);
+  }
   if (written && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return S_OK;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -135,6 +137,20 @@ TEST_F(TextFiles, AFailedRenameKeepsTheOldContent) {
   tw::testing::ScopedFileFault fault(tw::FileFaultKind::Rename, 1, ERROR_ACCESS_DENIED);
   EXPECT_EQ(WriteUtf8TextFile(Path("keep.txt").c_str(), u"new"), E_FAIL);
   EXPECT_EQ(ReadBytes("keep.txt"), "old");
+}
+
+TEST_F(TextFiles, AReplacedFileKeepsItsAccessAndReadOnlyFilesStay) {
+  WriteBytes("private.txt", "old");
+  ASSERT_EQ(::chmod(Native("private.txt").c_str(), 0600), 0);
+  EXPECT_EQ(WriteUtf8TextFile(Path("private.txt").c_str(), u"new"), S_OK);
+  struct stat st {};
+  ASSERT_EQ(::stat(Native("private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  WriteBytes("locked.txt", "old");
+  ASSERT_TRUE(SetFileAttributesW(Path("locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(WriteUtf8TextFile(Path("locked.txt").c_str(), u"new"), E_FAIL);
+  EXPECT_EQ(ReadBytes("locked.txt"), "old");
 }
 
 TEST_F(TextFiles, Utf16ReaderDropsTheMarkAndStopsAtTheFirstNul) {
