@@ -35,6 +35,7 @@ constexpr UINT kPumpSlowly = WM_APP + 5;
 constexpr UINT kBlockHard = WM_APP + 6;
 
 std::atomic<bool> g_stopNested{false};
+HANDLE g_inNested = nullptr;
 HANDLE g_release = nullptr;
 
 LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -44,6 +45,7 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(wParam) * 2;
     case kNested: {
       g_stopNested = false;
+      if (g_inNested) SetEvent(g_inNested);
       MSG m;
       while (!g_stopNested) {
         if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -189,16 +191,18 @@ TEST_F(UserMessages, CrossThreadSendRunsOnTheOwnerBeforeItsPostedMessages) {
 TEST_F(UserMessages, CrossThreadSendIsHandledInsideTheReceiversNestedLoop) {
   PumpThread receiver;
   std::atomic<LRESULT> nestedResult{0};
+  g_inNested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread nester([&] { nestedResult = SendMessageW(receiver.hwnd(), kNested, 0, 0); });
-  // While the receiver sits in its nested loop, another send still reaches it.
-  LRESULT r = 0;
-  for (int i = 0; i < 2000 && r == 0; ++i) {
-    r = SendMessageW(receiver.hwnd(), kProbe, 21, 0);
-  }
-  EXPECT_EQ(r, 42);
+  WaitForSingleObject(g_inNested, INFINITE);
+  // While the receiver sits in its nested loop (the first send is still unanswered), another
+  // send still reaches it.
+  EXPECT_EQ(SendMessageW(receiver.hwnd(), kProbe, 21, 0), 42);
+  EXPECT_EQ(nestedResult.load(), 0);
   SendMessageW(receiver.hwnd(), kStop, 0, 0);
   nester.join();
   EXPECT_EQ(nestedResult.load(), 7);
+  CloseHandle(g_inNested);
+  g_inNested = nullptr;
 }
 
 TEST_F(UserMessages, SenderHandlesSendsToItselfWhileItWaits) {
