@@ -309,14 +309,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 
 namespace {
 
-void CollectTree(HWND h, std::vector<HWND>& preorder) {
+void CollectTree(HWND h, std::vector<HWND>& preorder, std::vector<HWND>& postorder) {
   preorder.push_back(h);
   std::vector<HWND> kids;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     if (auto w = FindWindowLocked(h)) kids = w->children;
   }
-  for (HWND k : kids) CollectTree(k, preorder);
+  for (HWND k : kids) CollectTree(k, preorder, postorder);
+  postorder.push_back(h);
 }
 
 }  // namespace
@@ -339,8 +340,8 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND o : owned) DestroyWindow(o);
   if (IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_HIDE);
-  std::vector<HWND> tree;
-  CollectTree(hwnd, tree);
+  std::vector<HWND> tree, leavesFirst;
+  CollectTree(hwnd, tree, leavesFirst);
   {
     std::lock_guard<std::mutex> guard(UserLock());
     for (HWND h : tree)
@@ -349,7 +350,7 @@ BOOL DestroyWindow(HWND hwnd) {
   // WM_DESTROY from the parent down, WM_NCDESTROY from the leaves up.
   for (HWND h : tree)
     if (IsWindow(h)) SendMessageW(h, WM_DESTROY, 0, 0);
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+  for (auto it = leavesFirst.begin(); it != leavesFirst.end(); ++it) {
     if (!IsWindow(*it)) continue;
     SendMessageW(*it, WM_NCDESTROY, 0, 0);
     std::lock_guard<std::mutex> guard(UserLock());
