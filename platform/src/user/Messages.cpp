@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
+#include "user/Remote.h"
 #include "user/UserState.h"
 
 namespace tw::user {
@@ -413,9 +414,27 @@ bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
 
 }  // namespace
 
+namespace {
+
+// WM_COPYDATA is the one message that reaches windows of the user's other processes.
+bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg != WM_COPYDATA || !lParam) return false;
+  if (!RemoteCopyData(hwnd, wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam), result)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+  if (!w) {
+    LRESULT r = 0;
+    SendToOtherProcess(hwnd, msg, wParam, lParam, &r);
+    return r;
+  }
   if (w->thread == GetCurrentThreadId()) return CallWindowSent(w, msg, wParam, lParam);
   LRESULT r = 0;
   SendToOtherThread(w, msg, wParam, lParam, SMTO_NORMAL, INFINITE, &r);
@@ -425,8 +444,12 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
   LRESULT r = 0;
+  if (!w) {
+    if (!SendToOtherProcess(hwnd, msg, wParam, lParam, &r)) return 0;
+    if (result) *result = static_cast<DWORD_PTR>(r);
+    return TRUE;
+  }
   if (w->thread == GetCurrentThreadId()) {
     r = CallWindowSent(w, msg, wParam, lParam);
   } else if (!SendToOtherThread(w, msg, wParam, lParam, flags, timeout, &r)) {
