@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/root.h"
@@ -139,6 +140,7 @@ void ResetUserState() {
     s = State();
     s.generation = generation;
   }
+  ResetInputState();
   WakeWaiters();
 }
 
@@ -200,16 +202,18 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   static const int kKnown[] = {WH_KEYBOARD, WH_GETMESSAGE, WH_CALLWNDPROC, WH_CBT, WH_MOUSE, WH_FOREGROUNDIDLE,
                                WH_CALLWNDPROCRET, WH_MSGFILTER};
   if (!proc || std::find(std::begin(kKnown), std::end(kKnown), idHook) == std::end(kKnown)) {
-    SetLastError(proc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (threadId == 0) threadId = GetCurrentThreadId();  // global hooks reach only this process here
   if (threadId == GetCurrentThreadId()) CurrentQueue();
+  if (threadId != GetCurrentThreadId() &&
+      ::access(("/proc/self/task/" + std::to_string(threadId)).c_str(), F_OK) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // no such thread in this process
+    return nullptr;
+  }
   std::lock_guard<std::mutex> guard(UserLock());
   State& s = S();
-  if (threadId != GetCurrentThreadId() && !QueueOfLocked(threadId)) {
-    // The thread has no queue yet; the hook still applies from its first user call.
-  }
   Hook hook{reinterpret_cast<HHOOK>(s.nextHook), idHook, proc, threadId};
   s.nextHook += 4;
   s.hooks.insert(s.hooks.begin(), hook);
@@ -1018,6 +1022,16 @@ POINT CursorPoint() {
   std::lock_guard<std::mutex> guard(g_inputLock);
   return g_cursor;
 }
+
+}  // namespace
+
+void tw::user::ResetInputState() {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
+  g_cursor = POINT{0, 0};
+}
+
+namespace {
 
 }  // namespace
 
