@@ -1031,10 +1031,6 @@ void tw::user::ResetInputState() {
   g_cursor = POINT{0, 0};
 }
 
-namespace {
-
-}  // namespace
-
 SHORT GetKeyState(int vk) {
   std::lock_guard<std::mutex> guard(g_inputLock);
   return (vk < 0 || vk > 255) ? 0 : static_cast<SHORT>((g_keys[vk] & 0x80) ? 0x8000 | (g_keys[vk] & 1) : (g_keys[vk] & 1));
