@@ -317,7 +317,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> guard(UserLock());
   for (HWND c : w->children)
     if (auto cw = FindWindowLocked(c); cw && static_cast<int>(cw->id) == id) return c;
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // what Windows reports for a missing control
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }
 
