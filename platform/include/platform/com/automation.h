@@ -6,17 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"  // the LOCALE_* values the conversions take
 #include "platform/com/unknown.h"
-
-#ifndef LOCALE_USER_DEFAULT
-#define LOCALE_USER_DEFAULT 0x0400
-#endif
-#ifndef LOCALE_SYSTEM_DEFAULT
-#define LOCALE_SYSTEM_DEFAULT 0x0800
-#endif
-#ifndef LOCALE_INVARIANT
-#define LOCALE_INVARIANT 0x007F
-#endif
 
 // --- BSTR: UTF-16 text with its byte count in the four bytes before it and a terminator ---
 using BSTR = OLECHAR*;

@@ -12,24 +12,11 @@
 #include "platform/kernel/object.h"
 #include "platform/kernel/thread.h"
 
-#ifndef MAX_PATH
-#define MAX_PATH 260
-#endif
-#ifndef ERROR_BAD_LENGTH
-#define ERROR_BAD_LENGTH 24L
-#endif
-#ifndef ERROR_DIRECTORY
-#define ERROR_DIRECTORY 267L
-#endif
-
 #define PROCESS_TERMINATE 0x0001u
 #define PROCESS_VM_READ 0x0010u
 #define PROCESS_QUERY_INFORMATION 0x0400u
 #define PROCESS_QUERY_LIMITED_INFORMATION 0x1000u
 #define PROCESS_ALL_ACCESS 0x001FFFFFu
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
 
 #define CREATE_NEW_CONSOLE 0x00000010u
 #define DETACHED_PROCESS 0x00000008u
