@@ -3,6 +3,7 @@
 // Sizes follow 64-bit Windows: LONG and DWORD stay 32 bits, pointers and *_PTR types are 64.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -227,6 +228,7 @@ constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #define ERROR_DIRECTORY 267L
 #define ERROR_NOT_OWNER 288L
 #define ERROR_TOO_MANY_POSTS 298L
+#define ERROR_MR_MID_NOT_FOUND 317L
 #define ERROR_INVALID_ADDRESS 487L
 #define ERROR_IO_PENDING 997L
 #define ERROR_NOACCESS 998L
@@ -243,6 +245,27 @@ constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 
 TW_PLATFORM_API DWORD GetLastError();
 TW_PLATFORM_API void SetLastError(DWORD error);
+
+// --- system message texts ---
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+
+// The system's text of an error code the platform sets (or of a Win32 HRESULT and the common
+// COM failures): short English texts of our own ending in CR LF, as Windows ends them, given for
+// every language asked. The texts hold no inserts. FORMAT_MESSAGE_MAX_WIDTH_MASK drops the line
+// end. With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` is an LPWSTR* that receives a LocalAlloc
+// block (at least `size` characters); otherwise `size` is the room in characters. Answers the
+// characters written without the terminator, or 0 with the last error: ERROR_MR_MID_NOT_FOUND for
+// a code without text, ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER. Modules carry no
+// message tables (ERROR_RESOURCE_TYPE_NOT_FOUND), and message strings (FROM_STRING) are not
+// formatted here (ERROR_NOT_SUPPORTED). Any thread.
+TW_PLATFORM_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                                     DWORD size, va_list* arguments);
 
 // --- GUID ---
 struct GUID {
