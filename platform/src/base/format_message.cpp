@@ -55,6 +55,7 @@ constexpr SystemMessage kSystemMessages[] = {
     {ERROR_DIRECTORY, u"The folder name is not valid."},
     {ERROR_NOT_OWNER, u"The caller does not own the mutex."},
     {ERROR_TOO_MANY_POSTS, u"The semaphore cannot be raised further."},
+    {ERROR_PARTIAL_COPY, u"Only part of the memory could be read."},
     {ERROR_MR_MID_NOT_FOUND, u"The system has no text for the message number."},
     {ERROR_INVALID_ADDRESS, u"The address is not valid."},
     {ERROR_IO_PENDING, u"The operation is in progress."},

@@ -74,6 +74,12 @@ TW_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // A handle to a live process of the system, signalled when it ends.
 TW_PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 TW_PLATFORM_API DWORD GetProcessId(HANDLE process);
+// The path of a process's program (a null module) or of one of this process's own modules.
+// The path is cut to size - 1 characters and a terminator when it does not fit; answers the
+// characters copied. Fails with ERROR_ACCESS_DENIED for another user's process, ERROR_PARTIAL_COPY
+// for a process that has ended, ERROR_INVALID_HANDLE for another process's module (module
+// handles are this process's own).
+TW_PLATFORM_API DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size);
 
 // This process's arguments, quoted back into one Windows command line.
 TW_PLATFORM_API LPWSTR GetCommandLineW();
