@@ -242,6 +242,11 @@ TW_PLATFORM_API HRESULT VariantChangeType(VARIANTARG* target, const VARIANTARG* 
 TW_PLATFORM_API HRESULT VariantChangeTypeEx(VARIANTARG* target, const VARIANTARG* source, LCID locale, USHORT flags,
                                             VARTYPE vt);
 
+// An automation date: days since 30 December 1899, the fraction the time of day (for days before
+// it the fraction still counts forward from midnight). Milliseconds are not kept, as OLE keeps
+// none. FALSE for a date outside the years 100 to 9999 or a field out of its range.
+TW_PLATFORM_API INT SystemTimeToVariantTime(const SYSTEMTIME* systemTime, DOUBLE* variantTime);
+
 // --- SAFEARRAY ---
 TW_PLATFORM_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 TW_PLATFORM_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
