@@ -266,6 +266,65 @@ TEST_F(GdiImage, LockBitsConvertsBetweenStraightAndPremultiplied) {
   EXPECT_EQ(bitmap.LockBits(&outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
 }
 
+TEST_F(GdiImage, FractionalSourceRectanglesAreSampledWhereTheyFall) {
+  Bitmap strip(4, 1, PixelFormat32bppARGB);
+  const ARGB colours[4] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
+  for (int i = 0; i < 4; ++i) strip.SetPixel(i, 0, Color(colours[i]));
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  graphics.SetCompositingMode(CompositingModeSourceCopy);
+  graphics.SetInterpolationMode(InterpolationModeNearestNeighbor);
+  EXPECT_EQ(graphics.SetPixelOffsetMode(PixelOffsetModeHalf), Ok);
+  EXPECT_EQ(graphics.GetPixelOffsetMode(), PixelOffsetModeHalf);
+  EXPECT_EQ(graphics.SetPixelOffsetMode(PixelOffsetMode(9)), InvalidParameter);
+
+  ASSERT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 1.0f, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), colours[1]);
+  EXPECT_EQ(PixelOf(target, 1, 0), colours[2]);
+  // Half a pixel further on, each target pixel's centre falls in the next source pixel.
+  ASSERT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 1.5f, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), colours[2]);
+  EXPECT_EQ(PixelOf(target, 1, 0), colours[3]);
+  // A fractional destination covers the pixels its rounded edges enclose.
+  graphics.Clear(Color(0));
+  ASSERT_EQ(graphics.DrawImage(&strip, 0.6f, 0.0f, 1.0f, 1.0f), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0u);
+  EXPECT_NE(PixelOf(target, 1, 0), 0u);
+  EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 0, 0, 1, 1, UnitInch), NotImplemented);
+}
+
+// Faded pictures: a colour matrix whose alpha-to-alpha element is the factor.
+TEST_F(GdiImage, ColorMatrixRecolorsTheSourceBeforeItIsDrawn) {
+  Bitmap picture(2, 1, PixelFormat32bppARGB);
+  picture.SetPixel(0, 0, Color(0xFFFF0000u));
+  picture.SetPixel(1, 0, Color(0x80204060u));
+  ColorMatrix fade{};
+  for (int i = 0; i < 5; ++i) fade.m[i][i] = 1;
+  fade.m[3][3] = 0.5f;
+  ImageAttributes attributes;
+  ASSERT_EQ(attributes.SetColorMatrix(&fade), Ok);
+  EXPECT_EQ(attributes.SetWrapMode(WrapModeTileFlipXY), Ok);
+  EXPECT_EQ(attributes.SetColorMatrix(nullptr), InvalidParameter);
+  EXPECT_EQ(attributes.SetColorMatrix(&fade, ColorMatrixFlagsSkipGrays), NotImplemented);
+
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  ASSERT_EQ(graphics.Clear(Color(0)), Ok);
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attributes), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0x80FF0000u);
+  Color faded;
+  target.GetPixel(1, 0, &faded);
+  EXPECT_EQ(faded.GetA(), 0x40);
+  EXPECT_NEAR(faded.GetR(), 0x20, 2);
+  EXPECT_NEAR(faded.GetB(), 0x60, 2);
+
+  // Without the matrix the picture is drawn as it is.
+  attributes.ClearColorMatrix();
+  graphics.Clear(Color(0));
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attributes), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFFFF0000u);
+}
+
 TEST_F(GdiImage, GraphicsDrawsDecodedPixelsIntoADibAsPremultiplied) {
   // The DIB-image pattern: a GDI+ bitmap over a DIB section's own pixels.
   DibCanvas canvas(4, 4);
