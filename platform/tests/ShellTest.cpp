@@ -323,6 +323,32 @@ TEST(ShellStrings, StrDupCopiesAndRefusesNull) {
   EXPECT_EQ(copy, nullptr);
 }
 
+TEST(ShellStrings, StrToIntReadsASignAndLeadingDigitsOnly) {
+  struct Case {
+    const char16_t* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {u"42", 42},        {u"-17px", -17}, {u"+8", 8},   {u" 5", 0},  {u"x1", 0},
+      {u"", 0},           {u"-", 0},       {u"007", 7},  {u"2147483647", 2147483647},
+      {u"4294967297", 1},  // wraps in 32 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToIntW(c.text), c.expected) << tw::Utf16ToUtf8(c.text);
+  EXPECT_EQ(StrToIntW(nullptr), 0);
+}
+
+TEST(ShellAppBars, TheDesktopHasNoTaskBar) {
+  APPBARDATA data{};
+  data.cbSize = sizeof data;
+  data.uEdge = ABE_BOTTOM;
+  EXPECT_EQ(SHAppBarMessage(ABM_GETAUTOHIDEBAR, &data), 0u);
+  EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), UINT_PTR(FALSE));
+  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, &data), 0u);
+  data.cbSize = 4;
+  EXPECT_EQ(SHAppBarMessage(ABM_REMOVE, &data), 0u);
+  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, nullptr), 0u);
+}
+
 TEST(Shortcuts, InternetShortcutRoundTrip) {
   const std::string path = tw::PlatformRoot() + "/Favorites/Example.url";
   fs::create_directories(fs::path(path).parent_path());

@@ -204,9 +204,45 @@ TW_PLATFORM_API int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 // Nothing here watches the shell; the notification is recorded for tests.
 TW_PLATFORM_API void SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID item2);
 
+// --- application bars ---
+#define ABM_NEW 0x00000000
+#define ABM_REMOVE 0x00000001
+#define ABM_QUERYPOS 0x00000002
+#define ABM_SETPOS 0x00000003
+#define ABM_GETSTATE 0x00000004
+#define ABM_GETTASKBARPOS 0x00000005
+#define ABM_ACTIVATE 0x00000006
+#define ABM_GETAUTOHIDEBAR 0x00000007
+#define ABM_SETAUTOHIDEBAR 0x00000008
+#define ABM_WINDOWPOSCHANGED 0x0000009
+#define ABM_SETSTATE 0x0000000a
+#define ABE_LEFT 0
+#define ABE_TOP 1
+#define ABE_RIGHT 2
+#define ABE_BOTTOM 3
+#define ABS_AUTOHIDE 0x0000001
+#define ABS_ALWAYSONTOP 0x0000002
+
+struct APPBARDATA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uCallbackMessage;
+  UINT uEdge;
+  RECT rc;
+  LPARAM lParam;
+};
+using PAPPBARDATA = APPBARDATA*;
+// The desktop here has no task bar and no application bars: ABM_GETTASKBARPOS answers FALSE,
+// ABM_GETAUTOHIDEBAR a null window, ABM_GETSTATE 0, and registering a bar (ABM_NEW) is
+// refused (FALSE). Null data or a wrong cbSize answers 0.
+TW_PLATFORM_API UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data);
+
 // --- strings and URLs ---
 // *copy receives a malloc'd copy (free it with CoTaskMemFree).
 TW_PLATFORM_API HRESULT SHStrDupW(LPCWSTR text, LPWSTR* copy);
+// An optional '+' or '-' and the decimal digits after it, in 32 bits (wrapping as Windows
+// does); 0 for null text or text that starts with anything else, a blank included.
+TW_PLATFORM_API int StrToIntW(LPCWSTR text);
 // A stable hash of our own (SHA-256 over the UTF-16 code units; longer hashes continue the
 // stream with a counter): every process here agrees on it, but hashes made on Windows are not
 // reproduced. 1 to 256 bytes; E_INVALIDARG otherwise or for null arguments.
