@@ -337,6 +337,49 @@ TEST(ShellStrings, StrToIntReadsASignAndLeadingDigitsOnly) {
   EXPECT_EQ(StrToIntW(nullptr), 0);
 }
 
+std::u16string Combined(const char16_t* base, const char16_t* relative, DWORD flags = 0) {
+  DWORD size = 0;
+  EXPECT_EQ(UrlCombineW(base, relative, nullptr, &size, flags), E_POINTER);
+  std::u16string out(size, u'\0');
+  EXPECT_EQ(UrlCombineW(base, relative, out.data(), &size, flags), S_OK);
+  EXPECT_EQ(size + 1, out.size());
+  out.resize(size);
+  return out;
+}
+
+TEST(ShellUrls, CombineResolvesReferencesAgainstTheBase) {
+  // The reference-resolution examples of RFC 3986.
+  const char16_t* base = u"http://a/b/c/d;p?q";
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"g:h", u"g:h"},
+      {u"g", u"http://a/b/c/g"},
+      {u"./g", u"http://a/b/c/g"},
+      {u"g/", u"http://a/b/c/g/"},
+      {u"/g", u"http://a/g"},
+      {u"//g", u"http://g"},
+      {u"?y", u"http://a/b/c/d;p?y"},
+      {u"g?y#s", u"http://a/b/c/g?y#s"},
+      {u"#s", u"http://a/b/c/d;p?q#s"},
+      {u"", u"http://a/b/c/d;p?q"},
+      {u"..", u"http://a/b/"},
+      {u"../../g", u"http://a/g"},
+      {u"../../../../g", u"http://a/g"},
+      {u"/./g", u"http://a/g"},
+      {u"g/../h", u"http://a/b/c/h"},
+      {u"g;x=1/./y", u"http://a/b/c/g;x=1/y"},
+  };
+  for (const auto& [relative, expected] : cases) EXPECT_EQ(Combined(base, relative), expected) << tw::Utf16ToUtf8(relative);
+  EXPECT_EQ(Combined(u"https://example.jp/osd/", u"search.xml"), u"https://example.jp/osd/search.xml");
+  EXPECT_EQ(Combined(base, u"../g", URL_DONT_SIMPLIFY), u"http://a/b/c/../g");
+
+  DWORD size = 4;
+  WCHAR small[4];
+  EXPECT_EQ(UrlCombineW(base, u"g", small, &size, 0), E_POINTER);
+  EXPECT_EQ(size, 15u);  // "http://a/b/c/g" and its terminator
+  EXPECT_EQ(UrlCombineW(u"no-scheme", u"g", small, &size, 0), E_INVALIDARG);
+  EXPECT_EQ(UrlCombineW(nullptr, u"g", small, &size, 0), E_INVALIDARG);
+}
+
 TEST(ShellAppBars, TheDesktopHasNoTaskBar) {
   APPBARDATA data{};
   data.cbSize = sizeof data;

@@ -243,6 +243,20 @@ TW_PLATFORM_API HRESULT SHStrDupW(LPCWSTR text, LPWSTR* copy);
 // An optional '+' or '-' and the decimal digits after it, in 32 bits (wrapping as Windows
 // does); 0 for null text or text that starts with anything else, a blank included.
 TW_PLATFORM_API int StrToIntW(LPCWSTR text);
+#define URL_DONT_SIMPLIFY 0x08000000
+#define URL_ESCAPE_UNSAFE 0x20000000
+#define URL_UNESCAPE 0x10000000
+#define URL_PLUGGABLE_PROTOCOL 0x40000000
+#define URL_ESCAPE_SPACES_ONLY 0x04000000
+#define URL_DONT_ESCAPE_EXTRA_INFO 0x02000000
+// Resolves `relative` against `base` by the rules of RFC 3986 (a relative text with a scheme of
+// its own stands alone); "." and ".." segments are removed unless URL_DONT_SIMPLIFY. Other
+// flags are taken and change nothing: no escaping or unescaping is done. `*size` holds the
+// room in characters; on success it receives the length written without the terminator. When
+// the room is too small (or `combined` is null) the answer is E_POINTER with the size needed,
+// terminator included. E_INVALIDARG for a null text or size, or a base without a scheme.
+TW_PLATFORM_API HRESULT UrlCombineW(LPCWSTR base, LPCWSTR relative, LPWSTR combined, LPDWORD size, DWORD flags);
+
 // A stable hash of our own (SHA-256 over the UTF-16 code units; longer hashes continue the
 // stream with a counter): every process here agrees on it, but hashes made on Windows are not
 // reproduced. 1 to 256 bytes; E_INVALIDARG otherwise or for null arguments.
