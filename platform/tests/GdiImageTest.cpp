@@ -192,6 +192,43 @@ TEST_F(GdiImage, StreamsCarryEncodedPicturesBothWays) {
   empty->Release();
 }
 
+// Callers that look GDI+ up by name use the flat entry points over the same objects.
+TEST_F(GdiImage, FlatEntryPointsLoadLockDrawAndFree) {
+  Bitmap original(2, 1, PixelFormat32bppARGB);
+  original.SetPixel(0, 0, Color(0xFF336699u));
+  original.SetPixel(1, 0, Color(0x80FFFFFFu));
+  tw::testing::ScopedTempDir dir;
+  std::u16string path = tw::Utf8ToUtf16(dir.path() + "/flat.png");
+  CLSID png = EncoderFor(u"image/png");
+  ASSERT_EQ(original.Save(path.c_str(), &png), Ok);
+
+  GpImage* image = nullptr;
+  ASSERT_EQ(GdipLoadImageFromFile(path.c_str(), &image), Ok);
+  auto* bitmap = static_cast<GpBitmap*>(image);
+  ARGB pixel = 0;
+  EXPECT_EQ(GdipBitmapGetPixel(bitmap, 1, 0, &pixel), Ok);
+  EXPECT_EQ(pixel, 0x80FFFFFFu);
+  BitmapData data{};
+  GpRect all(0, 0, 2, 1);
+  ASSERT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+  EXPECT_EQ(static_cast<const std::uint32_t*>(data.Scan0)[1], 0x80808080u);
+  EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
+
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  GpGraphics* graphics = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(&target, &graphics), Ok);
+  EXPECT_EQ(GdipDrawImageI(graphics, image, 0, 0), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFF336699u);
+  EXPECT_EQ(GdipDeleteGraphics(graphics), Ok);
+  EXPECT_EQ(GdipDisposeImage(image), Ok);
+
+  image = reinterpret_cast<GpImage*>(&original);
+  EXPECT_NE(GdipLoadImageFromFile(u"/nonexistent/flat.png", &image), Ok);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(GdipCreateFromHDC(nullptr, &graphics), OutOfMemory);
+  EXPECT_EQ(graphics, nullptr);
+}
+
 TEST_F(GdiImage, UndecodableInputFailsCleanly) {
   const BYTE junk[] = {'B', 'M', 1, 2, 3};
   std::unique_ptr<Bitmap> bad(Bitmap::FromMemory(junk, sizeof(junk)));

@@ -720,3 +720,95 @@ Gdiplus::Status GdipDisposeImage(GpImage* image) {
   delete image;
   return Gdiplus::Ok;
 }
+
+namespace {
+// Hands out a new object only when it was made without error.
+template <class T>
+Gdiplus::Status HandOut(T* made, T** out) {
+  if (!made) return Gdiplus::OutOfMemory;
+  Gdiplus::Status status = made->GetLastStatus();
+  if (status != Gdiplus::Ok) {
+    delete made;
+    return status;
+  }
+  *out = made;
+  return Gdiplus::Ok;
+}
+}  // namespace
+
+Gdiplus::Status GdipLoadImageFromFile(const WCHAR* file, GpImage** image) {
+  if (!image) return Gdiplus::InvalidParameter;
+  *image = nullptr;
+  if (!file) return Gdiplus::InvalidParameter;
+  GpBitmap* bitmap = nullptr;
+  Gdiplus::Status status = GdipCreateBitmapFromFile(file, &bitmap);
+  *image = bitmap;
+  return status;
+}
+
+Gdiplus::Status GdipCreateBitmapFromFile(const WCHAR* file, GpBitmap** bitmap) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  *bitmap = nullptr;
+  if (!file) return Gdiplus::InvalidParameter;
+  return HandOut(new (std::nothrow) Gdiplus::Bitmap(file), bitmap);
+}
+
+Gdiplus::Status GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  *bitmap = nullptr;
+  return HandOut(new (std::nothrow) Gdiplus::Bitmap(source, palette), bitmap);
+}
+
+Gdiplus::Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Gdiplus::PixelFormat format,
+                                   Gdiplus::BitmapData* locked) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  return bitmap->LockBits(rect, flags, format, locked);
+}
+
+Gdiplus::Status GdipBitmapUnlockBits(GpBitmap* bitmap, Gdiplus::BitmapData* locked) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  return bitmap->UnlockBits(locked);
+}
+
+Gdiplus::Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB* color) {
+  if (!bitmap || !color) return Gdiplus::InvalidParameter;
+  Gdiplus::Color c;
+  Gdiplus::Status status = bitmap->GetPixel(x, y, &c);
+  if (status == Gdiplus::Ok) *color = c.GetValue();
+  return status;
+}
+
+Gdiplus::Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB color) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  return bitmap->SetPixel(x, y, Gdiplus::Color(color));
+}
+
+Gdiplus::Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) {
+  if (!graphics) return Gdiplus::InvalidParameter;
+  *graphics = nullptr;
+  if (!dc) return Gdiplus::OutOfMemory;  // what GDI+ answers for a null DC
+  return HandOut(new (std::nothrow) Gdiplus::Graphics(dc), graphics);
+}
+
+Gdiplus::Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
+  if (!graphics) return Gdiplus::InvalidParameter;
+  *graphics = nullptr;
+  if (!image) return Gdiplus::InvalidParameter;
+  return HandOut(new (std::nothrow) Gdiplus::Graphics(image), graphics);
+}
+
+Gdiplus::Status GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return Gdiplus::InvalidParameter;
+  delete graphics;
+  return Gdiplus::Ok;
+}
+
+Gdiplus::Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y) {
+  if (!graphics || !image) return Gdiplus::InvalidParameter;
+  return graphics->DrawImage(image, x, y);
+}
+
+Gdiplus::Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height) {
+  if (!graphics || !image) return Gdiplus::InvalidParameter;
+  return graphics->DrawImage(image, x, y, width, height);
+}

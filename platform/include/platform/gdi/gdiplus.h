@@ -325,6 +325,24 @@ TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromStream(IStream* stream, GpBi
 TW_PLATFORM_API Gdiplus::Status GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
                                                       const Gdiplus::EncoderParameters* parameters);
 TW_PLATFORM_API Gdiplus::Status GdipDisposeImage(GpImage* image);
+// The flat forms of the class operations: a new object is handed out only when it was made
+// without error (the answer says why otherwise, *out null); null arguments give InvalidParameter.
+using GpGraphics = Gdiplus::Graphics;
+using GpRect = Gdiplus::Rect;
+TW_PLATFORM_API Gdiplus::Status GdipLoadImageFromFile(const WCHAR* file, GpImage** image);
+TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromFile(const WCHAR* file, GpBitmap** bitmap);
+TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags,
+                                                   Gdiplus::PixelFormat format, Gdiplus::BitmapData* locked);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapUnlockBits(GpBitmap* bitmap, Gdiplus::BitmapData* locked);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB* color);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB color);
+TW_PLATFORM_API Gdiplus::Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics);
+TW_PLATFORM_API Gdiplus::Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
+TW_PLATFORM_API Gdiplus::Status GdipDeleteGraphics(GpGraphics* graphics);
+TW_PLATFORM_API Gdiplus::Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y);
+TW_PLATFORM_API Gdiplus::Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width,
+                                                   INT height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size);
