@@ -2,6 +2,11 @@
 #include "ombrixlib/YyxInit.h"
 
 #include "HostObject.h"
+#include "ombrixlib/YFrameSkinManager.h"
+#include "ombrixlib/YGuiManager.h"
+#include "ombrixlib/YSetting.h"
+#include "ombrixlib/YStringIdManager.h"
+#include "ombrixlib/YThemeManager.h"
 
 namespace {
 
@@ -15,10 +20,30 @@ YFrameSkinManager* g_frameSkinManager = nullptr;
 
 bool YyxInit(YIClient* client, YIMemory* memory) {
   ombrixlib::StoreHostObject(client, memory);
+  g_stringIdManager = new YStringIdManager;
+  g_guiManager = new YGuiManager;
+  g_themeManager = new YThemeManager;
+  g_settingManager = new YSettingManager;
+  g_frameSkinManager = new YFrameSkinManager;
+  g_themeManager->Initialize();
+  g_frameSkinManager->Initialize();
   return true;
 }
 
 bool YyxTerminate() {
+  if (g_themeManager) g_themeManager->Finalize();
+  if (g_frameSkinManager) g_frameSkinManager->Finalize();
+  delete g_stringIdManager;
+  g_stringIdManager = nullptr;
+  delete g_guiManager;
+  g_guiManager = nullptr;
+  delete g_themeManager;
+  g_themeManager = nullptr;
+  // Closing the setting manager closes every open setting.
+  delete g_settingManager;
+  g_settingManager = nullptr;
+  delete g_frameSkinManager;
+  g_frameSkinManager = nullptr;
   ombrixlib::StoreHostObject(nullptr, nullptr);
   return true;
 }
