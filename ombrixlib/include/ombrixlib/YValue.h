@@ -211,3 +211,39 @@ class YYX_API YCharPtrArray : public YObject {
  private:
   YICharPtrArray* array_;
 };
+
+// Receives the output texts of a dispatch call whose argument asked for one.
+class YIDispatchOutput : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE SetText(VARIANT text) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIDispatchOutput, "0BE9F8B8-5F26-4349-AA8B-4F97D425962D")
+
+// Type codes of a dispatch signature's names.
+enum YDispatchArgType {
+  YVTS_HANDLE = 0,
+  YVTS_BOOL = 1,
+  YVTS_NONE = 2,
+  YVTS_CHARPP = 3,
+  YVTS_MSGP = 4,
+  YVTS_OTHER = 5,
+};
+
+// Parses IDispatch::Invoke arguments by a signature of space-separated type names, the first
+// being the return type. Index 0 of the value and type arrays is the return type, index n the
+// n-th argument in declaration order; the arrays need one more entry than the arguments.
+class YYX_API YDispatchHelper {
+ public:
+  YDispatchHelper& operator=(const YDispatchHelper&) { return *this; }
+
+  // 0 on success; DISP_E_BADPARAMCOUNT when the names and the call's arguments differ in
+  // number, DISP_E_BADVARTYPE for a "YVTS_NONE" argument or a failed conversion, 1 at once for
+  // a "YVTS_MSGP" or unknown argument name. A "YVTS_CHARPP" argument gets the address of its
+  // scratch slot, where the callee leaves an output text.
+  static HRESULT ParseInvokeArgs(const char* signature, DISPPARAMS* params, UINT_PTR* values, WCHAR** scratch,
+                                 int* types);
+  // Hands the output text of every "YVTS_CHARPP" argument to the YIDispatchOutput that the
+  // call passed for it; 0.
+  static HRESULT ResolveByRef(DISPPARAMS* params, UINT_PTR* values, int* types);
+  static HRESULT ParseInvokeReturnVal(int type, UINT_PTR value, VARIANT* result);
+};
