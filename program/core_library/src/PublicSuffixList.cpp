@@ -1,0 +1,218 @@
+// The rules are indexed once, as a tree of labels from the right, so that a lookup visits only
+// the rules that can match the host instead of every rule of its top-level domain: the
+// address field asks on every keystroke.
+#include "core_library/PublicSuffixList.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "PublicSuffixRules.h"
+
+namespace {
+
+constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+
+// The label that ends at end (exclusive): its start.
+std::size_t LabelStart(std::u16string_view text, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && text[start - 1] != u'.') --start;
+  return start;
+}
+
+}  // namespace
+
+struct PublicSuffixList::Node {
+  std::unordered_map<std::u16string_view, std::uint32_t> children;
+  std::uint32_t wildcard = kNoNode;
+  // Rules whose leftmost label ends here.
+  std::vector<std::uint32_t> rules;
+  // For the nodes of top-level domains: every rule of the domain, in the list's order.
+  std::vector<std::uint32_t> domainRules;
+};
+
+PublicSuffixList::PublicSuffixList(std::vector<std::u16string> rules) : rules_(std::move(rules)) {
+  AddNode();  // the root
+  for (std::uint32_t index = 0; index < rules_.size(); ++index) {
+    const std::u16string_view rule = rules_[index];
+    if (rule.empty()) continue;
+    const std::size_t lastDot = rule.rfind(u'.');
+    const std::u16string_view tld = lastDot == std::u16string_view::npos ? rule : rule.substr(lastDot + 1);
+    auto found = nodes_[0].children.find(tld);
+    std::uint32_t node = 0;
+    if (found == nodes_[0].children.end()) {
+      node = AddNode();
+      nodes_[0].children.emplace(tld, node);
+    } else {
+      node = found->second;
+    }
+    nodes_[node].domainRules.push_back(index);
+
+    const bool exception = rule.front() == u'!';
+    const std::u16string_view text = exception ? rule.substr(1) : rule;
+    // An exception needs a label left over for its public suffix; one without never matches.
+    if (text.empty() || (exception && text.find(u'.') == std::u16string_view::npos)) continue;
+    // The top-level label is always compared exactly, as the rules are grouped by it.
+    std::size_t end = LabelStart(text, text.size());
+    while (end > 0) {
+      --end;  // the '.'
+      const std::size_t start = LabelStart(text, end);
+      const std::u16string_view label = text.substr(start, end - start);
+      std::uint32_t next = kNoNode;
+      if (label == u"*") {
+        next = nodes_[node].wildcard;
+        if (next == kNoNode) {
+          next = AddNode();
+          nodes_[node].wildcard = next;
+        }
+      } else {
+        auto child = nodes_[node].children.find(label);
+        if (child == nodes_[node].children.end()) {
+          next = AddNode();
+          nodes_[node].children.emplace(label, next);
+        } else {
+          next = child->second;
+        }
+      }
+      node = next;
+      end = start;
+    }
+    nodes_[node].rules.push_back(index);
+  }
+}
+
+PublicSuffixList::~PublicSuffixList() = default;
+
+std::uint32_t PublicSuffixList::AddNode() {
+  nodes_.emplace_back();
+  return static_cast<std::uint32_t>(nodes_.size() - 1);
+}
+
+const PublicSuffixList& PublicSuffixList::Default() {
+  static const PublicSuffixList list([] {
+    std::vector<std::u16string> rules(tarnwick_core::kPublicSuffixRules,
+                                      tarnwick_core::kPublicSuffixRules + tarnwick_core::kPublicSuffixRuleCount);
+    return rules;
+  }());
+  return list;
+}
+
+void PublicSuffixList::LoadRulesForTld(std::u16string_view tld, std::vector<std::u16string>& rules) const {
+  auto found = nodes_[0].children.find(tld);
+  if (found == nodes_[0].children.end()) return;
+  const auto& indices = nodes_[found->second].domainRules;
+  rules.reserve(rules.size() + indices.size());
+  for (std::uint32_t index : indices) rules.push_back(rules_[index]);
+}
+
+void PublicSuffixList::LoadRulesForHost(std::u16string_view host, std::vector<std::u16string>& rules) const {
+  const std::size_t lastDot = host.rfind(u'.');
+  if (lastDot == std::u16string_view::npos) return;
+  LoadRulesForTld(host.substr(lastDot + 1), rules);
+}
+
+HostParts PublicSuffixList::SplitHost(std::u16string_view host) const {
+  const std::size_t lastDot = host.rfind(u'.');
+  if (lastDot == std::u16string_view::npos) return {};
+  auto domain = nodes_[0].children.find(host.substr(lastDot + 1));
+  if (domain == nodes_[0].children.end()) return {};
+
+  // Every rule whose labels match the host's labels from the right.
+  std::vector<std::uint32_t> matched;
+  std::vector<std::uint32_t> active{domain->second};
+  std::vector<std::uint32_t> next;
+  std::size_t end = lastDot + 1;
+  for (;;) {
+    for (std::uint32_t node : active) matched.insert(matched.end(), nodes_[node].rules.begin(), nodes_[node].rules.end());
+    if (end == 0) break;
+    --end;  // the '.'
+    const std::size_t start = LabelStart(host, end);
+    const std::u16string_view label = host.substr(start, end - start);
+    next.clear();
+    for (std::uint32_t node : active) {
+      auto child = nodes_[node].children.find(label);
+      if (child != nodes_[node].children.end()) next.push_back(child->second);
+      if (nodes_[node].wildcard != kNoNode) next.push_back(nodes_[node].wildcard);
+    }
+    if (next.empty()) break;
+    active.swap(next);
+    end = start;
+  }
+  if (matched.empty()) return {};
+
+  // In the list's order, as if every rule of the domain were tried in turn.
+  std::sort(matched.begin(), matched.end());
+  const std::u16string* best = nullptr;
+  std::ptrdiff_t bestDots = 0;
+  for (std::uint32_t index : matched) {
+    const std::u16string& rule = rules_[index];
+    const std::ptrdiff_t dots = std::count(rule.begin(), rule.end(), u'.');
+    if (!best || rule.front() == u'!' || dots > bestDots) {
+      best = &rule;
+      bestDots = dots;
+    }
+  }
+  return MatchPublicSuffixRules(std::u16string(host), *best);
+}
+
+bool PublicSuffixList::Lookup(std::u16string_view host) const {
+  const HostParts parts = SplitHost(host);
+  return !parts.rule.empty() && !parts.leading.empty();
+}
+
+HostParts MatchPublicSuffixRules(const std::u16string& host, const std::u16string& rule) {
+  if (host.empty() || rule.empty()) return {};
+  const bool exception = rule.front() == u'!';
+  const std::u16string_view text = exception ? std::u16string_view(rule).substr(1) : std::u16string_view(rule);
+  if (text.empty()) return {};
+
+  std::size_t ruleEnd = text.size();
+  std::size_t hostEnd = host.size();
+  std::size_t matchStart = 0;     // start of the leftmost matched host label
+  std::size_t firstLabelEnd = 0;  // end of the host label matched by the rule's first label
+  for (;;) {
+    const std::size_t ruleStart = LabelStart(text, ruleEnd);
+    const std::size_t hostStart = LabelStart(host, hostEnd);
+    const std::u16string_view ruleLabel = text.substr(ruleStart, ruleEnd - ruleStart);
+    const std::u16string_view hostLabel = std::u16string_view(host).substr(hostStart, hostEnd - hostStart);
+    if (ruleLabel != u"*" && ruleLabel != hostLabel) return {};
+    if (ruleStart == 0) {
+      matchStart = hostStart;
+      firstLabelEnd = hostEnd;
+      break;
+    }
+    if (hostStart == 0) return {};  // the rule has more labels than the host
+    ruleEnd = ruleStart - 1;
+    hostEnd = hostStart - 1;
+  }
+
+  HostParts parts;
+  if (exception) {
+    // The public suffix is the exception without its first label.
+    if (firstLabelEnd == host.size()) return {};  // no label left for a suffix
+    parts.suffix = host.substr(firstLabelEnd);
+    parts.leading = host.substr(0, firstLabelEnd);
+  } else if (matchStart > 0) {
+    parts.suffix = host.substr(matchStart - 1);
+    parts.leading = host.substr(0, matchStart - 1);
+  } else {
+    parts.suffix = host;
+  }
+  parts.rule = rule;
+  return parts;
+}
+
+bool PublicSuffixLookup(const char16_t* host) {
+  if (!host) return false;
+  return PublicSuffixList::Default().Lookup(host);
+}
+
+HostParts SplitHostByPublicSuffix(const std::u16string& host) { return PublicSuffixList::Default().SplitHost(host); }
+
+void LoadPublicSuffixRulesForHost(const std::u16string& host, std::vector<std::u16string>& rules) {
+  PublicSuffixList::Default().LoadRulesForHost(host, rules);
+}
+
+void LoadPublicSuffixRulesForTld(const std::u16string& tld, std::vector<std::u16string>& rules) {
+  PublicSuffixList::Default().LoadRulesForTld(tld, rules);
+}

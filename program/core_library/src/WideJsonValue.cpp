@@ -1,0 +1,374 @@
+// The value's ownership walks (copy, destruction), its accessors and the writer. Every walk
+// over a tree uses an explicit stack, so deep trees never exhaust the thread's stack.
+#include "core_library/WideJsonValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+bool IsNonEmptyContainer(const WideJsonValue& value) {
+  if (const auto* array = value.GetPayload<WideJsonArray>()) return !array->empty();
+  if (const auto* object = value.GetPayload<WideJsonObject>()) return !object->empty();
+  return false;
+}
+
+void AppendAscii(std::u16string& output, const char* begin, const char* end) {
+  while (begin != end) output.push_back(static_cast<char16_t>(static_cast<unsigned char>(*begin++)));
+}
+
+void AppendNumber(std::u16string& output, double number) {
+  char buffer[64];
+  // Same text as printf's "%.16g", without its dependence on the C locale.
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 16);
+  AppendAscii(output, buffer, result.ptr);
+}
+
+void AppendScalar(std::u16string& output, const WideJsonValue& value) {
+  switch (value.GetType()) {
+    case WideJsonValue::kBool:
+      output.append(value.BoolValue() ? u"true" : u"false");
+      break;
+    case WideJsonValue::kNumber:
+      // "inf" and "nan" are no JSON: a file holding them could never be read back, so a
+      // number that is not finite is stored as null.
+      if (std::isfinite(value.NumberRef())) {
+        AppendNumber(output, value.NumberRef());
+      } else {
+        output.append(u"null");
+      }
+      break;
+    case WideJsonValue::kString:
+      WideJsonValue::SerializeString(*value.GetPayload<std::u16string>(), output);
+      break;
+    default:
+      output.append(u"null");
+      break;
+  }
+}
+
+}  // namespace
+
+// --- construction and ownership ---
+
+WideJsonValue::WideJsonValue(const WideJsonValue& other) {
+  try {
+    CopyFrom(other);
+  } catch (...) {
+    DestroyPayload();
+    throw;
+  }
+}
+
+WideJsonValue& WideJsonValue::operator=(const WideJsonValue& other) {
+  if (this != &other) {
+    // Copy first: the source may live inside the tree being replaced.
+    WideJsonValue copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
+  if (this != &other) {
+    // Take the source before the old payload goes, for the source may be one of its members.
+    WideJsonValue taken(std::move(other));
+    std::swap(type_, taken.type_);
+    std::swap(payload_, taken.payload_);
+  }
+  return *this;
+}
+
+void WideJsonValue::DestroyPayload() noexcept {
+  switch (type_) {
+    case kString:
+      delete payload_.string;
+      break;
+    case kArray:
+    case kObject: {
+      bool nested = false;
+      if (type_ == kArray) {
+        for (const auto& element : *payload_.array) nested = nested || IsNonEmptyContainer(element);
+      } else {
+        for (const auto& member : *payload_.object) nested = nested || IsNonEmptyContainer(member.second);
+      }
+      if (!nested) {
+        // Members are scalars, strings or empty containers: their destruction is shallow.
+        if (type_ == kArray) {
+          delete payload_.array;
+        } else {
+          delete payload_.object;
+        }
+        break;
+      }
+      // Detach nested containers onto a list before each container goes, so that every
+      // container is destroyed with flat members only.
+      std::vector<WideJsonValue> pending;
+      pending.push_back(std::move(*this));
+      while (!pending.empty()) {
+        WideJsonValue container = std::move(pending.back());
+        pending.pop_back();
+        if (auto* array = container.GetPayload<WideJsonArray>()) {
+          for (auto& element : *array) {
+            if (IsNonEmptyContainer(element)) pending.push_back(std::move(element));
+          }
+        } else if (auto* object = container.GetPayload<WideJsonObject>()) {
+          for (auto& member : *object) {
+            if (IsNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
+          }
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  Release();
+}
+
+void WideJsonValue::CopyFrom(const WideJsonValue& other) {
+  std::vector<std::pair<const WideJsonValue*, WideJsonValue*>> pending;
+  // Copies the kind and a scalar or string payload; containers are created empty and filled
+  // from the pending list.
+  auto copyShallow = [&pending](const WideJsonValue& source, WideJsonValue& target) {
+    switch (source.type_) {
+      case kString:
+        target.payload_.string = new std::u16string(*source.payload_.string);
+        break;
+      case kArray:
+        target.payload_.array = new WideJsonArray();
+        target.type_ = kArray;
+        target.payload_.array->reserve(source.payload_.array->size());
+        pending.emplace_back(&source, &target);
+        return;
+      case kObject:
+        target.payload_.object = new WideJsonObject();
+        target.type_ = kObject;
+        pending.emplace_back(&source, &target);
+        return;
+      default:
+        target.payload_ = source.payload_;
+        break;
+    }
+    target.type_ = source.type_;
+  };
+  copyShallow(other, *this);
+  while (!pending.empty()) {
+    auto [source, target] = pending.back();
+    pending.pop_back();
+    if (source->type_ == kArray) {
+      // Reserved in full above, so the addresses of the new elements stay valid.
+      auto& elements = *target->payload_.array;
+      for (const auto& element : *source->payload_.array) copyShallow(element, elements.emplace_back());
+    } else {
+      auto& members = *target->payload_.object;
+      for (const auto& [key, member] : *source->payload_.object) {
+        copyShallow(member, members.emplace_hint(members.end(), key, WideJsonValue())->second);
+      }
+    }
+  }
+}
+
+WideJsonValue WideJsonValue::FromBool(bool value) noexcept {
+  WideJsonValue result;
+  result.type_ = kBool;
+  result.payload_.boolean = value;
+  return result;
+}
+
+WideJsonValue WideJsonValue::FromNumber(double value) noexcept {
+  WideJsonValue result;
+  result.type_ = kNumber;
+  result.payload_.number = value;
+  return result;
+}
+
+WideJsonValue WideJsonValue::FromString(const std::u16string& value) { return FromString(std::u16string(value)); }
+
+WideJsonValue WideJsonValue::FromString(std::u16string&& value) {
+  WideJsonValue result;
+  result.payload_.string = new std::u16string(std::move(value));
+  result.type_ = kString;
+  return result;
+}
+
+WideJsonValue WideJsonValue::FromArray(const WideJsonArray& value) { return FromArray(WideJsonArray(value)); }
+
+WideJsonValue WideJsonValue::FromArray(WideJsonArray&& value) {
+  WideJsonValue result;
+  result.payload_.array = new WideJsonArray(std::move(value));
+  result.type_ = kArray;
+  return result;
+}
+
+WideJsonValue WideJsonValue::FromObject(const WideJsonObject& value) { return FromObject(WideJsonObject(value)); }
+
+WideJsonValue WideJsonValue::FromObject(WideJsonObject&& value) {
+  WideJsonValue result;
+  result.payload_.object = new WideJsonObject(std::move(value));
+  result.type_ = kObject;
+  return result;
+}
+
+// --- access ---
+
+double& WideJsonValue::NumberRef() {
+  if (type_ != kNumber) throw std::logic_error("WideJsonValue is not a number");
+  return payload_.number;
+}
+
+double WideJsonValue::NumberRef() const { return const_cast<WideJsonValue*>(this)->NumberRef(); }
+
+WideJsonValue& WideJsonValue::operator[](const std::u16string& key) {
+  if (type_ != kObject) throw std::logic_error("WideJsonValue is not an object");
+  return (*payload_.object)[key];
+}
+
+WideJsonValue& WideJsonValue::operator[](std::size_t index) {
+  if (type_ != kArray) throw std::logic_error("WideJsonValue is not an array");
+  return payload_.array->at(index);
+}
+
+const WideJsonValue& WideJsonValue::operator[](std::size_t index) const {
+  return (*const_cast<WideJsonValue*>(this))[index];
+}
+
+std::u16string WideJsonValue::ToStr() const {
+  std::u16string text;
+  switch (type_) {
+    case kNull:
+      text = u"null";
+      break;
+    case kBool:
+      text = payload_.boolean ? u"true" : u"false";
+      break;
+    case kNumber:
+      AppendNumber(text, payload_.number);
+      break;
+    case kString:
+      text = *payload_.string;
+      break;
+    case kArray:
+      text = u"array";
+      break;
+    case kObject:
+      text = u"object";
+      break;
+  }
+  return text;
+}
+
+// --- writer ---
+
+std::u16string WideJsonValue::Serialize() const {
+  std::u16string output;
+  SerializeTo(output, 0);
+  return output;
+}
+
+void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
+  // One frame per open container. An object of one member is written on one line and its
+  // value at the object's own depth; other containers put each member on a line of its own.
+  struct Frame {
+    const WideJsonValue* container;
+    std::size_t next;
+    WideJsonObject::const_iterator member;
+    int depth;
+  };
+  std::vector<Frame> frames;
+  const std::size_t mark = output.size();
+
+  // Writes a scalar, an empty container or the opening of a container (pushing its frame).
+  auto open = [&](const WideJsonValue& value, int valueDepth) {
+    if (!IsNonEmptyContainer(value)) {
+      if (value.type_ == kArray) {
+        output.append(u"[]");
+      } else if (value.type_ == kObject) {
+        output.append(u"{}");
+      } else {
+        AppendScalar(output, value);
+      }
+      return;
+    }
+    if (frames.size() >= kWideJsonMaxDepth) throw std::length_error("JSON nesting too deep");
+    output.push_back(value.type_ == kArray ? u'[' : u'{');
+    frames.push_back(Frame{&value, 0, value.type_ == kObject ? value.payload_.object->begin() : WideJsonObject::const_iterator{},
+                           valueDepth});
+  };
+  auto newLine = [&output](int tabs) {
+    output.push_back(u'\n');
+    if (tabs > 0) output.append(static_cast<std::size_t>(tabs), u'\t');
+  };
+
+  try {
+    open(*this, depth);
+    while (!frames.empty()) {
+      Frame& frame = frames.back();
+      const int frameDepth = frame.depth;
+      if (frame.container->type_ == kArray) {
+        const WideJsonArray& elements = *frame.container->payload_.array;
+        if (frame.next == elements.size()) {
+          newLine(frameDepth);
+          output.push_back(u']');
+          frames.pop_back();
+          continue;
+        }
+        if (frame.next != 0) output.push_back(u',');
+        const WideJsonValue& element = elements[frame.next++];
+        newLine(frameDepth + 1);
+        open(element, frameDepth + 1);  // may invalidate frame
+        continue;
+      }
+      const WideJsonObject& members = *frame.container->payload_.object;
+      const bool oneLine = members.size() == 1;
+      if (frame.member == members.end()) {
+        if (!oneLine) newLine(frameDepth);
+        output.push_back(u'}');
+        frames.pop_back();
+        continue;
+      }
+      if (frame.member != members.begin()) output.push_back(u',');
+      const auto& member = *frame.member++;
+      if (!oneLine) newLine(frameDepth + 1);
+      SerializeString(member.first, output);
+      output.push_back(u':');
+      open(member.second, oneLine ? frameDepth : frameDepth + 1);  // may invalidate frame
+    }
+  } catch (...) {
+    output.resize(mark);
+    throw;
+  }
+}
+
+void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  output.reserve(output.size() + text.size() + 2);
+  output.push_back(u'"');
+  const char16_t* run = text.data();
+  const char16_t* const end = run + text.size();
+  for (const char16_t* p = run; p != end; ++p) {
+    const char16_t c = *p;
+    if (c >= 0x20 && c <= 0x7E && c != u'"' && c != u'\\' && c != u'/') continue;
+    output.append(run, p);
+    run = p + 1;
+    switch (c) {
+      case u'"': output.append(u"\\\""); break;
+      case u'\\': output.append(u"\\\\"); break;
+      case u'/': output.append(u"\\/"); break;
+      case 0x08: output.append(u"\\b"); break;
+      case 0x0C: output.append(u"\\f"); break;
+      case 0x0A: output.append(u"\\n"); break;
+      case 0x0D: output.append(u"\\r"); break;
+      case 0x09: output.append(u"\\t"); break;
+      default: {
+        const char16_t escape[6] = {u'\\', u'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+        output.append(escape, 6);
+        break;
+      }
+    }
+  }
+  output.append(run, end);
+  output.push_back(u'"');
+}

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "core_library/WideJsonValue.h"
+#include "platform/utf16.h"
+
+namespace {
+
+std::u16string ReadAsciiFixture(const char* name) {
+  std::ifstream file(std::string(CORE_LIBRARY_TEST_DATA) + "/" + name, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << name;
+  return std::u16string(bytes.begin(), bytes.end());
+}
+
+struct ParseResult {
+  WideJsonValue value;
+  std::u16string error;
+  std::size_t consumed = 0;
+};
+
+ParseResult Parse(const std::u16string& text) {
+  ParseResult result;
+  const char16_t* stop = ParseWideJson(result.value, text.data(), text.data() + text.size(), &result.error);
+  result.consumed = static_cast<std::size_t>(stop - text.data());
+  return result;
+}
+
+std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
+
+TEST(WideJsonLayout, ProfileFixtureRoundTripsByteForByte) {
+  const std::u16string text = ReadAsciiFixture("profile_layout.json");
+  ParseResult parsed = Parse(text);
+  ASSERT_EQ(parsed.error, u"");
+  EXPECT_EQ(parsed.consumed, text.size());
+  EXPECT_EQ(Narrow(parsed.value.Serialize()), Narrow(text));
+}
+
+TEST(WideJsonLayout, OtherLayoutsAreWrittenInTheProfileLayout) {
+  // Key order, blanks, escapes and number forms of the source are not kept; a repeated key
+  // keeps its last value.
+  ParseResult parsed = Parse(ReadAsciiFixture("profile_compact.json"));
+  ASSERT_EQ(parsed.error, u"");
+  EXPECT_EQ(Narrow(parsed.value.Serialize()), Narrow(ReadAsciiFixture("profile_layout.json")));
+}
+
+TEST(WideJsonLayout, ContainersFollowTheirMemberCount) {
+  WideJsonObject inner{{u"x", WideJsonValue::FromNumber(1)}, {u"y", WideJsonValue::FromNumber(2)}};
+  WideJsonObject outer{{u"a", WideJsonValue::FromObject(inner)}};
+  WideJsonObject sample{{u"b", WideJsonValue::FromNumber(2)},
+                        {u"a", WideJsonValue::FromArray(WideJsonArray{WideJsonValue::FromBool(true)})}};
+  const struct {
+    WideJsonValue value;
+    std::u16string text;
+  } cases[] = {
+      {WideJsonValue::FromObject(sample), u"{\n\t\"a\":[\n\t\ttrue\n\t],\n\t\"b\":2\n}"},
+      // The single member is written at the outer depth, so the inner members get one tab.
+      {WideJsonValue::FromObject(outer), u"{\"a\":{\n\t\"x\":1,\n\t\"y\":2\n}}"},
+      {WideJsonValue::FromArray(WideJsonArray{WideJsonValue()}), u"[\n\tnull\n]"},
+      {WideJsonValue::FromArray(WideJsonArray{}), u"[]"},
+      {WideJsonValue::FromObject(WideJsonObject{}), u"{}"},
+      {WideJsonValue::FromString(u"x"), u"\"x\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Narrow(c.value.Serialize()), Narrow(c.text));
+
+  std::u16string output = u"prefix";
+  WideJsonValue::FromArray(WideJsonArray{WideJsonValue::FromNumber(1)}).SerializeTo(output, 2);
+  EXPECT_EQ(Narrow(output), Narrow(u"prefix[\n\t\t\t1\n\t\t]"));
+}
+
+TEST(WideJsonLayout, StringsAreEscapedToPureAscii) {
+  const struct {
+    std::u16string text;
+    std::u16string written;
+  } cases[] = {
+      {u"A\u00e9/", u"\"A\\u00e9\\/\""},
+      {u"\"\\\b\f\n\r\t", u"\"\\\"\\\\\\b\\f\\n\\r\\t\""},
+      {std::u16string(u"\u0000\u001f\u007f\uFFFF", 4), u"\"\\u0000\\u001f\\u007f\\uffff\""},
+      {u"\U0001F600", u"\"\\ud83d\\ude00\""},
+      {u" ~", u"\" ~\""},
+  };
+  for (const auto& c : cases) {
+    std::u16string output;
+    WideJsonValue::SerializeString(c.text, output);
+    EXPECT_EQ(Narrow(output), Narrow(c.written));
+    // And they read back to the same units.
+    ParseResult parsed = Parse(output);
+    ASSERT_TRUE(parsed.value.IsString()) << Narrow(output);
+    EXPECT_EQ(*parsed.value.GetPayload<std::u16string>(), c.text);
+  }
+}
+
+TEST(WideJsonLayout, NumbersUseSixteenSignificantDigits) {
+  const struct {
+    double number;
+    const char16_t* text;
+  } cases[] = {
+      {0.1, u"0.1"}, {100, u"100"}, {0.1 + 0.2, u"0.3"}, {-0.25, u"-0.25"}, {1e20, u"1e+20"},
+      {123456789012345678.0, u"1.234567890123457e+17"}, {-0.0, u"-0"}, {5e-324, u"4.940656458412465e-324"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WideJsonValue::FromNumber(c.number).Serialize(), c.text);
+    EXPECT_EQ(WideJsonValue::FromNumber(c.number).ToStr(), c.text);
+  }
+  // Infinity and NaN have no JSON form; writing them as they print would leave a file that
+  // can never be read back.
+  for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+    const WideJsonValue array = WideJsonValue::FromArray(WideJsonArray{WideJsonValue::FromNumber(bad)});
+    EXPECT_EQ(array.Serialize(), u"[\n\tnull\n]");
+    EXPECT_EQ(Parse(array.Serialize()).error, u"");
+  }
+}
+
+TEST(WideJsonValue, ToStrNamesEveryKind) {
+  EXPECT_EQ(WideJsonValue::InitNull().ToStr(), u"null");
+  EXPECT_EQ(WideJsonValue::FromBool(true).ToStr(), u"true");
+  EXPECT_EQ(WideJsonValue::FromBool(false).ToStr(), u"false");
+  EXPECT_EQ(WideJsonValue::FromString(u"a\"b").ToStr(), u"a\"b");
+  EXPECT_EQ(WideJsonValue::FromArray(WideJsonArray{}).ToStr(), u"array");
+  EXPECT_EQ(WideJsonValue::FromObject(WideJsonObject{}).ToStr(), u"object");
+}
+
+TEST(WideJsonValue, CopiesAreDeepAndAssignmentFromOwnMembersIsSafe) {
+  WideJsonValue original = Parse(u"{\"list\":[1,{\"k\":\"v\"}],\"n\":2}").value;
+  WideJsonValue copy = original;
+  copy[u"list"][1][u"k"] = WideJsonValue::FromString(u"changed");
+  copy[u"n"].NumberRef() = 3;
+  EXPECT_EQ(original.Serialize(), Parse(u"{\"list\":[1,{\"k\":\"v\"}],\"n\":2}").value.Serialize());
+  EXPECT_EQ(*copy[u"list"][1][u"k"].GetPayload<std::u16string>(), u"changed");
+
+  WideJsonValue& self = copy;
+  copy = self;
+  EXPECT_EQ(copy[u"n"].NumberRef(), 3);
+  // The source lives inside the tree being replaced.
+  copy = copy[u"list"];
+  EXPECT_EQ(copy.Serialize(), u"[\n\t1,\n\t{\"k\":\"changed\"}\n]");
+  copy = std::move(copy[1]);
+  EXPECT_EQ(copy.Serialize(), u"{\"k\":\"changed\"}");
+}
+
+TEST(WideJsonValue, AccessorsRefuseTheWrongKind) {
+  WideJsonValue object = WideJsonValue::FromObject(WideJsonObject{});
+  EXPECT_TRUE(object[u"missing"].IsNull());
+  EXPECT_EQ(object.GetPayload<WideJsonObject>()->size(), 1u);
+  EXPECT_EQ(object.GetPayload<WideJsonArray>(), nullptr);
+  EXPECT_EQ(object.GetPayload<std::u16string>(), nullptr);
+  EXPECT_THROW(object[0], std::logic_error);
+  EXPECT_THROW(object.NumberRef(), std::logic_error);
+  WideJsonValue array = WideJsonValue::FromArray(WideJsonArray{WideJsonValue::FromBool(true)});
+  EXPECT_TRUE(array[0].BoolValue());
+  EXPECT_THROW(array[1], std::out_of_range);
+  EXPECT_THROW(array[u"k"], std::logic_error);
+  EXPECT_FALSE(WideJsonValue::FromNumber(1).BoolValue());
+}
+
+TEST(WideJsonReader, ReadsTheValueKinds) {
+  const struct {
+    const char16_t* input;
+    const char16_t* written;
+  } cases[] = {
+      {u"{ }", u"{}"},
+      {u"[ \t\r\n]", u"[]"},
+      {u"{\"a\":1,\"a\":2}", u"{\"a\":2}"},
+      {u"\"\\uD83D\\uDE00\"", u"\"\\ud83d\\ude00\""},
+      {u"\"\\u0000\\/\"", u"\"\\u0000\\/\""},
+      {u"\"\u00e9\U0001F600\"", u"\"\\u00e9\\ud83d\\ude00\""},
+      {u"01", u"1"},
+      {u"1.", u"1"},
+      {u"-.5", u"-0.5"},
+      {u"1E+2", u"100"},
+      {u"1e999", u"null"},
+      {u"1e-999", u"0"},
+      {u" null", u"null"},
+      {u"[true,false,null]", u"[\n\ttrue,\n\tfalse,\n\tnull\n]"},
+  };
+  for (const auto& c : cases) {
+    ParseResult parsed = Parse(c.input);
+    EXPECT_EQ(parsed.error, u"") << Narrow(c.input);
+    EXPECT_EQ(Narrow(parsed.value.Serialize()), Narrow(c.written)) << Narrow(c.input);
+  }
+  EXPECT_TRUE(std::isinf(Parse(u"-1e999").value.NumberRef()));
+}
+
+TEST(WideJsonReader, StopsAfterTheFirstValue) {
+  const struct {
+    const char16_t* input;
+    std::size_t consumed;
+  } cases[] = {{u"true false", 4}, {u"12 ", 2}, {u"[1] x", 3}, {u"\"a\"\"b\"", 3}, {u"{}}", 2}, {u"0x1A", 1}};
+  for (const auto& c : cases) {
+    ParseResult parsed = Parse(c.input);
+    EXPECT_EQ(parsed.error, u"") << Narrow(c.input);
+    EXPECT_EQ(parsed.consumed, c.consumed) << Narrow(c.input);
+  }
+}
+
+TEST(WideJsonReader, ReportsTheFirstErrorWithItsLine) {
+  const struct {
+    const char16_t* input;
+    const char16_t* error;
+  } cases[] = {
+      {u"[1,\n2,\n]", u"syntax error at line 3 near: ]"},
+      {u"{\"a\":1,\n}", u"syntax error at line 2 near: }"},
+      {u"{\n\"a\":1\n\"b\":2}", u"syntax error at line 3 near: \"b\":2}"},
+      {u"[1,\n2 x y\n3]", u"syntax error at line 2 near: x y"},
+      {u"\"\\uDC00\"", u"syntax error at line 1 near: \""},
+      {u"\"\\uD83Dx\"", u"syntax error at line 1 near: x\""},
+      {u"\"\\uD83D\\u0041\"", u"syntax error at line 1 near: \""},
+      {u"\"\\u12G4\"", u"syntax error at line 1 near: G4\""},
+      {u"\"\\q\"", u"syntax error at line 1 near: \""},
+      {u"\"a\tb\"", u"syntax error at line 1 near: b\""},
+      {u"\"a\nb\"", u"syntax error at line 1 near: b\""},
+      {u"1-2", u"syntax error at line 1 near: "},
+      {u"1e", u"syntax error at line 1 near: "},
+      {u"-", u"syntax error at line 1 near: "},
+      {u"+1", u"syntax error at line 1 near: +1"},
+      {u"nul", u"syntax error at line 1 near: "},
+      {u"nulx", u"syntax error at line 1 near: x"},
+      {u"", u"syntax error at line 1 near: "},
+      {u"\uFEFF{}", u"syntax error at line 1 near: \uFEFF{}"},
+      {u"[x\u0001y", u"syntax error at line 1 near: xy"},
+      {u"{1:2}", u"syntax error at line 1 near: 1:2}"},
+      {u"{\"a\" 1}", u"syntax error at line 1 near: 1}"},
+      // Truncated documents.
+      {u"[1,2", u"syntax error at line 1 near: "},
+      {u"{\"a\"", u"syntax error at line 1 near: "},
+      {u"{\"a\":", u"syntax error at line 1 near: "},
+      {u"[", u"syntax error at line 1 near: "},
+      {u"\"abc", u"syntax error at line 1 near: "},
+      {u"\"\\u12", u"syntax error at line 1 near: "},
+  };
+  for (const auto& c : cases) {
+    ParseResult parsed = Parse(c.input);
+    EXPECT_EQ(Narrow(parsed.error), Narrow(c.error)) << Narrow(c.input);
+    EXPECT_TRUE(parsed.value.IsNull()) << Narrow(c.input);
+  }
+}
+
+TEST(WideJsonReader, LeavesTheErrorTextAloneOnSuccessAndAcceptsNoErrorText) {
+  WideJsonValue value = WideJsonValue::FromNumber(5);
+  std::u16string error = u"kept";
+  const std::u16string good = u"[1]";
+  ParseWideJson(value, good.data(), good.data() + good.size(), &error);
+  EXPECT_EQ(error, u"kept");
+  EXPECT_TRUE(value.IsArray());
+  const std::u16string bad = u"[1,";
+  ParseWideJson(value, bad.data(), bad.data() + bad.size(), nullptr);
+  EXPECT_TRUE(value.IsNull());
+}
+
+TEST(WideJsonReader, NarrowFormReadsEachByteAsOneCharacter) {
+  const std::string text = "{\"k\":\"\xC3\xA9\"}\n";
+  WideJsonValue value;
+  std::u16string error;
+  const char* stop = ParseWideJson(value, text.data(), text.data() + text.size(), &error);
+  EXPECT_EQ(error, u"");
+  EXPECT_EQ(stop, text.data() + text.size() - 1);
+  EXPECT_EQ(*value[u"k"].GetPayload<std::u16string>(), u"\u00c3\u00a9");
+
+  const std::string broken = "[1,\n\xFF]";
+  ParseWideJson(value, broken.data(), broken.data() + broken.size(), &error);
+  EXPECT_EQ(error, u"syntax error at line 2 near: \u00ff]");
+}
+
+// Nesting beyond the limit fails cleanly, and trees of any depth are copied and destroyed
+// without running out of stack.
+TEST(WideJsonDepth, ReaderRefusesNestingBeyondTheLimit) {
+  const std::size_t limit = kWideJsonMaxDepth;
+  const std::u16string atLimit = std::u16string(limit, u'[') + std::u16string(limit, u']');
+  ParseResult parsed = Parse(atLimit);
+  EXPECT_EQ(parsed.error, u"");
+  EXPECT_EQ(parsed.consumed, atLimit.size());
+
+  const std::u16string beyond = std::u16string(limit + 1, u'[') + std::u16string(limit + 1, u']');
+  parsed = Parse(beyond);
+  EXPECT_EQ(parsed.error.substr(0, 31), u"nesting too deep at line 1 near");
+  EXPECT_TRUE(parsed.value.IsNull());
+
+  // An endless opening never gets read to its end.
+  parsed = Parse(std::u16string(1000000, u'['));
+  EXPECT_EQ(parsed.error.substr(0, 16), u"nesting too deep");
+}
+
+TEST(WideJsonDepth, WriterRefusesNestingBeyondTheLimitAndKeepsItsOutput) {
+  // One-member objects keep their depth, so the text stays small however deep the tree is.
+  WideJsonValue value = WideJsonValue::FromNumber(1);
+  for (std::size_t i = 0; i < kWideJsonMaxDepth; ++i) {
+    WideJsonObject object;
+    object.emplace(u"a", std::move(value));
+    value = WideJsonValue::FromObject(std::move(object));
+  }
+  const std::u16string text = value.Serialize();
+  ParseResult parsed = Parse(text);
+  EXPECT_EQ(parsed.error, u"");
+  EXPECT_EQ(parsed.value.Serialize(), text);
+
+  WideJsonArray array;
+  array.push_back(std::move(value));
+  value = WideJsonValue::FromArray(std::move(array));
+  std::u16string output = u"before";
+  EXPECT_THROW(value.SerializeTo(output, 0), std::length_error);
+  EXPECT_EQ(output, u"before");
+}
+
+TEST(WideJsonDepth, DeepTreesAreCopiedAndDestroyedWithoutRecursion) {
+  WideJsonValue value = WideJsonValue::FromString(u"leaf");
+  for (int i = 0; i < 300000; ++i) {
+    if (i % 2) {
+      WideJsonArray array;
+      array.push_back(std::move(value));
+      array.push_back(WideJsonValue::FromNumber(i));
+      value = WideJsonValue::FromArray(std::move(array));
+    } else {
+      WideJsonObject object;
+      object.emplace(u"k", std::move(value));
+      value = WideJsonValue::FromObject(std::move(object));
+    }
+  }
+  WideJsonValue copy = value;
+  value = WideJsonValue();
+  const WideJsonValue* walk = &copy;
+  std::size_t depth = 0;
+  while (!walk->IsString()) {
+    walk = walk->IsArray() ? &(*walk)[0] : &walk->GetPayload<WideJsonObject>()->at(u"k");
+    ++depth;
+  }
+  EXPECT_EQ(depth, 300000u);
+  EXPECT_EQ(*walk->GetPayload<std::u16string>(), u"leaf");
+}
+
+}  // namespace
