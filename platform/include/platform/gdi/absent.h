@@ -1,0 +1,40 @@
+// Desktop composition, Direct2D, DirectWrite and visual styles are not present here: each
+// entry point answers the way Windows answers when the feature is off or missing, so that the
+// system's own GDI fall-back paths run.
+#pragma once
+
+#include "platform/gdi/types.h"
+
+using HTHEME = HANDLE;
+struct MARGINS {
+  int cxLeftWidth;
+  int cxRightWidth;
+  int cyTopHeight;
+  int cyBottomHeight;
+};
+
+// Composition is off: S_OK with FALSE (E_INVALIDARG for a null flag).
+TW_PLATFORM_API HRESULT DwmIsCompositionEnabled(BOOL* enabled);
+// The rest of the desktop window manager is not there: E_NOTIMPL, or FALSE for the window
+// procedure hook (which never handles a message).
+TW_PLATFORM_API BOOL DwmDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+TW_PLATFORM_API HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);
+TW_PLATFORM_API HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size);
+TW_PLATFORM_API HRESULT DwmGetWindowAttribute(HWND window, DWORD attribute, LPVOID value, DWORD size);
+TW_PLATFORM_API HRESULT DwmGetColorizationColor(DWORD* color, BOOL* opaqueBlend);
+TW_PLATFORM_API HRESULT DwmEnableMMCSS(BOOL enable);
+TW_PLATFORM_API HRESULT DwmSetIconicThumbnail(HWND window, HBITMAP bitmap, DWORD flags);
+TW_PLATFORM_API HRESULT DwmSetIconicLivePreviewBitmap(HWND window, HBITMAP bitmap, POINT* clientOrigin, DWORD flags);
+TW_PLATFORM_API HRESULT DwmInvalidateIconicBitmaps(HWND window);
+
+// Direct2D and DirectWrite factories cannot be made: E_NOTIMPL and a null factory.
+TW_PLATFORM_API HRESULT D2D1CreateFactory(int factoryType, REFIID riid, const void* options, void** factory);
+TW_PLATFORM_API HRESULT DWriteCreateFactory(int factoryType, REFIID iid, void** factory);
+
+// Visual styles are off: no theme data, classic drawing.
+TW_PLATFORM_API HTHEME OpenThemeData(HWND window, LPCWSTR classList);
+TW_PLATFORM_API HRESULT CloseThemeData(HTHEME theme);
+TW_PLATFORM_API BOOL IsThemeActive();
+TW_PLATFORM_API BOOL IsAppThemed();
+TW_PLATFORM_API HRESULT DrawThemeText(HTHEME theme, HDC dc, int part, int state, LPCWSTR text, int length, DWORD flags,
+                                      DWORD flags2, const RECT* rect);

@@ -1,0 +1,229 @@
+// The GDI+ subset the system uses: start-up, bitmaps decoded from files or memory (PNG, JPEG,
+// GIF's first frame, BMP, ICO), pixel locking, encoders by MIME type (PNG, JPEG, BMP), and
+// drawing images into a DC or another image with scaling. Objects belong to the thread that
+// uses them, as in GDI+.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/gdi/types.h"
+
+namespace Gdiplus {
+
+enum Status {
+  Ok = 0,
+  GenericError = 1,
+  InvalidParameter = 2,
+  OutOfMemory = 3,
+  ObjectBusy = 4,
+  InsufficientBuffer = 5,
+  NotImplemented = 6,
+  Win32Error = 7,
+  WrongState = 8,
+  Aborted = 9,
+  FileNotFound = 10,
+  ValueOverflow = 11,
+  AccessDenied = 12,
+  UnknownImageFormat = 13,
+  FontFamilyNotFound = 14,
+  FontStyleNotFound = 15,
+  NotTrueTypeFont = 16,
+  UnsupportedGdiplusVersion = 17,
+  GdiplusNotInitialized = 18,
+  PropertyNotFound = 19,
+  PropertyNotSupported = 20,
+};
+using GpStatus = Status;
+
+using ARGB = DWORD;
+using PixelFormat = INT;
+constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
+constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
+constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
+constexpr PixelFormat PixelFormat32bppPARGB = 0x000E200B;
+
+enum ImageLockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2, ImageLockModeUserInputBuf = 4 };
+enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitInch = 4, UnitDocument = 5, UnitMillimeter = 6 };
+enum InterpolationMode {
+  InterpolationModeInvalid = -1,
+  InterpolationModeDefault = 0,
+  InterpolationModeLowQuality = 1,
+  InterpolationModeHighQuality = 2,
+  InterpolationModeBilinear = 3,
+  InterpolationModeBicubic = 4,
+  InterpolationModeNearestNeighbor = 5,
+  InterpolationModeHighQualityBilinear = 6,
+  InterpolationModeHighQualityBicubic = 7,
+};
+enum CompositingMode { CompositingModeSourceOver = 0, CompositingModeSourceCopy = 1 };
+
+struct Rect {
+  INT X = 0, Y = 0, Width = 0, Height = 0;
+  Rect() = default;
+  Rect(INT x, INT y, INT w, INT h) : X(x), Y(y), Width(w), Height(h) {}
+};
+
+struct BitmapData {
+  UINT Width;
+  UINT Height;
+  INT Stride;
+  INT PixelFormat;  // a Gdiplus::PixelFormat value
+  void* Scan0;
+  UINT_PTR Reserved;
+};
+
+class Color {
+ public:
+  Color() : argb_(0xFF000000) {}
+  explicit Color(ARGB argb) : argb_(argb) {}
+  Color(BYTE r, BYTE g, BYTE b) : argb_(0xFF000000u | (r << 16) | (g << 8) | b) {}
+  Color(BYTE a, BYTE r, BYTE g, BYTE b) : argb_((static_cast<ARGB>(a) << 24) | (r << 16) | (g << 8) | b) {}
+  ARGB GetValue() const { return argb_; }
+  BYTE GetA() const { return static_cast<BYTE>(argb_ >> 24); }
+  BYTE GetR() const { return static_cast<BYTE>(argb_ >> 16); }
+  BYTE GetG() const { return static_cast<BYTE>(argb_ >> 8); }
+  BYTE GetB() const { return static_cast<BYTE>(argb_); }
+
+ private:
+  ARGB argb_;
+};
+
+struct GdiplusStartupInput {
+  UINT GdiplusVersion = 1;
+  void* DebugEventCallback = nullptr;
+  BOOL SuppressBackgroundThread = FALSE;
+  BOOL SuppressExternalCodecs = FALSE;
+};
+struct GdiplusStartupOutput {
+  void* NotificationHook;
+  void* NotificationUnhook;
+};
+TW_PLATFORM_API Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
+TW_PLATFORM_API void GdiplusShutdown(ULONG_PTR token);
+
+struct ImageCodecInfo {
+  CLSID Clsid;
+  GUID FormatID;
+  const WCHAR* CodecName;
+  const WCHAR* DllName;
+  const WCHAR* FormatDescription;
+  const WCHAR* FilenameExtension;
+  const WCHAR* MimeType;
+  DWORD Flags;
+  DWORD Version;
+  DWORD SigCount;
+  DWORD SigSize;
+  const BYTE* SigPattern;
+  const BYTE* SigMask;
+};
+TW_PLATFORM_API Status GetImageEncodersSize(UINT* count, UINT* size);
+TW_PLATFORM_API Status GetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
+
+struct EncoderParameter {
+  GUID Guid;
+  ULONG NumberOfValues;
+  ULONG Type;
+  void* Value;
+};
+struct EncoderParameters {
+  UINT Count;
+  EncoderParameter Parameter[1];
+};
+// The quality parameter of the JPEG encoder (a ULONG of 0 to 100).
+TW_PLATFORM_API extern const GUID EncoderQuality;
+
+struct ImageData;
+class Graphics;
+
+class TW_PLATFORM_API Image {
+ public:
+  virtual ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  static Image* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  UINT GetWidth();
+  UINT GetHeight();
+  PixelFormat GetPixelFormat();
+  Status GetLastStatus();
+  Status Save(const WCHAR* file, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
+  // Encodes into memory: the stand-in for saving to a stream until IStream is available.
+  Status SaveToMemory(std::vector<BYTE>* out, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
+
+ protected:
+  Image();
+  ImageData* data_;
+  Status lastStatus_ = Ok;
+  friend class Graphics;
+};
+
+class TW_PLATFORM_API Bitmap : public Image {
+ public:
+  explicit Bitmap(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
+  // Over the caller's pixels, which must outlive the bitmap.
+  Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0);
+  Bitmap(HBITMAP bitmap, HPALETTE palette);
+
+  static Bitmap* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  static Bitmap* FromHBITMAP(HBITMAP bitmap, HPALETTE palette);
+  // Decodes encoded bytes: the stand-in for decoding a stream until IStream is available.
+  static Bitmap* FromMemory(const void* data, std::size_t size);
+
+  Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* locked);
+  Status UnlockBits(BitmapData* locked);
+  Status GetPixel(INT x, INT y, Color* color);
+  Status SetPixel(INT x, INT y, const Color& color);
+  // A new 32-bit DIB section of the picture over the background colour.
+  Status GetHBITMAP(const Color& background, HBITMAP* bitmap);
+
+ private:
+  Bitmap();
+  void Decode(const BYTE* data, std::size_t size);
+};
+
+class TW_PLATFORM_API Graphics {
+ public:
+  explicit Graphics(HDC dc);
+  explicit Graphics(Image* image);
+  ~Graphics();
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+  static Graphics* FromHDC(HDC dc);
+  static Graphics* FromImage(Image* image);
+
+  Status SetInterpolationMode(InterpolationMode mode);
+  InterpolationMode GetInterpolationMode() const { return interpolation_; }
+  Status SetCompositingMode(CompositingMode mode);
+  CompositingMode GetCompositingMode() const { return compositing_; }
+  Status Clear(const Color& color);
+  Status DrawImage(Image* image, INT x, INT y);
+  Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
+  Status DrawImage(Image* image, const Rect& destination);
+  Status DrawImage(Image* image, const Rect& destination, INT sx, INT sy, INT sw, INT sh, Unit unit,
+                   const void* attributes = nullptr, void* callback = nullptr, void* callbackData = nullptr);
+  Status GetLastStatus() const { return lastStatus_; }
+
+ private:
+  Status Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy, INT sw, INT sh);
+  HDC dc_ = nullptr;
+  Image* image_ = nullptr;
+  InterpolationMode interpolation_ = InterpolationModeBilinear;
+  CompositingMode compositing_ = CompositingModeSourceOver;
+  Status lastStatus_ = Ok;
+};
+
+}  // namespace Gdiplus
+
+// The flat entry points that callers look up by name.
+TW_PLATFORM_API Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size);
+TW_PLATFORM_API Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders);
+
+namespace tw {
+// Decodes one entry of an icon file: the entry whose size is nearest to the size asked for
+// (the largest for 0), PNG-compressed entries included. Pixels are 0xAARRGGBB, straight alpha,
+// top row first. Any thread.
+TW_PLATFORM_API bool DecodeIconEntry(const BYTE* data, std::size_t size, int width, int height, int* outWidth,
+                                     int* outHeight, std::vector<std::uint32_t>* pixels);
+}  // namespace tw

@@ -1,0 +1,329 @@
+// PNG through libpng, JPEG through libjpeg-turbo, GIF (first frame) through giflib; BMP and
+// ICO are read by hand. Every length and offset read from the data is checked before use.
+#include "gdi/GdiCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/gdi/gdiplus.h"
+
+namespace tw::gdi {
+namespace {
+
+constexpr long long kMaxPixels = 1LL << 28;
+
+bool SizeOk(long long w, long long h) { return w > 0 && h > 0 && w * h <= kMaxPixels; }
+
+std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  image.format = PNG_FORMAT_BGRA;
+  if (!SizeOk(image.width, image.height)) {
+    png_image_free(&image);
+    return false;
+  }
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
+  jpeg_decompress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.base);
+  error.base.error_exit = JpegFail;
+  error.base.emit_message = JpegQuiet;
+  std::vector<std::uint8_t> row;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  if (!SizeOk(info.output_width, info.output_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  out->width = static_cast<int>(info.output_width);
+  out->height = static_cast<int>(info.output_height);
+  out->pixels.assign(static_cast<std::size_t>(out->width) * out->height, 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW line = reinterpret_cast<JSAMPROW>(out->pixels.data() + static_cast<std::size_t>(info.output_scanline) * out->width);
+    jpeg_read_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  for (auto& p : out->pixels) p |= 0xFF000000u;
+  return true;
+}
+
+struct GifSource {
+  const std::uint8_t* data;
+  std::size_t size, offset;
+};
+int GifRead(GifFileType* gif, GifByteType* buffer, int length) {
+  auto* src = static_cast<GifSource*>(gif->UserData);
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), src->size - src->offset);
+  std::memcpy(buffer, src->data + src->offset, n);
+  src->offset += n;
+  return static_cast<int>(n);
+}
+
+bool DecodeGif(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
+  GifSource src{data, size, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&src, GifRead, &error);
+  if (!gif) return false;
+  bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && SizeOk(gif->SWidth, gif->SHeight);
+  if (ok) {
+    const SavedImage& frame = gif->SavedImages[0];
+    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, 0, &gcb);
+    out->width = gif->SWidth;
+    out->height = gif->SHeight;
+    out->pixels.assign(static_cast<std::size_t>(out->width) * out->height, 0);
+    const GifImageDesc& d = frame.ImageDesc;
+    ok = map != nullptr;
+    for (int y = 0; ok && y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        int px = d.Left + x, py = d.Top + y;
+        if (px < 0 || py < 0 || px >= out->width || py >= out->height) continue;
+        int index = frame.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+        if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+        const GifColorType& c = map->Colors[index];
+        out->pixels[static_cast<std::size_t>(py) * out->width + px] =
+            0xFF000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
+      }
+  }
+  DGifCloseFile(gif, &error);
+  return ok;
+}
+
+// A DIB: info header, palette and rows (1, 4, 8, 24 or 32 bits, BI_RGB or 32-bit BI_BITFIELDS).
+// `iconMask` reads the doubled height of an icon entry with its AND mask.
+bool DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixelOffset, bool iconMask, DecodedImage* out) {
+  if (size < 40) return false;
+  std::uint32_t headerSize = Le32(data);
+  if (headerSize < 40 || headerSize > size) return false;
+  std::int32_t width = static_cast<std::int32_t>(Le32(data + 4));
+  std::int32_t height = static_cast<std::int32_t>(Le32(data + 8));
+  int bpp = Le16(data + 14);
+  std::uint32_t compression = Le32(data + 16);
+  std::uint32_t colorsUsed = Le32(data + 32);
+  bool topDown = height < 0;
+  long long h = topDown ? -static_cast<long long>(height) : height;
+  if (iconMask) h /= 2;
+  if (!SizeOk(width, h)) return false;
+  if (compression != 0 && !(compression == 3 && bpp == 32)) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+  std::size_t paletteCount = bpp <= 8 ? (colorsUsed ? colorsUsed : (1u << bpp)) : 0;
+  std::size_t paletteOffset = headerSize + (compression == 3 && headerSize == 40 ? 12 : 0);
+  if (paletteCount > 256 || paletteOffset + paletteCount * 4 > size) return false;
+  if (!pixelOffset) pixelOffset = paletteOffset + paletteCount * 4;
+  std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+  std::size_t maskStride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
+  std::size_t need = pixelOffset + stride * h + (iconMask ? maskStride * h : 0);
+  if (need > size && !(iconMask && bpp == 32 && pixelOffset + stride * h <= size)) return false;
+  out->width = width;
+  out->height = static_cast<int>(h);
+  out->pixels.assign(static_cast<std::size_t>(width) * h, 0);
+  bool anyAlpha = false;
+  for (long long row = 0; row < h; ++row) {
+    const std::uint8_t* line = data + pixelOffset + stride * row;
+    long long y = topDown ? row : h - 1 - row;
+    std::uint32_t* dst = out->pixels.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p;
+      if (bpp == 32) {
+        p = Le32(line + x * 4);
+        anyAlpha |= (p >> 24) != 0;
+      } else if (bpp == 24) {
+        p = line[x * 3] | (line[x * 3 + 1] << 8) | (line[x * 3 + 2] << 16) | 0xFF000000u;
+      } else {
+        int index = bpp == 8 ? line[x] : bpp == 4 ? (line[x / 2] >> ((1 - x % 2) * 4)) & 0xF
+                                                  : (line[x / 8] >> (7 - x % 8)) & 1;
+        if (static_cast<std::size_t>(index) >= paletteCount) index = 0;
+        p = (Le32(data + paletteOffset + index * 4) & 0xFFFFFF) | 0xFF000000u;
+      }
+      dst[x] = p;
+    }
+  }
+  // 32-bit pictures without any alpha are opaque; icons take their transparency from the mask.
+  bool haveMask = iconMask && need <= size;
+  for (long long row = 0; row < h; ++row) {
+    long long y = topDown ? row : h - 1 - row;
+    std::uint32_t* dst = out->pixels.data() + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* mask = haveMask ? data + pixelOffset + stride * h + maskStride * row : nullptr;
+    for (int x = 0; x < width; ++x) {
+      if (bpp == 32 && !anyAlpha) dst[x] |= 0xFF000000u;
+      if (mask && !(bpp == 32 && anyAlpha) && (mask[x / 8] >> (7 - x % 8)) & 1) dst[x] = 0;
+    }
+  }
+  return true;
+}
+
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
+  if (size < 14 + 40) return false;
+  std::uint32_t offset = Le32(data + 10);
+  if (offset < 14 || offset >= size) return false;
+  return DecodeDib(data + 14, size - 14, offset - 14, false, out);
+}
+
+
+}  // namespace
+
+ImageFormat SniffFormat(const std::uint8_t* data, std::size_t size) {
+  if (!data) return ImageFormat::Unknown;
+  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFormat::Png;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
+  if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) return ImageFormat::Gif;
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageFormat::Bmp;
+  if (size >= 6 && Le16(data) == 0 && Le16(data + 2) == 1 && Le16(data + 4) > 0) return ImageFormat::Ico;
+  return ImageFormat::Unknown;
+}
+
+bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
+  switch (SniffFormat(data, size)) {
+    case ImageFormat::Png: return DecodePng(data, size, out);
+    case ImageFormat::Jpeg: return DecodeJpeg(data, size, out);
+    case ImageFormat::Gif: return DecodeGif(data, size, out);
+    case ImageFormat::Bmp: return DecodeBmp(data, size, out);
+    case ImageFormat::Ico: return DecodeIco(data, size, 0, 0, out);
+    default: return false;
+  }
+}
+
+bool DecodeIco(const std::uint8_t* data, std::size_t size, int width, int height, DecodedImage* out) {
+  if (SniffFormat(data, size) != ImageFormat::Ico) return false;
+  int count = Le16(data + 4);
+  if (6 + static_cast<std::size_t>(count) * 16 > size) return false;
+  int best = -1;
+  long long bestScore = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* e = data + 6 + i * 16;
+    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256, bpp = Le16(e + 6);
+    // Nearest size first, deeper colour next; 0 asks for the largest.
+    long long distance = width > 0 ? std::abs(w - width) + std::abs(h - (height > 0 ? height : width)) : -(w * h);
+    long long score = distance * 64 - bpp;
+    if (best < 0 || score < bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  if (best < 0) return false;
+  const std::uint8_t* e = data + 6 + best * 16;
+  std::uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
+  if (offset >= size || bytes > size - offset) return false;
+  const std::uint8_t* entry = data + offset;
+  if (bytes >= 8 && std::memcmp(entry, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(entry, bytes, out);
+  return DecodeDib(entry, bytes, 0, true, out);
+}
+
+bool EncodePng(const DecodedImage& image, std::vector<std::uint8_t>* out) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_BGRA;
+  png_alloc_size_t length = 0;
+  if (!png_image_write_get_memory_size(png, length, 0, image.pixels.data(), 0, nullptr)) return false;
+  out->resize(length);
+  if (!png_image_write_to_memory(&png, out->data(), &length, 0, image.pixels.data(), 0, nullptr)) return false;
+  out->resize(length);
+  return true;
+}
+
+bool EncodeJpeg(const DecodedImage& image, int quality, std::vector<std::uint8_t>* out) {
+  jpeg_compress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.base);
+  error.base.error_exit = JpegFail;
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(image.pixels.data()) +
+                                              static_cast<std::size_t>(info.next_scanline) * image.width);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  out->assign(buffer, buffer + length);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return true;
+}
+
+bool EncodeBmp(const DecodedImage& image, std::vector<std::uint8_t>* out) {
+  std::size_t pixels = static_cast<std::size_t>(image.width) * image.height * 4;
+  out->assign(14 + 40 + pixels, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(out->data() + at, &v, 4); };
+  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(out->data() + at, &v, 2); };
+  (*out)[0] = 'B';
+  (*out)[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(out->size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(image.width));
+  put32(22, static_cast<std::uint32_t>(image.height));  // bottom-up
+  put16(26, 1);
+  put16(28, 32);
+  put32(34, static_cast<std::uint32_t>(pixels));
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(out->data() + 54 + static_cast<std::size_t>(image.height - 1 - y) * image.width * 4,
+                image.pixels.data() + static_cast<std::size_t>(y) * image.width, static_cast<std::size_t>(image.width) * 4);
+  return true;
+}
+
+}  // namespace tw::gdi
+
+namespace tw {
+bool DecodeIconEntry(const BYTE* data, std::size_t size, int width, int height, int* outWidth, int* outHeight,
+                     std::vector<std::uint32_t>* pixels) {
+  gdi::DecodedImage image;
+  if (!pixels || !gdi::DecodeIco(data, size, width, height, &image)) return false;
+  if (outWidth) *outWidth = image.width;
+  if (outHeight) *outHeight = image.height;
+  *pixels = std::move(image.pixels);
+  return true;
+}
+}  // namespace tw

@@ -1,0 +1,26 @@
+// Image codecs over memory: decoders sniff the format; pixels are 0xAARRGGBB words with
+// straight alpha, top row first. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tw::gdi {
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+enum class ImageFormat { Unknown, Png, Jpeg, Gif, Bmp, Ico };
+ImageFormat SniffFormat(const std::uint8_t* data, std::size_t size);
+bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage* out);
+bool DecodeIco(const std::uint8_t* data, std::size_t size, int width, int height, DecodedImage* out);
+
+bool EncodePng(const DecodedImage& image, std::vector<std::uint8_t>* out);
+bool EncodeJpeg(const DecodedImage& image, int quality, std::vector<std::uint8_t>* out);
+bool EncodeBmp(const DecodedImage& image, std::vector<std::uint8_t>* out);
+
+}  // namespace tw::gdi

@@ -1,0 +1,412 @@
+// Fills, frames, lines and the blits: raster operations, stretching, alpha blending and colour
+// keys over 32-bit pixels. Every operation is exact integer arithmetic, so results compare
+// pixel for pixel.
+#include <algorithm>
+#include <cstdlib>
+
+#include "gdi/GdiInternal.h"
+
+namespace tw::gdi {
+namespace {
+
+// Evaluates a ternary raster operation over whole words: bit i of the code is the result for
+// pattern bit (i & 4), source bit (i & 2) and destination bit (i & 1).
+std::uint32_t Rop3(std::uint32_t p, std::uint32_t s, std::uint32_t d, BYTE code) {
+  std::uint32_t r = 0;
+  for (int i = 0; i < 8; ++i)
+    if ((code >> i) & 1) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return r;
+}
+bool UsesSource(BYTE code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+bool UsesPattern(BYTE code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+
+// Rounded division by 255, exact for every product of two bytes.
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+std::uint32_t PatternAt(const DcObject& dc, const BrushObject* brush, int x, int y) {
+  if (brush->style == BS_PATTERN && brush->pattern) {
+    const Surface& p = brush->pattern->surface;
+    int px = ((x % p.width) + p.width) % p.width, py = ((y % p.height) + p.height) % p.height;
+    return p.At(px, py) & 0xFFFFFF;
+  }
+  return ToPixel(BrushColor(dc, *brush));
+}
+
+// Calls f(surfacePixel, deviceX, deviceY) for each visible pixel of a device rectangle.
+template <typename F>
+void ForEachPixel(DcObject& dc, RECT device, F&& f) {
+  Surface* s = dc.Target();
+  if (!s) return;
+  RECT surfaceBounds{-dc.surfaceOrigin.x, -dc.surfaceOrigin.y, s->width - dc.surfaceOrigin.x,
+                     s->height - dc.surfaceOrigin.y};
+  for (const RECT& v : dc.Visible()) {
+    RECT r;
+    if (!Intersect(&r, v, device) || !Intersect(&r, r, surfaceBounds)) continue;
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::uint32_t* row = s->Row(y + dc.surfaceOrigin.y) + dc.surfaceOrigin.x;
+      for (int x = r.left; x < r.right; ++x) f(row[x], x, y);
+    }
+  }
+}
+
+RECT Normalized(int left, int top, int right, int bottom) {
+  return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+std::shared_ptr<BrushObject> ResolveBrush(HBRUSH handle) {
+  auto value = reinterpret_cast<std::uintptr_t>(handle);
+  // (HBRUSH)(COLOR_x + 1) names a system colour.
+  if (value > 0 && value <= 31) return LookupAs<BrushObject>(GetSysColorBrush(static_cast<int>(value - 1)));
+  return LookupAs<BrushObject>(handle);
+}
+
+void PenPixel(DcObject& dc, std::uint32_t& pixel, std::uint32_t color) {
+  switch (dc.state.rop2) {
+    case R2_BLACK: pixel = 0; break;
+    case R2_WHITE: pixel = 0xFFFFFF; break;
+    case R2_NOT: pixel = ~pixel & 0xFFFFFF; break;
+    case R2_XORPEN: pixel = (pixel ^ color) & 0xFFFFFF; break;
+    case R2_NOP: break;
+    default: pixel = color; break;
+  }
+}
+
+void PenRect(DcObject& dc, RECT device) {
+  const PenObject& pen = *dc.state.pen;
+  if (pen.style == PS_NULL) return;
+  std::uint32_t color = ToPixel(pen.dcPen ? dc.state.dcPenColor : pen.color);
+  ForEachPixel(dc, device, [&](std::uint32_t& p, int, int) { PenPixel(dc, p, color); });
+}
+
+// Where a source pixel for destination offset i lies: the centre of each destination pixel
+// mapped back into the source, so that equal sizes map one to one.
+inline int NearestSource(int i, int destination, int source) {
+  return static_cast<int>((2LL * i + 1) * source / (2LL * destination));
+}
+
+struct BlitGeometry {
+  int x, y, w, h;       // destination, device units, positive size
+  int sx, sy, sw, sh;   // source, device units, positive size
+  bool mirrorX, mirrorY;
+};
+
+bool Normalize(BlitGeometry& g) {
+  bool dxNeg = g.w < 0, dyNeg = g.h < 0, sxNeg = g.sw < 0, syNeg = g.sh < 0;
+  // A negative extent runs back from its start pixel, which it includes.
+  if (dxNeg) { g.x += g.w + 1; g.w = -g.w; }
+  if (dyNeg) { g.y += g.h + 1; g.h = -g.h; }
+  if (sxNeg) { g.sx += g.sw + 1; g.sw = -g.sw; }
+  if (syNeg) { g.sy += g.sh + 1; g.sh = -g.sh; }
+  g.mirrorX = dxNeg != sxNeg;
+  g.mirrorY = dyNeg != syNeg;
+  return g.w > 0 && g.h > 0 && g.sw > 0 && g.sh > 0;
+}
+
+// Visits each visible destination pixel with the source pixel nearest to it (null when the
+// source pixel lies outside the source's area).
+template <typename F>
+void ForEachMapped(DcObject& dst, DcObject* src, const BlitGeometry& g, F&& f) {
+  Surface* ss = src ? src->Target() : nullptr;
+  RECT srcArea = src ? src->Area() : RECT{0, 0, 0, 0};
+  ForEachPixel(dst, RECT{g.x, g.y, g.x + g.w, g.y + g.h}, [&](std::uint32_t& d, int x, int y) {
+    const std::uint32_t* sp = nullptr;
+    if (ss) {
+      int i = x - g.x, j = y - g.y;
+      if (g.mirrorX) i = g.w - 1 - i;
+      if (g.mirrorY) j = g.h - 1 - j;
+      int sx = g.sx + (g.w == g.sw ? i : NearestSource(i, g.w, g.sw));
+      int sy = g.sy + (g.h == g.sh ? j : NearestSource(j, g.h, g.sh));
+      if (sx >= srcArea.left && sx < srcArea.right && sy >= srcArea.top && sy < srcArea.bottom) {
+        int px = sx + src->surfaceOrigin.x, py = sy + src->surfaceOrigin.y;
+        if (px >= 0 && py >= 0 && px < ss->width && py < ss->height) sp = &ss->At(px, py);
+      }
+    }
+    f(d, sp, x, y);
+  });
+}
+
+// The average of the source box a destination pixel covers (used by HALFTONE shrinking).
+std::uint32_t BoxAverage(const DcObject& src, const BlitGeometry& g, int i, int j) {
+  const Surface* s = src.Target();
+  RECT area = src.Area();
+  int x0 = g.sx + static_cast<int>(1LL * i * g.sw / g.w), x1 = g.sx + static_cast<int>((1LL * (i + 1) * g.sw + g.w - 1) / g.w);
+  int y0 = g.sy + static_cast<int>(1LL * j * g.sh / g.h), y1 = g.sy + static_cast<int>((1LL * (j + 1) * g.sh + g.h - 1) / g.h);
+  x0 = std::max<int>(x0, area.left); y0 = std::max<int>(y0, area.top);
+  x1 = std::min<int>(x1, area.right); y1 = std::min<int>(y1, area.bottom);
+  std::uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t p = s->At(x + src.surfaceOrigin.x, y + src.surfaceOrigin.y);
+      for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+      ++n;
+    }
+  if (!n) return 0;
+  std::uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (8 * c);
+  return out;
+}
+
+BOOL Blit(HDC destination, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, DWORD rop,
+          bool stretch) {
+  auto dst = LookupDc(destination);
+  if (!dst) return FALSE;
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  std::shared_ptr<DcObject> src;
+  if (UsesSource(code)) {
+    src = LookupDc(source);
+    if (!src) return FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> guard(dst->lock);
+  std::unique_lock<std::recursive_mutex> sourceGuard;
+  if (src && src != dst) sourceGuard = std::unique_lock<std::recursive_mutex>(src->lock);
+  BlitGeometry g{dst->DX(x), dst->DY(y), w, h, src ? src->DX(sx) : 0, src ? src->DY(sy) : 0,
+                 stretch ? sw : w, stretch ? sh : h, false, false};
+  if (!src) {
+    g.sw = g.w;
+    g.sh = g.h;
+  }
+  if (!Normalize(g)) return TRUE;  // nothing to draw is no failure
+  const BrushObject* brush = dst->state.brush.get();
+  bool pattern = UsesPattern(code);
+  if (pattern && brush->style == BS_NULL) pattern = false;
+  // A blit within one surface reads the source before anything is written.
+  std::vector<std::uint32_t> snapshot;
+  std::unique_ptr<DcObject> snapshotDc;
+  DcObject* from = src.get();
+  if (src && src->Target() == dst->Target()) {
+    snapshotDc = std::make_unique<DcObject>();
+    auto copy = MakeBitmap(src->Target()->width, src->Target()->height, 32);
+    for (int row = 0; row < copy->surface.height; ++row)
+      std::copy_n(src->Target()->Row(row), copy->surface.width, copy->surface.Row(row));
+    snapshotDc->state.bitmap = copy;
+    snapshotDc->surfaceOrigin = src->surfaceOrigin;
+    snapshotDc->areaSize = src->areaSize;
+    from = snapshotDc.get();
+  }
+  bool halftone = stretch && src && dst->state.stretchMode == HALFTONE && (g.sw > g.w || g.sh > g.h);
+  bool sourceless = !UsesSource(code);
+  ForEachMapped(*dst, from, g, [&](std::uint32_t& d, const std::uint32_t* s, int px, int py) {
+    if (src && !s) return;
+    std::uint32_t sv = s ? *s : 0;
+    if (halftone) {
+      int i = px - g.x, j = py - g.y;
+      sv = BoxAverage(*from, g, g.mirrorX ? g.w - 1 - i : i, g.mirrorY ? g.h - 1 - j : j);
+    }
+    std::uint32_t pv = pattern ? PatternAt(*dst, brush, px, py) : 0;
+    if (!pattern && UsesPattern(code)) return;  // a null brush paints nothing
+    std::uint32_t r = Rop3(pv, sv, d, code);
+    // Operations without a source write no alpha, as GDI's fills do.
+    d = sourceless ? (r & 0xFFFFFF) : r;
+  });
+  return TRUE;
+}
+
+}  // namespace
+
+void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop) {
+  if (!brush || brush->style == BS_NULL) return;
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  ForEachPixel(dc, device, [&](std::uint32_t& d, int x, int y) {
+    d = Rop3(PatternAt(dc, brush, x, y), 0, d, code) & 0xFFFFFF;
+  });
+}
+
+}  // namespace tw::gdi
+
+using namespace tw::gdi;
+
+int FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
+  auto dc = LookupDc(handle);
+  auto brush = ResolveBrush(brushHandle);
+  if (!dc || !rect || !brush) {
+    if (dc && rect) SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  PaintRect(*dc, Normalized(dc->DX(rect->left), dc->DY(rect->top), dc->DX(rect->right), dc->DY(rect->bottom)),
+            brush.get(), PATCOPY);
+  return 1;
+}
+
+int FrameRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
+  auto dc = LookupDc(handle);
+  auto brush = ResolveBrush(brushHandle);
+  if (!dc || !rect || !brush) return 0;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  int l = dc->DX(rect->left), t = dc->DY(rect->top), r = dc->DX(rect->right), b = dc->DY(rect->bottom);
+  if (l >= r || t >= b) return 1;
+  PaintRect(*dc, RECT{l, t, r, t + 1}, brush.get(), PATCOPY);
+  PaintRect(*dc, RECT{l, b - 1, r, b}, brush.get(), PATCOPY);
+  PaintRect(*dc, RECT{l, t, l + 1, b}, brush.get(), PATCOPY);
+  PaintRect(*dc, RECT{r - 1, t, r, b}, brush.get(), PATCOPY);
+  return 1;
+}
+
+BOOL InvertRect(HDC handle, const RECT* rect) {
+  if (!rect) return FALSE;
+  return PatBlt(handle, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+}
+
+BOOL FillRgn(HDC handle, HRGN region, HBRUSH brushHandle) {
+  auto dc = LookupDc(handle);
+  auto rgn = LookupAs<RegionObject>(region);
+  auto brush = ResolveBrush(brushHandle);
+  if (!dc || !rgn || !brush) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  // Regions are in logical units of the DC, as their coordinates were given.
+  for (const RECT& r : rgn->region.rects)
+    PaintRect(*dc, RECT{dc->DX(r.left), dc->DY(r.top), dc->DX(r.right), dc->DY(r.bottom)}, brush.get(), PATCOPY);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  RECT r = Normalized(dc->DX(left), dc->DY(top), dc->DX(right), dc->DY(bottom));
+  bool pen = dc->state.pen->style != PS_NULL;
+  // Without a pen the filled area is one pixel smaller on the right and bottom.
+  if (!pen) {
+    PaintRect(*dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, dc->state.brush.get(), PATCOPY);
+    return TRUE;
+  }
+  if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
+  PaintRect(*dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, dc->state.brush.get(), PATCOPY);
+  int w = std::max(1, dc->state.pen->width);
+  PenRect(*dc, RECT{r.left, r.top, r.right, r.top + w});
+  PenRect(*dc, RECT{r.left, r.bottom - w, r.right, r.bottom});
+  PenRect(*dc, RECT{r.left, r.top, r.left + w, r.bottom});
+  PenRect(*dc, RECT{r.right - w, r.top, r.right, r.bottom});
+  return TRUE;
+}
+
+BOOL MoveToEx(HDC handle, int x, int y, LPPOINT previous) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  if (previous) *previous = dc->state.position;
+  dc->state.position = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC handle, LPPOINT position) {
+  auto dc = LookupDc(handle);
+  if (!dc || !position) return FALSE;
+  *position = dc->state.position;
+  return TRUE;
+}
+
+// Bresenham from the current position, the last point left out as GDI does.
+BOOL LineTo(HDC handle, int x, int y) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  int x0 = dc->DX(dc->state.position.x), y0 = dc->DY(dc->state.position.y);
+  int x1 = dc->DX(x), y1 = dc->DY(y);
+  dc->state.position = POINT{x, y};
+  if (dc->state.pen->style == PS_NULL) return TRUE;
+  int w = std::max(1, dc->state.pen->width), half = (w - 1) / 2;
+  int ddx = std::abs(x1 - x0), ddy = -std::abs(y1 - y0), stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
+  int err = ddx + ddy;
+  while (x0 != x1 || y0 != y1) {
+    PenRect(*dc, RECT{x0 - half, y0 - half, x0 - half + w, y0 - half + w});
+    int e2 = 2 * err;
+    if (e2 >= ddy) { err += ddy; x0 += stepX; }
+    if (e2 <= ddx) { err += ddx; y0 += stepY; }
+  }
+  return TRUE;
+}
+
+BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
+  BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  if (UsesSource(code)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Blit(handle, x, y, width, height, nullptr, 0, 0, width, height, rop, false);
+}
+
+BOOL BitBlt(HDC handle, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  return Blit(handle, x, y, width, height, source, sx, sy, width, height, rop & ~(NOMIRRORBITMAP | CAPTUREBLT), false);
+}
+
+BOOL StretchBlt(HDC handle, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
+                DWORD rop) {
+  return Blit(handle, x, y, width, height, source, sx, sy, sw, sh, rop & ~(NOMIRRORBITMAP | CAPTUREBLT), true);
+}
+
+namespace {
+// Checks the source rectangle lies inside the source, as AlphaBlend and TransparentBlt require.
+bool SourceInside(const DcObject& src, int sx, int sy, int sw, int sh) {
+  RECT area = src.Area();
+  int l = src.DX(sx), t = src.DY(sy);
+  return sw >= 0 && sh >= 0 && l >= area.left && t >= area.top && l + sw <= area.right && t + sh <= area.bottom;
+}
+}  // namespace
+
+BOOL AlphaBlend(HDC handle, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                BLENDFUNCTION blend) {
+  auto dst = LookupDc(handle);
+  auto src = LookupDc(source);
+  if (!dst || !src) return FALSE;
+  if (blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 || (blend.AlphaFormat & ~AC_SRC_ALPHA) || w < 0 ||
+      h < 0 || !SourceInside(*src, sx, sy, sw, sh)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> guard(dst->lock);
+  BlitGeometry g{dst->DX(x), dst->DY(y), w, h, src->DX(sx), src->DY(sy), sw, sh, false, false};
+  if (!Normalize(g)) return TRUE;
+  const std::uint32_t sca = blend.SourceConstantAlpha;
+  const bool perPixel = blend.AlphaFormat & AC_SRC_ALPHA;
+  ForEachMapped(*dst, src.get(), g, [&](std::uint32_t& d, const std::uint32_t* s, int, int) {
+    if (!s) return;
+    std::uint32_t sp = *s, out = 0;
+    if (perPixel) {
+      if (sca != 255) {
+        std::uint32_t scaled = 0;
+        for (int c = 0; c < 4; ++c) scaled |= Div255(((sp >> (8 * c)) & 0xFF) * sca) << (8 * c);
+        sp = scaled;
+      }
+      std::uint32_t inverse = 255 - (sp >> 24);
+      for (int c = 0; c < 4; ++c) {
+        std::uint32_t v = ((sp >> (8 * c)) & 0xFF) + Div255(((d >> (8 * c)) & 0xFF) * inverse);
+        out |= std::min<std::uint32_t>(v, 255) << (8 * c);
+      }
+    } else {
+      for (int c = 0; c < 4; ++c)
+        out |= Div255(((sp >> (8 * c)) & 0xFF) * sca + ((d >> (8 * c)) & 0xFF) * (255 - sca)) << (8 * c);
+    }
+    d = out;
+  });
+  return TRUE;
+}
+
+BOOL GdiAlphaBlend(HDC handle, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                   BLENDFUNCTION blend) {
+  return AlphaBlend(handle, x, y, w, h, source, sx, sy, sw, sh, blend);
+}
+
+BOOL TransparentBlt(HDC handle, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                    UINT transparent) {
+  auto dst = LookupDc(handle);
+  auto src = LookupDc(source);
+  if (!dst || !src) return FALSE;
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || !SourceInside(*src, sx, sy, sw, sh)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> guard(dst->lock);
+  BlitGeometry g{dst->DX(x), dst->DY(y), w, h, src->DX(sx), src->DY(sy), sw, sh, false, false};
+  Normalize(g);
+  const std::uint32_t key = ToPixel(transparent);
+  ForEachMapped(*dst, src.get(), g, [&](std::uint32_t& d, const std::uint32_t* s, int, int) {
+    if (s && (*s & 0xFFFFFF) != key) d = *s;
+  });
+  return TRUE;
+}
+
+BOOL GdiTransparentBlt(HDC handle, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
+                       UINT transparent) {
+  return TransparentBlt(handle, x, y, w, h, source, sx, sy, sw, sh, transparent);
+}

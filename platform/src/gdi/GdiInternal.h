@@ -1,0 +1,142 @@
+// The drawing area's objects behind their handles: the object table, the surfaces bitmaps
+// draw into, regions as sorted bands of rectangles, and the DC state. Objects are shared
+// pointers so that a handle deleted while selected stays valid for the DC that holds it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+
+namespace tw::gdi {
+
+struct GdiObject {
+  explicit GdiObject(DWORD t) : type(t) {}
+  virtual ~GdiObject() = default;
+  DWORD type;
+  bool stock = false;
+  HGDIOBJ handle = nullptr;
+};
+
+// 32-bit pixels in rows; a bottom-up DIB keeps its rows in memory bottom first.
+struct Surface {
+  int width = 0;
+  int height = 0;
+  bool topDown = true;
+  std::uint32_t* bits = nullptr;  // owned through `storage` unless external
+  std::vector<std::uint32_t> storage;
+  std::uint32_t* Row(int y) const { return bits + static_cast<std::ptrdiff_t>(topDown ? y : height - 1 - y) * width; }
+  std::uint32_t& At(int x, int y) const { return Row(y)[x]; }
+};
+
+struct BitmapObject : GdiObject {
+  BitmapObject() : GdiObject(OBJ_BITMAP) {}
+  Surface surface;
+  WORD bitsPixel = 32;
+  bool dibSection = false;
+  HDC selectedInto = nullptr;
+};
+
+struct BrushObject : GdiObject {
+  BrushObject() : GdiObject(OBJ_BRUSH) {}
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  bool dcBrush = false;
+  std::shared_ptr<BitmapObject> pattern;
+};
+
+struct PenObject : GdiObject {
+  PenObject() : GdiObject(OBJ_PEN) {}
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+  bool dcPen = false;
+};
+
+struct FontObject : GdiObject {
+  FontObject() : GdiObject(OBJ_FONT) {}
+  LOGFONTW logFont{};
+};
+
+// A region: non-overlapping rectangles sorted by top then left.
+struct RectList {
+  std::vector<RECT> rects;
+  RECT Box() const;
+  int Complexity() const { return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
+  bool Contains(int x, int y) const;
+  static RectList Combine(const RectList& a, const RectList& b, int mode);
+  static RectList FromRect(int left, int top, int right, int bottom);
+  void Offset(int dx, int dy);
+};
+
+struct RegionObject : GdiObject {
+  RegionObject() : GdiObject(OBJ_REGION) {}
+  RectList region;
+};
+
+struct DcState {
+  std::shared_ptr<BitmapObject> bitmap;
+  std::shared_ptr<BrushObject> brush;
+  std::shared_ptr<PenObject> pen;
+  std::shared_ptr<FontObject> font;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0xFFFFFF;
+  COLORREF dcBrushColor = 0xFFFFFF;
+  COLORREF dcPenColor = 0;
+  int bkMode = OPAQUE;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  int stretchMode = BLACKONWHITE;
+  int rop2 = R2_COPYPEN;
+  POINT viewportOrg{0, 0};
+  POINT windowOrg{0, 0};
+  POINT position{0, 0};
+  bool hasClip = false;
+  RectList clip;  // device units, relative to the drawing area
+};
+
+struct DcObject : GdiObject {
+  DcObject() : GdiObject(OBJ_MEMDC) {}
+  DcState state;
+  std::vector<DcState> saved;
+  HWND window = nullptr;
+  POINT surfaceOrigin{0, 0};  // where a window DC's area starts inside the window's surface
+  SIZE areaSize{0, 0};        // 0: the whole bitmap
+  std::recursive_mutex lock;
+
+  // Logical to device.
+  int DX(int x) const { return x - state.windowOrg.x + state.viewportOrg.x; }
+  int DY(int y) const { return y - state.windowOrg.y + state.viewportOrg.y; }
+  // The drawable area in device units.
+  RECT Area() const;
+  // The rectangles that may be drawn now, in device units.
+  std::vector<RECT> Visible() const;
+  Surface* Target() const { return state.bitmap ? &state.bitmap->surface : nullptr; }
+};
+
+HGDIOBJ Insert(std::shared_ptr<GdiObject> object);
+std::shared_ptr<GdiObject> Lookup(HGDIOBJ handle);
+bool RemoveGdiHandle(HGDIOBJ handle);
+template <typename T>
+std::shared_ptr<T> LookupAs(HGDIOBJ handle) {
+  return std::dynamic_pointer_cast<T>(Lookup(handle));
+}
+std::shared_ptr<DcObject> LookupDc(HDC dc);  // sets ERROR_INVALID_HANDLE when unknown
+std::shared_ptr<BitmapObject> MakeBitmap(int width, int height, WORD bitsPixel);
+std::shared_ptr<BrushObject> StockBrush(int index);
+std::shared_ptr<PenObject> StockPen(int index);
+std::shared_ptr<FontObject> StockFont(int index);
+std::shared_ptr<BitmapObject> StockBitmap();
+
+// COLORREF (0x00BBGGRR) to a pixel word (0x00RRGGBB) and back.
+inline std::uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColor(std::uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
+COLORREF BrushColor(const DcObject& dc, const BrushObject& brush);
+
+bool Intersect(RECT* out, const RECT& a, const RECT& b);
+// Fills a device rectangle (clipped by the DC) with a brush through a raster operation.
+void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop);
+
+}  // namespace tw::gdi

@@ -1,0 +1,575 @@
+// The GDI+ subset: images as 32-bit pixel buffers (owned or the caller's), pixel locking with
+// conversion between straight and premultiplied alpha, encoders by CLSID, and image drawing
+// into DCs and images with nearest, bilinear or box sampling.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "gdi/GdiCodec.h"
+#include "gdi/GdiInternal.h"
+#include "platform/utf16.h"
+
+namespace Gdiplus {
+
+struct ImageData {
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes
+  PixelFormat format = PixelFormat32bppARGB;
+  BYTE* scan0 = nullptr;
+  std::vector<std::uint32_t> own;
+  bool locked = false;
+  std::vector<std::uint32_t> lockBuffer;
+  Rect lockRect;
+  UINT lockFlags = 0;
+  PixelFormat lockFormat = 0;
+
+  std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(scan0 + static_cast<std::ptrdiff_t>(y) * stride); }
+  void Allocate(int w, int h, PixelFormat f) {
+    width = w;
+    height = h;
+    format = f;
+    stride = w * 4;
+    own.assign(static_cast<std::size_t>(w) * h, 0);
+    scan0 = reinterpret_cast<BYTE*>(own.data());
+  }
+};
+
+namespace {
+
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+std::uint32_t Premultiply(std::uint32_t p) {
+  std::uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  return (a << 24) | (Div255(((p >> 16) & 0xFF) * a) << 16) | (Div255(((p >> 8) & 0xFF) * a) << 8) | Div255((p & 0xFF) * a);
+}
+
+std::uint32_t Unpremultiply(std::uint32_t p) {
+  std::uint32_t a = p >> 24;
+  if (a == 255 || a == 0) return a == 0 ? 0 : p;
+  auto channel = [&](int shift) { return std::min<std::uint32_t>(255, (((p >> shift) & 0xFF) * 255 + a / 2) / a); };
+  return (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+// Pixels in and out of a format, through premultiplied ARGB.
+std::uint32_t ToPremultiplied(std::uint32_t p, PixelFormat f) {
+  if (f == PixelFormat32bppPARGB) return p;
+  if (f == PixelFormat32bppRGB) return p | 0xFF000000u;
+  return Premultiply(p);
+}
+std::uint32_t FromPremultiplied(std::uint32_t p, PixelFormat f) {
+  if (f == PixelFormat32bppPARGB) return p;
+  if (f == PixelFormat32bppRGB) return p | 0xFF000000u;
+  return Unpremultiply(p);
+}
+
+bool SupportedFormat(PixelFormat f) {
+  return f == PixelFormat32bppARGB || f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB;
+}
+
+constexpr GUID kBmpEncoder{0x557CF400, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+constexpr GUID kJpegEncoder{0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+constexpr GUID kPngEncoder{0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+constexpr GUID kBmpFormat{0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+constexpr GUID kJpegFormat{0xB96B3CAE, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+constexpr GUID kPngFormat{0xB96B3CAF, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+
+struct EncoderEntry {
+  GUID clsid, format;
+  const char16_t *name, *description, *extension, *mime;
+};
+const EncoderEntry kEncoders[] = {
+    {kBmpEncoder, kBmpFormat, u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB;*.RLE", u"image/bmp"},
+    {kJpegEncoder, kJpegFormat, u"Built-in JPEG Codec", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg"},
+    {kPngEncoder, kPngFormat, u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png"},
+};
+
+UINT StringBytes(const char16_t* s) { return static_cast<UINT>((std::char_traits<char16_t>::length(s) + 1) * sizeof(char16_t)); }
+
+UINT EncodersBytes() {
+  UINT total = 0;
+  for (const EncoderEntry& e : kEncoders)
+    total += sizeof(ImageCodecInfo) + StringBytes(e.name) + StringBytes(e.description) + StringBytes(e.extension) +
+             StringBytes(e.mime) + StringBytes(u"");
+  return total;
+}
+
+std::atomic<ULONG_PTR> g_nextToken{1};
+
+}  // namespace
+
+const GUID EncoderQuality{0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD, 0x5D, 0xB3, 0x51, 0x05, 0xE7, 0xEB}};
+
+Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
+  if (!token || !input) return InvalidParameter;
+  if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3) return UnsupportedGdiplusVersion;
+  if (input->SuppressBackgroundThread && !output) return InvalidParameter;
+  if (output) *output = GdiplusStartupOutput{nullptr, nullptr};
+  *token = g_nextToken++;
+  return Ok;
+}
+
+void GdiplusShutdown(ULONG_PTR) {}
+
+Status GetImageEncodersSize(UINT* count, UINT* size) {
+  if (!count || !size) return InvalidParameter;
+  *count = static_cast<UINT>(std::size(kEncoders));
+  *size = EncodersBytes();
+  return Ok;
+}
+
+Status GetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders) {
+  if (!encoders || count != std::size(kEncoders) || size < EncodersBytes()) return InvalidParameter;
+  BYTE* strings = reinterpret_cast<BYTE*>(encoders + count);
+  auto put = [&](const char16_t* s) {
+    UINT n = StringBytes(s);
+    std::memcpy(strings, s, n);
+    const WCHAR* at = reinterpret_cast<const WCHAR*>(strings);
+    strings += n;
+    return at;
+  };
+  for (UINT i = 0; i < count; ++i) {
+    const EncoderEntry& e = kEncoders[i];
+    ImageCodecInfo& info = encoders[i];
+    info = ImageCodecInfo{};
+    info.Clsid = e.clsid;
+    info.FormatID = e.format;
+    info.CodecName = put(e.name);
+    info.DllName = put(u"");
+    info.FormatDescription = put(e.description);
+    info.FilenameExtension = put(e.extension);
+    info.MimeType = put(e.mime);
+    info.Flags = 0x00010007;  // encoder, decoder, supports bitmaps, built in
+    info.Version = 1;
+  }
+  return Ok;
+}
+
+// --- Image ---
+
+Image::Image() : data_(new ImageData) {}
+Image::~Image() { delete data_; }
+
+Image* Image::FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement) {
+  return Bitmap::FromFile(file, useEmbeddedColorManagement);
+}
+
+UINT Image::GetWidth() { return static_cast<UINT>(data_->width); }
+UINT Image::GetHeight() { return static_cast<UINT>(data_->height); }
+PixelFormat Image::GetPixelFormat() { return data_->format; }
+Status Image::GetLastStatus() {
+  Status s = lastStatus_;
+  lastStatus_ = Ok;
+  return s;
+}
+
+Status Image::SaveToMemory(std::vector<BYTE>* out, const CLSID* encoder, const EncoderParameters* parameters) {
+  if (!out || !encoder || data_->width <= 0 || data_->locked) return lastStatus_ = InvalidParameter;
+  tw::gdi::DecodedImage image;
+  image.width = data_->width;
+  image.height = data_->height;
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.pixels.push_back(FromPremultiplied(ToPremultiplied(data_->Row(y)[x], data_->format), PixelFormat32bppARGB));
+  bool ok = false;
+  if (*encoder == kPngEncoder) {
+    ok = tw::gdi::EncodePng(image, out);
+  } else if (*encoder == kBmpEncoder) {
+    ok = tw::gdi::EncodeBmp(image, out);
+  } else if (*encoder == kJpegEncoder) {
+    int quality = 75;
+    if (parameters)
+      for (UINT i = 0; i < parameters->Count; ++i)
+        if (parameters->Parameter[i].Guid == EncoderQuality && parameters->Parameter[i].Value &&
+            parameters->Parameter[i].NumberOfValues >= 1)
+          quality = static_cast<int>(std::min<ULONG>(100, *static_cast<const ULONG*>(parameters->Parameter[i].Value)));
+    ok = tw::gdi::EncodeJpeg(image, quality, out);
+  } else {
+    return lastStatus_ = FileNotFound;  // no encoder of that class
+  }
+  return lastStatus_ = ok ? Ok : GenericError;
+}
+
+Status Image::Save(const WCHAR* file, const CLSID* encoder, const EncoderParameters* parameters) {
+  if (!file) return lastStatus_ = InvalidParameter;
+  std::vector<BYTE> bytes;
+  Status s = SaveToMemory(&bytes, encoder, parameters);
+  if (s != Ok) return s;
+  // Written beside the target and renamed into place, so a failed save leaves the old file.
+  std::string path = tw::Utf16ToUtf8(file);
+  std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return lastStatus_ = Win32Error;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      out.close();
+      std::remove(temporary.c_str());
+      return lastStatus_ = Win32Error;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return lastStatus_ = Win32Error;
+  }
+  return lastStatus_ = Ok;
+}
+
+// --- Bitmap ---
+
+Bitmap::Bitmap() = default;
+
+void Bitmap::Decode(const BYTE* bytes, std::size_t size) {
+  tw::gdi::DecodedImage image;
+  if (!tw::gdi::DecodeImage(bytes, size, &image)) {
+    // What GDI+ answers for data that is no picture it can read.
+    lastStatus_ = OutOfMemory;
+    return;
+  }
+  data_->width = image.width;
+  data_->height = image.height;
+  data_->format = PixelFormat32bppARGB;
+  data_->stride = image.width * 4;
+  data_->own = std::move(image.pixels);
+  data_->scan0 = reinterpret_cast<BYTE*>(data_->own.data());
+}
+
+Bitmap::Bitmap(const WCHAR* file, BOOL) {
+  if (!file) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  std::ifstream in(tw::Utf16ToUtf8(file), std::ios::binary);
+  if (!in) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Decode(bytes.data(), bytes.size());
+}
+
+Bitmap::Bitmap(INT width, INT height, PixelFormat format) {
+  if (width <= 0 || height <= 0 || !SupportedFormat(format) || 1LL * width * height > (1LL << 28)) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  data_->Allocate(width, height, format);
+}
+
+Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0) {
+  if (width <= 0 || height <= 0 || !SupportedFormat(format) || (scan0 && std::abs(stride) < width * 4)) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  if (!scan0) {
+    data_->Allocate(width, height, format);
+    return;
+  }
+  data_->width = width;
+  data_->height = height;
+  data_->stride = stride;
+  data_->format = format;
+  data_->scan0 = scan0;
+}
+
+Bitmap::Bitmap(HBITMAP bitmap, HPALETTE) {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  if (!tw::ReadBitmapPixels(bitmap, &w, &h, &pixels)) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  // A GDI bitmap's fourth byte is not taken as alpha, as in GDI+.
+  data_->Allocate(w, h, PixelFormat32bppRGB);
+  for (std::size_t i = 0; i < pixels.size(); ++i) data_->own[i] = pixels[i] | 0xFF000000u;
+}
+
+Bitmap* Bitmap::FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement) {
+  return new Bitmap(file, useEmbeddedColorManagement);
+}
+Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE palette) { return new Bitmap(bitmap, palette); }
+Bitmap* Bitmap::FromMemory(const void* bytes, std::size_t size) {
+  auto* bitmap = new Bitmap();
+  if (!bytes || !size)
+    bitmap->lastStatus_ = InvalidParameter;
+  else
+    bitmap->Decode(static_cast<const BYTE*>(bytes), size);
+  return bitmap;
+}
+
+Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* locked) {
+  ImageData& d = *data_;
+  if (!locked || !SupportedFormat(format) || d.width <= 0) return lastStatus_ = InvalidParameter;
+  if (d.locked) return lastStatus_ = WrongState;
+  Rect r = rect ? *rect : Rect(0, 0, d.width, d.height);
+  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.X + r.Width > d.width || r.Y + r.Height > d.height)
+    return lastStatus_ = InvalidParameter;
+  d.locked = true;
+  d.lockRect = r;
+  d.lockFlags = flags;
+  d.lockFormat = format;
+  locked->Width = static_cast<UINT>(r.Width);
+  locked->Height = static_cast<UINT>(r.Height);
+  locked->PixelFormat = format;
+  locked->Reserved = 0;
+  if (format == d.format && !(flags & ImageLockModeUserInputBuf)) {
+    locked->Stride = d.stride;
+    locked->Scan0 = d.Row(r.Y) + r.X;
+    return lastStatus_ = Ok;
+  }
+  std::uint32_t* buffer;
+  INT stride;
+  if (flags & ImageLockModeUserInputBuf) {
+    if (!locked->Scan0 || std::abs(locked->Stride) < r.Width * 4) {
+      d.locked = false;
+      return lastStatus_ = InvalidParameter;
+    }
+    buffer = static_cast<std::uint32_t*>(locked->Scan0);
+    stride = locked->Stride;
+  } else {
+    d.lockBuffer.assign(static_cast<std::size_t>(r.Width) * r.Height, 0);
+    buffer = d.lockBuffer.data();
+    stride = r.Width * 4;
+  }
+  if (flags & ImageLockModeRead)
+    for (int y = 0; y < r.Height; ++y) {
+      auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<BYTE*>(buffer) + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < r.Width; ++x)
+        out[x] = FromPremultiplied(ToPremultiplied(d.Row(r.Y + y)[r.X + x], d.format), format);
+    }
+  locked->Scan0 = buffer;
+  locked->Stride = stride;
+  return lastStatus_ = Ok;
+}
+
+Status Bitmap::UnlockBits(BitmapData* locked) {
+  ImageData& d = *data_;
+  if (!locked) return lastStatus_ = InvalidParameter;
+  if (!d.locked) return lastStatus_ = WrongState;
+  const Rect& r = d.lockRect;
+  bool converted = locked->Scan0 != static_cast<void*>(d.Row(r.Y) + r.X);
+  if (converted && (d.lockFlags & ImageLockModeWrite))
+    for (int y = 0; y < r.Height; ++y) {
+      auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked->Scan0) +
+                                                        static_cast<std::ptrdiff_t>(y) * locked->Stride);
+      for (int x = 0; x < r.Width; ++x)
+        d.Row(r.Y + y)[r.X + x] = FromPremultiplied(ToPremultiplied(in[x], d.lockFormat), d.format);
+    }
+  d.locked = false;
+  d.lockBuffer.clear();
+  return lastStatus_ = Ok;
+}
+
+Status Bitmap::GetPixel(INT x, INT y, Color* color) {
+  ImageData& d = *data_;
+  if (!color || x < 0 || y < 0 || x >= d.width || y >= d.height) return lastStatus_ = InvalidParameter;
+  if (d.locked) return lastStatus_ = WrongState;
+  *color = Color(FromPremultiplied(ToPremultiplied(d.Row(y)[x], d.format), PixelFormat32bppARGB));
+  return lastStatus_ = Ok;
+}
+
+Status Bitmap::SetPixel(INT x, INT y, const Color& color) {
+  ImageData& d = *data_;
+  if (x < 0 || y < 0 || x >= d.width || y >= d.height) return lastStatus_ = InvalidParameter;
+  if (d.locked) return lastStatus_ = WrongState;
+  d.Row(y)[x] = FromPremultiplied(ToPremultiplied(color.GetValue(), PixelFormat32bppARGB), d.format);
+  return lastStatus_ = Ok;
+}
+
+Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* bitmap) {
+  ImageData& d = *data_;
+  if (!bitmap || d.width <= 0) return lastStatus_ = InvalidParameter;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = d.width;
+  info.bmiHeader.biHeight = -d.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP out = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out) return lastStatus_ = OutOfMemory;
+  std::uint32_t bg = Premultiply(background.GetValue());
+  auto* px = static_cast<std::uint32_t*>(bits);
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x) {
+      std::uint32_t s = ToPremultiplied(d.Row(y)[x], d.format), inverse = 255 - (s >> 24), o = 0;
+      for (int c = 0; c < 4; ++c)
+        o |= std::min<std::uint32_t>(255, ((s >> (8 * c)) & 0xFF) + Div255(((bg >> (8 * c)) & 0xFF) * inverse)) << (8 * c);
+      px[static_cast<std::size_t>(y) * d.width + x] = o;
+    }
+  *bitmap = out;
+  return lastStatus_ = Ok;
+}
+
+// --- Graphics ---
+
+Graphics::Graphics(HDC dc) : dc_(dc) {
+  if (!tw::gdi::LookupAs<tw::gdi::DcObject>(dc)) lastStatus_ = InvalidParameter;
+}
+Graphics::Graphics(Image* image) : image_(image) {
+  if (!image || image->data_->width <= 0) lastStatus_ = InvalidParameter;
+}
+Graphics::~Graphics() = default;
+Graphics* Graphics::FromHDC(HDC dc) { return new Graphics(dc); }
+Graphics* Graphics::FromImage(Image* image) { return new Graphics(image); }
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode) {
+  if (mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic) return lastStatus_ = InvalidParameter;
+  interpolation_ = mode;
+  return lastStatus_ = Ok;
+}
+
+Status Graphics::SetCompositingMode(CompositingMode mode) {
+  if (mode != CompositingModeSourceOver && mode != CompositingModeSourceCopy) return lastStatus_ = InvalidParameter;
+  compositing_ = mode;
+  return lastStatus_ = Ok;
+}
+
+namespace {
+
+// The pixels a Graphics draws into: an image's buffer, or a DC's visible device area.
+struct Target {
+  std::vector<RECT> visible;
+  std::function<std::uint32_t&(int, int)> at;
+  PixelFormat format = PixelFormat32bppPARGB;
+};
+
+bool MakeTarget(HDC dc, Image* image, ImageData* imageData, Target* t, std::shared_ptr<tw::gdi::DcObject>* holder) {
+  if (image) {
+    ImageData* d = imageData;
+    if (d->locked || d->width <= 0) return false;
+    t->visible.push_back(RECT{0, 0, d->width, d->height});
+    t->format = d->format;
+    t->at = [d](int x, int y) -> std::uint32_t& { return d->Row(y)[x]; };
+    return true;
+  }
+  auto object = tw::gdi::LookupAs<tw::gdi::DcObject>(dc);
+  tw::gdi::Surface* s = object ? object->Target() : nullptr;
+  if (!s) return false;
+  *holder = object;
+  RECT bounds{-object->surfaceOrigin.x, -object->surfaceOrigin.y, s->width - object->surfaceOrigin.x,
+              s->height - object->surfaceOrigin.y};
+  for (const RECT& v : object->Visible()) {
+    RECT r;
+    if (tw::gdi::Intersect(&r, v, bounds)) t->visible.push_back(r);
+  }
+  tw::gdi::DcObject* raw = object.get();
+  t->at = [raw, s](int x, int y) -> std::uint32_t& {
+    return s->At(x + raw->surfaceOrigin.x, y + raw->surfaceOrigin.y);
+  };
+  return true;
+}
+
+}  // namespace
+
+Status Graphics::Clear(const Color& color) {
+  Target t;
+  std::shared_ptr<tw::gdi::DcObject> holder;
+  if (!MakeTarget(dc_, image_, image_ ? image_->data_ : nullptr, &t, &holder)) return lastStatus_ = InvalidParameter;
+  std::uint32_t value = FromPremultiplied(Premultiply(color.GetValue()), t.format);
+  for (const RECT& r : t.visible)
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) t.at(x, y) = value;
+  return lastStatus_ = Ok;
+}
+
+Status Graphics::DrawImage(Image* image, INT x, INT y) {
+  if (!image) return lastStatus_ = InvalidParameter;
+  return Draw(image, x, y, image->data_->width, image->data_->height, 0, 0, image->data_->width, image->data_->height);
+}
+Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
+  if (!image) return lastStatus_ = InvalidParameter;
+  return Draw(image, x, y, width, height, 0, 0, image->data_->width, image->data_->height);
+}
+Status Graphics::DrawImage(Image* image, const Rect& d) { return DrawImage(image, d.X, d.Y, d.Width, d.Height); }
+Status Graphics::DrawImage(Image* image, const Rect& d, INT sx, INT sy, INT sw, INT sh, Unit unit, const void*, void*,
+                           void*) {
+  if (unit != UnitPixel) return lastStatus_ = NotImplemented;
+  return Draw(image, d.X, d.Y, d.Width, d.Height, sx, sy, sw, sh);
+}
+
+Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy, INT sw, INT sh) {
+  if (!image || image->data_->width <= 0 || image->data_->locked) return lastStatus_ = InvalidParameter;
+  const ImageData& src = *image->data_;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return lastStatus_ = Ok;
+  Target t;
+  std::shared_ptr<tw::gdi::DcObject> holder;
+  if (!MakeTarget(dc_, image_, image_ ? image_->data_ : nullptr, &t, &holder)) return lastStatus_ = InvalidParameter;
+  auto sample = [&](int x, int y) {
+    x = std::clamp(x, 0, src.width - 1);
+    y = std::clamp(y, 0, src.height - 1);
+    return ToPremultiplied(src.Row(y)[x], src.format);
+  };
+  // Parts of the source rectangle outside the image read nothing.
+  auto insideSource = [&](int x, int y) { return x >= 0 && y >= 0 && x < src.width && y < src.height; };
+  bool nearest = interpolation_ == InterpolationModeNearestNeighbor || (dw == sw && dh == sh);
+  bool shrink = sw > dw * 2 || sh > dh * 2;
+  for (const RECT& v : t.visible) {
+    RECT r;
+    if (!tw::gdi::Intersect(&r, v, RECT{dx, dy, dx + dw, dy + dh})) continue;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        int i = x - dx, j = y - dy;
+        std::uint32_t s;
+        if (nearest) {
+          int px = sx + static_cast<int>((2LL * i + 1) * sw / (2LL * dw));
+          int py = sy + static_cast<int>((2LL * j + 1) * sh / (2LL * dh));
+          if (!insideSource(px, py)) continue;
+          s = sample(px, py);
+        } else if (shrink) {
+          int x0 = sx + static_cast<int>(1LL * i * sw / dw), x1 = sx + static_cast<int>((1LL * (i + 1) * sw + dw - 1) / dw);
+          int y0 = sy + static_cast<int>(1LL * j * sh / dh), y1 = sy + static_cast<int>((1LL * (j + 1) * sh + dh - 1) / dh);
+          std::uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
+          for (int yy = std::max(y0, 0); yy < std::min(y1, src.height); ++yy)
+            for (int xx = std::max(x0, 0); xx < std::min(x1, src.width); ++xx) {
+              std::uint32_t p = sample(xx, yy);
+              for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+              ++n;
+            }
+          if (!n) continue;
+          s = 0;
+          for (int c = 0; c < 4; ++c) s |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (8 * c);
+        } else {
+          double fx = sx + (i + 0.5) * sw / dw - 0.5, fy = sy + (j + 0.5) * sh / dh - 0.5;
+          int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+          if (!insideSource(std::clamp(x0, sx, sx + sw - 1), std::clamp(y0, sy, sy + sh - 1))) continue;
+          double ax = fx - x0, ay = fy - y0;
+          int cx0 = std::clamp(x0, sx, sx + sw - 1), cx1 = std::clamp(x0 + 1, sx, sx + sw - 1);
+          int cy0 = std::clamp(y0, sy, sy + sh - 1), cy1 = std::clamp(y0 + 1, sy, sy + sh - 1);
+          std::uint32_t p00 = sample(cx0, cy0), p10 = sample(cx1, cy0), p01 = sample(cx0, cy1), p11 = sample(cx1, cy1);
+          s = 0;
+          for (int c = 0; c < 4; ++c) {
+            auto ch = [&](std::uint32_t p) { return static_cast<double>((p >> (8 * c)) & 0xFF); };
+            double value = (ch(p00) * (1 - ax) + ch(p10) * ax) * (1 - ay) + (ch(p01) * (1 - ax) + ch(p11) * ax) * ay;
+            s |= static_cast<std::uint32_t>(std::lround(value)) << (8 * c);
+          }
+        }
+        std::uint32_t& d = t.at(x, y);
+        if (compositing_ == CompositingModeSourceCopy) {
+          d = FromPremultiplied(s, t.format);
+          continue;
+        }
+        std::uint32_t dp = ToPremultiplied(d, t.format), inverse = 255 - (s >> 24), o = 0;
+        for (int c = 0; c < 4; ++c)
+          o |= std::min<std::uint32_t>(255, ((s >> (8 * c)) & 0xFF) + Div255(((dp >> (8 * c)) & 0xFF) * inverse)) << (8 * c);
+        d = FromPremultiplied(o, t.format);
+      }
+  }
+  return lastStatus_ = Ok;
+}
+
+}  // namespace Gdiplus
+
+Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size) { return Gdiplus::GetImageEncodersSize(count, size); }
+Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders) {
+  return Gdiplus::GetImageEncoders(count, size, encoders);
+}

@@ -1,0 +1,664 @@
+// Text: fonts resolved through fontconfig (or the one override file), glyphs measured and
+// drawn through FreeType. Measuring uses hinted whole-pixel advances, so the same font file
+// gives the same widths everywhere. FreeType faces are not thread-safe: one lock guards them.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "gdi/GdiInternal.h"
+#include "platform/utf16.h"
+
+namespace tw::gdi {
+namespace {
+
+struct FontMetrics {
+  int em = 12, ascent = 11, descent = 3, aveWidth = 6, maxWidth = 12;
+  int underlinePos = 1, underlineThickness = 1;
+};
+
+struct LoadedFont {
+  FT_Face face = nullptr;
+  FontMetrics metrics;
+  bool mono = false;
+};
+
+struct TextEngine {
+  std::mutex lock;
+  FT_Library library = nullptr;
+  std::string overridePath;
+  std::map<std::tuple<std::string, int, int>, LoadedFont> faces;  // (file, em, face index)
+  std::map<std::u16string, std::pair<std::string, int>> resolved;
+  std::string fallbackFile;
+  bool fallbackResolved = false;
+
+  TextEngine() { FT_Init_FreeType(&library); }
+};
+
+TextEngine& Engine() {
+  static TextEngine* engine = new TextEngine;
+  return *engine;
+}
+
+// Faces the system names, mapped to the families installed here.
+const char* MappedFamily(const std::u16string& face, BYTE charset) {
+  static const std::pair<const char16_t*, const char*> kMap[] = {
+      {u"segoe ui", "DejaVu Sans"},       {u"tahoma", "DejaVu Sans"},         {u"ms shell dlg", "DejaVu Sans"},
+      {u"ms shell dlg 2", "DejaVu Sans"}, {u"arial", "DejaVu Sans"},          {u"microsoft sans serif", "DejaVu Sans"},
+      {u"verdana", "DejaVu Sans"},        {u"system", "DejaVu Sans"},         {u"ms sans serif", "DejaVu Sans"},
+      {u"courier new", "DejaVu Sans Mono"}, {u"consolas", "DejaVu Sans Mono"}, {u"times new roman", "DejaVu Serif"},
+      {u"ms ui gothic", "IPAGothic"},     {u"meiryo", "IPAGothic"},           {u"meiryo ui", "IPAGothic"},
+      {u"ms gothic", "IPAGothic"},        {u"ms pgothic", "IPAPGothic"},      {u"yu gothic", "IPAGothic"},
+      {u"yu gothic ui", "IPAGothic"},     {u"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", "IPAGothic"},
+      {u"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af", "IPAPGothic"}, {u"\u30e1\u30a4\u30ea\u30aa", "IPAGothic"}};
+  std::u16string lower = WideLower(face);
+  for (const auto& [name, family] : kMap)
+    if (lower == name) return family;
+  if (face.empty()) return charset == SHIFTJIS_CHARSET ? "IPAGothic" : "DejaVu Sans";
+  return nullptr;
+}
+
+std::pair<std::string, int> MatchFile(const std::string& family, int weight, bool italic, const char* lang) {
+  std::pair<std::string, int> out{"", 0};
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) out.first = reinterpret_cast<char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.second = index;
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+int EmFor(FT_Face face, LONG height) {
+  if (height < 0) return -height;
+  TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  double cell = os2 ? os2->usWinAscent + os2->usWinDescent : face->ascender - face->descender;
+  if (cell <= 0) cell = face->units_per_EM;
+  LONG h = height == 0 ? 16 : height;  // a zero height asks for the default size
+  return std::max(1, static_cast<int>(std::lround(h * static_cast<double>(face->units_per_EM) / cell)));
+}
+
+LoadedFont* Load(TextEngine& e, const std::string& file, int index, LONG height) {
+  FT_Face probe = nullptr;
+  // The em size depends on the face's own metrics when a cell height is asked for.
+  auto key0 = std::make_tuple(file, 0, index);
+  auto it0 = e.faces.find(key0);
+  if (it0 == e.faces.end()) {
+    if (FT_New_Face(e.library, file.c_str(), index, &probe) != 0) return nullptr;
+    it0 = e.faces.emplace(key0, LoadedFont{probe, {}, false}).first;
+  }
+  int em = EmFor(it0->second.face, height);
+  auto key = std::make_tuple(file, em, index);
+  auto it = e.faces.find(key);
+  if (it != e.faces.end()) return &it->second;
+  FT_Face face = nullptr;
+  if (FT_New_Face(e.library, file.c_str(), index, &face) != 0) return nullptr;
+  FT_Set_Pixel_Sizes(face, 0, em);
+  LoadedFont font{face, {}, false};
+  FontMetrics& m = font.metrics;
+  m.em = em;
+  double scale = static_cast<double>(em) / face->units_per_EM;
+  TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2) {
+    m.ascent = static_cast<int>(std::ceil(os2->usWinAscent * scale));
+    m.descent = static_cast<int>(std::ceil(os2->usWinDescent * scale));
+    m.aveWidth = std::max(1, static_cast<int>(std::lround(os2->xAvgCharWidth * scale)));
+  } else {
+    m.ascent = static_cast<int>(std::ceil(face->ascender * scale));
+    m.descent = static_cast<int>(std::ceil(-face->descender * scale));
+    m.aveWidth = std::max(1, em / 2);
+  }
+  m.maxWidth = std::max(1, static_cast<int>(std::ceil(face->max_advance_width * scale)));
+  m.underlinePos = std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
+  m.underlineThickness = std::max(1, static_cast<int>(std::lround(face->underline_thickness * scale)));
+  return &e.faces.emplace(key, font).first->second;
+}
+
+// The font a DC draws with, and the one that supplies glyphs its own font lacks.
+struct ActiveFont {
+  LoadedFont* primary = nullptr;
+  LoadedFont* fallback = nullptr;
+  LOGFONTW logFont{};
+};
+
+ActiveFont Resolve(TextEngine& e, const LOGFONTW& lf) {
+  ActiveFont out;
+  out.logFont = lf;
+  std::string file;
+  int index = 0;
+  if (!e.overridePath.empty()) {
+    file = e.overridePath;
+  } else {
+    std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'));
+    std::u16string key = face + u'|' + static_cast<char16_t>(lf.lfWeight) + static_cast<char16_t>(lf.lfItalic) +
+                         static_cast<char16_t>(lf.lfCharSet);
+    auto it = e.resolved.find(key);
+    if (it == e.resolved.end()) {
+      const char* mapped = MappedFamily(face, lf.lfCharSet);
+      std::string family = mapped ? mapped : Utf16ToUtf8(face);
+      it = e.resolved.emplace(key, MatchFile(family, lf.lfWeight, lf.lfItalic != 0, nullptr)).first;
+    }
+    std::tie(file, index) = it->second;
+    if (!e.fallbackResolved) {
+      e.fallbackFile = MatchFile("IPAGothic", FW_NORMAL, false, "ja").first;
+      e.fallbackResolved = true;
+    }
+  }
+  if (!file.empty()) out.primary = Load(e, file, index, lf.lfHeight);
+  if (!out.primary) return out;
+  if (e.overridePath.empty() && !e.fallbackFile.empty() && e.fallbackFile != file)
+    out.fallback = Load(e, e.fallbackFile, 0, -out.primary->metrics.em);
+  out.primary->mono = lf.lfQuality == NONANTIALIASED_QUALITY;
+  return out;
+}
+
+struct Glyph {
+  LoadedFont* font;
+  FT_UInt index;
+  int advance;
+};
+
+Glyph GlyphFor(const ActiveFont& f, char32_t c) {
+  FT_UInt index = FT_Get_Char_Index(f.primary->face, c);
+  LoadedFont* font = f.primary;
+  if (!index && f.fallback) {
+    FT_UInt other = FT_Get_Char_Index(f.fallback->face, c);
+    if (other) {
+      index = other;
+      font = f.fallback;
+    }
+  }
+  int advance = 0;
+  if (FT_Load_Glyph(font->face, index, FT_LOAD_DEFAULT) == 0)
+    advance = static_cast<int>((font->face->glyph->advance.x + 32) >> 6);
+  return Glyph{font, index, advance};
+}
+
+// Advances per UTF-16 unit (the second unit of a surrogate pair advances by nothing).
+std::vector<int> Advances(const ActiveFont& f, const char16_t* text, int length) {
+  std::vector<int> out(length, 0);
+  for (int i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      out[i] = GlyphFor(f, c).advance;
+      ++i;
+      continue;
+    }
+    out[i] = GlyphFor(f, c).advance;
+  }
+  return out;
+}
+
+// Draws glyphs with their baseline at device (x, baseline); coverage blends the text colour in.
+void DrawGlyphs(DcObject& dc, const ActiveFont& f, const char16_t* text, int length, int x, int baseline,
+                const INT* dx) {
+  Surface* s = dc.Target();
+  if (!s) return;
+  std::uint32_t color = ToPixel(dc.state.textColor);
+  std::vector<RECT> visible = dc.Visible();
+  int pen = x;
+  for (int i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    int units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    Glyph g = GlyphFor(f, c);
+    FT_Int32 flags = f.primary->mono ? (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) : FT_LOAD_RENDER;
+    if (FT_Load_Glyph(g.font->face, g.index, flags) == 0) {
+      FT_GlyphSlot slot = g.font->face->glyph;
+      const FT_Bitmap& bm = slot->bitmap;
+      for (unsigned row = 0; row < bm.rows; ++row)
+        for (unsigned col = 0; col < bm.width; ++col) {
+          unsigned cover;
+          const unsigned char* line = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
+          if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+            cover = (line[col / 8] & (0x80 >> (col % 8))) ? 255 : 0;
+          else
+            cover = line[col];
+          if (!cover) continue;
+          int px = pen + slot->bitmap_left + static_cast<int>(col);
+          int py = baseline - slot->bitmap_top + static_cast<int>(row);
+          bool inside = false;
+          for (const RECT& r : visible)
+            if (px >= r.left && px < r.right && py >= r.top && py < r.bottom) {
+              inside = true;
+              break;
+            }
+          int sx = px + dc.surfaceOrigin.x, sy = py + dc.surfaceOrigin.y;
+          if (!inside || sx < 0 || sy < 0 || sx >= s->width || sy >= s->height) continue;
+          std::uint32_t& d = s->At(sx, sy);
+          std::uint32_t out = 0;
+          for (int ch = 0; ch < 3; ++ch) {
+            std::uint32_t cv = (color >> (8 * ch)) & 0xFF, dv = (d >> (8 * ch)) & 0xFF;
+            out |= ((cv * cover + dv * (255 - cover) + 127) / 255) << (8 * ch);
+          }
+          // GDI text leaves no alpha in the pixels it touches.
+          d = out;
+        }
+    }
+    int step = 0;
+    for (int u = 0; u < units; ++u) step += dx ? dx[i + u] : 0;
+    pen += dx ? step : g.advance;
+    i += units - 1;
+  }
+}
+
+// The DC's font, resolved; the engine lock must be held.
+ActiveFont FontOf(TextEngine& e, DcObject& dc) { return Resolve(e, dc.state.font->logFont); }
+
+int Width(const std::vector<int>& advances) {
+  int w = 0;
+  for (int a : advances) w += a;
+  return w;
+}
+
+// Draws one run with its cell's top-left at device (x, top): background when opaque, glyphs,
+// underline and strike-out.
+void DrawRun(DcObject& dc, const ActiveFont& f, const char16_t* text, int length, int x, int top, const INT* dx,
+             bool opaqueBackground, int underlineIndex) {
+  const FontMetrics& m = f.primary->metrics;
+  std::vector<int> adv = Advances(f, text, length);
+  int width = 0;
+  if (dx)
+    for (int i = 0; i < length; ++i) width += dx[i];
+  else
+    width = Width(adv);
+  if (opaqueBackground) {
+    BrushObject bk;
+    bk.color = dc.state.bkColor;
+    PaintRect(dc, RECT{x, top, x + width, top + m.ascent + m.descent}, &bk, PATCOPY);
+  }
+  int baseline = top + m.ascent;
+  DrawGlyphs(dc, f, text, length, x, baseline, dx);
+  BrushObject ink;
+  ink.color = dc.state.textColor;
+  int uy = baseline + m.underlinePos;
+  if (f.logFont.lfUnderline) PaintRect(dc, RECT{x, uy, x + width, uy + m.underlineThickness}, &ink, PATCOPY);
+  if (f.logFont.lfStrikeOut) {
+    int sy = baseline - m.ascent / 3;
+    PaintRect(dc, RECT{x, sy, x + width, sy + m.underlineThickness}, &ink, PATCOPY);
+  }
+  if (underlineIndex >= 0 && underlineIndex < length) {
+    int ux = x;
+    for (int i = 0; i < underlineIndex; ++i) ux += adv[i];
+    PaintRect(dc, RECT{ux, uy, ux + adv[underlineIndex], uy + m.underlineThickness}, &ink, PATCOPY);
+  }
+}
+
+bool BadText(const void* text, int length) {
+  if (length < 0 || (!text && length > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace tw::gdi
+
+using namespace tw::gdi;
+
+namespace tw {
+void SetFontFileOverride(const std::string& path) {
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  e.overridePath = path;
+}
+}  // namespace tw
+
+BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, int length, LPSIZE size) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  if (!size || BadText(text, length)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return FALSE;
+  size->cx = Width(Advances(f, text, length));
+  size->cy = f.primary->metrics.ascent + f.primary->metrics.descent;
+  return TRUE;
+}
+
+BOOL GetTextExtentExPointW(HDC handle, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT dx, LPSIZE size) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  if (!size || BadText(text, length)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return FALSE;
+  std::vector<int> adv = Advances(f, text, length);
+  int total = 0, fitted = 0;
+  for (int i = 0; i < length; ++i) {
+    total += adv[i];
+    if (dx) dx[i] = total;
+    if (fit && total <= maxExtent) fitted = i + 1;
+  }
+  if (fit) *fit = fitted;
+  size->cx = total;
+  size->cy = f.primary->metrics.ascent + f.primary->metrics.descent;
+  return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC handle, LPTEXTMETRICW tm) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  if (!tm) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return FALSE;
+  const FontMetrics& m = f.primary->metrics;
+  *tm = TEXTMETRICW{};
+  tm->tmAscent = m.ascent;
+  tm->tmDescent = m.descent;
+  tm->tmHeight = m.ascent + m.descent;
+  tm->tmInternalLeading = std::max(0, tm->tmHeight - m.em);
+  tm->tmAveCharWidth = m.aveWidth;
+  tm->tmMaxCharWidth = m.maxWidth;
+  tm->tmWeight = f.logFont.lfWeight ? f.logFont.lfWeight : FW_NORMAL;
+  tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = tw::LogicalDpi();
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFFFC;
+  tm->tmDefaultChar = 0x1F;
+  tm->tmBreakChar = 0x20;
+  tm->tmItalic = f.logFont.lfItalic;
+  tm->tmUnderlined = f.logFont.lfUnderline;
+  tm->tmStruckOut = f.logFont.lfStrikeOut;
+  // As on Windows, the low bit set means a variable-pitch font.
+  tm->tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(f.primary->face) ? 0 : TMPF_FIXED_PITCH) |
+                                           TMPF_VECTOR | TMPF_TRUETYPE | (f.logFont.lfPitchAndFamily & 0xF0));
+  tm->tmCharSet = f.logFont.lfCharSet;
+  return TRUE;
+}
+
+int GetTextFaceW(HDC handle, int capacity, LPWSTR face) {
+  auto dc = LookupDc(handle);
+  if (!dc) return 0;
+  const LOGFONTW& lf = dc->state.font->logFont;
+  int length = 0;
+  while (length < LF_FACESIZE - 1 && lf.lfFaceName[length]) ++length;
+  if (!face) return length + 1;
+  if (capacity <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int n = std::min(length, capacity - 1);
+  std::copy_n(lf.lfFaceName, n, face);
+  face[n] = 0;
+  return n + 1;
+}
+
+BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  if (BadText(text, static_cast<int>(length))) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  RECT device{};
+  if (rect) device = RECT{dc->DX(rect->left), dc->DY(rect->top), dc->DX(rect->right), dc->DY(rect->bottom)};
+  if (rect && (options & ETO_OPAQUE)) {
+    BrushObject bk;
+    bk.color = dc->state.bkColor;
+    PaintRect(*dc, device, &bk, PATCOPY);
+  }
+  if (!length) return TRUE;
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> engineGuard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return FALSE;
+  const FontMetrics& m = f.primary->metrics;
+  UINT align = dc->state.textAlign;
+  int width = 0;
+  if (dx)
+    for (UINT i = 0; i < length; ++i) width += dx[i];
+  else
+    width = Width(Advances(f, text, static_cast<int>(length)));
+  POINT origin = (align & TA_UPDATECP) ? dc->state.position : POINT{x, y};
+  int left = dc->DX(origin.x), top = dc->DY(origin.y);
+  if ((align & TA_CENTER) == TA_CENTER)
+    left -= width / 2;
+  else if (align & TA_RIGHT)
+    left -= width;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    top -= m.ascent;
+  else if (align & TA_BOTTOM)
+    top -= m.ascent + m.descent;
+  if (align & TA_UPDATECP) dc->state.position.x += (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? -width : width;
+  DcState saved = dc->state;
+  if (rect && (options & ETO_CLIPPED)) {
+    RECT area = dc->Area();
+    RectList current = dc->state.hasClip ? dc->state.clip : RectList::FromRect(area.left, area.top, area.right, area.bottom);
+    dc->state.clip = RectList::Combine(current, RectList::FromRect(device.left, device.top, device.right, device.bottom), RGN_AND);
+    dc->state.hasClip = true;
+  }
+  // ETO_OPAQUE already painted the rectangle; the text cell is painted only in OPAQUE mode.
+  bool cell = dc->state.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE));
+  DrawRun(*dc, f, text, static_cast<int>(length), left, top, dx, cell, -1);
+  dc->state.hasClip = saved.hasClip;
+  dc->state.clip = saved.clip;
+  return TRUE;
+}
+
+BOOL TextOutW(HDC handle, int x, int y, LPCWSTR text, int length) {
+  if (length < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return ExtTextOutW(handle, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+namespace {
+
+struct Line {
+  std::u16string text;
+  int underline = -1;  // index of the prefixed character
+  int width = 0;
+};
+
+int Measure(const ActiveFont& f, const std::u16string& text, bool expandTabs) {
+  if (!expandTabs) return Width(Advances(f, text.data(), static_cast<int>(text.size())));
+  int tab = 8 * f.primary->metrics.aveWidth, x = 0;
+  for (char16_t c : text) {
+    if (c == u'\t')
+      x = (x / tab + 1) * tab;
+    else
+      x += Advances(f, &c, 1)[0];
+  }
+  return x;
+}
+
+// '&' marks the next character as the accelerator; "&&" is a literal ampersand.
+std::u16string StripPrefix(const std::u16string& text, int* underline) {
+  std::u16string out;
+  *underline = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+        continue;
+      }
+      if (i + 1 < text.size()) *underline = static_cast<int>(out.size());
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format) {
+  auto dc = LookupDc(handle);
+  if (!dc) return 0;
+  if (!rect || (!text && length != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (length < 0) length = static_cast<int>(tw::WideLength(text));
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> engineGuard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return 0;
+  const FontMetrics& m = f.primary->metrics;
+  int lineHeight = m.ascent + m.descent;
+  bool expandTabs = format & DT_EXPANDTABS;
+  std::u16string all(text ? text : u"", static_cast<std::size_t>(length));
+  int boxWidth = rect->right - rect->left;
+
+  // Split into lines, then wrap.
+  std::vector<std::u16string> paragraphs;
+  if (format & DT_SINGLELINE) {
+    paragraphs.push_back(all);
+  } else {
+    std::u16string current;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == u'\r' || all[i] == u'\n') {
+        paragraphs.push_back(current);
+        current.clear();
+        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
+        continue;
+      }
+      current += all[i];
+    }
+    paragraphs.push_back(current);
+  }
+  std::vector<Line> lines;
+  for (const std::u16string& paragraph : paragraphs) {
+    Line base;
+    base.text = (format & DT_NOPREFIX) ? paragraph : StripPrefix(paragraph, &base.underline);
+    if ((format & DT_HIDEPREFIX) || (format & DT_NOPREFIX)) base.underline = -1;
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+      lines.push_back(base);
+      continue;
+    }
+    // Greedy word wrap at spaces; a word wider than the box stands alone on its line.
+    const std::u16string& t = base.text;
+    std::size_t start = 0;
+    while (start <= t.size()) {
+      std::size_t end = start, lastBreak = std::u16string::npos;
+      while (end < t.size()) {
+        std::size_t wordEnd = end;
+        while (wordEnd < t.size() && t[wordEnd] != u' ') ++wordEnd;
+        if (Measure(f, t.substr(start, wordEnd - start), expandTabs) > boxWidth && lastBreak != std::u16string::npos)
+          break;
+        lastBreak = wordEnd;
+        end = wordEnd;
+        while (end < t.size() && t[end] == u' ') ++end;
+      }
+      std::size_t cut = lastBreak == std::u16string::npos ? t.size() : lastBreak;
+      Line line;
+      line.text = t.substr(start, cut - start);
+      if (base.underline >= static_cast<int>(start) && base.underline < static_cast<int>(cut))
+        line.underline = base.underline - static_cast<int>(start);
+      lines.push_back(line);
+      if (end >= t.size()) break;
+      start = end;
+    }
+  }
+  if ((format & DT_END_ELLIPSIS) || (format & DT_WORD_ELLIPSIS)) {
+    for (Line& line : lines) {
+      if (Measure(f, line.text, expandTabs) <= boxWidth) continue;
+      std::u16string body = line.text;
+      while (!body.empty() && Measure(f, body + u"...", expandTabs) > boxWidth) body.pop_back();
+      line.text = body + u"...";
+      if (line.underline >= static_cast<int>(body.size())) line.underline = -1;
+    }
+  }
+  int maxWidth = 0;
+  for (Line& line : lines) {
+    line.width = Measure(f, line.text, expandTabs);
+    maxWidth = std::max(maxWidth, line.width);
+  }
+  int totalHeight = length == 0 ? 0 : lineHeight * static_cast<int>(lines.size());
+  if (format & DT_CALCRECT) {
+    if (length == 0) {
+      rect->right = rect->left;
+      rect->bottom = rect->top;
+      return 0;
+    }
+    rect->right = rect->left + maxWidth;
+    rect->bottom = rect->top + totalHeight;
+    return totalHeight;
+  }
+  if (length == 0) return 0;
+  int top = rect->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER)
+      top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      top = rect->bottom - lineHeight;
+  }
+  DcState saved = dc->state;
+  if (!(format & DT_NOCLIP)) {
+    RECT device{dc->DX(rect->left), dc->DY(rect->top), dc->DX(rect->right), dc->DY(rect->bottom)};
+    RECT area = dc->Area();
+    RectList current = dc->state.hasClip ? dc->state.clip : RectList::FromRect(area.left, area.top, area.right, area.bottom);
+    dc->state.clip = RectList::Combine(current, RectList::FromRect(device.left, device.top, device.right, device.bottom), RGN_AND);
+    dc->state.hasClip = true;
+  }
+  int y = top;
+  for (const Line& line : lines) {
+    int x = rect->left;
+    if (format & DT_CENTER)
+      x = rect->left + (boxWidth - line.width) / 2;
+    else if (format & DT_RIGHT)
+      x = rect->right - line.width;
+    if (!(format & DT_PREFIXONLY)) {
+      std::u16string shown = line.text;
+      if (expandTabs) {
+        // Tabs become the spaces that reach the next stop.
+        std::u16string spaced;
+        int tab = 8 * m.aveWidth, space = std::max(1, Advances(f, u" ", 1)[0]), pos = 0;
+        for (char16_t c : shown) {
+          if (c == u'\t') {
+            int next = (pos / tab + 1) * tab;
+            while (pos < next) {
+              spaced += u' ';
+              pos += space;
+            }
+          } else {
+            spaced += c;
+            pos += Advances(f, &c, 1)[0];
+          }
+        }
+        shown = spaced;
+      }
+      DrawRun(*dc, f, shown.data(), static_cast<int>(shown.size()), dc->DX(x), dc->DY(y), nullptr,
+              dc->state.bkMode == OPAQUE, line.underline);
+    }
+    y += lineHeight;
+  }
+  dc->state.hasClip = saved.hasClip;
+  dc->state.clip = saved.clip;
+  if (format & (DT_VCENTER | DT_BOTTOM)) return (top - rect->top) + totalHeight;
+  return totalHeight;
+}
