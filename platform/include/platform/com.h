@@ -1,0 +1,7 @@
+// The COM and OLE area: interfaces and their ids, apartments, the class table, BSTR, VARIANT,
+// SAFEARRAY, IDispatch, global memory and memory streams.
+#pragma once
+
+#include "platform/com/automation.h"
+#include "platform/com/stream.h"
+#include "platform/com/unknown.h"

@@ -1,0 +1,184 @@
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/com/unknown.h"
+
+namespace {
+
+struct Apartment {
+  int comCount = 0;
+  DWORD model = 0;
+  int oleCount = 0;
+};
+thread_local Apartment t_apartment;
+// Threads in the multithreaded apartment; while there are any, uninitialised threads of the
+// process may use COM as members of it.
+std::atomic<int> g_multithreadedThreads{0};
+
+bool ComUsableOnThisThread() { return t_apartment.comCount > 0 || g_multithreadedThreads.load() > 0; }
+
+struct ComClass {
+  DWORD cookie;
+  CLSID clsid;
+  DWORD context;
+  tw::ComClassFactoryFunction factory;
+};
+
+std::mutex g_classLock;
+std::vector<ComClass>& Classes() {
+  static auto* classes = new std::vector<ComClass>();
+  return *classes;
+}
+DWORD g_nextCookie = 1;
+
+bool FindClass(REFCLSID clsid, DWORD context, tw::ComClassFactoryFunction& factory) {
+  std::lock_guard<std::mutex> lock(g_classLock);
+  auto& classes = Classes();
+  for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
+    if (it->clsid == clsid && (it->context & context) != 0) {
+      factory = it->factory;
+      return true;
+    }
+  }
+  return false;
+}
+
+class FunctionClassFactory final : public tw::RefCountedComObject<IClassFactory> {
+ public:
+  explicit FunctionClassFactory(tw::ComClassFactoryFunction factory) : factory_(std::move(factory)) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *object = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    return CallFactory(factory_, outer, riid, object);
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+  static HRESULT CallFactory(const tw::ComClassFactoryFunction& factory, IUnknown* outer, REFIID riid,
+                             void** object) {
+    try {
+      return factory(outer, riid, object);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+
+ private:
+  tw::ComClassFactoryFunction factory_;
+};
+
+}  // namespace
+
+HRESULT CoInitializeEx(LPVOID, DWORD coInit) {
+  DWORD model = (coInit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
+  Apartment& a = t_apartment;
+  if (a.comCount > 0) {
+    if (a.model != model) return RPC_E_CHANGED_MODE;
+    ++a.comCount;
+    return S_FALSE;
+  }
+  a.model = model;
+  a.comCount = 1;
+  if (model == COINIT_MULTITHREADED) ++g_multithreadedThreads;
+  return S_OK;
+}
+
+HRESULT CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+
+void CoUninitialize() {
+  Apartment& a = t_apartment;
+  if (a.comCount == 0) return;
+  if (--a.comCount == 0 && a.model == COINIT_MULTITHREADED) --g_multithreadedThreads;
+}
+
+HRESULT OleInitialize(LPVOID) {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(hr)) return hr;
+  Apartment& a = t_apartment;
+  // OLE answers S_FALSE once it is initialised itself, whatever COM answered.
+  if (a.oleCount++ > 0) return S_FALSE;
+  return hr;
+}
+
+void OleUninitialize() {
+  Apartment& a = t_apartment;
+  if (a.oleCount == 0) return;
+  --a.oleCount;
+  CoUninitialize();
+}
+
+LPVOID CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
+
+LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes) {
+  if (!block) return CoTaskMemAlloc(bytes);
+  if (bytes == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, bytes);
+}
+
+void CoTaskMemFree(LPVOID block) { std::free(block); }
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, LPVOID* object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!ComUsableOnThisThread()) return CO_E_NOTINITIALIZED;
+  tw::ComClassFactoryFunction factory;
+  if (!FindClass(clsid, context, factory)) return REGDB_E_CLASSNOTREG;
+  // Aggregation hands the outer object only IUnknown of the inner one.
+  if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+  return FunctionClassFactory::CallFactory(factory, outer, riid, object);
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID riid, LPVOID* object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!ComUsableOnThisThread()) return CO_E_NOTINITIALIZED;
+  tw::ComClassFactoryFunction factory;
+  if (!FindClass(clsid, context, factory)) return REGDB_E_CLASSNOTREG;
+  auto* classObject = new (std::nothrow) FunctionClassFactory(std::move(factory));
+  if (!classObject) return E_OUTOFMEMORY;
+  HRESULT hr = classObject->QueryInterface(riid, object);
+  classObject->Release();
+  return hr;
+}
+
+namespace tw {
+
+DWORD RegisterComClass(REFCLSID clsid, ComClassFactoryFunction factory, DWORD context) {
+  if (!factory) return 0;
+  std::lock_guard<std::mutex> lock(g_classLock);
+  DWORD cookie = g_nextCookie++;
+  Classes().push_back(ComClass{cookie, clsid, context, std::move(factory)});
+  return cookie;
+}
+
+bool RevokeComClass(DWORD cookie) {
+  std::lock_guard<std::mutex> lock(g_classLock);
+  auto& classes = Classes();
+  for (auto it = classes.begin(); it != classes.end(); ++it) {
+    if (it->cookie == cookie) {
+      classes.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tw
