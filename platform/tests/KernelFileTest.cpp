@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -118,6 +120,38 @@ TEST_F(Files, ShareModesOfOpenHandlesDecideWhetherASecondOpenSucceeds) {
   HANDLE again = Open("shared", R | W, 0, OPEN_EXISTING);
   EXPECT_NE(again, INVALID_HANDLE_VALUE);  // closing released the share
   CloseHandle(again);
+}
+
+TEST_F(Files, ShareModesHoldBetweenProcesses) {
+  Write("locked", "data");
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE file = Open("locked", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);  // readers only
+    char byte = file != INVALID_HANDLE_VALUE ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  HANDLE reader = Open("locked", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  CloseHandle(reader);
+  EXPECT_EQ(Open("locked", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  (void)!::write(done[1], &byte, 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  HANDLE writer = Open("locked", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);  // released with the process
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  CloseHandle(writer);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST_F(Files, ReadWriteSeekAndSize) {
@@ -255,6 +289,8 @@ TEST_F(Files, AttributesCopyDeleteAndFolders) {
 
   ASSERT_TRUE(SetFileAttributesW(Path("plain").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesW(Path("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+  ::stat(Native("plain").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0222, 0200u);  // writable again by the owner only
   EXPECT_TRUE(DeleteFileW(Path("plain").c_str()));
   EXPECT_FALSE(DeleteFileW(Path("plain").c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -351,6 +387,8 @@ TEST(TempFiles, TempPathIsAnOwnerOnlyFolderUnderThePlatformRoot) {
   EXPECT_EQ(GetTempFileNameW(buffer, u"ab", 0x1A2B, name), 0x1A2Bu);
   EXPECT_EQ(std::u16string(name).substr(length), u"ab1A2B.tmp");
   EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);  // a given number creates nothing
+  EXPECT_EQ(GetTempFileNameW(buffer, nullptr, 0x100AB, name), 0xABu);  // 16 bits, four digits
+  EXPECT_EQ(std::u16string(name).substr(length), u"00AB.tmp");
   EXPECT_EQ(GetTempFileNameW(u"/no/such/folder", u"x", 0, name), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
 }

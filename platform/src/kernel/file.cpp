@@ -47,6 +47,7 @@ bool TakesPartInSharing(DWORD access) { return WantsRead(access) || WantsWrite(a
 
 // A handle that only reads attributes neither is checked nor restricts others, as on Windows.
 bool Conflicts(const OpenRecord& existing, DWORD access, DWORD share) {
+  // (ClaimShareAcrossProcesses applies the same rule to other processes' handles.)
   if (!TakesPartInSharing(access) || !TakesPartInSharing(existing.access)) return false;
   return (WantsRead(access) && !(existing.share & FILE_SHARE_READ)) ||
          (WantsWrite(access) && !(existing.share & FILE_SHARE_WRITE)) ||
@@ -54,6 +55,32 @@ bool Conflicts(const OpenRecord& existing, DWORD access, DWORD share) {
          (WantsRead(existing.access) && !(share & FILE_SHARE_READ)) ||
          (WantsWrite(existing.access) && !(share & FILE_SHARE_WRITE)) ||
          (WantsDelete(existing.access) && !(share & FILE_SHARE_DELETE));
+}
+
+// Share modes between processes: each handle holds read locks on marker bytes far past any
+// data, one for each kind of access it has and one for each kind it denies. The locks belong
+// to the handle's open file description, so they go when it is closed or its process ends.
+// A handle opened for writing only cannot hold read locks; it checks others but holds none.
+constexpr off_t kShareLockBase = 0x7FFFFFFF00000000LL;
+enum ShareByte { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
+
+bool ShareByteHeld(int fd, int byte) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kShareLockBase + byte;
+  probe.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;  // a file system without locks
+  return probe.l_type != F_UNLCK;
+}
+
+void HoldShareByte(int fd, int byte) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kShareLockBase + byte;
+  lock.l_len = 1;
+  ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 // The open handles of this process by file, so that share modes hold between them.
@@ -241,10 +268,29 @@ class FileObject final : public tw::KernelObject {
     for (auto it = range.first; it != range.second; ++it)
       if (Conflicts(*it->second, record_.access, record_.share)) return false;
     t.opens.emplace(id_, &record_);
-    registered_ = true;
     return true;
   }
-  bool registered() const { return registered_; }
+  // Checks the handles of other processes and leaves this handle's marks for them.
+  bool ClaimShareAcrossProcesses(bool readable) const {
+    const DWORD access = record_.access, share = record_.share;
+    if (!TakesPartInSharing(access) || directory_) return true;
+    const std::pair<bool, int> conflicts[] = {
+        {WantsRead(access), kDeniesRead},          {WantsWrite(access), kDeniesWrite},
+        {WantsDelete(access), kDeniesDelete},      {!(share & FILE_SHARE_READ), kHasRead},
+        {!(share & FILE_SHARE_WRITE), kHasWrite},  {!(share & FILE_SHARE_DELETE), kHasDelete},
+    };
+    for (const auto& [applies, byte] : conflicts)
+      if (applies && ShareByteHeld(fd_, byte)) return false;
+    if (!readable) return true;
+    const std::pair<bool, int> marks[] = {
+        {WantsRead(access), kHasRead},               {WantsWrite(access), kHasWrite},
+        {WantsDelete(access), kHasDelete},           {!(share & FILE_SHARE_READ), kDeniesRead},
+        {!(share & FILE_SHARE_WRITE), kDeniesWrite}, {!(share & FILE_SHARE_DELETE), kDeniesDelete},
+    };
+    for (const auto& [applies, byte] : marks)
+      if (applies) HoldShareByte(fd_, byte);
+    return true;
+  }
 
   int fd() const { return fd_; }
   bool canRead() const { return WantsRead(record_.access); }
@@ -259,7 +305,6 @@ class FileObject final : public tw::KernelObject {
   std::string path_;
   bool deleteOnClose_;
   bool directory_;
-  bool registered_ = false;
 };
 
 std::shared_ptr<FileObject> LookupFile(HANDLE handle) {
@@ -403,7 +448,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_A
 
   auto file = std::make_shared<FileObject>(fd, access, shareMode, FileIdentity{st.st_dev, st.st_ino}, path,
                                            (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, directory);
-  if (!file->Register()) {
+  if (!file->Register() || !file->ClaimShareAcrossProcesses((flags & O_ACCMODE) != O_WRONLY)) {
     file.reset();
     return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
   }
@@ -591,15 +636,20 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
   const std::string path = tw::NativePath(fileName);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail(ErrorForPath(errno, path), FALSE);
+  const bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // The hidden mark is written while the file is still writable: an extended attribute
+  // needs write permission.
+  if (readOnly && !NameLooksHidden(path)) RecordHidden(path, st, hidden);
   if (!S_ISDIR(st.st_mode)) {
     mode_t mode = st.st_mode & 07777;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
+    if (readOnly)
       mode &= ~mode_t(0222);
     else if (!(mode & S_IWUSR))
-      mode |= S_IWUSR | (mode & S_IRGRP ? S_IWGRP : 0);  // back to what a new file would get, owner first
+      mode |= S_IWUSR;  // the owner only: never wider than the file was
     if (mode != (st.st_mode & 07777) && ::chmod(path.c_str(), mode) != 0) return Fail(ErrorFromErrno(errno), FALSE);
   }
-  if (!NameLooksHidden(path)) RecordHidden(path, st, (attributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+  if (!readOnly && !NameLooksHidden(path)) RecordHidden(path, st, hidden);
   return TRUE;
 }
 

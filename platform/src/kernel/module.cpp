@@ -1,7 +1,9 @@
 #include "platform/kernel/module.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,11 +28,11 @@ constexpr std::uintptr_t kModuleHandleStep = 0x10000;
 
 struct ModuleEntry {
   std::uintptr_t handle;
-  void* dl;               // the dynamic linker's handle; one reference held for the entry
-  const link_map* map;    // to tell the module's own exports from those of its dependencies
-  std::string path;       // canonical, UTF-8
+  void* dl;             // the dynamic linker's handle; one reference held for the entry
+  const link_map* map;  // to tell the module's own exports from those of its dependencies
+  std::string path;     // canonical, UTF-8
   int count;
-  bool pinned;            // the main program or a module loaded by other means: never unloaded here
+  bool pinned;  // the main program or a module loaded by other means: never unloaded here
 };
 
 struct ModuleTable {

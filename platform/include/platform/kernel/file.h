@@ -1,9 +1,11 @@
 // Files and folders with the Windows semantics the system relies on: access and share modes
-// (checked between the handles of this process), creation dispositions and their error codes,
-// attributes (read-only is the owner's write bit; hidden is a name starting with '.' or a
-// recorded mark), atomic rename, the per-user temporary folder and find-first/next with
-// Windows wildcards. File handles are kernel handles closed with CloseHandle. Paths follow
-// platform/kernel/path.h. Any thread; one handle is not meant for two threads at once.
+// (between the handles of this process, and through advisory locks between processes; a handle
+// opened for writing only is checked but does not bind other processes), creation
+// dispositions and their error codes, attributes (read-only is the owner's write bit; hidden
+// is a name starting with '.' or a recorded mark), atomic rename, the per-user temporary
+// folder and find-first/next with Windows wildcards. File handles are kernel handles closed
+// with CloseHandle. Paths follow platform/kernel/path.h. Any thread; one handle is not meant
+// for two threads at once.
 #pragma once
 
 #include "platform/base.h"
