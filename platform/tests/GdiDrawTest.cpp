@@ -235,6 +235,23 @@ TEST(GdiDraw, ViewportOriginMovesLogicalCoordinates) {
   EXPECT_EQ(clip.top, 4);
 }
 
+TEST(GdiDraw, OffscreenBufferDrawsInTargetCoordinatesAndCopiesBack) {
+  DibCanvas target(120, 80);
+  HDC memory = CreateCompatibleDC(target.dc);
+  HBITMAP buffer = CreateCompatibleBitmap(target.dc, 100, 50);
+  HGDIOBJ old = SelectObject(memory, buffer);
+  SetViewportOrgEx(memory, -10, -20, nullptr);
+  EXPECT_EQ(SetPixel(memory, 10, 20, RGB(255, 255, 255)), RGB(255, 255, 255));  // the buffer's corner
+  SetPixel(memory, 109, 69, RGB(0, 255, 0));
+  EXPECT_TRUE(BitBlt(target.dc, 10, 20, 100, 50, memory, 10, 20, SRCCOPY));
+  EXPECT_EQ(target.At(10, 20), 0x00FFFFFFu);
+  EXPECT_EQ(target.At(109, 69), 0x0000FF00u);
+  EXPECT_EQ(target.At(9, 20), 0u);
+  SelectObject(memory, old);
+  DeleteObject(buffer);
+  DeleteDC(memory);
+}
+
 TEST(GdiRegion, CombineModesAndQueries) {
   HRGN a = CreateRectRgn(0, 0, 10, 10);
   HRGN b = CreateRectRgn(5, 5, 15, 15);

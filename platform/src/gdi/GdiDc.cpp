@@ -414,7 +414,10 @@ int ExtSelectClipRgn(HDC handle, HRGN region, int mode) {
   std::lock_guard<std::recursive_mutex> guard(dc->lock);
   if (!region) {
     // Only RGN_COPY may clear the clipping.
-    if (mode != RGN_COPY) return BadParameter() ? ERROR : ERROR;
+    if (mode != RGN_COPY) {
+      BadParameter();
+      return ERROR;
+    }
     dc->state.hasClip = false;
     dc->state.clip = RectList{};
     RECT area = dc->Area();

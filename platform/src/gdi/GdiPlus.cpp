@@ -71,6 +71,11 @@ std::uint32_t FromPremultiplied(std::uint32_t p, PixelFormat f) {
   return Unpremultiply(p);
 }
 
+std::uint32_t Convert(std::uint32_t p, PixelFormat from, PixelFormat to) {
+  if (from == to) return from == PixelFormat32bppRGB ? p | 0xFF000000u : p;
+  return FromPremultiplied(ToPremultiplied(p, from), to);
+}
+
 bool SupportedFormat(PixelFormat f) {
   return f == PixelFormat32bppARGB || f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB;
 }
@@ -179,7 +184,7 @@ Status Image::SaveToMemory(std::vector<BYTE>* out, const CLSID* encoder, const E
   image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
-      image.pixels.push_back(FromPremultiplied(ToPremultiplied(data_->Row(y)[x], data_->format), PixelFormat32bppARGB));
+      image.pixels.push_back(Convert(data_->Row(y)[x], data_->format, PixelFormat32bppARGB));
   bool ok = false;
   if (*encoder == kPngEncoder) {
     ok = tw::gdi::EncodePng(image, out);
@@ -344,7 +349,7 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     for (int y = 0; y < r.Height; ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<BYTE*>(buffer) + static_cast<std::ptrdiff_t>(y) * stride);
       for (int x = 0; x < r.Width; ++x)
-        out[x] = FromPremultiplied(ToPremultiplied(d.Row(r.Y + y)[r.X + x], d.format), format);
+        out[x] = Convert(d.Row(r.Y + y)[r.X + x], d.format, format);
     }
   locked->Scan0 = buffer;
   locked->Stride = stride;
@@ -362,7 +367,7 @@ Status Bitmap::UnlockBits(BitmapData* locked) {
       auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked->Scan0) +
                                                         static_cast<std::ptrdiff_t>(y) * locked->Stride);
       for (int x = 0; x < r.Width; ++x)
-        d.Row(r.Y + y)[r.X + x] = FromPremultiplied(ToPremultiplied(in[x], d.lockFormat), d.format);
+        d.Row(r.Y + y)[r.X + x] = Convert(in[x], d.lockFormat, d.format);
     }
   d.locked = false;
   d.lockBuffer.clear();
@@ -373,7 +378,7 @@ Status Bitmap::GetPixel(INT x, INT y, Color* color) {
   ImageData& d = *data_;
   if (!color || x < 0 || y < 0 || x >= d.width || y >= d.height) return lastStatus_ = InvalidParameter;
   if (d.locked) return lastStatus_ = WrongState;
-  *color = Color(FromPremultiplied(ToPremultiplied(d.Row(y)[x], d.format), PixelFormat32bppARGB));
+  *color = Color(Convert(d.Row(y)[x], d.format, PixelFormat32bppARGB));
   return lastStatus_ = Ok;
 }
 
@@ -381,7 +386,7 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color) {
   ImageData& d = *data_;
   if (x < 0 || y < 0 || x >= d.width || y >= d.height) return lastStatus_ = InvalidParameter;
   if (d.locked) return lastStatus_ = WrongState;
-  d.Row(y)[x] = FromPremultiplied(ToPremultiplied(color.GetValue(), PixelFormat32bppARGB), d.format);
+  d.Row(y)[x] = Convert(color.GetValue(), PixelFormat32bppARGB, d.format);
   return lastStatus_ = Ok;
 }
 
@@ -418,7 +423,13 @@ Graphics::Graphics(HDC dc) : dc_(dc) {
 Graphics::Graphics(Image* image) : image_(image) {
   if (!image || image->data_->width <= 0) lastStatus_ = InvalidParameter;
 }
-Graphics::~Graphics() = default;
+Graphics::Graphics(HWND window, BOOL) : dc_(GetDC(window)), window_(window), ownsDc_(true) {
+  if (!dc_) lastStatus_ = InvalidParameter;
+}
+Graphics::~Graphics() {
+  if (ownsDc_ && dc_) ReleaseDC(window_, dc_);
+}
+Graphics* Graphics::FromHWND(HWND window, BOOL icm) { return new Graphics(window, icm); }
 Graphics* Graphics::FromHDC(HDC dc) { return new Graphics(dc); }
 Graphics* Graphics::FromImage(Image* image) { return new Graphics(image); }
 
@@ -568,6 +579,17 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT 
 }
 
 }  // namespace Gdiplus
+
+Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width) {
+  if (!image || !width) return Gdiplus::InvalidParameter;
+  *width = image->GetWidth();
+  return Gdiplus::Ok;
+}
+Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height) {
+  if (!image || !height) return Gdiplus::InvalidParameter;
+  *height = image->GetHeight();
+  return Gdiplus::Ok;
+}
 
 Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size) { return Gdiplus::GetImageEncodersSize(count, size); }
 Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders) {

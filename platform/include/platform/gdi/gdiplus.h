@@ -187,11 +187,14 @@ class TW_PLATFORM_API Graphics {
  public:
   explicit Graphics(HDC dc);
   explicit Graphics(Image* image);
+  // Over a window's DC, taken here and given back when the Graphics goes.
+  explicit Graphics(HWND window, BOOL icm = FALSE);
   ~Graphics();
   Graphics(const Graphics&) = delete;
   Graphics& operator=(const Graphics&) = delete;
   static Graphics* FromHDC(HDC dc);
   static Graphics* FromImage(Image* image);
+  static Graphics* FromHWND(HWND window, BOOL icm = FALSE);
 
   Status SetInterpolationMode(InterpolationMode mode);
   InterpolationMode GetInterpolationMode() const { return interpolation_; }
@@ -208,6 +211,8 @@ class TW_PLATFORM_API Graphics {
  private:
   Status Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy, INT sw, INT sh);
   HDC dc_ = nullptr;
+  HWND window_ = nullptr;
+  bool ownsDc_ = false;
   Image* image_ = nullptr;
   InterpolationMode interpolation_ = InterpolationModeBilinear;
   CompositingMode compositing_ = CompositingModeSourceOver;
@@ -216,7 +221,10 @@ class TW_PLATFORM_API Graphics {
 
 }  // namespace Gdiplus
 
-// The flat entry points that callers look up by name.
+// The flat entry points that callers look up by name. A GpImage is the image object itself.
+using GpImage = Gdiplus::Image;
+TW_PLATFORM_API Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width);
+TW_PLATFORM_API Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders);
 

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "GdiTestSupport.h"
+#include "platform/gdi.h"
+#include "platform/testing/GdiTesting.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/utf16.h"
+
+using namespace Gdiplus;
+using tw::testing::DibCanvas;
+
+namespace {
+
+CLSID EncoderFor(const char16_t* mime) {
+  UINT count = 0, size = 0;
+  EXPECT_EQ(GetImageEncodersSize(&count, &size), Ok);
+  std::vector<BYTE> buffer(size);
+  auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  EXPECT_EQ(GetImageEncoders(count, size, codecs), Ok);
+  for (UINT i = 0; i < count; ++i)
+    if (std::u16string_view(codecs[i].MimeType) == mime) return codecs[i].Clsid;
+  return GUID_NULL;
+}
+
+std::vector<BYTE> Encode(Bitmap& bitmap, const char16_t* mime) {
+  CLSID clsid = EncoderFor(mime);
+  std::vector<BYTE> bytes;
+  EXPECT_EQ(bitmap.SaveToMemory(&bytes, &clsid), Ok);
+  return bytes;
+}
+
+ARGB PixelOf(Bitmap& bitmap, int x, int y) {
+  Color c;
+  EXPECT_EQ(bitmap.GetPixel(x, y, &c), Ok);
+  return c.GetValue();
+}
+
+void Put16(std::vector<BYTE>& v, std::size_t at, std::uint16_t x) { std::memcpy(v.data() + at, &x, 2); }
+void Put32(std::vector<BYTE>& v, std::size_t at, std::uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
+
+class GdiImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
+    EXPECT_NE(token_, 0u);
+  }
+  void TearDown() override { GdiplusShutdown(token_); }
+  ULONG_PTR token_ = 0;
+};
+
+TEST_F(GdiImage, EncodersByMimeType) {
+  EXPECT_NE(EncoderFor(u"image/png"), GUID_NULL);
+  EXPECT_NE(EncoderFor(u"image/jpeg"), GUID_NULL);
+  EXPECT_NE(EncoderFor(u"image/bmp"), GUID_NULL);
+  EXPECT_EQ(EncoderFor(u"image/x-unknown"), GUID_NULL);
+  UINT count = 0, size = 0;
+  GetImageEncodersSize(&count, &size);
+  std::vector<BYTE> small(size - 1);
+  EXPECT_EQ(GetImageEncoders(count, size - 1, reinterpret_cast<ImageCodecInfo*>(small.data())), InvalidParameter);
+  EXPECT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+}
+
+TEST_F(GdiImage, PngSaveAndLoadRoundTripExactly) {
+  Bitmap original(3, 2, PixelFormat32bppARGB);
+  const ARGB pixels[6] = {0xFFFF0000u, 0x80123456u, 0x00000000u, 0x01FFFFFFu, 0xFF00FF00u, 0x7F7F7F7Fu};
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(original.SetPixel(i % 3, i / 3, Color(pixels[i])), Ok);
+  tw::testing::ScopedTempDir dir;
+  std::u16string path = tw::Utf8ToUtf16(dir.path() + "/round.png");
+  CLSID png = EncoderFor(u"image/png");
+  ASSERT_EQ(original.Save(path.c_str(), &png), Ok);
+  Bitmap loaded(path.c_str());
+  ASSERT_EQ(loaded.GetLastStatus(), Ok);
+  ASSERT_EQ(loaded.GetWidth(), 3u);
+  ASSERT_EQ(loaded.GetHeight(), 2u);
+  EXPECT_EQ(loaded.GetPixelFormat(), PixelFormat32bppARGB);
+  for (int i = 0; i < 6; ++i) {
+    ARGB got = PixelOf(loaded, i % 3, i / 3);
+    // Fully transparent pixels keep no colour.
+    EXPECT_EQ(got, (pixels[i] >> 24) ? pixels[i] : 0u) << i;
+  }
+}
+
+TEST_F(GdiImage, JpegBmpAndGifDecode) {
+  Bitmap solid(8, 8, PixelFormat32bppRGB);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) solid.SetPixel(x, y, Color(200, 100, 50));
+  std::vector<BYTE> jpeg = Encode(solid, u"image/jpeg");
+  std::unique_ptr<Bitmap> fromJpeg(Bitmap::FromMemory(jpeg.data(), jpeg.size()));
+  ASSERT_EQ(fromJpeg->GetLastStatus(), Ok);
+  ASSERT_EQ(fromJpeg->GetWidth(), 8u);
+  Color c;
+  fromJpeg->GetPixel(3, 3, &c);
+  EXPECT_EQ(c.GetA(), 255);
+  EXPECT_NEAR(c.GetR(), 200, 4);
+  EXPECT_NEAR(c.GetG(), 100, 4);
+  EXPECT_NEAR(c.GetB(), 50, 4);
+
+  Bitmap alpha(2, 2, PixelFormat32bppARGB);
+  alpha.SetPixel(0, 0, Color(0x80FF0000u));
+  alpha.SetPixel(1, 1, Color(0xFF0000FFu));
+  std::vector<BYTE> bmp = Encode(alpha, u"image/bmp");
+  std::unique_ptr<Bitmap> fromBmp(Bitmap::FromMemory(bmp.data(), bmp.size()));
+  ASSERT_EQ(fromBmp->GetLastStatus(), Ok);
+  EXPECT_EQ(PixelOf(*fromBmp, 0, 0), 0x80FF0000u);
+  EXPECT_EQ(PixelOf(*fromBmp, 1, 1), 0xFF0000FFu);
+
+  // A 24-bit bottom-up BMP written by hand: rows padded to four bytes, bottom row first.
+  std::vector<BYTE> rgb(14 + 40 + 16, 0);
+  rgb[0] = 'B';
+  rgb[1] = 'M';
+  Put32(rgb, 2, static_cast<std::uint32_t>(rgb.size()));
+  Put32(rgb, 10, 54);
+  Put32(rgb, 14, 40);
+  Put32(rgb, 18, 2);
+  Put32(rgb, 22, 2);
+  Put16(rgb, 26, 1);
+  Put16(rgb, 28, 24);
+  const BYTE rows[16] = {0, 0, 255, 0, 255, 0, 0, 0,     // bottom: red, green
+                         255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white
+  std::memcpy(rgb.data() + 54, rows, 16);
+  std::unique_ptr<Bitmap> fromRgb(Bitmap::FromMemory(rgb.data(), rgb.size()));
+  ASSERT_EQ(fromRgb->GetLastStatus(), Ok);
+  EXPECT_EQ(PixelOf(*fromRgb, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(PixelOf(*fromRgb, 1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelOf(*fromRgb, 0, 1), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(*fromRgb, 1, 1), 0xFF00FF00u);
+
+  // A 2 x 1 GIF written by hand: red, then the transparent index.
+  const BYTE gif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
+                      '!', 0xF9, 4, 1, 0, 0, 1, 0, ',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, ';'};
+  std::unique_ptr<Bitmap> fromGif(Bitmap::FromMemory(gif, sizeof(gif)));
+  ASSERT_EQ(fromGif->GetLastStatus(), Ok);
+  EXPECT_EQ(fromGif->GetWidth(), 2u);
+  EXPECT_EQ(PixelOf(*fromGif, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(*fromGif, 1, 0), 0u);
+}
+
+TEST_F(GdiImage, UndecodableInputFailsCleanly) {
+  const BYTE junk[] = {'B', 'M', 1, 2, 3};
+  std::unique_ptr<Bitmap> bad(Bitmap::FromMemory(junk, sizeof(junk)));
+  EXPECT_NE(bad->GetLastStatus(), Ok);
+  EXPECT_EQ(bad->GetWidth(), 0u);
+  const BYTE truncatedPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  std::unique_ptr<Bitmap> png(Bitmap::FromMemory(truncatedPng, sizeof(truncatedPng)));
+  EXPECT_NE(png->GetLastStatus(), Ok);
+  Bitmap missing(u"/nonexistent/picture.png");
+  EXPECT_NE(missing.GetLastStatus(), Ok);
+  BitmapData data{};
+  EXPECT_EQ(missing.LockBits(nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
+}
+
+TEST_F(GdiImage, IconEntriesChosenBySizeIncludingPngEntries) {
+  // Entry 1: 2 x 2, 24 bits, with an AND mask making the top-left pixel transparent.
+  std::vector<BYTE> dib(40 + 2 * 8 + 2 * 4, 0);
+  Put32(dib, 0, 40);
+  Put32(dib, 4, 2);
+  Put32(dib, 8, 4);  // doubled height: colour rows then mask rows
+  Put16(dib, 12, 1);
+  Put16(dib, 14, 24);
+  for (int i = 0; i < 4; ++i) dib[40 + (i / 2) * 8 + (i % 2) * 3 + 1] = 0xFF;  // all green
+  dib[40 + 16 + 4] = 0x80;  // mask: top row (stored second), first pixel
+  // Entry 2: 4 x 4, PNG-compressed.
+  Bitmap big(4, 4, PixelFormat32bppARGB);
+  big.SetPixel(0, 0, Color(0xFF112233u));
+  std::vector<BYTE> png = Encode(big, u"image/png");
+  std::vector<BYTE> ico(6 + 32, 0);
+  Put16(ico, 2, 1);
+  Put16(ico, 4, 2);
+  const std::vector<BYTE>* entries[2] = {&dib, &png};
+  const BYTE sizes[2] = {2, 4};
+  for (int i = 0; i < 2; ++i) {
+    std::size_t e = 6 + i * 16;
+    ico[e] = ico[e + 1] = sizes[i];
+    Put16(ico, e + 4, 1);
+    Put16(ico, e + 6, i ? 32 : 24);
+    Put32(ico, e + 8, static_cast<std::uint32_t>(entries[i]->size()));
+    Put32(ico, e + 12, static_cast<std::uint32_t>(ico.size()));
+    ico.insert(ico.end(), entries[i]->begin(), entries[i]->end());
+  }
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(tw::DecodeIconEntry(ico.data(), ico.size(), 2, 2, &w, &h, &pixels));
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(pixels[0], 0u);
+  EXPECT_EQ(pixels[1], 0xFF00FF00u);
+  EXPECT_EQ(pixels[3], 0xFF00FF00u);
+  ASSERT_TRUE(tw::DecodeIconEntry(ico.data(), ico.size(), 16, 16, &w, &h, &pixels));
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(pixels[0], 0xFF112233u);
+  std::unique_ptr<Bitmap> largest(Bitmap::FromMemory(ico.data(), ico.size()));
+  EXPECT_EQ(largest->GetWidth(), 4u);
+  ico.resize(30);  // cut inside the directory
+  EXPECT_FALSE(tw::DecodeIconEntry(ico.data(), ico.size(), 2, 2, &w, &h, &pixels));
+}
+
+TEST_F(GdiImage, LockBitsConvertsBetweenStraightAndPremultiplied) {
+  Bitmap bitmap(2, 1, PixelFormat32bppARGB);
+  bitmap.SetPixel(0, 0, Color(0x80FF0000u));
+  BitmapData data{};
+  Rect all(0, 0, 2, 1);
+  ASSERT_EQ(bitmap.LockBits(&all, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppPARGB, &data), Ok);
+  EXPECT_EQ(bitmap.LockBits(&all, ImageLockModeRead, PixelFormat32bppPARGB, &data), WrongState);
+  auto* px = static_cast<std::uint32_t*>(data.Scan0);
+  EXPECT_EQ(px[0], 0x80800000u);
+  px[1] = 0x80008000u;
+  ASSERT_EQ(bitmap.UnlockBits(&data), Ok);
+  EXPECT_EQ(PixelOf(bitmap, 1, 0), 0x8000FF00u);
+  Rect outside(1, 0, 2, 1);
+  EXPECT_EQ(bitmap.LockBits(&outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
+}
+
+TEST_F(GdiImage, GraphicsDrawsDecodedPixelsIntoADibAsPremultiplied) {
+  // The DIB-image pattern: a GDI+ bitmap over a DIB section's own pixels.
+  DibCanvas canvas(4, 4);
+  Bitmap over(4, 4, 16, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(canvas.bits));
+  Bitmap picture(2, 2, PixelFormat32bppARGB);
+  picture.SetPixel(0, 0, Color(0x80FF0000u));
+  picture.SetPixel(1, 0, Color(0xFF00FF00u));
+  picture.SetPixel(0, 1, Color(0xFF0000FFu));
+  picture.SetPixel(1, 1, Color(0x00000000u));
+  Graphics graphics(&over);
+  graphics.SetCompositingMode(CompositingModeSourceCopy);
+  graphics.SetInterpolationMode(InterpolationModeNearestNeighbor);
+  ASSERT_EQ(graphics.DrawImage(&picture, 0, 0), Ok);
+  EXPECT_EQ(canvas.At(0, 0), 0x80800000u);
+  EXPECT_EQ(canvas.At(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(canvas.At(1, 1), 0u);
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 4, 4)), Ok);
+  EXPECT_EQ(canvas.At(2, 1), 0xFF00FF00u);
+  EXPECT_EQ(canvas.At(1, 3), 0xFF0000FFu);
+  // Source-over onto an opaque background through a DC.
+  for (int i = 0; i < 16; ++i) canvas.bits[i] = 0xFFFFFFFFu;
+  Graphics onDc(canvas.dc);
+  ASSERT_EQ(onDc.DrawImage(&picture, 0, 0), Ok);
+  EXPECT_EQ(canvas.At(0, 0), 0xFFFF7F7Fu);
+  EXPECT_EQ(canvas.At(1, 1), 0xFFFFFFFFu);
+  // An HBITMAP becomes a bitmap without alpha.
+  std::unique_ptr<Bitmap> fromGdi(Bitmap::FromHBITMAP(canvas.bitmap, nullptr));
+  EXPECT_EQ(fromGdi->GetPixelFormat(), PixelFormat32bppRGB);
+  EXPECT_EQ(PixelOf(*fromGdi, 0, 0), 0xFFFF7F7Fu);
+}
+
+TEST_F(GdiImage, TestControlWritesADcAsPng) {
+  DibCanvas canvas(3, 3);
+  SetPixel(canvas.dc, 1, 1, RGB(10, 20, 30));
+  tw::testing::ScopedTempDir dir;
+  std::string path = dir.path() + "/dc.png";
+  ASSERT_TRUE(tw::testing::SaveDcPng(canvas.dc, path));
+  Bitmap loaded(tw::Utf8ToUtf16(path).c_str());
+  ASSERT_EQ(loaded.GetLastStatus(), Ok);
+  EXPECT_EQ(PixelOf(loaded, 1, 1), 0xFF0A141Eu);
+  EXPECT_EQ(PixelOf(loaded, 0, 0), 0xFF000000u);
+}
+
+TEST(GdiAbsent, CompositionDirect2DAndThemesReportThemselvesAbsent) {
+  BOOL enabled = TRUE;
+  EXPECT_EQ(DwmIsCompositionEnabled(&enabled), S_OK);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(DwmIsCompositionEnabled(nullptr), E_INVALIDARG);
+  LRESULT result = 7;
+  EXPECT_FALSE(DwmDefWindowProc(nullptr, 0, 0, 0, &result));
+  MARGINS margins{};
+  EXPECT_EQ(DwmExtendFrameIntoClientArea(nullptr, &margins), E_NOTIMPL);
+  EXPECT_EQ(DwmSetWindowAttribute(nullptr, 2, nullptr, 0), E_NOTIMPL);
+  void* factory = reinterpret_cast<void*>(1);
+  EXPECT_EQ(D2D1CreateFactory(0, GUID_NULL, nullptr, &factory), E_NOTIMPL);
+  EXPECT_EQ(factory, nullptr);
+  factory = reinterpret_cast<void*>(1);
+  EXPECT_EQ(DWriteCreateFactory(0, GUID_NULL, &factory), E_NOTIMPL);
+  EXPECT_EQ(factory, nullptr);
+  EXPECT_EQ(OpenThemeData(nullptr, u"BUTTON"), nullptr);
+  EXPECT_FALSE(IsThemeActive());
+  EXPECT_FALSE(IsAppThemed());
+  EXPECT_EQ(CloseThemeData(nullptr), S_OK);
+}
+
+}  // namespace
