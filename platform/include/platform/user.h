@@ -20,23 +20,7 @@ using SUBCLASSPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using SENDASYNCPROC = void (*)(HWND, UINT, ULONG_PTR, LRESULT);
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-using LPPOINT = POINT*;
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-using LPRECT = RECT*;
-using LPCRECT = const RECT*;
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
+// POINT, RECT and SIZE come from platform/base.h, shared with the drawing area.
 
 struct MSG {
   HWND hwnd;
