@@ -9,6 +9,7 @@
 #include "platform/com/unknown.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
+#include "platform/user.h"
 
 #define CORE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -32,6 +33,8 @@ __attribute__((constructor)) void AttachCore() {
   attached = true;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0xFFFF};
+  InitCommonControlsEx(&controls);
   tw::AddThreadObserver(&threadHookObserver);
 }
 
