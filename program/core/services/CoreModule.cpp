@@ -6,6 +6,7 @@
 #include "ServiceCore.h"
 #include "ServiceRegistry.h"
 #include "ThreadHooks.h"
+#include "core_library/HResultGuard.h"
 #include "platform/com/unknown.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
@@ -75,14 +76,18 @@ CORE_EXPORT HRESULT GetServiceCore(YzIServiceCore** out) {
   return S_OK;
 }
 
-CORE_EXPORT HRESULT YzInitServices() { return ServiceRegistry::InitServices(); }
+CORE_EXPORT HRESULT YzInitServices() {
+  return GuardHResult([] { return ServiceRegistry::InitServices(); });
+}
 
 CORE_EXPORT HRESULT YzGetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
-  return ServiceRegistry::GetService(contract, core, out);
+  return GuardHResult([&] { return ServiceRegistry::GetService(contract, core, out); });
 }
 
 CORE_EXPORT HRESULT YzEnumService(INT* count, const char* const** contracts) {
-  return ServiceRegistry::EnumServices(count, contracts);
+  return GuardHResult([&] { return ServiceRegistry::EnumServices(count, contracts); });
 }
 
-CORE_EXPORT HRESULT YzTerminateServices() { return ServiceRegistry::TerminateServices(); }
+CORE_EXPORT HRESULT YzTerminateServices() {
+  return GuardHResult([] { return ServiceRegistry::TerminateServices(); });
+}

@@ -68,16 +68,22 @@ STDMETHODIMP_(ULONG) ServiceCore::Release() {
 }
 
 STDMETHODIMP ServiceCore::GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
-  HRESULT hr = ServiceRegistry::GetService(contract, core, out);
-  if (SUCCEEDED(hr)) return hr;
-  ScanServiceModules();
-  if (!contract) return E_FAIL;
-  auto it = moduleIndex_.find(contract);
-  if (it == moduleIndex_.end()) return E_FAIL;
-  return modules_[it->second].getService(contract, core, out);
+  return GuardHResult([&] {
+    HRESULT hr = ServiceRegistry::GetService(contract, core, out);
+    if (SUCCEEDED(hr)) return hr;
+    ScanServiceModules();
+    if (!contract) return E_FAIL;
+    auto it = moduleIndex_.find(contract);
+    if (it == moduleIndex_.end()) return E_FAIL;
+    return modules_[it->second].getService(contract, core, out);
+  });
 }
 
 STDMETHODIMP ServiceCore::InitServices() {
+  return GuardHResult([&] { return StartServices(); });
+}
+
+HRESULT ServiceCore::StartServices() {
   HRESULT hr = ServiceRegistry::InitServices();
   ScanServiceModules();
   for (const ServiceModule& entry : modules_) {
@@ -95,15 +101,17 @@ STDMETHODIMP ServiceCore::InitServices() {
 }
 
 STDMETHODIMP ServiceCore::TerminateServices() {
-  // The modules end outside the lock, latest initialised first: their clean-up may look
-  // services up or wait for threads that do.
-  std::vector<YzTerminateServicesFunction> modules;
-  {
-    std::lock_guard lock(lock_);
-    modules = terminateList_;
-  }
-  for (auto it = modules.rbegin(); it != modules.rend(); ++it) (*it)();
-  return ServiceRegistry::TerminateServices();
+  return GuardHResult([&] {
+    // The modules end outside the lock, latest initialised first: their clean-up may look
+    // services up or wait for threads that do.
+    std::vector<YzTerminateServicesFunction> modules;
+    {
+      std::lock_guard lock(lock_);
+      modules = terminateList_;
+    }
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it) (*it)();
+    return ServiceRegistry::TerminateServices();
+  });
 }
 
 void ServiceCore::ScanServiceModules() {

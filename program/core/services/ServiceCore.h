@@ -43,6 +43,7 @@ class ServiceCore final : public YzIServiceCore {
  private:
   ServiceCore() = default;
   virtual ~ServiceCore() = default;
+  HRESULT StartServices();
   void ScanServiceModules();
   void RegisterModuleServices(const std::u16string& path, const std::u16string& corePath);
 
