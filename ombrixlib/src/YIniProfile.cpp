@@ -182,6 +182,8 @@ bool YIniProfile::Initialize(const WCHAR* path, DWORD) {
     return true;
   };
   if (!ombrixlib::FileTextCache::Instance().Read(path, m_bIgnoreCache, readFile, text)) return false;
+  // A profile that still holds a file takes the new one in its place rather than mixing both.
+  Free();
   if (!EnsureSections()) return false;
   int current = 0;
   size_t position = 0;

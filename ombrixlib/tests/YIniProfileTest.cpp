@@ -126,8 +126,13 @@ TEST_F(YIniProfileTest, WritesIntoAnEmptyProfileAndReadsItBack) {
   YIniProfile reread;
   ASSERT_TRUE(reread.Initialize(Wide(path).c_str(), 0));
   EXPECT_EQ(Get(reread, u"s", u"K"), u"\u3042");
-  reread.Free();
+  auto other = File("other.ini");
+  WriteBytes(other, "[T]\nj=1\n");
+  ASSERT_TRUE(reread.Initialize(Wide(other).c_str(), 0));  // replaces what it held
   EXPECT_EQ(Get(reread, u"S", u"k"), u"<default>");
+  EXPECT_EQ(Get(reread, u"T", u"j"), u"1");
+  reread.Free();
+  EXPECT_EQ(Get(reread, u"T", u"j"), u"<default>");
 }
 
 TEST_F(YIniProfileTest, UnreadableFilesFailToLoad) {
