@@ -174,43 +174,47 @@ bool YIniProfile::ReadUncachedFile(const WCHAR* path, YString& text) {
 
 bool YIniProfile::Initialize(const WCHAR* path, DWORD) {
   if (!path) return false;
-  std::u16string text;
-  auto readFile = [](const std::u16string& file, std::u16string& out) {
-    YString content;
-    if (!ReadUncachedFile(file.c_str(), content)) return false;
-    out.assign(content.c_str(), content.GetLength());
-    return true;
-  };
-  if (!ombrixlib::FileTextCache::Instance().Read(path, m_bIgnoreCache, readFile, text)) return false;
-  // A profile that still holds a file takes the new one in its place rather than mixing both.
-  Free();
-  if (!EnsureSections()) return false;
-  int current = 0;
-  size_t position = 0;
-  while (position < text.size()) {
-    while (position < text.size() && (text[position] == u'\r' || text[position] == u'\n')) ++position;
-    if (position >= text.size()) break;
-    size_t end = text.find_first_of(u"\r\n", position);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string_view line(text.data() + position, end - position);
-    position = end;
-    if (line.front() == u'[') {
-      if (line.size() >= 2 && line.back() == u']') {
-        std::u16string name(line.substr(1, line.size() - 2));
-        if (!TrimmedName(name).empty()) current = AddSection(name.c_str());
+  try {
+    std::u16string text;
+    auto readFile = [](const std::u16string& file, std::u16string& out) {
+      YString content;
+      if (!ReadUncachedFile(file.c_str(), content)) return false;
+      out.assign(content.c_str(), content.GetLength());
+      return true;
+    };
+    if (!ombrixlib::FileTextCache::Instance().Read(path, m_bIgnoreCache, readFile, text)) return false;
+    // A profile that still holds a file takes the new one in its place rather than mixing both.
+    Free();
+    if (!EnsureSections()) return false;
+    int current = 0;
+    size_t position = 0;
+    while (position < text.size()) {
+      while (position < text.size() && (text[position] == u'\r' || text[position] == u'\n')) ++position;
+      if (position >= text.size()) break;
+      size_t end = text.find_first_of(u"\r\n", position);
+      if (end == std::u16string::npos) end = text.size();
+      std::u16string_view line(text.data() + position, end - position);
+      position = end;
+      if (line.front() == u'[') {
+        if (line.size() >= 2 && line.back() == u']') {
+          std::u16string name(line.substr(1, line.size() - 2));
+          if (!TrimmedName(name).empty()) current = AddSection(name.c_str());
+        }
+        continue;
       }
-      continue;
+      if (line.front() == u'#') {
+        AddKey(current, std::u16string(line).c_str(), nullptr, kCommentLine);
+        continue;
+      }
+      size_t equals = line.find(u'=');
+      std::u16string name(line.substr(0, equals == std::u16string_view::npos ? line.size() : equals));
+      std::u16string value = equals == std::u16string_view::npos ? u"" : std::u16string(line.substr(equals + 1));
+      AddKey(current, name.c_str(), value.c_str(), kOrdinaryKey);
     }
-    if (line.front() == u'#') {
-      AddKey(current, std::u16string(line).c_str(), nullptr, kCommentLine);
-      continue;
-    }
-    size_t equals = line.find(u'=');
-    std::u16string name(line.substr(0, equals == std::u16string_view::npos ? line.size() : equals));
-    std::u16string value = equals == std::u16string_view::npos ? u"" : std::u16string(line.substr(equals + 1));
-    AddKey(current, name.c_str(), value.c_str(), kOrdinaryKey);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return true;
 }
 
 DWORD YIniProfile::GetString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
@@ -240,28 +244,32 @@ int YIniProfile::GetInt(const WCHAR* section, const WCHAR* key, int defaultValue
 
 bool YIniProfile::WriteData(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR*) {
   if (!section) return false;
-  if (!EnsureSections()) return false;
-  int sectionIndex = SectionIndex(section);
-  if (sectionIndex < 0) sectionIndex = AddSection(section);
-  if (sectionIndex < 0) return false;
-  Section& target = m_pSections->list[size_t(sectionIndex)];
-  if (!key) {
-    target.keys.reset();
+  try {
+    if (!EnsureSections()) return false;
+    int sectionIndex = SectionIndex(section);
+    if (sectionIndex < 0) sectionIndex = AddSection(section);
+    if (sectionIndex < 0) return false;
+    Section& target = m_pSections->list[size_t(sectionIndex)];
+    if (!key) {
+      target.keys.reset();
+      return true;
+    }
+    int keyIndex = FindKey(sectionIndex, key);
+    if (keyIndex < 0) {
+      if (!value) return false;
+      return AddKey(sectionIndex, key, value, kOrdinaryKey) >= 0;
+    }
+    YIniKey& found = (*target.keys)[size_t(keyIndex)];
+    if (value) {
+      found.value = std::u16string(value);
+    } else {
+      found.name.clear();
+      found.value.reset();
+    }
     return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  int keyIndex = FindKey(sectionIndex, key);
-  if (keyIndex < 0) {
-    if (!value) return false;
-    return AddKey(sectionIndex, key, value, kOrdinaryKey) >= 0;
-  }
-  YIniKey& found = (*target.keys)[size_t(keyIndex)];
-  if (value) {
-    found.value = std::u16string(value);
-  } else {
-    found.name.clear();
-    found.value.reset();
-  }
-  return true;
 }
 
 bool YIniProfile::WriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
@@ -287,33 +295,37 @@ bool YIniProfile::WriteUtf8File(const WCHAR* path, const WCHAR* text) {
 
 bool YIniProfile::Flush(const WCHAR* path) {
   if (!path || !m_pSections) return false;
-  std::u16string text;
-  const auto& list = m_pSections->list;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const Section& section = list[i];
-    if (!section.keys) continue;
-    if (i != 0) text += u"[" + section.name + u"]\r\n";
-    for (const YIniKey& key : *section.keys) {
-      if (key.name.empty()) continue;
-      text += key.name;
-      if (key.kind == kOrdinaryKey) text += u"=" + key.value.value_or(u"");
+  try {
+    std::u16string text;
+    const auto& list = m_pSections->list;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Section& section = list[i];
+      if (!section.keys) continue;
+      if (i != 0) text += u"[" + section.name + u"]\r\n";
+      for (const YIniKey& key : *section.keys) {
+        if (key.name.empty()) continue;
+        text += key.name;
+        if (key.kind == kOrdinaryKey) text += u"=" + key.value.value_or(u"");
+        text += u"\r\n";
+      }
       text += u"\r\n";
     }
-    text += u"\r\n";
-  }
-  std::u16string target(path);
-  std::u16string temporary = target + u".tmp";
-  if (!WriteUtf8File(temporary.c_str(), text.c_str())) {
-    DeleteFileW(temporary.c_str());
+    std::u16string target(path);
+    std::u16string temporary = target + u".tmp";
+    if (!WriteUtf8File(temporary.c_str(), text.c_str())) {
+      DeleteFileW(temporary.c_str());
+      return false;
+    }
+    // The new text replaces the file in one step: at no moment is the file missing or half
+    // written, and a failure leaves the old content in place.
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DeleteFileW(temporary.c_str());
+      return false;
+    }
+    // A backup left by an interrupted older write is stale now.
+    DeleteFileW((target + u".old").c_str());
+    return true;
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  // The new text replaces the file in one step: at no moment is the file missing or half
-  // written, and a failure leaves the old content in place.
-  if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(temporary.c_str());
-    return false;
-  }
-  // A backup left by an interrupted older write is stale now.
-  DeleteFileW((target + u".old").c_str());
-  return true;
 }

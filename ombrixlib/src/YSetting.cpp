@@ -1,5 +1,6 @@
 #include "ombrixlib/YSetting.h"
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,7 +132,8 @@ YSetting* YSettingManager::GetSetting(const WCHAR* path) {
   for (auto& entry : *g_settings) {
     if (entry.first == path) return entry.second;
   }
-  auto* setting = new YSetting;
+  auto* setting = new (std::nothrow) YSetting;
+  if (!setting) return nullptr;
   if (!setting->Open(path, true)) {
     delete setting;
     return nullptr;

@@ -1,6 +1,8 @@
 // YyxInit and YyxTerminate with the managers they own.
 #include "ombrixlib/YyxInit.h"
 
+#include <new>
+
 #include "HostObject.h"
 #include "ombrixlib/YFrameSkinManager.h"
 #include "ombrixlib/YGuiManager.h"
@@ -20,13 +22,14 @@ YFrameSkinManager* g_frameSkinManager = nullptr;
 
 bool YyxInit(YIClient* client, YIMemory* memory) {
   ombrixlib::StoreHostObject(client, memory);
-  g_stringIdManager = new YStringIdManager;
-  g_guiManager = new YGuiManager;
-  g_themeManager = new YThemeManager;
-  g_settingManager = new YSettingManager;
-  g_frameSkinManager = new YFrameSkinManager;
-  g_themeManager->Initialize();
-  g_frameSkinManager->Initialize();
+  // A manager that cannot be made stays null; its getter then answers null.
+  g_stringIdManager = new (std::nothrow) YStringIdManager;
+  g_guiManager = new (std::nothrow) YGuiManager;
+  g_themeManager = new (std::nothrow) YThemeManager;
+  g_settingManager = new (std::nothrow) YSettingManager;
+  g_frameSkinManager = new (std::nothrow) YFrameSkinManager;
+  if (g_themeManager) g_themeManager->Initialize();
+  if (g_frameSkinManager) g_frameSkinManager->Initialize();
   return true;
 }
 

@@ -183,7 +183,9 @@ void YReleaseAssert::ReleaseAssert(int condition, const char* modulePath, const 
   m_tReleaseAssertData.function = function;
   m_tReleaseAssertData.line = line;
   std::memset(m_tReleaseAssertData.modulePath, 0, sizeof(m_tReleaseAssertData.modulePath));
-  if (modulePath) std::strncpy(m_tReleaseAssertData.modulePath, modulePath, sizeof(m_tReleaseAssertData.modulePath) - 1);
+  if (modulePath) {
+    std::strncpy(m_tReleaseAssertData.modulePath, modulePath, sizeof(m_tReleaseAssertData.modulePath) - 1);
+  }
   // The breakpoint trap: a debugger stops here; without one the process ends.
   std::raise(SIGTRAP);
 }

@@ -145,7 +145,9 @@ std::u16string SharedMemoryFolder() {
 }  // namespace
 
 bool YyxIsAppData() {
-  if (!g_isAppData) g_isAppData = !ombrixlib::FileExists(AppendPath(ombrixlib::MainExecutableFolder(), u"Tarnwick.local"));
+  if (!g_isAppData) {
+    g_isAppData = !ombrixlib::FileExists(AppendPath(ombrixlib::MainExecutableFolder(), u"Tarnwick.local"));
+  }
   return *g_isAppData;
 }
 

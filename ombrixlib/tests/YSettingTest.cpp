@@ -20,7 +20,9 @@ class YSettingTest : public ::testing::Test {
 
 TEST_F(YSettingTest, ReadsTypedValuesOfTheCurrentSection) {
   auto path = File("s.ini");
-  WriteBytes(path, "[General]\nflag=TRUE\nyes=true\nbyte=300\nword=70000\ndword=\"-1\"\ntext=\"hello\"\n[Other]\nyes=false\n");
+  WriteBytes(path,
+             "[General]\nflag=TRUE\nyes=true\nbyte=300\nword=70000\ndword=\"-1\"\ntext=\"hello\"\n"
+             "[Other]\nyes=false\n");
   YSetting setting;
   ASSERT_TRUE(setting.Open(Wide(path).c_str(), true));
   EXPECT_TRUE(setting.GetSection() == u"General");
