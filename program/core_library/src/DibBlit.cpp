@@ -110,27 +110,23 @@ void RunContiguousRow(std::uint32_t* d, const std::uint32_t* s, int count) {
 }
 
 template <bool kBlend, bool kScale>
-void RunPart(DibImage* destination, DibImage* source, const PixelBlitPart& p) {
-  PixelScaleSetup setup;
-  if (!setup.Set(destination, p.dx, p.dy, p.dw, p.dh, source, p.sx, p.sy, p.sw, p.sh)) return;
-  for (int row = 0; row < setup.rows; ++row) {
-    const std::int64_t y = setup.startY + row * setup.stepY;
-    const auto* sourceLine = reinterpret_cast<const std::uint32_t*>(
-        setup.sourceBits + (setup.sourceY + (y >> PixelScaleSetup::kShift)) * setup.sourceStride);
-    auto* d = reinterpret_cast<std::uint32_t*>(setup.destinationPixel + static_cast<std::ptrdiff_t>(row) *
-                                                                             setup.destinationStride);
-    if (!kScale && p.dw == p.sw && p.dh == p.sh) {
-      // Within one part the positions stay far below 2^18 pixels, where a step of one pixel
-      // plus one unit still lands on consecutive pixels.
-      RunContiguousRow<kBlend>(d, sourceLine + setup.sourceX + (setup.startX >> PixelScaleSetup::kShift),
-                               setup.columns);
-      continue;
-    }
-    const std::int64_t startX = setup.startX, stepX = setup.stepX;
-    const int sourceX = setup.sourceX;
-    RunRow<kBlend>(d, setup.columns,
-                   [&](int i) { return sourceLine[sourceX + ((startX + i * stepX) >> PixelScaleSetup::kShift)]; });
+void RunPartRow(const PixelScaleSetup& setup, const PixelBlitPart& p, int row) {
+  const std::int64_t y = setup.startY + row * setup.stepY;
+  const auto* sourceLine = reinterpret_cast<const std::uint32_t*>(
+      setup.sourceBits + (setup.sourceY + (y >> PixelScaleSetup::kShift)) * setup.sourceStride);
+  auto* d = reinterpret_cast<std::uint32_t*>(setup.destinationPixel +
+                                             static_cast<std::ptrdiff_t>(row) * setup.destinationStride);
+  if (!kScale && p.dw == p.sw && p.dh == p.sh) {
+    // Within one part the positions stay far below 2^18 pixels, where a step of one pixel
+    // plus one unit still lands on consecutive pixels.
+    RunContiguousRow<kBlend>(d, sourceLine + setup.sourceX + (setup.startX >> PixelScaleSetup::kShift),
+                             setup.columns);
+    return;
   }
+  const std::int64_t startX = setup.startX, stepX = setup.stepX;
+  const int sourceX = setup.sourceX;
+  RunRow<kBlend>(d, setup.columns,
+                 [&](int i) { return sourceLine[sourceX + ((startX + i * stepX) >> PixelScaleSetup::kShift)]; });
 }
 
 template <bool kBlend, bool kScale>
@@ -139,7 +135,27 @@ void RunLoop(DibImage* destination, const RECT& d, DibImage* source, const RECT&
   SplitPixelBlit(PixelBlitPart{d.left, d.top, d.right - d.left, d.bottom - d.top, s.left, s.top, s.right - s.left,
                                s.bottom - s.top},
                  &parts);
-  for (const PixelBlitPart& part : parts) RunPart<kBlend, kScale>(destination, source, part);
+  struct Active {
+    PixelScaleSetup setup;
+    PixelBlitPart part;
+  };
+  std::vector<Active> active;
+  int top = 0, bottom = 0;
+  for (const PixelBlitPart& part : parts) {
+    Active a{PixelScaleSetup{}, part};
+    if (!a.setup.Set(destination, part.dx, part.dy, part.dw, part.dh, source, part.sx, part.sy, part.sw, part.sh))
+      continue;
+    top = active.empty() ? a.setup.destinationY : std::min(top, a.setup.destinationY);
+    bottom = std::max(bottom, a.setup.destinationY + a.setup.rows);
+    active.push_back(a);
+  }
+  // The parts do not overlap, so they are drawn a whole destination row at a time, which
+  // reads and writes memory in the order the processor fetches it best.
+  for (int y = top; y < bottom; ++y)
+    for (const Active& a : active) {
+      const int row = y - a.setup.destinationY;
+      if (row >= 0 && row < a.setup.rows) RunPartRow<kBlend, kScale>(a.setup, a.part, row);
+    }
 }
 
 inline std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
@@ -190,6 +206,7 @@ bool PixelScaleSetup::Set(DibImage* destination, int dx, int dy, int dw, int dh,
   sourceBits = source->bits;
   sourceX = sx;
   sourceY = sy;
+  destinationY = static_cast<int>(dy + firstRow);
   destinationPixel = destination->bits + (dy + firstRow) * destinationStride + (dx + firstColumn) * 4;
   return true;
 }

@@ -40,6 +40,7 @@ struct PixelScaleSetup {
   const BYTE* sourceBits = nullptr;
   int sourceX = 0, sourceY = 0;
   BYTE* destinationPixel = nullptr;  // the first pixel written
+  int destinationY = 0;              // its row
   int sourceStride = 0, destinationStride = 0;
 
   // False when nothing is to be drawn.
