@@ -142,6 +142,56 @@ TEST_F(GdiImage, JpegBmpAndGifDecode) {
   EXPECT_EQ(PixelOf(*fromGif, 1, 0), 0u);
 }
 
+// The way the core keeps pictures: encoded into a global-memory stream, decoded from one.
+TEST_F(GdiImage, StreamsCarryEncodedPicturesBothWays) {
+  Bitmap original(2, 2, PixelFormat32bppARGB);
+  original.SetPixel(0, 0, Color(0xFFFF0000u));
+  original.SetPixel(1, 1, Color(0x80102030u));
+  CLSID png = EncoderFor(u"image/png");
+
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  // Bytes already in the stream stay in front of the picture: saving writes at the position.
+  const char prefix[] = "head";
+  ASSERT_EQ(stream->Write(prefix, 4, nullptr), S_OK);
+  ASSERT_EQ(original.Save(stream, &png), Ok);
+  STATSTG stat{};
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(stat.cbSize.QuadPart, 4 + Encode(original, u"image/png").size());
+
+  // Decoding reads from the position on, so the reader skips what is not the picture.
+  LARGE_INTEGER at{};
+  at.QuadPart = 4;
+  ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+  GpBitmap* decoded = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromStream(stream, &decoded), Ok);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(PixelOf(*decoded, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(*decoded, 1, 1), 0x80102030u);
+  EXPECT_EQ(GdipDisposeImage(decoded), Ok);
+
+  ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+  std::unique_ptr<Bitmap> classic(Bitmap::FromStream(stream));
+  EXPECT_EQ(classic->GetLastStatus(), Ok);
+  EXPECT_EQ(classic->GetWidth(), 2u);
+  // Read from the start the prefix spoils the picture: no bitmap, GDI+'s answer for junk.
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  decoded = reinterpret_cast<GpBitmap*>(&original);
+  EXPECT_EQ(GdipCreateBitmapFromStream(stream, &decoded), OutOfMemory);
+  EXPECT_EQ(decoded, nullptr);
+  stream->Release();
+
+  IStream* empty = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &empty), S_OK);
+  EXPECT_EQ(GdipCreateBitmapFromStream(empty, &decoded), OutOfMemory);
+  EXPECT_EQ(original.Save(empty, &GUID_NULL), FileNotFound);  // no encoder of that class
+  EXPECT_EQ(Bitmap(static_cast<IStream*>(nullptr)).GetLastStatus(), InvalidParameter);
+  EXPECT_EQ(GdipCreateBitmapFromStream(nullptr, &decoded), InvalidParameter);
+  EXPECT_EQ(original.Save(static_cast<IStream*>(nullptr), &png), InvalidParameter);
+  empty->Release();
+}
+
 TEST_F(GdiImage, UndecodableInputFailsCleanly) {
   const BYTE junk[] = {'B', 'M', 1, 2, 3};
   std::unique_ptr<Bitmap> bad(Bitmap::FromMemory(junk, sizeof(junk)));

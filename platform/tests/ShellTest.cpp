@@ -12,6 +12,7 @@
 
 #include "platform/kernel/object.h"
 #include "platform/root.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/shell.h"
 #include "platform/testing/ShellExecuteLog.h"
@@ -368,6 +369,16 @@ TEST(Shortcuts, ShellLinkRoundTrip) {
   EXPECT_EQ(read.hotkey, 0x0654);
   WriteFile(Utf16ToUtf8(path), "not a link");
   EXPECT_EQ(tw::ReadShellLink(path.c_str(), read), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+}
+
+// Callers look the property system up by name and fall back when it is missing, as on a
+// Windows without it.
+TEST(ShellPropertySystem, ItsModulesAreAbsent) {
+  for (const char16_t* name : {u"shell32.dll", u"propsys.dll"}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(name), nullptr) << tw::Utf16ToUtf8(name);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  }
 }
 
 TEST(ShellNotify, ChangeNotificationsAreRecorded) {

@@ -99,22 +99,6 @@ TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_Favorites;
 TW_PLATFORM_API HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 
 // --- starting programs and opening documents ---
-#ifndef SW_HIDE
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
-#endif
-
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3
 #define SE_ERR_ACCESSDENIED 5
@@ -126,12 +110,6 @@ TW_PLATFORM_API HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, H
 #define SE_ERR_DDEBUSY 30
 #define SE_ERR_NOASSOC 31
 #define SE_ERR_DLLNOTFOUND 32
-#ifndef ERROR_BAD_FORMAT
-#define ERROR_BAD_FORMAT 11L
-#endif
-#ifndef ERROR_NO_ASSOCIATION
-#define ERROR_NO_ASSOCIATION 1155L
-#endif
 
 #define SEE_MASK_DEFAULT 0x00000000
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
@@ -173,12 +151,6 @@ TW_PLATFORM_API BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 // --- folders and file operations ---
 // ERROR_SUCCESS, ERROR_ALREADY_EXISTS (a folder), ERROR_FILE_EXISTS (a file is in the way),
 // ERROR_BAD_PATHNAME (not an absolute path), ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE.
-#ifndef ERROR_BAD_PATHNAME
-#define ERROR_BAD_PATHNAME 161L
-#endif
-#ifndef ERROR_FILENAME_EXCED_RANGE
-#define ERROR_FILENAME_EXCED_RANGE 206L
-#endif
 TW_PLATFORM_API int SHCreateDirectoryExW(HWND owner, LPCWSTR path, const SECURITY_ATTRIBUTES* security);
 TW_PLATFORM_API int SHCreateDirectory(HWND owner, LPCWSTR path);
 

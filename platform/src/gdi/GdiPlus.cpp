@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "gdi/GdiCodec.h"
 #include "gdi/GdiInternal.h"
@@ -166,6 +167,9 @@ Image::~Image() { delete data_; }
 Image* Image::FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement) {
   return Bitmap::FromFile(file, useEmbeddedColorManagement);
 }
+Image* Image::FromStream(IStream* stream, BOOL useEmbeddedColorManagement) {
+  return Bitmap::FromStream(stream, useEmbeddedColorManagement);
+}
 
 UINT Image::GetWidth() { return static_cast<UINT>(data_->width); }
 UINT Image::GetHeight() { return static_cast<UINT>(data_->height); }
@@ -229,6 +233,21 @@ Status Image::Save(const WCHAR* file, const CLSID* encoder, const EncoderParamet
   return lastStatus_ = Ok;
 }
 
+Status Image::Save(IStream* stream, const CLSID* encoder, const EncoderParameters* parameters) {
+  if (!stream) return lastStatus_ = InvalidParameter;
+  std::vector<BYTE> bytes;
+  Status s = SaveToMemory(&bytes, encoder, parameters);
+  if (s != Ok) return s;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    ULONG written = 0;
+    if (FAILED(stream->Write(bytes.data() + done, chunk, &written)) || written == 0) return lastStatus_ = Win32Error;
+    done += written;
+  }
+  return lastStatus_ = Ok;
+}
+
 // --- Bitmap ---
 
 Bitmap::Bitmap() = default;
@@ -259,6 +278,29 @@ Bitmap::Bitmap(const WCHAR* file, BOOL) {
     return;
   }
   std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Decode(bytes.data(), bytes.size());
+}
+
+Bitmap::Bitmap(IStream* stream, BOOL) {
+  if (!stream) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  // The stream need not know its size (Stat is optional), so it is read until it runs dry.
+  std::vector<BYTE> bytes;
+  constexpr ULONG kChunk = 64 * 1024;
+  for (;;) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + kChunk);
+    ULONG read = 0;
+    HRESULT hr = stream->Read(bytes.data() + at, kChunk, &read);
+    if (FAILED(hr)) {
+      lastStatus_ = Win32Error;
+      return;
+    }
+    bytes.resize(at + std::min(read, kChunk));
+    if (read == 0 || hr == S_FALSE) break;
+  }
   Decode(bytes.data(), bytes.size());
 }
 
@@ -300,6 +342,9 @@ Bitmap::Bitmap(HBITMAP bitmap, HPALETTE) {
 
 Bitmap* Bitmap::FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement) {
   return new Bitmap(file, useEmbeddedColorManagement);
+}
+Bitmap* Bitmap::FromStream(IStream* stream, BOOL useEmbeddedColorManagement) {
+  return new Bitmap(stream, useEmbeddedColorManagement);
 }
 Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE palette) { return new Bitmap(bitmap, palette); }
 Bitmap* Bitmap::FromMemory(const void* bytes, std::size_t size) {
@@ -594,4 +639,31 @@ Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height) {
 Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size) { return Gdiplus::GetImageEncodersSize(count, size); }
 Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders) {
   return Gdiplus::GetImageEncoders(count, size, encoders);
+}
+
+Gdiplus::Status GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  *bitmap = nullptr;
+  if (!stream) return Gdiplus::InvalidParameter;
+  auto* made = new (std::nothrow) Gdiplus::Bitmap(stream);
+  if (!made) return Gdiplus::OutOfMemory;
+  Gdiplus::Status status = made->GetLastStatus();
+  if (status != Gdiplus::Ok) {
+    delete made;
+    return status;
+  }
+  *bitmap = made;
+  return Gdiplus::Ok;
+}
+
+Gdiplus::Status GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
+                                      const Gdiplus::EncoderParameters* parameters) {
+  if (!image) return Gdiplus::InvalidParameter;
+  return image->Save(stream, encoder, parameters);
+}
+
+Gdiplus::Status GdipDisposeImage(GpImage* image) {
+  if (!image) return Gdiplus::InvalidParameter;
+  delete image;
+  return Gdiplus::Ok;
 }

@@ -7,15 +7,9 @@
 
 #include "platform/base.h"
 
-#ifndef DS_SETFONT
 #define DS_SETFONT 0x40L
-#endif
-#ifndef DS_FIXEDSYS
 #define DS_FIXEDSYS 0x0008L
-#endif
-#ifndef DS_SHELLFONT
 #define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
-#endif
 
 #pragma pack(push, 2)
 struct DLGTEMPLATE {

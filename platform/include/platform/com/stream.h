@@ -18,7 +18,6 @@
 #define GMEM_DDESHARE 0x2000
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-#define ERROR_NOT_LOCKED 158L
 
 // A fixed block's handle is its address; a movable block's handle is a value of its own that
 // GlobalLock turns into the address. A handle the platform did not issue gives the failure

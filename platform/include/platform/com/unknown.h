@@ -10,34 +10,7 @@
 
 #include "platform/base.h"
 
-#if __has_include("platform/kernel/time.h")
-#include "platform/kernel/time.h"
-#else
-// The kernel's time header defines these with the same layout; until it is there, COM's streams
-// need them here.
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-using PFILETIME = FILETIME*;
-using LPFILETIME = FILETIME*;
-union LARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    LONG HighPart;
-  };
-  LONGLONG QuadPart;
-};
-using PLARGE_INTEGER = LARGE_INTEGER*;
-union ULARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    DWORD HighPart;
-  };
-  ULONGLONG QuadPart;
-};
-using PULARGE_INTEGER = ULARGE_INTEGER*;
-#endif
+#include "platform/kernel/time.h"  // FILETIME and the LARGE_INTEGER forms the streams take
 
 #define STDMETHODCALLTYPE
 #define STDAPI extern "C" TW_PLATFORM_API HRESULT

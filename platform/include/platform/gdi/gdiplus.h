@@ -1,12 +1,13 @@
-// The GDI+ subset the system uses: start-up, bitmaps decoded from files or memory (PNG, JPEG,
-// GIF's first frame, BMP, ICO), pixel locking, encoders by MIME type (PNG, JPEG, BMP), and
-// drawing images into a DC or another image with scaling. Objects belong to the thread that
+// The GDI+ subset the system uses: start-up, bitmaps decoded from files, streams or memory (PNG,
+// JPEG, GIF's first frame, BMP, ICO), pixel locking, encoders by MIME type (PNG, JPEG, BMP) into
+// files, streams or memory, and drawing images into a DC or another image with scaling. Objects belong to the thread that
 // uses them, as in GDI+.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "platform/com/stream.h"
 #include "platform/gdi/types.h"
 
 namespace Gdiplus {
@@ -143,12 +144,16 @@ class TW_PLATFORM_API Image {
   Image& operator=(const Image&) = delete;
 
   static Image* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  static Image* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
   UINT GetWidth();
   UINT GetHeight();
   PixelFormat GetPixelFormat();
   Status GetLastStatus();
   Status Save(const WCHAR* file, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
-  // Encodes into memory: the stand-in for saving to a stream until IStream is available.
+  // Writes the encoded picture at the stream's position; Win32Error when the stream refuses
+  // the bytes or takes fewer of them.
+  Status Save(IStream* stream, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
+  // Encodes into a byte vector.
   Status SaveToMemory(std::vector<BYTE>* out, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
 
  protected:
@@ -161,14 +166,19 @@ class TW_PLATFORM_API Image {
 class TW_PLATFORM_API Bitmap : public Image {
  public:
   explicit Bitmap(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  // Decodes the bytes from the stream's position to its end at once, so the stream may go
+  // away afterwards. InvalidParameter for a null stream, Win32Error when reading fails,
+  // OutOfMemory for bytes that are no picture (as GDI+ answers).
+  explicit Bitmap(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
   // Over the caller's pixels, which must outlive the bitmap.
   Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0);
   Bitmap(HBITMAP bitmap, HPALETTE palette);
 
   static Bitmap* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
   static Bitmap* FromHBITMAP(HBITMAP bitmap, HPALETTE palette);
-  // Decodes encoded bytes: the stand-in for decoding a stream until IStream is available.
+  // Decodes encoded bytes held in memory.
   static Bitmap* FromMemory(const void* data, std::size_t size);
 
   Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* locked);
@@ -223,6 +233,13 @@ class TW_PLATFORM_API Graphics {
 
 // The flat entry points that callers look up by name. A GpImage is the image object itself.
 using GpImage = Gdiplus::Image;
+using GpBitmap = Gdiplus::Bitmap;
+// A new bitmap decoded from the stream (free it with GdipDisposeImage); on failure *bitmap is
+// null and the answer says why.
+TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap);
+TW_PLATFORM_API Gdiplus::Status GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
+                                                      const Gdiplus::EncoderParameters* parameters);
+TW_PLATFORM_API Gdiplus::Status GdipDisposeImage(GpImage* image);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size);

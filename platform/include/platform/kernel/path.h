@@ -10,8 +10,6 @@
 
 #include "platform/base.h"
 
-#define MAX_PATH 260
-
 // --- shlwapi ---
 TW_PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
 // FILE_ATTRIBUTE_DIRECTORY (0x10) for a folder, else FALSE.
