@@ -69,12 +69,8 @@ bool ReadWholeStream(IStream* stream, std::vector<BYTE>* out) {
   return out->size() == stat.cbSize.QuadPart;
 }
 
-// Encodes a GDI+ image into a stream. The platform's GDI+ encodes into memory; the bytes are
-// then written to the stream as Image::Save(IStream*) would.
 bool SaveImageToStream(Gdiplus::Image* image, IStream* stream, const CLSID& encoder) {
-  std::vector<BYTE> encoded;
-  if (image->SaveToMemory(&encoded, &encoder) != Gdiplus::Ok) return false;
-  return WriteAll(stream, encoded.data(), encoded.size());
+  return GdipSaveImageToStream(image, stream, &encoder, nullptr) == Gdiplus::Ok;
 }
 
 std::u16string LowerExtension(const WCHAR* path) {
@@ -206,16 +202,13 @@ void DibImage::AttachDc(HDC memoryDc) {
 }
 
 HRESULT DibImage::DecodeStream(IStream* stream) {
-  // Decoding goes through the platform GDI+ memory decoder with the stream's remaining bytes.
-  std::vector<BYTE> encoded;
-  bool read = ReadRestOfStream(stream, &encoded);
-  std::unique_ptr<Gdiplus::Bitmap> decoded(
-      Gdiplus::Bitmap::FromMemory(read ? encoded.data() : nullptr, read ? encoded.size() : 0));
-  bool ok = read && decoded && decoded->GetLastStatus() == Gdiplus::Ok;
-  int decodedWidth = decoded ? static_cast<int>(decoded->GetWidth()) : 0;
-  int decodedHeight = decoded ? static_cast<int>(decoded->GetHeight()) : 0;
+  GpBitmap* raw = nullptr;
+  GdipCreateBitmapFromStream(stream, &raw);
+  std::unique_ptr<Gdiplus::Bitmap> decoded(raw);
+  const int decodedWidth = decoded ? static_cast<int>(decoded->GetWidth()) : 0;
+  const int decodedHeight = decoded ? static_cast<int>(decoded->GetHeight()) : 0;
   Create(decodedWidth, decodedHeight);
-  if (!ok || !graphics) return E_FAIL;
+  if (!decoded || !graphics) return E_FAIL;
   graphics->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
   Gdiplus::Status drawn = graphics->DrawImage(decoded.get(), Gdiplus::Rect(0, 0, decodedWidth, decodedHeight), 0, 0,
                                               decodedWidth, decodedHeight, Gdiplus::UnitPixel);
