@@ -46,19 +46,18 @@ inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
 }
 
 // Four pixels of premultiplied source-over, the same arithmetic as BlendPixel: t is the high
-// half of the 16-bit product (d * 257) * ((255 - alpha) * 257), shifted by 8 more bits.
+// half of the 16-bit product (d * 257) * ((255 - alpha) * 257), shifted by 8 more bits. A byte
+// unpacked with itself is already that byte times 257, and 65535 - alpha * 257 is
+// (255 - alpha) * 257.
 inline __m128i BlendFour(__m128i s, __m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i all255 = _mm_set1_epi16(255);
-  auto half = [&](__m128i s16, __m128i d16) {
-    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-    __m128i inverse = _mm_sub_epi16(all255, alpha);
-    __m128i inverse257 = _mm_or_si128(_mm_slli_epi16(inverse, 8), inverse);
-    __m128i d257 = _mm_or_si128(_mm_slli_epi16(d16, 8), d16);
+  const __m128i allOnes = _mm_set1_epi16(-1);
+  auto half = [&](__m128i s257, __m128i d257) {
+    __m128i alpha257 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s257, 0xFF), 0xFF);
+    __m128i inverse257 = _mm_xor_si128(alpha257, allOnes);
     return _mm_srli_epi16(_mm_mulhi_epu16(d257, inverse257), 8);
   };
-  __m128i low = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-  __m128i high = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+  __m128i low = half(_mm_unpacklo_epi8(s, s), _mm_unpacklo_epi8(d, d));
+  __m128i high = half(_mm_unpackhi_epi8(s, s), _mm_unpackhi_epi8(d, d));
   return _mm_adds_epu8(s, _mm_packus_epi16(low, high));
 }
 
