@@ -321,6 +321,43 @@ TEST(PropVariant, ClearFreesWhatTheValueOwns) {
   EXPECT_EQ(sizeof(PROPVARIANT), 24u);
 }
 
+TEST(ExternalLocks, KeepTheObjectAliveUntilUnlockedAndNeverOverRelease) {
+  int live = 0;
+  auto* probe = new Probe(&live);
+  EXPECT_EQ(CoLockObjectExternal(probe, TRUE, FALSE), S_OK);
+  EXPECT_EQ(CoLockObjectExternal(probe, TRUE, FALSE), S_OK);
+  probe->Release();  // the caller's own reference
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(CoLockObjectExternal(probe, FALSE, TRUE), S_OK);
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(CoLockObjectExternal(probe, FALSE, TRUE), S_OK);
+  EXPECT_EQ(live, 0);
+
+  // An unlock without a lock gives back nothing.
+  auto* other = new Probe(&live);
+  EXPECT_EQ(CoLockObjectExternal(other, FALSE, TRUE), S_OK);
+  EXPECT_EQ(live, 1);
+  other->Release();
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(CoLockObjectExternal(nullptr, TRUE, FALSE), E_INVALIDARG);
+}
+
+TEST(GlobalMemory, ClipboardDataDuplicatesIntoABlockOfItsOwn) {
+  HGLOBAL source = GlobalAlloc(GMEM_MOVEABLE, 5);
+  std::memcpy(GlobalLock(source), "data", 5);
+  GlobalUnlock(source);
+  HANDLE copy = OleDuplicateData(source, 1 /* CF_TEXT */, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, source);
+  EXPECT_EQ(GlobalSize(copy), 5u);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(copy)), "data");
+  GlobalUnlock(copy);
+  EXPECT_EQ(GlobalFree(copy), nullptr);
+  EXPECT_EQ(OleDuplicateData(source, 2 /* CF_BITMAP */, 0), nullptr);
+  EXPECT_EQ(OleDuplicateData(nullptr, 1, 0), nullptr);
+  EXPECT_EQ(GlobalFree(source), nullptr);
+}
+
 TEST(SafeArray, VectorPutAndGetCopyTheirElements) {
   SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, 4);
   ASSERT_NE(bytes, nullptr);

@@ -192,6 +192,43 @@ TEST_F(GdiImage, StreamsCarryEncodedPicturesBothWays) {
   empty->Release();
 }
 
+// Callers that look GDI+ up by name use the flat entry points over the same objects.
+TEST_F(GdiImage, FlatEntryPointsLoadLockDrawAndFree) {
+  Bitmap original(2, 1, PixelFormat32bppARGB);
+  original.SetPixel(0, 0, Color(0xFF336699u));
+  original.SetPixel(1, 0, Color(0x80FFFFFFu));
+  tw::testing::ScopedTempDir dir;
+  std::u16string path = tw::Utf8ToUtf16(dir.path() + "/flat.png");
+  CLSID png = EncoderFor(u"image/png");
+  ASSERT_EQ(original.Save(path.c_str(), &png), Ok);
+
+  GpImage* image = nullptr;
+  ASSERT_EQ(GdipLoadImageFromFile(path.c_str(), &image), Ok);
+  auto* bitmap = static_cast<GpBitmap*>(image);
+  ARGB pixel = 0;
+  EXPECT_EQ(GdipBitmapGetPixel(bitmap, 1, 0, &pixel), Ok);
+  EXPECT_EQ(pixel, 0x80FFFFFFu);
+  BitmapData data{};
+  GpRect all(0, 0, 2, 1);
+  ASSERT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+  EXPECT_EQ(static_cast<const std::uint32_t*>(data.Scan0)[1], 0x80808080u);
+  EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
+
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  GpGraphics* graphics = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(&target, &graphics), Ok);
+  EXPECT_EQ(GdipDrawImageI(graphics, image, 0, 0), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFF336699u);
+  EXPECT_EQ(GdipDeleteGraphics(graphics), Ok);
+  EXPECT_EQ(GdipDisposeImage(image), Ok);
+
+  image = reinterpret_cast<GpImage*>(&original);
+  EXPECT_NE(GdipLoadImageFromFile(u"/nonexistent/flat.png", &image), Ok);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(GdipCreateFromHDC(nullptr, &graphics), OutOfMemory);
+  EXPECT_EQ(graphics, nullptr);
+}
+
 TEST_F(GdiImage, UndecodableInputFailsCleanly) {
   const BYTE junk[] = {'B', 'M', 1, 2, 3};
   std::unique_ptr<Bitmap> bad(Bitmap::FromMemory(junk, sizeof(junk)));
@@ -264,6 +301,65 @@ TEST_F(GdiImage, LockBitsConvertsBetweenStraightAndPremultiplied) {
   EXPECT_EQ(PixelOf(bitmap, 1, 0), 0x8000FF00u);
   Rect outside(1, 0, 2, 1);
   EXPECT_EQ(bitmap.LockBits(&outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
+}
+
+TEST_F(GdiImage, FractionalSourceRectanglesAreSampledWhereTheyFall) {
+  Bitmap strip(4, 1, PixelFormat32bppARGB);
+  const ARGB colours[4] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
+  for (int i = 0; i < 4; ++i) strip.SetPixel(i, 0, Color(colours[i]));
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  graphics.SetCompositingMode(CompositingModeSourceCopy);
+  graphics.SetInterpolationMode(InterpolationModeNearestNeighbor);
+  EXPECT_EQ(graphics.SetPixelOffsetMode(PixelOffsetModeHalf), Ok);
+  EXPECT_EQ(graphics.GetPixelOffsetMode(), PixelOffsetModeHalf);
+  EXPECT_EQ(graphics.SetPixelOffsetMode(PixelOffsetMode(9)), InvalidParameter);
+
+  ASSERT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 1.0f, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), colours[1]);
+  EXPECT_EQ(PixelOf(target, 1, 0), colours[2]);
+  // Half a pixel further on, each target pixel's centre falls in the next source pixel.
+  ASSERT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 1.5f, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), colours[2]);
+  EXPECT_EQ(PixelOf(target, 1, 0), colours[3]);
+  // A fractional destination covers the pixels its rounded edges enclose.
+  graphics.Clear(Color(0));
+  ASSERT_EQ(graphics.DrawImage(&strip, 0.6f, 0.0f, 1.0f, 1.0f), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0u);
+  EXPECT_NE(PixelOf(target, 1, 0), 0u);
+  EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 0, 0, 1, 1, UnitInch), NotImplemented);
+}
+
+// Faded pictures: a colour matrix whose alpha-to-alpha element is the factor.
+TEST_F(GdiImage, ColorMatrixRecolorsTheSourceBeforeItIsDrawn) {
+  Bitmap picture(2, 1, PixelFormat32bppARGB);
+  picture.SetPixel(0, 0, Color(0xFFFF0000u));
+  picture.SetPixel(1, 0, Color(0x80204060u));
+  ColorMatrix fade{};
+  for (int i = 0; i < 5; ++i) fade.m[i][i] = 1;
+  fade.m[3][3] = 0.5f;
+  ImageAttributes attributes;
+  ASSERT_EQ(attributes.SetColorMatrix(&fade), Ok);
+  EXPECT_EQ(attributes.SetWrapMode(WrapModeTileFlipXY), Ok);
+  EXPECT_EQ(attributes.SetColorMatrix(nullptr), InvalidParameter);
+  EXPECT_EQ(attributes.SetColorMatrix(&fade, ColorMatrixFlagsSkipGrays), NotImplemented);
+
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  ASSERT_EQ(graphics.Clear(Color(0)), Ok);
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attributes), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0x80FF0000u);
+  Color faded;
+  target.GetPixel(1, 0, &faded);
+  EXPECT_EQ(faded.GetA(), 0x40);
+  EXPECT_NEAR(faded.GetR(), 0x20, 2);
+  EXPECT_NEAR(faded.GetB(), 0x60, 2);
+
+  // Without the matrix the picture is drawn as it is.
+  attributes.ClearColorMatrix();
+  graphics.Clear(Color(0));
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attributes), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFFFF0000u);
 }
 
 TEST_F(GdiImage, GraphicsDrawsDecodedPixelsIntoADibAsPremultiplied) {

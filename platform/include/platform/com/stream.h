@@ -31,6 +31,12 @@ TW_PLATFORM_API SIZE_T GlobalSize(HGLOBAL block);
 TW_PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // null on success, the handle on failure
 TW_PLATFORM_API HGLOBAL GlobalHandle(LPCVOID address);
 
+using CLIPFORMAT = WORD;
+// A copy of a global-memory block of clipboard data (GMEM_MOVEABLE when flags are 0). GDI
+// formats (CF_BITMAP, CF_METAFILEPICT, CF_PALETTE, CF_ENHMETAFILE) are not copied here: null,
+// as for a null or unknown block.
+TW_PLATFORM_API HANDLE OleDuplicateData(HANDLE source, CLIPFORMAT format, UINT flags);
+
 // --- streams ---
 #define STREAM_SEEK_SET 0
 #define STREAM_SEEK_CUR 1

@@ -159,6 +159,11 @@ TW_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD 
 TW_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFIID riid,
                                          LPVOID* object);
 
+// A strong lock holds one reference of the object, so that it lives while a window or a table
+// refers to it; unlocking gives the reference back (lastUnlockReleases changes nothing here,
+// since no stub keeps connections). E_INVALIDARG for a null object.
+TW_PLATFORM_API HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockReleases);
+
 namespace tw {
 
 // Makes a new object of a registered class: the aggregating outer object (null when none), the
