@@ -1,7 +1,6 @@
 #include "core_library/DibImage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #include "platform/kernel.h"
@@ -305,11 +304,12 @@ HRESULT DibImage::SaveFile(const WCHAR* path, const WCHAR* mimeType, int saveWid
   DibImage resized;
   resized.Create(saveWidth, saveHeight);
   if (!resized.graphics) return E_FAIL;
-  // The platform's bilinear sampling is already centred on each pixel (the half pixel
-  // offset) and holds the edge pixels at the border, as the flipped-tile wrap mode does.
   resized.graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
+  resized.graphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  Gdiplus::ImageAttributes attributes;
+  attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
   resized.graphics->DrawImage(bitmap.get(), Gdiplus::Rect(0, 0, saveWidth, saveHeight), 0, 0, width, height,
-                              Gdiplus::UnitPixel);
+                              Gdiplus::UnitPixel, &attributes);
   return resized.bitmap->Save(path, &encoder) == Gdiplus::Ok ? S_OK : E_FAIL;
 }
 
@@ -344,12 +344,12 @@ HRESULT DibImage::SaveResampledTo(IStream* stream, const CLSID& encoder, int sav
   if (!resized.graphics) return E_FAIL;
   ImageResampleGeometry g = ComputeSaveStreamGeometry(width, height, resized.width, resized.height, crop, inset);
   resized.graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-  // The platform's GDI+ takes whole source pixels: the edges are rounded to the nearest.
-  int left = static_cast<int>(std::lround(g.sourceX)), top = static_cast<int>(std::lround(g.sourceY));
-  int right = static_cast<int>(std::lround(g.sourceX + g.sourceWidth));
-  int bottom = static_cast<int>(std::lround(g.sourceY + g.sourceHeight));
-  resized.graphics->DrawImage(bitmap.get(), Gdiplus::Rect(0, 0, g.destinationWidth, g.destinationHeight), left, top,
-                              right - left, bottom - top, Gdiplus::UnitPixel);
+  if (crop) resized.graphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  resized.graphics->DrawImage(
+      bitmap.get(),
+      Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(g.destinationWidth), static_cast<Gdiplus::REAL>(g.destinationHeight)),
+      static_cast<Gdiplus::REAL>(g.sourceX), static_cast<Gdiplus::REAL>(g.sourceY),
+      static_cast<Gdiplus::REAL>(g.sourceWidth), static_cast<Gdiplus::REAL>(g.sourceHeight), Gdiplus::UnitPixel);
   return SaveImageToStream(resized.bitmap.get(), stream, encoder) ? S_OK : E_FAIL;
 }
 
