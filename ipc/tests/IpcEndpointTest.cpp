@@ -1,7 +1,9 @@
 // Both ends of a channel inside this process: the role rules that need no second program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,28 @@ TEST_F(IpcEndpoint, AReleasedFutureDoesNotStopItsRequest) {
 TEST_F(IpcEndpoint, NamesTheHeaderCannotCarryFailAtOnce) {
   EXPECT_FALSE(Call(client_.get(), "", "").ok);
   EXPECT_FALSE(Call(client_.get(), std::string(32, 'n').c_str(), "").ok);
+}
+
+}  // namespace
+}  // namespace tw::ipc::testing
+
+namespace tw::ipc::testing {
+namespace {
+
+TEST(IpcEndpointOpen, AClientOpenedBeforeItsServerWaitsForIt) {
+  IpcModule module;
+  ASSERT_TRUE(module.loaded());
+  Endpoint client = module.Make();
+  std::atomic<bool> opened{false};
+  std::thread opener([&] { opened = client->open(false, "late-server"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(opened.load());
+  Endpoint server = module.Make();
+  ASSERT_TRUE(server->open(true, "late-server"));
+  server->add_listener("hello", [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("hi", 3); });
+  opener.join();
+  ASSERT_TRUE(opened.load());
+  EXPECT_EQ(Call(client.get(), "hello", "").text, "hi");
 }
 
 }  // namespace
