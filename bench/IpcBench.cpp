@@ -1,0 +1,199 @@
+// ipc round trips (request and reply through ipc.yx's endpoint) against a raw shared-memory
+// and futex ping-pong between the same two processes, at 100 B, 64 KB and 4 MB; prints round
+// trips per second of each and the ratios. The peer is this program started again with
+// --ipc-bench-peer: it answers "echo" as the ipc client and runs the raw echo loop.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ipc/ipc_interface.h"
+
+extern "C" ipc_interface* GetIpcInterface();
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kMaxPayload = 4 * 1024 * 1024;
+constexpr std::uint32_t kIdle = 0, kAsked = 1, kAnswered = 2, kQuit = 3;
+
+struct RawChannel {
+  std::atomic<std::uint32_t> turn;
+  std::uint32_t size;
+  alignas(64) char data[kMaxPayload];
+};
+
+void FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t seen) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT, seen, nullptr, nullptr, 0);
+}
+void FutexWake(std::atomic<std::uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+RawChannel* MapRaw(const std::string& name, bool create) {
+  const int fd = shm_open(name.c_str(), create ? O_CREAT | O_RDWR | O_EXCL : O_RDWR, 0600);
+  if (fd < 0) return nullptr;
+  if (create && ftruncate(fd, sizeof(RawChannel)) != 0) return nullptr;
+  void* view = mmap(nullptr, sizeof(RawChannel), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return view == MAP_FAILED ? nullptr : static_cast<RawChannel*>(view);
+}
+
+int RunPeer(const std::string& channel, const std::string& rawName) {
+  RawChannel* raw = MapRaw(rawName, false);
+  std::unique_ptr<ipc_interface> endpoint(GetIpcInterface());
+  if (!raw || !endpoint) return 1;
+  endpoint->add_listener("echo", [](ipc_interface*, const char*, ipc_data_interface* data) {
+    data->set(data->data(), data->size());
+  });
+  if (!endpoint->open(false, channel.c_str())) return 1;
+  // The raw echo copies out and back in, as a receiver that keeps the message would.
+  std::vector<char> copy(kMaxPayload);
+  for (;;) {
+    const std::uint32_t turn = raw->turn.load();
+    if (turn == kQuit) break;
+    if (turn != kAsked) {
+      FutexWait(&raw->turn, turn);
+      continue;
+    }
+    std::memcpy(copy.data(), raw->data, raw->size);
+    std::memcpy(raw->data, copy.data(), raw->size);
+    raw->turn.store(kAnswered);
+    FutexWake(&raw->turn);
+  }
+  endpoint->close();
+  return 0;
+}
+
+struct Shared {
+  std::unique_ptr<ipc_interface> server;
+  RawChannel* raw = nullptr;
+  std::string payload;
+  std::vector<char> received;
+};
+
+Shared& State() {
+  static Shared shared;
+  return shared;
+}
+
+void IpcRoundTrip(benchmark::State& state) {
+  Shared& s = State();
+  const int size = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ipc_future_interface* future = s.server->send("echo", s.payload.data(), size);
+    const void* data = nullptr;
+    int replySize = 0;
+    if (!future || !future->wait(&data, &replySize) || replySize < size) {
+      state.SkipWithError("no reply");
+      if (future) future->release();
+      break;
+    }
+    std::memcpy(s.received.data(), data, static_cast<std::size_t>(size));
+    future->release();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+void RawRoundTrip(benchmark::State& state) {
+  Shared& s = State();
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    std::memcpy(s.raw->data, s.payload.data(), size);
+    s.raw->size = size;
+    s.raw->turn.store(kAsked);
+    FutexWake(&s.raw->turn);
+    for (std::uint32_t turn; (turn = s.raw->turn.load()) != kAnswered;) FutexWait(&s.raw->turn, turn);
+    std::memcpy(s.received.data(), s.raw->data, size);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+BENCHMARK(IpcRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto found = times_.find(name + "/real_time");
+    return found == times_.end() ? 0 : found->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--ipc-bench-peer") == 0) return RunPeer(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  // Named objects live under a platform root of the run's own, which the peer inherits.
+  char root[] = "/tmp/tw-ipcbench-XXXXXX";
+  if (!mkdtemp(root)) return 1;
+  setenv("TARNWICK_PLATFORM_ROOT", root, 1);
+  const std::string channel = "bench-" + std::to_string(getpid());
+  const std::string rawName = "/tw-ipcbench-" + std::to_string(getpid());
+  Shared& s = State();
+  s.raw = MapRaw(rawName, true);
+  s.server.reset(GetIpcInterface());
+  if (!s.raw || !s.server || !s.server->open(true, channel.c_str())) return 1;
+  s.payload.resize(kMaxPayload);
+  for (std::size_t i = 0; i < s.payload.size(); ++i) s.payload[i] = static_cast<char>(i * 31 + 7);
+  s.received.resize(kMaxPayload);
+
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return 1;
+  self[length] = '\0';
+  std::string flag = "--ipc-bench-peer";
+  std::vector<char*> peerArgs{self, flag.data(), const_cast<char*>(channel.c_str()), const_cast<char*>(rawName.c_str()),
+                              nullptr};
+  pid_t peer = 0;
+  if (posix_spawn(&peer, self, nullptr, nullptr, peerArgs.data(), environ) != 0) return 1;
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\nround trips per second (ipc / raw shared memory and futex; below 1 is slower):\n");
+  for (const char* size : {"100", "65536", "4194304"}) {
+    const double ipc = reporter.Time(std::string("IpcRoundTrip/") + size);
+    const double raw = reporter.Time(std::string("RawRoundTrip/") + size);
+    if (ipc <= 0 || raw <= 0) continue;
+    // Times are in microseconds per round trip.
+    std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f\n", size, 1e6 / ipc, 1e6 / raw, raw / ipc);
+  }
+
+  s.raw->turn.store(kQuit);
+  FutexWake(&s.raw->turn);
+  s.server->close();
+  s.server.reset();
+  waitpid(peer, nullptr, 0);
+  shm_unlink(rawName.c_str());
+  std::string cleanup = std::string("rm -rf ") + root;
+  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root);
+  benchmark::Shutdown();
+  return 0;
+}

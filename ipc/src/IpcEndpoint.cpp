@@ -1,0 +1,521 @@
+#include "IpcEndpoint.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <new>
+#include <optional>
+
+#include "MessageHeader.h"
+#include "SharedSection.h"
+#include "ipc/ipc_channel.h"
+#include "platform/clock.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
+
+#if __has_include("platform/user.h")
+#include "platform/user.h"
+#define TW_IPC_HAS_USER 1
+#endif
+#if __has_include("platform/com.h")
+#include "platform/com.h"
+#define TW_IPC_HAS_COM 1
+#endif
+
+namespace tw::ipc {
+namespace {
+
+constexpr DWORD kChannelLockWaitMillis = 5;
+constexpr DWORD kHandshakeWaitMillis = 100;
+constexpr DWORD kStepMillis = 250;
+constexpr DWORD kLoopWaitMillis = 1000;
+
+// Polls that only pace a loop sleep in real time; the limits the protocol times run on the
+// platform clock.
+void PollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+void CloseIfOpen(HANDLE& handle) {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+}
+
+void ShowNotice(const std::string& text) {
+#ifdef TW_IPC_HAS_USER
+  MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+#else
+  std::fprintf(stderr, "%s\n", text.c_str());
+#endif
+}
+
+// Holds the channel lock for one exchange and closes the handle opened for it.
+class HeldChannelLock {
+ public:
+  explicit HeldChannelLock(HANDLE handle) : handle_(handle) {}
+  ~HeldChannelLock() {
+    ReleaseMutex(handle_);
+    CloseHandle(handle_);
+  }
+  HeldChannelLock(const HeldChannelLock&) = delete;
+  HeldChannelLock& operator=(const HeldChannelLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// A copy of the whole mapped region of an opened section.
+std::shared_ptr<ipc_data_impl> CopyRegion(shared_section& section) {
+  void* view = section.map();
+  if (!view) return nullptr;
+  auto data = std::make_shared<ipc_data_impl>();
+  const std::size_t region = section.region_size();
+  if (region > static_cast<std::size_t>(INT_MAX) || !data->set(view, static_cast<int>(region))) data->set(nullptr, 0);
+  return data;
+}
+
+bool WriteMessage(shared_section& section, const char* name, const std::string& header, const unsigned char* body,
+                  std::size_t bodySize) {
+  if (!section.create(header.size() + bodySize, name) || !section.map()) return false;
+  const bool written = section.write_at(0, header.data(), header.size()) && section.append(body, bodySize);
+  section.unmap();
+  return written;
+}
+
+}  // namespace
+
+// --- futures ---
+
+ipc_future_impl::Fetch ipc_future_impl::fetch() {
+  if (reply_) return Fetch::kReady;
+  std::unique_lock<std::recursive_mutex> lock(endpoint_->request_lock_, std::try_to_lock);
+  if (!lock.owns_lock()) return Fetch::kPending;
+  for (auto& entry : endpoint_->requests_) {
+    if (entry.id != id_) continue;
+    if (entry.state == kFailed) return Fetch::kFailed;
+    if (entry.state != kComplete) return Fetch::kPending;
+    reply_ = std::move(entry.data);
+    if (!reply_) reply_ = std::make_shared<ipc_data_impl>();
+    return Fetch::kReady;
+  }
+  return Fetch::kFailed;
+}
+
+bool ipc_future_impl::answer(const void** data, int* size) {
+  if (data) *data = reply_->data();
+  if (size) *size = reply_->size();
+  return true;
+}
+
+bool ipc_future_impl::try_get(const void** data, int* size) {
+  return fetch() == Fetch::kReady && answer(data, size);
+}
+
+bool ipc_future_impl::wait(const void** data, int* size) {
+  for (;;) {
+    switch (fetch()) {
+      case Fetch::kReady: return answer(data, size);
+      case Fetch::kFailed: return false;
+      case Fetch::kPending: break;
+    }
+    if (!endpoint_->is_connected()) return false;
+    PollPause();
+  }
+}
+
+int ipc_future_impl::release() {
+  const int count = --count_;
+  if (count == 0) {
+    reply_.reset();
+    endpoint_->release_future(id_);
+    delete this;
+  }
+  return count;
+}
+
+// --- the endpoint ---
+
+ipc_impl::ipc_impl() {
+  // Made with the endpoint rather than at open, so that a request queued before open is
+  // noticed by the listener as soon as it starts.
+  wake_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+ipc_impl::~ipc_impl() {
+  watch_process(0, nullptr, 0);
+  closing_ = true;
+  if (wake_event_) SetEvent(wake_event_);
+  if (listener_thread_.joinable()) listener_thread_.join();
+  thread_running_ = false;
+  close_handles();
+  CloseIfOpen(wake_event_);
+}
+
+bool ipc_impl::open(bool server, const char* channel) {
+  if (!channel) return false;
+  try {
+    if (listener_thread_.joinable()) close();
+    server_ = server;
+    channel_ = channel;
+    send_section_name_ = kRequestSectionPrefix + channel_;
+    reply_section_name_ = kReplySectionPrefix + channel_;
+    lock_name_ = kChannelLockPrefix + channel_;
+    const std::string eventNames[5] = {kSendEventPrefix + channel_, kAckSendEventPrefix + channel_,
+                                       kReplyEventPrefix + channel_, kAckReplyEventPrefix + channel_,
+                                       kClientInitializedEventPrefix + channel_};
+    HANDLE* events[5] = {&send_event_, &ack_send_event_, &reply_event_, &ack_reply_event_,
+                         &client_initialized_event_};
+    opened_ = false;
+    if (server) {
+      server_lock_ = CreateMutexA(nullptr, FALSE, lock_name_.c_str());
+      if (!server_lock_) return false;
+      if (GetLastError() == ERROR_ALREADY_EXISTS) {  // one server per channel name
+        CloseIfOpen(server_lock_);
+        return false;
+      }
+      for (int i = 0; i < 5; ++i) {
+        *events[i] = CreateEventA(nullptr, TRUE, FALSE, eventNames[i].c_str());
+        if (!*events[i]) {
+          close_handles();
+          return false;
+        }
+      }
+    } else {
+      for (int i = 0; i < 5; ++i) {
+        while (!(*events[i] = OpenEventA(EVENT_ALL_ACCESS, TRUE, eventNames[i].c_str()))) PollPause();
+      }
+    }
+    opened_ = true;
+    thread_running_ = true;
+    listener_thread_ = std::thread(&ipc_impl::run_listener, this);
+    return true;
+  } catch (...) {
+    thread_running_ = false;
+    opened_ = false;
+    return false;
+  }
+}
+
+void ipc_impl::close() {
+  closing_ = true;
+  if (wake_event_) SetEvent(wake_event_);  // the listener sees the flag now, not after its wait
+  if (listener_thread_.joinable()) listener_thread_.join();
+  thread_running_ = false;
+  close_handles();
+}
+
+void ipc_impl::close_handles() {
+  CloseIfOpen(server_lock_);
+  CloseIfOpen(send_event_);
+  CloseIfOpen(ack_send_event_);
+  CloseIfOpen(reply_event_);
+  CloseIfOpen(ack_reply_event_);
+  CloseIfOpen(client_initialized_event_);
+}
+
+bool ipc_impl::is_connected() { return opened_ && !closing_ && thread_running_ && peer_alive(); }
+
+bool ipc_impl::peer_alive() {
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> guard(peer_lock_);
+    if (!peer_process_) return true;
+    ended = WaitForSingleObject(peer_process_, 0) == WAIT_OBJECT_0;
+  }
+  if (!ended) return true;
+  call_dead_peer();
+  return false;
+}
+
+void ipc_impl::call_dead_peer() {
+  ipc_dead_peer_callback callback = nullptr;
+  int value = 0;
+  {
+    std::lock_guard<std::mutex> guard(peer_lock_);
+    callback = dead_peer_;
+    value = dead_peer_value_;
+  }
+  if (callback) callback(value);
+}
+
+bool ipc_impl::watch_process(unsigned long process_id, ipc_dead_peer_callback callback, int user_value) {
+  std::lock_guard<std::mutex> guard(peer_lock_);
+  CloseIfOpen(peer_process_);
+  dead_peer_ = nullptr;
+  dead_peer_value_ = 0;
+  if (process_id == 0) return true;
+  peer_process_ = OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(process_id));
+  if (!peer_process_) return false;
+  dead_peer_ = callback;
+  dead_peer_value_ = user_value;
+  return true;
+}
+
+std::uint32_t ipc_impl::queue(const char* name, const void* data, int size, bool isPost) {
+  RequestEntry entry;
+  entry.id = ++request_counter_;
+  entry.post = isPost;
+  entry.data = std::make_shared<ipc_data_impl>();
+  // A name that the header cannot carry could never be sent: the request fails at once.
+  if (name && IsValidMessageName(name)) entry.name = name;
+  if (entry.name.empty() || !entry.data->set(data, data ? size : 0)) entry.state = kFailed;
+  requests_.push_back(std::move(entry));
+  if (wake_event_) SetEvent(wake_event_);
+  return requests_.back().id;
+}
+
+ipc_future_interface* ipc_impl::send(const char* name, const void* data, int size) {
+  try {
+    std::lock_guard<std::recursive_mutex> guard(request_lock_);
+    const std::uint32_t id = queue(name, data, size, false);
+    return new ipc_future_impl(this, id);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void ipc_impl::post(const char* name, const void* data, int size) {
+  if (!server_) return;
+  try {
+    std::lock_guard<std::recursive_mutex> guard(request_lock_);
+    release_future(queue(name, data, size, true));
+  } catch (...) {
+  }
+}
+
+void ipc_impl::add_listener(const char* name, ipc_listener listener) {
+  if (!name) return;
+  try {
+    {
+      std::lock_guard<std::recursive_mutex> guard(listener_lock_);
+      if (listeners_.emplace(name, std::move(listener)).second) return;
+    }
+    ShowNotice(std::string("ipc_interface:\nipc listener '") + name + "' has already exists!");
+  } catch (...) {
+  }
+}
+
+void ipc_impl::remove_listener(const char* name) {
+  if (!name) return;
+  std::lock_guard<std::recursive_mutex> guard(listener_lock_);
+  listeners_.erase(name);
+}
+
+void ipc_impl::release_future(std::uint32_t id) {
+  std::unique_lock<std::recursive_mutex> lock(request_lock_, std::try_to_lock);
+  {
+    std::lock_guard<std::recursive_mutex> guard(deferred_lock_);
+    deferred_releases_.push_back(id);
+  }
+  if (!lock.owns_lock()) return;  // a later release processes it
+  std::vector<std::uint32_t> released;
+  {
+    std::lock_guard<std::recursive_mutex> guard(deferred_lock_);
+    released.swap(deferred_releases_);
+  }
+  for (auto& entry : requests_)
+    if (std::find(released.begin(), released.end(), entry.id) != released.end()) entry.abandoned = true;
+  requests_.remove_if([](const RequestEntry& entry) {
+    return entry.abandoned && (entry.state == kComplete || entry.state == kFailed);
+  });
+}
+
+// --- the listener thread ---
+
+void ipc_impl::run_listener() {
+#ifdef TW_IPC_HAS_COM
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
+  std::uint64_t lastPeerCheck = ClockMonotonicMillis();
+  while (!closing_) {
+#ifdef TW_IPC_HAS_USER
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+#endif
+    if (!handshake_done_) {
+      if (!server_) {
+        SetEvent(client_initialized_event_);
+      } else if (WaitForSingleObject(client_initialized_event_, kHandshakeWaitMillis) != WAIT_OBJECT_0) {
+        continue;
+      }
+      handshake_done_ = true;
+    }
+    HANDLE handles[2] = {send_event_, wake_event_};
+#ifdef TW_IPC_HAS_USER
+    const DWORD woken = MsgWaitForMultipleObjectsEx(2, handles, kLoopWaitMillis, QS_ALLINPUT, MWMO_ALERTABLE);
+#else
+    const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kLoopWaitMillis);
+#endif
+    if (woken == WAIT_OBJECT_0) {
+      ResetEvent(send_event_);
+      try {
+        receive();
+      } catch (...) {
+        // A message that cannot be handled is dropped; the channel goes on.
+      }
+    } else if (woken == WAIT_OBJECT_0 + 1) {
+      ResetEvent(wake_event_);
+      transmit_queue();
+    } else {
+      const std::uint64_t now = ClockMonotonicMillis();
+      if (now - lastPeerCheck >= kPeerCheckMillis) {
+        peer_alive();
+        lastPeerCheck = now;
+      }
+      if (woken == WAIT_FAILED) PollPause();
+    }
+  }
+#ifdef TW_IPC_HAS_COM
+  if (SUCCEEDED(com)) CoUninitialize();
+#endif
+}
+
+void ipc_impl::transmit_queue() {
+  while (!closing_) {
+    RequestEntry copy;
+    {
+      std::lock_guard<std::recursive_mutex> guard(request_lock_);
+      auto it = std::find_if(requests_.begin(), requests_.end(),
+                             [](const RequestEntry& entry) { return entry.state == kQueued; });
+      if (it == requests_.end()) return;
+      copy = *it;
+    }
+    Transmission result = Transmission::kDone;
+    try {
+      result = transmit(copy);
+    } catch (...) {
+      copy.state = kFailed;  // for example no memory for the reply: the request cannot finish
+    }
+    if (result == Transmission::kRetry) {
+      SetEvent(wake_event_);
+      return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(request_lock_);
+    for (auto& entry : requests_) {
+      if (entry.id != copy.id) continue;
+      entry.state = copy.state;
+      entry.name = copy.name;
+      entry.data = copy.data;
+      entry.post = copy.post;
+      break;
+    }
+  }
+}
+
+ipc_impl::Await ipc_impl::await_event(HANDLE event, std::uint64_t start, bool limited) {
+  for (;;) {
+    const DWORD result = WaitForSingleObject(event, kStepMillis);
+    if (result == WAIT_OBJECT_0) return Await::kSignalled;
+    if (result == WAIT_FAILED || !is_connected()) return Await::kDisconnected;
+    if (limited && ClockMonotonicMillis() - start >= kTransmissionLimitMillis) return Await::kTimedOut;
+  }
+}
+
+ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
+  if (server_ && !server_lock_) return Transmission::kRetry;
+  HANDLE lock = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
+  if (!lock) return Transmission::kRetry;
+  const DWORD taken = WaitForSingleObject(lock, kChannelLockWaitMillis);
+  // A peer that died holding the lock leaves it abandoned: the lock is ours all the same.
+  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+    CloseHandle(lock);
+    return Transmission::kRetry;
+  }
+  HeldChannelLock held(lock);
+
+  entry.state = kWriting;
+  shared_section request;
+  const std::string header = BuildMessageHeader(entry.post ? kPost : kRequest, entry.name);
+  if (!WriteMessage(request, send_section_name_.c_str(), header, entry.data->buffer(), entry.data->total())) {
+    entry.state = kQueued;
+    return Transmission::kRetry;
+  }
+  SetEvent(send_event_);
+  entry.state = kAwaitingAck;
+  switch (await_event(ack_send_event_, ClockMonotonicMillis(), true)) {
+    case Await::kSignalled: break;
+    case Await::kDisconnected: return Transmission::kRetry;
+    case Await::kTimedOut: call_dead_peer(); return Transmission::kRetry;
+  }
+  ResetEvent(ack_send_event_);
+  request.close();
+  entry.state = kAwaitingReply;
+
+  if (entry.post) {
+    // A server's post is the last message of its channel.
+    entry.state = kComplete;
+    closing_ = true;
+    return Transmission::kDone;
+  }
+
+  const std::uint64_t replyStart = ClockMonotonicMillis();
+  for (;;) {
+    switch (await_event(reply_event_, replyStart, true)) {
+      case Await::kSignalled: break;
+      case Await::kDisconnected: return Transmission::kRetry;
+      case Await::kTimedOut:
+        // Nobody answers this request (the peer may have no listener for it): sending it again
+        // would only stall every request behind it.
+        call_dead_peer();
+        entry.state = kFailed;
+        return Transmission::kDone;
+    }
+    ResetEvent(reply_event_);
+    shared_section replySection;
+    std::shared_ptr<ipc_data_impl> reply;
+    if (replySection.open(reply_section_name_.c_str())) reply = CopyRegion(replySection);
+    replySection.close();
+    const std::optional<MessageHeader> replyHeader =
+        reply ? ReadMessageHeader(reply->buffer(), reply->total()) : std::nullopt;
+    SetEvent(ack_reply_event_);
+    if (!replyHeader) {
+      entry.state = kFailed;  // an unreadable reply would leave its future waiting for ever
+      return Transmission::kDone;
+    }
+    if (replyHeader->flags == kReply && replyHeader->name == entry.name) {
+      reply->set_offset(replyHeader->length);
+      entry.data = std::move(reply);
+      entry.state = kComplete;
+      return Transmission::kDone;
+    }
+    // A late reply to an earlier request that had given up: ours is still to come.
+  }
+}
+
+void ipc_impl::receive() {
+  std::shared_ptr<ipc_data_impl> message;
+  {
+    shared_section section;
+    if (!section.open(send_section_name_.c_str())) return;
+    message = CopyRegion(section);
+    if (!message) return;
+  }
+  SetEvent(ack_send_event_);
+  if (message->total() == 0) return;
+  const std::optional<MessageHeader> header = ReadMessageHeader(message->buffer(), message->total());
+  if (!header || !IsValidMessageName(header->name)) return;
+  message->set_offset(header->length);
+
+  ipc_listener listener;
+  {
+    std::lock_guard<std::recursive_mutex> guard(listener_lock_);
+    auto it = listeners_.find(header->name);
+    if (it == listeners_.end()) return;
+    listener = it->second;
+  }
+  listener(this, header->name.c_str(), message.get());
+  if (!server_ && header->flags == kPost) return;
+
+  shared_section reply;
+  const std::string replyHeader = BuildMessageHeader(kReply, header->name);
+  const bool written =
+      WriteMessage(reply, reply_section_name_.c_str(), replyHeader, message->buffer(), message->total());
+  message.reset();
+  if (!written) return;
+  SetEvent(reply_event_);
+  // Bounded, so that a requester that gave up cannot hold this listener for ever.
+  await_event(ack_reply_event_, ClockMonotonicMillis(), true);
+  reply.close();
+  ResetEvent(ack_reply_event_);
+}
+
+}  // namespace tw::ipc

@@ -1,0 +1,135 @@
+// ipc_impl: one endpoint of a channel, opened once as server or client. Callers on any thread
+// queue requests and posts, register listeners and poll futures; the endpoint's listener
+// thread alone transmits, receives and calls the listeners and the dead-peer callback. It owns
+// the channel's handles, the request list with its data objects and the listener table.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "IpcData.h"
+#include "ipc/ipc_interface.h"
+#include "platform/base.h"
+
+namespace tw::ipc {
+
+// States of a request entry. A failed request is never sent again.
+enum RequestState : int {
+  kQueued = 0,
+  kWriting = 1,
+  kAwaitingAck = 2,
+  kAwaitingReply = 3,
+  kComplete = 4,
+  kFailed = 5,
+};
+
+// The waits a transmission times, in milliseconds of the platform clock.
+constexpr std::uint64_t kTransmissionLimitMillis = 30000;
+constexpr std::uint64_t kPeerCheckMillis = 3000;
+
+class ipc_impl;
+
+class ipc_future_impl final : public ipc_future_interface {
+ public:
+  ipc_future_impl(ipc_impl* endpoint, std::uint32_t id) : endpoint_(endpoint), id_(id) {}
+  bool try_get(const void** data, int* size) override;
+  bool wait(const void** data, int* size) override;
+  int add_ref() override { return ++count_; }
+  int release() override;
+
+ private:
+  enum class Fetch { kReady, kPending, kFailed };
+  Fetch fetch();
+  bool answer(const void** data, int* size);
+
+  ipc_impl* endpoint_;
+  std::uint32_t id_;
+  std::shared_ptr<ipc_data_impl> reply_;
+  int count_ = 1;
+};
+
+class ipc_impl final : public ipc_interface {
+ public:
+  ipc_impl();
+  ~ipc_impl() override;
+
+  bool open(bool server, const char* channel) override;
+  void close() override;
+  bool is_connected() override;
+  bool watch_process(unsigned long process_id, ipc_dead_peer_callback callback, int user_value) override;
+  ipc_future_interface* send(const char* name, const void* data, int size) override;
+  void post(const char* name, const void* data, int size) override;
+  void add_listener(const char* name, ipc_listener listener) override;
+  void remove_listener(const char* name) override;
+
+ private:
+  friend class ipc_future_impl;
+
+  struct RequestEntry {
+    std::uint32_t id = 0;
+    int state = kQueued;
+    std::string name;
+    std::shared_ptr<ipc_data_impl> data;
+    bool abandoned = false;
+    bool post = false;
+  };
+  enum class Transmission { kDone, kRetry };
+
+  std::uint32_t queue(const char* name, const void* data, int size, bool isPost);
+  void run_listener();
+  void transmit_queue();
+  Transmission transmit(RequestEntry& entry);
+  void receive();
+  bool peer_alive();
+  void call_dead_peer();
+  // Waits for one of the channel's events in 250 ms steps; false when the endpoint stops
+  // being connected or, with `limited`, when the transmission limit has passed since `start`.
+  enum class Await { kSignalled, kDisconnected, kTimedOut };
+  Await await_event(HANDLE event, std::uint64_t start, bool limited);
+  void release_future(std::uint32_t id);
+  void close_handles();
+
+  bool server_ = true;
+  bool handshake_done_ = false;
+  std::string channel_;
+  std::atomic<bool> opened_{false};
+
+  std::mutex peer_lock_;
+  HANDLE peer_process_ = nullptr;
+  ipc_dead_peer_callback dead_peer_ = nullptr;
+  int dead_peer_value_ = 0;
+
+  std::unordered_map<std::string, ipc_listener> listeners_;
+  std::recursive_mutex listener_lock_;
+
+  std::list<RequestEntry> requests_;
+  std::uint32_t request_counter_ = 0;
+  std::recursive_mutex request_lock_;
+
+  std::vector<std::uint32_t> deferred_releases_;
+  std::recursive_mutex deferred_lock_;
+
+  std::thread listener_thread_;
+  std::atomic<bool> thread_running_{false};
+  std::atomic<bool> closing_{false};
+
+  std::string send_section_name_;
+  std::string reply_section_name_;
+  std::string lock_name_;
+  HANDLE server_lock_ = nullptr;
+  HANDLE send_event_ = nullptr;
+  HANDLE ack_send_event_ = nullptr;
+  HANDLE reply_event_ = nullptr;
+  HANDLE ack_reply_event_ = nullptr;
+  HANDLE client_initialized_event_ = nullptr;
+  HANDLE wake_event_ = nullptr;
+};
+
+}  // namespace tw::ipc

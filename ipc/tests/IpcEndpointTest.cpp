@@ -1,0 +1,118 @@
+// Both ends of a channel inside this process: the role rules that need no second program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "IpcTestSupport.h"
+#if __has_include("platform/testing/ScriptedBoxes.h")
+#include "platform/testing/ScriptedBoxes.h"
+#endif
+
+namespace tw::ipc::testing {
+namespace {
+
+class IpcEndpoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module_.loaded());
+    server_ = module_.Make();
+    client_ = module_.Make();
+    ASSERT_TRUE(server_->open(true, "inproc"));
+    ASSERT_TRUE(client_->open(false, "inproc"));
+  }
+  void Record(const char* name) {
+    server_->add_listener(name, [this](ipc_interface*, const char* received, ipc_data_interface*) {
+      std::lock_guard<std::mutex> guard(lock_);
+      received_.push_back(received);
+    });
+  }
+  std::vector<std::string> received() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return received_;
+  }
+
+  IpcModule module_;
+  Endpoint server_;
+  Endpoint client_;
+  std::mutex lock_;
+  std::vector<std::string> received_;
+};
+
+TEST_F(IpcEndpoint, ASecondServerOnTheChannelFailsToOpen) {
+  Endpoint second = module_.Make();
+  EXPECT_FALSE(second->open(true, "inproc"));
+  EXPECT_FALSE(second->is_connected());
+  EXPECT_TRUE(server_->is_connected());
+}
+
+TEST_F(IpcEndpoint, AClientsPostQueuesNothing) {
+  Record("ignored");
+  Record("ping");
+  client_->post("ignored", "x", 2);
+  EXPECT_TRUE(Call(client_.get(), "ping", "").ok);
+  EXPECT_EQ(received(), std::vector<std::string>{"ping"});
+  EXPECT_TRUE(client_->is_connected());
+}
+
+TEST_F(IpcEndpoint, ASecondListenerForANameIsRefusedWithANotice) {
+  server_->add_listener("twice", [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("first", 6); });
+  auto second = [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("second", 7); };
+#if __has_include("platform/testing/ScriptedBoxes.h")
+  tw::testing::ScriptedBoxes boxes;
+  server_->add_listener("twice", second);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, u"ipc_interface:\nipc listener 'twice' has already exists!");
+#else
+  // Without a window system the notice goes to standard error.
+  ::testing::internal::CaptureStderr();
+  server_->add_listener("twice", second);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ipc_interface:\nipc listener 'twice' has already exists!\n");
+#endif
+  EXPECT_EQ(Call(client_.get(), "twice", "").text, "first");
+
+  server_->remove_listener("twice");
+  server_->add_listener("twice", [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("third", 6); });
+  EXPECT_EQ(Call(client_.get(), "twice", "").text, "third");
+}
+
+TEST_F(IpcEndpoint, AReleasedFutureDoesNotStopItsRequest) {
+  Record("early");
+  client_->send("early", "x", 2)->release();
+  server_->add_listener("probe", [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("ok", 3); });
+  EXPECT_EQ(Call(client_.get(), "probe", "").text, "ok");
+  EXPECT_EQ(received(), std::vector<std::string>{"early"});
+}
+
+TEST_F(IpcEndpoint, NamesTheHeaderCannotCarryFailAtOnce) {
+  EXPECT_FALSE(Call(client_.get(), "", "").ok);
+  EXPECT_FALSE(Call(client_.get(), std::string(32, 'n').c_str(), "").ok);
+}
+
+}  // namespace
+}  // namespace tw::ipc::testing
+
+namespace tw::ipc::testing {
+namespace {
+
+TEST(IpcEndpointOpen, AClientOpenedBeforeItsServerWaitsForIt) {
+  IpcModule module;
+  ASSERT_TRUE(module.loaded());
+  Endpoint client = module.Make();
+  std::atomic<bool> opened{false};
+  std::thread opener([&] { opened = client->open(false, "late-server"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(opened.load());
+  Endpoint server = module.Make();
+  ASSERT_TRUE(server->open(true, "late-server"));
+  server->add_listener("hello", [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("hi", 3); });
+  opener.join();
+  ASSERT_TRUE(opened.load());
+  EXPECT_EQ(Call(client.get(), "hello", "").text, "hi");
+}
+
+}  // namespace
+}  // namespace tw::ipc::testing

@@ -1,0 +1,59 @@
+// A small HTTP/1.1 server on 127.0.0.1 for tests of the network layer: one request per
+// connection, each on a thread of its own, all joined by Stop. Routes:
+//   /status/CODE            answers CODE with the body "status CODE"
+//   /body/BYTES             answers 200 with BYTES bytes of a fixed pattern (see PatternByte)
+//   /delay/MS               waits MS milliseconds before it answers 200 "late"
+//   /slow-body/MS           sends the headers and "first", waits MS, then "second"
+//   /echo                   answers 200 with the request exactly as it was received
+//   /redirect/CODE?to=PATH  answers CODE with Location: PATH
+//   /headers                answers 200 with "X-Stand-In: yes" and a fixed Last-Modified
+// Anything else answers 404.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tw::standins {
+
+class LoopbackHttpServer {
+ public:
+  LoopbackHttpServer();
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  // Listens on an ephemeral port of 127.0.0.1; false when it cannot.
+  bool Start();
+  void Stop();
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:PORT" followed by the path.
+  std::string Url(const std::string& path) const;
+  // How many requests have been read completely.
+  int requests() const { return requests_.load(); }
+
+  static char PatternByte(std::size_t index) { return static_cast<char>('a' + index % 26); }
+  static constexpr const char* kLastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
+
+ private:
+  void AcceptLoop();
+  void Serve(int connection);
+  // Waits up to `millis`, ending early when the server stops; false when it stopped.
+  bool Pause(int millis);
+
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> requests_{0};
+  std::thread acceptor_;
+  std::mutex lock_;
+  std::condition_variable stopped_;
+  std::vector<std::thread> connections_;
+  std::vector<int> openSockets_;
+};
+
+}  // namespace tw::standins
