@@ -52,7 +52,7 @@ TEST(KernelProcess, JoinedCommandLinesSplitBackToTheSameArguments) {
   ASSERT_EQ(count, static_cast<int>(args.size()));
   for (int i = 0; i < count; ++i) EXPECT_EQ(std::u16string(argv[i]), args[i]);
   EXPECT_EQ(argv[count], nullptr);
-  std::free(argv);
+  EXPECT_EQ(LocalFree(argv), nullptr);  // the block is one of LocalAlloc's
   EXPECT_EQ(CommandLineToArgvW(u"x", nullptr), nullptr);
 
   // This process's own command line, rebuilt from its arguments.

@@ -2,6 +2,7 @@
 // file mappings, files and paths, modules, time, environment and system settings.
 #pragma once
 
+#include "platform/kernel/memory.h"
 #include "platform/kernel/object.h"
 #if __has_include("platform/kernel/sync.h")
 #include "platform/kernel/sync.h"

@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/codepage.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/process.h"
 #include "platform/utf16.h"
 
@@ -450,7 +451,7 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* argumentCount) {
   std::size_t chars = 0;
   for (const auto& a : args) chars += a.size() + 1;
   const std::size_t pointers = (args.size() + 1) * sizeof(LPWSTR);
-  auto* block = static_cast<char*>(std::malloc(pointers + chars * sizeof(WCHAR)));
+  auto* block = static_cast<char*>(LocalAlloc(LMEM_FIXED, pointers + chars * sizeof(WCHAR)));
   if (!block) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -2,7 +2,6 @@
 // instead of recursing, so that nesting depth costs heap, not thread stack, and is bounded by
 // kWideJsonMaxDepth.
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
 #include <locale.h>
 

@@ -345,6 +345,11 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
 void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   output.reserve(output.size() + text.size() + 2);
+  auto appendEscape = [&output](char16_t unit) {
+    const char16_t escape[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                                kHex[unit & 0xF]};
+    output.append(escape, 6);
+  };
   output.push_back(u'"');
   const char16_t* run = text.data();
   const char16_t* const end = run + text.size();
@@ -363,8 +368,19 @@ void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& 
       case 0x0D: output.append(u"\\r"); break;
       case 0x09: output.append(u"\\t"); break;
       default: {
-        const char16_t escape[6] = {u'\\', u'u', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
-        output.append(escape, 6);
+        char16_t unit = c;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+          if (c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            appendEscape(c);
+            unit = *++p;
+            run = p + 1;
+          } else {
+            // The reader refuses an escaped lone surrogate, so writing one would leave a file
+            // that can never be read back: it is stored as the replacement character.
+            unit = 0xFFFD;
+          }
+        }
+        appendEscape(unit);
         break;
       }
     }

@@ -96,6 +96,25 @@ TEST(WideJsonLayout, StringsAreEscapedToPureAscii) {
   }
 }
 
+TEST(WideJsonLayout, LoneSurrogatesAreWrittenSoThatTheTextReadsBack) {
+  // Text cut inside a surrogate pair must not make the whole file unreadable.
+  const struct {
+    std::u16string text;
+    std::u16string written;
+  } cases[] = {
+      {{u'a', 0xD83D}, u"\"a\\ufffd\""},
+      {{0xDE00, u'b'}, u"\"\\ufffdb\""},
+      {{0xDE00, 0xD83D}, u"\"\\ufffd\\ufffd\""},
+      {{0xD83D, 0xD83D, 0xDE00}, u"\"\\ufffd\\ud83d\\ude00\""},
+  };
+  for (const auto& c : cases) {
+    std::u16string output;
+    WideJsonValue::SerializeString(c.text, output);
+    EXPECT_EQ(Narrow(output), Narrow(c.written));
+    EXPECT_EQ(Parse(output).error, u"") << Narrow(output);
+  }
+}
+
 TEST(WideJsonLayout, NumbersUseSixteenSignificantDigits) {
   const struct {
     double number;

@@ -90,8 +90,7 @@ TW_PLATFORM_API DWORD GetProcessId(HANDLE process);
 
 // This process's arguments, quoted back into one Windows command line.
 TW_PLATFORM_API LPWSTR GetCommandLineW();
-// One block from the C heap (the pointers, then the texts): free it with free(), or with a
-// LocalFree over the C heap.
+// One block (the pointers, then the texts), freed with LocalFree.
 TW_PLATFORM_API LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* argumentCount);
 
 namespace tw {

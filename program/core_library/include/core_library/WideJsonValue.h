@@ -80,7 +80,8 @@ class WideJsonValue {
   // deeper than kWideJsonMaxDepth (the output is then left as it was).
   std::u16string Serialize() const;
   void SerializeTo(std::u16string& output, int depth) const;
-  // Appends one quoted string, escaped so that the output is pure ASCII.
+  // Appends one quoted string, escaped so that the output is pure ASCII. A lone surrogate is
+  // written as U+FFFD, since the reader refuses it escaped.
   static void SerializeString(const std::u16string& text, std::u16string& output);
 
  private:
@@ -122,8 +123,8 @@ inline const T* WideJsonValue::GetPayload() const noexcept {
 
 // Reads one JSON value from the characters between begin and end into value and returns the
 // position where reading stopped; text after the value is not read. On failure the value is
-// null and, when error is given, it receives "syntax error at line %d near: " with the rest
-// of the failing line; on success error is left untouched. The 8-bit form reads each byte as
-// one character.
+// null and, when error is given, it receives "syntax error at line %d near: " (or "nesting too
+// deep at line %d near: " past kWideJsonMaxDepth) with the rest of the failing line; on
+// success error is left untouched. The 8-bit form reads each byte as one character.
 const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error);
 const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* end, std::u16string* error);

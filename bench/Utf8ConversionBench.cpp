@@ -1,0 +1,113 @@
+// UTF-8 to UTF-16 conversion: the platform's converters against glibc's iconv on 10 MB of
+// mixed Japanese and ASCII text. Prints how many times faster ours is than iconv.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/utf16.h"
+
+namespace {
+
+const std::string& SampleText() {
+  static const std::string text = [] {
+    // Lines like those of pages and feeds: markup and addresses around Japanese prose.
+    const std::string pieces[] = {
+        "<li><a href=\"https://example.jp/news/2026/12/16/article-12345.html\">",
+        "吾輩は猫である。名前はまだ無い。",
+        "</a></li>\n",
+        "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた。",
+        " title=\"Tarnwick ブラウザ 1.0 リリースノート\" class=\"entry\"",
+        "ｶﾀｶﾅ ABC 123 ①②③ 😀\n",
+    };
+    std::string out;
+    out.reserve(10 * 1024 * 1024 + 256);
+    for (std::size_t i = 0; out.size() < 10 * 1024 * 1024; ++i) out += pieces[i % 6];
+    return out;
+  }();
+  return text;
+}
+
+void BM_Utf8ToUtf16(benchmark::State& state) {
+  const std::string& text = SampleText();
+  for (auto _ : state) {
+    std::u16string wide = tw::Utf8ToUtf16(text);
+    benchmark::DoNotOptimize(wide.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+// The way Windows callers use it: ask for the size, then convert into a buffer of that size.
+void BM_MultiByteToWideChar(benchmark::State& state) {
+  const std::string& text = SampleText();
+  for (auto _ : state) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::u16string wide(std::size_t(n), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    benchmark::DoNotOptimize(wide.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+void BM_Iconv(benchmark::State& state) {
+  const std::string& text = SampleText();
+  iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+  if (cd == iconv_t(-1)) {
+    state.SkipWithError("iconv cannot convert UTF-8");
+    return;
+  }
+  for (auto _ : state) {
+    std::u16string wide(text.size(), u'\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* out = reinterpret_cast<char*>(wide.data());
+    std::size_t outLeft = wide.size() * 2;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, &in, &inLeft, &out, &outLeft);
+    wide.resize(wide.size() - outLeft / 2);
+    benchmark::DoNotOptimize(wide.data());
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+BENCHMARK(BM_Utf8ToUtf16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiByteToWideChar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration so that the comparison can be printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double TimeOf(const std::string& name) const {
+    auto it = times_.find(name);
+    return it == times_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double iconvTime = reporter.TimeOf("BM_Iconv");
+  for (const char* ours : {"BM_Utf8ToUtf16", "BM_MultiByteToWideChar"}) {
+    const double t = reporter.TimeOf(ours);
+    if (t > 0 && iconvTime > 0) std::printf("ratio iconv/ours (%s): %.2f\n", ours + 3, iconvTime / t);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,67 @@
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <string>
+
+#include "platform/crypt.h"
+
+namespace {
+
+template <std::size_t N>
+std::array<BYTE, N> Digest(const EVP_MD* md, std::string_view bytes) {
+  std::array<BYTE, N> out{};
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, md, nullptr);
+  return out;
+}
+
+template <std::size_t N>
+std::array<BYTE, N> Mac(const EVP_MD* md, std::string_view key, std::string_view bytes) {
+  std::array<BYTE, N> out{};
+  unsigned int length = 0;
+  HMAC(md, key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data(),
+       &length);
+  return out;
+}
+
+}  // namespace
+
+HRESULT CoCreateGuid(GUID* guid) {
+  if (!guid) return E_INVALIDARG;
+  BYTE random[16];
+  if (RAND_bytes(random, sizeof random) != 1) return E_FAIL;
+  GUID g{};
+  g.Data1 = DWORD(random[0]) << 24 | DWORD(random[1]) << 16 | DWORD(random[2]) << 8 | random[3];
+  g.Data2 = WORD(random[4] << 8 | random[5]);
+  // Version 4 (random) in the top bits of Data3, the RFC 4122 variant in Data4[0].
+  g.Data3 = WORD(((random[6] << 8 | random[7]) & 0x0FFF) | 0x4000);
+  for (int i = 0; i < 8; ++i) g.Data4[i] = random[8 + i];
+  g.Data4[0] = BYTE((g.Data4[0] & 0x3F) | 0x80);
+  *guid = g;
+  return S_OK;
+}
+
+namespace tw {
+
+std::array<BYTE, 16> Md5(std::string_view bytes) { return Digest<16>(EVP_md5(), bytes); }
+std::array<BYTE, 20> Sha1(std::string_view bytes) { return Digest<20>(EVP_sha1(), bytes); }
+std::array<BYTE, 32> Sha256(std::string_view bytes) { return Digest<32>(EVP_sha256(), bytes); }
+std::array<BYTE, 20> HmacSha1(std::string_view key, std::string_view bytes) { return Mac<20>(EVP_sha1(), key, bytes); }
+std::array<BYTE, 32> HmacSha256(std::string_view key, std::string_view bytes) {
+  return Mac<32>(EVP_sha256(), key, bytes);
+}
+
+std::string HexDigits(const BYTE* bytes, std::size_t count, bool upperCase) {
+  const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(digits[bytes[i] >> 4]);
+    out.push_back(digits[bytes[i] & 15]);
+  }
+  return out;
+}
+
+}  // namespace tw

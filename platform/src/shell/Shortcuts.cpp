@@ -1,0 +1,166 @@
+// Internet shortcuts and shell links as small INI files, written through a temporary file and a
+// rename so that a failed write never leaves half a shortcut.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/codepage.h"
+#include "platform/shell.h"
+#include "platform/utf16.h"
+#include "shell/ShellPaths.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kLinkSection = "[TarnwickShellLink]";
+
+HRESULT LastErrnoResult() {
+  return HRESULT_FROM_WIN32(errno == ENOENT    ? ERROR_PATH_NOT_FOUND
+                            : errno == EACCES  ? ERROR_ACCESS_DENIED
+                            : errno == ENOSPC  ? 112  // ERROR_DISK_FULL
+                                               : ERROR_ACCESS_DENIED);
+}
+
+HRESULT WriteWhole(const std::string& path, const std::string& text) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return LastErrnoResult();
+  std::size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  bool ok = written == text.size();
+  HRESULT failure = ok ? S_OK : LastErrnoResult();
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (SUCCEEDED(failure)) failure = LastErrnoResult();
+    ::unlink(temp.c_str());
+    return failure;
+  }
+  return S_OK;
+}
+
+HRESULT ReadWhole(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return HRESULT_FROM_WIN32(shell::Exists(path) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return S_OK;
+}
+
+// Each "key=value" line of the section, in file order; keys compared without regard to case.
+std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& text, std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::istringstream lines(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      inside = WideCompareNoCase(Utf8ToUtf16(line), Utf8ToUtf16(section)) == 0;
+      continue;
+    }
+    std::size_t equals = line.find('=');
+    if (inside && equals != std::string::npos) entries.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+  }
+  return entries;
+}
+
+// Text from a file of ours is UTF-8; a file written by other tools may be in the ANSI code page.
+std::u16string DecodeText(const std::string& text) { return IsValidUtf8(text) ? Utf8ToUtf16(text) : AnsiToWide(text); }
+
+// Line breaks would split a value into entries of its own; they are kept escaped.
+std::string EscapeValue(std::u16string_view value) {
+  std::string out;
+  for (char c : Utf16ToUtf8(value)) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::u16string UnescapeValue(const std::string& value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out.push_back(value[i]);
+      continue;
+    }
+    char next = value[++i];
+    out.push_back(next == 'n' ? '\n' : next == 'r' ? '\r' : next);
+  }
+  return DecodeText(out);
+}
+
+bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+}  // namespace
+
+HRESULT WriteInternetShortcut(LPCWSTR path, LPCWSTR url) {
+  if (!path || !url) return E_INVALIDARG;
+  if (HasLineBreak(url)) return E_INVALIDARG;  // a URL never holds one; it would break the file
+  return WriteWhole(shell::ToNativePath(path), "[InternetShortcut]\r\nURL=" + Utf16ToUtf8(url) + "\r\n");
+}
+
+HRESULT ReadInternetShortcut(LPCWSTR path, std::u16string& url) {
+  url.clear();
+  if (!path) return E_INVALIDARG;
+  std::string text;
+  if (HRESULT hr = ReadWhole(shell::ToNativePath(path), text); FAILED(hr)) return hr;
+  for (const auto& [key, value] : SectionEntries(text, "[InternetShortcut]"))
+    if (WideCompareNoCase(Utf8ToUtf16(key), u"URL") == 0) {
+      url = DecodeText(value);
+      return S_OK;
+    }
+  return S_FALSE;
+}
+
+HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link) {
+  if (!path) return E_INVALIDARG;
+  std::string text = std::string(kLinkSection) + "\r\n";
+  text += "Target=" + EscapeValue(link.target) + "\r\n";
+  text += "Arguments=" + EscapeValue(link.arguments) + "\r\n";
+  text += "WorkingDirectory=" + EscapeValue(link.workingDirectory) + "\r\n";
+  text += "Description=" + EscapeValue(link.description) + "\r\n";
+  text += "IconLocation=" + EscapeValue(link.iconLocation) + "\r\n";
+  text += "IconIndex=" + std::to_string(link.iconIndex) + "\r\n";
+  text += "ShowCommand=" + std::to_string(link.showCommand) + "\r\n";
+  text += "Hotkey=" + std::to_string(link.hotkey) + "\r\n";
+  return WriteWhole(shell::ToNativePath(path), text);
+}
+
+HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link) {
+  if (!path) return E_INVALIDARG;
+  std::string text;
+  if (HRESULT hr = ReadWhole(shell::ToNativePath(path), text); FAILED(hr)) return hr;
+  if (text.compare(0, std::char_traits<char>::length(kLinkSection), kLinkSection) != 0)
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+  ShellLinkData read;
+  for (const auto& [key, value] : SectionEntries(text, kLinkSection)) {
+    if (key == "Target") read.target = UnescapeValue(value);
+    else if (key == "Arguments") read.arguments = UnescapeValue(value);
+    else if (key == "WorkingDirectory") read.workingDirectory = UnescapeValue(value);
+    else if (key == "Description") read.description = UnescapeValue(value);
+    else if (key == "IconLocation") read.iconLocation = UnescapeValue(value);
+    else if (key == "IconIndex") read.iconIndex = std::atoi(value.c_str());
+    else if (key == "ShowCommand") read.showCommand = std::atoi(value.c_str());
+    else if (key == "Hotkey") read.hotkey = static_cast<WORD>(std::atoi(value.c_str()));
+  }
+  link = std::move(read);
+  return S_OK;
+}
+
+}  // namespace tw

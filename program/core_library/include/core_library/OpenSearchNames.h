@@ -1,0 +1,24 @@
+// Element and attribute names of the OpenSearch 1.1 description format, shared by the search
+// subsystem's description reader and writer.
+#pragma once
+
+inline constexpr char16_t kOpenSearchNamespace[] = u"http://a9.com/-/spec/opensearch/1.1/";
+
+inline constexpr char16_t kOpenSearchDescriptionElement[] = u"OpenSearchDescription";
+inline constexpr char16_t kOpenSearchShortNameElement[] = u"ShortName";
+inline constexpr char16_t kOpenSearchDescriptionTextElement[] = u"Description";
+inline constexpr char16_t kOpenSearchUrlElement[] = u"Url";
+inline constexpr char16_t kOpenSearchImageElement[] = u"Image";
+inline constexpr char16_t kOpenSearchInputEncodingElement[] = u"InputEncoding";
+inline constexpr char16_t kOpenSearchParamElement[] = u"Param";
+
+inline constexpr char16_t kOpenSearchXmlnsAttribute[] = u"xmlns";
+inline constexpr char16_t kOpenSearchVersionAttribute[] = u"version";
+inline constexpr char16_t kOpenSearchHrefAttribute[] = u"href";
+inline constexpr char16_t kOpenSearchTypeAttribute[] = u"type";
+inline constexpr char16_t kOpenSearchTemplateAttribute[] = u"template";
+inline constexpr char16_t kOpenSearchMethodAttribute[] = u"method";
+inline constexpr char16_t kOpenSearchWidthAttribute[] = u"width";
+inline constexpr char16_t kOpenSearchHeightAttribute[] = u"height";
+inline constexpr char16_t kOpenSearchNameAttribute[] = u"name";
+inline constexpr char16_t kOpenSearchValueAttribute[] = u"value";

@@ -1,0 +1,182 @@
+#include "core_library/FlatIni.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core_library/TextFiles.h"
+#include "core_library/UrlEscaping.h"
+#include "core_library/ini_parser.h"
+#include "platform/utf16.h"
+
+namespace {
+
+std::u16string_view Trim(std::u16string_view text) {
+  while (!text.empty() && tw::WideIsSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && tw::WideIsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The key under which an entry of a section is kept. The writer puts keys without "-" under
+// "@General"; reading them back without the section gives the map the writer was given.
+std::u16string JoinKey(const std::u16string& section, const std::u16string& name) {
+  if (section == kIniGeneralSection && name.find(u'-') == std::u16string::npos) return name;
+  return section + u'-' + name;
+}
+
+HRESULT ParseSectionedText(std::u16string text, WidePropertyTree& tree) {
+  std::replace(text.begin(), text.end(), u'\r', u'\n');
+  try {
+    read_ini(text, tree);
+  } catch (const std::exception&) {
+    return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+// The entries of one section of the INI reader's tree, without those whose name begins with "<".
+void CollectEntries(const WidePropertyTree& section, IniKeyMap& map) {
+  for (const auto& [key, entry] : section) {
+    if (!key.empty() && key.front() == u'<') continue;
+    map.emplace(UnescapeUrlText(key), entry.data());
+  }
+}
+
+using TextReader = HRESULT (*)(LPCWSTR, std::u16string&);
+
+HRESULT LoadWith(TextReader reader, LPCWSTR path, IniKeyMap& map, bool crlf) {
+  if (!path) return E_INVALIDARG;
+  std::u16string text;
+  const HRESULT read = reader(path, text);
+  if (FAILED(read)) return read;
+  if (text.empty()) return S_FALSE;
+  // Skipped lines do not fail the load: the rest of the file is the user's settings.
+  ParseIniText(std::move(text), map, crlf);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf) {
+  if (crlf) text.erase(std::remove(text.begin(), text.end(), u'\n'), text.end());
+  std::replace(text.begin(), text.end(), u'\r', u'\n');
+
+  HRESULT result = S_OK;
+  std::u16string section;
+  // The keys that follow a broken section line belong to no known section; they are skipped
+  // rather than filed under the section before it.
+  bool sectionBroken = false;
+  const std::u16string_view all(text);
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const std::size_t end = std::min(all.find(u'\n', start), all.size());
+    const std::u16string_view line = Trim(all.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
+    if (line.front() == u'[') {
+      const std::size_t close = line.find(u']');
+      sectionBroken = close == std::u16string_view::npos;
+      if (sectionBroken) {
+        result = E_INVALIDARG;
+        continue;
+      }
+      section = Trim(line.substr(1, close - 1));
+      continue;
+    }
+    if (sectionBroken) continue;
+    const std::size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos || equals == 0) {
+      result = E_INVALIDARG;
+      continue;
+    }
+    const std::u16string name = UnescapeUrlText(Trim(line.substr(0, equals)));
+    map.emplace(JoinKey(section, name), Trim(line.substr(equals + 1)));
+  }
+  return result;
+}
+
+std::u16string FormatIniText(const IniKeyMap& map, const std::u16string& separator) {
+  std::vector<const IniKeyMap::value_type*> entries;
+  entries.reserve(map.size());
+  for (const auto& entry : map) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+
+  std::u16string text;
+  std::u16string_view current;
+  for (const auto* entry : entries) {
+    const std::u16string_view key = entry->first;
+    const std::size_t dash = key.find(u'-');
+    const std::u16string_view section = dash == std::u16string_view::npos ? kIniGeneralSection : key.substr(0, dash);
+    const std::u16string_view name = dash == std::u16string_view::npos ? key : key.substr(dash + 1);
+    // A line with an empty key name is refused by every reader, and one such line sorting
+    // first used to make the whole file unreadable.
+    if (name.empty()) continue;
+    if (section != current) {
+      if (!text.empty()) text += separator;
+      text.append(u"[").append(section).append(u"]").append(separator);
+      current = section;
+    }
+    text.append(EscapeUrlText(name)).append(u"=").append(entry->second).append(separator);
+  }
+  return text;
+}
+
+HRESULT LoadIniFile(LPCWSTR path, IniKeyMap& map, bool crlf) {
+  return LoadWith(&ReadUtf8TextFileChecked, path, map, crlf);
+}
+
+HRESULT LoadIniFileUtf16(LPCWSTR path, IniKeyMap& map, bool crlf) {
+  return LoadWith(&ReadUtf16TextFileChecked, path, map, crlf);
+}
+
+HRESULT SaveIniFile(LPCWSTR path, const IniKeyMap& map) {
+  return WriteUtf8TextFile(path, FormatIniText(map, u"\r\n").c_str());
+}
+
+HRESULT SaveIniFileUtf16(LPCWSTR path, const IniKeyMap& map) {
+  if (!path) return E_INVALIDARG;
+  const std::u16string text = FormatIniText(map, u"\n");
+  std::string bytes("\xFF\xFE", 2);
+  bytes.reserve(2 + text.size() * 2 + 64);
+  auto put = [&bytes](char16_t unit) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  };
+  for (const char16_t unit : text) {
+    if (unit == u'\n') put(u'\r');
+    put(unit);
+  }
+  return ReplaceFileBytes(path, bytes);
+}
+
+HRESULT LoadIniFileSection(LPCWSTR path, LPCWSTR section, IniKeyMap& map) {
+  if (!path || !section) return E_INVALIDARG;
+  std::u16string text;
+  const HRESULT read = ReadUtf8TextFileChecked(path, text);
+  if (FAILED(read)) return read;
+  if (text.empty()) return S_FALSE;
+  WidePropertyTree tree;
+  if (FAILED(ParseSectionedText(std::move(text), tree))) return E_INVALIDARG;
+  for (const auto& [name, entries] : tree) {
+    if (name == section) {
+      CollectEntries(entries, map);
+      break;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT ParseIniTextSections(LPCWSTR text, IniSectionMap& sections) {
+  if (!text) return E_INVALIDARG;
+  if (!*text) return S_FALSE;
+  WidePropertyTree tree;
+  if (FAILED(ParseSectionedText(text, tree))) return E_INVALIDARG;
+  for (const auto& [name, entries] : tree) {
+    if (!name.empty() && name.front() == u'<') continue;
+    IniKeyMap keys;
+    CollectEntries(entries, keys);
+    if (!keys.empty()) sections.emplace(name, std::move(keys));
+  }
+  return S_OK;
+}
