@@ -68,9 +68,15 @@ TEST(ServiceCore, FirstLookupCreatesTheServicesWithoutInit) {
 TEST(ServiceCore, AfterTerminationEveryLookupFailsAndNothingIsMadeAgain) {
   LoadedCore core;
   ASSERT_TRUE(core.Ready());
-  core.core->InitServices();
-  ASSERT_EQ(core.core->TerminateServices(), S_OK);
+  ASSERT_EQ(core.core->InitServices(), S_OK);
+  INT listed = 0;
+  const char* const* names = nullptr;
+  ASSERT_EQ(core.enumService(&listed, &names), S_OK);
+  ASSERT_EQ(listed, 17);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(std::string(names[i]), MakeContract(kOrder[i]));
   UnknownPtr service;
+  ASSERT_EQ(core.core->GetService(MakeContract("PropertyService").c_str(), core.core.Get(), service.Put()), S_OK);
+  ASSERT_EQ(core.core->TerminateServices(), S_OK);
   EXPECT_EQ(core.core->GetService(MakeContract("PropertyService").c_str(), core.core.Get(), service.Put()), E_FAIL);
   EXPECT_EQ(core.getService(MakeContract("FactoryService").c_str(), nullptr, service.Put()), E_FAIL);
   EXPECT_EQ(core.getService(MakeContract("FactoryService").c_str(), nullptr, nullptr), E_INVALIDARG);
