@@ -28,6 +28,10 @@ TEST(Modules, BareNameLoadsFromTheProgramFolderAndCountsEachLoad) {
   EXPECT_EQ(FolderOf(ModulePath(first)), FolderOf(ModulePath(nullptr)));
   EXPECT_EQ(GetModuleHandleW(u"TwTestModule.yx"), first);
 
+  auto handleAtLoad = reinterpret_cast<HMODULE (*)()>(GetProcAddress(first, "TwTestModuleHandleAtLoad"));
+  ASSERT_NE(handleAtLoad, nullptr);
+  EXPECT_EQ(handleAtLoad(), first);  // its static constructors could already ask for it
+
   auto answer = reinterpret_cast<int (*)()>(GetProcAddress(first, "TwTestModuleAnswer"));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);

@@ -36,7 +36,9 @@ struct ModuleEntry {
 };
 
 struct ModuleTable {
-  std::mutex lock;
+  // Recursive: a module's static constructors run inside dlopen, under this lock, and may ask
+  // for their own handle (tw::ThisModule).
+  std::recursive_mutex lock;
   std::vector<std::unique_ptr<ModuleEntry>> entries;
   std::uintptr_t next = kFirstModuleHandle;
 };
@@ -165,7 +167,7 @@ HMODULE Load(const std::u16string& requested) {
   const std::u16string name = tw::NormalizeSeparators(requested);
   const bool bare = name.find(u'/') == std::u16string::npos;
   ModuleTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
 
   std::string path;
   if (bare) {
@@ -202,6 +204,7 @@ HMODULE Load(const std::u16string& requested) {
     ++loaded->count;
     return AsModule(loaded->handle);
   }
+  const std::size_t entriesBefore = t.entries.size();
   if (!dl) dl = ::dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
     // An ELF file the linker refuses outright (an executable, another machine) is not a
@@ -212,12 +215,19 @@ HMODULE Load(const std::u16string& requested) {
     SetLastError(badFormat ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  for (auto& entry : t.entries)
-    if (entry->dl == dl) {  // the same module under another name
-      ::dlclose(dl);
-      ++entry->count;
-      return AsModule(entry->handle);
+  for (std::size_t i = 0; i < t.entries.size(); ++i) {
+    ModuleEntry& entry = *t.entries[i];
+    if (entry.dl != dl) continue;
+    ::dlclose(dl);  // the entry holds its own reference
+    if (i >= entriesBefore) {
+      // Entered by the module's own constructors asking for their handle: this load is its
+      // first, and it is unloaded like any other.
+      entry.pinned = false;
+    } else {
+      ++entry.count;  // the same module under another name
     }
+    return AsModule(entry.handle);
+  }
   return AsModule(AddEntry(t, dl, canonical, false)->handle);
 }
 
@@ -239,7 +249,7 @@ DWORD CopyModuleName(const std::u16string& name, LPWSTR buffer, DWORD size) {
 
 bool ModulePath(HMODULE module, std::string* path) {
   ModuleTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
   ModuleEntry* entry = module ? FindByHandle(t, module) : t.entries.front().get();
   if (!entry) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -262,7 +272,7 @@ HMODULE ModuleHandleOf(const void* addressInModule) {
     return nullptr;
   }
   ModuleTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
   for (auto& entry : t.entries)
     if (entry->map == map) return AsModule(entry->handle);
   if (!map->l_name || !*map->l_name) return AsModule(kMainModuleHandle);  // the program itself
@@ -279,7 +289,7 @@ bool IsOwnModulePath(const std::string& path) {
   if (KindOf(canonical) != FileKind::Module) return false;
   if (FolderOf(canonical) == PlatformLibraryFolder()) return true;
   ModuleTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
   ModuleEntry* entry = FindByPath(t, canonical);
   return entry && (!entry->pinned || entry->handle == kMainModuleHandle);
 }
@@ -312,22 +322,26 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  ModuleTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  ModuleEntry* entry = FindByHandle(t, module);
-  if (!entry) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (entry->pinned) return TRUE;
-  if (--entry->count > 0) return TRUE;
-  void* dl = entry->dl;
-  for (auto it = t.entries.begin(); it != t.entries.end(); ++it)
-    if (it->get() == entry) {
-      t.entries.erase(it);
-      break;
+  void* unload = nullptr;
+  {
+    ModuleTable& t = Table();
+    std::lock_guard<std::recursive_mutex> guard(t.lock);
+    ModuleEntry* entry = FindByHandle(t, module);
+    if (!entry) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
     }
-  ::dlclose(dl);
+    if (entry->pinned) return TRUE;
+    if (--entry->count > 0) return TRUE;
+    unload = entry->dl;
+    for (auto it = t.entries.begin(); it != t.entries.end(); ++it)
+      if (it->get() == entry) {
+        t.entries.erase(it);
+        break;
+      }
+  }
+  // The module's destructors run here, outside the table lock.
+  ::dlclose(unload);
   return TRUE;
 }
 
@@ -344,7 +358,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
   const link_map* own = nullptr;
   {
     ModuleTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    std::lock_guard<std::recursive_mutex> guard(t.lock);
     ModuleEntry* entry = module ? FindByHandle(t, module) : t.entries.front().get();
     if (!entry) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -371,7 +385,7 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   if (!moduleName) return AsModule(kMainModuleHandle);
   const std::u16string name = tw::NormalizeSeparators(moduleName);
   ModuleTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
   if (name.find(u'/') != std::u16string::npos) {
     const std::string canonical = Canonical(tw::NativePath(name));
     if (ModuleEntry* entry = FindByPath(t, canonical)) return AsModule(entry->handle);
