@@ -20,24 +20,6 @@ using SUBCLASSPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using SENDASYNCPROC = void (*)(HWND, UINT, ULONG_PTR, LRESULT);
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-using LPPOINT = POINT*;
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-using LPRECT = RECT*;
-using LPCRECT = const RECT*;
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-
 struct MSG {
   HWND hwnd;
   UINT message;
