@@ -255,6 +255,7 @@ TEST_F(UserWindows, InjectedKeysPassTheKeyboardHookAndTranslateToChars) {
   HWND w = Make(u"top", nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   EXPECT_EQ(GetActiveWindow(), w);
   EXPECT_EQ(GetFocus(), w);
+  vetoes = 0;
   HHOOK h = SetWindowsHookExW(WH_KEYBOARD, &Local::Kb, nullptr, GetCurrentThreadId());
   tw::InjectKey('Q', true);
   tw::InjectKey('A', true);
@@ -269,6 +270,7 @@ TEST_F(UserWindows, InjectedKeysPassTheKeyboardHookAndTranslateToChars) {
   EXPECT_EQ(m.message, static_cast<UINT>(WM_CHAR));
   EXPECT_EQ(m.wParam, static_cast<WPARAM>(u'a'));
   tw::InjectKey('A', false);
+  tw::InjectKey('Q', false);
   EXPECT_EQ(GetKeyState('A') & 0x8000, 0);
   UnhookWindowsHookEx(h);
 }

@@ -286,7 +286,7 @@ void RegisterSystemClasses() {
     c->info.cbSize = sizeof(WNDCLASSEXW);
     c->info.lpfnWndProc = d.proc;
     c->info.style = CS_GLOBALCLASS;
-    c->info.cbWndExtra = std::u16string_view(d.name) == u"#32770" ? 30 : 0;  // DLGWINDOWEXTRA
+    c->info.cbWndExtra = std::u16string_view(d.name) == u"#32770" ? 48 : 0;  // DLGWINDOWEXTRA, 64-bit
     c->system = true;
     c->atom = std::u16string_view(d.name) == u"#32770" ? 32770 : static_cast<ATOM>(0xC000 + s.classes.size());
     s.classes.push_back(c);

@@ -467,9 +467,9 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   auto w = LookupWindow(hwnd);
   if (!w) return 0;
   std::lock_guard<std::mutex> guard(UserLock());
-  const bool dialog = w->dlgProc != nullptr || w->cls->name == u"#32770";
+  const bool dialog = w->cls->name == u"#32770";
   if (index >= 0) {
-    if (dialog && w->extra.size() < 3 * sizeof(LONG_PTR)) {
+    if (dialog) {
       if (index == DWLP_MSGRESULT) return w->dlgMsgResult;
       if (index == DWLP_DLGPROC) return reinterpret_cast<LONG_PTR>(w->dlgProc);
       if (index == DWLP_USER) return w->dlgUser;
@@ -500,9 +500,9 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   LONG_PTR old = 0;
   std::lock_guard<std::mutex> guard(UserLock());
   SetLastError(ERROR_SUCCESS);
-  const bool dialog = w->dlgProc != nullptr || w->cls->name == u"#32770";
+  const bool dialog = w->cls->name == u"#32770";
   if (index >= 0) {
-    if (dialog && w->extra.size() < 3 * sizeof(LONG_PTR)) {
+    if (dialog) {
       if (index == DWLP_MSGRESULT) return std::exchange(w->dlgMsgResult, value);
       if (index == DWLP_DLGPROC) return reinterpret_cast<LONG_PTR>(std::exchange(w->dlgProc, reinterpret_cast<DLGPROC>(value)));
       if (index == DWLP_USER) return std::exchange(w->dlgUser, value);

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/object.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/user.h"
+
+namespace {
+
+std::u16string TextOf(HWND h) {
+  WCHAR buf[256];
+  GetWindowTextW(h, buf, 256);
+  return buf;
+}
+
+std::u16string ClassOf(HWND h) {
+  WCHAR buf[64];
+  GetClassNameW(h, buf, 64);
+  return buf;
+}
+
+HWND MakeOwner() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"OwnerWindow";
+  RegisterClassExW(&wc);
+  return CreateWindowExW(0, u"OwnerWindow", u"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 800, 600, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+TEST(UserMessageBox, WithoutAScriptItPrintsAndTakesTheDefaultButton) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxW(nullptr, u"Disk full", nullptr, MB_OK | MB_ICONERROR), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Save?", u"Tarnwick", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error: Disk full"), std::string::npos);
+  EXPECT_NE(err.find("Tarnwick: Save?"), std::string::npos);
+  EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", 0xE), 0);  // no such button set
+  EXPECT_EQ(MessageBoxIndirectW(nullptr), 0);
+  EXPECT_EQ(MessageBoxW(reinterpret_cast<HWND>(0x5556), u"x", u"y", MB_OK), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// What the box looks like from its CBT hook at the first activation.
+struct Seen {
+  HWND box = nullptr;
+  std::u16string boxClass;
+  HWND owner = nullptr;
+  std::u16string yesClass;
+  std::u16string noText;
+  bool ownerEnabled = true;
+  int activations = 0;
+};
+Seen g_seen;
+HHOOK g_cbt = nullptr;
+
+LRESULT BoxCbt(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(w);
+    ++g_seen.activations;
+    g_seen.box = box;
+    g_seen.boxClass = ClassOf(box);
+    g_seen.owner = GetWindow(box, GW_OWNER);
+    if (HWND yes = GetDlgItem(box, IDYES)) g_seen.yesClass = ClassOf(yes);
+    SetWindowTextW(GetDlgItem(box, IDNO), u"Keep");
+    g_seen.noText = TextOf(GetDlgItem(box, IDNO));
+    g_seen.ownerEnabled = IsWindowEnabled(g_seen.owner) != FALSE;
+    LRESULT r = CallNextHookEx(g_cbt, code, w, l);
+    UnhookWindowsHookEx(g_cbt);
+    g_cbt = nullptr;
+    return r;
+  }
+  return CallNextHookEx(g_cbt, code, w, l);
+}
+
+TEST(UserMessageBox, IsADialogOfButtonsThatAScriptPressesAndACbtHookSees) {
+  HWND owner = MakeOwner();
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Press(IDNO);
+  g_seen = Seen{};
+  g_cbt = SetWindowsHookExW(WH_CBT, &BoxCbt, nullptr, GetCurrentThreadId());
+  MSGBOXPARAMSW p{};
+  p.cbSize = sizeof p;
+  p.hwndOwner = owner;
+  p.lpszText = u"Close all tabs?";
+  p.lpszCaption = u"Tarnwick";
+  p.dwStyle = MB_YESNO | MB_USERICON;
+  p.lpszIcon = MAKEINTRESOURCEW(32514);
+  p.dwLanguageId = 0x0411;
+  EXPECT_EQ(MessageBoxIndirectW(&p), IDNO);
+  EXPECT_EQ(g_seen.boxClass, u"#32770");
+  EXPECT_EQ(g_seen.owner, owner);
+  EXPECT_EQ(g_seen.yesClass, u"Button");
+  EXPECT_EQ(g_seen.noText, u"Keep");
+  EXPECT_FALSE(g_seen.ownerEnabled);  // modal: the owner is disabled while the box runs
+  EXPECT_EQ(g_seen.activations, 1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindow(g_seen.box));
+  auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, u"Tarnwick");
+  EXPECT_EQ(shown[0].text, u"Close all tabs?");
+  EXPECT_EQ(shown[0].buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_EQ(shown[0].icon, 32514u);
+  EXPECT_EQ(shown[0].languageId, 0x0411u);
+}
+
+TEST(UserMessageBox, AWatcherThreadCanFindTheOpenBoxAndPressItsButton) {
+  HWND owner = MakeOwner();
+  tw::testing::ScriptedBoxes boxes;
+  boxes.LeaveOpen();
+  const DWORD ownerThread = GetCurrentThreadId();
+  std::atomic<bool> sawFocusOnButton{false};
+  std::thread watcher([&] {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    HWND box = nullptr;
+    // The single button of an OK box has the id 2.
+    while (!(box = GetWindow(owner, GW_ENABLEDPOPUP)) || !GetDlgItem(box, IDCANCEL))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    AttachThreadInput(GetCurrentThreadId(), ownerThread, TRUE);
+    sawFocusOnButton = GetFocus() == GetDlgItem(box, IDCANCEL);
+    SetWindowTextW(GetDlgItem(box, IDCANCEL), u"OK(3)");
+    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    AttachThreadInput(GetCurrentThreadId(), ownerThread, FALSE);
+  });
+  EXPECT_EQ(MessageBoxW(owner, u"Starting", u"Tarnwick", MB_OK | MB_ICONINFORMATION), IDOK);
+  watcher.join();
+  EXPECT_TRUE(sawFocusOnButton.load());
+}
+
+// A dialog template in memory: a header and items, each item DWORD-aligned.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(DWORD style, const char16_t* title, short cx, short cy) {
+    DLGTEMPLATE t{style, 0, 0, 10, 10, cx, cy};
+    Append(&t, sizeof t);
+    Word(0);  // no menu
+    Word(0);  // the dialog class
+    Text(title);
+  }
+  void Item(WORD atom, WORD id, DWORD style, const char16_t* text) {
+    Align();
+    DLGITEMTEMPLATE it{static_cast<DWORD>(style | WS_CHILD | WS_VISIBLE), 0, 5, static_cast<short>(5 + 15 * count_), 80, 12, id};
+    Append(&it, sizeof it);
+    Word(0xFFFF);
+    Word(atom);
+    Text(text);
+    Word(0);  // no creation data
+    ++count_;
+    reinterpret_cast<DLGTEMPLATE*>(bytes_.data())->cdit = count_;
+  }
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
+
+ private:
+  void Append(const void* p, std::size_t n) {
+    const auto* b = static_cast<const BYTE*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+  }
+  void Word(WORD w) { Append(&w, 2); }
+  void Text(const char16_t* s) {
+    for (; *s; ++s) Word(*s);
+    Word(0);
+  }
+  void Align() {
+    while (bytes_.size() % 4) bytes_.push_back(0);
+  }
+  std::vector<BYTE> bytes_;
+  WORD count_ = 0;
+};
+
+enum { kEdit = 100, kCheck = 101, kList = 102, kCombo = 103 };
+
+struct DialogOutcome {
+  std::u16string text;
+  UINT checked = 0;
+  int listSel = -2;
+  int changes = 0;
+  std::u16string comboText;
+};
+DialogOutcome g_outcome;
+
+INT_PTR TestDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      g_outcome.changes = 0;
+      SetDlgItemTextW(dlg, kEdit, reinterpret_cast<LPCWSTR>(l));
+      SendDlgItemMessageW(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
+      SendDlgItemMessageW(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"second"));
+      SendDlgItemMessageW(dlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"alpha"));
+      SendDlgItemMessageW(dlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"beta"));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(w) == kEdit && HIWORD(w) == EN_CHANGE) ++g_outcome.changes;
+      if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
+        WCHAR buf[64];
+        GetDlgItemTextW(dlg, kEdit, buf, 64);
+        g_outcome.text = buf;
+        g_outcome.checked = IsDlgButtonChecked(dlg, kCheck);
+        g_outcome.listSel = static_cast<int>(SendDlgItemMessageW(dlg, kList, LB_GETCURSEL, 0, 0));
+        GetDlgItemTextW(dlg, kCombo, buf, 64);
+        g_outcome.comboText = buf;
+        EndDialog(dlg, LOWORD(w));
+      }
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+TemplateBuilder MakeSettingsTemplate() {
+  TemplateBuilder t(static_cast<DWORD>(WS_POPUP | WS_CAPTION | DS_MODALFRAME), u"Settings", 200, 120);
+  t.Item(0x81, kEdit, WS_TABSTOP | WS_BORDER, u"");
+  t.Item(0x80, kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, u"Remember");
+  t.Item(0x83, kList, WS_TABSTOP, u"");
+  t.Item(0x85, kCombo, WS_TABSTOP, u"");
+  t.Item(0x80, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, u"OK");
+  t.Item(0x80, IDCANCEL, WS_TABSTOP, u"Cancel");
+  return t;
+}
+
+TEST(UserDialog, AScriptDrivesTheControlsOfAModalDialog) {
+  HWND owner = MakeOwner();
+  TemplateBuilder t = MakeSettingsTemplate();
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Do([](const tw::ModalBoxInfo& info) {
+    EXPECT_TRUE(info.isDialog);
+    EXPECT_EQ(info.caption, u"Settings");
+    EXPECT_EQ(GetFocus(), GetDlgItem(info.box, kEdit));  // the first tab stop
+    EXPECT_EQ(ClassOf(GetDlgItem(info.box, kList)), u"ListBox");
+    SetDlgItemTextW(info.box, kEdit, u"hello");
+    SendDlgItemMessageW(info.box, kCheck, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(info.box, kList, LB_SETCURSEL, 1, 0);
+    SendDlgItemMessageW(info.box, kCombo, CB_SETCURSEL, 1, 0);
+    PostMessageW(info.box, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.get(), owner, &TestDlgProc, reinterpret_cast<LPARAM>(u"start")), IDOK);
+  EXPECT_EQ(g_outcome.text, u"hello");
+  EXPECT_EQ(g_outcome.checked, static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(g_outcome.listSel, 1);
+  EXPECT_EQ(g_outcome.comboText, u"beta");
+  EXPECT_EQ(g_outcome.changes, 2);  // WM_INITDIALOG's text and the script's
+  EXPECT_EQ(boxes.shown().at(0).buttons, (std::vector<int>{kCheck, IDOK, IDCANCEL}));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST(UserDialog, WithoutAScriptAModalDialogIsCancelled) {
+  TemplateBuilder t = MakeSettingsTemplate();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u"kept")), IDCANCEL);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Settings"), std::string::npos);
+  EXPECT_EQ(g_outcome.text, u"kept");
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, &TestDlgProc, 0), -1);
+}
+
+TEST(UserDialog, DialogItemIntegersAndModelessDialogs) {
+  TemplateBuilder t = MakeSettingsTemplate();
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));
+  ASSERT_NE(dlg, nullptr);
+  BOOL ok = FALSE;
+  SetDlgItemInt(dlg, kEdit, static_cast<UINT>(-42), TRUE);
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dlg, kEdit, &ok, TRUE)), -42);
+  EXPECT_TRUE(ok);
+  SetDlgItemTextW(dlg, kEdit, u"12x");
+  GetDlgItemInt(dlg, kEdit, &ok, FALSE);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(GetDlgItem(dlg, 999), nullptr);
+  EXPECT_EQ(SendDlgItemMessageW(dlg, kList, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendDlgItemMessageW(dlg, kList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"SECOND")), 1);
+  EXPECT_EQ(SendDlgItemMessageW(dlg, kList, LB_GETTEXTLEN, 5, 0), LB_ERR);
+  EXPECT_TRUE(DestroyWindow(dlg));
+}
+
+}  // namespace
