@@ -265,31 +265,6 @@ TEST_F(TaskServiceTest, SenderIsReleasedWhenTheServiceGoesAway) {
   EXPECT_EQ(1u, task.refs());
 }
 
-// Occupies every worker until released.
-struct BusyWorkers {
-  explicit BusyWorkers(TaskService* service) {
-    for (int i = 0; i < 6; ++i) {
-      blockers.push_back(std::make_unique<CountedTask>([this] {
-        ++busy;
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [this] { return open; });
-      }));
-      service->PostTask(blockers.back().get(), u"Test.Blocker", kYzTaskBackground);
-    }
-    EXPECT_TRUE(WaitUntil([this] { return busy == 6; }));
-  }
-  void ReleaseAll() {
-    std::lock_guard<std::mutex> guard(m);
-    open = true;
-    cv.notify_all();
-  }
-  std::vector<std::unique_ptr<CountedTask>> blockers;
-  std::atomic<int> busy{0};
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
-};
-
 TEST_F(TaskServiceTest, BackgroundTasksStartByPriority) {
   BusyWorkers workers(service_);
   std::mutex logLock;
