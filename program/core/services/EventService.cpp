@@ -9,6 +9,7 @@
 
 #include "Event.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
@@ -288,7 +289,7 @@ STDMETHODIMP EventService::FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId,
   }
 
   // Queued deliveries go through TaskService; without it nothing could ever deliver them.
-  ComPtr<YzITaskService> tasks = GetServiceInterface<YzITaskService>("TaskService");
+  ComPtr<YzITaskService> tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
   if (!tasks) return E_FAIL;
   auto delivery = std::make_shared<Delivery>();
   delivery->service = ComPtr<EventService>(this);
@@ -331,7 +332,7 @@ void EventService::RunDelivery(Delivery& delivery) {
       std::lock_guard<std::mutex> guard(delivery.lock);
       delivery.completionLeftToCaller = true;
     } else {
-      ComPtr<YzITaskService> tasks = GetServiceInterface<YzITaskService>("TaskService");
+      ComPtr<YzITaskService> tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
       ComPtr<YzITask> report = ComPtr<YzITask>::Adopt(MakeTask([&delivery] { delivery.DeliverCompletion(); }));
       if (tasks && report) tasks->SendTask(report.Get(), delivery.uiThreadId);
     }

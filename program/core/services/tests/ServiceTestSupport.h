@@ -131,7 +131,8 @@ struct BusyWorkers {
       blockers.push_back(std::make_unique<CountedTask>([this] {
         ++busy;
         std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [this] { return open; });
+        cv.wait(lock, [this] { return open || tokens > 0; });
+        if (!open) --tokens;
       }));
       service->PostTask(blockers.back().get(), u"Test.Blocker", kYzTaskBackground);
     }
@@ -146,6 +147,12 @@ struct BusyWorkers {
       return true;
     });
   }
+  // Frees one worker.
+  void ReleaseOne() {
+    std::lock_guard<std::mutex> guard(m);
+    ++tokens;
+    cv.notify_all();
+  }
   void ReleaseAll() {
     std::lock_guard<std::mutex> guard(m);
     open = true;
@@ -156,4 +163,5 @@ struct BusyWorkers {
   std::mutex m;
   std::condition_variable cv;
   bool open = false;
+  int tokens = 0;
 };

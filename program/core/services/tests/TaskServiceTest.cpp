@@ -279,8 +279,8 @@ TEST_F(TaskServiceTest, BackgroundTasksStartByPriority) {
   });
   service_->PostTask(&low, u"Test.Low", kYzTaskBackgroundLow);
   service_->PostTask(&high, u"Test.High", kYzTaskBackground);
-  // One worker at a time becomes free: the high-priority job is taken first.
-  workers.ReleaseAll();
+  // One worker becomes free: it takes the high-priority job first, then the other.
+  workers.ReleaseOne();
   ASSERT_TRUE(WaitUntil([&] { return low.refs() == 1 && high.refs() == 1; }));
   std::lock_guard<std::mutex> guard(logLock);
   ASSERT_EQ(2u, log.size());
@@ -306,7 +306,7 @@ TEST_F(TaskServiceTest, CancelledBackgroundTaskNeverRunsAndNamesAreSeparate) {
   service_->PostDelayedTask(&queued, u"Test.Other", 100, false);
   service_->PostTask(&second, u"Test.Other", kYzTaskBackground);
   service_->CancelTask(u"Test.Other");
-  ASSERT_TRUE(WaitUntil([&] { return second.runs() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return second.runs() == 1 && second.refs() == 1; }));
 }
 
 TEST_F(TaskServiceTest, DestroyingWaitsForBackgroundJobsAndDropsQueuedTasks) {
