@@ -432,3 +432,35 @@ TEST_F(UserMessages, NoExceptionLeavesAWindowProcedure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserMessages, ForegroundIdleHookRunsWhenTheQueueGoesIdle) {
+  static std::atomic<int> idles{0};
+  struct Local {
+    static LRESULT Idle(int code, WPARAM w, LPARAM l) {
+      ++idles;
+      return CallNextHookEx(nullptr, code, w, l);
+    }
+  };
+  idles = 0;
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DWORD tid = 0;
+  std::thread t([&] {
+    SetWindowsHookExW(WH_FOREGROUNDIDLE, &Local::Idle, nullptr, GetCurrentThreadId());
+    PostThreadMessageW(GetCurrentThreadId(), kProbe, 0, 0);
+    tid = GetCurrentThreadId();
+    SetEvent(ready);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    }
+  });
+  WaitForSingleObject(ready, INFINITE);
+  for (int i = 0; i < 1000 && idles == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(idles.load(), 1);  // not while the posted message was waiting, only once it was empty
+  PostThreadMessageW(tid, WM_QUIT, 0, 0);
+  t.join();
+  CloseHandle(ready);
+}
+
+}  // namespace

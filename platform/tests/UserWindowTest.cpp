@@ -317,3 +317,44 @@ TEST_F(UserWindows, TreeQueriesPositionsAndMessageOnlyWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserWindows, InjectedMouseInputGoesToCaptureOrThePointedWindowThroughTheMouseHook) {
+  static std::vector<UINT> hooked;
+  hooked.clear();
+  struct Local {
+    static LRESULT Mouse(int code, WPARAM msg, LPARAM l) {
+      hooked.push_back(static_cast<UINT>(msg));
+      if (code == HC_ACTION && msg == WM_RBUTTONDOWN) return 1;  // discarded
+      return CallNextHookEx(nullptr, code, msg, l);
+    }
+  };
+  HWND top = Make(u"top", nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  MoveWindow(top, 0, 0, 200, 200, TRUE);
+  HWND other = Make(u"other", nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  MoveWindow(other, 500, 500, 50, 50, TRUE);
+  HHOOK h = SetWindowsHookExW(WH_MOUSE, &Local::Mouse, nullptr, GetCurrentThreadId());
+  tw::InjectMouse(WM_RBUTTONDOWN, POINT{10, 20}, MK_RBUTTON, 0);
+  tw::InjectMouse(WM_LBUTTONDOWN, POINT{10, 20}, MK_LBUTTON, 0);
+  EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(m.hwnd, top);
+  EXPECT_EQ(m.lParam, MAKELPARAM(10, 20));
+  EXPECT_EQ(hooked, (std::vector<UINT>{WM_RBUTTONDOWN, WM_LBUTTONDOWN}));
+  SetCapture(other);
+  tw::InjectMouse(WM_LBUTTONUP, POINT{10, 20}, 0, 0);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, other);  // captured: client coordinates of the capture window
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), -490);
+  ReleaseCapture();
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 10);
+  UnhookWindowsHookEx(h);
+  EXPECT_EQ(SetWindowsHookExW(WH_MOUSE, &Local::Mouse, nullptr, 0x7FFFFFF0u), nullptr);
+}
+
+}  // namespace

@@ -773,6 +773,7 @@ TW_PLATFORM_API BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_WINDOW_OF_OTHER_THREAD 1408L
 #define ERROR_INVALID_MSGBOX_STYLE 1438L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
 
 #include <functional>
 #include <string>
@@ -804,3 +805,26 @@ TW_PLATFORM_API void InjectKey(UINT virtualKey, bool down);
 TW_PLATFORM_API void InjectMouse(UINT message, POINT screenPoint, WPARAM keys, short wheelDelta);
 
 }  // namespace tw
+
+// --- the clipboard (within the process) ---
+// Data handles pass to the clipboard as they are; it keeps them until emptied and does not
+// look inside, so any HGLOBAL-style handle works.
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#define CF_BITMAP 2
+#define CF_DIB 8
+#define CF_HDROP 15
+#define CF_LOCALE 16
+TW_PLATFORM_API BOOL OpenClipboard(HWND owner);
+TW_PLATFORM_API BOOL CloseClipboard();
+TW_PLATFORM_API BOOL EmptyClipboard();
+TW_PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
+TW_PLATFORM_API HANDLE GetClipboardData(UINT format);
+TW_PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
+TW_PLATFORM_API UINT RegisterClipboardFormatW(LPCWSTR name);
+TW_PLATFORM_API UINT EnumClipboardFormats(UINT format);
+TW_PLATFORM_API int CountClipboardFormats();
+TW_PLATFORM_API HWND GetClipboardOwner();
+TW_PLATFORM_API HWND SetClipboardViewer(HWND viewer);
+TW_PLATFORM_API BOOL ChangeClipboardChain(HWND remove, HWND next);
+TW_PLATFORM_API BOOL AddClipboardFormatListener(HWND hwnd);
+TW_PLATFORM_API BOOL RemoveClipboardFormatListener(HWND hwnd);

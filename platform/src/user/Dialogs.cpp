@@ -317,7 +317,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> guard(UserLock());
   for (HWND c : w->children)
     if (auto cw = FindWindowLocked(c); cw && static_cast<int>(cw->id) == id) return c;
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // what Windows reports for a missing control
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }
 
@@ -572,8 +572,10 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
   // The box's first activation (and the CBT hook's HCBT_ACTIVATE) happens when it is shown.
   HWND owner2 = GetWindow(box, GW_OWNER);
   if (owner2 && IsWindowEnabled(owner2)) EnableWindow(owner2, FALSE);
-  ShowWindow(box, SW_SHOW);
+  // Focus is on the default button before anyone can see the box, so a watcher never finds
+  // it on the box itself.
   if (defButton && IsWindow(defButton)) SetFocus(defButton);
+  ShowWindow(box, SW_SHOW);
   INT_PTR r = RunModal(box, info, buttons[defIndex].id);
   return static_cast<int>(r);
 }
@@ -682,8 +684,8 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owner, DLGPR
   }
   if (!IsWindow(dlg)) return nullptr;
   if (t->style & WS_VISIBLE) {
-    ShowWindow(dlg, SW_SHOW);
     if (HWND f = static_cast<HWND>(GetPropW(dlg, u"tw.dlg.focus")); f && IsWindow(f)) SetFocus(f);
+    ShowWindow(dlg, SW_SHOW);
   }
   return dlg;
 }
@@ -702,10 +704,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owne
     (void)copyHeader;
     dlg = CreateFromTemplate(instance, t, owner, proc, initParam);
     if (!dlg) return -1;
-    if (HWND f = static_cast<HWND>(GetPropW(dlg, u"tw.dlg.focus")); f && IsWindow(f)) {
-      ShowWindow(dlg, SW_SHOW);
-      SetFocus(f);
-    }
+    if (HWND f = static_cast<HWND>(GetPropW(dlg, u"tw.dlg.focus")); f && IsWindow(f)) SetFocus(f);
     WCHAR caption[256];
     GetWindowTextW(dlg, caption, 256);
     ModalBoxInfo info{dlg, true, caption, u"", static_cast<UINT>(t->style), ButtonIds(dlg), IDCANCEL, 0, 0};

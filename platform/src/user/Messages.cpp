@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
+#include "user/Remote.h"
 #include "user/UserState.h"
 
 namespace tw::user {
@@ -138,6 +140,7 @@ void ResetUserState() {
     s = State();
     s.generation = generation;
   }
+  ResetInputState();
   WakeWaiters();
 }
 
@@ -199,16 +202,18 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   static const int kKnown[] = {WH_KEYBOARD, WH_GETMESSAGE, WH_CALLWNDPROC, WH_CBT, WH_MOUSE, WH_FOREGROUNDIDLE,
                                WH_CALLWNDPROCRET, WH_MSGFILTER};
   if (!proc || std::find(std::begin(kKnown), std::end(kKnown), idHook) == std::end(kKnown)) {
-    SetLastError(proc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (threadId == 0) threadId = GetCurrentThreadId();  // global hooks reach only this process here
   if (threadId == GetCurrentThreadId()) CurrentQueue();
+  if (threadId != GetCurrentThreadId() &&
+      ::access(("/proc/self/task/" + std::to_string(threadId)).c_str(), F_OK) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // no such thread in this process
+    return nullptr;
+  }
   std::lock_guard<std::mutex> guard(UserLock());
   State& s = S();
-  if (threadId != GetCurrentThreadId() && !QueueOfLocked(threadId)) {
-    // The thread has no queue yet; the hook still applies from its first user call.
-  }
   Hook hook{reinterpret_cast<HHOOK>(s.nextHook), idHook, proc, threadId};
   s.nextHook += 4;
   s.hooks.insert(s.hooks.begin(), hook);
@@ -413,9 +418,27 @@ bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
 
 }  // namespace
 
+namespace {
+
+// WM_COPYDATA is the one message that reaches windows of the user's other processes.
+bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg != WM_COPYDATA || !lParam) return false;
+  if (!RemoteCopyData(hwnd, wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam), result)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+  if (!w) {
+    LRESULT r = 0;
+    SendToOtherProcess(hwnd, msg, wParam, lParam, &r);
+    return r;
+  }
   if (w->thread == GetCurrentThreadId()) return CallWindowSent(w, msg, wParam, lParam);
   LRESULT r = 0;
   SendToOtherThread(w, msg, wParam, lParam, SMTO_NORMAL, INFINITE, &r);
@@ -425,8 +448,12 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
   LRESULT r = 0;
+  if (!w) {
+    if (!SendToOtherProcess(hwnd, msg, wParam, lParam, &r)) return 0;
+    if (result) *result = static_cast<DWORD_PTR>(r);
+    return TRUE;
+  }
   if (w->thread == GetCurrentThreadId()) {
     r = CallWindowSent(w, msg, wParam, lParam);
   } else if (!SendToOtherThread(w, msg, wParam, lParam, flags, timeout, &r)) {
@@ -997,6 +1024,12 @@ POINT CursorPoint() {
 }
 
 }  // namespace
+
+void tw::user::ResetInputState() {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
+  g_cursor = POINT{0, 0};
+}
 
 SHORT GetKeyState(int vk) {
   std::lock_guard<std::mutex> guard(g_inputLock);

@@ -148,6 +148,8 @@ LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any)
 // The modal loop of message boxes and dialogs: pumps until the box ends.
 void RunModalLoop(HWND box);
 void RegisterSystemClasses();
+// Releases every key and puts the pointer back at the origin (with the platform state).
+void ResetInputState();
 LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

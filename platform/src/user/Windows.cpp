@@ -10,6 +10,7 @@
 
 #include "platform/root.h"
 #include "platform/utf16.h"
+#include "user/Remote.h"
 #include "user/UserState.h"
 
 namespace tw::user {
@@ -28,7 +29,7 @@ HandleBlock g_block;  // under UserLock()
 
 std::uint32_t AllocateHandleLocked() {
   if (g_block.next >= g_block.end || g_block.generation != S().generation) {
-    constexpr std::uint32_t kBlock = 128;
+    constexpr std::uint32_t kBlock = kHandleBlockSpan / 2;
     std::uint32_t start = 0x20000;
     const std::string path = PlatformFolder("runtime") + "/window-handles";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -39,6 +40,16 @@ std::uint32_t AllocateHandleLocked() {
       std::uint32_t after = start + kBlock * 2;
       if (::pwrite(fd, &after, sizeof after, 0) != sizeof after) {
         // Another process may then reuse the block; the handles still stay unique here.
+      }
+      // Which process owns the block, so that other processes can reach its windows.
+      const std::string blocks = PlatformFolder("runtime") + "/window-blocks";
+      int bfd = ::open(blocks.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      if (bfd >= 0) {
+        const std::uint32_t rec[2] = {start, GetCurrentProcessId()};
+        if (::write(bfd, rec, sizeof rec) != sizeof rec) {
+          // Without the record the windows stay reachable inside this process only.
+        }
+        ::close(bfd);
       }
       ::flock(fd, LOCK_UN);
     }
@@ -224,6 +235,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   RegisterSystemClasses();
   CurrentQueue();
+  EnsureWindowServer();
   auto w = std::make_shared<Window>();
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -872,7 +884,9 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam) {
   return Enumerate(list, proc, lParam);
 }
 
-HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+namespace {
+
+HWND FindLocalWindow(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
   std::lock_guard<std::mutex> guard(UserLock());
   std::vector<HWND> list;
   if (parent == HWND_MESSAGE) {
@@ -895,6 +909,17 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
   }
   for (; it != list.end(); ++it)
     if (auto w = FindWindowLocked(*it); w && Matches(*w, className, windowName)) return *it;
+  return nullptr;
+}
+
+}  // namespace
+
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+  if (HWND local = FindLocalWindow(parent, childAfter, className, windowName)) return local;
+  if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE && parent && parent != HWND_MESSAGE) return nullptr;
+  if (!childAfter && (!parent || parent == HWND_MESSAGE || parent == GetDesktopWindow())) {
+    if (HWND remote = RemoteFindWindow(parent == HWND_MESSAGE, className, windowName)) return remote;
+  }
   SetLastError(ERROR_FILE_NOT_FOUND);
   return nullptr;
 }
@@ -903,7 +928,15 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return FindWindowExW(n
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+  if (!w) {
+    DWORD pid = 0;
+    if (DWORD tid = RemoteThreadOf(hwnd, &pid)) {
+      if (processId) *processId = pid;
+      return tid;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   if (processId) *processId = GetCurrentProcessId();
   return w->thread;
 }

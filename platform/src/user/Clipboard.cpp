@@ -1,0 +1,211 @@
+// The clipboard of the process: one opener at a time, data handles per format in the order
+// they were set, the viewer chain and the format listeners.
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/root.h"
+#include "user/UserState.h"
+
+namespace {
+
+struct Clipboard {
+  DWORD openThread = 0;
+  HWND openWindow = nullptr;
+  HWND owner = nullptr;
+  bool changed = false;
+  std::vector<std::pair<UINT, HANDLE>> formats;
+  HWND firstViewer = nullptr;
+  std::vector<HWND> listeners;
+};
+
+std::mutex g_lock;
+Clipboard& Board() {
+  static Clipboard* board = [] {
+    tw::RegisterPlatformResetHandler([] {
+      std::lock_guard<std::mutex> guard(g_lock);
+      Board() = Clipboard();
+    });
+    return new Clipboard;
+  }();
+  return *board;
+}
+
+bool OpenedByCaller(const Clipboard& c) { return c.openThread == GetCurrentThreadId(); }
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+  if (owner && !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_lock);
+  Clipboard& c = Board();
+  if (c.openThread && !OpenedByCaller(c)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  c.openThread = GetCurrentThreadId();
+  c.openWindow = owner;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  HWND viewer = nullptr;
+  std::vector<HWND> listeners;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Clipboard& c = Board();
+    if (!OpenedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    c.openThread = 0;
+    c.openWindow = nullptr;
+    if (c.changed) {
+      viewer = c.firstViewer;
+      listeners = c.listeners;
+    }
+    c.changed = false;
+  }
+  // Viewers and listeners hear of a change once the clipboard is closed again.
+  if (viewer) SendMessageW(viewer, WM_DRAWCLIPBOARD, 0, 0);
+  for (HWND l : listeners) PostMessageW(l, WM_CLIPBOARDUPDATE, 0, 0);
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  Clipboard& c = Board();
+  if (!OpenedByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  c.formats.clear();
+  c.owner = c.openWindow;
+  c.changed = true;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  if (format == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(g_lock);
+  Clipboard& c = Board();
+  if (!OpenedByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  auto it = std::find_if(c.formats.begin(), c.formats.end(), [format](const auto& f) { return f.first == format; });
+  if (it != c.formats.end())
+    it->second = data;
+  else
+    c.formats.emplace_back(format, data);
+  c.changed = true;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  Clipboard& c = Board();
+  if (!OpenedByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  for (const auto& f : c.formats)
+    if (f.first == format) return f.second;
+  return nullptr;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  const Clipboard& c = Board();
+  return std::any_of(c.formats.begin(), c.formats.end(), [format](const auto& f) { return f.first == format; });
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR name) {
+  // Clipboard formats and window messages share one table of names, as on Windows.
+  return RegisterWindowMessageW(name);
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  Clipboard& c = Board();
+  if (!OpenedByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (format == 0) return c.formats.empty() ? 0 : c.formats.front().first;
+  for (std::size_t i = 0; i + 1 < c.formats.size(); ++i)
+    if (c.formats[i].first == format) return c.formats[i + 1].first;
+  return 0;
+}
+
+int CountClipboardFormats() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return static_cast<int>(Board().formats.size());
+}
+
+HWND GetClipboardOwner() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return Board().owner;
+}
+
+HWND SetClipboardViewer(HWND viewer) {
+  if (!IsWindow(viewer)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND next;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    next = Board().firstViewer;
+    Board().firstViewer = viewer;
+  }
+  SendMessageW(viewer, WM_DRAWCLIPBOARD, 0, 0);
+  SetLastError(ERROR_SUCCESS);
+  return next;
+}
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+  HWND first;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    first = Board().firstViewer;
+    if (first == remove) {
+      // The first viewer leaves: its successor heads the chain.
+      Board().firstViewer = next;
+      return TRUE;
+    }
+  }
+  // The viewers pass the news along the chain themselves.
+  if (first) SendMessageW(first, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(remove), reinterpret_cast<LPARAM>(next));
+  return TRUE;
+}
+
+BOOL AddClipboardFormatListener(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto& l = Board().listeners;
+  if (std::find(l.begin(), l.end(), hwnd) == l.end()) l.push_back(hwnd);
+  return TRUE;
+}
+
+BOOL RemoveClipboardFormatListener(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto& l = Board().listeners;
+  auto it = std::find(l.begin(), l.end(), hwnd);
+  if (it == l.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  l.erase(it);
+  return TRUE;
+}

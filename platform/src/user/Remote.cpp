@@ -1,0 +1,325 @@
+// Windows of the user's other processes: every process with windows serves a Unix socket in
+// the per-user socket folder (owner-only), answering window look-ups and delivering WM_COPYDATA
+// to its windows with SendMessage semantics. A peer of another user is refused.
+// The server runs on a thread of its own; requests come from any thread.
+#include "user/Remote.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/root.h"
+#include "platform/utf16.h"
+#include "user/UserState.h"
+
+namespace tw::user {
+namespace {
+
+enum RequestType : std::uint32_t { kFind = 1, kThreadOf = 2, kCopyData = 3 };
+
+std::mutex g_serverLock;
+int g_listenFd = -1;
+std::string g_socketPath;
+bool g_resetRegistered = false;
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n) {
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n) {
+    ssize_t k = ::recv(fd, p, n, 0);
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+// A frame: type, payload length, payload. Payloads are small; copy data is capped.
+constexpr std::uint32_t kMaxPayload = 64u << 20;
+
+bool SendFrame(int fd, std::uint32_t type, const std::string& payload) {
+  std::uint32_t head[2] = {type, static_cast<std::uint32_t>(payload.size())};
+  return WriteAll(fd, head, sizeof head) && WriteAll(fd, payload.data(), payload.size());
+}
+
+bool ReadFrame(int fd, std::uint32_t* type, std::string* payload) {
+  std::uint32_t head[2];
+  if (!ReadAll(fd, head, sizeof head) || head[1] > kMaxPayload) return false;
+  *type = head[0];
+  payload->resize(head[1]);
+  return head[1] == 0 || ReadAll(fd, payload->data(), head[1]);
+}
+
+template <typename T>
+void Put(std::string& s, T v) {
+  s.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void PutText(std::string& s, LPCWSTR text) {
+  std::uint32_t present = text ? 1 : 0;
+  Put(s, present);
+  std::u16string t = text ? std::u16string(text) : std::u16string();
+  Put(s, static_cast<std::uint32_t>(t.size()));
+  s.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+}
+
+struct Reader {
+  const std::string& s;
+  std::size_t at = 0;
+  bool ok = true;
+  template <typename T>
+  T Get() {
+    T v{};
+    if (at + sizeof v > s.size()) {
+      ok = false;
+      return v;
+    }
+    std::memcpy(&v, s.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  bool GetText(std::u16string* out, bool* present) {
+    *present = Get<std::uint32_t>() != 0;
+    std::uint32_t n = Get<std::uint32_t>();
+    if (!ok || at + std::size_t{n} * 2 > s.size()) return ok = false;
+    out->assign(reinterpret_cast<const char16_t*>(s.data() + at), n);
+    at += std::size_t{n} * 2;
+    return true;
+  }
+};
+
+std::string SocketFolder() { return PlatformFolder("runtime/user-sockets"); }
+std::string SocketPathOf(DWORD pid) { return SocketFolder() + "/" + std::to_string(pid) + ".sock"; }
+
+thread_local bool t_serving = false;
+
+void Serve(int client) {
+  // Look-ups made for a peer answer from this process only, so two processes never ask each
+  // other in a circle.
+  t_serving = true;
+  // Only the same user may reach our windows.
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
+    ::close(client);
+    return;
+  }
+  std::uint32_t type;
+  std::string payload;
+  while (ReadFrame(client, &type, &payload)) {
+    Reader r{payload};
+    std::string reply;
+    if (type == kFind) {
+      const auto where = r.Get<std::uint32_t>();
+      std::u16string cls, name;
+      bool hasCls = false, hasName = false;
+      r.GetText(&cls, &hasCls);
+      r.GetText(&name, &hasName);
+      if (!r.ok) break;
+      HWND found = FindWindowExW(where ? HWND_MESSAGE : nullptr, nullptr, hasCls ? cls.c_str() : nullptr,
+                                 hasName ? name.c_str() : nullptr);
+      Put(reply, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(found)));
+    } else if (type == kThreadOf) {
+      const auto h = r.Get<std::uint32_t>();
+      if (!r.ok) break;
+      HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+      std::shared_ptr<Window> w;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        w = FindWindowLocked(hwnd);
+      }
+      Put(reply, static_cast<std::uint32_t>(w ? w->thread : 0));
+    } else if (type == kCopyData) {
+      const auto h = r.Get<std::uint32_t>();
+      const auto sender = r.Get<std::uint64_t>();
+      const auto dwData = r.Get<std::uint64_t>();
+      const auto size = r.Get<std::uint32_t>();
+      if (!r.ok || r.at + size > payload.size()) break;
+      std::string data = payload.substr(r.at, size);
+      COPYDATASTRUCT cds{static_cast<ULONG_PTR>(dwData), size, size ? data.data() : nullptr};
+      HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+      SetLastError(ERROR_SUCCESS);
+      LRESULT result = SendMessageW(hwnd, WM_COPYDATA, static_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds));
+      Put(reply, static_cast<std::int64_t>(result));
+      Put(reply, static_cast<std::uint32_t>(GetLastError()));
+    } else {
+      break;
+    }
+    if (!SendFrame(client, type, reply)) break;
+  }
+  ::close(client);
+}
+
+void ServerLoop(int listenFd) {
+  for (;;) {
+    int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) {
+      if (errno == EINTR) continue;
+      break;  // closed by a reset or at exit
+    }
+    std::thread(Serve, client).detach();
+  }
+}
+
+void StopServer() {
+  std::lock_guard<std::mutex> guard(g_serverLock);
+  if (g_listenFd >= 0) {
+    ::shutdown(g_listenFd, SHUT_RDWR);
+    ::unlink(g_socketPath.c_str());
+    // The descriptor stays open until the accepting thread has left, so it is never reused
+    // under it; one per replaced root is a small price in tests.
+    g_listenFd = -1;
+  }
+}
+
+int Connect(DWORD pid) {
+  const std::string path = SocketPathOf(pid);
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Request(DWORD pid, std::uint32_t type, const std::string& payload, std::string* reply) {
+  int fd = Connect(pid);
+  if (fd < 0) return false;
+  std::uint32_t replyType = 0;
+  bool ok = SendFrame(fd, type, payload) && ReadFrame(fd, &replyType, reply) && replyType == type;
+  ::close(fd);
+  return ok;
+}
+
+std::vector<DWORD> PeerProcesses() {
+  std::vector<DWORD> pids;
+  const std::string folder = SocketFolder();
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 5 && n.compare(n.size() - 5, 5, ".sock") == 0) {
+        DWORD pid = static_cast<DWORD>(std::strtoul(n.c_str(), nullptr, 10));
+        if (pid && pid != GetCurrentProcessId()) pids.push_back(pid);
+      }
+    }
+    ::closedir(d);
+  }
+  return pids;
+}
+
+}  // namespace
+
+void EnsureWindowServer() {
+  std::lock_guard<std::mutex> guard(g_serverLock);
+  if (!g_resetRegistered) {
+    g_resetRegistered = true;
+    RegisterPlatformResetHandler(&StopServer);
+  }
+  if (g_listenFd >= 0) return;
+  const std::string path = SocketPathOf(GetCurrentProcessId());
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  ::unlink(path.c_str());  // left by an earlier process of the same id
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+      ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return;
+  }
+  g_listenFd = fd;
+  g_socketPath = path;
+  std::thread(ServerLoop, fd).detach();
+}
+
+std::string WindowServerPath(DWORD pid) { return SocketPathOf(pid); }
+
+DWORD RemoteProcessOf(HWND hwnd) {
+  const auto h = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
+  DWORD owner = 0;
+  const std::string path = PlatformFolder("runtime") + "/window-blocks";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::uint32_t rec[2];
+  while (::read(fd, rec, sizeof rec) == sizeof rec) {
+    if (h >= rec[0] && h < rec[0] + kHandleBlockSpan) owner = rec[1];
+  }
+  ::close(fd);
+  return owner == GetCurrentProcessId() ? 0 : owner;
+}
+
+HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName) {
+  if (t_serving) return nullptr;
+  std::string payload;
+  Put(payload, static_cast<std::uint32_t>(messageOnly ? 1 : 0));
+  PutText(payload, className);
+  PutText(payload, windowName);
+  for (DWORD pid : PeerProcesses()) {
+    std::string reply;
+    if (!Request(pid, kFind, payload, &reply)) continue;
+    Reader r{reply};
+    auto h = r.Get<std::uint32_t>();
+    if (r.ok && h) return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+  }
+  return nullptr;
+}
+
+DWORD RemoteThreadOf(HWND hwnd, DWORD* pid) {
+  DWORD owner = RemoteProcessOf(hwnd);
+  if (!owner) return 0;
+  std::string payload, reply;
+  Put(payload, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
+  if (!Request(owner, kThreadOf, payload, &reply)) return 0;
+  Reader r{reply};
+  DWORD tid = r.Get<std::uint32_t>();
+  if (!r.ok || !tid) return 0;
+  if (pid) *pid = owner;
+  return tid;
+}
+
+bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result) {
+  DWORD owner = RemoteProcessOf(hwnd);
+  if (!owner || !cds || (cds->cbData && !cds->lpData)) return false;
+  std::string payload, reply;
+  Put(payload, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
+  Put(payload, static_cast<std::uint64_t>(sender));
+  Put(payload, static_cast<std::uint64_t>(cds->dwData));
+  Put(payload, static_cast<std::uint32_t>(cds->cbData));
+  payload.append(static_cast<const char*>(cds->lpData), cds->cbData);
+  if (!Request(owner, kCopyData, payload, &reply)) return false;
+  Reader r{reply};
+  auto value = r.Get<std::int64_t>();
+  auto error = r.Get<std::uint32_t>();
+  if (!r.ok) return false;
+  if (error == ERROR_INVALID_WINDOW_HANDLE) return false;
+  *result = static_cast<LRESULT>(value);
+  return true;
+}
+
+}  // namespace tw::user

@@ -1,0 +1,23 @@
+// Windows of the user's other processes, reached over the per-user socket folder.
+#pragma once
+
+#include <string>
+
+#include "platform/user.h"
+
+namespace tw::user {
+
+// Handles are issued in blocks; a block of this many handle values belongs to one process.
+constexpr std::uint32_t kHandleBlockSpan = 256;
+
+// Starts this process's window server (once per platform root). Any thread.
+void EnsureWindowServer();
+std::string WindowServerPath(DWORD pid);
+// The process that owns a handle of another process, 0 when it is ours or unknown.
+DWORD RemoteProcessOf(HWND hwnd);
+HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName);
+DWORD RemoteThreadOf(HWND hwnd, DWORD* pid);
+// Delivers WM_COPYDATA and waits for the receiver's procedure to return.
+bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result);
+
+}  // namespace tw::user

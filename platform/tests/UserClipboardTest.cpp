@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/user.h"
+
+namespace {
+
+std::vector<UINT>* g_seen = nullptr;
+
+LRESULT ViewerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_DRAWCLIPBOARD || m == WM_CLIPBOARDUPDATE || m == WM_CHANGECBCHAIN) g_seen->push_back(m);
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(UserClipboard, HoldsDataPerFormatWhileOpenAndTellsViewersOnClose) {
+  std::vector<UINT> seen;
+  g_seen = &seen;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &ViewerProc;
+  wc.lpszClassName = u"ClipViewer";
+  RegisterClassExW(&wc);
+  HWND viewer = CreateWindowExW(0, u"ClipViewer", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  EXPECT_EQ(SetClipboardViewer(viewer), nullptr);
+  EXPECT_TRUE(AddClipboardFormatListener(viewer));
+  seen.clear();
+
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, reinterpret_cast<HANDLE>(0x10)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
+  ASSERT_TRUE(OpenClipboard(viewer));
+  BOOL otherOpened = TRUE;
+  std::thread([&] { otherOpened = OpenClipboard(nullptr); }).join();
+  EXPECT_FALSE(otherOpened);
+  EXPECT_TRUE(EmptyClipboard());
+  const UINT html = RegisterClipboardFormatW(u"HTML Format");
+  EXPECT_GE(html, 0xC000u);
+  EXPECT_EQ(RegisterClipboardFormatW(u"html format"), html);
+  SetClipboardData(CF_UNICODETEXT, reinterpret_cast<HANDLE>(0x10));
+  SetClipboardData(html, reinterpret_cast<HANDLE>(0x20));
+  EXPECT_EQ(GetClipboardData(html), reinterpret_cast<HANDLE>(0x20));
+  EXPECT_EQ(EnumClipboardFormats(0), static_cast<UINT>(CF_UNICODETEXT));
+  EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), html);
+  EXPECT_EQ(EnumClipboardFormats(html), 0u);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_EQ(GetClipboardOwner(), viewer);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_DRAWCLIPBOARD, WM_CLIPBOARDUPDATE}));
+  EXPECT_FALSE(CloseClipboard());
+  g_seen = nullptr;
+}
+
+}  // namespace
