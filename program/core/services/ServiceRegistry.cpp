@@ -11,6 +11,7 @@
 #include "EventService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
+#include "HiddenWindowService.h"
 #include "PropertyService.h"
 #include "TaskService.h"
 #include "core_library/Contract.h"
@@ -42,7 +43,7 @@ constexpr ServiceRow kServiceRows[] = {
     {"ArchiveService", nullptr},
     {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
-    {"HiddenWindowService", nullptr},
+    {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},

@@ -35,7 +35,7 @@ TEST(ServiceCore, HandsOutBuiltServicesAndFailsForTheOthers) {
   EXPECT_EQ(again.Get(), core.core.Get());
   ASSERT_EQ(core.core->InitServices(), S_OK);
 
-  for (const char* built : {"PropertyService", "GlobalStorageService", "FactoryService", "EventService", "TaskService"}) {
+  for (const char* built : {"PropertyService", "GlobalStorageService", "FactoryService", "EventService", "TaskService", "HiddenWindowService"}) {
     UnknownPtr service;
     ASSERT_EQ(core.core->GetService(MakeContract(built).c_str(), core.core.Get(), service.Put()), S_OK) << built;
     ComPtr<YzIService> common = service.As<YzIService>();
