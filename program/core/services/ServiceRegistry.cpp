@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "EventService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
+#include "HiddenWindowService.h"
 #include "PropertyService.h"
+#include "TaskService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 
@@ -34,13 +37,13 @@ constexpr ServiceRow kServiceRows[] = {
     {"DirectoryService", nullptr},
     {"GlobalStorageService", &Make<GlobalStorageService>},
     {"PropertyService", &Make<PropertyService>},
-    {"EventService", nullptr},
+    {"EventService", &Make<EventService>},
     {"WidgetService", nullptr},
     {"GraphicResourceService", nullptr},
     {"ArchiveService", nullptr},
-    {"TaskService", nullptr},
+    {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
-    {"HiddenWindowService", nullptr},
+    {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},

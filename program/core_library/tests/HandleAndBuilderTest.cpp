@@ -98,3 +98,29 @@ TEST(YziMemoryBuilder, ReadsAWholeStreamFromItsStart) {
 }
 
 }  // namespace
+
+#include "core_library/GlobalMemoryBlock.h"
+
+namespace {
+
+TEST(GlobalMemoryBlock, AllocatesZeroedBlocksAndReplacesThem) {
+  GlobalMemoryBlock block;
+  HGLOBAL first = block.Allocate(16);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(block.Size(), 16u);
+  EXPECT_EQ(block.Flags(), UINT(GMEM_ZEROINIT));
+  auto* bytes = static_cast<unsigned char*>(block.Lock());
+  ASSERT_NE(bytes, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], 0);
+  bytes[0] = 5;
+  // A second allocation unlocks and frees the first block.
+  ASSERT_NE(block.Allocate(4), nullptr);
+  EXPECT_EQ(block.Size(), 4u);
+  EXPECT_EQ(GlobalSize(first), 0u);
+  block.Free();
+  EXPECT_EQ(block.Handle(), nullptr);
+  EXPECT_EQ(block.Size(), 0u);
+  EXPECT_EQ(block.Lock(), nullptr);
+}
+
+}  // namespace
