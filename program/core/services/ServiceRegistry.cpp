@@ -11,6 +11,8 @@
 #include "EventService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
+#include "GraphicResourceService.h"
+#include "GraphicsService.h"
 #include "HiddenWindowService.h"
 #include "PropertyService.h"
 #include "TaskService.h"
@@ -33,13 +35,13 @@ struct ServiceRow {
 // Registration order, which is also the order of YzEnumService.
 constexpr ServiceRow kServiceRows[] = {
     {"PluginService", nullptr},
-    {"GraphicsService", nullptr},
+    {"GraphicsService", &Make<GraphicsService>},
     {"DirectoryService", nullptr},
     {"GlobalStorageService", &Make<GlobalStorageService>},
     {"PropertyService", &Make<PropertyService>},
     {"EventService", &Make<EventService>},
     {"WidgetService", nullptr},
-    {"GraphicResourceService", nullptr},
+    {"GraphicResourceService", &Make<GraphicResourceService>},
     {"ArchiveService", nullptr},
     {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
