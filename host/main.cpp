@@ -1,7 +1,201 @@
-// The host program: loads the core from its own folder and drives it.
+// The host program: loads the core from its own folder on the main thread, which becomes the UI
+// thread, gives it the process values, and drives the service core and the "Client" plug-in.
+//   tarnwick [profile-folder] [install] [/StartTimeCheck]
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/YzIServices.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/path.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+// Exit statuses: 0 after a normal run, 1 when the client's start failed, 2 when the core could
+// not be loaded, 3 when there is no "Client" plug-in to start.
+constexpr int kExitStartFailed = 1;
+constexpr int kExitNoCore = 2;
+constexpr int kExitNoClient = 3;
+
+// Start-up failures the user must see; headless, the platform writes them to standard error.
+void ShowStartupMessage(const char* text, const char* caption, UINT icon) {
+  MessageBoxA(nullptr, text, caption, MB_OK | icon);
+}
+
+struct Options {
+  std::u16string profileFolder;
+  bool install = false;
+  bool startTimeCheck = false;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "install")
+      options.install = true;
+    else if (arg == "/StartTimeCheck")
+      options.startTimeCheck = true;
+    else if (!arg.empty() && arg[0] != '/')
+      options.profileFolder = tw::Utf8ToUtf16(arg);
+  }
+  return options;
+}
+
+// Where the profile lives when none is given: under the user's data folder.
+std::u16string DefaultProfileFolder() {
+  std::string base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    base = data;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::string(home) + "/.local/share";
+  else
+    base = ".";
+  return tw::Utf8ToUtf16(base + "/Tarnwick/Profile");
+}
+
+// Writes the client's start-up checkpoints to standard error.
+class StartupLog final : public YzIDebugLog {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDebugLog)) {
+      *out = static_cast<YzIDebugLog*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  STDMETHODIMP Write(LPCSTR text) override {
+    if (!text) return E_INVALIDARG;
+    std::fprintf(stderr, "%s\n", text);
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+template <class T>
+ComPtr<T> GetService(YzIServiceCore* core, const char* name) {
+  UnknownPtr service;
+  if (FAILED(core->GetService(MakeContract(name).c_str(), core, service.Put()))) return {};
+  return service.As<T>();
+}
+
+void StoreProcessValues(YzIServiceCore* core, const Options& options) {
+  auto properties = GetService<YzIPropertyService>(core, "PropertyService");
+  if (!properties) return;
+  const unsigned major = TARNWICK_VERSION_MAJOR, minor = TARNWICK_VERSION_MINOR, patch = TARNWICK_VERSION_PATCH;
+  // High half: major, minor and patch as one number; low half: build and revision (none here).
+  const unsigned long long code64 = (static_cast<unsigned long long>(major * 10000 + minor * 100 + patch) << 32);
+  const std::u16string profile = options.profileFolder.empty() ? DefaultProfileFolder() : options.profileFolder;
+  const struct {
+    const char16_t* key;
+    std::u16string value;
+  } values[] = {
+      {u"app.ver.code64", tw::WideFormat(u"%I64u", code64)},
+      {u"app.ver.major", tw::WideFormat(u"%u", major)},
+      {u"app.ver.minor", tw::WideFormat(u"%u", minor)},
+      {u"app.ver.revision", tw::WideFormat(u"%u", patch)},
+      {u"app.ver.kind", u"0"},
+      {u"app.product.name", u"Tarnwick"},
+      {u"app.product.version", tw::WideFormat(u"%u.%u.%u", major, minor, patch)},
+      {u"app.product.type", u"standard"},
+      {u"app.product.appusermodelid", u"Tarnwick.Browser"},
+      {u"app.user.storage", profile},
+      {u"app.mutex.startupexists", u"Tarnwick.StartupExists"},
+  };
+  for (const auto& value : values) properties->SetValue(value.key, value.value.c_str());
+}
+
+void InstallStartupLog(YzIServiceCore* core) {
+  auto storage = GetService<YzIGlobalStorageService>(core, "GlobalStorageService");
+  ComPtr<YzIDictionary> dictionary;
+  if (!storage || FAILED(storage->GetStorage(dictionary.Put()))) return;
+  auto log = ComPtr<YzIDebugLog>::Adopt(new StartupLog());
+  dictionary->SetValue(u"DebugLog", log.Get());
+}
+
+// Loads Core.yx from the program's folder and hands out its service core; null after a failure
+// that has been shown to the user.
+ComPtr<YzIServiceCore> LoadCore() {
+  WCHAR path[260] = {};
+  GetModuleFileNameW(nullptr, path, 260);
+  PathRemoveFileSpecW(path);
+  WCHAR corePath[260] = {};
+  PathCombineW(corePath, path, u"Core.yx");
+  if (!PathFileExistsW(corePath)) ShowStartupMessage("'Core.yx' is not exists in the same folder!", "WARNING", MB_ICONWARNING);
+
+  HMODULE core = LoadLibraryW(corePath);
+  if (!core) {
+    char text[256];
+    std::snprintf(text, sizeof(text), "Failed LoadLibrary 'Core.yx'! (ErrorCode=%lu)",
+                  static_cast<unsigned long>(GetLastError()));
+    ShowStartupMessage(text, "ERROR", MB_ICONERROR);
+    return {};
+  }
+  auto getFunction = reinterpret_cast<GetFunctionFunction>(GetProcAddress(core, "GetFunction"));
+  if (!getFunction) {
+    ShowStartupMessage("'Core.yx' is broken! There hasn't GetFunction()!", "ERROR", MB_ICONERROR);
+    return {};
+  }
+  auto getServiceCore = reinterpret_cast<GetServiceCoreFunction>(getFunction("GetServiceCore"));
+  if (!getServiceCore) {
+    ShowStartupMessage("'Core.yx' is broken! Error in GetFunction()!", "ERROR", MB_ICONERROR);
+    return {};
+  }
+  ComPtr<YzIServiceCore> serviceCore;
+  if (FAILED(getServiceCore(serviceCore.Put())) || !serviceCore) {
+    ShowStartupMessage("'Core.yx' isn't return ServiceCore...", "ERROR", MB_ICONERROR);
+    return {};
+  }
+  return serviceCore;
+}
+
+ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
+  auto plugins = GetService<YzIPluginService>(core, "PluginService");
+  if (!plugins) return {};
+  UnknownPtr client;
+  if (FAILED(plugins->GetPlugin(MakeContract("Client").c_str(), core, client.Put()))) return {};
+  return client.As<YzIClient>();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::fprintf(stderr, "tarnwick: the core module (Core.yx) is not built yet; nothing to start.\n");
-  return 2;
+  const Options options = ParseOptions(argc, argv);
+  ComPtr<YzIServiceCore> core = LoadCore();
+  if (!core) return kExitNoCore;
+
+  core->InitServices();
+  StoreProcessValues(core.Get(), options);
+  if (options.startTimeCheck) InstallStartupLog(core.Get());
+
+  int status = 0;
+  if (ComPtr<YzIClient> client = GetClient(core.Get())) {
+    HRESULT started = client->Initialize(options.install ? 1 : 0);
+    if (SUCCEEDED(started) && !options.install) client->Run();
+    client->Finalize();
+    status = SUCCEEDED(started) ? 0 : kExitStartFailed;
+  } else {
+    std::fprintf(stderr,
+                 "tarnwick: the core has no \"Client\" plug-in yet (PluginService is not built); nothing to start.\n");
+    status = kExitNoClient;
+  }
+  core->TerminateServices();
+  return status;
 }

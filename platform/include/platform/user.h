@@ -20,6 +20,8 @@ using SUBCLASSPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using SENDASYNCPROC = void (*)(HWND, UINT, ULONG_PTR, LRESULT);
 
+// POINT, RECT and SIZE come from platform/base.h, shared with the drawing area.
+
 struct MSG {
   HWND hwnd;
   UINT message;

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/testing/ScopedPlatformRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  std::string errors;
+};
+
+ProgramRun RunProgram(const fs::path& program, const std::string& arguments, const fs::path& scratch) {
+  fs::path errors = scratch / "stderr.txt";
+  std::string command = "'" + program.string() + "' " + arguments + " > /dev/null 2> '" + errors.string() + "'";
+  int raw = std::system(command.c_str());
+  ProgramRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.errors = text.str();
+  return run;
+}
+
+// A copy of the program and the library it links, in a folder of its own, with the given
+// file (or nothing) as its Core.yx.
+fs::path CopyProgram(const tw::testing::ScopedTempDir& folder, const fs::path& core) {
+  fs::path dir = fs::path(folder.path()) / "program";
+  fs::create_directories(dir);
+  fs::copy_file(TARNWICK_PROGRAM_PATH, dir / "tarnwick");
+  fs::copy_file(PLATFORM_LIBRARY_PATH, dir / fs::path(PLATFORM_LIBRARY_PATH).filename());
+  if (!core.empty()) fs::copy_file(core, dir / "Core.yx");
+  return dir / "tarnwick";
+}
+
+TEST(HostStartup, AMissingCoreIsReportedWithItsLoadError) {
+  tw::testing::ScopedTempDir folder;
+  ProgramRun run = RunProgram(CopyProgram(folder, {}), "", folder.path());
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.errors.find("WARNING: 'Core.yx' is not exists in the same folder!\n"), std::string::npos) << run.errors;
+  // ERROR_MOD_NOT_FOUND from the platform's LoadLibrary.
+  EXPECT_NE(run.errors.find("ERROR: Failed LoadLibrary 'Core.yx'! (ErrorCode=126)\n"), std::string::npos) << run.errors;
+  EXPECT_LT(run.errors.find("WARNING"), run.errors.find("ERROR"));
+}
+
+TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
+  const struct {
+    const char* module;
+    const char* message;
+  } cases[] = {
+      {"BrokenCoreNoGetFunction.yx", "ERROR: 'Core.yx' is broken! There hasn't GetFunction()!\n"},
+      {"BrokenCoreNoServiceCore.yx", "ERROR: 'Core.yx' is broken! Error in GetFunction()!\n"},
+  };
+  for (const auto& c : cases) {
+    tw::testing::ScopedTempDir folder;
+    ProgramRun run = RunProgram(CopyProgram(folder, fs::path(BROKEN_CORE_DIR) / c.module), "", folder.path());
+    EXPECT_NE(run.status, 0) << c.module;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
+  }
+}
+
+TEST(HostStartup, TheBuiltCoreLoadsAndTheMissingClientIsSaidPlainly) {
+  tw::testing::ScopedTempDir folder;
+  fs::path profile = fs::path(folder.path()) / "profile";
+  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, "'" + profile.string() + "' /StartTimeCheck", folder.path());
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\"Client\" plug-in"), std::string::npos) << run.errors;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Core's module entry and its exports. Attaching initialises COM and OLE for the loading
+// thread and starts following the process's threads for the thread hooks; the service core is
+// made on the first GetServiceCore and lives to the end of the process.
+#include <atomic>
+
+#include "ServiceCore.h"
+#include "ServiceRegistry.h"
+#include "ThreadHooks.h"
+#include "core_library/HResultGuard.h"
+#include "platform/com/unknown.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/thread.h"
+#include "platform/user.h"
+
+#define CORE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::atomic<HMODULE> coreModule{nullptr};
+std::atomic<bool> attached{false};
+ServiceCore* serviceCore = nullptr;  // holds one reference that is never released
+bool oleInitialised = false;
+
+class ThreadHookObserver final : public tw::ThreadObserver {
+ public:
+  void OnThreadAttach(DWORD threadId) override { ThreadHooks::OnThreadAttach(threadId); }
+  void OnThreadDetach(DWORD threadId) override { ThreadHooks::OnThreadDetach(threadId); }
+};
+ThreadHookObserver threadHookObserver;
+
+__attribute__((constructor)) void AttachCore() {
+  // The loader is still entering this module while attach code runs, so the module's handle is
+  // taken on first use instead (CoreModuleHandle).
+  attached = true;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0xFFFF};
+  InitCommonControlsEx(&controls);
+  tw::AddThreadObserver(&threadHookObserver);
+}
+
+__attribute__((destructor)) void DetachCore() {
+  tw::RemoveThreadObserver(&threadHookObserver);
+  // COM stays initialised: other modules of the thread may still use it.
+  if (oleInitialised) OleUninitialize();
+  attached = false;
+  coreModule = nullptr;
+}
+
+}  // namespace
+
+HMODULE CoreModuleHandle() {
+  if (!attached) return nullptr;
+  HMODULE module = coreModule;
+  if (!module) {
+    module = tw::ThisModule();
+    coreModule = module;
+  }
+  return module;
+}
+
+CORE_EXPORT void* GetFunction(LPCSTR name) {
+  HMODULE module = CoreModuleHandle();
+  if (!name || !module) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+
+CORE_EXPORT HRESULT GetServiceCore(YzIServiceCore** out) {
+  if (!out) return E_POINTER;
+  if (!serviceCore) {
+    serviceCore = ServiceCore::Create();
+    if (!serviceCore) return E_OUTOFMEMORY;
+  }
+  serviceCore->AddRef();
+  *out = serviceCore;
+  return S_OK;
+}
+
+CORE_EXPORT HRESULT YzInitServices() {
+  return GuardHResult([] { return ServiceRegistry::InitServices(); });
+}
+
+CORE_EXPORT HRESULT YzGetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
+  return GuardHResult([&] { return ServiceRegistry::GetService(contract, core, out); });
+}
+
+CORE_EXPORT HRESULT YzEnumService(INT* count, const char* const** contracts) {
+  return GuardHResult([&] { return ServiceRegistry::EnumServices(count, contracts); });
+}
+
+CORE_EXPORT HRESULT YzTerminateServices() {
+  return GuardHResult([] { return ServiceRegistry::TerminateServices(); });
+}

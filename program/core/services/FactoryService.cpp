@@ -1,0 +1,48 @@
+#include "FactoryService.h"
+
+#include <new>
+#include <string>
+
+#include "core_library/Contract.h"
+#include "core_library/HResultGuard.h"
+#include "platform/utf16.h"
+
+namespace {
+
+struct Maker {
+  const char* name;
+  IUnknown* (*make)();
+};
+
+const Maker kMakers[] = {
+    {"yziarray", []() -> IUnknown* { return YziArray::Create(); }},
+    {"yzistringarray", []() -> IUnknown* { return YziStringArray::Create(); }},
+    {"yzinumberarray", []() -> IUnknown* { return YziNumberArray::Create(); }},
+    {"yzidictionary", []() -> IUnknown* { return YziDictionary::Create(); }},
+    {"yzistringdictionary", []() -> IUnknown* { return YziStringDictionary::Create(); }},
+    {"yzistringbuilder", []() -> IUnknown* { return YziStringBuilder::Create(); }},
+    {"yzimemorybuilder", []() -> IUnknown* { return YziMemoryBuilder::Create(); }},
+    {"yzihandlebuilder", []() -> IUnknown* { return YziHandleBuilder::Create(); }},
+    {"yzivariantbuilder", []() -> IUnknown* { return YziVariantBuilder::Create(); }},
+};
+
+}  // namespace
+
+FactoryService* FactoryService::Create() { return new (std::nothrow) FactoryService(); }
+
+STDMETHODIMP FactoryService::CreateInstance(LPCWSTR contract, IUnknown** out) {
+  if (!contract) return E_INVALIDARG;
+  if (!out) return E_POINTER;
+  return GuardHResult([&] {
+    const std::u16string wanted = tw::WideLower(contract);
+    for (const Maker& maker : kMakers) {
+      if (wanted != tw::WideLower(tw::Utf8ToUtf16(MakeContract(maker.name)))) continue;
+      IUnknown* object = maker.make();
+      if (!object) return E_NOINTERFACE;
+      HRESULT hr = object->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(out));
+      object->Release();
+      return SUCCEEDED(hr) ? S_OK : E_NOINTERFACE;
+    }
+    return E_NOINTERFACE;
+  });
+}

@@ -1,0 +1,62 @@
+// ServiceCore: the process-wide YzIServiceCore. It answers lookups from the core's registry
+// first and then from the service modules, the other "*.yx" files beside Core that export the
+// four registry functions; it starts the core services before the modules' and ends them after.
+// Created, initialised and scanned on the UI thread before other threads use the core; after
+// the scan GetService may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core_library/YzIServices.h"
+
+// One contract of a loaded service module.
+struct ServiceModule {
+  HMODULE module = nullptr;
+  std::string contract;
+  std::u16string path;
+  GetFunctionFunction getFunction = nullptr;
+  YzEnumServiceFunction enumService = nullptr;
+  YzGetServiceFunction getService = nullptr;
+  YzInitServicesFunction initServices = nullptr;
+  YzTerminateServicesFunction terminateServices = nullptr;
+
+  // Loads the library and its five entry points; false (the library unloaded) when one is missing.
+  bool Load(const std::u16string& modulePath);
+};
+
+class ServiceCore final : public YzIServiceCore {
+ public:
+  static ServiceCore* Create();
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) override;
+  STDMETHODIMP InitServices() override;
+  STDMETHODIMP TerminateServices() override;
+
+ private:
+  ServiceCore() = default;
+  virtual ~ServiceCore() = default;
+  HRESULT StartServices();
+  void ScanServiceModules();
+  void RegisterModuleServices(const std::u16string& path, const std::u16string& corePath);
+
+  std::atomic<LONG> refs_{1};
+  // The module table: filled by the scan, only read afterwards. Kept in the order the folder
+  // listing met the contracts, which is also the order the modules are initialised in.
+  std::vector<ServiceModule> modules_;
+  std::unordered_map<std::string, std::size_t> moduleIndex_;
+  std::mutex lock_;  // guards pending_ and terminateList_
+  std::unordered_set<std::u16string> pending_;
+  std::vector<YzTerminateServicesFunction> terminateList_;
+  bool scanned_ = false;
+};
+
+// The module handle of Core itself, set while the module is attached.
+HMODULE CoreModuleHandle();

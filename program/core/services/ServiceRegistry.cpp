@@ -1,0 +1,167 @@
+#include "ServiceRegistry.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "FactoryService.h"
+#include "GlobalStorageService.h"
+#include "PropertyService.h"
+#include "core_library/Contract.h"
+#include "core_library/HResultGuard.h"
+
+namespace {
+
+template <class Service>
+YzIService* Make() {
+  Service* service = Service::Create();
+  return service ? service->AsService() : nullptr;
+}
+
+struct ServiceRow {
+  const char* name;
+  YzIService* (*make)();  // null while the service is not built: it stays listed with no object
+};
+
+// Registration order, which is also the order of YzEnumService.
+constexpr ServiceRow kServiceRows[] = {
+    {"PluginService", nullptr},
+    {"GraphicsService", nullptr},
+    {"DirectoryService", nullptr},
+    {"GlobalStorageService", &Make<GlobalStorageService>},
+    {"PropertyService", &Make<PropertyService>},
+    {"EventService", nullptr},
+    {"WidgetService", nullptr},
+    {"GraphicResourceService", nullptr},
+    {"ArchiveService", nullptr},
+    {"TaskService", nullptr},
+    {"FaviconManager", nullptr},
+    {"HiddenWindowService", nullptr},
+    {"XmlService", nullptr},
+    {"FactoryService", &Make<FactoryService>},
+    {"HttpNetworkService", nullptr},
+    {"TranslatorService", nullptr},
+    {"WindowService", nullptr},
+};
+constexpr std::size_t kServiceCount = std::size(kServiceRows);
+
+// Released before all others, in this order, while the rest can still be looked up.
+constexpr const char* kReleasedFirst[] = {"PluginService", "TaskService", "WidgetService"};
+
+// The full contracts, made once and kept to the end of the process; the contract list points
+// into them.
+const std::array<std::string, kServiceCount>& Contracts() {
+  static const auto& contracts = *[] {
+    auto* all = new std::array<std::string, kServiceCount>;
+    for (std::size_t i = 0; i < kServiceCount; ++i) (*all)[i] = MakeContract(kServiceRows[i].name);
+    return all;
+  }();
+  return contracts;
+}
+
+// The registry lives to the end of the process and is never destroyed: services that were not
+// terminated stay reachable, and no exit handler tears the table down under a late lookup.
+struct RegistryState {
+  std::recursive_mutex lock;
+  std::vector<const char*> contractList;
+  std::unordered_map<std::string, YzIService*> contractTable;  // one reference of each non-null
+  std::atomic<bool> terminated{false};
+};
+RegistryState& registry = *new RegistryState;
+std::recursive_mutex& registryLock = registry.lock;
+std::vector<const char*>& contractList = registry.contractList;
+std::unordered_map<std::string, YzIService*>& contractTable = registry.contractTable;
+std::atomic<bool>& terminated = registry.terminated;
+
+void RegisterService(const char* contract, YzIService* service) {
+  contractList.push_back(contract);
+  std::lock_guard lock(registryLock);
+  contractTable[contract] = service;
+}
+
+// A service's clean-up must not stop the termination of the others.
+void ReleaseService(YzIService* service) {
+  if (!service) return;
+  try {
+    service->Release();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+namespace ServiceRegistry {
+
+HRESULT InitServices() {
+  if (terminated || !contractList.empty()) return S_OK;
+  const auto& contracts = Contracts();
+  for (std::size_t i = 0; i < kServiceCount; ++i) {
+    YzIService* service = nullptr;
+    if (kServiceRows[i].make) {
+      try {
+        service = kServiceRows[i].make();
+      } catch (...) {
+        service = nullptr;
+      }
+    }
+    RegisterService(contracts[i].c_str(), service);
+  }
+  return S_OK;
+}
+
+HRESULT GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
+  if (!out) return E_INVALIDARG;
+  if (terminated || !contract) return E_FAIL;
+  InitServices();
+  return GuardHResult([&] {
+    std::lock_guard lock(registryLock);
+    auto it = contractTable.find(contract);
+    if (it == contractTable.end() || !it->second) return E_FAIL;
+    it->second->AddRef();
+    *out = it->second;
+    return S_OK;
+  });
+}
+
+HRESULT EnumServices(INT* count, const char* const** contracts) {
+  if (!count || !contracts) return E_INVALIDARG;
+  InitServices();
+  std::lock_guard lock(registryLock);
+  *count = INT(contractList.size());
+  *contracts = contractList.data();
+  return S_OK;
+}
+
+HRESULT TerminateServices() {
+  if (contractList.empty()) return S_OK;
+  for (const char* name : kReleasedFirst) {
+    YzIService* service = nullptr;
+    {
+      std::lock_guard lock(registryLock);
+      auto it = contractTable.find(MakeContract(name));
+      if (it == contractTable.end()) continue;
+      service = it->second;
+      contractTable.erase(it);
+    }
+    ReleaseService(service);
+  }
+  std::vector<YzIService*> rest;
+  {
+    std::lock_guard lock(registryLock);
+    terminated = true;
+    for (const char* contract : contractList) {
+      auto it = contractTable.find(contract);
+      if (it != contractTable.end()) rest.push_back(it->second);
+    }
+    contractList.clear();
+    contractTable.clear();
+  }
+  for (YzIService* service : rest) ReleaseService(service);
+  return S_OK;
+}
+
+}  // namespace ServiceRegistry

@@ -1,0 +1,374 @@
+// The core's value objects behind the interfaces of YzIValueObjects.h: YziString, YziMemory,
+// YziVariant, YziStringDictionary, YziDictionary, the three arrays, YziHandle, the builders and
+// TextPair. Every object starts with one reference owned by its creator; the counts are atomic,
+// everything else is used by one thread at a time. No C++ exception leaves an interface
+// operation: failures inside come back as their HRESULT (HResultGuard.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core_library/YzIValueObjects.h"
+#include "platform/com/stream.h"
+#include "platform/atl/string.h"
+
+using ATL::CStringW;
+
+class RefHolder;
+
+// The reference count and QueryInterface of a value object with one interface.
+template <class Interface>
+class ValueObject : public Interface {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  ValueObject() = default;
+  virtual ~ValueObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// --- text ---
+class YziString final : public ValueObject<YzIString> {
+ public:
+  // Each gives a new object with one reference, or null when memory runs out.
+  static YziString* FromCString(const CStringW& text);
+  static YziString* FromStdString(const std::u16string& text);  // up to the first NUL
+  static YziString* FromChars(LPCWSTR text);                     // null gives the empty text
+
+  STDMETHODIMP GetLength(INT* length) override;
+  STDMETHODIMP GetBuffer(LPCWSTR* buffer) override;
+  STDMETHODIMP GetBSTR(BSTR* text) override;
+
+  const CStringW& Text() const { return text_; }
+
+ private:
+  explicit YziString(const CStringW& text) : text_(text) {}
+  const CStringW text_;
+};
+
+RefHolder* MakeStringHolderFromStdString(const std::u16string& text);
+
+// --- byte block ---
+class YziMemory final : public ValueObject<YzIMemory> {
+ public:
+  // Owns a copy of the bytes; empty when the copy cannot be made.
+  static YziMemory* Create(ULONG size, const void* data);
+  // Refers to the caller's block, which must outlive the object.
+  static YziMemory* Wrap(ULONG size, void* data);
+
+  STDMETHODIMP GetSize(ULONG* size) override;
+  STDMETHODIMP GetData(LPVOID* data) override;
+
+  // Replaces the block by an owned copy (mode 0 or 1; any other mode leaves the object empty).
+  HRESULT SetData(ULONG size, const void* data, int mode = 0);
+  HRESULT Clear();
+  bool IsOwned() const { return owned_; }
+
+ private:
+  YziMemory() = default;
+  ~YziMemory() override;
+  ULONG size_ = 0;
+  void* data_ = nullptr;
+  bool owned_ = false;
+};
+
+// --- variant ---
+class YziVariant final : public ValueObject<YzIVariant> {
+ public:
+  // The alternatives in the order of their kind index (0 bool ... 6 interface).
+  using Value = std::variant<bool, INT, LONGLONG, double, std::u16string, UINT, IUnknown*>;
+  // Takes its own reference of an interface value. Null when memory runs out.
+  static YziVariant* Create(Value value);
+
+  STDMETHODIMP GetBool(bool* value, bool defaultValue) override;
+  STDMETHODIMP GetInt32(INT* value, INT defaultValue) override;
+  STDMETHODIMP GetInt64(LONGLONG* value, LONGLONG defaultValue) override;
+  STDMETHODIMP GetDouble(double* value, double defaultValue) override;
+  STDMETHODIMP GetUInt32(UINT* value) override;
+  STDMETHODIMP GetInterface(IUnknown** value) override;
+  STDMETHODIMP GetString(LPCWSTR* value) override;
+  STDMETHODIMP GetBSTR(BSTR* value) override;
+  STDMETHODIMP IsBool(bool* result) override;
+  STDMETHODIMP IsInt32(bool* result) override;
+  STDMETHODIMP IsInt64(bool* result) override;
+  STDMETHODIMP IsDouble(bool* result) override;
+  STDMETHODIMP IsUInt32(bool* result) override;
+  STDMETHODIMP IsInterface(bool* result) override;
+  STDMETHODIMP IsString(bool* result) override;
+
+ private:
+  explicit YziVariant(Value value) : value_(std::move(value)) {}
+  ~YziVariant() override;
+  const Value value_;
+};
+
+class YziVariantBuilder final : public ValueObject<YzIVariantBuilder> {
+ public:
+  static YziVariantBuilder* Create();
+
+  STDMETHODIMP FromBool(YzIVariant** out, bool value) override;
+  STDMETHODIMP FromInt32(YzIVariant** out, INT value) override;
+  STDMETHODIMP FromInt64(YzIVariant** out, LONGLONG value) override;
+  STDMETHODIMP FromDouble(YzIVariant** out, double value) override;
+  STDMETHODIMP FromUInt32(YzIVariant** out, UINT value) override;
+  STDMETHODIMP FromInterface(YzIVariant** out, IUnknown* value) override;
+  STDMETHODIMP FromStringStrict(YzIVariant** out, LPCWSTR value) override;
+  STDMETHODIMP FromString(YzIVariant** out, LPCWSTR value) override;
+
+ private:
+  YziVariantBuilder() = default;
+};
+
+// --- arrays ---
+// Most elements an array holds (2^30 - 1): requests beyond it fail and change nothing.
+inline constexpr UINT kYziArrayMaxCount = 1073741823u;
+
+class YziStringArray final : public ValueObject<YzIStringArray> {
+ public:
+  static YziStringArray* Create();
+  static RefHolder* CreateHeld();
+  // A copy of another string array's texts (an element that cannot be read becomes empty text).
+  static YziStringArray* CreateCopy(YzIStringArray* source);
+
+  STDMETHODIMP GetAt(UINT index, YzIString** value) override;
+  STDMETHODIMP SetAt(UINT index, LPCWSTR value) override;
+  STDMETHODIMP GetCount(UINT* count) override;
+  STDMETHODIMP SetCount(UINT count) override;
+  STDMETHODIMP Add(LPCWSTR value) override;
+  STDMETHODIMP Insert(UINT index, LPCWSTR value) override;
+  STDMETHODIMP RemoveAt(UINT index) override;
+  STDMETHODIMP Swap(UINT a, UINT b) override;
+  STDMETHODIMP Move(UINT from, UINT to) override;
+  STDMETHODIMP IndexOf(LPCWSTR value, UINT* index) override;
+  STDMETHODIMP FindAll(LPCWSTR value, YzIStringArray** indexes) override;
+
+  // For the core when it fills a new array: capacity, and an append that shares the text.
+  HRESULT Reserve(UINT count);
+  UINT Capacity() const { return UINT(items_.capacity()); }
+  HRESULT AddCString(const CStringW& value);
+
+ private:
+  YziStringArray() = default;
+  std::vector<CStringW> items_;
+};
+
+class YziNumberArray final : public ValueObject<YzINumberArray> {
+ public:
+  static YziNumberArray* Create();
+
+  STDMETHODIMP GetAt(UINT index, INT* value) override;
+  STDMETHODIMP SetAt(UINT index, INT value) override;
+  STDMETHODIMP GetCount(UINT* count) override;
+  STDMETHODIMP SetCount(UINT count) override;
+  STDMETHODIMP Add(INT value) override;
+  STDMETHODIMP Insert(UINT index, INT value) override;
+  STDMETHODIMP RemoveAt(UINT index) override;
+  STDMETHODIMP Swap(UINT a, UINT b) override;
+  STDMETHODIMP Move(UINT from, UINT to) override;
+  STDMETHODIMP IndexOf(INT value, UINT* index) override;
+  STDMETHODIMP FindAll(INT value, YzINumberArray** indexes) override;
+
+  HRESULT Reserve(UINT count);
+  UINT Capacity() const { return UINT(items_.capacity()); }
+
+ private:
+  YziNumberArray() = default;
+  std::vector<INT> items_;
+};
+
+class YziArray final : public ValueObject<YzIArray> {
+ public:
+  static YziArray* Create();
+
+  STDMETHODIMP GetAt(UINT index, IUnknown** value) override;
+  STDMETHODIMP SetAt(UINT index, IUnknown* value) override;
+  STDMETHODIMP GetCount(UINT* count) override;
+  STDMETHODIMP SetCount(UINT count) override;
+  STDMETHODIMP Add(IUnknown* value) override;
+  STDMETHODIMP Insert(UINT index, IUnknown* value) override;
+  STDMETHODIMP RemoveAt(UINT index) override;
+  STDMETHODIMP Swap(UINT a, UINT b) override;
+  STDMETHODIMP Move(UINT from, UINT to) override;
+  STDMETHODIMP GetCapacity(UINT* capacity) override;
+  STDMETHODIMP Reserve(UINT count) override;
+
+ private:
+  YziArray() = default;
+  ~YziArray() override;
+  std::vector<IUnknown*> items_;  // one reference of each non-null element
+};
+
+// Calls the callable for each element in order; S_FALSE for an empty array, E_INVALIDARG for
+// none, a failing count as it came. An element that cannot be read is passed as null, empty
+// text or 0.
+HRESULT VisitArray(YzIArray* array, const std::function<void(IUnknown*)>& visit);
+HRESULT VisitArray(YzIArray* array, const std::function<void(IUnknown*, UINT)>& visit);
+HRESULT VisitStringArray(YzIStringArray* array, const std::function<void(const CStringW&)>& visit);
+// Reads every text first, then calls the callable for each.
+HRESULT CollectAndVisitStrings(YzIStringArray* array, const std::function<void(const CStringW&)>& visit);
+HRESULT VisitNumberArray(YzINumberArray* array, const std::function<void(INT)>& visit);
+
+// --- dictionaries ---
+// Ordinal order of the UTF-16 code units, case-sensitive.
+struct OrdinalLess {
+  bool operator()(const CStringW& a, const CStringW& b) const;
+};
+
+class YziStringDictionary final : public ValueObject<YzIStringDictionary> {
+ public:
+  static YziStringDictionary* Create();
+  static RefHolder* CreateHeld();
+  // Two new string arrays with the keys and texts in key order.
+  static HRESULT GetKeysAndValues(YzIStringDictionary* dictionary, YzIStringArray** keys, YzIStringArray** values);
+
+  STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override;
+  STDMETHODIMP SetValue(LPCWSTR key, LPCWSTR value) override;
+  STDMETHODIMP GetCount(INT* count) override;
+  STDMETHODIMP Remove(LPCWSTR key) override;
+  STDMETHODIMP GetKeys(YzIStringArray** keys) override;
+  STDMETHODIMP GetKeysAndValues(YzIStringArray** keys, YzIStringArray** values) override;
+  STDMETHODIMP Merge(YzIStringDictionary* other) override;
+  STDMETHODIMP UpdateExisting(YzIStringDictionary* other) override;
+  STDMETHODIMP AddMissing(YzIStringDictionary* other) override;
+  STDMETHODIMP Clone(YzIStringDictionary** copy) override;
+
+ private:
+  enum class MergeMode { kMerge, kUpdateExisting, kAddMissing };
+  YziStringDictionary() = default;
+  ~YziStringDictionary() override;
+  HRESULT MergeFrom(YzIStringDictionary* other, MergeMode mode);
+  std::map<CStringW, YzIString*, OrdinalLess> entries_;  // one reference of each value
+};
+
+// A new YziStringDictionary with the same texts; null for none or when the source fails.
+YziStringDictionary* CopyStringDictionary(YzIStringDictionary* dictionary);
+// The callable gets each key and text in the order the source lists them; S_FALSE when empty.
+HRESULT ForEachStringDictionaryEntry(YzIStringDictionary* dictionary,
+                                     const std::function<void(const CStringW&, const CStringW&)>& visit);
+// Copies the entries first, then calls the callable in key order.
+HRESULT CollectAndVisitStringDictionary(YzIStringDictionary* dictionary,
+                                        const std::function<void(const CStringW&, const CStringW&)>& visit);
+
+class YziDictionary final : public ValueObject<YzIDictionary> {
+ public:
+  static YziDictionary* Create();
+  static RefHolder* CreateHeld();
+
+  STDMETHODIMP GetValue(LPCWSTR key, IUnknown** value) override;
+  STDMETHODIMP SetValue(LPCWSTR key, IUnknown* value) override;
+  STDMETHODIMP GetCount(INT* count) override;
+  STDMETHODIMP Remove(LPCWSTR key) override;
+  STDMETHODIMP GetKeys(YzIStringArray** keys) override;
+  STDMETHODIMP GetKeysAndValues(YzIStringArray** keys, YzIArray** values) override;
+  STDMETHODIMP Merge(IUnknown* other) override;
+  STDMETHODIMP UpdateExisting(IUnknown* other) override;
+  STDMETHODIMP AddMissing(IUnknown* other) override;
+
+ private:
+  enum class MergeMode { kMerge, kUpdateExisting, kAddMissing };
+  YziDictionary() = default;
+  ~YziDictionary() override;
+  HRESULT MergeFrom(IUnknown* other, MergeMode mode);
+  void Assign(const CStringW& key, IUnknown* value);
+  std::map<CStringW, IUnknown*, OrdinalLess> entries_;  // one reference of each non-null value
+};
+
+// Calls the callable with each key and value in key order; S_FALSE when empty.
+HRESULT VisitDictionary(YzIDictionary* dictionary, const std::function<void(const CStringW&, IUnknown*)>& visit);
+
+// --- native handles ---
+class YziHandle final : public ValueObject<YzIHandle> {
+ public:
+  // An owned handle is destroyed with the object according to its type (a window never is).
+  static YziHandle* Create(HANDLE value, DWORD type, bool owned, HWND window);
+  static YziHandle* CreateWindow(HWND window);
+  static YziHandle* CreateDc(HDC dc, bool owned, HWND window);
+  static YziHandle* CreateBitmap(HBITMAP bitmap, bool owned);
+  static YziHandle* CreateFont(HFONT font, bool owned);
+  static YziHandle* CreateObject(void* gdiplusImage);
+
+  STDMETHODIMP GetValue(HANDLE* value) override;
+  STDMETHODIMP GetType(DWORD* type) override;
+
+ private:
+  YziHandle(HANDLE value, DWORD type, bool owned, HWND window)
+      : value_(value), type_(type), owned_(owned), window_(window) {}
+  ~YziHandle() override;
+  const HANDLE value_;
+  const DWORD type_;
+  const bool owned_;
+  const HWND window_;
+};
+
+class YziStringBuilder final : public ValueObject<YzIStringBuilder> {
+ public:
+  static YziStringBuilder* Create();
+  STDMETHODIMP CreateString(YzIString** out, LPCWSTR text) override;
+
+ private:
+  YziStringBuilder() = default;
+};
+
+class YziHandleBuilder final : public ValueObject<YzIHandleBuilder> {
+ public:
+  static YziHandleBuilder* Create();
+  STDMETHODIMP CreateHandle(YzIHandle** out, HANDLE value, DWORD type, BOOL owned, HWND window) override;
+
+ private:
+  YziHandleBuilder() = default;
+};
+
+class YziMemoryBuilder final : public ValueObject<YzIMemoryBuilder> {
+ public:
+  static YziMemoryBuilder* Create();
+  static RefHolder* CreateHeld();
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP CreateMemory(YzIMemory** out, LPVOID data, ULONG size) override;
+  STDMETHODIMP CreateFromImage(YzIMemory** out, YzIHandle* image, LPCWSTR mimeType) override;
+  // A new owning memory object with the whole stream, read from its start.
+  static HRESULT CreateFromStream(YzIMemory** out, IStream* stream);
+
+ private:
+  YziMemoryBuilder() = default;
+};
+
+// --- text pair ---
+class TextPair final : public ValueObject<YzITextPair> {
+ public:
+  static TextPair* Create();
+
+  STDMETHODIMP GetFirst(YzIString** text) override;
+  STDMETHODIMP GetSecond(YzIString** text) override;
+
+  HRESULT SetFirst(LPCWSTR text);  // null gives the empty text
+  HRESULT SetSecond(LPCWSTR text);
+
+ private:
+  TextPair() = default;
+  CStringW first_;
+  CStringW second_;
+};

@@ -1,0 +1,95 @@
+#include "core_library/ServiceLookup.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "core_library/Contract.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/path.h"
+#include "platform/user.h"
+
+namespace {
+
+// Set once and never released: the service core lives to the end of the process.
+std::atomic<YzIServiceCore*> storedCore{nullptr};
+
+void ShowLookupMessage(const char* text, const char* caption) { MessageBoxA(nullptr, text, caption, MB_OK); }
+
+RefHolder* Hold(IUnknown* object) {
+  if (!object) return nullptr;
+  RefHolder* holder = RefHolder::Create(object);
+  if (!holder) object->Release();
+  return holder;
+}
+
+}  // namespace
+
+void ServiceCoreClient() {
+  WCHAR path[260] = {};
+  GetModuleFileNameW(nullptr, path, 260);
+  PathRemoveFileSpecW(path);
+  WCHAR corePath[260] = {};
+  PathCombineW(corePath, path, u"Core.yx");
+  if (!PathFileExistsW(corePath)) ShowLookupMessage("'Core.yx' is not exists in the same folder!", "WARNING");
+
+  // By bare name, so that the core the host loaded is found again.
+  HMODULE core = LoadLibraryW(u"Core.yx");
+  if (!core) {
+    char text[256];
+    std::snprintf(text, sizeof(text), "Failed LoadLibrary 'Core.yx'! (ErrorCode=%lu)",
+                  static_cast<unsigned long>(GetLastError()));
+    ShowLookupMessage(text, "ERROR");
+    return;
+  }
+  auto getFunction = reinterpret_cast<GetFunctionFunction>(GetProcAddress(core, "GetFunction"));
+  if (!getFunction) {
+    ShowLookupMessage("'Core.yx' is broken! There hasn't GetFunction()!", "ERROR");
+    return;
+  }
+  auto getServiceCore = reinterpret_cast<GetServiceCoreFunction>(getFunction("GetServiceCore"));
+  if (!getServiceCore) {
+    ShowLookupMessage("'Core.yx' is broken! Error in GetFunction()!", "ERROR");
+    return;
+  }
+  YzIServiceCore* found = nullptr;
+  if (FAILED(getServiceCore(&found)) || !found) {
+    ShowLookupMessage("'Core.yx' isn't return ServiceCore...", "ERROR");
+    return;
+  }
+  storedCore = found;
+  found->InitServices();
+}
+
+YzIServiceCore* StoredServiceCore() { return storedCore; }
+
+HRESULT GetServiceByContract(IUnknown** out, const char* contract) {
+  if (!storedCore) ServiceCoreClient();
+  YzIServiceCore* core = storedCore;
+  if (!core) return E_FAIL;
+  UnknownPtr service;
+  core->GetService(contract, core, service.Put());
+  if (!service) return E_NOINTERFACE;
+  return service->QueryInterface(__uuidof(YzIService), reinterpret_cast<void**>(out));
+}
+
+RefHolder* GetServiceHolder(const char* contract) {
+  IUnknown* service = nullptr;
+  GetServiceByContract(&service, contract);
+  return Hold(service);
+}
+
+HRESULT GetPluginByContract(IUnknown** out, const char* contract) {
+  PluginServicePtr plugins = PluginServicePtr::FromHolder(GetServiceHolder(MakeContract("PluginService").c_str()));
+  if (!plugins) return E_FAIL;
+  UnknownPtr plugin;
+  HRESULT hr = plugins->GetPlugin(contract, storedCore, plugin.Put());
+  if (FAILED(hr)) return hr;
+  if (!plugin) return E_FAIL;
+  return plugin->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(out));
+}
+
+RefHolder* GetPluginHolder(const char* contract) {
+  IUnknown* plugin = nullptr;
+  GetPluginByContract(&plugin, contract);
+  return Hold(plugin);
+}

@@ -1,0 +1,365 @@
+#include <new>
+
+#include "core_library/HResultGuard.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "platform/utf16.h"
+
+bool OrdinalLess::operator()(const CStringW& a, const CStringW& b) const {
+  return tw::WideCompare(a.GetString(), b.GetString()) < 0;
+}
+
+namespace {
+
+template <class T>
+RefHolder* HoldNew(T* object) {
+  if (!object) return nullptr;
+  RefHolder* holder = RefHolder::Create(object);
+  if (!holder) object->Release();
+  return holder;
+}
+
+// Keys and values of another dictionary as its own interface lists them.
+struct Entries {
+  UINT count = 0;
+  ComPtr<YzIStringArray> keys;
+  ComPtr<YzIArray> values;              // from a YzIDictionary
+  ComPtr<YzIStringArray> stringValues;  // from a YzIStringDictionary
+
+  CStringW KeyAt(UINT i) const {
+    StringPtr key;
+    if (keys) keys->GetAt(i, key.Put());
+    return GetStringFromInterface(key.Get(), CStringW());
+  }
+};
+
+}  // namespace
+
+// --- YziStringDictionary ---
+YziStringDictionary* YziStringDictionary::Create() { return new (std::nothrow) YziStringDictionary(); }
+RefHolder* YziStringDictionary::CreateHeld() { return HoldNew(Create()); }
+
+YziStringDictionary::~YziStringDictionary() {
+  for (auto& [key, value] : entries_) value->Release();
+}
+
+STDMETHODIMP YziStringDictionary::GetValue(LPCWSTR key, YzIString** value) {
+  if (!key) return E_INVALIDARG;
+  if (!value) return E_POINTER;
+  return GuardHResult([&] {
+    auto it = entries_.find(CStringW(key));
+    if (it == entries_.end()) return E_INVALIDARG;
+    it->second->AddRef();
+    *value = it->second;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziStringDictionary::SetValue(LPCWSTR key, LPCWSTR value) {
+  if (!key || !value) return E_INVALIDARG;
+  return GuardHResult([&] {
+    YziString* string = YziString::FromChars(value);
+    if (!string) return E_OUTOFMEMORY;
+    auto [it, inserted] = entries_.try_emplace(CStringW(key), string);
+    if (!inserted) {
+      YzIString* old = it->second;
+      it->second = string;
+      old->Release();
+    }
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziStringDictionary::GetCount(INT* count) {
+  if (!count) return E_POINTER;
+  *count = INT(entries_.size());
+  return S_OK;
+}
+
+STDMETHODIMP YziStringDictionary::Remove(LPCWSTR key) {
+  if (!key) return E_INVALIDARG;
+  return GuardHResult([&] {
+    auto it = entries_.find(CStringW(key));
+    if (it == entries_.end()) return S_FALSE;
+    YzIString* old = it->second;
+    entries_.erase(it);
+    old->Release();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziStringDictionary::GetKeys(YzIStringArray** keys) {
+  if (!keys) return E_POINTER;
+  return GuardHResult([&] {
+    auto array = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    if (!array) return E_OUTOFMEMORY;
+    if (HRESULT hr = array->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
+    for (auto& [key, value] : entries_)
+      if (HRESULT hr = array->AddCString(key); FAILED(hr)) return hr;
+    *keys = array.Detach();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziStringDictionary::GetKeysAndValues(YzIStringArray** keys, YzIStringArray** values) {
+  if (!keys || !values) return E_POINTER;
+  return GuardHResult([&] {
+    auto keyArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto valueArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    if (!keyArray || !valueArray) return E_OUTOFMEMORY;
+    for (auto& [key, value] : entries_) {
+      if (HRESULT hr = keyArray->AddCString(key); FAILED(hr)) return hr;
+      if (HRESULT hr = valueArray->AddCString(GetStringFromInterface(value, CStringW())); FAILED(hr)) return hr;
+    }
+    *keys = keyArray.Detach();
+    *values = valueArray.Detach();
+    return S_OK;
+  });
+}
+
+HRESULT YziStringDictionary::GetKeysAndValues(YzIStringDictionary* dictionary, YzIStringArray** keys,
+                                              YzIStringArray** values) {
+  if (!dictionary) return E_INVALIDARG;
+  return dictionary->GetKeysAndValues(keys, values);
+}
+
+HRESULT YziStringDictionary::MergeFrom(YzIStringDictionary* other, MergeMode mode) {
+  if (!other) return E_INVALIDARG;
+  return GuardHResult([&] {
+    INT count = 0;
+    if (FAILED(other->GetCount(&count))) count = 0;
+    // The other's texts are read into fresh arrays first, so merging a dictionary into itself
+    // leaves it as it was.
+    ComPtr<YzIStringArray> keys, values;
+    other->GetKeysAndValues(keys.Put(), values.Put());
+    for (INT i = 0; i < count; ++i) {
+      StringPtr key, value;
+      if (keys) keys->GetAt(UINT(i), key.Put());
+      if (values) values->GetAt(UINT(i), value.Put());
+      if (!value) continue;
+      CStringW keyText = GetStringFromInterface(key.Get(), CStringW());
+      auto it = entries_.find(keyText);
+      bool present = it != entries_.end();
+      if ((mode == MergeMode::kUpdateExisting && !present) || (mode == MergeMode::kAddMissing && present)) continue;
+      if (present) {
+        YzIString* old = it->second;
+        it->second = value.Detach();
+        old->Release();
+      } else {
+        entries_.emplace(keyText, value.Get());
+        value.Detach();
+      }
+    }
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziStringDictionary::Merge(YzIStringDictionary* other) { return MergeFrom(other, MergeMode::kMerge); }
+STDMETHODIMP YziStringDictionary::UpdateExisting(YzIStringDictionary* other) {
+  return MergeFrom(other, MergeMode::kUpdateExisting);
+}
+STDMETHODIMP YziStringDictionary::AddMissing(YzIStringDictionary* other) {
+  return MergeFrom(other, MergeMode::kAddMissing);
+}
+
+STDMETHODIMP YziStringDictionary::Clone(YzIStringDictionary** copy) {
+  if (!copy) return E_POINTER;
+  return GuardHResult([&] {
+    auto clone = ComPtr<YziStringDictionary>::Adopt(Create());
+    if (!clone) return E_OUTOFMEMORY;
+    for (auto& [key, value] : entries_) {
+      clone->entries_.emplace(key, value);
+      value->AddRef();
+    }
+    *copy = clone.Detach();
+    return S_OK;
+  });
+}
+
+YziStringDictionary* CopyStringDictionary(YzIStringDictionary* dictionary) {
+  if (!dictionary) return nullptr;
+  auto copy = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  if (!copy) return nullptr;
+  HRESULT hr = ForEachStringDictionaryEntry(dictionary, [&](const CStringW& key, const CStringW& value) {
+    copy->SetValue(key.GetString(), value.GetString());
+  });
+  if (FAILED(hr)) return nullptr;
+  return copy.Detach();
+}
+
+HRESULT ForEachStringDictionaryEntry(YzIStringDictionary* dictionary,
+                                     const std::function<void(const CStringW&, const CStringW&)>& visit) {
+  if (!dictionary) return E_INVALIDARG;
+  INT count = 0;
+  if (HRESULT hr = dictionary->GetCount(&count); FAILED(hr)) return hr;
+  ComPtr<YzIStringArray> keys, values;
+  if (HRESULT hr = dictionary->GetKeysAndValues(keys.Put(), values.Put()); FAILED(hr)) return hr;
+  if (count <= 0) return S_FALSE;
+  for (INT i = 0; i < count; ++i) {
+    StringPtr key, value;
+    keys->GetAt(UINT(i), key.Put());
+    values->GetAt(UINT(i), value.Put());
+    visit(GetStringFromInterface(key.Get(), CStringW()), GetStringFromInterface(value.Get(), CStringW()));
+  }
+  return S_OK;
+}
+
+HRESULT CollectAndVisitStringDictionary(YzIStringDictionary* dictionary,
+                                        const std::function<void(const CStringW&, const CStringW&)>& visit) {
+  std::map<CStringW, CStringW, OrdinalLess> entries;
+  HRESULT hr = ForEachStringDictionaryEntry(
+      dictionary, [&](const CStringW& key, const CStringW& value) { entries.insert_or_assign(key, value); });
+  if (hr != S_OK) return hr;
+  for (auto& [key, value] : entries) visit(key, value);
+  return S_OK;
+}
+
+// --- YziDictionary ---
+YziDictionary* YziDictionary::Create() { return new (std::nothrow) YziDictionary(); }
+RefHolder* YziDictionary::CreateHeld() { return HoldNew(Create()); }
+
+YziDictionary::~YziDictionary() {
+  for (auto& [key, value] : entries_)
+    if (value) value->Release();
+}
+
+STDMETHODIMP YziDictionary::GetValue(LPCWSTR key, IUnknown** value) {
+  if (!key) return E_INVALIDARG;
+  if (!value) return E_POINTER;
+  return GuardHResult([&] {
+    auto it = entries_.find(CStringW(key));
+    if (it == entries_.end()) return E_FAIL;
+    if (it->second) it->second->AddRef();
+    *value = it->second;
+    return S_OK;
+  });
+}
+
+void YziDictionary::Assign(const CStringW& key, IUnknown* value) {
+  auto [it, inserted] = entries_.try_emplace(key, nullptr);
+  if (it->second == value) return;
+  if (value) value->AddRef();
+  IUnknown* old = it->second;
+  it->second = value;
+  if (old) old->Release();
+}
+
+STDMETHODIMP YziDictionary::SetValue(LPCWSTR key, IUnknown* value) {
+  if (!key || !value) return E_INVALIDARG;
+  return GuardHResult([&] {
+    Assign(CStringW(key), value);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziDictionary::GetCount(INT* count) {
+  if (!count) return E_POINTER;
+  *count = INT(entries_.size());
+  return S_OK;
+}
+
+STDMETHODIMP YziDictionary::Remove(LPCWSTR key) {
+  if (!key) return E_INVALIDARG;
+  return GuardHResult([&] {
+    auto it = entries_.find(CStringW(key));
+    if (it == entries_.end()) return S_FALSE;
+    IUnknown* old = it->second;
+    entries_.erase(it);
+    if (old) old->Release();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziDictionary::GetKeys(YzIStringArray** keys) {
+  if (!keys) return E_POINTER;
+  return GuardHResult([&] {
+    auto array = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    if (!array) return E_OUTOFMEMORY;
+    if (HRESULT hr = array->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
+    for (auto& [key, value] : entries_)
+      if (HRESULT hr = array->AddCString(key); FAILED(hr)) return hr;
+    *keys = array.Detach();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziDictionary::GetKeysAndValues(YzIStringArray** keys, YzIArray** values) {
+  if (!keys || !values) return E_POINTER;
+  return GuardHResult([&] {
+    auto keyArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto valueArray = ComPtr<YziArray>::Adopt(YziArray::Create());
+    if (!keyArray || !valueArray) return E_OUTOFMEMORY;
+    if (HRESULT hr = keyArray->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
+    if (HRESULT hr = valueArray->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
+    for (auto& [key, value] : entries_) {
+      if (HRESULT hr = keyArray->AddCString(key); FAILED(hr)) return hr;
+      // A null value keeps its place, so the two lists stay parallel.
+      UINT at = 0;
+      valueArray->GetCount(&at);
+      if (HRESULT hr = value ? valueArray->Add(value) : valueArray->SetCount(at + 1); FAILED(hr)) return hr;
+    }
+    *keys = keyArray.Detach();
+    *values = valueArray.Detach();
+    return S_OK;
+  });
+}
+
+HRESULT YziDictionary::MergeFrom(IUnknown* other, MergeMode mode) {
+  if (!other) return E_INVALIDARG;
+  return GuardHResult([&] {
+    // Either kind of dictionary may be merged in; each is read through its own interface.
+    Entries entries;
+    ComPtr<YzIDictionary> dictionary;
+    ComPtr<YzIStringDictionary> strings;
+    if (SUCCEEDED(other->QueryInterface(__uuidof(YzIDictionary), dictionary.PutVoid())) && dictionary) {
+      INT count = 0;
+      if (FAILED(dictionary->GetCount(&count)) || count < 0) count = 0;
+      entries.count = UINT(count);
+      dictionary->GetKeysAndValues(entries.keys.Put(), entries.values.Put());
+    } else if (SUCCEEDED(other->QueryInterface(__uuidof(YzIStringDictionary), strings.PutVoid())) && strings) {
+      INT count = 0;
+      if (FAILED(strings->GetCount(&count)) || count < 0) count = 0;
+      entries.count = UINT(count);
+      strings->GetKeysAndValues(entries.keys.Put(), entries.stringValues.Put());
+    } else {
+      return E_INVALIDARG;
+    }
+    for (UINT i = 0; i < entries.count; ++i) {
+      UnknownPtr value;
+      if (entries.values) {
+        entries.values->GetAt(i, value.Put());
+      } else if (entries.stringValues) {
+        StringPtr text;
+        entries.stringValues->GetAt(i, text.Put());
+        value = UnknownPtr::Adopt(text.Detach());
+      }
+      CStringW key = entries.KeyAt(i);
+      bool present = entries_.count(key) != 0;
+      if ((mode == MergeMode::kUpdateExisting && !present) || (mode == MergeMode::kAddMissing && present)) continue;
+      Assign(key, value.Get());
+    }
+    return S_OK;
+  });
+}
+
+STDMETHODIMP YziDictionary::Merge(IUnknown* other) { return MergeFrom(other, MergeMode::kMerge); }
+STDMETHODIMP YziDictionary::UpdateExisting(IUnknown* other) { return MergeFrom(other, MergeMode::kUpdateExisting); }
+STDMETHODIMP YziDictionary::AddMissing(IUnknown* other) { return MergeFrom(other, MergeMode::kAddMissing); }
+
+HRESULT VisitDictionary(YzIDictionary* dictionary, const std::function<void(const CStringW&, IUnknown*)>& visit) {
+  if (!dictionary) return E_INVALIDARG;
+  ComPtr<YzIStringArray> keys;
+  ComPtr<YzIArray> values;
+  if (HRESULT hr = dictionary->GetKeysAndValues(keys.Put(), values.Put()); FAILED(hr)) return hr;
+  UINT count = 0;
+  if (HRESULT hr = keys->GetCount(&count); FAILED(hr)) return hr;
+  if (count == 0) return S_FALSE;
+  for (UINT i = 0; i < count; ++i) {
+    StringPtr key;
+    UnknownPtr value;
+    keys->GetAt(i, key.Put());
+    values->GetAt(i, value.Put());
+    visit(GetStringFromInterface(key.Get(), CStringW()), value.Get());
+  }
+  return S_OK;
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ValueTestSupport.h"
+
+namespace {
+
+auto NewStrings(std::initializer_list<const char16_t*> texts) {
+  auto a = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  for (auto t : texts) a->Add(t);
+  return a;
+}
+
+std::vector<INT> NumbersOf(YzINumberArray* a) {
+  std::vector<INT> out;
+  VisitNumberArray(a, [&](INT v) { out.push_back(v); });
+  return out;
+}
+
+TEST(YziArray, SparseSetAtFillsWithNullAndHoldsAReference) {
+  CountedObject x;
+  {
+    auto a = ComPtr<YziArray>::Adopt(YziArray::Create());
+    ASSERT_EQ(a->SetAt(5, &x), S_OK);
+    UINT count = 0;
+    a->GetCount(&count);
+    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(x.refs, 2u);
+    for (UINT i = 0; i < 5; ++i) {
+      UnknownPtr item;
+      EXPECT_EQ(a->GetAt(i, item.Put()), S_OK);
+      EXPECT_FALSE(item);
+    }
+    UnknownPtr last;
+    EXPECT_EQ(a->GetAt(6, last.Put()), E_FAIL);
+    EXPECT_EQ(a->GetAt(5, nullptr), E_POINTER);
+    EXPECT_EQ(a->SetAt(0, nullptr), E_INVALIDARG);
+    a->SetCount(2);
+    EXPECT_EQ(x.refs, 1u);
+    a->Add(&x);
+  }
+  EXPECT_EQ(x.refs, 1u);
+}
+
+TEST(ValueArrays, IndexesAtTheEndOfTheRangeChangeNothing) {
+  // Growing to index + 1 past the largest array would wrap; such writes fail and change nothing.
+  CountedObject x;
+  auto values = ComPtr<YziArray>::Adopt(YziArray::Create());
+  auto texts = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  auto numbers = ComPtr<YziNumberArray>::Adopt(YziNumberArray::Create());
+  for (UINT index : {0xFFFFFFFFu, kYziArrayMaxCount}) {
+    EXPECT_EQ(values->SetAt(index, &x), E_FAIL);
+    EXPECT_EQ(texts->SetAt(index, u"x"), E_FAIL);
+    EXPECT_EQ(numbers->SetAt(index, 1), E_FAIL);
+  }
+  EXPECT_EQ(values->SetCount(kYziArrayMaxCount + 1), E_OUTOFMEMORY);
+  EXPECT_EQ(values->Reserve(0xFFFFFFFFu), E_OUTOFMEMORY);
+  EXPECT_EQ(texts->SetCount(0xFFFFFFFFu), E_OUTOFMEMORY);
+  EXPECT_EQ(numbers->SetCount(0xFFFFFFFFu), E_OUTOFMEMORY);
+  UINT count = 1;
+  values->GetCount(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(x.refs, 1u);
+}
+
+TEST(ValueArrays, InsertMoveAndSwapKeepTheirIndexRules) {
+  const struct {
+    const char* op;
+    UINT a, b;
+    HRESULT hr;
+    std::u16string result;
+  } cases[] = {
+      {"move", 0, 2, S_OK, u"b,c,a"},  {"move", 2, 0, S_OK, u"c,a,b"},   {"move", 1, 1, S_FALSE, u"a,b,c"},
+      {"move", 0, 3, E_FAIL, u"a,b,c"}, {"swap", 0, 2, S_OK, u"c,b,a"},   {"swap", 1, 1, S_FALSE, u"a,b,c"},
+      {"swap", 3, 0, E_FAIL, u"a,b,c"}, {"insert", 3, 0, S_OK, u"a,b,c,x"}, {"insert", 4, 0, E_FAIL, u"a,b,c"},
+      {"insert", 0, 0, S_OK, u"x,a,b,c"}, {"remove", 1, 0, S_OK, u"a,c"},  {"remove", 3, 0, E_FAIL, u"a,b,c"},
+  };
+  for (const auto& c : cases) {
+    auto a = NewStrings({u"a", u"b", u"c"});
+    std::string op = c.op;
+    HRESULT hr = op == "move"     ? a->Move(c.a, c.b)
+                 : op == "swap"   ? a->Swap(c.a, c.b)
+                 : op == "insert" ? a->Insert(c.a, u"x")
+                                  : a->RemoveAt(c.a);
+    EXPECT_EQ(hr, c.hr) << c.op << " " << c.a << " " << c.b;
+    EXPECT_EQ(Joined(a.Get()), c.result) << c.op << " " << c.a << " " << c.b;
+  }
+}
+
+TEST(YziStringArray, FindsTextsOrdinally) {
+  auto a = NewStrings({u"x", u"y", u"x"});
+  ComPtr<YzIStringArray> found;
+  ASSERT_EQ(a->FindAll(u"x", found.Put()), S_OK);
+  EXPECT_EQ(Joined(found.Get()), u"0,2");
+  ComPtr<YzIStringArray> none;
+  EXPECT_EQ(a->FindAll(u"X", none.Put()), S_FALSE);
+  EXPECT_FALSE(none);
+  UINT index = 7;
+  EXPECT_EQ(a->IndexOf(u"X", &index), S_FALSE);
+  EXPECT_EQ(index, 7u);
+  EXPECT_EQ(a->IndexOf(u"y", &index), S_OK);
+  EXPECT_EQ(index, 1u);
+  EXPECT_EQ(a->IndexOf(u"y", nullptr), S_OK);
+  EXPECT_EQ(a->IndexOf(nullptr, &index), E_INVALIDARG);
+  EXPECT_EQ(a->FindAll(u"x", nullptr), E_POINTER);
+  EXPECT_EQ(a->Add(nullptr), E_INVALIDARG);
+}
+
+TEST(YziNumberArray, GrowsWithZerosAndFindsNumbers) {
+  auto a = ComPtr<YziNumberArray>::Adopt(YziNumberArray::Create());
+  a->SetAt(2, -4);
+  a->Add(-4);
+  EXPECT_EQ(NumbersOf(a.Get()), (std::vector<INT>{0, 0, -4, -4}));
+  ComPtr<YzINumberArray> found;
+  ASSERT_EQ(a->FindAll(-4, found.Put()), S_OK);
+  EXPECT_EQ(NumbersOf(found.Get()), (std::vector<INT>{2, 3}));
+  EXPECT_EQ(a->FindAll(9, found.Put()), S_FALSE);
+  UINT index = 0;
+  EXPECT_EQ(a->IndexOf(-4, &index), S_OK);
+  EXPECT_EQ(index, 2u);
+}
+
+TEST(ArrayVisitors, PassEveryElementAndReportEmptyAndMissingArrays) {
+  auto texts = NewStrings({u"p", u"q"});
+  std::u16string seen;
+  EXPECT_EQ(CollectAndVisitStrings(texts.Get(), [&](const CStringW& t) { seen += Std(t); }), S_OK);
+  EXPECT_EQ(seen, u"pq");
+  EXPECT_EQ(VisitStringArray(NewStrings({}).Get(), [](const CStringW&) {}), S_FALSE);
+  EXPECT_EQ(VisitStringArray(nullptr, [](const CStringW&) {}), E_INVALIDARG);
+
+  auto values = ComPtr<YziArray>::Adopt(YziArray::Create());
+  values->SetCount(2);
+  std::vector<UINT> indexes;
+  EXPECT_EQ(VisitArray(values.Get(), [&](IUnknown* item, UINT i) {
+              EXPECT_EQ(item, nullptr);
+              indexes.push_back(i);
+            }),
+            S_OK);
+  EXPECT_EQ(indexes, (std::vector<UINT>{0, 1}));
+
+  auto copy = ComPtr<YziStringArray>::Adopt(YziStringArray::CreateCopy(texts.Get()));
+  EXPECT_EQ(Joined(copy.Get()), u"p,q");
+}
+
+}  // namespace

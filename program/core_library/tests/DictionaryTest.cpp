@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ValueTestSupport.h"
+
+namespace {
+
+auto NewStrings() { return ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create()); }
+auto NewDictionary() { return ComPtr<YziDictionary>::Adopt(YziDictionary::Create()); }
+
+std::u16string KeysOf(YzIStringDictionary* d) {
+  ComPtr<YzIStringArray> keys;
+  d->GetKeys(keys.Put());
+  return Joined(keys.Get());
+}
+std::u16string KeysOf(YzIDictionary* d) {
+  ComPtr<YzIStringArray> keys;
+  d->GetKeys(keys.Put());
+  return Joined(keys.Get());
+}
+std::u16string ValueOf(YzIStringDictionary* d, const char16_t* key) {
+  StringPtr value;
+  if (FAILED(d->GetValue(key, value.Put()))) return u"<absent>";
+  return TextOf(value.Get());
+}
+
+TEST(YziStringDictionary, ListsKeysInOrdinalOrder) {
+  auto d = NewStrings();
+  for (auto key : {u"b", u"B", u"a", u""}) d->SetValue(key, u"v");
+  EXPECT_EQ(KeysOf(d.Get()), u",B,a,b");
+}
+
+TEST(YziStringDictionary, AnswersAbsentKeysAndNullsAsCallersExpect) {
+  auto d = NewStrings();
+  ASSERT_EQ(d->SetValue(u"key", u"one"), S_OK);
+  StringPtr value;
+  EXPECT_EQ(d->GetValue(u"Key", value.Put()), E_INVALIDARG);
+  EXPECT_FALSE(value);
+  EXPECT_EQ(d->GetValue(nullptr, value.Put()), E_INVALIDARG);
+  EXPECT_EQ(d->GetValue(u"key", nullptr), E_POINTER);
+  EXPECT_EQ(d->SetValue(u"key", nullptr), E_INVALIDARG);
+  EXPECT_EQ(ValueOf(d.Get(), u"key"), u"one");
+  EXPECT_EQ(d->Remove(u"none"), S_FALSE);
+  EXPECT_EQ(d->Remove(u"key"), S_OK);
+  INT count = -1;
+  d->GetCount(&count);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(YziStringDictionary, MergesUpdatesAndAddsFromAnother) {
+  auto make = [] {
+    auto d = NewStrings();
+    d->SetValue(u"a", u"1");
+    d->SetValue(u"b", u"2");
+    return d;
+  };
+  auto other = NewStrings();
+  other->SetValue(u"b", u"X");
+  other->SetValue(u"c", u"Y");
+
+  auto merged = make();
+  merged->Merge(other.Get());
+  auto updated = make();
+  updated->UpdateExisting(other.Get());
+  auto added = make();
+  added->AddMissing(other.Get());
+  const struct {
+    YzIStringDictionary* d;
+    std::u16string a, b, c;
+  } cases[] = {
+      {merged.Get(), u"1", u"X", u"Y"},
+      {updated.Get(), u"1", u"X", u"<absent>"},
+      {added.Get(), u"1", u"2", u"Y"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValueOf(c.d, u"a"), c.a);
+    EXPECT_EQ(ValueOf(c.d, u"b"), c.b);
+    EXPECT_EQ(ValueOf(c.d, u"c"), c.c);
+  }
+  EXPECT_EQ(merged->Merge(nullptr), E_INVALIDARG);
+
+  auto self = make();
+  EXPECT_EQ(self->Merge(self.Get()), S_OK);
+  EXPECT_EQ(KeysOf(self.Get()), u"a,b");
+  EXPECT_EQ(ValueOf(self.Get(), u"b"), u"2");
+}
+
+TEST(YziStringDictionary, CloneSharesValuesAndEmptyListsAreEmptyArrays) {
+  auto d = NewStrings();
+  ComPtr<YzIStringArray> keys, values;
+  ASSERT_EQ(d->GetKeysAndValues(keys.Put(), values.Put()), S_OK);
+  UINT count = 9;
+  keys->GetCount(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(d->GetKeysAndValues(keys.Put(), nullptr), E_POINTER);
+
+  d->SetValue(u"k", u"v");
+  ComPtr<YzIStringDictionary> clone;
+  ASSERT_EQ(d->Clone(clone.Put()), S_OK);
+  StringPtr mine, theirs;
+  d->GetValue(u"k", mine.Put());
+  clone->GetValue(u"k", theirs.Put());
+  EXPECT_EQ(mine.Get(), theirs.Get());
+  clone->SetValue(u"k", u"changed");
+  EXPECT_EQ(ValueOf(d.Get(), u"k"), u"v");
+}
+
+TEST(StringDictionaryVisitors, WalkInKeyOrderAndSkipEmptyDictionaries) {
+  auto d = NewStrings();
+  int calls = 0;
+  auto count = [&](const CStringW&, const CStringW&) { ++calls; };
+  EXPECT_EQ(ForEachStringDictionaryEntry(d.Get(), count), S_FALSE);
+  EXPECT_EQ(CollectAndVisitStringDictionary(d.Get(), count), S_FALSE);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ForEachStringDictionaryEntry(nullptr, count), E_INVALIDARG);
+
+  d->SetValue(u"z", u"26");
+  d->SetValue(u"a", u"1");
+  std::u16string seen;
+  EXPECT_EQ(CollectAndVisitStringDictionary(d.Get(), [&](const CStringW& k, const CStringW& v) {
+              seen += Std(k) + u"=" + Std(v) + u";";
+            }),
+            S_OK);
+  EXPECT_EQ(seen, u"a=1;z=26;");
+  auto copy = ComPtr<YziStringDictionary>::Adopt(CopyStringDictionary(d.Get()));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(ValueOf(copy.Get(), u"z"), u"26");
+  EXPECT_EQ(CopyStringDictionary(nullptr), nullptr);
+}
+
+TEST(YziDictionary, HoldsOneReferencePerValueAndReleasesReplacedOnes) {
+  CountedObject first, second;
+  {
+    auto d = NewDictionary();
+    EXPECT_EQ(d->SetValue(u"k", nullptr), E_INVALIDARG);
+    ASSERT_EQ(d->SetValue(u"k", &first), S_OK);
+    EXPECT_EQ(first.refs, 2u);
+    d->SetValue(u"k", &first);
+    EXPECT_EQ(first.refs, 2u);
+    d->SetValue(u"k", &second);
+    EXPECT_EQ(first.refs, 1u);
+    EXPECT_EQ(second.refs, 2u);
+    UnknownPtr value;
+    EXPECT_EQ(d->GetValue(u"none", value.Put()), E_FAIL);
+    EXPECT_EQ(d->Remove(u"none"), S_FALSE);
+  }
+  EXPECT_EQ(second.refs, 1u);
+}
+
+TEST(YziDictionary, ListsParallelKeysAndValues) {
+  auto d = NewDictionary();
+  ComPtr<YzIStringArray> keys;
+  ComPtr<YzIArray> values;
+  ASSERT_EQ(d->GetKeysAndValues(keys.Put(), values.Put()), S_OK);
+  UINT count = 9;
+  values->GetCount(&count);
+  EXPECT_EQ(count, 0u);
+
+  auto one = StringPtr::Adopt(YziString::FromChars(u"1"));
+  auto two = StringPtr::Adopt(YziString::FromChars(u"2"));
+  d->SetValue(u"B", two.Get());
+  d->SetValue(u"a", one.Get());
+  d->SetValue(u"A", one.Get());
+  ASSERT_EQ(d->GetKeysAndValues(keys.Put(), values.Put()), S_OK);
+  EXPECT_EQ(Joined(keys.Get()), u"A,B,a");
+  UnknownPtr at1;
+  values->GetAt(1, at1.Put());
+  EXPECT_EQ(at1.Get(), static_cast<IUnknown*>(two.Get()));
+
+  std::u16string seen;
+  EXPECT_EQ(VisitDictionary(d.Get(), [&](const CStringW& key, IUnknown*) { seen += Std(key); }), S_OK);
+  EXPECT_EQ(seen, u"ABa");
+  EXPECT_EQ(VisitDictionary(NewDictionary().Get(), [](const CStringW&, IUnknown*) {}), S_FALSE);
+}
+
+TEST(YziDictionary, TakesTheEntriesOfEitherKindOfDictionary) {
+  auto d = NewDictionary();
+  auto kept = StringPtr::Adopt(YziString::FromChars(u"kept"));
+  d->SetValue(u"a", kept.Get());
+  auto strings = NewStrings();
+  strings->SetValue(u"a", u"over");
+  strings->SetValue(u"b", u"new");
+  ASSERT_EQ(d->AddMissing(strings.Get()), S_OK);
+  EXPECT_EQ(KeysOf(d.Get()), u"a,b");
+  UnknownPtr a, b;
+  d->GetValue(u"a", a.Put());
+  d->GetValue(u"b", b.Put());
+  EXPECT_EQ(TextOf(a.As<YzIString>().Get()), u"kept");
+  EXPECT_EQ(TextOf(b.As<YzIString>().Get()), u"new");
+
+  EXPECT_EQ(d->Merge(d.Get()), S_OK);
+  EXPECT_EQ(KeysOf(d.Get()), u"a,b");
+  auto other = NewDictionary();
+  other->SetValue(u"c", kept.Get());
+  other->SetValue(u"a", b.Get());
+  ASSERT_EQ(d->UpdateExisting(other.Get()), S_OK);
+  EXPECT_EQ(KeysOf(d.Get()), u"a,b");
+  d->GetValue(u"a", a.Put());
+  EXPECT_EQ(a.Get(), b.Get());
+  EXPECT_EQ(d->Merge(nullptr), E_INVALIDARG);
+}
+
+}  // namespace

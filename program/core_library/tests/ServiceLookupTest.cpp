@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "core_library/Contract.h"
+#include "core_library/ServiceLookup.h"
+#include "platform/kernel/module.h"
+#include "platform/testing/ScriptedBoxes.h"
+
+namespace {
+
+// The test program's folder has no Core.yx; the build's Core.yx is found by the search order
+// (the platform library's folder).
+TEST(ServiceLookup, FirstLookupFindsTheCoreOnceAndWarnsThatItIsNotBesideTheProgram) {
+  tw::testing::ScriptedBoxes boxes;
+  EXPECT_EQ(StoredServiceCore(), nullptr);
+  UnknownPtr service;
+  ASSERT_EQ(GetServiceByContract(service.Put(), MakeContract("PropertyService").c_str()), S_OK);
+  EXPECT_TRUE(service.As<YzIPropertyService>());
+  EXPECT_NE(StoredServiceCore(), nullptr);
+  EXPECT_NE(GetModuleHandleW(u"Core.yx"), nullptr);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].caption, u"WARNING");
+  EXPECT_EQ(boxes.shown()[0].text, u"'Core.yx' is not exists in the same folder!");
+
+  ComPtr<YzIFactoryService> factory = ComPtr<YzIFactoryService>::FromHolder(GetServiceHolder(MakeContract("FactoryService").c_str()));
+  EXPECT_TRUE(factory);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST(ServiceLookup, AContractTheCoreDoesNotKnowGivesNoInterface) {
+  tw::testing::ScriptedBoxes boxes;
+  IUnknown* service = nullptr;
+  EXPECT_EQ(GetServiceByContract(&service, MakeContract("NoSuchService").c_str()), E_NOINTERFACE);
+  EXPECT_EQ(service, nullptr);
+  EXPECT_EQ(GetServiceHolder(MakeContract("TaskService").c_str()), nullptr);
+}
+
+TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {
+  tw::testing::ScriptedBoxes boxes;
+  IUnknown* plugin = nullptr;
+  EXPECT_EQ(GetPluginByContract(&plugin, MakeContract("Client").c_str()), E_FAIL);
+  EXPECT_EQ(plugin, nullptr);
+  EXPECT_EQ(GetPluginHolder(MakeContract("Client").c_str()), nullptr);
+}
+
+}  // namespace
