@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "DirectoryService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
+#include "PluginService.h"
 #include "PropertyService.h"
+#include "WidgetService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 
@@ -29,13 +32,13 @@ struct ServiceRow {
 
 // Registration order, which is also the order of YzEnumService.
 constexpr ServiceRow kServiceRows[] = {
-    {"PluginService", nullptr},
+    {"PluginService", &Make<PluginService>},
     {"GraphicsService", nullptr},
-    {"DirectoryService", nullptr},
+    {"DirectoryService", &Make<DirectoryService>},
     {"GlobalStorageService", &Make<GlobalStorageService>},
     {"PropertyService", &Make<PropertyService>},
     {"EventService", nullptr},
-    {"WidgetService", nullptr},
+    {"WidgetService", &Make<WidgetService>},
     {"GraphicResourceService", nullptr},
     {"ArchiveService", nullptr},
     {"TaskService", nullptr},
