@@ -30,7 +30,7 @@ struct PluginRow {
 constexpr PluginRow kPluginRows[] = {
     {"XmlWidgetManager", nullptr},
     {"TabManager", nullptr},
-    {"DirectoryBuilder", nullptr},
+    {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", nullptr},
     {"ClientProfile", nullptr},
     {"IniProfile", nullptr},

@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveService.h"
 #include "DirectoryService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
 #include "PluginService.h"
 #include "PropertyService.h"
+#include "TranslatorService.h"
 #include "WidgetService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
@@ -40,14 +42,14 @@ constexpr ServiceRow kServiceRows[] = {
     {"EventService", nullptr},
     {"WidgetService", &Make<WidgetService>},
     {"GraphicResourceService", nullptr},
-    {"ArchiveService", nullptr},
+    {"ArchiveService", &Make<ArchiveService>},
     {"TaskService", nullptr},
     {"FaviconManager", nullptr},
     {"HiddenWindowService", nullptr},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},
-    {"TranslatorService", nullptr},
+    {"TranslatorService", &Make<TranslatorService>},
     {"WindowService", nullptr},
 };
 constexpr std::size_t kServiceCount = std::size(kServiceRows);

@@ -18,6 +18,4 @@ core_test_plugin_module(UserPlugins
   "MakeContract(\"UserPlugin\"),MakeContract(\"SharedPlugin\"),MakeContract(\"NullPlugin\")")
 target_compile_definitions(core_services_tests PRIVATE PLUGIN_MODULE_DIR="${plugin_module_dir}")
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TARNWICK_MINIZIP REQUIRED IMPORTED_TARGET minizip)
 target_link_libraries(core_services_tests PRIVATE PkgConfig::TARNWICK_MINIZIP)
