@@ -1,11 +1,10 @@
-// WTL's builder of in-memory dialog templates (each item on a 4-byte boundary). The dialog engine that runs a template belongs to the
-// windows area. A builder belongs to one thread at a time.
+// WTL's builder of in-memory dialog templates (each item on a 4-byte boundary). The dialog
+// engine that runs a template belongs to the windows area. A builder belongs to one thread at a
+// time.
 #pragma once
 
 #include <vector>
-
 #include "platform/base.h"
-
 #include "platform/user/dialog_template.h"
 
 namespace ATL {
