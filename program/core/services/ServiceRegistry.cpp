@@ -10,10 +10,13 @@
 
 #include "ArchiveService.h"
 #include "DirectoryService.h"
+#include "EventService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
+#include "HiddenWindowService.h"
 #include "PluginService.h"
 #include "PropertyService.h"
+#include "TaskService.h"
 #include "TranslatorService.h"
 #include "WidgetService.h"
 #include "core_library/Contract.h"
@@ -39,13 +42,13 @@ constexpr ServiceRow kServiceRows[] = {
     {"DirectoryService", &Make<DirectoryService>},
     {"GlobalStorageService", &Make<GlobalStorageService>},
     {"PropertyService", &Make<PropertyService>},
-    {"EventService", nullptr},
+    {"EventService", &Make<EventService>},
     {"WidgetService", &Make<WidgetService>},
     {"GraphicResourceService", nullptr},
     {"ArchiveService", &Make<ArchiveService>},
-    {"TaskService", nullptr},
+    {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
-    {"HiddenWindowService", nullptr},
+    {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},
