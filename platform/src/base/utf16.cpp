@@ -356,10 +356,10 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
     }
     const CharT conv = *p;
     const bool left = flags.find('-') != std::string::npos;
-    std::string spec(1, '%');
-    spec += flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string conversion(1, '%');
+    conversion += flags;
+    if (width >= 0) conversion += std::to_string(width);
+    if (precision >= 0) conversion += "." + std::to_string(precision);
     char buffer[512];
     switch (conv) {
       case CharT('d'):
@@ -369,8 +369,8 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
       case CharT('x'):
       case CharT('X'): {
         const bool isSigned = conv == CharT('d') || conv == CharT('i');
-        spec += "ll";
-        spec.push_back(char(conv));
+        conversion += "ll";
+        conversion.push_back(char(conv));
         long long sv = 0;
         unsigned long long uv = 0;
         switch (size) {
@@ -401,9 +401,9 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
             break;
         }
         if (isSigned)
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), sv);
+          std::snprintf(buffer, sizeof buffer, conversion.c_str(), sv);
         else
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), uv);
+          std::snprintf(buffer, sizeof buffer, conversion.c_str(), uv);
         AppendAscii(out, buffer);
         break;
       }
@@ -415,9 +415,9 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
       case CharT('G'):
       case CharT('a'):
       case CharT('A'): {
-        spec.push_back(char(conv));
+        conversion.push_back(char(conv));
         double v = size == kLongDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), v);
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), v);
         AppendAscii(out, buffer);
         break;
       }

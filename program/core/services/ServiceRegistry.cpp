@@ -8,14 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveService.h"
+#include "DirectoryService.h"
 #include "EventService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
 #include "GraphicResourceService.h"
 #include "GraphicsService.h"
 #include "HiddenWindowService.h"
+#include "PluginService.h"
 #include "PropertyService.h"
 #include "TaskService.h"
+#include "TranslatorService.h"
+#include "WidgetService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 
@@ -34,22 +39,22 @@ struct ServiceRow {
 
 // Registration order, which is also the order of YzEnumService.
 constexpr ServiceRow kServiceRows[] = {
-    {"PluginService", nullptr},
+    {"PluginService", &Make<PluginService>},
     {"GraphicsService", &Make<GraphicsService>},
-    {"DirectoryService", nullptr},
+    {"DirectoryService", &Make<DirectoryService>},
     {"GlobalStorageService", &Make<GlobalStorageService>},
     {"PropertyService", &Make<PropertyService>},
     {"EventService", &Make<EventService>},
-    {"WidgetService", nullptr},
+    {"WidgetService", &Make<WidgetService>},
     {"GraphicResourceService", &Make<GraphicResourceService>},
-    {"ArchiveService", nullptr},
+    {"ArchiveService", &Make<ArchiveService>},
     {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
     {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},
-    {"TranslatorService", nullptr},
+    {"TranslatorService", &Make<TranslatorService>},
     {"WindowService", nullptr},
 };
 constexpr std::size_t kServiceCount = std::size(kServiceRows);
