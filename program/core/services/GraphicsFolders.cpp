@@ -1,24 +1,24 @@
 #include "GraphicsFolders.h"
 
-#include <utility>
+#include <algorithm>
 
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIDirectoryService.h"
 #include "platform/kernel/path.h"
 
-namespace {
-
-FolderSource& Source() {
-  static FolderSource source;
-  return source;
-}
-
-}  // namespace
-
 FolderLookup LookUpFolder(const char16_t* key, std::u16string* path) {
-  if (Source()) return Source()(key, path);
-  return FolderLookup::kNoDirectoryService;
+  UnknownPtr service;
+  if (FAILED(GetServiceByContract(service.Put(), MakeContract("DirectoryService").c_str())))
+    return FolderLookup::kNoDirectoryService;
+  ComPtr<YzIDirectoryService> directories = service.As<YzIDirectoryService>();
+  if (!directories) return FolderLookup::kNoDirectoryService;
+  StringPtr value;
+  if (FAILED(directories->GetPath(key, value.Put())) || !value) return FolderLookup::kUnknownFolder;
+  *path = GetStdStringFromInterface(value.Get(), u"");
+  return FolderLookup::kFound;
 }
-
-void SetFolderSource(FolderSource source) { Source() = std::move(source); }
 
 std::u16string JoinPath(const std::u16string& folder, const std::u16string& component) {
   WCHAR buffer[MAX_PATH];

@@ -1,9 +1,7 @@
 // The folders of DirectoryService that the graphics services read, and the joining of names to
-// them. The lookup sits behind one replaceable source so that tests can give a profile of their
-// own. UI thread.
+// them. UI thread.
 #pragma once
 
-#include <functional>
 #include <string>
 
 enum class FolderLookup {
@@ -14,10 +12,6 @@ enum class FolderLookup {
 
 FolderLookup LookUpFolder(const char16_t* key, std::u16string* path);
 
-using FolderSource = std::function<FolderLookup(const char16_t* key, std::u16string* path)>;
-// Replaces where folders come from; an empty source restores DirectoryService.
-void SetFolderSource(FolderSource source);
-
-// `folder` with each component appended by the platform's path join, canonicalised; empty when
+// `folder` with `component` appended by the platform's path join, canonicalised; empty when
 // the result would not fit a path buffer.
 std::u16string JoinPath(const std::u16string& folder, const std::u16string& component);

@@ -40,7 +40,8 @@ class GraphicResourceServiceTest : public ::testing::Test {
   std::string User(const std::string& relative) { return folders_.Path("user/" + relative); }
   std::string Base(const std::string& relative) { return folders_.Path("base/" + relative); }
 
-  TestFolders folders_;
+  TestServiceCore core_;
+  TestFolders folders_{core_};
   std::u16string user_, base_;
   ResourceServicePtr service_;
 };
@@ -122,7 +123,7 @@ TEST_F(GraphicResourceServiceTest, SkinAndMenuAddressesFailWithoutTheirFolders) 
   EXPECT_EQ(PathOf(u"skin://a.png"), Base("default/a.png"));
   EXPECT_EQ(PathOf(u"menu://main/tab.xml"), "<failed>");
 
-  SetFolderSource([](const char16_t*, std::u16string*) { return FolderLookup::kNoDirectoryService; });
+  folders_.Detach();
   StringPtr path;
   EXPECT_EQ(service_->GetResourcePath(u"skin://a.png", path.Put(), 0), E_FAIL);
   EXPECT_EQ(service_->GetResourcePath(u"menu://a.xml", path.Put(), 0), E_FAIL);
@@ -223,7 +224,6 @@ class GraphicResourceImageTest : public GraphicResourceServiceTest {
   }
 
   tw::testing::VirtualClock clock_;
-  TestServiceCore core_;
   EventService* events_ = nullptr;
   ComPtr<YzIEventListener> listener_;
   std::vector<std::u16string> heard_;
@@ -331,7 +331,7 @@ TEST_F(GraphicResourceImageTest, AlphaValuesOtherThanTwoHexadecimalDigitsAreRefu
   EXPECT_EQ(service_->GetImage(u"skin://missing.png?alpha=80", image.Put()), E_INVALIDARG);
   EXPECT_EQ(heard_.size(), 2u);
 
-  SetFolderSource([](const char16_t*, std::u16string*) { return FolderLookup::kNoDirectoryService; });
+  folders_.Detach();
   EXPECT_EQ(service_->GetImage(u"skin://a.png?alpha=80", image.Put()), E_FAIL);
 }
 

@@ -11,24 +11,19 @@
 #include <map>
 #include <string>
 
-#include "GraphicsFolders.h"
+#include "ServiceTestSupport.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/DibImage.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
-// Folders by DirectoryService key under one temporary folder; unknown keys answer as
-// DirectoryService does.
-class TestFolders {
+// DirectoryService for the test: folders by key under one temporary folder, registered with
+// the test's service core; unknown keys answer as DirectoryService does.
+class TestFolders final : public YzIDirectoryService, public YzIService {
  public:
-  TestFolders() {
-    SetFolderSource([this](const char16_t* key, std::u16string* path) {
-      auto it = folders_.find(key);
-      if (it == folders_.end()) return FolderLookup::kUnknownFolder;
-      *path = it->second;
-      return FolderLookup::kFound;
-    });
-  }
-  ~TestFolders() { SetFolderSource({}); }
+  explicit TestFolders(TestServiceCore& core) : core_(core) { Attach(); }
+  ~TestFolders() { core_.Remove("DirectoryService"); }
   TestFolders(const TestFolders&) = delete;
   TestFolders& operator=(const TestFolders&) = delete;
 
@@ -40,8 +35,42 @@ class TestFolders {
   }
   void Remove(const char16_t* key) { folders_.erase(key); }
   std::string Path(const std::string& relative) const { return dir_.path() + "/" + relative; }
+  // Takes the service away from the service core, and back.
+  void Detach() { core_.Remove("DirectoryService"); }
+  void Attach() { core_.Add("DirectoryService", static_cast<YzIDirectoryService*>(this)); }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDirectoryService)) {
+      *out = static_cast<YzIDirectoryService*>(this);
+    } else if (iid == __uuidof(YzIService)) {
+      *out = static_cast<YzIService*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString** version) override {
+    *version = YziString::FromChars(u"3.0.0");
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
+    auto it = key ? folders_.find(key) : folders_.end();
+    if (it == folders_.end()) return E_INVALIDARG;
+    *path = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override {
+    folders_[key] = path;
+    return S_OK;
+  }
+  STDMETHODIMP RemovePath(LPCWSTR key) override { return folders_.erase(key) ? S_OK : S_FALSE; }
 
  private:
+  TestServiceCore& core_;
   tw::testing::ScopedTempDir dir_;
   std::map<std::u16string, std::u16string> folders_;
 };
