@@ -105,7 +105,13 @@ HRESULT FontObject::Init(LPCWSTR face, float size, DWORD color, bool bold, bool 
     font.lfHeight = size != 0 ? LONG(size) : LONG(ScaleByDpi(14));
   } else {
     GetSystemFontSource().readIconTitleFont(&font);
-    font.lfHeight = size != 0 ? LONG(size) : LONG(MultiplyDivide(font.lfHeight, GetScreenDpi(), GetRawScreenDpi()));
+    // A DPI fixed before the screen was ever read leaves the raw DPI unknown (0): the
+    // icon-title height is then kept rather than divided by zero into a one-pixel font.
+    if (size != 0) {
+      font.lfHeight = LONG(size);
+    } else if (GetRawScreenDpi() != 0) {
+      font.lfHeight = LONG(MultiplyDivide(font.lfHeight, GetScreenDpi(), GetRawScreenDpi()));
+    }
   }
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfItalic = italic ? 1 : 0;
