@@ -378,6 +378,5 @@ void GraphicsService::DropCachedImage(const std::u16string& key, CachedImage* im
   // A dropped entry gives up its place, so that the list stays one place per live key.
   recency_.erase(it->second.place);
   images_.erase(it);
-  (void)image;
   if (!keepReference) stored->Release();
 }

@@ -40,7 +40,8 @@ class GraphicsService final : public CoreService<YzIGraphicsService> {
   // Stores `image` (taking a reference) as the most recently used entry, replacing the key's
   // old image, and drops the least recently used entry beyond the limit.
   void PutCachedImage(const std::u16string& key, CachedImage* image);
-  // Removes the key's entry; its reference is released unless the caller keeps it.
+  // Removes the key's entry (`image` is its image as the caller found it); the cache's
+  // reference is released unless the caller takes it over.
   void DropCachedImage(const std::u16string& key, CachedImage* image, bool keepReference);
 
   std::size_t CachedImageCount() const { return images_.size(); }

@@ -12,16 +12,9 @@
 
 #include "core_library/DibImage.h"
 #include "core_library/RefHolder.h"
+#include "core_library/YzIImageObject.h"
 #include "platform/com/unknown.h"
 #include "platform/gdi.h"
-
-// What every image object answers; it has no operations of its own, the core reads it through
-// the accessors below.
-class YzIImageObject : public IUnknown {};
-TW_DECLARE_INTERFACE_ID(YzIImageObject, "0D8937A4-C762-44FA-A9DF-D91EA0CA754D")
-// The second id an ImageRef answers, with the same object: how the core tells its own image
-// objects from look-alikes before it reaches inside them.
-inline constexpr IID kImageRefInterfaceId = tw::GuidFromText("79B68AD6-C499-4476-BFDA-810B02002C66");
 
 class CachedImage final : public IUnknown {
  public:

@@ -2,7 +2,7 @@
 // user-interface fonts) and the font object it makes. UI thread only.
 #pragma once
 
-#include "core_library/ImageObject.h"
+#include "core_library/YzIImageObject.h"
 #include "core_library/YzIValueObjects.h"
 
 // The render layer's renderer, declared with the widget documents it paints.
