@@ -61,10 +61,16 @@ std::u16string MakeScaledCopy(const std::u16string& found, int percent, int foun
   if (percent == foundScale) return found;
   const std::u16string copy = tw::WideFormat(u"%s@x%d.png", found.c_str(), percent);
   if (!FileExists(copy)) {
-    // A copy that cannot be written is not reported: the name is answered all the same.
+    // A copy that cannot be written is not reported: the name is answered all the same. It is
+    // written under a scratch name and renamed into place, because a copy on disk is reused
+    // as it is and one cut short would never be made again.
     DibImage image;
-    if (SUCCEEDED(image.LoadFile(found.c_str())))
-      image.SaveFile(copy.c_str(), u"image/png", image.width * percent / 100, image.height * percent / 100);
+    const std::u16string scratch = copy + u".part";
+    if (SUCCEEDED(image.LoadFileDirect(found.c_str())) &&
+        SUCCEEDED(image.SaveFile(scratch.c_str(), u"image/png", image.width * percent / 100,
+                                 image.height * percent / 100)) &&
+        !MoveFileExW(scratch.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING))
+      DeleteFileW(scratch.c_str());
   }
   return copy;
 }
@@ -213,6 +219,7 @@ STDMETHODIMP GraphicResourceService::GetImage(LPCWSTR urlText, IUnknown** out) {
         *out = UnknownPtr(it->second.object).Detach();
         return S_OK;
       }
+      UnknownPtr expired = std::move(it->second.object);
       cache_.erase(it);
     }
 

@@ -202,10 +202,9 @@ STDMETHODIMP GraphicsService::LoadImage(LPCWSTR path, UINT lifetime, YzIImageObj
     // A plain lookup: a file decodes once while its entry lives, stale or not.
     auto it = images_.find(path);
     if (it != images_.end()) return WrapImage(it->second.image, out);
-    ComPtr<IUnknown> owner;
     CachedImage* image = CachedImage::Create(path, LocalTimeAfter(lifetime));
     if (!image) return E_OUTOFMEMORY;
-    owner = UnknownPtr::Adopt(image);
+    UnknownPtr owner = UnknownPtr::Adopt(image);
     if (FAILED(image->Image().LoadFileDirect(path))) return E_FAIL;
     PutCachedImage(path, image);
     return WrapImage(image, out);

@@ -57,6 +57,7 @@ TEST_F(GraphicResourceServiceTest, ScaledSkinPictureIsWrittenOnceBesideTheUserSk
   ASSERT_EQ(scaled.LoadFileDirect(tw::Utf8ToUtf16(copy).c_str()), S_OK);
   EXPECT_EQ(scaled.width, 6);
   EXPECT_EQ(scaled.height, 3);
+  EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
 
   // A copy on disk is reused as it is.
   WriteText(copy, "kept");
@@ -94,6 +95,14 @@ TEST_F(GraphicResourceServiceTest, SkinLookupTriesTheTargetScaleThen125Then100In
     const std::string expected = c.expected == "<failed>" ? c.expected : folders_.Path(c.expected);
     EXPECT_EQ(PathOf(u"skin://a.png"), expected) << c.dpi << " " << c.files.front();
   }
+}
+
+TEST_F(GraphicResourceServiceTest, ADamagedPictureGetsNoScaledCopyButItsNameAllTheSame) {
+  WriteText(User("default/a.png"), "not a picture");
+  SetScreenDpiOverride(144);
+  EXPECT_EQ(PathOf(u"skin://a.png"), User("default/a.png@x150.png"));
+  EXPECT_FALSE(std::filesystem::exists(User("default/a.png@x150.png")));
+  EXPECT_FALSE(std::filesystem::exists(User("default/a.png@x150.png.part")));
 }
 
 TEST_F(GraphicResourceServiceTest, OnlyPngPicturesGetScaledCopies) {
