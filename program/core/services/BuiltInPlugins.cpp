@@ -33,7 +33,7 @@ constexpr PluginRow kPluginRows[] = {
     {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", nullptr},
     {"ClientProfile", nullptr},
-    {"IniProfile", nullptr},
+    {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", nullptr},
     {"EventReflector", nullptr},
     {"OptionDialog", nullptr},
