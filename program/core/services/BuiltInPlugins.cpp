@@ -44,7 +44,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ForwardBackButton", nullptr},
     {"Client", nullptr},
     {"PanelWidget", nullptr},
-    {"ExtensionManager", nullptr},
+    {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", nullptr},
     {"SecurityStatusItem", nullptr},
     {"PageDataManager", nullptr},
