@@ -212,7 +212,8 @@ TEST(BuiltInPluginTable, ListsTheBuiltPluginsInTableOrderAndMakesANewObjectEachT
   const char* const* contracts = nullptr;
   ASSERT_EQ(enumPlugin(&count, &contracts), S_OK);
   std::vector<std::string> listed(contracts, contracts + count);
-  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("ThemeManager")}));
+  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("IniProfile"), MakeContract("ExtensionManager"),
+                                               MakeContract("ThemeManager")}));
   EXPECT_EQ(enumPlugin(nullptr, &contracts), E_INVALIDARG);
 
   UnknownPtr a, b;
