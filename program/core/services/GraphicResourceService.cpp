@@ -156,11 +156,13 @@ STDMETHODIMP GraphicResourceService::RegisterResourceProvider(LPCWSTR scheme, Yz
 
 STDMETHODIMP GraphicResourceService::UnregisterResourceProvider(LPCWSTR scheme) {
   if (!scheme) return E_INVALIDARG;
-  auto it = providers_.find(scheme);
-  if (it == providers_.end()) return S_FALSE;
-  ComPtr<YzIGraphicResourceProvider> provider = std::move(it->second);
-  providers_.erase(it);
-  return S_OK;
+  return GuardHResult([&] {
+    auto it = providers_.find(scheme);
+    if (it == providers_.end()) return S_FALSE;
+    ComPtr<YzIGraphicResourceProvider> provider = std::move(it->second);
+    providers_.erase(it);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP GraphicResourceService::GetResourcePath(LPCWSTR urlText, YzIString** out, BYTE flag) {
@@ -318,11 +320,13 @@ void GraphicResourceService::DropExpired(DWORD now) {
 
 STDMETHODIMP GraphicResourceService::RemoveCachedImage(LPCWSTR key) {
   if (!key) return E_INVALIDARG;
-  auto it = cache_.find(key);
-  if (it == cache_.end()) return S_FALSE;
-  UnknownPtr object = std::move(it->second.object);
-  cache_.erase(it);
-  return S_OK;
+  return GuardHResult([&] {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return S_FALSE;
+    UnknownPtr object = std::move(it->second.object);
+    cache_.erase(it);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP GraphicResourceService::ClearAll() {

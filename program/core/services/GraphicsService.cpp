@@ -319,10 +319,12 @@ HRESULT GraphicsService::GetFontEx(bool message, BYTE bold, BYTE italic, BYTE un
 
 STDMETHODIMP GraphicsService::RemoveImage(LPCWSTR key) {
   if (!key) return E_INVALIDARG;
-  auto it = images_.find(key);
-  if (it == images_.end()) return S_FALSE;
-  DropCachedImage(key, it->second.image, false);
-  return S_OK;
+  return GuardHResult([&] {
+    auto it = images_.find(key);
+    if (it == images_.end()) return S_FALSE;
+    DropCachedImage(key, it->second.image, false);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP GraphicsService::ClearCaches() {
