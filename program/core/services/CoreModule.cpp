@@ -7,6 +7,7 @@
 #include "ServiceRegistry.h"
 #include "ThreadHooks.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/ServiceLookup.h"
 #include "platform/com/unknown.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
@@ -37,6 +38,10 @@ __attribute__((constructor)) void AttachCore() {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0xFFFF};
   InitCommonControlsEx(&controls);
   tw::AddThreadObserver(&threadHookObserver);
+  // The core's own lookups go to its own service core: services that look others up while
+  // the registry creates them must not load the module again to find it.
+  serviceCore = ServiceCore::Create();
+  SetStoredServiceCore(serviceCore);
 }
 
 __attribute__((destructor)) void DetachCore() {

@@ -8,9 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveService.h"
+#include "DirectoryService.h"
+#include "EventService.h"
 #include "FactoryService.h"
 #include "GlobalStorageService.h"
+#include "GraphicResourceService.h"
+#include "GraphicsService.h"
+#include "HiddenWindowService.h"
+#include "PluginService.h"
 #include "PropertyService.h"
+#include "TaskService.h"
+#include "TranslatorService.h"
+#include "WidgetService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 
@@ -29,22 +39,22 @@ struct ServiceRow {
 
 // Registration order, which is also the order of YzEnumService.
 constexpr ServiceRow kServiceRows[] = {
-    {"PluginService", nullptr},
-    {"GraphicsService", nullptr},
-    {"DirectoryService", nullptr},
+    {"PluginService", &Make<PluginService>},
+    {"GraphicsService", &Make<GraphicsService>},
+    {"DirectoryService", &Make<DirectoryService>},
     {"GlobalStorageService", &Make<GlobalStorageService>},
     {"PropertyService", &Make<PropertyService>},
-    {"EventService", nullptr},
-    {"WidgetService", nullptr},
-    {"GraphicResourceService", nullptr},
-    {"ArchiveService", nullptr},
-    {"TaskService", nullptr},
+    {"EventService", &Make<EventService>},
+    {"WidgetService", &Make<WidgetService>},
+    {"GraphicResourceService", &Make<GraphicResourceService>},
+    {"ArchiveService", &Make<ArchiveService>},
+    {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
-    {"HiddenWindowService", nullptr},
+    {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},
-    {"TranslatorService", nullptr},
+    {"TranslatorService", &Make<TranslatorService>},
     {"WindowService", nullptr},
 };
 constexpr std::size_t kServiceCount = std::size(kServiceRows);

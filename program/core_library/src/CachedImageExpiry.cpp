@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core_library/ImageObject.h"
 #include "platform/kernel.h"
 
 bool IsCachedImageExpired(const boost::posix_time::ptime& expiry) {
@@ -17,3 +18,5 @@ bool IsCachedImageExpired(const boost::posix_time::ptime& expiry) {
     return false;
   }
 }
+
+bool IsCachedImageExpired(const CachedImage& image) { return IsCachedImageExpired(image.Expiry()); }

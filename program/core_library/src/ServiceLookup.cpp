@@ -62,6 +62,8 @@ void ServiceCoreClient() {
 
 YzIServiceCore* StoredServiceCore() { return storedCore; }
 
+void SetStoredServiceCore(YzIServiceCore* core) { storedCore = core; }
+
 HRESULT GetServiceByContract(IUnknown** out, const char* contract) {
   if (!storedCore) ServiceCoreClient();
   YzIServiceCore* core = storedCore;

@@ -31,7 +31,7 @@ TEST(ServiceLookup, AContractTheCoreDoesNotKnowGivesNoInterface) {
   IUnknown* service = nullptr;
   EXPECT_EQ(GetServiceByContract(&service, MakeContract("NoSuchService").c_str()), E_NOINTERFACE);
   EXPECT_EQ(service, nullptr);
-  EXPECT_EQ(GetServiceHolder(MakeContract("TaskService").c_str()), nullptr);
+  EXPECT_EQ(GetServiceHolder(MakeContract("XmlService").c_str()), nullptr);
 }
 
 TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {

@@ -7,3 +7,7 @@
 // True when `expiry` lies before the current local time; false when the clock cannot be read
 // as a date and time.
 bool IsCachedImageExpired(const boost::posix_time::ptime& expiry);
+
+class CachedImage;
+// The same for a cache entry's own expiry.
+bool IsCachedImageExpired(const CachedImage& image);

@@ -13,6 +13,8 @@
 #include "platform/com.h"
 #include "platform/gdi.h"
 
+class YzIMemory;
+
 class DibImage {
  public:
   DibImage();
@@ -33,6 +35,9 @@ class DibImage {
   HRESULT LoadFileDirect(const WCHAR* path);
   // Encoded image bytes (PNG, JPEG, GIF, BMP, ICO).
   void LoadMemory(const void* data, std::size_t size);
+  // The bytes of a memory value object; a null object or one whose size cannot be read loads
+  // nothing (a 1 x 1 transparent image).
+  void LoadMemory(YzIMemory* memory);
   // Decodes from the stream's current position; a null stream does nothing.
   void LoadStream(IStream* stream);
   HRESULT LoadStreamDirect(IStream* stream);
@@ -45,6 +50,8 @@ class DibImage {
   // pixels at its right and bottom, cropped to the target's proportions (centred horizontally,
   // from the top) with `crop`, else scaled to the target's width keeping its proportions.
   HRESULT SaveStream(std::vector<BYTE>* out, const WCHAR* mimeType, int width, int height, bool crop, int inset);
+  // The same, handed out as a new memory value object (E_POINTER for a null out).
+  HRESULT SaveStream(YzIMemory** out, const WCHAR* mimeType, int width, int height, bool crop, int inset);
 
   // Sets every pixel of the rectangle, cut to the image, to `pixel`. Always true.
   static bool FillRect(DibImage* image, int x, int y, int width, int height, DWORD pixel);

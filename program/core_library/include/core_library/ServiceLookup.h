@@ -14,6 +14,9 @@
 void ServiceCoreClient();
 // The stored service core, without a reference of its own; null while none is stored.
 YzIServiceCore* StoredServiceCore();
+// Stores a service core that the caller already has at hand (a test's own, for example). It is
+// borrowed: the caller keeps it alive while lookups may use it, and null forgets it.
+void SetStoredServiceCore(YzIServiceCore* core);
 
 // The service's YzIService in *out (a new reference). E_FAIL when no service core can be had,
 // E_NOINTERFACE when the core gives no object; *out is left untouched on these failures.

@@ -1,0 +1,157 @@
+#include "BuiltInPlugins.h"
+
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core_library/Contract.h"
+#include "core_library/HResultGuard.h"
+
+// Factories of the built-in plug-ins: a new object with one reference, or null when it could not
+// be allocated.
+IUnknown* CreateDirectoryBuilder();
+IUnknown* CreateIniProfile();
+IUnknown* CreateExtensionManager();
+IUnknown* CreateThemeManager();
+
+#define CORE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using Factory = IUnknown* (*)();
+
+struct PluginRow {
+  const char* name;
+  Factory make;  // null while the plug-in is not built: its contract is not in the table yet
+};
+
+// The table's order. "DockManager" stands twice with the same factory.
+constexpr PluginRow kPluginRows[] = {
+    {"XmlWidgetManager", nullptr},
+    {"TabManager", nullptr},
+    {"DirectoryBuilder", &CreateDirectoryBuilder},
+    {"XmlWidgetPopup", nullptr},
+    {"ClientProfile", nullptr},
+    {"IniProfile", &CreateIniProfile},
+    {"TabBarWidget", nullptr},
+    {"EventReflector", nullptr},
+    {"OptionDialog", nullptr},
+    {"BookmarkBar", nullptr},
+    {"CabinetBarWidget", nullptr},
+    {"BrowserManager", nullptr},
+    {"BookmarkDialog", nullptr},
+    {"ForwardBackButton", nullptr},
+    {"Client", nullptr},
+    {"PanelWidget", nullptr},
+    {"ExtensionManager", &CreateExtensionManager},
+    {"BrowserAreaWidget", nullptr},
+    {"SecurityStatusItem", nullptr},
+    {"PageDataManager", nullptr},
+    {"StatusTextBar", nullptr},
+    {"ActionManager", nullptr},
+    {"MenuBarWidget", nullptr},
+    {"InputHandler", nullptr},
+    {"ClientWidgetFactory", nullptr},
+    {"DockManager", nullptr},
+    {"AboutDialog", nullptr},
+    {"LicenseDialog", nullptr},
+    {"UpdateDialog", nullptr},
+    {"EditWidget", nullptr},
+    {"BasicToolBarManager", nullptr},
+    {"AssociationManager", nullptr},
+    {"UriAction", nullptr},
+    {"OmbrixPass", nullptr},
+    {"RssManager", nullptr},
+    {"BookmarkManagerV3", nullptr},
+    {"HistoryManager", nullptr},
+    {"FullScreenAddressBar", nullptr},
+    {"SearchEngineManager", nullptr},
+    {"WindowOrderManager", nullptr},
+    {"ImporterPlugin", nullptr},
+    {"ClipboardViewer", nullptr},
+    {"TasktrayPlugin", nullptr},
+    {"AddressManager", nullptr},
+    {"SearchManager", nullptr},
+    {"ThemeManager", &CreateThemeManager},
+    {"FaviconManagerV3", nullptr},
+    {"DockManager", nullptr},
+    {"ActionImpl", nullptr},
+    {"ChromiumEngine", nullptr},
+    {"ConfirmDialogPlugin", nullptr},
+    {"InformationBarWidget", nullptr},
+    {"ChromiumExtensionBarWidget", nullptr},
+    {"HeadlineOptionDialog", nullptr},
+    {"ActionBarWidget", nullptr},
+    {"UserAgentManager", nullptr},
+    {"UserAgentPlugin", nullptr},
+    {"UriHistoryManager", nullptr},
+    {"SearchHistoryManager", nullptr},
+    {"SuggestPlugin", nullptr},
+    {"RefreshStopButton", nullptr},
+    {"PopupFrameManager", nullptr},
+    {"AddressButtonWidget", nullptr},
+    {"PortalFieldPlugin", nullptr},
+    {"PortalFieldWidget", nullptr},
+    {"SiteUpdatesManager", nullptr},
+    {"CabinetManager", nullptr},
+};
+static_assert(std::size(kPluginRows) == 67);
+
+// Made once and kept to the end of the process: the list points into the contracts, and
+// callers keep the list.
+struct PluginTable {
+  std::vector<std::string> contracts;  // one per built row, in table order
+  std::vector<const char*> list;
+  std::unordered_map<std::string, Factory> factories;
+};
+
+PluginTable& Table() {
+  static PluginTable& table = *[] {
+    auto* made = new PluginTable;
+    for (const PluginRow& row : kPluginRows) {
+      if (row.make) made->contracts.push_back(MakeContract(row.name));
+    }
+    std::size_t next = 0;
+    for (const PluginRow& row : kPluginRows) {
+      if (!row.make) continue;
+      const std::string& contract = made->contracts[next++];
+      made->list.push_back(contract.c_str());
+      made->factories[contract] = row.make;
+    }
+    return made;
+  }();
+  return table;
+}
+
+}  // namespace
+
+namespace BuiltInPlugins {
+
+HRESULT EnumPlugins(INT* count, const char* const** contracts) {
+  if (!count || !contracts) return E_INVALIDARG;
+  PluginTable& table = Table();
+  *count = INT(table.list.size());
+  *contracts = table.list.data();
+  return S_OK;
+}
+
+HRESULT GetPlugin(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
+  if (!out) return E_INVALIDARG;
+  PluginTable& table = Table();
+  if (!contract) return E_FAIL;
+  auto it = table.factories.find(contract);
+  if (it == table.factories.end()) return E_FAIL;
+  *out = it->second();
+  return S_OK;
+}
+
+}  // namespace BuiltInPlugins
+
+CORE_EXPORT HRESULT YzEnumPlugin(INT* count, const char* const** contracts) {
+  return GuardHResult([&] { return BuiltInPlugins::EnumPlugins(count, contracts); });
+}
+
+CORE_EXPORT HRESULT YzGetPlugin(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
+  return GuardHResult([&] { return BuiltInPlugins::GetPlugin(contract, core, out); });
+}

@@ -1,0 +1,85 @@
+#include "Direct2DProbe.h"
+
+#include "GraphicsFolders.h"
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr char16_t kUseDirect2D[] = u"client.GraphicsService-UseDirect2D";
+constexpr char16_t kSucceededDirect2D[] = u"client.GraphicsService-SucceededDirect2D";
+
+enum class Decision { kUnset, kYes, kNo };
+Decision decision = Decision::kUnset;
+bool confirmed = false;
+
+PropertyServicePtr GetPropertyService() {
+  UnknownPtr service;
+  if (FAILED(GetServiceByContract(service.Put(), MakeContract("PropertyService").c_str()))) return {};
+  return service.As<YzIPropertyService>();
+}
+
+// Only "false" turns a setting off: a missing or unknown value counts as on.
+bool IsOn(YzIPropertyService* properties, const char16_t* key) {
+  StringPtr value;
+  if (FAILED(properties->GetValue(key, value.Put())) || !value) return true;
+  return GetStdStringFromInterface(value.Get(), u"") != u"false";
+}
+
+// A failed deletion counts as no marker.
+bool DeleteMarker() {
+  std::u16string path = GetDirect2DMarkerPath();
+  return !path.empty() && DeleteFileW(path.c_str());
+}
+
+// A marker that cannot be made only leaves the next start unprotected.
+void CreateMarker() {
+  std::u16string path = GetDirect2DMarkerPath();
+  if (path.empty()) return;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+}  // namespace
+
+std::u16string GetDirect2DMarkerPath() {
+  std::u16string folder;
+  if (LookUpFolder(u"user.setting.client", &folder) != FolderLookup::kFound) return {};
+  return JoinPath(folder, u"d2d.tmp");
+}
+
+bool ShouldUseDirect2D() {
+  // Without settings nothing is decided, so that a later call asks again.
+  PropertyServicePtr properties = GetPropertyService();
+  if (!properties) return false;
+  if (decision != Decision::kUnset) return decision == Decision::kYes;
+  if (DeleteMarker()) {
+    properties->SetValue(kUseDirect2D, u"false");
+    properties->SetValue(kSucceededDirect2D, u"false");
+    decision = Decision::kNo;
+    return false;
+  }
+  if (IsOn(properties.Get(), kSucceededDirect2D) || IsOn(properties.Get(), kUseDirect2D)) {
+    decision = Decision::kYes;
+    CreateMarker();
+    return true;
+  }
+  decision = Decision::kNo;
+  return false;
+}
+
+void ConfirmDirect2DWorks() {
+  if (confirmed) return;
+  PropertyServicePtr properties = GetPropertyService();
+  if (!properties) return;
+  confirmed = true;
+  DeleteMarker();
+  if (IsOn(properties.Get(), kUseDirect2D)) properties->SetValue(kSucceededDirect2D, u"true");
+}
+
+void ResetDirect2DProbeForTesting() {
+  decision = Decision::kUnset;
+  confirmed = false;
+}

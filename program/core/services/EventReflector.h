@@ -1,0 +1,39 @@
+// EventReflector: the built-in plug-in that turns events into other events as the profile's
+// "event.ini" maps them ([definition]: event name = spec template with {$name} and {$J:name}
+// placeholders). It fires the expanded spec on the thread that heard the event and hands the
+// answers back. A reflection that would fire an event already being reflected on this thread
+// is refused, so a mapping that leads back to itself cannot recurse without end.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <unordered_map>
+
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIPlugin.h"
+
+class EventReflector final : public YzIEventListener, public YzIPlugin {
+ public:
+  // Reads "event.ini" of the profile folder and subscribes to every mapped name with
+  // EventService. A missing file or section leaves a reflector that listens to nothing.
+  static EventReflector* Create(const std::u16string& profileFolder);
+  YzIPlugin* AsPlugin() { return static_cast<YzIPlugin*>(this); }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+  STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
+
+  // The template with its placeholders replaced by the parameters ("J" escapes for JSON text).
+  static std::u16string ExpandTemplate(const std::u16string& spec, YzIStringDictionary* parameters);
+
+ private:
+  EventReflector() = default;
+  virtual ~EventReflector() = default;
+  HRESULT Load(const std::u16string& profileFolder);
+
+  std::unordered_map<std::u16string, std::u16string> definitions_;
+  std::atomic<ULONG> refs_{1};
+};

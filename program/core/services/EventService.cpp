@@ -1,0 +1,341 @@
+#include "EventService.h"
+
+#include <condition_variable>
+#include <memory>
+#include <sstream>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include "Event.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/Contract.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
+#include "platform/kernel/thread.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+constexpr char16_t kDeliveryTaskName[] = u"YzEventService";
+
+// Apostrophes of the JSON argument stand for quotes; an escaped apostrophe stays one.
+std::u16string ConvertQuotes(std::u16string json) {
+  std::u16string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    if (json[i] == u'\\' && i + 1 < json.size() && json[i + 1] == u'\'') {
+      out += u"\\'";
+      ++i;
+    } else if (json[i] == u'\'') {
+      out += u'"';
+    } else {
+      out += json[i];
+    }
+  }
+  return out;
+}
+
+void ShowJsonError(int line, const std::string& message) {
+  const std::u16string text =
+      tw::WideFormat(u"ID: %s\r\nLine: %d\r\nMessage: %s", u"", line, tw::Utf8ToUtf16(message).c_str());
+  MessageBoxW(nullptr, text.c_str(), u"JSON parse error!", MB_OK);
+}
+
+}  // namespace
+
+std::u16string EventNameOfSpec(std::u16string_view spec) {
+  const std::size_t open = spec.find(u'(');
+  if (open == std::u16string_view::npos) return std::u16string(spec);
+  if (spec.find(u'{', open) == std::u16string_view::npos) return std::u16string(spec);
+  return std::u16string(spec.substr(0, open));
+}
+
+std::u16string ParseEventSpec(std::u16string_view spec, YzIStringDictionary* parameters) {
+  const std::size_t open = spec.find(u'(');
+  if (open == std::u16string_view::npos) return std::u16string(spec);
+  const std::u16string_view rest = spec.substr(open);
+  const std::size_t brace = rest.find(u'{');
+  if (brace == std::u16string_view::npos) return std::u16string(spec);
+  const std::size_t close = rest.rfind(u'}');
+  std::u16string json;
+  if (close != std::u16string_view::npos && close >= brace) json = rest.substr(brace, close - brace + 1);
+  json = ConvertQuotes(std::move(json));
+
+  boost::property_tree::ptree tree;
+  try {
+    std::istringstream input(tw::Utf16ToUtf8(json));
+    boost::property_tree::read_json(input, tree);
+  } catch (const boost::property_tree::json_parser_error& error) {
+    ShowJsonError(static_cast<int>(error.line()), error.message());
+    return std::u16string(spec.substr(0, open));
+  }
+  if (parameters) {
+    for (const auto& [key, child] : tree) {
+      // Objects and arrays are stored as empty text; numbers and literals as their text.
+      const std::u16string value = child.empty() ? tw::Utf8ToUtf16(child.data()) : std::u16string();
+      parameters->SetValue(tw::Utf8ToUtf16(key).c_str(), value.c_str());
+    }
+  }
+  return std::u16string(spec.substr(0, open));
+}
+
+// A queued delivery. Whoever waits for it is woken by Finish, which also runs when the task that
+// carries the delivery is dropped without running (a cancelled background job).
+struct EventService::Delivery {
+  ComPtr<EventService> service;
+  ComPtr<Event> event;
+  ComPtr<YzIEventListener> completion;
+  std::u16string name;
+  std::u16string excludedOwner;
+  DWORD uiThreadId = 0;
+  bool synchronous = false;
+
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  bool completionLeftToCaller = false;
+
+  void Finish() {
+    std::lock_guard<std::mutex> guard(lock);
+    finished = true;
+    done.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> guard(lock);
+    done.wait(guard, [this] { return finished; });
+  }
+  // The completion listener hears the answers of the event as its arguments.
+  void DeliverCompletion() {
+    if (!completion) return;
+    ComPtr<Event> report = ComPtr<Event>::Adopt(Event::Create(nullptr, event ? event->Results() : nullptr));
+    if (report) completion->OnEvent(name.c_str(), report.Get());
+    completion.Reset();
+  }
+};
+
+namespace {
+
+// Finishes its delivery when the task holding it goes away, whether it ran or not.
+struct DeliveryTaskBody {
+  std::shared_ptr<void> keep;
+  std::function<void()> finish;
+  ~DeliveryTaskBody() {
+    if (finish) finish();
+  }
+};
+
+}  // namespace
+
+EventService* EventService::Create() { return new (std::nothrow) EventService(); }
+
+EventService::EventService() : uiThreadId_(GetCurrentThreadId()) {}
+
+EventService::~EventService() {
+  std::unordered_map<std::u16string, Subscriptions> registry;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    registry.swap(registry_);
+  }
+}
+
+STDMETHODIMP EventService::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIEventService)) {
+    *out = static_cast<YzIEventService*>(this);
+  } else if (iid == __uuidof(YzIService)) {
+    *out = static_cast<YzIService*>(this);
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) EventService::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) EventService::Release() {
+  ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP EventService::Reserved() { return S_OK; }
+
+STDMETHODIMP EventService::GetVersion(YzIString** version) {
+  if (!version) return E_POINTER;
+  *version = YziString::FromChars(u"3.0.0");
+  return *version ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP EventService::AddEventListener(LPCWSTR eventId, YzIEventListener* listener, bool synchronous) {
+  if (!eventId || !listener) return E_INVALIDARG;
+  return AddEventListenerEx(eventId, u"", listener, synchronous);
+}
+
+STDMETHODIMP EventService::AddEventListenerEx(LPCWSTR eventId, LPCWSTR ownerId, YzIEventListener* listener, bool) {
+  if (!eventId || !ownerId || !listener) return E_INVALIDARG;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  Subscriptions& subscriptions = registry_[eventId];
+  if (subscriptions.count(listener)) return E_FAIL;
+  subscriptions.emplace(listener, Subscription{ComPtr<YzIEventListener>(listener), ownerId});
+  return S_OK;
+}
+
+STDMETHODIMP EventService::RemoveEventListener(LPCWSTR eventId, YzIEventListener* listener) {
+  if (!eventId || !listener) return E_INVALIDARG;
+  ComPtr<YzIEventListener> released;  // let go after the lock
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto entry = registry_.find(eventId);
+  if (entry == registry_.end()) return E_INVALIDARG;
+  auto it = entry->second.find(listener);
+  if (it != entry->second.end()) {
+    released = std::move(it->second.listener);
+    entry->second.erase(it);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP EventService::RemoveEventListenersOf(LPCWSTR ownerId) {
+  if (!ownerId) return E_INVALIDARG;
+  if (!*ownerId) return S_FALSE;
+  std::vector<ComPtr<YzIEventListener>> released;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  for (auto& [name, subscriptions] : registry_) {
+    for (auto it = subscriptions.begin(); it != subscriptions.end();) {
+      if (it->second.owner == ownerId) {
+        released.push_back(std::move(it->second.listener));
+        it = subscriptions.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  return S_OK;
+}
+
+std::vector<ComPtr<YzIEventListener>> EventService::Snapshot(const std::u16string& name) {
+  std::vector<ComPtr<YzIEventListener>> listeners;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto entry = registry_.find(name);
+  if (entry == registry_.end()) return listeners;
+  listeners.reserve(entry->second.size());
+  for (const auto& [key, subscription] : entry->second) listeners.push_back(subscription.listener);
+  return listeners;
+}
+
+std::vector<ComPtr<YzIEventListener>> EventService::CollectListeners(const std::u16string& name,
+                                                                     const std::u16string& excluded) {
+  std::vector<ComPtr<YzIEventListener>> listeners;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto entry = registry_.find(name);
+  if (entry == registry_.end()) return listeners;
+  listeners.reserve(entry->second.size());
+  for (const auto& [key, subscription] : entry->second) {
+    if (subscription.owner.empty() || subscription.owner != excluded) listeners.push_back(subscription.listener);
+  }
+  return listeners;
+}
+
+bool EventService::IsSubscribed(const std::u16string& name, YzIEventListener* listener) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto entry = registry_.find(name);
+  return entry != registry_.end() && entry->second.count(listener) != 0;
+}
+
+void EventService::CallSubscribed(const std::u16string& name,
+                                  const std::vector<ComPtr<YzIEventListener>>& listeners, Event* event) {
+  for (const ComPtr<YzIEventListener>& listener : listeners) {
+    // A listener removed by an earlier one during this delivery is not called.
+    if (IsSubscribed(name, listener.Get())) listener->OnEvent(name.c_str(), event);
+  }
+}
+
+STDMETHODIMP EventService::FireEventNow(LPCWSTR eventSpec, YzIStringDictionary* parameters, YzIStringArray** results) {
+  if (!eventSpec || !parameters) return E_INVALIDARG;
+  const std::u16string name = ParseEventSpec(eventSpec, parameters);
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!registry_.count(name)) return S_FALSE;
+  }
+  std::vector<ComPtr<YzIEventListener>> listeners = Snapshot(name);
+  ComPtr<Event> event = ComPtr<Event>::Adopt(Event::Create(parameters, nullptr));
+  if (!event) return E_OUTOFMEMORY;
+  for (ComPtr<YzIEventListener>& listener : listeners) {
+    listener->OnEvent(name.c_str(), event.Get());
+    listener.Reset();
+  }
+  if (results) *results = ComPtr<YzIStringArray>(event->Results()).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP EventService::FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId, YzIStringDictionary* parameters,
+                                     bool synchronous, bool background, YzIEventListener* completion) {
+  if (!eventSpec || !excludedOwnerId || !parameters) return E_INVALIDARG;
+  const std::u16string name = ParseEventSpec(eventSpec, parameters);
+  ComPtr<Event> event = ComPtr<Event>::Adopt(Event::Create(parameters, nullptr));
+  if (!event) return E_OUTOFMEMORY;
+
+  if (synchronous && !background) {
+    CallSubscribed(name, CollectListeners(name, excludedOwnerId), event.Get());
+    if (completion) {
+      ComPtr<Event> report = ComPtr<Event>::Adopt(Event::Create(nullptr, event->Results()));
+      if (report) completion->OnEvent(eventSpec, report.Get());
+    }
+    return S_OK;
+  }
+
+  // Queued deliveries go through TaskService; without it nothing could ever deliver them.
+  ComPtr<YzITaskService> tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+  if (!tasks) return E_FAIL;
+  auto delivery = std::make_shared<Delivery>();
+  delivery->service = ComPtr<EventService>(this);
+  delivery->event = std::move(event);
+  delivery->completion = ComPtr<YzIEventListener>(completion);
+  delivery->name = name;
+  delivery->excludedOwner = excludedOwnerId;
+  delivery->uiThreadId = uiThreadId_;
+  delivery->synchronous = synchronous;
+
+  auto body = std::make_shared<DeliveryTaskBody>();
+  body->keep = delivery;
+  Delivery* raw = delivery.get();
+  body->finish = [raw] { raw->Finish(); };
+  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([body, raw] { raw->service->RunDelivery(*raw); }));
+  if (!task) return E_OUTOFMEMORY;
+  body.reset();
+  const HRESULT posted = tasks->PostTask(task.Get(), kDeliveryTaskName, background ? kYzTaskBackground : kYzTaskUiThread);
+  task.Reset();  // the service holds the task now; a dropped task finishes the delivery
+  if (FAILED(posted)) return posted;
+  if (synchronous) {
+    delivery->Wait();
+    bool leftToCaller;
+    {
+      std::lock_guard<std::mutex> guard(delivery->lock);
+      leftToCaller = delivery->completionLeftToCaller;
+    }
+    if (leftToCaller) delivery->DeliverCompletion();
+  }
+  return S_OK;
+}
+
+void EventService::RunDelivery(Delivery& delivery) {
+  // The listeners are those subscribed when the delivery runs, not when it was fired.
+  CallSubscribed(delivery.name, CollectListeners(delivery.name, delivery.excludedOwner), delivery.event.Get());
+  if (delivery.completion) {
+    if (GetCurrentThreadId() == delivery.uiThreadId) {
+      delivery.DeliverCompletion();
+    } else if (delivery.synchronous) {
+      std::lock_guard<std::mutex> guard(delivery.lock);
+      delivery.completionLeftToCaller = true;
+    } else {
+      ComPtr<YzITaskService> tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+      ComPtr<YzITask> report = ComPtr<YzITask>::Adopt(MakeTask([&delivery] { delivery.DeliverCompletion(); }));
+      if (tasks && report) tasks->SendTask(report.Get(), delivery.uiThreadId);
+    }
+  }
+  delivery.Finish();
+}

@@ -1,0 +1,160 @@
+// ExtensionManager: the extensions installed in the profile ("user.setting.extensions", a ".fm"
+// description beside a ".yz" package each), listed by kind, with their icons unpacked into a
+// cache folder on first listing, and the user's on/off choice as the setting
+// "client.Plugins-" + id. The lists are built once per object. UI thread.
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "CoreLookup.h"
+#include "CorePlugin.h"
+#include "ExtensionModuleInfo.h"
+#include "RelativeEntryName.h"
+#include "core_library/FileSystemHelpers.h"
+#include "core_library/HResultGuard.h"
+#include "core_library/YzIArchiveService.h"
+#include "core_library/YzIDirectoryService.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/path.h"
+#include "platform/utf16.h"
+
+namespace {
+
+std::u16string Join(std::u16string folder, std::u16string_view name) {
+  folder = tw::NormalizeSeparators(folder);
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
+  folder += tw::NormalizeSeparators(name);
+  return folder;
+}
+
+std::u16string PathOf(YzIDirectoryService* directories, LPCWSTR key) {
+  StringPtr path;
+  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
+  return GetStdStringFromInterface(path.Get(), u"");
+}
+
+void WriteBytes(const std::u16string& path, YzIMemory* bytes) {
+  ULONG size = 0;
+  LPVOID data = nullptr;
+  if (FAILED(bytes->GetSize(&size)) || FAILED(bytes->GetData(&data))) return;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, data, size, &written, nullptr);
+  CloseHandle(file);
+}
+
+class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
+ public:
+  ExtensionManager() : CorePlugin(u"{4bca2bd0-d820-11df-97b2-001ec20a914a}") {}
+
+  STDMETHODIMP GetExtensions(INT kind, YzIArray** extensions) override {
+    if (!extensions) return E_POINTER;
+    return GuardHResult([&]() -> HRESULT {
+      if (!loaded_) {
+        HRESULT hr = LoadLists();
+        if (FAILED(hr)) return hr;
+      }
+      if (kind == kYzExtensionPlugins) {
+        *extensions = ComPtr<YziArray>(plugins_).Detach();
+      } else if (kind == kYzExtensionSkins) {
+        *extensions = ComPtr<YziArray>(skins_).Detach();
+      } else {
+        return E_UNEXPECTED;
+      }
+      return S_OK;
+    });
+  }
+
+  STDMETHODIMP Unsupported(void* argument) override { return argument ? E_NOTIMPL : E_INVALIDARG; }
+
+  STDMETHODIMP SetExtensionEnabled(LPCWSTR id, bool enabled) override {
+    if (!id) return E_INVALIDARG;
+    return GuardHResult([&] {
+      auto properties = CoreServiceInterface<YzIPropertyService>("PropertyService");
+      if (!properties) return E_FAIL;
+      return properties->SetValue(SettingKey(id).c_str(), enabled ? u"true" : u"false");
+    });
+  }
+
+  STDMETHODIMP IsExtensionEnabled(LPCWSTR id, bool* enabled) override {
+    if (!id) return E_INVALIDARG;
+    if (!enabled) return E_POINTER;
+    return GuardHResult([&] {
+      auto properties = CoreServiceInterface<YzIPropertyService>("PropertyService");
+      if (!properties) return E_FAIL;
+      StringPtr value;
+      HRESULT hr = properties->GetValue(SettingKey(id).c_str(), value.Put());
+      if (SUCCEEDED(hr)) *enabled = GetStdStringFromInterface(value.Get(), u"") == u"true";
+      return hr;
+    });
+  }
+
+ private:
+  static std::u16string SettingKey(LPCWSTR id) { return u"client.Plugins-" + std::u16string(id); }
+
+  HRESULT LoadLists() {
+    plugins_ = ComPtr<YziArray>::Adopt(YziArray::Create());
+    skins_ = ComPtr<YziArray>::Adopt(YziArray::Create());
+    auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
+    const std::u16string folder = PathOf(directories.Get(), u"user.setting.extensions");
+    if (!folder.empty()) {
+      const std::u16string pattern = Join(folder, u"*.fm");
+      WIN32_FIND_DATAW found{};
+      HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+      if (find != INVALID_HANDLE_VALUE) {
+        do {
+          if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+          ComPtr<ExtensionModuleInfo> info = LoadExtensionInfo(directories.Get(), Join(folder, found.cFileName));
+          if (!info) continue;
+          const std::u16string type = info->Text(u"type");
+          IUnknown* entry = static_cast<YzIExtensionModuleInfo*>(info.Get());
+          if (type == u"plugin" && plugins_) plugins_->Add(entry);
+          if (type == u"skin" && skins_) skins_->Add(entry);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+      }
+    }
+    loaded_ = true;
+    return S_OK;
+  }
+
+  ComPtr<ExtensionModuleInfo> LoadExtensionInfo(YzIDirectoryService* directories, const std::u16string& description) {
+    std::u16string archive = description;
+    archive.resize(archive.size() - std::u16string_view(PathFindExtensionW(description.c_str())).size());
+    std::u16string id = PathFindFileNameW(archive.c_str());
+    archive += u".yz";
+    if (!PathFileExistsW(archive.c_str())) return {};
+    const std::u16string icons = Join(Join(PathOf(directories, u"client.plugins"), u"v3"), id);
+    EnsureFolderExists(icons.c_str());
+    ComPtr<ExtensionModuleInfo> info = ComPtr<ExtensionModuleInfo>::Adopt(ExtensionModuleInfo::Create(description.c_str()));
+    if (!info) return {};
+    auto archives = CoreServiceInterface<YzIArchiveService>("ArchiveService");
+    for (const char16_t* name : {u"icon", u"icon-large"}) {
+      const std::u16string icon = info->Text(name);
+      if (icon.empty()) continue;
+      // The name comes from the package: one that would write outside the icon folder is left out.
+      if (!IsSafeRelativeName(icon)) continue;
+      const std::u16string target = Join(icons, icon);
+      if (!PathFileExistsW(target.c_str()) && archives) {
+        ComPtr<YzIMemory> bytes;
+        std::u16string entry = id + u"\\" + icon;
+        std::replace(entry.begin(), entry.end(), u'/', u'\\');
+        if (SUCCEEDED(archives->ReadEntry(archive.c_str(), entry.c_str(), bytes.Put()))) {
+          WriteBytes(target, bytes.Get());
+        }
+      }
+      info->SetValue((std::u16string(name) + u"-path").c_str(), target.c_str());
+    }
+    return info;
+  }
+
+  bool loaded_ = false;
+  ComPtr<YziArray> plugins_;
+  ComPtr<YziArray> skins_;
+};
+
+}  // namespace
+
+IUnknown* CreateExtensionManager() { return static_cast<YzIExtensionManager*>(new (std::nothrow) ExtensionManager()); }

@@ -1,0 +1,37 @@
+// FontObject: one font of the render layer's text (face, size, colour and styles), with the
+// HFONT it creates and deletes and the key "%s,%.2f,0x%X,%s" under which the render layer
+// shares it. Made by GraphicsService on the UI thread; the count is atomic.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "core_library/YzIGraphicsService.h"
+#include "platform/gdi.h"
+
+class FontObject final : public YzIFontObject {
+ public:
+  // One reference for the caller, or null when memory runs out.
+  static FontObject* Create();
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetFontHandle(YzIHandle** handle) override;
+
+  // An empty face starts from the icon-title font; a size of 0 takes the screen's default.
+  HRESULT Init(LPCWSTR face, float size, DWORD color, bool bold, bool italic, bool underline, bool strikeout);
+
+  HFONT GetHFONT() const { return font_; }
+  DWORD GetColor() const { return color_; }
+  const std::u16string& GetKey() const { return key_; }
+
+ private:
+  FontObject() = default;
+  ~FontObject();
+
+  std::u16string key_;
+  HFONT font_ = nullptr;
+  DWORD color_ = 0;
+  std::atomic<ULONG> refs_{1};
+};

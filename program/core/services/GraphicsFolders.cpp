@@ -1,0 +1,30 @@
+#include "GraphicsFolders.h"
+
+#include <algorithm>
+
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIDirectoryService.h"
+#include "platform/kernel/path.h"
+
+FolderLookup LookUpFolder(const char16_t* key, std::u16string* path) {
+  UnknownPtr service;
+  if (FAILED(GetServiceByContract(service.Put(), MakeContract("DirectoryService").c_str())))
+    return FolderLookup::kNoDirectoryService;
+  ComPtr<YzIDirectoryService> directories = service.As<YzIDirectoryService>();
+  if (!directories) return FolderLookup::kNoDirectoryService;
+  StringPtr value;
+  if (FAILED(directories->GetPath(key, value.Put())) || !value) return FolderLookup::kUnknownFolder;
+  *path = GetStdStringFromInterface(value.Get(), u"");
+  return FolderLookup::kFound;
+}
+
+std::u16string JoinPath(const std::u16string& folder, const std::u16string& component) {
+  WCHAR buffer[MAX_PATH];
+  if (folder.size() >= MAX_PATH) return {};
+  std::copy(folder.begin(), folder.end(), buffer);
+  buffer[folder.size()] = 0;
+  if (!PathAppendW(buffer, component.c_str())) return {};
+  return buffer;
+}

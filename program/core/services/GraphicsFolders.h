@@ -1,0 +1,17 @@
+// The folders of DirectoryService that the graphics services read, and the joining of names to
+// them. UI thread.
+#pragma once
+
+#include <string>
+
+enum class FolderLookup {
+  kNoDirectoryService,  // the service cannot be had
+  kUnknownFolder,       // the service does not know the key
+  kFound,
+};
+
+FolderLookup LookUpFolder(const char16_t* key, std::u16string* path);
+
+// `folder` with `component` appended by the platform's path join, canonicalised; empty when
+// the result would not fit a path buffer.
+std::u16string JoinPath(const std::u16string& folder, const std::u16string& component);

@@ -1,0 +1,70 @@
+// GraphicsService: the process's drawing resources. It keeps GDI+ started for the core,
+// decodes image files and bytes into CachedImages shared through a least-recently-used cache
+// of at most 3000 entries, makes the font objects of the render layer's text and keeps the
+// user-interface and message fonts derived from the system's metrics. It owns one reference of
+// each cached image and font handle. UI thread only; no lock.
+#pragma once
+
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "CoreService.h"
+#include "core_library/ImageObject.h"
+#include "core_library/YzIGraphicsService.h"
+
+class GraphicsService final : public CoreService<YzIGraphicsService> {
+ public:
+  static constexpr std::size_t kImageCacheLimit = 3000;
+
+  static GraphicsService* Create();
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  STDMETHODIMP CreateRenderer(YzIHandle* target, const RECT* rect, YzIDrawCommandRenderer** renderer) override;
+  STDMETHODIMP CreateImageRenderer(IUnknown* image, YzIDrawCommandRenderer** renderer) override;
+  STDMETHODIMP LoadImage(LPCWSTR path, UINT lifetime, YzIImageObject** image) override;
+  STDMETHODIMP LoadImageFromMemory(LPCWSTR key, YzIMemory* bytes, UINT lifetime, YzIImageObject** image) override;
+  STDMETHODIMP CreateFont(LPCWSTR face, float size, DWORD color, DWORD flags, YzIFontObject** font) override;
+  STDMETHODIMP GetUIFont(YzIHandle** font) override;
+  STDMETHODIMP GetUIFontEx(BYTE bold, BYTE italic, BYTE underline, BYTE strikeout, YzIHandle** font) override;
+  STDMETHODIMP GetMessageFont(YzIHandle** font) override;
+  STDMETHODIMP GetMessageFontEx(BYTE bold, BYTE italic, BYTE underline, BYTE strikeout, YzIHandle** font) override;
+  STDMETHODIMP RemoveImage(LPCWSTR key) override;
+  STDMETHODIMP ClearCaches() override;
+
+  // The image cache for the core's own code. No reference is added: the caller takes its own.
+  // A stale entry is dropped and gives null; a found one becomes the most recently used.
+  CachedImage* FindCachedImage(const std::u16string& key);
+  // Stores `image` (taking a reference) as the most recently used entry, replacing the key's
+  // old image, and drops the least recently used entry beyond the limit.
+  void PutCachedImage(const std::u16string& key, CachedImage* image);
+  // Removes the key's entry (`image` is its image as the caller found it); the cache's
+  // reference is released unless the caller takes it over.
+  void DropCachedImage(const std::u16string& key, CachedImage* image, bool keepReference);
+
+  std::size_t CachedImageCount() const { return images_.size(); }
+
+ private:
+  struct ImageSlot {
+    CachedImage* image;                        // one reference
+    std::list<std::u16string>::iterator place;  // the key's one place in the recency list
+  };
+
+  GraphicsService();
+  ~GraphicsService() override;
+
+  HRESULT GetFontEx(bool message, BYTE bold, BYTE italic, BYTE underline, BYTE strikeout, YzIHandle** font);
+  void ReadBaseFont(bool message);
+  HRESULT WrapImage(CachedImage* image, YzIImageObject** out);
+  void DropAllImages();
+
+  ULONG_PTR gdiplusToken_ = 0;
+  bool comInitialized_ = false;
+  std::unordered_map<std::u16string, ImageSlot> images_;
+  std::list<std::u16string> recency_;  // most recently used first
+  std::unordered_map<std::u16string, HandlePtr> fonts_;
+  LOGFONTW uiFont_{};
+  LOGFONTW messageFont_{};
+};

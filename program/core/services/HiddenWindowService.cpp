@@ -1,0 +1,136 @@
+#include "HiddenWindowService.h"
+
+#include <new>
+
+#include "core_library/CallableAdapters.h"
+#include "core_library/Contract.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "platform/gdi.h"
+#include "platform/kernel/module.h"
+
+namespace {
+
+constexpr char16_t kHiddenWindowClass[] = u"HiddenWindow";
+constexpr char16_t kFinalizeEvent[] = u"Client.Finalize";
+
+HWND WindowOf(YzIHandle* handle) {
+  HANDLE value = nullptr;
+  if (!handle || FAILED(handle->GetValue(&value))) return nullptr;
+  return static_cast<HWND>(value);
+}
+
+ComPtr<YzIEventService> FindEventService() {
+  return ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
+}
+
+}  // namespace
+
+HiddenWindowService* HiddenWindowService::Create(MainWindowLookup mainWindow) {
+  return new (std::nothrow) HiddenWindowService(std::move(mainWindow));
+}
+
+HiddenWindowService::HiddenWindowService(MainWindowLookup mainWindow)
+    : mainWindow_(std::move(mainWindow)), self_(std::make_shared<HiddenWindowService*>(this)) {
+  std::weak_ptr<HiddenWindowService*> self = self_;
+  finalizeListener_ = ComPtr<YzIEventListener>::Adopt(MakeEventListener([self](LPCWSTR, YzIEvent*) {
+    if (auto service = self.lock(); service && *service) (*service)->DestroyAll();
+    return S_OK;
+  }));
+  if (ComPtr<YzIEventService> events = FindEventService(); events && finalizeListener_) {
+    events->AddEventListener(kFinalizeEvent, finalizeListener_.Get(), false);
+  }
+}
+
+HiddenWindowService::~HiddenWindowService() {
+  *self_ = nullptr;
+  DestroyAll();
+  if (ComPtr<YzIEventService> events = FindEventService(); events && finalizeListener_) {
+    events->RemoveEventListener(kFinalizeEvent, finalizeListener_.Get());
+  }
+}
+
+void HiddenWindowService::DestroyAll() {
+  auto windows = std::move(windows_);
+  windows_.clear();
+  for (auto& [name, handle] : windows) {
+    if (HWND window = WindowOf(handle.Get()); IsWindow(window)) DestroyWindow(window);
+  }
+}
+
+STDMETHODIMP HiddenWindowService::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIHiddenWindowService)) {
+    *out = static_cast<YzIHiddenWindowService*>(this);
+  } else if (iid == __uuidof(YzIService)) {
+    *out = static_cast<YzIService*>(this);
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) HiddenWindowService::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) HiddenWindowService::Release() {
+  ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP HiddenWindowService::Reserved() { return S_OK; }
+
+STDMETHODIMP HiddenWindowService::GetVersion(YzIString** version) {
+  if (!version) return E_POINTER;
+  *version = YziString::FromChars(u"3.0.0");
+  return *version ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP HiddenWindowService::CreateHiddenWindow(LPCWSTR name) {
+  if (!name || windows_.count(name)) return E_INVALIDARG;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = kHiddenWindowClass;
+  RegisterClassExW(&wc);  // registered already from an earlier window: that class serves
+  const HWND main = mainWindow_ ? mainWindow_() : nullptr;
+  const DWORD style = main ? WS_CHILD : WS_OVERLAPPEDWINDOW;
+  const HWND window = CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowClass, style, -36000, -36000, 400, 400,
+                                      main, nullptr, GetModuleHandleW(nullptr), nullptr);
+  EnableWindow(window, FALSE);
+  ComPtr<YzIHandle> handle = ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window));
+  if (!handle) {
+    if (window) DestroyWindow(window);
+    return E_OUTOFMEMORY;
+  }
+  windows_.emplace(name, std::move(handle));
+  return S_OK;
+}
+
+STDMETHODIMP HiddenWindowService::GetHiddenWindow(LPCWSTR name, YzIHandle** window) {
+  if (!name) return E_INVALIDARG;
+  if (!window) return E_POINTER;
+  auto it = windows_.find(name);
+  if (it == windows_.end()) return E_FAIL;
+  *window = ComPtr<YzIHandle>(it->second.Get()).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP HiddenWindowService::DestroyHiddenWindow(LPCWSTR name) {
+  if (!name) return E_INVALIDARG;
+  auto it = windows_.find(name);
+  if (it == windows_.end()) return E_NOTIMPL;
+  if (HWND window = WindowOf(it->second.Get()); IsWindow(window)) DestroyWindow(window);
+  windows_.erase(it);
+  return S_OK;
+}
+
+STDMETHODIMP HiddenWindowService::Reserved(void* first, void* second) {
+  if (!first || !second) return E_INVALIDARG;
+  return E_NOTIMPL;
+}

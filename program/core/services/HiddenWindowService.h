@@ -1,0 +1,52 @@
+// HiddenWindowService: named, invisible, disabled windows that components share as parents and
+// owners of windows that must exist but not be seen ("HiddenWindow", "ch_view"). The first
+// component that needs a name creates its window; all then get it by name. Every window is
+// destroyed at "Client.Finalize" and with the service. UI thread only; the table has no lock.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "core_library/RefHolder.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIHiddenWindowService.h"
+#include "platform/user.h"
+
+class HiddenWindowService final : public YzIHiddenWindowService, public YzIService {
+ public:
+  // Finds the main window that hidden windows become children of; null while there is none.
+  using MainWindowLookup = std::function<HWND()>;
+
+  // Subscribes to "Client.Finalize" with EventService. Without a lookup there is no main
+  // window to find, and hidden windows are top-level.
+  static HiddenWindowService* Create(MainWindowLookup mainWindow = {});
+  YzIService* AsService() { return static_cast<YzIService*>(this); }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+
+  STDMETHODIMP CreateHiddenWindow(LPCWSTR name) override;
+  STDMETHODIMP GetHiddenWindow(LPCWSTR name, YzIHandle** window) override;
+  STDMETHODIMP DestroyHiddenWindow(LPCWSTR name) override;
+  STDMETHODIMP Reserved(void* first, void* second) override;
+
+  STDMETHODIMP Reserved() override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+ private:
+  explicit HiddenWindowService(MainWindowLookup mainWindow);
+  virtual ~HiddenWindowService();
+  void DestroyAll();
+
+  std::atomic<ULONG> refs_{1};
+  MainWindowLookup mainWindow_;
+  std::unordered_map<std::u16string, ComPtr<YzIHandle>> windows_;
+  // The "Client.Finalize" subscription; the listener reaches the service through `self_`,
+  // which the destructor clears, so a late event finds nobody.
+  std::shared_ptr<HiddenWindowService*> self_;
+  ComPtr<YzIEventListener> finalizeListener_;
+};

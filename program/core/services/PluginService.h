@@ -1,0 +1,51 @@
+// PluginService: makes plug-ins by contract from the built-in table, then the legacy module
+// table, then the plug-in modules ("*.yx" beside Core and in the user's plug-in folder), and
+// keeps one object per contract until it is released. Modules stay loaded until the service is
+// destroyed, after every cached plug-in has been let go. UI thread only; no lock.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "BuiltInPlugins.h"
+#include "CoreService.h"
+
+class PluginService final : public CoreService<YzIPluginService> {
+ public:
+  static PluginService* Create();
+
+  STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore* core, IUnknown** out) override;
+  STDMETHODIMP ReleasePlugin(LPCSTR contract) override;
+  STDMETHODIMP ReleaseAllPlugins() override;
+
+ private:
+  struct CacheEntry {
+    IUnknown* plugin = nullptr;  // one reference, may be null
+    bool released = false;
+  };
+  // One contract of a loaded plug-in module.
+  struct PluginModule {
+    HMODULE module = nullptr;
+    std::string contract;
+    std::u16string path;
+    GetFunctionFunction getFunction = nullptr;
+    YzEnumPluginFunction enumPlugin = nullptr;
+    YzGetPluginFunction getPlugin = nullptr;
+    bool Load(const std::u16string& modulePath);
+  };
+
+  PluginService() = default;
+  ~PluginService() override;
+
+  void Release(const std::string& contract);
+  void ScanPluginModules();
+  void ScanFolder(const std::u16string& folder, const std::u16string& corePath, bool userFolder);
+  void RegisterModulePlugins(const std::u16string& path, const std::u16string& corePath, bool userFolder);
+
+  std::unordered_map<std::string, CacheEntry> cache_;
+  std::unordered_map<std::string, PluginModule> modules_;
+  std::vector<HMODULE> loaded_;  // each module that keeps a contract, loaded once
+  bool coreFolderScanned_ = false;
+  bool userFolderScanned_ = false;
+};

@@ -1,0 +1,107 @@
+// TaskService: hands work to the UI thread and to background workers. The thread that creates
+// the service is its UI thread: it owns the one task window (class "msgw%X") and the 10 ms
+// thread timer, and runs every queued, delayed and sent task. Six worker threads run the
+// background tasks by job priority. Posting, cancelling and testing may happen on any thread;
+// the queue lock and the background lock are never held while a task runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core_library/RefHolder.h"
+#include "core_library/YzITaskService.h"
+#include "platform/user.h"
+
+class TaskWorkerPool;
+
+class TaskService final : public YzITaskService, public YzIService {
+ public:
+  // Creates the task window, the timer and the workers on the calling thread. There is one
+  // service per process.
+  static TaskService* Create();
+  YzIService* AsService() { return static_cast<YzIService*>(this); }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+
+  STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT flags) override;
+  STDMETHODIMP SendTask(YzITask* task, DWORD threadId) override;
+  STDMETHODIMP CancelBackgroundTask(LPCWSTR name) override;
+  STDMETHODIMP CancelTask(LPCWSTR name) override;
+  STDMETHODIMP PostDelayedTask(YzITask* task, LPCWSTR name, UINT delayMillis, bool repeat) override;
+  STDMETHODIMP CancelDelayedTask(LPCWSTR name) override;
+  STDMETHODIMP IsTaskPending(LPCWSTR name, bool* pending) override;
+
+  STDMETHODIMP Reserved() override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  DWORD UiThreadId() const { return uiThreadId_; }
+  HWND TaskWindow() const { return taskWindow_; }
+
+ private:
+  struct TaskEntry {
+    std::uint64_t due = 0;  // the 64-bit tick, so that the 32-bit wrap never reorders entries
+    bool repeat = false;
+    UINT interval = 0;
+    ComPtr<YzITask> task;
+    std::u16string name;
+  };
+  // A repeating entry while it runs; `token` tells two runs of one name apart in nested passes.
+  struct RunningEntry {
+    TaskEntry entry;
+    std::uint64_t token = 0;
+  };
+  struct SendRecord;
+
+  TaskService();
+  ~TaskService();
+
+  static LRESULT TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+
+  // Queue operations; the caller holds queueLock_.
+  void AppendLocked(TaskEntry entry);
+  TaskEntry EraseLocked(std::uint64_t sequence);  // the entry taken out, or an empty one
+  void SetDueLocked(std::uint64_t sequence, std::uint64_t due);
+  void CancelLocked(const std::u16string& name, std::vector<TaskEntry>& removed);
+
+  void RunDuePass();
+  void RunSentTask(std::uint64_t recordId);
+  void RunBackgroundTask(const ComPtr<YzITask>& task, const std::u16string& name);
+
+  std::atomic<ULONG> refs_{1};
+  DWORD uiThreadId_ = 0;
+  HWND taskWindow_ = nullptr;
+  UINT_PTR timerId_ = 0;
+
+  // The task queue in queue (append) order, with its indexes by due time, name and task object.
+  std::mutex queueLock_;
+  std::uint64_t nextSequence_ = 1;
+  std::map<std::uint64_t, TaskEntry> queue_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> byDue_;  // (due, sequence)
+  std::unordered_map<std::u16string, std::set<std::uint64_t>> byName_;
+  std::unordered_map<YzITask*, std::set<std::uint64_t>> byTask_;
+  std::unordered_multimap<std::u16string, RunningEntry> running_;
+  std::uint64_t nextRunToken_ = 1;
+
+  std::mutex backgroundLock_;
+  std::set<std::u16string> backgroundNames_;
+  std::unique_ptr<TaskWorkerPool> pool_;
+
+  std::mutex sendLock_;
+  std::unordered_map<std::uint64_t, std::shared_ptr<SendRecord>> sends_;
+  std::uint64_t nextSendId_ = 1;
+};
+
+// The registered message of every task window and its codes (first message parameter).
+inline constexpr char16_t kTaskMessageName[] = u"YzTaskService.TIMERCALLBACK";
+inline constexpr WPARAM kTaskCodeRunSent = 1004;
+inline constexpr WPARAM kTaskCodeRunDue = 1005;

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Direct2DProbe.h"
+#include "GraphicsTestSupport.h"
+#include "ServiceTestSupport.h"
+#include "core_library/DibBlit.h"
+
+namespace {
+
+// The settings the probe reads and writes: user values by key, no defaults.
+class TestSettings final : public YzIPropertyService, public YzIService {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIPropertyService)) {
+      *out = static_cast<YzIPropertyService*>(this);
+    } else if (iid == __uuidof(YzIService)) {
+      *out = static_cast<YzIService*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+
+  STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override {
+    auto it = values.find(key);
+    if (it == values.end()) return E_INVALIDARG;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetValue(LPCWSTR key, LPCWSTR value) override {
+    values[key] = value;
+    return S_OK;
+  }
+  STDMETHODIMP ClearValues() override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysByPrefix(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue1(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveValue(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeys(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysAndValues(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysByPrefix1(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue2(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetValue2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveValue2(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCount2(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeys2(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysAndValues2(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysByPrefix2(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetObject(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetObject(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveObject(LPCWSTR) override { return E_NOTIMPL; }
+
+  std::map<std::u16string, std::u16string> values;
+};
+
+constexpr char16_t kUse[] = u"client.GraphicsService-UseDirect2D";
+constexpr char16_t kSucceeded[] = u"client.GraphicsService-SucceededDirect2D";
+
+class Direct2DProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDirect2DProbeForTesting();
+    folders_.Add(u"user.setting.client", "client");
+    core_.Add("PropertyService", static_cast<YzIPropertyService*>(&settings_));
+  }
+  void TearDown() override { ResetDirect2DProbeForTesting(); }
+
+  bool MarkerExists() const { return std::filesystem::exists(folders_.Path("client/d2d.tmp")); }
+  std::u16string Setting(const char16_t* key) const {
+    auto it = settings_.values.find(key);
+    return it == settings_.values.end() ? u"<missing>" : it->second;
+  }
+
+  TestSettings settings_;  // outlives the service core that hands it out
+  TestServiceCore core_;
+  TestFolders folders_{core_};
+};
+
+TEST_F(Direct2DProbeTest, FreshProfileUsesDirect2DUntilAFrameHasEnded) {
+  EXPECT_EQ(Narrow(GetDirect2DMarkerPath()), folders_.Path("client/d2d.tmp"));
+  EXPECT_TRUE(ShouldUseDirect2D());
+  EXPECT_TRUE(MarkerExists());
+  EXPECT_EQ(Setting(kSucceeded), u"<missing>");
+
+  ConfirmDirect2DWorks();
+  EXPECT_FALSE(MarkerExists());
+  EXPECT_EQ(Setting(kSucceeded), u"true");
+
+  // The confirmation runs once per process.
+  settings_.values.clear();
+  ConfirmDirect2DWorks();
+  EXPECT_EQ(Setting(kSucceeded), u"<missing>");
+}
+
+TEST_F(Direct2DProbeTest, MarkerLeftByACrashedProcessSwitchesDirect2DOff) {
+  WriteText(folders_.Path("client/d2d.tmp"), "");
+  settings_.values[kUse] = u"true";
+  settings_.values[kSucceeded] = u"true";
+  EXPECT_FALSE(ShouldUseDirect2D());
+  EXPECT_FALSE(MarkerExists());
+  EXPECT_EQ(Setting(kUse), u"false");
+  EXPECT_EQ(Setting(kSucceeded), u"false");
+}
+
+TEST_F(Direct2DProbeTest, SettingsDecideWhenNoMarkerIsFound) {
+  struct Case {
+    const char16_t* use;        // null: missing
+    const char16_t* succeeded;  // null: missing
+    bool answer;
+  };
+  const Case cases[] = {
+      {u"false", nullptr, true},  // a missing value counts as on
+      {u"false", u"true", true},
+      {u"true", u"false", true},
+      {u"FALSE", u"false", true},  // only "false" itself is off
+      {u"false", u"false", false},
+  };
+  for (const Case& c : cases) {
+    ResetDirect2DProbeForTesting();
+    std::filesystem::remove(folders_.Path("client/d2d.tmp"));
+    settings_.values.clear();
+    if (c.use) settings_.values[kUse] = c.use;
+    if (c.succeeded) settings_.values[kSucceeded] = c.succeeded;
+    EXPECT_EQ(ShouldUseDirect2D(), c.answer) << Narrow(c.use ? c.use : u"-");
+    EXPECT_EQ(MarkerExists(), c.answer);
+  }
+}
+
+TEST_F(Direct2DProbeTest, TheFirstAnswerIsKeptForTheProcess) {
+  settings_.values[kUse] = u"false";
+  settings_.values[kSucceeded] = u"false";
+  EXPECT_FALSE(ShouldUseDirect2D());
+  settings_.values.clear();
+  EXPECT_FALSE(ShouldUseDirect2D());
+  EXPECT_FALSE(MarkerExists());
+}
+
+TEST_F(Direct2DProbeTest, WithoutSettingsNothingIsDecided) {
+  core_.Remove("PropertyService");
+  EXPECT_FALSE(ShouldUseDirect2D());
+  ConfirmDirect2DWorks();
+  EXPECT_FALSE(MarkerExists());
+  core_.Add("PropertyService", static_cast<YzIPropertyService*>(&settings_));
+  EXPECT_TRUE(ShouldUseDirect2D());
+  ConfirmDirect2DWorks();
+  EXPECT_EQ(Setting(kSucceeded), u"true");
+}
+
+TEST_F(Direct2DProbeTest, WithoutTheClientFolderThereIsNoMarker) {
+  folders_.Remove(u"user.setting.client");
+  EXPECT_EQ(GetDirect2DMarkerPath(), u"");
+  EXPECT_TRUE(ShouldUseDirect2D());
+  EXPECT_FALSE(MarkerExists());
+}
+
+TEST(Direct2DFactoryTest, IsNotAvailableSoDrawingTakesTheGdiPath) {
+  void* factory = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateD2DFactoryDynamic(0, IID_IUnknown, nullptr, &factory), E_NOTIMPL);
+}
+
+}  // namespace

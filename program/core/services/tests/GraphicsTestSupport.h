@@ -1,0 +1,119 @@
+// Helpers of the graphics service tests: a profile of skin folders in a temporary folder
+// served as DirectoryService's folders, PNG pictures written for the test, and an object that
+// counts its references.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "ServiceTestSupport.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/DibImage.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/utf16.h"
+
+// DirectoryService for the test: folders by key under one temporary folder, registered with
+// the test's service core; unknown keys answer as DirectoryService does.
+class TestFolders final : public YzIDirectoryService, public YzIService {
+ public:
+  explicit TestFolders(TestServiceCore& core) : core_(core) { Attach(); }
+  ~TestFolders() { core_.Remove("DirectoryService"); }
+  TestFolders(const TestFolders&) = delete;
+  TestFolders& operator=(const TestFolders&) = delete;
+
+  // The folder for `key`, "<temp>/<name>/", created.
+  std::u16string Add(const char16_t* key, const std::string& name) {
+    std::filesystem::create_directories(dir_.path() + "/" + name);
+    folders_[key] = tw::Utf8ToUtf16(dir_.path() + "/" + name + "/");
+    return folders_[key];
+  }
+  void Remove(const char16_t* key) { folders_.erase(key); }
+  std::string Path(const std::string& relative) const { return dir_.path() + "/" + relative; }
+  // Takes the service away from the service core, and back.
+  void Detach() { core_.Remove("DirectoryService"); }
+  void Attach() { core_.Add("DirectoryService", static_cast<YzIDirectoryService*>(this)); }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDirectoryService)) {
+      *out = static_cast<YzIDirectoryService*>(this);
+    } else if (iid == __uuidof(YzIService)) {
+      *out = static_cast<YzIService*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString** version) override {
+    *version = YziString::FromChars(u"3.0.0");
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
+    auto it = key ? folders_.find(key) : folders_.end();
+    if (it == folders_.end()) return E_INVALIDARG;
+    *path = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override {
+    folders_[key] = path;
+    return S_OK;
+  }
+  STDMETHODIMP RemovePath(LPCWSTR key) override { return folders_.erase(key) ? S_OK : S_FALSE; }
+
+ private:
+  TestServiceCore& core_;
+  tw::testing::ScopedTempDir dir_;
+  std::map<std::u16string, std::u16string> folders_;
+};
+
+// Writes a PNG of one straight-alpha colour, creating its folders.
+inline void WritePng(const std::string& path, int width, int height, DWORD argb = 0xFF3366CC) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  Gdiplus::Bitmap bitmap(width, height, Gdiplus::PixelFormat32bppARGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, Gdiplus::Color(argb));
+  CLSID encoder{};
+  ASSERT_TRUE(GetImageEncoderClsid(u"image/png", &encoder));
+  ASSERT_EQ(bitmap.Save(tw::Utf8ToUtf16(path).c_str(), &encoder), Gdiplus::Ok);
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+inline std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
+
+// Counts its references and never deletes itself: the test owns it.
+class CountedObject final : public IUnknown {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid != __uuidof(IUnknown)) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
+  ULONG refs() const { return refs_; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};

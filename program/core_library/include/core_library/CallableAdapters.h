@@ -1,0 +1,47 @@
+// Function objects as event listeners and actions, so that any component can subscribe to
+// EventService or register an action without a class of its own. The function object runs on
+// the thread that fires the event or runs the action; the counts are atomic.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "core_library/YzIAction.h"
+#include "core_library/YzIEventService.h"
+
+using EventListenerFunction = std::function<HRESULT(LPCWSTR eventId, YzIEvent* event)>;
+using ActionFunction = std::function<void(YzIStringDictionary* parameters)>;
+
+class EventListenerObject final : public YzIEventListener {
+ public:
+  explicit EventListenerObject(EventListenerFunction function) : function_(std::move(function)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // The function object's result; an empty one throws std::bad_function_call.
+  STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
+
+ private:
+  virtual ~EventListenerObject() = default;
+  EventListenerFunction function_;
+  std::atomic<ULONG> refs_{1};
+};
+
+class ActionObject final : public YzIAction {
+ public:
+  explicit ActionObject(ActionFunction function) : function_(std::move(function)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // S_OK after the function object ran; an empty one throws std::bad_function_call.
+  STDMETHODIMP Execute(YzIStringDictionary* parameters) override;
+
+ private:
+  virtual ~ActionObject() = default;
+  ActionFunction function_;
+  std::atomic<ULONG> refs_{1};
+};
+
+// New objects with one reference owned by the caller; null when memory runs out.
+YzIEventListener* MakeEventListener(EventListenerFunction function);
+YzIAction* MakeAction(ActionFunction function);
