@@ -31,8 +31,8 @@ const AssociationRow kRows[] = {
 };
 const char16_t* const kClasses[] = {u"htmlfile", u"mhtmlfile", u"InternetShortcut", u"ftp", u"http", u"https"};
 
-const std::u16string kUserClasses = u"Software/Classes/";
-const char16_t* const kStartMenuKey = u"Software/Clients/StartmenuInternet";
+const std::u16string kUserClasses = u"Software\\Classes\\";
+const char16_t* const kStartMenuKey = u"Software\\Clients\\StartmenuInternet";
 
 template <class Interface>
 Interface* Create(const CLSID& clsid) {
@@ -139,12 +139,12 @@ bool Associate(bool set, bool elevated, const std::u16string& caption, const std
         if (!DeleteTree(HKEY_CURRENT_USER, classKey)) allSet = false;
         continue;
       }
-      bool ok = ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"/shell", kAppName) == ERROR_SUCCESS &&
-                ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"/shell/Tarnwick2", caption) ==
+      bool ok = ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"\\shell", kAppName) == ERROR_SUCCESS &&
+                ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"\\shell\\Tarnwick2", caption) ==
                     ERROR_SUCCESS &&
-                ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"/shell/Tarnwick2/command",
+                ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"\\shell\\Tarnwick2\\command",
                                                 CommandLine()) == ERROR_SUCCESS &&
-                ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"/DefaultIcon", DefaultIcon()) ==
+                ombrixlib::CreateKeyWithDefault(HKEY_CURRENT_USER, classKey + u"\\DefaultIcon", DefaultIcon()) ==
                     ERROR_SUCCESS;
       if (!ok) allSet = false;
     }
@@ -154,24 +154,24 @@ bool Associate(bool set, bool elevated, const std::u16string& caption, const std
   for (const char16_t* progId : kClasses) {
     std::u16string classKey = progId;
     if (set) {
-      bool ok = ombrixlib::CreateKeyWithDefault(HKEY_CLASSES_ROOT, classKey + u"/shell", kAppName) == ERROR_SUCCESS &&
-                ombrixlib::CreateKeyWithDefault(HKEY_CLASSES_ROOT, classKey + u"/shell/Tarnwick2", caption) ==
+      bool ok = ombrixlib::CreateKeyWithDefault(HKEY_CLASSES_ROOT, classKey + u"\\shell", kAppName) == ERROR_SUCCESS &&
+                ombrixlib::CreateKeyWithDefault(HKEY_CLASSES_ROOT, classKey + u"\\shell\\Tarnwick2", caption) ==
                     ERROR_SUCCESS &&
-                ombrixlib::CreateKeyWithDefault(HKEY_CLASSES_ROOT, classKey + u"/shell/Tarnwick2/command",
+                ombrixlib::CreateKeyWithDefault(HKEY_CLASSES_ROOT, classKey + u"\\shell\\Tarnwick2\\command",
                                                 CommandLine()) == ERROR_SUCCESS;
       if (!ok) allSet = false;
       continue;
     }
     std::u16string verb;
-    if (ReadDefault(HKEY_CLASSES_ROOT, classKey + u"/shell", verb) && verb == kAppName) {
+    if (ReadDefault(HKEY_CLASSES_ROOT, classKey + u"\\shell", verb) && verb == kAppName) {
       HKEY shell = nullptr;
-      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (classKey + u"/shell").c_str(), 0, KEY_READ | KEY_WRITE, &shell) ==
+      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (classKey + u"\\shell").c_str(), 0, KEY_READ | KEY_WRITE, &shell) ==
           ERROR_SUCCESS) {
         if (ombrixlib::WriteStringValue(shell, nullptr, u"") != ERROR_SUCCESS) allSet = false;
         RegCloseKey(shell);
       }
     }
-    if (!DeleteTree(HKEY_CLASSES_ROOT, classKey + u"/shell/Tarnwick2")) allSet = false;
+    if (!DeleteTree(HKEY_CLASSES_ROOT, classKey + u"\\shell\\Tarnwick2")) allSet = false;
   }
   return allSet;
 }
@@ -263,7 +263,7 @@ bool CAssociation::IsDefaultBrowser() {
       std::u16string text;
       if (row.type == AT_FILEEXTENSION) {
         if (!ReadDefault(HKEY_CURRENT_USER, kUserClasses + row.query, text) || text != row.progId) return false;
-      } else if (!ReadDefault(HKEY_CURRENT_USER, kUserClasses + row.progId + u"/shell", text) || text != kAppName) {
+      } else if (!ReadDefault(HKEY_CURRENT_USER, kUserClasses + row.progId + u"\\shell", text) || text != kAppName) {
         return false;
       }
     }
@@ -271,7 +271,7 @@ bool CAssociation::IsDefaultBrowser() {
   }
   for (const char16_t* progId : kClasses) {
     std::u16string text;
-    if (!ReadDefault(HKEY_CLASSES_ROOT, std::u16string(progId) + u"/shell", text) || text != kAppName) return false;
+    if (!ReadDefault(HKEY_CLASSES_ROOT, std::u16string(progId) + u"\\shell", text) || text != kAppName) return false;
   }
   return true;
 }

@@ -152,7 +152,8 @@ bool YMisc::GetSpecialFolderPath(HWND owner, WCHAR** path, int csidl, bool creat
   if (FAILED(SHGetSpecialFolderLocation(owner, csidl, &list)) || !list) return false;
   bool ok = SHGetPathFromIDListW(list, *path) != FALSE;
   ILFree(list);
-  if (ok && create && !IsFileExist(*path)) CreateDirectoryW(*path, nullptr);
+  // The whole chain: a fresh profile here may lack the folders above it as well.
+  if (ok && create && !IsFileExist(*path)) SHCreateDirectoryExW(nullptr, *path, nullptr);
   return ok;
 }
 
