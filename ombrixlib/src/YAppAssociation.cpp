@@ -122,8 +122,12 @@ bool Associate(bool set, bool elevated, const std::u16string& caption, const std
       if (row.type != AT_FILEEXTENSION) continue;
       HKEY machine = nullptr;
       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, row.query, 0, KEY_READ | KEY_WRITE, &machine) == ERROR_SUCCESS) {
-        if (ombrixlib::WriteStringValue(machine, nullptr, row.progId) != ERROR_SUCCESS) allSet = false;
+        LSTATUS written = ombrixlib::WriteStringValue(machine, nullptr, row.progId);
         RegCloseKey(machine);
+        if (written != ERROR_SUCCESS) {
+          allSet = false;
+          continue;
+        }
       }
       if (std::u16string(row.query) == u".url") continue;
       std::u16string userKey = kUserClasses + row.query;
