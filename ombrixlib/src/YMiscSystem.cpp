@@ -30,7 +30,7 @@ bool ReadVersion(OSVERSIONINFOW& info) {
   return GetVersionExW(&info) != FALSE;
 }
 
-// -1, 0 or 1 as the running NT version compares with major.minor; nullopt off the NT platform.
+// -1, 0 or 1 as the running version compares with major.minor.
 int CompareVersion(const OSVERSIONINFOW& info, unsigned major, unsigned minor) {
   if (info.dwMajorVersion != major) return info.dwMajorVersion > major ? 1 : -1;
   if (info.dwMinorVersion != minor) return info.dwMinorVersion > minor ? 1 : -1;
