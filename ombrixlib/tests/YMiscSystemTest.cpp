@@ -151,6 +151,20 @@ TEST(YMiscLanguageTest, DefaultLanguageFallsBackThroughUiUserAndSystemIds) {
   EXPECT_EQ(YMisc::GetDefaultLangID(), 0x0409);
 }
 
+TEST(YMiscLanguageTest, SystemLocaleNamesAndIds) {
+  tw::testing::ScopedSystemSettings settings;
+  settings->systemLcid = 0x00010409;  // English (United States) with sort id 1
+  settings.Apply();
+  EXPECT_EQ(Text(YMisc::GetLocaleString()), u"en-US");
+  EXPECT_EQ(YMisc::GetOSLocaleLangID(), 0x0409);
+  EXPECT_EQ(YMisc::GetDefaultSortID(), 1);
+  // The language id is cached once read.
+  settings->systemLcid = 0x0411;
+  settings.Apply();
+  EXPECT_EQ(YMisc::GetOSLocaleLangID(), 0x0409);
+  EXPECT_EQ(Text(YMisc::GetLocaleString()), u"ja-JP");
+}
+
 class LanguageReader : public ombrixlib_test::FakeUnknown<YIClientSettingReader> {
  public:
   explicit LanguageReader(unsigned short id)
