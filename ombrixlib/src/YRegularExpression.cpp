@@ -26,8 +26,8 @@ namespace constants = boost::regex_constants;
 const UChar* Units(const WCHAR* text) { return reinterpret_cast<const UChar*>(text); }
 
 constants::syntax_option_type SyntaxOptions(unsigned flags) {
-  // ECMAScript: ^ and $ only at the ends of the text, and . stops at line ends.
-  constants::syntax_option_type options = constants::ECMAScript | constants::no_mod_m | constants::no_mod_s;
+  // ECMAScript: . stops at line ends.
+  constants::syntax_option_type options = constants::ECMAScript | constants::no_mod_s;
   if (flags & YREGEX_ICASE) options |= constants::icase;
   if (flags & YREGEX_NOSUBS) options |= constants::nosubs;
   if (flags & YREGEX_COLLATE) options |= constants::collate;
@@ -35,7 +35,9 @@ constants::syntax_option_type SyntaxOptions(unsigned flags) {
 }
 
 constants::match_flag_type MatchFlags(unsigned flags) {
-  constants::match_flag_type result = constants::match_default;
+  // ECMAScript: ^ and $ match only at the ends of the text (still subject to not_bol and
+  // not_eol), never beside embedded line breaks.
+  constants::match_flag_type result = constants::match_single_line;
   if (flags == YREGEX_MATCH_DEFAULT) return result;
   struct Bit {
     unsigned bit;
@@ -286,7 +288,9 @@ HRESULT STDMETHODCALLTYPE YRegularExpression::Grep(const WCHAR* text, YIRegularE
     std::u16string searched(text ? text : u"");
     Iterator first = Units(searched.data());
     match = new RegularExpressionMatch;
-    boost::u32regex_iterator<Iterator> it(first, first + searched.size(), m_pProgram->expression), end;
+    boost::u32regex_iterator<Iterator> it(first, first + searched.size(), m_pProgram->expression,
+                                          MatchFlags(YREGEX_MATCH_DEFAULT)),
+        end;
     for (; it != end; ++it) {
       match->data.Fill(searched, *it);
       if (!listener->OnMatch(match)) break;
