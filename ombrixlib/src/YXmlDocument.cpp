@@ -309,19 +309,15 @@ bool YXmlDocument::Replace(const WCHAR* source, WCHAR** result, const WCHAR* sea
   std::u16string_view text = source ? std::u16string_view(source) : std::u16string_view();
   std::u16string_view wanted = search ? std::u16string_view(search) : std::u16string_view();
   size_t from = start > 0 ? std::min(size_t(start), text.size()) : 0;
-  size_t matched = 0;
-  if (!wanted.empty()) {
-    for (size_t i = from; i < text.size(); ++i) {
-      // A mismatch starts over with the next character; the mismatching one is not retried.
-      matched = text[i] == wanted[matched] ? matched + 1 : 0;
-      if (matched == wanted.size()) {
-        std::u16string out(text.substr(0, i + 1 - matched));
-        out += replacement ? replacement : u"";
-        out += text.substr(i + 1);
-        *result = ombrixlib::CopyText(YString(out.c_str()));
-        return true;
-      }
-    }
+  // A plain search: a partial match that fails is retried from its next character, so "ab" is
+  // found in "aab".
+  size_t found = wanted.empty() ? std::u16string_view::npos : text.find(wanted, from);
+  if (found != std::u16string_view::npos) {
+    std::u16string out(text.substr(0, found));
+    out += replacement ? replacement : u"";
+    out += text.substr(found + wanted.size());
+    *result = ombrixlib::CopyText(YString(out.c_str()));
+    return true;
   }
   *result = ombrixlib::CopyText(YString(std::u16string(text.substr(from)).c_str()));
   return false;
