@@ -40,30 +40,29 @@ WCHAR* CopyText(const YString& text);
 }  // namespace ombrixlib
 
 // The IDispatch part of a data object.
-#define YYX_IMPLEMENT_NO_DISPATCH(Class)                                                                \
-  HRESULT STDMETHODCALLTYPE Class::GetTypeInfoCount(UINT* count) {                                    \
-    if (count) *count = 0;                                                                            \
-    return S_OK;                                                                                      \
-  }                                                                                                   \
-  HRESULT STDMETHODCALLTYPE Class::GetTypeInfo(UINT, LCID, ITypeInfo** info) {                        \
-    if (info) *info = nullptr;                                                                        \
-    return S_OK;                                                                                      \
-  }                                                                                                   \
-  HRESULT STDMETHODCALLTYPE Class::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {            \
-    return DISP_E_UNKNOWNNAME;                                                                        \
-  }                                                                                                   \
-  HRESULT STDMETHODCALLTYPE Class::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, \
-                                          UINT*) {                                                    \
-    return DISP_E_MEMBERNOTFOUND;                                                                     \
+#define YYX_IMPLEMENT_NO_DISPATCH(Class)                                                                          \
+  HRESULT STDMETHODCALLTYPE Class::GetTypeInfoCount(UINT* count) {                                                \
+    if (count) *count = 0;                                                                                        \
+    return S_OK;                                                                                                  \
+  }                                                                                                               \
+  HRESULT STDMETHODCALLTYPE Class::GetTypeInfo(UINT, LCID, ITypeInfo** info) {                                    \
+    if (info) *info = nullptr;                                                                                    \
+    return S_OK;                                                                                                  \
+  }                                                                                                               \
+  HRESULT STDMETHODCALLTYPE Class::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {                        \
+    return DISP_E_UNKNOWNNAME;                                                                                    \
+  }                                                                                                               \
+  HRESULT STDMETHODCALLTYPE Class::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) { \
+    return DISP_E_MEMBERNOTFOUND;                                                                                 \
   }
 
 // AddRef and Release over the fields m_lRef and m_bDeleteOnRelease. `Deleted` is the pointer
 // through which the object is deleted (its YObject part, or the class itself where the class
 // has its own virtual destructor).
-#define YYX_IMPLEMENT_REFCOUNT(Class, Deleted)                        \
+#define YYX_IMPLEMENT_REFCOUNT(Class, Deleted)                                             \
   ULONG STDMETHODCALLTYPE Class::AddRef() { return ULONG(InterlockedIncrement(&m_lRef)); } \
-  ULONG STDMETHODCALLTYPE Class::Release() {                         \
-    LONG left = InterlockedDecrement(&m_lRef);                       \
-    if (left == 0 && m_bDeleteOnRelease) delete static_cast<Deleted*>(this); \
-    return ULONG(left);                                              \
+  ULONG STDMETHODCALLTYPE Class::Release() {                                               \
+    LONG left = InterlockedDecrement(&m_lRef);                                             \
+    if (left == 0 && m_bDeleteOnRelease) delete static_cast<Deleted*>(this);               \
+    return ULONG(left);                                                                    \
   }

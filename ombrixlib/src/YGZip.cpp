@@ -130,8 +130,7 @@ int YGZip::CompressFileImpl(const WCHAR* gzipPath, const WCHAR* sourcePath) {
 }
 
 int YGZip::ExpandFileImpl(const WCHAR* destinationPath, const WCHAR* gzipPath) {
-  if (!gzipPath || tw::WideCompareNoCase(PathFindExtensionW(gzipPath), u".gz") != 0)
-    return YGZIP_NOT_GZ_EXTENSION;
+  if (!gzipPath || tw::WideCompareNoCase(PathFindExtensionW(gzipPath), u".gz") != 0) return YGZIP_NOT_GZ_EXTENSION;
   if (!PathFileExistsW(gzipPath)) return YGZIP_SOURCE_NOT_FOUND;
   gzFile gzip = gzopen(NativeOf(gzipPath).c_str(), "rb");
   if (!gzip) return YGZIP_CANNOT_OPEN_GZIP_FOR_READING;

@@ -56,12 +56,24 @@ YString DecodeString(const WCHAR* start, UINT length) {
     }
     ++p;
     switch (*p) {
-      case u'b': out += u'\b'; break;
-      case u'f': out += u'\f'; break;
-      case u'n': out += u'\n'; break;
-      case u'r': out += u'\r'; break;
-      case u't': out += u'\t'; break;
-      case u'v': out += u'\v'; break;
+      case u'b':
+        out += u'\b';
+        break;
+      case u'f':
+        out += u'\f';
+        break;
+      case u'n':
+        out += u'\n';
+        break;
+      case u'r':
+        out += u'\r';
+        break;
+      case u't':
+        out += u'\t';
+        break;
+      case u'v':
+        out += u'\v';
+        break;
       case u'u':
         out += char16_t((HexValue(p[1]) << 12) | (HexValue(p[2]) << 8) | (HexValue(p[3]) << 4) | HexValue(p[4]));
         p += 4;
@@ -113,9 +125,7 @@ YIJsonValue* YIJsonValue::CreateNullValue() { return new (std::nothrow) YIJsonVa
 YIJsonValue* YIJsonValue::CreateBooleanValue(bool value) { return new (std::nothrow) YJsonFundamentalValue(value); }
 YIJsonValue* YIJsonValue::CreateIntegerValue(int value) { return new (std::nothrow) YJsonFundamentalValue(value); }
 YIJsonValue* YIJsonValue::CreateRealValue(double value) { return new (std::nothrow) YJsonFundamentalValue(value); }
-YIJsonValue* YIJsonValue::CreateYJsonStringValue(YString value) {
-  return new (std::nothrow) YJsonStringValue(value);
-}
+YIJsonValue* YIJsonValue::CreateYJsonStringValue(YString value) { return new (std::nothrow) YJsonStringValue(value); }
 
 bool YIJsonValue::GetAsBoolean(bool*) { return false; }
 bool YIJsonValue::GetAsInteger(int*) { return false; }
@@ -151,9 +161,12 @@ bool YJsonFundamentalValue::GetAsReal(double* out) {
 
 YIJsonValue* YJsonFundamentalValue::DeepCopy() {
   switch (m_nType) {
-    case TYPE_BOOLEAN: return CreateBooleanValue(m_bValue);
-    case TYPE_INTEGER: return CreateIntegerValue(m_nValue);
-    default: return CreateRealValue(m_dValue);
+    case TYPE_BOOLEAN:
+      return CreateBooleanValue(m_bValue);
+    case TYPE_INTEGER:
+      return CreateIntegerValue(m_nValue);
+    default:
+      return CreateRealValue(m_dValue);
   }
 }
 
@@ -505,16 +518,36 @@ YJsonReader::Token YJsonReader::ReadToken() {
     return true;
   };
   switch (*p) {
-    case 0: token = {Token::END, p, 0}; break;
-    case u'{': token.kind = Token::OBJECT_BEGIN; break;
-    case u'}': token.kind = Token::OBJECT_END; break;
-    case u'[': token.kind = Token::ARRAY_BEGIN; break;
-    case u']': token.kind = Token::ARRAY_END; break;
-    case u',': token.kind = Token::SEPARATOR; break;
-    case u':': token.kind = Token::PAIR_SEPARATOR; break;
-    case u't': literal(u"true", Token::BOOLEAN_TRUE); break;
-    case u'f': literal(u"false", Token::BOOLEAN_FALSE); break;
-    case u'n': literal(u"null", Token::NULL_TOKEN); break;
+    case 0:
+      token = {Token::END, p, 0};
+      break;
+    case u'{':
+      token.kind = Token::OBJECT_BEGIN;
+      break;
+    case u'}':
+      token.kind = Token::OBJECT_END;
+      break;
+    case u'[':
+      token.kind = Token::ARRAY_BEGIN;
+      break;
+    case u']':
+      token.kind = Token::ARRAY_END;
+      break;
+    case u',':
+      token.kind = Token::SEPARATOR;
+      break;
+    case u':':
+      token.kind = Token::PAIR_SEPARATOR;
+      break;
+    case u't':
+      literal(u"true", Token::BOOLEAN_TRUE);
+      break;
+    case u'f':
+      literal(u"false", Token::BOOLEAN_FALSE);
+      break;
+    case u'n':
+      literal(u"null", Token::NULL_TOKEN);
+      break;
     case u'"': {
       const WCHAR* q = p + 1;
       for (;;) {
@@ -522,8 +555,8 @@ YJsonReader::Token YJsonReader::ReadToken() {
         if (*q == u'"') break;
         if (*q == u'\\') {
           WCHAR e = q[1];
-          if (e == u'"' || e == u'/' || e == u'\\' || e == u'b' || e == u'f' || e == u'n' || e == u'r' ||
-              e == u't' || e == u'v') {
+          if (e == u'"' || e == u'/' || e == u'\\' || e == u'b' || e == u'f' || e == u'n' || e == u'r' || e == u't' ||
+              e == u'v') {
             q += 2;
           } else if (e == u'u' && HasHex(q + 2, 4)) {
             q += 6;
@@ -577,14 +610,29 @@ YIJsonValue* YJsonReader::ParseValue(bool root) {
     value = nullptr;
   } else {
     switch (token.kind) {
-      case Token::OBJECT_BEGIN: value = ParseMap(); break;
-      case Token::ARRAY_BEGIN: value = ParseArray(); break;
-      case Token::STRING: value = YIJsonValue::CreateYJsonStringValue(DecodeString(token.start, token.length)); break;
-      case Token::NUMBER: value = DecodeNumber(token.start, token.length); break;
-      case Token::BOOLEAN_TRUE: value = YIJsonValue::CreateBooleanValue(true); break;
-      case Token::BOOLEAN_FALSE: value = YIJsonValue::CreateBooleanValue(false); break;
-      case Token::NULL_TOKEN: value = YIJsonValue::CreateNullValue(); break;
-      default: break;
+      case Token::OBJECT_BEGIN:
+        value = ParseMap();
+        break;
+      case Token::ARRAY_BEGIN:
+        value = ParseArray();
+        break;
+      case Token::STRING:
+        value = YIJsonValue::CreateYJsonStringValue(DecodeString(token.start, token.length));
+        break;
+      case Token::NUMBER:
+        value = DecodeNumber(token.start, token.length);
+        break;
+      case Token::BOOLEAN_TRUE:
+        value = YIJsonValue::CreateBooleanValue(true);
+        break;
+      case Token::BOOLEAN_FALSE:
+        value = YIJsonValue::CreateBooleanValue(false);
+        break;
+      case Token::NULL_TOKEN:
+        value = YIJsonValue::CreateNullValue();
+        break;
+      default:
+        break;
     }
   }
   --m_nDepth;

@@ -1,7 +1,6 @@
 #include "ombrixlib/YRegularExpression.h"
 
 #include <boost/regex/icu.hpp>
-
 #include <exception>
 #include <string>
 #include <vector>
@@ -43,10 +42,14 @@ constants::match_flag_type MatchFlags(unsigned flags) {
     unsigned bit;
     constants::match_flag_type flag;
   } const bits[] = {
-      {YREGEX_MATCH_NOT_BOL, constants::match_not_bol},     {YREGEX_MATCH_NOT_EOL, constants::match_not_eol},
-      {YREGEX_MATCH_NOT_BOW, constants::match_not_bow},     {YREGEX_MATCH_NOT_EOW, constants::match_not_eow},
-      {YREGEX_MATCH_ANY, constants::match_any},             {YREGEX_MATCH_NOT_NULL, constants::match_not_null},
-      {YREGEX_MATCH_CONTINUOUS, constants::match_continuous}, {YREGEX_MATCH_PREV_AVAIL, constants::match_prev_avail},
+      {YREGEX_MATCH_NOT_BOL, constants::match_not_bol},
+      {YREGEX_MATCH_NOT_EOL, constants::match_not_eol},
+      {YREGEX_MATCH_NOT_BOW, constants::match_not_bow},
+      {YREGEX_MATCH_NOT_EOW, constants::match_not_eow},
+      {YREGEX_MATCH_ANY, constants::match_any},
+      {YREGEX_MATCH_NOT_NULL, constants::match_not_null},
+      {YREGEX_MATCH_CONTINUOUS, constants::match_continuous},
+      {YREGEX_MATCH_PREV_AVAIL, constants::match_prev_avail},
   };
   for (const Bit& bit : bits) {
     if (flags & bit.bit) result |= bit.flag;
@@ -71,7 +74,9 @@ struct MatchData {
   void Fill(const std::u16string& searched, const MatchResults& results) {
     if (text != searched) text = searched;
     Iterator origin = Units(searched.data());
-    auto span = [origin](Iterator first, Iterator second) { return Span{size_t(first - origin), size_t(second - first)}; };
+    auto span = [origin](Iterator first, Iterator second) {
+      return Span{size_t(first - origin), size_t(second - first)};
+    };
     subs.clear();
     for (int i = 0; i < int(results.size()); ++i)
       subs.push_back(results[i].matched ? span(results[i].first, results[i].second) : Span{text.size(), 0});

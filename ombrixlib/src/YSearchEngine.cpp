@@ -33,41 +33,41 @@ const WCHAR* EncodeText(LONG code) {
 }  // namespace
 
 // The operations that both engine classes share over their identically named fields.
-#define YYX_IMPLEMENT_SEARCH_ENGINE_OPERATIONS(Class)                                                          \
-  void STDMETHODCALLTYPE Class::GetActionName(WCHAR** text) { *text = CopyText(m_strActionName); }            \
-  void STDMETHODCALLTYPE Class::GetName(WCHAR** text) { *text = CopyText(m_strName); }                        \
-  void STDMETHODCALLTYPE Class::GetRequest(WCHAR** text) { *text = CopyText(m_strRequest); }                  \
-  LONG STDMETHODCALLTYPE Class::GetEncode() { return EncodeCode(m_strEncode); }                               \
-  void STDMETHODCALLTYPE Class::GetShortcut(WCHAR** text) { *text = CopyText(m_strShortcut); }                \
-  void STDMETHODCALLTYPE Class::GetIcon(WCHAR** text) { *text = CopyText(m_strIcon); }                        \
+#define YYX_IMPLEMENT_SEARCH_ENGINE_OPERATIONS(Class)                                                            \
+  void STDMETHODCALLTYPE Class::GetActionName(WCHAR** text) { *text = CopyText(m_strActionName); }               \
+  void STDMETHODCALLTYPE Class::GetName(WCHAR** text) { *text = CopyText(m_strName); }                           \
+  void STDMETHODCALLTYPE Class::GetRequest(WCHAR** text) { *text = CopyText(m_strRequest); }                     \
+  LONG STDMETHODCALLTYPE Class::GetEncode() { return EncodeCode(m_strEncode); }                                  \
+  void STDMETHODCALLTYPE Class::GetShortcut(WCHAR** text) { *text = CopyText(m_strShortcut); }                   \
+  void STDMETHODCALLTYPE Class::GetIcon(WCHAR** text) { *text = CopyText(m_strIcon); }                           \
   UINT STDMETHODCALLTYPE Class::GetMethod() { return tw::WideCompareNoCase(m_strMethod.c_str(), u"Post") == 0; } \
-  UINT STDMETHODCALLTYPE Class::GetItemType() { return m_pItem ? m_pItem->GetItemType() : YSEARCHITEM_NONE; } \
-  YISearchItem* STDMETHODCALLTYPE Class::GetItem() {                                                          \
-    if (m_pItem) m_pItem->AddRef();                                                                           \
-    return m_pItem;                                                                                           \
-  }                                                                                                           \
-  void STDMETHODCALLTYPE Class::GetGuid(WCHAR** text) { *text = CopyText(m_strGuid); }                        \
-  void STDMETHODCALLTYPE Class::GetCategoryGuid(WCHAR** text) { *text = CopyText(m_strCategoryGuid); }        \
-  bool STDMETHODCALLTYPE Class::GetEmbed() { return m_bEmbed; }                                               \
-  bool STDMETHODCALLTYPE Class::GetSmartSearchEnabled() { return m_bSmartSearchEnabled; }                     \
-  void STDMETHODCALLTYPE Class::SetActionName(const WCHAR* text) { m_strActionName = text; }                  \
-  void STDMETHODCALLTYPE Class::SetName(const WCHAR* text) { m_strName = text; }                              \
-  void STDMETHODCALLTYPE Class::SetRequest(const WCHAR* text) { m_strRequest = text; }                        \
-  void STDMETHODCALLTYPE Class::SetEncode(LONG encode) { m_strEncode = EncodeText(encode); }                  \
-  void STDMETHODCALLTYPE Class::SetShortcut(const WCHAR* text) { m_strShortcut = text; }                      \
-  void STDMETHODCALLTYPE Class::SetIcon(const WCHAR* text) { m_strIcon = text; }                              \
-  void STDMETHODCALLTYPE Class::SetMethod(UINT method) { m_strMethod = method == 1 ? u"POST" : u"GET"; }      \
-  void STDMETHODCALLTYPE Class::SetItem(YISearchItem* item) {                                                 \
-    if (item) item->AddRef();                                                                                 \
-    m_pItem = item;                                                                                           \
-  }                                                                                                           \
-  void STDMETHODCALLTYPE Class::RemoveItem() {                                                                \
-    if (m_pItem) m_pItem->Release();                                                                          \
-    m_pItem = nullptr;                                                                                        \
-  }                                                                                                           \
-  void STDMETHODCALLTYPE Class::SetGuid(const WCHAR* text) { m_strGuid = text; }                              \
-  void STDMETHODCALLTYPE Class::SetCategoryGuid(const WCHAR* text) { m_strCategoryGuid = text; }              \
-  void STDMETHODCALLTYPE Class::SetEmbed(bool embed) { m_bEmbed = embed; }                                    \
+  UINT STDMETHODCALLTYPE Class::GetItemType() { return m_pItem ? m_pItem->GetItemType() : YSEARCHITEM_NONE; }    \
+  YISearchItem* STDMETHODCALLTYPE Class::GetItem() {                                                             \
+    if (m_pItem) m_pItem->AddRef();                                                                              \
+    return m_pItem;                                                                                              \
+  }                                                                                                              \
+  void STDMETHODCALLTYPE Class::GetGuid(WCHAR** text) { *text = CopyText(m_strGuid); }                           \
+  void STDMETHODCALLTYPE Class::GetCategoryGuid(WCHAR** text) { *text = CopyText(m_strCategoryGuid); }           \
+  bool STDMETHODCALLTYPE Class::GetEmbed() { return m_bEmbed; }                                                  \
+  bool STDMETHODCALLTYPE Class::GetSmartSearchEnabled() { return m_bSmartSearchEnabled; }                        \
+  void STDMETHODCALLTYPE Class::SetActionName(const WCHAR* text) { m_strActionName = text; }                     \
+  void STDMETHODCALLTYPE Class::SetName(const WCHAR* text) { m_strName = text; }                                 \
+  void STDMETHODCALLTYPE Class::SetRequest(const WCHAR* text) { m_strRequest = text; }                           \
+  void STDMETHODCALLTYPE Class::SetEncode(LONG encode) { m_strEncode = EncodeText(encode); }                     \
+  void STDMETHODCALLTYPE Class::SetShortcut(const WCHAR* text) { m_strShortcut = text; }                         \
+  void STDMETHODCALLTYPE Class::SetIcon(const WCHAR* text) { m_strIcon = text; }                                 \
+  void STDMETHODCALLTYPE Class::SetMethod(UINT method) { m_strMethod = method == 1 ? u"POST" : u"GET"; }         \
+  void STDMETHODCALLTYPE Class::SetItem(YISearchItem* item) {                                                    \
+    if (item) item->AddRef();                                                                                    \
+    m_pItem = item;                                                                                              \
+  }                                                                                                              \
+  void STDMETHODCALLTYPE Class::RemoveItem() {                                                                   \
+    if (m_pItem) m_pItem->Release();                                                                             \
+    m_pItem = nullptr;                                                                                           \
+  }                                                                                                              \
+  void STDMETHODCALLTYPE Class::SetGuid(const WCHAR* text) { m_strGuid = text; }                                 \
+  void STDMETHODCALLTYPE Class::SetCategoryGuid(const WCHAR* text) { m_strCategoryGuid = text; }                 \
+  void STDMETHODCALLTYPE Class::SetEmbed(bool embed) { m_bEmbed = embed; }                                       \
   void STDMETHODCALLTYPE Class::SetSmartSearchEnabled(bool enabled) { m_bSmartSearchEnabled = enabled; }
 
 // --- YSearchEngine ---

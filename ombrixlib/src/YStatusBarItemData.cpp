@@ -29,9 +29,7 @@ void STDMETHODCALLTYPE YStatusBarItemData::GetPaneText(WCHAR** text) { *text = n
 void STDMETHODCALLTYPE YStatusBarItemData::OnPaneDraw(HDC, RECT*) {}
 bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneAction() { return false; }
 bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneMenu() { return false; }
-bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneActionWithWindowRect(UINT, UINT, UINT, UINT) {
-  return OnPaneAction();
-}
+bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneActionWithWindowRect(UINT, UINT, UINT, UINT) { return OnPaneAction(); }
 bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneMenuWithWindowRect(UINT, UINT, UINT, UINT) { return OnPaneMenu(); }
 bool STDMETHODCALLTYPE YStatusBarItemData::IsEnableAction() { return true; }
 HBITMAP STDMETHODCALLTYPE YStatusBarItemData::GetPaneIcon(bool) { return nullptr; }

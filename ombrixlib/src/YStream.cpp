@@ -37,7 +37,11 @@ YByteArrayInputStream* YByteArrayInputStream::CreateStream(const BYTE* data, UIN
 }
 
 YByteArrayInputStream::YByteArrayInputStream(const BYTE* data, UINT length)
-    : m_lRef(0), m_bDeleteOnRelease(true), m_pData(nullptr), m_nSize(data ? length : 0), m_nPosition(0),
+    : m_lRef(0),
+      m_bDeleteOnRelease(true),
+      m_pData(nullptr),
+      m_nSize(data ? length : 0),
+      m_nPosition(0),
       m_bError(false) {
   m_pData = new BYTE[m_nSize ? m_nSize : 1];
   if (m_nSize) std::memcpy(m_pData, data, m_nSize);

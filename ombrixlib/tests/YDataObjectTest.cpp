@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FakeClient.h"
 #include "ombrixlib/YActionData.h"
 #include "ombrixlib/YHistoryData.h"
 #include "ombrixlib/YOptionDialogData.h"
@@ -11,7 +12,6 @@
 #include "ombrixlib/YToolBarButtonData.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
-#include "FakeClient.h"
 
 namespace {
 

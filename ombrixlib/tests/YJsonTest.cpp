@@ -1,5 +1,3 @@
-#include "ombrixlib/YJson.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "IniTestSupport.h"
+#include "ombrixlib/YJson.h"
 
 namespace {
 
@@ -39,14 +38,18 @@ TEST(YJsonReaderTest, AcceptsAndRejectsTexts) {
     bool root;
     bool parses;
   } const cases[] = {
-      {u"42", true, false},      {u"42", false, true},       {u"[1,2,]", true, true},
-      {u"{\"a\":1,}", true, true}, {u"[]", true, true},      {u"{}", true, true},
-      {u"[01]", true, false},    {u"[1.]", true, false},     {u"[.5]", true, false},
-      {u"[+1]", true, false},    {u"[1e]", true, false},     {u"[-]", true, false},
-      {u"[12abc]", true, false}, {u"{\"a\":1} garbage", true, true},
-      {u"[\"\\q\"]", true, false}, {u"[\"open]", true, false}, {u"[,]", true, false},
-      {u"{\"a\" 1}", true, false}, {u"{1:2}", true, false},  {u"[True]", true, false},
-      {u"[nullx]", true, false}, {u"", false, false},        {u"[1 2]", true, false},
+      {u"42", true, false},        {u"42", false, true},
+      {u"[1,2,]", true, true},     {u"{\"a\":1,}", true, true},
+      {u"[]", true, true},         {u"{}", true, true},
+      {u"[01]", true, false},      {u"[1.]", true, false},
+      {u"[.5]", true, false},      {u"[+1]", true, false},
+      {u"[1e]", true, false},      {u"[-]", true, false},
+      {u"[12abc]", true, false},   {u"{\"a\":1} garbage", true, true},
+      {u"[\"\\q\"]", true, false}, {u"[\"open]", true, false},
+      {u"[,]", true, false},       {u"{\"a\" 1}", true, false},
+      {u"{1:2}", true, false},     {u"[True]", true, false},
+      {u"[nullx]", true, false},   {u"", false, false},
+      {u"[1 2]", true, false},
   };
   for (const Case& c : cases) {
     YJsonReader reader;

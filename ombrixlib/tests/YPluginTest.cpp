@@ -1,9 +1,8 @@
-#include "ombrixlib/YPlugin.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "ombrixlib/YPlugin.h"
 #include "platform/kernel/module.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/utf16.h"

@@ -1,10 +1,9 @@
-#include "ombrixlib/YRegularExpression.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "FakeClient.h"
+#include "ombrixlib/YRegularExpression.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 
@@ -41,8 +40,18 @@ TEST(YRegularExpressionTest, MatchNeedsTheWholeTextAndSearchFindsTheFirstMatch) 
   ASSERT_EQ(re->Search(u"baab", &match, 1), S_OK);
   EXPECT_EQ(match->GetPosition(0), 1u);
   EXPECT_EQ(match->GetLength(0), 2u);
-  EXPECT_EQ(Take([&] { WCHAR* t = nullptr; match->GetPrefix(&t); return t; }()), u"b");
-  EXPECT_EQ(Take([&] { WCHAR* t = nullptr; match->GetSuffix(&t); return t; }()), u"b");
+  EXPECT_EQ(Take([&] {
+              WCHAR* t = nullptr;
+              match->GetPrefix(&t);
+              return t;
+            }()),
+            u"b");
+  EXPECT_EQ(Take([&] {
+              WCHAR* t = nullptr;
+              match->GetSuffix(&t);
+              return t;
+            }()),
+            u"b");
   match->Release();
 }
 
@@ -57,12 +66,26 @@ TEST(YRegularExpressionTest, PositionsAndLengthsCountUtf16Units) {
   EXPECT_EQ(match->GetLength(0), 5u);
   EXPECT_EQ(match->GetPosition(2), 4u);
   EXPECT_EQ(match->GetLength(2), 2u);
-  EXPECT_EQ(Take([&] { WCHAR* t = nullptr; match->GetString(1, &t); return t; }()), u"\u3042\u3042");
+  EXPECT_EQ(Take([&] {
+              WCHAR* t = nullptr;
+              match->GetString(1, &t);
+              return t;
+            }()),
+            u"\u3042\u3042");
   // Beyond the count: an empty text at the end of the searched text.
-  EXPECT_EQ(Take([&] { WCHAR* t = nullptr; match->GetString(3, &t); return t; }()), u"");
+  EXPECT_EQ(Take([&] {
+              WCHAR* t = nullptr;
+              match->GetString(3, &t);
+              return t;
+            }()),
+            u"");
   EXPECT_EQ(match->GetPosition(3), 8u);
   EXPECT_EQ(match->GetLength(3), 0u);
-  EXPECT_EQ(Take([&] { WCHAR* t = nullptr; match->Format(&t, u"[$2|$1|$&|$$|$9]"); return t; }()),
+  EXPECT_EQ(Take([&] {
+              WCHAR* t = nullptr;
+              match->Format(&t, u"[$2|$1|$&|$$|$9]");
+              return t;
+            }()),
             u"[\U00020BB7|\u3042\u3042|\u3042\u3042\U00020BB7x|$|]");
   match->Release();
 }

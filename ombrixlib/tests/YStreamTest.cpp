@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <filesystem>
@@ -122,7 +121,9 @@ TEST(YDataStreamTest, WritesLittleEndianValuesAndCountedTexts) {
     EXPECT_TRUE(out.WriteString(u"ab"));
     EXPECT_TRUE(out.WriteString(u""));
   }
-  EXPECT_EQ(BytesOf(bytes), std::string("\x01\x7F\x34\x12\x04\x03\x02\x01\x02\x00" "a\0b\0\x00\x00", 16));
+  EXPECT_EQ(BytesOf(bytes), std::string("\x01\x7F\x34\x12\x04\x03\x02\x01\x02\x00"
+                                        "a\0b\0\x00\x00",
+                                        16));
 
   YByteArrayInputStream* source = YByteArrayInputStream::CreateStream(bytes->toByteArray(), bytes->Size());
   YDataInputStream in(source);

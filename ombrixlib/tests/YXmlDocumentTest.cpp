@@ -1,5 +1,3 @@
-#include "ombrixlib/YXmlDocument.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 
 #include "FakeClient.h"
 #include "IniTestSupport.h"
+#include "ombrixlib/YXmlDocument.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 

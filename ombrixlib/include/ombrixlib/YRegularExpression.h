@@ -67,8 +67,7 @@ class YIRegularExpression : public IUnknown {
   // The first match anywhere in the text; results as for Match.
   virtual HRESULT STDMETHODCALLTYPE Search(const WCHAR* text, YIRegularExpressionMatch** match, unsigned flags) = 0;
   // Every match replaced by the format; *result is a YyxAlloc copy for the caller to free.
-  virtual HRESULT STDMETHODCALLTYPE Replace(const WCHAR* text, const WCHAR* format, WCHAR** result,
-                                            unsigned flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Replace(const WCHAR* text, const WCHAR* format, WCHAR** result, unsigned flags) = 0;
   // Walks all matches from left to right with the default flags; S_OK at the end or on stop.
   virtual HRESULT STDMETHODCALLTYPE Grep(const WCHAR* text, YIRegularExpressionGrepListener* listener) = 0;
   virtual ~YIRegularExpression() = default;

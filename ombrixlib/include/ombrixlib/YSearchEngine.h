@@ -104,32 +104,32 @@ class YISearchEngine2 : public YISearchEngine {
 };
 TW_DECLARE_INTERFACE_ID(YISearchEngine2, "137C418A-D166-4720-97DB-072A78CB69A9")
 
-#define YYX_DECLARE_SEARCH_ENGINE_OPERATIONS                                  \
-  void STDMETHODCALLTYPE GetActionName(WCHAR** text) override;               \
-  void STDMETHODCALLTYPE GetName(WCHAR** text) override;                     \
-  void STDMETHODCALLTYPE GetRequest(WCHAR** text) override;                  \
-  LONG STDMETHODCALLTYPE GetEncode() override;                               \
-  void STDMETHODCALLTYPE GetShortcut(WCHAR** text) override;                 \
-  void STDMETHODCALLTYPE GetIcon(WCHAR** text) override;                     \
-  UINT STDMETHODCALLTYPE GetMethod() override;                               \
-  UINT STDMETHODCALLTYPE GetItemType() override;                             \
-  YISearchItem* STDMETHODCALLTYPE GetItem() override;                        \
-  void STDMETHODCALLTYPE GetGuid(WCHAR** text) override;                     \
-  void STDMETHODCALLTYPE GetCategoryGuid(WCHAR** text) override;             \
-  bool STDMETHODCALLTYPE GetEmbed() override;                                \
-  bool STDMETHODCALLTYPE GetSmartSearchEnabled() override;                   \
-  void STDMETHODCALLTYPE SetActionName(const WCHAR* text) override;          \
-  void STDMETHODCALLTYPE SetName(const WCHAR* text) override;                \
-  void STDMETHODCALLTYPE SetRequest(const WCHAR* text) override;             \
-  void STDMETHODCALLTYPE SetEncode(LONG encode) override;                    \
-  void STDMETHODCALLTYPE SetShortcut(const WCHAR* text) override;            \
-  void STDMETHODCALLTYPE SetIcon(const WCHAR* text) override;                \
-  void STDMETHODCALLTYPE SetMethod(UINT method) override;                    \
-  void STDMETHODCALLTYPE SetItem(YISearchItem* item) override;               \
-  void STDMETHODCALLTYPE RemoveItem() override;                              \
-  void STDMETHODCALLTYPE SetGuid(const WCHAR* text) override;                \
-  void STDMETHODCALLTYPE SetCategoryGuid(const WCHAR* text) override;        \
-  void STDMETHODCALLTYPE SetEmbed(bool embed) override;                      \
+#define YYX_DECLARE_SEARCH_ENGINE_OPERATIONS                          \
+  void STDMETHODCALLTYPE GetActionName(WCHAR** text) override;        \
+  void STDMETHODCALLTYPE GetName(WCHAR** text) override;              \
+  void STDMETHODCALLTYPE GetRequest(WCHAR** text) override;           \
+  LONG STDMETHODCALLTYPE GetEncode() override;                        \
+  void STDMETHODCALLTYPE GetShortcut(WCHAR** text) override;          \
+  void STDMETHODCALLTYPE GetIcon(WCHAR** text) override;              \
+  UINT STDMETHODCALLTYPE GetMethod() override;                        \
+  UINT STDMETHODCALLTYPE GetItemType() override;                      \
+  YISearchItem* STDMETHODCALLTYPE GetItem() override;                 \
+  void STDMETHODCALLTYPE GetGuid(WCHAR** text) override;              \
+  void STDMETHODCALLTYPE GetCategoryGuid(WCHAR** text) override;      \
+  bool STDMETHODCALLTYPE GetEmbed() override;                         \
+  bool STDMETHODCALLTYPE GetSmartSearchEnabled() override;            \
+  void STDMETHODCALLTYPE SetActionName(const WCHAR* text) override;   \
+  void STDMETHODCALLTYPE SetName(const WCHAR* text) override;         \
+  void STDMETHODCALLTYPE SetRequest(const WCHAR* text) override;      \
+  void STDMETHODCALLTYPE SetEncode(LONG encode) override;             \
+  void STDMETHODCALLTYPE SetShortcut(const WCHAR* text) override;     \
+  void STDMETHODCALLTYPE SetIcon(const WCHAR* text) override;         \
+  void STDMETHODCALLTYPE SetMethod(UINT method) override;             \
+  void STDMETHODCALLTYPE SetItem(YISearchItem* item) override;        \
+  void STDMETHODCALLTYPE RemoveItem() override;                       \
+  void STDMETHODCALLTYPE SetGuid(const WCHAR* text) override;         \
+  void STDMETHODCALLTYPE SetCategoryGuid(const WCHAR* text) override; \
+  void STDMETHODCALLTYPE SetEmbed(bool embed) override;               \
   void STDMETHODCALLTYPE SetSmartSearchEnabled(bool enabled) override;
 
 class YYX_API YSearchEngine : public YISearchEngine, public YObject {

@@ -11,10 +11,10 @@
 
 // Pane style bits.
 enum YStatusBarPaneStyle : UINT {
-  YSBPS_TEXT = 1,         // draw the text of GetPaneText
-  YSBPS_ICON = 2,         // draw the 16 x 16 icon of GetPaneIconHandle at the pane's left
-  YSBPS_OWNERDRAW = 4,    // only OnPaneDraw is called
-  YSBPS_CENTERICON = 8,   // with YSBPS_ICON: the icon is centred horizontally
+  YSBPS_TEXT = 1,        // draw the text of GetPaneText
+  YSBPS_ICON = 2,        // draw the 16 x 16 icon of GetPaneIconHandle at the pane's left
+  YSBPS_OWNERDRAW = 4,   // only OnPaneDraw is called
+  YSBPS_CENTERICON = 8,  // with YSBPS_ICON: the icon is centred horizontally
 };
 
 class YIStatusBarItemData4 : public IDispatch {
