@@ -1,0 +1,43 @@
+#include "ombrixlib/YHistoryData.h"
+
+#include "DataObjectSupport.h"
+
+using ombrixlib::CopyText;
+using ombrixlib::HandOut;
+using ombrixlib::NoInterface;
+
+YIHistoryData* YHistoryData::CreateInstance(const WCHAR* title, const WCHAR* uri, UINT visit, bool cache) {
+  auto* entry = new YHistoryData(title, uri, visit, cache);
+  entry->AddRef();
+  return entry;
+}
+
+YHistoryData::YHistoryData(const WCHAR* title, const WCHAR* uri, UINT visit, bool cache)
+    : m_lRef(0), m_bDeleteOnRelease(true), m_strTitle(title), m_strUri(uri), m_nVisit(visit), m_bCache(cache) {}
+
+YHistoryData::~YHistoryData() = default;
+
+HRESULT STDMETHODCALLTYPE YHistoryData::QueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  if (iid == __uuidof(YIHistoryData)) return HandOut(static_cast<YIHistoryData*>(this), object);
+  if (iid == IID_IUnknown) return HandOut(static_cast<IUnknown*>(this), object);
+  return NoInterface(object);
+}
+
+YYX_IMPLEMENT_REFCOUNT(YHistoryData, YObject)
+
+void STDMETHODCALLTYPE YHistoryData::GetTitle(WCHAR** text) {
+  if (m_strTitle.IsEmpty()) {
+    static_cast<YIHistoryData*>(this)->GetUri(text);
+    return;
+  }
+  *text = CopyText(m_strTitle);
+}
+
+void STDMETHODCALLTYPE YHistoryData::GetUri(WCHAR** text) {
+  *text = CopyText(m_strUri.IsEmpty() ? YString(u"about:blank") : m_strUri);
+}
+
+UINT STDMETHODCALLTYPE YHistoryData::GetVisit() { return m_nVisit; }
+
+bool STDMETHODCALLTYPE YHistoryData::HasCache() { return false; }

@@ -1,0 +1,35 @@
+#include "ombrixlib/YStatusBarItemData.h"
+
+#include "DataObjectSupport.h"
+
+using ombrixlib::HandOut;
+using ombrixlib::MatchId;
+using ombrixlib::NoInterface;
+
+YStatusBarItemData::YStatusBarItemData() : m_lRef(0), m_bDeleteOnRelease(true) {}
+
+YStatusBarItemData::~YStatusBarItemData() = default;
+
+HRESULT STDMETHODCALLTYPE YStatusBarItemData::QueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  if (MatchId(iid, {IID_YIStatusBarItemData, IID_YIStatusBarItemData2, __uuidof(YIStatusBarItemData4),
+                    IID_YIStatusBarItemData5}) >= 0)
+    return HandOut(static_cast<YIStatusBarItemData4*>(this), object);
+  if (iid == __uuidof(YIToolTip)) return HandOut(static_cast<YIToolTip*>(this), object);
+  if (iid == IID_IUnknown) return HandOut(static_cast<YIStatusBarItemData4*>(this), object);
+  return NoInterface(object);
+}
+
+YYX_IMPLEMENT_REFCOUNT(YStatusBarItemData, YObject)
+YYX_IMPLEMENT_NO_DISPATCH(YStatusBarItemData)
+
+UINT STDMETHODCALLTYPE YStatusBarItemData::GetPaneStyle() { return YSBPS_TEXT; }
+UINT STDMETHODCALLTYPE YStatusBarItemData::GetPaneWidth() { return 80; }
+void STDMETHODCALLTYPE YStatusBarItemData::GetPaneText(WCHAR** text) { *text = nullptr; }
+void STDMETHODCALLTYPE YStatusBarItemData::OnPaneDraw(HDC, RECT*) {}
+bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneAction() { return false; }
+bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneMenu() { return false; }
+bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneActionWithWindowRect(UINT, UINT, UINT, UINT) { return OnPaneAction(); }
+bool STDMETHODCALLTYPE YStatusBarItemData::OnPaneMenuWithWindowRect(UINT, UINT, UINT, UINT) { return OnPaneMenu(); }
+bool STDMETHODCALLTYPE YStatusBarItemData::IsEnableAction() { return true; }
+HBITMAP STDMETHODCALLTYPE YStatusBarItemData::GetPaneIcon(bool) { return nullptr; }

@@ -1,0 +1,324 @@
+#include "ombrixlib/YXmlDocument.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "DataObjectSupport.h"
+#include "FileTextCache.h"
+#include "ombrixlib/YCharConv.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/kernel/path.h"
+#include "platform/utf16.h"
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
+
+std::u16string Trimmed(std::u16string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+  size_t position = 0;
+  while ((position = text.find(from, position)) != std::u16string::npos) {
+    text.replace(position, from.size(), to);
+    position += to.size();
+  }
+}
+
+std::u16string DecodeEntities(std::u16string text) {
+  ReplaceAll(text, u"&gt;", u">");
+  ReplaceAll(text, u"&lt;", u"<");
+  ReplaceAll(text, u"&amp;", u"&");
+  return text;
+}
+
+std::u16string EncodeEntities(std::u16string text) {
+  ReplaceAll(text, u"&", u"&amp;");
+  ReplaceAll(text, u">", u"&gt;");
+  ReplaceAll(text, u"<", u"&lt;");
+  return text;
+}
+
+std::u16string_view View(const YString& text) { return std::u16string_view(text.c_str(), text.GetLength()); }
+
+enum class TagKind { kSkipped, kOpening, kClosing, kSelfClosing };
+
+// Classifies the buffered tag text ("<" ... ">") and collects its content.
+TagKind ClassifyTag(const std::u16string& tag, std::u16string& content) {
+  content.clear();
+  TagKind kind = TagKind::kOpening;
+  char16_t previous = 0;
+  for (char16_t c : tag) {
+    if (previous == u'<' && (c == u'!' || c == u'?')) return TagKind::kSkipped;
+    if (previous == u'<' && c == u'/') {
+      kind = TagKind::kClosing;
+    } else if (previous == u'/' && c == u'>') {
+      kind = TagKind::kSelfClosing;
+      if (!content.empty()) content.pop_back();
+    } else if (c != u'<' && c != u'>') {
+      content += c;
+    }
+    previous = c;
+  }
+  // A stray ">" in the text makes a tag without content: nothing to build from it.
+  if (content.empty()) return TagKind::kSkipped;
+  return kind;
+}
+
+// Name and attribute text of an opening tag's content.
+void SplitContent(const std::u16string& content, bool trimBareName, YXmlElement& element) {
+  size_t space = content.find(u' ');
+  if (space == std::u16string::npos) {
+    element.m_strName = (trimBareName ? Trimmed(content) : content).c_str();
+    return;
+  }
+  element.m_strName = Trimmed(std::u16string_view(content).substr(0, space)).c_str();
+  element.m_strAttribute = DecodeEntities(Trimmed(std::u16string_view(content).substr(space + 1))).c_str();
+}
+
+bool ReadUtf8File(const std::u16string& path, std::u16string& text) {
+  FILE* file = std::fopen(tw::NativePath(path).c_str(), "rb");
+  if (!file) return false;
+  std::string bytes;
+  char buffer[65536];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed || bytes.empty()) return false;
+  YCharConv conv;
+  const WCHAR* decoded = conv.utf82t(bytes.c_str());
+  if (!decoded) return false;
+  text = decoded;
+  return true;
+}
+
+void DeleteChildren(YXmlElement& element) {
+  for (YXmlElement* child : element.m_children) delete child;
+  element.m_children.clear();
+  element.m_nCursor = 0;
+}
+
+}  // namespace
+
+// --- YXmlElement ---
+
+YXmlElement::YXmlElement() : m_pParent(nullptr), m_nCursor(0) {}
+
+YXmlElement::~YXmlElement() { DeleteChildren(*this); }
+
+YString YXmlElement::GetValue(YString name) {
+  if (m_attributes.empty()) {
+    std::u16string_view text = View(m_strAttribute);
+    std::u16string pairName, value;
+    bool inValue = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t c = text[i];
+      if (!inValue) {
+        if (c == u'=' && i + 1 < text.size() && text[i + 1] == u'"') {
+          inValue = true;
+          ++i;
+        } else {
+          pairName += c;
+        }
+      } else if (c == u'"') {
+        m_attributes.emplace_back(YString(Trimmed(pairName).c_str()), YString(value.c_str()));
+        pairName.clear();
+        value.clear();
+        inValue = false;
+      } else {
+        value += c;
+      }
+    }
+  }
+  for (const auto& pair : m_attributes) {
+    if (tw::WideCompareNoCase(View(pair.first), View(name)) == 0) return pair.second;
+  }
+  return YString();
+}
+
+void YXmlElement::Trim(const WCHAR* text, WCHAR** result) {
+  std::u16string trimmed = Trimmed(text ? std::u16string_view(text) : std::u16string_view());
+  *result = trimmed.empty() ? nullptr : ombrixlib::CopyText(YString(trimmed.c_str()));
+}
+
+// --- YXmlDocument ---
+
+YXmlDocument::YXmlDocument() : m_nDepth(-1), m_pCurrent(&m_root) { ombrixlib::FileTextCache::Instance(); }
+
+YXmlDocument::~YXmlDocument() { ombrixlib::FileTextCache::Instance().Save(); }
+
+int YXmlDocument::Load(const WCHAR* path) {
+  if (!path) return 0;
+  std::u16string text;
+  if (!ombrixlib::FileTextCache::Instance().Read(path, false, ReadUtf8File, text)) return 0;
+  return Parse(text.c_str());
+}
+
+int YXmlDocument::Parse(const WCHAR* text) {
+  DeleteContents();
+  m_strDocument = text;
+  std::u16string tag, run, content;
+  bool inTag = false;
+  for (const WCHAR* p = m_strDocument.c_str(); *p; ++p) {
+    char16_t c = *p;
+    if (c == u'<') {
+      tag += c;
+      m_pCurrent->m_strText = DecodeEntities(Trimmed(run)).c_str();
+      run.clear();
+      inTag = true;
+    } else if (c == u'>') {
+      tag += c;
+      TagKind kind = ClassifyTag(tag, content);
+      tag.clear();
+      inTag = false;
+      if (kind == TagKind::kOpening || kind == TagKind::kSelfClosing) {
+        if (m_root.m_strName.IsEmpty()) {
+          SplitContent(content, true, m_root);
+        } else {
+          auto* element = new YXmlElement;
+          SplitContent(content, false, *element);
+          element->m_pParent = m_pCurrent;
+          m_pCurrent->m_children.push_back(element);
+          m_pCurrent = element;
+        }
+      }
+      if ((kind == TagKind::kClosing || kind == TagKind::kSelfClosing) && m_pCurrent->m_pParent)
+        m_pCurrent = m_pCurrent->m_pParent;
+    } else if (inTag) {
+      tag += c;
+    } else {
+      run += c;
+    }
+  }
+  return 1;
+}
+
+int YXmlDocument::Store(const WCHAR* path) {
+  if (!path) return 0;
+  YString text = Generate();
+  YCharConv conv;
+  int count = 0;
+  const char* bytes = conv.t2utf8(text.c_str(), &count);
+  if (!bytes || count < 1) return 0;
+  std::string target = tw::NativePath(path);
+  std::string temporary = target + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) return 0;
+  size_t size = size_t(count - 1);
+  bool written = std::fwrite(bytes, 1, size, file) == size;
+  written = std::fclose(file) == 0 && written;
+  // Replaced in one step, so a failed store keeps the previous file whole.
+  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+YString YXmlDocument::Generate() {
+  YString out(u"<?xml version=\"1.0\"?>\r\n");
+  m_nDepth = 0;
+  GenerateElement(&m_root, out);
+  m_nDepth = -1;
+  return out;
+}
+
+void YXmlDocument::GenerateElement(YXmlElement* element, YString& out) {
+  std::u16string indent(size_t(m_nDepth), u' ');
+  out += indent.c_str();
+  out += u"<";
+  out += element->m_strName;
+  if (!element->m_strAttribute.IsEmpty()) {
+    out += u" ";
+    out += EncodeEntities(std::u16string(View(element->m_strAttribute))).c_str();
+  }
+  out += u">";
+  bool hasText = !element->m_strText.IsEmpty();
+  if (hasText)
+    out += EncodeEntities(std::u16string(View(element->m_strText))).c_str();
+  else
+    out += u"\r\n";
+  ++m_nDepth;
+  for (YXmlElement* child : element->m_children) GenerateElement(child, out);
+  --m_nDepth;
+  if (!hasText) out += indent.c_str();
+  out += u"</";
+  out += element->m_strName;
+  out += u">\r\n";
+}
+
+void YXmlDocument::DeleteContents() {
+  DeleteChildren(m_root);
+  m_root.m_strName = u"";
+  m_root.m_strAttribute = u"";
+  m_root.m_strText = u"";
+  m_root.m_strSearchName = u"";
+  // Pairs split from the old attribute text would answer for the next document's root.
+  m_root.m_attributes.clear();
+  m_pCurrent = &m_root;
+}
+
+YXmlElement* YXmlDocument::GetRootElement() { return &m_root; }
+
+YXmlElement* YXmlDocument::GetFirstChildElement(YXmlElement* element) {
+  if (!element) return nullptr;
+  element->m_nCursor = 0;
+  return GetNextSiblingElement(element);
+}
+
+YXmlElement* YXmlDocument::GetNextSiblingElement(YXmlElement* element) {
+  if (!element || element->m_nCursor >= element->m_children.size()) return nullptr;
+  return element->m_children[element->m_nCursor++];
+}
+
+YXmlElement* YXmlDocument::FindElement(YXmlElement* element, YString name) {
+  if (!element) return nullptr;
+  element->m_strSearchName = name;
+  element->m_nCursor = 0;
+  return FindNextElement(element);
+}
+
+YXmlElement* YXmlDocument::FindNextElement(YXmlElement* element) {
+  if (!element) return nullptr;
+  for (; element->m_nCursor < element->m_children.size(); ++element->m_nCursor) {
+    YXmlElement* child = element->m_children[element->m_nCursor];
+    if (tw::WideCompareNoCase(View(child->m_strName), View(element->m_strSearchName)) == 0) return child;
+  }
+  return nullptr;
+}
+
+YXmlElement* YXmlDocument::AddElement(YXmlElement* parent, const WCHAR* name, const WCHAR* text,
+                                      const WCHAR* attribute) {
+  if (!parent) return nullptr;
+  auto* element = new YXmlElement;
+  element->m_strName = Trimmed(name ? std::u16string_view(name) : std::u16string_view()).c_str();
+  element->m_strText = text;
+  element->m_strAttribute = attribute;
+  parent->m_children.push_back(element);
+  return element;
+}
+
+bool YXmlDocument::Replace(const WCHAR* source, WCHAR** result, const WCHAR* search, const WCHAR* replacement,
+                           int start) {
+  std::u16string_view text = source ? std::u16string_view(source) : std::u16string_view();
+  std::u16string_view wanted = search ? std::u16string_view(search) : std::u16string_view();
+  size_t from = start > 0 ? std::min(size_t(start), text.size()) : 0;
+  // A plain search: a partial match that fails is retried from its next character, so "ab" is
+  // found in "aab".
+  size_t found = wanted.empty() ? std::u16string_view::npos : text.find(wanted, from);
+  if (found != std::u16string_view::npos) {
+    std::u16string out(text.substr(0, found));
+    out += replacement ? replacement : u"";
+    out += text.substr(found + wanted.size());
+    *result = ombrixlib::CopyText(YString(out.c_str()));
+    return true;
+  }
+  *result = ombrixlib::CopyText(YString(std::u16string(text.substr(from)).c_str()));
+  return false;
+}
