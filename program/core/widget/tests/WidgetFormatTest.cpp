@@ -23,6 +23,14 @@ TEST(AttributeTable, VocabularyCodesAndTwins) {
       {u"tooltip-time", 0x30f}, {u"src-id@hover", 0x200101},   {u"src-id@press", 0x400101},
   };
   for (const auto& c : cases) EXPECT_EQ(Code(c.name), c.code) << Narrow(c.name);
+  // The codes the engine reads by constant.
+  EXPECT_EQ(Code(u"box-orient"), attr::kBoxOrient);
+  EXPECT_EQ(Code(u"box-pack"), attr::kBoxPack);
+  EXPECT_EQ(Code(u"box-align"), attr::kBoxAlign);
+  EXPECT_EQ(Code(u"text-layout"), attr::kTextLayout);
+  EXPECT_EQ(Code(u"prefix"), attr::kPrefix);
+  EXPECT_EQ(Code(u"font-id"), attr::kFontId);
+  EXPECT_EQ(Code(u"onSize"), attr::kOnSize);
   EXPECT_EQ(*AttributeTable::Instance().NameOf(0x10111), u"text_ow");
   EXPECT_EQ(AttributeTable::Instance().NameOf(0x105), nullptr);  // a gap in the vocabulary
 }
