@@ -12,6 +12,7 @@
 namespace {
 
 uint64_t g_resolvedReads = 0;
+uint64_t g_styleReads = 0;
 
 // Writes quotes, backslashes and control characters as "\u" escapes, so that the text can sit
 // inside a script string literal of a bound command.
@@ -123,6 +124,7 @@ STDMETHODIMP_(ULONG) XmlElement::Release() {
 }
 
 uint64_t XmlElement::ResolvedReadCount() { return g_resolvedReads; }
+uint64_t XmlElement::StyleReadCount() { return g_styleReads; }
 
 uint32_t XmlElement::HashId(std::u16string_view text) {
   // FNV-1a over the code units: it only narrows the search, the texts are compared as well.
@@ -329,6 +331,7 @@ AttributeValue* XmlElement::ResolvedValue(int code) {
   if (code == attr::kClass) return nullptr;
 
   if (!stylesLookedUp_) LookUpStyles();
+  ++g_styleReads;
   if (pressed && stylePress_)
     if (AttributeValue* v = stylePress_->Find(code)) return v;
   if (hovered && styleHover_)

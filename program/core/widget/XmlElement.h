@@ -115,8 +115,10 @@ class XmlElement final : public YzIXmlElement {
   uint32_t IdHash() const { return idHash_; }
   static uint32_t HashId(std::u16string_view text);
 
-  // Resolved reads since the process started; the layout benchmark reports them per pass.
+  // Resolved reads, and those of them that reached the class styles, since the process
+  // started; the layout benchmark reports them per pass.
   static uint64_t ResolvedReadCount();
+  static uint64_t StyleReadCount();
 
   // Drops what this element's templates registered with holders, and what it holds for
   // others, so that neither side ever points at an element that has gone.
