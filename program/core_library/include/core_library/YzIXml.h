@@ -95,3 +95,17 @@ class YzIXmlDocument : public IUnknown {
   STDMETHOD(Parse)(LPCWSTR text, INT length) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIXmlDocument, "B2E1FF24-9A88-43E1-8E11-964B22CA166B")
+
+// Creates widget documents from XML text and keeps the style table that widget elements fall
+// back on: selectors ("class", "class:hover", "class:press") with their attributes as text.
+class YzIXmlService : public IUnknown {
+ public:
+  // The document is handed out even when the text does not parse; it then holds what the
+  // parse kept.
+  STDMETHOD(CreateDocument)(LPCWSTR text, YzIXmlDocument** document) = 0;
+  // E_INVALIDARG for a selector already registered; callers remove and register to replace.
+  STDMETHOD(RegisterStyle)(LPCWSTR selector, YzIStringDictionary* attributes) = 0;
+  STDMETHOD(RemoveStyle)(LPCWSTR selector) = 0;
+  STDMETHOD(GetStyle)(LPCWSTR selector, YzIStringDictionary** attributes) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIXmlService, "C165D4BD-DDF2-4826-BE8A-6907C07B82FF")
