@@ -229,8 +229,9 @@ STDMETHODIMP XmlDocument::MoveElement(YzIXmlElement* parent, YzIXmlElement* befo
   HRESULT hr = CopyElement(parent, before, source, element);
   if (FAILED(hr)) return hr;
   XmlElement* from = XmlElement::FromInterface(source);
-  if (from && from != from->Document()->root_ && from != from->Document()->endMarker_)
-    GuardHResult([&] { return from->Document()->Detach(from) ? S_OK : E_FAIL; });
+  XmlDocument* owner = from ? from->Document() : nullptr;
+  if (owner && from != owner->root_ && from != owner->endMarker_)
+    GuardHResult([&] { return owner->Detach(from) ? S_OK : E_FAIL; });
   return S_OK;
 }
 

@@ -163,6 +163,12 @@ TEST(XmlDocument, ParseAndClearLeaveHeldElementsRemovedAndDetached) {
   YzIXmlDocument* owner = reinterpret_cast<YzIXmlDocument*>(1);
   EXPECT_EQ(survivor->GetDocument(&owner), S_OK);
   EXPECT_EQ(owner, nullptr);
+  // ...and can still be copied or moved into another document.
+  auto other = ParsedDocument(u"<o/>");
+  YzIXmlElement* moved = nullptr;
+  EXPECT_EQ(other->MoveElement(other->Root(), EndMarker(other.Get()).Get(), survivor.Get(), &moved), S_OK);
+  moved->Release();
+  EXPECT_EQ(other->Root()->Children().size(), 1u);
 }
 
 TEST(XmlDocument, AnswersBothDocumentInterfaceIds) {
