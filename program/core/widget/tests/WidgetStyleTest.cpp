@@ -64,6 +64,15 @@ TEST_F(WidgetStyles, SrcIdVariantTemplatesFollowHoverAndPress) {
   EXPECT_EQ(Resolved(icon, attr::kSrcId), u"d.png");
   doc->Root()->SetTextByName(u"down", u"d2.png");
   EXPECT_EQ(Resolved(icon, attr::kSrcId), u"d2.png");
+
+  // An image given only for hover shows on hover although "src-id" was read as absent.
+  auto only = ParsedDocument(u"<r use-variable='true' hot='h.png'><i src-id@hover_ow='{$hot}'/></r>");
+  XmlElement* hoverOnly = At(only.Get(), {0});
+  EXPECT_EQ(Resolved(hoverOnly, attr::kSrcId), u"<absent>");
+  hoverOnly->SetBool(attr::kHover, true);
+  EXPECT_EQ(Resolved(hoverOnly, attr::kSrcId), u"h.png");
+  hoverOnly->SetBool(attr::kHover, false);
+  EXPECT_EQ(Resolved(hoverOnly, attr::kSrcId), u"<absent>");
 }
 
 TEST_F(WidgetStyles, TemplatesFollowTheirHolderVariables) {
