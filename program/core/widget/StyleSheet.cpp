@@ -1,0 +1,73 @@
+#include "StyleSheet.h"
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core_library/HResultGuard.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+std::u16string Trimmed(std::u16string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && tw::WideIsSpace(text[begin])) ++begin;
+  while (end > begin && tw::WideIsSpace(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+std::vector<std::u16string> Selectors(const std::u16string& list) {
+  std::vector<std::u16string> out;
+  size_t start = 0;
+  while (true) {
+    size_t comma = list.find(u',', start);
+    out.push_back(Trimmed(std::u16string_view(list).substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start)));
+    if (comma == std::u16string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+HRESULT LoadStyleSheet(YzIXmlService* service, LPCWSTR name, LPCWSTR jsonText) {
+  if (!name || !jsonText) return E_INVALIDARG;
+  if (!service) return E_FAIL;
+  return GuardHResult([&]() -> HRESULT {
+    // Boost's reader keeps members in document order and numbers and true/false as their text.
+    namespace pt = boost::property_tree;
+    pt::ptree sheet;
+    try {
+      std::istringstream input(tw::Utf16ToUtf8(jsonText));
+      pt::read_json(input, sheet);
+    } catch (const pt::json_parser_error& error) {
+      std::u16string text = tw::WideFormat(u"ID: %s\r\nLine: %d\r\nMessage: %s", name,
+                                           static_cast<int>(error.line()),
+                                           tw::Utf8ToUtf16(error.message()).c_str());
+      MessageBoxW(nullptr, text.c_str(), u"JSON parse error!", MB_OK);
+      return E_INVALIDARG;
+    }
+    for (const auto& [memberName, member] : sheet) {
+      for (const std::u16string& selector : Selectors(tw::Utf8ToUtf16(memberName))) {
+        auto entries = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+        if (!entries) return E_OUTOFMEMORY;
+        for (const auto& [attribute, value] : member)
+          entries->SetValue(tw::Utf8ToUtf16(attribute).c_str(), tw::Utf8ToUtf16(value.data()).c_str());
+        YzIStringDictionary* old = nullptr;
+        if (SUCCEEDED(service->GetStyle(selector.c_str(), &old)) && old) {
+          entries->AddMissing(old);  // a later sheet keeps what it does not override
+          old->Release();
+          service->RemoveStyle(selector.c_str());
+        }
+        service->RegisterStyle(selector.c_str(), entries.Get());
+      }
+    }
+    return S_OK;
+  });
+}

@@ -1,0 +1,31 @@
+// The core service "XmlService": makes widget documents from definition text and keeps the
+// style table by selector, which widget elements reach directly (it is installed as their style
+// lookup while the service lives). UI thread only; the reference count is atomic.
+#pragma once
+
+#include "CoreService.h"
+#include "StyleTable.h"
+#include "core_library/YzIXml.h"
+
+// Code inside Core reaches the service object itself, and its style table, through this id.
+inline constexpr IID kXmlServiceIdentity = tw::GuidFromText("1137BAC5-1D0B-4751-8521-851AF3D6369B");
+
+class XmlService final : public CoreService<YzIXmlService> {
+ public:
+  static XmlService* Create();
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+
+  STDMETHODIMP CreateDocument(LPCWSTR text, YzIXmlDocument** document) override;
+  STDMETHODIMP RegisterStyle(LPCWSTR selector, YzIStringDictionary* attributes) override;
+  STDMETHODIMP RemoveStyle(LPCWSTR selector) override;
+  STDMETHODIMP GetStyle(LPCWSTR selector, YzIStringDictionary** attributes) override;
+
+  StyleEntryPtr FindStyle(std::u16string_view selector) const { return styles_.FindStyle(selector); }
+
+ private:
+  XmlService();
+  ~XmlService() override;
+
+  StyleTable styles_;
+};
