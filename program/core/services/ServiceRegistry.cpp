@@ -21,6 +21,7 @@
 #include "TaskService.h"
 #include "TranslatorService.h"
 #include "WidgetService.h"
+#include "XmlService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 
@@ -51,7 +52,7 @@ constexpr ServiceRow kServiceRows[] = {
     {"TaskService", &Make<TaskService>},
     {"FaviconManager", nullptr},
     {"HiddenWindowService", &Make<HiddenWindowService>},
-    {"XmlService", nullptr},
+    {"XmlService", &Make<XmlService>},
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", nullptr},
     {"TranslatorService", &Make<TranslatorService>},

@@ -31,7 +31,8 @@ TEST(ServiceLookup, AContractTheCoreDoesNotKnowGivesNoInterface) {
   IUnknown* service = nullptr;
   EXPECT_EQ(GetServiceByContract(&service, MakeContract("NoSuchService").c_str()), E_NOINTERFACE);
   EXPECT_EQ(service, nullptr);
-  EXPECT_EQ(GetServiceHolder(MakeContract("XmlService").c_str()), nullptr);
+  // A contract listed while its service is not built yet.
+  EXPECT_EQ(GetServiceHolder(MakeContract("FaviconManager").c_str()), nullptr);
 }
 
 TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {

@@ -46,7 +46,7 @@ TEST(ServiceCore, HandsOutBuiltServicesAndFailsForTheOthers) {
     EXPECT_EQ(common->Reserved(), S_OK);
   }
   // Listed but not built yet, differing in case, the bare name, and no name at all.
-  for (std::string contract : {MakeContract("XmlService"), MakeContract("FaviconManager"),
+  for (std::string contract : {MakeContract("FaviconManager"), MakeContract("WindowService"),
                                std::string("propertyservice@tarnwick.example"), std::string("PropertyService")}) {
     UnknownPtr service;
     EXPECT_EQ(core.core->GetService(contract.c_str(), core.core.Get(), service.Put()), E_FAIL) << contract;
