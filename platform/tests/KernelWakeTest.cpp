@@ -84,6 +84,27 @@ TEST(KernelWake, NamedMutexHandedBackAndForthWithAPeerWakesEachWaitAtOnce) {
   for (HANDLE h : {mutex, held, go, back}) CloseHandle(h);
 }
 
+TEST(KernelWake, WaitAsleepOnAMutexOfAProcessThatIsKilledEndsAbandoned) {
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "killed-ready");
+  KernelPeer peer(u"mutex-create-owned killed-lock event-open killed-ready event-set killed-ready hang");
+  ASSERT_TRUE(peer.started());
+  ASSERT_EQ(WaitForSingleObject(ready, kStuck), WAIT_OBJECT_0);
+  HANDLE lock = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "killed-lock");
+  ASSERT_NE(lock, nullptr);
+  std::atomic<DWORD> result{0xDEAD};
+  std::jthread waiter([&] {
+    result = WaitForSingleObject(lock, kStuck);
+    if (result == WAIT_ABANDONED) ReleaseMutex(lock);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the wait go to sleep
+  EXPECT_EQ(result.load(), 0xDEADu);
+  peer.Kill();
+  waiter.join();
+  EXPECT_EQ(result.load(), WAIT_ABANDONED);
+  CloseHandle(lock);
+  CloseHandle(ready);
+}
+
 TEST(KernelWake, WaitOnLocalAndNamedObjectsWakesAtOnceForEither) {
   HANDLE namedPing = CreateEventA(nullptr, FALSE, FALSE, "mixed-ping");
   HANDLE namedPong = CreateEventA(nullptr, FALSE, FALSE, "mixed-pong");
