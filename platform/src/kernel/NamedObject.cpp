@@ -1,13 +1,16 @@
 #include "kernel/NamedObject.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <openssl/sha.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -220,6 +223,12 @@ RobustLock::RobustLock(pthread_mutex_t* mutex) : mutex_(mutex) {
   // A holder that died inside the lock left at worst a half-taken mutex, whose owner record
   // then names a dead thread and reads as abandoned.
   if (::pthread_mutex_lock(mutex_) == EOWNERDEAD) ::pthread_mutex_consistent(mutex_);
+}
+
+void PublishChange(std::uint32_t* counter) {
+  __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
+  // Not the private form: the sleepers may be in other processes that map the same file.
+  ::syscall(SYS_futex, counter, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace tw::kernel

@@ -71,6 +71,11 @@ class RobustLock {
   pthread_mutex_t* mutex_;
 };
 
+// Bumps a change counter in memory shared with other processes (see
+// WaitableObject::ChangeCounter) and wakes every thread, of any process, sleeping on it. Call
+// after the change is made and its lock released. Any thread.
+void PublishChange(std::uint32_t* counter);
+
 // Named-object events for object.cpp's event functions.
 HANDLE CreateNamedEvent(bool manualReset, bool initialState, std::u16string_view name);
 // Sets or resets an event that CreateNamedEvent made; false when `handle` is not one.

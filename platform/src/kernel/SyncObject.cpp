@@ -1,7 +1,9 @@
 // Events, mutexes and semaphores. Each keeps its state in a SyncState block guarded by a robust
 // mutex: inside the named object's shared file for named objects, on the heap otherwise, so
-// that both kinds share one code path. Named objects are changed by other processes, so waits
-// on them poll; a mutex also polls because its owner may end without releasing it.
+// that both kinds share one code path. A named object's block also holds a change counter that
+// every signal or release bumps with a shared futex wake, so that waiters in any process sleep
+// until something changes. A mutex owned by another thread is still re-checked now and then,
+// because an owner that ends without releasing it wakes nobody.
 #include <unistd.h>
 
 #include <array>
@@ -30,8 +32,14 @@ struct SyncState {
   // semaphore
   std::int32_t count;
   std::int32_t maximum;
+  // Bumped after every change that may satisfy a wait; the futex word waiters sleep on.
+  std::uint32_t changes;
 };
 static_assert(kNamedStateOffset + sizeof(SyncState) <= 4096);
+
+// How often a wait re-checks that a mutex's owner is still alive: a dead owner cannot signal,
+// and a normal release wakes the wait at once anyway.
+constexpr DWORD kOwnerRecheckMillis = 50;
 
 std::uint64_t OwnStartTime() {
   static const std::uint64_t start = ProcessStartTime(::getpid()).value_or(0);
@@ -79,8 +87,25 @@ class SyncObject final : public WaitableObject {
         default: break;
       }
     }
+    // Another process may have looked while the wait held it, and gone to sleep. This
+    // process's waiters look only under WaitLock(), which the caller holds, so they never saw
+    // the object taken.
+    if (file_) PublishChange(&state_->changes);
   }
-  bool NeedsPolling() const override { return file_ != nullptr || kind_ == NamedKind::kMutex; }
+  std::uint32_t* ChangeCounter() override { return file_ ? &state_->changes : nullptr; }
+  DWORD RecheckMillis(DWORD threadId) override {
+    if (kind_ != NamedKind::kMutex) return INFINITE;
+    RobustLock lock(&state_->lock);
+    return state_->ownerTid != 0 && !OwnedBy(threadId) ? kOwnerRecheckMillis : INFINITE;
+  }
+  // Wakes the waits that the change just made may satisfy. Call without WaitLock() or the
+  // state's lock held.
+  void Changed() {
+    if (file_)
+      PublishChange(&state_->changes);  // reaches this process's waiters as well
+    else
+      WakeWaiters();
+  }
 
  private:
   bool OwnedBy(DWORD threadId) const {
@@ -198,7 +223,7 @@ bool SetNamedEventState(HANDLE handle, bool signaled) {
     RobustLock lock(&object->state()->lock);
     object->state()->signaled = signaled ? 1 : 0;
   }
-  if (signaled) WakeWaiters();
+  if (signaled) object->Changed();
   return true;
 }
 
@@ -268,7 +293,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
       released = true;
     }
   }
-  if (released) tw::WakeWaiters();
+  if (released) object->Changed();
   return TRUE;
 }
 
@@ -308,7 +333,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     if (previousCount) *previousCount = state->count;
     state->count += releaseCount;
   }
-  tw::WakeWaiters();
+  object->Changed();
   return TRUE;
 }
 

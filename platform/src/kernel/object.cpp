@@ -1,9 +1,16 @@
 #include "platform/kernel/object.h"
 
+#include <linux/futex.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +36,49 @@ HandleTable& Table() {
 std::condition_variable& WaitCondition() {
   static std::condition_variable* cv = new std::condition_variable;
   return *cv;
+}
+
+// Waits that include an object another process changes cannot sleep on WaitCondition(): they
+// sleep on that object's change counter and on this word together (one futex_waitv), and
+// WakeWaiters() bumps this word for them as well.
+std::uint32_t g_localChanges = 0;
+std::atomic<int> g_futexSleepers{0};
+// Cleared when the kernel lacks futex_waitv (or a sandbox refuses it); such waits then re-check
+// in short slices.
+std::atomic<bool> g_haveWaitv{true};
+
+// Without a deadline a wait still wakes now and then, so that a virtual clock installed
+// meanwhile is seen (as ClockWaitUntil does).
+constexpr DWORD kClockSliceMillis = 50;
+
+class FutexSleeperScope {
+ public:
+  FutexSleeperScope() { g_futexSleepers.fetch_add(1, std::memory_order_seq_cst); }
+  ~FutexSleeperScope() { g_futexSleepers.fetch_sub(1, std::memory_order_seq_cst); }
+  FutexSleeperScope(const FutexSleeperScope&) = delete;
+  FutexSleeperScope& operator=(const FutexSleeperScope&) = delete;
+};
+
+// Sleeps until one of `count` words differs from what `waiters` expects, a wake, or `millis`
+// of real time. Answers false when it could not sleep at all.
+bool SleepOnWords(futex_waitv* waiters, unsigned count, DWORD millis) {
+  timespec until{};
+  ::clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += millis / 1000;
+  until.tv_nsec += static_cast<long>(millis % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  if (::syscall(SYS_futex_waitv, waiters, count, 0, &until, CLOCK_MONOTONIC) >= 0) return true;
+  switch (errno) {
+    case EAGAIN:     // a word had changed already
+    case ETIMEDOUT:
+    case EINTR: return true;
+    case ENOSYS:
+    case EPERM: g_haveWaitv.store(false); return false;
+    default: return false;  // never spin on a call that keeps failing
+  }
 }
 
 }  // namespace
@@ -71,6 +121,11 @@ std::mutex& WaitLock() {
 void WakeWaiters() {
   { std::lock_guard<std::mutex> guard(WaitLock()); }
   WaitCondition().notify_all();
+  __atomic_add_fetch(&g_localChanges, 1, __ATOMIC_SEQ_CST);
+  // A sleeper counts itself before it reads the word, so either it sees this bump or this
+  // sees it.
+  if (g_futexSleepers.load(std::memory_order_seq_cst) > 0)
+    ::syscall(SYS_futex, &g_localChanges, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects, bool waitAll, DWORD timeoutMillis,
@@ -86,8 +141,19 @@ DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects
     }
   }
   const DWORD self = GetCurrentThreadId();
-  bool polling = false;
-  for (DWORD i = 0; i < count; ++i) polling = polling || objects[i]->NeedsPolling();
+  // One word per object that another process changes, then one for this process's wakes.
+  futex_waitv words[MAXIMUM_WAIT_OBJECTS + 1] = {};
+  unsigned shared = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (std::uint32_t* counter = objects[i]->ChangeCounter()) {
+      words[shared].uaddr = reinterpret_cast<std::uintptr_t>(counter);
+      words[shared].flags = FUTEX_32;
+      ++shared;
+    }
+  }
+  words[shared].uaddr = reinterpret_cast<std::uintptr_t>(&g_localChanges);
+  words[shared].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+  const unsigned wordCount = shared + 1;
 
   const std::uint64_t deadline = timeoutMillis == INFINITE ? std::numeric_limits<std::uint64_t>::max()
                                                            : ClockMonotonicMillis() + timeoutMillis;
@@ -129,16 +195,33 @@ DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects
   };
 
   std::unique_lock<std::mutex> lock(WaitLock());
-  if (!polling) {
-    ClockWaitUntil(WaitCondition(), lock, deadline, ready);
-    return result;
-  }
-  // Objects changed by another process: re-check in short slices of real time (a virtual
-  // clock would never end a slice), against the deadline on the platform clock.
+  std::optional<FutexSleeperScope> sleeper;
+  if (shared > 0) sleeper.emplace();
   for (;;) {
+    // Read the counters before looking: a change made after the look bumps them after this
+    // read, and the sleep below then returns at once instead of missing it.
+    if (shared > 0)
+      for (unsigned i = 0; i < wordCount; ++i)
+        words[i].val = __atomic_load_n(reinterpret_cast<std::uint32_t*>(words[i].uaddr), __ATOMIC_SEQ_CST);
     if (ready()) return result;
-    if (ClockMonotonicMillis() >= deadline) return WAIT_TIMEOUT;
-    WaitCondition().wait_for(lock, std::chrono::milliseconds(1));
+    const std::uint64_t now = ClockMonotonicMillis();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    // Slices are real time: under a virtual clock, short ones notice the test moving it.
+    DWORD slice = IsVirtualClockInstalled() ? 1 : kClockSliceMillis;
+    for (DWORD i = 0; i < count; ++i) slice = std::min(slice, objects[i]->RecheckMillis(self));
+    if (deadline - now < slice) slice = static_cast<DWORD>(deadline - now);
+    if (shared == 0) {
+      WaitCondition().wait_for(lock, std::chrono::milliseconds(slice));
+      continue;
+    }
+    if (g_haveWaitv.load(std::memory_order_relaxed)) {
+      lock.unlock();
+      const bool slept = SleepOnWords(words, wordCount, slice);
+      lock.lock();
+      if (slept) continue;
+    }
+    // Nothing to sleep on that another process's change reaches: look again soon.
+    WaitCondition().wait_for(lock, std::chrono::milliseconds(std::min<DWORD>(slice, 1)));
   }
 }
 

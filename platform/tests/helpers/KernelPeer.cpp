@@ -3,6 +3,10 @@
 // 3 a wait or open timed out, 4 a check failed.
 //   event-create NAME | event-open NAME | event-set NAME | event-wait NAME
 //   mutex-create-owned NAME | mutex-take NAME (exit 5 when the take was of an abandoned mutex)
+//   relay event|semaphore IN OUT COUNT: COUNT times waits for IN, then sets or releases OUT
+//   mutex-relay MUTEX HELD GO BACK COUNT: takes MUTEX, then COUNT times sets the event HELD,
+//     waits for GO, releases MUTEX, waits for BACK and takes MUTEX again; releases it at the end
+//     (exit 5 when a take was of an abandoned mutex)
 //   map-create NAME SIZE TEXT | map-open-write NAME TEXT
 //   env-is VARIABLE VALUE | hang | exit CODE
 //   echo-args FILE ARG...: writes the arguments it was given, each ended by a NUL, to FILE
@@ -12,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -25,6 +30,13 @@ HANDLE Retry(HANDLE (*open)(DWORD, BOOL, LPCSTR), DWORD access, const char* name
   }
   std::exit(3);
 }
+
+HANDLE OpenSemaphoreByAnsiName(DWORD access, BOOL inherit, LPCSTR name) {
+  const std::u16string wide = tw::AnsiToWide(name);
+  return OpenSemaphoreW(access, inherit, wide.c_str());
+}
+
+bool Signal(HANDLE h, bool semaphore) { return semaphore ? ReleaseSemaphore(h, 1, nullptr) : SetEvent(h); }
 
 }  // namespace
 
@@ -63,6 +75,40 @@ int main(int argc, char** argv) {
       const DWORD r = WaitForSingleObject(h, 10000);
       if (r == WAIT_ABANDONED) return 5;
       if (r != WAIT_OBJECT_0) return 3;
+    } else if (command == "relay") {
+      const bool semaphore = std::strcmp(next(), "semaphore") == 0;
+      auto open = semaphore ? OpenSemaphoreByAnsiName : OpenEventA;
+      const DWORD access = semaphore ? SEMAPHORE_ALL_ACCESS : EVENT_ALL_ACCESS;
+      HANDLE in = Retry(open, access, next());
+      HANDLE out = Retry(open, access, next());
+      const int count = std::atoi(next());
+      for (int n = 0; n < count; ++n) {
+        if (WaitForSingleObject(in, 10000) != WAIT_OBJECT_0) return 3;
+        if (!Signal(out, semaphore)) return 4;
+      }
+      CloseHandle(in);
+      CloseHandle(out);
+    } else if (command == "mutex-relay") {
+      HANDLE mutex = Retry(OpenMutexA, MUTEX_ALL_ACCESS, next());
+      HANDLE held = Retry(OpenEventA, EVENT_ALL_ACCESS, next());
+      HANDLE go = Retry(OpenEventA, EVENT_ALL_ACCESS, next());
+      HANDLE back = Retry(OpenEventA, EVENT_ALL_ACCESS, next());
+      const int count = std::atoi(next());
+      auto take = [&] {
+        const DWORD r = WaitForSingleObject(mutex, 10000);
+        if (r == WAIT_ABANDONED) std::exit(5);
+        if (r != WAIT_OBJECT_0) std::exit(3);
+      };
+      take();
+      for (int n = 0; n < count; ++n) {
+        if (!SetEvent(held)) return 4;
+        if (WaitForSingleObject(go, 10000) != WAIT_OBJECT_0) return 3;
+        if (!ReleaseMutex(mutex)) return 4;
+        if (WaitForSingleObject(back, 10000) != WAIT_OBJECT_0) return 3;
+        take();
+      }
+      if (!ReleaseMutex(mutex)) return 4;
+      for (HANDLE h : {mutex, held, go, back}) CloseHandle(h);
     } else if (command == "map-create") {
       const char* name = next();
       const DWORD size = static_cast<DWORD>(std::strtoul(next(), nullptr, 10));

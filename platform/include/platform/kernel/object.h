@@ -8,6 +8,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,8 @@ class TW_PLATFORM_API KernelObject {
   virtual ~KernelObject();
 };
 
-// An object a wait can be satisfied by. Both operations run with WaitLock() held.
+// An object a wait can be satisfied by. Every operation but ChangeCounter runs with WaitLock()
+// held.
 class TW_PLATFORM_API WaitableObject : public KernelObject {
  public:
   // Whether acquiring would succeed now for the calling thread.
@@ -53,9 +55,17 @@ class TW_PLATFORM_API WaitableObject : public KernelObject {
   }
   // Gives back what TryAcquire took, when a wait for all objects could not take the rest.
   virtual void Relinquish(DWORD threadId) {}
-  // An object whose state another process changes cannot wake local waiters; waits that
-  // include one re-check it in short slices.
+  // An object whose changes wake nobody (neither through WakeWaiters() nor a change counter);
+  // waits that include one re-check it in short slices.
   virtual bool NeedsPolling() const { return false; }
+  // A word in memory shared with other processes that the object bumps, followed by a shared
+  // futex wake, after every change that may satisfy a wait, so that a wait sleeps until one
+  // comes; null for objects that only this process changes (those call WakeWaiters()). The
+  // word lives as long as the object.
+  virtual std::uint32_t* ChangeCounter() { return nullptr; }
+  // How long a wait on the object may sleep before checking it again by itself, for a change
+  // that nobody signals (an owner that ends); INFINITE when every change is signalled.
+  virtual DWORD RecheckMillis(DWORD threadId) { return NeedsPolling() ? 1 : INFINITE; }
 };
 
 // The handle table. Handles are small multiples of four, never reused while open.
