@@ -171,8 +171,10 @@ TEST_F(TextHelpersTest, WidgetWindowsAreFoundByNameThroughWidgetService) {
   EXPECT_EQ(GetHwndFromWindow(&odd), nullptr);
   EXPECT_EQ(GetHwndFromWindow(nullptr), nullptr);
 
-  // Without the window-order plug-in the window is left as it is.
+  // The window-order plug-in places the window; hiding keeps the stacking as it is.
   ShowWindowInZOrder(window, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(window));
+  ShowWindowInZOrder(window, 0);
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_FALSE(IsPopupMenuOpen());
   widgets->Unregister(u"MainWindow");

@@ -238,8 +238,9 @@ TEST(BuiltInPluginTable, ListsTheBuiltPluginsInTableOrderAndMakesANewObjectEachT
   const char* const* contracts = nullptr;
   ASSERT_EQ(enumPlugin(&count, &contracts), S_OK);
   std::vector<std::string> listed(contracts, contracts + count);
-  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("IniProfile"), MakeContract("ExtensionManager"),
-                                               MakeContract("ThemeManager")}));
+  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("IniProfile"),
+                                               MakeContract("EventReflector"), MakeContract("ExtensionManager"),
+                                               MakeContract("WindowOrderManager"), MakeContract("ThemeManager")}));
   EXPECT_EQ(enumPlugin(nullptr, &contracts), E_INVALIDARG);
 
   UnknownPtr a, b;
