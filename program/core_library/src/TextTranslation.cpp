@@ -79,7 +79,13 @@ bool LoadDefaultLanguageTable() {
 
 CStringW TranslateLegacyText(LPCWSTR name, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
   DefaultLanguageTable& table = LanguageTable();
-  if (!table.loaded && !LoadDefaultLanguageTable()) return CStringW(defaultText);
+  if (!table.loaded) {
+    // The very first call tries twice; every later call tries again once.
+    static bool firstCall = true;
+    bool loaded = LoadDefaultLanguageTable() || (firstCall && LoadDefaultLanguageTable());
+    firstCall = false;
+    if (!loaded) return CStringW(defaultText);
+  }
   std::u16string lookup = std::u16string(name ? name : u"") + u"." + (section ? section : u"") + u"-" + (key ? key : u"");
   auto it = table.texts.find(lookup);
   if (it == table.texts.end() || it->second.empty()) return CStringW(defaultText);
