@@ -150,6 +150,20 @@ TEST(Conversions, RoundTripThroughUtf8AndTheAnsiCodePage) {
   EXPECT_EQ(static_cast<WCHAR*>(CA2W(nullptr)), nullptr);
 }
 
+TEST(Conversions, TakeAnyCodePageTheCodePageAreaConverts) {
+  // "あ" and "é" in code pages other than the ANSI one (CP932 by default).
+  EXPECT_STREQ(CW2A(u"\u3042", 51932), "\xA4\xA2");
+  EXPECT_EQ(std::u16string(CA2W("\xA4\xA2", 51932)), u"\u3042");
+  EXPECT_STREQ(CW2A(u"\u00E9", 1252), "\xE9");
+  EXPECT_EQ(std::u16string(CA2W("\xE9", 1252)), u"\u00E9");
+  // What the code page cannot hold becomes '?', as WideCharToMultiByte writes it.
+  EXPECT_STREQ(CW2A(u"\u3042", 1252), "?");
+  // CP_ACP follows the platform's ANSI setting: CP932 here.
+  EXPECT_STREQ(CW2A(u"\u3042", CP_ACP), "\x82\xA0");
+  EXPECT_THROW(CW2A(u"a", 12345), CAtlException);
+  EXPECT_THROW(CA2W("a", 12345), CAtlException);
+}
+
 TEST(CComValues, OwnTheirBstrAndVariant) {
   CComBSTR a(u"abc");
   CComBSTR b = a;

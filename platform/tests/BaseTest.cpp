@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/base.h"
+#include "platform/kernel/memory.h"
 #include "platform/root.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
@@ -30,6 +31,39 @@ TEST(LastError, IsKeptPerThread) {
   std::thread([&] { other = GetLastError(); }).join();
   EXPECT_EQ(other, ERROR_SUCCESS);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
+// The way callers ask for an error's text: from the system table, inserts ignored, in a buffer
+// the system allocates.
+TEST(SystemMessages, GiveTheTextOfAnErrorCodeWithItsLineEnd) {
+  const DWORD allocate = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+  LPWSTR text = nullptr;
+  DWORD n = FormatMessageW(allocate, nullptr, ERROR_ACCESS_DENIED, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  ASSERT_NE(text, nullptr);
+  std::u16string got(text, n);
+  EXPECT_EQ(got, u"Access is denied.\r\n");
+  EXPECT_EQ(text[n], u'\0');
+  EXPECT_EQ(LocalFree(text), nullptr);
+
+  // A Win32 HRESULT has its code's text; any language gets the one table.
+  text = nullptr;
+  n = FormatMessageW(allocate, nullptr, DWORD(E_ACCESSDENIED), 0x0411, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  EXPECT_EQ(std::u16string(text, n), got);
+  LocalFree(text);
+
+  WCHAR room[64];
+  n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr, ERROR_FILE_NOT_FOUND, 0,
+                     room, 64, nullptr);
+  EXPECT_EQ(std::u16string(room, n), u"The file was not found.");
+  // A buffer that cannot hold the text and its terminator gets nothing.
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, room, n + 2, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+
+  text = reinterpret_cast<LPWSTR>(room);
+  EXPECT_EQ(FormatMessageW(allocate, nullptr, 0x7654321u, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MR_MID_NOT_FOUND));
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE, nullptr, ERROR_FILE_NOT_FOUND, 0, room, 64, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
 }
 
 TEST(GuidText, RoundTripsInUpperCaseBracedForm) {

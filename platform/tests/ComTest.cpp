@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/com.h"
+#include "platform/shell.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -263,6 +264,98 @@ TEST(Variant, ChangeTypeReadsTextAsNumbersAndWorksInPlace) {
   ASSERT_EQ(VariantChangeType(&out, &ref, 0, VT_BSTR), S_OK);
   EXPECT_EQ(Text(out.bstrVal), u"31");
   VariantClear(&out);
+}
+
+TEST(VariantTime, CountsDaysFromTheEndOf1899WithTheTimeAsFraction) {
+  struct Case {
+    SYSTEMTIME time;
+    double expected;
+  };
+  const Case cases[] = {
+      {{1899, 12, 0, 30, 0, 0, 0, 0}, 0.0},
+      {{1900, 1, 0, 1, 18, 0, 0, 0}, 2.75},
+      {{2000, 2, 0, 29, 12, 0, 0, 999}, 36585.5},  // a leap day; milliseconds are dropped
+      {{1970, 1, 0, 1, 0, 0, 0, 0}, 25569.0},
+      {{1899, 12, 0, 29, 6, 0, 0, 0}, -1.25},  // before the epoch the time still counts forward
+      {{9999, 12, 0, 31, 23, 59, 59, 0}, 2958465.0 + 86399.0 / 86400.0},
+  };
+  for (const Case& c : cases) {
+    DOUBLE got = -99;
+    EXPECT_TRUE(SystemTimeToVariantTime(&c.time, &got)) << c.expected;
+    EXPECT_DOUBLE_EQ(got, c.expected);
+  }
+  const SYSTEMTIME refused[] = {
+      {1900, 2, 0, 29, 0, 0, 0, 0},  // 1900 has no leap day
+      {2024, 13, 0, 1, 0, 0, 0, 0},  {2024, 1, 0, 0, 0, 0, 0, 0},   {2024, 1, 0, 1, 24, 0, 0, 0},
+      {2024, 1, 0, 1, 0, 60, 0, 0},  {10000, 1, 0, 1, 0, 0, 0, 0},  {99, 1, 0, 1, 0, 0, 0, 0},
+  };
+  for (const SYSTEMTIME& t : refused) {
+    DOUBLE got = -99;
+    EXPECT_FALSE(SystemTimeToVariantTime(&t, &got)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
+    EXPECT_EQ(got, -99);
+  }
+}
+
+TEST(PropVariant, ClearFreesWhatTheValueOwns) {
+  PROPVARIANT text;
+  PropVariantInit(&text);
+  text.vt = VT_LPWSTR;
+  ASSERT_EQ(SHStrDupW(u"Tarnwick", &text.pwszVal), S_OK);
+  EXPECT_EQ(PropVariantClear(&text), S_OK);  // the leak checker catches a copy left behind
+  EXPECT_EQ(text.vt, VT_EMPTY);
+  EXPECT_EQ(text.pwszVal, nullptr);
+
+  int live = 0;
+  PROPVARIANT object;
+  PropVariantInit(&object);
+  object.vt = VT_UNKNOWN;
+  object.punkVal = new Probe(&live);
+  EXPECT_EQ(PropVariantClear(&object), S_OK);
+  EXPECT_EQ(live, 0);
+
+  PROPVARIANT vector;
+  PropVariantInit(&vector);
+  vector.vt = VT_VECTOR | VT_UI4;
+  EXPECT_EQ(PropVariantClear(&vector), STG_E_INVALIDPARAMETER);
+  EXPECT_EQ(vector.vt, VT_VECTOR | VT_UI4);
+  EXPECT_EQ(sizeof(PROPVARIANT), 24u);
+}
+
+TEST(ExternalLocks, KeepTheObjectAliveUntilUnlockedAndNeverOverRelease) {
+  int live = 0;
+  auto* probe = new Probe(&live);
+  EXPECT_EQ(CoLockObjectExternal(probe, TRUE, FALSE), S_OK);
+  EXPECT_EQ(CoLockObjectExternal(probe, TRUE, FALSE), S_OK);
+  probe->Release();  // the caller's own reference
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(CoLockObjectExternal(probe, FALSE, TRUE), S_OK);
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(CoLockObjectExternal(probe, FALSE, TRUE), S_OK);
+  EXPECT_EQ(live, 0);
+
+  // An unlock without a lock gives back nothing.
+  auto* other = new Probe(&live);
+  EXPECT_EQ(CoLockObjectExternal(other, FALSE, TRUE), S_OK);
+  EXPECT_EQ(live, 1);
+  other->Release();
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(CoLockObjectExternal(nullptr, TRUE, FALSE), E_INVALIDARG);
+}
+
+TEST(GlobalMemory, ClipboardDataDuplicatesIntoABlockOfItsOwn) {
+  HGLOBAL source = GlobalAlloc(GMEM_MOVEABLE, 5);
+  std::memcpy(GlobalLock(source), "data", 5);
+  GlobalUnlock(source);
+  HANDLE copy = OleDuplicateData(source, 1 /* CF_TEXT */, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, source);
+  EXPECT_EQ(GlobalSize(copy), 5u);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(copy)), "data");
+  GlobalUnlock(copy);
+  EXPECT_EQ(GlobalFree(copy), nullptr);
+  EXPECT_EQ(OleDuplicateData(source, 2 /* CF_BITMAP */, 0), nullptr);
+  EXPECT_EQ(OleDuplicateData(nullptr, 1, 0), nullptr);
+  EXPECT_EQ(GlobalFree(source), nullptr);
 }
 
 TEST(SafeArray, VectorPutAndGetCopyTheirElements) {

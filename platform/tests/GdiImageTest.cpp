@@ -142,6 +142,93 @@ TEST_F(GdiImage, JpegBmpAndGifDecode) {
   EXPECT_EQ(PixelOf(*fromGif, 1, 0), 0u);
 }
 
+// The way the core keeps pictures: encoded into a global-memory stream, decoded from one.
+TEST_F(GdiImage, StreamsCarryEncodedPicturesBothWays) {
+  Bitmap original(2, 2, PixelFormat32bppARGB);
+  original.SetPixel(0, 0, Color(0xFFFF0000u));
+  original.SetPixel(1, 1, Color(0x80102030u));
+  CLSID png = EncoderFor(u"image/png");
+
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  // Bytes already in the stream stay in front of the picture: saving writes at the position.
+  const char prefix[] = "head";
+  ASSERT_EQ(stream->Write(prefix, 4, nullptr), S_OK);
+  ASSERT_EQ(original.Save(stream, &png), Ok);
+  STATSTG stat{};
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(stat.cbSize.QuadPart, 4 + Encode(original, u"image/png").size());
+
+  // Decoding reads from the position on, so the reader skips what is not the picture.
+  LARGE_INTEGER at{};
+  at.QuadPart = 4;
+  ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+  GpBitmap* decoded = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromStream(stream, &decoded), Ok);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(PixelOf(*decoded, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(*decoded, 1, 1), 0x80102030u);
+  EXPECT_EQ(GdipDisposeImage(decoded), Ok);
+
+  ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+  std::unique_ptr<Bitmap> classic(Bitmap::FromStream(stream));
+  EXPECT_EQ(classic->GetLastStatus(), Ok);
+  EXPECT_EQ(classic->GetWidth(), 2u);
+  // Read from the start the prefix spoils the picture: no bitmap, GDI+'s answer for junk.
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  decoded = reinterpret_cast<GpBitmap*>(&original);
+  EXPECT_EQ(GdipCreateBitmapFromStream(stream, &decoded), OutOfMemory);
+  EXPECT_EQ(decoded, nullptr);
+  stream->Release();
+
+  IStream* empty = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &empty), S_OK);
+  EXPECT_EQ(GdipCreateBitmapFromStream(empty, &decoded), OutOfMemory);
+  EXPECT_EQ(original.Save(empty, &GUID_NULL), FileNotFound);  // no encoder of that class
+  EXPECT_EQ(Bitmap(static_cast<IStream*>(nullptr)).GetLastStatus(), InvalidParameter);
+  EXPECT_EQ(GdipCreateBitmapFromStream(nullptr, &decoded), InvalidParameter);
+  EXPECT_EQ(original.Save(static_cast<IStream*>(nullptr), &png), InvalidParameter);
+  empty->Release();
+}
+
+// Callers that look GDI+ up by name use the flat entry points over the same objects.
+TEST_F(GdiImage, FlatEntryPointsLoadLockDrawAndFree) {
+  Bitmap original(2, 1, PixelFormat32bppARGB);
+  original.SetPixel(0, 0, Color(0xFF336699u));
+  original.SetPixel(1, 0, Color(0x80FFFFFFu));
+  tw::testing::ScopedTempDir dir;
+  std::u16string path = tw::Utf8ToUtf16(dir.path() + "/flat.png");
+  CLSID png = EncoderFor(u"image/png");
+  ASSERT_EQ(original.Save(path.c_str(), &png), Ok);
+
+  GpImage* image = nullptr;
+  ASSERT_EQ(GdipLoadImageFromFile(path.c_str(), &image), Ok);
+  auto* bitmap = static_cast<GpBitmap*>(image);
+  ARGB pixel = 0;
+  EXPECT_EQ(GdipBitmapGetPixel(bitmap, 1, 0, &pixel), Ok);
+  EXPECT_EQ(pixel, 0x80FFFFFFu);
+  BitmapData data{};
+  GpRect all(0, 0, 2, 1);
+  ASSERT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+  EXPECT_EQ(static_cast<const std::uint32_t*>(data.Scan0)[1], 0x80808080u);
+  EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
+
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  GpGraphics* graphics = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(&target, &graphics), Ok);
+  EXPECT_EQ(GdipDrawImageI(graphics, image, 0, 0), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFF336699u);
+  EXPECT_EQ(GdipDeleteGraphics(graphics), Ok);
+  EXPECT_EQ(GdipDisposeImage(image), Ok);
+
+  image = reinterpret_cast<GpImage*>(&original);
+  EXPECT_NE(GdipLoadImageFromFile(u"/nonexistent/flat.png", &image), Ok);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(GdipCreateFromHDC(nullptr, &graphics), OutOfMemory);
+  EXPECT_EQ(graphics, nullptr);
+}
+
 TEST_F(GdiImage, UndecodableInputFailsCleanly) {
   const BYTE junk[] = {'B', 'M', 1, 2, 3};
   std::unique_ptr<Bitmap> bad(Bitmap::FromMemory(junk, sizeof(junk)));
@@ -214,6 +301,65 @@ TEST_F(GdiImage, LockBitsConvertsBetweenStraightAndPremultiplied) {
   EXPECT_EQ(PixelOf(bitmap, 1, 0), 0x8000FF00u);
   Rect outside(1, 0, 2, 1);
   EXPECT_EQ(bitmap.LockBits(&outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
+}
+
+TEST_F(GdiImage, FractionalSourceRectanglesAreSampledWhereTheyFall) {
+  Bitmap strip(4, 1, PixelFormat32bppARGB);
+  const ARGB colours[4] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
+  for (int i = 0; i < 4; ++i) strip.SetPixel(i, 0, Color(colours[i]));
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  graphics.SetCompositingMode(CompositingModeSourceCopy);
+  graphics.SetInterpolationMode(InterpolationModeNearestNeighbor);
+  EXPECT_EQ(graphics.SetPixelOffsetMode(PixelOffsetModeHalf), Ok);
+  EXPECT_EQ(graphics.GetPixelOffsetMode(), PixelOffsetModeHalf);
+  EXPECT_EQ(graphics.SetPixelOffsetMode(PixelOffsetMode(9)), InvalidParameter);
+
+  ASSERT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 1.0f, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), colours[1]);
+  EXPECT_EQ(PixelOf(target, 1, 0), colours[2]);
+  // Half a pixel further on, each target pixel's centre falls in the next source pixel.
+  ASSERT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 1.5f, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), colours[2]);
+  EXPECT_EQ(PixelOf(target, 1, 0), colours[3]);
+  // A fractional destination covers the pixels its rounded edges enclose.
+  graphics.Clear(Color(0));
+  ASSERT_EQ(graphics.DrawImage(&strip, 0.6f, 0.0f, 1.0f, 1.0f), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0u);
+  EXPECT_NE(PixelOf(target, 1, 0), 0u);
+  EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 0, 0, 1, 1, UnitInch), NotImplemented);
+}
+
+// Faded pictures: a colour matrix whose alpha-to-alpha element is the factor.
+TEST_F(GdiImage, ColorMatrixRecolorsTheSourceBeforeItIsDrawn) {
+  Bitmap picture(2, 1, PixelFormat32bppARGB);
+  picture.SetPixel(0, 0, Color(0xFFFF0000u));
+  picture.SetPixel(1, 0, Color(0x80204060u));
+  ColorMatrix fade{};
+  for (int i = 0; i < 5; ++i) fade.m[i][i] = 1;
+  fade.m[3][3] = 0.5f;
+  ImageAttributes attributes;
+  ASSERT_EQ(attributes.SetColorMatrix(&fade), Ok);
+  EXPECT_EQ(attributes.SetWrapMode(WrapModeTileFlipXY), Ok);
+  EXPECT_EQ(attributes.SetColorMatrix(nullptr), InvalidParameter);
+  EXPECT_EQ(attributes.SetColorMatrix(&fade, ColorMatrixFlagsSkipGrays), NotImplemented);
+
+  Bitmap target(2, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  ASSERT_EQ(graphics.Clear(Color(0)), Ok);
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attributes), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0x80FF0000u);
+  Color faded;
+  target.GetPixel(1, 0, &faded);
+  EXPECT_EQ(faded.GetA(), 0x40);
+  EXPECT_NEAR(faded.GetR(), 0x20, 2);
+  EXPECT_NEAR(faded.GetB(), 0x60, 2);
+
+  // Without the matrix the picture is drawn as it is.
+  attributes.ClearColorMatrix();
+  graphics.Clear(Color(0));
+  ASSERT_EQ(graphics.DrawImage(&picture, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attributes), Ok);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFFFF0000u);
 }
 
 TEST_F(GdiImage, GraphicsDrawsDecodedPixelsIntoADibAsPremultiplied) {

@@ -124,6 +124,36 @@ TEST(KernelProcess, OpenProcessIsALivenessTestEndedByTermination) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// How a process is told apart from others: by the path of the program it runs.
+TEST(KernelProcess, ImagePathOfAnOpenedProcess) {
+  KernelPeer peer(u"hang");
+  ASSERT_TRUE(peer.started());
+  HANDLE other = OpenProcess(PROCESS_ALL_ACCESS, FALSE, peer.id());
+  ASSERT_NE(other, nullptr);
+  WCHAR path[MAX_PATH];
+  DWORD n = GetModuleFileNameExW(other, nullptr, path, MAX_PATH);
+  EXPECT_EQ(std::u16string(path, n), KernelPeerPath());
+  // Cut to the room, with a terminator.
+  EXPECT_EQ(GetModuleFileNameExW(other, nullptr, path, 5), 4u);
+  EXPECT_EQ(std::u16string(path), KernelPeerPath().substr(0, 4));
+  // Module handles belong to this process.
+  EXPECT_EQ(GetModuleFileNameExW(other, tw::ThisModule(), path, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+
+  WCHAR own[MAX_PATH];
+  DWORD ownLength = GetModuleFileNameW(tw::ThisModule(), own, MAX_PATH);
+  n = GetModuleFileNameExW(GetCurrentProcess(), tw::ThisModule(), path, MAX_PATH);
+  EXPECT_EQ(std::u16string(path, n), std::u16string(own, ownLength));
+
+  // Once the process has ended its id may name another program: no path is answered.
+  peer.Kill();
+  EXPECT_EQ(GetModuleFileNameExW(other, nullptr, path, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PARTIAL_COPY));
+  CloseHandle(other);
+  EXPECT_EQ(GetModuleFileNameExW(other, nullptr, path, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
 TEST(KernelProcess, ProcessSnapshotNamesImagesByFileName) {
   KernelPeer peer(u"hang");
   ASSERT_TRUE(peer.started());

@@ -12,6 +12,7 @@
 
 #include "platform/kernel/object.h"
 #include "platform/root.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/shell.h"
 #include "platform/testing/ShellExecuteLog.h"
@@ -322,6 +323,75 @@ TEST(ShellStrings, StrDupCopiesAndRefusesNull) {
   EXPECT_EQ(copy, nullptr);
 }
 
+TEST(ShellStrings, StrToIntReadsASignAndLeadingDigitsOnly) {
+  struct Case {
+    const char16_t* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {u"42", 42},        {u"-17px", -17}, {u"+8", 8},   {u" 5", 0},  {u"x1", 0},
+      {u"", 0},           {u"-", 0},       {u"007", 7},  {u"2147483647", 2147483647},
+      {u"4294967297", 1},  // wraps in 32 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToIntW(c.text), c.expected) << tw::Utf16ToUtf8(c.text);
+  EXPECT_EQ(StrToIntW(nullptr), 0);
+}
+
+std::u16string Combined(const char16_t* base, const char16_t* relative, DWORD flags = 0) {
+  DWORD size = 0;
+  EXPECT_EQ(UrlCombineW(base, relative, nullptr, &size, flags), E_POINTER);
+  std::u16string out(size, u'\0');
+  EXPECT_EQ(UrlCombineW(base, relative, out.data(), &size, flags), S_OK);
+  EXPECT_EQ(size + 1, out.size());
+  out.resize(size);
+  return out;
+}
+
+TEST(ShellUrls, CombineResolvesReferencesAgainstTheBase) {
+  // The reference-resolution examples of RFC 3986.
+  const char16_t* base = u"http://a/b/c/d;p?q";
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"g:h", u"g:h"},
+      {u"g", u"http://a/b/c/g"},
+      {u"./g", u"http://a/b/c/g"},
+      {u"g/", u"http://a/b/c/g/"},
+      {u"/g", u"http://a/g"},
+      {u"//g", u"http://g"},
+      {u"?y", u"http://a/b/c/d;p?y"},
+      {u"g?y#s", u"http://a/b/c/g?y#s"},
+      {u"#s", u"http://a/b/c/d;p?q#s"},
+      {u"", u"http://a/b/c/d;p?q"},
+      {u"..", u"http://a/b/"},
+      {u"../../g", u"http://a/g"},
+      {u"../../../../g", u"http://a/g"},
+      {u"/./g", u"http://a/g"},
+      {u"g/../h", u"http://a/b/c/h"},
+      {u"g;x=1/./y", u"http://a/b/c/g;x=1/y"},
+  };
+  for (const auto& [relative, expected] : cases) EXPECT_EQ(Combined(base, relative), expected) << tw::Utf16ToUtf8(relative);
+  EXPECT_EQ(Combined(u"https://example.jp/osd/", u"search.xml"), u"https://example.jp/osd/search.xml");
+  EXPECT_EQ(Combined(base, u"../g", URL_DONT_SIMPLIFY), u"http://a/b/c/../g");
+
+  DWORD size = 4;
+  WCHAR small[4];
+  EXPECT_EQ(UrlCombineW(base, u"g", small, &size, 0), E_POINTER);
+  EXPECT_EQ(size, 15u);  // "http://a/b/c/g" and its terminator
+  EXPECT_EQ(UrlCombineW(u"no-scheme", u"g", small, &size, 0), E_INVALIDARG);
+  EXPECT_EQ(UrlCombineW(nullptr, u"g", small, &size, 0), E_INVALIDARG);
+}
+
+TEST(ShellAppBars, TheDesktopHasNoTaskBar) {
+  APPBARDATA data{};
+  data.cbSize = sizeof data;
+  data.uEdge = ABE_BOTTOM;
+  EXPECT_EQ(SHAppBarMessage(ABM_GETAUTOHIDEBAR, &data), 0u);
+  EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), UINT_PTR(FALSE));
+  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, &data), 0u);
+  data.cbSize = 4;
+  EXPECT_EQ(SHAppBarMessage(ABM_REMOVE, &data), 0u);
+  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, nullptr), 0u);
+}
+
 TEST(Shortcuts, InternetShortcutRoundTrip) {
   const std::string path = tw::PlatformRoot() + "/Favorites/Example.url";
   fs::create_directories(fs::path(path).parent_path());
@@ -368,6 +438,16 @@ TEST(Shortcuts, ShellLinkRoundTrip) {
   EXPECT_EQ(read.hotkey, 0x0654);
   WriteFile(Utf16ToUtf8(path), "not a link");
   EXPECT_EQ(tw::ReadShellLink(path.c_str(), read), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+}
+
+// Callers look the property system up by name and fall back when it is missing, as on a
+// Windows without it.
+TEST(ShellPropertySystem, ItsModulesAreAbsent) {
+  for (const char16_t* name : {u"shell32.dll", u"propsys.dll"}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(name), nullptr) << tw::Utf16ToUtf8(name);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  }
 }
 
 TEST(ShellNotify, ChangeNotificationsAreRecorded) {

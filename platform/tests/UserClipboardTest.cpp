@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/stream.h"
 #include "platform/user.h"
 
 namespace {
@@ -53,6 +54,23 @@ TEST(UserClipboard, HoldsDataPerFormatWhileOpenAndTellsViewersOnClose) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_DRAWCLIPBOARD, WM_CLIPBOARDUPDATE}));
   EXPECT_FALSE(CloseClipboard());
   g_seen = nullptr;
+}
+
+TEST(UserClipboard, OwnsTheDataHandlesItIsGiven) {
+  HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, 8);
+  HGLOBAL second = GlobalAlloc(GMEM_MOVEABLE, 8);
+  HGLOBAL third = GlobalAlloc(GMEM_MOVEABLE, 8);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_UNICODETEXT, first);
+  SetClipboardData(CF_UNICODETEXT, second);  // replacing frees the handle it held
+  EXPECT_EQ(GlobalSize(first), 0u);
+  EXPECT_EQ(GlobalSize(second), 8u);
+  SetClipboardData(CF_TEXT, third);
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(GlobalSize(second), 0u);
+  EXPECT_EQ(GlobalSize(third), 0u);
+  EXPECT_TRUE(CloseClipboard());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Sizes follow 64-bit Windows: LONG and DWORD stay 32 bits, pointers and *_PTR types are 64.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,6 +105,24 @@ using PHKEY = HKEY*;
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 
+// --- shared by several areas ---
+#define MAX_PATH 260
+
+// How a window is shown: ShowWindow, and the programs that ShellExecute and CreateProcess start.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
 // --- geometry (shared by the drawing and window areas) ---
 struct POINT {
   LONG x;
@@ -176,36 +195,78 @@ constexpr HRESULT HRESULT_FROM_WIN32(unsigned long x) {
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_BAD_FORMAT 11L
 #define ERROR_INVALID_DATA 13L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_BAD_LENGTH 24L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_BROKEN_PIPE 109L
+#define ERROR_BUFFER_OVERFLOW 111L
+#define ERROR_DISK_FULL 112L
 #define ERROR_CALL_NOT_IMPLEMENTED 120L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_NEGATIVE_SEEK 131L
 #define ERROR_DIR_NOT_EMPTY 145L
-#define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_NOT_LOCKED 158L
+#define ERROR_BAD_PATHNAME 161L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_BAD_EXE_FORMAT 193L
 #define ERROR_ENVVAR_NOT_FOUND 203L
+#define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_MORE_DATA 234L
-#define ERROR_NO_MORE_ITEMS 259L
 #define WAIT_TIMEOUT_ERROR 258L
+#define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_DIRECTORY 267L
+#define ERROR_NOT_OWNER 288L
+#define ERROR_TOO_MANY_POSTS 298L
+#define ERROR_PARTIAL_COPY 299L
+#define ERROR_MR_MID_NOT_FOUND 317L
+#define ERROR_INVALID_ADDRESS 487L
+#define ERROR_IO_PENDING 997L
+#define ERROR_NOACCESS 998L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_BADKEY 1010L
+#define ERROR_KEY_DELETED 1018L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_MAPPED_ALIGNMENT 1132L
+#define ERROR_NO_ASSOCIATION 1155L
+#define ERROR_CANCELLED 1223L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_TIMEOUT 1460L
-#define ERROR_IO_PENDING 997L
-#define ERROR_INVALID_FLAGS 1004L
-#define ERROR_CANCELLED 1223L
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 
 TW_PLATFORM_API DWORD GetLastError();
 TW_PLATFORM_API void SetLastError(DWORD error);
+
+// --- system message texts ---
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+
+// The system's text of an error code the platform sets (or of a Win32 HRESULT and the common
+// COM failures): short English texts of our own ending in CR LF, as Windows ends them, given for
+// every language asked. The texts hold no inserts. FORMAT_MESSAGE_MAX_WIDTH_MASK drops the line
+// end. With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` is an LPWSTR* that receives a LocalAlloc
+// block (at least `size` characters); otherwise `size` is the room in characters. Answers the
+// characters written without the terminator, or 0 with the last error: ERROR_MR_MID_NOT_FOUND for
+// a code without text, ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER. Modules carry no
+// message tables (ERROR_RESOURCE_TYPE_NOT_FOUND), and message strings (FROM_STRING) are not
+// formatted here (ERROR_NOT_SUPPORTED). Any thread.
+TW_PLATFORM_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                                     DWORD size, va_list* arguments);
 
 // --- GUID ---
 struct GUID {

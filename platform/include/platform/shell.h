@@ -99,22 +99,6 @@ TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_Favorites;
 TW_PLATFORM_API HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 
 // --- starting programs and opening documents ---
-#ifndef SW_HIDE
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
-#endif
-
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3
 #define SE_ERR_ACCESSDENIED 5
@@ -126,12 +110,6 @@ TW_PLATFORM_API HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, H
 #define SE_ERR_DDEBUSY 30
 #define SE_ERR_NOASSOC 31
 #define SE_ERR_DLLNOTFOUND 32
-#ifndef ERROR_BAD_FORMAT
-#define ERROR_BAD_FORMAT 11L
-#endif
-#ifndef ERROR_NO_ASSOCIATION
-#define ERROR_NO_ASSOCIATION 1155L
-#endif
 
 #define SEE_MASK_DEFAULT 0x00000000
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
@@ -173,12 +151,6 @@ TW_PLATFORM_API BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 // --- folders and file operations ---
 // ERROR_SUCCESS, ERROR_ALREADY_EXISTS (a folder), ERROR_FILE_EXISTS (a file is in the way),
 // ERROR_BAD_PATHNAME (not an absolute path), ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE.
-#ifndef ERROR_BAD_PATHNAME
-#define ERROR_BAD_PATHNAME 161L
-#endif
-#ifndef ERROR_FILENAME_EXCED_RANGE
-#define ERROR_FILENAME_EXCED_RANGE 206L
-#endif
 TW_PLATFORM_API int SHCreateDirectoryExW(HWND owner, LPCWSTR path, const SECURITY_ATTRIBUTES* security);
 TW_PLATFORM_API int SHCreateDirectory(HWND owner, LPCWSTR path);
 
@@ -232,9 +204,59 @@ TW_PLATFORM_API int SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 // Nothing here watches the shell; the notification is recorded for tests.
 TW_PLATFORM_API void SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID item2);
 
+// --- application bars ---
+#define ABM_NEW 0x00000000
+#define ABM_REMOVE 0x00000001
+#define ABM_QUERYPOS 0x00000002
+#define ABM_SETPOS 0x00000003
+#define ABM_GETSTATE 0x00000004
+#define ABM_GETTASKBARPOS 0x00000005
+#define ABM_ACTIVATE 0x00000006
+#define ABM_GETAUTOHIDEBAR 0x00000007
+#define ABM_SETAUTOHIDEBAR 0x00000008
+#define ABM_WINDOWPOSCHANGED 0x0000009
+#define ABM_SETSTATE 0x0000000a
+#define ABE_LEFT 0
+#define ABE_TOP 1
+#define ABE_RIGHT 2
+#define ABE_BOTTOM 3
+#define ABS_AUTOHIDE 0x0000001
+#define ABS_ALWAYSONTOP 0x0000002
+
+struct APPBARDATA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uCallbackMessage;
+  UINT uEdge;
+  RECT rc;
+  LPARAM lParam;
+};
+using PAPPBARDATA = APPBARDATA*;
+// The desktop here has no task bar and no application bars: ABM_GETTASKBARPOS answers FALSE,
+// ABM_GETAUTOHIDEBAR a null window, ABM_GETSTATE 0, and registering a bar (ABM_NEW) is
+// refused (FALSE). Null data or a wrong cbSize answers 0.
+TW_PLATFORM_API UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data);
+
 // --- strings and URLs ---
 // *copy receives a malloc'd copy (free it with CoTaskMemFree).
 TW_PLATFORM_API HRESULT SHStrDupW(LPCWSTR text, LPWSTR* copy);
+// An optional '+' or '-' and the decimal digits after it, in 32 bits (wrapping as Windows
+// does); 0 for null text or text that starts with anything else, a blank included.
+TW_PLATFORM_API int StrToIntW(LPCWSTR text);
+#define URL_DONT_SIMPLIFY 0x08000000
+#define URL_ESCAPE_UNSAFE 0x20000000
+#define URL_UNESCAPE 0x10000000
+#define URL_PLUGGABLE_PROTOCOL 0x40000000
+#define URL_ESCAPE_SPACES_ONLY 0x04000000
+#define URL_DONT_ESCAPE_EXTRA_INFO 0x02000000
+// Resolves `relative` against `base` by the rules of RFC 3986 (a relative text with a scheme of
+// its own stands alone); "." and ".." segments are removed unless URL_DONT_SIMPLIFY. Other
+// flags are taken and change nothing: no escaping or unescaping is done. `*size` holds the
+// room in characters; on success it receives the length written without the terminator. When
+// the room is too small (or `combined` is null) the answer is E_POINTER with the size needed,
+// terminator included. E_INVALIDARG for a null text or size, or a base without a scheme.
+TW_PLATFORM_API HRESULT UrlCombineW(LPCWSTR base, LPCWSTR relative, LPWSTR combined, LPDWORD size, DWORD flags);
+
 // A stable hash of our own (SHA-256 over the UTF-16 code units; longer hashes continue the
 // stream with a counter): every process here agrees on it, but hashes made on Windows are not
 // reproduced. 1 to 256 bytes; E_INVALIDARG otherwise or for null arguments.

@@ -155,32 +155,7 @@ struct INITCOMMONCONTROLSEX {
   DWORD dwICC;
 };
 
-// In-memory dialog templates. The class library may define the same structures; whichever
-// header comes first defines them.
-#ifndef TW_DLGTEMPLATE_DEFINED
-#define TW_DLGTEMPLATE_DEFINED
-#pragma pack(push, 2)
-struct DLGTEMPLATE {
-  DWORD style;
-  DWORD dwExtendedStyle;
-  WORD cdit;
-  short x;
-  short y;
-  short cx;
-  short cy;
-};
-struct DLGITEMTEMPLATE {
-  DWORD style;
-  DWORD dwExtendedStyle;
-  short x;
-  short y;
-  short cx;
-  short cy;
-  WORD id;
-};
-#pragma pack(pop)
-using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
-#endif
+#include "platform/user/dialog_template.h"
 
 // --- special handles ---
 #define HWND_MESSAGE ((HWND)(LONG_PTR)-3)
@@ -510,7 +485,6 @@ using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
 #define IDI_ASTERISK MAKEINTRESOURCEW(32516)
 
 #define DS_MODALFRAME 0x80L
-#define DS_SETFONT 0x40L
 #define BS_PUSHBUTTON 0x0000L
 #define BS_DEFPUSHBUTTON 0x0001L
 #define BS_CHECKBOX 0x0002L

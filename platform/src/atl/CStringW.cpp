@@ -557,16 +557,20 @@ CStringW operator+(WCHAR a, const CStringW& b) {
   return r;
 }
 
+// The conversion classes take any code page the code-page area converts; one it does not know
+// fails the way MultiByteToWideChar does, and ATL turns that failure into an exception.
 CW2A::CW2A(const WCHAR* text, UINT codePage) : isNull_(text == nullptr) {
   if (!text) return;
-  std::u16string_view view(text);
-  text_ = codePage == CP_UTF8 ? tw::Utf16ToUtf8(view) : tw::WideToAnsi(view);
+  bool known = false;
+  text_ = tw::WideToCodePage(codePage, std::u16string_view(text), &known);
+  if (!known) AtlThrow(HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
 }
 
 CA2W::CA2W(const char* text, UINT codePage) : isNull_(text == nullptr) {
   if (!text) return;
-  std::string_view view(text);
-  text_ = codePage == CP_UTF8 ? tw::Utf8ToUtf16(view) : tw::AnsiToWide(view);
+  bool known = false;
+  text_ = tw::CodePageToWide(codePage, std::string_view(text), &known);
+  if (!known) AtlThrow(HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace ATL

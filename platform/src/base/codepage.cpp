@@ -24,7 +24,11 @@ constexpr char16_t kCp932Undefined = 0x30FB;
 
 std::atomic<UINT> g_ansiCodePage{932};
 
+}  // namespace
+
 // --- UTF-8 ---
+
+namespace {
 
 // One pass over UTF-8: counts the UTF-16 units the text needs and, with kWrite, writes those
 // that fit the capacity to out. An ill-formed sequence becomes U+FFFD over its maximal valid
@@ -117,6 +121,8 @@ std::size_t Utf8Pass(const unsigned char* s, std::size_t n, char16_t* out, std::
   return w;
 }
 
+}  // namespace
+
 // Converts into out (up to capacity units; out may be null when the capacity is 0) and
 // answers the units the whole text needs, in one pass either way.
 std::size_t DecodeUtf8Into(const unsigned char* s, std::size_t n, char16_t* out, std::size_t capacity,
@@ -155,6 +161,8 @@ void EncodeUtf8(std::u16string_view text, std::string& out, bool& invalid) {
     }
   }
 }
+
+namespace {
 
 // --- iconv, one descriptor per code page, direction and thread ---
 

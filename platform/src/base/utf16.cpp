@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/codepage_internal.h"
+
 namespace tw {
 
 // --- length and comparison ---
@@ -94,123 +96,25 @@ bool WideIsAlnum(char16_t c) { return WideIsDigit(c) || WideIsAlpha(c); }
 
 // --- UTF-8 and UTF-16 ---
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one scalar value at text[i], advancing i past it. An ill-formed sequence yields
-// U+FFFD and advances past its maximal valid prefix, as the Unicode standard recommends.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int needed;
-  char32_t value;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    needed = 1;
-    value = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    needed = 2;
-    value = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    needed = 3;
-    value = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  ++i;
-  for (int k = 0; k < needed; ++k) {
-    if (i >= text.size()) return kReplacement;
-    unsigned char b = byte(i);
-    if (b < lo || b > hi) return kReplacement;
-    lo = 0x80;
-    hi = 0xBF;
-    value = (value << 6) | (b & 0x3F);
-    ++i;
-  }
-  return value;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xC0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xE0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (c & 0x3F)));
-  }
-}
-
-}  // namespace
-
 std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    // ASCII runs dominate real text; copy them without the general decoder.
-    while (i < n && static_cast<unsigned char>(text[i]) < 0x80) out.push_back(char16_t(text[i++]));
-    if (i >= n) break;
-    char32_t c = DecodeUtf8(text, i);
-    if (c < 0x10000) {
-      out.push_back(char16_t(c));
-    } else {
-      c -= 0x10000;
-      out.push_back(char16_t(0xD800 | (c >> 10)));
-      out.push_back(char16_t(0xDC00 | (c & 0x3FF)));
-    }
-  }
+  std::u16string out(text.size(), u'\0');
+  bool invalid = false;
+  out.resize(DecodeUtf8Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(), out.size(),
+                            invalid));
   return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      } else {
-        c = kReplacement;
-      }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    AppendUtf8(out, c);
-  }
+  bool invalid = false;
+  EncodeUtf8(text, out, invalid);
   return out;
 }
 
 bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t start = i;
-    char32_t c = DecodeUtf8(text, i);
-    // A replacement stands for bad input unless the input spelled U+FFFD itself.
-    if (c == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD") return false;
-  }
-  return true;
+  bool invalid = false;
+  DecodeUtf8Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0, invalid);
+  return !invalid;
 }
 
 // --- number conversion ---
@@ -452,10 +356,10 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
     }
     const CharT conv = *p;
     const bool left = flags.find('-') != std::string::npos;
-    std::string spec(1, '%');
-    spec += flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string conversion(1, '%');
+    conversion += flags;
+    if (width >= 0) conversion += std::to_string(width);
+    if (precision >= 0) conversion += "." + std::to_string(precision);
     char buffer[512];
     switch (conv) {
       case CharT('d'):
@@ -465,8 +369,8 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
       case CharT('x'):
       case CharT('X'): {
         const bool isSigned = conv == CharT('d') || conv == CharT('i');
-        spec += "ll";
-        spec.push_back(char(conv));
+        conversion += "ll";
+        conversion.push_back(char(conv));
         long long sv = 0;
         unsigned long long uv = 0;
         switch (size) {
@@ -497,9 +401,9 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
             break;
         }
         if (isSigned)
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), sv);
+          std::snprintf(buffer, sizeof buffer, conversion.c_str(), sv);
         else
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), uv);
+          std::snprintf(buffer, sizeof buffer, conversion.c_str(), uv);
         AppendAscii(out, buffer);
         break;
       }
@@ -511,9 +415,9 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
       case CharT('G'):
       case CharT('a'):
       case CharT('A'): {
-        spec.push_back(char(conv));
+        conversion.push_back(char(conv));
         double v = size == kLongDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), v);
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), v);
         AppendAscii(out, buffer);
         break;
       }

@@ -147,3 +147,24 @@ HGLOBAL GlobalHandle(LPCVOID address) {
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
+
+HANDLE OleDuplicateData(HANDLE source, CLIPFORMAT format, UINT flags) {
+  // CF_BITMAP, CF_METAFILEPICT, CF_PALETTE and CF_ENHMETAFILE hold GDI objects, not memory.
+  if (!source || format == 2 || format == 3 || format == 9 || format == 14) return nullptr;
+  const SIZE_T size = GlobalSize(source);
+  if (!size) return nullptr;
+  HGLOBAL copy = GlobalAlloc(flags ? flags : GMEM_MOVEABLE, size);
+  if (!copy) return nullptr;
+  const void* from = GlobalLock(source);
+  void* to = GlobalLock(copy);
+  if (!from || !to) {
+    if (from) GlobalUnlock(source);
+    if (to) GlobalUnlock(copy);
+    GlobalFree(copy);
+    return nullptr;
+  }
+  std::memcpy(to, from, size);
+  GlobalUnlock(copy);
+  GlobalUnlock(source);
+  return copy;
+}

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/unknown.h"
@@ -182,3 +183,34 @@ bool RevokeComClass(DWORD cookie) {
 }
 
 }  // namespace tw
+
+namespace {
+// The strong locks of CoLockObjectExternal, so that an unlock never gives back a reference that
+// no lock took.
+std::mutex g_externalLocksLock;
+std::unordered_map<IUnknown*, ULONG>& ExternalLocks() {
+  static auto* locks = new std::unordered_map<IUnknown*, ULONG>;
+  return *locks;
+}
+}  // namespace
+
+HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL) {
+  if (!object) return E_INVALIDARG;
+  {
+    std::lock_guard<std::mutex> guard(g_externalLocksLock);
+    auto& locks = ExternalLocks();
+    if (lock) {
+      ++locks[object];
+    } else {
+      auto it = locks.find(object);
+      if (it == locks.end()) return S_OK;
+      if (--it->second == 0) locks.erase(it);
+    }
+  }
+  // Outside the table's lock: the last Release may run code that locks other objects.
+  if (lock)
+    object->AddRef();
+  else
+    object->Release();
+  return S_OK;
+}

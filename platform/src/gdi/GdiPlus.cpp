@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "gdi/GdiCodec.h"
 #include "gdi/GdiInternal.h"
@@ -166,6 +167,9 @@ Image::~Image() { delete data_; }
 Image* Image::FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement) {
   return Bitmap::FromFile(file, useEmbeddedColorManagement);
 }
+Image* Image::FromStream(IStream* stream, BOOL useEmbeddedColorManagement) {
+  return Bitmap::FromStream(stream, useEmbeddedColorManagement);
+}
 
 UINT Image::GetWidth() { return static_cast<UINT>(data_->width); }
 UINT Image::GetHeight() { return static_cast<UINT>(data_->height); }
@@ -229,6 +233,21 @@ Status Image::Save(const WCHAR* file, const CLSID* encoder, const EncoderParamet
   return lastStatus_ = Ok;
 }
 
+Status Image::Save(IStream* stream, const CLSID* encoder, const EncoderParameters* parameters) {
+  if (!stream) return lastStatus_ = InvalidParameter;
+  std::vector<BYTE> bytes;
+  Status s = SaveToMemory(&bytes, encoder, parameters);
+  if (s != Ok) return s;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    ULONG written = 0;
+    if (FAILED(stream->Write(bytes.data() + done, chunk, &written)) || written == 0) return lastStatus_ = Win32Error;
+    done += written;
+  }
+  return lastStatus_ = Ok;
+}
+
 // --- Bitmap ---
 
 Bitmap::Bitmap() = default;
@@ -259,6 +278,29 @@ Bitmap::Bitmap(const WCHAR* file, BOOL) {
     return;
   }
   std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Decode(bytes.data(), bytes.size());
+}
+
+Bitmap::Bitmap(IStream* stream, BOOL) {
+  if (!stream) {
+    lastStatus_ = InvalidParameter;
+    return;
+  }
+  // The stream need not know its size (Stat is optional), so it is read until it runs dry.
+  std::vector<BYTE> bytes;
+  constexpr ULONG kChunk = 64 * 1024;
+  for (;;) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + kChunk);
+    ULONG read = 0;
+    HRESULT hr = stream->Read(bytes.data() + at, kChunk, &read);
+    if (FAILED(hr)) {
+      lastStatus_ = Win32Error;
+      return;
+    }
+    bytes.resize(at + std::min(read, kChunk));
+    if (read == 0 || hr == S_FALSE) break;
+  }
   Decode(bytes.data(), bytes.size());
 }
 
@@ -300,6 +342,9 @@ Bitmap::Bitmap(HBITMAP bitmap, HPALETTE) {
 
 Bitmap* Bitmap::FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement) {
   return new Bitmap(file, useEmbeddedColorManagement);
+}
+Bitmap* Bitmap::FromStream(IStream* stream, BOOL useEmbeddedColorManagement) {
+  return new Bitmap(stream, useEmbeddedColorManagement);
 }
 Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE palette) { return new Bitmap(bitmap, palette); }
 Bitmap* Bitmap::FromMemory(const void* bytes, std::size_t size) {
@@ -445,7 +490,27 @@ Status Graphics::SetCompositingMode(CompositingMode mode) {
   return lastStatus_ = Ok;
 }
 
+Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode) {
+  if (mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf) return lastStatus_ = InvalidParameter;
+  pixelOffset_ = mode;
+  return lastStatus_ = Ok;
+}
+
 namespace {
+
+// A colour matrix applied to a pixel: straight ARGB in, each channel from 0 to 1, clamped out.
+std::uint32_t Recolor(std::uint32_t straight, const ColorMatrix& m) {
+  const double in[5] = {((straight >> 16) & 0xFF) / 255.0, ((straight >> 8) & 0xFF) / 255.0, (straight & 0xFF) / 255.0,
+                        (straight >> 24) / 255.0, 1.0};
+  double out[4];
+  for (int c = 0; c < 4; ++c) {
+    double v = 0;
+    for (int r = 0; r < 5; ++r) v += in[r] * m.m[r][c];
+    out[c] = std::clamp(v, 0.0, 1.0);
+  }
+  auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255.0)); };
+  return (byte(out[3]) << 24) | (byte(out[0]) << 16) | (byte(out[1]) << 8) | byte(out[2]);
+}
 
 // The pixels a Graphics draws into: an image's buffer, or a DC's visible device area.
 struct Target {
@@ -502,28 +567,61 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
   return Draw(image, x, y, width, height, 0, 0, image->data_->width, image->data_->height);
 }
 Status Graphics::DrawImage(Image* image, const Rect& d) { return DrawImage(image, d.X, d.Y, d.Width, d.Height); }
-Status Graphics::DrawImage(Image* image, const Rect& d, INT sx, INT sy, INT sw, INT sh, Unit unit, const void*, void*,
-                           void*) {
+Status Graphics::DrawImage(Image* image, const Rect& d, INT sx, INT sy, INT sw, INT sh, Unit unit,
+                           const ImageAttributes* attributes, void*, void*) {
   if (unit != UnitPixel) return lastStatus_ = NotImplemented;
-  return Draw(image, d.X, d.Y, d.Width, d.Height, sx, sy, sw, sh);
+  return Draw(image, d.X, d.Y, d.Width, d.Height, sx, sy, sw, sh, attributes);
 }
 
-Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy, INT sw, INT sh) {
+namespace {
+// The whole pixels a fractional destination covers: edges round to the nearest pixel boundary.
+void RoundRect(const RectF& r, INT* x, INT* y, INT* w, INT* h) {
+  *x = static_cast<INT>(std::lround(r.X));
+  *y = static_cast<INT>(std::lround(r.Y));
+  *w = static_cast<INT>(std::lround(r.X + r.Width)) - *x;
+  *h = static_cast<INT>(std::lround(r.Y + r.Height)) - *y;
+}
+}  // namespace
+
+Status Graphics::DrawImage(Image* image, const RectF& d) {
+  if (!image) return lastStatus_ = InvalidParameter;
+  return DrawImage(image, d, 0, 0, REAL(image->data_->width), REAL(image->data_->height), UnitPixel);
+}
+Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height) {
+  return DrawImage(image, RectF(x, y, width, height));
+}
+Status Graphics::DrawImage(Image* image, const RectF& d, REAL sx, REAL sy, REAL sw, REAL sh, Unit unit,
+                           const ImageAttributes* attributes, void*, void*) {
+  if (unit != UnitPixel) return lastStatus_ = NotImplemented;
+  INT dx, dy, dw, dh;
+  RoundRect(d, &dx, &dy, &dw, &dh);
+  return Draw(image, dx, dy, dw, dh, sx, sy, sw, sh, attributes);
+}
+
+Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, double sy, double sw, double sh,
+                      const ImageAttributes* attributes) {
   if (!image || image->data_->width <= 0 || image->data_->locked) return lastStatus_ = InvalidParameter;
   const ImageData& src = *image->data_;
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return lastStatus_ = Ok;
+  if (dw <= 0 || dh <= 0 || !(sw > 0) || !(sh > 0)) return lastStatus_ = Ok;
   Target t;
   std::shared_ptr<tw::gdi::DcObject> holder;
   if (!MakeTarget(dc_, image_, image_ ? image_->data_ : nullptr, &t, &holder)) return lastStatus_ = InvalidParameter;
+  const ColorMatrix* matrix = attributes && attributes->hasMatrix_ ? &attributes->matrix_ : nullptr;
   auto sample = [&](int x, int y) {
     x = std::clamp(x, 0, src.width - 1);
     y = std::clamp(y, 0, src.height - 1);
+    if (matrix) return Premultiply(Recolor(Convert(src.Row(y)[x], src.format, PixelFormat32bppARGB), *matrix));
     return ToPremultiplied(src.Row(y)[x], src.format);
   };
+  // The source rectangle in whole pixels, for the samples at its edges.
+  const int left = static_cast<int>(std::floor(sx)), top = static_cast<int>(std::floor(sy));
+  const int right = std::max(left, static_cast<int>(std::ceil(sx + sw)) - 1);
+  const int bottom = std::max(top, static_cast<int>(std::ceil(sy + sh)) - 1);
   // Parts of the source rectangle outside the image read nothing.
   auto insideSource = [&](int x, int y) { return x >= 0 && y >= 0 && x < src.width && y < src.height; };
-  bool nearest = interpolation_ == InterpolationModeNearestNeighbor || (dw == sw && dh == sh);
-  bool shrink = sw > dw * 2 || sh > dh * 2;
+  bool nearest = interpolation_ == InterpolationModeNearestNeighbor ||
+                 (dw == sw && dh == sh && sx == std::floor(sx) && sy == std::floor(sy));
+  bool shrink = sw > dw * 2.0 || sh > dh * 2.0;
   for (const RECT& v : t.visible) {
     RECT r;
     if (!tw::gdi::Intersect(&r, v, RECT{dx, dy, dx + dw, dy + dh})) continue;
@@ -532,13 +630,13 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT 
         int i = x - dx, j = y - dy;
         std::uint32_t s;
         if (nearest) {
-          int px = sx + static_cast<int>((2LL * i + 1) * sw / (2LL * dw));
-          int py = sy + static_cast<int>((2LL * j + 1) * sh / (2LL * dh));
+          int px = static_cast<int>(std::floor(sx + (i + 0.5) * sw / dw));
+          int py = static_cast<int>(std::floor(sy + (j + 0.5) * sh / dh));
           if (!insideSource(px, py)) continue;
           s = sample(px, py);
         } else if (shrink) {
-          int x0 = sx + static_cast<int>(1LL * i * sw / dw), x1 = sx + static_cast<int>((1LL * (i + 1) * sw + dw - 1) / dw);
-          int y0 = sy + static_cast<int>(1LL * j * sh / dh), y1 = sy + static_cast<int>((1LL * (j + 1) * sh + dh - 1) / dh);
+          int x0 = static_cast<int>(std::floor(sx + i * sw / dw)), x1 = static_cast<int>(std::ceil(sx + (i + 1) * sw / dw));
+          int y0 = static_cast<int>(std::floor(sy + j * sh / dh)), y1 = static_cast<int>(std::ceil(sy + (j + 1) * sh / dh));
           std::uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
           for (int yy = std::max(y0, 0); yy < std::min(y1, src.height); ++yy)
             for (int xx = std::max(x0, 0); xx < std::min(x1, src.width); ++xx) {
@@ -552,10 +650,10 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT 
         } else {
           double fx = sx + (i + 0.5) * sw / dw - 0.5, fy = sy + (j + 0.5) * sh / dh - 0.5;
           int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-          if (!insideSource(std::clamp(x0, sx, sx + sw - 1), std::clamp(y0, sy, sy + sh - 1))) continue;
+          if (!insideSource(std::clamp(x0, left, right), std::clamp(y0, top, bottom))) continue;
           double ax = fx - x0, ay = fy - y0;
-          int cx0 = std::clamp(x0, sx, sx + sw - 1), cx1 = std::clamp(x0 + 1, sx, sx + sw - 1);
-          int cy0 = std::clamp(y0, sy, sy + sh - 1), cy1 = std::clamp(y0 + 1, sy, sy + sh - 1);
+          int cx0 = std::clamp(x0, left, right), cx1 = std::clamp(x0 + 1, left, right);
+          int cy0 = std::clamp(y0, top, bottom), cy1 = std::clamp(y0 + 1, top, bottom);
           std::uint32_t p00 = sample(cx0, cy0), p10 = sample(cx1, cy0), p01 = sample(cx0, cy1), p11 = sample(cx1, cy1);
           s = 0;
           for (int c = 0; c < 4; ++c) {
@@ -594,4 +692,123 @@ Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height) {
 Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size) { return Gdiplus::GetImageEncodersSize(count, size); }
 Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders) {
   return Gdiplus::GetImageEncoders(count, size, encoders);
+}
+
+Gdiplus::Status GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  *bitmap = nullptr;
+  if (!stream) return Gdiplus::InvalidParameter;
+  auto* made = new (std::nothrow) Gdiplus::Bitmap(stream);
+  if (!made) return Gdiplus::OutOfMemory;
+  Gdiplus::Status status = made->GetLastStatus();
+  if (status != Gdiplus::Ok) {
+    delete made;
+    return status;
+  }
+  *bitmap = made;
+  return Gdiplus::Ok;
+}
+
+Gdiplus::Status GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
+                                      const Gdiplus::EncoderParameters* parameters) {
+  if (!image) return Gdiplus::InvalidParameter;
+  return image->Save(stream, encoder, parameters);
+}
+
+Gdiplus::Status GdipDisposeImage(GpImage* image) {
+  if (!image) return Gdiplus::InvalidParameter;
+  delete image;
+  return Gdiplus::Ok;
+}
+
+namespace {
+// Hands out a new object only when it was made without error.
+template <class T>
+Gdiplus::Status HandOut(T* made, T** out) {
+  if (!made) return Gdiplus::OutOfMemory;
+  Gdiplus::Status status = made->GetLastStatus();
+  if (status != Gdiplus::Ok) {
+    delete made;
+    return status;
+  }
+  *out = made;
+  return Gdiplus::Ok;
+}
+}  // namespace
+
+Gdiplus::Status GdipLoadImageFromFile(const WCHAR* file, GpImage** image) {
+  if (!image) return Gdiplus::InvalidParameter;
+  *image = nullptr;
+  if (!file) return Gdiplus::InvalidParameter;
+  GpBitmap* bitmap = nullptr;
+  Gdiplus::Status status = GdipCreateBitmapFromFile(file, &bitmap);
+  *image = bitmap;
+  return status;
+}
+
+Gdiplus::Status GdipCreateBitmapFromFile(const WCHAR* file, GpBitmap** bitmap) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  *bitmap = nullptr;
+  if (!file) return Gdiplus::InvalidParameter;
+  return HandOut(new (std::nothrow) Gdiplus::Bitmap(file), bitmap);
+}
+
+Gdiplus::Status GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  *bitmap = nullptr;
+  return HandOut(new (std::nothrow) Gdiplus::Bitmap(source, palette), bitmap);
+}
+
+Gdiplus::Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Gdiplus::PixelFormat format,
+                                   Gdiplus::BitmapData* locked) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  return bitmap->LockBits(rect, flags, format, locked);
+}
+
+Gdiplus::Status GdipBitmapUnlockBits(GpBitmap* bitmap, Gdiplus::BitmapData* locked) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  return bitmap->UnlockBits(locked);
+}
+
+Gdiplus::Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB* color) {
+  if (!bitmap || !color) return Gdiplus::InvalidParameter;
+  Gdiplus::Color c;
+  Gdiplus::Status status = bitmap->GetPixel(x, y, &c);
+  if (status == Gdiplus::Ok) *color = c.GetValue();
+  return status;
+}
+
+Gdiplus::Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB color) {
+  if (!bitmap) return Gdiplus::InvalidParameter;
+  return bitmap->SetPixel(x, y, Gdiplus::Color(color));
+}
+
+Gdiplus::Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics) {
+  if (!graphics) return Gdiplus::InvalidParameter;
+  *graphics = nullptr;
+  if (!dc) return Gdiplus::OutOfMemory;  // what GDI+ answers for a null DC
+  return HandOut(new (std::nothrow) Gdiplus::Graphics(dc), graphics);
+}
+
+Gdiplus::Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
+  if (!graphics) return Gdiplus::InvalidParameter;
+  *graphics = nullptr;
+  if (!image) return Gdiplus::InvalidParameter;
+  return HandOut(new (std::nothrow) Gdiplus::Graphics(image), graphics);
+}
+
+Gdiplus::Status GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return Gdiplus::InvalidParameter;
+  delete graphics;
+  return Gdiplus::Ok;
+}
+
+Gdiplus::Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y) {
+  if (!graphics || !image) return Gdiplus::InvalidParameter;
+  return graphics->DrawImage(image, x, y);
+}
+
+Gdiplus::Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height) {
+  if (!graphics || !image) return Gdiplus::InvalidParameter;
+  return graphics->DrawImage(image, x, y, width, height);
 }

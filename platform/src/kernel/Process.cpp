@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include "platform/codepage.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/utf16.h"
 
@@ -415,6 +417,43 @@ DWORD GetProcessId(HANDLE process) {
     return 0;
   }
   return static_cast<DWORD>(object->pid());
+}
+
+DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size) {
+  if (!fileName || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::shared_ptr<ProcessObject> object;
+  pid_t pid = ::getpid();
+  if (process != GetCurrentProcess()) {
+    object = LookupHandleAs<ProcessObject>(process);
+    if (!object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    pid = object->pid();
+  }
+  if (module) {
+    if (pid == ::getpid()) return GetModuleFileNameW(module, fileName, size);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  // The id may have gone to another process since the handle was opened: a path read after
+  // the handle's process ended is not trusted.
+  if (n < 0 || (object && object->Ended())) {
+    SetLastError(n < 0 && (errno == EACCES || errno == EPERM) ? ERROR_ACCESS_DENIED : ERROR_PARTIAL_COPY);
+    return 0;
+  }
+  target.resize(std::size_t(n));
+  const std::u16string path = Utf8ToUtf16(target);
+  const DWORD copied = DWORD(std::min<std::size_t>(path.size(), size - 1));
+  std::memcpy(fileName, path.data(), copied * sizeof(WCHAR));
+  fileName[copied] = 0;
+  return copied;
 }
 
 LPWSTR GetCommandLineW() {

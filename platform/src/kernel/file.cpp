@@ -838,8 +838,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
   if (!*fileName) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   const std::u16string pattern = tw::NormalizeSeparators(fileName);
   const std::size_t slash = pattern.rfind(u'/');
-  const std::u16string spec = slash == std::u16string::npos ? pattern : pattern.substr(slash + 1);
-  if (spec.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  const std::u16string namePattern = slash == std::u16string::npos ? pattern : pattern.substr(slash + 1);
+  if (namePattern.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
   const std::u16string folderPart = slash == std::u16string::npos ? u"." : (slash == 0 ? u"/" : pattern.substr(0, slash));
   auto find = std::make_shared<FindObject>();
   find->folder = tw::NativePath(folderPart);
@@ -853,7 +853,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     if (root && (name == "." || name == "..")) continue;  // a root lists neither, as a drive's root does not
     const std::u16string wide = tw::Utf8ToUtf16(name);
     if (wide.size() >= MAX_PATH) continue;
-    if (tw::WildcardMatch(wide, spec)) matches.emplace_back(wide, name);
+    if (tw::WildcardMatch(wide, namePattern)) matches.emplace_back(wide, name);
   }
   ::closedir(dir);
   auto rank = [](const std::u16string& name) { return name == u"." ? 0 : (name == u".." ? 1 : 2); };

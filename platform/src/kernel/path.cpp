@@ -281,9 +281,9 @@ void PathStripPathW(LPWSTR path) {
   if (name != path) std::memmove(path, name, (Length(name) + 1) * sizeof(WCHAR));
 }
 
-BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR spec) {
-  if (!file || !spec) return FALSE;
-  const std::u16string_view all(spec);
+BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR patterns) {
+  if (!file || !patterns) return FALSE;
+  const std::u16string_view all(patterns);
   std::size_t pos = 0;
   while (pos <= all.size()) {
     std::size_t end = all.find(u';', pos);

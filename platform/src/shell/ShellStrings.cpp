@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,33 @@ HRESULT SHStrDupW(LPCWSTR text, LPWSTR* copy) {
   if (!*copy) return E_OUTOFMEMORY;
   std::memcpy(*copy, text, size);
   return S_OK;
+}
+
+int StrToIntW(LPCWSTR text) {
+  if (!text) return 0;
+  bool negative = false;
+  if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
+  std::uint32_t value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + std::uint32_t(*text - u'0');
+  return static_cast<int>(negative ? 0u - value : value);
+}
+
+UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
+  if (!data || data->cbSize != sizeof(APPBARDATA)) return 0;
+  switch (message) {
+    case ABM_GETAUTOHIDEBAR:
+      return 0;  // no window
+    case ABM_GETTASKBARPOS:
+    case ABM_GETSTATE:
+    case ABM_NEW:
+    case ABM_QUERYPOS:
+    case ABM_SETPOS:
+    case ABM_SETAUTOHIDEBAR:
+      return FALSE;
+    default:
+      // Removing, activating and moving a bar that cannot exist changes nothing.
+      return TRUE;
+  }
 }
 
 // SHA-256 of the URL's UTF-16 code units (little-endian), so the 16- and 32-byte forms are

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/stream.h"
 #include "platform/root.h"
 #include "user/UserState.h"
 
@@ -75,16 +76,28 @@ BOOL CloseClipboard() {
   return TRUE;
 }
 
+// The clipboard owns the data handles it was given; they are freed when replaced or emptied.
+// A null handle stands for data rendered on request and has nothing to free.
+void FreeClipboardHandles(const std::vector<HANDLE>& handles) {
+  for (HANDLE h : handles)
+    if (h) GlobalFree(h);
+}
+
 BOOL EmptyClipboard() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  Clipboard& c = Board();
-  if (!OpenedByCaller(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  std::vector<HANDLE> released;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Clipboard& c = Board();
+    if (!OpenedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    for (const auto& f : c.formats) released.push_back(f.second);
+    c.formats.clear();
+    c.owner = c.openWindow;
+    c.changed = true;
   }
-  c.formats.clear();
-  c.owner = c.openWindow;
-  c.changed = true;
+  FreeClipboardHandles(released);
   return TRUE;
 }
 
@@ -93,18 +106,24 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> guard(g_lock);
-  Clipboard& c = Board();
-  if (!OpenedByCaller(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return nullptr;
+  HANDLE replaced = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Clipboard& c = Board();
+    if (!OpenedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return nullptr;
+    }
+    auto it = std::find_if(c.formats.begin(), c.formats.end(), [format](const auto& f) { return f.first == format; });
+    if (it != c.formats.end()) {
+      if (it->second != data) replaced = it->second;
+      it->second = data;
+    } else {
+      c.formats.emplace_back(format, data);
+    }
+    c.changed = true;
   }
-  auto it = std::find_if(c.formats.begin(), c.formats.end(), [format](const auto& f) { return f.first == format; });
-  if (it != c.formats.end())
-    it->second = data;
-  else
-    c.formats.emplace_back(format, data);
-  c.changed = true;
+  FreeClipboardHandles({replaced});
   return data;
 }
 

@@ -1,70 +1,11 @@
-// In-memory dialog templates as the system lays them out (2-byte packing, each item on a 4-byte
-// boundary), and WTL's builder of them. The dialog engine that runs a template belongs to the
-// windows area. A builder belongs to one thread at a time.
+// WTL's builder of in-memory dialog templates (each item on a 4-byte boundary). The dialog
+// engine that runs a template belongs to the windows area. A builder belongs to one thread at a
+// time.
 #pragma once
 
 #include <vector>
-
 #include "platform/base.h"
-
-#ifndef DS_SETFONT
-#define DS_SETFONT 0x40L
-#endif
-#ifndef DS_FIXEDSYS
-#define DS_FIXEDSYS 0x0008L
-#endif
-#ifndef DS_SHELLFONT
-#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
-#endif
-
-#pragma pack(push, 2)
-struct DLGTEMPLATE {
-  DWORD style;
-  DWORD dwExtendedStyle;
-  WORD cdit;
-  short x;
-  short y;
-  short cx;
-  short cy;
-};
-struct DLGITEMTEMPLATE {
-  DWORD style;
-  DWORD dwExtendedStyle;
-  short x;
-  short y;
-  short cx;
-  short cy;
-  WORD id;
-};
-// The extended forms have no declaration in the system's headers; these are their fixed heads.
-struct DLGTEMPLATEEX {
-  WORD dlgVer;
-  WORD signature;
-  DWORD helpID;
-  DWORD exStyle;
-  DWORD style;
-  WORD cDlgItems;
-  short x;
-  short y;
-  short cx;
-  short cy;
-};
-struct DLGITEMTEMPLATEEX {
-  DWORD helpID;
-  DWORD exStyle;
-  DWORD style;
-  short x;
-  short y;
-  short cx;
-  short cy;
-  DWORD id;
-};
-#pragma pack(pop)
-static_assert(sizeof(DLGTEMPLATE) == 18 && sizeof(DLGITEMTEMPLATE) == 18);
-static_assert(sizeof(DLGTEMPLATEEX) == 26 && sizeof(DLGITEMTEMPLATEEX) == 24);
-
-using LPDLGTEMPLATE = DLGTEMPLATE*;
-using LPCDLGTEMPLATE = const DLGTEMPLATE*;
+#include "platform/user/dialog_template.h"
 
 namespace ATL {
 

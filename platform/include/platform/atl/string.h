@@ -8,17 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/com/automation.h"
-
-#ifndef CP_ACP
-#define CP_ACP 0
-#endif
-#ifndef CP_THREAD_ACP
-#define CP_THREAD_ACP 3
-#endif
-#ifndef CP_UTF8
-#define CP_UTF8 65001
-#endif
 
 namespace ATL {
 
@@ -163,6 +154,9 @@ inline bool operator>=(const CStringW& a, const CStringW& b) { return a.Compare(
 using CString = CStringW;
 
 // --- conversions; a null source gives a null result ---
+// Any code page of the code-page area (CP_ACP and CP_THREAD_ACP are the ANSI code page);
+// characters it cannot hold take their best fit or '?'. A code page the platform does not
+// convert throws CAtlException(HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER)).
 class TW_PLATFORM_API CW2A {
  public:
   explicit CW2A(const WCHAR* text, UINT codePage = CP_THREAD_ACP);

@@ -6,17 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"  // the LOCALE_* values the conversions take
 #include "platform/com/unknown.h"
-
-#ifndef LOCALE_USER_DEFAULT
-#define LOCALE_USER_DEFAULT 0x0400
-#endif
-#ifndef LOCALE_SYSTEM_DEFAULT
-#define LOCALE_SYSTEM_DEFAULT 0x0800
-#endif
-#ifndef LOCALE_INVARIANT
-#define LOCALE_INVARIANT 0x007F
-#endif
 
 // --- BSTR: UTF-16 text with its byte count in the four bytes before it and a terminator ---
 using BSTR = OLECHAR*;
@@ -250,6 +241,11 @@ TW_PLATFORM_API HRESULT VariantCopyInd(VARIANT* target, const VARIANTARG* source
 TW_PLATFORM_API HRESULT VariantChangeType(VARIANTARG* target, const VARIANTARG* source, USHORT flags, VARTYPE vt);
 TW_PLATFORM_API HRESULT VariantChangeTypeEx(VARIANTARG* target, const VARIANTARG* source, LCID locale, USHORT flags,
                                             VARTYPE vt);
+
+// An automation date: days since 30 December 1899, the fraction the time of day (for days before
+// it the fraction still counts forward from midnight). Milliseconds are not kept, as OLE keeps
+// none. FALSE for a date outside the years 100 to 9999 or a field out of its range.
+TW_PLATFORM_API INT SystemTimeToVariantTime(const SYSTEMTIME* systemTime, DOUBLE* variantTime);
 
 // --- SAFEARRAY ---
 TW_PLATFORM_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);

@@ -18,7 +18,6 @@
 #define GMEM_DDESHARE 0x2000
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-#define ERROR_NOT_LOCKED 158L
 
 // A fixed block's handle is its address; a movable block's handle is a value of its own that
 // GlobalLock turns into the address. A handle the platform did not issue gives the failure
@@ -31,6 +30,12 @@ TW_PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);
 TW_PLATFORM_API SIZE_T GlobalSize(HGLOBAL block);
 TW_PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // null on success, the handle on failure
 TW_PLATFORM_API HGLOBAL GlobalHandle(LPCVOID address);
+
+using CLIPFORMAT = WORD;
+// A copy of a global-memory block of clipboard data (GMEM_MOVEABLE when flags are 0). GDI
+// formats (CF_BITMAP, CF_METAFILEPICT, CF_PALETTE, CF_ENHMETAFILE) are not copied here: null,
+// as for a null or unknown block.
+TW_PLATFORM_API HANDLE OleDuplicateData(HANDLE source, CLIPFORMAT format, UINT flags);
 
 // --- streams ---
 #define STREAM_SEEK_SET 0

@@ -10,34 +10,7 @@
 
 #include "platform/base.h"
 
-#if __has_include("platform/kernel/time.h")
-#include "platform/kernel/time.h"
-#else
-// The kernel's time header defines these with the same layout; until it is there, COM's streams
-// need them here.
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-using PFILETIME = FILETIME*;
-using LPFILETIME = FILETIME*;
-union LARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    LONG HighPart;
-  };
-  LONGLONG QuadPart;
-};
-using PLARGE_INTEGER = LARGE_INTEGER*;
-union ULARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    DWORD HighPart;
-  };
-  ULONGLONG QuadPart;
-};
-using PULARGE_INTEGER = ULARGE_INTEGER*;
-#endif
+#include "platform/kernel/time.h"  // FILETIME and the LARGE_INTEGER forms the streams take
 
 #define STDMETHODCALLTYPE
 #define STDAPI extern "C" TW_PLATFORM_API HRESULT
@@ -185,6 +158,11 @@ TW_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD 
 // The class's factory as IClassFactory (or whatever `riid` asks of it).
 TW_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFIID riid,
                                          LPVOID* object);
+
+// A strong lock holds one reference of the object, so that it lives while a window or a table
+// refers to it; unlocking gives the reference back (lastUnlockReleases changes nothing here,
+// since no stub keeps connections). E_INVALIDARG for a null object.
+TW_PLATFORM_API HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockReleases);
 
 namespace tw {
 

@@ -1,12 +1,14 @@
-// The GDI+ subset the system uses: start-up, bitmaps decoded from files or memory (PNG, JPEG,
-// GIF's first frame, BMP, ICO), pixel locking, encoders by MIME type (PNG, JPEG, BMP), and
-// drawing images into a DC or another image with scaling. Objects belong to the thread that
+// The GDI+ subset the system uses: start-up, bitmaps decoded from files, streams or memory (PNG,
+// JPEG, GIF's first frame, BMP, ICO), pixel locking, encoders by MIME type (PNG, JPEG, BMP) into
+// files, streams or memory, and drawing images into a DC or another image with scaling, fractional
+// source rectangles and a colour matrix. Objects belong to the thread that
 // uses them, as in GDI+.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "platform/com/stream.h"
 #include "platform/gdi/types.h"
 
 namespace Gdiplus {
@@ -37,6 +39,7 @@ enum Status {
 using GpStatus = Status;
 
 using ARGB = DWORD;
+using REAL = float;
 using PixelFormat = INT;
 constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
 constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
@@ -57,11 +60,42 @@ enum InterpolationMode {
   InterpolationModeHighQualityBicubic = 7,
 };
 enum CompositingMode { CompositingModeSourceOver = 0, CompositingModeSourceCopy = 1 };
+enum PixelOffsetMode {
+  PixelOffsetModeInvalid = -1,
+  PixelOffsetModeDefault = 0,
+  PixelOffsetModeHighSpeed = 1,
+  PixelOffsetModeHighQuality = 2,
+  PixelOffsetModeNone = 3,
+  PixelOffsetModeHalf = 4,
+};
+enum WrapMode { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3, WrapModeClamp = 4 };
+enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0, ColorMatrixFlagsSkipGrays = 1, ColorMatrixFlagsAltGray = 2 };
+enum ColorAdjustType {
+  ColorAdjustTypeDefault = 0,
+  ColorAdjustTypeBitmap = 1,
+  ColorAdjustTypeBrush = 2,
+  ColorAdjustTypePen = 3,
+  ColorAdjustTypeText = 4,
+  ColorAdjustTypeCount = 5,
+  ColorAdjustTypeAny = 6,
+};
 
 struct Rect {
   INT X = 0, Y = 0, Width = 0, Height = 0;
   Rect() = default;
   Rect(INT x, INT y, INT w, INT h) : X(x), Y(y), Width(w), Height(h) {}
+};
+
+struct RectF {
+  REAL X = 0, Y = 0, Width = 0, Height = 0;
+  RectF() = default;
+  RectF(REAL x, REAL y, REAL w, REAL h) : X(x), Y(y), Width(w), Height(h) {}
+};
+
+// Rows are red, green, blue, alpha and the translation; a colour (straight alpha, each channel
+// from 0 to 1) is the row vector that multiplies the matrix.
+struct ColorMatrix {
+  REAL m[5][5];
 };
 
 struct BitmapData {
@@ -136,6 +170,47 @@ TW_PLATFORM_API extern const GUID EncoderQuality;
 struct ImageData;
 class Graphics;
 
+// What an image is drawn through: its colour matrix and how the edges are sampled. Scaled
+// drawing samples the source rectangle's own edge pixels for every wrap mode, which is what the
+// tile-flip modes give at the edges. Belongs to the thread that uses it.
+class ImageAttributes {
+ public:
+  ImageAttributes() = default;
+  Status SetWrapMode(WrapMode wrap, const Color& = Color(), BOOL = FALSE) {
+    if (wrap < WrapModeTile || wrap > WrapModeClamp) return lastStatus_ = InvalidParameter;
+    wrap_ = wrap;
+    return lastStatus_ = Ok;
+  }
+  // Only ColorAdjustTypeDefault and ColorAdjustTypeBitmap reach images; the gray flags are
+  // not supported (NotImplemented).
+  Status SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags flags = ColorMatrixFlagsDefault,
+                        ColorAdjustType type = ColorAdjustTypeDefault) {
+    if (!matrix || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return lastStatus_ = InvalidParameter;
+    if (flags != ColorMatrixFlagsDefault) return lastStatus_ = NotImplemented;
+    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) {
+      matrix_ = *matrix;
+      hasMatrix_ = true;
+    }
+    return lastStatus_ = Ok;
+  }
+  Status ClearColorMatrix(ColorAdjustType type = ColorAdjustTypeDefault) {
+    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) hasMatrix_ = false;
+    return lastStatus_ = Ok;
+  }
+  Status GetLastStatus() {
+    Status s = lastStatus_;
+    lastStatus_ = Ok;
+    return s;
+  }
+
+ private:
+  friend class Graphics;
+  WrapMode wrap_ = WrapModeClamp;
+  ColorMatrix matrix_{};
+  bool hasMatrix_ = false;
+  Status lastStatus_ = Ok;
+};
+
 class TW_PLATFORM_API Image {
  public:
   virtual ~Image();
@@ -143,12 +218,16 @@ class TW_PLATFORM_API Image {
   Image& operator=(const Image&) = delete;
 
   static Image* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  static Image* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
   UINT GetWidth();
   UINT GetHeight();
   PixelFormat GetPixelFormat();
   Status GetLastStatus();
   Status Save(const WCHAR* file, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
-  // Encodes into memory: the stand-in for saving to a stream until IStream is available.
+  // Writes the encoded picture at the stream's position; Win32Error when the stream refuses
+  // the bytes or takes fewer of them.
+  Status Save(IStream* stream, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
+  // Encodes into a byte vector.
   Status SaveToMemory(std::vector<BYTE>* out, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
 
  protected:
@@ -161,14 +240,19 @@ class TW_PLATFORM_API Image {
 class TW_PLATFORM_API Bitmap : public Image {
  public:
   explicit Bitmap(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  // Decodes the bytes from the stream's position to its end at once, so the stream may go
+  // away afterwards. InvalidParameter for a null stream, Win32Error when reading fails,
+  // OutOfMemory for bytes that are no picture (as GDI+ answers).
+  explicit Bitmap(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
   // Over the caller's pixels, which must outlive the bitmap.
   Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0);
   Bitmap(HBITMAP bitmap, HPALETTE palette);
 
   static Bitmap* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
+  static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
   static Bitmap* FromHBITMAP(HBITMAP bitmap, HPALETTE palette);
-  // Decodes encoded bytes: the stand-in for decoding a stream until IStream is available.
+  // Decodes encoded bytes held in memory.
   static Bitmap* FromMemory(const void* data, std::size_t size);
 
   Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* locked);
@@ -200,22 +284,33 @@ class TW_PLATFORM_API Graphics {
   InterpolationMode GetInterpolationMode() const { return interpolation_; }
   Status SetCompositingMode(CompositingMode mode);
   CompositingMode GetCompositingMode() const { return compositing_; }
+  // Kept and answered; sampling always takes pixel centres at half-pixel offsets.
+  Status SetPixelOffsetMode(PixelOffsetMode mode);
+  PixelOffsetMode GetPixelOffsetMode() const { return pixelOffset_; }
   Status Clear(const Color& color);
   Status DrawImage(Image* image, INT x, INT y);
   Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
   Status DrawImage(Image* image, const Rect& destination);
   Status DrawImage(Image* image, const Rect& destination, INT sx, INT sy, INT sw, INT sh, Unit unit,
-                   const void* attributes = nullptr, void* callback = nullptr, void* callbackData = nullptr);
+                   const ImageAttributes* attributes = nullptr, void* callback = nullptr, void* callbackData = nullptr);
+  // Fractional rectangles: the destination is rounded to whole pixels, the source is sampled
+  // where it falls.
+  Status DrawImage(Image* image, const RectF& destination);
+  Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
+  Status DrawImage(Image* image, const RectF& destination, REAL sx, REAL sy, REAL sw, REAL sh, Unit unit,
+                   const ImageAttributes* attributes = nullptr, void* callback = nullptr, void* callbackData = nullptr);
   Status GetLastStatus() const { return lastStatus_; }
 
  private:
-  Status Draw(Image* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy, INT sw, INT sh);
+  Status Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, double sy, double sw, double sh,
+              const ImageAttributes* attributes = nullptr);
   HDC dc_ = nullptr;
   HWND window_ = nullptr;
   bool ownsDc_ = false;
   Image* image_ = nullptr;
   InterpolationMode interpolation_ = InterpolationModeBilinear;
   CompositingMode compositing_ = CompositingModeSourceOver;
+  PixelOffsetMode pixelOffset_ = PixelOffsetModeDefault;
   Status lastStatus_ = Ok;
 };
 
@@ -223,6 +318,31 @@ class TW_PLATFORM_API Graphics {
 
 // The flat entry points that callers look up by name. A GpImage is the image object itself.
 using GpImage = Gdiplus::Image;
+using GpBitmap = Gdiplus::Bitmap;
+// A new bitmap decoded from the stream (free it with GdipDisposeImage); on failure *bitmap is
+// null and the answer says why.
+TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap);
+TW_PLATFORM_API Gdiplus::Status GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
+                                                      const Gdiplus::EncoderParameters* parameters);
+TW_PLATFORM_API Gdiplus::Status GdipDisposeImage(GpImage* image);
+// The flat forms of the class operations: a new object is handed out only when it was made
+// without error (the answer says why otherwise, *out null); null arguments give InvalidParameter.
+using GpGraphics = Gdiplus::Graphics;
+using GpRect = Gdiplus::Rect;
+TW_PLATFORM_API Gdiplus::Status GdipLoadImageFromFile(const WCHAR* file, GpImage** image);
+TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromFile(const WCHAR* file, GpBitmap** bitmap);
+TW_PLATFORM_API Gdiplus::Status GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags,
+                                                   Gdiplus::PixelFormat format, Gdiplus::BitmapData* locked);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapUnlockBits(GpBitmap* bitmap, Gdiplus::BitmapData* locked);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB* color);
+TW_PLATFORM_API Gdiplus::Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, Gdiplus::ARGB color);
+TW_PLATFORM_API Gdiplus::Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics);
+TW_PLATFORM_API Gdiplus::Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
+TW_PLATFORM_API Gdiplus::Status GdipDeleteGraphics(GpGraphics* graphics);
+TW_PLATFORM_API Gdiplus::Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y);
+TW_PLATFORM_API Gdiplus::Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width,
+                                                   INT height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size);

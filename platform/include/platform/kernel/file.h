@@ -14,10 +14,6 @@
 #include "platform/kernel/time.h"
 
 // --- access, share modes, dispositions, flags ---
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
 #define FILE_READ_DATA 0x0001u
 #define FILE_WRITE_DATA 0x0002u
 #define FILE_APPEND_DATA 0x0004u
@@ -62,11 +58,6 @@
 #define MOVEFILE_COPY_ALLOWED 0x00000002u
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
-
-#define ERROR_WRITE_FAULT 29L
-#define ERROR_NEGATIVE_SEEK 131L
-#define ERROR_DIRECTORY 267L
-#define ERROR_DISK_FULL 112L
 
 struct OVERLAPPED {
   ULONG_PTR Internal;

@@ -20,14 +20,6 @@
 #define MEM_COMMIT 0x00001000u
 #define MEM_MAPPED 0x00040000u
 
-#define ERROR_MAPPED_ALIGNMENT 1132L
-#ifndef ERROR_BAD_LENGTH
-#define ERROR_BAD_LENGTH 24L
-#endif
-#ifndef ERROR_INVALID_ADDRESS
-#define ERROR_INVALID_ADDRESS 487L
-#endif
-
 // Only sections on the paging file are made here (`file` INVALID_HANDLE_VALUE); the size is
 // fixed at creation and rounded up to whole pages, which are zero-filled. Create* on an existing
 // name opens that section (its own size) and sets ERROR_ALREADY_EXISTS.

@@ -10,8 +10,6 @@
 
 #include "platform/base.h"
 
-#define MAX_PATH 260
-
 // --- shlwapi ---
 TW_PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
 // FILE_ATTRIBUTE_DIRECTORY (0x10) for a folder, else FALSE.
@@ -43,9 +41,9 @@ TW_PLATFORM_API void PathRemoveExtensionW(LPWSTR path);
 TW_PLATFORM_API BOOL PathRenameExtensionW(LPWSTR path, LPCWSTR extension);
 // Keeps only the last component, in place.
 TW_PLATFORM_API void PathStripPathW(LPWSTR path);
-// Whether `file` matches one of the ';'-separated wildcard patterns of `spec` ('*' and '?',
+// Whether `file` matches one of the ';'-separated wildcard patterns of `patterns` ('*' and '?',
 // without regard to case; "*.*" matches every name).
-TW_PLATFORM_API BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR spec);
+TW_PLATFORM_API BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR patterns);
 
 // --- kernel32 ---
 // Absolute and canonical form against the current directory. Answers the length without the

@@ -12,24 +12,11 @@
 #include "platform/kernel/object.h"
 #include "platform/kernel/thread.h"
 
-#ifndef MAX_PATH
-#define MAX_PATH 260
-#endif
-#ifndef ERROR_BAD_LENGTH
-#define ERROR_BAD_LENGTH 24L
-#endif
-#ifndef ERROR_DIRECTORY
-#define ERROR_DIRECTORY 267L
-#endif
-
 #define PROCESS_TERMINATE 0x0001u
 #define PROCESS_VM_READ 0x0010u
 #define PROCESS_QUERY_INFORMATION 0x0400u
 #define PROCESS_QUERY_LIMITED_INFORMATION 0x1000u
 #define PROCESS_ALL_ACCESS 0x001FFFFFu
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
 
 #define CREATE_NEW_CONSOLE 0x00000010u
 #define DETACHED_PROCESS 0x00000008u
@@ -87,6 +74,12 @@ TW_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // A handle to a live process of the system, signalled when it ends.
 TW_PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 TW_PLATFORM_API DWORD GetProcessId(HANDLE process);
+// The path of a process's program (a null module) or of one of this process's own modules.
+// The path is cut to size - 1 characters and a terminator when it does not fit; answers the
+// characters copied. Fails with ERROR_ACCESS_DENIED for another user's process, ERROR_PARTIAL_COPY
+// for a process that has ended, ERROR_INVALID_HANDLE for another process's module (module
+// handles are this process's own).
+TW_PLATFORM_API DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWORD size);
 
 // This process's arguments, quoted back into one Windows command line.
 TW_PLATFORM_API LPWSTR GetCommandLineW();

@@ -8,10 +8,6 @@
 #include "platform/base.h"
 #include "platform/kernel/object.h"
 
-#define ERROR_NOT_OWNER 288L
-#define ERROR_TOO_MANY_POSTS 298L
-#define ERROR_FILENAME_EXCED_RANGE 206L
-
 #define SYNCHRONIZE 0x00100000u
 #define STANDARD_RIGHTS_REQUIRED 0x000F0000u
 #define EVENT_MODIFY_STATE 0x0002u

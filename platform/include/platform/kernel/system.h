@@ -55,7 +55,6 @@ TW_PLATFORM_API LCID GetSystemDefaultLCID();
 // --- names ---
 #define UNLEN 256
 #define MAX_COMPUTERNAME_LENGTH 15
-#define ERROR_BUFFER_OVERFLOW 111L
 // *size is in characters: on entry the room, on success the characters written with the
 // terminator; when the room is short, ERROR_INSUFFICIENT_BUFFER and the room needed.
 TW_PLATFORM_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
@@ -114,7 +113,6 @@ TW_PLATFORM_API BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 // Our own modules (the main program, the libraries and modules of the installation folder and
 // every module loaded through LoadLibrary) carry the build's version; other files have none
 // (ERROR_RESOURCE_TYPE_NOT_FOUND).
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define VS_FFI_SIGNATURE 0xFEEF04BDu
 #define VS_FFI_STRUCVERSION 0x00010000u
 #define VS_FFI_FILEFLAGSMASK 0x0000003Fu

@@ -1,0 +1,12 @@
+// Product-name placeholders: texts that carry "{app}", "{appdisp}", "{company}" and
+// "{version}" turned into the product's own words, read once per process from Core's
+// PropertyService. UI thread.
+#pragma once
+
+#include "ombrixlib/OmbrixLibApi.h"
+#include "platform/atl/string.h"
+
+// Every "{appdisp}" becomes the locale display name, then every "{app}" the product name,
+// "{company}" the company name and "{version}" the version. Without PropertyService the
+// built-in product texts stand in.
+YYX_API ATL::CStringW ExpandProductPlaceholders(const WCHAR* text);

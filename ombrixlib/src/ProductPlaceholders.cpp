@@ -1,0 +1,58 @@
+#include "ombrixlib/ProductPlaceholders.h"
+
+#include <string>
+
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+
+namespace {
+
+struct ProductTexts {
+  std::u16string name;
+  std::u16string company;
+  std::u16string version;
+  std::u16string displayName;
+};
+
+std::u16string ReadValue(YzIPropertyService* service, const char16_t* key) {
+  StringPtr value;
+  if (FAILED(service->GetValue(key, value.Put())) || !value) return std::u16string();
+  LPCWSTR buffer = nullptr;
+  if (FAILED(value->GetBuffer(&buffer)) || !buffer) return std::u16string();
+  return buffer;
+}
+
+const ProductTexts& Texts() {
+  static const ProductTexts texts = [] {
+    PropertyServicePtr service =
+        PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+    if (!service) return ProductTexts{u"Tarnwick", u"Ombrix Inc.", u"3.0.0", u"Tarnwick"};
+    return ProductTexts{ReadValue(service.Get(), u"app.product.name"),
+                        ReadValue(service.Get(), u"app.product.companyname"),
+                        ReadValue(service.Get(), u"app.product.version"),
+                        ReadValue(service.Get(), u"app.locale.displayname")};
+  }();
+  return texts;
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view placeholder, const std::u16string& value) {
+  size_t position = 0;
+  while ((position = text.find(placeholder, position)) != std::u16string::npos) {
+    text.replace(position, placeholder.size(), value);
+    position += value.size();
+  }
+}
+
+}  // namespace
+
+ATL::CStringW ExpandProductPlaceholders(const WCHAR* text) {
+  const ProductTexts& texts = Texts();
+  std::u16string result = text ? text : u"";
+  // The longer placeholder first, so that "{appdisp}" never meets the rule for "{app}".
+  ReplaceAll(result, u"{appdisp}", texts.displayName);
+  ReplaceAll(result, u"{app}", texts.name);
+  ReplaceAll(result, u"{company}", texts.company);
+  ReplaceAll(result, u"{version}", texts.version);
+  return ATL::CStringW(result.c_str());
+}

@@ -1,0 +1,138 @@
+// A host object for the library's tests: answers the YIClient operations the library calls,
+// with module interfaces that a test registers, and records what the library asked.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ombrixlib/YIClient.h"
+#include "ombrixlib/YyxMemory.h"
+
+namespace ombrixlib_test {
+
+struct GuidLess {
+  bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+};
+
+class FakeClient : public YIClient {
+ public:
+  ~FakeClient() override {
+    for (auto& entry : modules_) entry.second->Release();
+  }
+
+  // The module answered for the id, with a reference of the fake's own.
+  void SetModule(const IID& iid, IUnknown* module) {
+    module->AddRef();
+    auto it = modules_.find(iid);
+    if (it != modules_.end()) it->second->Release();
+    modules_[iid] = module;
+  }
+
+  bool fileCacheEnabled = false;
+  int moduleInterfaceCalls = 0;
+
+  void GetUserAgent(WCHAR** text) override { *text = nullptr; }
+  void Reserved1(UINT_PTR) override {}
+  HINSTANCE GetModuleInstance() override { return nullptr; }
+  HWND GetMainWindow() override { return nullptr; }
+  UINT_PTR Reserved2() override { return 0; }
+  bool CreateInstance(REFIID, void**) override { return false; }
+  bool GetModuleInterface(REFIID iid, void** object) override {
+    ++moduleInterfaceCalls;
+    auto it = modules_.find(iid);
+    if (it == modules_.end()) {
+      *object = nullptr;
+      return false;
+    }
+    return SUCCEEDED(it->second->QueryInterface(iid, object));
+  }
+  YIPlugin* FindPlugin(const WCHAR*) override { return nullptr; }
+  int GetPluginCount() override { return 0; }
+  YIPlugin* GetPlugin(int) override { return nullptr; }
+  bool GetSpecialPath(UINT, WCHAR**) override { return false; }
+  YIWindow* Navigate(const WCHAR*, const WCHAR*, int) override { return nullptr; }
+  YIWindow* NavigateInNewTab(const WCHAR*, const WCHAR*, int, YIWindow*) override { return nullptr; }
+  UINT_PTR Reserved3(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return 0; }
+  YIWindow* OpenBookmarkItem(YIBookmarkItem*, int, bool) override { return nullptr; }
+  void Reserved4(UINT_PTR) override {}
+  UINT_PTR Reserved5(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return 0; }
+  void Reserved6(UINT_PTR, UINT_PTR) override {}
+  bool Reserved7(UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved8(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved9(UINT_PTR) override { return false; }
+  void GetStyleName(WCHAR** text) override { *text = nullptr; }
+  void GetStyleName2(WCHAR** text) override { *text = nullptr; }
+  void SetStatusText(const WCHAR*) override {}
+  bool Reserved10(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  UINT_PTR Reserved11() override { return 0; }
+  void Reserved12(UINT_PTR, UINT_PTR) override {}
+  UINT_PTR Reserved13(UINT_PTR) override { return 0; }
+  void Reserved14(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override {}
+  bool Reserved15(UINT_PTR, UINT_PTR) override { return false; }
+  void GetBrowserAreaRect(LONG* l, LONG* t, LONG* r, LONG* b) override { *l = *t = *r = *b = 0; }
+  bool IsNewWindowWhenNavigationLock() override { return false; }
+  bool IsClosingNavigationLockWindowEnabled() override { return false; }
+  bool IsBookmarkMenuOpenNewWindow() override { return false; }
+  bool IsBookmarkMenuActivateNewWindow() override { return false; }
+  bool IsBookmarkMenuShowOpenThisFolder() override { return false; }
+  int GetMaxMenuLength() override { return 0; }
+  int GetMenuDisplayMethod() override { return 0; }
+  int GetMaxMenuItems() override { return 0; }
+  void GetHomePage(WCHAR** text) override { *text = nullptr; }
+  bool IsScriptEnabled() override { return false; }
+  bool IsToolBarOptionEnabled() override { return false; }
+  bool IsShowBorderWhenClassic() override { return false; }
+  bool IsFaviconEnabled() override { return false; }
+  bool SetTimer(YyxClientCallback, void*, DWORD) override { return false; }
+  bool IsMenuBarOptionEnabled() override { return false; }
+  bool IsFileCacheEnabled() override { return fileCacheEnabled; }
+  bool Reserved16(UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved17(UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved18(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved19(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  YIWindow* NavigateWithFlags(const WCHAR*, const WCHAR*, int, bool, void*, YIBookmarkItem*) override {
+    return nullptr;
+  }
+  YIWindow* NavigateFull(const WCHAR*, const WCHAR*, int, bool, DWORD, bool, void*, YIBookmarkItem*) override {
+    return nullptr;
+  }
+
+ private:
+  std::map<GUID, IUnknown*, GuidLess> modules_;
+};
+
+// A reference-counted COM object answering a fixed set of interface ids with itself.
+template <class Interface>
+class FakeUnknown : public Interface {
+ public:
+  explicit FakeUnknown(std::vector<IID> ids) : ids_(std::move(ids)) {}
+  virtual ~FakeUnknown() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    for (const IID& id : ids_) {
+      if (id == iid || iid == IID_IUnknown) {
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+      }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  ULONG refs() const { return refs_; }
+
+ private:
+  std::vector<IID> ids_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace ombrixlib_test

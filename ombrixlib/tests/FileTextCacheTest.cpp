@@ -1,0 +1,155 @@
+// The cache is loaded once per process, by the first profile made; CTest runs every test in a
+// process of its own, so each test here starts from the cache file it prepares.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "FakeClient.h"
+#include "IniTestSupport.h"
+#include "ombrixlib/YIniProfile.h"
+#include "ombrixlib/YyxInit.h"
+#include "ombrixlib/YyxMemory.h"
+#include "ombrixlib/YyxProfile.h"
+
+namespace {
+
+using ombrixlib_test::FakeClient;
+using ombrixlib_test::ReadBytes;
+using ombrixlib_test::Wide;
+using ombrixlib_test::WriteBytes;
+
+std::filesystem::path CacheFile() {
+  WCHAR* folder = nullptr;
+  YyxGetSpecialPath(YYX_PATH_SHARED_MEMORY, &folder);
+  std::filesystem::path path(tw::Utf16ToUtf8(folder) + "file_cache_unicode.dat");
+  YyxFree(folder);
+  return path;
+}
+
+template <class T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string Record(const std::u16string& path, long long modified, const std::u16string& text,
+                   std::uint32_t magic = 0x12345678) {
+  std::string out;
+  Put(out, magic);
+  Put(out, std::uint32_t(path.size()));
+  out.append(reinterpret_cast<const char*>(path.data()), path.size() * 2);
+  Put(out, modified);
+  Put(out, std::uint32_t((text.size() + 1) * 2));
+  out.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * 2);
+  return out;
+}
+
+class FileTextCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client_.fileCacheEnabled = true;
+    YyxInit(&client_, nullptr);
+  }
+  void TearDown() override { YyxTerminate(); }
+
+  std::filesystem::path File(const std::string& name) { return std::filesystem::path(temp_.path()) / name; }
+
+  std::u16string Read(const std::filesystem::path& path, const char16_t* key = u"k") {
+    YIniProfile profile;
+    if (!profile.Initialize(Wide(path).c_str(), 0)) return u"<unread>";
+    WCHAR buffer[64];
+    profile.GetString(u"S", key, u"", buffer, 64, nullptr);
+    return buffer;
+  }
+
+  FakeClient client_;
+  tw::testing::ScopedTempDir temp_;
+};
+
+TEST_F(FileTextCacheTest, DamagedCacheFileKeepsTheRecordsBeforeTheDamage) {
+  auto first = File("first.ini");
+  auto second = File("second.ini");
+  std::string cache;
+  Put(cache, std::uint32_t(2));
+  cache += Record(Wide(first), 0, u"[S]\r\nk=cached1\r\n");
+  cache += Record(Wide(second), 0, u"[S]\r\nk=cached2\r\n", 0);
+  std::filesystem::create_directories(CacheFile().parent_path());
+  WriteBytes(CacheFile(), cache);
+  // Neither file exists: only the cache can answer.
+  EXPECT_EQ(Read(first), u"cached1");
+  EXPECT_EQ(Read(second), u"<unread>");
+}
+
+TEST_F(FileTextCacheTest, CachesByPathWithoutRegardToCaseAndSavesTheRecords) {
+  auto path = File("Settings.ini");
+  WriteBytes(path, "[S]\nk=disk\n");
+  EXPECT_EQ(Read(path), u"disk");  // the profile's destructor saved the cache
+  std::string bytes = ReadBytes(CacheFile());
+  std::uint32_t count = 0, magic = 0;
+  std::memcpy(&count, bytes.data(), 4);
+  std::memcpy(&magic, bytes.data() + 4, 4);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(magic, 0x12345678u);
+  std::u16string text = u"[S]\nk=disk\n";
+  EXPECT_EQ(bytes.size(), 4 + 4 + 4 + Wide(path).size() * 2 + 8 + 4 + (text.size() + 1) * 2);
+  EXPECT_FALSE(std::filesystem::exists(CacheFile().string() + ".tmp"));
+
+  // A file deleted after it was cached is still answered, under any letter case.
+  std::filesystem::remove(path);
+  std::string upper = path.string();
+  upper.replace(upper.size() - 12, 12, "SETTINGS.INI");
+  EXPECT_EQ(Read(upper), u"disk");
+}
+
+TEST_F(FileTextCacheTest, ChangedFileIsReadAgain) {
+  auto path = File("changing.ini");
+  WriteBytes(path, "[S]\nk=one\n");
+  EXPECT_EQ(Read(path), u"one");
+  WriteBytes(path, "[S]\nk=two\n");
+  auto later = std::filesystem::last_write_time(path) + std::chrono::seconds(10);
+  std::filesystem::last_write_time(path, later);
+  EXPECT_EQ(Read(path), u"two");
+  // Same time again: the cached text answers, whatever the disk holds now.
+  WriteBytes(path, "[S]\nk=three\n");
+  std::filesystem::last_write_time(path, later);
+  EXPECT_EQ(Read(path), u"two");
+}
+
+TEST_F(FileTextCacheTest, UserIniIsNeverCached) {
+  auto path = File("USER.INI");
+  WriteBytes(path, "[S]\nk=v\n");
+  EXPECT_EQ(Read(path), u"v");
+  std::filesystem::remove(path);
+  EXPECT_EQ(Read(path), u"<unread>");
+  EXPECT_FALSE(std::filesystem::exists(CacheFile()));
+}
+
+TEST_F(FileTextCacheTest, HostSayingNoDeletesTheCacheFileAtTheFirstRead) {
+  std::filesystem::create_directories(CacheFile().parent_path());
+  std::string cache;
+  Put(cache, std::uint32_t(0));
+  WriteBytes(CacheFile(), cache);
+  client_.fileCacheEnabled = false;
+  auto path = File("any.ini");
+  WriteBytes(path, "[S]\nk=v\n");
+  EXPECT_EQ(Read(path), u"v");
+  EXPECT_FALSE(std::filesystem::exists(CacheFile()));
+  // Off for the rest of the process, even when the host changes its mind.
+  client_.fileCacheEnabled = true;
+  EXPECT_EQ(Read(path), u"v");
+  EXPECT_FALSE(std::filesystem::exists(CacheFile()));
+}
+
+TEST_F(FileTextCacheTest, ProfileIgnoringTheCacheSwitchesItOff) {
+  auto path = File("ignored.ini");
+  WriteBytes(path, "[S]\nk=v\n");
+  YIniProfile profile;
+  profile.IgnoreCache();
+  ASSERT_TRUE(profile.Initialize(Wide(path).c_str(), 0));
+  std::filesystem::remove(path);
+  EXPECT_EQ(Read(path), u"<unread>");
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "ombrixlib/ProductPlaceholders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "platform/testing/ScriptedBoxes.h"
+
+namespace {
+
+std::u16string Expand(const char16_t* text) {
+  ATL::CStringW expanded = ExpandProductPlaceholders(text);
+  return std::u16string(expanded.GetString(), size_t(expanded.GetLength()));
+}
+
+// The values are read once per process, at the first expansion: set them before it.
+TEST(ProductPlaceholdersTest, ReplacesEachPlaceholderWithItsValueFromPropertyService) {
+  tw::testing::ScriptedBoxes boxes;  // the build's Core.yx is not beside the test program
+  PropertyServicePtr properties =
+      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  ASSERT_TRUE(properties);
+  properties->SetValue(u"app.product.name", u"Brand {appdisp}");
+  properties->SetValue(u"app.locale.displayname", u"Brand Display");
+  properties->SetValue(u"app.product.companyname", u"Maker");
+  // No "app.product.version": it becomes the empty text.
+  struct Case {
+    const char16_t* text;
+    const char16_t* expanded;
+  } cases[] = {
+      {u"{app} {version}", u"Brand {appdisp} "},
+      {u"{appdisp}", u"Brand Display"},
+      {u"{company}: {app}{app}", u"Maker: Brand {appdisp}Brand {appdisp}"},
+      {u"{APP} {app", u"{APP} {app"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Expand(c.text), c.expanded);
+  // Read once: later changes are not seen.
+  properties->SetValue(u"app.product.version", u"9");
+  EXPECT_EQ(Expand(u"{version}"), u"");
+  EXPECT_EQ(Expand(nullptr), u"");
+}
+
+}  // namespace
