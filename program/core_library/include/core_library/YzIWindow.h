@@ -1,11 +1,8 @@
-// The window interface of the core's window objects (the widget windows of the widget system and
-// the windows derived from the core library's window object), as WidgetService hands them out.
-// Geometry changes are recorded and applied together when a named update ends. UI thread of the
-// window.
+// The window interface that WidgetService and the widget system hand out for a widget window.
+// UI thread of the window only.
 #pragma once
 
 #include "core_library/YzIValueObjects.h"
-#include "platform/base.h"
 
 class YzIWindow : public IUnknown {
  public:
