@@ -34,6 +34,9 @@ thread_local QueueHolder t_holder;
 }  // namespace
 
 std::mutex& UserLock() {
+  // A thread's first platform call announces the thread to its observers, which may install
+  // hooks and so take this lock: let that happen before the caller takes it.
+  (void)GetCurrentThreadId();
   static std::mutex* lock = new std::mutex;
   return *lock;
 }

@@ -81,7 +81,7 @@ HRESULT EventReflector::Load(const std::u16string& profileFolder) {
   definitions_.insert(section.begin(), section.end());
   ComPtr<YzIEventService> events = ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
   if (!events) return E_FAIL;
-  for (const auto& [name, spec] : definitions_) events->AddEventListener(name.c_str(), this, false);
+  for (const auto& [name, eventSpec] : definitions_) events->AddEventListener(name.c_str(), this, false);
   return S_OK;
 }
 
@@ -119,11 +119,11 @@ STDMETHODIMP EventReflector::GetVersion(YzIString** version) {
   return *version ? S_OK : E_OUTOFMEMORY;
 }
 
-std::u16string EventReflector::ExpandTemplate(const std::u16string& spec, YzIStringDictionary* parameters) {
+std::u16string EventReflector::ExpandTemplate(const std::u16string& eventSpec, YzIStringDictionary* parameters) {
   std::u16string out;
   using Iterator = boost::u32regex_iterator<std::u16string::const_iterator>;
-  std::u16string::const_iterator copied = spec.begin();
-  for (Iterator it = boost::make_u32regex_iterator(spec, EventPlaceholderPattern()); it != Iterator(); ++it) {
+  std::u16string::const_iterator copied = eventSpec.begin();
+  for (Iterator it = boost::make_u32regex_iterator(eventSpec, EventPlaceholderPattern()); it != Iterator(); ++it) {
     const auto& match = *it;
     out.append(copied, match[0].first);
     const std::u16string flags(match[1].first, match[1].second);
@@ -133,7 +133,7 @@ std::u16string EventReflector::ExpandTemplate(const std::u16string& spec, YzIStr
     out += value;
     copied = match[0].second;
   }
-  out.append(copied, spec.end());
+  out.append(copied, eventSpec.end());
   return out;
 }
 

@@ -1,6 +1,6 @@
 // EventReflector: the built-in plug-in that turns events into other events as the profile's
-// "event.ini" maps them ([definition]: event name = spec template with {$name} and {$J:name}
-// placeholders). It fires the expanded spec on the thread that heard the event and hands the
+// "event.ini" maps them ([definition]: event name = eventSpec template with {$name} and {$J:name}
+// placeholders). It fires the expanded eventSpec on the thread that heard the event and hands the
 // answers back. A reflection that would fire an event already being reflected on this thread
 // is refused, so a mapping that leads back to itself cannot recurse without end.
 #pragma once
@@ -27,7 +27,7 @@ class EventReflector final : public YzIEventListener, public YzIPlugin {
   STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
 
   // The template with its placeholders replaced by the parameters ("J" escapes for JSON text).
-  static std::u16string ExpandTemplate(const std::u16string& spec, YzIStringDictionary* parameters);
+  static std::u16string ExpandTemplate(const std::u16string& eventSpec, YzIStringDictionary* parameters);
 
  private:
   EventReflector() = default;

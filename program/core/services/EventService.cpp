@@ -46,19 +46,19 @@ void ShowJsonError(int line, const std::string& message) {
 
 }  // namespace
 
-std::u16string EventNameOfSpec(std::u16string_view spec) {
-  const std::size_t open = spec.find(u'(');
-  if (open == std::u16string_view::npos) return std::u16string(spec);
-  if (spec.find(u'{', open) == std::u16string_view::npos) return std::u16string(spec);
-  return std::u16string(spec.substr(0, open));
+std::u16string EventNameOfSpec(std::u16string_view eventSpec) {
+  const std::size_t open = eventSpec.find(u'(');
+  if (open == std::u16string_view::npos) return std::u16string(eventSpec);
+  if (eventSpec.find(u'{', open) == std::u16string_view::npos) return std::u16string(eventSpec);
+  return std::u16string(eventSpec.substr(0, open));
 }
 
-std::u16string ParseEventSpec(std::u16string_view spec, YzIStringDictionary* parameters) {
-  const std::size_t open = spec.find(u'(');
-  if (open == std::u16string_view::npos) return std::u16string(spec);
-  const std::u16string_view rest = spec.substr(open);
+std::u16string ParseEventSpec(std::u16string_view eventSpec, YzIStringDictionary* parameters) {
+  const std::size_t open = eventSpec.find(u'(');
+  if (open == std::u16string_view::npos) return std::u16string(eventSpec);
+  const std::u16string_view rest = eventSpec.substr(open);
   const std::size_t brace = rest.find(u'{');
-  if (brace == std::u16string_view::npos) return std::u16string(spec);
+  if (brace == std::u16string_view::npos) return std::u16string(eventSpec);
   const std::size_t close = rest.rfind(u'}');
   std::u16string json;
   if (close != std::u16string_view::npos && close >= brace) json = rest.substr(brace, close - brace + 1);
@@ -70,7 +70,7 @@ std::u16string ParseEventSpec(std::u16string_view spec, YzIStringDictionary* par
     boost::property_tree::read_json(input, tree);
   } catch (const boost::property_tree::json_parser_error& error) {
     ShowJsonError(static_cast<int>(error.line()), error.message());
-    return std::u16string(spec.substr(0, open));
+    return std::u16string(eventSpec.substr(0, open));
   }
   if (parameters) {
     for (const auto& [key, child] : tree) {
@@ -79,7 +79,7 @@ std::u16string ParseEventSpec(std::u16string_view spec, YzIStringDictionary* par
       parameters->SetValue(tw::Utf8ToUtf16(key).c_str(), value.c_str());
     }
   }
-  return std::u16string(spec.substr(0, open));
+  return std::u16string(eventSpec.substr(0, open));
 }
 
 // A queued delivery. Whoever waits for it is woken by Finish, which also runs when the task that

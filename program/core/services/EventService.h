@@ -17,13 +17,13 @@
 
 class Event;
 
-// The bare event name of a spec such as "Panel.ShowChanged({'show':'dock'})": the text before
-// the first "(" when a "{" follows it, otherwise the whole spec.
-std::u16string EventNameOfSpec(std::u16string_view spec);
-// Splits a spec into its name (returned) and its JSON argument, whose top-level members are
+// The bare event name of a eventSpec such as "Panel.ShowChanged({'show':'dock'})": the text before
+// the first "(" when a "{" follows it, otherwise the whole eventSpec.
+std::u16string EventNameOfSpec(std::u16string_view eventSpec);
+// Splits a eventSpec into its name (returned) and its JSON argument, whose top-level members are
 // stored into `parameters` (overwriting). A JSON error is shown in the "JSON parse error!" box
 // and leaves the parameters unchanged.
-std::u16string ParseEventSpec(std::u16string_view spec, YzIStringDictionary* parameters);
+std::u16string ParseEventSpec(std::u16string_view eventSpec, YzIStringDictionary* parameters);
 
 class EventService final : public YzIEventService, public YzIService {
  public:

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -32,32 +34,40 @@ void ExecuteGuarded(YzITask* task) {
 }  // namespace
 
 // Six threads taking jobs by priority (higher first; equal priorities in the order they came).
-// The destructor lets every pending and running job finish, then joins the threads.
+// The destructor lets every pending and running job finish, then joins the threads. A job may
+// drop the last reference to the service, so the destructor can run on a worker: that worker
+// is left to end by itself, and the pool's state lives as long as any worker needs it.
 class TaskWorkerPool {
  public:
   static constexpr int kThreads = 6;
 
-  TaskWorkerPool() {
-    for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Work(); });
+  TaskWorkerPool() : state_(std::make_shared<State>()) {
+    for (int i = 0; i < kThreads; ++i) threads_.emplace_back([state = state_] { Work(*state); });
     // Each worker has its message queue before the service goes on.
-    std::unique_lock<std::mutex> lock(lock_);
-    ready_.wait(lock, [this] { return started_ == kThreads; });
+    std::unique_lock<std::mutex> lock(state_->lock);
+    state_->ready.wait(lock, [this] { return state_->started == kThreads; });
   }
   ~TaskWorkerPool() {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      stopping_ = true;
+      std::lock_guard<std::mutex> guard(state_->lock);
+      state_->stopping = true;
     }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    state_->wake.notify_all();
+    const std::thread::id self = std::this_thread::get_id();
+    for (std::thread& t : threads_) {
+      if (t.get_id() == self)
+        t.detach();
+      else
+        t.join();
+    }
   }
 
   void Schedule(unsigned priority, std::function<void()> job) {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      jobs_.push(Job{priority, nextSequence_++, std::move(job)});
+      std::lock_guard<std::mutex> guard(state_->lock);
+      state_->jobs.push(Job{priority, state_->nextSequence++, std::move(job)});
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
   }
 
  private:
@@ -72,36 +82,39 @@ class TaskWorkerPool {
       return a.sequence > b.sequence;
     }
   };
+  struct State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable ready;
+    std::priority_queue<Job, std::vector<Job>, Later> jobs;
+    std::uint64_t nextSequence = 0;
+    int started = 0;
+    bool stopping = false;
+  };
 
-  void Work() {
+  static void Work(State& state) {
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      ++started_;
+      std::lock_guard<std::mutex> guard(state.lock);
+      ++state.started;
     }
-    ready_.notify_all();
+    state.ready.notify_all();
     for (;;) {
       Job job;
       {
-        std::unique_lock<std::mutex> lock(lock_);
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // stopping, and nothing is left to run
-        job = std::move(const_cast<Job&>(jobs_.top()));
-        jobs_.pop();
+        std::unique_lock<std::mutex> lock(state.lock);
+        state.wake.wait(lock, [&state] { return state.stopping || !state.jobs.empty(); });
+        if (state.jobs.empty()) return;  // stopping, and nothing is left to run
+        job = std::move(const_cast<Job&>(state.jobs.top()));
+        state.jobs.pop();
       }
       job.run();
       job.run = nullptr;  // the job's references go on this thread, before the next job
     }
   }
 
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::condition_variable ready_;
-  std::priority_queue<Job, std::vector<Job>, Later> jobs_;
-  std::uint64_t nextSequence_ = 0;
-  int started_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::vector<std::thread> threads_;
 };
 

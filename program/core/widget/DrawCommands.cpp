@@ -184,8 +184,8 @@ std::optional<FontSpec> ParseFontText(const std::u16string& text, float scale, u
     for (size_t i = 2; i < color.size(); ++i)
       if (!IsHex(color[i])) return std::nullopt;
   }
-  FontSpec spec;
-  spec.face = text.substr(0, c1);
+  FontSpec font;
+  font.face = text.substr(0, c1);
   float points = 0;
   if (!size.empty()) {
     char16_t* end = nullptr;
@@ -193,31 +193,31 @@ std::optional<FontSpec> ParseFontText(const std::u16string& text, float scale, u
     double v = tw::WideToDouble(size.c_str(), &end);
     if (end != size.c_str() && errno != ERANGE) points = static_cast<float>(v);
   }
-  spec.size = points * scale;
-  spec.color = defaultColor;
+  font.size = points * scale;
+  font.color = defaultColor;
   if (!color.empty()) {
     errno = 0;
     unsigned long v = tw::WideToULong32(color.c_str(), nullptr, 16);
-    if (errno != ERANGE) spec.color = static_cast<uint32_t>(v);
+    if (errno != ERANGE) font.color = static_cast<uint32_t>(v);
   }
   std::u16string style = text.substr(c3 + 1);
-  if (style.find(u'B') != std::u16string::npos) spec.style |= 1;
-  if (style.find(u'I') != std::u16string::npos) spec.style |= 2;
-  if (style.find(u'U') != std::u16string::npos) spec.style |= 4;
-  if (style.find(u'S') != std::u16string::npos) spec.style |= 8;
-  if (style.find(u'D') != std::u16string::npos) spec.style |= 0x1000;
-  return spec;
+  if (style.find(u'B') != std::u16string::npos) font.style |= 1;
+  if (style.find(u'I') != std::u16string::npos) font.style |= 2;
+  if (style.find(u'U') != std::u16string::npos) font.style |= 4;
+  if (style.find(u'S') != std::u16string::npos) font.style |= 8;
+  if (style.find(u'D') != std::u16string::npos) font.style |= 0x1000;
+  return font;
 }
 
 bool EnsureFont(DrawCommandCanvas& canvas, const std::u16string& fontText) {
   if (canvas.HasFont(fontText)) return true;
   if (fontText.empty()) {
-    FontSpec spec;
-    spec.color = canvas.DefaultTextColor();
-    return canvas.CreateFont(fontText, spec);
+    FontSpec font;
+    font.color = canvas.DefaultTextColor();
+    return canvas.CreateFont(fontText, font);
   }
-  std::optional<FontSpec> spec = ParseFontText(fontText, canvas.ScaleFactor(), canvas.DefaultTextColor());
-  return spec && canvas.CreateFont(fontText, *spec);
+  std::optional<FontSpec> font = ParseFontText(fontText, canvas.ScaleFactor(), canvas.DefaultTextColor());
+  return font && canvas.CreateFont(fontText, *font);
 }
 
 void DrawElement(DrawCommandCanvas& canvas, YzIXmlElement* element, const RECT* clip) {

@@ -46,7 +46,7 @@ class DrawCommandCanvas {
   virtual void FillSolid(const RECT& area, COLORREF color) = 0;
   // The font table: fonts made once per font text.
   virtual bool HasFont(const std::u16string& fontText) = 0;
-  virtual bool CreateFont(const std::u16string& fontText, const FontSpec& spec) = 0;
+  virtual bool CreateFont(const std::u16string& fontText, const FontSpec& font) = 0;
   virtual void DrawString(const std::u16string& fontText, const std::u16string& text,
                           const RECT& area, UINT format, const GlowRequest& glow) = 0;
 

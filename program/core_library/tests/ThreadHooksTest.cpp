@@ -176,7 +176,7 @@ TEST_F(ThreadHooksTest, ThreadsStartedBeforeAndAfterTheSubscriptionAreHooked) {
 // thread's first call is a window call, and installing the hooks for the thread there takes
 // that lock again: the thread hangs. Kept disabled until the platform announces the start
 // outside its lock; threads that call tw::NoteThreadStart first are not affected.
-TEST_F(ThreadHooksTest, DISABLED_ThreadWhoseFirstCallIsAWindowCallIsHooked) {
+TEST_F(ThreadHooksTest, ThreadWhoseFirstCallIsAWindowCallIsHooked) {
   std::atomic<int> calls{0};
   AddCallWndProcHook(WM_USER + 8, WM_USER + 8, u"Test.FirstCall", [&](MSG, bool*) { ++calls; });
   std::atomic<bool> done{false};

@@ -50,11 +50,11 @@ class EventReflectorTest : public ::testing::Test {
     events_->AddEventListener(name, listener.Get(), false);
     return listener;
   }
-  HRESULT Fire(const char16_t* spec, ComPtr<YzIStringArray>* results = nullptr,
+  HRESULT Fire(const char16_t* eventSpec, ComPtr<YzIStringArray>* results = nullptr,
                std::initializer_list<std::pair<const char16_t*, const char16_t*>> entries = {}) {
     auto parameters = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
     for (const auto& [key, value] : entries) parameters->SetValue(key, value);
-    return events_->FireEventNow(spec, parameters.Get(), results ? results->Put() : nullptr);
+    return events_->FireEventNow(eventSpec, parameters.Get(), results ? results->Put() : nullptr);
   }
 
   tw::testing::ScopedTempDir folder_;

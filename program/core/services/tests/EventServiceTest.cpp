@@ -293,7 +293,7 @@ TEST_F(EventServiceTest, DeliveryByTheSynchronousAndBackgroundFlags) {
   const DWORD ui = GetCurrentThreadId();
 
   // Synchronous on the calling thread: listeners and completion before the call returns, the
-  // completion named by the spec as given.
+  // completion named by the event text as given.
   {
     Recorder completion;
     std::thread caller([&] {

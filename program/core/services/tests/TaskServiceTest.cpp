@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ServiceTestSupport.h"
@@ -323,6 +325,23 @@ TEST_F(TaskServiceTest, DestroyingWaitsForBackgroundJobsAndDropsQueuedTasks) {
   EXPECT_EQ(0, queued.runs());
   EXPECT_EQ(1u, queued.refs());
   EXPECT_EQ(1u, slow.refs());
+}
+
+TEST_F(TaskServiceTest, ABackgroundTaskMayDropTheLastReferenceToTheService) {
+  std::atomic<bool> go{false};
+  std::atomic<bool> released{false};
+  TaskService* service = std::exchange(service_, nullptr);
+  service->AddRef();  // the task's own reference, dropped on the worker
+  CountedTask last([&] {
+    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    service->Release();  // the service ends here, on its own worker thread
+    released = true;
+  });
+  service->PostTask(&last, u"Test.Last", kYzTaskBackground);
+  service->Release();
+  go = true;
+  ASSERT_TRUE(WaitUntil([&] { return released.load(); }));
+  EXPECT_TRUE(WaitUntil([&] { return last.refs() == 1; }));
 }
 
 TEST_F(TaskServiceTest, AnswersItsInterfacesAndVersion) {

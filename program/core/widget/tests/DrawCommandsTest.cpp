@@ -43,8 +43,8 @@ class RecordingCanvas final : public DrawCommandCanvas {
     calls.push_back({"fill", u"", Four(area), {static_cast<LONG>(color)}});
   }
   bool HasFont(const std::u16string& text) override { return fonts.count(text) > 0; }
-  bool CreateFont(const std::u16string& text, const FontSpec& spec) override {
-    fonts[text] = spec;
+  bool CreateFont(const std::u16string& text, const FontSpec& font) override {
+    fonts[text] = font;
     return true;
   }
   void DrawString(const std::u16string& font, const std::u16string& text, const RECT& area,
@@ -188,11 +188,11 @@ TEST(DrawCommands, StringFormatsAndFontTexts) {
 }
 
 TEST(DrawCommands, FontTextForms) {
-  auto spec = ParseFontText(u"Meiryo UI,10.50,0x80FF0000,BIUSD", 2.0f, 7);
-  ASSERT_TRUE(spec);
-  EXPECT_FLOAT_EQ(spec->size, 21.0f);
-  EXPECT_EQ(spec->color, 0x80FF0000u);
-  EXPECT_EQ(spec->style, 0x100Fu);
+  auto font = ParseFontText(u"Meiryo UI,10.50,0x80FF0000,BIUSD", 2.0f, 7);
+  ASSERT_TRUE(font);
+  EXPECT_FLOAT_EQ(font->size, 21.0f);
+  EXPECT_EQ(font->color, 0x80FF0000u);
+  EXPECT_EQ(font->style, 0x100Fu);
   for (const char16_t* bad : {u"Sans,9", u"Sans,9pt,,", u"Sans,9,ff,", u"Sans,9,0x,", u"a,1,,B,extra"})
     EXPECT_FALSE(ParseFontText(bad, 1, 0)) << Narrow(bad);
   EXPECT_EQ(Four(ScaleRect({1, 1, 2, 2}, 1.5f)), (std::vector<LONG>{1, 1, 2, 2}));
