@@ -16,6 +16,7 @@
 #include "GraphicResourceService.h"
 #include "GraphicsService.h"
 #include "HiddenWindowService.h"
+#include "HttpNetworkService.h"
 #include "PluginService.h"
 #include "PropertyService.h"
 #include "TaskService.h"
@@ -53,7 +54,7 @@ constexpr ServiceRow kServiceRows[] = {
     {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", nullptr},
     {"FactoryService", &Make<FactoryService>},
-    {"HttpNetworkService", nullptr},
+    {"HttpNetworkService", &Make<HttpNetworkService>},
     {"TranslatorService", &Make<TranslatorService>},
     {"WindowService", nullptr},
 };
