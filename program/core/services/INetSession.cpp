@@ -356,18 +356,21 @@ bool INetSession::ReadBody(bool ie8OrLater) {
   }
   ReleaseHandles();
   if (!ok) return false;
-  YziMemory* memory = YziMemory::Create(total + 1, nullptr);
-  LPVOID data = nullptr;
-  if (!memory || FAILED(memory->GetData(&data)) || (!data && total + 1 > 0)) {
-    if (memory) memory->Release();
-    return false;
-  }
-  auto* out = static_cast<char*>(data);
+  // The value object copies what it is given, so the chunks are joined in one block first.
+  std::unique_ptr<char[]> joined(new (std::nothrow) char[std::size_t(total) + 1]);
+  if (!joined) return false;
+  char* out = joined.get();
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     std::memcpy(out, chunks[i].get(), lengths[i]);
     out += lengths[i];
   }
   *out = 0;
+  YziMemory* memory = YziMemory::Create(total + 1, joined.get());
+  LPVOID data = nullptr;
+  if (!memory || FAILED(memory->GetData(&data)) || !data) {
+    if (memory) memory->Release();
+    return false;
+  }
   body_ = ComPtr<YzIMemory>::Adopt(memory);
   return true;
 }
