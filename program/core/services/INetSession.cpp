@@ -453,7 +453,12 @@ STDMETHODIMP INetSession::RequestAsync(LPCWSTR url, LPCWSTR verb, YzITask* compl
     std::thread([self, record = std::move(record)]() mutable {
       if (!record->taskService) return;
       ComPtr<YzITaskService> tasks = record->taskService;
-      const bool ok = self->Perform(*record) && self->ReadBody(record->ie8OrLater);
+      bool ok = false;
+      try {
+        ok = self->Perform(*record) && self->ReadBody(record->ie8OrLater);
+      } catch (...) {
+        ok = false;  // nothing may leave the thread; the caller hears of it as an error
+      }
       if (ok) tasks->PostTask(record->completeTask.Get(), u"INetSession::RequestAsync.OnComplete", kYzTaskUiThread);
       else tasks->PostTask(record->errorTask.Get(), u"INetSession::RequestAsync.OnError", kYzTaskUiThread);
       // The record, with its tasks, is freed on the UI thread, after the callback.
