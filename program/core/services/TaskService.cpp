@@ -237,7 +237,10 @@ STDMETHODIMP TaskService::PostTask(YzITask* task, LPCWSTR name, UINT flags) {
       std::lock_guard<std::mutex> guard(queueLock_);
       AppendLocked(TaskEntry{Now(), false, 0, ComPtr<YzITask>(task), name});
     }
-    PostMessageW(taskWindow_, g_taskMessage, kTaskCodeRunDue, 0);
+    // One pass message at a time is enough: a pass not yet begun finds every entry appended
+    // before it; the flag drops when the pass begins.
+    if (!passPosted_.exchange(true) && !PostMessageW(taskWindow_, g_taskMessage, kTaskCodeRunDue, 0))
+      passPosted_ = false;
     return S_OK;
   }
   if (flags == kYzTaskBackground || flags == kYzTaskBackgroundLow) {
@@ -408,6 +411,7 @@ LRESULT TaskService::TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
   if (wParam == kTaskCodeRunSent) {
     service->RunSentTask(static_cast<std::uint64_t>(lParam));
   } else if (wParam == kTaskCodeRunDue) {
+    service->passPosted_ = false;
     service->RunDuePass();
   }
   return 0;

@@ -81,6 +81,7 @@ class TaskService final : public YzITaskService, public YzIService {
   DWORD uiThreadId_ = 0;
   HWND taskWindow_ = nullptr;
   UINT_PTR timerId_ = 0;
+  std::atomic<bool> passPosted_{false};  // a pass message is queued and its pass has not begun
 
   // The task queue in queue (append) order, with its indexes by due time, name and task object.
   std::mutex queueLock_;

@@ -1,0 +1,160 @@
+// TaskService under load: 10 000 tasks posted from 4 threads to the UI thread while 50
+// repeating tasks run, against a plain mutex-and-condition-variable queue of std::function
+// drained by one thread. Both are measured in the same run; throughput and the 99th percentile
+// of the post-to-run latency are printed as ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "TaskService.h"
+#include "core_library/FunctionTask.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPosters = 4;
+constexpr int kPostsPerPoster = 2500;
+constexpr int kTotal = kPosters * kPostsPerPoster;
+constexpr int kRepeating = 50;
+
+struct Figures {
+  double postsPerSecond = 0;
+  double p99Micros = 0;
+};
+std::map<std::string, Figures> g_figures;
+
+// Latencies of one round, one slot per post.
+struct Round {
+  std::vector<Clock::time_point> posted = std::vector<Clock::time_point>(kTotal);
+  std::vector<double> micros = std::vector<double>(kTotal);
+  std::atomic<int> done{0};
+  double P99() {
+    std::vector<double> sorted = micros;
+    std::nth_element(sorted.begin(), sorted.begin() + kTotal * 99 / 100, sorted.end());
+    return sorted[kTotal * 99 / 100];
+  }
+};
+
+void Report(benchmark::State& state, const char* name, double seconds, double p99) {
+  Figures& f = g_figures[name];
+  f.postsPerSecond = kTotal / seconds;
+  f.p99Micros = p99;
+  state.counters["posts/s"] = f.postsPerSecond;
+  state.counters["p99_us"] = p99;
+}
+
+void BM_TaskService(benchmark::State& state) {
+  TaskService* service = TaskService::Create();
+  std::vector<ComPtr<YzITask>> repeating;
+  for (int i = 0; i < kRepeating; ++i) {
+    repeating.push_back(ComPtr<YzITask>::Adopt(MakeTask([] {})));
+    service->PostDelayedTask(repeating.back().Get(), u"Bench.Repeat", 10, true);
+  }
+  double seconds = 0, p99 = 0;
+  for (auto _ : state) {
+    Round round;
+    const auto start = Clock::now();
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+      posters.emplace_back([&, p] {
+        for (int i = 0; i < kPostsPerPoster; ++i) {
+          const int slot = p * kPostsPerPoster + i;
+          ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([&round, slot] {
+            round.micros[slot] = std::chrono::duration<double, std::micro>(Clock::now() - round.posted[slot]).count();
+            ++round.done;
+          }));
+          round.posted[slot] = Clock::now();
+          service->PostTask(task.Get(), u"Bench.Post", 0);
+        }
+      });
+    }
+    MSG msg;
+    while (round.done < kTotal && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    for (std::thread& t : posters) t.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    p99 = round.P99();
+  }
+  Report(state, "TaskService", seconds, p99);
+  service->CancelDelayedTask(u"Bench.Repeat");
+  service->Release();
+}
+BENCHMARK(BM_TaskService)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlainQueue(benchmark::State& state) {
+  double seconds = 0, p99 = 0;
+  for (auto _ : state) {
+    Round round;
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<std::function<void()>> queue;
+    const auto start = Clock::now();
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+      posters.emplace_back([&, p] {
+        for (int i = 0; i < kPostsPerPoster; ++i) {
+          const int slot = p * kPostsPerPoster + i;
+          round.posted[slot] = Clock::now();
+          {
+            std::lock_guard<std::mutex> guard(lock);
+            queue.emplace_back([&round, slot] {
+              round.micros[slot] = std::chrono::duration<double, std::micro>(Clock::now() - round.posted[slot]).count();
+              ++round.done;
+            });
+          }
+          ready.notify_one();
+        }
+      });
+    }
+    while (round.done < kTotal) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        ready.wait(guard, [&] { return !queue.empty(); });
+        job = std::move(queue.front());
+        queue.pop_front();
+      }
+      job();
+    }
+    for (std::thread& t : posters) t.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    p99 = round.P99();
+  }
+  Report(state, "plain queue", seconds, p99);
+}
+BENCHMARK(BM_PlainQueue)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char root[] = "/tmp/tarnwick-bench-XXXXXX";
+  if (!std::getenv("TARNWICK_PLATFORM_ROOT") && ::mkdtemp(root)) ::setenv("TARNWICK_PLATFORM_ROOT", root, 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_figures.count("TaskService") && g_figures.count("plain queue")) {
+    const Figures& ours = g_figures["TaskService"];
+    const Figures& base = g_figures["plain queue"];
+    std::printf("TaskService: %.0f posts/s (%.2fx the plain queue's %.0f), p99 latency %.0f us (%.2fx its %.0f us)\n",
+                ours.postsPerSecond, ours.postsPerSecond / base.postsPerSecond, base.postsPerSecond, ours.p99Micros,
+                ours.p99Micros / base.p99Micros, base.p99Micros);
+  }
+  if (std::string(root).find("XXXXXX") == std::string::npos) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  return 0;
+}

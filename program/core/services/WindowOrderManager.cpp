@@ -1,0 +1,165 @@
+#include "WindowOrderManager.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core_library/Contract.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ThreadHooks.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
+
+namespace {
+
+constexpr char16_t kHookName[] = u"YzWindowOrderManager.WM_WINDOWPOSCHANGED";
+constexpr UINT kCorrectionFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOSENDCHANGING;
+
+// The window of a window-handle object; false for a handle of another type.
+bool WindowOf(YzIHandle* handle, HWND* window) {
+  DWORD type = 0;
+  if (FAILED(handle->GetType(&type)) || type != kYzHandleWindow) return false;
+  HANDLE value = nullptr;
+  handle->GetValue(&value);
+  *window = static_cast<HWND>(value);
+  return true;
+}
+
+BOOL CollectVisible(HWND window, LPARAM list) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+WindowOrderManager* WindowOrderManager::Create() { return new (std::nothrow) WindowOrderManager(); }
+
+WindowOrderManager::WindowOrderManager() {
+  AddCallWndProcHook(WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGED, kHookName,
+                     [this](MSG message, bool*) { OnWindowPosChanged(message); });
+}
+
+WindowOrderManager::~WindowOrderManager() { RemoveCallWndProcHook(kHookName); }
+
+STDMETHODIMP WindowOrderManager::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIWindowOrderManager)) {
+    *out = static_cast<YzIWindowOrderManager*>(this);
+  } else if (iid == __uuidof(YzIPlugin)) {
+    *out = static_cast<YzIPlugin*>(this);
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) WindowOrderManager::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) WindowOrderManager::Release() {
+  ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP WindowOrderManager::GetGUID(YzIString** guid) {
+  if (!guid) return E_POINTER;
+  *guid = YziString::FromChars(u"{2B5B08BC-9074-4FB1-B24B-D905093EBE79}");
+  return *guid ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP WindowOrderManager::GetVersion(YzIString** version) {
+  if (!version) return E_POINTER;
+  *version = YziString::FromChars(u"3.0.0");
+  return *version ? S_OK : E_OUTOFMEMORY;
+}
+
+HWND WindowOrderManager::PredecessorIn(const std::vector<Entry>& list, HWND window) {
+  HWND previous = nullptr;
+  for (const Entry& entry : list) {
+    if (entry.window == window) return previous;
+    previous = entry.window;
+  }
+  return previous;
+}
+
+STDMETHODIMP WindowOrderManager::GetInsertAfter(YzIHandle* window, YzIHandle** insertAfter) {
+  if (!window) return E_INVALIDARG;
+  if (!insertAfter) return E_POINTER;
+  HWND hwnd = nullptr;
+  if (!WindowOf(window, &hwnd)) return S_OK;
+  HWND predecessor;
+  {
+    std::lock_guard<std::mutex> guard(listLock_);
+    predecessor = PredecessorIn(list_, hwnd);
+  }
+  YziHandle* answer = YziHandle::CreateWindow(predecessor);
+  if (!answer) return E_OUTOFMEMORY;
+  *insertAfter = answer;
+  return S_OK;
+}
+
+STDMETHODIMP WindowOrderManager::AddWindow(YzIHandle* window, INT level) {
+  if (!window) return E_INVALIDARG;
+  HWND hwnd = nullptr;
+  if (!WindowOf(window, &hwnd)) return S_OK;
+  std::lock_guard<std::mutex> guard(listLock_);
+  auto at = std::find_if(list_.begin(), list_.end(), [level](const Entry& e) { return e.level > level; });
+  list_.insert(at, Entry{hwnd, level});
+  return S_OK;
+}
+
+STDMETHODIMP WindowOrderManager::RemoveWindow(YzIHandle* window) {
+  if (!window) return E_INVALIDARG;
+  HWND hwnd = nullptr;
+  if (!WindowOf(window, &hwnd)) return S_OK;
+  std::lock_guard<std::mutex> guard(listLock_);
+  auto it = std::find_if(list_.begin(), list_.end(), [hwnd](const Entry& e) { return e.window == hwnd; });
+  if (it == list_.end()) return E_FAIL;
+  list_.erase(it);
+  return S_OK;
+}
+
+STDMETHODIMP WindowOrderManager::ClearWindows() {
+  std::lock_guard<std::mutex> guard(listLock_);
+  list_.clear();
+  return S_OK;
+}
+
+void WindowOrderManager::OnWindowPosChanged(const MSG& message) {
+  std::vector<Entry> list;
+  {
+    std::lock_guard<std::mutex> guard(listLock_);
+    list = list_;
+  }
+  if (list.size() < 2) return;
+  const HWND window = message.hwnd;
+  if (std::none_of(list.begin(), list.end(), [window](const Entry& e) { return e.window == window; })) return;
+  const WINDOWPOS* position = reinterpret_cast<const WINDOWPOS*>(message.lParam);
+  if (!position || !position->hwndInsertAfter || (position->flags & SWP_NOZORDER)) return;
+
+  const HWND predecessor = PredecessorIn(list, window);
+  bool inPlace;
+  if (!predecessor) {
+    inPlace = list.front().window == window;
+  } else if (predecessor == window) {
+    inPlace = true;
+  } else {
+    std::vector<HWND> visible;
+    EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&visible));
+    auto self = std::find(visible.begin(), visible.end(), window);
+    auto above = std::find(visible.begin(), visible.end(), predecessor);
+    inPlace = !(self != visible.end() && above != visible.end() && self < above);
+  }
+  if (inPlace) return;
+
+  ComPtr<YzITaskService> tasks =
+      ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+  if (!tasks) return;
+  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([window, predecessor] {
+    SetWindowPos(window, predecessor, 0, 0, 0, 0, kCorrectionFlags);
+  }));
+  if (task) tasks->PostTask(task.Get(), kHookName, 0);
+}
