@@ -5,8 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CoreLookup.h"
+#include "EventReflector.h"
+#include "WindowOrderManager.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/YzIDirectoryService.h"
 
 // Factories of the built-in plug-ins: a new object with one reference, or null when it could not
 // be allocated.
@@ -14,6 +18,26 @@ IUnknown* CreateDirectoryBuilder();
 IUnknown* CreateIniProfile();
 IUnknown* CreateExtensionManager();
 IUnknown* CreateThemeManager();
+
+namespace {
+
+IUnknown* CreateWindowOrderManager() {
+  WindowOrderManager* manager = WindowOrderManager::Create();
+  return manager ? static_cast<YzIWindowOrderManager*>(manager) : nullptr;
+}
+
+// The reflector's mappings live in the profile folder's "event.ini".
+IUnknown* CreateEventReflector() {
+  std::u16string folder;
+  if (auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService")) {
+    StringPtr path;
+    if (SUCCEEDED(directories->GetPath(u"client.profile", path.Put()))) folder = GetStdStringFromInterface(path.Get(), u"");
+  }
+  EventReflector* reflector = EventReflector::Create(folder);
+  return reflector ? static_cast<YzIEventListener*>(reflector) : nullptr;
+}
+
+}  // namespace
 
 #define CORE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,7 +59,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ClientProfile", nullptr},
     {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", nullptr},
-    {"EventReflector", nullptr},
+    {"EventReflector", &CreateEventReflector},
     {"OptionDialog", nullptr},
     {"BookmarkBar", nullptr},
     {"CabinetBarWidget", nullptr},
@@ -67,7 +91,7 @@ constexpr PluginRow kPluginRows[] = {
     {"HistoryManager", nullptr},
     {"FullScreenAddressBar", nullptr},
     {"SearchEngineManager", nullptr},
-    {"WindowOrderManager", nullptr},
+    {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", nullptr},
     {"TasktrayPlugin", nullptr},

@@ -69,9 +69,12 @@ class DirectoryBuilder final : public CorePlugin<YzIDirectoryBuilder> {
       auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
       auto archives = CoreServiceInterface<YzIArchiveService>("ArchiveService");
       if (!directories || !archives) return E_FAIL;
-      const std::u16string base = Join(PathOf(directories.Get(), u"client.modules"), u"base.yz");
-      if (!PathFileExistsW(base.c_str())) return E_FAIL;
+      const std::u16string modules = PathOf(directories.Get(), u"client.modules");
       const std::u16string temp = PathOf(directories.Get(), u"user.temp");
+      // A folder that is not configured must not turn into a path under the root.
+      if (modules.empty() || temp.empty()) return E_FAIL;
+      const std::u16string base = Join(modules, u"base.yz");
+      if (!PathFileExistsW(base.c_str())) return E_FAIL;
       RemoveFolderTree(Join(temp, name).c_str());
       return SUCCEEDED(archives->ExtractMatching(base.c_str(), name, temp.c_str())) ? S_OK : E_FAIL;
     });
@@ -94,9 +97,12 @@ class DirectoryBuilder final : public CorePlugin<YzIDirectoryBuilder> {
     }
     const std::u16string suffix = u"_" + language;
     const std::u16string modules = PathOf(directories.Get(), u"client.modules");
+    const std::u16string temp = PathOf(directories.Get(), u"user.temp");
+    const std::u16string settings = PathOf(directories.Get(), u"user.setting");
+    // A folder that is not configured must not turn into a path under the root.
+    if (modules.empty() || temp.empty() || settings.empty()) return E_FAIL;
     if (!PathFileExistsW(Join(modules, u"base.yz").c_str())) return E_FAIL;
 
-    const std::u16string temp = PathOf(directories.Get(), u"user.temp");
     RemoveFolderTree(temp.c_str());
     EnsureFolderExists(temp.c_str());
 
@@ -112,7 +118,6 @@ class DirectoryBuilder final : public CorePlugin<YzIDirectoryBuilder> {
       unpack(name + suffix);
     }
 
-    const std::u16string settings = PathOf(directories.Get(), u"user.setting");
     const std::u16string defaults = Join(temp, u"default");
     ForEachEntry(defaults, [&](const std::u16string& entry, bool folder) {
       const std::u16string from = Join(defaults, entry);

@@ -126,10 +126,13 @@ class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
     std::u16string id = PathFindFileNameW(archive.c_str());
     archive += u".yz";
     if (!PathFileExistsW(archive.c_str())) return {};
-    const std::u16string icons = Join(Join(PathOf(directories, u"client.plugins"), u"v3"), id);
-    EnsureFolderExists(icons.c_str());
     ComPtr<ExtensionModuleInfo> info = ComPtr<ExtensionModuleInfo>::Adopt(ExtensionModuleInfo::Create(description.c_str()));
     if (!info) return {};
+    // Without the plug-in folder there is no icon cache: a folder under the root is never made.
+    const std::u16string plugins = PathOf(directories, u"client.plugins");
+    if (plugins.empty()) return info;
+    const std::u16string icons = Join(Join(plugins, u"v3"), id);
+    EnsureFolderExists(icons.c_str());
     auto archives = CoreServiceInterface<YzIArchiveService>("ArchiveService");
     for (const char16_t* name : {u"icon", u"icon-large"}) {
       const std::u16string icon = info->Text(name);

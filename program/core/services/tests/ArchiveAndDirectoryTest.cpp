@@ -206,6 +206,11 @@ TEST_F(DirectoryBuilderTest, WithoutTheBaseArchiveNothingChanges) {
   EXPECT_EQ(builder_->ExpandModule(u"widget"), E_FAIL);
   EXPECT_TRUE(fs::exists(usertemp_ / "kept"));
   EXPECT_EQ(builder_->ExpandModule(nullptr), E_INVALIDARG);
+  // Without its folders the builder does nothing at all.
+  ASSERT_TRUE(WriteZip((modules_ / "base.yz").string(), {{"default/a.txt", "a"}}));
+  directories_->RemovePath(u"user.setting");
+  EXPECT_EQ(builder_->BuildProfile(u"base"), E_FAIL);
+  EXPECT_TRUE(fs::exists(usertemp_ / "kept"));
 }
 
 TEST_F(DirectoryBuilderTest, ModulesAndFoldersAreCopiedAndOnlyTheExactExtensionUnpacks) {

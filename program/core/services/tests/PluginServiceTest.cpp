@@ -12,6 +12,7 @@
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIExtensionManager.h"
 #include "core_library/YzIPlugin.h"
+#include "core_library/YzITaskService.h"
 #include "core_library/YzIWidgetService.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
@@ -183,10 +184,35 @@ class OrderProbe final : public IUnknown {
   std::atomic<ULONG> refs_{1};
 };
 
-TEST_F(PluginServiceTest, TerminationReleasesPluginsThenWidgetsWhileOtherServicesAnswer) {
+// A task that waits in TaskService's queue; records the moment it is let go.
+class TaskProbe final : public YzITask {
+ public:
+  explicit TaskProbe(std::vector<std::string>& order) : order_(order) {}
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG left = --refs_;
+    if (left == 1) order_.push_back("task after " + ModuleLog());
+    return left;
+  }
+  STDMETHODIMP Execute() override { return S_OK; }
+
+ private:
+  std::vector<std::string>& order_;
+  std::atomic<ULONG> refs_{1};
+};
+
+TEST_F(PluginServiceTest, TerminationReleasesPluginsTasksAndWidgetsFirstWhileOtherServicesAnswer) {
   std::vector<std::string> order;
   OrderProbe widget(order, "widget"), property(order, "property");
+  TaskProbe task(order);
   {
+    auto tasks = core_->Service<YzITaskService>("TaskService");
+    ASSERT_TRUE(tasks);
+    ASSERT_EQ(tasks->PostDelayedTask(&task, u"Test.Probe", 3600000, false), S_OK);
     UnknownPtr plugin;
     ASSERT_EQ(Get(MakeContract("BesidePlugin"), plugin), S_OK);
     auto widgets = core_->Service<YzIWidgetService>("WidgetService");
@@ -199,7 +225,7 @@ TEST_F(PluginServiceTest, TerminationReleasesPluginsThenWidgetsWhileOtherService
   ASSERT_EQ(core_->core->TerminateServices(), S_OK);
   // The plug-in still found PropertyService (S_OK is 0) while PluginService let it go.
   const std::string gone = "gone:BesidePlugin@tarnwick.example=0;";
-  EXPECT_EQ(order, (std::vector<std::string>{"widget after " + gone, "property after " + gone}));
+  EXPECT_EQ(order, (std::vector<std::string>{"task after " + gone, "widget after " + gone, "property after " + gone}));
 }
 
 TEST(BuiltInPluginTable, ListsTheBuiltPluginsInTableOrderAndMakesANewObjectEachTime) {
@@ -212,8 +238,9 @@ TEST(BuiltInPluginTable, ListsTheBuiltPluginsInTableOrderAndMakesANewObjectEachT
   const char* const* contracts = nullptr;
   ASSERT_EQ(enumPlugin(&count, &contracts), S_OK);
   std::vector<std::string> listed(contracts, contracts + count);
-  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("IniProfile"), MakeContract("ExtensionManager"),
-                                               MakeContract("ThemeManager")}));
+  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("IniProfile"),
+                                               MakeContract("EventReflector"), MakeContract("ExtensionManager"),
+                                               MakeContract("WindowOrderManager"), MakeContract("ThemeManager")}));
   EXPECT_EQ(enumPlugin(nullptr, &contracts), E_INVALIDARG);
 
   UnknownPtr a, b;

@@ -1,0 +1,21 @@
+// Small operations on native windows that the core shares: the handle behind a window object or
+// a named widget, showing a top-level window where the window-order plug-in places it, and
+// whether a popup menu is open. They work on the caller's UI thread and keep nothing.
+#pragma once
+
+#include "core_library/YzIWindow.h"
+#include "platform/user.h"
+
+// The window of a window object whose handle object is a window (type 0x10001); null otherwise.
+HWND GetHwndFromWindow(YzIWindow* window);
+// The window of the widget registered with WidgetService under the name; null when the service,
+// the widget, its window interface or its handle is missing.
+HWND GetWidgetHwnd(LPCWSTR name);
+// Shows (non-zero flag) the window right below the window that WindowOrderManager places it
+// after, without activating it, and once more from a task of TaskService; hides it for flag 0.
+// Without an answer of the manager the flag goes to ShowWindow; without the manager nothing is
+// done.
+void ShowWindowInZOrder(HWND window, int show);
+void ShowHandleWindowInZOrder(YzIHandle* handle, int show);
+// Whether a visible top-level menu window ("#32768") exists.
+bool IsPopupMenuOpen();

@@ -1,0 +1,84 @@
+#include "core_library/WindowHelpers.h"
+
+#include "core_library/Contract.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/YzIWindowOrderManager.h"
+
+namespace {
+
+HWND HandleValue(YzIHandle* handle) {
+  HANDLE value = nullptr;
+  if (!handle || FAILED(handle->GetValue(&value))) return nullptr;
+  return static_cast<HWND>(value);
+}
+
+constexpr UINT kShowBelowFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOSENDCHANGING;
+constexpr UINT kHideFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW | SWP_NOSENDCHANGING;
+
+}  // namespace
+
+HWND GetHwndFromWindow(YzIWindow* window) {
+  if (!window) return nullptr;
+  HandlePtr handle;
+  if (FAILED(window->GetHandle(handle.Put())) || !handle) return nullptr;
+  DWORD type = 0;
+  if (FAILED(handle->GetType(&type)) || type != kYzHandleWindow) return nullptr;
+  return HandleValue(handle.Get());
+}
+
+HWND GetWidgetHwnd(LPCWSTR name) {
+  if (!name) return nullptr;
+  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  if (!widgets) return nullptr;
+  UnknownPtr widget;
+  if (FAILED(widgets->Find(name, widget.Put())) || !widget) return nullptr;
+  auto window = widget.As<YzIWindow>();
+  return GetHwndFromWindow(window.Get());
+}
+
+void ShowWindowInZOrder(HWND window, int show) {
+  auto manager = ComPtr<YzIWindowOrderManager>::FromHolder(GetPluginHolder(MakeContract("WindowOrderManager").c_str()));
+  if (!manager) return;
+  ComPtr<YziHandle> asked = ComPtr<YziHandle>::Adopt(YziHandle::CreateWindow(window));
+  HandlePtr answer;
+  manager->GetInsertAfter(asked.Get(), answer.Put());
+  DWORD type = 0;
+  if (!answer || FAILED(answer->GetType(&type)) || type != kYzHandleWindow) {
+    ShowWindow(window, show);
+    return;
+  }
+  const HWND after = HandleValue(answer.Get());
+  if (!show) {
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, kHideFlags);
+    return;
+  }
+  SetWindowPos(window, after, 0, 0, 0, 0, kShowBelowFlags);
+  // Windows shown meanwhile may land above it; the placement is made once more when they are.
+  auto tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+  if (!tasks) return;
+  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([window, after] {
+    SetWindowPos(window, after, 0, 0, 0, 0, kShowBelowFlags);
+  }));
+  if (task) tasks->PostTask(task.Get(), u"YzShowWindow.Later", kYzTaskUiThread);
+}
+
+void ShowHandleWindowInZOrder(YzIHandle* handle, int show) { ShowWindowInZOrder(HandleValue(handle), show); }
+
+bool IsPopupMenuOpen() {
+  bool open = false;
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        WCHAR name[16] = {};
+        if (!IsWindowVisible(window) || !GetClassNameW(window, name, 16)) return TRUE;
+        if (std::u16string_view(name) != u"#32768") return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&open));
+  return open;
+}

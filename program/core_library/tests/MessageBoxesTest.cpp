@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "core_library/Contract.h"
+#include "core_library/MessageBoxes.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/utf16.h"
+
+namespace {
+
+// The build's Core behind the lookups, and a visible owner window for the boxes.
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The first lookup finds Core and says once that it is not beside the program.
+    properties_ = ComPtr<YzIPropertyService>::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+    ASSERT_TRUE(properties_);
+    properties_->SetValue(u"app.product.name", u"Tarnwick");
+    owner_ = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(owner_, nullptr);
+  }
+  void TearDown() override { DestroyWindow(owner_); }
+  void OwnNextBox() {
+    properties_->SetValue(u"app.temp.messagebox-owner", tw::WideFormat(u"%lu", ULONG(ULONG_PTR(owner_))).c_str());
+  }
+  bool Has(const char16_t* key) {
+    StringPtr value;
+    return SUCCEEDED(properties_->GetValue(key, value.Put()));
+  }
+
+  tw::testing::ScriptedBoxes boxes_;
+  ComPtr<YzIPropertyService> properties_;
+  HWND owner_ = nullptr;
+};
+
+std::u16string ButtonText(HWND box, int id) {
+  WCHAR text[128] = {};
+  GetWindowTextW(GetDlgItem(box, id), text, 128);
+  return text;
+}
+
+TEST_F(MessageBoxTest, TheTypesIconBitsBecomeASystemIconUnderTheProductCaption) {
+  const std::size_t before = boxes_.shown().size();
+  EXPECT_EQ(ShowMessageBox(u"text", MB_OK | MB_ICONWARNING, 0, nullptr, 0, nullptr), IDOK);
+  EXPECT_EQ(ShowMessageBox(u"text", MB_OK | MB_ICONERROR, 32516, u"Own caption", 0, nullptr), IDOK);
+  auto shown = boxes_.shown();
+  ASSERT_EQ(shown.size(), before + 2);
+  EXPECT_EQ(shown[before].caption, u"Tarnwick");
+  EXPECT_EQ(shown[before].icon, 32515u);
+  EXPECT_EQ(shown[before].style & (MB_USERICON | 0xF0), UINT(MB_USERICON));
+  EXPECT_EQ(shown[before + 1].caption, u"Own caption");
+  EXPECT_EQ(shown[before + 1].icon, 32516u);
+}
+
+TEST_F(MessageBoxTest, RequestedCaptionsRelabelTheNextBoxAndAreUsedUp) {
+  properties_->SetValue(u"app.msgbox.change", u"true");
+  properties_->SetValue(u"app.msgbox.yes", u"Yes, replace every file in the folder");
+  properties_->SetValue(u"app.msgbox.no", u"Keep");
+  properties_->SetValue(u"app.msgbox.ok", u"not on this box");
+  OwnNextBox();
+  std::u16string yes, no;
+  RECT yesRect{}, noRect{}, boxRect{}, ownerRect{};
+  boxes_.Do([&](const tw::ModalBoxInfo& info) {
+    yes = ButtonText(info.box, IDYES);
+    no = ButtonText(info.box, IDNO);
+    GetWindowRect(GetDlgItem(info.box, IDYES), &yesRect);
+    GetWindowRect(GetDlgItem(info.box, IDNO), &noRect);
+    GetWindowRect(info.box, &boxRect);
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(ShowMessageBox(u"Replace?", MB_YESNO, 0, nullptr, 0, nullptr), IDNO);
+  EXPECT_EQ(yes, u"Yes, replace every file in the folder");
+  EXPECT_EQ(no, u"Keep");
+  // The long caption's button grew to the left and stays left of its neighbour.
+  EXPECT_LE(yesRect.right, noRect.left);
+  EXPECT_GT(yesRect.right - yesRect.left, noRect.right - noRect.left);
+  EXPECT_GE(yesRect.left, boxRect.left);
+  for (const char16_t* key : {u"app.msgbox.change", u"app.msgbox.yes", u"app.msgbox.no", u"app.msgbox.ok",
+                              u"app.temp.messagebox-owner"}) {
+    EXPECT_FALSE(Has(key)) << tw::Utf16ToUtf8(key);
+  }
+  // Centred over the owner: the box's middle is the owner's.
+  GetWindowRect(owner_, &ownerRect);
+  EXPECT_NEAR((boxRect.left + boxRect.right) / 2, (ownerRect.left + ownerRect.right) / 2, 1);
+}
+
+TEST_F(MessageBoxTest, CaptionsWaitWithoutTheRequestOrWithAMinimizedOwner) {
+  properties_->SetValue(u"app.msgbox.yes", u"Sure");
+  OwnNextBox();
+  std::u16string yes;
+  boxes_.Do([&](const tw::ModalBoxInfo& info) {
+    yes = ButtonText(info.box, IDYES);
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(ShowMessageBox(u"Go?", MB_YESNO, 0, nullptr, 0, nullptr), IDYES);
+  EXPECT_NE(yes, u"Sure");
+  EXPECT_TRUE(Has(u"app.msgbox.yes"));
+
+  properties_->SetValue(u"app.msgbox.change", u"true");
+  ShowWindow(owner_, SW_MINIMIZE);
+  OwnNextBox();
+  ShowMessageBox(u"Go?", MB_YESNO, 0, nullptr, 0, nullptr);
+  EXPECT_TRUE(Has(u"app.msgbox.change"));
+  EXPECT_TRUE(Has(u"app.msgbox.yes"));
+
+  // An owner that names no window is dropped, and used up all the same.
+  properties_->SetValue(u"app.temp.messagebox-owner", u"0");
+  ShowMessageBox(u"Go?", MB_OK, 0, nullptr, 0, nullptr);
+  EXPECT_FALSE(Has(u"app.temp.messagebox-owner"));
+}
+
+}  // namespace

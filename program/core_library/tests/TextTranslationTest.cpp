@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core_library/Contract.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzITranslatorService.h"
+#include "core_library/YzIWidgetService.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/utf16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+ComPtr<T> Service(const char* name) {
+  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
+}
+
+std::u16string Folder(const fs::path& path) { return tw::Utf8ToUtf16(path.string()) + u"/"; }
+
+// The build's Core, found by the lookup helpers as a module finds it, with an English table.
+class TextHelpersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directories_ = Service<YzIDirectoryService>("DirectoryService");
+    translator_ = Service<YzITranslatorService>("TranslatorService");
+    ASSERT_TRUE(directories_ && translator_);
+    translator_->LoadLanguage(u"1033");
+    translator_->GetLanguage(u"1033", english_.Put());
+    ASSERT_TRUE(english_);
+    folder_ = temp_.path();
+  }
+  tw::testing::ScriptedBoxes boxes_;  // the lookup says once that Core is not beside the program
+  tw::testing::ScopedTempDir temp_;
+  fs::path folder_;
+  ComPtr<YzIDirectoryService> directories_;
+  ComPtr<YzITranslatorService> translator_;
+  ComPtr<YzILanguageTable> english_;
+};
+
+TEST_F(TextHelpersTest, UiTextsComeFromTheTranslatorAndLegacyTextsFromTheDefaultTable) {
+  english_->SetText(u"名前", u"Name");
+  english_->SetText(u"一行\n二行", u"Line one\nLine two");
+  ASSERT_EQ(translator_->SetCurrentLanguage(u"1033"), S_OK);
+  EXPECT_EQ(std::u16string(TranslateText(u"名前(&N):", __FILE__, __LINE__)), u"&Name:");
+  EXPECT_EQ(std::u16string(TranslateText(u"未知", __FILE__, __LINE__)), u"未知");
+
+  std::ofstream(folder_ / "1041.ini", std::ios::binary)
+      << "[Legacy.Main]\r\nwrapped=  \"一行\\n二行\"  \r\nplain=未訳\\nです\r\nempty=\r\n";
+  directories_->SetPath(u"rc.langs.default.lang", Folder(folder_).c_str());
+  EXPECT_EQ(std::u16string(TranslateLegacyText(u"Legacy", u"Main", u"wrapped", u"default").GetString()),
+            u"Line one\r\nLine two");
+  EXPECT_EQ(std::u16string(TranslateLegacyText(u"Legacy", u"Main", u"plain", u"default").GetString()), u"未訳\r\nです");
+  EXPECT_EQ(std::u16string(TranslateLegacyText(u"Legacy", u"Main", u"empty", u"default").GetString()), u"default");
+  EXPECT_EQ(std::u16string(TranslateLegacyText(u"Legacy", u"Other", u"plain", u"default").GetString()), u"default");
+}
+
+TEST_F(TextHelpersTest, UrlsComeFromTheProfilesUrlsIni) {
+  std::ofstream(folder_ / "urls.ini", std::ios::binary) << "[StringTable]\r\nhome=\"http://example.com/home\"\r\n";
+  directories_->SetPath(u"user.setting.base", Folder(folder_).c_str());
+  EXPECT_EQ(std::u16string(GetUrlFromUrlsIni(u"home").GetString()), u"http://example.com/home");
+  EXPECT_TRUE(GetUrlFromUrlsIni(u"missing").IsEmpty());
+  directories_->RemovePath(u"user.setting.base");
+  EXPECT_TRUE(GetUrlFromUrlsIni(u"home").IsEmpty());
+}
+
+TEST_F(TextHelpersTest, RelocateAddressesCarrySixDigitsAndTheCurrentLanguage) {
+  ASSERT_EQ(translator_->SetCurrentLanguage(u"1033"), S_OK);
+  const std::u16string base = tw::Utf8ToUtf16("https://www." TARNWICK_CONTRACT_DOMAIN "/relocate.php?id=");
+  EXPECT_EQ(std::u16string(MakeRelocateUrl(u"5108").GetString()), base + u"005108&lang=1033");
+  EXPECT_EQ(std::u16string(MakeRelocateUrl(u"1234567").GetString()), base + u"234567&lang=1033");
+}
+
+TEST_F(TextHelpersTest, ProductPlaceholdersAreReplacedFromTheProcessValues) {
+  auto properties = Service<YzIPropertyService>("PropertyService");
+  properties->SetValue(u"app.product.name", u"Tarnwick Test");
+  properties->SetValue(u"app.locale.displayname", u"Tarnwick (Test)");
+  properties->SetValue(u"app.product.version", u"9.8.7");
+  // The company name is absent: with the service there, it reads as empty.
+  EXPECT_EQ(std::u16string(ExpandAppPlaceholders(u"{app}/{appdisp}/{app} {version}{company} {APP}").GetString()),
+            u"Tarnwick Test/Tarnwick (Test)/Tarnwick Test 9.8.7 {APP}");
+  const CStringW guid = CreateGuidString();
+  EXPECT_EQ(guid.GetLength(), 38);
+  EXPECT_EQ(guid[0], u'{');
+  EXPECT_NE(std::u16string(guid.GetString()), std::u16string(CreateGuidString().GetString()));
+}
+
+// A window object whose handle object has the given type.
+class FakeWindow final : public YzIWindow {
+ public:
+  FakeWindow(HWND window, DWORD type) : window_(window), type_(type) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid != __uuidof(IUnknown) && iid != __uuidof(YzIWindow)) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<YzIWindow*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
+  STDMETHODIMP GetHandle(YzIHandle** handle) override {
+    *handle = YziHandle::Create(window_, type_, false, nullptr);
+    return S_OK;
+  }
+  STDMETHODIMP IsVisible(bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetVisible(bool) override { return E_NOTIMPL; }
+  STDMETHODIMP GetShowCommand(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetShowCommand(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetParent(YzIHandle**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetParent(YzIHandle*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetFocus() override { return E_NOTIMPL; }
+  STDMETHODIMP GetRect(RECT*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP SetRect(const RECT*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetClientScreenRect(RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetGlassMargins(const RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMinSize(SIZE*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMinSize(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMaxSize(SIZE*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMaxSize(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSize(SIZE*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetSize(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP CalcPopupRect(const RECT*, float, float, float, float, bool, RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetWindowKind(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetWindowKind(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTopmostNoActivate() override { return E_NOTIMPL; }
+  STDMETHODIMP EnableDropShadow() override { return E_NOTIMPL; }
+  STDMETHODIMP GetUserValue(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetUserValue(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP BeginUpdate(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP EndUpdate(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP HoldActiveFrame(bool) override { return E_NOTIMPL; }
+  STDMETHODIMP Close() override { return E_NOTIMPL; }
+  STDMETHODIMP SetFullScreen(bool) override { return E_NOTIMPL; }
+  STDMETHODIMP IsFullScreen(bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMaximized(bool) override { return E_NOTIMPL; }
+  STDMETHODIMP IsMaximized(bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP DisableDropShadow() override { return E_NOTIMPL; }
+
+ private:
+  HWND window_;
+  DWORD type_;
+  std::atomic<ULONG> refs_{1};
+};
+
+TEST_F(TextHelpersTest, WidgetWindowsAreFoundByNameThroughWidgetService) {
+  auto widgets = Service<YzIWidgetService>("WidgetService");
+  ASSERT_TRUE(widgets);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  FakeWindow main(window, kYzHandleWindow), odd(window, kYzHandleDc);
+  ASSERT_EQ(widgets->Register(u"MainWindow", &main), S_OK);
+  ASSERT_EQ(widgets->Register(u"Odd", &odd), S_OK);
+  ComPtr<YziStringArray> notAWindow = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  ASSERT_EQ(widgets->Register(u"NoWindow", notAWindow.Get()), S_OK);
+
+  EXPECT_EQ(GetWidgetHwnd(u"MainWindow"), window);
+  EXPECT_EQ(GetWidgetHwnd(u"Odd"), nullptr);
+  EXPECT_EQ(GetWidgetHwnd(u"NoWindow"), nullptr);
+  EXPECT_EQ(GetWidgetHwnd(u"Missing"), nullptr);
+  EXPECT_EQ(GetWidgetHwnd(nullptr), nullptr);
+  EXPECT_EQ(GetHwndFromWindow(&odd), nullptr);
+  EXPECT_EQ(GetHwndFromWindow(nullptr), nullptr);
+
+  // The window-order plug-in places the window; hiding keeps the stacking as it is.
+  ShowWindowInZOrder(window, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(window));
+  ShowWindowInZOrder(window, 0);
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_FALSE(IsPopupMenuOpen());
+  widgets->Unregister(u"MainWindow");
+  widgets->Unregister(u"Odd");
+  DestroyWindow(window);
+}
+
+}  // namespace
