@@ -6,10 +6,10 @@
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIHttpNetworkService.h"
 #include "core_library/YzITranslatorService.h"
-#include "platform/crypt.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -113,11 +113,10 @@ HRESULT HttpRequestWithClientHeaders(LPCWSTR method, LPCWSTR url, YzIMemory** bo
   if (!network) return E_FAIL;
   return GuardHResult([&]() -> HRESULT {
     // A session of its own, under a fresh name.
-    GUID guid{};
-    WCHAR name[64] = {};
-    if (FAILED(CoCreateGuid(&guid)) || !StringFromGUID2(guid, name, 64)) return E_FAIL;
+    const CStringW name = CreateGuidString();
+    if (name.IsEmpty()) return E_FAIL;
     ComPtr<YzIHttpSession> session;
-    HRESULT hr = network->GetSharedSession(name, session.Put());
+    HRESULT hr = network->GetSharedSession(name.GetString(), session.Put());
     if (FAILED(hr)) return hr;
     if (!session) return E_FAIL;
     hr = session->SetUserAgent(BuildUserAgentProduct(prefix).GetString());
