@@ -16,6 +16,7 @@
 #include "GraphicResourceService.h"
 #include "GraphicsService.h"
 #include "HiddenWindowService.h"
+#include "HttpNetworkService.h"
 #include "PluginService.h"
 #include "PropertyService.h"
 #include "TaskService.h"
@@ -54,7 +55,7 @@ constexpr ServiceRow kServiceRows[] = {
     {"HiddenWindowService", &Make<HiddenWindowService>},
     {"XmlService", &Make<XmlService>},
     {"FactoryService", &Make<FactoryService>},
-    {"HttpNetworkService", nullptr},
+    {"HttpNetworkService", &Make<HttpNetworkService>},
     {"TranslatorService", &Make<TranslatorService>},
     {"WindowService", nullptr},
 };

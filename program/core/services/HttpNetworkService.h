@@ -1,0 +1,28 @@
+// HttpNetworkService: hands out HTTP sessions, new ones or shared ones registered under a name
+// so that a component can tell whether its request is still running. A named session takes its
+// name out of the registry after its callback, on whichever thread delivered it, so the registry
+// is guarded by a lock of its own; the service is otherwise called on the UI thread.
+#pragma once
+
+#include <mutex>
+
+#include "CoreService.h"
+#include "core_library/YzIHttpNetworkService.h"
+
+class HttpNetworkService final : public CoreService<YzIHttpNetworkService> {
+ public:
+  static HttpNetworkService* Create();
+
+  STDMETHODIMP CreateSession(YzIHttpSession** session) override;
+  // Any thread.
+  STDMETHODIMP GetSharedSession(LPCWSTR name, YzIHttpSession** session) override;
+  // Any thread.
+  STDMETHODIMP RemoveSharedSession(LPCWSTR name) override;
+
+ private:
+  HttpNetworkService() = default;
+  ~HttpNetworkService() override;
+
+  std::mutex lock_;
+  YzIDictionary* sessions_ = nullptr;  // session name to session, one reference each
+};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core_library/SystemFunctions.h"
+#include "platform/kernel.h"
+#include "platform/utf16.h"
+
+namespace {
+
+LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
+
+void RegisterPlainClass(LPCWSTR name) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &PlainProc;
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
+HWND MakeWindow(LPCWSTR className, LPCWSTR title, HWND parent, DWORD style = 0) {
+  return CreateWindowExW(0, className, title, style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+}
+
+TEST(WindowWalks, MessageOnlyWindowsMatchTheirClassAndTitleAndTheWalkCanStop) {
+  RegisterPlainClass(u"TwWalkA");
+  RegisterPlainClass(u"TwWalkB");
+  std::vector<HWND> made = {MakeWindow(u"TwWalkA", u"one", HWND_MESSAGE), MakeWindow(u"TwWalkA", u"two", HWND_MESSAGE),
+                            MakeWindow(u"TwWalkB", u"one", HWND_MESSAGE)};
+  HWND topLevel = MakeWindow(u"TwWalkA", u"one", nullptr, WS_OVERLAPPED);
+  std::vector<HWND> seen;
+  ForEachMessageOnlyWindow(u"TwWalkA", nullptr, [&](HWND window, bool&) { seen.push_back(window); });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), made[0]), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), made[1]), seen.end());
+
+  seen.clear();
+  ForEachMessageOnlyWindow(nullptr, u"one", [&](HWND window, bool&) { seen.push_back(window); });
+  EXPECT_EQ(seen.size(), 2u);  // the top-level window of that title is no message-only window
+
+  seen.clear();
+  ForEachMessageOnlyWindow(u"TwWalkA", nullptr, [&](HWND window, bool& stop) {
+    seen.push_back(window);
+    stop = true;
+  });
+  EXPECT_EQ(seen.size(), 1u);
+  for (HWND window : made) DestroyWindow(window);
+  DestroyWindow(topLevel);
+}
+
+TEST(WindowWalks, DescendantsComeDepthFirstEachParentBeforeItsChildren) {
+  RegisterPlainClass(u"TwTree");
+  HWND root = MakeWindow(u"TwTree", u"root", nullptr, WS_OVERLAPPED);
+  HWND a = MakeWindow(u"TwTree", u"a", root, WS_CHILD);
+  HWND b = MakeWindow(u"TwTree", u"b", root, WS_CHILD);
+  HWND a1 = MakeWindow(u"TwTree", u"a1", a, WS_CHILD);
+  HWND a11 = MakeWindow(u"TwTree", u"a11", a1, WS_CHILD);
+  std::vector<HWND> seen;
+  ForEachDescendantWindow(root, [&](HWND child) { seen.push_back(child); });
+  ASSERT_EQ(seen.size(), 4u);
+  const auto at = [&](HWND window) { return std::find(seen.begin(), seen.end(), window) - seen.begin(); };
+  EXPECT_EQ(at(a1), at(a) + 1);
+  EXPECT_EQ(at(a11), at(a1) + 1);
+  EXPECT_NE(at(b), static_cast<long>(seen.size()));
+  // Siblings come in z-order, as the window tree lists them.
+  EXPECT_EQ(seen.front(), GetWindow(root, GW_CHILD));
+
+  seen.clear();
+  ForEachDescendantWindow(nullptr, [&](HWND child) { seen.push_back(child); });
+  ForEachDescendantWindow(a11, [&](HWND child) { seen.push_back(child); });
+  EXPECT_TRUE(seen.empty());
+  DestroyWindow(root);
+}
+
+struct CopyDataSeen {
+  ULONG_PTR dwData = 99;
+  DWORD cbData = 0;
+  std::u16string text;
+  WPARAM wParam = 0;
+};
+CopyDataSeen* g_seen = nullptr;
+
+LRESULT CopyDataProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA && g_seen) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    g_seen->dwData = data->dwData;
+    g_seen->cbData = data->cbData;
+    g_seen->text.assign(static_cast<const char16_t*>(data->lpData), data->cbData / sizeof(char16_t));
+    g_seen->wParam = wParam;
+    return 7;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(SendCopyDataString, SendsTheTextWithItsTerminatorToAnotherThreadsWindow) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &CopyDataProc;
+  wc.lpszClassName = u"TwCopyData";
+  RegisterClassExW(&wc);
+  CopyDataSeen seen;
+  g_seen = &seen;
+  std::atomic<HWND> target{nullptr};
+  std::atomic<bool> quit{false};
+  std::thread owner([&] {
+    target = MakeWindow(u"TwCopyData", u"", HWND_MESSAGE);
+    MSG msg;
+    while (!quit) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    DestroyWindow(target);
+  });
+  while (!target) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  DWORD_PTR result = 0;
+  EXPECT_NE(SendCopyDataString(target, u"Client.CopyData.OpenUris", 0x1234, &result), 0);
+  EXPECT_EQ(result, 7u);
+  EXPECT_EQ(seen.dwData, 0u);
+  EXPECT_EQ(seen.cbData, (24u + 1) * 2);
+  EXPECT_EQ(seen.text, std::u16string(u"Client.CopyData.OpenUris") + u'\0');
+  EXPECT_EQ(seen.wParam, 0x1234u);
+  EXPECT_NE(SendCopyDataString(target, u"", 0, nullptr), 0);
+  EXPECT_EQ(seen.cbData, 2u);
+  quit = true;
+  owner.join();
+  g_seen = nullptr;
+}
+
+TEST(EnumActiveServices, TheStandInListsNoServicesUnlessFilled) {
+  EXPECT_TRUE(EnumActiveServices().empty());
+}
+
+TEST(EnumActiveServices, MoreServicesThanTheFirstBufferHoldsAreAllListed) {
+  std::vector<ServiceControlManagerStandIn::Entry> database;
+  for (int i = 0; i < 1500; ++i) {
+    SERVICE_STATUS status{};
+    status.dwServiceType = i % 2 ? SERVICE_WIN32_OWN_PROCESS : SERVICE_KERNEL_DRIVER;
+    status.dwCurrentState = i % 100 == 99 ? 1 : SERVICE_RUNNING;  // every hundredth one stopped
+    database.push_back({tw::Utf8ToUtf16("svc" + std::to_string(i)), tw::Utf8ToUtf16("Service " + std::to_string(i)), status});
+  }
+  ServiceControlManagerStandIn::SetServices(database);
+  const std::vector<ActiveService> listed = EnumActiveServices();
+  ServiceControlManagerStandIn::SetServices({});
+  ASSERT_EQ(listed.size(), 1485u);
+  EXPECT_EQ(listed.front().name, u"svc0");
+  EXPECT_EQ(listed.back().name, u"svc1498");
+  EXPECT_EQ(listed.back().displayName, u"Service 1498");
+  EXPECT_EQ(listed.back().status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+}  // namespace
