@@ -5,6 +5,7 @@
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/YzITranslatorService.h"
 
 namespace {
 
@@ -55,4 +56,16 @@ ATL::CStringW ExpandProductPlaceholders(const WCHAR* text) {
   ReplaceAll(result, u"{company}", texts.company);
   ReplaceAll(result, u"{version}", texts.version);
   return ATL::CStringW(result.c_str());
+}
+
+const WCHAR* TranslateAppPlaceholder() {
+  static const char16_t kApp[] = u"{app}";
+  // Kept with a reference of its own to the end of the process, like the core itself.
+  static YzITranslatorService* const translator =
+      ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()))
+          .Detach();
+  if (!translator) return kApp;
+  LPCWSTR translated = nullptr;
+  if (FAILED(translator->TranslateRaw(kApp, &translated)) || !translated) return kApp;
+  return translated;
 }

@@ -18,10 +18,6 @@ namespace {
 constexpr size_t kDescriptorNameOffset = 4 + 72;
 constexpr size_t kDescriptorNameLength = 260;
 
-// The translation of "{app}". TranslatorService does not share its interface with this
-// library yet, so the text stands untranslated, as it does without the service.
-const char16_t* TranslateAppPlaceholder() { return u"{app}"; }
-
 // The one place both the writer and the clean-up take the temporary folder from, so that the
 // clean-up always looks where the shortcuts were written.
 std::u16string TempShortcutFolder() {

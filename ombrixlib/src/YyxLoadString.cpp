@@ -1,11 +1,14 @@
 #include "ombrixlib/YyxLoadString.h"
 
+#include <optional>
 #include <string>
 
 #include "LanguageStrings.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzITranslatorService.h"
 #include "ombrixlib/YyxMemory.h"
 
 namespace {
@@ -28,13 +31,28 @@ YString YyxLoadString(const WCHAR* section, const WCHAR* key) {
       return YString(buffer);
     }
   }
-  UnknownPtr directory = UnknownPtr::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
-  UnknownPtr translator = UnknownPtr::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()));
+  auto directory =
+      ComPtr<YzIDirectoryService>::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
+  auto translator =
+      ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()));
   if (!translator || !directory) return YString(kStringTableNotFound);
-  // The master table's folder comes from DirectoryService ("rc.langs.default.lang") and its
-  // texts are translated by TranslatorService; neither shares its interface with this library
-  // yet, so a text that PropertyService does not hold is not found.
-  return YString(kStringTableNotFound);
+
+  // Always the master table: the current language is reached through the translator below.
+  StringPtr folder;
+  if (FAILED(directory->GetPath(u"rc.langs.default.lang", folder.Put())) || !folder) {
+    return YString(kStringTableNotFound);
+  }
+  LPCWSTR folderText = nullptr;
+  if (FAILED(folder->GetBuffer(&folderText)) || !folderText) return YString(kStringTableNotFound);
+  std::optional<std::u16string> text =
+      ombrixlib::ReadLanguageTable(ombrixlib::LanguageTablePath(folderText), section, key);
+  if (!text) return YString(kStringTableNotFound);
+
+  LPCWSTR translated = nullptr;
+  if (translator->TranslateRaw(text->c_str(), &translated) == S_OK) *text = translated ? translated : u"";
+  *text = ombrixlib::ExpandLineBreaks(std::move(*text));
+  if (properties) properties->SetValue2(cacheKey.c_str(), text->c_str());
+  return YString(text->c_str());
 }
 
 YString YyxLoadStringEx(const WCHAR* section, const WCHAR* key, int) { return YyxLoadString(section, key); }

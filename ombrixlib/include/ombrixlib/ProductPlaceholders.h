@@ -1,6 +1,7 @@
 // Product-name placeholders: texts that carry "{app}", "{appdisp}", "{company}" and
 // "{version}" turned into the product's own words, read once per process from Core's
-// PropertyService. UI thread.
+// PropertyService, and the current language's word for "{app}" from its TranslatorService.
+// UI thread.
 #pragma once
 
 #include "ombrixlib/OmbrixLibApi.h"
@@ -10,3 +11,7 @@
 // "{company}" the company name and "{version}" the version. Without PropertyService the
 // built-in product texts stand in.
 YYX_API ATL::CStringW ExpandProductPlaceholders(const WCHAR* text);
+
+// TranslatorService's raw translation of "{app}", owned by the service and valid while it
+// lives; "{app}" itself without the service.
+YYX_API const WCHAR* TranslateAppPlaceholder();

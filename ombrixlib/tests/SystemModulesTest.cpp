@@ -1,0 +1,111 @@
+// The run-time bound system functions with some of their libraries present: stand-in
+// libraries are copied beside a copy of a probe program, where the library looks first.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "platform/testing/ScopedPlatformRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Answers = std::map<std::string, std::string>;
+
+constexpr const char* kAbsent = "e0000001";
+constexpr const char* kNotImplemented = "80004001";
+
+class ModuleProbe {
+ public:
+  explicit ModuleProbe(std::initializer_list<const char*> libraries) : bin_(fs::path(temp_.path()) / "bin") {
+    fs::create_directories(bin_);
+    fs::copy_file(OMBRIXLIB_MODULE_PROBE, bin_ / "probe");
+    for (const char* library : libraries) fs::copy_file(fs::path(OMBRIXLIB_FAKE_SYSTEM) / library, bin_ / library);
+  }
+
+  const fs::path& bin() const { return bin_; }
+
+  Answers Run(const std::string& arguments) const {
+    Answers answers;
+    FILE* pipe = popen(((bin_ / "probe").string() + " " + arguments).c_str(), "r");
+    if (!pipe) return answers;
+    char line[2048];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      auto equals = text.find('=');
+      if (equals != std::string::npos) answers[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    pclose(pipe);
+    return answers;
+  }
+
+ private:
+  tw::testing::ScopedTempDir temp_;
+  fs::path bin_;
+};
+
+TEST(SystemModulesTest, Direct2DNeedsDirectWriteBesideIt) {
+  struct Case {
+    std::initializer_list<const char*> libraries;
+    const char* d2d;
+    const char* dwrite;
+    const char* invertible;
+  } cases[] = {
+      {{"d2d1.dll"}, kNotImplemented, kNotImplemented, "0"},
+      {{"dwrite.dll"}, kNotImplemented, kNotImplemented, "0"},
+      {{"d2d1.dll", "dwrite.dll"}, "0", "0", "1"},
+  };
+  for (const Case& c : cases) {
+    ModuleProbe probe(c.libraries);
+    Answers answers = probe.Run("d2d");
+    const std::string label = *c.libraries.begin() + std::to_string(c.libraries.size());
+    EXPECT_EQ(answers["d2d-create"], c.d2d) << label;
+    EXPECT_EQ(answers["dwrite-create"], c.dwrite) << label;
+    EXPECT_EQ(answers["invertible"], c.invertible) << label;
+    if (std::string(c.d2d) == kNotImplemented) {
+      EXPECT_EQ(answers["d2d-create-error"], kAbsent) << label;
+    }
+  }
+}
+
+TEST(SystemModulesTest, PropertyTextsThroughTheShellsPropertyStore) {
+  ModuleProbe probe({"shell32.dll", "propsys.dll"});
+  const fs::path file = probe.bin() / "photo.jpg";
+  std::ofstream(file) << "x";
+  Answers answers = probe.Run("props " + file.string());
+  EXPECT_EQ(answers["key"], "0");
+  EXPECT_EQ(answers["set"], "0");
+  EXPECT_EQ(answers["same"], "1");
+  EXPECT_EQ(answers["other"], "0");
+  // A file without a store is a failure, not a different text.
+  EXPECT_EQ(answers["missing"], "0");
+  EXPECT_EQ(answers["set-missing"], "80070002");
+  EXPECT_EQ(answers["store"], "0");
+  EXPECT_EQ(answers["store-path"], file.string());
+}
+
+TEST(SystemModulesTest, PropertySystemFunctionsNeedShell32Loaded) {
+  ModuleProbe probe({"propsys.dll"});
+  const fs::path file = probe.bin() / "photo.jpg";
+  std::ofstream(file) << "x";
+  Answers answers = probe.Run("props " + file.string());
+  EXPECT_EQ(answers["key"], kNotImplemented);
+  EXPECT_EQ(answers["key-error"], kAbsent);
+  EXPECT_EQ(answers["set"], kNotImplemented);
+
+  // With the shell alone a store opens and takes a text, but no display text can be made.
+  ModuleProbe shellOnly({"shell32.dll"});
+  const fs::path other = shellOnly.bin() / "photo.jpg";
+  std::ofstream(other) << "x";
+  answers = shellOnly.Run("props " + other.string());
+  EXPECT_EQ(answers["key"], kNotImplemented);
+  EXPECT_EQ(answers["set"], "0");
+  EXPECT_EQ(answers["same"], "0");
+}
+
+}  // namespace
