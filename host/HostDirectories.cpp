@@ -20,7 +20,8 @@ std::u16string Join(const std::u16string& folder, const char16_t* name) {
 
 }  // namespace
 
-std::vector<HostDirectory> HostDirectoryTable(const std::u16string& installFolder, const std::u16string& profileFolder) {
+std::vector<HostDirectory> HostDirectoryTable(const std::u16string& installFolder,
+                                             const std::u16string& profileFolder) {
   const std::u16string install = AsFolder(installFolder);
   const std::u16string profile = AsFolder(profileFolder);
   auto installSub = [&](const char16_t* name) { return AsFolder(Join(install, name)); };
