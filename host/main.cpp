@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "HostDirectories.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
@@ -60,6 +61,22 @@ std::u16string DefaultProfileFolder() {
   return tw::Utf8ToUtf16(base + "/Tarnwick/Profile");
 }
 
+// The profile folder as an absolute path: a relative one given on the command line is taken from
+// the current folder, once, before anything may change it.
+std::u16string ProfileFolder(const Options& options) {
+  const std::u16string given = options.profileFolder.empty() ? DefaultProfileFolder() : options.profileFolder;
+  WCHAR full[MAX_PATH] = {};
+  return _wfullpath(full, given.c_str(), MAX_PATH) ? std::u16string(full) : given;
+}
+
+// The folder the program lies in: the installation folder.
+std::u16string ProgramFolder() {
+  WCHAR path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  PathRemoveFileSpecW(path);
+  return path;
+}
+
 // Writes the client's start-up checkpoints to standard error.
 class StartupLog final : public YzIDebugLog {
  public:
@@ -96,13 +113,12 @@ ComPtr<T> GetService(YzIServiceCore* core, const char* name) {
   return service.As<T>();
 }
 
-void StoreProcessValues(YzIServiceCore* core, const Options& options) {
+void StoreProcessValues(YzIServiceCore* core, const std::u16string& profile) {
   auto properties = GetService<YzIPropertyService>(core, "PropertyService");
   if (!properties) return;
   const unsigned major = TARNWICK_VERSION_MAJOR, minor = TARNWICK_VERSION_MINOR, patch = TARNWICK_VERSION_PATCH;
   // High half: major, minor and patch as one number; low half: build and revision (none here).
   const unsigned long long code64 = (static_cast<unsigned long long>(major * 10000 + minor * 100 + patch) << 32);
-  const std::u16string profile = options.profileFolder.empty() ? DefaultProfileFolder() : options.profileFolder;
   const struct {
     const char16_t* key;
     std::u16string value;
@@ -122,6 +138,13 @@ void StoreProcessValues(YzIServiceCore* core, const Options& options) {
   for (const auto& value : values) properties->SetValue(value.key, value.value.c_str());
 }
 
+// The installation's and the profile's folders and files, by key, for every component.
+void StoreDirectories(YzIServiceCore* core, const std::u16string& profile) {
+  auto directories = GetService<YzIDirectoryService>(core, "DirectoryService");
+  if (!directories) return;
+  FillDirectoryService(directories.Get(), HostDirectoryTable(ProgramFolder(), profile));
+}
+
 void InstallStartupLog(YzIServiceCore* core) {
   auto storage = GetService<YzIGlobalStorageService>(core, "GlobalStorageService");
   ComPtr<YzIDictionary> dictionary;
@@ -133,11 +156,8 @@ void InstallStartupLog(YzIServiceCore* core) {
 // Loads Core.yx from the program's folder and hands out its service core; null after a failure
 // that has been shown to the user.
 ComPtr<YzIServiceCore> LoadCore() {
-  WCHAR path[260] = {};
-  GetModuleFileNameW(nullptr, path, 260);
-  PathRemoveFileSpecW(path);
   WCHAR corePath[260] = {};
-  PathCombineW(corePath, path, u"Core.yx");
+  PathCombineW(corePath, ProgramFolder().c_str(), u"Core.yx");
   if (!PathFileExistsW(corePath)) ShowStartupMessage("'Core.yx' is not exists in the same folder!", "WARNING", MB_ICONWARNING);
 
   HMODULE core = LoadLibraryW(corePath);
@@ -181,8 +201,10 @@ int main(int argc, char** argv) {
   ComPtr<YzIServiceCore> core = LoadCore();
   if (!core) return kExitNoCore;
 
+  const std::u16string profile = ProfileFolder(options);
   core->InitServices();
-  StoreProcessValues(core.Get(), options);
+  StoreProcessValues(core.Get(), profile);
+  StoreDirectories(core.Get(), profile);
   if (options.startTimeCheck) InstallStartupLog(core.Get());
 
   int status = 0;
@@ -192,8 +214,7 @@ int main(int argc, char** argv) {
     client->Finalize();
     status = SUCCEEDED(started) ? 0 : kExitStartFailed;
   } else {
-    std::fprintf(stderr,
-                 "tarnwick: the core has no \"Client\" plug-in yet (PluginService is not built); nothing to start.\n");
+    std::fprintf(stderr, "tarnwick: the \"Client\" plug-in is not available; nothing to start.\n");
     status = kExitNoClient;
   }
   core->TerminateServices();

@@ -77,7 +77,8 @@ TEST(HostStartup, TheBuiltCoreLoadsAndTheMissingClientIsSaidPlainly) {
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("\"Client\" plug-in"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("the \"Client\" plug-in is not available"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("not built"), std::string::npos) << run.errors;
 }
 
 }  // namespace

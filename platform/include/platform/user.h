@@ -802,3 +802,28 @@ TW_PLATFORM_API HWND SetClipboardViewer(HWND viewer);
 TW_PLATFORM_API BOOL ChangeClipboardChain(HWND remove, HWND next);
 TW_PLATFORM_API BOOL AddClipboardFormatListener(HWND hwnd);
 TW_PLATFORM_API BOOL RemoveClipboardFormatListener(HWND hwnd);
+
+// --- layered windows ---
+// Headless, a layered window's contents are the last bitmap given to UpdateLayeredWindow,
+// recorded with its blend; the window moves and resizes to the given position and size.
+// The window must have WS_EX_LAYERED (ERROR_INVALID_PARAMETER otherwise).
+#define ULW_COLORKEY 0x00000001
+#define ULW_ALPHA 0x00000002
+#define ULW_OPAQUE 0x00000004
+struct BLENDFUNCTION;
+TW_PLATFORM_API BOOL UpdateLayeredWindow(HWND hwnd, HDC destination, POINT* position, SIZE* size, HDC source,
+                                         POINT* sourcePoint, COLORREF colorKey, BLENDFUNCTION* blend, DWORD flags);
+
+namespace tw {
+// What UpdateLayeredWindow last recorded for a window: its pixels (32-bit, top-down, as the
+// source bitmap held them), size, colour key, blend and flags.
+struct LayeredWindowContents {
+  std::vector<std::uint32_t> pixels;
+  SIZE size{};
+  COLORREF colorKey = 0;
+  BYTE blendOp = 0, blendFlags = 0, constantAlpha = 0, alphaFormat = 0;
+  DWORD flags = 0;
+};
+// False when the window was never updated as a layered window.
+TW_PLATFORM_API bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* contents);
+}  // namespace tw

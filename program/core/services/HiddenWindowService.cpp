@@ -6,6 +6,7 @@
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/kernel/module.h"
 
@@ -27,6 +28,7 @@ ComPtr<YzIEventService> FindEventService() {
 }  // namespace
 
 HiddenWindowService* HiddenWindowService::Create(MainWindowLookup mainWindow) {
+  if (!mainWindow) mainWindow = [] { return GetWidgetHwnd(u"MainWindow"); };
   return new (std::nothrow) HiddenWindowService(std::move(mainWindow));
 }
 

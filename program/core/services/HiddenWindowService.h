@@ -20,8 +20,8 @@ class HiddenWindowService final : public YzIHiddenWindowService, public YzIServi
   // Finds the main window that hidden windows become children of; null while there is none.
   using MainWindowLookup = std::function<HWND()>;
 
-  // Subscribes to "Client.Finalize" with EventService. Without a lookup there is no main
-  // window to find, and hidden windows are top-level.
+  // Subscribes to "Client.Finalize" with EventService. Without a lookup of its own the service
+  // asks WidgetService for the widget window "MainWindow".
   static HiddenWindowService* Create(MainWindowLookup mainWindow = {});
   YzIService* AsService() { return static_cast<YzIService*>(this); }
 

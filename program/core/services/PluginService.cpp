@@ -2,12 +2,8 @@
 
 #include <new>
 
-#include "CoreLookup.h"
-#include "LegacyModules.h"
-#include "ServiceCore.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/TrustedModuleFile.h"
-#include "core_library/YzIDirectoryService.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
@@ -59,7 +55,7 @@ bool PluginService::PluginModule::Load(const std::u16string& modulePath) {
   return true;
 }
 
-PluginService* PluginService::Create() { return new (std::nothrow) PluginService(); }
+PluginService* PluginService::Create(Sources sources) { return new (std::nothrow) PluginService(std::move(sources)); }
 
 PluginService::~PluginService() {
   // Plug-ins go first, while their modules' code and every other service are still there.
@@ -87,8 +83,8 @@ STDMETHODIMP PluginService::GetPlugin(LPCSTR contract, YzIServiceCore* core, IUn
       if (*out) (*out)->AddRef();
       return S_OK;
     }
-    HRESULT hr = BuiltInPlugins::GetPlugin(name.c_str(), core, out);
-    if (FAILED(hr)) hr = GetBuiltInLegacyModule(name.c_str(), core, out);
+    HRESULT hr = sources_.builtIn ? sources_.builtIn(name.c_str(), core, out) : E_FAIL;
+    if (FAILED(hr)) hr = sources_.legacy ? sources_.legacy(name.c_str(), core, out) : E_FAIL;
     if (FAILED(hr)) {
       ScanPluginModules();
       auto module = modules_.find(name);
@@ -144,17 +140,17 @@ STDMETHODIMP PluginService::ReleaseAllPlugins() {
 
 void PluginService::ScanPluginModules() {
   if (coreFolderScanned_ && userFolderScanned_) return;
-  WCHAR corePath[MAX_PATH] = {};
-  if (!GetModuleFileNameW(CoreModuleHandle(), corePath, MAX_PATH)) return;
+  const std::u16string corePath = sources_.coreModulePath ? sources_.coreModulePath() : std::u16string();
+  if (corePath.empty() || corePath.size() >= MAX_PATH) return;
   if (!coreFolderScanned_) {
     coreFolderScanned_ = true;
     WCHAR folder[MAX_PATH] = {};
-    std::char_traits<char16_t>::copy(folder, corePath, MAX_PATH - 1);
+    std::char_traits<char16_t>::copy(folder, corePath.c_str(), corePath.size());
     PathRemoveFileSpecW(folder);
     ScanFolder(folder, corePath, false);
   }
   if (!userFolderScanned_) {
-    auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
+    auto directories = sources_.directories ? sources_.directories() : ComPtr<YzIDirectoryService>();
     if (!directories) return;
     StringPtr path;
     if (FAILED(directories->GetPath(u"plugin.user", path.Put()))) return;

@@ -4,16 +4,29 @@
 // destroyed, after every cached plug-in has been let go. UI thread only; no lock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "BuiltInPlugins.h"
 #include "CoreService.h"
+#include "core_library/YzIDirectoryService.h"
 
 class PluginService final : public CoreService<YzIPluginService> {
  public:
+  // Where plug-ins come from, asked in this order after the cache; the plug-in modules are
+  // found beside the core module and in the folder DirectoryService names "plugin.user".
+  struct Sources {
+    YzGetPluginFunction builtIn = nullptr;
+    YzGetPluginFunction legacy = nullptr;
+    std::function<std::u16string()> coreModulePath;  // empty while it cannot be told
+    std::function<ComPtr<YzIDirectoryService>()> directories;
+  };
+
+  // With Core's own sources: its built-in table, the legacy module table and its own folder.
   static PluginService* Create();
+  static PluginService* Create(Sources sources);
 
   STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore* core, IUnknown** out) override;
   STDMETHODIMP ReleasePlugin(LPCSTR contract) override;
@@ -35,7 +48,7 @@ class PluginService final : public CoreService<YzIPluginService> {
     bool Load(const std::u16string& modulePath);
   };
 
-  PluginService() = default;
+  explicit PluginService(Sources sources) : sources_(std::move(sources)) {}
   ~PluginService() override;
 
   void Release(const std::string& contract);
@@ -43,6 +56,7 @@ class PluginService final : public CoreService<YzIPluginService> {
   void ScanFolder(const std::u16string& folder, const std::u16string& corePath, bool userFolder);
   void RegisterModulePlugins(const std::u16string& path, const std::u16string& corePath, bool userFolder);
 
+  Sources sources_;
   std::unordered_map<std::string, CacheEntry> cache_;
   std::unordered_map<std::string, PluginModule> modules_;
   std::vector<HMODULE> loaded_;  // each module that keeps a contract, loaded once

@@ -8,6 +8,7 @@
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIWindowOrderManager.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -68,6 +69,28 @@ void ShowWindowInZOrder(HWND window, int show) {
 }
 
 void ShowHandleWindowInZOrder(YzIHandle* handle, int show) { ShowWindowInZOrder(HandleValue(handle), show); }
+
+BOOL UpdateLayeredWindowFromBitmap(HWND window, HBITMAP bitmap, int x, int y, int width, int height, BYTE alpha) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  POINT position{x, y};
+  SIZE size{width, height};
+  POINT from{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  const BOOL updated = UpdateLayeredWindow(window, nullptr, &position, &size, memory, &from, 0, &blend, ULW_ALPHA);
+  // The bitmap goes back to the caller unselected, so that it can be deleted or drawn into.
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return updated;
+}
+
+BOOL UpdateLayeredWindowInPlace(HWND window, HBITMAP bitmap, int width, int height, BYTE alpha) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return UpdateLayeredWindowFromBitmap(window, bitmap, rect.left, rect.top, width, height, alpha);
+}
 
 bool IsPopupMenuOpen() {
   bool open = false;

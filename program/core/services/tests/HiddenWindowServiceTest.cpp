@@ -3,6 +3,8 @@
 #include "EventService.h"
 #include "HiddenWindowService.h"
 #include "ServiceTestSupport.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/YzWindow.h"
 #include "core_library/ValueObjects.h"
 
 namespace {
@@ -12,6 +14,40 @@ HWND WindowOf(YzIHandle* handle) {
   handle->GetValue(&value);
   return static_cast<HWND>(value);
 }
+
+// WidgetService's window table with one entry, the main window.
+class OneWidgetService final : public YzIWidgetService, public YzIService {
+ public:
+  explicit OneWidgetService(IUnknown* mainWindow) : mainWindow_(mainWindow) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIWidgetService)) {
+      *out = static_cast<YzIWidgetService*>(this);
+    } else if (iid == __uuidof(YzIService)) {
+      *out = static_cast<YzIService*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString** version) override { return E_NOTIMPL; }
+  STDMETHODIMP Register(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP Unregister(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Find(LPCWSTR name, IUnknown** object) override {
+    if (std::u16string_view(name) != u"MainWindow" || !mainWindow_) return E_FAIL;
+    *object = mainWindow_;
+    mainWindow_->AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP Register2(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP Unregister2(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Find2(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+
+  IUnknown* mainWindow_;
+};
 
 class HiddenWindowServiceTest : public ::testing::Test {
  protected:
@@ -73,6 +109,22 @@ TEST_F(HiddenWindowServiceTest, WindowIsAChildOfTheMainWindowOnceThatExists) {
   EXPECT_FALSE(IsWindowEnabled(child));
   EXPECT_FALSE(IsWindowVisible(child));
   DestroyWindow(main);
+}
+
+TEST_F(HiddenWindowServiceTest, TheMainWindowIsTheWidgetWindowThatWidgetServiceNames) {
+  OneWidgetService widgets(nullptr);
+  core_.Add("WidgetService", static_cast<YzIService*>(&widgets));
+  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"before"));
+  EXPECT_EQ(nullptr, GetParent(Get(service.Get(), u"before")));
+
+  auto main = ComPtr<YzWindow>::Adopt(new YzWindow());
+  ASSERT_TRUE(main->Create(u"TestMainWidget", u"", nullptr));
+  widgets.mainWindow_ = static_cast<YzIWindow*>(main.Get());
+  ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"after"));
+  EXPECT_EQ(main->Window(), GetParent(Get(service.Get(), u"after")));
+  core_.Remove("WidgetService");
+  main->Destroy();
 }
 
 TEST_F(HiddenWindowServiceTest, FinalizeDestroysEveryWindowAndLookupsFail) {

@@ -17,5 +17,11 @@ HWND GetWidgetHwnd(LPCWSTR name);
 // done.
 void ShowWindowInZOrder(HWND window, int show);
 void ShowHandleWindowInZOrder(YzIHandle* handle, int show);
+// Gives a layered window (WS_EX_LAYERED) the bitmap as its contents at (x, y) with the size,
+// blended per pixel with the constant alpha on top; the result of UpdateLayeredWindow. The
+// bitmap is 32-bit with premultiplied alpha and stays the caller's.
+BOOL UpdateLayeredWindowFromBitmap(HWND window, HBITMAP bitmap, int x, int y, int width, int height, BYTE alpha);
+// The same where the window is now.
+BOOL UpdateLayeredWindowInPlace(HWND window, HBITMAP bitmap, int width, int height, BYTE alpha);
 // Whether a visible top-level menu window ("#32768") exists.
 bool IsPopupMenuOpen();

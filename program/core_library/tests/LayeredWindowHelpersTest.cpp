@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core_library/WindowHelpers.h"
+#include "platform/gdi.h"
+
+namespace {
+
+HBITMAP MakeBitmap(int width, int height, std::uint32_t pixel) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  for (int i = 0; i < width * height; ++i) static_cast<std::uint32_t*>(bits)[i] = pixel;
+  return bitmap;
+}
+
+HWND MakeWindow(DWORD exStyle, int x, int y) {
+  WNDCLASSEXW wc{sizeof(wc)};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"LayeredWindowHelpersTest";
+  RegisterClassExW(&wc);
+  return CreateWindowExW(exStyle, u"LayeredWindowHelpersTest", u"", WS_POPUP, x, y, 10, 10, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+std::vector<LONG> RectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+TEST(LayeredWindowHelpers, TheBitmapBecomesTheContentsWithPerPixelAlphaAndTheConstantAlpha) {
+  HBITMAP bitmap = MakeBitmap(3, 2, 0x80402010u);
+  HWND window = MakeWindow(WS_EX_LAYERED, 7, 8);
+  ASSERT_TRUE(UpdateLayeredWindowFromBitmap(window, bitmap, 30, 40, 3, 2, 128));
+  EXPECT_EQ((std::vector<LONG>{30, 40, 33, 42}), RectOf(window));
+  tw::LayeredWindowContents contents;
+  ASSERT_TRUE(tw::GetLayeredWindowContents(window, &contents));
+  EXPECT_EQ(std::vector<std::uint32_t>(6, 0x80402010u), contents.pixels);
+  EXPECT_EQ(AC_SRC_OVER, contents.blendOp);
+  EXPECT_EQ(128, contents.constantAlpha);
+  EXPECT_EQ(AC_SRC_ALPHA, contents.alphaFormat);
+  EXPECT_EQ(0u, contents.colorKey);
+  EXPECT_EQ(DWORD(ULW_ALPHA), contents.flags);
+
+  // In place: the window keeps its position and takes the new size.
+  HBITMAP larger = MakeBitmap(5, 4, 0xFF000000u);
+  ASSERT_TRUE(UpdateLayeredWindowInPlace(window, larger, 5, 4, 255));
+  EXPECT_EQ((std::vector<LONG>{30, 40, 35, 44}), RectOf(window));
+  ASSERT_TRUE(tw::GetLayeredWindowContents(window, &contents));
+  EXPECT_EQ(20u, contents.pixels.size());
+  // Both bitmaps are the caller's again, free to be deleted.
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_TRUE(DeleteObject(larger));
+  DestroyWindow(window);
+}
+
+TEST(LayeredWindowHelpers, AWindowThatIsNotLayeredIsLeftAsItIs) {
+  HBITMAP bitmap = MakeBitmap(2, 2, 0xFFFFFFFFu);
+  HWND window = MakeWindow(0, 7, 8);
+  SetLastError(0);
+  EXPECT_FALSE(UpdateLayeredWindowFromBitmap(window, bitmap, 30, 40, 2, 2, 255));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ((std::vector<LONG>{7, 8, 17, 18}), RectOf(window));
+  DeleteObject(bitmap);
+  DestroyWindow(window);
+}
+
+}  // namespace

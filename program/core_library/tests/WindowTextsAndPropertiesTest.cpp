@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core_library/Contract.h"
+#include "core_library/FileProperties.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/WindowTexts.h"
+#include "core_library/YzITranslatorService.h"
+#include "platform/kernel/system.h"
+#include "platform/testing/ScriptedBoxes.h"
+
+namespace {
+
+// The property system is absent here: every call ends on the stub, after the helper's own checks.
+TEST(FileProperties, WithoutThePropertySystemEveryCallFailsAsNotImplemented) {
+  SetEnvironmentVariableW(u"TW_PROPERTY_DIR", u"/tmp");
+  IPropertyStore* store = nullptr;
+  SetLastError(0);
+  EXPECT_EQ(E_NOTIMPL, OpenFilePropertyStore(u"%TW_PROPERTY_DIR%/link.lnk", GPS_DEFAULT, &store));
+  EXPECT_EQ(kMissingFunctionError, GetLastError());
+  EXPECT_EQ(nullptr, store);
+
+  const PROPERTYKEY key{};
+  EXPECT_EQ(E_NOTIMPL, FilePropertyEquals(u"link.lnk", key, u"Tarnwick.Browser"));
+  EXPECT_EQ(E_NOTIMPL, SetFilePropertyString(u"link.lnk", key, u"Tarnwick.Browser"));
+  PROPERTYKEY found{};
+  EXPECT_EQ(E_NOTIMPL, PSGetPropertyKeyFromNameDynamic(u"System.AppUserModel.ID", &found));
+  LPWSTR text = nullptr;
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  EXPECT_EQ(E_NOTIMPL, PSFormatForDisplayAllocDynamic(key, value, PDFF_DEFAULT, &text));
+  EXPECT_EQ(nullptr, text);
+
+  EXPECT_EQ(E_INVALIDARG, OpenFilePropertyStore(nullptr, GPS_DEFAULT, &store));
+  EXPECT_EQ(E_INVALIDARG, OpenFilePropertyStore(u"link.lnk", GPS_DEFAULT, nullptr));
+  EXPECT_EQ(E_INVALIDARG, FilePropertyEquals(u"link.lnk", key, nullptr));
+  EXPECT_EQ(E_INVALIDARG, SetFilePropertyString(nullptr, key, u"x"));
+}
+
+// Windows whose procedure records the font each one is given.
+std::map<HWND, WPARAM>& FontsSet() {
+  static std::map<HWND, WPARAM> fonts;
+  return fonts;
+}
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFONT) FontsSet()[window] = wParam;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A dialog-like tree: top, with child one (holding grandchild) and child two.
+class WindowTextsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FontsSet().clear();
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = &RecordingProc;
+    wc.lpszClassName = u"WindowTextsTest";
+    RegisterClassExW(&wc);
+    top_ = Make(u"名前", WS_OVERLAPPEDWINDOW, nullptr);
+    one_ = Make(u"未知", WS_CHILD, top_);
+    grandchild_ = Make(u"名前", WS_CHILD, one_);
+    two_ = Make(u"", WS_CHILD, top_);
+  }
+  void TearDown() override { DestroyWindow(top_); }
+
+  HWND Make(LPCWSTR text, DWORD style, HWND parent) {
+    return CreateWindowExW(0, u"WindowTextsTest", text, style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  }
+  static std::u16string Text(HWND window) {
+    WCHAR text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+  }
+  void UseEnglish() {
+    auto translator =
+        ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()));
+    ASSERT_TRUE(translator);
+    translator->LoadLanguage(u"1033");
+    ComPtr<YzILanguageTable> english;
+    translator->GetLanguage(u"1033", english.Put());
+    ASSERT_TRUE(english);
+    english->SetText(u"名前", u"Name");
+    ASSERT_EQ(S_OK, translator->SetCurrentLanguage(u"1033"));
+  }
+
+  tw::testing::ScriptedBoxes boxes_;  // the lookup says once that Core is not beside the program
+  HWND top_ = nullptr, one_ = nullptr, grandchild_ = nullptr, two_ = nullptr;
+};
+
+TEST_F(WindowTextsTest, TextsOfTheWholeTreeAreTranslatedAndFontsLeftAloneWithoutTheFlag) {
+  UseEnglish();
+  TranslateWindowTexts(nullptr, top_, false);
+  EXPECT_EQ(u"Name", Text(top_));
+  EXPECT_EQ(u"未知", Text(one_));  // no translation: unchanged
+  EXPECT_EQ(u"Name", Text(grandchild_));
+  EXPECT_EQ(u"", Text(two_));
+  EXPECT_TRUE(FontsSet().empty());
+  TranslateWindowTexts(nullptr, nullptr, true);  // nothing to do, nothing breaks
+}
+
+TEST_F(WindowTextsTest, WithTheFlagEveryDescendantGetsTheGivenFontOrOneKeptForTheProcess) {
+  TranslateWindowTexts(nullptr, top_, true);
+  ASSERT_EQ(3u, FontsSet().size());
+  EXPECT_EQ(0u, FontsSet().count(top_));
+  const WPARAM fallback = FontsSet()[one_];
+  EXPECT_NE(0u, fallback);
+  EXPECT_EQ(fallback, FontsSet()[grandchild_]);
+  EXPECT_EQ(fallback, FontsSet()[two_]);
+  FontsSet().clear();
+  TranslateWindowTexts(nullptr, top_, true);
+  EXPECT_EQ(fallback, FontsSet()[two_]);  // the same font again, never one per call
+
+  HFONT given = reinterpret_cast<HFONT>(fallback);
+  FontsSet().clear();
+  TranslateWindowTexts(given, one_, true);
+  EXPECT_EQ(1u, FontsSet().size());
+  EXPECT_EQ(fallback, FontsSet()[grandchild_]);
+}
+
+TEST_F(WindowTextsTest, GraphicsServicesMessageFontGoesToEveryDescendant) {
+  SetGraphicsServiceFontOnChildren(top_);
+  ASSERT_EQ(3u, FontsSet().size());
+  EXPECT_EQ(0u, FontsSet().count(top_));
+  EXPECT_NE(0u, FontsSet()[grandchild_]);
+  EXPECT_EQ(FontsSet()[one_], FontsSet()[two_]);
+}
+
+}  // namespace
