@@ -8,6 +8,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <json/json.h>
 
+#include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextFiles.h"
 #include "core_library/ValueObjects.h"
@@ -244,7 +245,7 @@ namespace {
 // The plug-in is looked up anew each time: it may be loaded or unloaded meanwhile.
 ComPtr<YzIJsonUtil> UsableJsonPlugin() {
   ComPtr<IUnknown> plugin;
-  if (FAILED(GetPluginByContract(plugin.Put(), "JsonUtilPlugin")) || !plugin) return {};
+  if (FAILED(GetPluginByContract(plugin.Put(), MakeContract("JsonUtilPlugin").c_str())) || !plugin) return {};
   auto util = plugin.As<YzIJsonUtil>();
   bool available = false;
   if (!util || FAILED(util->IsAvailable(&available)) || !available) return {};
