@@ -7,7 +7,9 @@
 #include "platform/codepage.h"
 #include "platform/com/stream.h"
 #include "platform/kernel/file.h"
+#include "core_library/SystemInfo.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/object.h"
 #include "platform/kernel/path.h"
 #include "platform/kernel/system.h"
 #include "platform/shell.h"
@@ -190,6 +192,39 @@ bool ShellExecuteOpen(HWND owner, LPCWSTR file, LPCWSTR parameters, LPCWSTR dire
   return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, u"open", file, parameters, directory, show)) > 32;
 }
 
+bool RunProgramElevatedAndWait(HWND owner, LPCWSTR program, LPCWSTR parameters, LPCWSTR directory, INT show,
+                               bool elevate, bool wait, DWORD timeoutMillis) {
+  if (!program || !PathFileExistsW(program)) {
+    MessageBoxW(nullptr, program ? program : u"", u"File Not Found", MB_ICONERROR);
+    return false;
+  }
+  CStringW folder;
+  if (!directory || !*directory) {
+    const CStringW path(program);
+    folder = path.Left(std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\')) + 1);
+    directory = folder;
+  }
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = owner;
+  info.lpVerb = elevate ? u"runas" : u"open";
+  info.lpFile = program;
+  info.lpParameters = parameters;
+  info.lpDirectory = directory;
+  info.nShow = show;
+  if (!ShellExecuteExW(&info)) {
+    MessageBoxW(nullptr, program, u"ShellExecuteEx - failed.", MB_ICONERROR);
+    return false;
+  }
+  bool ended = true;
+  if (info.hProcess) {
+    if (wait) ended = WaitForSingleObject(info.hProcess, timeoutMillis) == WAIT_OBJECT_0;
+    CloseHandle(info.hProcess);
+  }
+  return !wait || ended;
+}
+
 bool RunWindowsProgram(HWND owner, LPCWSTR program, LPCWSTR parameters, LPCWSTR directory) {
   WCHAR windows[MAX_PATH] = {};
   if (!program || !GetWindowsDirectoryW(windows, MAX_PATH)) return false;
@@ -204,6 +239,23 @@ bool RunExplorer(HWND owner, LPCWSTR parameters, LPCWSTR directory) {
 
 bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory) {
   return RunWindowsProgram(owner, u"notepad.exe", parameters, directory);
+}
+
+bool OpenUrlInInternetExplorer(LPCWSTR url) {
+  const CStringW parameters = CStringW(u"\"") + (url ? url : u"") + u"\"";
+  CStringW program;
+  if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Applications\\iexplore.exe\\shell\\open\\command",
+                       nullptr, program)) {
+    program.Replace(u"%1", u"");
+    program.Trim();
+    program.Trim(u'"');
+  } else {
+    program = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
+    if (program.IsEmpty()) return false;
+    program += u"Internet Explorer/iexplore.exe";
+    if (!PathFileExistsW(program)) return false;
+  }
+  return ShellExecuteOpen(nullptr, program, parameters, nullptr, SW_SHOW);
 }
 
 CStringW FormatSystemMessage(DWORD error) {

@@ -16,6 +16,8 @@
 #include "platform/shell.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScopedSystemSettings.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/ShellExecuteLog.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -215,6 +217,44 @@ TEST_F(ShellHelpers, SpecialFoldersEndInASeparatorAndSystemMessagesHaveText) {
   EXPECT_EQ(desktop.back(), u'/');
   EXPECT_FALSE(Std(FormatSystemMessage(ERROR_FILE_NOT_FOUND)).empty());
   EXPECT_EQ(Std(FormatSystemMessage(0x7FFF1234)), u"");
+}
+
+TEST_F(ShellHelpers, StartingAMissingProgramShowsAnErrorAndStartsNothing) {
+  tw::testing::ShellExecuteLog::Clear();
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Do([](const tw::ModalBoxInfo& info) {
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(info.defaultButton, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(info.box, info.defaultButton)));
+  });
+  const std::u16string missing = Path("missing.exe");
+  EXPECT_FALSE(RunProgramElevatedAndWait(nullptr, missing.c_str(), nullptr, nullptr, SW_SHOW, true, true, 1000));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].caption, u"File Not Found");
+  EXPECT_EQ(boxes.shown()[0].text, missing);
+  EXPECT_TRUE(tw::testing::ShellExecuteLog::Records().empty());
+}
+
+TEST_F(ShellHelpers, StartedProgramsAreWaitedFor) {
+  tw::testing::ShellExecuteLog::Clear();
+  EXPECT_TRUE(RunProgramElevatedAndWait(nullptr, u"/bin/true", nullptr, nullptr, SW_SHOW, false, true, 60000));
+  const auto records = tw::testing::ShellExecuteLog::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].verb, u"open");
+  EXPECT_EQ(records[0].directory, u"/bin/");
+  EXPECT_TRUE(records[0].started);
+}
+
+TEST_F(ShellHelpers, InternetExplorerComesFromItsRegisteredCommand) {
+  EXPECT_FALSE(OpenUrlInInternetExplorer(u"https://example.com/"));
+  tw::testing::ShellExecuteLog::Clear();
+  Touch("iexplore.exe");
+  SetRegistryText(u"SOFTWARE\\Classes\\Applications\\iexplore.exe\\shell\\open\\command", nullptr,
+                  u" \"" + Path("iexplore.exe") + u"\" %1");
+  OpenUrlInInternetExplorer(u"https://example.com/");
+  const auto records = tw::testing::ShellExecuteLog::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].file, Path("iexplore.exe"));
+  EXPECT_EQ(records[0].parameters, u"\"https://example.com/\"");
 }
 
 TEST_F(ShellHelpers, ClipboardTextInBothForms) {

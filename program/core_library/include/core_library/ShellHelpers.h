@@ -39,10 +39,17 @@ CStringW ReadInternetShortcutUrl(const CStringW& path);
 CStringW GetSpecialFolderPath(int csidl);
 
 bool ShellExecuteOpen(HWND owner, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
+// Starts the program ("runas" when elevation is asked), in its own folder unless a directory
+// is given, and waits for it up to the time-out when asked. A missing program or a failed start
+// is shown in an error box and gives false; so does a wait that times out.
+bool RunProgramElevatedAndWait(HWND owner, LPCWSTR program, LPCWSTR parameters, LPCWSTR directory, INT show,
+                               bool elevate, bool wait, DWORD timeoutMillis);
 // Starts a program of the Windows folder when it exists there.
 bool RunWindowsProgram(HWND owner, LPCWSTR program, LPCWSTR parameters, LPCWSTR directory);
 bool RunExplorer(HWND owner, LPCWSTR parameters, LPCWSTR directory);
 bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory);
+// Opens the URL with the registered Internet Explorer, else the one in the program files.
+bool OpenUrlInInternetExplorer(LPCWSTR url);
 
 // The system's text for a Win32 error code, as Windows gives it (usually ending in CR LF).
 CStringW FormatSystemMessage(DWORD error);
