@@ -1,0 +1,218 @@
+#include "core_library/ClientInfoTexts.h"
+
+#include <string>
+
+#include "core_library/Contract.h"
+#include "core_library/FileSystemHelpers.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ShellHelpers.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/SystemInfo.h"
+#include "core_library/YzIDirectoryService.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/path.h"
+#include "platform/kernel/system.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/utf16.h"
+
+namespace {
+
+constexpr DWORD kServiceRunning = 4;
+constexpr DWORD kWin32ServiceTypes = 0x10 | 0x20;
+
+}  // namespace
+
+CStringW GetFirewallState(HRESULT* status) {
+  // The firewall policy object is a Windows component this platform does not provide; its
+  // creation fails as it does on a machine without it.
+  if (status) *status = REGDB_E_CLASSNOTREG;
+  return CStringW();
+}
+
+CStringW FindSecurityServiceText(const std::vector<ActiveServiceEntry>& services) {
+  struct Known {
+    const char16_t* service;
+    const char16_t* display;
+    const char16_t* otherDisplay;
+  };
+  static constexpr Known kKnown[] = {
+      {u"AVP", u"Kaspersky Internet Security", u"Kaspersky Internet Security 7.0"},
+      {u"TmPfw", u"Trend Micro Personal Firewall", nullptr},
+      {u"Amsp", u"Trend Micro Solution Platform", nullptr},
+      {u"MpfService", u"McAfee Personal Firewall Service", nullptr},
+      {u"Symantec Core LC", u"Symantec Core LC", nullptr},
+      {u"CLTNetCnService", u"Symantec Lic NetConnect service", nullptr},
+      {u"AntiVirService", u"Avira AntiVir Guard", nullptr},
+      {u"MsMpSvc", u"Microsoft Antimalware Service", nullptr},
+      {u"ekrn", u"ESET Service", nullptr},
+      {u"avg8wd", u"AVG Free8 WatchDog", nullptr},
+      {u"avg9wd", u"AVG Free WatchDog", nullptr},
+      {u"avgwd", u"AVG WatchDog", nullptr},
+      {u"avast! Antivirus", u"avast! Antivirus", nullptr},
+      {u"NIS", u"Norton Internet Security", nullptr},
+      {u"Symantec AntiVirus", u"Symantec Endpoint Protection", nullptr},
+  };
+  bool coreSeen = false;
+  bool netConnectSeen = false;
+  for (const ActiveServiceEntry& entry : services) {
+    if (entry.currentState != kServiceRunning || !(entry.serviceType & kWin32ServiceTypes)) continue;
+    for (const Known& known : kKnown) {
+      const std::u16string_view name(entry.serviceName.GetString());
+      const std::u16string_view display(entry.displayName.GetString());
+      if (name != known.service || (display != known.display && (!known.otherDisplay || display != known.otherDisplay)))
+        continue;
+      if (name == u"Symantec Core LC") {
+        coreSeen = true;
+        if (netConnectSeen) return u"Symantec";
+        break;
+      }
+      if (name == u"CLTNetCnService") {
+        netConnectSeen = true;
+        if (coreSeen) return u"Symantec";
+        break;
+      }
+      return entry.displayName;
+    }
+  }
+  return CStringW();
+}
+
+CStringW GetSecurityServiceNames() {
+  // A nested call (from a callback of the walk) answers the text as it stands.
+  static bool running = false;
+  static CStringW text;
+  if (running) return text;
+  running = true;
+  text.Empty();
+  // This platform has no service manager: no Windows service runs here.
+  text = FindSecurityServiceText({});
+  running = false;
+  return text;
+}
+
+CStringW GetSecuritySoftwareText() {
+  HRESULT status = S_OK;
+  const CStringW firewall = GetFirewallState(&status);
+  if (status != 0 || firewall.IsEmpty()) return GetSecurityServiceNames();
+  return firewall;
+}
+
+CStringW GetFlashPlayerVersion() {
+  CStringW path;
+  if (!ReadRegistryText(HKEY_LOCAL_MACHINE,
+                        u"SOFTWARE\\Classes\\CLSID\\{D27CDB6E-AE6D-11cf-96B8-444553540000}\\InprocServer32", nullptr,
+                        path, 520) ||
+      path.IsEmpty() || !PathFileExistsW(path))
+    return CStringW();
+  CStringW version(GetFileVersionText(path).c_str());
+  version.Replace(u',', u'.');
+  return version;
+}
+
+CStringW TidyProcessorName(const CStringW& name) {
+  CStringW result = name;
+  const int at = result.Find(u'@');
+  if (at >= 0) {
+    CStringW model = result.Left(at);
+    CStringW clock = result.Mid(at + 1);
+    model.Replace(u"(R)", u"");
+    model.Replace(u"(TM)", u"");
+    while (model.Replace(u"  ", u" ") > 0) {
+    }
+    model.Trim();
+    model += u" ";
+    clock.Trim();
+    result = model + clock;
+  }
+  result.Trim();
+  return result;
+}
+
+CStringW GetCpuDescription() {
+  CStringW name;
+  if (!ReadRegistryText(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                        u"ProcessorNameString", name, 260 * sizeof(WCHAR)))
+    name.Empty();
+  name = TidyProcessorName(name);
+  // The processor topology call is missing here, as on the oldest Windows: the processor
+  // count stands in for it.
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  return FormatString(u"%d", int(info.dwNumberOfProcessors)) + u" of " + name;
+}
+
+CStringW InstallLocationKindOf(const CStringW& programFolder) {
+  const std::u16string folder = tw::WideLower(programFolder.GetString());
+  struct Kind {
+    int csidl;
+    const char16_t* text;
+    bool only64Bit;
+  };
+  static constexpr Kind kKinds[] = {
+      {CSIDL_PROGRAM_FILES, u"Program Files", false},
+      {CSIDL_PROGRAM_FILESX86, u"Program Files (x86)", true},
+      {CSIDL_DESKTOP, u"Desktop", false},
+      {CSIDL_PERSONAL, u"My Documents", false},
+      {CSIDL_COMMON_DOCUMENTS, u"All Users Documents", false},
+  };
+  for (const Kind& kind : kKinds) {
+    if (kind.only64Bit && !Is64BitWindows()) continue;
+    const std::u16string special = tw::WideLower(GetSpecialFolderPath(kind.csidl).GetString());
+    if (!special.empty() && folder.compare(0, special.size(), special) == 0) return kind.text;
+  }
+  return u"Somewhere";
+}
+
+CStringW GetInstallLocationKind() {
+  UnknownPtr service;
+  if (FAILED(GetServiceByContract(service.Put(), MakeContract("DirectoryService").c_str()))) return CStringW();
+  ComPtr<YzIDirectoryService> directories = service.As<YzIDirectoryService>();
+  if (!directories) return CStringW();
+  StringPtr path;
+  if (FAILED(directories->GetPath(u"client.exec", path.Put())) || !path) return InstallLocationKindOf(CStringW());
+  return InstallLocationKindOf(GetStringFromInterface(path.Get(), CStringW()));
+}
+
+CStringW GetVisualStyleText() {
+  using CompositionEnabled = HRESULT (*)(BOOL*);
+  using ThemeActive = BOOL (*)();
+  using CurrentThemeName = HRESULT (*)(LPWSTR, int, LPWSTR, int, LPWSTR, int);
+  CStringW text;
+  HMODULE dwm = LoadLibraryW(u"dwmapi.dll");
+  BOOL composed = FALSE;
+  if (dwm) {
+    auto enabled = reinterpret_cast<CompositionEnabled>(GetProcAddress(dwm, "DwmIsCompositionEnabled"));
+    if (!enabled || FAILED(enabled(&composed))) composed = FALSE;
+    FreeLibrary(dwm);
+  }
+  HMODULE theme = LoadLibraryW(u"UxTheme.dll");
+  if (composed) {
+    text = u"Aero";
+  } else {
+    auto active = theme ? reinterpret_cast<ThemeActive>(GetProcAddress(theme, "IsThemeActive")) : nullptr;
+    if (active && active()) {
+      static const bool vistaOrLater = IsOsVersionAtLeast(6, 0, 0);
+      text = vistaOrLater ? u"Aero Basic" : u"Theme";
+    } else {
+      text = u"Classic";
+    }
+  }
+  if (theme) {
+    auto current = reinterpret_cast<CurrentThemeName>(GetProcAddress(theme, "GetCurrentThemeName"));
+    WCHAR file[500] = {}, color[500] = {}, size[500] = {};
+    if (current && SUCCEEDED(current(file, 500, color, 500, size, 500))) {
+      std::u16string name(file);
+      const std::size_t slash = name.find_last_of(u"/\\");
+      if (slash != std::u16string::npos) name.erase(0, slash + 1);
+      const std::size_t dot = name.rfind(u'.');
+      if (dot != std::u16string::npos) name.erase(dot);
+      text += u", ";
+      text += name.c_str();
+      text += FormatString(u" (%s, %s)", color, size);
+    }
+    FreeLibrary(theme);
+  }
+  return text;
+}

@@ -1,0 +1,312 @@
+#include "core_library/ShellHelpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/com/stream.h"
+#include "platform/kernel/file.h"
+#include "core_library/SystemInfo.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/object.h"
+#include "platform/kernel/path.h"
+#include "platform/kernel/system.h"
+#include "platform/shell.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+bool IsSeparator(WCHAR c) { return c == u'/' || c == u'\\'; }
+
+bool EndsInSeparator(const CStringW& path) { return !path.IsEmpty() && IsSeparator(path[path.GetLength() - 1]); }
+
+CStringW WithSeparator(const CStringW& folder) { return EndsInSeparator(folder) ? folder : folder + u"/"; }
+
+bool IsDotEntry(const WIN32_FIND_DATAW& entry) {
+  return std::u16string_view(entry.cFileName) == u"." || std::u16string_view(entry.cFileName) == u"..";
+}
+
+template <class Visit>
+bool ForEachEntry(const CStringW& pattern, const Visit& visit) {
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileW(pattern, &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (!IsDotEntry(entry)) visit(entry);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
+}
+
+CStringW ExtensionOf(const CStringW& name) {
+  const int dot = name.ReverseFind(u'.');
+  return dot < 0 ? CStringW() : name.Mid(dot);
+}
+
+bool IsForbiddenFileNameCharacter(WCHAR c) {
+  return c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'/' || c == u'\\' || c == u'|' || c == u'?' ||
+         c == u'*';
+}
+
+// Every occurrence of the name, in any case, replaced by the prefix and the name in capitals.
+CStringW ReplaceNoCase(const CStringW& text, const CStringW& name, const CStringW& replacement) {
+  const std::u16string lower = tw::WideLower(text.GetString());
+  const std::u16string lowerName = tw::WideLower(name.GetString());
+  CStringW result;
+  std::size_t start = 0;
+  for (std::size_t at = lower.find(lowerName); at != std::u16string::npos; at = lower.find(lowerName, start)) {
+    result += std::u16string(text.GetString() + start, at - start).c_str();
+    result += replacement;
+    start = at + lowerName.size();
+  }
+  result += text.GetString() + start;
+  return result;
+}
+
+HGLOBAL GlobalCopy(const void* data, SIZE_T bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  if (!block) return nullptr;
+  void* target = GlobalLock(block);
+  if (!target) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(target, data, bytes);
+  GlobalUnlock(block);
+  return block;
+}
+
+}  // namespace
+
+bool CreateFolderForPath(LPCWSTR path) {
+  if (!path || !*path) return false;
+  CStringW folder(path);
+  if (!EndsInSeparator(folder)) {
+    const int last = std::max(folder.ReverseFind(u'/'), folder.ReverseFind(u'\\'));
+    if (last < 0) return false;
+    folder = folder.Left(last + 1);
+  }
+  const int result = SHCreateDirectoryExW(nullptr, folder, nullptr);
+  return result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS || result == ERROR_ALREADY_EXISTS;
+}
+
+bool RemoveEmptyFolderTree(LPCWSTR path) {
+  if (!path) return false;
+  if (!PathFileExistsW(path)) return true;
+  const CStringW folder(path);
+  SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
+  ForEachEntry(WithSeparator(folder) + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveEmptyFolderTree(WithSeparator(folder) + entry.cFileName);
+  });
+  return RemoveDirectoryW(folder) != FALSE;
+}
+
+bool DeleteFolderTree(LPCWSTR path) {
+  if (!path) return false;
+  if (!PathFileExistsW(path)) return true;
+  const CStringW folder = WithSeparator(CStringW(path));
+  const bool listed = ForEachEntry(folder + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
+    const CStringW child = folder + entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      DeleteFolderTree(child);
+    } else {
+      SetFileAttributesW(child, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(child);
+    }
+  });
+  if (!listed) return false;
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  return RemoveDirectoryW(path) != FALSE;
+}
+
+CStringW MakeValidFileName(LPCWSTR title, LPCWSTR replacement, LPCWSTR prefix) {
+  const CStringW prefixText(prefix ? prefix : u"");
+  if (!title || !*title) return prefixText;
+  const CStringW whole(title);
+  const CStringW replacementText(replacement ? replacement : u"");
+  const int dot = whole.ReverseFind(u'.');
+  const CStringW base = dot < 0 ? whole : whole.Left(dot);
+  const CStringW extension = dot < 0 ? CStringW() : whole.Mid(dot);
+
+  CStringW name;
+  for (int i = 0; i < base.GetLength() && name.GetLength() < 80; ++i) {
+    if (IsForbiddenFileNameCharacter(base[i])) name += replacementText;
+    else name += base[i];
+  }
+  for (int i = 0; i < extension.GetLength(); ++i) {
+    if (IsForbiddenFileNameCharacter(extension[i])) name += replacementText;
+    else name += extension[i];
+  }
+
+  static constexpr const char16_t* kDeviceNames[] = {
+      u"CON",  u"PRN",  u"AUX",  u"NUL",  u"COM1", u"COM2", u"COM3", u"COM4", u"COM5", u"COM6", u"COM7",
+      u"COM8", u"COM9", u"LPT1", u"LPT2", u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7", u"LPT8", u"LPT9"};
+  for (const char16_t* device : kDeviceNames) {
+    const int nameDot = name.ReverseFind(u'.');
+    const CStringW stem = nameDot < 0 ? name : name.Left(nameDot);
+    if (tw::WideCompareNoCase(stem.GetString(), device) == 0) name = ReplaceNoCase(name, device, prefixText + device);
+  }
+  return name;
+}
+
+void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask) {
+  if (!folder || !visit || !pattern) return;
+  const CStringW base = WithSeparator(CStringW(folder));
+  ForEachEntry(base + pattern, [&](const WIN32_FIND_DATAW& entry) {
+    if (entry.dwFileAttributes & skipMask) return;
+    const CStringW path = base + entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ForEachFileInFolder(path, visit, pattern, skipMask);
+    else visit(path, ExtensionOf(CStringW(entry.cFileName)));
+  });
+}
+
+bool CreateInternetShortcut(CStringW& path, LPCWSTR url) {
+  if (!url) return false;
+  const int last = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
+  const CStringW target = path.Left(last + 1) + MakeValidFileName(CStringW(path.Mid(last + 1)));
+  CreateFolderForPath(target);
+  if (FAILED(tw::WriteInternetShortcut(target, url))) return false;
+  path = target;
+  return true;
+}
+
+CStringW ReadInternetShortcutUrl(const CStringW& path) {
+  std::u16string url;
+  if (FAILED(tw::ReadInternetShortcut(path, url))) return CStringW();
+  return CStringW(url.c_str());
+}
+
+CStringW GetSpecialFolderPath(int csidl) {
+  PIDLIST_ABSOLUTE list = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return CStringW();
+  WCHAR buffer[520] = {};
+  const BOOL found = SHGetPathFromIDListW(list, buffer);
+  ILFree(list);
+  if (!found || !buffer[0]) return CStringW();
+  return WithSeparator(CStringW(buffer));
+}
+
+bool ShellExecuteOpen(HWND owner, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, u"open", file, parameters, directory, show)) > 32;
+}
+
+bool RunProgramElevatedAndWait(HWND owner, LPCWSTR program, LPCWSTR parameters, LPCWSTR directory, INT show,
+                               bool elevate, bool wait, DWORD timeoutMillis) {
+  if (!program || !PathFileExistsW(program)) {
+    MessageBoxW(nullptr, program ? program : u"", u"File Not Found", MB_ICONERROR);
+    return false;
+  }
+  CStringW folder;
+  if (!directory || !*directory) {
+    const CStringW path(program);
+    folder = path.Left(std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\')) + 1);
+    directory = folder;
+  }
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = owner;
+  info.lpVerb = elevate ? u"runas" : u"open";
+  info.lpFile = program;
+  info.lpParameters = parameters;
+  info.lpDirectory = directory;
+  info.nShow = show;
+  if (!ShellExecuteExW(&info)) {
+    MessageBoxW(nullptr, program, u"ShellExecuteEx - failed.", MB_ICONERROR);
+    return false;
+  }
+  bool ended = true;
+  if (info.hProcess) {
+    if (wait) ended = WaitForSingleObject(info.hProcess, timeoutMillis) == WAIT_OBJECT_0;
+    CloseHandle(info.hProcess);
+  }
+  return !wait || ended;
+}
+
+bool RunWindowsProgram(HWND owner, LPCWSTR program, LPCWSTR parameters, LPCWSTR directory) {
+  WCHAR windows[MAX_PATH] = {};
+  if (!program || !GetWindowsDirectoryW(windows, MAX_PATH)) return false;
+  const CStringW path = WithSeparator(CStringW(windows)) + program;
+  if (!PathFileExistsW(path)) return false;
+  return ShellExecuteOpen(owner, path, parameters, directory, SW_SHOW);
+}
+
+bool RunExplorer(HWND owner, LPCWSTR parameters, LPCWSTR directory) {
+  return RunWindowsProgram(owner, u"explorer.exe", parameters, directory);
+}
+
+bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory) {
+  return RunWindowsProgram(owner, u"notepad.exe", parameters, directory);
+}
+
+bool OpenUrlInInternetExplorer(LPCWSTR url) {
+  const CStringW parameters = CStringW(u"\"") + (url ? url : u"") + u"\"";
+  CStringW program;
+  if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Applications\\iexplore.exe\\shell\\open\\command",
+                       nullptr, program)) {
+    program.Replace(u"%1", u"");
+    program.Trim();
+    program.Trim(u'"');
+  } else {
+    program = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
+    if (program.IsEmpty()) return false;
+    program += u"Internet Explorer/iexplore.exe";
+    if (!PathFileExistsW(program)) return false;
+  }
+  return ShellExecuteOpen(nullptr, program, parameters, nullptr, SW_SHOW);
+}
+
+CStringW FormatSystemMessage(DWORD error) {
+  LPWSTR buffer = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error,
+                                      LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  CStringW text;
+  if (length && buffer) text = buffer;
+  if (buffer) LocalFree(buffer);
+  return text;
+}
+
+bool SetClipboardText(HWND owner, LPCWSTR text) {
+  if (!text || !*text) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    CloseClipboard();
+    return true;
+  }
+  const std::u16string wide(text);
+  const std::string ansi = tw::WideToAnsi(wide);
+  HGLOBAL unicodeBlock = GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  HGLOBAL ansiBlock = GlobalCopy(ansi.c_str(), ansi.size() + 1);
+  if (!unicodeBlock || !ansiBlock || !OpenClipboard(owner)) {
+    if (unicodeBlock) GlobalFree(unicodeBlock);
+    if (ansiBlock) GlobalFree(ansiBlock);
+    return false;
+  }
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, unicodeBlock);
+  SetClipboardData(CF_TEXT, ansiBlock);
+  CloseClipboard();
+  return true;
+}
+
+bool GetClipboardText(HWND owner, CStringW& text) {
+  const UINT format = IsClipboardFormatAvailable(CF_TEXT)          ? CF_TEXT
+                      : IsClipboardFormatAvailable(CF_UNICODETEXT) ? CF_UNICODETEXT
+                                                                   : 0;
+  if (!format || !OpenClipboard(owner)) return false;
+  HANDLE data = GetClipboardData(format);
+  const void* bytes = data ? GlobalLock(data) : nullptr;
+  if (!bytes) {
+    CloseClipboard();
+    return false;
+  }
+  if (format == CF_TEXT)
+    text = tw::AnsiToWide(static_cast<const char*>(bytes)).c_str();
+  else
+    text = static_cast<const char16_t*>(bytes);
+  GlobalUnlock(data);
+  CloseClipboard();
+  return true;
+}

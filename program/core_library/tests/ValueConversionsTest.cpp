@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "ValueTestSupport.h"
+#include "core_library/ValueConversions.h"
+#include "core_library/ValueObjects.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/utf16.h"
+
+#include <boost/property_tree/json_parser.hpp>
+
+namespace {
+
+ComPtr<YzIDictionary> Dictionary(RefHolder* holder) { return ComPtr<YzIDictionary>::FromHolder(holder); }
+
+ComPtr<IUnknown> Member(YzIDictionary* dictionary, const char16_t* key) {
+  ComPtr<IUnknown> value;
+  dictionary->GetValue(key, value.Put());
+  return value;
+}
+
+std::u16string MemberText(YzIDictionary* dictionary, const char16_t* key) {
+  return TextOf(Member(dictionary, key).As<YzIString>().Get());
+}
+
+std::string PrettyJson(const ValuePtree& tree) {
+  std::ostringstream stream;
+  boost::property_tree::write_json(stream, tree, false);
+  return stream.str();
+}
+
+void Put(YziDictionary* dictionary, const char16_t* key, IUnknown* value) {
+  dictionary->SetValue(key, value);
+  value->Release();
+}
+
+void Add(YziArray* array, IUnknown* value) {
+  array->Add(value);
+  value->Release();
+}
+
+TEST(ValueConversions, BuiltInParserKeepsNumbersInObjectsAndWritesThemAsTextInArrays) {
+  auto dictionary = Dictionary(ParseJsonToDictionary(uR"({"a": 1.5, "b": [1.5, true, null, 0.1], "c": null, "d": false,
+                                                           "e": {"f": "g"}})"));
+  ASSERT_TRUE(dictionary);
+  double number = 0;
+  auto a = Member(dictionary.Get(), u"a").As<YzIVariant>();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->GetDouble(&number, 0), S_OK);
+  EXPECT_EQ(number, 1.5);
+
+  auto b = Member(dictionary.Get(), u"b").As<YzIArray>();
+  ASSERT_TRUE(b);
+  std::u16string texts;
+  VisitArray(b.Get(), [&](IUnknown* element) {
+    texts += TextOf(ComPtr<IUnknown>(element).As<YzIString>().Get()) + u"|";
+  });
+  EXPECT_EQ(texts, u"1.5|true|0.10000000000000001|");
+
+  EXPECT_FALSE(Member(dictionary.Get(), u"c"));
+  EXPECT_EQ(MemberText(dictionary.Get(), u"d"), u"false");
+  auto e = Member(dictionary.Get(), u"e").As<YzIDictionary>();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(MemberText(e.Get(), u"f"), u"g");
+}
+
+TEST(ValueConversions, ParseFailuresGiveAHolderWithoutInterface) {
+  for (const char16_t* text : {u"{\"a\": ", u"[1, 2]", u"12"}) {
+    RefHolder* holder = ParseJsonToDictionary(text);
+    ASSERT_NE(holder, nullptr) << tw::Utf16ToUtf8(text);
+    EXPECT_EQ(holder->Get(), nullptr);
+    holder->Drop();
+  }
+  RefHolder* array = ParseJsonToArray(u"{}");
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->Get(), nullptr);
+  array->Drop();
+  auto parsed = ComPtr<YzIArray>::FromHolder(ParseJsonToArray(u"[\"x\", 2]"));
+  ASSERT_TRUE(parsed);
+  UINT count = 0;
+  parsed->GetCount(&count);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST(ValueConversions, JsonTextOfVariantsAndOtherMembers) {
+  YziDictionary* dictionary = YziDictionary::Create();
+  Put(dictionary, u"int", YziVariant::Create(INT(-1)));
+  Put(dictionary, u"int64", YziVariant::Create(LONGLONG(5)));
+  Put(dictionary, u"flag", YziVariant::Create(true));
+  const auto held = ComPtr<YzIString>::Adopt(YziString::FromChars(u"x"));
+  Put(dictionary, u"object", YziVariant::Create(static_cast<IUnknown*>(held.Get())));
+  Put(dictionary, u"strings", YziStringArray::Create());
+  YziArray* array = YziArray::Create();
+  Add(array, YziVariant::Create(2.5));
+  Add(array, YziString::FromChars(u"t"));
+  Put(dictionary, u"array", array);
+  const std::u16string text = ValueToJsonText(dictionary);
+  dictionary->Release();
+  EXPECT_NE(text.find(u"\"int\":4294967295"), std::u16string::npos) << tw::Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"\"int64\":5"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"flag\":true"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"object\":true"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"strings\":null"), std::u16string::npos);
+  // A variant inside an array has no JSON form.
+  EXPECT_NE(text.find(u"null,"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"t\""), std::u16string::npos);
+}
+
+TEST(ValueConversions, PropertyTreeNestsDottedKeysAndKeepsArraysAsEmptyKeys) {
+  YziDictionary* dictionary = YziDictionary::Create();
+  Put(dictionary, u"a.b", YziString::FromChars(u"x"));
+  Put(dictionary, u"a.c", YziString::FromChars(u"y"));
+  YziStringArray* strings = YziStringArray::Create();
+  strings->Add(u"1");
+  strings->Add(u"2");
+  Put(dictionary, u"list", strings);
+  YziStringDictionary* texts = YziStringDictionary::Create();
+  texts->SetValue(u"empty", u"");
+  texts->SetValue(u"k", u"v");
+  Put(dictionary, u"texts", texts);
+  Put(dictionary, u"skipped", YziVariant::Create(true));
+  ValuePtree tree;
+  ValueToPtree(tree, dictionary);
+  dictionary->Release();
+  EXPECT_EQ(PrettyJson(tree),
+            "{\"a\":{\"b\":\"x\",\"c\":\"y\"},\"list\":[\"1\",\"2\"],\"texts\":{\"empty\":\"\",\"k\":\"v\"}}\n");
+
+  auto back = Dictionary(PtreeToDictionary(tree));
+  auto a = Member(back.Get(), u"a").As<YzIDictionary>();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(MemberText(a.Get(), u"b"), u"x");
+  EXPECT_TRUE(Member(back.Get(), u"list").As<YzIArray>());
+}
+
+TEST(ValueConversions, FlatStringDictionaryTreeDropsEmptyTexts) {
+  YziStringDictionary* texts = YziStringDictionary::Create();
+  texts->SetValue(u"empty", u"");
+  texts->SetValue(u"x.y", u"\u3042/");
+  const std::u16string json = ValueToPtreeJsonText(texts);
+  texts->Release();
+  EXPECT_EQ(json.find(u"empty"), std::u16string::npos);
+  auto read = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(u"{\"a\": \"1\", \"b\": {\"c\": \"2\"}, \"n\": 3}"));
+  ASSERT_TRUE(read);
+  INT count = 0;
+  read->GetCount(&count);
+  EXPECT_EQ(count, 2);
+  StringPtr value;
+  read->GetValue(u"n", value.Put());
+  EXPECT_EQ(TextOf(value.Get()), u"3");
+  EXPECT_THROW(PtreeJsonTextToValue(u"{\"a\": "), boost::property_tree::json_parser_error);
+}
+
+TEST(ValueConversions, TreeNodeWithOneNamedChildIsADictionaryAndTheLaterKeyWins) {
+  ValuePtree node;
+  node.push_back({"", ValuePtree("first")});
+  node.push_back({"x", ValuePtree("second")});
+  node.push_back({"x", ValuePtree("third")});
+  ValuePtree root;
+  root.add_child("n", node);
+  auto dictionary = Dictionary(PtreeToDictionary(root));
+  auto n = Member(dictionary.Get(), u"n").As<YzIDictionary>();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(MemberText(n.Get(), u""), u"first");
+  EXPECT_EQ(MemberText(n.Get(), u"x"), u"third");
+}
+
+class JsonFiles : public ::testing::Test {
+ protected:
+  std::u16string Write(const std::string& name, const std::string& content) {
+    const std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return tw::Utf8ToUtf16(path);
+  }
+  tw::testing::ScopedTempDir dir_;
+};
+
+TEST_F(JsonFiles, LoadGivesDictionariesOnlyForObjectRoots) {
+  EXPECT_EQ(LoadValueFromJsonFile(Write("array.json", "[1]").c_str()), nullptr);
+  EXPECT_EQ(LoadValueFromJsonFile(Write("bad.json", "{\"a\":").c_str()), nullptr);
+  EXPECT_EQ(LoadValueFromJsonFile((tw::Utf8ToUtf16(dir_.path()) + u"/missing.json").c_str()), nullptr);
+  auto empty = Dictionary(LoadValueFromJsonFile(Write("null.json", "null").c_str()));
+  ASSERT_TRUE(empty);
+  INT count = -1;
+  empty->GetCount(&count);
+  EXPECT_EQ(count, 0);
+  auto full = Dictionary(LoadValueFromJsonFile(
+      Write("full.json", "// note\n{\"\xE3\x81\x82\": \"\xE3\x81\x84\", \"n\": 2, \"list\": [\"x\", {}]}").c_str()));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(MemberText(full.Get(), u"\u3042"), u"\u3044");
+  EXPECT_EQ(MemberText(full.Get(), u"n"), u"2");
+  EXPECT_TRUE(Member(full.Get(), u"list").As<YzIArray>());
+}
+
+TEST_F(JsonFiles, SavedFileReadsBackThroughTheLoader) {
+  YziDictionary* dictionary = YziDictionary::Create();
+  Put(dictionary, u"name", YziString::FromChars(u"\u65E5\u672C \"q\""));
+  Put(dictionary, u"a.b", YziString::FromChars(u"nested"));
+  const std::u16string path = tw::Utf8ToUtf16(dir_.path()) + u"/saved.json";
+  ASSERT_TRUE(SaveValueAsJsonFile(path.c_str(), dictionary));
+  dictionary->Release();
+  auto loaded = Dictionary(LoadValueFromJsonFile(path.c_str()));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(MemberText(loaded.Get(), u"name"), u"\u65E5\u672C \"q\"");
+  auto a = Member(loaded.Get(), u"a").As<YzIDictionary>();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(MemberText(a.Get(), u"b"), u"nested");
+  EXPECT_FALSE(SaveValueAsJsonFile((tw::Utf8ToUtf16(dir_.path()) + u"/no/such/folder/x.json").c_str(), loaded.Get()));
+}
+
+}  // namespace
