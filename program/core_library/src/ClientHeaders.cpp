@@ -1,3 +1,4 @@
+#include "core_library/StringEncoding.h"
 #include "core_library/ClientHeaders.h"
 
 #include <climits>

@@ -163,10 +163,3 @@ CStringW MakeRelocateUrl(LPCWSTR id) {
   return url;
 }
 
-CStringW CreateGuidString() {
-  GUID guid{};
-  if (FAILED(CoCreateGuid(&guid))) return {};
-  WCHAR text[40] = {};
-  if (StringFromGUID2(guid, text, 40) == 0) return {};
-  return CStringW(text);
-}

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core_library/StringEncoding.h"
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"

@@ -28,5 +28,3 @@ CStringW ExpandAppPlaceholders(LPCWSTR text);
 CStringW GetUrlFromUrlsIni(LPCWSTR name);
 // The redirect service's address for a link id and the current language.
 CStringW MakeRelocateUrl(LPCWSTR id);
-// A new GUID in registry form with braces; empty when none can be made.
-CStringW CreateGuidString();
