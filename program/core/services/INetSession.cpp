@@ -10,8 +10,9 @@
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/SystemInfo.h"
 #include "core_library/ValueObjects.h"
-#include "platform/registry.h"
 #include "platform/utf16.h"
 
 // What one request is made of, fixed when it starts.
@@ -44,48 +45,6 @@ struct SessionContexts {
 SessionContexts& Contexts() {
   static SessionContexts* contexts = new SessionContexts;
   return *contexts;
-}
-
-// Whether the installed Internet Explorer is 8 or later, read once per process from its
-// registry key ("svcVersion" first, then "Version"); the newer read call is used then.
-bool InternetExplorer8OrLater() {
-  static const bool answer = [] {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer", 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-      return false;
-    std::u16string version;
-    for (LPCWSTR value : {u"svcVersion", u"Version"}) {
-      WCHAR buffer[260] = {};
-      DWORD type = 0;
-      DWORD size = sizeof buffer - sizeof(WCHAR);
-      if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) == ERROR_SUCCESS &&
-          type == REG_SZ && buffer[0]) {
-        version = buffer;
-        break;
-      }
-    }
-    RegCloseKey(key);
-    unsigned major = 0;
-    std::size_t i = 0;
-    for (; i < version.size() && version[i] >= u'0' && version[i] <= u'9'; ++i) major = major * 10 + (version[i] - u'0');
-    return i > 0 && i < version.size() && (version[i] == u'.' || version[i] == u',') && major >= 8;
-  }();
-  return answer;
-}
-
-// The Last-Modified time as RFC 822 text with the local zone's standard offset.
-std::u16string FormatRfc822DateTime(const SYSTEMTIME& time) {
-  static const char16_t* const kDays[] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
-  static const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-  const char16_t* day = time.wDayOfWeek < 7 ? kDays[time.wDayOfWeek] : u"";
-  const char16_t* month = time.wMonth >= 1 && time.wMonth <= 12 ? kMonths[time.wMonth - 1] : u"";
-  TIME_ZONE_INFORMATION zone{};
-  GetTimeZoneInformation(&zone);
-  const LONG bias = zone.Bias < 0 ? -zone.Bias : zone.Bias;
-  return tw::WideFormat(u"%s, %02d %s %4d %02d:%02d:%02d %c%02d%02d", day, time.wDay, month, time.wYear, time.wHour,
-                        time.wMinute, time.wSecond, zone.Bias <= 0 ? u'+' : u'-', int(bias / 60), int(bias % 60));
 }
 
 HRESULT NewString(const std::u16string& text, YzIString** out) {
@@ -206,7 +165,7 @@ std::string INetSession::BuildFormBody(YzIStringDictionary* form) {
 std::unique_ptr<HttpRequestRecord> INetSession::MakeRecord(LPCWSTR url, LPCWSTR verb, bool async) {
   auto record = std::make_unique<HttpRequestRecord>();
   record->async = async;
-  record->ie8OrLater = InternetExplorer8OrLater();
+  record->ie8OrLater = IsInternetExplorerVersionAtLeast(8, 0, 0);
   record->userAgent = userAgent_;
   record->url = url;
   record->verb = verb;
@@ -408,7 +367,7 @@ STDMETHODIMP INetSession::Receive(YzITask* completion) {
   endOfData_ = false;
   bool ok = false;
   const HRESULT hr = GuardHResult([&] {
-    ok = ReadBody(InternetExplorer8OrLater());
+    ok = ReadBody(IsInternetExplorerVersionAtLeast(8, 0, 0));
     return S_OK;
   });
   if (SUCCEEDED(hr) && ok) {
