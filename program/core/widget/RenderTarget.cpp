@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core_library/DibBlit.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -87,14 +88,32 @@ class DcTarget : public GdiRenderTarget {
   DibImage attached_;
 };
 
-class WindowTarget final : public DcTarget {
+// A window's device context draws onto the window's surface, which is no DIB of ours: the
+// paint goes into a buffer of the client area that starts from what the window shows and is
+// copied onto the window when the frame ends.
+class WindowTarget final : public GdiRenderTarget {
  public:
-  WindowTarget(HWND window, HDC dc) : DcTarget(dc), window_(window), dc_(dc) {}
-  ~WindowTarget() override { ::ReleaseDC(window_, dc_); }
+  explicit WindowTarget(HWND window) : window_(window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    buffer_.Create(client.right - client.left, client.bottom - client.top);
+    surface_ = &buffer_;
+  }
+  bool Ready() const { return buffer_.bits && buffer_.dc; }
+  HRESULT BeginDraw() override { return Copy(false); }
+  HRESULT EndDraw() override { return Copy(true); }
 
  private:
+  HRESULT Copy(bool toWindow) {
+    HDC dc = ::GetDC(window_);
+    if (!dc) return E_FAIL;
+    const BOOL copied = toWindow ? BitBlt(dc, 0, 0, buffer_.width, buffer_.height, buffer_.dc, 0, 0, SRCCOPY)
+                                 : BitBlt(buffer_.dc, 0, 0, buffer_.width, buffer_.height, dc, 0, 0, SRCCOPY);
+    ::ReleaseDC(window_, dc);
+    return copied ? S_OK : E_FAIL;
+  }
   HWND window_;
-  HDC dc_;
+  DibImage buffer_;
 };
 
 class ImageTarget final : public GdiRenderTarget {
@@ -145,9 +164,10 @@ std::shared_ptr<RenderTarget> CreateGdiDcTarget(HDC dc) {
 }
 
 std::shared_ptr<RenderTarget> CreateGdiWindowTarget(HWND window) {
-  HDC dc = window ? ::GetDC(window) : nullptr;
+  HDC dc = window && IsWindow(window) ? ::GetDC(window) : nullptr;
   if (!dc) return nullptr;
-  auto target = std::make_shared<WindowTarget>(window, dc);
+  ::ReleaseDC(window, dc);
+  auto target = std::make_shared<WindowTarget>(window);
   if (!target->Ready()) return nullptr;
   return target;
 }

@@ -1,6 +1,6 @@
 // The drawing targets the renderer paints through, one surface each: the GDI kind draws into a
-// 32-bit DIB (the bitmap selected in a device context, a window's device context or an image's
-// own pixels) with the core's pixel loops and GDI+. Colours are four bytes read in memory order
+// 32-bit DIB (the bitmap selected in a device context, a buffer copied onto a window, or an
+// image's own pixels) with the core's pixel loops and GDI+. Colours are four bytes read in memory order
 // as alpha, red, green, blue; a false blend flag replaces pixels, true blends source-over.
 // UI thread only; a target owns what it took for its surface.
 #pragma once
@@ -25,7 +25,8 @@ class RenderTarget {
 
 // Null when the device context holds no 32-bit DIB section to draw into.
 std::shared_ptr<RenderTarget> CreateGdiDcTarget(HDC dc);
-// The window's device context, kept for the target's lifetime.
+// Paints a buffer of the window's client area and copies it onto the window's device context
+// at the end of each frame.
 std::shared_ptr<RenderTarget> CreateGdiWindowTarget(HWND window);
 // Draws straight into the image's pixels; null when it has none.
 std::shared_ptr<RenderTarget> CreateGdiImageTarget(DibImage& image);
