@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "AttributeTable.h"
 #include "FontObject.h"
@@ -211,6 +212,35 @@ TEST_F(DrawCommandRendererTest, LayoutNeedsWidgetServiceAndPostsOnSizeOnlyForSiz
   EXPECT_EQ(renderer_->Layout(), E_FAIL);
   EXPECT_EQ(Four(RectOf(Find(document.Get(), u"a"))), (std::vector<LONG>{0, 0, 30, 20}));
   EXPECT_TRUE(services_.events.fired.empty());
+}
+
+TEST_F(DrawCommandRendererTest, ImagesComeFromResolvedFilesOrFromTheResourceServicesBytes) {
+  const std::string file = dir_.path() + "/skin/dot.png", bytes = dir_.path() + "/bytes.png";
+  std::filesystem::create_directories(dir_.path() + "/skin");
+  WritePng(file, 4, 4, 0xFFF0C020);
+  WritePng(bytes, 4, 4, 0xFF2040E0);
+  services_.resourcesPresent = true;
+  services_.resources.paths[u"skin://dot"] = tw::Utf8ToUtf16(file);
+  std::ifstream in(bytes, std::ios::binary);
+  services_.resources.images[u"widget://generated"] = std::string(std::istreambuf_iterator<char>(in), {});
+  auto document = Document(
+      u"<layout rect='0,0,30,10'><a method='drawimage' src-id='skin://dot' rect='0,0,10,10'/>"
+      u"<b method='drawimage' src-id='widget://generated' rect='10,0,20,10'/>"
+      u"<c method='drawimage' src-id='widget://missing' rect='20,0,30,10'/></layout>");
+  renderer_->SetBackgroundColor(0xFFFFFFFF);
+  ComPtr<YzIXmlElement> root;
+  document->GetRoot(root.Put());
+  ASSERT_EQ(renderer_->Render(root.Get()), S_OK);
+  auto bgr = [&](int x, int y) {
+    Bgra p = Pixel(x, y);
+    return std::vector<int>{p.b, p.g, p.r};
+  };
+  EXPECT_EQ(bgr(5, 5), (std::vector<int>{0x20, 0xC0, 0xF0}));
+  EXPECT_EQ(bgr(15, 5), (std::vector<int>{0xE0, 0x40, 0x20}));
+  EXPECT_EQ(bgr(25, 5), (std::vector<int>{0xFF, 0xFF, 0xFF}));
+  // The file is cached by its resolved path, the bytes under their address.
+  EXPECT_TRUE(services_.graphics->FindCachedImage(tw::Utf8ToUtf16(file)));
+  EXPECT_TRUE(services_.graphics->FindCachedImage(u"widget://generated"));
 }
 
 // A small document laid out at 144 DPI and painted: a nine-part window frame whose centre is

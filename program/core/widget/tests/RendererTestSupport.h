@@ -16,6 +16,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
+#include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzIWidgetService.h"
 #include "platform/utf16.h"
@@ -87,6 +88,33 @@ class RecordingEvents final : public StandInService<YzIEventService> {
   std::vector<FiredEvent> fired;
 };
 
+// Resolves resource addresses to files and serves image bytes by address.
+class ResourceTable final : public StandInService<YzIGraphicResourceService> {
+ public:
+  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
+    auto it = paths.find(url);
+    if (it == paths.end()) return E_FAIL;
+    *path = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP GetImage(LPCWSTR url, IUnknown** image) override {
+    auto it = images.find(url);
+    *image = nullptr;
+    if (it == images.end()) return E_FAIL;
+    *image = YziMemory::Create(static_cast<ULONG>(it->second.size()), it->second.data());
+    return S_OK;
+  }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+  std::map<std::u16string, std::u16string> paths;
+  std::map<std::u16string, std::string> images;  // encoded bytes
+};
+
 class RendererServices final : public YzIServiceCore {
  public:
   RendererServices() {
@@ -111,6 +139,8 @@ class RendererServices final : public YzIServiceCore {
     if (name == MakeContract("XmlService")) service = static_cast<YzIXmlService*>(xml_.Get());
     if (name == MakeContract("GraphicsService")) service = static_cast<YzIGraphicsService*>(graphics.Get());
     if (name == MakeContract("WidgetService") && widgetServicePresent) service = &widgets_;
+    if (name == MakeContract("GraphicResourceService") && resourcesPresent)
+      service = static_cast<YzIGraphicResourceService*>(&resources);
     if (name == MakeContract("EventService")) service = static_cast<YzIEventService*>(&events);
     if (!service) return E_FAIL;
     service->AddRef();
@@ -121,6 +151,8 @@ class RendererServices final : public YzIServiceCore {
   STDMETHODIMP TerminateServices() override { return S_OK; }
 
   bool widgetServicePresent = true;
+  bool resourcesPresent = false;
+  ResourceTable resources;
   RecordingEvents events;
   ComPtr<GraphicsService> graphics;
 
