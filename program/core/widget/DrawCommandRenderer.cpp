@@ -1,5 +1,6 @@
 #include "DrawCommandRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -16,6 +17,7 @@
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/ThemeTextCompat.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIGraphicResourceService.h"
@@ -472,20 +474,76 @@ bool DrawCommandRenderer::CreateFont(const std::u16string& fontText, const FontS
 }
 
 void DrawCommandRenderer::DrawString(const std::u16string& fontText, const std::u16string& text, const RECT& area,
-                                     UINT format, const GlowRequest&) {
+                                     UINT format, const GlowRequest& glow) {
   auto found = fonts_.find(fontText);
   FontObject* font = found == fonts_.end() ? nullptr : AsFontObject(found->second.Get());
   if (!font || !gdiTarget_) return;
   HDC dc = gdiTarget_->GetDC();
   HGDIOBJ previousFont = SelectObject(dc, font->GetHFONT());
-  // Desktop composition and themed text are absent here, so the text is drawn with GDI (the
-  // glow is a composition effect and has no GDI form).
-  const COLORREF previousColor = ::SetTextColor(dc, font->GetColor() & 0xFFFFFF);
-  const int previousMode = SetBkMode(dc, TRANSPARENT);
-  RECT r = area;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-  SetBkMode(dc, previousMode);
-  ::SetTextColor(dc, previousColor);
+  const COLORREF color = font->GetColor() & 0xFFFFFF;
+  BOOL composition = FALSE;
+  bool drawn = false;
+  if (SUCCEEDED(DwmIsCompositionEnabledDynamic(&composition)) && composition)
+    drawn = DrawComposedString(dc, text, area, format, color, glow);
+  if (!drawn) {
+    const COLORREF previousColor = ::SetTextColor(dc, color);
+    const int previousMode = SetBkMode(dc, TRANSPARENT);
+    RECT r = area;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+    SetBkMode(dc, previousMode);
+    ::SetTextColor(dc, previousColor);
+  }
   SelectObject(dc, previousFont);
   gdiTarget_->ReleaseDC(dc);
+}
+
+bool DrawCommandRenderer::DrawComposedString(HDC dc, const std::u16string& text, const RECT& area, UINT format,
+                                             COLORREF color, const GlowRequest& glow) {
+  HTHEME theme = OpenThemeData(nullptr, u"Window");
+  DTTOPTS options{};
+  options.dwSize = sizeof options;
+  options.dwFlags = DTT_COMPOSITED | DTT_TEXTCOLOR | (glow.glow ? DTT_GLOWSIZE : 0);
+  options.crText = color;
+  options.iGlowSize = glow.size;
+  bool drawn = false;
+  if (glow.glow && !glow.color.empty()) {
+    // A coloured glow: the themed glow is drawn white into a bitmap of its own, tinted, and the
+    // text drawn over it before the bitmap is blended onto the surface. No fallback.
+    drawn = true;
+    const ULONG tint = ParseULongOrFromCString(CStringW(glow.color.c_str()), 0xFFFFFF, 16);
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    RECT measured{0, 0, width, height};
+    DrawTextW(dc, text.c_str(), -1, &measured, format | DT_CALCRECT);
+    measured.right = std::min<LONG>(measured.right, width);
+    measured.bottom = std::min<LONG>(measured.bottom, height);
+    DibImage glowImage;
+    glowImage.Create(measured.right + 2 * glow.size, measured.bottom + 2 * glow.size);
+    if (glowImage.dc && glowImage.bits) {
+      HGDIOBJ previous = SelectObject(glowImage.dc, GetCurrentObject(dc, OBJ_FONT));
+      options.crText = 0xFFFFFF;
+      RECT r = measured;
+      DrawThemeTextExCompat(theme, glowImage.dc, 0, 0, text.c_str(), -1, format, &r, &options);
+      const double channels[3] = {double(tint & 0xFF), double((tint >> 8) & 0xFF), double((tint >> 16) & 0xFF)};
+      for (int y = 0; y < glowImage.height; ++y) {
+        BYTE* p = glowImage.bits + static_cast<size_t>(y) * glowImage.stride;
+        for (int x = 0; x < glowImage.width; ++x, p += 4) {
+          if (!p[3]) continue;
+          for (int c = 0; c < 3; ++c) p[c] = static_cast<BYTE>(p[c] * channels[c] / 255.0);
+        }
+      }
+      options.dwFlags &= ~DTT_GLOWSIZE;
+      options.crText = color;
+      r = measured;
+      DrawThemeTextExCompat(theme, glowImage.dc, 0, 0, text.c_str(), -1, format, &r, &options);
+      const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      AlphaBlend(dc, area.left, area.top + glow.size / 2, glowImage.width, glowImage.height, glowImage.dc, 0, 0,
+                 glowImage.width, glowImage.height, blend);
+      SelectObject(glowImage.dc, previous);
+    }
+  } else {
+    RECT r = area;
+    drawn = SUCCEEDED(DrawThemeTextExCompat(theme, dc, 0, 0, text.c_str(), -1, format, &r, &options));
+  }
+  if (theme) CloseThemeData(theme);
+  return drawn;
 }

@@ -68,6 +68,10 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
   template <class Operation>
   HRESULT Dispatch(Operation operation);
   bool MeasureWithFont(const std::u16string& fontText, const std::u16string& text, bool prefix, SIZE& size);
+  // Themed text under desktop composition, with the coloured glow; false when the themed
+  // drawing failed and GDI text is to be drawn instead.
+  bool DrawComposedString(HDC dc, const std::u16string& text, const RECT& area, UINT format, COLORREF color,
+                          const GlowRequest& glow);
   void FireOnSize(const std::u16string& binding, const std::u16string& id, int width, int height);
 
   // DrawCommandCanvas
