@@ -361,7 +361,8 @@ STDMETHODIMP DrawCommandRenderer::Render(YzIXmlElement* element) {
     BeginDraw();
     Dispatch([&](RenderTarget& t) { return t.FillRect(fill, R, false); });
     if (themeState_ != 0 && !IsWindows10OrLater()) {
-      // Visual styles draw the window's own background behind the widgets where they exist.
+      // Older systems show the window theme's own background behind the widgets; without visual
+      // styles (as here) there is no theme data to draw it from.
       HDC dc = gdiTarget_ ? gdiTarget_->GetDC() : nullptr;
       if (HTHEME theme = dc ? OpenThemeData(nullptr, u"Window") : nullptr) CloseThemeData(theme);
       if (dc) gdiTarget_->ReleaseDC(dc);

@@ -94,16 +94,24 @@ class DcTarget : public GdiRenderTarget {
 class WindowTarget final : public GdiRenderTarget {
  public:
   explicit WindowTarget(HWND window) : window_(window) {
-    RECT client{};
-    GetClientRect(window, &client);
-    buffer_.Create(client.right - client.left, client.bottom - client.top);
+    FitClientArea();
     surface_ = &buffer_;
   }
   bool Ready() const { return buffer_.bits && buffer_.dc; }
-  HRESULT BeginDraw() override { return Copy(false); }
+  HRESULT BeginDraw() override {
+    FitClientArea();  // the window may have been resized since the last frame
+    return Copy(false);
+  }
   HRESULT EndDraw() override { return Copy(true); }
 
  private:
+  void FitClientArea() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int width = std::max<int>(client.right - client.left, 1);
+    const int height = std::max<int>(client.bottom - client.top, 1);
+    if (!buffer_.bits || buffer_.width != width || buffer_.height != height) buffer_.Create(width, height);
+  }
   HRESULT Copy(bool toWindow) {
     HDC dc = ::GetDC(window_);
     if (!dc) return E_FAIL;

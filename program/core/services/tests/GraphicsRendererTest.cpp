@@ -131,6 +131,17 @@ TEST_F(GraphicsRendererTest, WindowRenderersNeedAWindowWithADrawingSurface) {
   HDC dc = GetDC(window);
   EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0xCC, 0x66, 0x33));
   ReleaseDC(window, dc);
+  {
+    // A renderer made before the window grew still paints all of it.
+    HandlePtr handle = HandlePtr::Adopt(YziHandle::CreateWindow(window));
+    ComPtr<YzIDrawCommandRenderer> renderer;
+    ASSERT_EQ(service_->CreateRenderer(handle.Get(), &rect, renderer.Put()), S_OK);
+    SetWindowPos(window, nullptr, 0, 0, 80, 60, SWP_NOZORDER | SWP_NOMOVE);
+    PaintBackground(renderer.Get(), RECT{0, 0, 80, 60});
+  }
+  dc = GetDC(window);
+  EXPECT_EQ(GetPixel(dc, 70, 50), RGB(0xCC, 0x66, 0x33));
+  ReleaseDC(window, dc);
   DestroyWindow(window);
   HandlePtr none = HandlePtr::Adopt(YziHandle::CreateWindow(nullptr));
   YzIDrawCommandRenderer* renderer = nullptr;
