@@ -243,6 +243,28 @@ TEST_F(DrawCommandRendererTest, ImagesComeFromResolvedFilesOrFromTheResourceServ
   EXPECT_TRUE(services_.graphics->FindCachedImage(u"widget://generated"));
 }
 
+TEST_F(DrawCommandRendererTest, TextWithoutAFontTextTakesTheDefaultColourUnswapped) {
+  tw::testing::ScopedTestFont testFont;
+  auto document = Document(
+      u"<layout rect='0,0,120,40'><t method='drawstring' text='MMMM' rect='0,0,120,40'/></layout>");
+  renderer_->SetBackgroundColor(0xFFFFFFFF);
+  renderer_->SetTextColor(0xFF2080C0);  // unlike fills, text shows red 0x20, green 0x80, blue 0xC0
+  ComPtr<YzIXmlElement> root;
+  document->GetRoot(root.Put());
+  ASSERT_EQ(renderer_->Render(root.Get()), S_OK);
+  int exact = 0, swapped = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      const Bgra p = Pixel(x, y);
+      exact += p.r == 0x20 && p.g == 0x80 && p.b == 0xC0;
+      swapped += p.r == 0xC0 && p.g == 0x80 && p.b == 0x20;
+    }
+  }
+  EXPECT_GT(exact, 0);
+  EXPECT_EQ(swapped, 0);
+  EXPECT_EQ(renderer_->SetThemeBackground(1, nullptr, std::array<RECT, 1>{}.data()), E_INVALIDARG);
+}
+
 // A small document laid out at 144 DPI and painted: a nine-part window frame whose centre is
 // filled, texts in the bundled font, and a clipping frame whose child pokes one pixel out (so
 // it is culled, not cut) while that child's own child is still drawn.
