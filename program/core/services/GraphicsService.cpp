@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "DrawCommandRenderer.h"
 #include "FontObject.h"
 #include "SystemFonts.h"
 #include "core_library/CachedImageExpiry.h"
@@ -161,24 +162,43 @@ STDMETHODIMP GraphicsService::GetVersion(YzIString** version) {
   return S_OK;
 }
 
-// The renderers are the render layer's: a target of the right kind is accepted here and the
-// render layer binds it.
 STDMETHODIMP GraphicsService::CreateRenderer(YzIHandle* target, const RECT* rect, YzIDrawCommandRenderer** renderer) {
   if (!target || !rect) return E_INVALIDARG;
   if (!renderer) return E_POINTER;
   *renderer = nullptr;
-  DWORD type = 0;
-  if (FAILED(target->GetType(&type))) return E_FAIL;
-  if (type != kYzHandleDc && type != kYzHandleWindow && type != kYzHandleGdiplusImage) return E_FAIL;
-  return E_NOTIMPL;
+  return GuardHResult([&] {
+    DWORD type = 0;
+    HANDLE value = nullptr;
+    if (FAILED(target->GetType(&type)) || FAILED(target->GetValue(&value))) return E_FAIL;
+    ComPtr<DrawCommandRenderer> made = CreateDrawCommandRenderer(this);
+    if (!made) return E_FAIL;
+    HRESULT hr = E_FAIL;
+    if (type == kYzHandleDc) {
+      hr = made->InitDcTarget(static_cast<HDC>(value), *rect);
+    } else if (type == kYzHandleWindow) {
+      hr = made->InitWindowTarget(static_cast<HWND>(value), *rect);
+    } else if (type == kYzHandleGdiplusImage) {
+      hr = made->InitImageTarget(static_cast<Gdiplus::Bitmap*>(value), *rect);
+    }
+    if (FAILED(hr)) return E_FAIL;
+    *renderer = made.Detach();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP GraphicsService::CreateImageRenderer(IUnknown* image, YzIDrawCommandRenderer** renderer) {
   if (!image) return E_INVALIDARG;
   if (!renderer) return E_POINTER;
   *renderer = nullptr;
-  if (!GetImageBitmap(image)) return E_FAIL;
-  return E_NOTIMPL;
+  return GuardHResult([&] {
+    // The image's own DIB is drawn into, so GDI text lands in the very pixels of the bitmap.
+    CachedImage* inner = GetImagePrivateData(image);
+    if (!inner || !GetImageBitmap(image)) return E_FAIL;
+    ComPtr<DrawCommandRenderer> made = CreateDrawCommandRenderer(this);
+    if (!made || FAILED(made->InitImageTarget(inner, GetImageBounds(image)))) return E_FAIL;
+    *renderer = made.Detach();
+    return S_OK;
+  });
 }
 
 HRESULT GraphicsService::WrapImage(CachedImage* image, YzIImageObject** out) {

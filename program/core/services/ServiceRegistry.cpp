@@ -22,6 +22,7 @@
 #include "TaskService.h"
 #include "TranslatorService.h"
 #include "WidgetService.h"
+#include "WindowService.h"
 #include "XmlService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
@@ -57,7 +58,7 @@ constexpr ServiceRow kServiceRows[] = {
     {"FactoryService", &Make<FactoryService>},
     {"HttpNetworkService", &Make<HttpNetworkService>},
     {"TranslatorService", &Make<TranslatorService>},
-    {"WindowService", nullptr},
+    {"WindowService", &Make<WindowService>},
 };
 constexpr std::size_t kServiceCount = std::size(kServiceRows);
 

@@ -239,8 +239,8 @@ TEST_F(GraphicsServiceTest, RenderersNeedATargetOfAKnownKind) {
   EXPECT_EQ(service_->CreateRenderer(nullptr, &rect, &renderer), E_INVALIDARG);
   EXPECT_EQ(service_->CreateRenderer(dc.Get(), nullptr, &renderer), E_INVALIDARG);
   EXPECT_EQ(service_->CreateRenderer(dc.Get(), &rect, nullptr), E_POINTER);
-  // The render layer binds the renderers; until it is there none can be made.
-  EXPECT_EQ(service_->CreateRenderer(dc.Get(), &rect, &renderer), E_NOTIMPL);
+  // A null device context holds no surface to draw into.
+  EXPECT_EQ(service_->CreateRenderer(dc.Get(), &rect, &renderer), E_FAIL);
   EXPECT_EQ(renderer, nullptr);
 
   EXPECT_EQ(service_->CreateImageRenderer(font.Get(), &renderer), E_FAIL);

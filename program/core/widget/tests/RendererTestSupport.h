@@ -1,0 +1,162 @@
+// A service core for the renderer's tests: the real XmlService and GraphicsService beside
+// stand-ins for WidgetService (only its presence counts) and EventService (which records what
+// is fired). Stored as the process's service core while it
+// lives, so that no lookup goes looking for a Core module.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GraphicsService.h"
+#include "XmlService.h"
+#include "core_library/Contract.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzIServices.h"
+#include "core_library/YzIWidgetService.h"
+#include "platform/utf16.h"
+
+// Answers IUnknown, YzIService and `Interface`; the test owns it.
+template <class Interface>
+class StandInService : public Interface, public YzIService {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {
+      *out = static_cast<Interface*>(this);
+    } else if (iid == __uuidof(YzIService)) {
+      *out = static_cast<YzIService*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString** version) override {
+    *version = YziString::FromChars(u"3.0.0");
+    return S_OK;
+  }
+};
+
+// Stands for a service whose presence alone counts.
+class PresentService final : public YzIService {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YzIService) ? this : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString** version) override {
+    *version = YziString::FromChars(u"3.0.0");
+    return S_OK;
+  }
+};
+
+struct FiredEvent {
+  std::u16string spec, excludedOwner, id, size;
+  bool synchronous, background;
+  bool operator==(const FiredEvent&) const = default;
+};
+
+class RecordingEvents final : public StandInService<YzIEventService> {
+ public:
+  STDMETHODIMP AddEventListener(LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveEventListener(LPCWSTR, YzIEventListener*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddEventListenerEx(LPCWSTR, LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP FireEventNow(LPCWSTR, YzIStringDictionary*, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP FireEvent(LPCWSTR spec, LPCWSTR excluded, YzIStringDictionary* parameters, bool synchronous,
+                         bool background, YzIEventListener*) override {
+    auto value = [&](const char16_t* key) {
+      ComPtr<YzIString> text;
+      LPCWSTR buffer = nullptr;
+      if (parameters && SUCCEEDED(parameters->GetValue(key, text.Put())) && text) text->GetBuffer(&buffer);
+      return std::u16string(buffer ? buffer : u"");
+    };
+    fired.push_back({spec, excluded ? excluded : u"", value(u"id"), value(u"size"), synchronous, background});
+    return S_OK;
+  }
+  std::vector<FiredEvent> fired;
+};
+
+// Resolves resource addresses to files and serves image bytes by address.
+class ResourceTable final : public StandInService<YzIGraphicResourceService> {
+ public:
+  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
+    auto it = paths.find(url);
+    if (it == paths.end()) return E_FAIL;
+    *path = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP GetImage(LPCWSTR url, IUnknown** image) override {
+    auto it = images.find(url);
+    *image = nullptr;
+    if (it == images.end()) return E_FAIL;
+    *image = YziMemory::Create(static_cast<ULONG>(it->second.size()), it->second.data());
+    return S_OK;
+  }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+  std::map<std::u16string, std::u16string> paths;
+  std::map<std::u16string, std::string> images;  // encoded bytes
+};
+
+class RendererServices final : public YzIServiceCore {
+ public:
+  RendererServices() {
+    SetStoredServiceCore(this);
+    xml_ = ComPtr<XmlService>::Adopt(XmlService::Create());
+    graphics = ComPtr<GraphicsService>::Adopt(GraphicsService::Create());
+  }
+  ~RendererServices() { SetStoredServiceCore(nullptr); }
+  RendererServices(const RendererServices&) = delete;
+  RendererServices& operator=(const RendererServices&) = delete;
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YzIServiceCore) ? this : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
+    *out = nullptr;
+    const std::string name = contract;
+    IUnknown* service = nullptr;
+    if (name == MakeContract("XmlService")) service = static_cast<YzIXmlService*>(xml_.Get());
+    if (name == MakeContract("GraphicsService")) service = static_cast<YzIGraphicsService*>(graphics.Get());
+    if (name == MakeContract("WidgetService") && widgetServicePresent) service = &widgets_;
+    if (name == MakeContract("GraphicResourceService") && resourcesPresent)
+      service = static_cast<YzIGraphicResourceService*>(&resources);
+    if (name == MakeContract("EventService")) service = static_cast<YzIEventService*>(&events);
+    if (!service) return E_FAIL;
+    service->AddRef();
+    *out = service;
+    return S_OK;
+  }
+  STDMETHODIMP InitServices() override { return S_OK; }
+  STDMETHODIMP TerminateServices() override { return S_OK; }
+
+  bool widgetServicePresent = true;
+  bool resourcesPresent = false;
+  ResourceTable resources;
+  RecordingEvents events;
+  ComPtr<GraphicsService> graphics;
+
+ private:
+  ComPtr<XmlService> xml_;
+  PresentService widgets_;
+};
