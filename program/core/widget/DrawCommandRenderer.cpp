@@ -16,6 +16,7 @@
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ThemeTextCompat.h"
 #include "core_library/ValueObjects.h"
