@@ -62,7 +62,7 @@ class PresentService final : public YzIService {
 };
 
 struct FiredEvent {
-  std::u16string spec, excludedOwner, id, size;
+  std::u16string eventText, excludedOwner, id, size;
   bool synchronous, background;
   bool operator==(const FiredEvent&) const = default;
 };
@@ -74,7 +74,7 @@ class RecordingEvents final : public StandInService<YzIEventService> {
   STDMETHODIMP AddEventListenerEx(LPCWSTR, LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
   STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP FireEventNow(LPCWSTR, YzIStringDictionary*, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP FireEvent(LPCWSTR spec, LPCWSTR excluded, YzIStringDictionary* parameters, bool synchronous,
+  STDMETHODIMP FireEvent(LPCWSTR eventText, LPCWSTR excluded, YzIStringDictionary* parameters, bool synchronous,
                          bool background, YzIEventListener*) override {
     auto value = [&](const char16_t* key) {
       ComPtr<YzIString> text;
@@ -82,7 +82,7 @@ class RecordingEvents final : public StandInService<YzIEventService> {
       if (parameters && SUCCEEDED(parameters->GetValue(key, text.Put())) && text) text->GetBuffer(&buffer);
       return std::u16string(buffer ? buffer : u"");
     };
-    fired.push_back({spec, excluded ? excluded : u"", value(u"id"), value(u"size"), synchronous, background});
+    fired.push_back({eventText, excluded ? excluded : u"", value(u"id"), value(u"size"), synchronous, background});
     return S_OK;
   }
   std::vector<FiredEvent> fired;
