@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeClient.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "ombrixlib/YyxInit.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -170,6 +172,39 @@ TEST_F(YMessageBoxTest, AnUnusedRequestIsGoneOnceTheBoxReturnsAndRelabelsNoLater
     EXPECT_EQ(next.yes, first.yes);
     ExpectNoRequestLeft();
   }
+}
+
+// A host whose main window is the given one.
+class HostWithMainWindow : public ombrixlib_test::FakeClient {
+ public:
+  explicit HostWithMainWindow(HWND window) : window_(window) {}
+  HWND GetMainWindow() override { return window_; }
+
+ private:
+  HWND window_;
+};
+
+TEST_F(YMessageBoxTest, TheHostsMainWindowOwnsTheBoxUnlessAOneShotOwnerIsNamed) {
+  HWND other = CreateWindowExW(0, u"STATIC", u"other", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  HostWithMainWindow host(other);
+  YyxInit(&host, nullptr);
+  HWND firstOwner = nullptr, secondOwner = nullptr;
+  boxes_.Do([&](const tw::ModalBoxInfo& info) {
+    firstOwner = GetWindow(info.box, GW_OWNER);
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  YMessageBox(u"Main?", MB_OK, nullptr, nullptr, 0, nullptr);
+  OwnNextBox();
+  boxes_.Do([&](const tw::ModalBoxInfo& info) {
+    secondOwner = GetWindow(info.box, GW_OWNER);
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  YMessageBox(u"Named?", MB_OK, nullptr, nullptr, 0, nullptr);
+  YyxTerminate();
+  DestroyWindow(other);
+  EXPECT_EQ(firstOwner, other);
+  EXPECT_EQ(secondOwner, owner_);
 }
 
 TEST_F(YMessageBoxTest, AnOwnerThatNamesNoWindowIsDroppedAndUsedUp) {
