@@ -8,6 +8,7 @@
 #include "FakeClient.h"
 #include "ombrixlib/YGuiManager.h"
 #include "ombrixlib/YyxInit.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -265,6 +266,40 @@ TEST_F(YWndTest, AHoldWindowKeepsItsChildFillingItAndKeepsCommandsToItself) {
   EXPECT_FALSE(Saw(g_previousSeen, WM_NOTIFY));
   hold.DestroyWindow();
   other.DestroyWindow();
+}
+
+POINT g_originDuringErase{-1, -1};
+LRESULT ErasingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) {
+    GetWindowOrgEx(reinterpret_cast<HDC>(wParam), &g_originDuringErase);
+    return 1;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(YWndTest, AHoldWindowLetsItsParentEraseAtItsOffset) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &ErasingParentProc;
+  wc.lpszClassName = u"YWndTestErasingParent";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND parent = CreateWindowExW(0, u"YWndTestErasingParent", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  YHoldWnd hold;
+  RECT place{30, 40, 130, 140};
+  ASSERT_TRUE(hold.Create(u"YWndTestHoldChild", WS_CHILD, &place, parent, 1));
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetWindowOrgEx(dc, 2, 3, nullptr);
+  EXPECT_EQ(SendMessageW(hold.GetHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+  EXPECT_EQ(g_originDuringErase.x, 32);
+  EXPECT_EQ(g_originDuringErase.y, 43);
+  POINT after{};
+  GetWindowOrgEx(dc, &after);
+  EXPECT_EQ(after.x, 2);
+  EXPECT_EQ(after.y, 3);
+  DeleteDC(dc);
+  hold.DestroyWindow();
+  DestroyWindow(parent);
 }
 
 }  // namespace
