@@ -8,6 +8,7 @@
 #include "ombrixlib/YObject.h"
 
 class YWnd;
+struct MSG;
 
 class YYX_API YGuiManager : public YObject {
  public:
@@ -20,6 +21,9 @@ class YYX_API YGuiManager : public YObject {
   bool AddPreTransChain(YWnd* window);
   // Removes the first entry of the window; false when it is not in the chain.
   bool RemovePreTransChain(YWnd* window);
+  // Offers the message to the chained windows that have a window, in chain order, until one
+  // takes it; windows that join during the walk are asked too. False without a chain.
+  bool PreTranslateMessage(MSG* message);
 
  protected:
   bool AlreadyInChain(YWnd* window);

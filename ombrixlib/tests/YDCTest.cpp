@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ombrixlib/YDC.h"
+#include "ombrixlib/YDCT.h"
+#include "platform/testing/GdiTesting.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kBlue = 0xFF0000;
+
+// A memory DC over a white bitmap of its own.
+struct Canvas {
+  Canvas(int width, int height) : dc(::CreateCompatibleDC(nullptr)), w(width), h(height) {
+    bitmap = ::CreateCompatibleBitmap(dc, width, height);
+    old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH white = ::CreateSolidBrush(kWhite);
+    ::FillRect(dc, &all, white);
+    ::DeleteObject(white);
+  }
+  ~Canvas() {
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+  }
+  // The points that are not white.
+  std::vector<POINT> Painted() const {
+    std::vector<POINT> points;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (::GetPixel(dc, x, y) != kWhite) points.push_back({x, y});
+    return points;
+  }
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  int w, h;
+};
+
+TEST(YDCTTest, TheWrapperDeletesTheDcItHoldsUnlessDetached) {
+  HDC held = ::CreateCompatibleDC(nullptr);
+  { YDCT<1> dc(held); }
+  EXPECT_FALSE(::DeleteDC(held));  // gone with the wrapper
+
+  HDC kept = ::CreateCompatibleDC(nullptr);
+  {
+    YDCT<1> dc(kept);
+    EXPECT_EQ(dc.Detach(), kept);
+    EXPECT_TRUE(dc.IsNull());
+  }
+  EXPECT_TRUE(::DeleteDC(kept));
+
+  // Attach and CreateCompatibleDC replace, deleting the DC held before.
+  HDC first = ::CreateCompatibleDC(nullptr);
+  YDCT<1> dc(first);
+  dc.CreateCompatibleDC(nullptr);
+  EXPECT_FALSE(dc.IsNull());
+  EXPECT_FALSE(::DeleteDC(first));
+  dc.Destroy();
+  EXPECT_TRUE(!dc);
+}
+
+TEST(YDCTTest, HoldersSelectTheirObjectAndPutThePreviousOneBack) {
+  Canvas canvas(4, 4);
+  HGDIOBJ originalBrush = ::GetCurrentObject(canvas.dc, OBJ_BRUSH);
+  HGDIOBJ originalPen = ::GetCurrentObject(canvas.dc, OBJ_PEN);
+  {
+    YBrushT brush;
+    brush.CreateSolidBrush(kRed);
+    EXPECT_EQ(brush.SelectObject(canvas.dc), originalBrush);
+    EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_BRUSH), brush.GetHandle());
+    YPenT pen;
+    HPEN firstPen = pen.CreatePen(kRed);
+    pen.SelectObject(canvas.dc);
+    EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), firstPen);
+    // Re-creating a selected pen deselects it before deleting it.
+    pen.CreatePen(kBlue);
+    EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), originalPen);
+    pen.SelectObject(canvas.dc);
+    YDCT<1> wrapper(canvas.dc);
+    EXPECT_EQ(wrapper.GetCurrentPen(), pen.GetHandle());
+    wrapper.Detach();
+  }
+  EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_BRUSH), originalBrush);
+  EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), originalPen);
+
+  // A clipping region holder: GetClipRgn of an unclipped DC leaves it empty.
+  YDCT<1> wrapper(canvas.dc);
+  YRgnT<1> region;
+  EXPECT_EQ(wrapper.GetClipRgn(region), 0);
+  EXPECT_TRUE(region.IsNull());
+  region.CreateRectRgn(0, 0, 2, 2);
+  region.SelectObject(canvas.dc);
+  YRgnT<1> copy;
+  EXPECT_EQ(wrapper.GetClipRgn(copy), 1);
+  EXPECT_FALSE(copy.IsNull());
+  EXPECT_TRUE(region.Deselect());
+  EXPECT_EQ(wrapper.GetClipRgn(copy), 0);
+  wrapper.Detach();
+}
+
+TEST(YDCTTest, SolidAndThreeDimensionalRectanglesPaintOnlyTheirPixels) {
+  Canvas canvas(12, 12);
+  YDCT<1> dc(canvas.dc);
+  dc.Draw3dRect(0, 0, 10, 10, kRed, kBlue);
+  for (const POINT& p : canvas.Painted()) {
+    EXPECT_TRUE(p.x == 0 || p.x == 9 || p.y == 0 || p.y == 9) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(::GetPixel(canvas.dc, 0, 0), kRed);
+  EXPECT_EQ(::GetPixel(canvas.dc, 9, 9), kBlue);
+  EXPECT_EQ(::GetPixel(canvas.dc, 9, 0), kBlue);
+  EXPECT_EQ(::GetPixel(canvas.dc, 0, 9), kBlue);
+  EXPECT_EQ(canvas.Painted().size(), 36u);
+  // The background colour is given back.
+  EXPECT_EQ(dc.GetBkColor(), kWhite);
+  dc.Detach();
+}
+
+TEST(YDCTTest, DraggingTheSameRectangleTwiceLeavesNothingDrawn) {
+  Canvas canvas(40, 40);
+  YDCT<1> dc(canvas.dc);
+  RECT rect{5, 5, 30, 30};
+  SIZE size{3, 3};
+  dc.DrawDragRect(&rect, size, nullptr, size);
+  EXPECT_FALSE(canvas.Painted().empty());
+  EXPECT_EQ(::GetPixel(canvas.dc, 15, 15), kWhite);  // the inside stays
+  // Moved: the old frame is erased, the new one drawn.
+  RECT moved{8, 8, 33, 33};
+  dc.DrawDragRect(&moved, size, &rect, size);
+  EXPECT_EQ(::GetPixel(canvas.dc, 5, 5), kWhite);
+  dc.DrawDragRect(&moved, size, &moved, size);
+  dc.DrawDragRect(&moved, size, nullptr, size);
+  EXPECT_TRUE(canvas.Painted().empty());
+  dc.Detach();
+}
+
+TEST(YDCTTest, TextOfLengthMinusOneIsTheWholeText) {
+  tw::testing::ScopedTestFont font;
+  Canvas whole(60, 20), explicitLength(60, 20), part(60, 20);
+  YDCT<1> a(whole.dc), b(explicitLength.dc), c(part.dc);
+  EXPECT_TRUE(a.TextOutW(0, 0, u"abc", -1));
+  b.TextOutW(0, 0, u"abc", 3);
+  c.TextOutW(0, 0, u"abc", 1);
+  EXPECT_EQ(whole.Painted().size(), explicitLength.Painted().size());
+  EXPECT_GT(whole.Painted().size(), part.Painted().size());
+  SIZE full{}, one{};
+  a.GetTextExtent(u"abc", -1, &full);
+  a.GetTextExtent(u"abc", 1, &one);
+  EXPECT_GT(full.cx, one.cx);
+  a.Detach();
+  b.Detach();
+  c.Detach();
+}
+
+TEST(YDCTest, AMemoryDcDrawsInTheTargetsCoordinatesAndCopiesItsRectangleBack) {
+  Canvas target(120, 80);
+  RECT rect{10, 20, 110, 70};
+  {
+    YMemoryDC memory(target.dc, rect);
+    memory.FillSolidRect(&rect, kBlue);
+    memory.FillSolidRect(10, 20, 1, 1, kRed);
+    EXPECT_EQ(target.Painted().size(), 0u);  // nothing reaches the target before the copy
+  }
+  EXPECT_EQ(::GetPixel(target.dc, 10, 20), kRed);
+  EXPECT_EQ(::GetPixel(target.dc, 109, 69), kBlue);
+  EXPECT_EQ(::GetPixel(target.dc, 9, 20), kWhite);
+  EXPECT_EQ(::GetPixel(target.dc, 110, 69), kWhite);
+  EXPECT_EQ(target.Painted().size(), 100u * 50u);
+}
+
+TEST(YDCTest, ADibSurfaceKeepsRowsBottomUpWithRedInTheThirdByte) {
+  YMemDC never;
+  never.Destroy();
+  EXPECT_FALSE(never.IsCreated());
+
+  YMemDC surface;
+  ASSERT_TRUE(surface.Create(4, 3));
+  EXPECT_TRUE(surface.IsCreated());
+  ASSERT_NE(surface.GetBitsPtr(), nullptr);
+  surface.SetPixel(0, 0, kRed);
+  EXPECT_EQ(surface.GetBitsPtr()[2 * 4], 0xFF0000u);
+  EXPECT_EQ(surface.GetPixel(0, 0), kRed);
+  surface.SetPixel(3, 2, 0x123456);
+  EXPECT_EQ(surface.GetBitsPtr()[3], 0x563412u);
+  EXPECT_EQ(::GetPixel(surface.GetHdc(), 3, 2), 0x123456u);
+  surface.Destroy();
+  EXPECT_FALSE(surface.IsCreated());
+}
+
+TEST(YDCTest, TransparentBltOfMinusOneCopiesAtTheSourceSize) {
+  Canvas source(6, 4), target(20, 20);
+  RECT all{0, 0, 6, 4};
+  HBRUSH red = ::CreateSolidBrush(kRed);
+  ::FillRect(source.dc, &all, red);
+  ::DeleteObject(red);
+  ::SetPixel(source.dc, 0, 0, kBlue);  // the transparent colour
+  EXPECT_TRUE(YGdi::TransparentBlt(target.dc, 2, 2, -1, -1, source.dc, 0, 0, 6, 4, kBlue));
+  EXPECT_EQ(target.Painted().size(), 6u * 4u - 1u);
+  EXPECT_EQ(::GetPixel(target.dc, 2, 2), kWhite);
+  EXPECT_EQ(::GetPixel(target.dc, 7, 5), kRed);
+}
+
+TEST(YDCTest, ClientAndPaintDcsGiveTheirDcBackInsteadOfDeletingIt) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  {
+    YClientDC client(window);
+    EXPECT_FALSE(client.IsNull());
+    EXPECT_EQ(client.GetWindowHandle(), window);
+  }
+  {
+    YWindowDC whole(window);
+    EXPECT_FALSE(whole.IsNull());
+  }
+  ::InvalidateRect(window, nullptr, TRUE);
+  {
+    YPaintDC paint(window);
+    EXPECT_EQ(paint.m_ps.rcPaint.right, 50);
+  }
+  DestroyWindow(window);
+}
+
+}  // namespace
