@@ -87,7 +87,8 @@ TEST_F(MessageBoxTest, RequestedCaptionsRelabelTheNextBoxAndAreUsedUp) {
   EXPECT_NEAR((boxRect.left + boxRect.right) / 2, (ownerRect.left + ownerRect.right) / 2, 1);
 }
 
-TEST_F(MessageBoxTest, CaptionsWaitWithoutTheRequestOrWithAMinimizedOwner) {
+TEST_F(MessageBoxTest, UnusedCaptionRequestsAreDiscardedWhenTheBoxReturns) {
+  // Captions without the change request relabel nothing, and do not wait for a later box.
   properties_->SetValue(u"app.msgbox.yes", u"Sure");
   OwnNextBox();
   std::u16string yes;
@@ -97,14 +98,26 @@ TEST_F(MessageBoxTest, CaptionsWaitWithoutTheRequestOrWithAMinimizedOwner) {
   });
   EXPECT_EQ(ShowMessageBox(u"Go?", MB_YESNO, 0, nullptr, 0, nullptr), IDYES);
   EXPECT_NE(yes, u"Sure");
-  EXPECT_TRUE(Has(u"app.msgbox.yes"));
+  EXPECT_FALSE(Has(u"app.msgbox.yes"));
 
+  // A request that a minimized owner kept from being applied is used up by that box too.
   properties_->SetValue(u"app.msgbox.change", u"true");
+  properties_->SetValue(u"app.msgbox.yes", u"Sure");
   ShowWindow(owner_, SW_MINIMIZE);
   OwnNextBox();
   ShowMessageBox(u"Go?", MB_YESNO, 0, nullptr, 0, nullptr);
-  EXPECT_TRUE(Has(u"app.msgbox.change"));
-  EXPECT_TRUE(Has(u"app.msgbox.yes"));
+  EXPECT_FALSE(Has(u"app.msgbox.change"));
+  EXPECT_FALSE(Has(u"app.msgbox.yes"));
+
+  // So the next, unrelated box keeps its own captions.
+  ShowWindow(owner_, SW_RESTORE);
+  OwnNextBox();
+  boxes_.Do([&](const tw::ModalBoxInfo& info) {
+    yes = ButtonText(info.box, IDYES);
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  });
+  ShowMessageBox(u"Go?", MB_YESNO, 0, nullptr, 0, nullptr);
+  EXPECT_NE(yes, u"Sure");
 
   // An owner that names no window is dropped, and used up all the same.
   properties_->SetValue(u"app.temp.messagebox-owner", u"0");
