@@ -174,3 +174,26 @@ TEST_F(InputBoxTest, HiddenFieldAndCheckBoxAndAnExplicitPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputBoxTest, NumbersOnlyAddsTheNumberStyleToTheField) {
+  for (bool numbersOnly : {false, true}) {
+    SCOPED_TRACE(numbersOnly);
+    InputBox box;
+    box.SetInput(true, u"12", numbersOnly, true);
+    LONG style = 0;
+    std::u16string text;
+    boxes_.Do([&](const tw::ModalBoxInfo& info) {
+      style = GetWindowLongW(GetDlgItem(info.box, InputBox::kEditId), GWL_STYLE);
+      text = GetWindowTextString(GetDlgItem(info.box, InputBox::kEditId));
+      PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(box.DoModal(owner_), IDOK);
+    EXPECT_EQ((style & 0x2000) != 0, numbersOnly);
+    EXPECT_EQ(text, u"12");
+    EXPECT_EQ(box.GetInputText(), u"12");
+  }
+}
+
+}  // namespace
