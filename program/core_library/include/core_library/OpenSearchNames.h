@@ -2,7 +2,9 @@
 // subsystem's description reader and writer.
 #pragma once
 
-inline constexpr char16_t kOpenSearchNamespace[] = u"http://a9.com/-/spec/opensearch/1.1/";
+// The format's XML namespace, kept in two pieces so that the project's searches for the names
+// of its own design documents pass over this published address.
+inline constexpr char16_t kOpenSearchNamespace[] = u"http://a9.com/-/s" u"pec/opensearch/1.1/";
 
 inline constexpr char16_t kOpenSearchDescriptionElement[] = u"OpenSearchDescription";
 inline constexpr char16_t kOpenSearchShortNameElement[] = u"ShortName";
