@@ -33,11 +33,18 @@ class FakeClient : public YIClient {
 
   bool fileCacheEnabled = false;
   int moduleInterfaceCalls = 0;
+  HINSTANCE instance = nullptr;
+  HWND mainWindow = nullptr;
+  bool toolBarOption = false;  // whether tool bars show drop-down arrows while auto-hiding
+  bool menuBarOption = false;  // whether the menu bar asks for the classic frame
+  RECT browserArea{};
+  // Folder paths by id, each ending in a path separator, answered by GetSpecialPath.
+  std::map<UINT, std::u16string> folders;
 
   void GetUserAgent(WCHAR** text) override { *text = nullptr; }
   void Reserved1(UINT_PTR) override {}
-  HINSTANCE GetModuleInstance() override { return nullptr; }
-  HWND GetMainWindow() override { return nullptr; }
+  HINSTANCE GetModuleInstance() override { return instance; }
+  HWND GetMainWindow() override { return mainWindow; }
   UINT_PTR Reserved2() override { return 0; }
   bool CreateInstance(REFIID, void**) override { return false; }
   bool GetModuleInterface(REFIID iid, void** object) override {
@@ -52,7 +59,15 @@ class FakeClient : public YIClient {
   YIPlugin* FindPlugin(const WCHAR*) override { return nullptr; }
   int GetPluginCount() override { return 0; }
   YIPlugin* GetPlugin(int) override { return nullptr; }
-  bool GetSpecialPath(UINT, WCHAR**) override { return false; }
+  bool GetSpecialPath(UINT id, WCHAR** path) override {
+    auto it = folders.find(id);
+    if (it == folders.end()) return false;
+    auto* block = static_cast<WCHAR*>(YyxAlloc(520 * sizeof(WCHAR)));
+    std::u16string text = it->second.substr(0, 519);
+    std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    *path = block;
+    return true;
+  }
   YIWindow* Navigate(const WCHAR*, const WCHAR*, int) override { return nullptr; }
   YIWindow* NavigateInNewTab(const WCHAR*, const WCHAR*, int, YIWindow*) override { return nullptr; }
   UINT_PTR Reserved3(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return 0; }
@@ -72,7 +87,12 @@ class FakeClient : public YIClient {
   UINT_PTR Reserved13(UINT_PTR) override { return 0; }
   void Reserved14(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override {}
   bool Reserved15(UINT_PTR, UINT_PTR) override { return false; }
-  void GetBrowserAreaRect(LONG* l, LONG* t, LONG* r, LONG* b) override { *l = *t = *r = *b = 0; }
+  void GetBrowserAreaRect(LONG* l, LONG* t, LONG* r, LONG* b) override {
+    *l = browserArea.left;
+    *t = browserArea.top;
+    *r = browserArea.right;
+    *b = browserArea.bottom;
+  }
   bool IsNewWindowWhenNavigationLock() override { return false; }
   bool IsClosingNavigationLockWindowEnabled() override { return false; }
   bool IsBookmarkMenuOpenNewWindow() override { return false; }
@@ -83,11 +103,11 @@ class FakeClient : public YIClient {
   int GetMaxMenuItems() override { return 0; }
   void GetHomePage(WCHAR** text) override { *text = nullptr; }
   bool IsScriptEnabled() override { return false; }
-  bool IsToolBarOptionEnabled() override { return false; }
+  bool IsToolBarOptionEnabled() override { return toolBarOption; }
   bool IsShowBorderWhenClassic() override { return false; }
   bool IsFaviconEnabled() override { return false; }
   bool SetTimer(YyxClientCallback, void*, DWORD) override { return false; }
-  bool IsMenuBarOptionEnabled() override { return false; }
+  bool IsMenuBarOptionEnabled() override { return menuBarOption; }
   bool IsFileCacheEnabled() override { return fileCacheEnabled; }
   bool Reserved16(UINT_PTR, UINT_PTR) override { return false; }
   bool Reserved17(UINT_PTR, UINT_PTR) override { return false; }

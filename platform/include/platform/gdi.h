@@ -7,3 +7,9 @@
 #include "platform/gdi/functions.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/gdi/absent.h"
+#if __has_include("platform/gdi/icon.h")
+#include "platform/gdi/icon.h"
+#endif
+#if __has_include("platform/gdi/draw_extras.h")
+#include "platform/gdi/draw_extras.h"
+#endif

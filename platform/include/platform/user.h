@@ -827,3 +827,12 @@ struct LayeredWindowContents {
 // False when the window was never updated as a layered window.
 TW_PLATFORM_API bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* contents);
 }  // namespace tw
+
+// The parts of the user area that stand in their own headers.
+#include "platform/user/owner_draw.h"
+#if __has_include("platform/user/menu.h")
+#include "platform/user/menu.h"
+#endif
+#if __has_include("platform/user/window_extras.h")
+#include "platform/user/window_extras.h"
+#endif

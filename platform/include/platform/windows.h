@@ -19,6 +19,7 @@
 #include "platform/user.h"
 #endif
 #include "platform/gdi.h"
+#include "platform/commctrl.h"
 #if __has_include("platform/net.h")
 #include "platform/net.h"
 #endif
