@@ -34,6 +34,14 @@ HGDIOBJ Insert(std::shared_ptr<GdiObject> object) {
   return reinterpret_cast<HGDIOBJ>(value);
 }
 
+std::uintptr_t ReserveHandleValue() {
+  ObjectTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto value = t.next;
+  t.next += 4;
+  return value;
+}
+
 std::shared_ptr<GdiObject> Lookup(HGDIOBJ handle) {
   if (!handle) return nullptr;
   ObjectTable& t = Table();
