@@ -184,9 +184,9 @@ Inside Glyph(const char* rows, int ox, int oy) {
   };
 }
 
-constexpr const char* kQuestionGlyph = ".###.#...#....#...#...#.........#..";
-constexpr const char* kExclamationGlyph = "..#....#....#....#....#.........#..";
-constexpr const char* kInformationGlyph = "..#..........##....#....#....#...###.";
+constexpr const char* kQuestionGlyph = ".###." "#...#" "....#" "...#." "..#.." "....." "..#..";
+constexpr const char* kExclamationGlyph = "..#.." "..#.." "..#.." "..#.." "..#.." "....." "..#..";
+constexpr const char* kInformationGlyph = "..#.." "....." ".##.." "..#.." "..#.." "..#.." ".###.";
 
 Inside Arrow(double scale = 1, double ox = 0, double oy = 0) {
   return Polygon({{1, 1}, {1, 18}, {5, 14}, {8, 21}, {11, 20}, {8, 13}, {13, 13}}, scale, ox, oy);

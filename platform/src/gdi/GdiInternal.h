@@ -46,6 +46,7 @@ struct BrushObject : GdiObject {
   COLORREF color = 0;
   bool dcBrush = false;
   std::shared_ptr<BitmapObject> pattern;
+  int hatch = -1;  // HS_*: drawn through `pattern`, reported as BS_HATCHED
 };
 
 struct PenObject : GdiObject {
