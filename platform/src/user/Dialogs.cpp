@@ -275,7 +275,7 @@ void RegisterSystemClasses() {
       {u"Edit", &EditProc},              {u"ListBox", &ListBoxProc},     {u"ComboBox", &ComboBoxProc},
       {u"ScrollBar", &ControlProc},      {u"SysListView32", &ControlProc}, {u"SysTreeView32", &ControlProc},
       {u"SysTabControl32", &ControlProc}, {u"msctls_progress32", &ControlProc}, {u"tooltips_class32", &ControlProc},
-      {u"ToolbarWindow32", &ToolbarWindowProc}, {u"ReBarWindow32", &ControlProc}, {u"msctls_statusbar32", &ControlProc},
+      {u"ToolbarWindow32", &ControlProc}, {u"ReBarWindow32", &ControlProc}, {u"msctls_statusbar32", &ControlProc},
       {u"msctls_trackbar32", &ControlProc}, {u"msctls_updown32", &ControlProc}, {u"SysLink", &ControlProc},
       {u"ComboBoxEx32", &ControlProc},   {u"SysHeader32", &ControlProc}};
   std::lock_guard<std::mutex> guard(UserLock());

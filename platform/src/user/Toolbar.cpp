@@ -15,6 +15,10 @@
 #include "user/UserState.h"
 
 namespace tw::user {
+
+// The common-control class table's hand-over of a class name to its model (ToolTip.cpp).
+void InstallControlModel(const char16_t* className, WNDPROC proc);
+
 namespace {
 
 constexpr int kArrowWidth = 14;  // the drop-down part of a button with drawn arrows
@@ -711,6 +715,8 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
 
 }  // namespace
 
+namespace {
+
 LRESULT ToolbarWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     std::lock_guard<std::mutex> guard(BarsLock());
@@ -724,4 +730,16 @@ LRESULT ToolbarWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return BarMessage(hwnd, bar, msg, wParam, lParam);
 }
 
+void ForgetBars() {
+  std::lock_guard<std::mutex> guard(BarsLock());
+  Bars().clear();
+}
+
+const bool g_toolbarInstalled = [] {
+  InstallControlModel(TOOLBARCLASSNAMEW, &ToolbarWindowProc);
+  RegisterPlatformResetHandler(&ForgetBars);
+  return true;
+}();
+
+}  // namespace
 }  // namespace tw::user
