@@ -12,6 +12,7 @@
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/root.h"
 #include "user/UserState.h"
 
 namespace tw::user {
