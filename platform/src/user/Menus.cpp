@@ -402,11 +402,8 @@ int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int capacity, UINT flag
   std::lock_guard<std::mutex> guard(MenuLock());
   ItemRef ref;
   if (!FindItemLocked(menu, item, (flags & MF_BYPOSITION) != 0, &ref)) return 0;
+  // The text stays with the item whatever its type (an owner-drawn item keeps the text it had).
   const MenuItem& it = ref.item();
-  if (!IsStringItem(it)) {
-    if (buffer && capacity > 0) buffer[0] = 0;
-    return 0;
-  }
   if (!buffer) return static_cast<int>(it.text.size());
   return capacity > 0 ? static_cast<int>(CopyText(it.text, buffer, static_cast<UINT>(capacity))) : 0;
 }
