@@ -778,11 +778,7 @@ LRESULT YComboEdit::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
     case WM_LBUTTONUP:
     case WM_CANCELMODE:
-      if (s_bSelectAllCapture) {
-        s_bSelectAllCapture = false;
-        if (::GetCapture() == window) ReleaseCapture();
-        return 0;
-      }
+      s_bSelectAllCapture = false;
       break;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
     case WM_SETFOCUS: {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeClient.h"
+#include "FakeHostModules.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -15,12 +16,21 @@
 #include "ombrixlib/YGuiManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/com/stream.h"
+#include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/user/edit_listbox.h"
 
 namespace {
 
 using ombrixlib_test::FakeClient;
+using ombrixlib_test::FakeSkinManager;
+
+// The hover state a test sets directly.
+class TestComboBox : public YComboBox {
+ public:
+  using YComboBox::m_bDropButtonHot;
+  using YComboBox::m_bHot;
+};
 
 // Notification messages chosen by the owner, one per slot.
 constexpr UINT kSlotBase = WM_APP + 100;
@@ -72,7 +82,7 @@ class YComboBoxTest : public ::testing::Test {
     parent_ = CreateWindowExW(0, u"ComboOwner", u"", WS_POPUP | WS_VISIBLE, 100, ownerTop, 400, 100, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(parent_, nullptr);
-    combo_ = std::make_unique<YComboBox>();
+    combo_ = std::make_unique<TestComboBox>();
     RECT place{10, 10, 210, 34};
     ASSERT_TRUE(combo_->Create(WS_CHILD | WS_VISIBLE, &place, parent_, kComboId));
     for (UINT slot = 0; slot < 12; ++slot) combo_->SetNotifyMessage(slot, kSlotBase + slot);
@@ -121,7 +131,7 @@ class YComboBoxTest : public ::testing::Test {
   FakeClient client_;
   Owner owner_;
   HWND parent_ = nullptr;
-  std::unique_ptr<YComboBox> combo_;
+  std::unique_ptr<TestComboBox> combo_;
 };
 
 TEST_F(YComboBoxTest, CreationBuildsTheFrameEditAndHiddenTopMostList) {
@@ -429,6 +439,99 @@ TEST_F(YComboBoxTest, IconClickModesAndTheirNotices) {
   SendMessageW(frame, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(8, 8));
   combo_->SetIcon(nullptr);
   EXPECT_EQ(Slots(), std::vector<UINT>{5});
+}
+
+TEST_F(YComboBoxTest, AClickThatFocusesTheEditSelectsAllOfIt) {
+  Make();
+  HWND edit = combo_->GetEditHwnd();
+  SetWindowTextW(edit, u"hello world");
+  SetFocus(parent_);
+  auto selection = [&] {
+    DWORD from = 99, to = 99;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::make_pair(from, to);
+  };
+  const auto all = std::make_pair(DWORD(0), DWORD(11));
+  RECT place{};
+  GetWindowRect(edit, &place);
+  const POINT inside{place.left + 20, (place.top + place.bottom) / 2};
+  tw::InjectMouse(WM_LBUTTONDOWN, inside, MK_LBUTTON, 0);
+  Pump();
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(selection(), all);
+  EXPECT_EQ(GetCapture(), edit);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{inside.x + 40, inside.y}, MK_LBUTTON, 0);  // no drag selection
+  tw::InjectMouse(WM_LBUTTONUP, POINT{inside.x + 40, inside.y}, 0, 0);
+  Pump();
+  EXPECT_EQ(selection(), all);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Once focused, a click puts the caret down; a double click selects everything again.
+  tw::InjectMouse(WM_LBUTTONDOWN, inside, MK_LBUTTON, 0);
+  tw::InjectMouse(WM_LBUTTONUP, inside, 0, 0);
+  Pump();
+  EXPECT_EQ(selection().first, selection().second);
+  SendMessageW(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 5));
+  EXPECT_EQ(selection(), all);
+  // A right press with the caret at the start selects everything for the context menu.
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  SendMessageW(edit, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 5));
+  EXPECT_EQ(selection(), all);
+
+  // Pasting over a selection leaves the caret after the pasted text.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3 * sizeof(WCHAR));
+  std::memcpy(GlobalLock(block), u"XY", 3 * sizeof(WCHAR));
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  SendMessageW(edit, EM_SETSEL, 6, 11);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(TextOf(edit), u"hello XY");
+  EXPECT_EQ(selection(), std::make_pair(DWORD(8), DWORD(8)));
+}
+
+TEST_F(YComboBoxTest, SkinDrawsTheFrameAndDropButtonInTheirStates) {
+  auto* skin = new FakeSkinManager;
+  skin->answers["HasComboBoxSkin"] = true;
+  skin->AttachTo(client_);
+  Make();
+  HWND frame = combo_->GetHwnd();
+  HDC dc = GetDC(frame);
+  auto frameState = [&] {
+    skin->calls.clear();
+    SendMessageW(frame, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    auto drawn = skin->CallsOf("DrawComboBox");
+    return drawn.empty() ? -1L : drawn.back().value;
+  };
+  auto buttonState = [&](bool pressed) {
+    skin->calls.clear();
+    RECT drop{};
+    combo_->GetDropRect(&drop);
+    combo_->DrawDropDown(dc, &drop, pressed, false);
+    auto drawn = skin->CallsOf("DrawComboBoxDropDown");
+    EXPECT_EQ(drawn.size(), 1u);
+    if (drawn.empty()) return -1L;
+    EXPECT_EQ(drawn.back().rect.right - drawn.back().rect.left, 25);  // the skin's button part
+    return drawn.back().value;
+  };
+  SetFocus(parent_);
+  EXPECT_EQ(frameState(), 0);
+  combo_->m_bHot = true;
+  EXPECT_EQ(frameState(), 16);
+  SetFocus(combo_->GetEditHwnd());
+  EXPECT_EQ(frameState(), 4096);
+
+  EXPECT_EQ(buttonState(true), 256);
+  EXPECT_EQ(buttonState(false), 0);  // a hot frame lights the button only if the skin asks
+  skin->answers["GetComboBoxHoverBoth"] = true;
+  EXPECT_EQ(buttonState(false), 16);
+  combo_->m_bHot = false;
+  combo_->m_bDropButtonHot = true;
+  EXPECT_EQ(buttonState(false), 16);
+  ReleaseDC(frame, dc);
+  skin->Release();
 }
 
 // Answers "skin" addresses with a fixed path and records them.
