@@ -691,17 +691,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         text = w->text;
         font = e.font;
       }
-      if (msg == WM_LBUTTONDOWN) {
-        if (GetFocus() != hwnd) SetFocus(hwnd);
-        SetCapture(hwnd);
-      }
       const std::size_t at = EditPositionFromX(hwnd, text, font, static_cast<short>(LOWORD(lParam)));
-      std::lock_guard<std::mutex> guard(UserLock());
-      EditModel& e = Edits().Of(hwnd);
-      e.caret = at;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        e.caret = at;
+        if (msg == WM_LBUTTONDOWN) {
+          if (!(wParam & MK_SHIFT)) e.anchor = at;
+          e.tracking = true;
+        }
+      }
+      // The caret first, then the focus, as the system's edit does: what the focus change
+      // selects stays selected.
       if (msg == WM_LBUTTONDOWN) {
-        if (!(wParam & MK_SHIFT)) e.anchor = at;
-        e.tracking = true;
+        SetCapture(hwnd);
+        if (GetFocus() != hwnd) SetFocus(hwnd);
       }
       return 0;
     }
