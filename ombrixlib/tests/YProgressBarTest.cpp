@@ -31,6 +31,9 @@ class YProgressBarTest : public ::testing::Test {
     return skin;
   }
   void Repaint(YProgressBar& bar) {
+    HDC dc = GetDC(bar.GetHwnd());
+    SendMessageW(bar.GetHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(bar.GetHwnd(), dc);
     bar.Invalidate(true);
     UpdateWindow(bar.GetHwnd());
   }
