@@ -112,9 +112,7 @@ void YSpliter::OnSizeChange(int width, int height) {
 }
 
 void YSpliter::SetSizingCursor() {
-#ifdef IDC_SIZEWE
   ::SetCursor(::LoadCursorW(nullptr, Vertical() ? IDC_SIZEWE : IDC_SIZENS));
-#endif
 }
 
 void YSpliter::Paint(HDC dc) {

@@ -87,6 +87,12 @@ TEST_F(YSpliterTest, TheBarSitsAtTheEdgeItsStyleNames) {
     EXPECT_EQ(r.right, c.expected.right) << c.style;
     EXPECT_EQ(r.bottom, c.expected.bottom) << c.style;
   }
+  // The sizing cursor follows the direction the bar moves in.
+  EXPECT_EQ(SendMessageW(splitter.GetHwnd(), WM_SETCURSOR, 0, 0), 1);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENS));
+  splitter.SetStyle(YSpliter::STYLE_LEFT);
+  SendMessageW(splitter.GetHwnd(), WM_SETCURSOR, 0, 0);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
   ASSERT_NE(Bar(), nullptr);
   EXPECT_FALSE(IsWindowVisible(Bar()));
   EXPECT_FALSE(IsWindowEnabled(Bar()));

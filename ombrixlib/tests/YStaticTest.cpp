@@ -105,6 +105,8 @@ TEST_F(YStaticTest, DrawStateAlignsTheTextAndCentringIgnoresTheMargin) {
       {YStatic::DS_NORMAL, 30, 30, 0},
       {YStatic::DS_CENTER | YStatic::DS_VCENTER, 30, (200 - text.cx) / 2, (60 - text.cy) / 2},
       {YStatic::DS_RIGHT | YStatic::DS_BOTTOM, 30, 200 - text.cx, 60 - text.cy},
+      // Without composited painting a glowing label still shows its text, plainly.
+      {YStatic::DS_GLOW, 30, 30, 0},
   };
   for (const Case& c : cases) {
     YStatic label;
