@@ -67,12 +67,11 @@ int MeasureDropDownArrow() {
   HFONT* font = resources ? resources->GetSymbolFont(0) : nullptr;
   HDC screen = GetDC(nullptr);
   HGDIOBJ old = font && *font ? SelectObject(screen, *font) : nullptr;
-  SIZE size{0, 0};
-  const WCHAR arrow[] = u"6";
-  GetTextExtentPoint32W(screen, arrow, 1, &size);
+  INT width = 0;
+  GetCharWidthW(screen, u'6', u'6', &width);
   if (old) SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
-  return size.cx;
+  return width;
 }
 
 enum Slot { kNormal = 0, kHot = 1, kDisabled = 2 };
