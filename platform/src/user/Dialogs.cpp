@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/codepage.h"
+#include "platform/com/stream.h"
+#include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
 #include "platform/utf16.h"
 #include "user/UserState.h"
 
@@ -103,6 +107,90 @@ LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPAR
   }
 }
 
+// Button values the shared user header does not carry yet.
+#ifndef BS_OWNERDRAW
+#define BS_OWNERDRAW 0x000BL
+#endif
+#ifndef BM_GETSTATE
+#define BM_GETSTATE 0x00F2
+#endif
+#ifndef BM_SETSTATE
+#define BM_SETSTATE 0x00F3
+#endif
+#ifndef BST_PUSHED
+#define BST_PUSHED 0x0004
+#endif
+#ifndef BST_FOCUS
+#define BST_FOCUS 0x0008
+#endif
+#ifndef WM_UPDATEUISTATE
+#define WM_UPDATEUISTATE 0x0128
+#endif
+#ifndef DLGC_RADIOBUTTON
+#define DLGC_RADIOBUTTON 0x0040
+#endif
+#ifndef DLGC_BUTTON
+#define DLGC_BUTTON 0x2000
+#endif
+
+// What a button remembers beyond its check state, kept as window properties so that it goes
+// with the window.
+constexpr const char16_t* kButtonStateProp = u"tw.button.state";
+constexpr const char16_t* kButtonFontProp = u"tw.button.font";
+constexpr UINT_PTR kMouseTracking = 0x10000;  // pressed by the left button, the capture held
+constexpr UINT_PTR kKeyTracking = 0x20000;    // pressed by the space bar
+constexpr UINT_PTR kHideFocus = 0x40000;      // keyboard cues hidden: no focus rectangle
+
+UINT_PTR ButtonState(HWND hwnd) { return reinterpret_cast<UINT_PTR>(GetPropW(hwnd, kButtonStateProp)); }
+void SetButtonState(HWND hwnd, UINT_PTR state) { SetPropW(hwnd, kButtonStateProp, reinterpret_cast<HANDLE>(state)); }
+
+bool IsOwnerDraw(const std::shared_ptr<Window>& w) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  return (w->style & BS_TYPEMASK) == BS_OWNERDRAW;
+}
+
+// Asks the parent to draw an owner-drawn button: the whole face, or the part that changed.
+void DrawOwnerButton(HWND hwnd, UINT action, HDC given) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  const UINT_PTR state = ButtonState(hwnd);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+  item.itemAction = action;
+  if (state & BST_PUSHED) item.itemState |= ODS_SELECTED;
+  if (state & BST_FOCUS) item.itemState |= ODS_FOCUS;
+  if (!IsWindowEnabled(hwnd)) item.itemState |= ODS_DISABLED;
+  if (state & kHideFocus) item.itemState |= ODS_NOFOCUSRECT;
+  item.hwndItem = hwnd;
+  item.hDC = given ? given : GetDC(hwnd);
+  GetClientRect(hwnd, &item.rcItem);
+  // The parent draws with the button's font, as it does with a control's own drawing.
+  HGDIOBJ previous = nullptr;
+  if (HANDLE font = GetPropW(hwnd, kButtonFontProp)) previous = SelectObject(item.hDC, font);
+  SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  if (previous) SelectObject(item.hDC, previous);
+  if (!given) ReleaseDC(hwnd, item.hDC);
+}
+
+// The pressed look follows BM_SETSTATE; an owner-drawn button redraws its selection at once.
+void SetPushed(const std::shared_ptr<Window>& w, HWND hwnd, bool pushed) {
+  const UINT_PTR state = ButtonState(hwnd);
+  if (((state & BST_PUSHED) != 0) == pushed) return;
+  SetButtonState(hwnd, pushed ? (state | BST_PUSHED) : (state & ~static_cast<UINT_PTR>(BST_PUSHED)));
+  if (IsOwnerDraw(w))
+    DrawOwnerButton(hwnd, ODA_SELECT, nullptr);
+  else
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool InsideClient(HWND hwnd, LPARAM lParam) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+}
+
 void ClickButton(const std::shared_ptr<Window>& w, HWND hwnd) {
   DWORD type;
   {
@@ -129,6 +217,22 @@ void ClickButton(const std::shared_ptr<Window>& w, HWND hwnd) {
   Notify(hwnd, BN_CLICKED);
 }
 
+// A press takes the focus and the capture and shows the button pushed until the release.
+void PressButton(const std::shared_ptr<Window>& w, HWND hwnd) {
+  SetFocus(hwnd);
+  SetCapture(hwnd);
+  SetButtonState(hwnd, ButtonState(hwnd) | kMouseTracking);
+  SetPushed(w, hwnd, true);
+}
+
+// Ends a mouse press; the release clicks when it comes over the button.
+void ReleaseButton(const std::shared_ptr<Window>& w, HWND hwnd, bool click) {
+  SetButtonState(hwnd, ButtonState(hwnd) & ~kMouseTracking);
+  SetPushed(w, hwnd, false);
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (click && IsWindow(hwnd)) ClickButton(w, hwnd);
+}
+
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
   if (!w) return 0;
@@ -142,19 +246,280 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->check = static_cast<int>(wParam);
       return 0;
     }
+    case BM_GETSTATE: {
+      LRESULT check;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        check = w->check;
+      }
+      return check | static_cast<LRESULT>(ButtonState(hwnd) & (BST_PUSHED | BST_FOCUS));
+    }
+    case BM_SETSTATE: SetPushed(w, hwnd, wParam != 0); return 0;
     case BM_CLICK:
+      if (IsWindowEnabled(hwnd)) {
+        PressButton(w, hwnd);
+        ReleaseButton(w, hwnd, true);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (IsWindowEnabled(hwnd)) PressButton(w, hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      // While pressed, the button looks pushed only with the pointer over it.
+      if ((ButtonState(hwnd) & kMouseTracking) && GetCapture() == hwnd) SetPushed(w, hwnd, InsideClient(hwnd, lParam));
+      return 0;
     case WM_LBUTTONUP:
-      if (IsWindowEnabled(hwnd)) ClickButton(w, hwnd);
+      if (ButtonState(hwnd) & kMouseTracking) ReleaseButton(w, hwnd, InsideClient(hwnd, lParam));
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Someone else took the mouse: the press ends without a click.
+      if (ButtonState(hwnd) & kMouseTracking) {
+        SetButtonState(hwnd, ButtonState(hwnd) & ~kMouseTracking);
+        SetPushed(w, hwnd, false);
+      }
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE && IsWindowEnabled(hwnd)) ClickButton(w, hwnd);
+      if (wParam == VK_SPACE && IsWindowEnabled(hwnd) && !(ButtonState(hwnd) & kKeyTracking)) {
+        SetButtonState(hwnd, ButtonState(hwnd) | kKeyTracking);
+        SetPushed(w, hwnd, true);
+      }
       return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && (ButtonState(hwnd) & kKeyTracking)) {
+        const bool pushed = (ButtonState(hwnd) & BST_PUSHED) != 0;
+        SetButtonState(hwnd, ButtonState(hwnd) & ~kKeyTracking);
+        SetPushed(w, hwnd, false);
+        if (pushed) ClickButton(w, hwnd);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      SetButtonState(hwnd, ButtonState(hwnd) | BST_FOCUS);
+      if (IsOwnerDraw(w)) DrawOwnerButton(hwnd, ODA_FOCUS, nullptr);
+      else InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_KILLFOCUS: {
+      // Losing the focus ends any press without a click.
+      const UINT_PTR state = ButtonState(hwnd);
+      SetButtonState(hwnd, state & ~(kMouseTracking | kKeyTracking | BST_FOCUS));
+      if ((state & kMouseTracking) && GetCapture() == hwnd) ReleaseCapture();
+      if (state & BST_PUSHED) SetPushed(w, hwnd, false);
+      if (IsOwnerDraw(w)) DrawOwnerButton(hwnd, ODA_FOCUS, nullptr);
+      else InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    }
+    case WM_UPDATEUISTATE:
+      // UIS_SET (1) or UIS_CLEAR (2) of UISF_HIDEFOCUS (1).
+      if (HIWORD(wParam) & 1) {
+        const UINT_PTR state = ButtonState(hwnd);
+        if (LOWORD(wParam) == 1) SetButtonState(hwnd, state | kHideFocus);
+        if (LOWORD(wParam) == 2) SetButtonState(hwnd, state & ~kHideFocus);
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SETFONT:
+      SetPropW(hwnd, kButtonFontProp, reinterpret_cast<HANDLE>(wParam));
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropW(hwnd, kButtonFontProp));
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_PAINT:
+      if (IsOwnerDraw(w)) {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(hwnd, &paint);
+        DrawOwnerButton(hwnd, ODA_DRAWENTIRE, dc);
+        EndPaint(hwnd, &paint);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: {
-      std::lock_guard<std::mutex> guard(UserLock());
-      return (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 0x0010 : 0x2000;  // DLGC_DEFPUSHBUTTON / UNDEFPUSHBUTTON
+      DWORD type;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        type = w->style & BS_TYPEMASK;
+      }
+      switch (type) {
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        default: return DLGC_BUTTON;
+      }
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+// --- "Edit" and "ListBox": the state the window record does not carry ---
+
+// Caret and selection of an edit: the anchor stays where a selection began, the caret moves.
+struct EditModel {
+  std::size_t anchor = 0;
+  std::size_t caret = 0;
+  std::u16string undoText;
+  std::size_t undoAnchor = 0, undoCaret = 0;
+  bool canUndo = false;
+  bool tracking = false;  // the left button went down in the edit and is held
+  HFONT font = nullptr;
+};
+
+struct ListModel {
+  int top = 0;
+  int itemHeight = 16;
+  bool tracking = false;
+  HFONT font = nullptr;
+};
+
+// Under UserLock(). Entries go with WM_NCDESTROY and with each reset of the platform state, since
+// handles are issued afresh after a reset.
+template <class Model>
+struct ModelTable {
+  std::unordered_map<HWND, Model> models;
+  std::uint64_t generation = 0;
+  Model& Of(HWND hwnd) {
+    if (generation != S().generation) {
+      models.clear();
+      generation = S().generation;
+    }
+    return models[hwnd];
+  }
+  void Forget(HWND hwnd) { models.erase(hwnd); }
+};
+
+ModelTable<EditModel>& Edits() {
+  static auto* table = new ModelTable<EditModel>;
+  return *table;
+}
+ModelTable<ListModel>& Lists() {
+  static auto* table = new ModelTable<ListModel>;
+  return *table;
+}
+
+bool AcceptsInputLocked(const Window& w) { return !(w.style & WS_DISABLED); }
+bool EditableLocked(const Window& w) { return AcceptsInputLocked(w) && !(w.style & ES_READONLY); }
+
+void ClampLocked(const Window& w, EditModel& e) {
+  e.anchor = std::min(e.anchor, w.text.size());
+  e.caret = std::min(e.caret, w.text.size());
+}
+
+// Replaces the selection with the text, keeping what was there for one undo. Called with the
+// lock held; the caller sends EN_UPDATE and EN_CHANGE once it is released.
+void ReplaceSelectionLocked(Window& w, EditModel& e, const std::u16string& text, bool undoable) {
+  ClampLocked(w, e);
+  if (undoable) {
+    e.undoText = w.text;
+    e.undoAnchor = e.anchor;
+    e.undoCaret = e.caret;
+    e.canUndo = true;
+  }
+  const std::size_t from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  w.text.replace(from, to - from, text);
+  e.anchor = e.caret = from + text.size();
+}
+
+void NotifyEdited(HWND hwnd) {
+  Notify(hwnd, EN_UPDATE);
+  Notify(hwnd, EN_CHANGE);
+}
+
+std::u16string SelectedTextLocked(const Window& w, EditModel& e) {
+  ClampLocked(w, e);
+  const std::size_t from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  return w.text.substr(from, to - from);
+}
+
+bool PutTextOnClipboard(HWND owner, const std::u16string& text) {
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  bool stored = false;
+  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR))) {
+    if (void* bytes = GlobalLock(block)) {
+      std::memcpy(bytes, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+      GlobalUnlock(block);
+      stored = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    }
+    if (!stored) GlobalFree(block);
+  }
+  CloseClipboard();
+  return stored;
+}
+
+// The clipboard's text up to its end, its terminator or, for a one-line edit, its first line
+// break; nothing when the clipboard holds no text.
+std::u16string TextFromClipboard(HWND owner, bool multiline) {
+  std::u16string text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    const SIZE_T units = GlobalSize(block) / sizeof(WCHAR);
+    if (const auto* chars = static_cast<const WCHAR*>(GlobalLock(block))) {
+      for (SIZE_T i = 0; i < units && chars[i]; ++i) {
+        if (!multiline && (chars[i] == u'\r' || chars[i] == u'\n')) break;
+        text.push_back(chars[i]);
+      }
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The character boundary nearest to a client x, measured with the edit's font.
+std::size_t EditPositionFromX(HWND hwnd, const std::u16string& text, HFONT font, int x) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return text.size();
+  HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+  std::size_t best = 0;
+  int previousWidth = 0;
+  for (std::size_t i = 1; i <= text.size(); ++i) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(i), &size);
+    if (x < (previousWidth + size.cx) / 2) break;
+    best = i;
+    previousWidth = size.cx;
+  }
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(hwnd, dc);
+  return best;
+}
+
+// Caret movement and deletion keys; true when the text changed.
+bool EditKeyDown(HWND hwnd, Window& w, UINT key) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  if (!AcceptsInputLocked(w)) return false;
+  EditModel& e = Edits().Of(hwnd);
+  ClampLocked(w, e);
+  const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  std::size_t caret = e.caret;
+  switch (key) {
+    case VK_LEFT:
+      if (!extend && e.anchor != e.caret) caret = std::min(e.anchor, e.caret);
+      else if (caret > 0) --caret;
+      break;
+    case VK_RIGHT:
+      if (!extend && e.anchor != e.caret) caret = std::max(e.anchor, e.caret);
+      else if (caret < w.text.size()) ++caret;
+      break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = w.text.size(); break;
+    case VK_DELETE: {
+      if (!EditableLocked(w)) return false;
+      if (e.anchor == e.caret) {
+        if (e.caret >= w.text.size()) return false;
+        e.anchor = e.caret + 1;
+      }
+      ReplaceSelectionLocked(w, e, u"", true);
+      return true;
+    }
+    default: return false;
+  }
+  e.caret = caret;
+  if (!extend) e.anchor = caret;
+  return false;
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -163,23 +528,113 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-      Notify(hwnd, EN_CHANGE);
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        e.anchor = e.caret = 0;
+        e.canUndo = false;
+      }
+      NotifyEdited(hwnd);
       return r;
     }
     case WM_CHAR: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        if (w->style & ES_READONLY) return 0;
+        if (!EditableLocked(*w)) return 0;
+        EditModel& e = Edits().Of(hwnd);
+        ClampLocked(*w, e);
         if (wParam == VK_BACK) {
-          if (w->text.empty()) return 0;
-          w->text.pop_back();
+          if (e.anchor == e.caret) {
+            if (e.caret == 0) return 0;
+            e.anchor = e.caret - 1;
+          }
+          ReplaceSelectionLocked(*w, e, u"", true);
         } else if (wParam >= 0x20) {
-          w->text.push_back(static_cast<char16_t>(wParam));
+          ReplaceSelectionLocked(*w, e, std::u16string(1, static_cast<char16_t>(wParam)), true);
         } else {
           return 0;
         }
       }
-      Notify(hwnd, EN_CHANGE);
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (EditKeyDown(hwnd, *w, static_cast<UINT>(wParam))) NotifyEdited(hwnd);
+      return 0;
+    case WM_COPY:
+    case WM_CUT: {
+      std::u16string selected;
+      bool remove;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        selected = SelectedTextLocked(*w, Edits().Of(hwnd));
+        remove = msg == WM_CUT && EditableLocked(*w);
+      }
+      if (selected.empty()) return 0;
+      PutTextOnClipboard(hwnd, selected);
+      if (!remove) return 0;
+      [[fallthrough]];
+    }
+    case WM_CLEAR: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        if (!EditableLocked(*w) || SelectedTextLocked(*w, e).empty()) return 0;
+        ReplaceSelectionLocked(*w, e, u"", true);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case WM_PASTE: {
+      bool multiline;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!EditableLocked(*w)) return 0;
+        multiline = (w->style & ES_MULTILINE) != 0;
+      }
+      const std::u16string text = TextFromClipboard(hwnd, multiline);
+      if (text.empty()) return 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!EditableLocked(*w)) return 0;
+        ReplaceSelectionLocked(*w, Edits().Of(hwnd), text, true);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      if (!lParam) return 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        ReplaceSelectionLocked(*w, Edits().Of(hwnd), reinterpret_cast<LPCWSTR>(lParam), wParam != 0);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case WM_UNDO:
+    case EM_UNDO: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        if (!EditableLocked(*w) || !e.canUndo) return msg == EM_UNDO ? FALSE : TRUE;
+        // The undone text becomes the undo of the undo, as the system's edit keeps one level.
+        std::swap(w->text, e.undoText);
+        std::swap(e.anchor, e.undoAnchor);
+        std::swap(e.caret, e.undoCaret);
+        ClampLocked(*w, e);
+      }
+      NotifyEdited(hwnd);
+      return TRUE;
+    }
+    case EM_CANUNDO: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return Edits().Of(hwnd).canUndo ? TRUE : FALSE;
+    }
+    case EM_EMPTYUNDOBUFFER: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = Edits().Of(hwnd);
+      e.canUndo = false;
+      e.undoText.clear();
       return 0;
     }
     case EM_SETREADONLY: {
@@ -189,24 +644,307 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETSEL: {
       std::lock_guard<std::mutex> guard(UserLock());
-      const DWORD end = static_cast<DWORD>(w->text.size());
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = end;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = end;
-      return MAKELONG(end, end);
+      EditModel& e = Edits().Of(hwnd);
+      ClampLocked(*w, e);
+      const DWORD from = static_cast<DWORD>(std::min(e.anchor, e.caret));
+      const DWORD to = static_cast<DWORD>(std::max(e.anchor, e.caret));
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = from;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = to;
+      return MAKELONG(from, to);
     }
-    case EM_SETSEL:
+    case EM_SETSEL: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = Edits().Of(hwnd);
+      const auto start = static_cast<int>(wParam), end = static_cast<int>(lParam);
+      const std::size_t length = w->text.size();
+      if (start < 0) {
+        // A start of -1 only takes the selection away; the caret stays.
+        ClampLocked(*w, e);
+        e.anchor = e.caret;
+        return 0;
+      }
+      e.anchor = std::min(static_cast<std::size_t>(start), length);
+      e.caret = end < 0 ? length : std::min(static_cast<std::size_t>(end), length);
+      return 0;
+    }
     case EM_LIMITTEXT: return 0;
+    case WM_SETFONT: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        Edits().Of(hwnd).font = reinterpret_cast<HFONT>(wParam);
+      }
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return reinterpret_cast<LRESULT>(Edits().Of(hwnd).font);
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE: {
+      std::u16string text;
+      HFONT font;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !e.tracking)) return 0;
+        text = w->text;
+        font = e.font;
+      }
+      const std::size_t at = EditPositionFromX(hwnd, text, font, static_cast<short>(LOWORD(lParam)));
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        e.caret = at;
+        if (msg == WM_LBUTTONDOWN) {
+          if (!(wParam & MK_SHIFT)) e.anchor = at;
+          e.tracking = true;
+        }
+      }
+      // The caret first, then the focus, as the system's edit does: what the focus change
+      // selects stays selected.
+      if (msg == WM_LBUTTONDOWN) {
+        SetCapture(hwnd);
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE: {
+      bool wasTracking;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = Edits().Of(hwnd);
+        wasTracking = e.tracking;
+        e.tracking = false;
+      }
+      if (wasTracking && GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    }
     case WM_SETFOCUS: Notify(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: Notify(hwnd, EN_KILLFOCUS); return 0;
-    case WM_GETDLGCODE: return 0x0080 | 0x0001;  // DLGC_HASSETSEL | DLGC_WANTARROWS
+    case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_NCDESTROY: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        Edits().Forget(hwnd);
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+int ListVisibleRows(HWND hwnd, int itemHeight) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return std::max(1, static_cast<int>(client.bottom - client.top) / std::max(1, itemHeight));
+}
+
+// Selects an item of the list, scrolls it into view and tells the parent when it changed and the
+// list asks for notifications.
+void ListSelect(HWND hwnd, const std::shared_ptr<Window>& w, int index) {
+  bool changed = false, notify = false;
+  const int itemHeight = [&] {
+    std::lock_guard<std::mutex> guard(UserLock());
+    return Lists().Of(hwnd).itemHeight;
+  }();
+  const int visible = ListVisibleRows(hwnd, itemHeight);
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    const int count = static_cast<int>(w->items.size());
+    if (count == 0) return;
+    index = std::clamp(index, 0, count - 1);
+    changed = w->curSel != index;
+    w->curSel = index;
+    ListModel& list = Lists().Of(hwnd);
+    if (index < list.top) list.top = index;
+    else if (index >= list.top + visible) list.top = index - visible + 1;
+    notify = (w->style & LBS_NOTIFY) != 0;
+  }
+  if (changed) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (notify) Notify(hwnd, LBN_SELCHANGE);
+  }
+}
+
+// The item under a client point: MAKELONG(nearest item, 1 when the point lies outside the client
+// area or below the last item).
+LRESULT ListItemFromPoint(HWND hwnd, const std::shared_ptr<Window>& w, int x, int y) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::lock_guard<std::mutex> guard(UserLock());
+  const ListModel& list = Lists().Of(hwnd);
+  const int count = static_cast<int>(w->items.size());
+  bool outside = x < client.left || x >= client.right || y < client.top || y >= client.bottom;
+  int index = list.top + (y < 0 ? -1 : y / std::max(1, list.itemHeight));
+  if (index < 0) {
+    index = 0;
+    outside = true;
+  }
+  if (index >= count) {
+    index = std::max(0, count - 1);
+    outside = true;
+  }
+  return MAKELONG(index, outside ? 1 : 0);
+}
+
+void ListKeyDown(HWND hwnd, const std::shared_ptr<Window>& w, UINT key) {
+  int current, count, itemHeight;
+  bool wantsKeys;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (!AcceptsInputLocked(*w)) return;
+    current = w->curSel;
+    count = static_cast<int>(w->items.size());
+    itemHeight = Lists().Of(hwnd).itemHeight;
+    wantsKeys = (w->style & LBS_WANTKEYBOARDINPUT) != 0;
+  }
+  HWND parent = GetParent(hwnd);
+  if (wantsKeys && parent) {
+    const LRESULT answer = SendMessageW(parent, WM_VKEYTOITEM, MAKEWPARAM(key, std::max(current, 0)),
+                                        reinterpret_cast<LPARAM>(hwnd));
+    if (answer == -2) return;
+    if (answer >= 0) {
+      ListSelect(hwnd, w, static_cast<int>(answer));
+      return;
+    }
+  }
+  if (count == 0) return;
+  const int page = std::max(1, ListVisibleRows(hwnd, itemHeight) - 1);
+  int target;
+  switch (key) {
+    case VK_UP: target = current < 0 ? 0 : current - 1; break;
+    case VK_DOWN: target = current < 0 ? 0 : current + 1; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = count - 1; break;
+    case VK_PRIOR: target = current < 0 ? 0 : current - page; break;
+    case VK_NEXT: target = current < 0 ? 0 : current + page; break;
+    default: return;
+  }
+  ListSelect(hwnd, w, target);
 }
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
   if (!w) return 0;
-  return ItemsMessage(w, hwnd, msg, wParam, lParam, false);
+  switch (msg) {
+    case LB_INSERTSTRING:
+    case LB_ADDSTRING: {
+      const LRESULT at = ItemsMessage(w, hwnd, msg, wParam, lParam, false);
+      if (at >= 0) InvalidateRect(hwnd, nullptr, TRUE);
+      return at;
+    }
+    case LB_ITEMFROMPOINT:
+      return ListItemFromPoint(hwnd, w, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    case LB_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!rect) return LB_ERR;
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      std::lock_guard<std::mutex> guard(UserLock());
+      if (wParam >= w->items.size()) return LB_ERR;
+      const ListModel& list = Lists().Of(hwnd);
+      const int top = (static_cast<int>(wParam) - list.top) * list.itemHeight;
+      *rect = RECT{0, top, client.right - client.left, top + list.itemHeight};
+      return 0;
+    }
+    case LB_GETTOPINDEX: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return Lists().Of(hwnd).top;
+    }
+    case LB_SETTOPINDEX: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      if (wParam >= w->items.size() && !(wParam == 0 && w->items.empty())) return LB_ERR;
+      Lists().Of(hwnd).top = static_cast<int>(wParam);
+      return 0;
+    }
+    case LB_GETITEMHEIGHT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return Lists().Of(hwnd).itemHeight;
+    }
+    case LB_SETITEMHEIGHT: {
+      const int height = static_cast<short>(LOWORD(lParam));
+      if (height <= 0 || height > 255) return LB_ERR;
+      std::lock_guard<std::mutex> guard(UserLock());
+      Lists().Of(hwnd).itemHeight = height;
+      return 0;
+    }
+    case WM_SETFONT: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        Lists().Of(hwnd).font = reinterpret_cast<HFONT>(wParam);
+      }
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return reinterpret_cast<LRESULT>(Lists().Of(hwnd).font);
+    }
+    case WM_KEYDOWN: ListKeyDown(hwnd, w, static_cast<UINT>(wParam)); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE: {
+      bool notify;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !Lists().Of(hwnd).tracking)) return 0;
+        notify = (w->style & LBS_NOTIFY) != 0;
+      }
+      if (msg != WM_MOUSEMOVE) {
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        SetCapture(hwnd);
+        std::lock_guard<std::mutex> guard(UserLock());
+        Lists().Of(hwnd).tracking = true;
+      }
+      const LRESULT hit = ListItemFromPoint(hwnd, w, static_cast<short>(LOWORD(lParam)),
+                                            static_cast<short>(HIWORD(lParam)));
+      if (!HIWORD(hit)) ListSelect(hwnd, w, LOWORD(hit));
+      if (msg == WM_LBUTTONDBLCLK && notify && !HIWORD(hit)) Notify(hwnd, LBN_DBLCLK);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE: {
+      bool wasTracking;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        ListModel& list = Lists().Of(hwnd);
+        wasTracking = list.tracking;
+        list.tracking = false;
+      }
+      if (wasTracking && GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      if (!AcceptsInputLocked(*w)) return 0;
+      ListModel& list = Lists().Of(hwnd);
+      const int notches = static_cast<short>(HIWORD(wParam)) / 120;
+      const int last = std::max(0, static_cast<int>(w->items.size()) - 1);
+      list.top = std::clamp(list.top - notches * 3, 0, last);
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      bool notify;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        notify = (w->style & LBS_NOTIFY) != 0;
+      }
+      if (notify) Notify(hwnd, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_NCDESTROY: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        Lists().Forget(hwnd);
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    default: return ItemsMessage(w, hwnd, msg, wParam, lParam, false);
+  }
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

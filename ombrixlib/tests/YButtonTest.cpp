@@ -1,0 +1,414 @@
+#include "ombrixlib/YButton.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "FakeClient.h"
+#include "FakeHostModules.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
+#include "platform/gdi.h"
+#include "platform/testing/VirtualClock.h"
+
+#ifndef BS_OWNERDRAW
+#define BS_OWNERDRAW 0x000BL
+#endif
+
+namespace {
+
+using ombrixlib_test::FakeClient;
+using ombrixlib_test::FakeResourceManager;
+using ombrixlib_test::FakeSkinManager;
+using ombrixlib_test::FakeUnknown;
+
+// A button whose hover state and messages a test can see.
+class TestButton : public YButtonEx {
+ public:
+  using YButtonEx::m_bHot;
+  using YButtonEx::m_bTimer;
+  LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) seen.push_back(message);
+    return YButtonEx::WndProc(window, message, wParam, lParam);
+  }
+  std::vector<UINT> seen;
+};
+
+// The host's image list: 16 by 16 cells, draws recorded.
+class FakeImageListEx : public FakeUnknown<YIImageListEx> {
+ public:
+  FakeImageListEx() : FakeUnknown({__uuidof(YIImageListEx)}) {}
+  struct Drawn {
+    int index, x, y;
+  };
+  std::vector<Drawn> drawn;
+  bool STDMETHODCALLTYPE AddImage(YIImage*) override { return false; }
+  bool STDMETHODCALLTYPE AddImageList(YIImageListEx*) override { return false; }
+  bool STDMETHODCALLTYPE AddSkinImage(const WCHAR*) override { return false; }
+  int STDMETHODCALLTYPE GetImageCount() override { return 4; }
+  void STDMETHODCALLTYPE SetImageSize(int, int) override {}
+  void STDMETHODCALLTYPE GetImageSize(int* width, int* height) override { *width = *height = 16; }
+  void STDMETHODCALLTYPE Draw(int index, HDC, int x, int y) override { drawn.push_back({index, x, y}); }
+  void STDMETHODCALLTYPE DrawToGraphics(int, YIImageGraphics*, int, int) override {}
+  HBITMAP STDMETHODCALLTYPE CreateHBitmap(int, COLORREF) override { return nullptr; }
+  HICON STDMETHODCALLTYPE CreateHIcon(int) override { return nullptr; }
+  void STDMETHODCALLTYPE DrawPart(int, HDC, int, int, int, int, int, int) override {}
+  void STDMETHODCALLTYPE DrawStretch(int, HDC, int, int, int, int, int, int, int, int) override {}
+  void STDMETHODCALLTYPE DrawPartToGraphics(int, YIImageGraphics*, int, int, int, int, int, int) override {}
+  void STDMETHODCALLTYPE DrawStretchToGraphics(int, YIImageGraphics*, int, int, int, int, int, int, int,
+                                               int) override {}
+  bool STDMETHODCALLTYPE Reserved1() override { return false; }
+  bool STDMETHODCALLTYPE Reserved2() override { return false; }
+  bool STDMETHODCALLTYPE Reserved3() override { return false; }
+  bool STDMETHODCALLTYPE Reserved4() override { return false; }
+};
+
+// A 32-bit picture to draw a button into, filled white.
+class Canvas {
+ public:
+  Canvas(int width, int height) : width_(width), height_(height) {
+    dc_ = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    previous_ = SelectObject(dc_, bitmap_);
+    RECT all{0, 0, width, height};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+  // The leftmost column with a pixel of the colour, -1 for none.
+  int FirstColumnOf(COLORREF color) const {
+    for (int x = 0; x < width_; ++x)
+      for (int y = 0; y < height_; ++y)
+        if (At(x, y) == color) return x;
+    return -1;
+  }
+
+ private:
+  int width_, height_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ previous_;
+};
+
+struct EraseSeen {
+  int count = 0;
+  POINT origin{};
+};
+EraseSeen g_erase;
+YButtonEx* g_routed = nullptr;
+
+// The owner: routes WM_DRAWITEM to the button and records background erases.
+LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DRAWITEM && g_routed && g_routed->DrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam)))
+    return TRUE;
+  if (msg == WM_ERASEBKGND) {
+    ++g_erase.count;
+    GetWindowOrgEx(reinterpret_cast<HDC>(wParam), &g_erase.origin);
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class YButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_erase = EraseSeen{};
+    g_routed = nullptr;
+    YyxInit(&client_, nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &OwnerProc;
+    wc.lpszClassName = u"YButtonTestOwner";
+    RegisterClassExW(&wc);
+    owner_ = CreateWindowExW(0, u"YButtonTestOwner", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner_, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    YyxTerminate();
+  }
+  FakeSkinManager* AttachSkin() {
+    auto* skin = new FakeSkinManager;
+    skin->AttachTo(client_);
+    skin->Release();
+    return skin;
+  }
+  FakeResourceManager* AttachResources() {
+    auto* resources = new FakeResourceManager;
+    resources->AttachTo(client_);
+    resources->Release();
+    return resources;
+  }
+  void MakeButton(TestButton& button, const WCHAR* caption) {
+    RECT place{10, 10, 90, 34};
+    ASSERT_TRUE(button.Create(caption, WS_CHILD | WS_VISIBLE, &place, owner_, 7));
+    g_routed = &button;
+  }
+  // The owner's request to draw the whole button with the given item state.
+  DRAWITEMSTRUCT Item(TestButton& button, HDC dc, UINT state, RECT rect = RECT{0, 0, 80, 24}) {
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = 7;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state;
+    item.hwndItem = button.GetHwnd();
+    item.hDC = dc;
+    item.rcItem = rect;
+    return item;
+  }
+
+  FakeClient client_;
+  HWND owner_ = nullptr;
+};
+
+TEST_F(YButtonTest, CreatedButtonIsOwnerDrawnWithBothThemesOpenAndDrawsOnlyItsOwnItems) {
+  TestButton button;
+  MakeButton(button, u"OK");
+  HWND hwnd = button.GetHwnd();
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & BS_OWNERDRAW, BS_OWNERDRAW);
+  EXPECT_EQ(YyxGetThemeManager()->GetThemeCount(hwnd), 2);
+  // Visual styles are absent: the theme entries hold no handle.
+  EXPECT_FALSE(button.IsThemeEnabled());
+
+  Canvas canvas(80, 24);
+  DRAWITEMSTRUCT other = Item(button, canvas.dc(), 0);
+  other.hwndItem = owner_;
+  EXPECT_FALSE(button.DrawItem(7, &other));
+  DRAWITEMSTRUCT mine = Item(button, canvas.dc(), 0);
+  EXPECT_TRUE(button.DrawItem(7, &mine));
+
+  // The platform's painting reaches the button through the owner.
+  FakeSkinManager* skin = AttachSkin();
+  skin->answers["HasButtonSkin"] = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  EXPECT_EQ(skin->CallsOf("DrawButton").size(), 1u);
+  button.Uninstall();
+  EXPECT_EQ(YyxGetThemeManager()->GetThemeCount(hwnd), 0);
+}
+
+TEST_F(YButtonTest, SkinDrawsTheButtonWithItsStateWordOverTheParentsBackground) {
+  FakeSkinManager* skin = AttachSkin();
+  skin->answers["HasButtonSkin"] = true;
+  TestButton button;
+  MakeButton(button, u"");
+  struct Case {
+    UINT itemState;
+    bool hot;
+    long word;
+  };
+  const Case cases[] = {
+      {0, false, 0},
+      {ODS_SELECTED, true, 256},
+      {ODS_SELECTED | ODS_DISABLED, false, 256},
+      {ODS_DISABLED | ODS_FOCUS, true, 0x10000},
+      {ODS_FOCUS, true, 16},
+      {ODS_FOCUS, false, 4096},
+  };
+  Canvas canvas(80, 24);
+  for (const Case& c : cases) {
+    skin->calls.clear();
+    g_erase = EraseSeen{};
+    button.m_bHot = c.hot;
+    DRAWITEMSTRUCT item = Item(button, canvas.dc(), c.itemState);
+    ASSERT_TRUE(button.DrawItem(7, &item));
+    auto drawn = skin->CallsOf("DrawButton");
+    ASSERT_EQ(drawn.size(), 1u) << c.itemState;
+    EXPECT_EQ(drawn[0].value, c.word) << c.itemState << " hot " << c.hot;
+    EXPECT_EQ(drawn[0].rect.right, 80);
+    // The parent painted under the button, its origin moved to the button's place.
+    EXPECT_EQ(g_erase.count, 1);
+    EXPECT_EQ(g_erase.origin.x, 10);
+    EXPECT_EQ(g_erase.origin.y, 10);
+  }
+  POINT origin{};
+  GetWindowOrgEx(canvas.dc(), &origin);
+  EXPECT_EQ(origin.x, 0);
+}
+
+TEST_F(YButtonTest, WithoutSkinOrThemeTheClassicFaceIsDrawn) {
+  TestButton button;
+  MakeButton(button, u"");
+  Canvas canvas(80, 24);
+  // Focused and pressed: a black outer frame, the shadow frame inside it, the face within.
+  DRAWITEMSTRUCT item = Item(button, canvas.dc(), ODS_FOCUS | ODS_SELECTED | ODS_NOFOCUSRECT);
+  ASSERT_TRUE(button.DrawItem(7, &item));
+  EXPECT_EQ(canvas.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(79, 23), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(1, 1), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(canvas.At(78, 12), GetSysColor(COLOR_BTNSHADOW));
+  // No caption and no image: nothing but the frame and the face.
+  for (int x = 2; x < 78; ++x) ASSERT_EQ(canvas.At(x, 12), GetSysColor(COLOR_BTNFACE)) << x;
+}
+
+TEST_F(YButtonTest, FlatButtonFramesOnlyWhenPressedOrHot) {
+  FakeSkinManager* skin = AttachSkin();
+  skin->answers["HasFlatButtonSkin"] = true;
+  TestButton button;
+  MakeButton(button, u"");
+  button.SetFlatStyle(true);
+  EXPECT_TRUE(button.IsFlatStyle());
+  Canvas canvas(80, 24);
+  struct Case {
+    UINT itemState;
+    bool hot;
+    std::vector<long> words;
+  };
+  const Case cases[] = {
+      {ODS_FOCUS, false, {}},
+      {ODS_SELECTED, false, {256}},
+      {0, true, {16}},
+  };
+  for (const Case& c : cases) {
+    skin->calls.clear();
+    button.m_bHot = c.hot;
+    DRAWITEMSTRUCT item = Item(button, canvas.dc(), c.itemState);
+    button.DrawItem(7, &item);
+    std::vector<long> words;
+    for (const auto& call : skin->CallsOf("DrawFlatButton")) words.push_back(call.value);
+    EXPECT_EQ(words, c.words) << c.itemState;
+    EXPECT_TRUE(skin->CallsOf("DrawButton").empty());
+  }
+  // The background of a flat button is the parent's.
+  g_erase = EraseSeen{};
+  EXPECT_TRUE(button.OnEraseBkgnd(canvas.dc()));
+  EXPECT_EQ(g_erase.count, 1);
+  button.SetFlatStyle(false);
+  EXPECT_FALSE(button.OnEraseBkgnd(canvas.dc()));
+  EXPECT_EQ(g_erase.count, 1);
+}
+
+TEST_F(YButtonTest, ClassicFlatFrameIsRaisedWhenHotAndSunkenWhenPressed) {
+  FakeResourceManager* resources = AttachResources();
+  const COLORREF light = RGB(255, 0, 0), shadow = RGB(0, 0, 255);
+  resources->pens[1] = CreatePen(PS_SOLID, 1, light);
+  resources->pens[3] = CreatePen(PS_SOLID, 1, shadow);
+  TestButton button;
+  MakeButton(button, u"");
+  button.SetFlatStyle(true);
+  struct Case {
+    UINT itemState;
+    bool hot;
+    COLORREF top, bottom;
+  };
+  const COLORREF white = RGB(255, 255, 255);
+  const Case cases[] = {
+      {0, true, light, shadow},
+      {ODS_SELECTED, false, shadow, light},
+      {ODS_FOCUS, false, white, white},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(80, 24);
+    button.m_bHot = c.hot;
+    DRAWITEMSTRUCT item = Item(button, canvas.dc(), c.itemState);
+    button.DrawItem(7, &item);
+    EXPECT_EQ(canvas.At(40, 0), c.top) << c.itemState;
+    EXPECT_EQ(canvas.At(0, 12), c.top) << c.itemState;
+    EXPECT_EQ(canvas.At(40, 23), c.bottom) << c.itemState;
+    EXPECT_EQ(canvas.At(79, 12), c.bottom) << c.itemState;
+  }
+  DeleteObject(resources->pens[1]);
+  DeleteObject(resources->pens[3]);
+}
+
+TEST_F(YButtonTest, ImageStandsLeftOfTheCaptionOrCentredWithoutOne) {
+  FakeSkinManager* skin = AttachSkin();
+  auto* images = new FakeImageListEx;
+  TestButton button;
+  MakeButton(button, u"Go");
+  button.SetImageListEx(images, 3);
+  EXPECT_EQ(images->refs(), 2u);
+
+  const RECT rect{0, 0, 100, 30};
+  Canvas plain(100, 30);
+  DRAWITEMSTRUCT item = Item(button, plain.dc(), 0, rect);
+  button.DrawItem(7, &item);
+  EXPECT_TRUE(images->drawn.empty());  // the skin does not ask for images beside a caption
+  const int plainText = plain.FirstColumnOf(GetSysColor(COLOR_BTNTEXT));
+  ASSERT_GE(plainText, 0);
+
+  skin->answers["GetButtonDrawIcon"] = true;
+  Canvas withImage(100, 30);
+  item = Item(button, withImage.dc(), 0, rect);
+  button.DrawItem(7, &item);
+  ASSERT_EQ(images->drawn.size(), 1u);
+  EXPECT_EQ(images->drawn[0].index, 3);
+  EXPECT_EQ(images->drawn[0].x, 6);
+  EXPECT_EQ(images->drawn[0].y, 7);
+  // The caption is centred in what is right of the image: (6 + 16 + 6 + 100) / 2 against 50.
+  EXPECT_EQ(withImage.FirstColumnOf(GetSysColor(COLOR_BTNTEXT)) - plainText, 11);
+
+  // Pressed, the image moves one pixel right and down; without a caption it is centred.
+  images->drawn.clear();
+  Canvas pressed(100, 30);
+  item = Item(button, pressed.dc(), ODS_SELECTED, rect);
+  button.DrawItem(7, &item);
+  button.SetWindowTextW(u"");
+  skin->answers["GetButtonDrawIcon"] = false;
+  Canvas alone(100, 30);
+  item = Item(button, alone.dc(), 0, rect);
+  button.DrawItem(7, &item);
+  ASSERT_EQ(images->drawn.size(), 2u);
+  EXPECT_EQ(std::make_pair(images->drawn[0].x, images->drawn[0].y), std::make_pair(7, 8));
+  EXPECT_EQ(std::make_pair(images->drawn[1].x, images->drawn[1].y), std::make_pair(42, 7));
+
+  button.SetImageListEx(nullptr, -1);
+  EXPECT_EQ(images->refs(), 1u);
+  images->Release();
+}
+
+TEST_F(YButtonTest, HoverFollowsThePointerThroughTheTimer) {
+  tw::testing::VirtualClock clock;
+  TestButton button;
+  MakeButton(button, u"OK");
+  auto pump = [&] {
+    clock.Advance(10);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  };
+  POINT inside{10, 10};
+  ClientToScreen(button.GetHwnd(), &inside);
+  const POINT outside{inside.x + 150, inside.y + 100};
+
+  tw::InjectMouse(WM_MOUSEMOVE, inside, 0, 0);
+  pump();
+  EXPECT_TRUE(button.m_bTimer);
+  pump();
+  EXPECT_TRUE(button.m_bHot);
+
+  // Away while the button holds the capture: no longer hot, but still followed.
+  SetCapture(button.GetHwnd());
+  tw::InjectMouse(WM_MOUSEMOVE, outside, 0, 0);
+  pump();
+  pump();
+  EXPECT_FALSE(button.m_bHot);
+  EXPECT_TRUE(button.m_bTimer);
+  ReleaseCapture();
+  pump();
+  EXPECT_FALSE(button.m_bTimer);
+}
+
+TEST_F(YButtonTest, DoubleClickActsAsASecondPress) {
+  TestButton button;
+  MakeButton(button, u"OK");
+  SendMessageW(button.GetHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(button.seen, (std::vector<UINT>{WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
+  EXPECT_EQ(GetCapture(), button.GetHwnd());
+  ReleaseCapture();
+}
+
+}  // namespace

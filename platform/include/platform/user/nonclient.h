@@ -1,0 +1,81 @@
+// The declarations of a window's non-client area that a window drawing its own frame handles:
+// hit-test codes, system commands, the size records of WM_GETMINMAXINFO and WM_NCCALCSIZE, the
+// frame metrics and the non-client metrics record. Headless windows have no frame of their own,
+// so the frame metrics answer 0 and SPI_GETNONCLIENTMETRICS is not answered.
+#pragma once
+
+#include "platform/gdi/types.h"
+#include "platform/user.h"
+
+#ifndef HTCLIENT
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTCLOSE 20
+#endif
+
+#ifndef SC_CLOSE
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
+#endif
+
+#ifndef SM_CXFRAME
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+#endif
+
+#ifndef SPI_GETNONCLIENTMETRICS
+#define SPI_GETNONCLIENTMETRICS 0x0029
+#endif
+
+// The system-menu request: WM_POPUPSYSTEMMENU (0x313), LPARAM the screen point.
+#define WM_POPUPSYSTEMMENU 0x0313
+
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+using LPMINMAXINFO = MINMAXINFO*;
+
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS* lppos;
+};
+using LPNCCALCSIZE_PARAMS = NCCALCSIZE_PARAMS*;
+
+struct NONCLIENTMETRICSW {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTW lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTW lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+  int iPaddedBorderWidth;
+};

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/com/stream.h"
+#include "platform/user.h"
+#include "platform/user/edit_listbox.h"
+
+namespace {
+
+// A parent that records the notifications of its controls and answers WM_VKEYTOITEM.
+struct Recorded {
+  std::vector<std::pair<WORD, WORD>> commands;  // (id, code)
+  std::vector<WPARAM> keyToItem;
+  LRESULT keyToItemAnswer = -1;
+};
+Recorded* g_recorded = nullptr;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_recorded && msg == WM_COMMAND) g_recorded->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+  if (g_recorded && msg == WM_VKEYTOITEM) {
+    g_recorded->keyToItem.push_back(wParam);
+    return g_recorded->keyToItemAnswer;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class UserControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_recorded = &recorded_;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &RecordingProc;
+    wc.lpszClassName = u"ControlsParent";
+    RegisterClassExW(&wc);
+    parent_ = CreateWindowExW(0, u"ControlsParent", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(parent_, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(parent_);
+    g_recorded = nullptr;
+  }
+  HWND Make(const char16_t* cls, DWORD style, int height = 24) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, 200, height, parent_,
+                           reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  }
+  std::vector<WORD> Codes() {
+    std::vector<WORD> codes;
+    for (auto& c : recorded_.commands) codes.push_back(c.second);
+    return codes;
+  }
+  static std::u16string Text(HWND h) {
+    WCHAR buffer[256] = {};
+    GetWindowTextW(h, buffer, 256);
+    return buffer;
+  }
+  static std::pair<DWORD, DWORD> Sel(HWND h) {
+    DWORD from = 99, to = 99;
+    SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return {from, to};
+  }
+  static void Type(HWND h, const char16_t* text) {
+    for (; *text; ++text) SendMessageW(h, WM_CHAR, *text, 0);
+  }
+  static void PutOnClipboard(const std::u16string& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+  }
+  static std::u16string ClipboardText() {
+    std::u16string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+      text = static_cast<const WCHAR*>(GlobalLock(block));
+      GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+  }
+
+  Recorded recorded_;
+  HWND parent_ = nullptr;
+};
+
+TEST_F(UserControlsTest, EditSelectionIsClampedOrderedAndReplacedByTyping) {
+  HWND edit = Make(u"Edit", 0);
+  SetWindowTextW(edit, u"hello world");
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(0), DWORD(0)));  // setting the text puts the caret first
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(0), DWORD(11)));
+  SendMessageW(edit, EM_SETSEL, 11, 6);  // backwards: reported in order
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(6), DWORD(11)));
+  EXPECT_EQ(SendMessageW(edit, EM_GETSEL, 0, 0), MAKELONG(6, 11));
+  SendMessageW(edit, EM_SETSEL, 3, 500);  // beyond the end
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(3), DWORD(11)));
+  SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);  // takes the selection away only
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(11), DWORD(11)));
+
+  SendMessageW(edit, EM_SETSEL, 6, 11);
+  recorded_.commands.clear();
+  Type(edit, u"there");
+  EXPECT_EQ(Text(edit), u"hello there");
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(11), DWORD(11)));
+  SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(Text(edit), u"hello ther");
+  // Each edit says it is about to show the change, then that it changed.
+  std::vector<WORD> expected;
+  for (int i = 0; i < 6; ++i) {
+    expected.push_back(EN_UPDATE);
+    expected.push_back(EN_CHANGE);
+  }
+  EXPECT_EQ(Codes(), expected);
+}
+
+TEST_F(UserControlsTest, EditClipboardCommandsAndOneLevelOfUndo) {
+  HWND edit = Make(u"Edit", 0);
+  SetWindowTextW(edit, u"alpha beta");
+  SendMessageW(edit, EM_SETSEL, 0, 5);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  EXPECT_EQ(ClipboardText(), u"alpha");
+  EXPECT_EQ(Text(edit), u"alpha beta");
+
+  SendMessageW(edit, EM_SETSEL, 5, 10);
+  SendMessageW(edit, WM_CUT, 0, 0);
+  EXPECT_EQ(ClipboardText(), u" beta");
+  EXPECT_EQ(Text(edit), u"alpha");
+  EXPECT_TRUE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+  SendMessageW(edit, WM_UNDO, 0, 0);
+  EXPECT_EQ(Text(edit), u"alpha beta");
+  SendMessageW(edit, WM_UNDO, 0, 0);  // the undo is undone in turn
+  EXPECT_EQ(Text(edit), u"alpha");
+
+  // A one-line edit pastes up to the first line break, over the selection.
+  PutOnClipboard(u"gamma\r\ndelta");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), u"gamma");
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(5), DWORD(5)));
+
+  // Nothing selected: copying leaves the clipboard as it was.
+  SendMessageW(edit, WM_COPY, 0, 0);
+  EXPECT_EQ(ClipboardText(), u"gamma\r\ndelta");
+}
+
+TEST_F(UserControlsTest, ReadOnlyAndDisabledEditsRefuseChanges) {
+  for (DWORD style : {DWORD(ES_READONLY), DWORD(WS_DISABLED)}) {
+    HWND edit = Make(u"Edit", style);
+    SetWindowTextW(edit, u"fixed");  // the program may still set the text
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    PutOnClipboard(u"other");
+    Type(edit, u"x");
+    SendMessageW(edit, WM_PASTE, 0, 0);
+    SendMessageW(edit, WM_CUT, 0, 0);
+    SendMessageW(edit, WM_CLEAR, 0, 0);
+    SendMessageW(edit, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(Text(edit), u"fixed") << style;
+    // Copying changes nothing in the edit, so the program's command still copies.
+    SendMessageW(edit, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardText(), u"fixed") << style;
+    DestroyWindow(edit);
+  }
+}
+
+TEST_F(UserControlsTest, EditKeysMoveTheCaretAndShiftExtendsTheSelection) {
+  HWND edit = Make(u"Edit", 0);
+  SetWindowTextW(edit, u"abcdef");
+  SendMessageW(edit, WM_KEYDOWN, VK_END, 0);
+  SendMessageW(edit, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(5), DWORD(5)));
+  tw::InjectKey(VK_SHIFT, true);
+  SendMessageW(edit, WM_KEYDOWN, VK_LEFT, 0);
+  SendMessageW(edit, WM_KEYDOWN, VK_LEFT, 0);
+  tw::InjectKey(VK_SHIFT, false);
+  EXPECT_EQ(Sel(edit), std::make_pair(DWORD(3), DWORD(5)));
+  SendMessageW(edit, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(Text(edit), u"abcf");
+  SendMessageW(edit, WM_KEYDOWN, VK_HOME, 0);
+  SendMessageW(edit, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(Text(edit), u"bcf");
+  EXPECT_EQ(SendMessageW(edit, WM_GETDLGCODE, 0, 0), DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS);
+}
+
+TEST_F(UserControlsTest, ListBoxItemsAndErrors) {
+  HWND list = Make(u"ListBox", 0, 64);
+  EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"b")), 0);
+  EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"a")), 0);
+  EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 5, reinterpret_cast<LPARAM>(u"z")), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 1, 0), 1);
+  EXPECT_EQ(SendMessageW(list, LB_GETTEXTLEN, 1, 0), 1);
+  WCHAR text[8] = {};
+  EXPECT_EQ(SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text)), 1);
+  EXPECT_EQ(std::u16string(text), u"b");
+  EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);  // the selection follows its item
+  EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 3, 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 3, 0), LB_ERR);
+}
+
+TEST_F(UserControlsTest, ListBoxItemFromPointMarksPointsOutsideTheItems) {
+  HWND list = Make(u"ListBox", 0, 64);  // four rows of 16
+  for (const char16_t* item : {u"a", u"b", u"c"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  struct Case {
+    int x, y;
+    LRESULT expected;
+  } cases[] = {{5, 0, MAKELONG(0, 0)},   {5, 20, MAKELONG(1, 0)},  {5, 47, MAKELONG(2, 0)},
+               {5, 50, MAKELONG(2, 1)},  {5, 100, MAKELONG(2, 1)}, {250, 5, MAKELONG(0, 1)},
+               {5, -3, MAKELONG(0, 1)}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(c.x, c.y)), c.expected) << c.x << "," << c.y;
+  SendMessageW(list, LB_SETTOPINDEX, 1, 0);
+  EXPECT_EQ(SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 0)), MAKELONG(1, 0));
+}
+
+TEST_F(UserControlsTest, ListBoxKeyboardAndMouseSelectionNotify) {
+  HWND list = Make(u"ListBox", LBS_NOTIFY, 32);  // two rows visible
+  for (const char16_t* item : {u"a", u"b", u"c", u"d"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);  // nothing selected: the first item
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  SendMessageW(list, WM_KEYDOWN, VK_UP, 0);  // already at the top: no change, no notice
+  SendMessageW(list, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 2);  // scrolled into view
+  SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SELCHANGE, LBN_SELCHANGE}));
+
+  recorded_.commands.clear();
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 20));  // row 1 below top 2
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(GetCapture(), list);
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 20));  // dragging follows the pointer
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(5, 20));
+  EXPECT_EQ(GetCapture(), nullptr);
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));  // no button: no selection
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(Codes(), (std::vector<WORD>{LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE}));
+}
+
+TEST_F(UserControlsTest, ListBoxAsksItsParentForKeysWhenItWantsKeyboardInput) {
+  HWND list = Make(u"ListBox", LBS_WANTKEYBOARDINPUT, 64);
+  for (const char16_t* item : {u"a", u"b", u"c"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  recorded_.keyToItemAnswer = -2;  // handled by the parent
+  SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+  ASSERT_EQ(recorded_.keyToItem.size(), 1u);
+  EXPECT_EQ(recorded_.keyToItem[0], MAKEWPARAM(VK_DOWN, 1));
+  recorded_.keyToItemAnswer = 0;  // move there
+  SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  recorded_.keyToItemAnswer = -1;  // the list's own handling
+  SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+
+  // A disabled list takes neither keys nor clicks.
+  EnableWindow(list, FALSE);
+  recorded_.keyToItem.clear();
+  SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 40));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(recorded_.keyToItem.empty());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+}  // namespace
