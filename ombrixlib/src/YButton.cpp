@@ -191,11 +191,11 @@ struct YButtonDrawing {
   }
 
   template <class B>
-  static void DrawNormalButton(B& b, DRAWITEMSTRUCT* item, YButtonState* state) {
+  static void DrawNormalButton(B& b, DRAWITEMSTRUCT* item, YButtonState* state, bool useSkin = true) {
     HDC dc = item->hDC;
     RECT rect = item->rcItem;
     ::SetBkMode(dc, TRANSPARENT);
-    ComPtr<YISkinManager> skin = SkinModule();
+    ComPtr<YISkinManager> skin = useSkin ? SkinModule() : ComPtr<YISkinManager>();
     if (skin && skin->HasButtonSkin()) {
       const DWORD word = state->m_bPressed    ? kSkinPressed
                          : state->m_bDisabled ? kSkinDisabled
@@ -232,7 +232,7 @@ struct YButtonDrawing {
   }
 
   template <class B>
-  static void DrawFlatButton(B& b, DRAWITEMSTRUCT* item, YButtonState* state) {
+  static void DrawFlatButton(B& b, DRAWITEMSTRUCT* item, YButtonState* state, bool useSkin = true) {
     // A flat button never shows the focus.
     state->m_bFocused = false;
     state->m_bShowFocusRect = false;
@@ -240,7 +240,7 @@ struct YButtonDrawing {
     RECT rect = item->rcItem;
     ::SetBkMode(dc, TRANSPARENT);
     const bool pressed = state->m_bPressed, hot = b.m_bHot;
-    ComPtr<YISkinManager> skin = SkinModule();
+    ComPtr<YISkinManager> skin = useSkin ? SkinModule() : ComPtr<YISkinManager>();
     if (skin && skin->HasFlatButtonSkin()) {
       if (pressed || hot) skin->DrawFlatButton(dc, &rect, pressed ? kSkinPressed : kSkinHot);
       return;
@@ -448,11 +448,13 @@ bool YButtonEx::Uninstall() { return YButtonDrawing::Uninstall(*this); }
 void YButtonEx::DrawTheIcon(HWND, HDC* dc, int hasText, RECT* itemRect, RECT* textRect, int pressed, int) {
   YButtonDrawing::DrawTheIcon(*this, *dc, hasText, itemRect, textRect, pressed);
 }
-void YButtonEx::DrawNormalButton(DRAWITEMSTRUCT* item, YButtonState* state) {
-  YButtonDrawing::DrawNormalButton(*this, item, state);
+void YButtonEx::DrawNormalButton(DRAWITEMSTRUCT* item, YButtonState* state) { DrawNormalFace(item, state, true); }
+void YButtonEx::DrawFlatButton(DRAWITEMSTRUCT* item, YButtonState* state) { DrawFlatFace(item, state, true); }
+void YButtonEx::DrawNormalFace(DRAWITEMSTRUCT* item, YButtonState* state, bool useSkin) {
+  YButtonDrawing::DrawNormalButton(*this, item, state, useSkin);
 }
-void YButtonEx::DrawFlatButton(DRAWITEMSTRUCT* item, YButtonState* state) {
-  YButtonDrawing::DrawFlatButton(*this, item, state);
+void YButtonEx::DrawFlatFace(DRAWITEMSTRUCT* item, YButtonState* state, bool useSkin) {
+  YButtonDrawing::DrawFlatButton(*this, item, state, useSkin);
 }
 void YButtonEx::DrawTheTitle(DRAWITEMSTRUCT* item, YButtonState* state) {
   YButtonDrawing::DrawTheTitle(*this, item, state);

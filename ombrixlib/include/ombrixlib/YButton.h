@@ -104,6 +104,11 @@ class YYX_API YButtonEx : public YWnd {
  protected:
   friend struct YButtonDrawing;
 
+  // The faces behind DrawNormalButton and DrawFlatButton, for derived buttons that may leave
+  // the skin's pictures out.
+  void DrawNormalFace(DRAWITEMSTRUCT* item, YButtonState* state, bool useSkin);
+  void DrawFlatFace(DRAWITEMSTRUCT* item, YButtonState* state, bool useSkin);
+
   bool m_bTimer;
   bool m_bFlat;
   int m_nImageSource;

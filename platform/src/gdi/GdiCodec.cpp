@@ -164,7 +164,10 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
 
 // A DIB: info header, palette and rows (1, 4, 8, 24 or 32 bits, BI_RGB or 32-bit BI_BITFIELDS).
 // `iconMask` reads the doubled height of an icon entry with its AND mask.
-bool DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixelOffset, bool iconMask, DecodedImage* out) {
+// `maskOut` receives the AND mask (1: transparent) and `alphaOut` whether 32-bit pixels carried
+// alpha, for callers that keep an icon's two parts apart.
+bool DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixelOffset, bool iconMask, DecodedImage* out,
+               std::vector<std::uint8_t>* maskOut = nullptr, bool* alphaOut = nullptr) {
   if (size < 40) return false;
   std::uint32_t headerSize = Le32(data);
   if (headerSize < 40 || headerSize > size) return false;
@@ -213,13 +216,17 @@ bool DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixelOffs
   }
   // 32-bit pictures without any alpha are opaque; icons take their transparency from the mask.
   bool haveMask = iconMask && need <= size;
+  if (maskOut) maskOut->assign(static_cast<std::size_t>(width) * h, 0);
+  if (alphaOut) *alphaOut = bpp == 32 && anyAlpha;
   for (long long row = 0; row < h; ++row) {
     long long y = topDown ? row : h - 1 - row;
     std::uint32_t* dst = out->pixels.data() + static_cast<std::size_t>(y) * width;
     const std::uint8_t* mask = haveMask ? data + pixelOffset + stride * h + maskStride * row : nullptr;
     for (int x = 0; x < width; ++x) {
       if (bpp == 32 && !anyAlpha) dst[x] |= 0xFF000000u;
-      if (mask && !(bpp == 32 && anyAlpha) && (mask[x / 8] >> (7 - x % 8)) & 1) dst[x] = 0;
+      const bool transparent = mask && ((mask[x / 8] >> (7 - x % 8)) & 1);
+      if (maskOut && transparent) (*maskOut)[static_cast<std::size_t>(y) * width + x] = 1;
+      if (transparent && !(bpp == 32 && anyAlpha)) dst[x] = 0;
     }
   }
   return true;
@@ -257,6 +264,13 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage* out) 
 }
 
 bool DecodeIco(const std::uint8_t* data, std::size_t size, int width, int height, DecodedImage* out) {
+  DecodedIcon icon;
+  if (!DecodeIcoEntry(data, size, width, height, &icon)) return false;
+  *out = std::move(icon.image);
+  return true;
+}
+
+bool DecodeIcoEntry(const std::uint8_t* data, std::size_t size, int width, int height, DecodedIcon* out) {
   if (SniffFormat(data, size) != ImageFormat::Ico) return false;
   int count = Le16(data + 4);
   if (6 + static_cast<std::size_t>(count) * 16 > size) return false;
@@ -278,8 +292,14 @@ bool DecodeIco(const std::uint8_t* data, std::size_t size, int width, int height
   std::uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
   if (offset >= size || bytes > size - offset) return false;
   const std::uint8_t* entry = data + offset;
-  if (bytes >= 8 && std::memcmp(entry, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(entry, bytes, out);
-  return DecodeDib(entry, bytes, 0, true, out);
+  if (bytes >= 8 && std::memcmp(entry, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    if (!DecodePng(entry, bytes, &out->image)) return false;
+    out->alpha = true;
+    out->mask.resize(out->image.pixels.size());
+    for (std::size_t i = 0; i < out->mask.size(); ++i) out->mask[i] = (out->image.pixels[i] >> 24) == 0;
+    return true;
+  }
+  return DecodeDib(entry, bytes, 0, true, &out->image, &out->mask, &out->alpha);
 }
 
 bool EncodePng(const DecodedImage& image, std::vector<std::uint8_t>* out) {

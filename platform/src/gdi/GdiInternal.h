@@ -46,6 +46,7 @@ struct BrushObject : GdiObject {
   COLORREF color = 0;
   bool dcBrush = false;
   std::shared_ptr<BitmapObject> pattern;
+  int hatch = -1;  // HS_*: drawn through `pattern`, reported as BS_HATCHED
 };
 
 struct PenObject : GdiObject {
@@ -117,6 +118,9 @@ struct DcObject : GdiObject {
 };
 
 HGDIOBJ Insert(std::shared_ptr<GdiObject> object);
+// A value from the same counter for objects that live in a table of their own (icons and
+// cursors), so that no handle names two objects.
+std::uintptr_t ReserveHandleValue();
 std::shared_ptr<GdiObject> Lookup(HGDIOBJ handle);
 bool RemoveGdiHandle(HGDIOBJ handle);
 template <typename T>
@@ -138,5 +142,23 @@ COLORREF BrushColor(const DcObject& dc, const BrushObject& brush);
 bool Intersect(RECT* out, const RECT& a, const RECT& b);
 // Fills a device rectangle (clipped by the DC) with a brush through a raster operation.
 void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop);
+
+// Calls f(surfacePixel, deviceX, deviceY) for each visible pixel of a device rectangle; the
+// caller holds the DC's lock.
+template <typename F>
+void ForEachVisiblePixel(DcObject& dc, RECT device, F&& f) {
+  Surface* s = dc.Target();
+  if (!s) return;
+  RECT surfaceBounds{-dc.surfaceOrigin.x, -dc.surfaceOrigin.y, s->width - dc.surfaceOrigin.x,
+                     s->height - dc.surfaceOrigin.y};
+  for (const RECT& v : dc.Visible()) {
+    RECT r;
+    if (!Intersect(&r, v, device) || !Intersect(&r, r, surfaceBounds)) continue;
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::uint32_t* row = s->Row(y + dc.surfaceOrigin.y) + dc.surfaceOrigin.x;
+      for (int x = r.left; x < r.right; ++x) f(row[x], x, y);
+    }
+  }
+}
 
 }  // namespace tw::gdi

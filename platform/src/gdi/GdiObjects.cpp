@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "gdi/GdiInternal.h"
+#include "platform/gdi/draw_extras.h"
 #include "platform/root.h"
 
 namespace tw::gdi {
@@ -32,6 +33,14 @@ HGDIOBJ Insert(std::shared_ptr<GdiObject> object) {
   object->handle = reinterpret_cast<HGDIOBJ>(value);
   t.objects.emplace(value, std::move(object));
   return reinterpret_cast<HGDIOBJ>(value);
+}
+
+std::uintptr_t ReserveHandleValue() {
+  ObjectTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto value = t.next;
+  t.next += 4;
+  return value;
 }
 
 std::shared_ptr<GdiObject> Lookup(HGDIOBJ handle) {
@@ -344,7 +353,8 @@ int GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
     return copy(&ds.dsBm, sizeof(BITMAP));
   }
   if (auto brush = std::dynamic_pointer_cast<BrushObject>(object)) {
-    LOGBRUSH lb{brush->style, brush->color, 0};
+    LOGBRUSH lb{brush->hatch >= 0 ? static_cast<UINT>(BS_HATCHED) : brush->style, brush->color,
+                brush->hatch >= 0 ? static_cast<ULONG_PTR>(brush->hatch) : 0};
     return copy(&lb, sizeof(lb));
   }
   if (auto pen = std::dynamic_pointer_cast<PenObject>(object)) {
@@ -396,6 +406,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   }
   if (lb->lbStyle == BS_NULL) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   if (lb->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+  if (lb->lbStyle == BS_HATCHED) return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
   return CreateSolidBrush(lb->lbColor);
 }
 

@@ -126,6 +126,12 @@ LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPAR
 #ifndef WM_UPDATEUISTATE
 #define WM_UPDATEUISTATE 0x0128
 #endif
+#ifndef DLGC_RADIOBUTTON
+#define DLGC_RADIOBUTTON 0x0040
+#endif
+#ifndef DLGC_BUTTON
+#define DLGC_BUTTON 0x2000
+#endif
 
 // What a button remembers beyond its check state, kept as window properties so that it goes
 // with the window.
@@ -336,13 +342,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::lock_guard<std::mutex> guard(UserLock());
         type = w->style & BS_TYPEMASK;
       }
-      // DLGC_BUTTON, with DLGC_DEFPUSHBUTTON, DLGC_UNDEFPUSHBUTTON or DLGC_RADIOBUTTON.
       switch (type) {
-        case BS_PUSHBUTTON: return 0x2000 | 0x0020;
-        case BS_DEFPUSHBUTTON: return 0x2000 | 0x0010;
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
         case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON: return 0x2000 | 0x0040;
-        default: return 0x2000;
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        default: return DLGC_BUTTON;
       }
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
+#include "platform/gdi/icon.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
 #include "user/Remote.h"
@@ -1020,6 +1022,7 @@ namespace {
 std::mutex g_inputLock;
 BYTE g_keys[256];
 POINT g_cursor{0, 0};
+HCURSOR g_currentCursor = nullptr;
 
 POINT CursorPoint() {
   std::lock_guard<std::mutex> guard(g_inputLock);
@@ -1032,6 +1035,7 @@ void tw::user::ResetInputState() {
   std::lock_guard<std::mutex> guard(g_inputLock);
   std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
   g_cursor = POINT{0, 0};
+  g_currentCursor = nullptr;
 }
 
 SHORT GetKeyState(int vk) {
@@ -1050,6 +1054,24 @@ BOOL GetCursorPos(LPPOINT point) {
     return FALSE;
   }
   *point = CursorPoint();
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return std::exchange(g_currentCursor, cursor);
+}
+
+HCURSOR GetCursor() {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return g_currentCursor;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    g_cursor = POINT{x, y};
+  }
   return TRUE;
 }
 

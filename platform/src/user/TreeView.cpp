@@ -1,0 +1,792 @@
+// The tree view control model: items in a tree (texts, images, states, owner values), their
+// insertion, removal, expanding and selection with the parent's notifications, geometry for
+// hit tests and item rectangles, sorting, the insertion mark, clicks from the mouse and
+// painting with custom-draw stages. Runs on the thread that owns the window.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/gdi.h"
+#include "platform/root.h"
+#include "platform/utf16.h"
+
+namespace tw::user {
+
+void InstallControlModel(const char16_t* className, WNDPROC proc);
+
+namespace {
+
+constexpr int kDefaultIndent = 19;
+constexpr int kImageGap = 3;  // between an image and the label
+constexpr int kLabelPadding = 2;
+
+using ItemId = std::uintptr_t;
+
+struct Item {
+  ItemId parent = 0;  // 0: a root item
+  std::vector<ItemId> children;
+  std::u16string text;
+  bool textCallback = false;
+  int image = 0, selectedImage = 0, expandedImage = -1;
+  int childrenFlag = 0;  // the TVIF_CHILDREN value
+  int integral = 1;
+  UINT state = 0;
+  LPARAM lParam = 0;
+};
+
+struct Tree {
+  std::map<ItemId, Item> items;
+  std::vector<ItemId> roots;
+  ItemId next = 0x100;  // handles stay clear of the TVI_* values and of null
+  ItemId caret = 0, dropHilite = 0, insertMark = 0;
+  bool insertAfter = false;
+  int top = 0;  // index of the first visible row
+  int indent = kDefaultIndent;
+  int itemHeight = -1;  // -1: from the font
+  HIMAGELIST normal = nullptr, stateList = nullptr;
+};
+
+std::mutex g_lock;
+std::unordered_map<HWND, std::shared_ptr<Tree>>* g_trees = nullptr;
+
+std::shared_ptr<Tree> TreeOf(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!g_trees) return nullptr;
+  auto it = g_trees->find(hwnd);
+  return it == g_trees->end() ? nullptr : it->second;
+}
+
+ItemId IdOf(HTREEITEM h) { return reinterpret_cast<ItemId>(h); }
+HTREEITEM HandleOf(ItemId id) { return reinterpret_cast<HTREEITEM>(id); }
+
+Item* Find(Tree& t, HTREEITEM h) {
+  auto it = t.items.find(IdOf(h));
+  return it == t.items.end() ? nullptr : &it->second;
+}
+
+std::vector<ItemId>& Siblings(Tree& t, ItemId parent) { return parent ? t.items[parent].children : t.roots; }
+
+bool HasChildren(const Item& i) { return !i.children.empty() || i.childrenFlag == 1 || i.childrenFlag == I_CHILDRENCALLBACK; }
+
+int Level(Tree& t, ItemId id) {
+  int level = 0;
+  for (ItemId p = t.items[id].parent; p; p = t.items[p].parent) ++level;
+  return level;
+}
+
+// The rows in display order: every item whose ancestors are all expanded.
+void CollectVisible(Tree& t, const std::vector<ItemId>& level, std::vector<ItemId>* out) {
+  for (ItemId id : level) {
+    out->push_back(id);
+    const Item& i = t.items[id];
+    if (i.state & TVIS_EXPANDED) CollectVisible(t, i.children, out);
+  }
+}
+
+std::vector<ItemId> Visible(Tree& t) {
+  std::vector<ItemId> rows;
+  CollectVisible(t, t.roots, &rows);
+  return rows;
+}
+
+int RowOf(const std::vector<ItemId>& rows, ItemId id) {
+  auto it = std::find(rows.begin(), rows.end(), id);
+  return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+}
+
+int ItemHeight(HWND hwnd, const Tree& t) {
+  if (t.itemHeight > 0) return t.itemHeight;
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  int height = std::max<int>(tm.tmHeight + 3, 16);
+#ifdef ILD_NORMAL
+  int iw = 0, ih = 0;
+  if (t.normal && ImageList_GetIconSize(t.normal, &iw, &ih)) height = std::max(height, ih);
+#endif
+  return height;
+}
+
+int ImageWidth(const Tree& t) {
+#ifdef ILD_NORMAL
+  int iw = 0, ih = 0;
+  if (t.normal && ImageList_GetIconSize(t.normal, &iw, &ih)) return iw + kImageGap;
+#endif
+  (void)t;
+  return 0;
+}
+
+LRESULT Notify(HWND hwnd, NMHDR* hdr, UINT code) {
+  hdr->hwndFrom = hwnd;
+  hdr->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(hwnd, GWLP_ID));
+  hdr->code = code;
+  return SendMessageW(GetParent(hwnd), WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+TVITEMW Describe(ItemId id, const Item& i) {
+  TVITEMW v{};
+  v.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  v.hItem = HandleOf(id);
+  v.state = i.state;
+  v.stateMask = 0xFFFF;
+  v.lParam = i.lParam;
+  return v;
+}
+
+std::u16string TextOf(HWND hwnd, Tree& t, ItemId id) {
+  Item& i = t.items[id];
+  if (!i.textCallback) return i.text;
+  NMTVDISPINFOW info{};
+  WCHAR buffer[260] = {};
+  info.item = Describe(id, i);
+  info.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+  info.item.pszText = buffer;
+  info.item.cchTextMax = 260;
+  Notify(hwnd, &info.hdr, TVN_GETDISPINFOW);
+  if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKW) return {};
+  if (info.item.pszText == buffer) return std::u16string(buffer, std::find(buffer, buffer + 259, u'\0'));
+  return info.item.pszText;
+}
+
+// The label's rectangle in client coordinates (row, indent and image taken off).
+RECT LabelRect(HWND hwnd, Tree& t, ItemId id, int row) {
+  const int height = ItemHeight(hwnd, t);
+  const bool rootLines = GetWindowLongW(hwnd, GWL_STYLE) & (TVS_LINESATROOT);
+  const int left = t.indent * (Level(t, id) + (rootLines ? 1 : 0)) + ImageWidth(t);
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const std::u16string text = TextOf(hwnd, t, id);
+  SIZE s{};
+  if (!text.empty()) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  const int y = (row - t.top) * height;
+  return RECT{left, y, left + s.cx + 2 * kLabelPadding, y + height};
+}
+
+// Removes an item and everything below it, telling the parent about each, deepest first.
+void Remove(HWND hwnd, Tree& t, ItemId id) {
+  if (!t.items.count(id)) return;
+  const std::vector<ItemId> children = t.items[id].children;
+  for (ItemId c : children) Remove(hwnd, t, c);
+  auto it = t.items.find(id);
+  if (it == t.items.end()) return;
+  NMTREEVIEWW nm{};
+  nm.itemOld = Describe(id, it->second);
+  auto& sib = Siblings(t, it->second.parent);
+  sib.erase(std::remove(sib.begin(), sib.end(), id), sib.end());
+  if (t.caret == id) t.caret = 0;
+  if (t.dropHilite == id) t.dropHilite = 0;
+  if (t.insertMark == id) t.insertMark = 0;
+  t.items.erase(id);
+  Notify(hwnd, &nm.hdr, TVN_DELETEITEMW);
+}
+
+HTREEITEM Insert(HWND hwnd, Tree& t, const TVINSERTSTRUCTW* ins) {
+  if (!ins) return nullptr;
+  ItemId parent = 0;
+  if (ins->hParent && ins->hParent != TVI_ROOT) {
+    if (!Find(t, ins->hParent)) return nullptr;
+    parent = IdOf(ins->hParent);
+  }
+  const TVITEMEXW& v = ins->itemex;
+  Item item;
+  item.parent = parent;
+  if (v.mask & TVIF_TEXT) {
+    item.textCallback = v.pszText == LPSTR_TEXTCALLBACKW;
+    if (!item.textCallback && v.pszText) item.text = v.pszText;
+  }
+  if (v.mask & TVIF_IMAGE) item.image = v.iImage;
+  if (v.mask & TVIF_SELECTEDIMAGE) item.selectedImage = v.iSelectedImage;
+  if (v.mask & TVIF_EXPANDEDIMAGE) item.expandedImage = v.iExpandedImage;
+  if (v.mask & TVIF_CHILDREN) item.childrenFlag = v.cChildren;
+  if (v.mask & TVIF_INTEGRAL) item.integral = std::max(1, v.iIntegral);
+  if (v.mask & TVIF_PARAM) item.lParam = v.lParam;
+  if (v.mask & TVIF_STATE) item.state = v.state & v.stateMask & ~(TVIS_SELECTED);
+  const ItemId id = t.next++;
+  auto& sib = Siblings(t, parent);
+  auto at = sib.end();
+  if (ins->hInsertAfter == TVI_FIRST) {
+    at = sib.begin();
+  } else if (ins->hInsertAfter == TVI_SORT) {
+    const std::u16string text = item.text;
+    at = std::find_if(sib.begin(), sib.end(), [&](ItemId other) {
+      const Item& o = t.items[other];
+      return !o.textCallback && WideCompareNoCase(o.text, text) > 0;
+    });
+  } else if (ins->hInsertAfter && ins->hInsertAfter != TVI_LAST) {
+    auto after = std::find(sib.begin(), sib.end(), IdOf(ins->hInsertAfter));
+    if (after != sib.end()) at = after + 1;
+  }
+  sib.insert(at, id);
+  t.items[id] = std::move(item);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return HandleOf(id);
+}
+
+// Expands, collapses or toggles one item with the parent's notifications; false when nothing
+// changed (no children, already so, or the parent said no).
+bool Expand(HWND hwnd, HTREEITEM h, UINT action, bool byUser) {
+  auto t = TreeOf(hwnd);
+  if (!t) return false;
+  Item* i = Find(*t, h);
+  if (!i) return false;
+  UINT what = action & 0x3;
+  const bool expanded = i->state & TVIS_EXPANDED;
+  if (what == TVE_TOGGLE) what = expanded ? TVE_COLLAPSE : TVE_EXPAND;
+  if (what == TVE_EXPAND && (expanded || !HasChildren(*i))) return false;
+  if (what == TVE_COLLAPSE && !expanded && !(action & TVE_COLLAPSERESET)) return false;
+  if (what != TVE_EXPAND && what != TVE_COLLAPSE) return false;
+  // An item that was expanded once is not announced again when a program expands it.
+  const bool announce = byUser || what != TVE_EXPAND || !(i->state & TVIS_EXPANDEDONCE);
+  if (announce) {
+    NMTREEVIEWW nm{};
+    nm.action = what;
+    nm.itemNew = Describe(IdOf(h), *i);
+    if (Notify(hwnd, &nm.hdr, TVN_ITEMEXPANDINGW)) return false;
+    i = Find(*t, h);
+    if (!i) return false;
+  }
+  if (what == TVE_EXPAND) {
+    i->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+  } else {
+    i->state &= ~TVIS_EXPANDED;
+    // The caret does not stay hidden inside a collapsed branch.
+    for (ItemId p = t->caret ? t->items[t->caret].parent : 0; p; p = t->items[p].parent) {
+      if (p == IdOf(h)) {
+        t->items[t->caret].state &= ~TVIS_SELECTED;
+        t->caret = IdOf(h);
+        i->state |= TVIS_SELECTED;
+        break;
+      }
+    }
+    if (action & TVE_COLLAPSERESET) {
+      i->state &= ~TVIS_EXPANDEDONCE;
+      const std::vector<ItemId> children = i->children;
+      for (ItemId c : children) Remove(hwnd, *t, c);
+      i = Find(*t, h);
+    }
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (announce && i) {
+    NMTREEVIEWW nm{};
+    nm.action = what;
+    nm.itemNew = Describe(IdOf(h), *i);
+    Notify(hwnd, &nm.hdr, TVN_ITEMEXPANDEDW);
+  }
+  return true;
+}
+
+void EnsureVisible(HWND hwnd, HTREEITEM h) {
+  auto t = TreeOf(hwnd);
+  if (!t || !Find(*t, h)) return;
+  std::vector<ItemId> ancestors;
+  for (ItemId p = t->items[IdOf(h)].parent; p; p = t->items[p].parent) ancestors.push_back(p);
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+    if (!(t->items[*it].state & TVIS_EXPANDED)) Expand(hwnd, HandleOf(*it), TVE_EXPAND, false);
+  t = TreeOf(hwnd);
+  if (!t || !Find(*t, h)) return;
+  const std::vector<ItemId> rows = Visible(*t);
+  const int row = RowOf(rows, IdOf(h));
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int fit = std::max(1, static_cast<int>(client.bottom / ItemHeight(hwnd, *t)));
+  if (row < t->top) t->top = row;
+  if (row >= t->top + fit) t->top = row - fit + 1;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+bool Select(HWND hwnd, UINT code, HTREEITEM h, UINT cause) {
+  auto t = TreeOf(hwnd);
+  if (!t) return false;
+  if (h && !Find(*t, h)) return false;
+  if (code == TVGN_DROPHILITE) {
+    if (Item* old = Find(*t, HandleOf(t->dropHilite))) old->state &= ~TVIS_DROPHILITED;
+    t->dropHilite = IdOf(h);
+    if (Item* now = Find(*t, h)) now->state |= TVIS_DROPHILITED;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return true;
+  }
+  if (code == TVGN_FIRSTVISIBLE) {
+    EnsureVisible(hwnd, h);
+    t = TreeOf(hwnd);
+    if (t && h) t->top = RowOf(Visible(*t), IdOf(h));
+    return true;
+  }
+  if (code != TVGN_CARET) return false;
+  if (t->caret == IdOf(h)) return true;
+  NMTREEVIEWW nm{};
+  nm.action = cause;
+  if (Item* old = Find(*t, HandleOf(t->caret))) nm.itemOld = Describe(t->caret, *old);
+  if (Item* now = Find(*t, h)) nm.itemNew = Describe(IdOf(h), *now);
+  if (Notify(hwnd, &nm.hdr, TVN_SELCHANGINGW)) return false;
+  t = TreeOf(hwnd);
+  if (!t || (h && !Find(*t, h))) return false;
+  if (Item* old = Find(*t, HandleOf(t->caret))) old->state &= ~TVIS_SELECTED;
+  t->caret = IdOf(h);
+  if (Item* now = Find(*t, h)) {
+    now->state |= TVIS_SELECTED;
+    nm.itemNew = Describe(IdOf(h), *now);
+  }
+  if (h) EnsureVisible(hwnd, h);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, &nm.hdr, TVN_SELCHANGEDW);
+  return true;
+}
+
+HTREEITEM NextItem(HWND hwnd, Tree& t, UINT code, HTREEITEM h) {
+  auto sibling = [&](int delta) -> HTREEITEM {
+    Item* i = Find(t, h);
+    if (!i) return nullptr;
+    auto& sib = Siblings(t, i->parent);
+    const int at = RowOf(sib, IdOf(h)) + delta;
+    return at >= 0 && at < static_cast<int>(sib.size()) ? HandleOf(sib[at]) : nullptr;
+  };
+  switch (code) {
+    case TVGN_ROOT: return t.roots.empty() ? nullptr : HandleOf(t.roots.front());
+    case TVGN_NEXT: return sibling(1);
+    case TVGN_PREVIOUS: return sibling(-1);
+    case TVGN_PARENT: {
+      Item* i = Find(t, h);
+      return i && i->parent ? HandleOf(i->parent) : nullptr;
+    }
+    case TVGN_CHILD: {
+      if (!h || h == TVI_ROOT) return t.roots.empty() ? nullptr : HandleOf(t.roots.front());
+      Item* i = Find(t, h);
+      return i && !i->children.empty() ? HandleOf(i->children.front()) : nullptr;
+    }
+    case TVGN_FIRSTVISIBLE: {
+      const std::vector<ItemId> rows = Visible(t);
+      return t.top < static_cast<int>(rows.size()) ? HandleOf(rows[t.top]) : nullptr;
+    }
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+      const std::vector<ItemId> rows = Visible(t);
+      const int row = RowOf(rows, IdOf(h));
+      if (row < 0) return nullptr;
+      const int next = row + (code == TVGN_NEXTVISIBLE ? 1 : -1);
+      return next >= 0 && next < static_cast<int>(rows.size()) ? HandleOf(rows[next]) : nullptr;
+    }
+    case TVGN_LASTVISIBLE: {
+      const std::vector<ItemId> rows = Visible(t);
+      return rows.empty() ? nullptr : HandleOf(rows.back());
+    }
+    case TVGN_DROPHILITE: return HandleOf(t.dropHilite);
+    case TVGN_CARET: return HandleOf(t.caret);
+    default: (void)hwnd; return nullptr;
+  }
+}
+
+bool GetItem(HWND hwnd, Tree& t, TVITEMEXW* v) {
+  if (!v) return false;
+  Item* i = Find(t, v->hItem);
+  if (!i) return false;
+  if (v->mask & TVIF_STATE) v->state = i->state & v->stateMask;
+  if (v->mask & TVIF_IMAGE) v->iImage = i->image;
+  if (v->mask & TVIF_SELECTEDIMAGE) v->iSelectedImage = i->selectedImage;
+  if (v->mask & TVIF_EXPANDEDIMAGE) v->iExpandedImage = i->expandedImage;
+  if (v->mask & TVIF_CHILDREN) v->cChildren = i->childrenFlag ? i->childrenFlag : (i->children.empty() ? 0 : 1);
+  if (v->mask & TVIF_PARAM) v->lParam = i->lParam;
+  if (v->mask & TVIF_INTEGRAL) v->iIntegral = i->integral;
+  if ((v->mask & TVIF_TEXT) && v->pszText && v->cchTextMax > 0) {
+    const std::u16string text = TextOf(hwnd, t, IdOf(v->hItem));
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(v->cchTextMax) - 1);
+    std::copy_n(text.data(), n, v->pszText);
+    v->pszText[n] = 0;
+  }
+  return true;
+}
+
+bool SetItem(HWND hwnd, Tree& t, const TVITEMEXW* v) {
+  if (!v) return false;
+  Item* i = Find(t, v->hItem);
+  if (!i) return false;
+  if (v->mask & TVIF_TEXT) {
+    i->textCallback = v->pszText == LPSTR_TEXTCALLBACKW;
+    i->text = !i->textCallback && v->pszText ? v->pszText : u"";
+  }
+  if (v->mask & TVIF_IMAGE) i->image = v->iImage;
+  if (v->mask & TVIF_SELECTEDIMAGE) i->selectedImage = v->iSelectedImage;
+  if (v->mask & TVIF_EXPANDEDIMAGE) i->expandedImage = v->iExpandedImage;
+  if (v->mask & TVIF_CHILDREN) i->childrenFlag = v->cChildren;
+  if (v->mask & TVIF_PARAM) i->lParam = v->lParam;
+  if (v->mask & TVIF_INTEGRAL) i->integral = std::max(1, v->iIntegral);
+  if (v->mask & TVIF_STATE) {
+    // Selection goes through the caret; the other bits are the caller's.
+    const UINT mask = v->stateMask & ~TVIS_SELECTED;
+    i->state = (i->state & ~mask) | (v->state & mask);
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+void SortLevel(Tree& t, std::vector<ItemId>& level, const TVSORTCB* cb, bool recurse) {
+  std::stable_sort(level.begin(), level.end(), [&](ItemId a, ItemId b) {
+    if (cb && cb->lpfnCompare) return cb->lpfnCompare(t.items[a].lParam, t.items[b].lParam, cb->lParam) < 0;
+    return WideCompareNoCase(t.items[a].text, t.items[b].text) < 0;
+  });
+  if (!recurse) return;
+  for (ItemId id : level) SortLevel(t, t.items[id].children, cb, true);
+}
+
+bool Sort(HWND hwnd, Tree& t, HTREEITEM parent, const TVSORTCB* cb, bool recurse) {
+  std::vector<ItemId>* level = &t.roots;
+  if (parent && parent != TVI_ROOT) {
+    Item* p = Find(t, parent);
+    if (!p) return false;
+    level = &p->children;
+  }
+  SortLevel(t, *level, cb, recurse);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+// The item under a point, with the TVHT_* answer.
+HTREEITEM HitTest(HWND hwnd, Tree& t, POINT pt, UINT* flags) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  UINT f = 0;
+  if (pt.y < 0) f |= TVHT_ABOVE;
+  if (pt.y >= client.bottom) f |= TVHT_BELOW;
+  if (pt.x < 0) f |= TVHT_TOLEFT;
+  if (pt.x >= client.right) f |= TVHT_TORIGHT;
+  if (f) {
+    *flags = f;
+    return nullptr;
+  }
+  const int height = ItemHeight(hwnd, t);
+  const std::vector<ItemId> rows = Visible(t);
+  const int row = t.top + pt.y / height;
+  if (row >= static_cast<int>(rows.size())) {
+    *flags = TVHT_NOWHERE;
+    return nullptr;
+  }
+  const ItemId id = rows[row];
+  const RECT label = LabelRect(hwnd, t, id, row);
+  const int imageLeft = label.left - ImageWidth(t);
+  const DWORD style = GetWindowLongW(hwnd, GWL_STYLE);
+  if (pt.x >= label.right) {
+    f = TVHT_ONITEMRIGHT;
+  } else if (pt.x >= label.left) {
+    f = TVHT_ONITEMLABEL;
+  } else if (pt.x >= imageLeft) {
+    f = TVHT_ONITEMICON;
+  } else if ((style & TVS_HASBUTTONS) && HasChildren(t.items[id]) && pt.x >= imageLeft - t.indent &&
+             (Level(t, id) > 0 || (style & TVS_LINESATROOT))) {
+    f = TVHT_ONITEMBUTTON;
+  } else {
+    f = TVHT_ONITEMINDENT;
+  }
+  *flags = f;
+  return HandleOf(id);
+}
+
+void SendClick(HWND hwnd, UINT code) {
+  NMHDR hdr{};
+  Notify(hwnd, &hdr, code);
+}
+
+LRESULT CustomDraw(HWND hwnd, HDC dc, DWORD stage, const RECT& rc, ItemId id, UINT itemState, LPARAM lParam,
+                   int level, COLORREF* text, COLORREF* back) {
+  NMTVCUSTOMDRAW cd{};
+  cd.nmcd.dwDrawStage = stage;
+  cd.nmcd.hdc = dc;
+  cd.nmcd.rc = rc;
+  cd.nmcd.dwItemSpec = id;
+  cd.nmcd.uItemState = itemState;
+  cd.nmcd.lItemlParam = lParam;
+  cd.clrText = text ? *text : 0;
+  cd.clrTextBk = back ? *back : 0;
+  cd.iLevel = level;
+  const LRESULT r = Notify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+  if (text) *text = cd.clrText;
+  if (back) *back = cd.clrTextBk;
+  return r;
+}
+
+void PaintRows(HWND hwnd, HDC dc) {
+  auto t = TreeOf(hwnd);
+  if (!t || !dc) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const LRESULT pre = CustomDraw(hwnd, dc, CDDS_PREPAINT, client, 0, 0, 0, 0, nullptr, nullptr);
+  if (pre & CDRF_SKIPDEFAULT) return;
+  t = TreeOf(hwnd);
+  if (!t) return;
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  const int height = ItemHeight(hwnd, *t);
+  const std::vector<ItemId> rows = Visible(*t);
+  const DWORD style = GetWindowLongW(hwnd, GWL_STYLE);
+  const bool focused = GetFocus() == hwnd;
+  for (int row = t->top; row < static_cast<int>(rows.size()) && (row - t->top) * height < client.bottom; ++row) {
+    const ItemId id = rows[row];
+    if (!t->items.count(id)) continue;
+    const Item item = t->items[id];
+    const RECT rowRect{0, (row - t->top) * height, client.right, (row - t->top + 1) * height};
+    const bool selected = (item.state & TVIS_SELECTED) && (focused || (style & TVS_SHOWSELALWAYS));
+    UINT itemState = selected ? CDIS_SELECTED : 0;
+    if (focused && t->caret == id) itemState |= CDIS_FOCUS;
+    COLORREF text = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW);
+    const int level = Level(*t, id);
+    LRESULT itemAnswer = 0;
+    if (pre & CDRF_NOTIFYITEMDRAW) {
+      itemAnswer = CustomDraw(hwnd, dc, CDDS_ITEMPREPAINT, rowRect, id, itemState, item.lParam, level, &text, &back);
+      t = TreeOf(hwnd);
+      if (!t) break;
+    }
+    if (!(itemAnswer & CDRF_SKIPDEFAULT)) {
+      const RECT label = LabelRect(hwnd, *t, id, row);
+      const int imageLeft = label.left - ImageWidth(*t);
+      if ((style & TVS_HASBUTTONS) && HasChildren(item) && (level > 0 || (style & TVS_LINESATROOT))) {
+        // A small box with a minus or plus sign.
+        const int cx = imageLeft - t->indent / 2, cy = rowRect.top + height / 2;
+        RECT box{cx - 4, cy - 4, cx + 5, cy + 5};
+        HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+        FrameRect(dc, &box, frame);
+        RECT minus{cx - 2, cy, cx + 3, cy + 1};
+        FillRect(dc, &minus, frame);
+        if (!(item.state & TVIS_EXPANDED)) {
+          RECT bar{cx, cy - 2, cx + 1, cy + 3};
+          FillRect(dc, &bar, frame);
+        }
+        DeleteObject(frame);
+      }
+#ifdef ILD_NORMAL
+      if (t->normal) {
+        const int image = selected ? item.selectedImage
+                                   : ((item.state & TVIS_EXPANDED) && item.expandedImage >= 0 ? item.expandedImage
+                                                                                               : item.image);
+        int iw = 0, ih = 0;
+        ImageList_GetIconSize(t->normal, &iw, &ih);
+        ImageList_Draw(t->normal, image, dc, imageLeft, rowRect.top + (height - ih) / 2, ILD_NORMAL);
+      }
+#endif
+      if (selected || back != GetSysColor(COLOR_WINDOW)) {
+        HBRUSH b = CreateSolidBrush(back);
+        FillRect(dc, &label, b);
+        DeleteObject(b);
+      }
+      SetTextColor(dc, text);
+      const std::u16string str = TextOf(hwnd, *t, id);
+      RECT textRect{label.left + kLabelPadding, label.top, label.right, label.bottom};
+      DrawTextW(dc, str.c_str(), static_cast<int>(str.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      if (t->insertMark == id) {
+        const int y = t->insertAfter ? label.bottom - 1 : label.top;
+        RECT mark{label.left, y, client.right, y + 1};
+        HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+        FillRect(dc, &mark, b);
+        DeleteObject(b);
+      }
+    }
+    if (itemAnswer & CDRF_NOTIFYPOSTPAINT)
+      CustomDraw(hwnd, dc, CDDS_ITEMPOSTPAINT, rowRect, id, itemState, item.lParam, level, &text, &back);
+    t = TreeOf(hwnd);
+    if (!t) break;
+  }
+  SelectObject(dc, oldFont);
+  if (pre & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, dc, CDDS_POSTPAINT, client, 0, 0, 0, 0, nullptr, nullptr);
+}
+
+void Erase(HWND hwnd, HDC dc) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &client, b);
+  DeleteObject(b);
+}
+
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_trees) g_trees = new std::unordered_map<HWND, std::shared_ptr<Tree>>;
+    (*g_trees)[hwnd] = std::make_shared<Tree>();
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  auto t = TreeOf(hwnd);
+  if (!t) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_DESTROY: {
+      // Owners free what their items hold on TVN_DELETEITEMW.
+      const std::vector<ItemId> roots = t->roots;
+      for (ItemId id : roots) Remove(hwnd, *t, id);
+      break;
+    }
+    case WM_NCDESTROY: {
+      std::lock_guard<std::mutex> guard(g_lock);
+      g_trees->erase(hwnd);
+      break;
+    }
+    case WM_ERASEBKGND:
+      if (wParam) Erase(hwnd, reinterpret_cast<HDC>(wParam));
+      return 1;
+    case WM_PAINT: {
+      if (wParam) {
+        PaintRows(hwnd, reinterpret_cast<HDC>(wParam));
+        return 0;
+      }
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc) {
+        Erase(hwnd, dc);
+        PaintRows(hwnd, dc);
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(hwnd);
+      UINT flags = 0;
+      HTREEITEM h = HitTest(hwnd, *t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
+      if (msg == WM_LBUTTONDBLCLK) {
+        if (!h || (flags & TVHT_ONITEM) || !(flags & TVHT_ONITEMBUTTON)) {
+          NMHDR hdr{};
+          if (Notify(hwnd, &hdr, NM_DBLCLK)) return 0;
+        }
+        if (h && (flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON))) Expand(hwnd, h, TVE_TOGGLE, true);
+        return 0;
+      }
+      if (h && (flags & TVHT_ONITEMBUTTON)) {
+        Expand(hwnd, h, TVE_TOGGLE, true);
+      } else if (h && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) {
+        Select(hwnd, TVGN_CARET, h, TVC_BYMOUSE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP: SendClick(hwnd, NM_CLICK); return 0;
+    case WM_RBUTTONDOWN: return 0;
+    case WM_RBUTTONUP: SendClick(hwnd, NM_RCLICK); return 0;
+    case WM_RBUTTONDBLCLK: SendClick(hwnd, NM_RDBLCLK); return 0;
+    case WM_GETDLGCODE: return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
+    case TVM_INSERTITEMW: return reinterpret_cast<LRESULT>(Insert(hwnd, *t, reinterpret_cast<TVINSERTSTRUCTW*>(lParam)));
+    case TVM_DELETEITEM: {
+      auto h = reinterpret_cast<HTREEITEM>(lParam);
+      if (!h || h == TVI_ROOT) {
+        const std::vector<ItemId> roots = t->roots;
+        for (ItemId id : roots) Remove(hwnd, *t, id);
+        t->top = 0;
+      } else {
+        if (!Find(*t, h)) return FALSE;
+        Remove(hwnd, *t, IdOf(h));
+        t->top = std::min<int>(t->top, std::max<int>(0, static_cast<int>(Visible(*t).size()) - 1));
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case TVM_EXPAND: return Expand(hwnd, reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam), false);
+    case TVM_GETITEMRECT: {
+      auto* r = reinterpret_cast<RECT*>(lParam);
+      if (!r) return FALSE;
+      HTREEITEM h = nullptr;
+      std::memcpy(&h, r, sizeof h);
+      if (!Find(*t, h)) return FALSE;
+      const std::vector<ItemId> rows = Visible(*t);
+      const int row = RowOf(rows, IdOf(h));
+      if (row < 0) return FALSE;
+      if (wParam) {
+        *r = LabelRect(hwnd, *t, IdOf(h), row);
+      } else {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        const int height = ItemHeight(hwnd, *t);
+        *r = RECT{0, (row - t->top) * height, client.right, (row - t->top + 1) * height};
+      }
+      return TRUE;
+    }
+    case TVM_GETCOUNT: return static_cast<LRESULT>(t->items.size());
+    case TVM_GETINDENT: return t->indent;
+    case TVM_SETINDENT:
+      t->indent = std::max(0, static_cast<int>(wParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case TVM_GETIMAGELIST:
+      return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t->stateList : wParam == TVSIL_NORMAL ? t->normal
+                                                                                                     : nullptr);
+    case TVM_SETIMAGELIST: {
+      HIMAGELIST* slot = wParam == TVSIL_STATE ? &t->stateList : wParam == TVSIL_NORMAL ? &t->normal : nullptr;
+      if (!slot) return 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(std::exchange(*slot, reinterpret_cast<HIMAGELIST>(lParam)));
+    }
+    case TVM_GETNEXTITEM:
+      return reinterpret_cast<LRESULT>(NextItem(hwnd, *t, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam)));
+    case TVM_SELECTITEM:
+      return Select(hwnd, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN);
+    case TVM_GETVISIBLECOUNT: {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      return client.bottom / ItemHeight(hwnd, *t);
+    }
+    case TVM_HITTEST: {
+      auto* info = reinterpret_cast<TVHITTESTINFO*>(lParam);
+      if (!info) return 0;
+      info->hItem = HitTest(hwnd, *t, info->pt, &info->flags);
+      return reinterpret_cast<LRESULT>(info->hItem);
+    }
+    case TVM_SORTCHILDREN: return Sort(hwnd, *t, reinterpret_cast<HTREEITEM>(lParam), nullptr, wParam != 0);
+    case TVM_SORTCHILDRENCB: {
+      const auto* cb = reinterpret_cast<const TVSORTCB*>(lParam);
+      return cb ? Sort(hwnd, *t, cb->hParent, cb, wParam != 0) : FALSE;
+    }
+    case TVM_ENSUREVISIBLE: {
+      auto h = reinterpret_cast<HTREEITEM>(lParam);
+      if (!Find(*t, h)) return FALSE;
+      EnsureVisible(hwnd, h);
+      return TRUE;
+    }
+    case TVM_SETINSERTMARK: {
+      auto h = reinterpret_cast<HTREEITEM>(lParam);
+      if (h && !Find(*t, h)) return FALSE;
+      t->insertMark = IdOf(h);
+      t->insertAfter = wParam != 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case TVM_SETITEMHEIGHT: {
+      const int old = ItemHeight(hwnd, *t);
+      const int value = static_cast<short>(LOWORD(wParam));
+      t->itemHeight = value <= 0 ? -1 : value;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return old;
+    }
+    case TVM_GETITEMHEIGHT: return ItemHeight(hwnd, *t);
+    case TVM_GETITEMSTATE: {
+      Item* i = Find(*t, reinterpret_cast<HTREEITEM>(wParam));
+      return i ? (i->state & static_cast<UINT>(lParam)) : 0;
+    }
+    case TVM_GETITEMW: {
+      auto* v = reinterpret_cast<TVITEMEXW*>(lParam);
+      // TVITEMW is the head of TVITEMEXW; the extended fields are read only when asked for.
+      return GetItem(hwnd, *t, v);
+    }
+    case TVM_SETITEMW: return SetItem(hwnd, *t, reinterpret_cast<const TVITEMEXW*>(lParam));
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void ForgetTrees() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_trees) g_trees->clear();
+}
+
+const bool g_treeViewInstalled = [] {
+  InstallControlModel(WC_TREEVIEWW, &TreeViewProc);
+  RegisterPlatformResetHandler(&ForgetTrees);
+  return true;
+}();
+
+}  // namespace
+}  // namespace tw::user
