@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeHostModules.h"
+#include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/registry.h"
 #include "platform/testing/ScopedSystemSettings.h"
@@ -58,6 +59,7 @@ class FrameSkin : public FakeSkinManager {
 class TestFrameSkinManager : public YFrameSkinManager {
  public:
   using YFrameSkinManager::m_bWindowArrangementActive;
+  using YFrameSkinManager::m_pToolTip;
   using YFrameSkinManager::m_uAutoHideEdges;
 };
 
@@ -366,6 +368,7 @@ TEST_F(YFrameSkinManagerTest, PaintingDrawsCaptionPartsAndButtonsInTheirStates) 
 
 TEST_F(YFrameSkinManagerTest, ToolTipTimersArmOverAButtonAndStopAwayFromIt) {
   tw::testing::VirtualClock clock;
+  client_.mainWindow = window_;  // the tool tip's owner
   Manager();
   const POINT close = ButtonCentre(YSysButton::kClose);
   tw::InjectMouse(WM_MOUSEMOVE, close, 0, 0);  // the cursor, for the timer's look-up
@@ -385,6 +388,9 @@ TEST_F(YFrameSkinManagerTest, ToolTipTimersArmOverAButtonAndStopAwayFromIt) {
   EXPECT_FALSE(timerDue(79));
   clock.Advance(2);
   EXPECT_TRUE(timerDue(79));  // shown: the auto-pop timer runs now
+  ASSERT_NE(Manager().m_pToolTip, nullptr);
+  EXPECT_EQ(std::u16string(Manager().m_pToolTip->GetText(1)),
+            std::u16string(Manager().GetSysButton(YSysButton::kClose)->GetText(false).c_str()));
   clock.Advance(4001);
   EXPECT_TRUE(timerDue(77));
   // Away from the buttons both stop, and other timers are the window's.
