@@ -13,6 +13,7 @@
 #include "platform/atl/dialog.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 
 namespace {
 
