@@ -355,6 +355,20 @@ TEST_F(YOwnerDrawMenuTest, RelayEventRoutesOnlyWhileAMenuIsActive) {
   EXPECT_FALSE(YOwnerDrawMenu::RelayEvent(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure), &result));
   EXPECT_FALSE(YOwnerDrawMenu::RelayEvent(WM_MENURBUTTONUP, 0, 0, &result));
   EXPECT_FALSE(YOwnerDrawMenu::RelayEvent(WM_COMMAND, 0, 0, &result));
+
+  // A derived menu's handler gets the popup's position and the system-menu flag.
+  struct Recording : YOwnerDrawMenu {
+    using YOwnerDrawMenu::YOwnerDrawMenu;
+    bool OnInitMenuPopup(HMENU popup, UINT position, bool systemMenu) override {
+      seen = {position, systemMenu};
+      return true;
+    }
+    std::pair<UINT, bool> seen{99, false};
+  } derived(owner_, menu_, nullptr, nullptr);
+  YOwnerDrawMenu::s_pActiveMenu = &derived;
+  EXPECT_TRUE(YOwnerDrawMenu::RelayEvent(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu_), MAKELPARAM(3, 1), &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(derived.seen, std::make_pair(3u, true));
 }
 
 TEST_F(YOwnerDrawMenuTest, MeasuringAsksTheSkinWithRoomForTheAcceleratorColumn) {
