@@ -452,6 +452,55 @@ TEST_F(YOwnerDrawMenuTest, DrawingAsksTheSkinPartsAndFallsBackToItsColours) {
   EXPECT_FALSE(menu.OnDrawItem(&notMenu));
 }
 
+HICON RedIcon() {
+  std::vector<std::uint32_t> red(16 * 16, 0xFFFF0000u);
+  HBITMAP color = CreateBitmap(16, 16, 1, 32, red.data());
+  const std::vector<BYTE> mask(16 * 2, 0);
+  HBITMAP maskBitmap = CreateBitmap(16, 16, 1, 1, mask.data());
+  ICONINFO info{TRUE, 0, 0, maskBitmap, color};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(maskBitmap);
+  return icon;
+}
+
+std::vector<HICON> g_iconsGiven;
+
+bool RedIconCallback(UINT, HICON* icon, void*, HMENU, int) {
+  *icon = RedIcon();
+  g_iconsGiven.push_back(*icon);
+  return true;
+}
+
+TEST_F(YOwnerDrawMenuTest, ItemsKeepACopyOfTheCallbacksIconAndDrawItGreyWhenDisabled) {
+  Skin().numbers["GetMenuIconWidth"] = 20;
+  g_iconsGiven.clear();
+  YOwnerDrawMenu menu(owner_, menu_, &RedIconCallback, nullptr);
+  HMENU popup = Build({u"A", u"-B"});
+  YOwnerDrawMenu::s_pActiveMenu = &menu;
+  ASSERT_TRUE(menu.OnInitMenuPopup(popup, 0, false));
+  ASSERT_EQ(g_iconsGiven.size(), 2u);
+  const YOwnerDrawItem* enabled = ItemAt(popup, 0);
+  const YOwnerDrawItem* disabled = ItemAt(popup, 1);
+  ASSERT_NE(enabled->GetIconHandle(), nullptr);
+  EXPECT_NE(enabled->GetIconHandle(), g_iconsGiven[0]);
+  EXPECT_FALSE(DestroyIcon(g_iconsGiven[0]));  // the callback's own icon is gone already
+
+  auto drawn = [&](const YOwnerDrawItem* item, UINT state) {
+    Canvas canvas(120, 24);
+    DRAWITEMSTRUCT draw{ODT_MENU, 0, 1, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(popup), canvas.dc(),
+                        RECT{0, 0, 120, 24}, reinterpret_cast<ULONG_PTR>(item)};
+    menu.OnDrawItem(&draw);
+    return canvas.At(10, 10);  // inside the 16 by 16 icon centred in the icon column
+  };
+  EXPECT_EQ(drawn(enabled, 0), 0x0000FFu);
+  EXPECT_EQ(drawn(disabled, ODS_GRAYED), 0xCACACAu);
+  menu.SetProperty(YOwnerDrawMenu::kPropColorDisabledIcons, 1);
+  EXPECT_EQ(drawn(disabled, ODS_GRAYED), 0x0000FFu);
+  menu.OnUninitMenuPopup(popup, 0);
+  DestroyMenu(popup);
+}
+
 TEST_F(YOwnerDrawMenuTest, GradationHighlightDrawsTwentyTwoRampRowsAndTwoColumns) {
   const COLORREF ramp[22] = {0xF5F2EC, 0xF5F2EC, 0xF4F0E8, 0xF4F0E8, 0xF4F0E8, 0xF4F0E8, 0xF4F0E6, 0xF4F0E5,
                              0xF4EFE4, 0xF4EEE2, 0xF4EEE1, 0xF4EEE1, 0xF4EEDF, 0xF4EDDE, 0xF4EDDC, 0xF4EDDD,
