@@ -2,35 +2,15 @@
 
 #include "LibraryDpi.h"
 #include "core_library/RefHolder.h"
+#include "core_library/ThemeTextCompat.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/gdi.h"
 
-// The visual-styles records of the glowing text, as the theme library reads them.
-struct DTTOPTS {
-  DWORD dwSize;
-  DWORD dwFlags;
-  COLORREF crText;
-  COLORREF crBorder;
-  COLORREF crShadow;
-  int iTextShadowType;
-  POINT ptShadowOffset;
-  int iBorderSize;
-  int iFontPropId;
-  int iColorPropId;
-  int iStateId;
-  BOOL fApplyOverlay;
-  int iGlowSize;
-  void* pfnDrawTextCallback;
-  LPARAM lParam;
-};
-
 namespace {
 
 constexpr DWORD kNotify = 0x0100;  // SS_NOTIFY
-constexpr DWORD kComposited = 0x2000;  // DTT_COMPOSITED
-constexpr DWORD kGlowSize = 0x0800;    // DTT_GLOWSIZE
 constexpr int kGlow = 7;
 constexpr int kClickSlack = 20;  // a click this far past the text still counts as on it
 
@@ -135,7 +115,7 @@ void YStatic::OnPaint(HDC dc) {
       HTHEME theme = ::OpenThemeData(m_hWnd, u"Window");
       DTTOPTS options{};
       options.dwSize = sizeof options;
-      options.dwFlags = kComposited | kGlowSize;
+      options.dwFlags = DTT_COMPOSITED | DTT_GLOWSIZE;
       options.iGlowSize = kGlow;
       DWORD format = DT_SINGLELINE | DT_NOPREFIX;
       if (m_eDrawState & DS_CENTER)
@@ -146,7 +126,7 @@ void YStatic::OnPaint(HDC dc) {
         format |= DT_VCENTER;
       else if (m_eDrawState & DS_BOTTOM)
         format |= DT_BOTTOM;
-      ombrixlib::DrawThemeTextEx(theme, paintDc, text.c_str(), length, format, &client, &options);
+      DrawThemeTextExCompat(theme, paintDc, 0, 0, text.c_str(), length, format, &client, &options);
       if (theme) ::CloseThemeData(theme);
       ombrixlib::EndBufferedPaint(buffer);
       drawn = true;
