@@ -14,6 +14,7 @@
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/gdi.h"
@@ -72,6 +73,12 @@ void Shift(RECT* rect, int dx, int dy) {
 
 // The point of the last button press, shared by every combo box.
 POINT g_pressPoint{};
+// The icon tool's rectangle, fixed by the first combo that shows an icon tool tip, and the tool
+// shown last (1 over the icon, -1 elsewhere).
+RECT g_iconToolRect{};
+bool g_iconToolRectSet = false;
+int g_lastToolId = -1;
+constexpr UINT_PTR kIconTool = 1;
 
 }  // namespace
 
@@ -101,7 +108,7 @@ YComboBox::YComboBox()
       m_nMoveCount(0),
       m_bEditMode(true),
       m_hNotifyWnd(nullptr),
-      m_hToolTip(nullptr) {
+      m_pToolTip(nullptr) {
   m_fnParentWndProc = nullptr;
   m_pEdit->SetParentCombo(this);
   EnablePreTranslateMessage();
@@ -118,6 +125,7 @@ YComboBox::~YComboBox() {
   if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
   delete m_pListBox;
   delete m_pEdit;
+  delete m_pToolTip;
 }
 
 bool YComboBox::Install(HWND) { return false; }
@@ -172,10 +180,8 @@ bool YComboBox::DestroyWindow() {
 void YComboBox::OnDestroy() {
   if (IsDropped()) Drop(false);
   if (m_pEdit) m_pEdit->DestroyWindow();
-  if (m_hToolTip) {
-    ::DestroyWindow(m_hToolTip);
-    m_hToolTip = nullptr;
-  }
+  delete m_pToolTip;
+  m_pToolTip = nullptr;
   if (m_pListBox) {
     m_pListBox->ShowWindow(SW_HIDE);
     m_pListBox->DestroyWindow();
@@ -581,13 +587,47 @@ bool YComboBox::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // --- tool tip over the icon ---
 
-void YComboBox::UpdateIconToolTip(POINT) {}
+void YComboBox::UpdateIconToolTip(POINT point) {
+  if (!m_pToolTip || m_pToolTip->IsNull()) return;
+  if (!g_iconToolRectSet) {
+    g_iconToolRect = RECT{3, 4, m_nIconWidth + 3, m_nIconHeight + 4};
+    g_iconToolRectSet = true;
+  }
+  if (Contains(&g_iconToolRect, point)) {
+    const WCHAR* current = m_pToolTip->GetText(kIconTool);
+    if (!current || !(m_strToolTipTexts[1] == current)) {
+      m_pToolTip->DelTool(kIconTool);
+      m_pToolTip->AddTool(kIconTool, m_strToolTipTexts[1].c_str());
+    }
+    m_pToolTip->SetToolRect(kIconTool, &g_iconToolRect);
+    m_pToolTip->Activate(true);
+    g_lastToolId = static_cast<int>(kIconTool);
+  } else {
+    m_pToolTip->Pop();
+    m_pToolTip->Activate(false);
+    g_lastToolId = -1;
+  }
+  m_pToolTip->RelayEventMouseMove(0, point);
+}
 
 void YComboBox::SetToolTipText(UINT index, int stringId) {
   if (index >= 3) return;
   YStringIdManager* strings = YyxGetStringIdManager();
   const WCHAR* text = strings ? strings->IdToString(stringId) : nullptr;
   m_strToolTipTexts[index] = text ? text : u"";
+  if (!m_pToolTip) {
+    auto* tip = new YToolTipCtrl;
+    if (!tip->Create(m_hWnd, m_hWnd, 0, TTS_ALWAYSTIP)) {
+      delete tip;
+      return;
+    }
+    m_pToolTip = tip;
+    m_pToolTip->AddTool(index, m_strToolTipTexts[index].c_str());
+    m_pToolTip->SetToolTips();
+    return;
+  }
+  m_pToolTip->DelTool(index);
+  m_pToolTip->AddTool(index, m_strToolTipTexts[index].c_str());
 }
 
 // --- painting ---
@@ -646,18 +686,14 @@ bool YComboBox::OnEraseBkgnd(HDC dc) {
     return true;
   }
   ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
-#if __has_include("platform/gdi/draw_extras.h")
   ::DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
-#endif
   return true;
 }
 
 void YComboBox::OnPaint(HDC dc) {
   const int x = ScaleByLibraryDpi(3), y = ScaleByLibraryDpi(4);
   if (m_hIcon) {
-#if __has_include("platform/gdi/icon.h")
     ::DrawIconEx(dc, x, y, m_hIcon, m_nIconWidth, m_nIconHeight, 0, nullptr, DI_NORMAL);
-#endif
   } else if (!m_strIconPath.IsEmpty()) {
     Gdiplus::Bitmap picture(m_strIconPath.c_str());
     if (picture.GetLastStatus() == Gdiplus::Ok) {
@@ -700,9 +736,7 @@ void YComboBox::DrawDropDown(HDC dc, const RECT* rect, bool pressed, bool) {
     ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));
   } else {
     ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));
-#if __has_include("platform/gdi/draw_extras.h")
     ::DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
-#endif
   }
   RECT glyph = *rect;
   if (pressed) Shift(&glyph, 1, 1);

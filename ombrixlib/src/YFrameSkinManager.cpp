@@ -8,6 +8,7 @@
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YSetting.h"
 #include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/gdi.h"
@@ -21,6 +22,7 @@ constexpr int kIconSize = 16;
 constexpr int kCaptionHitCaption = 2;
 constexpr int kCaptionHitIcon = 3;
 constexpr UINT kAutoHideLeft = 1, kAutoHideRight = 2, kAutoHideTop = 4, kAutoHideBottom = 8;
+constexpr UINT_PTR kToolTipTool = 1;
 constexpr DWORD kStateHot = 16, kStatePressed = 256, kStateInactive = 0x200000;
 
 // Borrowed from the host's skin module: its own reference is given back at once.
@@ -132,9 +134,8 @@ YFrameSkinManager::YFrameSkinManager()
 YFrameSkinManager::~YFrameSkinManager() {
   HideToolTip();
   DestroySystemButton();
-#if __has_include("platform/gdi/icon.h")
+  delete m_pToolTip;
   if (m_hIcon) ::DestroyIcon(m_hIcon);
-#endif
   // The host's skin module may be gone after the library stops; a later manager asks again.
   g_frameSkin = nullptr;
 }
@@ -203,6 +204,7 @@ bool YFrameSkinManager::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
   } restore{this, outerDefault, outerContext};
 
+  if (m_pToolTip && !m_pToolTip->IsNull()) m_pToolTip->RelayEvent(window, message, wParam, lParam);
   const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   switch (message) {
     case WM_SIZE:
@@ -654,7 +656,6 @@ YSysButton* YFrameSkinManager::GetSysButtonByCursor() {
 }
 
 bool YFrameSkinManager::IsSystemMenuEnabled(UINT command) {
-#if __has_include("platform/user/menu.h")
   HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
   if (!menu) return true;
   MENUITEMINFOW item{};
@@ -662,10 +663,6 @@ bool YFrameSkinManager::IsSystemMenuEnabled(UINT command) {
   item.fMask = MIIM_STATE;
   if (!::GetMenuItemInfoW(menu, command, FALSE, &item)) return true;
   return (item.fState & (MFS_GRAYED | MFS_DISABLED)) == 0;
-#else
-  (void)command;
-  return true;
-#endif
 }
 
 void YFrameSkinManager::RedrawFrame() {
@@ -895,14 +892,12 @@ void YFrameSkinManager::DrawNcCaption(HDC dc, const RECT* rect) {
       int y = offset.y;
       if (height < offset.y + kIconSize) y = static_cast<int>(static_cast<int>(height / 2) + 0.5 - 8);
       if (width < offset.x + kIconSize) x = 0;
-#if __has_include("platform/gdi/icon.h")
       if (!m_hIcon) {
         YIClient* client = YyxGetClient();
         m_hIcon = static_cast<HICON>(::LoadImageW(client ? client->GetModuleInstance() : nullptr,
                                                   MAKEINTRESOURCEW(128), IMAGE_ICON, kIconSize, kIconSize, 0));
       }
       if (m_hIcon) ::DrawIconEx(memory, x, y, m_hIcon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
-#endif
       m_rcIcon = RECT{x, y, x + kIconSize, y + kIconSize};
       if (iconPlacement == 1) title.left = std::max(title.left, m_rcIcon.right);
     }
@@ -1057,7 +1052,32 @@ void YFrameSkinManager::TimerTooltipCallback(bool show) {
   const bool changed = under != m_pLastToolTipButton || !(m_strToolTipText == text.c_str());
   m_strToolTipText = text;
   m_pLastToolTipButton = under;
-  if (changed) {
+  bool created = false;
+  if (!m_pToolTip) {
+    YIClient* client = YyxGetClient();
+    HWND owner = client ? client->GetMainWindow() : nullptr;
+    auto* tip = new YToolTipCtrl;
+    if (tip->Create(owner, owner, 0, TTS_ALWAYSTIP)) {
+      m_pToolTip = tip;
+      YToolInfo info = m_pToolTip->NewInfo(kToolTipTool, text.c_str(), nullptr, TTF_TRACK | TTF_ABSOLUTE, 0);
+      m_pToolTip->AddTool(&info);
+      created = true;
+    } else {
+      delete tip;
+    }
+  } else {
+    YToolInfo info = m_pToolTip->NewInfo(kToolTipTool, text.c_str(), nullptr, TTF_TRACK | TTF_ABSOLUTE, 0);
+    m_pToolTip->UpdateTipText(&info);
+  }
+  if (m_pToolTip) {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    m_pToolTip->TrackPosition(cursor.x, cursor.y + 20);
+    YToolInfo info = m_pToolTip->NewInfo(kToolTipTool, text.c_str(), nullptr, TTF_TRACK | TTF_ABSOLUTE, 0);
+    m_pToolTip->TrackActivate(&info, true);
+    m_pToolTip->Update();
+  }
+  if (changed || created) {
     if (m_uAutoPopTimer) ::KillTimer(m_hWnd, m_uAutoPopTimer);
     m_uAutoPopTimer = ::SetTimer(m_hWnd, s_uToolTip_InitAutoPopTimerId, s_dwToolTip_AutoPopTime, nullptr)
                           ? s_uToolTip_InitAutoPopTimerId
@@ -1066,6 +1086,10 @@ void YFrameSkinManager::TimerTooltipCallback(bool show) {
 }
 
 void YFrameSkinManager::HideToolTip() {
+  if (m_pToolTip && !m_pToolTip->IsNull()) {
+    YToolInfo info = m_pToolTip->NewInfo(kToolTipTool, nullptr, nullptr, TTF_TRACK | TTF_ABSOLUTE, 0);
+    m_pToolTip->TrackActivate(&info, false);
+  }
   if (m_hWnd && m_uShowDelayTimer) ::KillTimer(m_hWnd, m_uShowDelayTimer);
   if (m_hWnd && m_uAutoPopTimer) ::KillTimer(m_hWnd, m_uAutoPopTimer);
   m_uShowDelayTimer = 0;

@@ -14,6 +14,8 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "ombrixlib/YGuiManager.h"
+#include "ombrixlib/YStringIdManager.h"
+#include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
@@ -30,6 +32,7 @@ class TestComboBox : public YComboBox {
  public:
   using YComboBox::m_bDropButtonHot;
   using YComboBox::m_bHot;
+  using YComboBox::m_pToolTip;
 };
 
 // Notification messages chosen by the owner, one per slot.
@@ -532,6 +535,37 @@ TEST_F(YComboBoxTest, SkinDrawsTheFrameAndDropButtonInTheirStates) {
   EXPECT_EQ(buttonState(false), 16);
   ReleaseDC(frame, dc);
   skin->Release();
+}
+
+TEST_F(YComboBoxTest, IconToolTipTextsComeByStringIdAndShowOverTheIcon) {
+  Make();
+  HWND frame = combo_->GetHwnd();
+  SendMessageW(frame, WM_MOUSEMOVE, 0, MAKELPARAM(8, 8));  // no tool tip yet: nothing to show
+  EXPECT_EQ(combo_->m_pToolTip, nullptr);
+  const int search = YyxGetStringIdManager()->StringToId(u"Search options");
+  const int pick = YyxGetStringIdManager()->StringToId(u"Pick an engine");
+  SendMessageW(frame, WM_APP + 1, 1, search);
+  ASSERT_NE(combo_->m_pToolTip, nullptr);
+  EXPECT_EQ(std::u16string(combo_->m_pToolTip->GetText(1)), u"Search options");
+  SendMessageW(frame, WM_APP + 1, 1, pick);  // the tool is replaced
+  EXPECT_EQ(std::u16string(combo_->m_pToolTip->GetText(1)), u"Pick an engine");
+  EXPECT_EQ(combo_->m_pToolTip->GetToolCount(), 1);
+  SendMessageW(frame, WM_APP + 1, 3, search);  // past the three texts
+  EXPECT_EQ(combo_->m_pToolTip->GetToolCount(), 1);
+
+  // Over the icon the tool covers the icon; elsewhere the tip is taken down.
+  SendMessageW(frame, WM_MOUSEMOVE, 0, MAKELPARAM(8, 8));
+  RECT tool{};
+  UINT flags = 0;
+  WCHAR text[64] = {};
+  ASSERT_TRUE(combo_->m_pToolTip->GetToolInfo(1, &flags, &tool, text));
+  EXPECT_EQ(tool.left, 3);
+  EXPECT_EQ(tool.top, 4);
+  EXPECT_EQ(tool.right, 16 + 3);
+  EXPECT_EQ(tool.bottom, 16 + 4);
+  EXPECT_EQ(std::u16string(text), u"Pick an engine");
+  SendMessageW(frame, WM_MOUSEMOVE, 0, MAKELPARAM(100, 8));
+  EXPECT_FALSE(combo_->m_pToolTip->IsWindowVisible());
 }
 
 // Answers "skin" addresses with a fixed path and records them.

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "FakeHostModules.h"
+#include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/registry.h"
 #include "platform/testing/ScopedSystemSettings.h"
+#include "platform/testing/VirtualClock.h"
 
 namespace {
 
@@ -24,6 +26,15 @@ class FrameSkin : public FakeSkinManager {
     numbers["GetSystemButtonPosition"] = 2;
   }
   LONG minimizeLeft = -82;
+  struct ButtonDrawing {
+    UINT command;
+    DWORD state;
+  };
+  std::vector<ButtonDrawing> buttonDrawings;
+  bool STDMETHODCALLTYPE DrawCaptionButton(HDC dc, const RECT* rect, UINT command, DWORD state) override {
+    buttonDrawings.push_back({command, state});
+    return FakeSkinManager::DrawCaptionButton(dc, rect, command, state);
+  }
   bool STDMETHODCALLTYPE GetFramePartRect(RECT* rect, int part) override {
     static const SIZE sizes[8] = {{10, 4}, {8, 30}, {4, 10}, {8, 8}, {10, 4}, {8, 8}, {4, 10}, {8, 30}};
     if (part < 0 || part > 7) return false;
@@ -48,6 +59,7 @@ class FrameSkin : public FakeSkinManager {
 class TestFrameSkinManager : public YFrameSkinManager {
  public:
   using YFrameSkinManager::m_bWindowArrangementActive;
+  using YFrameSkinManager::m_pToolTip;
   using YFrameSkinManager::m_uAutoHideEdges;
 };
 
@@ -277,6 +289,115 @@ TEST_F(YFrameSkinManagerTest, HoverMakesAButtonHotAndLeavingReleasesTheMouse) {
   Send(WM_NCMOUSEMOVE, 0, Packed(ButtonCentre(YSysButton::kClose)));
   EXPECT_FALSE(Manager().GetSysButton(YSysButton::kClose)->m_bHot);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(YFrameSkinManagerTest, ApplyingTheSkinTakesTheCaptionAwayAndAsksForTheRegion) {
+  SetWindowLongW(window_, GWL_STYLE, GetWindowLongW(window_, GWL_STYLE) | WS_CAPTION);
+  skin_->answers["CreateFrameRegion"] = false;
+  EXPECT_FALSE(Send(WM_NCCREATE, 0, 0));
+  EXPECT_FALSE(GetWindowLongW(window_, GWL_STYLE) & WS_CAPTION);
+  const auto regions = skin_->CallsOf("CreateFrameRegion");
+  ASSERT_FALSE(regions.empty());
+  EXPECT_EQ(regions.back().rect.right, 500);
+  EXPECT_EQ(regions.back().rect.bottom, 400);
+  ASSERT_NE(Manager().GetSysButton(YSysButton::kClose), nullptr);
+
+  // Leaving the skin puts the standard caption back and drops the buttons.
+  skin_->answers["IsFrameSkinEnabled"] = false;
+  Manager().OnSkinChanged();
+  EXPECT_TRUE(GetWindowLongW(window_, GWL_STYLE) & WS_CAPTION);
+  EXPECT_EQ(Manager().GetSysButton(YSysButton::kClose), nullptr);
+  RECT place{};
+  GetWindowRect(window_, &place);
+  EXPECT_EQ(place.right - place.left, 500);  // the frame recomputation leaves the size as it was
+
+  // Full screen covers the monitor; drawing the frame is then left out.
+  skin_->answers["IsFrameSkinEnabled"] = true;
+  EXPECT_TRUE(Manager().OnClientFullScreenStateChanged(true));
+  GetWindowRect(window_, &place);
+  EXPECT_EQ(place.left, 0);
+  EXPECT_EQ(place.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(place.bottom, GetSystemMetrics(SM_CYSCREEN));
+  skin_->calls.clear();
+  EXPECT_TRUE(Send(WM_NCPAINT, 1, 0));
+  EXPECT_TRUE(skin_->CallsOf("DrawTitleBar").empty());
+  LRESULT answer = 0;
+  RECT proposed{0, 0, 100, 100};
+  EXPECT_TRUE(Send(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&proposed), &answer));
+  EXPECT_EQ(proposed.top, 0);
+}
+
+TEST_F(YFrameSkinManagerTest, PaintingDrawsCaptionPartsAndButtonsInTheirStates) {
+  Manager();
+  Send(WM_NCMOUSEMOVE, 0, Packed(ButtonCentre(YSysButton::kClose)));
+  skin_->calls.clear();
+  skin_->buttonDrawings.clear();
+  EXPECT_TRUE(Send(WM_NCPAINT, 1, 0));
+  EXPECT_EQ(skin_->CallsOf("DrawTitleBar").size(), 1u);
+  std::vector<long> parts;
+  for (const auto& call : skin_->CallsOf("DrawFramePart")) parts.push_back(call.value);
+  EXPECT_EQ(parts, (std::vector<long>{0, 7, 1, 6, 2, 4, 5, 3}));
+  auto stateOf = [&](UINT command) {
+    DWORD state = 0xFFFFFFFF;
+    for (const auto& d : skin_->buttonDrawings)
+      if (d.command == command) state = d.state;
+    return state;
+  };
+  EXPECT_EQ(stateOf(SC_CLOSE), 16u);
+  EXPECT_EQ(stateOf(SC_MAXIMIZE), 0u);
+  EXPECT_EQ(stateOf(SC_MINIMIZE), 0u);
+
+  // Pressed and hot; then an inactive window.
+  Send(WM_NCLBUTTONDOWN, YSysButton::kClose, Packed(ButtonCentre(YSysButton::kClose)));
+  skin_->buttonDrawings.clear();
+  Send(WM_NCPAINT, 1, 0);
+  EXPECT_EQ(stateOf(SC_CLOSE), 256u);
+  Send(WM_LBUTTONUP, 0, Packed(ToClient(POINT{300, 300})));
+  LRESULT answer = 0;
+  EXPECT_TRUE(Send(WM_NCACTIVATE, FALSE, 0, &answer));
+  EXPECT_FALSE(Manager().IsWindowActive());
+  skin_->buttonDrawings.clear();
+  Send(WM_NCPAINT, 1, 0);
+  EXPECT_EQ(stateOf(SC_CLOSE), 0x200000u);
+  // A maximized window's middle button restores.
+  SetWindowLongW(window_, GWL_STYLE, GetWindowLongW(window_, GWL_STYLE) | WS_MAXIMIZE);
+  skin_->buttonDrawings.clear();
+  Send(WM_NCPAINT, 1, 0);
+  EXPECT_EQ(stateOf(SC_RESTORE), 0x200000u);
+}
+
+TEST_F(YFrameSkinManagerTest, ToolTipTimersArmOverAButtonAndStopAwayFromIt) {
+  tw::testing::VirtualClock clock;
+  client_.mainWindow = window_;  // the tool tip's owner
+  Manager();
+  const POINT close = ButtonCentre(YSysButton::kClose);
+  tw::InjectMouse(WM_MOUSEMOVE, close, 0, 0);  // the cursor, for the timer's look-up
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  Send(WM_MOUSEMOVE, 0, Packed(ToClient(close)));
+  auto timerDue = [&](UINT_PTR id) {
+    MSG timer;
+    while (PeekMessageW(&timer, window_, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      LRESULT result = 0;
+      const bool handled = Send(WM_TIMER, timer.wParam, 0, &result);
+      if (timer.wParam == id) return handled;
+    }
+    return false;
+  };
+  clock.Advance(999);
+  EXPECT_FALSE(timerDue(79));
+  clock.Advance(2);
+  EXPECT_TRUE(timerDue(79));  // shown: the auto-pop timer runs now
+  ASSERT_NE(Manager().m_pToolTip, nullptr);
+  EXPECT_EQ(std::u16string(Manager().m_pToolTip->GetText(1)),
+            std::u16string(Manager().GetSysButton(YSysButton::kClose)->GetText(false).c_str()));
+  clock.Advance(4001);
+  EXPECT_TRUE(timerDue(77));
+  // Away from the buttons both stop, and other timers are the window's.
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
+  clock.Advance(5000);
+  EXPECT_FALSE(timerDue(79));
+  EXPECT_FALSE(Send(WM_TIMER, 5, 0));
 }
 
 void WriteArrangement(const char16_t* value) {

@@ -16,6 +16,7 @@
 #include "ombrixlib/YWnd.h"
 
 class YComboBox;
+class YToolTipCtrl;
 
 class YYX_API YComboEdit : public YWnd {
  public:
@@ -190,6 +191,6 @@ class YYX_API YComboBox : public YWnd {
   int m_nMoveCount;
   bool m_bEditMode;
   HWND m_hNotifyWnd;
-  HWND m_hToolTip;
+  YToolTipCtrl* m_pToolTip;
   YString m_strToolTipTexts[3];
 };
