@@ -1,25 +1,6 @@
 #include "ombrixlib/YOwnerDrawMenu.h"
 #include "platform/gdi.h"
 
-#if !__has_include("platform/gdi/icon.h") || !__has_include("platform/gdi/draw_extras.h")
-// Until the platform's icon and state-drawing functions exist, icons are carried but not drawn.
-namespace {
-#if !__has_include("platform/gdi/icon.h")
-inline HICON CopyIcon(HICON icon) { return icon; }
-inline HICON DuplicateIcon(HINSTANCE, HICON icon) { return icon; }
-inline BOOL DestroyIcon(HICON) { return TRUE; }
-#endif
-#if !__has_include("platform/gdi/draw_extras.h")
-#define DST_ICON 0x0003
-#define DSS_MONO 0x0080
-using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
-inline BOOL DrawStateW(HDC, HBRUSH, DRAWSTATEPROC, LPARAM, WPARAM, int, int, int, int, UINT) { return FALSE; }
-inline BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int, int) {
-  return Rectangle(dc, left, top, right, bottom);
-}
-#endif
-}  // namespace
-#endif
 
 void YOwnerDrawIcon::Destroy() {
   if (m_hIcon) DestroyIcon(m_hIcon);

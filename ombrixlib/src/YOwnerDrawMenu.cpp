@@ -13,25 +13,6 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/gdi.h"
 
-#if !__has_include("platform/gdi/icon.h") || !__has_include("platform/gdi/draw_extras.h")
-// Until the platform's icon and state-drawing functions exist, icons are carried but not drawn.
-namespace {
-#if !__has_include("platform/gdi/icon.h")
-inline HICON CopyIcon(HICON icon) { return icon; }
-inline HICON DuplicateIcon(HINSTANCE, HICON icon) { return icon; }
-inline BOOL DestroyIcon(HICON) { return TRUE; }
-#endif
-#if !__has_include("platform/gdi/draw_extras.h")
-#define DST_ICON 0x0003
-#define DSS_MONO 0x0080
-using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
-inline BOOL DrawStateW(HDC, HBRUSH, DRAWSTATEPROC, LPARAM, WPARAM, int, int, int, int, UINT) { return FALSE; }
-inline BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int, int) {
-  return Rectangle(dc, left, top, right, bottom);
-}
-#endif
-}  // namespace
-#endif
 
 YOwnerDrawMenu* YOwnerDrawMenu::s_pActiveMenu = nullptr;
 
@@ -39,7 +20,6 @@ namespace {
 
 constexpr ULONG_PTR kNoItem = ~static_cast<ULONG_PTR>(0);
 constexpr UINT kAllPositions = ~0u;
-constexpr DWORD kSymbolCharset = 2;
 
 // Process-wide, on the UI thread.
 int g_popupDepth = 0;
@@ -295,7 +275,7 @@ bool YOwnerDrawMenu::RelayEvent(UINT message, WPARAM wParam, LPARAM lParam, LRES
       if (result) *result = 1;
       return true;
     case WM_INITMENUPOPUP:
-      if (!menu->OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), HIWORD(lParam), LOWORD(lParam) != 0)) return false;
+      if (!menu->OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0)) return false;
       if (result) *result = 0;
       return true;
     case WM_UNINITMENUPOPUP: return menu->OnUninitMenuPopup(reinterpret_cast<HMENU>(wParam), HIWORD(lParam));
@@ -650,7 +630,7 @@ bool YOwnerDrawMenu::OnDrawItem(DRAWITEMSTRUCT* draw) {
         SetTextColor(dc, 0xA1120C);
       }
       const int height = themeLoaded ? (radio ? 12 : 15) : (radio ? 10 : 12);
-      HFONT marlett = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, kSymbolCharset, 0, 0, 0, 0,
+      HFONT marlett = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, 0, 0, 0, 0,
                                   u"Marlett");
       HGDIOBJ oldFont = SelectObject(dc, marlett);
       DrawTextW(dc, radio ? u"n" : u"a", 1, &glyph, DT_SINGLELINE | DT_VCENTER | DT_CENTER);

@@ -36,6 +36,7 @@ class ProbeDialog : public YCustomDialog {
 class ProbeDialogEx : public YCustomDialogEx {
  public:
   using YCustomDialogEx::YCustomDialogEx;
+  using YCustomDialogEx::m_buttons;
   using YCustomDialogEx::m_textInfos;
 };
 
@@ -261,7 +262,7 @@ TEST_F(YCustomDialogTest, OwnerDrawnButtonsAreDrawnByTheirButtonObjects) {
   skin->answers["HasButtonSkin"] = true;
   skin->AttachTo(client_);
   skin->Release();
-  YCustomDialogEx dialog(owner_, u"Skinned", 120);
+  ProbeDialogEx dialog(owner_, u"Skinned", 120);
   dialog.AddButtonInfo(80, u"OK", 0);
   HWND button = nullptr;
   std::vector<ombrixlib_test::SkinCall> drawn;
@@ -277,8 +278,9 @@ TEST_F(YCustomDialogTest, OwnerDrawnButtonsAreDrawnByTheirButtonObjects) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].value, 4096);  // focused
   EXPECT_EQ(drawn[0].rect.right, 80);
-  // The controls go with the dialog.
+  // The controls go with the dialog, and their button objects let go of them first.
   EXPECT_FALSE(IsWindow(button));
+  EXPECT_EQ(dialog.m_buttons[0].GetHwnd(), nullptr);
 }
 
 TEST_F(YCustomDialogTest, IconsForTheMessageBoxFlagsStandAtTheTopLeft) {

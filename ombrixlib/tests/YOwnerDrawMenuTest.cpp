@@ -355,6 +355,20 @@ TEST_F(YOwnerDrawMenuTest, RelayEventRoutesOnlyWhileAMenuIsActive) {
   EXPECT_FALSE(YOwnerDrawMenu::RelayEvent(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure), &result));
   EXPECT_FALSE(YOwnerDrawMenu::RelayEvent(WM_MENURBUTTONUP, 0, 0, &result));
   EXPECT_FALSE(YOwnerDrawMenu::RelayEvent(WM_COMMAND, 0, 0, &result));
+
+  // A derived menu's handler gets the popup's position and the system-menu flag.
+  struct Recording : YOwnerDrawMenu {
+    using YOwnerDrawMenu::YOwnerDrawMenu;
+    bool OnInitMenuPopup(HMENU popup, UINT position, bool systemMenu) override {
+      seen = {position, systemMenu};
+      return true;
+    }
+    std::pair<UINT, bool> seen{99, false};
+  } derived(owner_, menu_, nullptr, nullptr);
+  YOwnerDrawMenu::s_pActiveMenu = &derived;
+  EXPECT_TRUE(YOwnerDrawMenu::RelayEvent(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu_), MAKELPARAM(3, 1), &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(derived.seen, std::make_pair(3u, true));
 }
 
 TEST_F(YOwnerDrawMenuTest, MeasuringAsksTheSkinWithRoomForTheAcceleratorColumn) {
@@ -436,6 +450,55 @@ TEST_F(YOwnerDrawMenuTest, DrawingAsksTheSkinPartsAndFallsBackToItsColours) {
   }
   DRAWITEMSTRUCT notMenu{ODT_BUTTON};
   EXPECT_FALSE(menu.OnDrawItem(&notMenu));
+}
+
+HICON RedIcon() {
+  std::vector<std::uint32_t> red(16 * 16, 0xFFFF0000u);
+  HBITMAP color = CreateBitmap(16, 16, 1, 32, red.data());
+  const std::vector<BYTE> mask(16 * 2, 0);
+  HBITMAP maskBitmap = CreateBitmap(16, 16, 1, 1, mask.data());
+  ICONINFO info{TRUE, 0, 0, maskBitmap, color};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(maskBitmap);
+  return icon;
+}
+
+std::vector<HICON> g_iconsGiven;
+
+bool RedIconCallback(UINT, HICON* icon, void*, HMENU, int) {
+  *icon = RedIcon();
+  g_iconsGiven.push_back(*icon);
+  return true;
+}
+
+TEST_F(YOwnerDrawMenuTest, ItemsKeepACopyOfTheCallbacksIconAndDrawItGreyWhenDisabled) {
+  Skin().numbers["GetMenuIconWidth"] = 20;
+  g_iconsGiven.clear();
+  YOwnerDrawMenu menu(owner_, menu_, &RedIconCallback, nullptr);
+  HMENU popup = Build({u"A", u"-B"});
+  YOwnerDrawMenu::s_pActiveMenu = &menu;
+  ASSERT_TRUE(menu.OnInitMenuPopup(popup, 0, false));
+  ASSERT_EQ(g_iconsGiven.size(), 2u);
+  const YOwnerDrawItem* enabled = ItemAt(popup, 0);
+  const YOwnerDrawItem* disabled = ItemAt(popup, 1);
+  ASSERT_NE(enabled->GetIconHandle(), nullptr);
+  EXPECT_NE(enabled->GetIconHandle(), g_iconsGiven[0]);
+  EXPECT_FALSE(DestroyIcon(g_iconsGiven[0]));  // the callback's own icon is gone already
+
+  auto drawn = [&](const YOwnerDrawItem* item, UINT state) {
+    Canvas canvas(120, 24);
+    DRAWITEMSTRUCT draw{ODT_MENU, 0, 1, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(popup), canvas.dc(),
+                        RECT{0, 0, 120, 24}, reinterpret_cast<ULONG_PTR>(item)};
+    menu.OnDrawItem(&draw);
+    return canvas.At(10, 10);  // inside the 16 by 16 icon centred in the icon column
+  };
+  EXPECT_EQ(drawn(enabled, 0), 0x0000FFu);
+  EXPECT_EQ(drawn(disabled, ODS_GRAYED), 0xCACACAu);
+  menu.SetProperty(YOwnerDrawMenu::kPropColorDisabledIcons, 1);
+  EXPECT_EQ(drawn(disabled, ODS_GRAYED), 0x0000FFu);
+  menu.OnUninitMenuPopup(popup, 0);
+  DestroyMenu(popup);
 }
 
 TEST_F(YOwnerDrawMenuTest, GradationHighlightDrawsTwentyTwoRampRowsAndTwoColumns) {

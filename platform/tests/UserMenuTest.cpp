@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/ScriptedBoxes.h"
@@ -525,6 +528,16 @@ TEST_F(MenuLoopTest, ScriptsChooseItemsOrEndTheMenu) {
   tw::SetMenuScript([](const tw::PopupMenuInfo&) { EndMenu(); });
   EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 0);
   EXPECT_EQ(FirstOf(WM_EXITMENULOOP) != nullptr, true);
+
+  // A menu left open waits for input; EndMenu from another thread wakes and ends it.
+  std::atomic<bool> shown{false};
+  tw::SetMenuScript([&](const tw::PopupMenuInfo&) { shown = true; });
+  std::thread closer([&] {
+    while (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EndMenu();
+  });
+  EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 0);
+  closer.join();
 }
 
 TEST_F(MenuLoopTest, NoNotifyKeepsTheLoopMessagesFromTheOwner) {

@@ -27,17 +27,6 @@ void FillSys(HDC dc, int l, int t, int r, int b, int color) {
   FillRect(dc, &rc, GetSysColorBrush(color));
 }
 
-void PenPixel(const DcObject& dc, std::uint32_t& pixel, std::uint32_t color) {
-  switch (dc.state.rop2) {
-    case R2_BLACK: pixel = 0; break;
-    case R2_WHITE: pixel = 0xFFFFFF; break;
-    case R2_NOT: pixel = ~pixel & 0xFFFFFF; break;
-    case R2_XORPEN: pixel = (pixel ^ color) & 0xFFFFFF; break;
-    case R2_NOP: break;
-    default: pixel = color; break;
-  }
-}
-
 // Paints a shape over a device box: pixels that `outline` names with the pen, the others that
 // `interior` names with the brush. Both take device pixel coordinates.
 void PaintShape(DcObject& dc, RECT box, const std::function<bool(int, int)>& interior,
@@ -60,7 +49,7 @@ void PaintShape(DcObject& dc, RECT box, const std::function<bool(int, int)>& int
   if (!outline || pen.style == PS_NULL) return;
   std::uint32_t color = ToPixel(pen.dcPen ? dc.state.dcPenColor : pen.color);
   ForEachVisiblePixel(dc, box, [&](std::uint32_t& p, int x, int y) {
-    if (outline(x, y)) PenPixel(dc, p, color);
+    if (outline(x, y)) WritePenPixel(dc, p, color);
   });
 }
 

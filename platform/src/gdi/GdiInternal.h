@@ -143,6 +143,18 @@ bool Intersect(RECT* out, const RECT& a, const RECT& b);
 // Fills a device rectangle (clipped by the DC) with a brush through a raster operation.
 void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop);
 
+// Writes one pixel of a pen through the DC's mix mode (ROP2).
+inline void WritePenPixel(const DcObject& dc, std::uint32_t& pixel, std::uint32_t color) {
+  switch (dc.state.rop2) {
+    case R2_BLACK: pixel = 0; break;
+    case R2_WHITE: pixel = 0xFFFFFF; break;
+    case R2_NOT: pixel = ~pixel & 0xFFFFFF; break;
+    case R2_XORPEN: pixel = (pixel ^ color) & 0xFFFFFF; break;
+    case R2_NOP: break;
+    default: pixel = color; break;
+  }
+}
+
 // Calls f(surfacePixel, deviceX, deviceY) for each visible pixel of a device rectangle; the
 // caller holds the DC's lock.
 template <typename F>
