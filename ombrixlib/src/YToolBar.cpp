@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "LibraryDpi.h"
 #include "ombrixlib/YIResourceManager.h"
@@ -109,6 +110,24 @@ ToolBarLook ControlListsLook(HWND window) {
   look.lists[kNormal] = reinterpret_cast<HIMAGELIST>(SendMessageW(window, TB_GETIMAGELIST, 0, 0));
   look.lists[kHot] = reinterpret_cast<HIMAGELIST>(SendMessageW(window, TB_GETHOTIMAGELIST, 0, 0));
   look.lists[kDisabled] = reinterpret_cast<HIMAGELIST>(SendMessageW(window, TB_GETDISABLEDIMAGELIST, 0, 0));
+  look.textColor = &ColorManagerColor;
+  return look;
+}
+
+// The look of the tool bars that keep image lists of their own, with YToolBarEx's scaled
+// pixel counts and clipped labels.
+ToolBarLook StoredListsLook(HWND window, bool autoHideDropDown, std::function<int()> dropDownWidth,
+                            const HIMAGELIST (&lists)[3], YIImageListEx* const (&listsEx)[3]) {
+  ToolBarLook look;
+  look.window = window;
+  look.autoHideDropDown = autoHideDropDown;
+  look.dropDownWidth = std::move(dropDownWidth);
+  for (int i = 0; i < 3; ++i) {
+    look.lists[i] = lists[i];
+    look.listsEx[i] = listsEx[i];
+  }
+  look.scaled = true;
+  look.clipLabel = true;
   look.textColor = &ColorManagerColor;
   return look;
 }
@@ -436,19 +455,9 @@ LRESULT YToolBarEx::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 bool YToolBarEx::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
   if (!FromThisToolBar(m_hWnd, code, draw)) return false;
-  ToolBarLook look;
-  look.window = m_hWnd;
-  look.autoHideDropDown = m_bAutoHideDropDown;
-  look.dropDownWidth = [this] { return GetDropDownWidth(); };
-  look.lists[kNormal] = m_hImageList;
-  look.lists[kHot] = m_hHotImageList;
-  look.lists[kDisabled] = m_hDisabledImageList;
-  look.listsEx[kNormal] = m_pImageListEx;
-  look.listsEx[kHot] = m_pHotImageListEx;
-  look.listsEx[kDisabled] = m_pDisabledImageListEx;
-  look.scaled = true;
-  look.clipLabel = true;
-  look.textColor = &ColorManagerColor;
+  const ToolBarLook look = StoredListsLook(m_hWnd, m_bAutoHideDropDown, [this] { return GetDropDownWidth(); },
+                                     {m_hImageList, m_hHotImageList, m_hDisabledImageList},
+                                     {m_pImageListEx, m_pHotImageListEx, m_pDisabledImageListEx});
   return RunCustomDraw(look, code, draw, result);
 }
 
@@ -524,17 +533,9 @@ bool YToolBarEx2::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
   const bool skinned = skin && skin->HasToolBarSkin();
   const DWORD stage = draw->nmcd.dwDrawStage;
   YIToolBarButtonData* data = DataOf(draw);
-  ToolBarLook look;
-  look.window = m_hWnd;
-  look.autoHideDropDown = m_bAutoHideDropDown;
-  look.lists[kNormal] = m_hImageList;
-  look.lists[kHot] = m_hHotImageList;
-  look.lists[kDisabled] = m_hDisabledImageList;
-  look.listsEx[kNormal] = m_pImageListEx;
-  look.listsEx[kHot] = m_pHotImageListEx;
-  look.listsEx[kDisabled] = m_pDisabledImageListEx;
-  look.scaled = true;
-  look.clipLabel = true;
+  const ToolBarLook look = StoredListsLook(m_hWnd, m_bAutoHideDropDown, [this] { return GetDropDownWidth(); },
+                                     {m_hImageList, m_hHotImageList, m_hDisabledImageList},
+                                     {m_pImageListEx, m_pHotImageListEx, m_pDisabledImageListEx});
 
   if (stage == CDDS_ITEMPREPAINT && m_bCustomizing && !skinned) {
     // While the bar is customized only the images show.
@@ -594,16 +595,12 @@ bool YToolBarEx3::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
   if (FromThisToolBar(m_hWnd, code, draw) && result && draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
     SkinModule skin;
     if (skin && skin->HasToolBarSkin()) {
-      ToolBarLook look;
-      look.window = m_hWnd;
-      look.autoHideDropDown = m_bAutoHideDropDown;
-      look.dropDownWidth = [this] { return GetDropDownWidth(); };
-      look.lists[kNormal] = m_hImageList;
-      look.lists[kHot] = m_hHotImageList;
-      look.lists[kDisabled] = m_hDisabledImageList;
-      look.listsEx[kNormal] = m_pImageListEx;
-      look.listsEx[kHot] = m_pHotImageListEx;
-      look.listsEx[kDisabled] = m_pDisabledImageListEx;
+      // As YToolBarEx draws, but with unscaled pixel counts, the whole label and its own colours.
+      ToolBarLook look = StoredListsLook(m_hWnd, m_bAutoHideDropDown, [this] { return GetDropDownWidth(); },
+                                     {m_hImageList, m_hHotImageList, m_hDisabledImageList},
+                                     {m_pImageListEx, m_pHotImageListEx, m_pDisabledImageListEx});
+      look.scaled = false;
+      look.clipLabel = false;
       look.textColor = [this](int state) {
         COLORREF color = 0;
         GetTextColor(state, &color);

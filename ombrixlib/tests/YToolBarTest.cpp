@@ -688,6 +688,33 @@ TEST_F(YToolBarTest, CustomizingShowsOnlyTheImages) {
   EXPECT_EQ(result, CDRF_SKIPDEFAULT);
 }
 
+TEST_F(YToolBarTest, GlassModePostPaintBlacksOutTheImageWhileCustomizing) {
+  Skinned();
+  YToolBarEx2 bar;
+  Make(bar);
+  bar.SetGlassMode(true, true);
+  Canvas canvas(40, 30, true, 0xFFFFFF);
+  Button data(1, 0);
+  data.SetDropDown(true);
+  auto post = Draw(bar.GetHwnd(), CDDS_ITEMPOSTPAINT, 0, &data, canvas.dc);
+  LRESULT result = -1;
+  // A skin without glass arrows leaves the stage to YToolBarEx: the image over the button.
+  ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &post, &result));
+  EXPECT_EQ(result, CDRF_DODEFAULT);
+  EXPECT_EQ(canvas.At(12, 14) & 0xFFFFFF, 0x0000FFu);
+
+  skin_->answers["HasToolBarDropDownMarkOnGlass"] = true;
+  bar.SetCustomizing(true);
+  Canvas black(40, 30, true, 0xFFFFFF);
+  post.nmcd.hdc = black.dc;
+  ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &post, &result));
+  EXPECT_EQ(result, CDRF_SKIPDEFAULT);
+  EXPECT_EQ(black.At(3 + 8, 3 + 8) & 0xFFFFFF, 0u);
+  EXPECT_EQ(black.At(30, 25) & 0xFFFFFF, 0xFFFFFFu);
+  // Glass arrows want a theme library, which a headless platform lacks.
+  EXPECT_TRUE(skin_->CallsOf("DrawToolBarDropDownMarkOnGlass").empty());
+}
+
 TEST_F(YToolBarTest, DropDownWidthIsMeasuredOnceUntilSystemColoursChange) {
   YToolBarEx bar;
   HFONT big = CreateFontW(-40, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");

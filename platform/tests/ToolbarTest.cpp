@@ -325,8 +325,10 @@ TEST_F(ToolbarTest, MouseMovesTrackTheHotButtonAndTheParentMayRefuse) {
   EXPECT_EQ(SendMessageW(bar_, TB_GETHOTITEM, 0, 0), -1);
   parent_.answer = nullptr;
   Mouse(WM_MOUSEMOVE, 5, 5);
-  SendMessageW(bar_, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(SendMessageW(bar_, TB_GETHOTITEM, 0, 0), 0);
+  Mouse(WM_MOUSEMOVE, 5, 50);  // below the bar, over its parent
   EXPECT_EQ(SendMessageW(bar_, TB_GETHOTITEM, 0, 0), -1);
+  EXPECT_EQ(Notes(TBN_HOTITEMCHANGE).back().flags, static_cast<DWORD>(HICF_MOUSE | HICF_LEAVING));
 }
 
 TEST_F(ToolbarTest, PressAndReleaseOverOneButtonPostsItsCommandAndTogglesChecks) {

@@ -45,6 +45,7 @@ struct Bar {
   HWND notify = nullptr;  // TB_SETPARENT's window; the parent when null
   HFONT font = nullptr;
   UINT structSize = sizeof(TBBUTTON);
+  bool trackingLeave = false;  // a WM_MOUSELEAVE is asked for
 };
 
 std::mutex& BarsLock() {
@@ -265,6 +266,11 @@ void OnMouseMove(HWND hwnd, Bar& bar, POINT pt) {
       Redraw(hwnd);
     }
     return;
+  }
+  if (!bar.trackingLeave) {
+    // The hot button cools down when the pointer leaves the bar.
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+    bar.trackingLeave = TrackMouseEvent(&track) != FALSE;
   }
   SetHot(hwnd, bar, ActiveButtonAt(hwnd, bar, pt), HICF_MOUSE);
 }
@@ -673,6 +679,7 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
     case WM_GETFONT: return reinterpret_cast<LRESULT>(bar.font);
     case WM_MOUSEMOVE: OnMouseMove(hwnd, bar, PointOf(lParam)); return 0;
     case WM_MOUSELEAVE:
+      bar.trackingLeave = false;
       if (bar.pressed < 0) SetHot(hwnd, bar, -1, HICF_MOUSE);
       return 0;
     case WM_LBUTTONDOWN:
