@@ -183,9 +183,7 @@ struct YButtonDrawing {
       focus.top += 3;
       focus.right -= 3;
       focus.bottom -= 3;
-#if __has_include("platform/gdi/draw_extras.h")
       ::DrawFocusRect(item->hDC, &focus);
-#endif
     }
     return true;
   }
@@ -225,9 +223,7 @@ struct YButtonDrawing {
     if (state->m_bPressed) {
       FrameWithColor(dc, rect, ::GetSysColor(COLOR_BTNSHADOW));
     } else {
-#if __has_include("platform/gdi/draw_extras.h")
       ::DrawFrameControl(dc, &rect, DFC_BUTTON, DFCS_BUTTONPUSH);
-#endif
     }
   }
 
@@ -317,14 +313,9 @@ struct YButtonDrawing {
     int width = 0, height = 0;
     switch (b.m_nImageSource) {
       case B::kImageList:
-#ifdef ILD_NORMAL
         if (!b.m_hImageList || !::ImageList_GetIconSize(b.m_hImageList, &width, &height)) return;
         break;
-#else
-        return;
-#endif
       case B::kIcon: {
-#if __has_include("platform/gdi/icon.h")
         ICONINFO info{};
         if (!b.m_hIcon || !::GetIconInfo(b.m_hIcon, &info)) return;
         BITMAP bitmap{};
@@ -335,9 +326,6 @@ struct YButtonDrawing {
         if (info.hbmColor) ::DeleteObject(info.hbmColor);
         if (info.hbmMask) ::DeleteObject(info.hbmMask);
         break;
-#else
-        return;
-#endif
       }
       default:
         if constexpr (std::is_same_v<B, YButtonEx>) {
@@ -357,14 +345,10 @@ struct YButtonDrawing {
     }
     switch (b.m_nImageSource) {
       case B::kImageList:
-#ifdef ILD_NORMAL
         ::ImageList_Draw(b.m_hImageList, b.m_nImageIndex, dc, x, y, ILD_NORMAL);
-#endif
         break;
       case B::kIcon:
-#if __has_include("platform/gdi/draw_extras.h")
         ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(b.m_hIcon), 0, x, y, width, height, DST_ICON);
-#endif
         break;
       default:
         if constexpr (std::is_same_v<B, YButtonEx>) b.m_pImageListEx->Draw(b.m_nImageIndex, dc, x, y);

@@ -51,15 +51,6 @@ HFONT DialogFont() {
 
 bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-// Icons and cursors, while the platform's icon functions are not yet part of this build: no
-// icon is shown and the pointer keeps its look.
-#if __has_include("platform/gdi/icon.h")
-HICON StandardIcon(const WCHAR* id) { return LoadIconW(nullptr, id); }
-void DrawIconAt(HDC dc, int x, int y, HICON icon) { DrawIcon(dc, x, y, icon); }
-void FreeIcon(HICON icon) { DestroyIcon(icon); }
-HCURSOR CurrentCursor() { return GetCursor(); }
-HCURSOR SwapCursor(HCURSOR cursor) { return SetCursor(cursor); }
-
 // The hand over links: the system library's hand cursor, copied; the arrow without it.
 HCURSOR LoadHandCursor() {
   WCHAR path[MAX_PATH] = {};
@@ -72,14 +63,6 @@ HCURSOR LoadHandCursor() {
   }
   return hand ? hand : LoadCursorW(nullptr, IDC_ARROW);
 }
-#else
-HICON StandardIcon(const WCHAR*) { return nullptr; }
-void DrawIconAt(HDC, int, int, HICON) {}
-void FreeIcon(HICON) {}
-HCURSOR CurrentCursor() { return nullptr; }
-HCURSOR SwapCursor(HCURSOR) { return nullptr; }
-HCURSOR LoadHandCursor() { return nullptr; }
-#endif
 
 bool ThemedOnVistaOrLater() {
   YThemeManager* themes = YyxGetThemeManager();
@@ -127,8 +110,8 @@ struct YCustomDialogWork {
       for (auto& image : d.m_images) D::ReleaseImage(image);
       d.m_images.clear();
     }
-    if (d.m_hIcon) FreeIcon(d.m_hIcon);
-    if (d.m_hHandCursor) FreeIcon(d.m_hHandCursor);
+    if (d.m_hIcon) DestroyIcon(d.m_hIcon);
+    if (d.m_hHandCursor) DestroyCursor(d.m_hHandCursor);
   }
 
   template <class D>
@@ -212,8 +195,8 @@ struct YCustomDialogWork {
       case 0x40: id = IDI_ASTERISK; break;
       default: return;
     }
-    if (d.m_hIcon) FreeIcon(d.m_hIcon);
-    d.m_hIcon = StandardIcon(id);
+    if (d.m_hIcon) DestroyIcon(d.m_hIcon);
+    d.m_hIcon = LoadIconW(nullptr, id);
   }
 
   template <class D>
@@ -353,7 +336,7 @@ struct YCustomDialogWork {
 
   template <class D>
   static void OnPaint(D& d, HDC dc) {
-    if (d.m_hIcon) DrawIconAt(dc, 12, 11, d.m_hIcon);
+    if (d.m_hIcon) DrawIcon(dc, 12, 11, d.m_hIcon);
     const int mode = SetBkMode(dc, TRANSPARENT);
     for (auto& info : d.m_textInfos) {
       const COLORREF color = info->useOwnColor                        ? info->color
@@ -392,9 +375,9 @@ struct YCustomDialogWork {
   template <class D>
   static void OnMouseMove(D& d, int x, int y) {
     if (LinkAt(d, x, y)) {
-      if (CurrentCursor() != d.m_hHandCursor) d.m_hSavedCursor = SwapCursor(d.m_hHandCursor);
-    } else if (d.m_hHandCursor && CurrentCursor() == d.m_hHandCursor) {
-      SwapCursor(d.m_hSavedCursor);
+      if (GetCursor() != d.m_hHandCursor) d.m_hSavedCursor = SetCursor(d.m_hHandCursor);
+    } else if (d.m_hHandCursor && GetCursor() == d.m_hHandCursor) {
+      SetCursor(d.m_hSavedCursor);
     }
   }
 

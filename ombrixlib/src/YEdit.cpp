@@ -119,8 +119,6 @@ bool YEdit::OnEraseBkgnd(HDC dc) {
     return true;
   }
   ::FillRect(dc, &rect, ::GetSysColorBrush(COLOR_WINDOW));
-#if __has_include("platform/gdi/draw_extras.h")
   ::DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT);
-#endif
   return true;
 }

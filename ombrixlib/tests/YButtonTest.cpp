@@ -255,6 +255,87 @@ TEST_F(YButtonTest, WithoutSkinOrThemeTheClassicFaceIsDrawn) {
   for (int x = 2; x < 78; ++x) ASSERT_EQ(canvas.At(x, 12), GetSysColor(COLOR_BTNFACE)) << x;
 }
 
+TEST_F(YButtonTest, ClassicButtonHasThePushFrameAndTheFocusRectangleWhenAsked) {
+  TestButton button;
+  MakeButton(button, u"");
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  auto focusLineInked = [&](const Canvas& canvas) {
+    for (int x = 3; x < 77; ++x)
+      if (canvas.At(x, 3) != face) return true;
+    return false;
+  };
+  Canvas unfocused(80, 24);
+  DRAWITEMSTRUCT item = Item(button, unfocused.dc(), 0);
+  button.DrawItem(7, &item);
+  // The raised push frame: light top-left, dark bottom-right, the face within.
+  EXPECT_NE(unfocused.At(0, 0), unfocused.At(79, 23));
+  EXPECT_EQ(unfocused.At(79, 23), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(unfocused.At(40, 12), face);
+  EXPECT_FALSE(focusLineInked(unfocused));
+
+  Canvas focused(80, 24);
+  item = Item(button, focused.dc(), ODS_FOCUS);
+  button.DrawItem(7, &item);
+  EXPECT_EQ(focused.At(0, 0), RGB(0, 0, 0));
+  EXPECT_TRUE(focusLineInked(focused));
+
+  Canvas hidden(80, 24);
+  item = Item(button, hidden.dc(), ODS_FOCUS | ODS_NOFOCUSRECT);
+  button.DrawItem(7, &item);
+  EXPECT_FALSE(focusLineInked(hidden));
+}
+
+// A 16 by 16 image of one colour.
+HBITMAP SolidBitmap(COLORREF color) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  RECT all{0, 0, 16, 16};
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
+TEST_F(YButtonTest, IconAndImageListEntriesAreCentredWithoutACaption) {
+  TestButton button;
+  MakeButton(button, u"");
+  const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = SolidBitmap(red);
+  info.hbmMask = CreateBitmap(16, 16, 1, 1, nullptr);
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+  HBITMAP entry = SolidBitmap(green);
+  ASSERT_EQ(ImageList_Add(list, entry, nullptr), 0);
+
+  const RECT rect{0, 0, 100, 30};
+  button.SetIcon(icon);
+  Canvas withIcon(100, 30);
+  DRAWITEMSTRUCT item = Item(button, withIcon.dc(), 0, rect);
+  button.DrawItem(7, &item);
+  EXPECT_EQ(withIcon.At(42, 7), red);
+  EXPECT_EQ(withIcon.At(57, 22), red);
+  EXPECT_EQ(withIcon.At(41, 15), GetSysColor(COLOR_BTNFACE));
+
+  button.SetImageList(list, 0);
+  Canvas withEntry(100, 30);
+  item = Item(button, withEntry.dc(), 0, rect);
+  button.DrawItem(7, &item);
+  EXPECT_EQ(withEntry.At(42, 7), green);
+  EXPECT_EQ(withEntry.At(58, 23), GetSysColor(COLOR_BTNFACE));
+
+  ImageList_Destroy(list);
+  DestroyIcon(icon);
+  for (HBITMAP b : {info.hbmColor, info.hbmMask, entry}) DeleteObject(b);
+}
+
 TEST_F(YButtonTest, FlatButtonFramesOnlyWhenPressedOrHot) {
   FakeSkinManager* skin = AttachSkin();
   skin->answers["HasFlatButtonSkin"] = true;

@@ -281,17 +281,35 @@ TEST_F(YCustomDialogTest, OwnerDrawnButtonsAreDrawnByTheirButtonObjects) {
   EXPECT_FALSE(IsWindow(button));
 }
 
-TEST_F(YCustomDialogTest, IconsForTheMessageBoxFlags) {
-  for (unsigned flag : {0x10u, 0x20u, 0x30u, 0x40u}) {
+TEST_F(YCustomDialogTest, IconsForTheMessageBoxFlagsStandAtTheTopLeft) {
+  struct Case {
+    unsigned flag;
+    bool shown;
+  };
+  const Case cases[] = {{0x10, true}, {0x20, true}, {0x30, true}, {0x40, true}, {0x50, false}, {0, false}};
+  for (const Case& c : cases) {
     ProbeDialog dialog(owner_, u"Icon", 120);
-    dialog.SetIcon(flag);
-#if __has_include("platform/gdi/icon.h")
-    EXPECT_NE(dialog.m_hIcon, nullptr) << flag;
-#endif
+    dialog.SetIcon(c.flag);
+    EXPECT_EQ(dialog.m_hIcon != nullptr, c.shown) << c.flag;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 60, 60);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    RECT all{0, 0, 60, 60};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    dialog.OnPaint(dc);
+    bool inked = false, outside = false;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        if (GetPixel(dc, x, y) == RGB(255, 255, 255)) continue;
+        if (x >= 12 && x < 44 && y >= 11 && y < 43) inked = true;
+        else outside = true;
+      }
+    EXPECT_EQ(inked, c.shown) << c.flag;
+    EXPECT_FALSE(outside) << c.flag;
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
   }
-  ProbeDialog none(owner_, u"Icon", 120);
-  none.SetIcon(0x50);
-  EXPECT_EQ(none.m_hIcon, nullptr);
 }
 
 void SetBrowserCommand(const std::u16string& command) {
@@ -347,6 +365,17 @@ TEST_F(YCustomDialogTest, LinksAreUnderlinedBlueAndOpenTheirAddressWhenClicked) 
   SelectObject(dc, previous);
   DeleteObject(bitmap);
   DeleteDC(dc);
+
+  // The pointer over a line of the link shows the hand; leaving it brings the cursor back.
+  HCURSOR before = GetCursor();
+  dialog.OnMouseMove(0, link.lineRects[0].left + 1, link.lineRects[0].top + 1);
+  HCURSOR hand = GetCursor();
+  EXPECT_NE(hand, nullptr);
+  EXPECT_NE(hand, before);
+  dialog.OnMouseMove(0, link.lineRects[1].left + 1, link.lineRects[1].top + 1);
+  EXPECT_EQ(GetCursor(), hand);
+  dialog.OnMouseMove(0, 250, 5);
+  EXPECT_EQ(GetCursor(), before);
 
   // A click beside the link does nothing; on its second line it opens the address.
   dialog.OnLButtonDown(MK_LBUTTON, link.lineRects[1].right + 5, link.lineRects[1].top + 1);

@@ -187,7 +187,7 @@ TEST_F(YEditTest, HoverMakesTheFrameHotAndLeavingRepaintsItOnceAndStopsTheTimer)
   edit.DestroyWindow();
 }
 
-TEST_F(YEditTest, ClassicFrameFillsWithTheWindowColour) {
+TEST_F(YEditTest, ClassicFrameIsASunkenEdgeAroundTheWindowColour) {
   YEdit edit;
   RECT place{10, 10, 110, 34};
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, &place, owner_, 0));
@@ -196,6 +196,9 @@ TEST_F(YEditTest, ClassicFrameFillsWithTheWindowColour) {
   HGDIOBJ previous = SelectObject(dc, bitmap);
   EXPECT_TRUE(edit.OnEraseBkgnd(dc));
   EXPECT_EQ(GetPixel(dc, 50, 12), GetSysColor(COLOR_WINDOW));
+  // A sunken edge: dark at the top left, light at the bottom right.
+  EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(dc, 99, 23), GetSysColor(COLOR_BTNHIGHLIGHT));
   SelectObject(dc, previous);
   DeleteObject(bitmap);
   DeleteDC(dc);

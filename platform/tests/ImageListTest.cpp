@@ -174,6 +174,48 @@ TEST_F(ImageListTest, DeadHandlesAndBadArgumentsFailWithoutHarm) {
   EXPECT_FALSE(ImageList_Write(list, nullptr));
 }
 
+// An 8x8 icon: red with a transparent left column.
+HICON RedIcon() {
+  std::vector<std::uint32_t> colour(64, kRed);
+  std::vector<std::uint32_t> mask(64, 0);
+  for (int y = 0; y < 8; ++y) mask[static_cast<std::size_t>(y) * 8] = 0xFFFFFF;
+  HBITMAP c = CreateBitmap(8, 8, 1, 32, colour.data());
+  HBITMAP m = CreateBitmap(8, 8, 1, 32, mask.data());
+  ICONINFO info{TRUE, 0, 0, m, c};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(c);
+  DeleteObject(m);
+  return icon;
+}
+
+TEST_F(ImageListTest, IconsAreCopiedInScaledAndHandedOutAsNewIcons) {
+  HIMAGELIST list = Filled();
+  HICON icon = RedIcon();
+  EXPECT_EQ(ImageList_ReplaceIcon(list, -1, icon), 3);  // appended
+  EXPECT_EQ(ImageList_ReplaceIcon(list, 0, icon), 0);   // replaced
+  EXPECT_EQ(ImageList_ReplaceIcon(list, 4, icon), -1);
+  EXPECT_TRUE(DestroyIcon(icon));  // the list made its own copy
+  EXPECT_EQ(ImageList_ReplaceIcon(list, -1, icon), -1);
+  EXPECT_EQ(ImageList_GetImageCount(list), 4);
+
+  // 8x8 into 4x4: every other pixel, so the transparent column survives at column 0.
+  DibCanvas canvas(4, 4, true, 0x123456);
+  ImageList_Draw(list, 3, canvas.dc, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(Rgb(canvas.At(0, 2)), 0x123456u);
+  EXPECT_EQ(Rgb(canvas.At(1, 2)), kRed);
+
+  HICON copy = ImageList_GetIcon(list, 1, ILD_TRANSPARENT);
+  ASSERT_NE(copy, nullptr);
+  DibCanvas drawn(4, 4, true, 0x123456);
+  EXPECT_TRUE(DrawIconEx(drawn.dc, 0, 0, copy, 4, 4, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(Rgb(drawn.At(0, 0)), 0x123456u);  // the mask came along
+  EXPECT_EQ(Rgb(drawn.At(2, 2)), kGreen);
+  HIMAGELIST again = Make();
+  EXPECT_EQ(ImageList_AddIcon(again, copy), 0);
+  DestroyIcon(copy);
+  EXPECT_EQ(ImageList_GetIcon(list, 4, 0), nullptr);
+}
+
 IStream* NewStream() {
   IStream* stream = nullptr;
   EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);

@@ -285,6 +285,93 @@ BOOL ImageList_Replace(HIMAGELIST handle, int index, HBITMAP image, HBITMAP mask
   return TRUE;
 }
 
+namespace {
+
+// The icon's pixels scaled (nearest pixel) to the list's size; false for a handle that is not
+// an icon.
+bool ImageOfIcon(const List& list, HICON icon, Image* image) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return false;
+  Pixels mask, colour;
+  const bool haveMask = ReadPixels(info.hbmMask, &mask);
+  const bool haveColour = info.hbmColor && ReadPixels(info.hbmColor, &colour);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (!haveMask) return false;
+  // A monochrome icon keeps its AND mask above its XOR image in one bitmap.
+  const int width = mask.width;
+  const int height = haveColour ? colour.height : mask.height / 2;
+  if (height <= 0) return false;
+  *image = list.Blank();
+  bool anyAlpha = false;
+  for (int y = 0; y < list.cy; ++y) {
+    for (int x = 0; x < list.cx; ++x) {
+      const int sx = x * width / list.cx, sy = y * height / list.cy;
+      const std::size_t at = static_cast<std::size_t>(y) * list.cx + x;
+      const bool transparent = (mask.At(sx, sy) & 0xFFFFFF) != 0;
+      std::uint32_t p;
+      if (haveColour)
+        p = sx < colour.width ? colour.At(sx, sy) : 0;
+      else
+        p = (mask.At(sx, sy + height) & 0xFFFFFF) ? 0xFFFFFF : 0;
+      if (p >> 24) anyAlpha = true;
+      image->pixels[at] = p;
+      if (list.HasMask()) image->mask[at] = transparent ? 1 : 0;
+    }
+  }
+  image->alpha = list.KeepsAlpha() && anyAlpha;
+  if (!image->alpha)
+    for (auto& p : image->pixels) p &= 0xFFFFFF;
+  return true;
+}
+
+}  // namespace
+
+int ImageList_ReplaceIcon(HIMAGELIST handle, int index, HICON icon) {
+  std::lock_guard<std::mutex> guard(Lock());
+  List* list = Find(handle);
+  if (!list || index < -1 || index >= static_cast<int>(list->images.size())) return -1;
+  Image image;
+  if (!ImageOfIcon(*list, icon, &image)) return -1;
+  if (index == -1) {
+    std::vector<Image> one;
+    one.push_back(std::move(image));
+    return Append(*list, std::move(one));
+  }
+  list->images[static_cast<std::size_t>(index)] = std::move(image);
+  list->DropStrips();
+  return index;
+}
+
+HICON ImageList_GetIcon(HIMAGELIST handle, int index, UINT) {
+  std::vector<std::uint32_t> colour;
+  std::vector<std::uint8_t> transparent;
+  int cx = 0, cy = 0;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    List* list = Find(handle);
+    if (!list || index < 0 || index >= static_cast<int>(list->images.size())) return nullptr;
+    const Image& image = list->images[static_cast<std::size_t>(index)];
+    cx = list->cx;
+    cy = list->cy;
+    colour = image.pixels;
+    transparent = image.mask.empty() ? std::vector<std::uint8_t>(colour.size(), 0) : image.mask;
+    // Without alpha of its own the icon's mask decides; its transparent pixels are black so
+    // that drawing through the mask leaves the background as it was.
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+      if (!image.alpha) colour[i] &= 0xFFFFFF;
+      if (transparent[i] && !image.alpha) colour[i] = 0;
+    }
+  }
+  HBITMAP colourBitmap = CreateBitmap(cx, cy, 1, 32, colour.data());
+  HBITMAP maskBitmap = NewMonoBitmap(cx, cy, transparent);
+  ICONINFO info{TRUE, 0, 0, maskBitmap, colourBitmap};
+  HICON icon = colourBitmap && maskBitmap ? CreateIconIndirect(&info) : nullptr;
+  if (colourBitmap) DeleteObject(colourBitmap);
+  if (maskBitmap) DeleteObject(maskBitmap);
+  return icon;
+}
+
 BOOL ImageList_Remove(HIMAGELIST handle, int index) {
   std::lock_guard<std::mutex> guard(Lock());
   List* list = Find(handle);

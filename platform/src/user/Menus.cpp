@@ -45,6 +45,13 @@ HMENU NewMenuLocked(bool popup) {
   return reinterpret_cast<HMENU>(handle);
 }
 
+// The menu, or null with ERROR_INVALID_MENU_HANDLE.
+Menu* MenuOrErrorLocked(HMENU handle) {
+  Menu* m = FindMenuLocked(handle);
+  if (!m) SetLastError(ERROR_INVALID_MENU_HANDLE);
+  return m;
+}
+
 // An item found by command or position: the menu that holds it and its index there.
 struct ItemRef {
   Menu* menu = nullptr;
@@ -77,11 +84,8 @@ bool FindByCommandLocked(HMENU handle, UINT id, ItemRef* out, int depth) {
 }
 
 bool FindItemLocked(HMENU handle, UINT item, bool byPosition, ItemRef* out) {
-  Menu* m = FindMenuLocked(handle);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return false;
-  }
+  Menu* m = MenuOrErrorLocked(handle);
+  if (!m) return false;
   if (byPosition) {
     if (item >= m->items.size()) {
       SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
@@ -96,7 +100,6 @@ bool FindItemLocked(HMENU handle, UINT item, bool byPosition, ItemRef* out) {
 }
 
 constexpr UINT kTypeFlags = MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW | MF_MENUBARBREAK | MF_MENUBREAK | MF_RIGHTJUSTIFY;
-constexpr UINT kStateFlags = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
 
 // An item from the MF_ flags of AppendMenu, InsertMenu and ModifyMenu.
 bool ItemFromFlags(UINT flags, UINT_PTR idNewItem, LPCWSTR newItem, MenuItem* out) {
@@ -105,10 +108,7 @@ bool ItemFromFlags(UINT flags, UINT_PTR idNewItem, LPCWSTR newItem, MenuItem* ou
   it.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE);
   if (flags & MF_POPUP) {
     it.subMenu = reinterpret_cast<HMENU>(idNewItem);
-    if (!FindMenuLocked(it.subMenu)) {
-      SetLastError(ERROR_INVALID_MENU_HANDLE);
-      return false;
-    }
+    if (!MenuOrErrorLocked(it.subMenu)) return false;
   }
   it.id = static_cast<UINT>(idNewItem);
   if (flags & MF_OWNERDRAW)
@@ -122,11 +122,8 @@ bool ItemFromFlags(UINT flags, UINT_PTR idNewItem, LPCWSTR newItem, MenuItem* ou
 }
 
 bool InsertAtLocked(HMENU handle, UINT position, bool byPosition, MenuItem item) {
-  Menu* m = FindMenuLocked(handle);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return false;
-  }
+  Menu* m = MenuOrErrorLocked(handle);
+  if (!m) return false;
   Menu* target = m;
   std::size_t at = m->items.size();
   if (byPosition) {
@@ -161,10 +158,7 @@ bool ValidInfoSize(UINT size) {
 
 bool ApplyInfoLocked(MenuItem& it, LPCMENUITEMINFOW info) {
   const UINT mask = info->fMask;
-  if ((mask & MIIM_SUBMENU) && info->hSubMenu && !FindMenuLocked(info->hSubMenu)) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return false;
-  }
+  if ((mask & MIIM_SUBMENU) && info->hSubMenu && !MenuOrErrorLocked(info->hSubMenu)) return false;
   if (mask & MIIM_TYPE) {
     // The old form: the type decides what dwTypeData holds.
     it.type = info->fType;
@@ -262,10 +256,7 @@ HMENU CreatePopupMenu() {
 
 BOOL DestroyMenu(HMENU menu) {
   std::lock_guard<std::mutex> guard(MenuLock());
-  if (!FindMenuLocked(menu)) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
+  if (!MenuOrErrorLocked(menu)) return FALSE;
   DestroyMenuLocked(menu, 0);
   for (auto* map : {&T().windowMenus, &T().systemMenus})
     for (auto it = map->begin(); it != map->end();) it = it->second == menu ? map->erase(it) : std::next(it);
@@ -283,10 +274,7 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem) {
 
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem) {
   std::lock_guard<std::mutex> guard(MenuLock());
-  if (!FindMenuLocked(menu)) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
+  if (!MenuOrErrorLocked(menu)) return FALSE;
   MenuItem item;
   if (!ItemFromFlags(flags, idNewItem, newItem, &item)) return FALSE;
   return InsertAtLocked(menu, position, (flags & MF_BYPOSITION) != 0, std::move(item)) ? TRUE : FALSE;
@@ -314,10 +302,7 @@ BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW in
     return FALSE;
   }
   std::lock_guard<std::mutex> guard(MenuLock());
-  if (!FindMenuLocked(menu)) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
+  if (!MenuOrErrorLocked(menu)) return FALSE;
   MenuItem it;
   if (!ApplyInfoLocked(it, info)) return FALSE;
   return InsertAtLocked(menu, item, byPosition != FALSE, std::move(it)) ? TRUE : FALSE;
@@ -376,11 +361,8 @@ BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW i
 
 int GetMenuItemCount(HMENU menu) {
   std::lock_guard<std::mutex> guard(MenuLock());
-  Menu* m = FindMenuLocked(menu);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return -1;
-  }
+  Menu* m = MenuOrErrorLocked(menu);
+  if (!m) return -1;
   return static_cast<int>(m->items.size());
 }
 
@@ -487,11 +469,8 @@ BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flag
 
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
   std::lock_guard<std::mutex> guard(MenuLock());
-  Menu* m = FindMenuLocked(menu);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
+  Menu* m = MenuOrErrorLocked(menu);
+  if (!m) return FALSE;
   // Only this menu's own items take part; -1 leaves it without a default.
   std::size_t chosen = m->items.size();
   if (item != static_cast<UINT>(-1)) {
@@ -514,11 +493,8 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
 
 UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT) {
   std::lock_guard<std::mutex> guard(MenuLock());
-  Menu* m = FindMenuLocked(menu);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return static_cast<UINT>(-1);
-  }
+  Menu* m = MenuOrErrorLocked(menu);
+  if (!m) return static_cast<UINT>(-1);
   for (std::size_t i = 0; i < m->items.size(); ++i)
     if (m->items[i].state & MFS_DEFAULT) return byPosition ? static_cast<UINT>(i) : m->items[i].id;
   return static_cast<UINT>(-1);
@@ -530,11 +506,8 @@ BOOL GetMenuInfo(HMENU menu, LPMENUINFO info) {
     return FALSE;
   }
   std::lock_guard<std::mutex> guard(MenuLock());
-  Menu* m = FindMenuLocked(menu);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
+  Menu* m = MenuOrErrorLocked(menu);
+  if (!m) return FALSE;
   if (info->fMask & MIM_STYLE) info->dwStyle = m->style;
   if (info->fMask & MIM_MAXHEIGHT) info->cyMax = m->maxHeight;
   if (info->fMask & MIM_BACKGROUND) info->hbrBack = m->background;
@@ -564,11 +537,8 @@ BOOL SetMenuInfo(HMENU menu, LPCMENUINFO info) {
     return FALSE;
   }
   std::lock_guard<std::mutex> guard(MenuLock());
-  Menu* m = FindMenuLocked(menu);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
+  Menu* m = MenuOrErrorLocked(menu);
+  if (!m) return FALSE;
   ApplyMenuInfoLocked(*m, info, 0);
   return TRUE;
 }

@@ -694,6 +694,12 @@ int TakeLocked(Queue& q, const Filter& f, bool remove, MSG* out) {
     return 1;
   }
   const std::uint64_t now = NowMillis();
+  // Hover comes from the system's timer: with the timers, before them.
+  if (MSG hover{}; MouseHoverDueLocked(q.thread, now, &hover, false) && f.Matches(hover)) {
+    if (remove) MouseHoverDueLocked(q.thread, now, &hover, true);
+    *out = hover;
+    return 1;
+  }
   Timer* best = nullptr;
   for (Timer& t : q.timers) {
     if (t.due <= now && (!best || t.due < best->due)) {
@@ -719,6 +725,7 @@ bool HasWorkLocked(Queue& q, DWORD mask, bool includeOld) {
     const std::uint64_t now = NowMillis();
     for (const Timer& t : q.timers)
       if (t.due <= now) return true;
+    if (MSG hover{}; MouseHoverDueLocked(q.thread, now, &hover, false)) return true;
   }
   (void)includeOld;
   return false;
@@ -727,7 +734,7 @@ bool HasWorkLocked(Queue& q, DWORD mask, bool includeOld) {
 std::uint64_t NextTimerDueLocked(const Queue& q) {
   std::uint64_t due = std::numeric_limits<std::uint64_t>::max();
   for (const Timer& t : q.timers) due = std::min(due, t.due);
-  return due;
+  return std::min(due, MouseHoverDueAtLocked(q.thread));
 }
 
 // One attempt at retrieving: handles sends, then takes a message and runs the hooks on it.
@@ -1072,6 +1079,7 @@ BOOL SetCursorPos(int x, int y) {
     std::lock_guard<std::mutex> guard(g_inputLock);
     g_cursor = POINT{x, y};
   }
+  NoteMouseMoved(POINT{x, y});
   return TRUE;
 }
 
@@ -1116,6 +1124,7 @@ void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
     if (message == WM_MBUTTONDOWN) set(VK_MBUTTON, true);
     if (message == WM_MBUTTONUP) set(VK_MBUTTON, false);
   }
+  user::NoteMouseMoved(pt);
   HWND target = GetCapture();
   if (!target) target = WindowFromPoint(pt);
   if (!target) return;

@@ -50,6 +50,9 @@ void Paint(HWND hwnd, HDC given) {
   auto p = BarOf(hwnd);
   PAINTSTRUCT ps{};
   HDC dc = given ? given : BeginPaint(hwnd, &ps);
+  HDC own = nullptr;
+  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
+  if (!dc) dc = own = GetDC(hwnd);
   if (dc && p) {
     RECT r{};
     GetClientRect(hwnd, &r);
@@ -70,6 +73,7 @@ void Paint(HWND hwnd, HDC given) {
       DeleteObject(bar);
     }
   }
+  if (own) ReleaseDC(hwnd, own);
   if (!given) EndPaint(hwnd, &ps);
 }
 

@@ -127,10 +127,8 @@ void DrawPart(HWND hwnd, HDC dc, const Part& p, RECT r, UINT index) {
   }
   r.left += 2;
   if (p.icon) {
-#ifdef DI_NORMAL
     const int size = std::min<int>(16, r.bottom - r.top);
     DrawIconEx(dc, r.left, r.top + (r.bottom - r.top - size) / 2, p.icon, size, size, 0, nullptr, DI_NORMAL);
-#endif
     r.left += 16 + 2;
   }
   // Tabs split the text into a left, a centred and a right-aligned piece.
@@ -150,6 +148,9 @@ void Paint(HWND hwnd, HDC given) {
   auto b = BarOf(hwnd);
   PAINTSTRUCT ps{};
   HDC dc = given ? given : BeginPaint(hwnd, &ps);
+  HDC own = nullptr;
+  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
+  if (!dc) dc = own = GetDC(hwnd);
   if (dc && b) {
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -170,6 +171,7 @@ void Paint(HWND hwnd, HDC given) {
     }
     SelectObject(dc, oldFont);
   }
+  if (own) ReleaseDC(hwnd, own);
   if (!given) EndPaint(hwnd, &ps);
 }
 

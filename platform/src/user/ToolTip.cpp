@@ -370,9 +370,12 @@ void Unsubclass(HWND tip, const ToolTip& state, const Tool& t) {
   if (IsWindow(window)) RemoveWindowSubclass(window, &RelaySubclassProc, reinterpret_cast<UINT_PTR>(tip));
 }
 
-void Paint(HWND hwnd) {
+void Paint(HWND hwnd, HDC given) {
   PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(hwnd, &ps);
+  HDC dc = given ? given : BeginPaint(hwnd, &ps);
+  HDC own = nullptr;
+  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
+  if (!dc) dc = own = GetDC(hwnd);
   auto tip = TipOf(hwnd);
   if (dc && tip) {
     RECT r{};
@@ -398,7 +401,8 @@ void Paint(HWND hwnd) {
     DrawTextW(dc, tip->shownText.c_str(), static_cast<int>(tip->shownText.size()), &text, format);
     SelectObject(dc, oldFont);
   }
-  EndPaint(hwnd, &ps);
+  if (own) ReleaseDC(hwnd, own);
+  if (!given) EndPaint(hwnd, &ps);
 }
 
 LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -433,7 +437,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       g_tips->erase(hwnd);
       break;
     }
-    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return -1;  // HTTRANSPARENT: the mouse goes to what lies below
     case WM_TIMER:

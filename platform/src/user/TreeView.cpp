@@ -110,19 +110,14 @@ int ItemHeight(HWND hwnd, const Tree& t) {
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   int height = std::max<int>(tm.tmHeight + 3, 16);
-#ifdef ILD_NORMAL
   int iw = 0, ih = 0;
   if (t.normal && ImageList_GetIconSize(t.normal, &iw, &ih)) height = std::max(height, ih);
-#endif
   return height;
 }
 
 int ImageWidth(const Tree& t) {
-#ifdef ILD_NORMAL
   int iw = 0, ih = 0;
   if (t.normal && ImageList_GetIconSize(t.normal, &iw, &ih)) return iw + kImageGap;
-#endif
-  (void)t;
   return 0;
 }
 
@@ -563,7 +558,6 @@ void PaintRows(HWND hwnd, HDC dc) {
         }
         DeleteObject(frame);
       }
-#ifdef ILD_NORMAL
       if (t->normal) {
         const int image = selected ? item.selectedImage
                                    : ((item.state & TVIS_EXPANDED) && item.expandedImage >= 0 ? item.expandedImage
@@ -572,7 +566,6 @@ void PaintRows(HWND hwnd, HDC dc) {
         ImageList_GetIconSize(t->normal, &iw, &ih);
         ImageList_Draw(t->normal, image, dc, imageLeft, rowRect.top + (height - ih) / 2, ILD_NORMAL);
       }
-#endif
       if (selected || back != GetSysColor(COLOR_WINDOW)) {
         HBRUSH b = CreateSolidBrush(back);
         FillRect(dc, &label, b);
@@ -638,10 +631,14 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(hwnd, &ps);
+      HDC own = nullptr;
+      // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
+      if (!dc) dc = own = GetDC(hwnd);
       if (dc) {
         Erase(hwnd, dc);
         PaintRows(hwnd, dc);
       }
+      if (own) ReleaseDC(hwnd, own);
       EndPaint(hwnd, &ps);
       return 0;
     }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/functions.h"
 #include "platform/user.h"
 
 namespace tw::user {
@@ -26,6 +27,18 @@ struct WindowClass {
   std::u16string menuName;
   std::vector<BYTE> extra;
   bool system = false;
+};
+
+// A window region: the window owns it once set and deletes it when it is replaced or the
+// window goes.
+struct OwnedRegion {
+  HRGN handle = nullptr;
+  OwnedRegion() = default;
+  OwnedRegion(const OwnedRegion&) = delete;
+  OwnedRegion& operator=(const OwnedRegion&) = delete;
+  ~OwnedRegion() {
+    if (handle) DeleteObject(handle);
+  }
 };
 
 struct Subclass {
@@ -55,6 +68,9 @@ struct Window {
   WNDPROC procBeforeSubclass = nullptr;
   int destroying = 0;  // 1 while WM_DESTROY runs, 2 once gone
   bool needsPaint = false;
+  bool needsErase = false;  // WM_ERASEBKGND is due before the next paint
+  bool needsFrame = false;  // WM_NCPAINT is due before the next paint
+  OwnedRegion region;
   bool minimized = false;
   bool maximized = false;
   RECT normalRect{};
@@ -117,6 +133,17 @@ struct Hook {
   DWORD thread;
 };
 
+// The one window whose mouse leave or hover is tracked: the window under the pointer.
+struct MouseTracking {
+  HWND hwnd = nullptr;
+  DWORD flags = 0;  // TME_HOVER, TME_LEAVE
+  DWORD hoverTime = 0;
+  RECT hoverRect{};  // screen; the pointer leaving it starts the hover time again
+  std::uint64_t hoverDue = 0;
+  POINT client{};  // the pointer in the window's client coordinates
+  POINT screen{};
+};
+
 struct State {
   std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
   std::vector<HWND> topLevel;     // z-order, top first
@@ -129,6 +156,7 @@ struct State {
   UINT nextRegistered = 0xC000;
   UINT_PTR nextThreadTimer = 0x7FFF;
   HWND foreground = nullptr;
+  MouseTracking tracking;
   std::uint64_t generation = 1;
 };
 
@@ -152,5 +180,17 @@ void RegisterSystemClasses();
 void ResetInputState();
 LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Mouse tracking (window_extras): the pointer moved to a screen point (no lock held); the
+// WM_MOUSEHOVER due for a thread's window by now, taken or looked at (lock held); when the next
+// one falls due (lock held; the maximum for none).
+void NoteMouseMoved(POINT screen);
+bool MouseHoverDueLocked(DWORD thread, std::uint64_t now, MSG* out, bool take);
+std::uint64_t MouseHoverDueAtLocked(DWORD thread);
+// The part of the screen the task bar leaves to windows. Any lock.
+RECT WorkArea();
+// The pending WM_NCPAINT and WM_ERASEBKGND of a window, sent and cleared; whether the erase
+// is still to do (nobody erased). No lock held.
+bool SendPendingFrameAndErase(HWND hwnd);
 
 }  // namespace tw::user

@@ -449,8 +449,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_PAINT: {
-      std::lock_guard<std::mutex> guard(UserLock());
-      w->needsPaint = false;
+      // Painting validates; BeginPaint also sends a pending frame and background.
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_ERASEBKGND: return 1;
@@ -1227,16 +1229,20 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 HWND WindowFromPoint(POINT pt) {
   std::lock_guard<std::mutex> guard(UserLock());
   auto inside = [](const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+  // A window with a region holds only the points of its region (in window coordinates).
+  auto inRegion = [](const Window& w, LONG x, LONG y) { return !w.region.handle || PtInRegion(w.region.handle, x, y); };
   for (HWND t : S().topLevel) {
     auto w = FindWindowLocked(t);
-    if (!w || !(w->style & WS_VISIBLE) || !inside(w->rect, pt)) continue;
+    if (!w || !(w->style & WS_VISIBLE) || !inside(w->rect, pt) || !inRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
+      continue;
     // Descend into the deepest visible child under the point.
     POINT local{pt.x - w->rect.left, pt.y - w->rect.top};
     for (bool descended = true; descended;) {
       descended = false;
       for (HWND c : w->children) {
         auto cw = FindWindowLocked(c);
-        if (cw && (cw->style & WS_VISIBLE) && inside(cw->rect, local)) {
+        if (cw && (cw->style & WS_VISIBLE) && inside(cw->rect, local) &&
+            inRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
           local = POINT{local.x - cw->rect.left, local.y - cw->rect.top};
           w = cw;
           descended = true;
@@ -1282,6 +1288,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (!w || !paint) return nullptr;
   *paint = PAINTSTRUCT{};
   GetClientRect(hwnd, &paint->rcPaint);
+  paint->fErase = SendPendingFrameAndErase(hwnd) ? TRUE : FALSE;
   std::lock_guard<std::mutex> guard(UserLock());
   w->needsPaint = false;
   return nullptr;  // no device contexts until drawing exists
@@ -1453,7 +1460,6 @@ BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach) {
 namespace {
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
-constexpr int kTaskbarHeight = 40;
 HMONITOR const kMonitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(0x10001));
 }  // namespace
 
@@ -1476,7 +1482,7 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
     return FALSE;
   }
   info->rcMonitor = RECT{0, 0, kScreenWidth, kScreenHeight};
-  info->rcWork = RECT{0, 0, kScreenWidth, kScreenHeight - kTaskbarHeight};
+  info->rcWork = WorkArea();
   info->dwFlags = MONITORINFOF_PRIMARY;
   return TRUE;
 }
@@ -1511,7 +1517,7 @@ BOOL SystemParametersInfoW(UINT action, UINT, PVOID param, UINT) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    *static_cast<RECT*>(param) = RECT{0, 0, kScreenWidth, kScreenHeight - kTaskbarHeight};
+    *static_cast<RECT*>(param) = WorkArea();
     return TRUE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,0 +1,173 @@
+#include "ombrixlib/YImageList.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "ombrixlib/YIResourceManager.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/gdi.h"
+#include "platform/kernel/path.h"
+#include "platform/utf16.h"
+
+namespace {
+
+// The stream ImageList_Write and ImageList_Read see over a C runtime file: reads and writes
+// go straight to the file, everything else does nothing. Owned by whoever made it; closes the
+// file with its last reference.
+class FileStream final : public IStream {
+ public:
+  explicit FileStream(FILE* file) : file_(file) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+      *object = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOTIMPL;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (!left) {
+      if (ownsFile_ && file_) std::fclose(file_);
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG bytes, ULONG* read) override {
+    const std::size_t done = std::fread(buffer, 1, bytes, file_);
+    if (read) *read = static_cast<ULONG>(done);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG bytes, ULONG* written) override {
+    const std::size_t done = std::fwrite(buffer, 1, bytes, file_);
+    if (written) *written = static_cast<ULONG>(done);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return S_OK; }
+
+ private:
+  ~FileStream() = default;
+  ULONG refs_ = 1;
+  bool ownsFile_ = true;
+  FILE* file_;
+};
+
+FILE* OpenFile(const WCHAR* name, const char* mode) {
+  return name ? std::fopen(tw::NativePath(name).c_str(), mode) : nullptr;
+}
+
+}  // namespace
+
+YImageList::YImageList() : m_hImageList(nullptr) {}
+
+YImageList::~YImageList() { Destroy(); }
+
+bool YImageList::Create(int width, int height) {
+  Destroy();
+  m_hImageList = ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, 0, 8);
+  return m_hImageList != nullptr;
+}
+
+void YImageList::Destroy() {
+  if (m_hImageList) ImageList_Destroy(m_hImageList);
+  m_hImageList = nullptr;
+}
+
+HIMAGELIST YImageList::GetSafeHandle() { return m_hImageList; }
+
+int YImageList::GetImageCount() { return ImageList_GetImageCount(m_hImageList); }
+
+bool YImageList::Add(HICON icon) {
+  if (!m_hImageList) return false;
+  ImageList_ReplaceIcon(m_hImageList, -1, icon);
+  return true;
+}
+
+bool YImageList::Add(HBITMAP bitmap, COLORREF mask) {
+  if (!m_hImageList) return false;
+  ImageList_AddMasked(m_hImageList, bitmap, mask);
+  return true;
+}
+
+bool YImageList::Add(HIMAGELIST list) {
+  if (!m_hImageList) return false;
+  const int count = ImageList_GetImageCount(list);
+  for (int i = 0; i < count; ++i) {
+    HICON icon = ImageList_GetIcon(list, i, ILD_TRANSPARENT);
+    if (!icon) continue;
+    ImageList_ReplaceIcon(m_hImageList, -1, icon);
+    DestroyIcon(icon);
+  }
+  return true;
+}
+
+bool YImageList::Add(const WCHAR* fileName) {
+  if (!m_hImageList || !fileName) return false;
+  const std::u16string_view name(fileName);
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return false;
+  YIClient* client = YyxGetClient();
+  YIResourceManager* resources = nullptr;
+  if (!client || !client->GetModuleInterface(__uuidof(YIResourceManager), reinterpret_cast<void**>(&resources)) ||
+      !resources) {
+    // Without the host's loader nothing can be read; the file is skipped as an unreadable one is.
+    return true;
+  }
+  if (tw::WideCompareNoCase(name.substr(dot), u".ico") == 0) {
+    if (HICON icon = resources->LoadSkinIcon(fileName)) {
+      Add(icon);
+      DestroyIcon(icon);
+    }
+  } else if (HBITMAP bitmap = resources->LoadBitmapFile(fileName)) {
+    Add(bitmap, RGB(255, 0, 255));
+    DeleteObject(bitmap);
+  }
+  resources->Release();
+  return true;
+}
+
+bool YImageList::SaveToFile(const WCHAR* fileName) {
+  if (!m_hImageList || !fileName) return false;
+  // Written beside the file and moved over it, so that a failed save keeps the old list.
+  const std::string target = tw::NativePath(fileName);
+  const std::string temporary = target + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) return false;
+  auto* stream = new FileStream(file);
+  const bool written = ImageList_Write(m_hImageList, stream) && std::fflush(file) == 0 && !std::ferror(file);
+  stream->Release();
+  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool YImageList::LoadFromFile(const WCHAR* fileName) {
+  if (m_hImageList) return false;
+  FILE* file = OpenFile(fileName, "rb");
+  if (!file) return false;
+  auto* stream = new FileStream(file);
+  m_hImageList = ImageList_Read(stream);
+  stream->Release();
+  return m_hImageList != nullptr;
+}
+
+HIMAGELIST YImageList::GetDummyHandleForCustomDraw() {
+  static YImageList dummy;
+  if (!dummy.GetSafeHandle()) dummy.Create(16, 16);
+  return dummy.GetSafeHandle();
+}

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/shell.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/user.h"
+
+namespace {
+
+// (window, message) as the procedure saw them.
+std::vector<std::pair<HWND, UINT>>* g_seen = nullptr;
+
+LRESULT LoggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+    case WM_MOUSELEAVE:
+    case WM_MOUSEHOVER:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSELEAVE:
+      if (g_seen) g_seen->emplace_back(hwnd, msg);
+      break;
+    default: break;
+  }
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_NCPAINT) return 0;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class UserWindowExtras : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &LoggingProc;
+    wc.lpszClassName = u"ExtrasWindow";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    g_seen = &seen_;
+  }
+  void TearDown() override { g_seen = nullptr; }
+
+  HWND Make(int x, int y, int w, int h, HWND parent = nullptr, DWORD style = 0) {
+    HWND hwnd = CreateWindowExW(0, u"ExtrasWindow", u"", style | WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP), x, y,
+                                w, h, parent, nullptr, nullptr, nullptr);
+    EXPECT_NE(hwnd, nullptr);
+    return hwnd;
+  }
+  // Dispatches everything queued, then forgets what was seen so far.
+  void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  std::vector<std::pair<HWND, UINT>> Take() {
+    Pump();
+    return std::exchange(seen_, {});
+  }
+
+  std::vector<std::pair<HWND, UINT>> seen_;
+};
+
+TEST_F(UserWindowExtras, RedrawWindowSendsFrameBackgroundAndPaintParentsFirst) {
+  HWND parent = Make(0, 0, 200, 100);
+  HWND child = Make(10, 10, 50, 50, parent);
+  Take();
+  ASSERT_TRUE(RedrawWindow(parent, nullptr, nullptr,
+                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN));
+  // Before returning, with nothing left for the queue.
+  EXPECT_EQ(seen_, (std::vector<std::pair<HWND, UINT>>{{parent, WM_NCPAINT}, {parent, WM_ERASEBKGND}, {parent, WM_PAINT},
+                                                       {child, WM_NCPAINT}, {child, WM_ERASEBKGND}, {child, WM_PAINT}}));
+  seen_.clear();
+  EXPECT_TRUE(Take().empty());
+
+  // The frame of the window alone, as a caption redraw asks.
+  RedrawWindow(parent, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{parent, WM_NCPAINT}, {parent, WM_PAINT}}));
+
+  // An area away from the child leaves it alone; so does a parent that clips its children.
+  RECT corner{150, 60, 190, 90};
+  RedrawWindow(parent, &corner, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{parent, WM_PAINT}}));
+  SetWindowLongPtrW(parent, GWL_STYLE, GetWindowLongPtrW(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{parent, WM_PAINT}}));
+  DestroyWindow(parent);
+}
+
+TEST_F(UserWindowExtras, PendingFrameAndBackgroundWaitForThePaintOrAreValidatedAway) {
+  HWND hwnd = Make(0, 0, 100, 100);
+  Take();
+  // Without UPDATENOW the paint comes through the queue, and BeginPaint sends the rest.
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}, {hwnd, WM_NCPAINT}, {hwnd, WM_ERASEBKGND}}));
+
+  // ERASENOW: frame and background at once, the paint later.
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ERASENOW);
+  EXPECT_EQ(seen_, (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_NCPAINT}, {hwnd, WM_ERASEBKGND}}));
+  seen_.clear();
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));
+
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  RECT part{0, 0, 10, 10};
+  RedrawWindow(hwnd, &part, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));  // the rest is still to paint
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE);
+  EXPECT_TRUE(Take().empty());
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));
+  EXPECT_FALSE(RedrawWindow(reinterpret_cast<HWND>(0x7FFE), nullptr, nullptr, RDW_INVALIDATE));
+  DestroyWindow(hwnd);
+}
+
+TEST_F(UserWindowExtras, WindowOwnsItsRegionAndDeletesTheOneItReplaces) {
+  HWND hwnd = Make(100, 100, 40, 40);
+  HRGN first = CreateRectRgn(20, 0, 40, 40);  // the right half only
+  ASSERT_EQ(SetWindowRgn(hwnd, first, FALSE), 1);
+  EXPECT_EQ(GetObjectType(first), static_cast<DWORD>(OBJ_REGION));
+  EXPECT_EQ(WindowFromPoint(POINT{105, 110}), nullptr);
+  EXPECT_EQ(WindowFromPoint(POINT{125, 110}), hwnd);
+
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(hwnd, copy), SIMPLEREGION);
+  RECT box{};
+  GetRgnBox(copy, &box);
+  EXPECT_EQ(box.left, 20);
+  EXPECT_EQ(box.right, 40);
+
+  Take();
+  HRGN second = CreateRectRgn(0, 0, 10, 10);
+  ASSERT_EQ(SetWindowRgn(hwnd, second, TRUE), 1);
+  EXPECT_EQ(GetObjectType(first), 0u);  // the replaced region is gone
+  EXPECT_EQ(GetObjectType(copy), static_cast<DWORD>(OBJ_REGION));
+  auto redrawn = Take();
+  EXPECT_NE(std::find(redrawn.begin(), redrawn.end(), std::make_pair(hwnd, static_cast<UINT>(WM_PAINT))), redrawn.end());
+
+  ASSERT_EQ(SetWindowRgn(hwnd, nullptr, FALSE), 1);
+  EXPECT_EQ(GetObjectType(second), 0u);
+  EXPECT_EQ(GetWindowRgn(hwnd, copy), ERROR);
+  EXPECT_EQ(WindowFromPoint(POINT{105, 110}), hwnd);
+
+  HRGN last = CreateRectRgn(0, 0, 5, 5);
+  SetWindowRgn(hwnd, last, FALSE);
+  EXPECT_EQ(SetWindowRgn(hwnd, reinterpret_cast<HRGN>(GetStockObject(WHITE_BRUSH)), FALSE), 0);
+  EXPECT_EQ(GetObjectType(last), static_cast<DWORD>(OBJ_REGION));  // a refused region replaces nothing
+  DestroyWindow(hwnd);
+  EXPECT_EQ(GetObjectType(last), 0u);  // gone with its window
+  DeleteObject(copy);
+}
+
+TEST_F(UserWindowExtras, MouseLeaveIsPostedOnceWhenThePointerLeaves) {
+  HWND a = Make(0, 0, 100, 100);
+  HWND b = Make(200, 0, 100, 100);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{50, 50}, 0, 0);
+  Take();
+  TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, a, HOVER_DEFAULT};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&query));
+  EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_LEAVE));
+  EXPECT_EQ(query.hwndTrack, a);
+
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{60, 50}, 0, 0);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{a, WM_MOUSEMOVE}}));
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{250, 50}, 0, 0);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{260, 50}, 0, 0);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{a, WM_MOUSELEAVE}, {b, WM_MOUSEMOVE}, {b, WM_MOUSEMOVE}}));
+  query = TRACKMOUSEEVENT{sizeof query, TME_QUERY, nullptr, 0};
+  TrackMouseEvent(&query);
+  EXPECT_EQ(query.hwndTrack, nullptr);
+
+  // A window the pointer is not over has been left already.
+  track.hwndTrack = a;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{a, WM_MOUSELEAVE}}));
+
+  // A cancelled tracking posts nothing.
+  track.hwndTrack = b;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  TRACKMOUSEEVENT cancel{sizeof cancel, TME_LEAVE | TME_CANCEL, b, 0};
+  ASSERT_TRUE(TrackMouseEvent(&cancel));
+  SetCursorPos(50, 50);
+  EXPECT_TRUE(Take().empty());
+
+  TRACKMOUSEEVENT bad{sizeof bad - 1, TME_LEAVE, a, 0};
+  EXPECT_FALSE(TrackMouseEvent(&bad));
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+TEST_F(UserWindowExtras, MouseHoverComesAfterTheHoverTimeOnTheClockWhileThePointerRests) {
+  tw::testing::VirtualClock clock;
+  HWND hwnd = Make(100, 100, 100, 100);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{150, 150}, 0, 0);
+  Take();
+  TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, hwnd, HOVER_DEFAULT};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  clock.Advance(399);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{151, 150}, 0, 0);  // inside the hover rectangle: the time runs on
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_MOUSEMOVE}}));
+  clock.Advance(1);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, hwnd, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 51);  // client coordinates
+  EXPECT_EQ(GET_Y_LPARAM(m.lParam), 50);
+  clock.Advance(1000);
+  EXPECT_TRUE(Take().empty());  // one hover per request; leave tracking goes on
+
+  // Moving out of the hover rectangle starts the time again.
+  track.dwFlags = TME_HOVER;
+  track.dwHoverTime = 100;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  clock.Advance(90);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{160, 150}, 0, 0);
+  clock.Advance(90);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_MOUSEMOVE}}));
+  clock.Advance(10);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_MOUSEHOVER}}));
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{10, 10}, 0, 0);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_MOUSELEAVE}}));
+  DestroyWindow(hwnd);
+}
+
+TEST_F(UserWindowExtras, TaskBarModelAnswersAppBarMessagesAndBoundsTheWorkArea) {
+  APPBARDATA data{sizeof data};
+  EXPECT_EQ(tw::AnswerAppBarMessage(ABM_GETSTATE, &data), static_cast<UINT_PTR>(ABS_ALWAYSONTOP));
+  ASSERT_TRUE(tw::AnswerAppBarMessage(ABM_GETTASKBARPOS, &data));
+  EXPECT_EQ(data.uEdge, static_cast<UINT>(ABE_BOTTOM));
+  EXPECT_EQ(data.rc.top, 1040);
+  for (UINT edge : {ABE_LEFT, ABE_TOP, ABE_RIGHT, ABE_BOTTOM}) {
+    data.uEdge = edge;
+    EXPECT_EQ(tw::AnswerAppBarMessage(ABM_GETAUTOHIDEBAR, &data), 0u) << edge;
+  }
+  MONITORINFO info{sizeof info};
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  EXPECT_EQ(info.rcWork.bottom, 1040);
+
+  tw::TaskBarModel hidden;
+  hidden.edge = ABE_TOP;
+  hidden.rect = RECT{0, 0, 1920, 40};
+  hidden.autoHide = true;
+  hidden.alwaysOnTop = false;
+  tw::SetTaskBarModel(hidden);
+  for (UINT edge : {ABE_LEFT, ABE_TOP, ABE_RIGHT, ABE_BOTTOM}) {
+    data.uEdge = edge;
+    EXPECT_EQ(tw::AnswerAppBarMessage(ABM_GETAUTOHIDEBAR, &data),
+              edge == ABE_TOP ? reinterpret_cast<UINT_PTR>(hidden.window) : 0u) << edge;
+  }
+  EXPECT_EQ(tw::AnswerAppBarMessage(ABM_GETSTATE, &data), static_cast<UINT_PTR>(ABS_AUTOHIDE));
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.top, 0);
+  EXPECT_EQ(work.bottom, 1080);
+
+  tw::TaskBarModel left;
+  left.edge = ABE_LEFT;
+  left.rect = RECT{0, 0, 60, 1080};
+  tw::SetTaskBarModel(left);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.left, 60);
+  EXPECT_EQ(work.right, 1920);
+
+  APPBARDATA small{sizeof small - 4};
+  EXPECT_EQ(tw::AnswerAppBarMessage(ABM_GETSTATE, &small), 0u);
+  EXPECT_EQ(tw::AnswerAppBarMessage(ABM_GETTASKBARPOS, nullptr), 0u);
+  EXPECT_EQ(tw::AnswerAppBarMessage(ABM_NEW, &data), static_cast<UINT_PTR>(FALSE));
+}
+
+TEST_F(UserWindowExtras, BeepsAreRecordedAndFramesAddNothing) {
+  tw::ClearMessageBeeps();
+  EXPECT_TRUE(MessageBeep(MB_ICONHAND));
+  EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
+  EXPECT_EQ(tw::MessageBeepsPlayed(), (std::vector<UINT>{MB_ICONHAND, 0xFFFFFFFF}));
+  tw::ClearMessageBeeps();
+  EXPECT_TRUE(tw::MessageBeepsPlayed().empty());
+
+  // The window rectangle that a client rectangle needs is the client rectangle itself, as
+  // GetClientRect answers the whole window.
+  HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, u"ExtrasWindow", u"", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  RECT client{}, window{};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  RECT needed = client;
+  ASSERT_TRUE(AdjustWindowRectEx(&needed, WS_OVERLAPPEDWINDOW, TRUE, WS_EX_CLIENTEDGE));
+  EXPECT_EQ(needed.right - needed.left, window.right - window.left);
+  EXPECT_EQ(needed.bottom - needed.top, window.bottom - window.top);
+  EXPECT_FALSE(AdjustWindowRectEx(nullptr, WS_OVERLAPPEDWINDOW, FALSE, 0));
+  DestroyWindow(hwnd);
+}
+
+}  // namespace
