@@ -363,9 +363,7 @@ void YFrameSkinManager::OnChangeFrameSkinManager(bool apply) {
         ModifyStyle(0, WS_CAPTION, SWP_FRAMECHANGED);
     }
     if (m_bRegionSet) {
-#if __has_include("platform/user/window_extras.h")
       ::SetWindowRgn(m_hWnd, nullptr, TRUE);
-#endif
       m_bRegionSet = false;
     }
     DestroySystemButton();
@@ -374,9 +372,8 @@ void YFrameSkinManager::OnChangeFrameSkinManager(bool apply) {
     } else if (IsMaximized()) {
       RECT client{};
       ::GetClientRect(m_hWnd, &client);
-#if __has_include("platform/user/window_extras.h")
-      ::AdjustWindowRectEx(&client, ::GetWindowLongW(m_hWnd, GWL_STYLE), FALSE, ::GetWindowLongW(m_hWnd, GWL_EXSTYLE));
-#endif
+      ::AdjustWindowRectEx(&client, ::GetWindowLongW(m_hWnd, GWL_STYLE), FALSE,
+                           ::GetWindowLongW(m_hWnd, GWL_EXSTYLE));
       RECT monitor{}, work{};
       bool primary = true;
       WorkAreaOf(&monitor, &work, &primary);
@@ -475,9 +472,7 @@ bool YFrameSkinManager::OnNcCalcSize(bool, RECT* proposed) {
 
 bool YFrameSkinManager::OnSetWindowRegion(int width, int height) {
   if (IsMaximized() || m_bFullScreen) {
-#if __has_include("platform/user/window_extras.h")
     ::SetWindowRgn(m_hWnd, nullptr, TRUE);
-#endif
     return false;
   }
   YISkinManager* skin = FrameSkin();
@@ -485,11 +480,8 @@ bool YFrameSkinManager::OnSetWindowRegion(int width, int height) {
   HRGN region = nullptr;
   const RECT size{0, 0, width, height};
   if (!skin->CreateFrameRegion(&region, &size) || !region) return false;
-  bool set = false;
-#if __has_include("platform/user/window_extras.h")
   // The window owns a region it accepted; one it refused is still ours.
-  set = ::SetWindowRgn(m_hWnd, region, TRUE) != 0;
-#endif
+  const bool set = ::SetWindowRgn(m_hWnd, region, TRUE) != 0;
   if (!set) ::DeleteObject(region);
   return set;
 }
@@ -667,11 +659,7 @@ bool YFrameSkinManager::IsSystemMenuEnabled(UINT command) {
 
 void YFrameSkinManager::RedrawFrame() {
   if (!m_hWnd) return;
-#if __has_include("platform/user/window_extras.h")
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
-#else
-  ::SendMessageW(m_hWnd, WM_NCPAINT, 1, 0);
-#endif
 }
 
 void YFrameSkinManager::UpdateCaption() {

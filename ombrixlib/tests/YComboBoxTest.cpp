@@ -20,6 +20,7 @@
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/user/edit_listbox.h"
 
 namespace {
@@ -493,6 +494,28 @@ TEST_F(YComboBoxTest, AClickThatFocusesTheEditSelectsAllOfIt) {
   SendMessageW(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(TextOf(edit), u"hello XY");
   EXPECT_EQ(selection(), std::make_pair(DWORD(8), DWORD(8)));
+}
+
+TEST_F(YComboBoxTest, HoverFollowsThePointerOverTheFrameAndItsDropButton) {
+  tw::testing::VirtualClock clock;
+  Make();
+  auto moveTo = [&](POINT screen) {
+    tw::InjectMouse(WM_MOUSEMOVE, screen, 0, 0);
+    Pump();
+    clock.Advance(10);
+    Pump();
+  };
+  moveTo(ScreenPoint(60, 12));
+  EXPECT_TRUE(combo_->m_bHot);
+  EXPECT_FALSE(combo_->m_bDropButtonHot);
+  moveTo(ScreenPoint(190, 12));
+  EXPECT_TRUE(combo_->m_bDropButtonHot);
+  moveTo(ScreenPoint(60, 60));  // below the frame, over the owner
+  EXPECT_FALSE(combo_->m_bHot);
+  EXPECT_FALSE(combo_->m_bDropButtonHot);
+  // The timer stopped with the pointer gone; coming back starts it again.
+  moveTo(ScreenPoint(60, 12));
+  EXPECT_TRUE(combo_->m_bHot);
 }
 
 TEST_F(YComboBoxTest, SkinDrawsTheFrameAndDropButtonInTheirStates) {

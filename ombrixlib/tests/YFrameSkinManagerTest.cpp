@@ -8,7 +8,9 @@
 #include "FakeHostModules.h"
 #include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
+#include "platform/gdi.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/testing/ScopedSystemSettings.h"
 #include "platform/testing/VirtualClock.h"
 
@@ -31,6 +33,13 @@ class FrameSkin : public FakeSkinManager {
     DWORD state;
   };
   std::vector<ButtonDrawing> buttonDrawings;
+  bool makeRegion = false;
+  bool STDMETHODCALLTYPE CreateFrameRegion(HRGN* region, const RECT* windowRect) override {
+    FakeSkinManager::CreateFrameRegion(region, windowRect);
+    if (!makeRegion) return false;
+    *region = CreateRectRgn(0, 0, windowRect->right - 10, windowRect->bottom);
+    return true;
+  }
   bool STDMETHODCALLTYPE DrawCaptionButton(HDC dc, const RECT* rect, UINT command, DWORD state) override {
     buttonDrawings.push_back({command, state});
     return FakeSkinManager::DrawCaptionButton(dc, rect, command, state);
@@ -241,6 +250,36 @@ TEST_F(YFrameSkinManagerTest, MaximizedSizeKeepsClearOfAutoHideTaskBars) {
   }
 }
 
+// Waits for SHAppBarMessage to answer from the platform's task-bar model.
+TEST_F(YFrameSkinManagerTest, DISABLED_AutoHideTaskBarsAreReadWithTheSettings) {
+  const struct {
+    UINT edge;
+    bool autoHide;
+    POINT position;
+    POINT lessSize;  // how much smaller than the work area
+  } cases[] = {
+      {ABE_BOTTOM, true, {0, 0}, {0, 2}},
+      {ABE_TOP, true, {0, 2}, {0, 2}},
+      {ABE_LEFT, true, {2, 0}, {2, 0}},
+      {ABE_BOTTOM, false, {0, 0}, {0, 0}},  // a bar that stays leaves the work area as it is
+  };
+  for (const auto& c : cases) {
+    tw::TaskBarModel bar;
+    bar.edge = c.edge;
+    bar.autoHide = c.autoHide;
+    tw::SetTaskBarModel(bar);
+    Send(WM_SETTINGCHANGE, 0, 0);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MINMAXINFO info{};
+    Manager().OnGetMinMaxInfo(&info);
+    EXPECT_EQ(info.ptMaxPosition.x, work.left + c.position.x) << c.edge;
+    EXPECT_EQ(info.ptMaxPosition.y, work.top + c.position.y) << c.edge;
+    EXPECT_EQ(info.ptMaxSize.x, work.right - work.left - c.lessSize.x) << c.edge;
+    EXPECT_EQ(info.ptMaxSize.y, work.bottom - work.top - c.lessSize.y) << c.edge;
+  }
+}
+
 TEST_F(YFrameSkinManagerTest, ACaptionButtonCommandsOnlyWhenPressedAndReleasedOverIt) {
   const struct {
     UINT pressed, released;
@@ -325,6 +364,27 @@ TEST_F(YFrameSkinManagerTest, ApplyingTheSkinTakesTheCaptionAwayAndAsksForTheReg
   RECT proposed{0, 0, 100, 100};
   EXPECT_TRUE(Send(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&proposed), &answer));
   EXPECT_EQ(proposed.top, 0);
+}
+
+TEST_F(YFrameSkinManagerTest, TheSkinsRegionShapesANormalWindowOnly) {
+  skin_->makeRegion = true;
+  auto regionWidth = [&] {
+    HRGN probe = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(window_, probe);
+    RECT box{};
+    if (kind != ERROR) GetRgnBox(probe, &box);
+    DeleteObject(probe);
+    return kind == ERROR ? -1 : static_cast<int>(box.right - box.left);
+  };
+  EXPECT_TRUE(Manager().OnSetWindowRegion(500, 400));
+  EXPECT_EQ(regionWidth(), 490);
+  // A size change with a frame change asks again for the new size.
+  WINDOWPOS position{window_, nullptr, 100, 100, 300, 200, SWP_FRAMECHANGED};
+  Manager().OnWindowPosChanging(&position);
+  EXPECT_EQ(regionWidth(), 290);
+  SetWindowLongW(window_, GWL_STYLE, GetWindowLongW(window_, GWL_STYLE) | WS_MAXIMIZE);
+  EXPECT_FALSE(Manager().OnSetWindowRegion(500, 400));
+  EXPECT_EQ(regionWidth(), -1);
 }
 
 TEST_F(YFrameSkinManagerTest, PaintingDrawsCaptionPartsAndButtonsInTheirStates) {
