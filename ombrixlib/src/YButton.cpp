@@ -10,9 +10,6 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/gdi.h"
 
-#ifndef BS_OWNERDRAW
-#define BS_OWNERDRAW 0x000BL
-#endif
 
 namespace {
 

@@ -47,11 +47,7 @@ LRESULT YProgressBar::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (message == WM_PAINT && UseSkin()) {
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(window, &ps);
-    HDC own = nullptr;
-    // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-    if (!dc) dc = own = ::GetDC(window);
     if (dc) OnPaint(dc);
-    if (own) ::ReleaseDC(window, own);
     ::EndPaint(window, &ps);
     return 0;
   }

@@ -28,9 +28,6 @@ LRESULT BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return ::DefWindowProcW(window, message, wParam, lParam);
   PAINTSTRUCT ps{};
   HDC dc = ::BeginPaint(window, &ps);
-  HDC own = nullptr;
-  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-  if (!dc) dc = own = ::GetDC(window);
   RECT client{};
   ::GetClientRect(window, &client);
   const int width = client.right - client.left, height = client.bottom - client.top;
@@ -51,7 +48,6 @@ LRESULT BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
   }
-  if (own) ::ReleaseDC(window, own);
   ::EndPaint(window, &ps);
   return 0;
 }
@@ -156,11 +152,7 @@ LRESULT YSpliter::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: {
       PAINTSTRUCT ps{};
       HDC dc = ::BeginPaint(window, &ps);
-      HDC own = nullptr;
-      // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-      if (!dc) dc = own = ::GetDC(window);
       if (dc) Paint(dc);
-      if (own) ::ReleaseDC(window, own);
       ::EndPaint(window, &ps);
       return 0;
     }

@@ -51,11 +51,7 @@ LRESULT YStatic::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT: {
       PAINTSTRUCT ps{};
       HDC dc = ::BeginPaint(window, &ps);
-      HDC own = nullptr;
-      // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-      if (!dc) dc = own = ::GetDC(window);
       if (dc) OnPaint(dc);
-      if (own) ::ReleaseDC(window, own);
       ::EndPaint(window, &ps);
       break;
     }

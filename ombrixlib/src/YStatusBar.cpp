@@ -84,11 +84,7 @@ struct YStatusBarWork {
         {
           PAINTSTRUCT ps{};
           HDC dc = ::BeginPaint(window, &ps);
-          HDC own = nullptr;
-          // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-          if (!dc) dc = own = ::GetDC(window);
           if (dc) b.OnPaint(dc);
-          if (own) ::ReleaseDC(window, own);
           ::EndPaint(window, &ps);
         }
         return 1;

@@ -510,11 +510,7 @@ LRESULT YToolBarEx2::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     ::SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(memory), 255);
     PAINTSTRUCT paint{};
     HDC target = ::BeginPaint(window, &paint);
-    HDC own = nullptr;
-    // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-    if (!target) target = own = ::GetDC(window);
     BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    if (own) ::ReleaseDC(window, own);
     ::EndPaint(window, &paint);
     SelectObject(memory, old);
     DeleteDC(memory);

@@ -262,11 +262,7 @@ LRESULT YTreeCtrlEx2::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     ::SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(memory), kOwnPaint);
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(window, &ps);
-    HDC own = nullptr;
-    // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-    if (!dc) dc = own = ::GetDC(window);
     if (dc) ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    if (own) ::ReleaseDC(window, own);
     ::EndPaint(window, &ps);
     ::SelectObject(memory, previous);
     ::DeleteObject(bitmap);

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "FakeClient.h"
+#include "TestCanvas.h"
 #include "FakeHostModules.h"
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
 #include "platform/testing/VirtualClock.h"
 
-#ifndef BS_OWNERDRAW
-#define BS_OWNERDRAW 0x000BL
-#endif
 
 namespace {
 
@@ -64,44 +62,7 @@ class FakeImageListEx : public FakeUnknown<YIImageListEx> {
   bool STDMETHODCALLTYPE Reserved4() override { return false; }
 };
 
-// A 32-bit picture to draw a button into, filled white.
-class Canvas {
- public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    dc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    previous_ = SelectObject(dc_, bitmap_);
-    RECT all{0, 0, width, height};
-    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc_, previous_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
-  // The leftmost column with a pixel of the colour, -1 for none.
-  int FirstColumnOf(COLORREF color) const {
-    for (int x = 0; x < width_; ++x)
-      for (int y = 0; y < height_; ++y)
-        if (At(x, y) == color) return x;
-    return -1;
-  }
-
- private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ previous_;
-};
+using ombrixlib_test::Canvas;
 
 struct EraseSeen {
   int count = 0;

@@ -178,10 +178,13 @@ TEST_F(YEditTest, HoverMakesTheFrameHotAndLeavingRepaintsItOnceAndStopsTheTimer)
   EXPECT_TRUE(edit.OnEraseBkgnd(dc));
   ReleaseDC(edit.GetHwnd(), dc);
 
+  // Each repaint erases the frame once, and each explicit erase above draws it again.
   auto frames = skin->CallsOf("DrawEdit");
-  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(frames[0].value, 16);
-  EXPECT_EQ(frames[1].value, 0);
+  EXPECT_EQ(frames[1].value, 16);
+  EXPECT_EQ(frames[2].value, 0);
+  EXPECT_EQ(frames[3].value, 0);
   EXPECT_EQ(frames[0].rect.right, 100);
   EXPECT_EQ(frames[0].rect.bottom, 24);
   edit.DestroyWindow();

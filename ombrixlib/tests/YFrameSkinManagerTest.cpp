@@ -251,7 +251,7 @@ TEST_F(YFrameSkinManagerTest, MaximizedSizeKeepsClearOfAutoHideTaskBars) {
 }
 
 // Waits for SHAppBarMessage to answer from the platform's task-bar model.
-TEST_F(YFrameSkinManagerTest, DISABLED_AutoHideTaskBarsAreReadWithTheSettings) {
+TEST_F(YFrameSkinManagerTest, AutoHideTaskBarsAreReadWithTheSettings) {
   const struct {
     UINT edge;
     bool autoHide;

@@ -15,6 +15,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/shell.h"
+#include "platform/user.h"
 #include "platform/testing/ShellExecuteLog.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
@@ -380,13 +381,25 @@ TEST(ShellUrls, CombineResolvesReferencesAgainstTheBase) {
   EXPECT_EQ(UrlCombineW(nullptr, u"g", small, &size, 0), E_INVALIDARG);
 }
 
-TEST(ShellAppBars, TheDesktopHasNoTaskBar) {
+TEST(ShellAppBars, TheTaskBarAnswersFromTheModelThatShapesTheWorkArea) {
   APPBARDATA data{};
   data.cbSize = sizeof data;
   data.uEdge = ABE_BOTTOM;
+  EXPECT_EQ(SHAppBarMessage(ABM_GETAUTOHIDEBAR, &data), 0u);  // the default bar does not hide
+  ASSERT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), UINT_PTR(TRUE));
+  EXPECT_EQ(data.uEdge, UINT(ABE_BOTTOM));
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(data.rc.top, work.bottom);
+  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, &data), UINT_PTR(ABS_ALWAYSONTOP));
+
+  tw::TaskBarModel hidden = tw::GetTaskBarModel();
+  hidden.autoHide = true;
+  tw::SetTaskBarModel(hidden);
+  EXPECT_EQ(SHAppBarMessage(ABM_GETAUTOHIDEBAR, &data), reinterpret_cast<UINT_PTR>(hidden.window));
+  data.uEdge = ABE_TOP;
   EXPECT_EQ(SHAppBarMessage(ABM_GETAUTOHIDEBAR, &data), 0u);
-  EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &data), UINT_PTR(FALSE));
-  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, &data), 0u);
+
   data.cbSize = 4;
   EXPECT_EQ(SHAppBarMessage(ABM_REMOVE, &data), 0u);
   EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, nullptr), 0u);

@@ -6,25 +6,6 @@
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/user.h"
 
-#ifndef BS_OWNERDRAW
-#define BS_OWNERDRAW 0x000BL
-#endif
-#ifndef BM_GETSTATE
-#define BM_GETSTATE 0x00F2
-#endif
-#ifndef BM_SETSTATE
-#define BM_SETSTATE 0x00F3
-#endif
-#ifndef BST_PUSHED
-#define BST_PUSHED 0x0004
-#endif
-#ifndef BST_FOCUS
-#define BST_FOCUS 0x0008
-#endif
-#ifndef WM_UPDATEUISTATE
-#define WM_UPDATEUISTATE 0x0128
-#endif
-
 namespace {
 
 struct DrawRecord {

@@ -325,11 +325,16 @@ TEST_F(UserMessages, TimersFireOnTheVirtualClockCoalescedAndAfterOtherMessages) 
 TEST_F(UserMessages, GetMessageWakesForATimerOnTheVirtualClock) {
   tw::testing::VirtualClock clock;
   std::atomic<bool> got{false};
+  std::atomic<bool> armed{false};
   std::thread t([&] {
     SetTimer(nullptr, 0, 10, nullptr);
+    armed = true;
     MSG m;
     if (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message == WM_TIMER) got = true;
   });
+  // The clock may move only once the timer counts from the time before the move; under load
+  // the thread can reach SetTimer late, and a timer armed after the move would never fire.
+  while (!armed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(got.load());
   clock.Advance(10);

@@ -232,9 +232,9 @@ struct APPBARDATA {
   LPARAM lParam;
 };
 using PAPPBARDATA = APPBARDATA*;
-// The desktop here has no task bar and no application bars: ABM_GETTASKBARPOS answers FALSE,
-// ABM_GETAUTOHIDEBAR a null window, ABM_GETSTATE 0, and registering a bar (ABM_NEW) is
-// refused (FALSE). Null data or a wrong cbSize answers 0.
+// The desktop's one task bar is the user area's tw::TaskBarModel (platform/user/window_extras.h,
+// which also shapes the work area); no other application bar can be registered (ABM_NEW is
+// refused). Null data or a wrong cbSize answers 0.
 TW_PLATFORM_API UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data);
 
 // --- strings and URLs ---

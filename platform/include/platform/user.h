@@ -233,6 +233,7 @@ struct INITCOMMONCONTROLSEX {
 #define WM_TIMER 0x0113
 #define WM_INITMENUPOPUP 0x0117
 #define WM_MENUCHAR 0x0120
+#define WM_UPDATEUISTATE 0x0128
 #define WM_ENTERIDLE 0x0121
 #define WM_MENURBUTTONUP 0x0122
 #define WM_MENUDRAG 0x0123
@@ -491,11 +492,16 @@ struct INITCOMMONCONTROLSEX {
 #define BS_AUTOCHECKBOX 0x0003L
 #define BS_RADIOBUTTON 0x0004L
 #define BS_AUTORADIOBUTTON 0x0009L
+#define BS_OWNERDRAW 0x000BL
 #define BS_TYPEMASK 0x000FL
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTATE 0x00F3
 #define BM_CLICK 0x00F5
 #define BN_CLICKED 0
 #define ES_MULTILINE 0x0004L
@@ -830,6 +836,8 @@ TW_PLATFORM_API bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* 
 
 // The parts of the user area that stand in their own headers.
 #include "platform/user/owner_draw.h"
+#include "platform/user/edit_listbox.h"
+#include "platform/user/nonclient.h"
 #if __has_include("platform/user/menu.h")
 #include "platform/user/menu.h"
 #endif

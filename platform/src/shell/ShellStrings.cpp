@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 HRESULT SHStrDupW(LPCWSTR text, LPWSTR* copy) {
@@ -30,23 +31,8 @@ int StrToIntW(LPCWSTR text) {
   return static_cast<int>(negative ? 0u - value : value);
 }
 
-UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
-  if (!data || data->cbSize != sizeof(APPBARDATA)) return 0;
-  switch (message) {
-    case ABM_GETAUTOHIDEBAR:
-      return 0;  // no window
-    case ABM_GETTASKBARPOS:
-    case ABM_GETSTATE:
-    case ABM_NEW:
-    case ABM_QUERYPOS:
-    case ABM_SETPOS:
-    case ABM_SETAUTOHIDEBAR:
-      return FALSE;
-    default:
-      // Removing, activating and moving a bar that cannot exist changes nothing.
-      return TRUE;
-  }
-}
+// The task bar is the user area's model, which also shapes the work area.
+UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) { return tw::AnswerAppBarMessage(message, data); }
 
 // SHA-256 of the URL's UTF-16 code units (little-endian), so the 16- and 32-byte forms are
 // prefixes of one another; each further 32 bytes hash a block counter and the URL again.

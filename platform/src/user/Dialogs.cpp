@@ -107,32 +107,6 @@ LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPAR
   }
 }
 
-// Button values the shared user header does not carry yet.
-#ifndef BS_OWNERDRAW
-#define BS_OWNERDRAW 0x000BL
-#endif
-#ifndef BM_GETSTATE
-#define BM_GETSTATE 0x00F2
-#endif
-#ifndef BM_SETSTATE
-#define BM_SETSTATE 0x00F3
-#endif
-#ifndef BST_PUSHED
-#define BST_PUSHED 0x0004
-#endif
-#ifndef BST_FOCUS
-#define BST_FOCUS 0x0008
-#endif
-#ifndef WM_UPDATEUISTATE
-#define WM_UPDATEUISTATE 0x0128
-#endif
-#ifndef DLGC_RADIOBUTTON
-#define DLGC_RADIOBUTTON 0x0040
-#endif
-#ifndef DLGC_BUTTON
-#define DLGC_BUTTON 0x2000
-#endif
-
 // What a button remembers beyond its check state, kept as window properties so that it goes
 // with the window.
 constexpr const char16_t* kButtonStateProp = u"tw.button.state";

@@ -9,10 +9,9 @@
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/root.h"
+#include "user/UserState.h"
 
 namespace tw::user {
-
-void InstallControlModel(const char16_t* className, WNDPROC proc);
 
 namespace {
 
@@ -50,9 +49,6 @@ void Paint(HWND hwnd, HDC given) {
   auto p = BarOf(hwnd);
   PAINTSTRUCT ps{};
   HDC dc = given ? given : BeginPaint(hwnd, &ps);
-  HDC own = nullptr;
-  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-  if (!dc) dc = own = GetDC(hwnd);
   if (dc && p) {
     RECT r{};
     GetClientRect(hwnd, &r);
@@ -73,7 +69,6 @@ void Paint(HWND hwnd, HDC given) {
       DeleteObject(bar);
     }
   }
-  if (own) ReleaseDC(hwnd, own);
   if (!given) EndPaint(hwnd, &ps);
 }
 

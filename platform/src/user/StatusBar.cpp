@@ -12,10 +12,9 @@
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/root.h"
+#include "user/UserState.h"
 
 namespace tw::user {
-
-void InstallControlModel(const char16_t* className, WNDPROC proc);
 
 namespace {
 
@@ -148,9 +147,6 @@ void Paint(HWND hwnd, HDC given) {
   auto b = BarOf(hwnd);
   PAINTSTRUCT ps{};
   HDC dc = given ? given : BeginPaint(hwnd, &ps);
-  HDC own = nullptr;
-  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-  if (!dc) dc = own = GetDC(hwnd);
   if (dc && b) {
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -171,7 +167,6 @@ void Paint(HWND hwnd, HDC given) {
     }
     SelectObject(dc, oldFont);
   }
-  if (own) ReleaseDC(hwnd, own);
   if (!given) EndPaint(hwnd, &ps);
 }
 

@@ -1,5 +1,4 @@
-// The tool tip control model and the hand-over of the common-control class names to their
-// models. A tool tip keeps its tools, delays, colours, margins and title; mouse messages reach
+// The tool tip control model. A tool tip keeps its tools, delays, colours, margins and title; mouse messages reach
 // it through TTM_RELAYEVENT (or the subclass that TTF_SUBCLASS installs on the tool window) and
 // its own timers show and hide the tip on the platform clock. All of it runs on the thread that
 // owns the tool tip window.
@@ -19,66 +18,6 @@
 #include "user/UserState.h"
 
 namespace tw::user {
-
-// --- the common-control models ---
-// The system class table names every common control with a plain default procedure; each
-// control model hands its procedure in here, and it is put into the class after the table is
-// (re)built: at the first thread's first platform call and after every platform reset.
-namespace {
-
-struct ControlModels {
-  std::mutex lock;
-  std::vector<std::pair<std::u16string, WNDPROC>> models;
-  std::atomic<bool> applied{false};
-};
-
-ControlModels& Models() {
-  static ControlModels* models = new ControlModels;
-  return *models;
-}
-
-void ApplyControlModels() {
-  ControlModels& m = Models();
-  std::vector<std::pair<std::u16string, WNDPROC>> models;
-  {
-    std::lock_guard<std::mutex> guard(m.lock);
-    models = m.models;
-  }
-  RegisterSystemClasses();
-  std::lock_guard<std::mutex> guard(UserLock());
-  for (auto& c : S().classes) {
-    if (!c->system) continue;
-    for (auto& [name, proc] : models)
-      if (c->name == name) c->info.lpfnWndProc = proc;
-  }
-  m.applied = true;
-}
-
-class ModelInstaller final : public tw::ThreadObserver {
- public:
-  void OnThreadAttach(DWORD) override {
-    if (!Models().applied.exchange(true)) ApplyControlModels();
-  }
-  void OnThreadDetach(DWORD) override {}
-};
-
-}  // namespace
-
-void InstallControlModel(const char16_t* className, WNDPROC proc) {
-  ControlModels& m = Models();
-  bool first = false;
-  {
-    std::lock_guard<std::mutex> guard(m.lock);
-    first = m.models.empty();
-    m.models.emplace_back(className, proc);
-  }
-  if (!first) return;
-  // The user state registers its own reset first, so the models go back in after it.
-  (void)S();
-  RegisterPlatformResetHandler(&ApplyControlModels);
-  static ModelInstaller installer;
-  tw::AddThreadObserver(&installer);
-}
 
 // --- the tool tip ---
 namespace {
@@ -373,9 +312,6 @@ void Unsubclass(HWND tip, const ToolTip& state, const Tool& t) {
 void Paint(HWND hwnd, HDC given) {
   PAINTSTRUCT ps{};
   HDC dc = given ? given : BeginPaint(hwnd, &ps);
-  HDC own = nullptr;
-  // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-  if (!dc) dc = own = GetDC(hwnd);
   auto tip = TipOf(hwnd);
   if (dc && tip) {
     RECT r{};
@@ -401,7 +337,6 @@ void Paint(HWND hwnd, HDC given) {
     DrawTextW(dc, tip->shownText.c_str(), static_cast<int>(tip->shownText.size()), &text, format);
     SelectObject(dc, oldFont);
   }
-  if (own) ReleaseDC(hwnd, own);
   if (!given) EndPaint(hwnd, &ps);
 }
 

@@ -17,9 +17,6 @@
 
 namespace tw::user {
 
-// The common-control class table's hand-over of a class name to its model (ToolTip.cpp).
-void InstallControlModel(const char16_t* className, WNDPROC proc);
-
 namespace {
 
 constexpr int kArrowWidth = 14;  // the drop-down part of a button with drawn arrows
@@ -706,14 +703,10 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(hwnd, &ps);
-      HDC own = nullptr;
-      // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-      if (!dc) dc = own = GetDC(hwnd);
       if (dc) {
-        if (ps.fErase || own) SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        if (ps.fErase) SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         Paint(hwnd, barRef, dc);
       }
-      if (own) ReleaseDC(hwnd, own);
       EndPaint(hwnd, &ps);
       return 0;
     }

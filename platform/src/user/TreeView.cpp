@@ -16,10 +16,9 @@
 #include "platform/gdi.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
+#include "user/UserState.h"
 
 namespace tw::user {
-
-void InstallControlModel(const char16_t* className, WNDPROC proc);
 
 namespace {
 
@@ -631,14 +630,10 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(hwnd, &ps);
-      HDC own = nullptr;
-      // Without a display BeginPaint hands out no DC; the window's own DC takes its place.
-      if (!dc) dc = own = GetDC(hwnd);
       if (dc) {
         Erase(hwnd, dc);
         PaintRows(hwnd, dc);
       }
-      if (own) ReleaseDC(hwnd, own);
       EndPaint(hwnd, &ps);
       return 0;
     }

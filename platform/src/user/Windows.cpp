@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/gdi/functions.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
 #include "user/Remote.h"
@@ -1255,13 +1256,15 @@ HWND WindowFromPoint(POINT pt) {
   return nullptr;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
   if (!hwnd) return TRUE;  // the whole desktop: nothing of ours to paint
   auto w = LookupWindow(hwnd);
   if (!w) return FALSE;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     w->needsPaint = true;
+    // The background waits for the next BeginPaint, which sends WM_ERASEBKGND.
+    if (erase) w->needsErase = true;
   }
   WakeWaiters();
   return TRUE;
@@ -1289,12 +1292,18 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   *paint = PAINTSTRUCT{};
   GetClientRect(hwnd, &paint->rcPaint);
   paint->fErase = SendPendingFrameAndErase(hwnd) ? TRUE : FALSE;
-  std::lock_guard<std::mutex> guard(UserLock());
-  w->needsPaint = false;
-  return nullptr;  // no device contexts until drawing exists
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->needsPaint = false;
+  }
+  paint->hdc = GetDC(hwnd);
+  return paint->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (paint && paint->hdc) ReleaseDC(hwnd, paint->hdc);
+  return TRUE;
+}
 
 // --- focus and activation ---
 

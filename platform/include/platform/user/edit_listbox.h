@@ -44,6 +44,8 @@
 #define DLGC_DEFPUSHBUTTON 0x0010
 #define DLGC_UNDEFPUSHBUTTON 0x0020
 #define DLGC_WANTCHARS 0x0080
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_BUTTON 0x2000
 
 // --- keys the controls handle ---
 #ifndef VK_PRIOR
