@@ -104,9 +104,20 @@ HFONT WeightedFont(HDC dc, int weight) {
   return CreateFontIndirectW(&font);
 }
 
+// Without a skin menu font, text is measured in the system's menu font (the record without
+// iPaddedBorderWidth, which every system answers); the caller deletes the font.
+HFONT MeasuringFont(HDC dc, int weight) {
+  if (MenuFont()) return WeightedFont(dc, weight);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics - sizeof metrics.iPaddedBorderWidth;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return WeightedFont(dc, weight);
+  metrics.lfMenuFont.lfWeight = weight;
+  return CreateFontIndirectW(&metrics.lfMenuFont);
+}
+
 SIZE MeasureText(HDC dc, const YString& text, bool bold) {
   SIZE size{0, 0};
-  HFONT font = WeightedFont(dc, bold ? FW_BOLD : FW_NORMAL);
+  HFONT font = MeasuringFont(dc, bold ? FW_BOLD : FW_NORMAL);
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.GetLength()), &size);
   if (font) {

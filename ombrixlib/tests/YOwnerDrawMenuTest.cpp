@@ -363,6 +363,20 @@ TEST_F(YOwnerDrawMenuTest, MeasuringAsksTheSkinWithRoomForTheAcceleratorColumn) 
   // Without an active menu, or with accelerators shown, "WM" widens the text.
   EXPECT_GT(widths[0].value, widths[1].value);
   EXPECT_EQ(widths[0].value, widths[2].value);
+  // The skin names no menu font, so the text is measured in the system's menu font.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics - sizeof metrics.iPaddedBorderWidth;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0));
+  HDC screen = GetDC(nullptr);
+  HFONT systemMenu = CreateFontIndirectW(&metrics.lfMenuFont);
+  HGDIOBJ old = SelectObject(screen, systemMenu);
+  const std::u16string widened = menu.IsColorMenu() ? u"OpenWMWMW" : u"OpenWM";
+  SIZE expected{};
+  GetTextExtentPoint32W(screen, widened.c_str(), static_cast<int>(widened.size()), &expected);
+  SelectObject(screen, old);
+  DeleteObject(systemMenu);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(widths[0].value, expected.cx);
   measure.CtlType = ODT_LISTBOX;
   EXPECT_FALSE(menu.OnMeasureItem(&measure));
 }

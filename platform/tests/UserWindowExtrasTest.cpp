@@ -295,3 +295,29 @@ TEST_F(UserWindowExtras, BeepsAreRecordedAndFramesAddNothing) {
 }
 
 }  // namespace
+
+TEST_F(UserWindowExtras, NonClientMetricsAnswerEitherRecordSizeWithUsableFonts) {
+  NONCLIENTMETRICSW metrics{};
+  for (UINT size : {UINT(sizeof metrics), UINT(sizeof metrics - sizeof metrics.iPaddedBorderWidth)}) {
+    metrics = NONCLIENTMETRICSW{};
+    metrics.cbSize = size;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, size, &metrics, 0)) << size;
+    EXPECT_EQ(metrics.cbSize, size);
+    EXPECT_LT(metrics.lfMenuFont.lfHeight, 0);
+    EXPECT_EQ(std::u16string(metrics.lfCaptionFont.lfFaceName), u"Yu Gothic UI");
+  }
+  HFONT menu = CreateFontIndirectW(&metrics.lfMenuFont);
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, menu);
+  SIZE size{};
+  EXPECT_TRUE(GetTextExtentPoint32W(screen, u"\u958b\u304f", 2, &size));  // Japanese text measures
+  EXPECT_GT(size.cx, 0);
+  SelectObject(screen, old);
+  DeleteObject(menu);
+  ReleaseDC(nullptr, screen);
+
+  metrics.cbSize = 100;  // a record of no known size is refused, untouched
+  EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 100, &metrics, 0));
+  EXPECT_EQ(metrics.cbSize, 100u);
+  EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
+}

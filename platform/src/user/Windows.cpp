@@ -1520,6 +1520,39 @@ int GetSystemMetrics(int index) {
   }
 }
 
+namespace {
+
+LOGFONTW UiFont() {
+  LOGFONTW font{};
+  font.lfHeight = -12;  // 9 points at 96 DPI
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  const std::u16string face = u"Yu Gothic UI";
+  std::copy(face.begin(), face.end(), font.lfFaceName);
+  return font;
+}
+
+// Callers written before iPaddedBorderWidth pass the record without it.
+bool FillNonClientMetrics(NONCLIENTMETRICSW* metrics) {
+  const UINT full = sizeof(NONCLIENTMETRICSW);
+  const UINT older = full - sizeof(int);
+  if (!metrics || (metrics->cbSize != full && metrics->cbSize != older)) return false;
+  const UINT size = metrics->cbSize;
+  NONCLIENTMETRICSW m{};
+  m.cbSize = size;
+  m.iBorderWidth = 1;
+  m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+  m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+  m.iCaptionWidth = m.iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+  m.iSmCaptionWidth = m.iSmCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+  m.iMenuWidth = m.iMenuHeight = 19;
+  m.lfCaptionFont = m.lfSmCaptionFont = m.lfMenuFont = m.lfStatusFont = m.lfMessageFont = UiFont();
+  std::memcpy(metrics, &m, size);
+  return true;
+}
+
+}  // namespace
+
 BOOL SystemParametersInfoW(UINT action, UINT, PVOID param, UINT) {
   if (action == SPI_GETWORKAREA) {
     if (!param) {
@@ -1528,6 +1561,11 @@ BOOL SystemParametersInfoW(UINT action, UINT, PVOID param, UINT) {
     }
     *static_cast<RECT*>(param) = WorkArea();
     return TRUE;
+  }
+  if (action == SPI_GETNONCLIENTMETRICS) {
+    if (FillNonClientMetrics(static_cast<NONCLIENTMETRICSW*>(param))) return TRUE;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;

@@ -1,7 +1,8 @@
 // The declarations of a window's non-client area that a window drawing its own frame handles:
 // hit-test codes, system commands, the size records of WM_GETMINMAXINFO and WM_NCCALCSIZE, the
 // frame metrics and the non-client metrics record. Headless windows have no frame of their own,
-// so the frame metrics answer 0 and SPI_GETNONCLIENTMETRICS is not answered.
+// so the frame metrics answer 0; SPI_GETNONCLIENTMETRICS answers the fonts of a Japanese desktop
+// (9-point "Yu Gothic UI") for a record of either size (with or without iPaddedBorderWidth).
 #pragma once
 
 #include "platform/gdi/types.h"
