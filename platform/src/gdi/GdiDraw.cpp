@@ -32,23 +32,6 @@ std::uint32_t PatternAt(const DcObject& dc, const BrushObject* brush, int x, int
   return ToPixel(BrushColor(dc, *brush));
 }
 
-// Calls f(surfacePixel, deviceX, deviceY) for each visible pixel of a device rectangle.
-template <typename F>
-void ForEachPixel(DcObject& dc, RECT device, F&& f) {
-  Surface* s = dc.Target();
-  if (!s) return;
-  RECT surfaceBounds{-dc.surfaceOrigin.x, -dc.surfaceOrigin.y, s->width - dc.surfaceOrigin.x,
-                     s->height - dc.surfaceOrigin.y};
-  for (const RECT& v : dc.Visible()) {
-    RECT r;
-    if (!Intersect(&r, v, device) || !Intersect(&r, r, surfaceBounds)) continue;
-    for (int y = r.top; y < r.bottom; ++y) {
-      std::uint32_t* row = s->Row(y + dc.surfaceOrigin.y) + dc.surfaceOrigin.x;
-      for (int x = r.left; x < r.right; ++x) f(row[x], x, y);
-    }
-  }
-}
-
 RECT Normalized(int left, int top, int right, int bottom) {
   return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
@@ -60,22 +43,11 @@ std::shared_ptr<BrushObject> ResolveBrush(HBRUSH handle) {
   return LookupAs<BrushObject>(handle);
 }
 
-void PenPixel(DcObject& dc, std::uint32_t& pixel, std::uint32_t color) {
-  switch (dc.state.rop2) {
-    case R2_BLACK: pixel = 0; break;
-    case R2_WHITE: pixel = 0xFFFFFF; break;
-    case R2_NOT: pixel = ~pixel & 0xFFFFFF; break;
-    case R2_XORPEN: pixel = (pixel ^ color) & 0xFFFFFF; break;
-    case R2_NOP: break;
-    default: pixel = color; break;
-  }
-}
-
 void PenRect(DcObject& dc, RECT device) {
   const PenObject& pen = *dc.state.pen;
   if (pen.style == PS_NULL) return;
   std::uint32_t color = ToPixel(pen.dcPen ? dc.state.dcPenColor : pen.color);
-  ForEachPixel(dc, device, [&](std::uint32_t& p, int, int) { PenPixel(dc, p, color); });
+  ForEachVisiblePixel(dc, device, [&](std::uint32_t& p, int, int) { WritePenPixel(dc, p, color); });
 }
 
 // Where a source pixel for destination offset i lies: the centre of each destination pixel
@@ -108,7 +80,7 @@ template <typename F>
 void ForEachMapped(DcObject& dst, DcObject* src, const BlitGeometry& g, F&& f) {
   Surface* ss = src ? src->Target() : nullptr;
   RECT srcArea = src ? src->Area() : RECT{0, 0, 0, 0};
-  ForEachPixel(dst, RECT{g.x, g.y, g.x + g.w, g.y + g.h}, [&](std::uint32_t& d, int x, int y) {
+  ForEachVisiblePixel(dst, RECT{g.x, g.y, g.x + g.w, g.y + g.h}, [&](std::uint32_t& d, int x, int y) {
     const std::uint32_t* sp = nullptr;
     if (ss) {
       int i = x - g.x, j = y - g.y;
@@ -206,7 +178,7 @@ BOOL Blit(HDC destination, int x, int y, int w, int h, HDC source, int sx, int s
 void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop) {
   if (!brush || brush->style == BS_NULL) return;
   BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
-  ForEachPixel(dc, device, [&](std::uint32_t& d, int x, int y) {
+  ForEachVisiblePixel(dc, device, [&](std::uint32_t& d, int x, int y) {
     d = Rop3(PatternAt(dc, brush, x, y), 0, d, code) & 0xFFFFFF;
   });
 }

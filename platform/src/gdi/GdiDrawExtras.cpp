@@ -292,22 +292,6 @@ BOOL CaptionButton(HDC dc, LPRECT rect, UINT state) {
 
 // --- state drawing ---
 
-// The text a prefix string shows: "&&" is one ampersand, any other '&' marks the next character.
-std::u16string VisibleText(const std::u16string& text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        out += u'&';
-        ++i;
-      }
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 }  // namespace
 }  // namespace tw::gdi
 
@@ -389,7 +373,8 @@ BOOL DrawStateW(HDC dc, HBRUSH foreground, DRAWSTATEPROC callback, LPARAM data, 
       if (!GetObjectW(reinterpret_cast<HBITMAP>(data), sizeof bm, &bm)) return FALSE;
       size = SIZE{bm.bmWidth, bm.bmHeight};
     } else if (kind == DST_TEXT || kind == DST_PREFIXTEXT) {
-      std::u16string shown = kind == DST_PREFIXTEXT ? VisibleText(text) : text;
+      int underline = -1;
+      std::u16string shown = kind == DST_PREFIXTEXT ? StripPrefix(text, &underline) : text;
       GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
     } else {
       return Fail(ERROR_INVALID_PARAMETER);

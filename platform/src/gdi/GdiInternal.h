@@ -143,6 +143,10 @@ bool Intersect(RECT* out, const RECT& a, const RECT& b);
 // Fills a device rectangle (clipped by the DC) with a brush through a raster operation.
 void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop);
 
+// The text a prefix string shows: '&' marks the next character as the accelerator (its index in
+// the result goes to *underline, -1 for none) and "&&" is one ampersand.
+std::u16string StripPrefix(const std::u16string& text, int* underline);
+
 // Writes one pixel of a pen through the DC's mix mode (ROP2).
 inline void WritePenPixel(const DcObject& dc, std::uint32_t& pixel, std::uint32_t color) {
   switch (dc.state.rop2) {

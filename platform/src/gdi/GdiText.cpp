@@ -494,25 +494,6 @@ int Measure(const ActiveFont& f, const std::u16string& text, bool expandTabs) {
   return x;
 }
 
-// '&' marks the next character as the accelerator; "&&" is a literal ampersand.
-std::u16string StripPrefix(const std::u16string& text, int* underline) {
-  std::u16string out;
-  *underline = -1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        out += u'&';
-        ++i;
-        continue;
-      }
-      if (i + 1 < text.size()) *underline = static_cast<int>(out.size());
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 int DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format) {
@@ -662,3 +643,26 @@ int DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format) {
   if (format & (DT_VCENTER | DT_BOTTOM)) return (top - rect->top) + totalHeight;
   return totalHeight;
 }
+
+namespace tw::gdi {
+
+// '&' marks the next character as the accelerator; "&&" is a literal ampersand.
+std::u16string StripPrefix(const std::u16string& text, int* underline) {
+  std::u16string out;
+  *underline = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+        continue;
+      }
+      if (i + 1 < text.size()) *underline = static_cast<int>(out.size());
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace tw::gdi
