@@ -331,7 +331,19 @@ TEST(GdiBrush, HatchBrushDrawsItsLinesAndReportsItsStyle) {
   EXPECT_EQ(Rgb(canvas, 4, 0), 0xFF0000u);
   EXPECT_EQ(Rgb(canvas, 12, 9), 0xFF0000u);
   EXPECT_EQ(Rgb(canvas, 0, 11), 0xFF0000u);
-  EXPECT_EQ(Rgb(canvas, 1, 1), 0xFFFFFFu);
+  EXPECT_EQ(Rgb(canvas, 1, 1), 0xFFFFFFu);  // the DC's background colour, white by default
+  // Between the lines: the DC's background when opaque, what was there when transparent.
+  SetBkColor(canvas.dc, RGB(0, 0, 255));
+  FillRect(canvas.dc, &all, cross);
+  EXPECT_EQ(Rgb(canvas, 1, 1), 0x0000FFu);
+  EXPECT_EQ(Rgb(canvas, 4, 0), 0xFF0000u);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(canvas.dc, &all, green);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  FillRect(canvas.dc, &all, cross);
+  EXPECT_EQ(Rgb(canvas, 1, 1), 0x00FF00u);
+  EXPECT_EQ(Rgb(canvas, 4, 0), 0xFF0000u);
+  DeleteObject(green);
   EXPECT_EQ(CreateHatchBrush(6, 0), nullptr);
   LOGBRUSH asked{BS_HATCHED, RGB(0, 0, 255), HS_BDIAGONAL};
   HBRUSH diagonal = CreateBrushIndirect(&asked);

@@ -23,11 +23,17 @@ bool UsesPattern(BYTE code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
 // Rounded division by 255, exact for every product of two bytes.
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
+// What PatternAt answers for the space between a hatch brush's lines on a transparent DC.
+constexpr std::uint32_t kKeepDestination = 0xFF000000u;
+
 std::uint32_t PatternAt(const DcObject& dc, const BrushObject* brush, int x, int y) {
   if (brush->style == BS_PATTERN && brush->pattern) {
     const Surface& p = brush->pattern->surface;
     int px = ((x % p.width) + p.width) % p.width, py = ((y % p.height) + p.height) % p.height;
-    return p.At(px, py) & 0xFFFFFF;
+    const std::uint32_t pixel = p.At(px, py);
+    if (brush->hatch >= 0 && !(pixel & 0xFF000000u))
+      return dc.state.bkMode == TRANSPARENT ? kKeepDestination : ToPixel(dc.state.bkColor);
+    return pixel & 0xFFFFFF;
   }
   return ToPixel(BrushColor(dc, *brush));
 }
@@ -166,6 +172,7 @@ BOOL Blit(HDC destination, int x, int y, int w, int h, HDC source, int sx, int s
     }
     std::uint32_t pv = pattern ? PatternAt(*dst, brush, px, py) : 0;
     if (!pattern && UsesPattern(code)) return;  // a null brush paints nothing
+    if (pv == kKeepDestination) return;
     std::uint32_t r = Rop3(pv, sv, d, code);
     // Operations without a source write no alpha, as GDI's fills do.
     d = sourceless ? (r & 0xFFFFFF) : r;
@@ -179,7 +186,8 @@ void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop) {
   if (!brush || brush->style == BS_NULL) return;
   BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
   ForEachVisiblePixel(dc, device, [&](std::uint32_t& d, int x, int y) {
-    d = Rop3(PatternAt(dc, brush, x, y), 0, d, code) & 0xFFFFFF;
+    const std::uint32_t pv = PatternAt(dc, brush, x, y);
+    if (pv != kKeepDestination) d = Rop3(pv, 0, d, code) & 0xFFFFFF;
   });
 }
 

@@ -564,10 +564,11 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
   brush->hatch = hatch;
   brush->color = color & 0xFFFFFF;
   brush->pattern = MakeBitmap(8, 8, 32);
-  // The spaces between the lines take white, the DC's default background colour.
+  // Line pixels carry full alpha; the spaces between them are empty and take the background of
+  // the DC they are drawn on.
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      brush->pattern->surface.At(x, y) = (kHatches[hatch][y] & (0x80 >> x)) ? ToPixel(brush->color) : 0xFFFFFFu;
+      brush->pattern->surface.At(x, y) = (kHatches[hatch][y] & (0x80 >> x)) ? ToPixel(brush->color) | 0xFF000000u : 0u;
   return static_cast<HBRUSH>(Insert(brush));
 }
 
