@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
@@ -21,20 +22,6 @@ constexpr DWORD kSkinHot = 16;
 constexpr DWORD kSkinPressed = 256;
 constexpr DWORD kSkinFocused = 4096;
 constexpr DWORD kSkinDisabled = 0x10000;
-
-// The host's skin module for one use; empty without a host or module.
-ComPtr<YISkinManager> SkinModule() {
-  ComPtr<YISkinManager> skin;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(IID_YISkinManagerModule, skin.PutVoid());
-  return skin;
-}
-
-ComPtr<YIResourceManager> ResourceModule() {
-  ComPtr<YIResourceManager> resources;
-  if (YIClient* client = YyxGetClient())
-    client->GetModuleInterface(__uuidof(YIResourceManager), resources.PutVoid());
-  return resources;
-}
 
 void FrameWithColor(HDC dc, const RECT& rect, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
@@ -88,8 +75,7 @@ struct YButtonDrawing {
     RECT bounds{};
     ::GetCursorPos(&cursor);
     ::GetWindowRect(b.m_hWnd, &bounds);
-    const bool inside =
-        cursor.x >= bounds.left && cursor.x < bounds.right && cursor.y >= bounds.top && cursor.y < bounds.bottom;
+    const bool inside = ::PtInRect(&bounds, cursor);
     if (inside) {
       if (!b.m_bHot) {
         b.m_bHot = true;

@@ -6,6 +6,7 @@
 
 #include "LibraryDpi.h"
 #include "core_library/Contract.h"
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIGraphicResourceService.h"
@@ -32,44 +33,13 @@ constexpr UINT kSetToolTipTextMessage = WM_APP + 1;
 constexpr UINT kIconClickMode = 1;
 constexpr UINT kIconDragMode = 16;
 
-// The host's module interfaces, fetched for one use and released with the holder.
-template <class Interface>
-class HostModule {
- public:
-  explicit HostModule(const IID& iid) {
-    if (YIClient* client = YyxGetClient()) client->GetModuleInterface(iid, reinterpret_cast<void**>(&module_));
-  }
-  ~HostModule() {
-    if (module_) module_->Release();
-  }
-  HostModule(const HostModule&) = delete;
-  HostModule& operator=(const HostModule&) = delete;
-  Interface* operator->() const { return module_; }
-  explicit operator bool() const { return module_ != nullptr; }
-
- private:
-  Interface* module_ = nullptr;
-};
-
-using SkinModule = HostModule<YISkinManager>;
-using ResourceModule = HostModule<YIResourceManager>;
-
 HFONT ResourceFont(bool defaultFont, int index) {
-  ResourceModule resources(__uuidof(YIResourceManager));
+  ComPtr<YIResourceManager> resources = ResourceModule();
   if (!resources) return nullptr;
   HFONT* font = defaultFont ? resources->GetDefaultFont() : resources->GetSymbolFont(index);
   return font ? *font : nullptr;
 }
 
-bool Contains(const RECT* rect, POINT point) {
-  return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
-}
-void Inflate(RECT* rect, int dx, int dy) {
-  *rect = RECT{rect->left - dx, rect->top - dy, rect->right + dx, rect->bottom + dy};
-}
-void Shift(RECT* rect, int dx, int dy) {
-  *rect = RECT{rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
-}
 
 // The point of the last button press, shared by every combo box.
 POINT g_pressPoint{};
@@ -335,7 +305,7 @@ bool YComboBox::IsMsgOK(HWND window, UINT, LPARAM) {
   RECT list{}, combo{};
   m_pActiveDropDown->GetWindowRect(&list);
   m_pActiveComboBox->GetWindowRect(&combo);
-  return Contains(&list, cursor) || Contains(&combo, cursor);
+  return ::PtInRect(&list, cursor) || ::PtInRect(&combo, cursor);
 }
 
 void YComboBox::SendListMessage(UINT code) {
@@ -458,7 +428,7 @@ void YComboBox::OnHoverTimer() {
   ::GetCursorPos(&cursor);
   RECT frame{};
   GetWindowRect(&frame);
-  if (!Contains(&frame, cursor)) {
+  if (!::PtInRect(&frame, cursor)) {
     if (::GetCapture() != m_hWnd) {
       KillTimer(kHoverTimerId);
       m_bTimer = false;
@@ -475,7 +445,7 @@ void YComboBox::OnHoverTimer() {
   GetDropRect(&drop);
   POINT client = cursor;
   ScreenToClient(&client);
-  const bool overDrop = m_bHot && Contains(&drop, client);
+  const bool overDrop = m_bHot && ::PtInRect(&drop, client);
   if (overDrop != m_bDropButtonHot) {
     m_bDropButtonHot = overDrop;
     Invalidate(true);
@@ -494,7 +464,7 @@ bool YComboBox::InDropArea(POINT point) {
     GetClientRect(&area);
   else
     GetDropRect(&area);
-  return Contains(&area, point) != 0;
+  return ::PtInRect(&area, point) != 0;
 }
 
 void YComboBox::OnMouseMove(UINT, POINT point) {
@@ -593,7 +563,7 @@ void YComboBox::UpdateIconToolTip(POINT point) {
     g_iconToolRect = RECT{3, 4, m_nIconWidth + 3, m_nIconHeight + 4};
     g_iconToolRectSet = true;
   }
-  if (Contains(&g_iconToolRect, point)) {
+  if (::PtInRect(&g_iconToolRect, point)) {
     const WCHAR* current = m_pToolTip->GetText(kIconTool);
     if (!current || !(m_strToolTipTexts[1] == current)) {
       m_pToolTip->DelTool(kIconTool);
@@ -666,7 +636,7 @@ void YComboBox::GetDropRect(RECT* rect) {
 bool YComboBox::OnEraseBkgnd(HDC dc) {
   RECT client{};
   GetClientRect(&client);
-  SkinModule skin(IID_YISkinManagerModule);
+  ComPtr<YISkinManager> skin = SkinModule();
   if (skin && skin->HasComboBoxSkin()) {
     HWND parent = GetParent();
     POINT offset{0, 0};
@@ -709,7 +679,7 @@ void YComboBox::OnPaint(HDC dc) {
 
 void YComboBox::DrawDropDown(HDC dc, const RECT* rect, bool pressed, bool) {
   if (!rect) return;
-  SkinModule skin(IID_YISkinManagerModule);
+  ComPtr<YISkinManager> skin = SkinModule();
   if (skin && skin->HasComboBoxSkin()) {
     RECT client{};
     GetClientRect(&client);
@@ -725,21 +695,21 @@ void YComboBox::DrawDropDown(HDC dc, const RECT* rect, bool pressed, bool) {
   YThemeManager* themes = YyxGetThemeManager();
   if (themes && themes->IsLoaded() && IsThemeOpened()) {
     RECT grown = *rect;
-    Inflate(&grown, 1, 1);
+    ::InflateRect(&grown, 1, 1);
     themes->DrawThemeBackground(m_hWnd, dc, 1, pressed ? 3 : (m_bDropButtonHot ? 2 : 1), &grown, nullptr, 0);
     return;
   }
   RECT face = *rect;
   if (pressed) {
     ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNSHADOW));
-    Inflate(&face, -1, -1);
+    ::InflateRect(&face, -1, -1);
     ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));
   } else {
     ::FillRect(dc, &face, ::GetSysColorBrush(COLOR_BTNFACE));
     ::DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
   }
   RECT glyph = *rect;
-  if (pressed) Shift(&glyph, 1, 1);
+  if (pressed) ::OffsetRect(&glyph, 1, 1);
   HFONT font = ResourceFont(false, 1);
   HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
   const int mode = ::SetBkMode(dc, TRANSPARENT);
@@ -843,7 +813,7 @@ void YComboEdit::OnSetFocus(HWND) {
       ::GetCursorPos(&cursor);
       RECT own{};
       GetWindowRect(&own);
-      if (Contains(&own, cursor)) {
+      if (::PtInRect(&own, cursor)) {
         SendMessageW(EM_SETSEL, 0, static_cast<LPARAM>(-1));
         s_bSelectAllCapture = true;
         SetCapture();

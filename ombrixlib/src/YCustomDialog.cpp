@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "LibraryDpi.h"
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YMisc.h"
@@ -36,20 +37,6 @@ void BuildTemplate(WTL::CMemDlgTemplate& dialog) {
   dialog.AddStdControl(T::CTRL_BUTTON, 1104, 129, 74, 50, 14, button | BS_DEFPUSHBUTTON, 0, u"Button1");
 }
 
-template <class Module>
-ComPtr<Module> HostModule(const IID& iid) {
-  ComPtr<Module> module;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(iid, module.PutVoid());
-  return module;
-}
-
-HFONT DialogFont() {
-  ComPtr<YIResourceManager> resources = HostModule<YIResourceManager>(__uuidof(YIResourceManager));
-  HFONT* font = resources ? resources->GetDefaultFont() : nullptr;
-  return font ? *font : nullptr;
-}
-
-bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // The hand over links: the system library's hand cursor, copied; the arrow without it.
 HCURSOR LoadHandCursor() {
@@ -90,7 +77,7 @@ struct YCustomDialogWork {
     d.m_rcDialog = RECT{};
     d.m_hOwner = owner;
     d.m_nFocusIndex = 0;
-    d.m_hFont = DialogFont();
+    d.m_hFont = HostDefaultFont();
     d.m_hIcon = nullptr;
     d.m_nHeight = height;
     d.m_hDlg = nullptr;
@@ -367,7 +354,7 @@ struct YCustomDialogWork {
     for (const auto& info : d.m_textInfos) {
       if (!info->link) continue;
       for (const RECT& line : info->lineRects)
-        if (Contains(line, x, y)) return info.get();
+        if (::PtInRect(&line, POINT{x, y})) return info.get();
     }
     return nullptr;
   }

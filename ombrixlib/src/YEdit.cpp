@@ -1,5 +1,6 @@
 #include "ombrixlib/YEdit.h"
 
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YThemeManager.h"
@@ -69,8 +70,7 @@ LRESULT YEdit::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       RECT bounds{};
       ::GetCursorPos(&cursor);
       ::GetWindowRect(m_hWnd, &bounds);
-      const bool inside =
-          cursor.x >= bounds.left && cursor.x < bounds.right && cursor.y >= bounds.top && cursor.y < bounds.bottom;
+      const bool inside = ::PtInRect(&bounds, cursor);
       if (inside) {
         if (!m_bHot) {
           m_bHot = true;
@@ -106,8 +106,7 @@ void YEdit::OnMouseMove(UINT, POINT) {
 bool YEdit::OnEraseBkgnd(HDC dc) {
   RECT rect{};
   ::GetClientRect(m_hWnd, &rect);
-  ComPtr<YISkinManager> skin;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(IID_YISkinManagerModule, skin.PutVoid());
+  ComPtr<YISkinManager> skin = SkinModule();
   if (skin && skin->HasEditSkin()) {
     skin->DrawEdit(dc, &rect, m_bHot ? 16 : 0);
     return true;

@@ -38,8 +38,8 @@ int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 bool IsAllZero(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 RECT Shifted(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+bool Holds(RECT r, POINT p) { return ::PtInRect(&r, p) != 0; }
 
 // Restores a counter when the scope ends.
 class GuardScope {
@@ -553,7 +553,7 @@ YSysButton* YFrameSkinManager::ButtonAt(POINT screenPoint) {
   if (!m_hWnd) return nullptr;
   const POINT local = HitPoint(screenPoint);
   for (YSysButton* button : m_buttons)
-    if (Contains(ButtonHitRect(button), local)) return button;
+    if (Holds(ButtonHitRect(button), local)) return button;
   return nullptr;
 }
 
@@ -566,8 +566,8 @@ int YFrameSkinManager::OnNcHitTest(POINT screenPoint) {
   GetCaptionRect(&caption);
   ::GetWindowRect(m_hWnd, &window);
   const POINT local = HitPoint(screenPoint);
-  if (Contains(CaptionHitRect(), local)) {
-    const int hit = Contains(m_rcIcon, local) ? kCaptionHitIcon : kCaptionHitCaption;
+  if (Holds(CaptionHitRect(), local)) {
+    const int hit = ::PtInRect(&m_rcIcon, local) ? kCaptionHitIcon : kCaptionHitCaption;
     m_nLastCaptionHit = hit;
     if (hit == kCaptionHitCaption && IsMaximized() && !m_bWindowArrangementActive) return HTCLIENT;
     return hit;
@@ -792,7 +792,7 @@ void YFrameSkinManager::OnRButtonUp(UINT, POINT point) {
 }
 
 void YFrameSkinManager::OnNcRButtonUp(UINT, POINT screenPoint) {
-  if (Contains(CaptionHitRect(), HitPoint(screenPoint)))
+  if (Holds(CaptionHitRect(), HitPoint(screenPoint)))
     ::PostMessageW(m_hWnd, WM_POPUPSYSTEMMENU, 0, MAKELPARAM(screenPoint.x, screenPoint.y));
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "HostModules.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/gdi.h"
@@ -119,10 +120,8 @@ bool YImageList::Add(const WCHAR* fileName) {
   const std::u16string_view name(fileName);
   const std::size_t dot = name.rfind(u'.');
   if (dot == std::u16string_view::npos) return false;
-  YIClient* client = YyxGetClient();
-  YIResourceManager* resources = nullptr;
-  if (!client || !client->GetModuleInterface(__uuidof(YIResourceManager), reinterpret_cast<void**>(&resources)) ||
-      !resources) {
+  ComPtr<YIResourceManager> resources = ResourceModule();
+  if (!resources) {
     // Without the host's loader nothing can be read; the file is skipped as an unreadable one is.
     return true;
   }
@@ -135,7 +134,6 @@ bool YImageList::Add(const WCHAR* fileName) {
     Add(bitmap, RGB(255, 0, 255));
     DeleteObject(bitmap);
   }
-  resources->Release();
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ombrixlib/YProgressBar.h"
 
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YISkinManager.h"
@@ -10,12 +11,6 @@
 #include "platform/gdi.h"
 
 namespace {
-
-ComPtr<YISkinManager> SkinModule() {
-  ComPtr<YISkinManager> skin;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(IID_YISkinManagerModule, skin.PutVoid());
-  return skin;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "ombrixlib/YSpliter.h"
 
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YISkinManager.h"
@@ -9,12 +10,6 @@
 namespace {
 
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-
-ComPtr<YISkinManager> SkinModule() {
-  ComPtr<YISkinManager> skin;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(IID_YISkinManagerModule, skin.PutVoid());
-  return skin;
-}
 
 void FillColor(HDC dc, const RECT& rect, int colorIndex) {
   HBRUSH brush = ::CreateSolidBrush(::GetSysColor(colorIndex));

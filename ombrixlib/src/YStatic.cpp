@@ -1,6 +1,7 @@
 #include "ombrixlib/YStatic.h"
 
 #include "LibraryDpi.h"
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ThemeTextCompat.h"
 #include "ombrixlib/YIClient.h"
@@ -13,16 +14,6 @@ namespace {
 constexpr DWORD kNotify = 0x0100;  // SS_NOTIFY
 constexpr int kGlow = 7;
 constexpr int kClickSlack = 20;  // a click this far past the text still counts as on it
-
-// The resource manager's shared default font; null without the module.
-HFONT DefaultFont() {
-  YIClient* client = YyxGetClient();
-  if (!client) return nullptr;
-  ComPtr<YIResourceManager> resources;
-  client->GetModuleInterface(__uuidof(YIResourceManager), resources.PutVoid());
-  HFONT* font = resources ? resources->GetDefaultFont() : nullptr;
-  return font ? *font : nullptr;
-}
 
 YString WindowText(HWND window) {
   const int length = ::GetWindowTextLengthW(window);
@@ -61,7 +52,7 @@ LRESULT YStatic::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         const YString text = WindowText(window);
         SIZE extent{};
         HDC dc = ::GetDC(window);
-        HFONT font = DefaultFont();
+        HFONT font = HostDefaultFont();
         HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
         ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.GetLength()), &extent);
         if (previous) ::SelectObject(dc, previous);
@@ -91,7 +82,7 @@ bool YStatic::OnEraseBkgnd(HDC dc) {
 
 void YStatic::OnPaint(HDC dc) {
   const YString text = WindowText(m_hWnd);
-  HFONT font = DefaultFont();
+  HFONT font = HostDefaultFont();
   const COLORREF previousColor = ::SetTextColor(dc, m_crText);
   const int previousMode = ::SetBkMode(dc, TRANSPARENT);
   HGDIOBJ previousFont = font ? ::SelectObject(dc, font) : nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIResourceManager.h"
@@ -33,33 +34,13 @@ constexpr int kIconArea = 20;  // the first pixels of pane 0 that count as its i
 constexpr int kNarrowPane = 7;
 constexpr int kSlack = 50;  // the memory DC grows with this much room
 
-ComPtr<YISkinManager> SkinModule() {
-  ComPtr<YISkinManager> skin;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(IID_YISkinManagerModule, skin.PutVoid());
-  return skin;
-}
-
-ComPtr<YIStatusBarItemManager> ItemManager() {
-  ComPtr<YIStatusBarItemManager> manager;
-  if (YIClient* client = YyxGetClient()) client->GetModuleInterface(kItemManagerId, manager.PutVoid());
-  return manager;
-}
-
-HFONT DefaultFont() {
-  YIClient* client = YyxGetClient();
-  if (!client) return nullptr;
-  ComPtr<YIResourceManager> resources;
-  client->GetModuleInterface(__uuidof(YIResourceManager), resources.PutVoid());
-  HFONT* font = resources ? resources->GetDefaultFont() : nullptr;
-  return font ? *font : nullptr;
-}
+ComPtr<YIStatusBarItemManager> ItemManager() { return HostModule<YIStatusBarItemManager>(kItemManagerId); }
 
 bool ThemeLibraryLoaded() {
   YThemeManager* themes = YyxGetThemeManager();
   return themes && themes->IsLoaded();
 }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void DrawIcon(HDC dc, HICON icon, int x, int y, int cx, int cy) {
   ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, cx, cy, DST_ICON);
@@ -133,7 +114,7 @@ struct YStatusBarWork {
     const int count = static_cast<int>(::SendMessageW(b.m_hWnd, SB_GETPARTS, 0, 0));
     const COLORREF previousColor = ::SetTextColor(memory, YyxGetColor(kStatusTextColor));
     const int previousMode = ::SetBkMode(memory, TRANSPARENT);
-    if (HFONT font = DefaultFont()) {
+    if (HFONT font = HostDefaultFont()) {
       HGDIOBJ previousFont = ::SelectObject(memory, font);
       const bool themed = ThemeLibraryLoaded();
       for (int i = 0; i < count; ++i) {
@@ -248,7 +229,7 @@ struct YStatusBarWork {
 
   static bool DrawItem(B& b, DRAWITEMSTRUCT* item) {
     if (!item || item->hwndItem != b.m_hWnd) return false;
-    HFONT font = DefaultFont();
+    HFONT font = HostDefaultFont();
     if (!font) return false;
     const COLORREF previousColor = ::SetTextColor(item->hDC, YyxGetColor(kStatusTextColor));
     const int previousMode = ::SetBkMode(item->hDC, TRANSPARENT);
@@ -274,7 +255,7 @@ struct YStatusBarWork {
     const int count = static_cast<int>(::SendMessageW(b.m_hWnd, SB_GETPARTS, 0, 0));
     for (int i = 0; i < count; ++i) {
       RECT rect{};
-      if (!PartRect(b, i, count, &rect) || !Contains(rect, point)) continue;
+      if (!PartRect(b, i, count, &rect) || !::PtInRect(&rect, point)) continue;
       YStatusBarClick click{};
       click.nPane = left && OnIconArea(b, i, rect, point) ? -1 : i;
       click.nButton = left ? 1 : 0;

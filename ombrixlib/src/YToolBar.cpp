@@ -3,6 +3,7 @@
 // background colours a state takes) travels in a ToolBarLook. Host modules are fetched for each
 // notification and released after it: the host keeps them alive for the whole process, and a
 // lookup per paint is cheap beside the paint.
+#include "HostModules.h"
 #include "ombrixlib/YToolBar.h"
 
 #include <algorithm>
@@ -30,41 +31,13 @@ constexpr UINT kNoCommand = static_cast<UINT>(-1);
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX | DT_END_ELLIPSIS;
 constexpr DWORD kSkinHot = 16, kSkinPressed = 256, kSkinChecked = 4096, kSkinDisabled = 0x10000;
 
-// A module interface of the host with the reference GetModuleInterface gave.
-template <class Interface>
-class HostModule {
- public:
-  explicit HostModule(const IID& iid) {
-    YIClient* client = YyxGetClient();
-    if (client && !client->GetModuleInterface(iid, reinterpret_cast<void**>(&module_))) module_ = nullptr;
-  }
-  ~HostModule() {
-    if (module_) module_->Release();
-  }
-  HostModule(const HostModule&) = delete;
-  HostModule& operator=(const HostModule&) = delete;
-  Interface* operator->() const { return module_; }
-  explicit operator bool() const { return module_ != nullptr; }
-  Interface* get() const { return module_; }
-
- private:
-  Interface* module_ = nullptr;
-};
-
-struct SkinModule : HostModule<YISkinManager> {
-  SkinModule() : HostModule(IID_YISkinManagerModule) {}
-};
-struct ResourceModule : HostModule<YIResourceManager> {
-  ResourceModule() : HostModule(__uuidof(YIResourceManager)) {}
-};
-
 bool ThemeLibraryLoaded() {
   YThemeManager* themes = YyxGetThemeManager();
   return themes && themes->IsLoaded();
 }
 
 int MeasureDropDownArrow() {
-  ResourceModule resources;
+  ComPtr<YIResourceManager> resources = ResourceModule();
   HFONT* font = resources ? resources->GetSymbolFont(0) : nullptr;
   HDC screen = GetDC(nullptr);
   HGDIOBJ old = font && *font ? SelectObject(screen, *font) : nullptr;
@@ -220,7 +193,7 @@ bool Place(const ToolBarLook& look, YIToolBarButtonData* data, const NMTBCUSTOMD
   out->slot = data->GetButtonImageIndex() != kNoImage ? imageWidth : 1;
   out->xOffset = (w - out->slot) / 2;
   if (!rightLabel) return true;
-  ResourceModule resources;
+  ComPtr<YIResourceManager> resources = ResourceModule();
   HFONT* font = resources ? resources->GetDefaultFont() : nullptr;
   if (!font || !*font) return false;
   out->font = *font;
@@ -377,7 +350,7 @@ bool FromThisToolBar(HWND window, UINT code, const NMTBCUSTOMDRAW* draw) {
 
 bool RunCustomDraw(const ToolBarLook& look, UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
   if (!FromThisToolBar(look.window, code, draw) || !result) return false;
-  SkinModule skin;
+  ComPtr<YISkinManager> skin = SkinModule();
   const bool skinned = skin && skin->HasToolBarSkin();
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT: *result = CDRF_NOTIFYITEMDRAW; return true;
@@ -386,8 +359,8 @@ bool RunCustomDraw(const ToolBarLook& look, UINT code, NMTBCUSTOMDRAW* draw, LRE
         *result = CDRF_NOTIFYPOSTPAINT;
         return true;
       }
-      return SkinnedItemPrePaint(look, skin.get(), draw, result);
-    case CDDS_ITEMPOSTPAINT: return ItemPostPaint(look, skin.get(), draw, result);
+      return SkinnedItemPrePaint(look, skin.Get(), draw, result);
+    case CDDS_ITEMPOSTPAINT: return ItemPostPaint(look, skin.Get(), draw, result);
     default: return false;
   }
 }
@@ -525,7 +498,7 @@ LRESULT YToolBarEx2::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 bool YToolBarEx2::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
   if (!m_bGlassMode && !m_bCustomizing && !m_bGlassDropDown) return YToolBarEx::CustomDraw(code, draw, result);
   if (!FromThisToolBar(m_hWnd, code, draw) || !result) return false;
-  SkinModule skin;
+  ComPtr<YISkinManager> skin = SkinModule();
   const bool skinned = skin && skin->HasToolBarSkin();
   const DWORD stage = draw->nmcd.dwDrawStage;
   YIToolBarButtonData* data = DataOf(draw);
@@ -589,7 +562,7 @@ YToolBarEx3::~YToolBarEx3() = default;
 
 bool YToolBarEx3::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
   if (FromThisToolBar(m_hWnd, code, draw) && result && draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-    SkinModule skin;
+    ComPtr<YISkinManager> skin = SkinModule();
     if (skin && skin->HasToolBarSkin()) {
       // As YToolBarEx draws, but with unscaled pixel counts, the whole label and its own colours.
       ToolBarLook look = StoredListsLook(m_hWnd, m_bAutoHideDropDown, [this] { return GetDropDownWidth(); },
@@ -603,7 +576,7 @@ bool YToolBarEx3::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
         return color;
       };
       look.backgroundColor = [this](int state, COLORREF* color) { return GetBackgroundColor(state, color); };
-      return SkinnedItemPrePaint(look, skin.get(), draw, result);
+      return SkinnedItemPrePaint(look, skin.Get(), draw, result);
     }
   }
   return YToolBarEx2::CustomDraw(code, draw, result);

@@ -53,13 +53,6 @@ std::mutex g_activeLock;
 Tracking* g_active = nullptr;
 thread_local Tracking* t_tracking = nullptr;
 
-void OffsetRectBy(RECT& r, POINT by) {
-  r.left += by.x;
-  r.right += by.x;
-  r.top += by.y;
-  r.bottom += by.y;
-}
-
 bool IsSeparator(const MenuItem& it) { return (it.type & MFT_SEPARATOR) != 0; }
 bool IsDisabled(const MenuItem& it) { return (it.state & (MF_GRAYED | MF_DISABLED)) != 0; }
 bool IsOwnerDrawn(const MenuItem& it) { return (it.type & MFT_OWNERDRAW) != 0; }
@@ -243,7 +236,7 @@ PopupMenuInfo InfoOf(const Tracking& t, const Level& level, int levelIndex) {
   for (std::size_t i = 0; i < level.items.size(); ++i) {
     const MenuItem& it = level.items[i];
     RECT r = level.rects[i];
-    OffsetRectBy(r, level.origin);
+    OffsetRect(&r, level.origin.x, level.origin.y);
     info.items.push_back(PopupMenuItemInfo{it.id, it.subMenu, it.type, it.state, it.text, r});
   }
   return info;
@@ -335,7 +328,7 @@ void Execute(Tracking& t, int levelIndex, int index, bool byMouse) {
     if (IsDisabled(it)) return;
     CloseDeeperThan(t, levelIndex);
     RECT r = level.rects[static_cast<std::size_t>(index)];
-    OffsetRectBy(r, level.origin);
+    OffsetRect(&r, level.origin.x, level.origin.y);
     const HMENU sub = it.subMenu;
     OpenLevel(t, sub, static_cast<UINT>(index), &r, POINT{}, !byMouse);
     return;
@@ -432,8 +425,7 @@ bool HitTest(const Tracking& t, POINT pt, int* levelIndex, int* index) {
     *levelIndex = l;
     *index = -1;
     for (std::size_t i = 0; i < level.rects.size(); ++i) {
-      const RECT& r = level.rects[i];
-      if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom) *index = static_cast<int>(i);
+      if (PtInRect(&level.rects[i], c)) *index = static_cast<int>(i);
     }
     return true;
   }

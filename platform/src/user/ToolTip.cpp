@@ -246,7 +246,7 @@ int ToolAt(const ToolTip& tip, HWND window, POINT pt) {
     if (ToolWindow(t) != window) continue;
     RECT r = t.rect;
     if (t.flags & TTF_IDISHWND) GetClientRect(window, &r);
-    if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) return static_cast<int>(i);
+    if (PtInRect(&r, pt)) return static_cast<int>(i);
   }
   return -1;
 }

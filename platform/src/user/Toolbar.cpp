@@ -149,8 +149,7 @@ int IndexOfCommand(const Bar& bar, WPARAM id) {
 int HitTest(HWND hwnd, const Bar& bar, POINT pt) {
   auto rects = Layout(hwnd, bar);
   for (std::size_t i = 0; i < rects.size(); ++i) {
-    const RECT& r = rects[i];
-    if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom)
+    if (PtInRect(&rects[i], pt))
       return IsSeparator(bar.buttons[i]) ? -static_cast<int>(i) : static_cast<int>(i);
   }
   return -1;

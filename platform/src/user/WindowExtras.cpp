@@ -45,7 +45,6 @@ RECT HoverRectAround(POINT p) {
   return RECT{p.x - kHoverHalfSize, p.y - kHoverHalfSize, p.x + kHoverHalfSize, p.y + kHoverHalfSize};
 }
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 bool Overlap(const RECT& a, const RECT& b) {
   return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
@@ -98,7 +97,7 @@ void NoteMouseMoved(POINT screen) {
     } else {
       m.screen = screen;
       m.client = client;
-      if ((m.flags & TME_HOVER) && !Contains(m.hoverRect, screen)) {
+      if ((m.flags & TME_HOVER) && !PtInRect(&m.hoverRect, screen)) {
         m.hoverRect = HoverRectAround(screen);
         m.hoverDue = NowMillis() + m.hoverTime;
       }
@@ -164,6 +163,22 @@ bool SendPendingFrameAndErase(HWND hwnd) {
 
 using namespace tw;
 using namespace tw::user;
+
+BOOL PtInRect(const RECT* rect, POINT point) {
+  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
+}
+
+BOOL OffsetRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  *rect = RECT{rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
+  return TRUE;
+}
+
+BOOL InflateRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  *rect = RECT{rect->left - dx, rect->top - dy, rect->right + dx, rect->bottom + dy};
+  return TRUE;
+}
 
 BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
   // The desktop has nothing of ours to paint.

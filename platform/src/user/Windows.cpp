@@ -1229,12 +1229,11 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 
 HWND WindowFromPoint(POINT pt) {
   std::lock_guard<std::mutex> guard(UserLock());
-  auto inside = [](const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
   // A window with a region holds only the points of its region (in window coordinates).
   auto inRegion = [](const Window& w, LONG x, LONG y) { return !w.region.handle || PtInRegion(w.region.handle, x, y); };
   for (HWND t : S().topLevel) {
     auto w = FindWindowLocked(t);
-    if (!w || !(w->style & WS_VISIBLE) || !inside(w->rect, pt) || !inRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
+    if (!w || !(w->style & WS_VISIBLE) || !PtInRect(&w->rect, pt) || !inRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
       continue;
     // Descend into the deepest visible child under the point.
     POINT local{pt.x - w->rect.left, pt.y - w->rect.top};
@@ -1242,7 +1241,7 @@ HWND WindowFromPoint(POINT pt) {
       descended = false;
       for (HWND c : w->children) {
         auto cw = FindWindowLocked(c);
-        if (cw && (cw->style & WS_VISIBLE) && inside(cw->rect, local) &&
+        if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
             inRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
           local = POINT{local.x - cw->rect.left, local.y - cw->rect.top};
           w = cw;

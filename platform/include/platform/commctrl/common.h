@@ -96,6 +96,14 @@ struct NMTBCUSTOMDRAW {
 };
 using LPNMTBCUSTOMDRAW = NMTBCUSTOMDRAW*;
 
+// Values shared by several controls.
+#define CLR_NONE 0xFFFFFFFFL
+#define CLR_DEFAULT 0xFF000000L
+#define LPSTR_TEXTCALLBACKW ((LPWSTR)(LONG_PTR)-1)
+#define CCM_FIRST 0x2000
+#define CCM_SETBKCOLOR (CCM_FIRST + 1)
+#define CCM_SETWINDOWTHEME (CCM_FIRST + 0xB)
+
 // The first messages of the tool bar that other controls' owners send it too.
 #define TB_GETBUTTONTEXTW (WM_USER + 75)
 #define TB_SETTOOLTIPS (WM_USER + 36)

@@ -20,15 +20,6 @@ using PPBRANGE = PBRANGE*;
 #define PBST_ERROR 0x0002
 #define PBST_PAUSED 0x0003
 
-#ifndef CLR_NONE
-#define CLR_NONE 0xFFFFFFFFL
-#endif
-#ifndef CLR_DEFAULT
-#define CLR_DEFAULT 0xFF000000L
-#endif
-#ifndef CCM_SETBKCOLOR
-#define CCM_SETBKCOLOR 0x2001
-#endif
 
 #define PBM_SETRANGE (WM_USER + 1)
 #define PBM_SETPOS (WM_USER + 2)

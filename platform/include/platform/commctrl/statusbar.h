@@ -18,9 +18,6 @@
 #define SBT_OWNERDRAW 0x1000
 #define SB_SIMPLEID 0x00FF
 
-#ifndef CCM_SETBKCOLOR
-#define CCM_SETBKCOLOR 0x2001
-#endif
 
 #define SB_SETPARTS (WM_USER + 4)
 #define SB_GETPARTS (WM_USER + 6)

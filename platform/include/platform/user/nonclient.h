@@ -26,23 +26,10 @@
 #define HTCLOSE 20
 #endif
 
-#ifndef SC_CLOSE
-#define SC_SIZE 0xF000
-#define SC_MOVE 0xF010
-#define SC_MINIMIZE 0xF020
-#define SC_MAXIMIZE 0xF030
-#define SC_CLOSE 0xF060
-#define SC_RESTORE 0xF120
-#endif
-
-#ifndef SM_CXFRAME
+// The system commands (SC_*) stand with the system menu in platform/user/menu.h.
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
-#endif
-
-#ifndef SPI_GETNONCLIENTMETRICS
 #define SPI_GETNONCLIENTMETRICS 0x0029
-#endif
 
 // The system-menu request: WM_POPUPSYSTEMMENU (0x313), LPARAM the screen point.
 #define WM_POPUPSYSTEMMENU 0x0313

@@ -46,6 +46,11 @@ using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
 struct APPBARDATA;
 #define ABM_GETAUTOHIDEBAREX 0x0000000B
 
+// Rectangles: right and bottom edges lie outside, as everywhere in the window system.
+TW_PLATFORM_API BOOL PtInRect(const RECT* rect, POINT point);
+TW_PLATFORM_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
+TW_PLATFORM_API BOOL InflateRect(LPRECT rect, int dx, int dy);
+
 TW_PLATFORM_API BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags);
 TW_PLATFORM_API int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 TW_PLATFORM_API int GetWindowRgn(HWND hwnd, HRGN region);
