@@ -63,12 +63,20 @@ TEST(TimedMessageBoxTest, CountsDownInTheButtonCaptionAndPressesIt) {
       button = box ? GetDlgItem(box, IDOK) : nullptr;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Each step waits for the watcher to write the caption of the second before (a loaded machine
+    // can hold the watcher back for longer than any fixed pause).
+    std::u16string last;
     for (int second = 0; second <= 31 && !closed; ++second) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      std::u16string now = GetWindowTextString(button);
+      for (int i = 0; i < 400 && !closed && (now == last || now.find(u'(') == std::u16string::npos); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        now = GetWindowTextString(button);
+      }
       {
         std::lock_guard<std::mutex> guard(lock);
-        captions.push_back(GetWindowTextString(button));
+        captions.push_back(now);
       }
+      last = now;
       clock.Advance(1000);
     }
   });
