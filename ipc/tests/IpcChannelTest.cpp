@@ -113,6 +113,7 @@ TEST_F(IpcChannel, ARequestNobodyAnswersFailsAfterItsWaitWithoutStallingTheNext)
     tw::testing::VirtualClock clock;
     server = OpenServer();
     ASSERT_TRUE(server->watch_process(peer.id(), CountDeadPeer, 42));
+    ASSERT_TRUE(Call(server.get(), "echo", "up").ok);  // the peer is there before the clock runs
     std::atomic<bool> ticking{true};
     std::thread ticker([&] {
       while (ticking) {
@@ -126,10 +127,11 @@ TEST_F(IpcChannel, ARequestNobodyAnswersFailsAfterItsWaitWithoutStallingTheNext)
     int size = 0;
     EXPECT_FALSE(unanswered->wait(&data, &size));
     EXPECT_FALSE(unanswered->try_get(&data, &size));
-    EXPECT_EQ(Await(next).text, "next");
-    unanswered->release();
+    // The clock stands while the next request goes out, so that a slow peer cannot use up its wait.
     ticking = false;
     ticker.join();
+    EXPECT_EQ(Await(next).text, "next");
+    unanswered->release();
     EXPECT_GE(g_deadPeerCalls.load(), 1);
     EXPECT_EQ(g_deadPeerValue.load(), 42);
     server->close();

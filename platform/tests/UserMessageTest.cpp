@@ -37,6 +37,8 @@ constexpr UINT kBlockHard = WM_APP + 6;
 std::atomic<bool> g_stopNested{false};
 HANDLE g_inNested = nullptr;
 HANDLE g_release = nullptr;
+std::atomic<int> g_slowRetrievals{0};
+std::atomic<bool> g_blockedHard{false};
 
 LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -63,11 +65,13 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       MSG m;
       while (WaitForSingleObject(g_release, 0) != WAIT_OBJECT_0) {
         PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+        ++g_slowRetrievals;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       return 42;
     }
     case kBlockHard:
+      g_blockedHard = true;
       WaitForSingleObject(g_release, INFINITE);  // retrieves nothing: hung
       return 1;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -244,9 +248,13 @@ TEST_F(UserMessages, SendTimeoutAbortsOnAHungReceiverButNotOnOneThatPumps) {
     ok = SendMessageTimeoutW(receiver.hwnd(), kPumpSlowly, 0, 0, flags, 3000, &result);
     done = true;
   });
+  // Each second passes only after the receiver retrieved again: a loaded machine may hold the
+  // receiver back for long enough that the moving clock alone would make it look hung.
+  g_slowRetrievals = 0;
   for (int i = 0; i < 12; ++i) {
-    Sleep(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int before = g_slowRetrievals;
+    for (int wait = 0; wait < 2000 && g_slowRetrievals == before; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     clock.Advance(1000);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -258,8 +266,9 @@ TEST_F(UserMessages, SendTimeoutAbortsOnAHungReceiverButNotOnOneThatPumps) {
   ResetEvent(g_release);
 
   // Hung: the receiver stops retrieving; after 5 s without a retrieval the send gives up.
+  g_blockedHard = false;
   PostMessageW(receiver.hwnd(), kBlockHard, 0, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int wait = 0; wait < 2000 && !g_blockedHard; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::atomic<bool> hungDone{false};
   LRESULT hungOk = 1;
   std::thread hung([&] {

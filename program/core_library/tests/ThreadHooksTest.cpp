@@ -137,15 +137,17 @@ TEST_F(ThreadHooksTest, ThreadsStartedBeforeAndAfterTheSubscriptionAreHooked) {
   std::mutex lock;
   // A thread that already runs when the subscription is made.
   std::atomic<bool> subscribed{false};
+  std::atomic<bool> started{false};
   std::atomic<int> earlyResult{0};
   std::thread early([&] {
     tw::NoteThreadStart();
+    started = true;
     while (!subscribed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     HWND window = MakeWindow();
     earlyResult = static_cast<int>(SendMessageW(window, WM_USER + 7, 0, 0));
     DestroyWindow(window);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(S_OK, AddCallWndProcHook(WM_USER + 7, WM_USER + 7, u"Test.Threads", [&](MSG, bool*) {
     std::lock_guard<std::mutex> guard(lock);
     ++calls;

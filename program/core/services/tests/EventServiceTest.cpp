@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -329,11 +330,65 @@ TEST_F(EventServiceTest, DeliveryByTheSynchronousAndBackgroundFlags) {
   }
 }
 
+// Hands every call on to the task service and counts the background posts, so that a test knows
+// a job is queued before it acts on it.
+class PostCountingTasks final : public YzITaskService, public YzIService {
+ public:
+  explicit PostCountingTasks(TaskService* inner) : inner_(inner) {}
+  YzIService* AsService() { return static_cast<YzIService*>(this); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzITaskService)) {
+      *out = static_cast<YzITaskService*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == __uuidof(YzIService)) {
+      *out = static_cast<YzIService*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT flags) override {
+    const HRESULT result = inner_->PostTask(task, name, flags);
+    if (flags & kYzTaskBackground) ++backgroundPosts;
+    return result;
+  }
+  STDMETHODIMP SendTask(YzITask* task, DWORD threadId) override { return inner_->SendTask(task, threadId); }
+  STDMETHODIMP CancelBackgroundTask(LPCWSTR name) override { return inner_->CancelBackgroundTask(name); }
+  STDMETHODIMP CancelTask(LPCWSTR name) override { return inner_->CancelTask(name); }
+  STDMETHODIMP PostDelayedTask(YzITask* task, LPCWSTR name, UINT delay, bool repeat) override {
+    return inner_->PostDelayedTask(task, name, delay, repeat);
+  }
+  STDMETHODIMP CancelDelayedTask(LPCWSTR name) override { return inner_->CancelDelayedTask(name); }
+  STDMETHODIMP IsTaskPending(LPCWSTR name, bool* pending) override { return inner_->IsTaskPending(name, pending); }
+  STDMETHODIMP Reserved() override { return inner_->Reserved(); }
+  STDMETHODIMP GetVersion(YzIString** version) override { return inner_->GetVersion(version); }
+
+  std::atomic<int> backgroundPosts{0};
+
+ private:
+  ~PostCountingTasks() = default;
+  std::atomic<ULONG> refs_{1};
+  ComPtr<TaskService> inner_;
+};
+
 TEST_F(EventServiceTest, WaitingBackgroundFireWhoseJobIsCancelledReturns) {
   Recorder listener, completion;
   events_->AddEventListener(u"Cancelled.Job", listener.get(), false);
   auto parameters = Dictionary({});
   std::atomic<bool> returned{false};
+  auto* counting = new PostCountingTasks(tasks_);
+  counting->AddRef();  // kept for reading the count; the core holds the first reference
+  core_.Remove("TaskService");
+  core_.Add("TaskService", counting->AsService());
   {
     BusyWorkers workers(tasks_);
     std::thread caller([&] {
@@ -341,7 +396,7 @@ TEST_F(EventServiceTest, WaitingBackgroundFireWhoseJobIsCancelledReturns) {
       returned = true;
     });
     // The delivery is queued behind the busy workers; cancelling its name drops it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return counting->backgroundPosts == 1; }));
     tasks_->CancelBackgroundTask(u"YzEventService");
     workers.ReleaseAll();
     caller.join();
@@ -349,6 +404,7 @@ TEST_F(EventServiceTest, WaitingBackgroundFireWhoseJobIsCancelledReturns) {
   EXPECT_TRUE(returned);
   EXPECT_EQ(0, listener.calls());
   EXPECT_EQ(0, completion.calls());
+  counting->Release();
 }
 
 TEST_F(EventServiceTest, QueuedFireWithoutTaskServiceFails) {

@@ -257,7 +257,13 @@ TEST_F(TaskServiceTest, SenderIsReleasedWhenTheServiceGoesAway) {
     result = service->SendTask(&task, service->UiThreadId());
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The sender must have posted before the service goes: from then on it touches only its record.
+  const UINT taskMessage = RegisterWindowMessageW(kTaskMessageName);
+  ASSERT_TRUE(WaitUntil([&] {
+    MSG queued;
+    return PeekMessageW(&queued, service->TaskWindow(), taskMessage, taskMessage, PM_NOREMOVE) &&
+           queued.wParam == kTaskCodeRunSent;
+  }));
   // The destructor runs on the UI thread with the sent message still queued.
   service->Release();
   sender.join();
