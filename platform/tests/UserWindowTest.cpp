@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kernel/object.h"
+#include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/user.h"
 
 namespace {
@@ -38,18 +39,18 @@ class UserWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     g_trace = &trace_;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &TreeProc;
-    wc.cbWndExtra = 16;
-    wc.lpszClassName = u"TreeWindow";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
+    treeClass_.cbSize = sizeof treeClass_;
+    treeClass_.lpfnWndProc = &TreeProc;
+    treeClass_.cbWndExtra = 16;
+    treeClass_.lpszClassName = u"TreeWindow";
+    ASSERT_NE(RegisterClassExW(&treeClass_), 0);
   }
   void TearDown() override { g_trace = nullptr; }
   HWND Make(const char16_t* name, HWND parent, DWORD style = 0) {
     return CreateWindowExW(0, u"TreeWindow", name, style, 0, 0, 100, 50, parent, nullptr, nullptr, nullptr);
   }
   std::vector<std::string> trace_;
+  WNDCLASSEXW treeClass_{};
 };
 
 TEST_F(UserWindows, DestroyingATreeSendsDestroyParentFirstAndNcDestroyChildrenFirst) {
@@ -82,6 +83,20 @@ TEST_F(UserWindows, HandlesAreSmallEvenAndDistinct) {
   EXPECT_EQ(va % 2, 0u);
   EXPECT_LT(va, 0x80000000u);
   EXPECT_NE(va, 0u);
+}
+
+TEST_F(UserWindows, HandlesNeverRepeatInAProcessEvenAfterAResetToAFreshRoot) {
+  // Tables keyed by window handle can outlive their window; a handle given out again after a
+  // reset would inherit what they hold.
+  HWND before = Make(u"before", HWND_MESSAGE);
+  DestroyWindow(before);
+  {
+    tw::testing::ScopedPlatformRoot fresh;
+    ASSERT_NE(RegisterClassExW(&treeClass_), 0);
+    HWND after = Make(u"after", HWND_MESSAGE);
+    EXPECT_GT(reinterpret_cast<std::uintptr_t>(after), reinterpret_cast<std::uintptr_t>(before));
+    DestroyWindow(after);
+  }
 }
 
 TEST_F(UserWindows, CreationRunsNcCreateCreateAndCbtMayRefuse) {

@@ -27,6 +27,9 @@ struct HandleBlock {
   std::uint64_t generation = 0;
 };
 HandleBlock g_block;  // under UserLock()
+// A reset starts a fresh counter file with a new root; the process's handles still never repeat,
+// since tables keyed by window handle may outlive the window they described.
+std::uint32_t g_blocksEnd = 0;  // under UserLock()
 
 std::uint32_t AllocateHandleLocked() {
   if (g_block.next >= g_block.end || g_block.generation != S().generation) {
@@ -38,6 +41,7 @@ std::uint32_t AllocateHandleLocked() {
       std::uint32_t stored = 0;
       if (::pread(fd, &stored, sizeof stored, 0) == sizeof stored && stored >= start && stored < 0x7FFF0000u)
         start = stored;
+      start = std::max(start, g_blocksEnd);
       std::uint32_t after = start + kBlock * 2;
       if (::pwrite(fd, &after, sizeof after, 0) != sizeof after) {
         // Another process may then reuse the block; the handles still stay unique here.
@@ -55,7 +59,9 @@ std::uint32_t AllocateHandleLocked() {
       ::flock(fd, LOCK_UN);
     }
     if (fd >= 0) ::close(fd);
+    start = std::max(start, g_blocksEnd);
     g_block = HandleBlock{start, start + kBlock * 2, S().generation};
+    g_blocksEnd = g_block.end;
   }
   std::uint32_t h = g_block.next;
   g_block.next += 2;
