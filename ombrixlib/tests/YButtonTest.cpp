@@ -202,6 +202,25 @@ TEST_F(YButtonTest, SkinDrawsTheButtonWithItsStateWordOverTheParentsBackground) 
   EXPECT_EQ(origin.x, 0);
 }
 
+TEST_F(YButtonTest, SkinDecidesWhetherTheFocusRectangleIsStillDrawn) {
+  FakeSkinManager* skin = AttachSkin();
+  skin->answers["HasButtonSkin"] = true;
+  TestButton button;
+  MakeButton(button, u"");
+  for (const bool callerDrawsFocus : {false, true}) {
+    skin->answers["GetButtonDrawFocus"] = callerDrawsFocus;
+    // The fake skin paints nothing, so only a focus rectangle can ink the picture.
+    Canvas canvas(80, 24);
+    DRAWITEMSTRUCT item = Item(button, canvas.dc(), ODS_FOCUS);
+    ASSERT_TRUE(button.DrawItem(7, &item));
+    bool inked = false;
+    for (int x = 0; x < 80; ++x)
+      if (canvas.At(x, 3) != RGB(255, 255, 255)) inked = true;
+    EXPECT_EQ(inked, callerDrawsFocus);
+    EXPECT_EQ(canvas.At(40, 0), RGB(255, 255, 255));
+  }
+}
+
 TEST_F(YButtonTest, WithoutSkinOrThemeTheClassicFaceIsDrawn) {
   TestButton button;
   MakeButton(button, u"");
