@@ -146,11 +146,11 @@ struct YCustomDialogWork {
           EndDialog(dialog, -1);
           return 1;
         }
-        // Enter and clicks both report the button that has the focus.
+        // Enter and clicks both report the button that has the focus, by its place in the row.
         HWND focus = GetFocus();
         for (std::size_t i = 0; i < 3; ++i) {
           if (focus && focus == ::GetDlgItem(dialog, kButtonIds[i]) && i < d->m_buttonInfos.size()) {
-            EndDialog(dialog, static_cast<INT_PTR>(d->m_buttonInfos[i]->command));
+            EndDialog(dialog, static_cast<INT_PTR>(i));
             return 1;
           }
         }
@@ -165,7 +165,7 @@ struct YCustomDialogWork {
   static void AddButtonInfo(D& d, unsigned width, const WCHAR* caption, unsigned imageIndex) {
     auto info = std::make_unique<YCustomDialogButtonInfo>();
     info->rect = RECT{0, 0, static_cast<LONG>(width), 0};
-    // The value the button answers and its image are the one number the caller gives.
+    // The caller's one number is both the button's command value and its image.
     info->command = imageIndex;
     info->caption = YString(caption ? caption : u"");
     info->imageIndex = imageIndex;

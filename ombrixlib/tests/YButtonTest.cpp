@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -199,6 +200,25 @@ TEST_F(YButtonTest, SkinDrawsTheButtonWithItsStateWordOverTheParentsBackground) 
   POINT origin{};
   GetWindowOrgEx(canvas.dc(), &origin);
   EXPECT_EQ(origin.x, 0);
+}
+
+TEST_F(YButtonTest, SkinDecidesWhetherTheFocusRectangleIsStillDrawn) {
+  FakeSkinManager* skin = AttachSkin();
+  skin->answers["HasButtonSkin"] = true;
+  TestButton button;
+  MakeButton(button, u"");
+  for (const bool callerDrawsFocus : {false, true}) {
+    skin->answers["GetButtonDrawFocus"] = callerDrawsFocus;
+    // The fake skin paints nothing, so only a focus rectangle can ink the picture.
+    Canvas canvas(80, 24);
+    DRAWITEMSTRUCT item = Item(button, canvas.dc(), ODS_FOCUS);
+    ASSERT_TRUE(button.DrawItem(7, &item));
+    bool inked = false;
+    for (int x = 0; x < 80; ++x)
+      if (canvas.At(x, 3) != RGB(255, 255, 255)) inked = true;
+    EXPECT_EQ(inked, callerDrawsFocus);
+    EXPECT_EQ(canvas.At(40, 0), RGB(255, 255, 255));
+  }
 }
 
 TEST_F(YButtonTest, WithoutSkinOrThemeTheClassicFaceIsDrawn) {
@@ -411,6 +431,66 @@ TEST_F(YButtonTest, ImageStandsLeftOfTheCaptionOrCentredWithoutOne) {
   button.SetImageListEx(nullptr, -1);
   EXPECT_EQ(images->refs(), 1u);
   images->Release();
+}
+
+TEST_F(YButtonTest, ClassicCaptionIsEmbossedWhenDisabledAndMovesWhenPressed) {
+  TestButton button;
+  MakeButton(button, u"Save");
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // What the caption inked inside the frame: its bounds and whether a pixel of the colour is there.
+  struct Ink {
+    RECT bounds{100, 100, -1, -1};
+    bool Has(const Canvas& canvas, COLORREF color) const {
+      for (int x = bounds.left; x <= bounds.right; ++x)
+        for (int y = bounds.top; y <= bounds.bottom; ++y)
+          if (canvas.At(x, y) == color) return true;
+      return false;
+    }
+  };
+  auto inkOf = [&](const Canvas& canvas) {
+    Ink ink;
+    for (int x = 3; x < 77; ++x)
+      for (int y = 3; y < 21; ++y)
+        if (canvas.At(x, y) != face) {
+          ink.bounds.left = std::min<LONG>(ink.bounds.left, x);
+          ink.bounds.top = std::min<LONG>(ink.bounds.top, y);
+          ink.bounds.right = std::max<LONG>(ink.bounds.right, x);
+          ink.bounds.bottom = std::max<LONG>(ink.bounds.bottom, y);
+        }
+    return ink;
+  };
+  auto draw = [&](Canvas& canvas, UINT state) {
+    DRAWITEMSTRUCT item = Item(button, canvas.dc(), state);
+    ASSERT_TRUE(button.DrawItem(7, &item));
+  };
+
+  Canvas normal(80, 24), disabled(80, 24), pressed(80, 24);
+  draw(normal, 0);
+  draw(disabled, ODS_DISABLED);
+  draw(pressed, ODS_SELECTED);
+  const Ink plain = inkOf(normal), grey = inkOf(disabled), down = inkOf(pressed);
+  ASSERT_GE(plain.bounds.right, plain.bounds.left);
+  EXPECT_TRUE(plain.Has(normal, GetSysColor(COLOR_BTNTEXT)));
+
+  // Disabled: the shadow at the caption's place and the highlight one pixel right and down.
+  EXPECT_FALSE(grey.Has(disabled, GetSysColor(COLOR_BTNTEXT)));
+  EXPECT_TRUE(grey.Has(disabled, GetSysColor(COLOR_BTNHIGHLIGHT)));
+  EXPECT_TRUE(grey.Has(disabled, GetSysColor(COLOR_BTNSHADOW)));
+  EXPECT_EQ(grey.bounds.left, plain.bounds.left);
+  EXPECT_EQ(grey.bounds.top, plain.bounds.top);
+  EXPECT_EQ(grey.bounds.right, plain.bounds.right + 1);
+  EXPECT_EQ(grey.bounds.bottom, plain.bounds.bottom + 1);
+  // The lowest row is the highlight's alone: lighter than the face wherever it is inked.
+  for (int x = grey.bounds.left; x <= grey.bounds.right; ++x) {
+    const COLORREF pixel = disabled.At(x, grey.bounds.bottom);
+    if (pixel != face) {
+      EXPECT_GT(GetRValue(pixel), GetRValue(face)) << x;
+    }
+  }
+
+  // Pressed: the caption moves one pixel right and down.
+  EXPECT_EQ(down.bounds.left, plain.bounds.left + 1);
+  EXPECT_EQ(down.bounds.top, plain.bounds.top + 1);
 }
 
 TEST_F(YButtonTest, HoverFollowsThePointerThroughTheTimer) {

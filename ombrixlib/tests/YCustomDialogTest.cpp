@@ -222,15 +222,16 @@ TEST_F(YCustomDialogTest, ComputedWidthFollowsTheWidestLineOfAllTexts) {
   EXPECT_EQ(text.bottom - text.top, 3 * widest.cy);
 }
 
-TEST_F(YCustomDialogTest, AnswerIsTheChosenButtonsValueOrMinusOneWhenCancelled) {
+TEST_F(YCustomDialogTest, AnswerIsTheChosenButtonsPlaceOrMinusOneWhenCancelled) {
   struct Case {
     int action;  // 0 Esc, 1 click the first button, 2 Enter on the focused second, 3 close box
     int expected;
   };
-  const Case cases[] = {{0, -1}, {1, 10}, {2, 20}, {3, -1}};
+  const Case cases[] = {{0, -1}, {1, 0}, {2, 1}, {3, -1}};
   for (const Case& c : cases) {
     YCustomDialog dialog(owner_, u"Choose", 120);
     dialog.AddText(YPoint(10, 10), u"Pick one");
+    // Image numbers that differ from the places: the answer is the place, never the image.
     dialog.AddButtonInfo(80, u"First", 10);
     dialog.AddButtonInfo(80, u"Second", 20);
     dialog.SetButtonFocus(1);

@@ -1,8 +1,8 @@
 // YCustomDialog and YCustomDialogEx: a small modal message dialog built at run time from the
 // library's dialog template: a caption, free-placed texts and links, an optional standard icon
 // and up to three skinned buttons; YCustomDialogEx adds images, a fixed width and right-aligned
-// buttons. The dialog lays its controls out when it starts. DoModal answers the command value
-// of the chosen button, -1 when the dialog is cancelled.
+// buttons. The dialog lays its controls out when it starts. DoModal answers 0, 1 or 2 for the
+// first, second or third button, -1 when the dialog is cancelled.
 //
 // Build the object, add texts, links, images and buttons, call DoModal, destroy the object.
 // UI thread only. Owns its records, the underline fonts of its links, its icon, its hand cursor
@@ -27,8 +27,8 @@ struct YPoint : POINT {
 
 struct YCustomDialogWork;
 
-// One button: its place (right holds the width until the layout), the value the dialog answers
-// when it is chosen, its caption and its image in the skin's button images.
+// One button: its place (right holds the width until the layout), the command value given with
+// it, its caption and its image in the skin's button images.
 struct YCustomDialogButtonInfo {
   RECT rect;
   unsigned command;
