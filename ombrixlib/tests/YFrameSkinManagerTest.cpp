@@ -34,6 +34,7 @@ class FrameSkin : public FakeSkinManager {
   };
   std::vector<ButtonDrawing> buttonDrawings;
   bool makeRegion = false;
+  bool paintClose = false;  // fills the close button red where it is drawn
   bool STDMETHODCALLTYPE CreateFrameRegion(HRGN* region, const RECT* windowRect) override {
     FakeSkinManager::CreateFrameRegion(region, windowRect);
     if (!makeRegion) return false;
@@ -42,6 +43,11 @@ class FrameSkin : public FakeSkinManager {
   }
   bool STDMETHODCALLTYPE DrawCaptionButton(HDC dc, const RECT* rect, UINT command, DWORD state) override {
     buttonDrawings.push_back({command, state});
+    if (paintClose && command == SC_CLOSE) {
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(dc, rect, red);
+      DeleteObject(red);
+    }
     return FakeSkinManager::DrawCaptionButton(dc, rect, command, state);
   }
   bool STDMETHODCALLTYPE GetFramePartRect(RECT* rect, int part) override {
@@ -424,6 +430,32 @@ TEST_F(YFrameSkinManagerTest, PaintingDrawsCaptionPartsAndButtonsInTheirStates) 
   skin_->buttonDrawings.clear();
   Send(WM_NCPAINT, 1, 0);
   EXPECT_EQ(stateOf(SC_RESTORE), 0x200000u);
+}
+
+TEST_F(YFrameSkinManagerTest, CaptionButtonsAnswerWhereTheyAreDrawn) {
+  skin_->paintClose = true;
+  for (bool maximized : {false, true}) {
+    const LONG style = GetWindowLongW(window_, GWL_STYLE);
+    SetWindowLongW(window_, GWL_STYLE, maximized ? (style | WS_MAXIMIZE) : (style & ~WS_MAXIMIZE));
+    Manager().UpdateCaption();
+    HDC dc = GetWindowDC(window_);
+    RECT all{0, 0, 500, 30};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Send(WM_NCPAINT, 1, 0);
+    int first = -1, last = -1;
+    for (int x = 0; x < 500; ++x)
+      if (GetPixel(dc, x, 14) == RGB(255, 0, 0)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    ReleaseDC(window_, dc);
+    ASSERT_GE(first, 0) << maximized;
+    EXPECT_EQ(last - first + 1, 24) << maximized;
+    EXPECT_EQ(Manager().OnNcHitTest(POINT{100 + first, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+    EXPECT_EQ(Manager().OnNcHitTest(POINT{100 + last, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+    EXPECT_NE(Manager().OnNcHitTest(POINT{100 + last + 1, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+    EXPECT_NE(Manager().OnNcHitTest(POINT{100 + first - 1, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+  }
 }
 
 TEST_F(YFrameSkinManagerTest, ToolTipTimersArmOverAButtonAndStopAwayFromIt) {
