@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeHostModules.h"
+#include "IniTestSupport.h"
 #include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
@@ -76,6 +77,7 @@ class TestFrameSkinManager : public YFrameSkinManager {
   using YFrameSkinManager::m_bWindowArrangementActive;
   using YFrameSkinManager::m_pToolTip;
   using YFrameSkinManager::m_uAutoHideEdges;
+  using YFrameSkinManager::m_uTitleTextHeight;
 };
 
 bool DefaultProcessing(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -370,6 +372,24 @@ TEST_F(YFrameSkinManagerTest, ApplyingTheSkinTakesTheCaptionAwayAndAsksForTheReg
   RECT proposed{0, 0, 100, 100};
   EXPECT_TRUE(Send(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&proposed), &answer));
   EXPECT_EQ(proposed.top, 0);
+}
+
+TEST_F(YFrameSkinManagerTest, ApplyingTheSkinReadsTheTitleTextHeightOfTheSkinsSettings) {
+  tw::testing::ScopedTempDir skinFolder;
+  ombrixlib_test::WriteBytes(std::filesystem::path(skinFolder.path()) / "skin.ini",
+                             "[Controls]\nTitleBarTextHeight=12\n");
+  Manager();
+  Send(WM_NCCREATE, 0, 0);
+  EXPECT_EQ(Manager().m_uTitleTextHeight, 0u);  // no skin folder from the host
+  client_.folders[3] = ombrixlib_test::Wide(skinFolder.path()) + u"/";
+  Send(WM_NCCREATE, 0, 0);
+  EXPECT_EQ(Manager().m_uTitleTextHeight, 12u);
+  // A skin without the settings file keeps the height it had.
+  std::filesystem::remove(std::filesystem::path(skinFolder.path()) / "skin.ini");
+  tw::testing::ScopedTempDir emptyFolder;
+  client_.folders[3] = ombrixlib_test::Wide(emptyFolder.path()) + u"/";
+  Send(WM_NCCREATE, 0, 0);
+  EXPECT_EQ(Manager().m_uTitleTextHeight, 12u);
 }
 
 TEST_F(YFrameSkinManagerTest, TheSkinsRegionShapesANormalWindowOnly) {
