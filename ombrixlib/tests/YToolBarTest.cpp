@@ -718,6 +718,11 @@ TEST_F(YToolBarTest, CustomizingShowsOnlyTheImages) {
   ASSERT_EQ(log_.imageRects.size(), 1u);
   EXPECT_EQ(log_.imageRects[0].left, 8);
   EXPECT_EQ(log_.imageRects[0].top, 5);
+  // A pressed button being customized keeps its image where it was.
+  asked.nmcd.uItemState = CDIS_SELECTED;
+  ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &asked, &result));
+  ASSERT_EQ(log_.imageRects.size(), 2u);
+  EXPECT_EQ(log_.imageRects[1].left, 8);
   // Post-paint while customizing skips the control's default.
   auto post = Draw(bar.GetHwnd(), CDDS_ITEMPOSTPAINT, 0, &fixed, canvas.dc);
   ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &post, &result));
