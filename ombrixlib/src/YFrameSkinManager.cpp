@@ -535,10 +535,17 @@ RECT YFrameSkinManager::ButtonHitRect(const YSysButton* button) {
 }
 
 POINT YFrameSkinManager::HitPoint(POINT screenPoint) {
-  // Window coordinates, in which the host places the buttons and the caption is drawn.
+  // The caption's coordinates, in which the buttons are placed and drawn: the window's, except
+  // that a maximized caption is painted from the left border's width before the window's edge.
   RECT window{};
   ::GetWindowRect(m_hWnd, &window);
-  return POINT{screenPoint.x - window.left, screenPoint.y - window.top};
+  POINT local{screenPoint.x - window.left, screenPoint.y - window.top};
+  if (IsMaximized()) {
+    RECT frame{};
+    GetFrameRect(&frame);
+    local.x += frame.left;
+  }
+  return local;
 }
 
 RECT YFrameSkinManager::CaptionHitRect() {
@@ -798,7 +805,14 @@ void YFrameSkinManager::OnNcRButtonUp(UINT, POINT screenPoint) {
 
 void YFrameSkinManager::RedrawCaptionButton(YSysButton* button) {
   if (!button || !m_hWnd) return;
+  // The clip is taken on the window DC, so the button's caption place goes back to the window's
+  // coordinates.
   m_rcCaptionUpdate = ButtonHitRect(button);
+  if (IsMaximized()) {
+    RECT frame{};
+    GetFrameRect(&frame);
+    m_rcCaptionUpdate = Shifted(m_rcCaptionUpdate, -static_cast<int>(frame.left), 0);
+  }
   ::SendMessageW(m_hWnd, WM_NCPAINT, 1, 0);
   m_rcCaptionUpdate = RECT{};
   ::UpdateWindow(m_hWnd);
@@ -899,7 +913,7 @@ void YFrameSkinManager::DrawNcCaption(HDC dc, const RECT* rect) {
         state = kStatePressed;
       else if (button->m_bHot)
         state = kStateHot;
-      RECT place = Shifted(ButtonHitRect(button), -sourceX, 0);
+      RECT place = ButtonHitRect(button);
       skin->DrawCaptionButton(memory, &place, command, state);
       // The title stays clear of the buttons.
       if (m_nSysButtonPlacement == 2)

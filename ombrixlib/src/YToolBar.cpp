@@ -63,6 +63,8 @@ struct ToolBarLook {
   std::function<int()> dropDownWidth;
   // The image lists of the three slots; YToolBar asks its control, the others keep their own.
   HIMAGELIST lists[3] = {nullptr, nullptr, nullptr};
+  // Whether image type 1 selects the host's image lists; YToolBar has none and ignores the type.
+  bool hostLists = false;
   YIImageListEx* listsEx[3] = {nullptr, nullptr, nullptr};
   bool scaled = false;     // pixel counts follow the library DPI
   bool clipLabel = false;  // the measured label is cut to the item width
@@ -99,6 +101,7 @@ ToolBarLook StoredListsLook(HWND window, bool autoHideDropDown, std::function<in
     look.lists[i] = lists[i];
     look.listsEx[i] = listsEx[i];
   }
+  look.hostLists = true;
   look.scaled = true;
   look.clipLabel = true;
   look.textColor = &ColorManagerColor;
@@ -134,14 +137,14 @@ struct ImageSource {
 
 bool PickImage(const ToolBarLook& look, YIToolBarButtonData* data, UINT itemState, ImageSource* source) {
   const Slot slot = SlotOf(itemState);
-  if (ImageTypeOf(data) == 1 && look.listsEx[slot]) {
-    source->host = true;
+  if (look.hostLists && ImageTypeOf(data) == 1) {
     source->listEx = look.listsEx[slot];
+    if (!source->listEx) return false;
+    source->host = true;
     int height = 0;
     source->listEx->GetImageSize(&source->width, &height);
     return true;
   }
-  if (ImageTypeOf(data) == 1) return false;
   source->list = look.lists[slot];
   if (!source->list) return false;
   IMAGEINFO info{};
@@ -292,22 +295,26 @@ bool SkinnedItemPrePaint(const ToolBarLook& look, YISkinManager* skin, NMTBCUSTO
   return true;
 }
 
-RECT ParentImageRect(HWND window, const NMTBCUSTOMDRAW* draw, int inset) {
+RECT ParentImageRect(HWND window, const NMTBCUSTOMDRAW* draw, int inset, bool followPress = true) {
   RECT item{};
   const LRESULT at = SendMessageW(window, TB_COMMANDTOINDEX, draw->nmcd.dwItemSpec, 0);
   if (at < 0 || !SendMessageW(window, TB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item)))
     item = draw->nmcd.rc;
   const int size = ombrixlib::ScaleByLibraryDpi(16);
   RECT r{item.left + inset, item.top + inset, item.left + inset + size, item.top + inset + size};
-  if (draw->nmcd.uItemState & (CDIS_SELECTED | CDIS_CHECKED)) r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+  if (followPress && (draw->nmcd.uItemState & (CDIS_SELECTED | CDIS_CHECKED)))
+    r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
   return r;
 }
 
-// Image 1000 in the rectangle the parent is shown; the state's list, else the normal one.
-bool DrawParentChosenImage(const ToolBarLook& look, NMTBCUSTOMDRAW* draw, RECT where) {
-  int index = ParentImage(look.window, draw, &where);
-  HIMAGELIST list = look.lists[SlotOf(draw->nmcd.uItemState)];
-  if (!list) list = look.lists[kNormal];
+// Image 1000 over the control's button, in the rectangle the parent is shown. The parent's
+// index counts in the control's own lists (the state's, else the normal one), whatever lists
+// the tool bar object keeps for its other buttons.
+bool DrawParentChosenImage(HWND window, NMTBCUSTOMDRAW* draw, RECT where) {
+  int index = ParentImage(window, draw, &where);
+  const ToolBarLook control = ControlListsLook(window);
+  HIMAGELIST list = control.lists[SlotOf(draw->nmcd.uItemState)];
+  if (!list) list = control.lists[kNormal];
   if (!list) return false;
   if (index >= 0) ImageList_Draw(list, index, draw->nmcd.hdc, where.left, where.top, ILD_TRANSPARENT);
   return true;
@@ -318,7 +325,7 @@ bool ItemPostPaint(const ToolBarLook& look, YISkinManager* skin, NMTBCUSTOMDRAW*
   YIToolBarButtonData* data = DataOf(draw);
   if (!data) return false;
   if (data->GetButtonImageIndex() == kParentChoosesImage) {
-    if (!DrawParentChosenImage(look, draw, ParentImageRect(look.window, draw, ombrixlib::ScaleByLibraryDpi(3))))
+    if (!DrawParentChosenImage(look.window, draw, ParentImageRect(look.window, draw, ombrixlib::ScaleByLibraryDpi(3))))
       return false;
     *result = CDRF_DODEFAULT;
     return true;
@@ -511,7 +518,7 @@ bool YToolBarEx2::CustomDraw(UINT code, NMTBCUSTOMDRAW* draw, LRESULT* result) {
     *result = CDRF_SKIPDEFAULT;
     if (!data) return true;
     if (data->GetButtonImageIndex() == kParentChoosesImage) {
-      DrawParentChosenImage(look, draw, ParentImageRect(m_hWnd, draw, 3));
+      DrawParentChosenImage(m_hWnd, draw, ParentImageRect(m_hWnd, draw, 3, false));
       return true;
     }
     ImageSource source;

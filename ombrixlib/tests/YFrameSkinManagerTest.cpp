@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeHostModules.h"
+#include "IniTestSupport.h"
 #include "ombrixlib/YToolTipCtrl.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
@@ -34,6 +35,7 @@ class FrameSkin : public FakeSkinManager {
   };
   std::vector<ButtonDrawing> buttonDrawings;
   bool makeRegion = false;
+  bool paintClose = false;  // fills the close button red where it is drawn
   bool STDMETHODCALLTYPE CreateFrameRegion(HRGN* region, const RECT* windowRect) override {
     FakeSkinManager::CreateFrameRegion(region, windowRect);
     if (!makeRegion) return false;
@@ -42,6 +44,11 @@ class FrameSkin : public FakeSkinManager {
   }
   bool STDMETHODCALLTYPE DrawCaptionButton(HDC dc, const RECT* rect, UINT command, DWORD state) override {
     buttonDrawings.push_back({command, state});
+    if (paintClose && command == SC_CLOSE) {
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(dc, rect, red);
+      DeleteObject(red);
+    }
     return FakeSkinManager::DrawCaptionButton(dc, rect, command, state);
   }
   bool STDMETHODCALLTYPE GetFramePartRect(RECT* rect, int part) override {
@@ -70,6 +77,7 @@ class TestFrameSkinManager : public YFrameSkinManager {
   using YFrameSkinManager::m_bWindowArrangementActive;
   using YFrameSkinManager::m_pToolTip;
   using YFrameSkinManager::m_uAutoHideEdges;
+  using YFrameSkinManager::m_uTitleTextHeight;
 };
 
 bool DefaultProcessing(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -366,6 +374,24 @@ TEST_F(YFrameSkinManagerTest, ApplyingTheSkinTakesTheCaptionAwayAndAsksForTheReg
   EXPECT_EQ(proposed.top, 0);
 }
 
+TEST_F(YFrameSkinManagerTest, ApplyingTheSkinReadsTheTitleTextHeightOfTheSkinsSettings) {
+  tw::testing::ScopedTempDir skinFolder;
+  ombrixlib_test::WriteBytes(std::filesystem::path(skinFolder.path()) / "skin.ini",
+                             "[Controls]\nTitleBarTextHeight=12\n");
+  Manager();
+  Send(WM_NCCREATE, 0, 0);
+  EXPECT_EQ(Manager().m_uTitleTextHeight, 0u);  // no skin folder from the host
+  client_.folders[3] = ombrixlib_test::Wide(skinFolder.path()) + u"/";
+  Send(WM_NCCREATE, 0, 0);
+  EXPECT_EQ(Manager().m_uTitleTextHeight, 12u);
+  // A skin without the settings file keeps the height it had.
+  std::filesystem::remove(std::filesystem::path(skinFolder.path()) / "skin.ini");
+  tw::testing::ScopedTempDir emptyFolder;
+  client_.folders[3] = ombrixlib_test::Wide(emptyFolder.path()) + u"/";
+  Send(WM_NCCREATE, 0, 0);
+  EXPECT_EQ(Manager().m_uTitleTextHeight, 12u);
+}
+
 TEST_F(YFrameSkinManagerTest, TheSkinsRegionShapesANormalWindowOnly) {
   skin_->makeRegion = true;
   auto regionWidth = [&] {
@@ -424,6 +450,32 @@ TEST_F(YFrameSkinManagerTest, PaintingDrawsCaptionPartsAndButtonsInTheirStates) 
   skin_->buttonDrawings.clear();
   Send(WM_NCPAINT, 1, 0);
   EXPECT_EQ(stateOf(SC_RESTORE), 0x200000u);
+}
+
+TEST_F(YFrameSkinManagerTest, CaptionButtonsAnswerWhereTheyAreDrawn) {
+  skin_->paintClose = true;
+  for (bool maximized : {false, true}) {
+    const LONG style = GetWindowLongW(window_, GWL_STYLE);
+    SetWindowLongW(window_, GWL_STYLE, maximized ? (style | WS_MAXIMIZE) : (style & ~WS_MAXIMIZE));
+    Manager().UpdateCaption();
+    HDC dc = GetWindowDC(window_);
+    RECT all{0, 0, 500, 30};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Send(WM_NCPAINT, 1, 0);
+    int first = -1, last = -1;
+    for (int x = 0; x < 500; ++x)
+      if (GetPixel(dc, x, 14) == RGB(255, 0, 0)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    ReleaseDC(window_, dc);
+    ASSERT_GE(first, 0) << maximized;
+    EXPECT_EQ(last - first + 1, 24) << maximized;
+    EXPECT_EQ(Manager().OnNcHitTest(POINT{100 + first, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+    EXPECT_EQ(Manager().OnNcHitTest(POINT{100 + last, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+    EXPECT_NE(Manager().OnNcHitTest(POINT{100 + last + 1, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+    EXPECT_NE(Manager().OnNcHitTest(POINT{100 + first - 1, 114}), static_cast<int>(YSysButton::kClose)) << maximized;
+  }
 }
 
 TEST_F(YFrameSkinManagerTest, ToolTipTimersArmOverAButtonAndStopAwayFromIt) {

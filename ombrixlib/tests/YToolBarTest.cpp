@@ -605,6 +605,42 @@ TEST_F(YToolBarTest, HostImageListsDrawTypeOneImagesAndAreReferenced) {
   list->Release();
 }
 
+TEST_F(YToolBarTest, ParentChosenImagesCountInTheControlsOwnLists) {
+  YToolBarEx bar;
+  Make(bar);  // the bar's own lists: blue, green, grey
+  HIMAGELIST controls = SolidList(0xFF00FF);
+  Button chosen(1);
+  log_.imageAnswer = 1;
+  Canvas canvas(40, 30, true, 0xFFFFFF);
+  auto post = Draw(bar.GetHwnd(), CDDS_ITEMPOSTPAINT, 0, &chosen, canvas.dc);
+  LRESULT result = -1;
+  // The control has no list of its own: nothing to draw the parent's index from.
+  EXPECT_FALSE(bar.CustomDraw(NM_CUSTOMDRAW, &post, &result));
+  SendMessageW(bar.GetHwnd(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(controls));
+  ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &post, &result));
+  EXPECT_EQ(result, CDRF_DODEFAULT);
+  EXPECT_EQ(canvas.At(3 + 8, 3 + 8) & 0xFFFFFF, 0xFF00FFu);
+  SendMessageW(bar.GetHwnd(), TB_SETIMAGELIST, 0, 0);
+  ImageList_Destroy(controls);
+}
+
+TEST_F(YToolBarTest, PlainToolBarDrawsEveryImageTypeFromTheControlsLists) {
+  Skinned();
+  YToolBar bar;
+  RECT place{0, 0, 300, 30};
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE, &place, parent_, 5));
+  SendMessageW(bar.GetHwnd(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(normal_));
+  SendMessageW(bar.GetHwnd(), TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(hot_));
+  Button data(1, 0);
+  data.SetButtonImageType(1);  // the host's lists, which a plain tool bar does not keep
+  Canvas canvas(40, 30, true, 0xFFFFFF);
+  auto draw = Draw(bar.GetHwnd(), CDDS_ITEMPREPAINT, CDIS_HOT, &data, canvas.dc);
+  LRESULT result = 0;
+  ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &draw, &result));
+  EXPECT_EQ(result, CDRF_SKIPDEFAULT);
+  EXPECT_EQ(canvas.At(20, 15) & 0xFFFFFF, 0x00FF00u);
+}
+
 // What reached the control's own procedure under the tool bar object.
 std::vector<UINT>* g_reached = nullptr;
 WNDPROC g_controlProc = nullptr;
@@ -682,6 +718,11 @@ TEST_F(YToolBarTest, CustomizingShowsOnlyTheImages) {
   ASSERT_EQ(log_.imageRects.size(), 1u);
   EXPECT_EQ(log_.imageRects[0].left, 8);
   EXPECT_EQ(log_.imageRects[0].top, 5);
+  // A pressed button being customized keeps its image where it was.
+  asked.nmcd.uItemState = CDIS_SELECTED;
+  ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &asked, &result));
+  ASSERT_EQ(log_.imageRects.size(), 2u);
+  EXPECT_EQ(log_.imageRects[1].left, 8);
   // Post-paint while customizing skips the control's default.
   auto post = Draw(bar.GetHwnd(), CDDS_ITEMPOSTPAINT, 0, &fixed, canvas.dc);
   ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &post, &result));
