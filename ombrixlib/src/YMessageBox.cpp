@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "MainWindowHandle.h"
 #include "core_library/Contract.h"
 #include "core_library/MessageBoxCaptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
-#include "ombrixlib/YIClient.h"
-#include "ombrixlib/YyxMemory.h"
 #include "platform/kernel/system.h"
 #include "platform/kernel/object.h"
 
@@ -66,8 +65,7 @@ int YMessageBox(const WCHAR* text, UINT type, const WCHAR* icon, const WCHAR* ca
   }
   const std::u16string title = (caption && *caption) ? std::u16string(caption) : ProductName();
 
-  YIClient* client = YyxGetClient();
-  HWND owner = client ? client->GetMainWindow() : nullptr;
+  HWND owner = ombrixlib::GetMainWindowHandle();
   if (!owner) owner = ::GetActiveWindow();
   bool desktop = false;
   if (!owner) {
@@ -88,10 +86,12 @@ int YMessageBox(const WCHAR* text, UINT type, const WCHAR* icon, const WCHAR* ca
 
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
+  HHOOK installed = nullptr;
   if (owner && !g_hook && ::IsWindowVisible(owner) && ::GetWindowPlacement(owner, &placement) &&
       placement.showCmd != SW_SHOWMINIMIZED) {
     HINSTANCE module = desktop ? nullptr : reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(owner, GWLP_HINSTANCE));
     g_hook = ::SetWindowsHookExW(WH_CBT, &MessageBoxHookProc, module, ::GetCurrentThreadId());
+    installed = g_hook;
   }
 
   if (!icon) {
@@ -116,8 +116,16 @@ int YMessageBox(const WCHAR* text, UINT type, const WCHAR* icon, const WCHAR* ca
   params.dwLanguageId = InterfaceLanguage();
   int result = ::MessageBoxIndirectW(&params);
   if (result == 0) result = ::MessageBoxW(owner, text, title.c_str(), type);
+  // A box that never activated (neither call could show one) leaves its hook behind, which
+  // would centre and relabel the next window the thread activates.
+  if (installed && g_hook == installed) {
+    ::UnhookWindowsHookEx(installed);
+    g_hook = nullptr;
+  }
   // A request that no box used (no hook, or a request the hook did not take) must not relabel
   // the next, unrelated box.
   DiscardButtonCaptionRequests();
   return result;
 }
+
+bool YMessageBeep(UINT type) { return ::MessageBeep(type) != FALSE; }

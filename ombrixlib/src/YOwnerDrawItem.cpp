@@ -24,7 +24,8 @@ YOwnerDrawItem::YOwnerDrawItem()
       m_dwValidate2(kValidStamp) {}
 
 YOwnerDrawItem::YOwnerDrawItem(ULONG_PTR itemData) : YOwnerDrawItem() {
-  if (itemData) CopyFrom(*reinterpret_cast<const YOwnerDrawItem*>(itemData));
+  // All bits set marks an item without a record, as 0 does.
+  if (itemData && itemData != ~static_cast<ULONG_PTR>(0)) CopyFrom(*reinterpret_cast<const YOwnerDrawItem*>(itemData));
 }
 
 YOwnerDrawItem::YOwnerDrawItem(const YOwnerDrawItem& other) : YOwnerDrawItem() { CopyFrom(other); }

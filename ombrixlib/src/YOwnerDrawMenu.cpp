@@ -417,13 +417,20 @@ namespace {
 YOwnerDrawItem* NewItem(YOwnerDrawMenu* menu, const YString& text, HICON icon, UINT state, DWORD param) {
   auto* item = new (std::nothrow) YOwnerDrawItem;
   if (!item) return nullptr;
-  item->m_strText = text;
   item->m_icon.m_hIcon = icon ? CopyIcon(icon) : nullptr;
   item->m_bCheck = (state & MFS_CHECKED) != 0;
   item->m_bDisable = (state & MFS_DISABLED) != 0;
   item->m_bDefault = (state & MFS_DEFAULT) != 0;
   item->m_dwParam = param;
-  menu->m_items.push_back(item);
+  try {
+    item->m_strText = text;
+    menu->m_items.push_back(item);
+  } catch (...) {
+    // Out of memory: no record, and the item keeps its data 0.
+    item->Destroy();
+    delete item;
+    return nullptr;
+  }
   return item;
 }
 

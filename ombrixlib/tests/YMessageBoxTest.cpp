@@ -6,6 +6,8 @@
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/testing/FakeWindow.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "ombrixlib/YyxInit.h"
@@ -174,20 +176,16 @@ TEST_F(YMessageBoxTest, AnUnusedRequestIsGoneOnceTheBoxReturnsAndRelabelsNoLater
   }
 }
 
-// A host whose main window is the given one.
-class HostWithMainWindow : public ombrixlib_test::FakeClient {
- public:
-  explicit HostWithMainWindow(HWND window) : window_(window) {}
-  HWND GetMainWindow() override { return window_; }
-
- private:
-  HWND window_;
-};
-
-TEST_F(YMessageBoxTest, TheHostsMainWindowOwnsTheBoxUnlessAOneShotOwnerIsNamed) {
-  HWND other = CreateWindowExW(0, u"STATIC", u"other", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                               nullptr, nullptr);
-  HostWithMainWindow host(other);
+TEST_F(YMessageBoxTest, TheMainWindowWidgetOwnsTheBoxUnlessAOneShotOwnerIsNamed) {
+  HWND main = CreateWindowExW(0, u"STATIC", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  ASSERT_TRUE(widgets);
+  core_library::testing::FakeWindow widget(main, kYzHandleWindow);
+  ASSERT_EQ(widgets->Register(u"MainWindow", &widget), S_OK);
+  // The host's own idea of its main window does not count: the widget does.
+  ombrixlib_test::FakeClient host;
+  host.mainWindow = owner_;
   YyxInit(&host, nullptr);
   HWND firstOwner = nullptr, secondOwner = nullptr;
   boxes_.Do([&](const tw::ModalBoxInfo& info) {
@@ -202,9 +200,29 @@ TEST_F(YMessageBoxTest, TheHostsMainWindowOwnsTheBoxUnlessAOneShotOwnerIsNamed) 
   });
   YMessageBox(u"Named?", MB_OK, nullptr, nullptr, 0, nullptr);
   YyxTerminate();
-  DestroyWindow(other);
-  EXPECT_EQ(firstOwner, other);
+  widgets->Unregister(u"MainWindow");
+  DestroyWindow(main);
+  EXPECT_EQ(firstOwner, main);
   EXPECT_EQ(secondOwner, owner_);
+}
+
+TEST_F(YMessageBoxTest, ABoxThatCannotShowLeavesNoHookToMoveTheNextWindow) {
+  OwnNextBox();
+  EXPECT_EQ(YMessageBox(u"Broken", 0x0F, nullptr, nullptr, 0, nullptr), 0);  // no such button set
+  // The next window the thread activates is no box: it stays where it was made.
+  HWND next = CreateWindowExW(0, u"STATIC", u"next", WS_POPUP, 10, 20, 50, 40, owner_, nullptr, nullptr, nullptr);
+  ShowWindow(next, SW_SHOW);
+  RECT placed{};
+  GetWindowRect(next, &placed);
+  EXPECT_EQ(placed.left, 10);
+  EXPECT_EQ(placed.top, 20);
+  DestroyWindow(next);
+}
+
+TEST(YMessageBeepTest, PlaysTheTypesSound) {
+  tw::ClearMessageBeeps();
+  EXPECT_TRUE(YMessageBeep(MB_ICONQUESTION));
+  EXPECT_EQ(tw::MessageBeepsPlayed(), std::vector<UINT>{MB_ICONQUESTION});
 }
 
 TEST_F(YMessageBoxTest, AnOwnerThatNamesNoWindowIsDroppedAndUsedUp) {

@@ -438,6 +438,42 @@ TEST_F(YOwnerDrawMenuTest, DrawingAsksTheSkinPartsAndFallsBackToItsColours) {
   EXPECT_FALSE(menu.OnDrawItem(&notMenu));
 }
 
+TEST_F(YOwnerDrawMenuTest, TheLabelStartsAtTheTextOffsetAndTheAcceleratorShowsOnlyWhenAsked) {
+  FakeSkinManager& skin = Skin();
+  skin.numbers["GetMenuIconWidth"] = 20;
+  skin.numbers["GetMenuTextOffset"] = 30;
+  skin.colors = {{25, 0x101010}, {27, 0x00FF00}};
+  YOwnerDrawMenu menu(owner_, menu_, nullptr, nullptr);
+  YOwnerDrawItem item;
+  item.m_strText = u"Open\t\tCtrl+O";
+  item.m_dwParam = 1;
+  // The first and the last column that the item's text touched.
+  auto inked = [&](bool showAccelerators) {
+    menu.SetProperty(YOwnerDrawMenu::kPropShowAccelerators, showAccelerators ? 1 : 0);
+    Canvas canvas(240, 24);
+    DRAWITEMSTRUCT draw{ODT_MENU, 0, 1, ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(menu_), canvas.dc(),
+                        RECT{0, 0, 240, 24}, reinterpret_cast<ULONG_PTR>(&item)};
+    EXPECT_TRUE(menu.OnDrawItem(&draw));
+    std::pair<int, int> columns{-1, -1};
+    for (int x = 0; x < 240; ++x)
+      for (int y = 0; y < 24; ++y)
+        if (canvas.At(x, y) != 0x00FF00u) {
+          if (columns.first < 0) columns.first = x;
+          columns.second = x;
+        }
+    return columns;
+  };
+  YOwnerDrawMenu::s_pActiveMenu = &menu;
+  const auto labelOnly = inked(false);
+  const auto withAccelerator = inked(true);
+  EXPECT_GE(labelOnly.first, 30);
+  EXPECT_LT(labelOnly.second, 120);
+  EXPECT_EQ(withAccelerator.first, labelOnly.first);
+  // Right-aligned, with four spaces of room before the item's right edge.
+  EXPECT_GT(withAccelerator.second, 150);
+  EXPECT_LT(withAccelerator.second, 236);
+}
+
 HICON RedIcon() {
   std::vector<std::uint32_t> red(16 * 16, 0xFFFF0000u);
   HBITMAP color = CreateBitmap(16, 16, 1, 32, red.data());
@@ -555,8 +591,12 @@ TEST_F(YOwnerDrawMenuTest, ItemRecordsCopyTheirFieldsButNotTheCheckedAndDisabled
   EXPECT_FALSE(copy.IsCheck());
   EXPECT_FALSE(copy.IsDisble());
   EXPECT_TRUE(copy.CheckValidate());
-  YOwnerDrawItem blank(static_cast<ULONG_PTR>(0));
-  EXPECT_EQ(blank.GetID(), 0u);
+  // 0 and all bits set are the two "no record" values of an item's data.
+  for (ULONG_PTR none : {static_cast<ULONG_PTR>(0), ~static_cast<ULONG_PTR>(0)}) {
+    YOwnerDrawItem blank(none);
+    EXPECT_EQ(blank.GetID(), 0u);
+    EXPECT_TRUE(blank.GetText().IsEmpty());
+  }
   EXPECT_EQ(menu.m_items.size(), 2u);
   YOwnerDrawMenu::ClearMenuItemInfo(&menu);
   EXPECT_TRUE(menu.m_items.empty());

@@ -4,7 +4,8 @@
 // CBT hook centres the box over its owner at its activation and applies the button captions
 // that the caller left in PropertyService just before the call; "app.temp.messagebox-owner"
 // names a one-shot owner. Whatever part of a caption request no box used is removed once the
-// box returns. UI thread.
+// box returns. The box shows no sound of its own: callers that want one call YMessageBeep.
+// UI thread.
 #pragma once
 
 #include "ombrixlib/OmbrixLibApi.h"
@@ -14,3 +15,6 @@
 // resource, null to take the icon from the type's icon bits.
 YYX_API int YMessageBox(const WCHAR* text, UINT type, const WCHAR* icon, const WCHAR* caption,
                         DWORD_PTR helpContextId, MSGBOXCALLBACK helpCallback);
+
+// Plays the system sound of the type (MessageBeep); true when it played.
+YYX_API bool YMessageBeep(UINT type);

@@ -1,8 +1,8 @@
 // YOwnerDrawMenu shows a Win32 popup menu whose items the library draws itself: icons from a
 // callback, colours, metrics and pictures from the host's skin module, and a gradation look on
 // themed systems. The menu and its items stay ordinary menus; each popup's items become
-// owner-drawn when the popup opens (WM_INITMENUPOPUP) and go back to plain items' records freed
-// when the last popup closes. One menu is active at a time (s_pActiveMenu, set while
+// owner-drawn when the popup opens (WM_INITMENUPOPUP), and their records are freed when the last
+// popup closes. One menu is active at a time (s_pActiveMenu, set while
 // TrackPopupMenu runs); the owner window's procedure hands every menu message to RelayEvent.
 //
 // YOwnerDrawItem is the record of one owner-drawn item; its address is the item's Win32 data.

@@ -55,7 +55,8 @@ void MoveWithinBox(HWND box, HWND child, const RECT& screen) {
 // button to its left by as much, so the row never overlaps. When that leaves the left margin
 // smaller than the right one, the box grows by the difference (the odd pixel to the left) and
 // its controls move right by it, so the row ends with equal margins.
-void LayOutButtons(HWND box, std::vector<RelabelledButton> buttons, const CStringW& sizeText) {
+// sizeText is null when no sample text was asked for; an empty sample asks for no widening.
+void LayOutButtons(HWND box, std::vector<RelabelledButton> buttons, const CStringW* sizeText) {
   std::sort(buttons.begin(), buttons.end(),
             [](const RelabelledButton& a, const RelabelledButton& b) { return a.rect.left > b.rect.left; });
   HDC dc = ::GetDC(box);
@@ -64,11 +65,13 @@ void LayOutButtons(HWND box, std::vector<RelabelledButton> buttons, const CStrin
   bool first = true;
   for (const RelabelledButton& entry : buttons) {
     WCHAR own[257] = {};
-    const WCHAR* measured = sizeText.GetString();
-    int length = sizeText.GetLength();
-    if (sizeText.IsEmpty()) {
+    const WCHAR* measured = own;
+    int length = 0;
+    if (sizeText) {
+      measured = sizeText->GetString();
+      length = sizeText->GetLength();
+    } else {
       length = ::GetWindowTextW(entry.button, own, 257);
-      measured = own;
     }
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, measured, length, &extent);
@@ -135,7 +138,8 @@ void ApplyRequestedButtonCaptions(HWND box) {
   if (!ReadProperty(properties.Get(), kChangeKey, change) || change != CStringW(u"true")) return;
   properties->RemoveValue(kChangeKey);
   CStringW sizeText;
-  if (ReadProperty(properties.Get(), kSizeTextKey, sizeText)) properties->RemoveValue(kSizeTextKey);
+  const bool hasSizeText = ReadProperty(properties.Get(), kSizeTextKey, sizeText);
+  if (hasSizeText) properties->RemoveValue(kSizeTextKey);
   std::vector<RelabelledButton> relabelled;
   for (const auto& caption : kButtonCaptions) {
     CStringW text;
@@ -148,7 +152,7 @@ void ApplyRequestedButtonCaptions(HWND box) {
     }
     properties->RemoveValue(caption.key);
   }
-  if (!relabelled.empty()) LayOutButtons(box, std::move(relabelled), sizeText);
+  if (!relabelled.empty()) LayOutButtons(box, std::move(relabelled), hasSizeText ? &sizeText : nullptr);
 }
 
 void DiscardButtonCaptionRequests() {

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<HHOOK> pendingHook{nullptr};
+std::mutex hookLock;
 
 // The last product name read; kept when the service goes.
 std::mutex captionLock;
@@ -53,8 +54,9 @@ LRESULT MessageBoxCbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
   CentreMessageBoxOverOwner(box);
   ApplyRequestedButtonCaptions(box);
   const LRESULT result = CallNextHookEx(hook, code, wParam, lParam);
-  UnhookWindowsHookEx(hook);
-  pendingHook = nullptr;
+  // Cleared only when it is still this hook, so that the box's own clean-up after it returns
+  // never removes it twice.
+  if (pendingHook.compare_exchange_strong(hook, nullptr)) UnhookWindowsHookEx(hook);
   return result;
 }
 
@@ -93,10 +95,17 @@ int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_
 
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
-  if (owner && !pendingHook && IsWindowVisible(owner) && GetWindowPlacement(owner, &placement) &&
+  HHOOK installed = nullptr;
+  if (owner && IsWindowVisible(owner) && GetWindowPlacement(owner, &placement) &&
       placement.showCmd != SW_SHOWMINIMIZED) {
-    HINSTANCE module = desktop ? nullptr : reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
-    pendingHook = SetWindowsHookExW(WH_CBT, &MessageBoxCbtHookProc, module, GetCurrentThreadId());
+    // Looking and installing under one lock: two threads that both saw no pending hook would
+    // otherwise each install one, and the first box's hook would remove the second's.
+    std::lock_guard lock(hookLock);
+    if (!pendingHook) {
+      HINSTANCE module = desktop ? nullptr : reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
+      installed = SetWindowsHookExW(WH_CBT, &MessageBoxCbtHookProc, module, GetCurrentThreadId());
+      pendingHook = installed;
+    }
   }
 
   if (iconId == 0) {
@@ -123,6 +132,12 @@ int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_
   params.dwLanguageId = UiLanguageId();
   int result = MessageBoxIndirectW(&params);
   if (result == 0) result = MessageBoxW(owner, text, title, type);
+  // A box that never activated (neither call could show one) leaves its hook behind, which
+  // would centre and relabel the next window this thread activates.
+  if (installed) {
+    HHOOK expected = installed;
+    if (pendingHook.compare_exchange_strong(expected, nullptr)) UnhookWindowsHookEx(installed);
+  }
   // A request that no box used must not relabel a later, unrelated one.
   DiscardButtonCaptionRequests();
   return result;

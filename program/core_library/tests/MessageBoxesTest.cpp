@@ -125,4 +125,33 @@ TEST_F(MessageBoxTest, UnusedCaptionRequestsAreDiscardedWhenTheBoxReturns) {
   EXPECT_FALSE(Has(u"app.temp.messagebox-owner"));
 }
 
+TEST_F(MessageBoxTest, ABoxThatCannotShowLeavesNoHookToMoveTheNextWindow) {
+  OwnNextBox();
+  EXPECT_EQ(ShowMessageBox(u"Broken", 0x0F, 0, nullptr, 0, nullptr), 0);  // no such button set
+  // The next window the thread activates is no box: it stays where it was made.
+  HWND next = CreateWindowExW(0, u"STATIC", u"next", WS_POPUP, 10, 20, 50, 40, owner_, nullptr, nullptr, nullptr);
+  ShowWindow(next, SW_SHOW);
+  RECT placed{};
+  GetWindowRect(next, &placed);
+  EXPECT_EQ(placed.left, 10);
+  EXPECT_EQ(placed.top, 20);
+  DestroyWindow(next);
+}
+
+TEST_F(MessageBoxTest, AnEmptySampleTextWidensNoButton) {
+  properties_->SetValue(u"app.msgbox.change", u"true");
+  properties_->SetValue(u"app.msgbox.button.size.text", u"");
+  properties_->SetValue(u"app.msgbox.yes", u"Yes, replace every file in the folder");
+  OwnNextBox();
+  RECT yesRect{}, noRect{};
+  boxes_.Do([&](const tw::ModalBoxInfo& info) {
+    GetWindowRect(GetDlgItem(info.box, IDYES), &yesRect);
+    GetWindowRect(GetDlgItem(info.box, IDNO), &noRect);
+    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(ShowMessageBox(u"Replace?", MB_YESNO, 0, nullptr, 0, nullptr), IDNO);
+  EXPECT_EQ(yesRect.right - yesRect.left, noRect.right - noRect.left);
+  EXPECT_FALSE(Has(u"app.msgbox.button.size.text"));
+}
+
 }  // namespace
