@@ -216,6 +216,7 @@ TEST_F(YStatusBarTest, TheMemoryBitmapGrowsWithRoomToSpare) {
 
 TEST_F(YStatusBarTest, TheExtendedBarHoldsItsImageOrTakesItsIcon) {
   auto* image = new FakeImage;
+  HICON own = nullptr;
   {
     YStatusBarEx bar;
     Make(bar, {100, -1});
@@ -234,8 +235,16 @@ TEST_F(YStatusBarTest, TheExtendedBarHoldsItsImageOrTakesItsIcon) {
     EXPECT_EQ(image->refs(), 1u);  // the system bar shows the image's icon instead
     ASSERT_NE(image->made, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(bar.SendMessageW(SB_GETICON, 0, 0)), image->made);
+    own = CopyIcon(LoadIconW(nullptr, IDI_APPLICATION));
+    bar.SetIcon(own);
+    EXPECT_FALSE(DestroyIcon(image->made));  // the icon it made from the image went with it
+    bar.SetIcon(own);  // the same icon again stays alive
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(own, &info));
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
   }
-  EXPECT_FALSE(DestroyIcon(image->made));  // the bar destroyed the icon it owned
+  EXPECT_FALSE(DestroyIcon(own));  // the bar destroyed the icon it owned
   image->Release();
 }
 

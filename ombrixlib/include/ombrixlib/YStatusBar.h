@@ -72,7 +72,7 @@ class YYX_API YStatusBarEx : public YWnd {
   virtual bool Create(DWORD style, const RECT* rect, HWND parent, UINT id);
   virtual void SetNotifyMessage(UINT message);
   virtual void SetProgressBarState(int state);
-  // Replaces the icon without destroying the previous one, and drops the image.
+  // The bar takes the icon over (destroying the one it replaces) and drops the image.
   virtual void SetIcon(HICON icon);
   virtual void SetImage(YIImage* image);
 
