@@ -18,16 +18,6 @@
 
 namespace {
 
-// The host's status-bar item manager: the pane objects drawn from pane 2 on. No such module is
-// built into the host, which answers null for its id, so those panes stay empty.
-class YIStatusBarItemManager : public IUnknown {
- public:
-  virtual int STDMETHODCALLTYPE GetCount() = 0;
-  // The pane object's interface with a new reference, or null.
-  virtual YIStatusBarItemData4* STDMETHODCALLTYPE GetItem(int index) = 0;
-};
-constexpr IID kItemManagerId = tw::GuidFromText("C9BA3DE5-DCCE-4EF1-A61F-532ED7A21CE4");
-
 constexpr int kStatusTextColor = 13;
 constexpr int kGripRoom = 18;  // kept free for the size grip right of the last pane
 constexpr int kIconTextGap = 21;
@@ -35,7 +25,7 @@ constexpr int kIconArea = 20;  // the first pixels of pane 0 that count as its i
 constexpr int kNarrowPane = 7;
 constexpr int kSlack = 50;  // the memory DC grows with this much room
 
-ComPtr<YIStatusBarItemManager> ItemManager() { return HostModule<YIStatusBarItemManager>(kItemManagerId); }
+ComPtr<YIStatusBarItemManager> ItemManager() { return HostModule<YIStatusBarItemManager>(); }
 
 bool ThemeLibraryLoaded() {
   YThemeManager* themes = YyxGetThemeManager();
