@@ -509,10 +509,9 @@ void YComboBox::OnLButtonDown(UINT, POINT point) {
 }
 
 void YComboBox::OnLButtonDblclk(UINT flags, POINT point) {
-  if (InDropArea(point)) {
-    OnLButtonDown(flags, point);
-    return;
-  }
+  // A pick-only combo's drop area takes in the icon: the second press still toggles the list
+  // and the icon still hears of the double click.
+  if (InDropArea(point)) OnLButtonDown(flags, point);
   if (m_hIcon && InIconArea(point) && m_uNotifyMessages[kNotifyIconDblClk]) {
     if (m_bIconCapture) {
       m_bIconCapture = false;

@@ -1,5 +1,7 @@
 #include "ombrixlib/YProgressBar.h"
 
+#include <algorithm>
+
 #include "HostModules.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIClient.h"
@@ -9,10 +11,6 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-
-namespace {
-
-}  // namespace
 
 YProgressBar::YProgressBar() = default;
 YProgressBar::~YProgressBar() = default;
@@ -66,7 +64,9 @@ void YProgressBar::OnPaint(HDC dc) {
   GetClientRect(&client);
   const long long position = ::SendMessageW(m_hWnd, PBM_GETPOS, 0, 0);
   const long long upper = ::SendMessageW(m_hWnd, PBM_GETRANGE, FALSE, 0);
-  // An empty range shows no progress rather than dividing by zero.
-  const int percent = upper > 0 ? static_cast<int>(position * 100 / upper) : 0;
+  // An empty range shows no progress rather than dividing by zero; a range reaching below 0
+  // must not hand the skin a share outside 0 to 100.
+  const long long share = upper > 0 ? position * 100 / upper : 0;
+  const int percent = static_cast<int>(std::clamp<long long>(share, 0, 100));
   skin->DrawProgressBarIndicator(dc, &client, percent);
 }

@@ -173,7 +173,7 @@ LRESULT YSpliter::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return 1;
     }
     case WM_MOUSEMOVE: {
-      if (wParam != MK_LBUTTON || !m_bDragging) return 1;
+      if (wParam != MK_LBUTTON || !m_bDragging) break;
       POINT cursor{};
       ::GetCursorPos(&cursor);
       RECT target{};

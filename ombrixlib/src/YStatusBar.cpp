@@ -14,18 +14,9 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/kernel/module.h"
 
 namespace {
-
-// The host's status-bar item manager: the pane objects drawn from pane 2 on. No such module is
-// built into the host, which answers null for its id, so those panes stay empty.
-class YIStatusBarItemManager : public IUnknown {
- public:
-  virtual int STDMETHODCALLTYPE GetCount() = 0;
-  // The pane object's interface with a new reference, or null.
-  virtual YIStatusBarItemData4* STDMETHODCALLTYPE GetItem(int index) = 0;
-};
-constexpr IID kItemManagerId = tw::GuidFromText("C9BA3DE5-DCCE-4EF1-A61F-532ED7A21CE4");
 
 constexpr int kStatusTextColor = 13;
 constexpr int kGripRoom = 18;  // kept free for the size grip right of the last pane
@@ -34,7 +25,7 @@ constexpr int kIconArea = 20;  // the first pixels of pane 0 that count as its i
 constexpr int kNarrowPane = 7;
 constexpr int kSlack = 50;  // the memory DC grows with this much room
 
-ComPtr<YIStatusBarItemManager> ItemManager() { return HostModule<YIStatusBarItemManager>(kItemManagerId); }
+ComPtr<YIStatusBarItemManager> ItemManager() { return HostModule<YIStatusBarItemManager>(); }
 
 bool ThemeLibraryLoaded() {
   YThemeManager* themes = YyxGetThemeManager();
@@ -44,6 +35,14 @@ bool ThemeLibraryLoaded() {
 
 void DrawIcon(HDC dc, HICON icon, int x, int y, int cx, int cy) {
   ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, cx, cy, DST_ICON);
+}
+
+// The assertion record names the library's own file, read only when the check fails.
+void AssertDrawPane(bool condition, int line) {
+  if (condition) return;
+  char path[MAX_PATH] = {};
+  ::GetModuleFileNameA(tw::ThisModule(), path, MAX_PATH);
+  YReleaseAssert::ReleaseAssert(0, path, "YStatusBarEx::DrawPane", line);
 }
 
 void DrawText(HDC dc, const std::u16string& text, RECT rect, UINT extra) {
@@ -217,8 +216,8 @@ struct YStatusBarWork {
 
   static void DrawPane(B& b, HDC dc, RECT* rect, int pane) {
     if constexpr (kEx) {
-      YReleaseAssert::ReleaseAssert(dc != nullptr, __FILE__, "YStatusBarEx::DrawPane", 175);
-      YReleaseAssert::ReleaseAssert(rect != nullptr, __FILE__, "YStatusBarEx::DrawPane", 176);
+      AssertDrawPane(dc != nullptr, 175);
+      AssertDrawPane(rect != nullptr, 176);
     }
     if (!dc || !rect) return;
     if (pane == 0)
@@ -341,8 +340,12 @@ void YStatusBarEx::SetNotifyMessage(UINT message) { m_uNotifyMessage = message; 
 void YStatusBarEx::SetProgressBarState(int state) { m_nProgressBarState = state; }
 
 void YStatusBarEx::SetIcon(HICON icon) {
+  // The bar owns its icon: the one it replaces would otherwise be lost, and with it an icon the
+  // bar made itself from an image.
+  HICON previous = m_hIcon;
   m_hIcon = icon;
   ::SendMessageW(m_hWnd, SB_SETICON, 0, reinterpret_cast<LPARAM>(icon));
+  if (previous && previous != icon) ::DestroyIcon(previous);
   if (m_pImage) {
     m_pImage->Release();
     m_pImage = nullptr;

@@ -441,8 +441,17 @@ TEST_F(YComboBoxTest, IconClickModesAndTheirNotices) {
   EXPECT_TRUE(owner_.heard.empty());
   combo_->SetIcon(reinterpret_cast<HICON>(static_cast<UINT_PTR>(0x1)));
   SendMessageW(frame, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(8, 8));
-  combo_->SetIcon(nullptr);
   EXPECT_EQ(Slots(), std::vector<UINT>{5});
+
+  // In a pick-only combo the icon lies in the drop area: the double click drops the list and
+  // still reaches the icon.
+  combo_->SetEditMode(false);
+  owner_.heard.clear();
+  SendMessageW(frame, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(8, 8));
+  EXPECT_TRUE(combo_->IsDropped());
+  SendMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
+  EXPECT_EQ(Slots(), std::vector<UINT>{5});
+  combo_->SetIcon(nullptr);
 }
 
 TEST_F(YComboBoxTest, AClickThatFocusesTheEditSelectsAllOfIt) {

@@ -71,10 +71,17 @@ TEST_F(YProgressBarTest, TheSkinPaintsBackgroundAndThePercentage) {
   auto back = skin->CallsOf("DrawProgressBar");
   ASSERT_FALSE(back.empty());
   EXPECT_EQ(back.back().rect.bottom, 12);
-  // An empty range shows nothing done.
-  bar.SendMessageW(PBM_SETRANGE32, 0, 0);
-  Repaint(bar);
-  EXPECT_EQ(skin->CallsOf("DrawProgressBarIndicator").back().value, 0);
+  // An empty range shows nothing done, and a range reaching below 0 never hands the skin a
+  // share outside 0 to 100.
+  struct Case {
+    int low, high, pos, percent;
+  } cases[] = {{0, 0, 0, 0}, {-100, 100, -50, 0}, {-100, 100, 100, 100}};
+  for (const Case& c : cases) {
+    bar.SendMessageW(PBM_SETRANGE32, static_cast<WPARAM>(c.low), c.high);
+    bar.SendMessageW(PBM_SETPOS, static_cast<WPARAM>(c.pos), 0);
+    Repaint(bar);
+    EXPECT_EQ(skin->CallsOf("DrawProgressBarIndicator").back().value, c.percent) << c.low << " " << c.pos;
+  }
 }
 
 }  // namespace

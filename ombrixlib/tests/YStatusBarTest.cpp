@@ -7,11 +7,16 @@
 
 #include "FakeClient.h"
 #include "FakeHostModules.h"
+#include "ombrixlib/YStatusBarItemData.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 
 namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 using ombrixlib_test::FakeClient;
 using ombrixlib_test::FakeResourceManager;
@@ -44,6 +49,45 @@ class FakeImage : public FakeUnknown<YIImage> {
   bool STDMETHODCALLTYPE Reserved3() override { return false; }
   bool STDMETHODCALLTYPE Reserved4() override { return false; }
   HICON made = nullptr;
+};
+
+// A pane object that records what it was asked to draw, and the DC's clip box at the time.
+class FakePane : public YStatusBarItemData {
+ public:
+  explicit FakePane(UINT style) : style_(style) {}
+  UINT STDMETHODCALLTYPE GetPaneStyle() override { return style_; }
+  HICON STDMETHODCALLTYPE GetPaneIconHandle() override { return nullptr; }
+  UINT_PTR STDMETHODCALLTYPE Reserved1() override { return 0; }
+  void STDMETHODCALLTYPE GetToolTipText(WCHAR** text) override { *text = nullptr; }
+  void STDMETHODCALLTYPE OnPaneDraw(HDC dc, RECT* rect) override {
+    drawn.push_back(*rect);
+    RECT box{};
+    clipped.push_back(GetClipBox(dc, &box) == SIMPLEREGION && SameRect(box, *rect));
+  }
+  std::vector<RECT> drawn;
+  std::vector<bool> clipped;
+
+ private:
+  UINT style_;
+};
+
+// The status-bar item manager that the real host does not have: it hands out the pane objects
+// for the parts from 2 on.
+class FakeItemManager : public FakeUnknown<YIStatusBarItemManager> {
+ public:
+  FakeItemManager() : FakeUnknown({__uuidof(YIStatusBarItemManager)}) {}
+  ~FakeItemManager() override {
+    for (FakePane* pane : panes) pane->Release();
+  }
+  int STDMETHODCALLTYPE GetCount() override { return static_cast<int>(panes.size()); }
+  YIStatusBarItemData4* STDMETHODCALLTYPE GetItem(int index) override {
+    ++asked;
+    if (index < 0 || index >= GetCount()) return nullptr;
+    panes[index]->AddRef();
+    return panes[index];
+  }
+  std::vector<FakePane*> panes;
+  int asked = 0;
 };
 
 template <class B>
@@ -141,6 +185,37 @@ TEST_F(YStatusBarTest, TheExtendedBarSkipsPanesOfSevenPixelsOrLess) {
   EXPECT_EQ(frames[1].left, 207);
 }
 
+TEST_F(YStatusBarTest, PanesFromTwoOnAreDrawnByTheHostsPaneObjects) {
+  auto* manager = new FakeItemManager;
+  auto* pane = new FakePane(YSBPS_OWNERDRAW);
+  pane->AddRef();  // the manager's
+  pane->AddRef();  // the test's
+  manager->panes.push_back(pane);
+  client_.SetModule(__uuidof(YIStatusBarItemManager), manager);
+  manager->Release();
+
+  YStatusBarEx bar;
+  Make(bar, {100, 200, 300, -1});
+  bar.SendMessageW(WM_SIZE, 0, MAKELPARAM(400, 22));  // a memory bitmap as wide as the bar
+  const std::vector<RECT> frames = PaintFrames(bar);
+  ASSERT_EQ(frames.size(), 4u);
+  // Part 2 is the first pane object's, inside its frame and clipped to it; part 3 has no pane
+  // object and is not asked for one.
+  ASSERT_EQ(pane->drawn.size(), 1u);
+  const RECT inner{frames[2].left + 1, frames[2].top + 1, frames[2].right - 1, frames[2].bottom - 1};
+  EXPECT_TRUE(SameRect(pane->drawn[0], inner));
+  EXPECT_TRUE(pane->clipped[0]);
+  EXPECT_EQ(manager->asked, 1);
+
+  YStatusBar plain;
+  Make(plain, {100, 200, 300, -1});
+  plain.SendMessageW(WM_SIZE, 0, MAKELPARAM(400, 22));
+  PaintFrames(plain);
+  ASSERT_EQ(pane->drawn.size(), 2u);
+  EXPECT_TRUE(SameRect(pane->drawn[1], inner));
+  pane->Release();
+}
+
 TEST_F(YStatusBarTest, WithoutSkinPicturesTheSystemBarPaints) {
   skin_->answers["HasStatusBarSkin"] = false;
   YStatusBar bar;
@@ -216,6 +291,7 @@ TEST_F(YStatusBarTest, TheMemoryBitmapGrowsWithRoomToSpare) {
 
 TEST_F(YStatusBarTest, TheExtendedBarHoldsItsImageOrTakesItsIcon) {
   auto* image = new FakeImage;
+  HICON own = nullptr;
   {
     YStatusBarEx bar;
     Make(bar, {100, -1});
@@ -234,8 +310,16 @@ TEST_F(YStatusBarTest, TheExtendedBarHoldsItsImageOrTakesItsIcon) {
     EXPECT_EQ(image->refs(), 1u);  // the system bar shows the image's icon instead
     ASSERT_NE(image->made, nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(bar.SendMessageW(SB_GETICON, 0, 0)), image->made);
+    own = CopyIcon(LoadIconW(nullptr, IDI_APPLICATION));
+    bar.SetIcon(own);
+    EXPECT_FALSE(DestroyIcon(image->made));  // the icon it made from the image went with it
+    bar.SetIcon(own);  // the same icon again stays alive
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(own, &info));
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
   }
-  EXPECT_FALSE(DestroyIcon(image->made));  // the bar destroyed the icon it owned
+  EXPECT_FALSE(DestroyIcon(own));  // the bar destroyed the icon it owned
   image->Release();
 }
 

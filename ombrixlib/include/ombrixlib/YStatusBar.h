@@ -12,6 +12,18 @@
 
 class YIImage;
 class YISkinImages;
+class YIStatusBarItemData4;
+
+// The host's status-bar item manager module ("statusbaritemmanager.yx"): the pane objects drawn
+// from pane 2 on. The host has no such module built in and answers null for its id, so those
+// panes stay empty.
+class YIStatusBarItemManager : public IUnknown {
+ public:
+  virtual int STDMETHODCALLTYPE GetCount() = 0;
+  // The pane object's interface with a new reference, or null.
+  virtual YIStatusBarItemData4* STDMETHODCALLTYPE GetItem(int index) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIStatusBarItemManager, "C9BA3DE5-DCCE-4EF1-A61F-532ED7A21CE4")
 template <class B>
 struct YStatusBarWork;  // the painting and click code both bars share
 
@@ -72,7 +84,7 @@ class YYX_API YStatusBarEx : public YWnd {
   virtual bool Create(DWORD style, const RECT* rect, HWND parent, UINT id);
   virtual void SetNotifyMessage(UINT message);
   virtual void SetProgressBarState(int state);
-  // Replaces the icon without destroying the previous one, and drops the image.
+  // The bar takes the icon over (destroying the one it replaces) and drops the image.
   virtual void SetIcon(HICON icon);
   virtual void SetImage(YIImage* image);
 
