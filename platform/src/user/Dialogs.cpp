@@ -339,7 +339,15 @@ struct EditModel {
   bool canUndo = false;
   bool tracking = false;  // the left button went down in the edit and is held
   HFONT font = nullptr;
+  bool passwordCharSet = false;  // EM_SETPASSWORDCHAR was sent; else the style decides
+  char16_t passwordChar = 0;
 };
+
+// The character a password edit shows for each of its own; 0 for an edit that shows its text.
+char16_t PasswordCharLocked(const Window& w, const EditModel& e) {
+  if (e.passwordCharSet) return e.passwordChar;
+  return (w.style & ES_PASSWORD) ? u'*' : 0;
+}
 
 struct ListModel {
   int top = 0;
@@ -512,6 +520,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_CHAR: {
+      bool refused = false;
       {
         std::lock_guard<std::mutex> guard(UserLock());
         if (!EditableLocked(*w)) return 0;
@@ -524,10 +533,18 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           }
           ReplaceSelectionLocked(*w, e, u"", true);
         } else if (wParam >= 0x20) {
-          ReplaceSelectionLocked(*w, e, std::u16string(1, static_cast<char16_t>(wParam)), true);
+          if ((w->style & ES_NUMBER) && (wParam < u'0' || wParam > u'9')) {
+            refused = true;
+          } else {
+            ReplaceSelectionLocked(*w, e, std::u16string(1, static_cast<char16_t>(wParam)), true);
+          }
         } else {
           return 0;
         }
+      }
+      if (refused) {
+        MessageBeep(MB_OK);  // a numbers-only edit takes digits only
+        return 0;
       }
       NotifyEdited(hwnd);
       return 0;
@@ -541,7 +558,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool remove;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        selected = SelectedTextLocked(*w, Edits().Of(hwnd));
+        EditModel& e = Edits().Of(hwnd);
+        // A password never leaves its edit through the clipboard.
+        if (PasswordCharLocked(*w, e)) return 0;
+        selected = SelectedTextLocked(*w, e);
         remove = msg == WM_CUT && EditableLocked(*w);
       }
       if (selected.empty()) return 0;
@@ -642,6 +662,18 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case EM_LIMITTEXT: return 0;
+    case EM_SETPASSWORDCHAR: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = Edits().Of(hwnd);
+      e.passwordCharSet = true;
+      e.passwordChar = static_cast<char16_t>(wParam);
+      w->style = e.passwordChar ? (w->style | ES_PASSWORD) : (w->style & ~ES_PASSWORD);
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return PasswordCharLocked(*w, Edits().Of(hwnd));
+    }
     case WM_SETFONT: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
@@ -967,6 +999,24 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
       return 0;
     case WM_INITDIALOG: return 0;
+    case DM_SETDEFID: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      w->dlgDefId = static_cast<int>(wParam);
+      w->dlgDefIdSet = true;
+      return TRUE;
+    }
+    case DM_GETDEFID: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (w->dlgDefIdSet) return w->dlgDefId ? MAKELONG(w->dlgDefId, DC_HASDEFID) : 0;
+      }
+      // Without a chosen one, the push button created as the default.
+      for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+          return MAKELONG(GetDlgCtrlID(child), DC_HASDEFID);
+      }
+      return 0;
+    }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -1112,8 +1162,18 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
   if (!msg || !IsWindow(dialog)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
-    const int id = msg->wParam == VK_ESCAPE ? IDCANCEL : IDOK;
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    int id = IDCANCEL;
+    if (msg->wParam == VK_RETURN) {
+      const LRESULT defId = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+      id = HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : IDOK;
+    }
+    HWND button = GetDlgItem(dialog, id);
+    // A disabled default button cannot be pressed by Enter either.
+    if (msg->wParam == VK_RETURN && button && !IsWindowEnabled(button)) {
+      MessageBeep(MB_OK);
+      return TRUE;
+    }
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     return TRUE;
   }
   TranslateMessage(msg);

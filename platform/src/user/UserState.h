@@ -78,6 +78,8 @@ struct Window {
   INT_PTR dlgResult = 0;
   bool dlgEnded = false;
   LONG_PTR dlgMsgResult = 0;
+  int dlgDefId = 0;  // DM_SETDEFID's choice, once dlgDefIdSet
+  bool dlgDefIdSet = false;
   DLGPROC dlgProc = nullptr;
   LONG_PTR dlgUser = 0;
   int check = 0;

@@ -4,16 +4,6 @@
 #include "core_library/TimedMessageBox.h"
 #include "core_library/WindowTexts.h"
 
-#ifndef ES_AUTOHSCROLL
-#define ES_AUTOHSCROLL 0x0080L
-#endif
-#ifndef ES_NUMBER
-#define ES_NUMBER 0x2000L
-#endif
-#ifndef EM_SETPASSWORDCHAR
-#define EM_SETPASSWORDCHAR 0x00CC
-#endif
-
 namespace {
 
 std::u16string TextOrEmpty(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }

@@ -36,6 +36,18 @@
 // -2 says the key was handled, an index moves the selection there.
 #define WM_VKEYTOITEM 0x002E
 
+// --- edit styles and messages beyond the basic set ---
+#define ES_PASSWORD 0x0020L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_NUMBER 0x2000L
+#define EM_SETPASSWORDCHAR 0x00CC
+#define EM_GETPASSWORDCHAR 0x00D2
+
+// --- the dialog's default push button ---
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
 // --- dialog codes (WM_GETDLGCODE) ---
 #define DLGC_WANTARROWS 0x0001
 #define DLGC_WANTTAB 0x0002
