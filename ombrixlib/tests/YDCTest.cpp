@@ -60,6 +60,13 @@ TEST(YDCTTest, TheWrapperDeletesTheDcItHoldsUnlessDetached) {
   dc.CreateCompatibleDC(nullptr);
   EXPECT_FALSE(dc.IsNull());
   EXPECT_FALSE(::DeleteDC(first));
+  // Create replaces the same way; the display is the one device here.
+  HDC second = dc.GetHandle();
+  EXPECT_NE(dc.Create(u"DISPLAY", nullptr, nullptr, nullptr), nullptr);
+  EXPECT_FALSE(::DeleteDC(second));
+  EXPECT_EQ(dc.Create(u"Some Printer", u"Some Printer", nullptr, nullptr), nullptr);
+  EXPECT_TRUE(dc.IsNull());
+  dc.CreateCompatibleDC(nullptr);
   dc.Destroy();
   EXPECT_TRUE(!dc);
 }
@@ -68,6 +75,7 @@ TEST(YDCTTest, HoldersSelectTheirObjectAndPutThePreviousOneBack) {
   Canvas canvas(4, 4);
   HGDIOBJ originalBrush = ::GetCurrentObject(canvas.dc, OBJ_BRUSH);
   HGDIOBJ originalPen = ::GetCurrentObject(canvas.dc, OBJ_PEN);
+  HGDIOBJ made[3] = {};
   {
     YBrushT brush;
     brush.CreateSolidBrush(kRed);
@@ -80,13 +88,20 @@ TEST(YDCTTest, HoldersSelectTheirObjectAndPutThePreviousOneBack) {
     // Re-creating a selected pen deselects it before deleting it.
     pen.CreatePen(kBlue);
     EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), originalPen);
+    EXPECT_EQ(::GetObjectType(firstPen), 0u);  // deleted, not leaked
     pen.SelectObject(canvas.dc);
     YDCT<1> wrapper(canvas.dc);
     EXPECT_EQ(wrapper.GetCurrentPen(), pen.GetHandle());
     wrapper.Detach();
+    YBitmapT bitmap;
+    bitmap.CreateBitmap(8, 8);
+    made[0] = brush.GetHandle();
+    made[1] = pen.GetHandle();
+    made[2] = bitmap.GetHandle();
   }
   EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_BRUSH), originalBrush);
   EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), originalPen);
+  for (HGDIOBJ object : made) EXPECT_EQ(::GetObjectType(object), 0u);
 
   // A clipping region holder: GetClipRgn of an unclipped DC leaves it empty.
   YDCT<1> wrapper(canvas.dc);
@@ -156,11 +171,51 @@ TEST(YDCTTest, TextOfLengthMinusOneIsTheWholeText) {
   c.Detach();
 }
 
+TEST(YDCTTest, HimetricSizesFollowTheDevicesPixelsPerInch) {
+  YDCT<1> dc(::CreateCompatibleDC(nullptr));
+  EXPECT_EQ(dc.GetMapMode(), MM_TEXT);
+  SIZE size{96, 96};
+  dc.DPtoHIMETRIC(&size);
+  EXPECT_EQ(size.cx, 2540);
+  EXPECT_EQ(size.cy, 2540);
+  dc.HIMETRICtoDP(&size);
+  EXPECT_EQ(size.cx, 96);
+  // One logical unit is one pixel here, so the logical forms agree with the device ones.
+  SIZE logical{48, 24};
+  EXPECT_TRUE(dc.LPtoDP(&logical));
+  EXPECT_EQ(logical.cx, 48);
+  dc.LPtoHIMETRIC(&logical);
+  EXPECT_EQ(logical.cx, 1270);
+  EXPECT_EQ(logical.cy, 635);
+  dc.HIMETRICtoLP(&logical);
+  EXPECT_EQ(logical.cx, 48);
+  EXPECT_EQ(logical.cy, 24);
+
+  tw::SetLogicalDpi(120);
+  SIZE scaled{120, 60};
+  dc.DPtoHIMETRIC(&scaled);
+  tw::SetLogicalDpi(96);
+  EXPECT_EQ(scaled.cx, 2540);
+  EXPECT_EQ(scaled.cy, 1270);
+
+  // Without a DC the extents cannot be read.
+  YDCT<1> none;
+  SIZE untouched{5, 5};
+  EXPECT_FALSE(none.DPtoLP(&untouched));
+  EXPECT_EQ(untouched.cx, 5);
+  // The common controls' shadow text is not at hand here: nothing is drawn and 0 comes back.
+  RECT box{0, 0, 10, 10};
+  EXPECT_EQ(dc.DrawShadowText(u"a", 1, &box, 0, 0, 0, 1, 1), 0);
+}
+
 TEST(YDCTest, AMemoryDcDrawsInTheTargetsCoordinatesAndCopiesItsRectangleBack) {
   Canvas target(120, 80);
   RECT rect{10, 20, 110, 70};
+  HGDIOBJ madeDc = nullptr, madeBitmap = nullptr;
   {
     YMemoryDC memory(target.dc, rect);
+    madeDc = memory.GetHandle();
+    madeBitmap = memory.m_bitmap.GetHandle();
     memory.FillSolidRect(&rect, kBlue);
     memory.FillSolidRect(10, 20, 1, 1, kRed);
     EXPECT_EQ(target.Painted().size(), 0u);  // nothing reaches the target before the copy
@@ -170,6 +225,8 @@ TEST(YDCTest, AMemoryDcDrawsInTheTargetsCoordinatesAndCopiesItsRectangleBack) {
   EXPECT_EQ(::GetPixel(target.dc, 9, 20), kWhite);
   EXPECT_EQ(::GetPixel(target.dc, 110, 69), kWhite);
   EXPECT_EQ(target.Painted().size(), 100u * 50u);
+  EXPECT_EQ(::GetObjectType(madeDc), 0u);
+  EXPECT_EQ(::GetObjectType(madeBitmap), 0u);
 }
 
 TEST(YDCTest, ADibSurfaceKeepsRowsBottomUpWithRedInTheThirdByte) {
@@ -187,8 +244,10 @@ TEST(YDCTest, ADibSurfaceKeepsRowsBottomUpWithRedInTheThirdByte) {
   surface.SetPixel(3, 2, 0x123456);
   EXPECT_EQ(surface.GetBitsPtr()[3], 0x563412u);
   EXPECT_EQ(::GetPixel(surface.GetHdc(), 3, 2), 0x123456u);
+  HGDIOBJ section = ::GetCurrentObject(surface.GetHdc(), OBJ_BITMAP);
   surface.Destroy();
   EXPECT_FALSE(surface.IsCreated());
+  EXPECT_EQ(::GetObjectType(section), 0u);
 }
 
 TEST(YDCTest, TransparentBltOfMinusOneCopiesAtTheSourceSize) {
