@@ -315,6 +315,11 @@ void YDCT<1>::HIMETRICtoLP(SIZE* size) {
 }
 
 bool YDCT<1>::FillRgn(HRGN region, HBRUSH brush) { return ::FillRgn(m_hDC, region, brush) != 0; }
+bool YDCT<1>::FrameRgn(HRGN region, HBRUSH brush, int width, int height) {
+  return ::FrameRgn(m_hDC, region, brush, width, height) != 0;
+}
+bool YDCT<1>::InvertRgn(HRGN region) { return ::InvertRgn(m_hDC, region) != 0; }
+bool YDCT<1>::PaintRgn(HRGN region) { return ::PaintRgn(m_hDC, region) != 0; }
 int YDCT<1>::GetClipBox(RECT* rect) const { return ::GetClipBox(m_hDC, rect); }
 
 int YDCT<1>::GetClipRgn(YRgnT<1>& region) const {
@@ -334,6 +339,9 @@ int YDCT<1>::ExcludeClipRect(int left, int top, int right, int bottom) {
 int YDCT<1>::IntersectClipRect(int left, int top, int right, int bottom) {
   return ::IntersectClipRect(m_hDC, left, top, right, bottom);
 }
+
+int YDCT<1>::OffsetClipRgn(int dx, int dy) { return ::OffsetClipRgn(m_hDC, dx, dy); }
+int YDCT<1>::OffsetClipRgn(SIZE offset) { return OffsetClipRgn(offset.cx, offset.cy); }
 
 bool YDCT<1>::GetCurrentPosition(POINT* point) const { return ::GetCurrentPositionEx(m_hDC, point) != 0; }
 bool YDCT<1>::MoveTo(int x, int y, POINT* previous) { return ::MoveToEx(m_hDC, x, y, previous) != 0; }

@@ -135,6 +135,42 @@ TEST(YDCTTest, SolidAndThreeDimensionalRectanglesPaintOnlyTheirPixels) {
   dc.Detach();
 }
 
+TEST(YDCTTest, RegionsAreFramedInsideTheirEdgeAndInvertedOrPaintedWhole) {
+  Canvas canvas(14, 14);
+  YDCT<1> dc(canvas.dc);
+  YRgnT<1> region;
+  region.CreateRectRgn(2, 2, 12, 12);
+  HBRUSH red = ::CreateSolidBrush(kRed);
+  EXPECT_TRUE(dc.FrameRgn(region.GetHandle(), red, 2, 1));
+  // Two columns on the left and right, one row at the top and bottom, all inside the region.
+  for (const POINT& p : canvas.Painted()) {
+    EXPECT_TRUE(p.x >= 2 && p.x < 12 && p.y >= 2 && p.y < 12) << p.x << "," << p.y;
+    EXPECT_TRUE(p.x < 4 || p.x >= 10 || p.y == 2 || p.y == 11) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(canvas.Painted().size(), 10u * 10u - 6u * 8u);
+  // Inverting twice gives the picture back; painting uses the DC's brush.
+  EXPECT_TRUE(dc.InvertRgn(region.GetHandle()));
+  EXPECT_EQ(::GetPixel(canvas.dc, 6, 6), 0u);
+  EXPECT_TRUE(dc.InvertRgn(region.GetHandle()));
+  EXPECT_EQ(canvas.Painted().size(), 52u);
+  HGDIOBJ old = ::SelectObject(canvas.dc, red);
+  EXPECT_TRUE(dc.PaintRgn(region.GetHandle()));
+  ::SelectObject(canvas.dc, old);
+  EXPECT_EQ(canvas.Painted().size(), 100u);
+  EXPECT_FALSE(dc.FrameRgn(nullptr, red, 1, 1));
+  ::DeleteObject(red);
+
+  // A clipping region moves with OffsetClipRgn.
+  region.SelectObject(canvas.dc);
+  EXPECT_EQ(dc.OffsetClipRgn(SIZE{1, 1}), SIMPLEREGION);
+  RECT box{};
+  dc.GetClipBox(&box);
+  EXPECT_EQ(box.left, 3);
+  EXPECT_EQ(box.bottom, 13);
+  region.Deselect();
+  dc.Detach();
+}
+
 TEST(YDCTTest, DraggingTheSameRectangleTwiceLeavesNothingDrawn) {
   Canvas canvas(40, 40);
   YDCT<1> dc(canvas.dc);

@@ -203,6 +203,9 @@ class YYX_API YDCT<1> {
 
   // Regions and clipping.
   bool FillRgn(HRGN region, HBRUSH brush);
+  bool FrameRgn(HRGN region, HBRUSH brush, int width, int height);
+  bool InvertRgn(HRGN region);
+  bool PaintRgn(HRGN region);
   int GetClipBox(RECT* rect) const;
   // An empty region is made in the holder when it has none, and deleted again when the DC has
   // no clipping region.
@@ -213,6 +216,8 @@ class YYX_API YDCT<1> {
   int SelectClipRgn(HRGN region, int mode);
   int ExcludeClipRect(int left, int top, int right, int bottom);
   int IntersectClipRect(int left, int top, int right, int bottom);
+  int OffsetClipRgn(int dx, int dy);
+  int OffsetClipRgn(SIZE offset);
 
   // Lines and shapes.
   bool GetCurrentPosition(POINT* point) const;

@@ -467,6 +467,16 @@ int ExtSelectClipRgn(HDC handle, HRGN region, int mode) {
   return ClipWith(handle, rgn->region, mode);
 }
 
+int OffsetClipRgn(HDC handle, int dx, int dy) {
+  auto dc = LookupDc(handle);
+  if (!dc) return ERROR;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  // Without a clipping region the whole area stays drawable.
+  if (!dc->state.hasClip) return SIMPLEREGION;
+  dc->state.clip.Offset(dx, dy);
+  return dc->state.clip.Complexity();
+}
+
 int SelectClipRgn(HDC handle, HRGN region) { return ExtSelectClipRgn(handle, region, RGN_COPY); }
 
 int GetClipBox(HDC handle, LPRECT box) {

@@ -150,6 +150,10 @@ TW_PLATFORM_API BOOL GetWindowExtEx(HDC dc, LPSIZE extent);
 TW_PLATFORM_API BOOL GetViewportExtEx(HDC dc, LPSIZE extent);
 // Only the display exists here: the driver "DISPLAY" without a device gives a DC over the
 // screen that DeleteDC ends; any other device fails.
+TW_PLATFORM_API BOOL PaintRgn(HDC dc, HRGN region);
+TW_PLATFORM_API BOOL InvertRgn(HDC dc, HRGN region);
+TW_PLATFORM_API BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
+TW_PLATFORM_API int OffsetClipRgn(HDC dc, int dx, int dy);
 struct DEVMODEW;
 TW_PLATFORM_API HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode);
 
