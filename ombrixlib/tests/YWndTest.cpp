@@ -202,7 +202,7 @@ class ChainChangingWnd : public RecordingWnd {
  public:
   bool PreTranslateMessage(MSG* message) override {
     RecordingWnd::PreTranslateMessage(message);
-    if (leave) YyxGetGuiManager()->RemovePreTransChain(this);
+    if (leave || asked == leaveAtAsk) YyxGetGuiManager()->RemovePreTransChain(this);
     if (alsoLeaving) YyxGetGuiManager()->RemovePreTransChain(alsoLeaving);
     alsoLeaving = nullptr;
     if (join) join->EnablePreTranslateMessage();
@@ -210,6 +210,7 @@ class ChainChangingWnd : public RecordingWnd {
     return false;
   }
   bool leave = false;
+  int leaveAtAsk = 0;
   RecordingWnd* join = nullptr;
   YWnd* alsoLeaving = nullptr;
 };
@@ -250,6 +251,39 @@ TEST_F(YWndTest, AWindowTakingItselfAndAnEarlierOneOutLeavesTheRestAsked) {
   EXPECT_EQ(leaver.asked, 1);
   EXPECT_EQ(after.asked, 1);
   for (YWnd* w : std::initializer_list<YWnd*>{&earlier, &leaver, &after}) w->DestroyWindow();
+}
+
+// A window that runs a message loop of its own from its PreTranslateMessage, as a modal
+// tracking loop does: the chain is walked again inside the walk.
+class NestingWnd : public RecordingWnd {
+ public:
+  bool PreTranslateMessage(MSG* message) override {
+    RecordingWnd::PreTranslateMessage(message);
+    if (!nested) {
+      nested = true;
+      YyxGetGuiManager()->PreTranslateMessage(message);
+    }
+    return false;
+  }
+  bool nested = false;
+};
+
+TEST_F(YWndTest, AWalkInsideTheWalkKeepsBothInPlaceWhenAWindowLeaves) {
+  ChainChangingWnd leaver;
+  NestingWnd nesting;
+  RecordingWnd last;
+  nesting.RegisterCustomClass(u"YWndTestPlain", 0);
+  for (YWnd* w : std::initializer_list<YWnd*>{&leaver, &nesting, &last}) {
+    ASSERT_TRUE(w->Create(u"YWndTestPlain", u"", WS_POPUP, nullptr, nullptr, 0));
+    w->EnablePreTranslateMessage();
+  }
+  leaver.leaveAtAsk = 2;  // leaves during the inner walk, before both walks' places
+  MSG msg{};
+  EXPECT_FALSE(YyxGetGuiManager()->PreTranslateMessage(&msg));
+  EXPECT_EQ(leaver.asked, 2);
+  EXPECT_EQ(nesting.asked, 2);
+  EXPECT_EQ(last.asked, 2);  // once by each walk
+  for (YWnd* w : std::initializer_list<YWnd*>{&leaver, &nesting, &last}) w->DestroyWindow();
 }
 
 TEST(YGuiManagerTest, AChainedWindowOutlivingTheLibraryLeavesNoTraceOfTheFreedChain) {
