@@ -1,9 +1,11 @@
 #include "ombrixlib/YDCT.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/kernel/module.h"
 
 // --- holders ---
 
@@ -177,6 +179,12 @@ void YDCT<1>::Destroy() {
   if (m_hDC && ::DeleteDC(m_hDC)) m_hDC = nullptr;
 }
 
+HDC YDCT<1>::Create(const WCHAR* driver, const WCHAR* device, const WCHAR* port, const DEVMODEW* mode) {
+  if (m_hDC) ::DeleteDC(m_hDC);
+  m_hDC = ::CreateDCW(driver, device, port, mode);
+  return m_hDC;
+}
+
 HDC YDCT<1>::CreateCompatibleDC(HDC dc) {
   if (m_hDC) ::DeleteDC(m_hDC);
   m_hDC = ::CreateCompatibleDC(dc);
@@ -187,6 +195,9 @@ HWND YDCT<1>::GetWindowFromDC(HDC dc) { return ::WindowFromDC(dc); }
 HWND YDCT<1>::GetWindowHandle() const { return ::WindowFromDC(m_hDC); }
 
 HPEN YDCT<1>::GetCurrentPen() const { return static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN)); }
+HPALETTE YDCT<1>::GetCurrentPalette() const {
+  return static_cast<HPALETTE>(::GetCurrentObject(m_hDC, OBJ_PAL));
+}
 HBRUSH YDCT<1>::GetCurrentBrush() const { return static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)); }
 HFONT YDCT<1>::GetCurrentFont() const { return static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT)); }
 HBITMAP YDCT<1>::GetCurrentBitmap() const { return static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP)); }
@@ -238,7 +249,77 @@ bool YDCT<1>::DPtoLP(RECT* rect) const { return ::DPtoLP(m_hDC, reinterpret_cast
 bool YDCT<1>::LPtoDP(POINT* points, int count) const { return ::LPtoDP(m_hDC, points, count) != 0; }
 bool YDCT<1>::LPtoDP(RECT* rect) const { return ::LPtoDP(m_hDC, reinterpret_cast<POINT*>(rect), 2) != 0; }
 
+int YDCT<1>::GetMapMode() const { return ::GetMapMode(m_hDC); }
+int YDCT<1>::SetMapMode(int mode) { return ::SetMapMode(m_hDC, mode); }
+bool YDCT<1>::GetViewportExt(SIZE* extent) const { return ::GetViewportExtEx(m_hDC, extent) != 0; }
+bool YDCT<1>::GetWindowExt(SIZE* extent) const { return ::GetWindowExtEx(m_hDC, extent) != 0; }
+
+bool YDCT<1>::DPtoLP(SIZE* size) const {
+  SIZE window{}, viewport{};
+  if (!GetWindowExt(&window) || !GetViewportExt(&viewport)) return false;
+  size->cx = ::MulDiv(size->cx, std::abs(window.cx), std::abs(viewport.cx));
+  size->cy = ::MulDiv(size->cy, std::abs(window.cy), std::abs(viewport.cy));
+  return true;
+}
+
+bool YDCT<1>::LPtoDP(SIZE* size) const {
+  SIZE window{}, viewport{};
+  if (!GetWindowExt(&window) || !GetViewportExt(&viewport)) return false;
+  size->cx = ::MulDiv(size->cx, std::abs(viewport.cx), std::abs(window.cx));
+  size->cy = ::MulDiv(size->cy, std::abs(viewport.cy), std::abs(window.cy));
+  return true;
+}
+
+namespace {
+
+constexpr int kHimetricPerInch = 2540;
+
+// Modes whose logical unit is a pixel or follows the extents: the device's pixels per inch
+// give the conversion; the metric and English modes go through MM_HIMETRIC itself.
+bool ConvertsByPixelsPerInch(int mode) { return mode == MM_TEXT || mode > MM_TWIPS; }
+
+}  // namespace
+
+void YDCT<1>::DPtoHIMETRIC(SIZE* size) {
+  const int mode = GetMapMode();
+  if (ConvertsByPixelsPerInch(mode)) {
+    size->cx = ::MulDiv(size->cx, kHimetricPerInch, GetDeviceCaps(LOGPIXELSX));
+    size->cy = ::MulDiv(size->cy, kHimetricPerInch, GetDeviceCaps(LOGPIXELSY));
+    return;
+  }
+  SetMapMode(MM_HIMETRIC);
+  DPtoLP(size);
+  SetMapMode(mode);
+}
+
+void YDCT<1>::HIMETRICtoDP(SIZE* size) {
+  const int mode = GetMapMode();
+  if (ConvertsByPixelsPerInch(mode)) {
+    size->cx = ::MulDiv(size->cx, GetDeviceCaps(LOGPIXELSX), kHimetricPerInch);
+    size->cy = ::MulDiv(size->cy, GetDeviceCaps(LOGPIXELSY), kHimetricPerInch);
+    return;
+  }
+  SetMapMode(MM_HIMETRIC);
+  LPtoDP(size);
+  SetMapMode(mode);
+}
+
+void YDCT<1>::LPtoHIMETRIC(SIZE* size) {
+  LPtoDP(size);
+  DPtoHIMETRIC(size);
+}
+
+void YDCT<1>::HIMETRICtoLP(SIZE* size) {
+  HIMETRICtoDP(size);
+  DPtoLP(size);
+}
+
 bool YDCT<1>::FillRgn(HRGN region, HBRUSH brush) { return ::FillRgn(m_hDC, region, brush) != 0; }
+bool YDCT<1>::FrameRgn(HRGN region, HBRUSH brush, int width, int height) {
+  return ::FrameRgn(m_hDC, region, brush, width, height) != 0;
+}
+bool YDCT<1>::InvertRgn(HRGN region) { return ::InvertRgn(m_hDC, region) != 0; }
+bool YDCT<1>::PaintRgn(HRGN region) { return ::PaintRgn(m_hDC, region) != 0; }
 int YDCT<1>::GetClipBox(RECT* rect) const { return ::GetClipBox(m_hDC, rect); }
 
 int YDCT<1>::GetClipRgn(YRgnT<1>& region) const {
@@ -259,6 +340,9 @@ int YDCT<1>::IntersectClipRect(int left, int top, int right, int bottom) {
   return ::IntersectClipRect(m_hDC, left, top, right, bottom);
 }
 
+int YDCT<1>::OffsetClipRgn(int dx, int dy) { return ::OffsetClipRgn(m_hDC, dx, dy); }
+int YDCT<1>::OffsetClipRgn(SIZE offset) { return OffsetClipRgn(offset.cx, offset.cy); }
+
 bool YDCT<1>::GetCurrentPosition(POINT* point) const { return ::GetCurrentPositionEx(m_hDC, point) != 0; }
 bool YDCT<1>::MoveTo(int x, int y, POINT* previous) { return ::MoveToEx(m_hDC, x, y, previous) != 0; }
 bool YDCT<1>::LineTo(int x, int y) { return ::LineTo(m_hDC, x, y) != 0; }
@@ -272,6 +356,48 @@ bool YDCT<1>::FillRect(const RECT* rect, int colorIndex) {
 }
 bool YDCT<1>::FrameRect(const RECT* rect, HBRUSH brush) { return ::FrameRect(m_hDC, rect, brush) != 0; }
 bool YDCT<1>::InvertRect(const RECT* rect) { return ::InvertRect(m_hDC, rect) != 0; }
+
+bool YDCT<1>::Polyline(const POINT* points, int count) { return ::Polyline(m_hDC, points, count) != 0; }
+bool YDCT<1>::Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count) != 0; }
+bool YDCT<1>::Ellipse(int left, int top, int right, int bottom) {
+  return ::Ellipse(m_hDC, left, top, right, bottom) != 0;
+}
+bool YDCT<1>::Ellipse(const RECT* rect) { return Ellipse(rect->left, rect->top, rect->right, rect->bottom); }
+bool YDCT<1>::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+  return ::RoundRect(m_hDC, left, top, right, bottom, width, height) != 0;
+}
+bool YDCT<1>::RoundRect(const RECT* rect, POINT corner) {
+  return RoundRect(rect->left, rect->top, rect->right, rect->bottom, corner.x, corner.y);
+}
+bool YDCT<1>::DrawFocusRect(const RECT* rect) { return ::DrawFocusRect(m_hDC, rect) != 0; }
+bool YDCT<1>::DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon) != 0; }
+bool YDCT<1>::DrawIcon(POINT point, HICON icon) { return DrawIcon(point.x, point.y, icon); }
+bool YDCT<1>::DrawIconEx(int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFreeBrush, UINT flags) {
+  return ::DrawIconEx(m_hDC, x, y, icon, cx, cy, step, flickerFreeBrush, flags) != 0;
+}
+bool YDCT<1>::DrawIconEx(POINT point, HICON icon, SIZE size, UINT step, HBRUSH flickerFreeBrush, UINT flags) {
+  return DrawIconEx(point.x, point.y, icon, size.cx, size.cy, step, flickerFreeBrush, flags);
+}
+bool YDCT<1>::DrawStateW(POINT point, SIZE size, DRAWSTATEPROC callback, LPARAM data, UINT flags, HBRUSH brush) {
+  return ::DrawStateW(m_hDC, brush, callback, data, 0, point.x, point.y, size.cx, size.cy, flags) != 0;
+}
+bool YDCT<1>::DrawStateW(POINT point, SIZE size, const WCHAR* text, UINT flags, bool prefixText, int length,
+                         HBRUSH brush) {
+  return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(text), static_cast<WPARAM>(length), point.x,
+                      point.y, size.cx, size.cy, flags | (prefixText ? DST_PREFIXTEXT : DST_TEXT)) != 0;
+}
+bool YDCT<1>::DrawStateW(POINT point, SIZE size, HICON icon, UINT flags, HBRUSH brush) {
+  return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(icon), 0, point.x, point.y, size.cx, size.cy,
+                      flags | DST_ICON) != 0;
+}
+bool YDCT<1>::DrawStateW(POINT point, SIZE size, HBITMAP bitmap, UINT flags, HBRUSH brush) {
+  return ::DrawStateW(m_hDC, brush, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, point.x, point.y, size.cx,
+                      size.cy, flags | DST_BITMAP) != 0;
+}
+bool YDCT<1>::DrawEdge(RECT* rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags) != 0; }
+bool YDCT<1>::DrawFrameControl(RECT* rect, UINT type, UINT state) {
+  return ::DrawFrameControl(m_hDC, rect, type, state) != 0;
+}
 
 bool YDCT<1>::PatBlt(int x, int y, int width, int height, DWORD rop) {
   return ::PatBlt(m_hDC, x, y, width, height, rop) != 0;
@@ -323,6 +449,26 @@ bool YDCT<1>::GetTextFaceW(YString& face) const {
   return true;
 }
 bool YDCT<1>::GetTextMetricsW(TEXTMETRICW* metrics) const { return ::GetTextMetricsW(m_hDC, metrics) != 0; }
+
+bool YDCT<1>::GetCharWidthW(UINT first, UINT last, int* widths) const {
+  return ::GetCharWidthW(m_hDC, first, last, widths) != 0;
+}
+bool YDCT<1>::GetCharWidth32W(UINT first, UINT last, int* widths) const {
+  return ::GetCharWidth32W(m_hDC, first, last, widths) != 0;
+}
+
+int YDCT<1>::DrawShadowText(const WCHAR* text, UINT length, RECT* rect, DWORD flags, COLORREF textColor,
+                            COLORREF shadowColor, int xOffset, int yOffset) {
+  using DrawShadowTextProc = int (*)(HDC, const WCHAR*, UINT, RECT*, DWORD, COLORREF, COLORREF, int, int);
+  HMODULE library = ::LoadLibraryW(u"comctl32.dll");
+  if (!library) return 0;
+  int result = 0;
+  if (auto draw = reinterpret_cast<DrawShadowTextProc>(
+          reinterpret_cast<void*>(::GetProcAddress(library, "DrawShadowText"))))
+    result = draw(m_hDC, text, length, rect, flags, textColor, shadowColor, xOffset, yOffset);
+  ::FreeLibrary(library);
+  return result;
+}
 
 void YDCT<1>::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
   const COLORREF old = ::SetBkColor(m_hDC, color);

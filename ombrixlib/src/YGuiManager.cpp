@@ -9,6 +9,20 @@ namespace {
 
 std::vector<YWnd*>* g_chain = nullptr;
 
+// The walks under way, innermost last (a window's PreTranslateMessage may run a loop of its own
+// that walks again): each is the index of the next entry to ask, moved back when an entry before
+// it leaves, so that a window leaving from inside the walk makes no other window be skipped.
+std::vector<size_t*> g_walks;
+
+class WalkPosition {
+ public:
+  WalkPosition() { g_walks.push_back(&next); }
+  ~WalkPosition() { g_walks.pop_back(); }
+  WalkPosition(const WalkPosition&) = delete;
+  WalkPosition& operator=(const WalkPosition&) = delete;
+  size_t next = 0;
+};
+
 }  // namespace
 
 YGuiManager::YGuiManager() { g_chain = new std::vector<YWnd*>; }
@@ -27,7 +41,10 @@ bool YGuiManager::RemovePreTransChain(YWnd* window) {
   if (!g_chain) return false;
   auto it = std::find(g_chain->begin(), g_chain->end(), window);
   if (it == g_chain->end()) return false;
+  const size_t index = static_cast<size_t>(it - g_chain->begin());
   g_chain->erase(it);
+  for (size_t* next : g_walks)
+    if (index < *next) --*next;
   return true;
 }
 
@@ -36,20 +53,12 @@ bool YGuiManager::AlreadyInChain(YWnd* window) {
 }
 
 bool YGuiManager::PreTranslateMessage(MSG* message) {
-  // Walks by position and re-reads the chain after each call: a window may join or leave from
-  // inside its own PreTranslateMessage, which grows or closes up the array under the walk.
-  for (size_t i = 0; g_chain && i < g_chain->size();) {
-    YWnd* window = (*g_chain)[i];
+  if (!g_chain) return false;
+  // The end is read again after each window: windows that join during the walk are asked too.
+  WalkPosition walk;
+  while (g_chain && walk.next < g_chain->size()) {
+    YWnd* window = (*g_chain)[walk.next++];
     if (window->GetHwnd() && window->PreTranslateMessage(message)) return true;
-    if (!g_chain) return false;
-    if (i < g_chain->size() && (*g_chain)[i] == window) {
-      ++i;
-      continue;
-    }
-    // The chain changed before this entry: continue after the window's place, or at the same
-    // position when it left (its successor closed up into it).
-    auto it = std::find(g_chain->begin(), g_chain->end(), window);
-    if (it != g_chain->end()) i = static_cast<size_t>(it - g_chain->begin()) + 1;
   }
   return false;
 }

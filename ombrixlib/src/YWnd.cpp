@@ -52,8 +52,7 @@ bool YWnd::RegisterCustomClass(const WCHAR* className, UINT classStyle) {
   wc.style = classStyle;
   wc.lpfnWndProc = &::DefWindowProcW;
   wc.hInstance = HostInstance();
-  // The platform has no cursor resources: the arrow is the default pointer of every window.
-  wc.hCursor = nullptr;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = className;
   return ::RegisterClassExW(&wc) != 0;
@@ -178,9 +177,8 @@ HWND YWnd::SetFocus() { return ::SetFocus(m_hWnd); }
 HWND YWnd::GetFocus() { return ::GetFocus(); }
 HWND YWnd::GetParent() { return ::GetParent(m_hWnd); }
 bool YWnd::GetCursorPos(POINT* point) { return ::GetCursorPos(point) != 0; }
-// The platform cannot move the pointer; the failure is the caller's answer.
-bool YWnd::SetCursorPos(const POINT*) { return false; }
-bool YWnd::SetCursorPos(int, int) { return false; }
+bool YWnd::SetCursorPos(const POINT* point) { return ::SetCursorPos(point->x, point->y) != 0; }
+bool YWnd::SetCursorPos(int x, int y) { return ::SetCursorPos(x, y) != 0; }
 
 bool YWnd::ClientToScreen(RECT* rect) {
   POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};

@@ -60,6 +60,13 @@ TEST(YDCTTest, TheWrapperDeletesTheDcItHoldsUnlessDetached) {
   dc.CreateCompatibleDC(nullptr);
   EXPECT_FALSE(dc.IsNull());
   EXPECT_FALSE(::DeleteDC(first));
+  // Create replaces the same way; the display is the one device here.
+  HDC second = dc.GetHandle();
+  EXPECT_NE(dc.Create(u"DISPLAY", nullptr, nullptr, nullptr), nullptr);
+  EXPECT_FALSE(::DeleteDC(second));
+  EXPECT_EQ(dc.Create(u"Some Printer", u"Some Printer", nullptr, nullptr), nullptr);
+  EXPECT_TRUE(dc.IsNull());
+  dc.CreateCompatibleDC(nullptr);
   dc.Destroy();
   EXPECT_TRUE(!dc);
 }
@@ -68,6 +75,7 @@ TEST(YDCTTest, HoldersSelectTheirObjectAndPutThePreviousOneBack) {
   Canvas canvas(4, 4);
   HGDIOBJ originalBrush = ::GetCurrentObject(canvas.dc, OBJ_BRUSH);
   HGDIOBJ originalPen = ::GetCurrentObject(canvas.dc, OBJ_PEN);
+  HGDIOBJ made[3] = {};
   {
     YBrushT brush;
     brush.CreateSolidBrush(kRed);
@@ -80,13 +88,20 @@ TEST(YDCTTest, HoldersSelectTheirObjectAndPutThePreviousOneBack) {
     // Re-creating a selected pen deselects it before deleting it.
     pen.CreatePen(kBlue);
     EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), originalPen);
+    EXPECT_EQ(::GetObjectType(firstPen), 0u);  // deleted, not leaked
     pen.SelectObject(canvas.dc);
     YDCT<1> wrapper(canvas.dc);
     EXPECT_EQ(wrapper.GetCurrentPen(), pen.GetHandle());
     wrapper.Detach();
+    YBitmapT bitmap;
+    bitmap.CreateBitmap(8, 8);
+    made[0] = brush.GetHandle();
+    made[1] = pen.GetHandle();
+    made[2] = bitmap.GetHandle();
   }
   EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_BRUSH), originalBrush);
   EXPECT_EQ(::GetCurrentObject(canvas.dc, OBJ_PEN), originalPen);
+  for (HGDIOBJ object : made) EXPECT_EQ(::GetObjectType(object), 0u);
 
   // A clipping region holder: GetClipRgn of an unclipped DC leaves it empty.
   YDCT<1> wrapper(canvas.dc);
@@ -117,6 +132,42 @@ TEST(YDCTTest, SolidAndThreeDimensionalRectanglesPaintOnlyTheirPixels) {
   EXPECT_EQ(canvas.Painted().size(), 36u);
   // The background colour is given back.
   EXPECT_EQ(dc.GetBkColor(), kWhite);
+  dc.Detach();
+}
+
+TEST(YDCTTest, RegionsAreFramedInsideTheirEdgeAndInvertedOrPaintedWhole) {
+  Canvas canvas(14, 14);
+  YDCT<1> dc(canvas.dc);
+  YRgnT<1> region;
+  region.CreateRectRgn(2, 2, 12, 12);
+  HBRUSH red = ::CreateSolidBrush(kRed);
+  EXPECT_TRUE(dc.FrameRgn(region.GetHandle(), red, 2, 1));
+  // Two columns on the left and right, one row at the top and bottom, all inside the region.
+  for (const POINT& p : canvas.Painted()) {
+    EXPECT_TRUE(p.x >= 2 && p.x < 12 && p.y >= 2 && p.y < 12) << p.x << "," << p.y;
+    EXPECT_TRUE(p.x < 4 || p.x >= 10 || p.y == 2 || p.y == 11) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(canvas.Painted().size(), 10u * 10u - 6u * 8u);
+  // Inverting twice gives the picture back; painting uses the DC's brush.
+  EXPECT_TRUE(dc.InvertRgn(region.GetHandle()));
+  EXPECT_EQ(::GetPixel(canvas.dc, 6, 6), 0u);
+  EXPECT_TRUE(dc.InvertRgn(region.GetHandle()));
+  EXPECT_EQ(canvas.Painted().size(), 52u);
+  HGDIOBJ old = ::SelectObject(canvas.dc, red);
+  EXPECT_TRUE(dc.PaintRgn(region.GetHandle()));
+  ::SelectObject(canvas.dc, old);
+  EXPECT_EQ(canvas.Painted().size(), 100u);
+  EXPECT_FALSE(dc.FrameRgn(nullptr, red, 1, 1));
+  ::DeleteObject(red);
+
+  // A clipping region moves with OffsetClipRgn.
+  region.SelectObject(canvas.dc);
+  EXPECT_EQ(dc.OffsetClipRgn(SIZE{1, 1}), SIMPLEREGION);
+  RECT box{};
+  dc.GetClipBox(&box);
+  EXPECT_EQ(box.left, 3);
+  EXPECT_EQ(box.bottom, 13);
+  region.Deselect();
   dc.Detach();
 }
 
@@ -156,11 +207,51 @@ TEST(YDCTTest, TextOfLengthMinusOneIsTheWholeText) {
   c.Detach();
 }
 
+TEST(YDCTTest, HimetricSizesFollowTheDevicesPixelsPerInch) {
+  YDCT<1> dc(::CreateCompatibleDC(nullptr));
+  EXPECT_EQ(dc.GetMapMode(), MM_TEXT);
+  SIZE size{96, 96};
+  dc.DPtoHIMETRIC(&size);
+  EXPECT_EQ(size.cx, 2540);
+  EXPECT_EQ(size.cy, 2540);
+  dc.HIMETRICtoDP(&size);
+  EXPECT_EQ(size.cx, 96);
+  // One logical unit is one pixel here, so the logical forms agree with the device ones.
+  SIZE logical{48, 24};
+  EXPECT_TRUE(dc.LPtoDP(&logical));
+  EXPECT_EQ(logical.cx, 48);
+  dc.LPtoHIMETRIC(&logical);
+  EXPECT_EQ(logical.cx, 1270);
+  EXPECT_EQ(logical.cy, 635);
+  dc.HIMETRICtoLP(&logical);
+  EXPECT_EQ(logical.cx, 48);
+  EXPECT_EQ(logical.cy, 24);
+
+  tw::SetLogicalDpi(120);
+  SIZE scaled{120, 60};
+  dc.DPtoHIMETRIC(&scaled);
+  tw::SetLogicalDpi(96);
+  EXPECT_EQ(scaled.cx, 2540);
+  EXPECT_EQ(scaled.cy, 1270);
+
+  // Without a DC the extents cannot be read.
+  YDCT<1> none;
+  SIZE untouched{5, 5};
+  EXPECT_FALSE(none.DPtoLP(&untouched));
+  EXPECT_EQ(untouched.cx, 5);
+  // The common controls' shadow text is not at hand here: nothing is drawn and 0 comes back.
+  RECT box{0, 0, 10, 10};
+  EXPECT_EQ(dc.DrawShadowText(u"a", 1, &box, 0, 0, 0, 1, 1), 0);
+}
+
 TEST(YDCTest, AMemoryDcDrawsInTheTargetsCoordinatesAndCopiesItsRectangleBack) {
   Canvas target(120, 80);
   RECT rect{10, 20, 110, 70};
+  HGDIOBJ madeDc = nullptr, madeBitmap = nullptr;
   {
     YMemoryDC memory(target.dc, rect);
+    madeDc = memory.GetHandle();
+    madeBitmap = memory.m_bitmap.GetHandle();
     memory.FillSolidRect(&rect, kBlue);
     memory.FillSolidRect(10, 20, 1, 1, kRed);
     EXPECT_EQ(target.Painted().size(), 0u);  // nothing reaches the target before the copy
@@ -170,6 +261,8 @@ TEST(YDCTest, AMemoryDcDrawsInTheTargetsCoordinatesAndCopiesItsRectangleBack) {
   EXPECT_EQ(::GetPixel(target.dc, 9, 20), kWhite);
   EXPECT_EQ(::GetPixel(target.dc, 110, 69), kWhite);
   EXPECT_EQ(target.Painted().size(), 100u * 50u);
+  EXPECT_EQ(::GetObjectType(madeDc), 0u);
+  EXPECT_EQ(::GetObjectType(madeBitmap), 0u);
 }
 
 TEST(YDCTest, ADibSurfaceKeepsRowsBottomUpWithRedInTheThirdByte) {
@@ -187,8 +280,10 @@ TEST(YDCTest, ADibSurfaceKeepsRowsBottomUpWithRedInTheThirdByte) {
   surface.SetPixel(3, 2, 0x123456);
   EXPECT_EQ(surface.GetBitsPtr()[3], 0x563412u);
   EXPECT_EQ(::GetPixel(surface.GetHdc(), 3, 2), 0x123456u);
+  HGDIOBJ section = ::GetCurrentObject(surface.GetHdc(), OBJ_BITMAP);
   surface.Destroy();
   EXPECT_FALSE(surface.IsCreated());
+  EXPECT_EQ(::GetObjectType(section), 0u);
 }
 
 TEST(YDCTest, TransparentBltOfMinusOneCopiesAtTheSourceSize) {

@@ -63,6 +63,8 @@ TEST_F(YWndTest, CreatedWindowReachesTheObjectOnlyAfterCreateReturns) {
   EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&wnd));
   EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&YWnd::stWndProc));
   EXPECT_EQ(GetDlgCtrlID(window), 42);
+  EXPECT_EQ(GetClassLongPtrW(window, GCLP_HCURSOR), reinterpret_cast<ULONG_PTR>(LoadCursorW(nullptr, IDC_ARROW)));
+  EXPECT_NE(GetClassLongPtrW(window, GCLP_HCURSOR), 0u);
   RECT r{};
   wnd.GetWindowRect(&r);
   EXPECT_EQ(r.right - r.left, 100);
@@ -118,6 +120,12 @@ TEST_F(YWndTest, RectangleConversionsMoveBothCornersAndAlwaysSucceed) {
   RECT r{1, 2, 3, 4};
   EXPECT_TRUE(unbound.ClientToScreen(&r));
   EXPECT_TRUE(unbound.ScreenToClient(&r));
+  // The pointer moves where it is told.
+  EXPECT_TRUE(unbound.SetCursorPos(33, 44));
+  POINT pointer{};
+  EXPECT_TRUE(unbound.GetCursorPos(&pointer));
+  EXPECT_EQ(pointer.x, 33);
+  EXPECT_EQ(pointer.y, 44);
 
   YWnd wnd;
   wnd.RegisterCustomClass(u"YWndTestPlain", 0);
@@ -194,13 +202,17 @@ class ChainChangingWnd : public RecordingWnd {
  public:
   bool PreTranslateMessage(MSG* message) override {
     RecordingWnd::PreTranslateMessage(message);
-    if (leave) YyxGetGuiManager()->RemovePreTransChain(this);
+    if (leave || asked == leaveAtAsk) YyxGetGuiManager()->RemovePreTransChain(this);
+    if (alsoLeaving) YyxGetGuiManager()->RemovePreTransChain(alsoLeaving);
+    alsoLeaving = nullptr;
     if (join) join->EnablePreTranslateMessage();
     join = nullptr;
     return false;
   }
   bool leave = false;
+  int leaveAtAsk = 0;
   RecordingWnd* join = nullptr;
+  YWnd* alsoLeaving = nullptr;
 };
 
 TEST_F(YWndTest, WindowsThatLeaveOrJoinDuringTheWalkKeepTheOthersAsked) {
@@ -220,6 +232,74 @@ TEST_F(YWndTest, WindowsThatLeaveOrJoinDuringTheWalkKeepTheOthersAsked) {
   EXPECT_EQ(after.asked, 1);
   EXPECT_EQ(late.asked, 1);
   for (YWnd* w : std::initializer_list<YWnd*>{&leaver, &after, &late}) w->DestroyWindow();
+}
+
+TEST_F(YWndTest, AWindowTakingItselfAndAnEarlierOneOutLeavesTheRestAsked) {
+  // As when a window's handling closes the dialog that holds it and another chained control.
+  RecordingWnd earlier, after;
+  ChainChangingWnd leaver;
+  leaver.RegisterCustomClass(u"YWndTestPlain", 0);
+  for (YWnd* w : std::initializer_list<YWnd*>{&earlier, &leaver, &after}) {
+    ASSERT_TRUE(w->Create(u"YWndTestPlain", u"", WS_POPUP, nullptr, nullptr, 0));
+    w->EnablePreTranslateMessage();
+  }
+  leaver.leave = true;
+  leaver.alsoLeaving = &earlier;
+  MSG msg{};
+  EXPECT_FALSE(YyxGetGuiManager()->PreTranslateMessage(&msg));
+  EXPECT_EQ(earlier.asked, 1);
+  EXPECT_EQ(leaver.asked, 1);
+  EXPECT_EQ(after.asked, 1);
+  for (YWnd* w : std::initializer_list<YWnd*>{&earlier, &leaver, &after}) w->DestroyWindow();
+}
+
+// A window that runs a message loop of its own from its PreTranslateMessage, as a modal
+// tracking loop does: the chain is walked again inside the walk.
+class NestingWnd : public RecordingWnd {
+ public:
+  bool PreTranslateMessage(MSG* message) override {
+    RecordingWnd::PreTranslateMessage(message);
+    if (!nested) {
+      nested = true;
+      YyxGetGuiManager()->PreTranslateMessage(message);
+    }
+    return false;
+  }
+  bool nested = false;
+};
+
+TEST_F(YWndTest, AWalkInsideTheWalkKeepsBothInPlaceWhenAWindowLeaves) {
+  ChainChangingWnd leaver;
+  NestingWnd nesting;
+  RecordingWnd last;
+  nesting.RegisterCustomClass(u"YWndTestPlain", 0);
+  for (YWnd* w : std::initializer_list<YWnd*>{&leaver, &nesting, &last}) {
+    ASSERT_TRUE(w->Create(u"YWndTestPlain", u"", WS_POPUP, nullptr, nullptr, 0));
+    w->EnablePreTranslateMessage();
+  }
+  leaver.leaveAtAsk = 2;  // leaves during the inner walk, before both walks' places
+  MSG msg{};
+  EXPECT_FALSE(YyxGetGuiManager()->PreTranslateMessage(&msg));
+  EXPECT_EQ(leaver.asked, 2);
+  EXPECT_EQ(nesting.asked, 2);
+  EXPECT_EQ(last.asked, 2);  // once by each walk
+  for (YWnd* w : std::initializer_list<YWnd*>{&leaver, &nesting, &last}) w->DestroyWindow();
+}
+
+TEST(YGuiManagerTest, AChainedWindowOutlivingTheLibraryLeavesNoTraceOfTheFreedChain) {
+  FakeClient client;
+  YyxInit(&client, nullptr);
+  ASSERT_NE(YyxGetGuiManager(), nullptr);
+  {
+    RecordingWnd wnd;
+    wnd.RegisterCustomClass(u"YWndTestPlain", 0);
+    ASSERT_TRUE(wnd.Create(u"YWndTestPlain", u"", WS_POPUP, nullptr, nullptr, 0));
+    wnd.EnablePreTranslateMessage();
+    YyxTerminate();
+    // The window's destruction and the object's must not reach the chain that went with the manager.
+    wnd.DestroyWindow();
+  }
+  EXPECT_EQ(YyxGetGuiManager(), nullptr);
 }
 
 std::vector<UINT> g_previousSeen;

@@ -138,12 +138,14 @@ class YYX_API YDCT<1> {
   bool operator!=(HDC dc) const { return m_hDC != dc; }
   operator HDC() const { return m_hDC; }
   HDC GetHandle() const { return m_hDC; }
+  HDC Create(const WCHAR* driver, const WCHAR* device, const WCHAR* port, const DEVMODEW* mode);
   HDC CreateCompatibleDC(HDC dc);
   static HWND GetWindowFromDC(HDC dc);
   HWND GetWindowHandle() const;
 
   // Current objects and selection.
   HPEN GetCurrentPen() const;
+  HPALETTE GetCurrentPalette() const;
   HBRUSH GetCurrentBrush() const;
   HFONT GetCurrentFont() const;
   HBITMAP GetCurrentBitmap() const;
@@ -186,9 +188,24 @@ class YYX_API YDCT<1> {
   bool DPtoLP(RECT* rect) const;
   bool LPtoDP(POINT* points, int count = 1) const;
   bool LPtoDP(RECT* rect) const;
+  int GetMapMode() const;
+  int SetMapMode(int mode);
+  bool GetViewportExt(SIZE* extent) const;
+  bool GetWindowExt(SIZE* extent) const;
+  // Sizes scale by the ratio of the window and viewport extents; false when one cannot be read.
+  bool DPtoLP(SIZE* size) const;
+  bool LPtoDP(SIZE* size) const;
+  // HIMETRIC units are 0.01 mm, 2540 to the inch.
+  void DPtoHIMETRIC(SIZE* size);
+  void HIMETRICtoDP(SIZE* size);
+  void LPtoHIMETRIC(SIZE* size);
+  void HIMETRICtoLP(SIZE* size);
 
   // Regions and clipping.
   bool FillRgn(HRGN region, HBRUSH brush);
+  bool FrameRgn(HRGN region, HBRUSH brush, int width, int height);
+  bool InvertRgn(HRGN region);
+  bool PaintRgn(HRGN region);
   int GetClipBox(RECT* rect) const;
   // An empty region is made in the holder when it has none, and deleted again when the DC has
   // no clipping region.
@@ -199,6 +216,8 @@ class YYX_API YDCT<1> {
   int SelectClipRgn(HRGN region, int mode);
   int ExcludeClipRect(int left, int top, int right, int bottom);
   int IntersectClipRect(int left, int top, int right, int bottom);
+  int OffsetClipRgn(int dx, int dy);
+  int OffsetClipRgn(SIZE offset);
 
   // Lines and shapes.
   bool GetCurrentPosition(POINT* point) const;
@@ -211,6 +230,27 @@ class YYX_API YDCT<1> {
   bool FillRect(const RECT* rect, int colorIndex);
   bool FrameRect(const RECT* rect, HBRUSH brush);
   bool InvertRect(const RECT* rect);
+  bool Polyline(const POINT* points, int count);
+  bool Polygon(const POINT* points, int count);
+  bool Ellipse(int left, int top, int right, int bottom);
+  bool Ellipse(const RECT* rect);
+  bool RoundRect(int left, int top, int right, int bottom, int width, int height);
+  bool RoundRect(const RECT* rect, POINT corner);
+  bool DrawFocusRect(const RECT* rect);
+  bool DrawIcon(int x, int y, HICON icon);
+  bool DrawIcon(POINT point, HICON icon);
+  bool DrawIconEx(int x, int y, HICON icon, int cx, int cy, UINT step = 0, HBRUSH flickerFreeBrush = nullptr,
+                  UINT flags = DI_NORMAL);
+  bool DrawIconEx(POINT point, HICON icon, SIZE size, UINT step = 0, HBRUSH flickerFreeBrush = nullptr,
+                  UINT flags = DI_NORMAL);
+  // The callback form passes the flags unchanged; the others add their DST_ kind.
+  bool DrawStateW(POINT point, SIZE size, DRAWSTATEPROC callback, LPARAM data, UINT flags, HBRUSH brush = nullptr);
+  bool DrawStateW(POINT point, SIZE size, const WCHAR* text, UINT flags, bool prefixText = true, int length = 0,
+                  HBRUSH brush = nullptr);
+  bool DrawStateW(POINT point, SIZE size, HICON icon, UINT flags, HBRUSH brush = nullptr);
+  bool DrawStateW(POINT point, SIZE size, HBITMAP bitmap, UINT flags, HBRUSH brush = nullptr);
+  bool DrawEdge(RECT* rect, UINT edge, UINT flags);
+  bool DrawFrameControl(RECT* rect, UINT type, UINT state);
 
   // Bitmaps and pixels.
   bool PatBlt(int x, int y, int width, int height, DWORD rop);
@@ -234,6 +274,11 @@ class YYX_API YDCT<1> {
   int GetTextFaceLen() const;
   bool GetTextFaceW(YString& face) const;
   bool GetTextMetricsW(TEXTMETRICW* metrics) const;
+  bool GetCharWidthW(UINT first, UINT last, int* widths) const;
+  bool GetCharWidth32W(UINT first, UINT last, int* widths) const;
+  // Through the common controls' DrawShadowText, looked up by name on each call; 0 without it.
+  int DrawShadowText(const WCHAR* text, UINT length, RECT* rect, DWORD flags, COLORREF textColor,
+                     COLORREF shadowColor, int xOffset, int yOffset);
 
   // Composites.
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/GdiInternal.h"
+#include "platform/codepage.h"
 
 namespace tw::gdi {
 
@@ -130,6 +131,14 @@ BOOL DeleteDC(HDC handle) {
 }
 
 HDC GetDC(HWND window) { return WindowDc(window, false); }
+
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
+  if (!driver || device || lstrcmpiW(driver, u"DISPLAY") != 0) {
+    BadParameter();
+    return nullptr;
+  }
+  return WindowDc(nullptr, false);
+}
 HDC GetWindowDC(HWND window) { return WindowDc(window, true); }
 
 int ReleaseDC(HWND window, HDC handle) {
@@ -342,6 +351,28 @@ BOOL DPtoLP(HDC dc, LPPOINT points, int count) {
   });
 }
 
+int GetMapMode(HDC dc) { return LookupDc(dc) ? MM_TEXT : 0; }
+
+int SetMapMode(HDC dc, int mode) {
+  if (!LookupDc(dc)) return 0;
+  // Drawing here does not scale: a mode other than MM_TEXT would be a promise not kept.
+  if (mode != MM_TEXT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return MM_TEXT;
+}
+
+BOOL GetWindowExtEx(HDC dc, LPSIZE extent) {
+  return WithDc(dc, [&](DcObject&) {
+    if (!extent) return BadParameter();
+    *extent = SIZE{1, 1};
+    return true;
+  });
+}
+
+BOOL GetViewportExtEx(HDC dc, LPSIZE extent) { return GetWindowExtEx(dc, extent); }
+
 #define TW_DC_SETTER(Set, Get, Type, field, check)            \
   Type Set(HDC handle, Type value) {                          \
     auto dc = LookupDc(handle);                               \
@@ -434,6 +465,16 @@ int ExtSelectClipRgn(HDC handle, HRGN region, int mode) {
     return dc->state.clip.Complexity();
   }
   return ClipWith(handle, rgn->region, mode);
+}
+
+int OffsetClipRgn(HDC handle, int dx, int dy) {
+  auto dc = LookupDc(handle);
+  if (!dc) return ERROR;
+  std::lock_guard<std::recursive_mutex> guard(dc->lock);
+  // Without a clipping region the whole area stays drawable.
+  if (!dc->state.hasClip) return SIMPLEREGION;
+  dc->state.clip.Offset(dx, dy);
+  return dc->state.clip.Complexity();
 }
 
 int SelectClipRgn(HDC handle, HRGN region) { return ExtSelectClipRgn(handle, region, RGN_COPY); }

@@ -550,6 +550,39 @@ BOOL EqualRgn(HRGN a, HRGN b) {
   return RectList::Combine(ra->region, rb->region, RGN_XOR).rects.empty() ? TRUE : FALSE;
 }
 
+// Painting a region's rectangles in the DC's logical units, as FillRgn does.
+
+BOOL PaintRgn(HDC dc, HRGN region) {
+  return FillRgn(dc, region, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+}
+
+BOOL InvertRgn(HDC dc, HRGN handle) {
+  auto region = LookupRegion(handle);
+  if (!region || !LookupDc(dc)) return FALSE;
+  for (const RECT& r : region->region.rects)
+    if (!PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT)) return FALSE;
+  return TRUE;
+}
+
+BOOL FrameRgn(HDC dc, HRGN handle, HBRUSH brush, int width, int height) {
+  auto region = LookupRegion(handle);
+  if (!region || !LookupDc(dc) || width < 0 || height < 0) return FALSE;
+  // The frame is what is left of the region once it is eroded by the frame's width and
+  // height from every side.
+  RectList inside = region->region;
+  for (POINT shift : {POINT{width, 0}, POINT{-width, 0}, POINT{0, height}, POINT{0, -height}}) {
+    RectList moved = region->region;
+    moved.Offset(shift.x, shift.y);
+    inside = RectList::Combine(inside, moved, RGN_AND);
+  }
+  auto frame = std::make_shared<RegionObject>();
+  frame->region = RectList::Combine(region->region, inside, RGN_DIFF);
+  HRGN frameHandle = static_cast<HRGN>(Insert(frame));
+  const BOOL painted = FillRgn(dc, frameHandle, brush);
+  DeleteObject(frameHandle);
+  return painted;
+}
+
 // --- settings ---
 
 namespace {

@@ -134,6 +134,29 @@ TW_PLATFORM_API BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int length, int
 TW_PLATFORM_API BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
 TW_PLATFORM_API int GetTextFaceW(HDC dc, int capacity, LPWSTR face);
 
+// Map modes. The platform's DCs map one logical unit to one pixel (MM_TEXT) and take no other
+// mode; their window and viewport extents are therefore 1 by 1.
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+TW_PLATFORM_API int GetMapMode(HDC dc);
+TW_PLATFORM_API int SetMapMode(HDC dc, int mode);
+TW_PLATFORM_API BOOL GetWindowExtEx(HDC dc, LPSIZE extent);
+TW_PLATFORM_API BOOL GetViewportExtEx(HDC dc, LPSIZE extent);
+// Only the display exists here: the driver "DISPLAY" without a device gives a DC over the
+// screen that DeleteDC ends; any other device fails.
+TW_PLATFORM_API BOOL PaintRgn(HDC dc, HRGN region);
+TW_PLATFORM_API BOOL InvertRgn(HDC dc, HRGN region);
+TW_PLATFORM_API BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
+TW_PLATFORM_API int OffsetClipRgn(HDC dc, int dx, int dy);
+struct DEVMODEW;
+TW_PLATFORM_API HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode);
+
 namespace tw {
 
 // Pixels per logical inch that GetDeviceCaps reports (96 unless changed). Any thread.
