@@ -258,6 +258,32 @@ TEST(UserDialog, WithoutAScriptAModalDialogIsCancelled) {
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, &TestDlgProc, 0), -1);
 }
 
+TEST(UserDialog, EnterPressesTheDefaultButtonOnlyWhileItIsEnabled) {
+  TemplateBuilder t(static_cast<DWORD>(WS_POPUP | WS_CAPTION), u"Enter", 200, 80);
+  t.Item(0x81, kEdit, WS_TABSTOP, u"");
+  t.Item(0x80, kCheck, BS_DEFPUSHBUTTON | WS_TABSTOP, u"Apply");
+  t.Item(0x80, IDOK, WS_TABSTOP, u"OK");
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(kCheck, DC_HASDEFID));
+  SendMessageW(dlg, DM_SETDEFID, IDOK, 0);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+
+  MSG enter{GetDlgItem(dlg, kEdit), WM_KEYDOWN, VK_RETURN, 0};
+  const std::size_t beeps = tw::MessageBeepsPlayed().size();
+  EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+  g_outcome.text = u"untouched";
+  EXPECT_TRUE(IsDialogMessageW(dlg, &enter));
+  EXPECT_EQ(g_outcome.text, u"untouched");  // no IDOK reached the dialog
+  EXPECT_EQ(tw::MessageBeepsPlayed().size(), beeps + 1);
+
+  EnableWindow(GetDlgItem(dlg, IDOK), TRUE);
+  SetDlgItemTextW(dlg, kEdit, u"typed");
+  EXPECT_TRUE(IsDialogMessageW(dlg, &enter));
+  EXPECT_EQ(g_outcome.text, u"typed");
+  DestroyWindow(dlg);
+}
+
 TEST(UserDialog, DialogItemIntegersAndModelessDialogs) {
   TemplateBuilder t = MakeSettingsTemplate();
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));

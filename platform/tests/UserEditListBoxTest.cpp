@@ -169,6 +169,40 @@ TEST_F(UserControlsTest, ReadOnlyAndDisabledEditsRefuseChanges) {
   }
 }
 
+TEST_F(UserControlsTest, PasswordEditsKeepTheirTextOffTheClipboard) {
+  HWND edit = Make(u"Edit", ES_PASSWORD);
+  EXPECT_EQ(SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  SetWindowTextW(edit, u"secret");
+  PutOnClipboard(u"before");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  SendMessageW(edit, WM_CUT, 0, 0);
+  EXPECT_EQ(ClipboardText(), u"before");
+  EXPECT_EQ(Text(edit), u"secret");  // the program still reads what was typed
+
+  // A character of 0 shows the text again, and the text may then be copied.
+  SendMessageW(edit, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_EQ(SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), 0);
+  EXPECT_FALSE(GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  EXPECT_EQ(ClipboardText(), u"secret");
+
+  HWND plain = Make(u"Edit", 0);
+  SendMessageW(plain, EM_SETPASSWORDCHAR, u'#', 0);
+  EXPECT_EQ(SendMessageW(plain, EM_GETPASSWORDCHAR, 0, 0), u'#');
+  EXPECT_TRUE(GetWindowLongW(plain, GWL_STYLE) & ES_PASSWORD);
+}
+
+TEST_F(UserControlsTest, NumbersOnlyEditsRefuseOtherCharactersWithABeep) {
+  HWND edit = Make(u"Edit", ES_NUMBER);
+  const std::size_t beeps = tw::MessageBeepsPlayed().size();
+  Type(edit, u"4a2 -7");
+  EXPECT_EQ(Text(edit), u"427");
+  EXPECT_EQ(tw::MessageBeepsPlayed().size(), beeps + 3);
+  SendMessageW(edit, WM_CHAR, VK_BACK, 0);  // editing keys still work
+  EXPECT_EQ(Text(edit), u"42");
+}
+
 TEST_F(UserControlsTest, EditKeysMoveTheCaretAndShiftExtendsTheSelection) {
   HWND edit = Make(u"Edit", 0);
   SetWindowTextW(edit, u"abcdef");
@@ -204,6 +238,9 @@ TEST_F(UserControlsTest, ListBoxItemsAndErrors) {
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);  // the selection follows its item
   EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 3, 0), LB_ERR);
   EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 3, 0), LB_ERR);
+  SendMessageW(list, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);  // yet the selection is gone
 }
 
 TEST_F(UserControlsTest, ListBoxItemFromPointMarksPointsOutsideTheItems) {

@@ -74,7 +74,7 @@ LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPAR
       const int i = static_cast<int>(wParam);
       if (i < 0 || !valid(wParam)) {
         w->curSel = -1;
-        return i < 0 ? 0 : err;
+        return err;  // also for -1, which only clears the selection
       }
       w->curSel = i;
       if (combo) w->text = items[wParam].first;

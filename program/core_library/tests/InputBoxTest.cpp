@@ -143,9 +143,11 @@ TEST_F(InputBoxTest, DisallowingEmptyInputEnablesOkOnlyWhileTheFieldHoldsText) {
     afterTyping = IsWindowEnabled(ok);
     SetDlgItemTextW(info.box, InputBox::kEditId, u"");
     afterClearing = IsWindowEnabled(ok);
+    // Enter in the empty field cannot confirm it either.
+    PostMessageW(GetDlgItem(info.box, InputBox::kEditId), WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   });
-  box.DoModal(owner_);
+  EXPECT_EQ(box.DoModal(owner_), IDCANCEL);
   EXPECT_FALSE(atStart);
   EXPECT_TRUE(afterTyping);
   EXPECT_FALSE(afterClearing);
@@ -177,22 +179,31 @@ TEST_F(InputBoxTest, HiddenFieldAndCheckBoxAndAnExplicitPosition) {
 
 namespace {
 
-TEST_F(InputBoxTest, NumbersOnlyAddsTheNumberStyleToTheField) {
-  for (bool numbersOnly : {false, true}) {
-    SCOPED_TRACE(numbersOnly);
+TEST_F(InputBoxTest, NumbersOnlyAndPasswordFieldsTakeTheirStyles) {
+  struct Case {
+    bool numbersOnly, password;
+    const char16_t* typed;
+    const char16_t* result;
+  };
+  const Case cases[] = {{false, false, u"3a", u"123a"}, {true, false, u"3a", u"123"}, {true, true, u"x4", u"124"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.numbersOnly << c.password);
     InputBox box;
-    box.SetInput(true, u"12", numbersOnly, true);
+    box.SetInput(true, u"12", c.numbersOnly, c.password);
     LONG style = 0;
-    std::u16string text;
+    LRESULT passwordChar = -1;
     boxes_.Do([&](const tw::ModalBoxInfo& info) {
-      style = GetWindowLongW(GetDlgItem(info.box, InputBox::kEditId), GWL_STYLE);
-      text = GetWindowTextString(GetDlgItem(info.box, InputBox::kEditId));
+      const HWND edit = GetDlgItem(info.box, InputBox::kEditId);
+      style = GetWindowLongW(edit, GWL_STYLE);
+      passwordChar = SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0);
+      SendMessageW(edit, EM_SETSEL, 2, 2);
+      for (const char16_t* t = c.typed; *t; ++t) SendMessageW(edit, WM_CHAR, *t, 0);
       PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(box.DoModal(owner_), IDOK);
-    EXPECT_EQ((style & 0x2000) != 0, numbersOnly);
-    EXPECT_EQ(text, u"12");
-    EXPECT_EQ(box.GetInputText(), u"12");
+    EXPECT_EQ((style & ES_NUMBER) != 0, c.numbersOnly);
+    EXPECT_EQ(passwordChar, c.password ? u'*' : 0);
+    EXPECT_EQ(box.GetInputText(), c.result);
   }
 }
 
