@@ -38,16 +38,9 @@ void BuildTemplate(WTL::CMemDlgTemplate& dialog) {
 }
 
 
-// The hand over links: the system library's hand cursor, copied; the arrow without it.
+// The hand over links, copied so that the dialog owns what it destroys; the arrow without it.
 HCURSOR LoadHandCursor() {
-  WCHAR path[MAX_PATH] = {};
-  HCURSOR hand = nullptr;
-  if (GetSystemDirectoryW(path, MAX_PATH) && PathAppendW(path, u"User32.dll")) {
-    if (HMODULE user32 = LoadLibraryW(path)) {
-      hand = CopyIcon(LoadCursorW(user32, MAKEINTRESOURCEW(114)));
-      FreeLibrary(user32);
-    }
-  }
+  HCURSOR hand = CopyIcon(LoadCursorW(nullptr, IDC_HAND));
   return hand ? hand : LoadCursorW(nullptr, IDC_ARROW);
 }
 

@@ -375,6 +375,12 @@ TEST_F(YCustomDialogTest, LinksAreUnderlinedBlueAndOpenTheirAddressWhenClicked) 
   HCURSOR hand = GetCursor();
   EXPECT_NE(hand, nullptr);
   EXPECT_NE(hand, before);
+  ICONINFO shown{}, system{};
+  ASSERT_TRUE(GetIconInfo(hand, &shown));
+  ASSERT_TRUE(GetIconInfo(LoadCursorW(nullptr, IDC_HAND), &system));
+  EXPECT_EQ(std::make_pair(shown.xHotspot, shown.yHotspot), std::make_pair(system.xHotspot, system.yHotspot));
+  for (HBITMAP made : {shown.hbmColor, shown.hbmMask, system.hbmColor, system.hbmMask})
+    if (made) DeleteObject(made);
   dialog.OnMouseMove(0, link.lineRects[1].left + 1, link.lineRects[1].top + 1);
   EXPECT_EQ(GetCursor(), hand);
   dialog.OnMouseMove(0, 250, 5);
