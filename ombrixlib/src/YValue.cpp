@@ -141,12 +141,16 @@ class ValueMapImpl final : public ValueObject<YIValueMap> {
  public:
   int STDMETHODCALLTYPE GetCount() override { return int(entries_.size()); }
   void STDMETHODCALLTYPE Add(const WCHAR* key, YIValue* value) override {
-    if (value) value->AddRef();
     YString name(key);
     auto it = entries_.find(name);
     if (it != entries_.end()) {
+      // The holder already owns its reference to the value it holds: adding it again changes
+      // nothing, and an extra reference here would never be released.
+      if (value && static_cast<YIValue*>(it->second) == value) return;
+      if (value) value->AddRef();
       it->second = value ? value : YValue::CreateInstance();
     } else {
+      if (value) value->AddRef();
       entries_.emplace(name, YValue(value));
     }
   }

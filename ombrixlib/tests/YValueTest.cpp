@@ -131,6 +131,19 @@ TEST(YValueMapTest, KeepsExactKeysInOrderAndReplacesValues) {
   EXPECT_EQ(map.GetKeyAt(9), nullptr);
 }
 
+TEST(YValueMapTest, AddingTheHeldValueAgainKeepsOneReference) {
+  YIValue* value = YValue::CreateInstance();
+  {
+    YValueMap map;
+    map.Add(u"k", value);
+    map.Add(u"k", value);
+    EXPECT_EQ(map.GetCount(), 1);
+    EXPECT_EQ(value->AddRef(), 3u);  // ours, the map's, this one
+    value->Release();
+  }
+  EXPECT_EQ(value->Release(), 0u);
+}
+
 TEST(YValueArrayTest, KeepsOrderAndStoresAnEmptyValueForNull) {
   YValueArray array;
   YValue first;
