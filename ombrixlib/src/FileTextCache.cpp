@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YyxMemory.h"
@@ -44,6 +45,7 @@ class Reader {
     offset_ += count;
     return true;
   }
+  size_t Remaining() const { return bytes_.size() - offset_; }
 
  private:
   const std::string& bytes_;
@@ -89,20 +91,27 @@ void FileTextCache::Load() {
   Reader reader(bytes);
   std::uint32_t count = 0;
   if (!reader.Read(&count, 4)) return;
-  // A damaged record ends the reading; the records before it stay.
-  for (std::uint32_t i = 0; i < count && entries_.size() < kMaxEntries; ++i) {
-    std::uint32_t magic = 0, pathUnits = 0, textBytes = 0;
-    long long modified = 0;
-    if (!reader.Read(&magic, 4) || magic != kRecordMagic) break;
-    if (!reader.Read(&pathUnits, 4) || pathUnits > kMaxPathUnits) break;
-    std::u16string path(pathUnits, u'\0');
-    if (!reader.Read(path.data(), pathUnits * 2)) break;
-    if (!reader.Read(&modified, 8) || !reader.Read(&textBytes, 4)) break;
-    if (textBytes < 2 || textBytes % 2) break;
-    std::u16string text(textBytes / 2, u'\0');
-    if (!reader.Read(text.data(), textBytes)) break;
-    text.resize(tw::WideLength(text.c_str()));
-    entries_.push_back({std::move(path), modified, std::move(text)});
+  // A damaged record ends the reading; the records before it stay. Sizes are checked against
+  // what the file still holds before anything is allocated for them, so a damaged size cannot
+  // ask for gigabytes.
+  try {
+    for (std::uint32_t i = 0; i < count && entries_.size() < kMaxEntries; ++i) {
+      std::uint32_t magic = 0, pathUnits = 0, textBytes = 0;
+      long long modified = 0;
+      if (!reader.Read(&magic, 4) || magic != kRecordMagic) break;
+      if (!reader.Read(&pathUnits, 4) || pathUnits > kMaxPathUnits) break;
+      if (reader.Remaining() < size_t(pathUnits) * 2) break;
+      std::u16string path(pathUnits, u'\0');
+      if (!reader.Read(path.data(), pathUnits * 2)) break;
+      if (!reader.Read(&modified, 8) || !reader.Read(&textBytes, 4)) break;
+      if (textBytes < 2 || textBytes % 2 || reader.Remaining() < textBytes) break;
+      std::u16string text(textBytes / 2, u'\0');
+      if (!reader.Read(text.data(), textBytes)) break;
+      text.resize(tw::WideLength(text.c_str()));
+      entries_.push_back({std::move(path), modified, std::move(text)});
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the records read so far stay.
   }
 }
 

@@ -2,6 +2,7 @@
 // process of its own, so each test here starts from the cache file it prepares.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,12 @@
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YyxProfile.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocation hooks (its interface header does not come with g++ 12).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*));
+#endif
 
 namespace {
 
@@ -80,6 +87,45 @@ TEST_F(FileTextCacheTest, DamagedCacheFileKeepsTheRecordsBeforeTheDamage) {
   // Neither file exists: only the cache can answer.
   EXPECT_EQ(Read(first), u"cached1");
   EXPECT_EQ(Read(second), u"<unread>");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<bool> g_watchAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+
+void WatchAllocation(const volatile void*, size_t size) {
+  if (!g_watchAllocations) return;
+  size_t largest = g_largestAllocation;
+  while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
+  }
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+TEST_F(FileTextCacheTest, RecordClaimingMoreTextThanTheFileHoldsAllocatesNothingForIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  auto first = File("first.ini");
+  std::string cache;
+  Put(cache, std::uint32_t(2));
+  cache += Record(Wide(first), 0, u"[S]\r\nk=cached1\r\n");
+  // A second record whose text size says 256 MB, in a file of a few bytes more.
+  std::string damaged = Record(Wide(File("second.ini")), 0, u"[S]\r\nk=x\r\n");
+  size_t sizeField = damaged.size() - (std::u16string(u"[S]\r\nk=x\r\n").size() + 1) * 2 - 4;
+  std::uint32_t claimed = 0x10000000;
+  std::memcpy(damaged.data() + sizeField, &claimed, 4);
+  cache += damaged;
+  std::filesystem::create_directories(CacheFile().parent_path());
+  WriteBytes(CacheFile(), cache);
+
+  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(WatchAllocation, IgnoreFree), 1);
+  g_watchAllocations = true;
+  std::u16string answer = Read(first);
+  g_watchAllocations = false;
+  EXPECT_EQ(answer, u"cached1");
+  EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
+#else
+  GTEST_SKIP() << "allocations are watched through the address sanitizer";
+#endif
 }
 
 TEST_F(FileTextCacheTest, CachesByPathWithoutRegardToCaseAndSavesTheRecords) {
