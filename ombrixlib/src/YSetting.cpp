@@ -9,21 +9,26 @@
 
 // --- YSetting ---
 
-YSetting::YSetting() : m_strSection(u"General"), m_bReadOnly(true) {}
+YSetting::YSetting() : m_strSection(u"General"), m_bReadOnly(true), m_bHasContent(false) {}
 
 YSetting::~YSetting() = default;
 
 bool YSetting::Open(const WCHAR* path, bool readOnly) {
   m_strPath = path;
   m_bReadOnly = readOnly;
-  return m_tProfile.Initialize(path, 0);
+  bool read = m_tProfile.Initialize(path, 0);
+  m_bHasContent = m_bHasContent || read;
+  return read;
 }
 
 bool YSetting::Close() {
-  if (!m_bReadOnly) m_tProfile.Flush(m_strPath.c_str());
+  // A profile with nothing in it has nothing to write; one whose write fails says so, since
+  // its values are gone once the profile is emptied.
+  bool written = m_bReadOnly || !m_bHasContent || m_tProfile.Flush(m_strPath.c_str());
   m_tProfile.Free();
+  m_bHasContent = false;
   m_strPath = u"";
-  return true;
+  return written;
 }
 
 void YSetting::SetFileName(const WCHAR* path, bool readOnly) {
@@ -40,7 +45,9 @@ bool YSetting::Read(const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer, 
 }
 
 bool YSetting::Write(const WCHAR* key, const WCHAR* value) {
-  return m_tProfile.WriteString(m_strSection.c_str(), key, value, m_strPath.c_str());
+  bool stored = m_tProfile.WriteString(m_strSection.c_str(), key, value, m_strPath.c_str());
+  m_bHasContent = m_bHasContent || stored;
+  return stored;
 }
 
 bool YSetting::ReadBool(const WCHAR* key, bool defaultValue) {

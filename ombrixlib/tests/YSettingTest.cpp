@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "IniTestSupport.h"
+#include "platform/testing/FileFaults.h"
 
 namespace {
 
@@ -59,6 +60,24 @@ TEST_F(YSettingTest, WritableSettingReachesTheDiskOnClose) {
   reread.WriteString(u"s", u"changed");
   reread.Close();  // read-only: not written
   EXPECT_NE(ReadBytes(path).find("s=\"t\""), std::string::npos);
+}
+
+TEST_F(YSettingTest, CloseReportsAWriteThatFailedAndLeavesTheFile) {
+  auto path = File("f.ini");
+  WriteBytes(path, "[General]\nk=old\n");
+  YSetting setting;
+  ASSERT_TRUE(setting.Open(Wide(path).c_str(), false));
+  setting.WriteString(u"k", u"new");
+  {
+    tw::testing::ScopedFileFault fault(tw::FileFaultKind::Write, 1, ERROR_DISK_FULL);
+    EXPECT_FALSE(setting.Close());
+  }
+  EXPECT_EQ(ReadBytes(path), "[General]\nk=old\n");
+  // Nothing read and nothing written: nothing to write, and no failure.
+  YSetting untouched;
+  EXPECT_FALSE(untouched.Open(Wide(File("absent.ini")).c_str(), false));
+  EXPECT_TRUE(untouched.Close());
+  EXPECT_FALSE(std::filesystem::exists(File("absent.ini")));
 }
 
 TEST_F(YSettingTest, ManagerSharesSettingsByExactPath) {

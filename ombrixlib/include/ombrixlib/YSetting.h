@@ -20,7 +20,8 @@ class YYX_API YSetting : public YObject {
   YSetting& operator=(const YSetting&) = delete;
 
   bool Open(const WCHAR* path, bool readOnly);
-  // Writes the file unless read-only, then empties the profile; true.
+  // Writes the file unless read-only, then empties the profile; false only when a writable
+  // setting with values could not write its file (the file on disk is then as it was).
   bool Close();
   void SetFileName(const WCHAR* path, bool readOnly);
   void SetSection(const WCHAR* name);
@@ -47,6 +48,7 @@ class YYX_API YSetting : public YObject {
   YString m_strPath;
   YString m_strSection;
   bool m_bReadOnly;
+  bool m_bHasContent;  // read from the file or written to since the last Close
   YIniProfile m_tProfile;
 };
 
