@@ -50,9 +50,10 @@ void ReplaceAll(std::u16string& text, std::u16string_view placeholder, const std
 ATL::CStringW ExpandProductPlaceholders(const WCHAR* text) {
   const ProductTexts& texts = Texts();
   std::u16string result = text ? text : u"";
-  // The longer placeholder first, so that "{appdisp}" never meets the rule for "{app}".
-  ReplaceAll(result, u"{appdisp}", texts.displayName);
+  // In this order, so that a value naming a later placeholder has it expanded too. "{app}"
+  // with its closing brace never matches inside "{appdisp}".
   ReplaceAll(result, u"{app}", texts.name);
+  ReplaceAll(result, u"{appdisp}", texts.displayName);
   ReplaceAll(result, u"{company}", texts.company);
   ReplaceAll(result, u"{version}", texts.version);
   return ATL::CStringW(result.c_str());

@@ -30,9 +30,10 @@ TEST(ProductPlaceholdersTest, ReplacesEachPlaceholderWithItsValueFromPropertySer
     const char16_t* text;
     const char16_t* expanded;
   } cases[] = {
-      {u"{app} {version}", u"Brand {appdisp} "},
+      // "{app}" goes first, so a "{appdisp}" in the product name is expanded as well.
+      {u"{app} {version}", u"Brand Brand Display "},
       {u"{appdisp}", u"Brand Display"},
-      {u"{company}: {app}{app}", u"Maker: Brand {appdisp}Brand {appdisp}"},
+      {u"{company}: {app}{app}", u"Maker: Brand Brand DisplayBrand Brand Display"},
       {u"{APP} {app", u"{APP} {app"},
       {u"", u""},
   };
