@@ -273,6 +273,12 @@ TEST_F(DirectoryBuilderTest, ModulesAndFoldersAreCopiedAndOnlyTheExactExtensionU
   EXPECT_TRUE(fs::exists(usertemp_ / "widget" / "main.xml"));
   EXPECT_FALSE(fs::exists(usertemp_ / "widget" / "stale"));
   EXPECT_FALSE(fs::exists(usertemp_ / "other"));
+  // A module name that climbs out of "user.temp" removes nothing.
+  for (const char16_t* climbing : {u"..", u"widget/../..", u"/abs"}) {
+    EXPECT_EQ(builder_->ExpandModule(climbing), E_INVALIDARG);
+  }
+  EXPECT_TRUE(fs::exists(usertemp_ / "widget" / "main.xml"));
+  EXPECT_TRUE(fs::exists(settings_));
 
   fs::path target = root_ / "target";
   fs::create_directories(target);
