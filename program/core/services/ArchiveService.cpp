@@ -2,7 +2,9 @@
 
 #include <unzip.h>
 
+#include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core_library/HResultGuard.h"
 #include "platform/codepage.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/object.h"
 #include "platform/kernel/path.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
@@ -73,20 +76,51 @@ void CreateParentFolder(const std::u16string& target) {
   if (!parent.empty()) SHCreateDirectory(nullptr, parent.c_str());
 }
 
-// Writes the open entry's data to the target file; an entry that cannot be opened ends the walk.
-bool CopyCurrentEntry(unzFile zip, const std::u16string& target, std::vector<char>& buffer) {
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  CreateParentFolder(target);
-  HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Reads the rest of the open entry in blocks and hands each to take; false when the data is
+// damaged (a broken stream or a wrong checksum) or take refuses a block. Closes the entry.
+template <class Take>
+bool ReadCurrentEntry(unzFile zip, std::vector<char>& buffer, Take&& take) {
+  bool sound = true;
   int read = 0;
   while ((read = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()))) > 0) {
-    if (file == INVALID_HANDLE_VALUE) continue;
-    DWORD written = 0;
-    WriteFile(file, buffer.data(), DWORD(read), &written, nullptr);
+    if (!take(buffer.data(), std::size_t(read))) {
+      sound = false;
+      break;
+    }
   }
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  unzCloseCurrentFile(zip);
-  return true;
+  if (read < 0) sound = false;
+  // Closing checks the entry's checksum once all of its data was read.
+  if (unzCloseCurrentFile(zip) != UNZ_OK) sound = false;
+  return sound;
+}
+
+// Writes the entry's data beside the target and renames it into place only once all of it was
+// read and written, so a damaged entry or a full disk never replaces a file that is already
+// there with part of another. An entry that cannot be opened or read ends the walk.
+bool CopyCurrentEntry(unzFile zip, const std::u16string& target, std::vector<char>& buffer) {
+  static std::atomic<unsigned> counter{0};
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  CreateParentFolder(target);
+  if (target.back() == u'/') {
+    // A folder entry: its folder now exists.
+    unzCloseCurrentFile(zip);
+    return true;
+  }
+  const std::u16string partial = tw::WideFormat(u"%s.%lx-%x.part", target.c_str(), GetCurrentProcessId(), counter.fetch_add(1));
+  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Nothing is written for a file that cannot be made; the walk goes on.
+    unzCloseCurrentFile(zip);
+    return true;
+  }
+  const bool copied = ReadCurrentEntry(zip, buffer, [&](const char* data, std::size_t size) {
+    DWORD written = 0;
+    return WriteFile(file, data, DWORD(size), &written, nullptr) && written == size;
+  });
+  CloseHandle(file);
+  if (copied && MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileW(partial.c_str());
+  return false;
 }
 
 }  // namespace
@@ -156,11 +190,14 @@ STDMETHODIMP ArchiveService::ReadEntry(LPCWSTR archive, LPCWSTR prefix, YzIMemor
       if (!BeginsWith(name, prefix)) return true;
       if (unzOpenCurrentFile(reader.Handle()) != UNZ_OK) return false;
       block.clear();
-      int read = 0;
-      while ((read = unzReadCurrentFile(reader.Handle(), buffer.data(), unsigned(buffer.size()))) > 0) {
-        block.append(buffer.data(), std::size_t(read));
-      }
-      unzCloseCurrentFile(reader.Handle());
+      // A memory object holds at most a ULONG of bytes; a damaged entry gives nothing rather
+      // than part of its data.
+      const bool sound = ReadCurrentEntry(reader.Handle(), buffer, [&](const char* data, std::size_t size) {
+        if (size > std::numeric_limits<ULONG>::max() - block.size()) return false;
+        block.append(data, size);
+        return true;
+      });
+      if (!sound) return false;
       found = !block.empty();
       return !found;
     });

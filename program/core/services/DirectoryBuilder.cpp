@@ -7,6 +7,7 @@
 
 #include "CoreLookup.h"
 #include "CorePlugin.h"
+#include "RelativeEntryName.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/YzIArchiveService.h"
@@ -65,6 +66,9 @@ class DirectoryBuilder final : public CorePlugin<YzIDirectoryBuilder> {
 
   STDMETHODIMP ExpandModule(LPCWSTR name) override {
     if (!name) return E_INVALIDARG;
+    // The module's folder under "user.temp" is deleted first: a name that climbs out of it would
+    // delete a folder of the profile instead.
+    if (*name && !IsSafeRelativeName(name)) return E_INVALIDARG;
     return GuardHResult([&] {
       auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
       auto archives = CoreServiceInterface<YzIArchiveService>("ArchiveService");

@@ -41,8 +41,10 @@ void WriteBytes(const std::u16string& path, YzIMemory* bytes) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(file, data, size, &written, nullptr);
+  const bool complete = WriteFile(file, data, size, &written, nullptr) && written == size;
   CloseHandle(file);
+  // An icon present in the cache is never unpacked again: a part of one must not stay there.
+  if (!complete) DeleteFileW(path.c_str());
 }
 
 class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
@@ -131,6 +133,8 @@ class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
     // Without the plug-in folder there is no icon cache: a folder under the root is never made.
     const std::u16string plugins = PathOf(directories, u"client.plugins");
     if (plugins.empty()) return info;
+    // The id names the icon folder under the cache: an id such as ".." would put it elsewhere.
+    if (!IsSafeRelativeName(id)) return info;
     const std::u16string icons = Join(Join(plugins, u"v3"), id);
     EnsureFolderExists(icons.c_str());
     auto archives = CoreServiceInterface<YzIArchiveService>("ArchiveService");

@@ -142,7 +142,11 @@ STDMETHODIMP LanguageTable::Load(LPCWSTR path) {
     if (bytes.empty()) return E_FAIL;
     std::unordered_map<std::u16string, std::u16string> texts;
     try {
-      msgpack::object_handle unpacked = msgpack::unpack(bytes.data(), bytes.size());
+      // The reader reserves room for a map or array as soon as it reads its count; no count may
+      // claim more elements than the file has bytes left for.
+      const std::size_t most = bytes.size();
+      const msgpack::unpack_limit limit(most, most / 2, most, most, most, most);
+      msgpack::object_handle unpacked = msgpack::unpack(bytes.data(), bytes.size(), nullptr, nullptr, limit);
       const msgpack::object& root = unpacked.get();
       if (root.type != msgpack::type::MAP) return E_FAIL;
       for (uint32_t i = 0; i < root.via.map.size; ++i) {

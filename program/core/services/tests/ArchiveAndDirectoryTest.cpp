@@ -9,6 +9,7 @@
 #include "core_library/YzIArchiveService.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITranslatorService.h"
+#include "platform/testing/FileFaults.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -98,6 +99,58 @@ TEST_F(ArchiveServiceTest, EntriesThatWouldLeaveTheDestinationAreSkipped) {
     if (entry.is_regular_file()) written.push_back(entry.path());
   }
   EXPECT_EQ(written.size(), 3u);  // the two archives and the one good entry
+}
+
+// An archive whose entries are stored as they are, with the data of the entry "a/bad.txt"
+// changed after its checksum was taken.
+bool WriteDamagedZip(const fs::path& path) {
+  zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  bool ok = true;
+  for (const auto& [name, content] : ZipEntries{{"a/bad.txt", "DAMAGED-ENTRY"}, {"a/after.txt", "after"}}) {
+    zip_fileinfo info{};
+    ok = ok && zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zip, content.data(), unsigned(content.size())) == ZIP_OK;
+    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+  std::string bytes = Contents(path);
+  const std::size_t at = bytes.find("DAMAGED-ENTRY");
+  if (!ok || at == std::string::npos) return false;
+  bytes[at] = 'X';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
+TEST_F(ArchiveServiceTest, ADamagedEntryOrAFailedWriteKeepsTheFileAlreadyThere) {
+  fs::path archive = root_ / "damaged.yz";
+  ASSERT_TRUE(WriteDamagedZip(archive));
+  fs::path target = root_ / "target";
+  fs::create_directories(target / "a");
+  std::ofstream(target / "a" / "bad.txt") << "stored";
+
+  // The walk ends at the damaged entry: nothing of it lands, and what follows is not extracted.
+  ASSERT_EQ(archives_->ExtractAll(Wide(archive).c_str(), Wide(target).c_str()), S_OK);
+  EXPECT_EQ(Contents(target / "a" / "bad.txt"), "stored");
+  EXPECT_FALSE(fs::exists(target / "a" / "after.txt"));
+  ComPtr<YzIMemory> bytes;
+  EXPECT_EQ(archives_->ReadEntry(Wide(archive).c_str(), u"a\bad", bytes.Put()), E_FAIL);
+  EXPECT_FALSE(bytes);
+
+  std::ofstream(target / "a" / "b.txt") << "stored";
+  {
+    tw::testing::ScopedFileFault fault(tw::FileFaultKind::Write, 1, ERROR_DISK_FULL);
+    ASSERT_EQ(archives_->ExtractAll(Wide(archive_).c_str(), Wide(target).c_str()), S_OK);
+  }
+  EXPECT_EQ(Contents(target / "a" / "b.txt"), "stored");
+  EXPECT_FALSE(fs::exists(target / "a" / "c" / "d.txt"));
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(target)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);  // no partial file is left behind
+
+  ASSERT_EQ(archives_->ExtractAll(Wide(archive_).c_str(), Wide(target).c_str()), S_OK);
+  EXPECT_EQ(Contents(target / "a" / "b.txt"), "bee");
+  EXPECT_EQ(Contents(target / "a" / "c" / "d.txt"), "dee");
 }
 
 TEST_F(ArchiveServiceTest, ArgumentsAndNonArchivesAreRefused) {
@@ -220,6 +273,12 @@ TEST_F(DirectoryBuilderTest, ModulesAndFoldersAreCopiedAndOnlyTheExactExtensionU
   EXPECT_TRUE(fs::exists(usertemp_ / "widget" / "main.xml"));
   EXPECT_FALSE(fs::exists(usertemp_ / "widget" / "stale"));
   EXPECT_FALSE(fs::exists(usertemp_ / "other"));
+  // A module name that climbs out of "user.temp" removes nothing.
+  for (const char16_t* climbing : {u"..", u"widget/../..", u"/abs"}) {
+    EXPECT_EQ(builder_->ExpandModule(climbing), E_INVALIDARG);
+  }
+  EXPECT_TRUE(fs::exists(usertemp_ / "widget" / "main.xml"));
+  EXPECT_TRUE(fs::exists(settings_));
 
   fs::path target = root_ / "target";
   fs::create_directories(target);

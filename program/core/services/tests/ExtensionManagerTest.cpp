@@ -10,6 +10,7 @@
 #include "core_library/YzIExtensionManager.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITranslatorService.h"
+#include "platform/testing/FileFaults.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -122,6 +123,56 @@ TEST_F(ExtensionTest, AnIconNameThatLeavesTheCacheFolderIsNotWritten) {
   EXPECT_EQ(hr, E_INVALIDARG);
   EXPECT_FALSE(fs::exists(plugins_ / "escape.png"));
   EXPECT_FALSE(fs::exists(root_ / "escape.png"));
+}
+
+TEST_F(ExtensionTest, AnIdThatNamesNoFolderOfItsOwnGetsNoIconFolder) {
+  // The files "...fm" and "...yz" give the id "..".
+  std::ofstream(extensions_ / "...fm", std::ios::binary) << "<extension><type>plugin</type><name>Dots</name>"
+                                                            "<icon>dots.png</icon></extension>";
+  ASSERT_TRUE(WriteZip((extensions_ / "...yz").string(), {{"../dots.png", "x"}}));
+  ComPtr<YzIArray> list;
+  ASSERT_EQ(Manager()->GetExtensions(kYzExtensionPlugins, list.Put()), S_OK);
+  EXPECT_EQ(Names(list.Get()), (std::vector<std::u16string>{u"Dots"}));
+  EXPECT_FALSE(fs::exists(plugins_ / "dots.png"));
+  EXPECT_FALSE(fs::exists(plugins_ / "v3" / "dots.png"));
+}
+
+TEST_F(ExtensionTest, AnIconThatCouldNotBeWrittenIsUnpackedByTheNextListing) {
+  Description("Alpha", "<type>plugin</type><name>Alpha</name><icon>icon.png</icon>");
+  ASSERT_TRUE(WriteZip((extensions_ / "Alpha.yz").string(), {{"Alpha/icon.png", "small"}}));
+  using YzGetPluginFunction = HRESULT (*)(LPCSTR, YzIServiceCore*, IUnknown**);
+  auto getPlugin = reinterpret_cast<YzGetPluginFunction>(core_.getFunction("YzGetPlugin"));
+  auto list = [&] {
+    UnknownPtr plugin;
+    getPlugin(MakeContract("ExtensionManager").c_str(), core_.core.Get(), plugin.Put());
+    ComPtr<YzIArray> extensions;
+    return plugin && SUCCEEDED(plugin.As<YzIExtensionManager>()->GetExtensions(0, extensions.Put()));
+  };
+  const fs::path icon = plugins_ / "v3" / "Alpha" / "icon.png";
+  {
+    tw::testing::ScopedFileFault fault(tw::FileFaultKind::Write, 1, ERROR_DISK_FULL);
+    ASSERT_TRUE(list());
+  }
+  EXPECT_FALSE(fs::exists(icon));
+  ASSERT_TRUE(list());
+  EXPECT_EQ(Contents(icon), "small");
+}
+
+TEST_F(ExtensionTest, ADescriptionNestedTooDeeplyIsReadAsEmpty) {
+  const int levels = 200000;
+  std::string deep, quoted;
+  for (int i = 0; i < levels; ++i) deep += "<a>";
+  // A quote inside an element name opens no attribute value, so it hides nothing that follows.
+  for (int i = 0; i < levels; ++i) quoted += "<a'>";
+  Description("Deep", "<type>plugin</type><name>Deep</name><x>" + deep);
+  Description("Quoted", "<type>plugin</type><name>Quoted</name><x>" + quoted + "<b c='>");
+  Description("Fine", "<!-- <a><a> --><type>plugin</type><name>Fine</name>");
+  for (const char* id : {"Deep", "Quoted", "Fine"}) {
+    ASSERT_TRUE(WriteZip((extensions_ / (std::string(id) + ".yz")).string(), {{std::string(id) + "/x", "x"}}));
+  }
+  ComPtr<YzIArray> list;
+  ASSERT_EQ(Manager()->GetExtensions(kYzExtensionPlugins, list.Put()), S_OK);
+  EXPECT_EQ(Names(list.Get()), (std::vector<std::u16string>{u"Fine"}));
 }
 
 TEST_F(ExtensionTest, TheOnOffChoiceIsAUserSettingThatOnlyTrueEnables) {

@@ -7,6 +7,7 @@
 #include "CoreTestSupport.h"
 #include "core_library/YzIIniProfile.h"
 #include "core_library/YzIPlugin.h"
+#include "platform/testing/FileFaults.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -94,6 +95,23 @@ TEST_F(IniProfileTest, SavingWritesQuotedValuesAndLeavesOutThoseEqualToTheirDefa
   EXPECT_EQ(profile_->Save(nullptr, Path("x.ini").c_str()), E_INVALIDARG);
   ASSERT_EQ(profile_->Save(u"user.ini", Path("copy.ini").c_str()), S_OK);
   EXPECT_EQ(Read("copy.ini"), Read("user.ini"));
+}
+
+TEST_F(IniProfileTest, ASaveThatCannotBeWrittenFailsAndKeepsTheStoredFile) {
+  const std::string stored = "[General]\r\nhome=\"http://example.com/\"\r\n";
+  Write("user.ini", stored);
+  ASSERT_EQ(profile_->Load(u"user.ini", Path("user.ini").c_str()), S_OK);
+  properties_->SetValue(u"user.ini.General-home", u"http://changed.example/");
+  for (tw::FileFaultKind kind : {tw::FileFaultKind::Write, tw::FileFaultKind::Rename}) {
+    tw::testing::ScopedFileFault fault(kind, 1, ERROR_DISK_FULL);
+    EXPECT_TRUE(FAILED(profile_->Save(u"user.ini", nullptr)));
+    EXPECT_EQ(Read("user.ini"), stored);
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no temporary file is left behind
+  ASSERT_EQ(profile_->Save(u"user.ini", nullptr), S_OK);
+  EXPECT_EQ(Read("user.ini"), "[General]\r\nhome=\"http://changed.example/\"\r\n");
 }
 
 TEST_F(IniProfileTest, TheStripOptionIsUnsetUntilChosen) {

@@ -209,7 +209,10 @@ TEST_F(TranslatorServiceTest, TheLanguageFileOfTheTranslateFolderReplacesATables
   WriteBytes(folder / "array.mp", Packed(std::vector<std::string>{"a"}));
   WriteBytes(folder / "number.mp", Packed(std::map<std::string, int>{{"a", 1}}));
   WriteBytes(folder / "broken.mp", "\xde\x00");
-  for (const char* bad : {"missing.mp", "empty.mp", "array.mp", "number.mp", "broken.mp"}) {
+  // Counts far beyond what the file holds must not be taken as a size to reserve.
+  WriteBytes(folder / "huge_map.mp", std::string("\xdf\xff\xff\xff\xff", 5));
+  WriteBytes(folder / "huge_array.mp", std::string("\x81\xa1" "a" "\xdd\xff\xff\xff\xff", 8));
+  for (const char* bad : {"missing.mp", "empty.mp", "array.mp", "number.mp", "broken.mp", "huge_map.mp", "huge_array.mp"}) {
     EXPECT_EQ(english->Load(tw::Utf8ToUtf16((folder / bad).string()).c_str()), E_FAIL) << bad;
   }
   StringPtr out;
