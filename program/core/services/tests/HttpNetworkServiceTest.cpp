@@ -70,6 +70,7 @@ class FixedResponseServer {
       }
       send(connection, response_.data(), response_.size(), MSG_NOSIGNAL);
       close(connection);
+      answered_ = true;
     });
   }
   ~FixedResponseServer() {
@@ -80,11 +81,14 @@ class FixedResponseServer {
   std::u16string Url(const std::string& path) const {
     return tw::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port_) + path);
   }
+  // The whole response went out, or the client closed the connection.
+  bool answered() const { return answered_; }
 
  private:
   std::string response_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
+  std::atomic<bool> answered_{false};
   std::thread thread_;
 };
 
@@ -330,6 +334,31 @@ TEST_F(HttpNetworkServiceTest, AsyncFailurePostsTheErrorCallback) {
   EXPECT_EQ(completion.runs(), 0);
   StringPtr status;
   ASSERT_EQ(session->GetStatusCode(status.Put()), S_OK);
+  EXPECT_EQ(TextOf(status.Get()), u"404");
+  bool pending = true;
+  ASSERT_TRUE(PumpUntil([&] {
+    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
+    return !pending;
+  }));
+  session.Reset();
+  EXPECT_EQ(completion.refs(), 1u);
+}
+
+TEST_F(HttpNetworkServiceTest, AsyncFailureClosesTheConnectionWhileTheSessionIsStillHeld) {
+  // An error answer with a body far larger than anything the network layer buffers.
+  const std::size_t bodySize = 32 * 1024 * 1024;
+  FixedResponseServer server("HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(bodySize) +
+                             "\r\nConnection: close\r\n\r\n" + std::string(bodySize, 'x'));
+  ComPtr<YzIHttpSession> session = NewSession();
+  std::atomic<bool> failed{false};
+  ComPtr<YzITask> error = ComPtr<YzITask>::Adopt(MakeTask([&] { failed = true; }));
+  CountedTask completion;
+  session->SetErrorCallback(error.Get());
+  ASSERT_EQ(session->RequestAsync(server.Url("/").c_str(), u"GET", &completion), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return failed.load(); }));
+  EXPECT_TRUE(PumpUntil([&] { return server.answered(); }));
+  StringPtr status;
+  EXPECT_EQ(session->GetStatusCode(status.Put()), S_OK);
   EXPECT_EQ(TextOf(status.Get()), u"404");
   bool pending = true;
   ASSERT_TRUE(PumpUntil([&] {
