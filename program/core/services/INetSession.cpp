@@ -343,6 +343,8 @@ void INetSession::ReleaseHandles() {
 STDMETHODIMP INetSession::Request(LPCWSTR url, LPCWSTR verb, YzITask* completion) {
   if (!url || !verb || !completion) return E_INVALIDARG;
   const HRESULT sent = Send(url, verb);
+  // A session in use is left alone: its handles belong to the request that is running.
+  if (sent == E_ACCESSDENIED) return sent;
   if (FAILED(sent)) {
     ReleaseHandles();
     return sent;

@@ -369,6 +369,40 @@ TEST_F(HttpNetworkServiceTest, AsyncFailureClosesTheConnectionWhileTheSessionIsS
   EXPECT_EQ(completion.refs(), 1u);
 }
 
+TEST_F(HttpNetworkServiceTest, ASecondRequestOnASharedSessionLeavesTheRunningOneAlone) {
+  ComPtr<YzIHttpSession> session;
+  ASSERT_EQ(network_->GetSharedSession(u"busy", session.Put()), S_OK);
+  std::string body;
+  std::atomic<bool> completed{false};
+  CountedTask error;
+  session->SetErrorCallback(&error);
+  ComPtr<YzITask> completion = ComPtr<YzITask>::Adopt(MakeTask([&] {
+    ComPtr<YzIMemory> memory;
+    session->GetResponseBody(memory.Put());
+    body = BytesOf(memory.Get());
+    completed = true;
+  }));
+  ASSERT_EQ(session->RequestAsync(Url("/slow-body/1500").c_str(), u"GET", completion.Get()), S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return server_.requests() == 1; }));
+  ComPtr<YzIHttpSession> shared;
+  ASSERT_EQ(network_->GetSharedSession(u"busy", shared.Put()), S_FALSE);
+  CountedTask second;
+  EXPECT_EQ(shared->Request(Url("/status/200").c_str(), u"GET", &second), E_ACCESSDENIED);
+  ASSERT_TRUE(PumpUntil([&] { return completed || error.runs() > 0; }));
+  EXPECT_EQ(error.runs(), 0);
+  EXPECT_EQ(body, std::string("firstsecond") + '\0');
+  EXPECT_EQ(second.runs(), 0);
+  bool pending = true;
+  ASSERT_TRUE(PumpUntil([&] {
+    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
+    return !pending;
+  }));
+  session->SetErrorCallback(nullptr);
+  shared.Reset();
+  session.Reset();
+  EXPECT_EQ(second.refs(), 1u);
+}
+
 TEST_F(HttpNetworkServiceTest, SendTimeOutEndsTheWaitBeforeTheServerAnswers) {
   tw::testing::VirtualClock clock;
   ComPtr<YzIHttpSession> session = NewSession();
