@@ -518,7 +518,8 @@ BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::str
     password = connect->password;
     const bool secure = (request->flags & INTERNET_FLAG_SECURE) != 0;
     const bool defaultPort = port == (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
-    const bool literalV6 = host.find(':') != std::string::npos;
+    // The URL cracker hands an IPv6 literal out with its brackets; a bare one gets them here.
+    const bool literalV6 = host.find(':') != std::string::npos && host.front() != '[';
     url = std::string(secure ? "https://" : "http://") + (literalV6 ? "[" + host + "]" : host) +
           (defaultPort ? std::string() : ":" + std::to_string(port)) + (url.empty() || url[0] != '/' ? "/" : "") + url;
   }
