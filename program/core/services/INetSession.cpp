@@ -347,6 +347,8 @@ STDMETHODIMP INetSession::Request(LPCWSTR url, LPCWSTR verb, YzITask* completion
   if (sent == E_ACCESSDENIED) return sent;
   if (FAILED(sent)) {
     ReleaseHandles();
+    // No callback runs, and a finished request must not keep its name from the next caller.
+    Unregister();
     return sent;
   }
   return Receive(completion);

@@ -239,6 +239,13 @@ TEST_F(HttpNetworkServiceTest, OnlyTwoHundredsCountAsSuccessButTheStatusIsKept) 
   session->SetErrorCallback(&error);
   EXPECT_EQ(session->Request(Url("/status/500").c_str(), u"GET", &completion), E_FAIL);
   EXPECT_EQ(completion.runs() + error.runs(), 0);
+  // A shared one gives its name up all the same: the next caller gets a session of its own.
+  ComPtr<YzIHttpSession> shared;
+  ASSERT_EQ(network_->GetSharedSession(u"failing", shared.Put()), S_OK);
+  EXPECT_EQ(shared->Request(Url("/status/404").c_str(), u"GET", &completion), E_FAIL);
+  ComPtr<YzIHttpSession> next;
+  EXPECT_EQ(network_->GetSharedSession(u"failing", next.Put()), S_OK);
+  EXPECT_NE(next.Get(), shared.Get());
 }
 
 TEST_F(HttpNetworkServiceTest, AStatusThatCannotBeReadIsAFailure) {
