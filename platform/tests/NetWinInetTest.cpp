@@ -160,6 +160,12 @@ TEST_F(NetWinInet, RedirectsAreFollowedUnlessTurnedOff) {
     EXPECT_EQ(StatusOf(request), 200u);
     EXPECT_EQ(ReadAll(request), "abcde");
   }
+  // A redirect to another scheme is not followed.
+  for (const char* to : {"ftp://127.0.0.1:1/x", "file:///etc/hostname"}) {
+    Handle request(Open(u"GET", std::string("/redirect/302?to=") + to));
+    EXPECT_FALSE(HttpSendRequestW(request, nullptr, 0, nullptr, 0)) << to;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HTTP_REDIRECT_FAILED)) << to;
+  }
   Handle request(Open(u"GET", "/redirect/301?to=/body/5", INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT));
   ASSERT_TRUE(HttpSendRequestW(request, nullptr, 0, nullptr, 0));
   EXPECT_EQ(StatusOf(request), 301u);
@@ -195,6 +201,13 @@ TEST_F(NetWinInet, TimeOutsAndRefusedConnectionsFailWithTheirErrors) {
   Handle request(HttpOpenRequestW(connect, u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
   EXPECT_FALSE(HttpSendRequestW(request, nullptr, 0, nullptr, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
+  // An IPv6 literal, bare or with the brackets the URL cracker leaves on it, is a host to connect to.
+  for (const char16_t* host : {u"::1", u"[::1]"}) {
+    Handle v6(InternetConnectW(internet_, host, unused, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    Handle v6Request(HttpOpenRequestW(v6, u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
+    EXPECT_FALSE(HttpSendRequestW(v6Request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT)) << tw::Utf16ToUtf8(host);
+  }
 }
 
 TEST_F(NetWinInet, ClosingTheRequestCancelsASendInProgress) {

@@ -253,6 +253,9 @@ class Worker {
       if (!(flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        // An HTTP request stays HTTP: a server's Location must not turn it into an FTP or file
+        // transfer.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
       }
       if (flags & INTERNET_FLAG_IGNORE_CERT_CN_INVALID) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
       if (accessType_ == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -270,6 +273,8 @@ class Worker {
       curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
       curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
       code = curl_easy_perform(curl);
+      // Every first address here is http or https, so a scheme refused later is a redirect's.
+      if (code == CURLE_UNSUPPORTED_PROTOCOL) code = CURLE_TOO_MANY_REDIRECTS;
       curl_easy_cleanup(curl);
       curl_slist_free_all(headerList);
     }
@@ -513,7 +518,8 @@ BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::str
     password = connect->password;
     const bool secure = (request->flags & INTERNET_FLAG_SECURE) != 0;
     const bool defaultPort = port == (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
-    const bool literalV6 = host.find(':') != std::string::npos;
+    // The URL cracker hands an IPv6 literal out with its brackets; a bare one gets them here.
+    const bool literalV6 = host.find(':') != std::string::npos && host.front() != '[';
     url = std::string(secure ? "https://" : "http://") + (literalV6 ? "[" + host + "]" : host) +
           (defaultPort ? std::string() : ":" + std::to_string(port)) + (url.empty() || url[0] != '/' ? "/" : "") + url;
   }

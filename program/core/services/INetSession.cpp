@@ -343,8 +343,12 @@ void INetSession::ReleaseHandles() {
 STDMETHODIMP INetSession::Request(LPCWSTR url, LPCWSTR verb, YzITask* completion) {
   if (!url || !verb || !completion) return E_INVALIDARG;
   const HRESULT sent = Send(url, verb);
+  // A session in use is left alone: its handles belong to the request that is running.
+  if (sent == E_ACCESSDENIED) return sent;
   if (FAILED(sent)) {
     ReleaseHandles();
+    // No callback runs, and a finished request must not keep its name from the next caller.
+    Unregister();
     return sent;
   }
   return Receive(completion);
@@ -418,6 +422,9 @@ STDMETHODIMP INetSession::RequestAsync(LPCWSTR url, LPCWSTR verb, YzITask* compl
       } catch (...) {
         ok = false;  // nothing may leave the thread; the caller hears of it as an error
       }
+      // A failed request keeps no connection open for as long as its caller holds the session:
+      // an answer whose body nobody reads would otherwise hold the transfer and its socket.
+      if (!ok) self->ReleaseHandles();
       if (ok) tasks->PostTask(record->completeTask.Get(), u"INetSession::RequestAsync.OnComplete", kYzTaskUiThread);
       else tasks->PostTask(record->errorTask.Get(), u"INetSession::RequestAsync.OnError", kYzTaskUiThread);
       // The record, with its tasks, is freed on the UI thread, after the callback.

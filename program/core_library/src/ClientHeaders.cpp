@@ -119,6 +119,13 @@ HRESULT HttpRequestWithClientHeaders(LPCWSTR method, LPCWSTR url, YzIMemory** bo
     ComPtr<YzIHttpSession> session;
     HRESULT hr = network->GetSharedSession(name.GetString(), session.Put());
     if (FAILED(hr)) return hr;
+    // The session takes its name out of the registry only after a callback; a request that
+    // fails before the body is read runs none, and the name would hold the session for good.
+    struct Unregister {
+      YzIHttpNetworkService* network;
+      LPCWSTR name;
+      ~Unregister() { network->RemoveSharedSession(name); }
+    } unregister{network.Get(), name.GetString()};
     if (!session) return E_FAIL;
     hr = session->SetUserAgent(BuildUserAgentProduct(prefix).GetString());
     if (FAILED(hr)) return hr;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LoopbackHttpServer.h"
 #include "core_library/ClientHeaders.h"
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIHttpNetworkService.h"
 #include "core_library/YzITranslatorService.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/utf16.h"
@@ -124,6 +126,71 @@ TEST_F(ClientHeadersTest, OnlyATwoHundredAnswerWithABodySucceeds) {
   YzIMemory* body = nullptr;
   EXPECT_EQ(HttpRequestWithClientHeaders(u"GET", nullptr, &body, nullptr, nullptr), E_INVALIDARG);
   EXPECT_EQ(HttpRequestWithClientHeaders(u"GET", Url("/echo").c_str(), nullptr, nullptr, nullptr), E_POINTER);
+}
+
+// Stands in front of the real service core and hands out a network service that remembers the
+// names of the shared sessions asked for, passing every call on to the real one.
+class RecordingNetwork final : public YzIHttpNetworkService, public YzIService, public YzIServiceCore {
+ public:
+  RecordingNetwork(YzIServiceCore* real, YzIHttpNetworkService* network) : real_(real), network_(network) {
+    SetStoredServiceCore(this);
+  }
+  ~RecordingNetwork() { SetStoredServiceCore(real_); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIHttpNetworkService))
+      *out = static_cast<YzIHttpNetworkService*>(this);
+    else if (iid == __uuidof(YzIService)) *out = static_cast<YzIService*>(this);
+    else if (iid == __uuidof(YzIServiceCore)) *out = static_cast<YzIServiceCore*>(this);
+    else return *out = nullptr, E_NOINTERFACE;
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP CreateSession(YzIHttpSession** session) override { return network_->CreateSession(session); }
+  STDMETHODIMP GetSharedSession(LPCWSTR name, YzIHttpSession** session) override {
+    if (name) names.emplace_back(name);
+    return network_->GetSharedSession(name, session);
+  }
+  STDMETHODIMP RemoveSharedSession(LPCWSTR name) override { return network_->RemoveSharedSession(name); }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) override {
+    if (MakeContract("HttpNetworkService") != contract) return real_->GetService(contract, core, out);
+    *out = static_cast<YzIHttpNetworkService*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP InitServices() override { return S_OK; }
+  STDMETHODIMP TerminateServices() override { return S_OK; }
+  std::vector<std::u16string> names;
+
+ private:
+  YzIServiceCore* real_;
+  YzIHttpNetworkService* network_;
+};
+
+TEST_F(ClientHeadersTest, NoRequestLeavesItsSessionRegistered) {
+  UnknownPtr service;
+  ASSERT_EQ(GetServiceByContract(service.Put(), MakeContract("HttpNetworkService").c_str()), S_OK);
+  ComPtr<YzIHttpNetworkService> network = service.As<YzIHttpNetworkService>();
+  ASSERT_TRUE(network);
+  std::vector<std::u16string> names;
+  {
+    RecordingNetwork recording(StoredServiceCore(), network.Get());
+    for (const char* path : {"/status/404", "/status/200"}) {
+      ComPtr<YzIMemory> body;
+      HttpRequestWithClientHeaders(u"GET", Url(path).c_str(), body.Put(), nullptr, nullptr);
+    }
+    // A session that cannot even connect fails before any callback too.
+    ComPtr<YzIMemory> body;
+    EXPECT_EQ(HttpRequestWithClientHeaders(u"GET", u"http://127.0.0.1:1/", body.Put(), nullptr, nullptr), E_FAIL);
+    names = recording.names;
+  }
+  ASSERT_EQ(names.size(), 3u);
+  for (const std::u16string& name : names) {
+    ComPtr<YzIHttpSession> session;
+    EXPECT_EQ(network->GetSharedSession(name.c_str(), session.Put()), S_OK) << tw::Utf16ToUtf8(name);
+    network->RemoveSharedSession(name.c_str());
+  }
 }
 
 }  // namespace

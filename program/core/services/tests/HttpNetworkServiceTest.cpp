@@ -70,6 +70,7 @@ class FixedResponseServer {
       }
       send(connection, response_.data(), response_.size(), MSG_NOSIGNAL);
       close(connection);
+      answered_ = true;
     });
   }
   ~FixedResponseServer() {
@@ -80,11 +81,14 @@ class FixedResponseServer {
   std::u16string Url(const std::string& path) const {
     return tw::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port_) + path);
   }
+  // The whole response went out, or the client closed the connection.
+  bool answered() const { return answered_; }
 
  private:
   std::string response_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
+  std::atomic<bool> answered_{false};
   std::thread thread_;
 };
 
@@ -235,6 +239,13 @@ TEST_F(HttpNetworkServiceTest, OnlyTwoHundredsCountAsSuccessButTheStatusIsKept) 
   session->SetErrorCallback(&error);
   EXPECT_EQ(session->Request(Url("/status/500").c_str(), u"GET", &completion), E_FAIL);
   EXPECT_EQ(completion.runs() + error.runs(), 0);
+  // A shared one gives its name up all the same: the next caller gets a session of its own.
+  ComPtr<YzIHttpSession> shared;
+  ASSERT_EQ(network_->GetSharedSession(u"failing", shared.Put()), S_OK);
+  EXPECT_EQ(shared->Request(Url("/status/404").c_str(), u"GET", &completion), E_FAIL);
+  ComPtr<YzIHttpSession> next;
+  EXPECT_EQ(network_->GetSharedSession(u"failing", next.Put()), S_OK);
+  EXPECT_NE(next.Get(), shared.Get());
 }
 
 TEST_F(HttpNetworkServiceTest, AStatusThatCannotBeReadIsAFailure) {
@@ -338,6 +349,65 @@ TEST_F(HttpNetworkServiceTest, AsyncFailurePostsTheErrorCallback) {
   }));
   session.Reset();
   EXPECT_EQ(completion.refs(), 1u);
+}
+
+TEST_F(HttpNetworkServiceTest, AsyncFailureClosesTheConnectionWhileTheSessionIsStillHeld) {
+  // An error answer with a body far larger than anything the network layer buffers.
+  const std::size_t bodySize = 32 * 1024 * 1024;
+  FixedResponseServer server("HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(bodySize) +
+                             "\r\nConnection: close\r\n\r\n" + std::string(bodySize, 'x'));
+  ComPtr<YzIHttpSession> session = NewSession();
+  std::atomic<bool> failed{false};
+  ComPtr<YzITask> error = ComPtr<YzITask>::Adopt(MakeTask([&] { failed = true; }));
+  CountedTask completion;
+  session->SetErrorCallback(error.Get());
+  ASSERT_EQ(session->RequestAsync(server.Url("/").c_str(), u"GET", &completion), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return failed.load(); }));
+  EXPECT_TRUE(PumpUntil([&] { return server.answered(); }));
+  StringPtr status;
+  EXPECT_EQ(session->GetStatusCode(status.Put()), S_OK);
+  EXPECT_EQ(TextOf(status.Get()), u"404");
+  bool pending = true;
+  ASSERT_TRUE(PumpUntil([&] {
+    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
+    return !pending;
+  }));
+  session.Reset();
+  EXPECT_EQ(completion.refs(), 1u);
+}
+
+TEST_F(HttpNetworkServiceTest, ASecondRequestOnASharedSessionLeavesTheRunningOneAlone) {
+  ComPtr<YzIHttpSession> session;
+  ASSERT_EQ(network_->GetSharedSession(u"busy", session.Put()), S_OK);
+  std::string body;
+  std::atomic<bool> completed{false};
+  CountedTask error;
+  session->SetErrorCallback(&error);
+  ComPtr<YzITask> completion = ComPtr<YzITask>::Adopt(MakeTask([&] {
+    ComPtr<YzIMemory> memory;
+    session->GetResponseBody(memory.Put());
+    body = BytesOf(memory.Get());
+    completed = true;
+  }));
+  ASSERT_EQ(session->RequestAsync(Url("/slow-body/1500").c_str(), u"GET", completion.Get()), S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return server_.requests() == 1; }));
+  ComPtr<YzIHttpSession> shared;
+  ASSERT_EQ(network_->GetSharedSession(u"busy", shared.Put()), S_FALSE);
+  CountedTask second;
+  EXPECT_EQ(shared->Request(Url("/status/200").c_str(), u"GET", &second), E_ACCESSDENIED);
+  ASSERT_TRUE(PumpUntil([&] { return completed || error.runs() > 0; }));
+  EXPECT_EQ(error.runs(), 0);
+  EXPECT_EQ(body, std::string("firstsecond") + '\0');
+  EXPECT_EQ(second.runs(), 0);
+  bool pending = true;
+  ASSERT_TRUE(PumpUntil([&] {
+    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
+    return !pending;
+  }));
+  session->SetErrorCallback(nullptr);
+  shared.Reset();
+  session.Reset();
+  EXPECT_EQ(second.refs(), 1u);
 }
 
 TEST_F(HttpNetworkServiceTest, SendTimeOutEndsTheWaitBeforeTheServerAnswers) {
