@@ -48,6 +48,19 @@ TEST(AttributeTable, NewNamesTakeConsecutiveDynamicCodesWithTwins) {
   EXPECT_EQ(*table.Find(u"format-test-new-c"), first + 2);
 }
 
+TEST(AttributeTable, DynamicCodesNeverTakeATwinCode) {
+  // After 65536 new names the count reaches codes with the twin bit, which belong to the
+  // names already entered.
+  AttributeTable& table = AttributeTable::Instance();
+  const int first = table.Enter(u"many-0");
+  int last = first;
+  for (int i = 1; i <= 0x10001; ++i) last = table.Enter(u"many-" + tw::WideFormat(u"%d", i));
+  EXPECT_EQ(last & attr::kTwinBit, 0);
+  EXPECT_GT(last, first + 0x10000);
+  EXPECT_EQ(*table.NameOf(first | attr::kTwinBit), u"many-0_ow");
+  EXPECT_EQ(*table.NameOf(last | attr::kTwinBit), u"many-65537_ow");
+}
+
 TEST(AttributeValue, TextFormsReadAsTyped) {
   EXPECT_FALSE(AttributeValue::ParseBool(u"True"));
   EXPECT_TRUE(AttributeValue::ParseBool(u"trueish"));
