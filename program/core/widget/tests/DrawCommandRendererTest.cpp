@@ -191,6 +191,16 @@ TEST_F(DrawCommandRendererTest, SizeQueriesReadTheRootsRectMarginsAndDefaultSize
   ASSERT_EQ(renderer_->GetPreferredSize(&size), S_OK);
   EXPECT_EQ(size.cx, 70);
   EXPECT_EQ(size.cy, 30);
+
+  // Numbers at the ends of the int range give the nearest size that fits.
+  root->SetRect(Code(u"def-size"), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  ASSERT_EQ(renderer_->GetPreferredSize(&size), S_OK);
+  EXPECT_EQ(size.cx, INT32_MAX);
+  root->SetRect(attr::kRect, INT32_MIN, 0, INT32_MAX, 0);
+  root->SetRect(attr::kMarginRect, 0, INT32_MIN, 5, INT32_MIN);
+  ASSERT_EQ(renderer_->GetContentSize(&size), S_OK);
+  EXPECT_EQ(size.cx, INT32_MAX);
+  EXPECT_EQ(size.cy, INT32_MIN);
 }
 
 TEST_F(DrawCommandRendererTest, LayoutNeedsWidgetServiceAndPostsOnSizeOnlyForSizeChanges) {
