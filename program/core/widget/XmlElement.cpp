@@ -139,9 +139,8 @@ uint32_t XmlElement::HashId(std::u16string_view text) {
 // --- storage ---
 
 AttributeValue* XmlElement::StoreFind(int code) const {
-  for (const auto& [c, v] : store_)
-    if (c == code) return v.get();
-  return nullptr;
+  auto it = storeIndex_.find(code);
+  return it == storeIndex_.end() ? nullptr : store_[it->second].second.get();
 }
 
 bool XmlElement::StateIsTrue(int code) const {
@@ -204,15 +203,12 @@ void XmlElement::Store(int code, AttributeValuePtr value) {
     ClearAbsent(code);
     return;
   }
-  bool replaced = false;
-  for (auto& [c, v] : store_) {
-    if (c == code) {
-      v = value;
-      replaced = true;
-      break;
-    }
+  if (auto it = storeIndex_.find(code); it != storeIndex_.end()) {
+    store_[it->second].second = std::move(value);
+  } else {
+    storeIndex_.emplace(code, store_.size());
+    store_.emplace_back(code, std::move(value));
   }
-  if (!replaced) store_.emplace_back(code, std::move(value));
   if (attr::IsTwin(code)) {
     int base = code & ~attr::kTwinBit;
     DiscardResolved(base);
@@ -258,9 +254,12 @@ void XmlElement::Remove(int code) {
     DropRegistrations(base);
     DiscardResolved(base);
   }
-  store_.erase(std::remove_if(store_.begin(), store_.end(),
-                              [code](const auto& entry) { return entry.first == code; }),
-               store_.end());
+  if (auto it = storeIndex_.find(code); it != storeIndex_.end()) {
+    const size_t at = it->second;
+    storeIndex_.erase(it);
+    store_.erase(store_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < store_.size(); ++i) storeIndex_[store_[i].first] = i;
+  }
   PropagateChange(code);
   if (box_) box_->ResetAttribute(code);
 }
