@@ -464,17 +464,25 @@ void XmlElement::ResolveTemplate(int code) {
 }
 
 void XmlElement::PropagateChange(int code) {
-  auto it = dependents_.find(code);
-  if (it != dependents_.end()) {
-    const std::vector<Dependent> dependents(it->second.begin(), it->second.end());
-    for (const auto& [element, attribute] : dependents) {
+  // In waves, each template once per wave. Every variable of an element's templates belongs to
+  // its one holder, whose templates are re-resolved a wave earlier, so each template sees its
+  // variables final; following every path instead would re-resolve a template once per path,
+  // which grows exponentially with the depth of holders whose templates use several variables.
+  std::vector<Dependent> wave{{this, code}};
+  while (!wave.empty()) {
+    std::set<Dependent> next;
+    for (const auto& [holder, variable] : wave) {
+      holder->ClearAbsent(variable);
+      auto it = holder->dependents_.find(variable);
+      if (it != holder->dependents_.end()) next.insert(it->second.begin(), it->second.end());
+    }
+    wave.assign(next.begin(), next.end());
+    for (const auto& [element, attribute] : wave) {
       element->ClearAbsent(attribute);
       element->DiscardResolved(attribute);
       element->ResolveTemplate(attribute);
-      element->PropagateChange(attribute);
     }
   }
-  ClearAbsent(code);
 }
 
 // --- layout boxes and listing ---
