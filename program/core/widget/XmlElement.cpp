@@ -252,7 +252,8 @@ void XmlElement::Remove(int code) {
   if (attr::IsTwin(code)) {
     int base = code & ~attr::kTwinBit;
     DropRegistrations(base);
-    DiscardResolved(base);
+    // A literal stored in a layout slot after the template is no resolved value: it stays.
+    if (!attr::IsLayoutSlot(base) || layoutResolved_[base - attr::kVisible]) DiscardResolved(base);
   }
   if (auto it = storeIndex_.find(code); it != storeIndex_.end()) {
     const size_t at = it->second;

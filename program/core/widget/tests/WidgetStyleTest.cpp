@@ -152,6 +152,16 @@ TEST_F(WidgetStyles, TemplatedIdAndLayoutSlotsResolveIntoTheirSlots) {
   EXPECT_TRUE(visible);
   // What a template supplied is not written back as a literal.
   EXPECT_EQ(Narrow(doc->SerializeText()).find("visible=\"true\""), std::string::npos);
+
+  // A literal stored after the template outlives the template's removal; the template's own
+  // result does not.
+  a->SetBool(attr::kVisible, false);
+  a->RemoveAttributeByName(u"visible_ow");
+  EXPECT_EQ(Own(a, attr::kVisible), u"false");
+  a->SetTextByName(u"visible_ow", u"{$show}");
+  EXPECT_EQ(Resolved(a, attr::kVisible), u"true");
+  a->RemoveAttributeByName(u"visible_ow");
+  EXPECT_EQ(Own(a, attr::kVisible), u"<absent>");
 }
 
 TEST_F(WidgetStyles, LiteralStoredAfterAnAbsentReadIsSeen) {
