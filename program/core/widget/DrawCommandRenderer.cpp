@@ -470,7 +470,8 @@ void DrawCommandRenderer::FillSolid(const RECT& area, COLORREF color) {
 }
 
 std::optional<RECT> DrawCommandRenderer::SurfaceBounds() const {
-  return gdiTarget_ ? gdiTarget_->Bounds() : std::nullopt;
+  // Without a target nothing can be drawn at all.
+  return gdiTarget_ ? gdiTarget_->Bounds() : std::optional<RECT>(RECT{});
 }
 
 bool DrawCommandRenderer::HasFont(const std::u16string& fontText) { return fonts_.count(fontText) != 0; }

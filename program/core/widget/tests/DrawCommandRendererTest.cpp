@@ -224,6 +224,25 @@ TEST_F(DrawCommandRendererTest, LayoutNeedsWidgetServiceAndPostsOnSizeOnlyForSiz
   EXPECT_TRUE(services_.events.fired.empty());
 }
 
+TEST_F(DrawCommandRendererTest, TilesOfAHugeBoxCoverTheSurfaceOnly) {
+  // One-pixel tiles over a box far larger than the surface: the paint ends, and every pixel of
+  // the surface shows the tile, even from a renderer that has lost its target.
+  const std::string file = dir_.path() + "/tile.png";
+  WritePng(file, 2, 2, 0xFF20A040);
+  auto document = Document(tw::Utf8ToUtf16(
+      "<layout rect='0,0,180,90'><t method='drawtile' src-id='" + file +
+      "' src-rect='0,0,1,1' rect='-2147483648,-2147483648,2147483647,2147483647'/></layout>").c_str());
+  ComPtr<YzIXmlElement> root;
+  document->GetRoot(root.Put());
+  ASSERT_EQ(renderer_->Render(root.Get()), S_OK);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{179, 89}, std::pair{90, 45}}) {
+    Bgra p = Pixel(x, y);
+    EXPECT_EQ((std::vector<int>{p.b, p.g, p.r, p.a}), (std::vector<int>{0x40, 0xA0, 0x20, 0xFF}));
+  }
+  ASSERT_EQ(renderer_->InitDcTarget(nullptr, RECT{}), E_FAIL);
+  EXPECT_EQ(renderer_->Render(root.Get()), S_OK);
+}
+
 TEST_F(DrawCommandRendererTest, ImagesComeFromResolvedFilesOrFromTheResourceServicesBytes) {
   const std::string file = dir_.path() + "/skin/dot.png", bytes = dir_.path() + "/bytes.png";
   std::filesystem::create_directories(dir_.path() + "/skin");
