@@ -105,18 +105,30 @@ std::optional<int> AttributeTable::Find(std::u16string_view name) const {
   return it->second;
 }
 
+int AttributeTable::NextDynamicCode() {
+  // A code with the twin bit set is the twin of a lower one, and the state variants of
+  // "src-id" lie among the dynamic codes too: a new name never takes either.
+  while ((nextDynamic_ & attr::kTwinBit) || impl_->names.count(nextDynamic_)) {
+    if (nextDynamic_ & attr::kTwinBit)
+      nextDynamic_ += attr::kTwinBit;
+    else
+      ++nextDynamic_;
+  }
+  return nextDynamic_++;
+}
+
 int AttributeTable::Enter(std::u16string_view name) {
   if (auto known = Find(name)) return *known;
   if (HasTwinSuffix(name)) {
     std::u16string_view base = name.substr(0, name.size() - kTwinSuffix.size());
     int code = Find(base).value_or(-1);
     if (code < 0) {
-      code = nextDynamic_++;
+      code = NextDynamicCode();
       Add(base, code);
     }
     return code | attr::kTwinBit;
   }
-  int code = nextDynamic_++;
+  int code = NextDynamicCode();
   Add(name, code);
   return code;
 }

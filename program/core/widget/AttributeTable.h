@@ -63,6 +63,7 @@ class AttributeTable {
  private:
   AttributeTable();
   void Add(std::u16string_view name, int code);
+  int NextDynamicCode();
   struct Impl;
   Impl* impl_;
   int nextDynamic_ = attr::kFirstDynamicCode;

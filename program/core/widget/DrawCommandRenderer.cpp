@@ -1,6 +1,7 @@
 #include "DrawCommandRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -61,6 +62,10 @@ ComPtr<YzIXmlElement> RootOf(YzIXmlDocument* document) {
   if (document) document->GetRoot(root.Put());
   return root;
 }
+
+// Sizes made of a definition's numbers, which may lie anywhere in the 32-bit range.
+LONG Clamped32(int64_t n) { return static_cast<LONG>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
+LONG ClampedDifference(LONG a, LONG b) { return Clamped32(int64_t{a} - b); }
 
 FontObject* AsFontObject(YzIFontObject* font) { return dynamic_cast<FontObject*>(font); }
 
@@ -267,8 +272,8 @@ STDMETHODIMP DrawCommandRenderer::GetContentSize(SIZE* size) {
   ComPtr<YzIXmlElement> root = RootOf(document_.Get());
   if (!root) return E_FAIL;
   const RECT r = OwnRect(root.Get(), attr::kRect), m = OwnRect(root.Get(), attr::kMarginRect);
-  size->cx = (r.right - r.left) + m.left + m.right;
-  size->cy = (r.bottom - r.top) + m.top + m.bottom;
+  size->cx = Clamped32(int64_t{r.right} - r.left + m.left + m.right);
+  size->cy = Clamped32(int64_t{r.bottom} - r.top + m.top + m.bottom);
   return S_OK;
 }
 
@@ -287,7 +292,7 @@ STDMETHODIMP DrawCommandRenderer::GetPreferredSize(SIZE* size) {
   GetContentSize(&content);
   RECT preferred{0, 0, content.cx, content.cy};
   root->GetOwnRect(kDefSize, &preferred, 0, 0, content.cx, content.cy);
-  *size = SIZE{preferred.right - preferred.left, preferred.bottom - preferred.top};
+  *size = SIZE{ClampedDifference(preferred.right, preferred.left), ClampedDifference(preferred.bottom, preferred.top)};
   return S_OK;
 }
 
@@ -333,7 +338,7 @@ STDMETHODIMP DrawCommandRenderer::Layout() {
       FireOnSize(binding, id, width, height);
     };
     WidgetLayoutPass(services, static_cast<UINT>(dpiX_))
-        .Run(*element, rect_.right - rect_.left, rect_.bottom - rect_.top);
+        .Run(*element, ClampedDifference(rect_.right, rect_.left), ClampedDifference(rect_.bottom, rect_.top));
     return S_OK;
   });
 }
@@ -464,6 +469,11 @@ void DrawCommandRenderer::FillSolid(const RECT& area, COLORREF color) {
   gdiTarget_->ReleaseDC(dc);
 }
 
+std::optional<RECT> DrawCommandRenderer::SurfaceBounds() const {
+  // Without a target nothing can be drawn at all.
+  return gdiTarget_ ? gdiTarget_->Bounds() : std::optional<RECT>(RECT{});
+}
+
 bool DrawCommandRenderer::HasFont(const std::u16string& fontText) { return fonts_.count(fontText) != 0; }
 
 bool DrawCommandRenderer::CreateFont(const std::u16string& fontText, const FontSpec& font) {
@@ -518,8 +528,12 @@ bool DrawCommandRenderer::DrawComposedString(HDC dc, const std::u16string& text,
     DrawTextW(dc, text.c_str(), -1, &measured, format | DT_CALCRECT);
     measured.right = std::min<LONG>(measured.right, width);
     measured.bottom = std::min<LONG>(measured.bottom, height);
+    // "glow-size" comes from the definition: a bitmap whose sides leave the int range is not made.
+    const int64_t glowWidth = int64_t{measured.right} + 2 * int64_t{glow.size};
+    const int64_t glowHeight = int64_t{measured.bottom} + 2 * int64_t{glow.size};
     DibImage glowImage;
-    glowImage.Create(measured.right + 2 * glow.size, measured.bottom + 2 * glow.size);
+    if (glowWidth > 0 && glowHeight > 0 && glowWidth <= INT32_MAX && glowHeight <= INT32_MAX)
+      glowImage.Create(static_cast<int>(glowWidth), static_cast<int>(glowHeight));
     if (glowImage.dc && glowImage.bits) {
       HGDIOBJ previous = SelectObject(glowImage.dc, GetCurrentObject(dc, OBJ_FONT));
       options.crText = 0xFFFFFF;
@@ -538,7 +552,7 @@ bool DrawCommandRenderer::DrawComposedString(HDC dc, const std::u16string& text,
       r = measured;
       DrawThemeTextExCompat(theme, glowImage.dc, 0, 0, text.c_str(), -1, format, &r, &options);
       const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      AlphaBlend(dc, area.left, area.top + glow.size / 2, glowImage.width, glowImage.height, glowImage.dc, 0, 0,
+      AlphaBlend(dc, area.left, Clamped32(int64_t{area.top} + glow.size / 2), glowImage.width, glowImage.height, glowImage.dc, 0, 0,
                  glowImage.width, glowImage.height, blend);
       SelectObject(glowImage.dc, previous);
     }

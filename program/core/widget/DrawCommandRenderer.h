@@ -87,6 +87,7 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
   bool CreateFont(const std::u16string& fontText, const FontSpec& font) override;
   void DrawString(const std::u16string& fontText, const std::u16string& text, const RECT& area, UINT format,
                   const GlowRequest& glow) override;
+  std::optional<RECT> SurfaceBounds() const override;
 
   std::atomic<ULONG> refs_{1};
   ULONG_PTR gdiplusToken_ = 0;

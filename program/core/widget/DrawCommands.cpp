@@ -25,19 +25,32 @@ std::u16string ReadText(YzIXmlElement* e, int code) {
   return text;
 }
 
+// Rectangles come from definitions and may hold any 32-bit numbers. Kept within this bound,
+// every sum and difference of the piece arithmetic below (and of the pixel loops after it)
+// stays inside 32 bits; nothing that far out lies on a surface.
+constexpr LONG kCoordinateLimit = 1 << 28;
+
+LONG Bounded(LONG n) { return std::clamp(n, -kCoordinateLimit, kCoordinateLimit); }
+
+RECT BoundedRect(const RECT& r) {
+  return RECT{Bounded(r.left), Bounded(r.top), Bounded(r.right), Bounded(r.bottom)};
+}
+
 RECT ReadRect(YzIXmlElement* e, int code) {
   RECT r{};
   if (FAILED(e->GetRect(code, &r, 0, 0, 0, 0))) return RECT{};
-  return r;
+  return BoundedRect(r);
 }
 
 RECT OwnRect(YzIXmlElement* e) {
   RECT r{};
   if (FAILED(e->GetOwnRect(attr::kRect, &r, 0, 0, 0, 0))) return RECT{};
-  return r;
+  return BoundedRect(r);
 }
 
-bool IsEmpty(const RECT& r) { return r.right - r.left <= 0 || r.bottom - r.top <= 0; }
+bool IsEmpty(const RECT& r) {
+  return int64_t{r.right} - r.left <= 0 || int64_t{r.bottom} - r.top <= 0;
+}
 bool IsZero(const RECT& r) { return !r.left && !r.top && !r.right && !r.bottom; }
 
 bool IsHex(char16_t c) {
@@ -75,11 +88,22 @@ void DrawNinePart(DrawCommandCanvas& canvas, YzIXmlElement* e, const std::u16str
   } else if (method == u"drawtile") {
     const int tileWidth = (SC.right - SC.left) + canvas.ScaleByDpi(1);
     const int tileHeight = (SC.bottom - SC.top) + canvas.ScaleByDpi(1);
-    if (tileWidth > 0 && tileHeight > 0) {
-      for (int y = C.top; y < C.bottom; y += tileHeight) {
-        const int rowBottom = std::min(y + tileHeight, static_cast<int>(C.bottom) + 1);
-        for (int x = C.left; x < C.right; x += tileWidth)
-          DrawPiece(canvas, im, {x, y, x + tileWidth, rowBottom}, SC);
+    // Tiles of an empty source draw nothing, and tiles off the surface show nothing: neither
+    // is walked, so that a large area of small tiles costs only what can be seen.
+    if (tileWidth > 0 && tileHeight > 0 && !IsEmpty(SC)) {
+      const RECT visible = canvas.SurfaceBounds().value_or(C);
+      auto firstStep = [](LONG from, LONG to, int step) {
+        return to > from ? from + (int64_t{to} - from) / step * step : int64_t{from};
+      };
+      const int64_t bottom = std::min<int64_t>(C.bottom, visible.bottom);
+      const int64_t right = std::min<int64_t>(C.right, visible.right);
+      for (int64_t y = firstStep(C.top, visible.top, tileHeight); y < bottom; y += tileHeight) {
+        const int64_t rowBottom = std::min<int64_t>(y + tileHeight, int64_t{C.bottom} + 1);
+        for (int64_t x = firstStep(C.left, visible.left, tileWidth); x < right; x += tileWidth)
+          DrawPiece(canvas, im,
+                    {static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + tileWidth),
+                     static_cast<LONG>(rowBottom)},
+                    SC);
       }
     }
   } else if (method == u"drawwindow") {
@@ -157,9 +181,18 @@ void DrawStringCommand(DrawCommandCanvas& canvas, YzIXmlElement* e, const RECT* 
 }  // namespace
 
 RECT ScaleRect(const RECT& r, float factor) {
-  auto scaled = [factor](LONG n) { return static_cast<LONG>(std::trunc(static_cast<float>(n) * factor)); };
-  const LONG left = scaled(r.left), top = scaled(r.top);
-  return RECT{left, top, left + scaled(r.right - r.left), top + scaled(r.bottom - r.top)};
+  // In 64 bits and kept within the coordinate bound: the rectangle may hold any numbers.
+  auto scaled = [factor](int64_t n) {
+    const float v = std::trunc(static_cast<float>(n) * factor);
+    if (!(v == v)) return int64_t{0};
+    return static_cast<int64_t>(std::clamp(v, -float(kCoordinateLimit), float(kCoordinateLimit)));
+  };
+  const int64_t left = scaled(r.left), top = scaled(r.top);
+  return BoundedRect(RECT{static_cast<LONG>(left), static_cast<LONG>(top),
+                          static_cast<LONG>(std::clamp<int64_t>(left + scaled(int64_t{r.right} - r.left),
+                                                                -kCoordinateLimit, kCoordinateLimit)),
+                          static_cast<LONG>(std::clamp<int64_t>(top + scaled(int64_t{r.bottom} - r.top),
+                                                                -kCoordinateLimit, kCoordinateLimit))});
 }
 
 bool IsRectInside(const RECT* rect, const RECT* clip) {

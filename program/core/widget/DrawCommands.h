@@ -49,6 +49,8 @@ class DrawCommandCanvas {
   virtual bool CreateFont(const std::u16string& fontText, const FontSpec& font) = 0;
   virtual void DrawString(const std::u16string& fontText, const std::u16string& text,
                           const RECT& area, UINT format, const GlowRequest& glow) = 0;
+  // The pixels that drawing can reach, when known; what lies outside them is not drawn.
+  virtual std::optional<RECT> SurfaceBounds() const { return std::nullopt; }
 
  protected:
   ~DrawCommandCanvas() = default;

@@ -102,26 +102,36 @@ void MeasureBox(LayoutBox& box) {
 void DistributeSpace(LayoutBox& box) {
   if (box.children.empty()) return;
   const Axis axis = AxisOf(box);
+  // A child fixed by a clamp stays fixed even when the clamped size is negative (a skin's
+  // "max-size" below zero), which the assigned size alone would not show; otherwise the walk
+  // would restart for ever.
+  std::vector<bool> clampedChild(box.children.size(), false);
+  auto flexible = [&](size_t i) {
+    LayoutBox& child = *box.children[i];
+    return !clampedChild[i] && axis.WeightMain(child) > 0 && axis.AssignedMain(child) < 0;
+  };
   bool restart = true;
   while (restart) {
     restart = false;
     float weights = 0, fixed = 0;
-    for (LayoutBox* child : box.children) {
-      if (axis.WeightMain(*child) > 0 && axis.AssignedMain(*child) < 0) {
-        weights += axis.WeightMain(*child);
+    for (size_t i = 0; i < box.children.size(); ++i) {
+      if (flexible(i)) {
+        weights += axis.WeightMain(*box.children[i]);
       } else {
-        fixed += axis.Main(*child);
+        fixed += axis.Main(*box.children[i]);
       }
     }
     float free = std::max(0.0f, axis.Main(box) - fixed - box.marginTotal);
-    for (LayoutBox* child : box.children) {
-      if (axis.WeightMain(*child) > 0 && axis.AssignedMain(*child) < 0) {
+    for (size_t i = 0; i < box.children.size(); ++i) {
+      LayoutBox* child = box.children[i];
+      if (flexible(i)) {
         float share = free * axis.WeightMain(*child) / weights;
         float clamped = ClampBetween(axis.MinMain(*child), share, axis.MaxMain(*child));
         axis.Main(*child) = share;
         if (clamped != share) {
           axis.AssignedMain(*child) = clamped;
           axis.Main(*child) = clamped;
+          clampedChild[i] = true;
           restart = true;
           break;
         }

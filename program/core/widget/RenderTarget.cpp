@@ -71,6 +71,7 @@ class GdiRenderTarget : public RenderTarget {
   }
   HDC GetDC() override { return surface_->dc; }
   void ReleaseDC(HDC) override {}
+  std::optional<RECT> Bounds() const override { return RECT{0, 0, surface_->width, surface_->height}; }
 
  protected:
   DibImage* surface_ = nullptr;

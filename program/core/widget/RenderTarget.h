@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core_library/DibImage.h"
 #include "platform/gdi.h"
@@ -21,6 +22,8 @@ class RenderTarget {
   virtual HRESULT DrawIcon(DibImage& image, const RECT& destination, const RECT& source) = 0;
   virtual HDC GetDC() = 0;
   virtual void ReleaseDC(HDC dc) = 0;
+  // The surface's pixels, when the target knows them.
+  virtual std::optional<RECT> Bounds() const { return std::nullopt; }
 };
 
 // Null when the device context holds no 32-bit DIB section to draw into.

@@ -34,6 +34,35 @@ std::vector<std::u16string> Selectors(const std::u16string& list) {
   return out;
 }
 
+// JSON nests at most this deep: the reader recurses once per level, and a sheet needs two.
+constexpr int kMaxJsonDepth = 256;
+
+// The line (from 1) of the first object or array nested deeper than kMaxJsonDepth, or 0.
+int FindTooDeepJson(const std::string& text) {
+  int depth = 0, line = 1;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxJsonDepth) return line;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return 0;
+}
+
+void ShowParseError(LPCWSTR name, int line, const std::u16string& message) {
+  std::u16string text = tw::WideFormat(u"ID: %s\r\nLine: %d\r\nMessage: %s", name, line, message.c_str());
+  MessageBoxW(nullptr, text.c_str(), u"JSON parse error!", MB_OK);
+}
+
 }  // namespace
 
 HRESULT LoadStyleSheet(YzIXmlService* service, LPCWSTR name, LPCWSTR jsonText) {
@@ -43,14 +72,16 @@ HRESULT LoadStyleSheet(YzIXmlService* service, LPCWSTR name, LPCWSTR jsonText) {
     // Boost's reader keeps members in document order and numbers and true/false as their text.
     namespace pt = boost::property_tree;
     pt::ptree sheet;
+    const std::string json = tw::Utf16ToUtf8(jsonText);
+    if (int line = FindTooDeepJson(json)) {
+      ShowParseError(name, line, u"nesting too deep");
+      return E_INVALIDARG;
+    }
     try {
-      std::istringstream input(tw::Utf16ToUtf8(jsonText));
+      std::istringstream input(json);
       pt::read_json(input, sheet);
     } catch (const pt::json_parser_error& error) {
-      std::u16string text = tw::WideFormat(u"ID: %s\r\nLine: %d\r\nMessage: %s", name,
-                                           static_cast<int>(error.line()),
-                                           tw::Utf8ToUtf16(error.message()).c_str());
-      MessageBoxW(nullptr, text.c_str(), u"JSON parse error!", MB_OK);
+      ShowParseError(name, static_cast<int>(error.line()), tw::Utf8ToUtf16(error.message()));
       return E_INVALIDARG;
     }
     for (const auto& [memberName, member] : sheet) {

@@ -20,14 +20,12 @@ HRESULT StyleTable::Register(
   for (const auto& [name, text] : attributes) {
     int code = table.Enter(name);
     auto value = AttributeValue::FromText(text);
-    bool replaced = false;
-    for (auto& [c, v] : entry->values) {
-      if (c == code) {
-        v = value;
-        replaced = true;
-      }
+    if (auto it = entry->index.find(code); it != entry->index.end()) {
+      entry->values[it->second].second = std::move(value);
+    } else {
+      entry->index.emplace(code, entry->values.size());
+      entry->values.emplace_back(code, std::move(value));
     }
-    if (!replaced) entry->values.emplace_back(code, std::move(value));
   }
   entries_.emplace(std::move(key), std::move(entry));
   return S_OK;

@@ -17,11 +17,12 @@
 struct StyleEntry {
   std::u16string selector;
   std::vector<std::pair<int, AttributeValuePtr>> values;  // in registration order
+  // Where each code sits in values: a sheet may give a selector any number of attributes.
+  std::unordered_map<int, size_t> index;
 
   AttributeValue* Find(int code) const {
-    for (const auto& [c, v] : values)
-      if (c == code) return v.get();
-    return nullptr;
+    auto it = index.find(code);
+    return it == index.end() ? nullptr : values[it->second].second.get();
   }
 };
 using StyleEntryPtr = std::shared_ptr<const StyleEntry>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "AttributeTable.h"
 #include "LayoutBox.h"
@@ -38,14 +39,30 @@ LayoutBox::Alignment AlignmentOf(const std::u16string& text) {
 }
 
 // Four widths scaled the way rectangles are: the right and bottom follow from the scaled
-// extents, all truncated toward zero.
+// extents, all truncated toward zero. The extents are taken in 64 bits: a skin's numbers may
+// lie at the ends of the 32-bit range.
 void StoreScaledRect(float* target, const RECT& r, float factor) {
   float left = std::trunc(static_cast<float>(r.left) * factor);
   float top = std::trunc(static_cast<float>(r.top) * factor);
   target[0] = left;
   target[1] = top;
-  target[2] = left + std::trunc(static_cast<float>(r.right - r.left) * factor);
-  target[3] = top + std::trunc(static_cast<float>(r.bottom - r.top) * factor);
+  target[2] = left + std::trunc(static_cast<float>(int64_t{r.right} - r.left) * factor);
+  target[3] = top + std::trunc(static_cast<float>(int64_t{r.bottom} - r.top) * factor);
+}
+
+void StoreRect(float* target, const RECT& r) {
+  target[0] = static_cast<float>(r.left);
+  target[1] = static_cast<float>(r.top);
+  target[2] = static_cast<float>(r.right);
+  target[3] = static_cast<float>(r.bottom);
+}
+
+// A layout result as a coordinate: boxes may reach beyond the 32-bit range (huge sizes add
+// up), where a plain conversion would be undefined.
+LONG ToCoordinate(float value) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  if (!(value == value)) return 0;
+  return static_cast<LONG>(std::trunc(std::clamp(value, -kLimit, kLimit)));
 }
 
 }  // namespace
@@ -106,8 +123,13 @@ void WidgetLayoutPass::ApplyBoxAttributes(XmlElement& element, LayoutBox& box) {
   const bool scaled = dpi_ != 96;
   const float factor = scaled ? factor_ : 1.0f;
   auto scale = [&](LONG n) { return scaled ? std::trunc(static_cast<float>(n) * factor) : static_cast<float>(n); };
-  StoreScaledRect(box.margin, margin, factor);
-  StoreScaledRect(box.padding, padding, factor);
+  if (scaled) {
+    StoreScaledRect(box.margin, margin, factor);
+    StoreScaledRect(box.padding, padding, factor);
+  } else {
+    StoreRect(box.margin, margin);
+    StoreRect(box.padding, padding);
+  }
   box.sizeWidth = scale(size.cx);
   box.sizeHeight = scale(size.cy);
   box.minWidth = scale(minimum.cx);
@@ -129,19 +151,22 @@ void WidgetLayoutPass::ApplyBoxAttributes(XmlElement& element, LayoutBox& box) {
 void WidgetLayoutPass::ApplyLayoutResults(LayoutBox& box) {
   for (LayoutBox* child : box.children) {
     if (XmlElement* e = child->element) {
-      RECT now{static_cast<LONG>(std::trunc(child->x)), static_cast<LONG>(std::trunc(child->y)),
-               static_cast<LONG>(std::trunc(child->x + child->width)),
-               static_cast<LONG>(std::trunc(child->y + child->height))};
+      RECT now{ToCoordinate(child->x), ToCoordinate(child->y), ToCoordinate(child->x + child->width),
+               ToCoordinate(child->y + child->height)};
       AttributeValue* own = e->OwnValue(attr::kRect);
       RECT old = own ? own->Rect() : RECT{};
       if (now.left != old.left || now.top != old.top || now.right != old.right ||
           now.bottom != old.bottom) {
         e->Store(attr::kRect, AttributeValue::FromRect(now.left, now.top, now.right, now.bottom));
-        const int width = now.right - now.left, height = now.bottom - now.top;
-        if (width != old.right - old.left || height != old.bottom - old.top) {
+        // In 64 bits: an old "rect" may come from a definition with any numbers.
+        const int64_t width = int64_t{now.right} - now.left, height = int64_t{now.bottom} - now.top;
+        if (width != int64_t{old.right} - old.left || height != int64_t{old.bottom} - old.top) {
           std::u16string binding = ResolvedText(*e, attr::kOnSize, u"");
+          auto narrow = [](int64_t n) {
+            return static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+          };
           if (!binding.empty() && services_.fireOnSize)
-            services_.fireOnSize(binding, ResolvedText(*e, attr::kId, u""), width, height);
+            services_.fireOnSize(binding, ResolvedText(*e, attr::kId, u""), narrow(width), narrow(height));
         }
       }
     }

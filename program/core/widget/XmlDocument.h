@@ -47,7 +47,10 @@ class XmlDocument final : public YzIXmlDocument {
   XmlElement* InsertNew(XmlElement* parent, XmlElement* before);
   // The tree's part of a removal; false when the parent does not list the element.
   bool Detach(XmlElement* element);
-  XmlElement* Copy(XmlElement* parent, XmlElement* before, IUnknown* source);
+  // `made` collects the copies of one copy operation: a copy that lands inside its own
+  // source's subtree is never copied again.
+  XmlElement* Copy(XmlElement* parent, XmlElement* before, IUnknown* source,
+                   std::unordered_set<XmlElement*>* made = nullptr);
   std::u16string SerializeText() const;
 
   // Elements tell their document when they go, so that it never points at a freed one.

@@ -139,9 +139,8 @@ uint32_t XmlElement::HashId(std::u16string_view text) {
 // --- storage ---
 
 AttributeValue* XmlElement::StoreFind(int code) const {
-  for (const auto& [c, v] : store_)
-    if (c == code) return v.get();
-  return nullptr;
+  auto it = storeIndex_.find(code);
+  return it == storeIndex_.end() ? nullptr : store_[it->second].second.get();
 }
 
 bool XmlElement::StateIsTrue(int code) const {
@@ -204,15 +203,12 @@ void XmlElement::Store(int code, AttributeValuePtr value) {
     ClearAbsent(code);
     return;
   }
-  bool replaced = false;
-  for (auto& [c, v] : store_) {
-    if (c == code) {
-      v = value;
-      replaced = true;
-      break;
-    }
+  if (auto it = storeIndex_.find(code); it != storeIndex_.end()) {
+    store_[it->second].second = std::move(value);
+  } else {
+    storeIndex_.emplace(code, store_.size());
+    store_.emplace_back(code, std::move(value));
   }
-  if (!replaced) store_.emplace_back(code, std::move(value));
   if (attr::IsTwin(code)) {
     int base = code & ~attr::kTwinBit;
     DiscardResolved(base);
@@ -256,11 +252,15 @@ void XmlElement::Remove(int code) {
   if (attr::IsTwin(code)) {
     int base = code & ~attr::kTwinBit;
     DropRegistrations(base);
-    DiscardResolved(base);
+    // A literal stored in a layout slot after the template is no resolved value: it stays.
+    if (!attr::IsLayoutSlot(base) || layoutResolved_[base - attr::kVisible]) DiscardResolved(base);
   }
-  store_.erase(std::remove_if(store_.begin(), store_.end(),
-                              [code](const auto& entry) { return entry.first == code; }),
-               store_.end());
+  if (auto it = storeIndex_.find(code); it != storeIndex_.end()) {
+    const size_t at = it->second;
+    storeIndex_.erase(it);
+    store_.erase(store_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < store_.size(); ++i) storeIndex_[store_[i].first] = i;
+  }
   PropagateChange(code);
   if (box_) box_->ResetAttribute(code);
 }
@@ -465,17 +465,25 @@ void XmlElement::ResolveTemplate(int code) {
 }
 
 void XmlElement::PropagateChange(int code) {
-  auto it = dependents_.find(code);
-  if (it != dependents_.end()) {
-    const std::vector<Dependent> dependents(it->second.begin(), it->second.end());
-    for (const auto& [element, attribute] : dependents) {
+  // In waves, each template once per wave. Every variable of an element's templates belongs to
+  // its one holder, whose templates are re-resolved a wave earlier, so each template sees its
+  // variables final; following every path instead would re-resolve a template once per path,
+  // which grows exponentially with the depth of holders whose templates use several variables.
+  std::vector<Dependent> wave{{this, code}};
+  while (!wave.empty()) {
+    std::set<Dependent> next;
+    for (const auto& [holder, variable] : wave) {
+      holder->ClearAbsent(variable);
+      auto it = holder->dependents_.find(variable);
+      if (it != holder->dependents_.end()) next.insert(it->second.begin(), it->second.end());
+    }
+    wave.assign(next.begin(), next.end());
+    for (const auto& [element, attribute] : wave) {
       element->ClearAbsent(attribute);
       element->DiscardResolved(attribute);
       element->ResolveTemplate(attribute);
-      element->PropagateChange(attribute);
     }
   }
-  ClearAbsent(code);
 }
 
 // --- layout boxes and listing ---

@@ -162,6 +162,9 @@ class XmlElement final : public YzIXmlElement {
   std::vector<XmlElement*> children_;  // each holds one reference
 
   std::vector<std::pair<int, AttributeValuePtr>> store_;  // in order of first storing
+  // Where each code sits in store_: a definition may give one element any number of
+  // attributes, and every store and read looks its code up.
+  std::unordered_map<int, size_t> storeIndex_;
   AttributeValuePtr id_;
   uint32_t idHash_ = 0;
   bool idFromTemplate_ = false;

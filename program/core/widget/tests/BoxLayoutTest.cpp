@@ -172,4 +172,18 @@ TEST(BoxLayout, NestedBoxesPositionAbsolutely) {
   EXPECT_FLOAT_EQ(inner->width, 142);
 }
 
+TEST(BoxLayout, FlexibleChildClampedBelowZeroStaysFixed) {
+  // A skin's negative "max-size" clamps the share to a negative size; the walk must still end.
+  Tree t;
+  LayoutBox* box = t.Root(100, 20);
+  LayoutBox* a = t.Add(box);
+  LayoutBox* b = t.Add(box);
+  a->weightHorizontal = b->weightHorizontal = 1;
+  a->minWidth = -10;
+  a->maxWidth = -5;
+  RunBoxLayout(*box);
+  EXPECT_FLOAT_EQ(a->width, -5);
+  EXPECT_FLOAT_EQ(b->width, 105);
+}
+
 }  // namespace

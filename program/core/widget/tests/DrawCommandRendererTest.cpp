@@ -191,6 +191,16 @@ TEST_F(DrawCommandRendererTest, SizeQueriesReadTheRootsRectMarginsAndDefaultSize
   ASSERT_EQ(renderer_->GetPreferredSize(&size), S_OK);
   EXPECT_EQ(size.cx, 70);
   EXPECT_EQ(size.cy, 30);
+
+  // Numbers at the ends of the int range give the nearest size that fits.
+  root->SetRect(Code(u"def-size"), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  ASSERT_EQ(renderer_->GetPreferredSize(&size), S_OK);
+  EXPECT_EQ(size.cx, INT32_MAX);
+  root->SetRect(attr::kRect, INT32_MIN, 0, INT32_MAX, 0);
+  root->SetRect(attr::kMarginRect, 0, INT32_MIN, 5, INT32_MIN);
+  ASSERT_EQ(renderer_->GetContentSize(&size), S_OK);
+  EXPECT_EQ(size.cx, INT32_MAX);
+  EXPECT_EQ(size.cy, INT32_MIN);
 }
 
 TEST_F(DrawCommandRendererTest, LayoutNeedsWidgetServiceAndPostsOnSizeOnlyForSizeChanges) {
@@ -212,6 +222,25 @@ TEST_F(DrawCommandRendererTest, LayoutNeedsWidgetServiceAndPostsOnSizeOnlyForSiz
   EXPECT_EQ(renderer_->Layout(), E_FAIL);
   EXPECT_EQ(Four(RectOf(Find(document.Get(), u"a"))), (std::vector<LONG>{0, 0, 30, 20}));
   EXPECT_TRUE(services_.events.fired.empty());
+}
+
+TEST_F(DrawCommandRendererTest, TilesOfAHugeBoxCoverTheSurfaceOnly) {
+  // One-pixel tiles over a box far larger than the surface: the paint ends, and every pixel of
+  // the surface shows the tile, even from a renderer that has lost its target.
+  const std::string file = dir_.path() + "/tile.png";
+  WritePng(file, 2, 2, 0xFF20A040);
+  auto document = Document(tw::Utf8ToUtf16(
+      "<layout rect='0,0,180,90'><t method='drawtile' src-id='" + file +
+      "' src-rect='0,0,1,1' rect='-2147483648,-2147483648,2147483647,2147483647'/></layout>").c_str());
+  ComPtr<YzIXmlElement> root;
+  document->GetRoot(root.Put());
+  ASSERT_EQ(renderer_->Render(root.Get()), S_OK);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{179, 89}, std::pair{90, 45}}) {
+    Bgra p = Pixel(x, y);
+    EXPECT_EQ((std::vector<int>{p.b, p.g, p.r, p.a}), (std::vector<int>{0x40, 0xA0, 0x20, 0xFF}));
+  }
+  ASSERT_EQ(renderer_->InitDcTarget(nullptr, RECT{}), E_FAIL);
+  EXPECT_EQ(renderer_->Render(root.Get()), S_OK);
 }
 
 TEST_F(DrawCommandRendererTest, ImagesComeFromResolvedFilesOrFromTheResourceServicesBytes) {

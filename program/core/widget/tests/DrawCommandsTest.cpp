@@ -203,4 +203,61 @@ TEST(DrawCommands, FontTextForms) {
   EXPECT_EQ(Code(u"glow-color"), 0x307);
 }
 
+// Knows the surface it draws on, as the renderer's targets do.
+class BoundedCanvas final : public DrawCommandCanvas {
+ public:
+  size_t pieces = 0;
+  std::vector<RECT> drawn;
+  float ScaleFactor() const override { return 1.0f; }
+  int ScaleByDpi(int length) const override { return length; }
+  uint32_t DefaultTextColor() const override { return 0; }
+  COLORREF BackgroundColor() const override { return 0; }
+  std::optional<CanvasImage> FindImage(const std::u16string&) override {
+    return CanvasImage{32, 32, this};
+  }
+  void DrawImage(const CanvasImage&, const RECT& d, const RECT&) override {
+    ++pieces;
+    if (drawn.size() < 8) drawn.push_back(d);
+  }
+  void DrawIcon(const CanvasImage& image, const RECT& d, const RECT& s) override { DrawImage(image, d, s); }
+  void FillSolid(const RECT&, COLORREF) override {}
+  bool HasFont(const std::u16string&) override { return true; }
+  bool CreateFont(const std::u16string&, const FontSpec&) override { return true; }
+  void DrawString(const std::u16string&, const std::u16string&, const RECT&, UINT, const GlowRequest&) override {}
+  std::optional<RECT> SurfaceBounds() const override { return RECT{0, 0, 20, 10}; }
+};
+
+TEST(DrawCommands, TilesAreWalkedOnlyOverTheSurface) {
+  // One-pixel tiles over a huge box: only the tiles that meet the 20 x 10 surface are drawn,
+  // still on the grid that starts at the box's corner.
+  auto doc = ParsedDocument(
+      u"<r method='drawtile' src-id='t.png' src-rect='0,0,1,1' border-rect='0,0,0,0'"
+      u" rect='-1000001,-1000000,2000000000,2000000000'/>");
+  BoundedCanvas canvas;
+  DrawElement(canvas, doc->Root(), nullptr);
+  EXPECT_EQ(canvas.pieces, 11u * 5u);  // tiles of 2 x 2 (source plus one), the first at x -1
+  ASSERT_FALSE(canvas.drawn.empty());
+  EXPECT_EQ(Four(canvas.drawn[0]), (std::vector<LONG>{-1, 0, 1, 2}));
+
+  // An empty source draws no tile at all.
+  doc->Root()->SetText(Code(u"src-rect"), u"5,5,5,5");
+  canvas.pieces = 0;
+  DrawElement(canvas, doc->Root(), nullptr);
+  EXPECT_EQ(canvas.pieces, 0u);
+}
+
+TEST(DrawCommands, RectanglesAtTheEndsOfTheIntRangeDrawWithoutOverflow) {
+  for (const char16_t* method : {u"drawbox", u"drawimage", u"drawtile", u"drawwindow"}) {
+    auto doc = ParsedDocument(u"<r src-id='x.png' rect='-2147483648,-2147483648,2147483647,2147483647'"
+                              u" src-rect='-2147483648,0,2147483647,10' border-rect='2147483647,2147483647,"
+                              u"-2147483648,-2147483648'/>");
+    doc->Root()->SetText(attr::kMethod, method);
+    BoundedCanvas canvas;
+    DrawElement(canvas, doc->Root(), nullptr);
+    RecordingCanvas scaled;
+    scaled.scale = 2.0f;
+    DrawElement(scaled, doc->Root(), nullptr);
+  }
+}
+
 }  // namespace

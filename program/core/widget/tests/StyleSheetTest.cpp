@@ -61,6 +61,14 @@ TEST_F(StyleSheetTest, SyntaxErrorShowsTheBoxAndChangesNoStyle) {
   EXPECT_EQ(StyleText(u"btn", u"size"), u"1,1");
   EXPECT_EQ(StyleText(u"other", u"size"), u"<no style>");
 
+  // A hostile depth is refused the same way, before the reader recurses into it; brackets
+  // inside strings do not count.
+  std::u16string deep = u"{\"btn\": {\"size\": \"[[{{\"},\n\"x\": " + std::u16string(100000, u'[');
+  EXPECT_EQ(LoadStyleSheet(service.Get(), u"deep", deep.c_str()), E_INVALIDARG);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[1].text, u"ID: deep\r\nLine: 2\r\nMessage: nesting too deep");
+  EXPECT_EQ(StyleText(u"btn", u"size"), u"1,1");
+
   EXPECT_EQ(LoadStyleSheet(service.Get(), nullptr, u"{}"), E_INVALIDARG);
   EXPECT_EQ(LoadStyleSheet(service.Get(), u"x", nullptr), E_INVALIDARG);
   EXPECT_EQ(LoadStyleSheet(nullptr, u"x", u"{}"), E_FAIL);

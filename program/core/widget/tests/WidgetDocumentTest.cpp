@@ -89,6 +89,14 @@ TEST(XmlDocument, CopyIntoItsOwnSubtreeCopiesOnce) {
   copy->Release();
   EXPECT_EQ(Tags(a), (std::vector<std::u16string>{u"b", u"a"}));
   EXPECT_EQ(Tags(a->Children()[1]), (std::vector<std::u16string>{u"b"}));
+
+  // Into a descendant: the copy is of the subtree as it was, and the call ends.
+  XmlElement* b = a->Children()[0];
+  ASSERT_EQ(doc->CopyElement(b, EndMarker(doc.Get()).Get(), a, &copy), S_OK);
+  copy->Release();
+  EXPECT_EQ(Tags(b), (std::vector<std::u16string>{u"a"}));
+  EXPECT_EQ(Tags(b->Children()[0]), (std::vector<std::u16string>{u"b", u"a"}));
+  EXPECT_TRUE(b->Children()[0]->Children()[0]->Children().empty());
 }
 
 TEST(XmlDocument, FindElementByIdTakesTheFirstAndComparesLongIdsByPrefix) {

@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -118,6 +119,28 @@ TEST(XmlElement, RemovingIdEndsLookupById) {
   found->Release();
   found = nullptr;
   EXPECT_EQ(doc->FindElementById(u"target", &found), E_INVALIDARG);
+}
+
+TEST(XmlElement, ManyAttributesKeepTheirOrderThroughRemovals) {
+  // A definition may give one element thousands of attributes; removing one from the middle
+  // must leave every other where it was and still found.
+  std::u16string text = u"<a";
+  for (int i = 0; i < 3000; ++i) text += tw::WideFormat(u" many-attribute-%d='%d'", i, i);
+  text += u"/>";
+  auto doc = ParsedDocument(text.c_str());
+  XmlElement* e = doc->Root();
+  e->RemoveAttributeByName(u"many-attribute-1000");
+  e->SetTextByName(u"many-attribute-5", u"five");
+  e->SetTextByName(u"many-attribute-1000", u"back");
+  std::vector<std::pair<int, AttributeValue*>> listed = e->ListAttributes();
+  ASSERT_EQ(listed.size(), 3001u);  // with "@tagname"
+  EXPECT_EQ(listed[1].first, Code(u"many-attribute-0"));
+  EXPECT_EQ(listed[1000].first, Code(u"many-attribute-999"));
+  EXPECT_EQ(listed[1001].first, Code(u"many-attribute-1001"));
+  EXPECT_EQ(listed.back().first, Code(u"many-attribute-1000"));
+  EXPECT_EQ(Own(e, Code(u"many-attribute-5")), u"five");
+  EXPECT_EQ(Own(e, Code(u"many-attribute-2999")), u"2999");
+  EXPECT_EQ(Own(e, Code(u"many-attribute-1000")), u"back");
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ TEST(AttributeTable, NewNamesTakeConsecutiveDynamicCodesWithTwins) {
   EXPECT_EQ(*table.Find(u"format-test-new-c"), first + 2);
 }
 
+TEST(AttributeTable, DynamicCodesNeverTakeATwinCode) {
+  // After 65536 new names the count reaches codes with the twin bit, which belong to the
+  // names already entered.
+  AttributeTable& table = AttributeTable::Instance();
+  const int first = table.Enter(u"many-0");
+  int last = first;
+  for (int i = 1; i <= 0x10001; ++i) last = table.Enter(u"many-" + tw::WideFormat(u"%d", i));
+  EXPECT_EQ(last & attr::kTwinBit, 0);
+  EXPECT_GT(last, first + 0x10000);
+  EXPECT_EQ(*table.NameOf(first | attr::kTwinBit), u"many-0_ow");
+  EXPECT_EQ(*table.NameOf(last | attr::kTwinBit), u"many-65537_ow");
+}
+
 TEST(AttributeValue, TextFormsReadAsTyped) {
   EXPECT_FALSE(AttributeValue::ParseBool(u"True"));
   EXPECT_TRUE(AttributeValue::ParseBool(u"trueish"));
@@ -154,6 +167,49 @@ TEST(WidgetDefinition, SyntaxErrorKeepsCompletedTopLevelElements) {
   }
   auto doc = ComPtr<XmlDocument>::Adopt(new XmlDocument);
   EXPECT_EQ(doc->Parse(nullptr, -1), E_INVALIDARG);
+}
+
+// Levels below e through children named "e", and the tag of the innermost one's last child.
+std::pair<size_t, std::u16string> Depth(XmlElement* e) {
+  size_t depth = 0;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (XmlElement* child : e->Children()) {
+      if (Own(child, attr::kTagName) == u"e") {
+        e = child;
+        ++depth;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return {depth, e->Children().empty() ? u"" : Own(e->Children().back(), attr::kTagName)};
+}
+
+TEST(WidgetDefinition, NestingDeeperThanTheLimitReadsAsASyntaxError) {
+  auto nested = [](int levels, const std::u16string& open) {
+    std::u16string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    for (int i = 0; i < levels; ++i) text += u"</e>";
+    return text;
+  };
+  auto doc = ComPtr<XmlDocument>::Adopt(new XmlDocument);
+  // 256 levels parse whole; markup that is no element, empty elements and quoted '>' do not
+  // count as levels.
+  std::u16string fits = u"<?xml version='1.0'?><!DOCTYPE e [<!ENTITY x 'y'>]><!-- <e> -->" +
+                        nested(255, u"<e a='>' b=\"/>\"><![CDATA[<e>]]><f/>");
+  fits.insert(fits.size() - 4 * 255, u"<last/>");
+  EXPECT_EQ(doc->Parse(fits.c_str(), -1), S_OK);
+  EXPECT_EQ(Depth(doc->Root()), (std::pair<size_t, std::u16string>{254, u"last"}));
+  EXPECT_EQ(Own(doc->Root(), attr::kTagName), u"e");
+
+  // One level more, or a hostile depth, leaves an empty root as any unfinished element does.
+  for (int levels : {257, 200000}) {
+    std::u16string deep = nested(levels, u"<e>");
+    EXPECT_EQ(doc->Parse(deep.c_str(), -1), S_OK);
+    EXPECT_EQ(Own(doc->Root(), attr::kTagName), u"<absent>");
+    EXPECT_TRUE(doc->Root()->Children().empty());
+  }
 }
 
 TEST(WidgetDefinition, PositiveLengthLimitsTheText) {

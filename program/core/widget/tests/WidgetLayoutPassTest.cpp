@@ -120,4 +120,17 @@ TEST_F(WidgetLayout, StoredAttributesReachTheBoxAtOnce) {
   SetStyleLookup(nullptr);
 }
 
+TEST_F(WidgetLayout, NumbersAtTheEndsOfTheIntRangeGiveSaturatedRects) {
+  // Sizes that add up beyond 32 bits, and margins and an old "rect" spanning the whole range.
+  auto doc = ParsedDocument(
+      u"<bar box-orient='horizontal' rect='-2147483648,0,2147483647,1'>"
+      u"<a size='2000000000,10' max-size='2147483647,10' onSize='A'/><b size='2000000000,10' max-size='2147483647,10' onSize='B'/>"
+      u"<c size='2000000000,10' max-size='2147483647,10' onSize='C'/>"
+      u"<d size='1,1' margin-rect='-2147483648,0,2147483647,0' padding-rect='-2147483648,0,2147483647,0'/>"
+      u"</bar>");
+  Run(doc.Get(), 100, 40);
+  EXPECT_EQ(Four(RectOf(At(doc.Get(), {2}))), (std::vector<LONG>{2147483520, 0, 2147483520, 10}));
+  Run(doc.Get(), 100, 40, 144);
+}
+
 }  // namespace

@@ -95,6 +95,30 @@ TEST_F(WidgetStyles, TemplatesFollowTheirHolderVariables) {
   EXPECT_EQ(s.cy, 4);
 }
 
+TEST_F(WidgetStyles, AChangeReachesEachTemplateOnceWhateverTheNumberOfPaths) {
+  // Holders nested 16 deep whose two templates each use both variables of the holder above:
+  // there are 2^15 paths from the top to the bottom, but only 32 templates to resolve again.
+  std::u16string text = u"<e use-variable='true' a='' b=''>";
+  constexpr int kLevels = 16;
+  for (int i = 0; i < kLevels; ++i) text += u"<e use-variable='true' a_ow='{$a}{$b}' b_ow='{$b}{$a}'>";
+  text += u"<t text_ow='[{$a}]'/>";
+  for (int i = 0; i <= kLevels; ++i) text += u"</e>";
+  auto doc = ParsedDocument(text.c_str());
+  XmlElement* t = doc->Root();
+  while (!t->Children().empty()) t = t->Children().front();
+  EXPECT_EQ(Resolved(t, attr::kText), u"[]");
+
+  const uint64_t before = XmlElement::ResolvedReadCount();
+  doc->Root()->SetTextByName(u"a", u"");
+  EXPECT_LT(XmlElement::ResolvedReadCount() - before, 1000u);
+  EXPECT_EQ(Resolved(t, attr::kText), u"[]");
+  // The new value reaches the bottom.
+  doc->Root()->Children().front()->SetTextByName(u"b_ow", u"{$a}");
+  doc->Root()->Children().front()->SetTextByName(u"a_ow", u"{$b}");
+  doc->Root()->SetTextByName(u"b", u"z");
+  EXPECT_EQ(Resolved(t, attr::kText).size(), (1u << (kLevels - 2)) + 2);
+}
+
 TEST_F(WidgetStyles, FailedTemplatesFallBackToLiteralThenStyle) {
   Register(u"lbl", {{u"text", u"from style"}});
   auto doc = ParsedDocument(
@@ -128,6 +152,16 @@ TEST_F(WidgetStyles, TemplatedIdAndLayoutSlotsResolveIntoTheirSlots) {
   EXPECT_TRUE(visible);
   // What a template supplied is not written back as a literal.
   EXPECT_EQ(Narrow(doc->SerializeText()).find("visible=\"true\""), std::string::npos);
+
+  // A literal stored after the template outlives the template's removal; the template's own
+  // result does not.
+  a->SetBool(attr::kVisible, false);
+  a->RemoveAttributeByName(u"visible_ow");
+  EXPECT_EQ(Own(a, attr::kVisible), u"false");
+  a->SetTextByName(u"visible_ow", u"{$show}");
+  EXPECT_EQ(Resolved(a, attr::kVisible), u"true");
+  a->RemoveAttributeByName(u"visible_ow");
+  EXPECT_EQ(Own(a, attr::kVisible), u"<absent>");
 }
 
 TEST_F(WidgetStyles, LiteralStoredAfterAnAbsentReadIsSeen) {
