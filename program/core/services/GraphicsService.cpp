@@ -1,6 +1,7 @@
 #include "GraphicsService.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -97,19 +98,31 @@ STDMETHODIMP FontObject::GetFontHandle(YzIHandle** handle) {
   return S_OK;
 }
 
+namespace {
+
+// Sizes come from font texts of skins and settings, where any number is well formed; a float
+// outside LONG's range has no LONG value, and a size that is not a number asks for the default.
+LONG FontHeightOf(float size) {
+  constexpr float kLargest = 2147483520.0f;  // the largest float below 2^31
+  return LONG(std::clamp(size, -kLargest, kLargest));
+}
+
+}  // namespace
+
 HRESULT FontObject::Init(LPCWSTR face, float size, DWORD color, bool bold, bool italic, bool underline,
                          bool strikeout) {
   if (!face) return E_INVALIDARG;
+  if (std::isnan(size)) size = 0;
   LOGFONTW font{};
   if (face[0]) {
     CopyFace(&font, face);
-    font.lfHeight = size != 0 ? LONG(size) : LONG(ScaleByDpi(14));
+    font.lfHeight = size != 0 ? FontHeightOf(size) : LONG(ScaleByDpi(14));
   } else {
     GetSystemFontSource().readIconTitleFont(&font);
     // A DPI fixed before the screen was ever read leaves the raw DPI unknown (0): the
     // icon-title height is then kept rather than divided by zero into a one-pixel font.
     if (size != 0) {
-      font.lfHeight = LONG(size);
+      font.lfHeight = FontHeightOf(size);
     } else if (GetRawScreenDpi() != 0) {
       font.lfHeight = LONG(MultiplyDivide(font.lfHeight, GetScreenDpi(), GetRawScreenDpi()));
     }

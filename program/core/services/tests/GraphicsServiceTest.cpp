@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -224,6 +226,16 @@ TEST_F(GraphicsServiceTest, FontObjectsCarryTheirKeyColourAndHeight) {
     EXPECT_TRUE(font.As<YzIFontObject>());
     UnknownPtr alternate;
     EXPECT_EQ(font->QueryInterface(kYzIFontObjectAlternateId, alternate.PutVoid()), S_OK);
+  }
+  // Sizes beyond any font's height are held at the largest one; a size that is no number is the default.
+  const std::pair<float, LONG> extremes[] = {
+      {1e20f, 2147483520}, {-1e20f, -2147483520}, {std::nanf(""), 21}};
+  for (const auto& [size, height] : extremes) {
+    ComPtr<YzIFontObject> font;
+    ASSERT_EQ(service_->CreateFont(u"Arial", size, 0, 0, font.Put()), S_OK);
+    HandlePtr handle;
+    ASSERT_EQ(font->GetFontHandle(handle.Put()), S_OK);
+    EXPECT_EQ(HeightOf(handle.Get()), height) << size;
   }
   ComPtr<YzIFontObject> font;
   EXPECT_EQ(service_->CreateFont(nullptr, 1, 0, 0, font.Put()), E_INVALIDARG);
