@@ -1,5 +1,7 @@
 #include "core_library/ShellHelpers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -65,6 +67,13 @@ CStringW ReplaceNoCase(const CStringW& text, const CStringW& name, const CString
   return result;
 }
 
+// A symbolic link is listed with the attributes of what it points to. The tree removals take
+// only the link away: following it would empty or change a folder outside the tree.
+bool IsSymbolicLink(LPCWSTR path) {
+  struct stat st {};
+  return ::lstat(tw::NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 HGLOBAL GlobalCopy(const void* data, SIZE_T bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   if (!block) return nullptr;
@@ -98,7 +107,8 @@ bool RemoveEmptyFolderTree(LPCWSTR path) {
   const CStringW folder(path);
   SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
   ForEachEntry(WithSeparator(folder) + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveEmptyFolderTree(WithSeparator(folder) + entry.cFileName);
+    const CStringW child = WithSeparator(folder) + entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsSymbolicLink(child)) RemoveEmptyFolderTree(child);
   });
   return RemoveDirectoryW(folder) != FALSE;
 }
@@ -109,7 +119,9 @@ bool DeleteFolderTree(LPCWSTR path) {
   const CStringW folder = WithSeparator(CStringW(path));
   const bool listed = ForEachEntry(folder + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
     const CStringW child = folder + entry.cFileName;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (IsSymbolicLink(child)) {
+      DeleteFileW(child);
+    } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteFolderTree(child);
     } else {
       SetFileAttributesW(child, FILE_ATTRIBUTE_NORMAL);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -168,6 +169,19 @@ TEST_F(ShellHelpers, RemovingEmptyTreesKeepsFilesAndDeletingTreesRemovesAll) {
   EXPECT_TRUE(DeleteFolderTree(Path("t").c_str()));
   EXPECT_FALSE(Exists("t"));
   EXPECT_TRUE(DeleteFolderTree(Path("t").c_str()));
+}
+
+TEST_F(ShellHelpers, TreeRemovalsTakeLinksAwayWithoutFollowingThem) {
+  ASSERT_TRUE(CreateFolderForPath(Path("outside/empty/").c_str()));
+  Touch("outside/keep.txt");
+  ASSERT_TRUE(CreateFolderForPath(Path("t/").c_str()));
+  std::filesystem::create_directory_symlink(dir_.path() + "/outside", dir_.path() + "/t/link");
+  EXPECT_FALSE(RemoveEmptyFolderTree(Path("t").c_str()));
+  EXPECT_TRUE(Exists("outside/empty"));
+  EXPECT_TRUE(DeleteFolderTree(Path("t").c_str()));
+  EXPECT_FALSE(Exists("t"));
+  EXPECT_TRUE(Exists("outside/keep.txt"));
+  EXPECT_TRUE(Exists("outside/empty"));
 }
 
 TEST_F(ShellHelpers, ValidFileNames) {
