@@ -10,6 +10,7 @@
 #include "platform/com/stream.h"
 #include "platform/kernel/file.h"
 #include "core_library/SystemInfo.h"
+#include "core_library/WindowHelpers.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/path.h"
@@ -281,8 +282,10 @@ CStringW FormatSystemMessage(DWORD error) {
 }
 
 bool SetClipboardText(HWND owner, LPCWSTR text) {
+  // The clipboard belongs to a window: emptied without one, it would take no data.
+  HWND mainWindow = GetWidgetHwnd(u"MainWindow");
   if (!text || !*text) {
-    if (!OpenClipboard(owner)) return false;
+    if (!OpenClipboard(mainWindow)) return false;
     EmptyClipboard();
     CloseClipboard();
     return true;
@@ -291,7 +294,7 @@ bool SetClipboardText(HWND owner, LPCWSTR text) {
   const std::string ansi = tw::WideToAnsi(wide);
   HGLOBAL unicodeBlock = GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
   HGLOBAL ansiBlock = GlobalCopy(ansi.c_str(), ansi.size() + 1);
-  if (!unicodeBlock || !ansiBlock || !OpenClipboard(owner)) {
+  if (!unicodeBlock || !ansiBlock || !OpenClipboard(owner ? owner : mainWindow)) {
     if (unicodeBlock) GlobalFree(unicodeBlock);
     if (ansiBlock) GlobalFree(ansiBlock);
     return false;
@@ -314,10 +317,16 @@ bool GetClipboardText(HWND owner, CStringW& text) {
     CloseClipboard();
     return false;
   }
-  if (format == CF_TEXT)
-    text = tw::AnsiToWide(static_cast<const char*>(bytes)).c_str();
-  else
-    text = static_cast<const char16_t*>(bytes);
+  // Another program's block need not end in a NUL: the text stops at the block's end too.
+  const SIZE_T size = GlobalSize(data);
+  if (format == CF_TEXT) {
+    const auto* ansi = static_cast<const char*>(bytes);
+    text = tw::AnsiToWide(std::string(ansi, std::find(ansi, ansi + size, '\0'))).c_str();
+  } else {
+    const auto* wide = static_cast<const char16_t*>(bytes);
+    const char16_t* end = wide + size / sizeof(char16_t);
+    text = std::u16string(wide, std::find(wide, end, u'\0')).c_str();
+  }
   GlobalUnlock(data);
   CloseClipboard();
   return true;

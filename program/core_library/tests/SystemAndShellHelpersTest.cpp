@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -280,6 +281,29 @@ TEST_F(ShellHelpers, ClipboardTextInBothForms) {
   ASSERT_TRUE(SetClipboardText(nullptr, u""));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_FALSE(GetClipboardText(nullptr, text));
+}
+
+TEST_F(ShellHelpers, ClipboardTextEndsWithItsBlock) {
+  // Another program may put text on the clipboard without a terminating NUL.
+  for (const UINT format : {UINT(CF_UNICODETEXT), UINT(CF_TEXT)}) {
+    const bool wide = format == CF_UNICODETEXT;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, wide ? 4 : 2);
+    ASSERT_NE(block, nullptr);
+    void* bytes = GlobalLock(block);
+    if (wide) {
+      std::memcpy(bytes, u"ab", 4);
+    } else {
+      std::memcpy(bytes, "ab", 2);
+    }
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(format, block);
+    CloseClipboard();
+    CStringW text;
+    ASSERT_TRUE(GetClipboardText(nullptr, text));
+    EXPECT_EQ(Std(text), u"ab");
+  }
 }
 
 TEST(ClientInfoTexts, SecurityServicesInListOrder) {
