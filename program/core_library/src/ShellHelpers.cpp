@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/com/stream.h"
@@ -164,15 +165,42 @@ CStringW MakeValidFileName(LPCWSTR title, LPCWSTR replacement, LPCWSTR prefix) {
   return name;
 }
 
-void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask) {
-  if (!folder || !visit || !pattern) return;
-  const CStringW base = WithSeparator(CStringW(folder));
+namespace {
+
+struct FolderIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The folders being walked, outermost first. A link back to one of them is not entered again:
+// each such link would repeat the walk below it, and a few of them multiply it without end.
+void WalkFolder(const CStringW& folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask,
+                std::vector<FolderIdentity>& open) {
+  struct stat st {};
+  if (::stat(tw::NativePath(folder.GetString()).c_str(), &st) == 0) {
+    const FolderIdentity identity{st.st_dev, st.st_ino};
+    if (std::find(open.begin(), open.end(), identity) != open.end()) return;
+    open.push_back(identity);
+  } else {
+    open.push_back(FolderIdentity{0, 0});
+  }
+  const CStringW base = WithSeparator(folder);
   ForEachEntry(base + pattern, [&](const WIN32_FIND_DATAW& entry) {
     if (entry.dwFileAttributes & skipMask) return;
     const CStringW path = base + entry.cFileName;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ForEachFileInFolder(path, visit, pattern, skipMask);
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) WalkFolder(path, visit, pattern, skipMask, open);
     else visit(path, ExtensionOf(CStringW(entry.cFileName)));
   });
+  open.pop_back();
+}
+
+}  // namespace
+
+void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask) {
+  if (!folder || !visit || !pattern) return;
+  std::vector<FolderIdentity> open;
+  WalkFolder(CStringW(folder), visit, pattern, skipMask, open);
 }
 
 bool CreateInternetShortcut(CStringW& path, LPCWSTR url) {

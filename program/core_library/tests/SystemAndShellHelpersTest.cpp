@@ -217,6 +217,22 @@ TEST_F(ShellHelpers, FolderWalkEntersMatchingFoldersAndSkipsMaskedEntries) {
   ForEachFileInFolder(Path("w").c_str(), nullptr, u"*", 0);
 }
 
+TEST_F(ShellHelpers, FolderWalkDoesNotEnterLinksBackToAFolderBeingWalked) {
+  ASSERT_TRUE(CreateFolderForPath(Path("w/sub/").c_str()));
+  ASSERT_TRUE(CreateFolderForPath(Path("elsewhere/").c_str()));
+  Touch("w/sub/file.txt");
+  Touch("elsewhere/other.txt");
+  // Two links to an outer folder would multiply the walk without end.
+  std::filesystem::create_directory_symlink(dir_.path() + "/w", dir_.path() + "/w/sub/up");
+  std::filesystem::create_directory_symlink(dir_.path() + "/w", dir_.path() + "/w/sub/again");
+  std::filesystem::create_directory_symlink(dir_.path() + "/elsewhere", dir_.path() + "/w/linked");
+  std::multiset<std::u16string> seen;
+  ForEachFileInFolder(Path("w").c_str(), [&](const CStringW& path, const CStringW&) {
+    seen.insert(Std(path).substr(Path("w/").size()));
+  }, u"*", 0);
+  EXPECT_EQ(seen, (std::multiset<std::u16string>{u"sub/file.txt", u"linked/other.txt"}));
+}
+
 TEST_F(ShellHelpers, InternetShortcutsAreWrittenUnderAValidName) {
   CStringW path(Path("links/What? Now.url").c_str());
   ASSERT_TRUE(CreateInternetShortcut(path, u"https://example.com/a?b"));
