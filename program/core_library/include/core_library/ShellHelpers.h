@@ -28,7 +28,8 @@ bool DeleteFolderTree(LPCWSTR path);
 // get the prefix.
 CStringW MakeValidFileName(LPCWSTR title, LPCWSTR replacement = u"-", LPCWSTR prefix = u"_");
 // Calls the callable with the full path and the extension of every file matching the pattern,
-// entering matching sub-folders too; an entry with any attribute of the mask is passed over.
+// entering matching sub-folders too (a link back to a folder being walked is not entered); an
+// entry with any attribute of the mask is passed over.
 using FolderFileVisitor = std::function<void(const CStringW& path, const CStringW& extension)>;
 void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask);
 
