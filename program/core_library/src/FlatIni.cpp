@@ -43,6 +43,27 @@ void CollectEntries(const WidePropertyTree& section, IniKeyMap& map) {
   }
 }
 
+// EscapeUrlText leaves everything from the first "#" or "?" of a name as it is, as a URL's
+// query is left. In a key line that part would still be cut at its "=", lose its line breaks
+// and outer blanks, and have its "%" decoded on reading; those characters are escaped too, and
+// the reader's unescaping gives the name back.
+std::u16string EscapeKeyName(std::u16string_view name) {
+  std::u16string escaped = EscapeUrlText(name);
+  const std::size_t tail = escaped.find_first_of(u"#?");
+  if (tail == std::u16string::npos) return escaped;
+  std::u16string text = escaped.substr(0, tail);
+  for (std::size_t i = tail; i < escaped.size(); ++i) {
+    const char16_t c = escaped[i];
+    if (c == u'%' || c == u'=' || c < 0x20 || c == 0x7F || tw::WideIsSpace(c)) {
+      // One unit at a time is enough: no surrogate is one of these characters.
+      text += EscapeUrlText(std::u16string_view(&escaped[i], 1));
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
 using TextReader = HRESULT (*)(LPCWSTR, std::u16string&);
 
 HRESULT LoadWith(TextReader reader, LPCWSTR path, IniKeyMap& map, bool crlf) {
@@ -117,7 +138,7 @@ std::u16string FormatIniText(const IniKeyMap& map, const std::u16string& separat
       text.append(u"[").append(section).append(u"]").append(separator);
       current = section;
     }
-    text.append(EscapeUrlText(name)).append(u"=").append(entry->second).append(separator);
+    text.append(EscapeKeyName(name)).append(u"=").append(entry->second).append(separator);
   }
   return text;
 }

@@ -1,13 +1,17 @@
 #include "core_library/ShellHelpers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/com/stream.h"
 #include "platform/kernel/file.h"
 #include "core_library/SystemInfo.h"
+#include "core_library/WindowHelpers.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/path.h"
@@ -65,6 +69,13 @@ CStringW ReplaceNoCase(const CStringW& text, const CStringW& name, const CString
   return result;
 }
 
+// A symbolic link is listed with the attributes of what it points to. The tree removals take
+// only the link away: following it would empty or change a folder outside the tree.
+bool IsSymbolicLink(LPCWSTR path) {
+  struct stat st {};
+  return ::lstat(tw::NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 HGLOBAL GlobalCopy(const void* data, SIZE_T bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   if (!block) return nullptr;
@@ -98,7 +109,8 @@ bool RemoveEmptyFolderTree(LPCWSTR path) {
   const CStringW folder(path);
   SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
   ForEachEntry(WithSeparator(folder) + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveEmptyFolderTree(WithSeparator(folder) + entry.cFileName);
+    const CStringW child = WithSeparator(folder) + entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsSymbolicLink(child)) RemoveEmptyFolderTree(child);
   });
   return RemoveDirectoryW(folder) != FALSE;
 }
@@ -109,7 +121,9 @@ bool DeleteFolderTree(LPCWSTR path) {
   const CStringW folder = WithSeparator(CStringW(path));
   const bool listed = ForEachEntry(folder + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
     const CStringW child = folder + entry.cFileName;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (IsSymbolicLink(child)) {
+      DeleteFileW(child);
+    } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteFolderTree(child);
     } else {
       SetFileAttributesW(child, FILE_ATTRIBUTE_NORMAL);
@@ -151,15 +165,42 @@ CStringW MakeValidFileName(LPCWSTR title, LPCWSTR replacement, LPCWSTR prefix) {
   return name;
 }
 
-void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask) {
-  if (!folder || !visit || !pattern) return;
-  const CStringW base = WithSeparator(CStringW(folder));
+namespace {
+
+struct FolderIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The folders being walked, outermost first. A link back to one of them is not entered again:
+// each such link would repeat the walk below it, and a few of them multiply it without end.
+void WalkFolder(const CStringW& folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask,
+                std::vector<FolderIdentity>& open) {
+  struct stat st {};
+  if (::stat(tw::NativePath(folder.GetString()).c_str(), &st) == 0) {
+    const FolderIdentity identity{st.st_dev, st.st_ino};
+    if (std::find(open.begin(), open.end(), identity) != open.end()) return;
+    open.push_back(identity);
+  } else {
+    open.push_back(FolderIdentity{0, 0});
+  }
+  const CStringW base = WithSeparator(folder);
   ForEachEntry(base + pattern, [&](const WIN32_FIND_DATAW& entry) {
     if (entry.dwFileAttributes & skipMask) return;
     const CStringW path = base + entry.cFileName;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ForEachFileInFolder(path, visit, pattern, skipMask);
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) WalkFolder(path, visit, pattern, skipMask, open);
     else visit(path, ExtensionOf(CStringW(entry.cFileName)));
   });
+  open.pop_back();
+}
+
+}  // namespace
+
+void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask) {
+  if (!folder || !visit || !pattern) return;
+  std::vector<FolderIdentity> open;
+  WalkFolder(CStringW(folder), visit, pattern, skipMask, open);
 }
 
 bool CreateInternetShortcut(CStringW& path, LPCWSTR url) {
@@ -269,8 +310,10 @@ CStringW FormatSystemMessage(DWORD error) {
 }
 
 bool SetClipboardText(HWND owner, LPCWSTR text) {
+  // The clipboard belongs to a window: emptied without one, it would take no data.
+  HWND mainWindow = GetWidgetHwnd(u"MainWindow");
   if (!text || !*text) {
-    if (!OpenClipboard(owner)) return false;
+    if (!OpenClipboard(mainWindow)) return false;
     EmptyClipboard();
     CloseClipboard();
     return true;
@@ -279,7 +322,7 @@ bool SetClipboardText(HWND owner, LPCWSTR text) {
   const std::string ansi = tw::WideToAnsi(wide);
   HGLOBAL unicodeBlock = GlobalCopy(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
   HGLOBAL ansiBlock = GlobalCopy(ansi.c_str(), ansi.size() + 1);
-  if (!unicodeBlock || !ansiBlock || !OpenClipboard(owner)) {
+  if (!unicodeBlock || !ansiBlock || !OpenClipboard(owner ? owner : mainWindow)) {
     if (unicodeBlock) GlobalFree(unicodeBlock);
     if (ansiBlock) GlobalFree(ansiBlock);
     return false;
@@ -302,10 +345,16 @@ bool GetClipboardText(HWND owner, CStringW& text) {
     CloseClipboard();
     return false;
   }
-  if (format == CF_TEXT)
-    text = tw::AnsiToWide(static_cast<const char*>(bytes)).c_str();
-  else
-    text = static_cast<const char16_t*>(bytes);
+  // Another program's block need not end in a NUL: the text stops at the block's end too.
+  const SIZE_T size = GlobalSize(data);
+  if (format == CF_TEXT) {
+    const auto* ansi = static_cast<const char*>(bytes);
+    text = tw::AnsiToWide(std::string(ansi, std::find(ansi, ansi + size, '\0'))).c_str();
+  } else {
+    const auto* wide = static_cast<const char16_t*>(bytes);
+    const char16_t* end = wide + size / sizeof(char16_t);
+    text = std::u16string(wide, std::find(wide, end, u'\0')).c_str();
+  }
   GlobalUnlock(data);
   CloseClipboard();
   return true;

@@ -347,8 +347,42 @@ std::u16string ValueToPtreeJsonText(YzIStringDictionary* dictionary) {
   return Wide(stream.str());
 }
 
+namespace {
+
+// The property-tree reader recurses once per open array or object, so a deep enough text would
+// exhaust the thread's stack. Deeper than the wide reader allows is refused with the reader's
+// own error, which the callers already expect for a bad text.
+void RefuseDeepNesting(std::string_view json) {
+  std::size_t depth = 0;
+  unsigned long line = 1;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '\n') ++line;
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kWideJsonMaxDepth) {
+        throw boost::property_tree::json_parser::json_parser_error("nesting too deep", "", line);
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+}  // namespace
+
 RefHolder* PtreeJsonTextToValue(const std::u16string& text) {
-  std::istringstream stream(tw::Utf16ToUtf8(text));
+  const std::string json = tw::Utf16ToUtf8(text);
+  RefuseDeepNesting(json);
+  std::istringstream stream(json);
   ValuePtree tree;
   boost::property_tree::read_json(stream, tree);
   return PtreeToValueHolder(tree);

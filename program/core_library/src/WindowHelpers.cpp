@@ -2,6 +2,7 @@
 
 #include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/InputBox.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -104,4 +105,14 @@ bool IsPopupMenuOpen() {
       },
       reinterpret_cast<LPARAM>(&open));
   return open;
+}
+
+void ShowInputBox(std::u16string& text, LPCWSTR message, LPCWSTR caption, LPCWSTR defaultText, LPCWSTR okText,
+                  LPCWSTR cancelText) {
+  InputBox box;
+  if (message) box.SetMessage(message);
+  if (caption) box.SetCaption(caption);
+  if (defaultText) box.SetInput(true, defaultText, false, false);
+  if (okText && cancelText) box.SetButtonTexts(okText, cancelText);
+  text = box.DoModal(GetActiveWindow()) == IDOK ? box.GetInputText() : std::u16string();
 }

@@ -75,6 +75,20 @@ TEST_F(FileSystemHelpers, RemoveFolderTreeRemovesReadOnlyFilesAndNestedFolders) 
   EXPECT_EQ(RemoveFolderTree(Path("plain.txt").c_str()), E_FAIL);
 }
 
+TEST_F(FileSystemHelpers, RemoveFolderTreeRemovesLinksWithoutFollowingThem) {
+  Write("outside/keep.txt", "x");
+  Write("outside/ro.txt", "x");
+  fs::permissions(Native("outside/ro.txt"), fs::perms::owner_read);
+  Write("tree/file.txt", "x");
+  fs::create_directory_symlink(Native("outside"), Native("tree/folder-link"));
+  fs::create_symlink(Native("outside/ro.txt"), Native("tree/file-link"));
+  fs::create_symlink(Native("missing"), Native("tree/dangling-link"));
+  EXPECT_EQ(RemoveFolderTree(Path("tree").c_str()), S_OK);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Native("tree"))));
+  EXPECT_TRUE(fs::exists(Native("outside/keep.txt")));
+  EXPECT_EQ(fs::status(Native("outside/ro.txt")).permissions() & fs::perms::all, fs::perms::owner_read);
+}
+
 TEST(GetFileVersionText, GivesTheProductVersionOfOurModulesOnly) {
   WCHAR program[MAX_PATH] = {};
   ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);

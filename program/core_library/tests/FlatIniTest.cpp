@@ -79,6 +79,8 @@ TEST(FormatIniText, SortsByTheWholeKeyAndWritesASectionLineOnEveryChange) {
       {{{u"!-k", u"v"}, {u"-j", u"w"}}, u"[!]\r\nk=v\r\n\r\n[]\r\nj=w\r\n"},
       {{{u"x-y-k", u"1"}}, u"[x]\r\ny-k=1\r\n"},
       {{{u"s-a b=c", u"-4294967295"}}, u"[s]\r\na%20b%3dc=-4294967295\r\n"},
+      // After a "?" the name is left as it is, except what would break its line.
+      {{{u"s-a b?c=d e/%", u"1"}}, u"[s]\r\na%20b?c%3dd%20e/%25=1\r\n"},
       {{}, u""},
       // Entries without a key name would give a line that no reader takes back.
       {{{u"", u"lost"}, {u"a-", u"lost"}, {u"-", u"lost"}, {u"a-x", u"1"}}, u"[a]\r\nx=1\r\n"},
@@ -94,7 +96,10 @@ TEST(FlatIni, WrittenTextReadsBackAsTheSameMap) {
                       {u"n-k", u"2"},
                       {u"-top", u"t"},
                       {u"x-y-k", u"4"},
-                      {u"n-k2", u""}};
+                      {u"n-k2", u""},
+                      {u"s-https://example.com/?a=b", u"5"},
+                      {u"s-page#100%41 ", u"6"},
+                      {u"s-q?line\nx=injected", u"7"}};
   IniKeyMap read;
   EXPECT_EQ(ParseIniText(FormatIniText(map, u"\r\n"), read, true), S_OK);
   EXPECT_EQ(Sorted(read), Sorted(map));

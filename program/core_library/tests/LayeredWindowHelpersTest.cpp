@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "core_library/InputBox.h"
 #include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
+#include "platform/testing/ScriptedBoxes.h"
 
 namespace {
 
@@ -72,6 +75,61 @@ TEST(LayeredWindowHelpers, AWindowThatIsNotLayeredIsLeftAsItIs) {
   EXPECT_EQ((std::vector<LONG>{7, 8, 17, 18}), RectOf(window));
   DeleteObject(bitmap);
   DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string TextOf(HWND window) {
+  WCHAR text[64] = {};
+  GetWindowTextW(window, text, 64);
+  return text;
+}
+
+TEST(ShowInputBox, GivesTheEnteredTextOnlyAfterOk) {
+  tw::testing::ScriptedBoxes boxes;
+  // The first service lookup of the process says once that Core is not beside the program.
+  { InputBox firstLookup; }
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  SetActiveWindow(owner);
+  struct Seen {
+    bool editVisible = false;
+    std::u16string caption, ok, cancel;
+  } seen;
+  auto answer = [&](WPARAM button, const char16_t* typed) {
+    boxes.Do([&seen, button, typed](const tw::ModalBoxInfo& info) {
+      seen.editVisible = IsWindowVisible(GetDlgItem(info.box, InputBox::kEditId));
+      seen.caption = TextOf(info.box);
+      seen.ok = TextOf(GetDlgItem(info.box, IDOK));
+      seen.cancel = TextOf(GetDlgItem(info.box, IDCANCEL));
+      if (typed) SetDlgItemTextW(info.box, InputBox::kEditId, typed);
+      PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
+  };
+
+  std::u16string text = u"stale";
+  answer(IDOK, u"new");
+  ShowInputBox(text, u"Name:", u"Folder", u"old", u"Create", u"Skip");
+  EXPECT_EQ(text, u"new");
+  EXPECT_TRUE(seen.editVisible);
+  EXPECT_EQ(seen.caption, u"Folder");
+  EXPECT_EQ(seen.ok, u"Create");
+  EXPECT_EQ(seen.cancel, u"Skip");
+
+  answer(IDCANCEL, u"typed");
+  ShowInputBox(text, u"Name:", u"Folder", u"old", u"Create", nullptr);
+  EXPECT_EQ(text, u"");
+  EXPECT_NE(seen.ok, u"Create");  // one button text alone is not taken
+
+  text = u"stale";
+  answer(IDOK, nullptr);
+  ShowInputBox(text, u"Sure?", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(seen.editVisible);
+  EXPECT_EQ(text, u"");
+  DestroyWindow(owner);
 }
 
 }  // namespace

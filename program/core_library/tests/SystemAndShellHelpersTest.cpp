@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -170,6 +172,19 @@ TEST_F(ShellHelpers, RemovingEmptyTreesKeepsFilesAndDeletingTreesRemovesAll) {
   EXPECT_TRUE(DeleteFolderTree(Path("t").c_str()));
 }
 
+TEST_F(ShellHelpers, TreeRemovalsTakeLinksAwayWithoutFollowingThem) {
+  ASSERT_TRUE(CreateFolderForPath(Path("outside/empty/").c_str()));
+  Touch("outside/keep.txt");
+  ASSERT_TRUE(CreateFolderForPath(Path("t/").c_str()));
+  std::filesystem::create_directory_symlink(dir_.path() + "/outside", dir_.path() + "/t/link");
+  EXPECT_FALSE(RemoveEmptyFolderTree(Path("t").c_str()));
+  EXPECT_TRUE(Exists("outside/empty"));
+  EXPECT_TRUE(DeleteFolderTree(Path("t").c_str()));
+  EXPECT_FALSE(Exists("t"));
+  EXPECT_TRUE(Exists("outside/keep.txt"));
+  EXPECT_TRUE(Exists("outside/empty"));
+}
+
 TEST_F(ShellHelpers, ValidFileNames) {
   struct Case {
     const char16_t* title;
@@ -200,6 +215,22 @@ TEST_F(ShellHelpers, FolderWalkEntersMatchingFoldersAndSkipsMaskedEntries) {
   ForEachFileInFolder(Path("w").c_str(), visit, u"*", FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(seen, (std::set<std::u16string>{u"one.txt|.txt", u"two|"}));
   ForEachFileInFolder(Path("w").c_str(), nullptr, u"*", 0);
+}
+
+TEST_F(ShellHelpers, FolderWalkDoesNotEnterLinksBackToAFolderBeingWalked) {
+  ASSERT_TRUE(CreateFolderForPath(Path("w/sub/").c_str()));
+  ASSERT_TRUE(CreateFolderForPath(Path("elsewhere/").c_str()));
+  Touch("w/sub/file.txt");
+  Touch("elsewhere/other.txt");
+  // Two links to an outer folder would multiply the walk without end.
+  std::filesystem::create_directory_symlink(dir_.path() + "/w", dir_.path() + "/w/sub/up");
+  std::filesystem::create_directory_symlink(dir_.path() + "/w", dir_.path() + "/w/sub/again");
+  std::filesystem::create_directory_symlink(dir_.path() + "/elsewhere", dir_.path() + "/w/linked");
+  std::multiset<std::u16string> seen;
+  ForEachFileInFolder(Path("w").c_str(), [&](const CStringW& path, const CStringW&) {
+    seen.insert(Std(path).substr(Path("w/").size()));
+  }, u"*", 0);
+  EXPECT_EQ(seen, (std::multiset<std::u16string>{u"sub/file.txt", u"linked/other.txt"}));
 }
 
 TEST_F(ShellHelpers, InternetShortcutsAreWrittenUnderAValidName) {
@@ -266,6 +297,29 @@ TEST_F(ShellHelpers, ClipboardTextInBothForms) {
   ASSERT_TRUE(SetClipboardText(nullptr, u""));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_FALSE(GetClipboardText(nullptr, text));
+}
+
+TEST_F(ShellHelpers, ClipboardTextEndsWithItsBlock) {
+  // Another program may put text on the clipboard without a terminating NUL.
+  for (const UINT format : {UINT(CF_UNICODETEXT), UINT(CF_TEXT)}) {
+    const bool wide = format == CF_UNICODETEXT;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, wide ? 4 : 2);
+    ASSERT_NE(block, nullptr);
+    void* bytes = GlobalLock(block);
+    if (wide) {
+      std::memcpy(bytes, u"ab", 4);
+    } else {
+      std::memcpy(bytes, "ab", 2);
+    }
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(format, block);
+    CloseClipboard();
+    CStringW text;
+    ASSERT_TRUE(GetClipboardText(nullptr, text));
+    EXPECT_EQ(Std(text), u"ab");
+  }
 }
 
 TEST(ClientInfoTexts, SecurityServicesInListOrder) {

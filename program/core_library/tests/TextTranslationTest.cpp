@@ -5,6 +5,7 @@
 
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/ShellHelpers.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
@@ -122,6 +123,12 @@ TEST_F(TextHelpersTest, WidgetWindowsAreFoundByNameThroughWidgetService) {
   ShowWindowInZOrder(window, 0);
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_FALSE(IsPopupMenuOpen());
+
+  // Clipboard text without an owner of its own belongs to the main window.
+  ASSERT_TRUE(SetClipboardText(nullptr, u"text"));
+  EXPECT_EQ(GetClipboardOwner(), window);
+  ASSERT_TRUE(SetClipboardText(nullptr, u""));
+  EXPECT_EQ(GetClipboardOwner(), window);
   widgets->Unregister(u"MainWindow");
   widgets->Unregister(u"Odd");
   DestroyWindow(window);

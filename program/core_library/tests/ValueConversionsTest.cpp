@@ -152,6 +152,22 @@ TEST(ValueConversions, FlatStringDictionaryTreeDropsEmptyTexts) {
   EXPECT_THROW(PtreeJsonTextToValue(u"{\"a\": "), boost::property_tree::json_parser_error);
 }
 
+TEST(ValueConversions, TreeReaderRefusesNestingItCouldNotFinishAsItsParseError) {
+  auto nested = [](std::size_t depth) {
+    // Brackets inside strings do not count.
+    std::u16string text = u"{\"s\": \"[[{\\\"\", \"a\":";
+    text.append(depth, u'[');
+    text.append(depth, u']');
+    return text + u"}";
+  };
+  auto read = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(nested(kWideJsonMaxDepth - 1)));
+  ASSERT_TRUE(read);
+  StringPtr value;
+  read->GetValue(u"s", value.Put());
+  EXPECT_EQ(TextOf(value.Get()), u"[[{\"");
+  EXPECT_THROW(PtreeJsonTextToValue(nested(200000)), boost::property_tree::json_parser_error);
+}
+
 TEST(ValueConversions, TreeNodeWithOneNamedChildIsADictionaryAndTheLaterKeyWins) {
   ValuePtree node;
   node.push_back({"", ValuePtree("first")});

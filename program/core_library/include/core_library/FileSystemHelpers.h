@@ -24,7 +24,7 @@ HRESULT ShellDeleteFiles(LPCWSTR path);
 HRESULT ShellCopyFiles(LPCWSTR source, LPCWSTR destination);
 
 // Removes a folder with everything in it, read-only files included; an entry that cannot be
-// removed is left behind. S_FALSE when the path does not exist, S_OK when the folder is gone,
+// removed is left behind. Symbolic links in it are removed, never followed. S_FALSE when the path does not exist, S_OK when the folder is gone,
 // E_FAIL when it cannot be listed or removed.
 HRESULT RemoveFolderTree(LPCWSTR path);
 

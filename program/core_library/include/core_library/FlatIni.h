@@ -30,6 +30,8 @@ HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf);
 // The file text of the map: entries sorted by their whole key in code-unit order, a section
 // line whenever the section changes, a blank line between sections, every line ended by
 // `separator`. An entry whose key name is empty is left out: no reader takes its line back.
+// Names are escaped with EscapeUrlText; from a "#" or "?" on, where that leaves the text as it
+// is, "%", "=", blanks and control characters are still escaped, so that the name reads back.
 std::u16string FormatIniText(const IniKeyMap& map, const std::u16string& separator);
 
 // Reads a UTF-8 file (ReadUtf8TextFile, with its waits for a file another writer holds) into

@@ -15,9 +15,11 @@ using ATL::CStringW;
 // ends in one). True when created or already there.
 bool CreateFolderForPath(LPCWSTR path);
 // Removes the folder and its empty sub-folders, depth first; files are never deleted, so a
-// tree holding a file stays (false). True for a path that does not exist.
+// tree holding a file stays (false); symbolic links are not followed. True for a path that
+// does not exist.
 bool RemoveEmptyFolderTree(LPCWSTR path);
-// Deletes the folder with everything in it, clearing attributes first. True for a path that
+// Deletes the folder with everything in it, clearing attributes first; a symbolic link in it
+// is removed itself, never followed. True for a path that
 // does not exist or a folder that is gone; false, with nothing removed, when it cannot be
 // listed.
 bool DeleteFolderTree(LPCWSTR path);
@@ -26,7 +28,8 @@ bool DeleteFolderTree(LPCWSTR path);
 // get the prefix.
 CStringW MakeValidFileName(LPCWSTR title, LPCWSTR replacement = u"-", LPCWSTR prefix = u"_");
 // Calls the callable with the full path and the extension of every file matching the pattern,
-// entering matching sub-folders too; an entry with any attribute of the mask is passed over.
+// entering matching sub-folders too (a link back to a folder being walked is not entered); an
+// entry with any attribute of the mask is passed over.
 using FolderFileVisitor = std::function<void(const CStringW& path, const CStringW& extension)>;
 void ForEachFileInFolder(LPCWSTR folder, const FolderFileVisitor& visit, LPCWSTR pattern, DWORD skipMask);
 
@@ -54,7 +57,9 @@ bool OpenUrlInInternetExplorer(LPCWSTR url);
 // The system's text for a Win32 error code, as Windows gives it (usually ending in CR LF).
 CStringW FormatSystemMessage(DWORD error);
 
-// Puts the text on the clipboard as Unicode and ANSI text; an empty text empties it.
+// Puts the text on the clipboard as Unicode and ANSI text, for the owner or else the
+// "MainWindow" widget's window; an empty text empties it (for the "MainWindow" window).
 bool SetClipboardText(HWND owner, LPCWSTR text);
-// The clipboard's ANSI text (converted from the ANSI code page), else its Unicode text.
+// The clipboard's ANSI text (converted from the ANSI code page), else its Unicode text, up to
+// its first NUL or the end of its block.
 bool GetClipboardText(HWND owner, CStringW& text);

@@ -3,6 +3,8 @@
 // whether a popup menu is open. They work on the caller's UI thread and keep nothing.
 #pragma once
 
+#include <string>
+
 #include "core_library/YzIWindow.h"
 #include "platform/user.h"
 
@@ -25,3 +27,8 @@ BOOL UpdateLayeredWindowFromBitmap(HWND window, HBITMAP bitmap, int x, int y, in
 BOOL UpdateLayeredWindowInPlace(HWND window, HBITMAP bitmap, int width, int height, BYTE alpha);
 // Whether a visible top-level menu window ("#32768") exists.
 bool IsPopupMenuOpen();
+// Shows the input box modally over the active window: the message and caption when given, the
+// edit field with the default text only when one is given, and the two button texts when both
+// are given. The entered text after OK; the empty text after Cancel, a close or a failure.
+void ShowInputBox(std::u16string& text, LPCWSTR message, LPCWSTR caption, LPCWSTR defaultText, LPCWSTR okText,
+                  LPCWSTR cancelText);
