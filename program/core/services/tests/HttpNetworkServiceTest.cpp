@@ -110,6 +110,14 @@ class HttpNetworkServiceTest : public ::testing::Test {
     EXPECT_EQ(network_->CreateSession(session.Put()), S_OK);
     return session;
   }
+  // Pumps until no asynchronous request's task is left queued.
+  bool AsyncRequestsEnded() {
+    return PumpUntil([&] {
+      bool pending = true;
+      tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
+      return !pending;
+    });
+  }
 
   LoopbackHttpServer server_;
   TestServiceCore core_;
@@ -320,11 +328,7 @@ TEST_F(HttpNetworkServiceTest, AsyncCallbacksRunOnTheUiThreadAndFreeTheName) {
   EXPECT_EQ(error.runs(), 0);
   ComPtr<YzIHttpSession> fresh;
   EXPECT_EQ(network_->GetSharedSession(u"async", fresh.Put()), S_OK);
-  bool pending = true;
-  ASSERT_TRUE(PumpUntil([&] {
-    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
-    return !pending;
-  }));
+  ASSERT_TRUE(AsyncRequestsEnded());
   session->SetErrorCallback(nullptr);
   EXPECT_EQ(error.refs(), 1u);
 }
@@ -342,11 +346,7 @@ TEST_F(HttpNetworkServiceTest, AsyncFailurePostsTheErrorCallback) {
   StringPtr status;
   ASSERT_EQ(session->GetStatusCode(status.Put()), S_OK);
   EXPECT_EQ(TextOf(status.Get()), u"404");
-  bool pending = true;
-  ASSERT_TRUE(PumpUntil([&] {
-    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
-    return !pending;
-  }));
+  ASSERT_TRUE(AsyncRequestsEnded());
   session.Reset();
   EXPECT_EQ(completion.refs(), 1u);
 }
@@ -367,11 +367,7 @@ TEST_F(HttpNetworkServiceTest, AsyncFailureClosesTheConnectionWhileTheSessionIsS
   StringPtr status;
   EXPECT_EQ(session->GetStatusCode(status.Put()), S_OK);
   EXPECT_EQ(TextOf(status.Get()), u"404");
-  bool pending = true;
-  ASSERT_TRUE(PumpUntil([&] {
-    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
-    return !pending;
-  }));
+  ASSERT_TRUE(AsyncRequestsEnded());
   session.Reset();
   EXPECT_EQ(completion.refs(), 1u);
 }
@@ -399,11 +395,7 @@ TEST_F(HttpNetworkServiceTest, ASecondRequestOnASharedSessionLeavesTheRunningOne
   EXPECT_EQ(error.runs(), 0);
   EXPECT_EQ(body, std::string("firstsecond") + '\0');
   EXPECT_EQ(second.runs(), 0);
-  bool pending = true;
-  ASSERT_TRUE(PumpUntil([&] {
-    tasks_->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
-    return !pending;
-  }));
+  ASSERT_TRUE(AsyncRequestsEnded());
   session->SetErrorCallback(nullptr);
   shared.Reset();
   session.Reset();
