@@ -47,7 +47,13 @@ class TaskWorkerPool {
     std::unique_lock<std::mutex> lock(state_->lock);
     state_->ready.wait(lock, [this] { return state_->started == kThreads; });
   }
-  ~TaskWorkerPool() {
+  ~TaskWorkerPool() { Join(); }
+
+  // Lets every pending and running job finish, then ends the threads. A job still running may
+  // schedule more: the pool takes them until its threads are gone, so the pool must stay
+  // reachable until Join returns.
+  void Join() {
+    if (threads_.empty()) return;
     {
       std::lock_guard<std::mutex> guard(state_->lock);
       state_->stopping = true;
@@ -60,6 +66,7 @@ class TaskWorkerPool {
       else
         t.join();
     }
+    threads_.clear();
   }
 
   void Schedule(unsigned priority, std::function<void()> job) {
@@ -165,7 +172,9 @@ TaskService::~TaskService() {
     }
     sends_.clear();
   }
-  pool_.reset();  // waits for the background jobs, then joins the workers
+  // Background jobs still running may post more work while the pool winds down.
+  pool_->Join();
+  pool_.reset();
 }
 
 STDMETHODIMP TaskService::QueryInterface(REFIID iid, void** out) {

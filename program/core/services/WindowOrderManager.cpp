@@ -37,7 +37,7 @@ WindowOrderManager* WindowOrderManager::Create() { return new (std::nothrow) Win
 
 WindowOrderManager::WindowOrderManager() {
   AddCallWndProcHook(WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGED, kHookName,
-                     [this](MSG message, bool*) { OnWindowPosChanged(message); });
+                     [shared = shared_](MSG message, bool*) { OnWindowPosChanged(*shared, message); });
 }
 
 WindowOrderManager::~WindowOrderManager() { RemoveCallWndProcHook(kHookName); }
@@ -92,8 +92,8 @@ STDMETHODIMP WindowOrderManager::GetInsertAfter(YzIHandle* window, YzIHandle** i
   if (!WindowOf(window, &hwnd)) return S_OK;
   HWND predecessor;
   {
-    std::lock_guard<std::mutex> guard(listLock_);
-    predecessor = PredecessorIn(list_, hwnd);
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    predecessor = PredecessorIn(shared_->list, hwnd);
   }
   YziHandle* answer = YziHandle::CreateWindow(predecessor);
   if (!answer) return E_OUTOFMEMORY;
@@ -105,9 +105,10 @@ STDMETHODIMP WindowOrderManager::AddWindow(YzIHandle* window, INT level) {
   if (!window) return E_INVALIDARG;
   HWND hwnd = nullptr;
   if (!WindowOf(window, &hwnd)) return S_OK;
-  std::lock_guard<std::mutex> guard(listLock_);
-  auto at = std::find_if(list_.begin(), list_.end(), [level](const Entry& e) { return e.level > level; });
-  list_.insert(at, Entry{hwnd, level});
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  std::vector<Entry>& list = shared_->list;
+  auto at = std::find_if(list.begin(), list.end(), [level](const Entry& e) { return e.level > level; });
+  list.insert(at, Entry{hwnd, level});
   return S_OK;
 }
 
@@ -115,24 +116,25 @@ STDMETHODIMP WindowOrderManager::RemoveWindow(YzIHandle* window) {
   if (!window) return E_INVALIDARG;
   HWND hwnd = nullptr;
   if (!WindowOf(window, &hwnd)) return S_OK;
-  std::lock_guard<std::mutex> guard(listLock_);
-  auto it = std::find_if(list_.begin(), list_.end(), [hwnd](const Entry& e) { return e.window == hwnd; });
-  if (it == list_.end()) return E_FAIL;
-  list_.erase(it);
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  std::vector<Entry>& list = shared_->list;
+  auto it = std::find_if(list.begin(), list.end(), [hwnd](const Entry& e) { return e.window == hwnd; });
+  if (it == list.end()) return E_FAIL;
+  list.erase(it);
   return S_OK;
 }
 
 STDMETHODIMP WindowOrderManager::ClearWindows() {
-  std::lock_guard<std::mutex> guard(listLock_);
-  list_.clear();
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  shared_->list.clear();
   return S_OK;
 }
 
-void WindowOrderManager::OnWindowPosChanged(const MSG& message) {
+void WindowOrderManager::OnWindowPosChanged(Shared& shared, const MSG& message) {
   std::vector<Entry> list;
   {
-    std::lock_guard<std::mutex> guard(listLock_);
-    list = list_;
+    std::lock_guard<std::mutex> guard(shared.lock);
+    list = shared.list;
   }
   if (list.size() < 2) return;
   const HWND window = message.hwnd;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,9 +44,14 @@ class WindowOrderManager final : public YzIWindowOrderManager, public YzIPlugin 
   // The window this one belongs directly below: null for the first entry or an empty list,
   // the last window for one that is not in the list.
   static HWND PredecessorIn(const std::vector<Entry>& list, HWND window);
-  void OnWindowPosChanged(const MSG& message);
+  // The list and its lock. The hook holds its own reference: a hooked thread may still be in
+  // the handler, from its copy of the subscribers, after the manager has unsubscribed and gone.
+  struct Shared {
+    std::mutex lock;
+    std::vector<Entry> list;
+  };
+  static void OnWindowPosChanged(Shared& shared, const MSG& message);
 
   std::atomic<ULONG> refs_{1};
-  std::mutex listLock_;
-  std::vector<Entry> list_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

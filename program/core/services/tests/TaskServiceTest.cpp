@@ -333,6 +333,31 @@ TEST_F(TaskServiceTest, DestroyingWaitsForBackgroundJobsAndDropsQueuedTasks) {
   EXPECT_EQ(1u, slow.refs());
 }
 
+TEST_F(TaskServiceTest, HandOversFromABackgroundJobDuringDestructionNeitherCrashNorBlock) {
+  TaskService* service = std::exchange(service_, nullptr);
+  const HWND window = service->TaskWindow();
+  std::atomic<bool> started{false};
+  std::atomic<HRESULT> sent{S_OK};
+  CountedTask late;
+  CountedTask queued;
+  CountedTask sentTask;
+  // The job waits until the destructor has taken the task window away, then hands over work.
+  CountedTask job([&] {
+    started = true;
+    while (IsWindow(window)) std::this_thread::yield();
+    service->PostTask(&late, u"Test.Late", kYzTaskBackground);
+    service->PostTask(&queued, u"Test.Queued", 0);
+    sent = service->SendTask(&sentTask, service->UiThreadId());
+  });
+  service->PostTask(&job, u"Test.Job", kYzTaskBackground);
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+  service->Release();
+  EXPECT_TRUE(FAILED(sent.load()));
+  EXPECT_EQ(0, sentTask.runs());
+  EXPECT_EQ(0, queued.runs());
+  for (CountedTask* task : {&job, &late, &queued, &sentTask}) EXPECT_EQ(1u, task->refs());
+}
+
 TEST_F(TaskServiceTest, ABackgroundTaskMayDropTheLastReferenceToTheService) {
   std::atomic<bool> go{false};
   std::atomic<bool> released{false};

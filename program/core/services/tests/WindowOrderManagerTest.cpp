@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "ServiceTestSupport.h"
@@ -133,6 +135,38 @@ TEST_F(WindowOrderManagerTest, CasesThatAreLeftAlone) {
   tasks_->IsTaskPending(u"YzWindowOrderManager.WM_WINDOWPOSCHANGED", &pending);
   EXPECT_FALSE(pending);
   EXPECT_EQ((std::vector<HWND>{b, c}), Order({b, c}));
+}
+
+TEST_F(WindowOrderManagerTest, HookOnAnotherThreadMayOutliveTheManager) {
+  std::atomic<HWND> first{nullptr}, second{nullptr};
+  std::atomic<bool> go{false}, inHook{false}, released{false};
+  std::thread owner([&] {
+    HWND one = CreateWindowExW(0, u"OrderTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND two = CreateWindowExW(0, u"OrderTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+    first = one;
+    second = two;
+    while (!go) std::this_thread::yield();
+    SetWindowPos(two, one, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    DestroyWindow(two);
+    DestroyWindow(one);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return second.load() != nullptr; }));
+  // Runs before the manager's subscriber on the owner thread, holding it there until the manager is gone.
+  AddCallWndProcHook(WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGED, u"Test.Hold", [&](MSG message, bool*) {
+    if (message.hwnd != second.load() || inHook.exchange(true)) return;
+    while (!released) std::this_thread::yield();
+  });
+  WindowOrderManager* manager = WindowOrderManager::Create();
+  manager->AddWindow(Handle(first).Get(), 80);
+  manager->AddWindow(Handle(second).Get(), 100);
+  go = true;
+  EXPECT_TRUE(WaitUntil([&] { return inHook.load(); }));
+  manager->Release();
+  released = true;
+  owner.join();
+  RemoveCallWndProcHook(u"Test.Hold");
 }
 
 }  // namespace
