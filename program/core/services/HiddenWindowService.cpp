@@ -97,6 +97,7 @@ STDMETHODIMP HiddenWindowService::CreateHiddenWindow(LPCWSTR name) {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = &DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = kHiddenWindowClass;
   RegisterClassExW(&wc);  // registered already from an earlier window: that class serves
@@ -127,8 +128,11 @@ STDMETHODIMP HiddenWindowService::DestroyHiddenWindow(LPCWSTR name) {
   if (!name) return E_INVALIDARG;
   auto it = windows_.find(name);
   if (it == windows_.end()) return E_NOTIMPL;
-  if (HWND window = WindowOf(it->second.Get()); IsWindow(window)) DestroyWindow(window);
-  windows_.erase(it);
+  // The windows of the destruction may call back into the service and change the table, so the
+  // entry is looked up again afterwards and removed only while it still holds this window.
+  const ComPtr<YzIHandle> handle = it->second;
+  if (HWND window = WindowOf(handle.Get()); IsWindow(window)) DestroyWindow(window);
+  if (it = windows_.find(name); it != windows_.end() && it->second.Get() == handle.Get()) windows_.erase(it);
   return S_OK;
 }
 

@@ -6,6 +6,9 @@
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzWindow.h"
 #include "core_library/ValueObjects.h"
+#include "platform/gdi.h"
+#include "platform/kernel/module.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -92,6 +95,9 @@ TEST_F(HiddenWindowServiceTest, SecondCreateFailsAndBothCallersShareTheWindow) {
   WCHAR className[32] = {};
   GetClassNameW(first, className, 32);
   EXPECT_EQ(std::u16string(u"HiddenWindow"), className);
+  WNDCLASSEXW wc{sizeof(wc)};
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), u"HiddenWindow", &wc));
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), wc.hCursor);
 }
 
 TEST_F(HiddenWindowServiceTest, WindowIsAChildOfTheMainWindowOnceThatExists) {
@@ -159,6 +165,34 @@ TEST_F(HiddenWindowServiceTest, DestroyAndErrors) {
   DestroyWindow(Get(service.Get(), u"HiddenWindow"));
   EXPECT_EQ(S_OK, service->DestroyHiddenWindow(u"HiddenWindow"));
   Get(service.Get(), u"HiddenWindow", E_FAIL);
+}
+
+// A child of a hidden window that, while it is destroyed, removes the name and makes others.
+HiddenWindowService* g_reentered = nullptr;
+LRESULT ReenteringChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY && g_reentered) {
+    g_reentered->DestroyHiddenWindow(u"HiddenWindow");
+    for (int i = 0; i < 64; ++i) g_reentered->CreateHiddenWindow(tw::WideFormat(u"Other%d", i).c_str());
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(HiddenWindowServiceTest, DestroyingAWindowWhoseChildrenCallBackIntoTheService) {
+  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"HiddenWindow"));
+  WNDCLASSEXW wc{sizeof(wc)};
+  wc.lpfnWndProc = &ReenteringChildProc;
+  wc.lpszClassName = u"ReenteringChild";
+  RegisterClassExW(&wc);
+  const HWND child = CreateWindowExW(0, u"ReenteringChild", u"", WS_CHILD, 0, 0, 10, 10,
+                                     Get(service.Get(), u"HiddenWindow"), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(IsWindow(child));
+  g_reentered = service.Get();
+  EXPECT_EQ(S_OK, service->DestroyHiddenWindow(u"HiddenWindow"));
+  g_reentered = nullptr;
+  EXPECT_FALSE(IsWindow(child));
+  Get(service.Get(), u"HiddenWindow", E_FAIL);
+  EXPECT_TRUE(IsWindow(Get(service.Get(), u"Other63")));  // what the child made stays
 }
 
 TEST_F(HiddenWindowServiceTest, DestroyingTheServiceDestroysItsWindowsAndUnsubscribes) {
