@@ -93,6 +93,7 @@ HWND YzWindow::Create(LPCWSTR className, LPCWSTR windowName, HWND parent) {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = &YzWindow::StaticWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   wc.lpszClassName = className;
   RegisterClassExW(&wc);  // a class registered before is reused
@@ -121,6 +122,7 @@ HWND YzWindow::CreateWithClass(DWORD exStyle, LPCWSTR className, LPCWSTR windowN
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = &YzWindow::StaticWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
   wc.lpszClassName = className;
   RegisterClassExW(&wc);

@@ -9,6 +9,8 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzWindow.h"
+#include "platform/gdi.h"
+#include "platform/kernel/module.h"
 
 namespace {
 
@@ -78,6 +80,15 @@ TEST_F(YzWindowTest, CreatedHiddenAtTheDefaultRectangle) {
   ASSERT_TRUE(IsWindow(window()));
   EXPECT_FALSE(IsWindowVisible(window()));
   EXPECT_EQ("100,100,500,500", Text(RectOf(window())));
+  // Both ways of creating register a class with the arrow cursor.
+  YzWindow* child = new YzWindow();
+  child->CreateWithClass(0, u"YzWindowTestChild", u"", WS_CHILD, window());
+  for (const char16_t* name : {u"YzWindowTest", u"YzWindowTestChild"}) {
+    WNDCLASSEXW wc{sizeof(wc)};
+    ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), name, &wc));
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), wc.hCursor);
+  }
+  child->Release();
   INT kind = -1;
   EXPECT_EQ(S_OK, object_->GetWindowKind(&kind));
   EXPECT_EQ(YzWindow::kKindFramed, kind);
