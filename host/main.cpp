@@ -1,13 +1,12 @@
 // The host program: loads the core from its own folder on the main thread, which becomes the UI
 // thread, gives it the process values, and drives the service core and the "Client" plug-in.
-//   tarnwick [profile-folder] [install] [/StartTimeCheck]
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "HostDirectories.h"
+#include "HostOptions.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
@@ -29,26 +28,6 @@ void ShowStartupMessage(const char* text, const char* caption, UINT icon) {
   MessageBoxA(nullptr, text, caption, MB_OK | icon);
 }
 
-struct Options {
-  std::u16string profileFolder;
-  bool install = false;
-  bool startTimeCheck = false;
-};
-
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "install")
-      options.install = true;
-    else if (arg == "/StartTimeCheck")
-      options.startTimeCheck = true;
-    else if (!arg.empty() && arg[0] != '/')
-      options.profileFolder = tw::Utf8ToUtf16(arg);
-  }
-  return options;
-}
-
 // Where the profile lives when none is given: under the user's data folder.
 std::u16string DefaultProfileFolder() {
   std::string base;
@@ -63,7 +42,7 @@ std::u16string DefaultProfileFolder() {
 
 // The profile folder as an absolute path: a relative one given on the command line is taken from
 // the current folder, once, before anything may change it.
-std::u16string ProfileFolder(const Options& options) {
+std::u16string ProfileFolder(const HostOptions& options) {
   const std::u16string given = options.profileFolder.empty() ? DefaultProfileFolder() : options.profileFolder;
   WCHAR full[MAX_PATH] = {};
   return _wfullpath(full, given.c_str(), MAX_PATH) ? std::u16string(full) : given;
@@ -197,7 +176,7 @@ ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
+  const HostOptions options = ParseHostOptions(argc, argv);
   ComPtr<YzIServiceCore> core = LoadCore();
   if (!core) return kExitNoCore;
 

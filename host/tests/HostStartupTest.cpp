@@ -60,6 +60,7 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
   } cases[] = {
       {"BrokenCoreNoGetFunction.yx", "ERROR: 'Core.yx' is broken! There hasn't GetFunction()!\n"},
       {"BrokenCoreNoServiceCore.yx", "ERROR: 'Core.yx' is broken! Error in GetFunction()!\n"},
+      {"BrokenCoreFailingServiceCore.yx", "ERROR: 'Core.yx' isn't return ServiceCore...\n"},
   };
   for (const auto& c : cases) {
     tw::testing::ScopedTempDir folder;

@@ -95,3 +95,50 @@ RefHolder* GetPluginHolder(const char* contract) {
   GetPluginByContract(&plugin, contract);
   return Hold(plugin);
 }
+
+ServiceTextLookup::~ServiceTextLookup() { SetService(nullptr); }
+
+void ServiceTextLookup::SetService(YzIDirectoryService* service) {
+  if (service) service->AddRef();
+  YzIDirectoryService* old = service_;
+  service_ = service;
+  if (old) old->Release();
+}
+
+void ServiceTextLookup::InitWithText(const CStringW& text) {
+  SetService(nullptr);
+  text_ = text;
+}
+
+void ServiceTextLookup::InitWithTextCopy(const std::u16string& text) {
+  SetService(nullptr);
+  text_ = CStringW(text.c_str(), int(text.size()));
+}
+
+void ServiceTextLookup::InitWithChars(LPCWSTR text) {
+  SetService(nullptr);
+  text_ = text ? CStringW(text) : CStringW();
+}
+
+void ServiceTextLookup::InitWithService(YzIDirectoryService* service) {
+  SetService(service);
+  text_.Empty();
+}
+
+void ServiceTextLookup::InitAndLookup(YzIDirectoryService* service, LPCWSTR key) {
+  SetService(service);
+  Lookup(key);
+}
+
+HRESULT ServiceTextLookup::Lookup(LPCWSTR key) {
+  result_ = S_OK;
+  if (!service_) return result_ = E_NOINTERFACE;
+  StringPtr path;
+  result_ = service_->GetPath(key, path.Put());
+  if (path) {
+    LPCWSTR buffer = nullptr;
+    result_ = path->GetBuffer(&buffer);
+    if (buffer) *storage_ = buffer;
+  }
+  return result_;
+}

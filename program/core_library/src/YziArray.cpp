@@ -2,6 +2,7 @@
 // differ (interfaces hold a reference, texts share their buffer, numbers are plain).
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
@@ -267,11 +268,11 @@ STDMETHODIMP YziArray::SetAt(UINT index, IUnknown* value) {
     if (!IndexCanGrow(index)) return E_FAIL;
     if (HRESULT hr = SetCount(index + 1); FAILED(hr)) return hr;
   }
-  IUnknown*& slot = items_[index];
-  if (slot == value) return S_OK;
+  if (items_[index] == value) return S_OK;
   value->AddRef();
-  if (slot) slot->Release();
-  slot = value;
+  // Stored before the old element is released: its release may reach this array again.
+  IUnknown* old = std::exchange(items_[index], value);
+  if (old) old->Release();
   return S_OK;
 }
 

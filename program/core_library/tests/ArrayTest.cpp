@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "ValueTestSupport.h"
@@ -41,6 +42,60 @@ TEST(YziArray, SparseSetAtFillsWithNullAndHoldsAReference) {
     a->Add(&x);
   }
   EXPECT_EQ(x.refs, 1u);
+}
+
+// An element that, when the array lets it go, adds many items to that array, as an object
+// that registers a successor on its way out would; the array's storage moves under the call.
+class GrowOnRelease final : public IUnknown {
+ public:
+  explicit GrowOnRelease(YziArray* array) : array_(array) {}
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG left = --refs;
+    if (left == 1)
+      for (int i = 0; i < 64; ++i) array_->Add(&filler);
+    return left;
+  }
+  std::atomic<ULONG> refs{1};
+  CountedObject filler;
+
+ private:
+  YziArray* array_;
+};
+
+TEST(YziArray, AnElementThatReachesTheArrayWhenReleasedLeavesItWhole) {
+  CountedObject replacement;
+  const struct {
+    const char* operation;
+    HRESULT (*run)(YziArray*, IUnknown*);
+  } cases[] = {
+      {"SetAt", [](YziArray* a, IUnknown* next) { return a->SetAt(0, next); }},
+      {"SetCount", [](YziArray* a, IUnknown*) { return a->SetCount(0); }},
+      {"RemoveAt", [](YziArray* a, IUnknown*) { return a->RemoveAt(0); }},
+  };
+  for (const auto& c : cases) {
+    auto a = ComPtr<YziArray>::Adopt(YziArray::Create());
+    GrowOnRelease old(a.Get());
+    ASSERT_EQ(a->Add(&old), S_OK);
+    ASSERT_EQ(c.run(a.Get(), &replacement), S_OK) << c.operation;
+    EXPECT_EQ(old.refs, 1u) << c.operation;
+    UINT count = 0;
+    a->GetCount(&count);
+    ASSERT_GE(count, 64u) << c.operation;
+    UnknownPtr first;
+    ASSERT_EQ(a->GetAt(0, first.Put()), S_OK);
+    if (std::string_view(c.operation) == "SetAt") {
+      EXPECT_EQ(first.Get(), &replacement);
+    }
+    first.Reset();
+    a->SetCount(0);
+    EXPECT_EQ(old.filler.refs, 1u) << c.operation;
+  }
+  EXPECT_EQ(replacement.refs, 1u);
 }
 
 TEST(ValueArrays, IndexesAtTheEndOfTheRangeChangeNothing) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
 #include "platform/kernel/module.h"
 #include "platform/testing/ScriptedBoxes.h"
 
@@ -41,6 +44,53 @@ TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {
   EXPECT_EQ(GetPluginByContract(&plugin, MakeContract("Client").c_str()), E_FAIL);
   EXPECT_EQ(plugin, nullptr);
   EXPECT_EQ(GetPluginHolder(MakeContract("Client").c_str()), nullptr);
+}
+
+
+// Answers one key with a path; any other key fails the way the service does.
+class OneKeyDirectory final : public YzIDirectoryService {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
+    if (!key || std::u16string_view(key) != u"rc.langs") return E_INVALIDARG;
+    *path = YziString::FromChars(u"/opt/tarnwick/langs/");
+    return S_OK;
+  }
+  STDMETHODIMP SetPath(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemovePath(LPCWSTR) override { return E_NOTIMPL; }
+  ULONG refs = 1;
+};
+
+TEST(ServiceTextLookup, AFoundPathReplacesTheTextAndAFailedLookupKeepsIt) {
+  OneKeyDirectory directory;
+  {
+    ServiceTextLookup lookup;
+    lookup.InitWithChars(u"fallback");
+    EXPECT_EQ(lookup.Lookup(u"rc.langs"), E_NOINTERFACE);
+    EXPECT_EQ(lookup.GetText(), CStringW(u"fallback"));
+
+    lookup.InitWithService(&directory);
+    EXPECT_EQ(directory.refs, 2u);
+    EXPECT_TRUE(lookup.GetText().IsEmpty());
+    lookup.TextStorage() = u"default";
+    EXPECT_EQ(lookup.Lookup(u"user.caches"), E_INVALIDARG);
+    EXPECT_EQ(lookup.GetText(), CStringW(u"default"));
+    EXPECT_EQ(lookup.Lookup(u"rc.langs"), S_OK);
+    EXPECT_EQ(lookup.GetText(), CStringW(u"/opt/tarnwick/langs/"));
+
+    lookup.InitWithTextCopy(u"copy");
+    EXPECT_EQ(directory.refs, 1u);
+    EXPECT_EQ(lookup.GetResult(), S_OK);
+    lookup.InitAndLookup(&directory, u"rc.langs");
+    EXPECT_EQ(lookup.GetResult(), S_OK);
+    EXPECT_EQ(lookup.GetText(), CStringW(u"/opt/tarnwick/langs/"));
+  }
+  EXPECT_EQ(directory.refs, 1u);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // library keeps its own stored core.
 #pragma once
 
+#include <string>
+
 #include "core_library/RefHolder.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIServices.h"
 
 // Locates the service core when none is stored; afterwards it is stored, or still empty after
@@ -26,3 +29,37 @@ RefHolder* GetServiceHolder(const char* contract);
 // nothing; PluginService's own failures are passed on.
 HRESULT GetPluginByContract(IUnknown** out, const char* contract);
 RefHolder* GetPluginHolder(const char* contract);
+
+// A path asked of DirectoryService by key, with the text it had before as the fall-back: a
+// failed lookup leaves the text as it was and the caller decides by GetResult. Holds one
+// reference of the service while it lives. One thread at a time.
+class ServiceTextLookup {
+ public:
+  ServiceTextLookup() = default;
+  ServiceTextLookup(const ServiceTextLookup&) = delete;
+  ServiceTextLookup& operator=(const ServiceTextLookup&) = delete;
+  virtual ~ServiceTextLookup();
+
+  // Each Init form replaces what the object held.
+  void InitWithText(const CStringW& text);
+  void InitWithTextCopy(const std::u16string& text);
+  void InitWithChars(LPCWSTR text);  // null gives the empty text
+  void InitWithService(YzIDirectoryService* service);
+  void InitAndLookup(YzIDirectoryService* service, LPCWSTR key);
+
+  // E_NOINTERFACE without a service; otherwise GetPath's result, or the string's GetBuffer
+  // result when GetPath gave a string. Only a non-null buffer replaces the text.
+  HRESULT Lookup(LPCWSTR key);
+
+  const CStringW& GetText() const { return *storage_; }
+  CStringW& TextStorage() { return *storage_; }
+  HRESULT GetResult() const { return result_; }
+
+ private:
+  void SetService(YzIDirectoryService* service);
+
+  CStringW text_;
+  CStringW* storage_ = &text_;
+  HRESULT result_ = S_OK;
+  YzIDirectoryService* service_ = nullptr;  // one reference
+};
