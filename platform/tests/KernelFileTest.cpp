@@ -354,6 +354,36 @@ TEST_F(Files, FindListsMatchingEntriesInWindowsOrder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+TEST_F(Files, FindListsLinksAsReparsePointsOfTheirOwn) {
+  Write("data.txt", "12345");
+  ::mkdir(Native("real").c_str(), 0700);
+  ASSERT_EQ(::symlink(Native("data.txt").c_str(), Native("to-file").c_str()), 0);
+  ASSERT_EQ(::symlink(Native("real").c_str(), Native("to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink(Native("gone").c_str(), Native("to-nothing").c_str()), 0);
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    DWORD size;
+    DWORD tag;
+  };
+  const Case cases[] = {
+      {"data.txt", FILE_ATTRIBUTE_NORMAL, 5, 0},
+      {"real", FILE_ATTRIBUTE_DIRECTORY, 0, 0},
+      {"to-file", FILE_ATTRIBUTE_REPARSE_POINT, 0, IO_REPARSE_TAG_SYMLINK},
+      {"to-folder", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, 0, IO_REPARSE_TAG_SYMLINK},
+      {"to-nothing", FILE_ATTRIBUTE_REPARSE_POINT, 0, IO_REPARSE_TAG_SYMLINK},
+  };
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(Path(c.name).c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(data.dwFileAttributes, c.attributes) << c.name;
+    EXPECT_EQ(data.nFileSizeLow, c.size) << c.name;
+    EXPECT_EQ(data.dwReserved0, c.tag) << c.name;
+    FindClose(find);
+  }
+}
+
 TEST(TempFiles, TempPathIsAnOwnerOnlyFolderUnderThePlatformRoot) {
   WCHAR buffer[MAX_PATH];
   const DWORD length = GetTempPathW(MAX_PATH, buffer);

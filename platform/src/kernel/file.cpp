@@ -366,8 +366,25 @@ class FindObject final : public tw::KernelObject {
 bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND_DATAW* data) {
   const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) != 0) return false;
   *data = WIN32_FIND_DATAW{};
+  if (S_ISLNK(st.st_mode) && name != "." && name != "..") {
+    // A link is listed as itself, the way a symbolic link is: a reparse point, a folder only
+    // when it leads to one, with no size of its own. Walks that must not leave their tree
+    // tell it from a real folder by the reparse bit.
+    struct stat target {};
+    data->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) data->dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (NameLooksHidden(path)) data->dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+    data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+    data->ftCreationTime = CreationTimeOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, st);
+    data->ftLastAccessTime = ToFileTime(st.st_atim);
+    data->ftLastWriteTime = ToFileTime(st.st_mtim);
+    const std::u16string wide = tw::Utf8ToUtf16(name);
+    std::memcpy(data->cFileName, wide.data(), wide.size() * sizeof(WCHAR));
+    return true;
+  }
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return false;
   data->dwFileAttributes = name == "." || name == ".." ? FILE_ATTRIBUTE_DIRECTORY : AttributesOf(path, st);
   data->ftCreationTime = CreationTimeOf(AT_FDCWD, path.c_str(), 0, st);
   data->ftLastAccessTime = ToFileTime(st.st_atim);
