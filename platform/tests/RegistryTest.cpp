@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,26 @@ TEST(Registry, FileIsOwnerOnlyAndADamagedFileIsKeptAside) {
   Key key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\A", 0, KEY_READ, key.out()), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(::stat((file + ".damaged").c_str(), &info), 0);
+
+  // A second damaged file goes beside the first one, which keeps its content.
+  {
+    Key written;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\B", written), ERROR_SUCCESS);
+  }
+  f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("damaged again\n", f);
+  std::fclose(f);
+  tw::ResetPlatformState();
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\B", 0, KEY_READ, key.out()), ERROR_FILE_NOT_FOUND);
+  auto content = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(content(file + ".damaged"), "not a registry\n");
+  EXPECT_EQ(content(file + ".damaged.1"), "damaged again\n");
 }
 
 TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase) {
