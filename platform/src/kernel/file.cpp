@@ -256,9 +256,14 @@ class FileObject final : public tw::KernelObject {
           break;
         }
     }
-    if (deleteOnClose_) ::unlink(path_.c_str());
+    // Only the file this handle opened goes: another one may have taken its name since.
+    struct stat st {};
+    if (deleteOnClose_ && ::lstat(path_.c_str(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == id_)
+      ::unlink(path_.c_str());
     ::close(fd_);
   }
+  // A handle that was refused never had the file to delete.
+  void CancelDeleteOnClose() { deleteOnClose_ = false; }
 
   // Enters the handle in the share table unless it conflicts with another handle's modes.
   bool Register() {
@@ -466,6 +471,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_A
   auto file = std::make_shared<FileObject>(fd, access, shareMode, FileIdentity{st.st_dev, st.st_ino}, path,
                                            (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, directory);
   if (!file->Register() || !file->ClaimShareAcrossProcesses((flags & O_ACCMODE) != O_WRONLY)) {
+    file->CancelDeleteOnClose();
     file.reset();
     return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
   }
