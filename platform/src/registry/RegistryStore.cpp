@@ -48,7 +48,7 @@ struct StoreState {
   unsigned generation = 1;
   std::array<std::shared_ptr<RegNode>, kHiveCount> roots;
   std::array<FileStamp, kHiveCount> stamps;  // of the file each loaded tree matches
-  // A damaged file that could not be moved aside: saving over it would lose it.
+  // A file that could not be read or could not be moved aside: saving over it would lose it.
   std::array<bool, kHiveCount> damagedInPlace{};
   int lockFd = -1;  // the lock file while held; nested holders share it
   int lockDepth = 0;
@@ -208,14 +208,23 @@ bool MoveAside(const std::string& path, std::string& aside) {
 }
 
 // Reads the hive's file; an empty tree when there is none, null when it is damaged (the file
-// is then moved aside, so that nothing written before is overwritten).
+// is then moved aside, so that nothing written before is overwritten) or cannot be read now
+// (it is then not saved over until a later read succeeds).
 std::shared_ptr<RegNode> LoadHive(HiveId hive, FileStamp& stamp) {
   auto root = std::make_shared<RegNode>();
   std::string path = HivePath(hive);
   LockFile lock(false);
   stamp = StampOf(path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return root;
+  if (!in) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return root;
+    // Out of descriptors, say: an empty tree saved now would replace everything stored.
+    State().damagedInPlace[static_cast<std::size_t>(hive)] = true;
+    std::fprintf(stderr, "tarnwick_platform: the registry file %s cannot be read\n", path.c_str());
+    stamp = {};
+    return nullptr;
+  }
   if (!Parse(in, root)) {
     in.close();
     std::string aside;
@@ -267,6 +276,7 @@ void SyncHive(std::size_t index) {
   if (!loaded) return;  // damaged: keep what this process has; its next write repairs the file
   MergeInto(*s.roots[index], *loaded);
   s.stamps[index] = stamp;
+  s.damagedInPlace[index] = false;
 }
 
 }  // namespace
