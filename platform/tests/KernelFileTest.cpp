@@ -214,6 +214,31 @@ TEST_F(Files, ReadWriteSeekAndSize) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+TEST_F(Files, DeleteOnCloseRemovesOnlyTheFileThatWasOpened) {
+  // A refused open deletes nothing.
+  Write("kept.txt", "data");
+  HANDLE holder = Open("kept.txt", GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open("kept.txt", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                 FILE_FLAG_DELETE_ON_CLOSE),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(holder);
+  EXPECT_EQ(Read("kept.txt"), "data");
+
+  // A file that took the name after a rename stays; the handle's own file goes.
+  HANDLE temp = Open("temp.txt", GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+  ASSERT_NE(temp, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(MoveFileExW(Path("temp.txt").c_str(), Path("renamed.txt").c_str(), 0));
+  Write("temp.txt", "new");
+  CloseHandle(temp);
+  EXPECT_EQ(Read("temp.txt"), "new");
+  temp = Open("gone.txt", GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+  ASSERT_NE(temp, INVALID_HANDLE_VALUE);
+  CloseHandle(temp);
+  EXPECT_EQ(GetFileAttributesW(Path("gone.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(Files, MoveFileExReplacesAtomicallyOnlyWhenAsked) {
   Write("new", "fresh");
   Write("target", "stale");
@@ -352,6 +377,36 @@ TEST_F(Files, FindListsMatchingEntriesInWindowsOrder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(Files, FindListsLinksAsReparsePointsOfTheirOwn) {
+  Write("data.txt", "12345");
+  ::mkdir(Native("real").c_str(), 0700);
+  ASSERT_EQ(::symlink(Native("data.txt").c_str(), Native("to-file").c_str()), 0);
+  ASSERT_EQ(::symlink(Native("real").c_str(), Native("to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink(Native("gone").c_str(), Native("to-nothing").c_str()), 0);
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    DWORD size;
+    DWORD tag;
+  };
+  const Case cases[] = {
+      {"data.txt", FILE_ATTRIBUTE_NORMAL, 5, 0},
+      {"real", FILE_ATTRIBUTE_DIRECTORY, 0, 0},
+      {"to-file", FILE_ATTRIBUTE_REPARSE_POINT, 0, IO_REPARSE_TAG_SYMLINK},
+      {"to-folder", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, 0, IO_REPARSE_TAG_SYMLINK},
+      {"to-nothing", FILE_ATTRIBUTE_REPARSE_POINT, 0, IO_REPARSE_TAG_SYMLINK},
+  };
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(Path(c.name).c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(data.dwFileAttributes, c.attributes) << c.name;
+    EXPECT_EQ(data.nFileSizeLow, c.size) << c.name;
+    EXPECT_EQ(data.dwReserved0, c.tag) << c.name;
+    FindClose(find);
+  }
 }
 
 TEST(TempFiles, TempPathIsAnOwnerOnlyFolderUnderThePlatformRoot) {

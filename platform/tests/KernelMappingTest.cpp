@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "KernelPeer.h"
 #include "platform/kernel.h"
+#include "platform/root.h"
 
 namespace {
 
@@ -107,6 +111,22 @@ TEST(KernelMapping, BadArgumentsGiveWindowsErrors) {
   EXPECT_NE(view, nullptr);
   UnmapViewOfFile(view);
   CloseHandle(readOnly);
+}
+
+TEST(KernelMapping, ASectionFileClaimingMoreThanItHoldsIsRefused) {
+  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "claims");
+  ASSERT_NE(section, nullptr);
+  // The object's file: "n-" and the name's bytes in hex; its header's size field follows the
+  // magic and the kind.
+  const std::string file = tw::PlatformRoot() + "/runtime/objects/n-636c61696d73";
+  const int fd = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::uint64_t claimed = 0 - static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));  // wraps with the header page
+  ASSERT_EQ(::pwrite(fd, &claimed, sizeof claimed, 8), static_cast<ssize_t>(sizeof claimed));
+  ::close(fd);
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "claims"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  CloseHandle(section);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,57 @@ TEST(Registry, FileIsOwnerOnlyAndADamagedFileIsKeptAside) {
   Key key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\A", 0, KEY_READ, key.out()), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(::stat((file + ".damaged").c_str(), &info), 0);
+
+  // A second damaged file goes beside the first one, which keeps its content.
+  {
+    Key written;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\B", written), ERROR_SUCCESS);
+  }
+  f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("damaged again\n", f);
+  std::fclose(f);
+  tw::ResetPlatformState();
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\B", 0, KEY_READ, key.out()), ERROR_FILE_NOT_FOUND);
+  auto content = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(content(file + ".damaged"), "not a registry\n");
+  EXPECT_EQ(content(file + ".damaged.1"), "damaged again\n");
+}
+
+TEST(Registry, AFileThatCannotBeReadForNowIsNotSavedOver) {
+  {
+    Key key;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Kept", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), u"value", u"old"), ERROR_SUCCESS);
+  }
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tw::ResetPlatformState();
+    // Every descriptor taken: the first read of the file fails.
+    rlimit limit{256, 256};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+    Key probe;
+    const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, probe.out());
+    for (int fd : taken) ::close(fd);
+    Key added;
+    Create(HKEY_CURRENT_USER, u"Software\\Added", added);
+    ::_exit(opened == ERROR_SUCCESS ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read did not fail";
+  tw::ResetPlatformState();
+  Key key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, key.out()), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key.get(), u"value"), u"old");
 }
 
 TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,26 @@ TEST(ShellFolders, FileOperationsCopyMoveAndDeleteSilently) {
   op = {nullptr, FO_DELETE, from.c_str(), nullptr, quiet};
   EXPECT_EQ(SHFileOperationW(&op), DE_INVALIDFILES);
   EXPECT_EQ(SHFileOperationW(nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(ShellFolders, MoveToAnotherFileSystemTakesTheWholeFolder) {
+  const std::string root = tw::PlatformRoot();
+  struct stat here {}, there {};
+  if (::stat(root.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  const std::string away = "/dev/shm/tarnwick-move-" + std::to_string(::getpid());
+  fs::remove_all(away);
+  fs::create_directories(away);
+  WriteFile(root + "/tree/a.txt", "a");
+  WriteFile(root + "/tree/sub/b.txt", "b");
+  const std::u16string from = List({root + "/tree"}), to = List({away});
+  SHFILEOPSTRUCTW op{nullptr, FO_MOVE, from.c_str(), to.c_str(),
+                     FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NORECURSION};
+  EXPECT_EQ(SHFileOperationW(&op), 0);
+  EXPECT_EQ(ReadFile(away + "/tree/a.txt"), "a");
+  EXPECT_EQ(ReadFile(away + "/tree/sub/b.txt"), "b");
+  EXPECT_FALSE(fs::exists(root + "/tree"));
+  fs::remove_all(away);
 }
 
 TEST(ShellStrings, UrlHashIsStableAndSpreads) {

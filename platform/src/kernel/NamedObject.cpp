@@ -136,7 +136,7 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
     }
     auto* header = static_cast<NamedHeader*>(mapped);
     if (header->magic != kMagic || header->kind != static_cast<std::uint32_t>(kind) ||
-        header->dataSize + page > static_cast<std::uint64_t>(st.st_size)) {
+        header->dataSize > static_cast<std::uint64_t>(st.st_size) - page) {
       ::munmap(mapped, page);
       ::close(fd);
       *error = ERROR_INVALID_HANDLE;  // the name belongs to an object of another kind

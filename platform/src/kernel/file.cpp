@@ -256,9 +256,14 @@ class FileObject final : public tw::KernelObject {
           break;
         }
     }
-    if (deleteOnClose_) ::unlink(path_.c_str());
+    // Only the file this handle opened goes: another one may have taken its name since.
+    struct stat st {};
+    if (deleteOnClose_ && ::lstat(path_.c_str(), &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == id_)
+      ::unlink(path_.c_str());
     ::close(fd_);
   }
+  // A handle that was refused never had the file to delete.
+  void CancelDeleteOnClose() { deleteOnClose_ = false; }
 
   // Enters the handle in the share table unless it conflicts with another handle's modes.
   bool Register() {
@@ -366,8 +371,25 @@ class FindObject final : public tw::KernelObject {
 bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND_DATAW* data) {
   const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) != 0) return false;
   *data = WIN32_FIND_DATAW{};
+  if (S_ISLNK(st.st_mode) && name != "." && name != "..") {
+    // A link is listed as itself, the way a symbolic link is: a reparse point, a folder only
+    // when it leads to one, with no size of its own. Walks that must not leave their tree
+    // tell it from a real folder by the reparse bit.
+    struct stat target {};
+    data->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) data->dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (NameLooksHidden(path)) data->dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+    data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+    data->ftCreationTime = CreationTimeOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, st);
+    data->ftLastAccessTime = ToFileTime(st.st_atim);
+    data->ftLastWriteTime = ToFileTime(st.st_mtim);
+    const std::u16string wide = tw::Utf8ToUtf16(name);
+    std::memcpy(data->cFileName, wide.data(), wide.size() * sizeof(WCHAR));
+    return true;
+  }
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return false;
   data->dwFileAttributes = name == "." || name == ".." ? FILE_ATTRIBUTE_DIRECTORY : AttributesOf(path, st);
   data->ftCreationTime = CreationTimeOf(AT_FDCWD, path.c_str(), 0, st);
   data->ftLastAccessTime = ToFileTime(st.st_atim);
@@ -449,6 +471,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_A
   auto file = std::make_shared<FileObject>(fd, access, shareMode, FileIdentity{st.st_dev, st.st_ino}, path,
                                            (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, directory);
   if (!file->Register() || !file->ClaimShareAcrossProcesses((flags & O_ACCMODE) != O_WRONLY)) {
+    file->CancelDeleteOnClose();
     file.reset();
     return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,8 @@ struct StoreState {
   unsigned generation = 1;
   std::array<std::shared_ptr<RegNode>, kHiveCount> roots;
   std::array<FileStamp, kHiveCount> stamps;  // of the file each loaded tree matches
+  // A file that could not be read or could not be moved aside: saving over it would lose it.
+  std::array<bool, kHiveCount> damagedInPlace{};
   int lockFd = -1;  // the lock file while held; nested holders share it
   int lockDepth = 0;
   bool lockExclusive = false;
@@ -69,6 +72,7 @@ void DropLoadedHives() {
   ++s.generation;
   for (auto& root : s.roots) root.reset();
   s.stamps = {};
+  s.damagedInPlace = {};
 }
 
 std::string HiveFolder() { return PlatformFolder("registry"); }
@@ -188,20 +192,50 @@ FileStamp StampOf(const std::string& path) {
   return {info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
+// Moves a damaged file to the first free "<path>.damaged", "<path>.damaged.1", ... so that an
+// earlier damaged copy is never replaced by a later one.
+bool MoveAside(const std::string& path, std::string& aside) {
+  for (int n = 0; n < 1000; ++n) {
+    aside = path + ".damaged" + (n ? "." + std::to_string(n) : std::string());
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without no-replace renames: a hard link claims the name just as surely.
+    if (::link(path.c_str(), aside.c_str()) == 0) return ::unlink(path.c_str()) == 0;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Reads the hive's file; an empty tree when there is none, null when it is damaged (the file
-// is then moved aside, so that nothing written before is overwritten).
+// is then moved aside, so that nothing written before is overwritten) or cannot be read now
+// (it is then not saved over until a later read succeeds).
 std::shared_ptr<RegNode> LoadHive(HiveId hive, FileStamp& stamp) {
   auto root = std::make_shared<RegNode>();
   std::string path = HivePath(hive);
   LockFile lock(false);
   stamp = StampOf(path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return root;
+  if (!in) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return root;
+    // Out of descriptors, say: an empty tree saved now would replace everything stored.
+    State().damagedInPlace[static_cast<std::size_t>(hive)] = true;
+    std::fprintf(stderr, "tarnwick_platform: the registry file %s cannot be read\n", path.c_str());
+    stamp = {};
+    return nullptr;
+  }
   if (!Parse(in, root)) {
-    std::string aside = path + ".damaged";
-    std::rename(path.c_str(), aside.c_str());
-    std::fprintf(stderr, "tarnwick_platform: the registry file %s is damaged; moved to %s\n", path.c_str(),
-                 aside.c_str());
+    in.close();
+    std::string aside;
+    if (MoveAside(path, aside)) {
+      std::fprintf(stderr, "tarnwick_platform: the registry file %s is damaged; moved to %s\n", path.c_str(),
+                   aside.c_str());
+    } else {
+      State().damagedInPlace[static_cast<std::size_t>(hive)] = true;
+      std::fprintf(stderr, "tarnwick_platform: the registry file %s is damaged and cannot be moved aside\n",
+                   path.c_str());
+    }
     stamp = {};
     return nullptr;
   }
@@ -242,6 +276,7 @@ void SyncHive(std::size_t index) {
   if (!loaded) return;  // damaged: keep what this process has; its next write repairs the file
   MergeInto(*s.roots[index], *loaded);
   s.stamps[index] = stamp;
+  s.damagedInPlace[index] = false;
 }
 
 }  // namespace
@@ -290,6 +325,7 @@ LONG SaveHive(HiveId hive) {
   std::string path = HivePath(hive);
   std::string temp = path + ".tmp" + std::to_string(::getpid());
   LockFile lock(true);
+  if (State().damagedInPlace[static_cast<std::size_t>(hive)]) return kErrorWriteFault;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return kErrorWriteFault;
   std::size_t written = 0;

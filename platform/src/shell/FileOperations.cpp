@@ -84,7 +84,9 @@ DWORD MoveOne(const fs::path& from, const fs::path& to, bool recurse) {
   fs::rename(from, to, ec);
   if (!ec) return ERROR_SUCCESS;
   if (ec != std::errc::cross_device_link) return ErrorOf(ec);
-  if (DWORD error = CopyOne(from, to, recurse); error != ERROR_SUCCESS) return error;
+  // The source goes as a whole afterwards, so its copy must be whole too, whatever the
+  // flags say about recursing.
+  if (DWORD error = CopyOne(from, to, true); error != ERROR_SUCCESS) return error;
   fs::remove_all(from, ec);
   return ErrorOf(ec);
 }

@@ -38,6 +38,9 @@
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
+// The reparse tag that FindFirstFileW puts in dwReserved0 for a symbolic link.
+#define IO_REPARSE_TAG_SYMLINK 0xA000000Cu
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -141,7 +144,9 @@ using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 // Lists the entries of the pattern's folder whose names match its last component (Windows
 // wildcards, see tw::WildcardMatch), sorted without regard to case, with "." and ".." first
 // in every folder but the root. INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when nothing
-// matches, ERROR_PATH_NOT_FOUND when the folder is missing.
+// matches, ERROR_PATH_NOT_FOUND when the folder is missing. A symbolic link is listed as
+// itself: FILE_ATTRIBUTE_REPARSE_POINT (with FILE_ATTRIBUTE_DIRECTORY when it leads to a
+// folder), size 0, its own times and IO_REPARSE_TAG_SYMLINK in dwReserved0.
 TW_PLATFORM_API HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 TW_PLATFORM_API BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData);
