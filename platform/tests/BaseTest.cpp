@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -222,6 +225,26 @@ TEST(PlatformRoot, EachTestHasItsOwnOwnerOnlyRoot) {
   EXPECT_EQ(folder, root + "/runtime/sockets");
   auto perms = std::filesystem::status(folder).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST(PlatformRoot, WithoutHomeTheRootLiesInTheUsersHomeFromThePasswordDatabase) {
+  struct passwd* user = ::getpwuid(::geteuid());
+  ASSERT_TRUE(user && user->pw_dir);
+  const std::string expected = std::string(user->pw_dir) + "/.local/share/tarnwick-platform";
+  const bool existed = std::filesystem::exists(expected);
+  const std::string testRoot = tw::PlatformRoot();
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("TARNWICK_PLATFORM_ROOT");
+  tw::ResetPlatformState();
+  EXPECT_EQ(tw::PlatformRoot(), expected);
+  if (home) ::setenv("HOME", savedHome.c_str(), 1);
+  ::setenv("TARNWICK_PLATFORM_ROOT", testRoot.c_str(), 1);
+  tw::ResetPlatformState();
+  if (!existed) std::filesystem::remove(expected);  // only the folder this test made
+  EXPECT_EQ(tw::PlatformRoot(), testRoot);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/root.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,10 +34,24 @@ void MakeFolders(const std::string& path) {
   }
 }
 
+// HOME, else the user's home in the password database: a shared folder such as /tmp would let
+// another user create the root first and plant a registry or a protection key in it.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir == '/')
+    return found->pw_dir;
+  return {};
+}
+
 std::string DefaultRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/tarnwick-platform";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share/tarnwick-platform";
+  const std::string home = HomeFolder();
+  if (home.empty()) throw std::runtime_error("no home folder for the platform root: set HOME or TARNWICK_PLATFORM_ROOT");
+  return home + "/.local/share/tarnwick-platform";
 }
 
 }  // namespace
