@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "GdiTestSupport.h"
 #include "platform/gdi.h"
@@ -88,6 +90,22 @@ TEST(GdiDib, GetAndSetDIBitsCopyRowsInTheAskedOrder) {
   ASSERT_EQ(SetDIBits(canvas.dc, canvas.bitmap, 0, 2, in, &info, DIB_RGB_COLORS), 2);
   EXPECT_EQ(canvas.At(1, 1), 4u);
   EXPECT_EQ(canvas.At(0, 0), 1u);
+}
+
+TEST(GdiDib, DIBitsRefuseHeadersWhoseSizesDoNotFit) {
+  DibCanvas canvas(2, 2);
+  std::uint32_t rows[4] = {};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biPlanes = 1;
+  const std::pair<LONG, LONG> sizes[] = {{2, INT_MIN}, {INT_MAX, 2}, {0x40000000, -2}};
+  for (auto [width, height] : sizes) {
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    EXPECT_EQ(SetDIBits(canvas.dc, canvas.bitmap, 0, 2, rows, &info, DIB_RGB_COLORS), 0) << width << "x" << height;
+    EXPECT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, rows, &info, DIB_RGB_COLORS), 0) << width << "x" << height;
+  }
 }
 
 TEST(GdiObjects, SelectAnswersThePreviousObjectAndStockObjectsSurviveDelete) {
