@@ -53,7 +53,7 @@ bool SplitSkinUrl(const std::u16string& url, bool* scaling, std::u16string* rest
 
 std::u16string FindSkinVariant(const std::u16string& folder, const std::u16string& relativePath, int scale) {
   const std::u16string variant = scale == 100 ? std::u16string(u"default") : tw::WideFormat(u"@%03d", scale);
-  std::u16string path = JoinPath(JoinPath(folder, variant), relativePath);
+  std::u16string path = JoinPathInside(JoinPath(folder, variant), relativePath);
   return FileExists(path) ? path : std::u16string();
 }
 
@@ -202,7 +202,7 @@ STDMETHODIMP GraphicResourceService::GetResourcePath(LPCWSTR urlText, YzIString*
     if (StartsWith(url, kMenuPrefix)) {
       std::u16string chrome;
       if (LookUpFolder(u"client.chrome", &chrome) != FolderLookup::kFound) return E_FAIL;
-      std::u16string path = JoinPath(JoinPath(chrome, u"menu"), url.substr(std::size(kMenuPrefix) - 1));
+      std::u16string path = JoinPathInside(JoinPath(chrome, u"menu"), url.substr(std::size(kMenuPrefix) - 1));
       if (path.empty()) return E_FAIL;
       return AnswerText(path, out);
     }

@@ -28,3 +28,12 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& comp
   if (!PathAppendW(buffer, component.c_str())) return {};
   return buffer;
 }
+
+std::u16string JoinPathInside(const std::u16string& folder, const std::u16string& component) {
+  std::u16string base = JoinPath(folder, u"");
+  const std::u16string path = JoinPath(folder, component);
+  if (base.empty() || path.empty()) return {};
+  if (base.back() != u'/') base += u'/';
+  if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return {};
+  return path;
+}
