@@ -108,6 +108,22 @@ TEST(GdiDib, DIBitsRefuseHeadersWhoseSizesDoNotFit) {
   }
 }
 
+TEST(GdiDib, BlitsWhoseEdgesLieBeyondTheIntRangeDrawNothing) {
+  DibCanvas source(2, 1, true, 0xFF0000AAu), target(4, 1, true, 0x11111111u);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  EXPECT_TRUE(BitBlt(target.dc, INT_MAX - 1, 0, 10, 1, source.dc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(target.dc, 0, 0, INT_MIN, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(target.dc, 0, 0, 4, 1, source.dc, INT_MIN, 0, INT_MIN, 1, SRCCOPY));
+  EXPECT_TRUE(AlphaBlend(target.dc, INT_MAX, 0, INT_MAX, 1, source.dc, 0, 0, 2, 1, blend));
+  EXPECT_FALSE(AlphaBlend(target.dc, 0, 0, 4, 1, source.dc, 1, 0, INT_MAX, 1, blend));
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(target.At(x, 0), 0x11111111u) << x;
+  // A negative extent still runs back from its start pixel.
+  EXPECT_TRUE(StretchBlt(target.dc, 3, 0, -2, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+  EXPECT_EQ(target.At(2, 0), 0xFF0000AAu);
+  EXPECT_EQ(target.At(3, 0), 0xFF0000AAu);
+  EXPECT_EQ(target.At(1, 0), 0x11111111u);
+}
+
 TEST(GdiObjects, SelectAnswersThePreviousObjectAndStockObjectsSurviveDelete) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
