@@ -34,6 +34,8 @@ std::u16string JoinPathInside(const std::u16string& folder, const std::u16string
   const std::u16string path = JoinPath(folder, component);
   if (base.empty() || path.empty()) return {};
   if (base.back() != u'/') base += u'/';
-  if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return {};
+  // The folder itself is inside; anything else must begin with the folder and a separator.
+  if (path + u'/' == base || path == base) return path;
+  if (path.compare(0, base.size(), base) != 0) return {};
   return path;
 }

@@ -150,6 +150,7 @@ TEST_F(GraphicResourceServiceTest, AddressesCannotNameFilesOutsideTheirFolders) 
     EXPECT_EQ(PathOf(url), "<failed>") << Narrow(url);
   EXPECT_EQ(PathOf(u"menu://../secret.xml"), "<failed>");
   EXPECT_EQ(PathOf(u"menu://.."), "<failed>");
+  EXPECT_EQ(PathOf(u"menu://main/.."), folders_.Path("chrome/menu"));
   // A ".." that stays inside the folder is an ordinary name.
   EXPECT_EQ(PathOf(u"skin@non-scaling://widget/../widget/a.png"), User("default/widget/a.png"));
   EXPECT_EQ(PathOf(u"menu://main/../tab.xml"), folders_.Path("chrome/menu/tab.xml"));
