@@ -1,5 +1,6 @@
 #include "GraphicResourceService.h"
 
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -64,11 +65,13 @@ std::u16string MakeScaledCopy(const std::u16string& found, int percent, int foun
     // A copy that cannot be written is not reported: the name is answered all the same. It is
     // written under a scratch name and renamed into place, because a copy on disk is reused
     // as it is and one cut short would never be made again.
+    // A size past the int range has no image to be drawn into.
     DibImage image;
     const std::u16string scratch = copy + u".part";
-    if (SUCCEEDED(image.LoadFileDirect(found.c_str())) &&
-        SUCCEEDED(image.SaveFile(scratch.c_str(), u"image/png", image.width * percent / 100,
-                                 image.height * percent / 100)) &&
+    auto scaled = [percent](int length) { return 1LL * length * percent / 100; };
+    if (SUCCEEDED(image.LoadFileDirect(found.c_str())) && scaled(image.width) <= INT_MAX &&
+        scaled(image.height) <= INT_MAX &&
+        SUCCEEDED(image.SaveFile(scratch.c_str(), u"image/png", int(scaled(image.width)), int(scaled(image.height)))) &&
         !MoveFileExW(scratch.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING))
       DeleteFileW(scratch.c_str());
   }

@@ -105,6 +105,16 @@ TEST_F(GraphicResourceServiceTest, ADamagedPictureGetsNoScaledCopyButItsNameAllT
   EXPECT_FALSE(std::filesystem::exists(User("default/a.png@x150.png.part")));
 }
 
+TEST_F(GraphicResourceServiceTest, AScaleTooLargeForAnyImageGetsNoCopyButItsNameAllTheSame) {
+  WritePng(User("default/a.png"), 200, 1);
+  SetScreenDpiOverride(20000000);
+  const int percent = 20000000 * 100 / 96;
+  const std::string copy = User("default/a.png@x" + std::to_string(percent) + ".png");
+  EXPECT_EQ(PathOf(u"skin://a.png"), copy);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+}
+
 TEST_F(GraphicResourceServiceTest, OnlyPngPicturesGetScaledCopies) {
   WriteText(User("default/a.bmp"), "BM");
   SetScreenDpiOverride(144);
