@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "GdiTestSupport.h"
 #include "platform/gdi.h"
@@ -88,6 +90,38 @@ TEST(GdiDib, GetAndSetDIBitsCopyRowsInTheAskedOrder) {
   ASSERT_EQ(SetDIBits(canvas.dc, canvas.bitmap, 0, 2, in, &info, DIB_RGB_COLORS), 2);
   EXPECT_EQ(canvas.At(1, 1), 4u);
   EXPECT_EQ(canvas.At(0, 0), 1u);
+}
+
+TEST(GdiDib, DIBitsRefuseHeadersWhoseSizesDoNotFit) {
+  DibCanvas canvas(2, 2);
+  std::uint32_t rows[4] = {};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biPlanes = 1;
+  const std::pair<LONG, LONG> sizes[] = {{2, INT_MIN}, {INT_MAX, 2}, {0x40000000, -2}};
+  for (auto [width, height] : sizes) {
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    EXPECT_EQ(SetDIBits(canvas.dc, canvas.bitmap, 0, 2, rows, &info, DIB_RGB_COLORS), 0) << width << "x" << height;
+    EXPECT_EQ(GetDIBits(canvas.dc, canvas.bitmap, 0, 2, rows, &info, DIB_RGB_COLORS), 0) << width << "x" << height;
+  }
+}
+
+TEST(GdiDib, BlitsWhoseEdgesLieBeyondTheIntRangeDrawNothing) {
+  DibCanvas source(2, 1, true, 0xFF0000AAu), target(4, 1, true, 0x11111111u);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  EXPECT_TRUE(BitBlt(target.dc, INT_MAX - 1, 0, 10, 1, source.dc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(target.dc, 0, 0, INT_MIN, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(target.dc, 0, 0, 4, 1, source.dc, INT_MIN, 0, INT_MIN, 1, SRCCOPY));
+  EXPECT_TRUE(AlphaBlend(target.dc, INT_MAX, 0, INT_MAX, 1, source.dc, 0, 0, 2, 1, blend));
+  EXPECT_FALSE(AlphaBlend(target.dc, 0, 0, 4, 1, source.dc, 1, 0, INT_MAX, 1, blend));
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(target.At(x, 0), 0x11111111u) << x;
+  // A negative extent still runs back from its start pixel.
+  EXPECT_TRUE(StretchBlt(target.dc, 3, 0, -2, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+  EXPECT_EQ(target.At(2, 0), 0xFF0000AAu);
+  EXPECT_EQ(target.At(3, 0), 0xFF0000AAu);
+  EXPECT_EQ(target.At(1, 0), 0x11111111u);
 }
 
 TEST(GdiObjects, SelectAnswersThePreviousObjectAndStockObjectsSurviveDelete) {

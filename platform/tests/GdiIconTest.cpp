@@ -351,6 +351,27 @@ TEST(GdiIconFile, LoadsTheEntryOfTheAskedSizeWithAlphaOrMask) {
   EXPECT_EQ(LoadImageW(nullptr, junk.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr);
 }
 
+TEST(GdiIconFile, SizesBeyondAnyBitmapAreRefusedAndKeepTheOriginal) {
+  tw::testing::ScopedTempDir dir;
+  std::u16string path = WriteFile(dir.path(), "two.ico", TwoEntryIco());
+  constexpr int kHuge = 1 << 20;
+  SetLastError(0);
+  EXPECT_EQ(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, kHuge, kHuge, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+
+  auto icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(CopyImage(icon, IMAGE_ICON, kHuge, kHuge, LR_COPYDELETEORG), nullptr);
+  EXPECT_EQ(IconSize(icon).cx, 16);  // still there
+  DestroyIcon(icon);
+
+  HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
+  EXPECT_EQ(CopyImage(bitmap, IMAGE_BITMAP, kHuge, kHuge, LR_COPYDELETEORG), nullptr);
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectW(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  DeleteObject(bitmap);
+}
+
 TEST(GdiIconFile, LoadsBitmapFiles) {
   tw::testing::ScopedTempDir dir;
   std::vector<BYTE> bmp = {'B', 'M'};

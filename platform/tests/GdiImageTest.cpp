@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -328,6 +329,33 @@ TEST_F(GdiImage, FractionalSourceRectanglesAreSampledWhereTheyFall) {
   EXPECT_EQ(PixelOf(target, 0, 0), 0u);
   EXPECT_NE(PixelOf(target, 1, 0), 0u);
   EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 2, 1), 0, 0, 1, 1, UnitInch), NotImplemented);
+}
+
+TEST_F(GdiImage, RectanglesFarBeyondTheImagesDrawNothingOutsideThem) {
+  Bitmap strip(4, 1, PixelFormat32bppARGB);
+  for (int i = 0; i < 4; ++i) strip.SetPixel(i, 0, Color(0xFF000001u + i));
+  Bitmap target(4, 1, PixelFormat32bppARGB);
+  Graphics graphics(&target);
+  graphics.SetCompositingMode(CompositingModeSourceCopy);
+  for (InterpolationMode mode : {InterpolationModeNearestNeighbor, InterpolationModeHighQualityBilinear}) {
+    graphics.SetInterpolationMode(mode);
+    graphics.Clear(Color(0));
+    EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 4, 1), 1e30f, 0, 4, 1, UnitPixel), Ok);
+    EXPECT_EQ(graphics.DrawImage(&strip, RectF(-1e30f, 0, 1e30f, 1), 0, 0, 4, 1, UnitPixel), Ok);
+    EXPECT_EQ(graphics.DrawImage(&strip, Rect(INT_MAX - 1, 0, 10, 1), 0, 0, 4, 1, UnitPixel), Ok);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelOf(target, x, 0), 0u) << x << " mode " << mode;
+    // Source rectangles reaching far beyond the image on both sides.
+    EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 4, 1), -1e30f, 0, 2e30f, 1, UnitPixel), Ok);
+    EXPECT_EQ(graphics.DrawImage(&strip, RectF(0, 0, 4, 1), 0, 0, 4e9f, 1, UnitPixel), Ok);
+  }
+
+  // Lengths in bytes that do not fit an int are refused, not wrapped.
+  std::uint32_t pixels[4] = {};
+  Bitmap wide(0x40000000, 1, 16, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels));
+  EXPECT_EQ(wide.GetLastStatus(), InvalidParameter);
+  Rect far(1, 0, INT_MAX, 1);
+  BitmapData data{};
+  EXPECT_EQ(strip.LockBits(&far, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
 }
 
 // Faded pictures: a colour matrix whose alpha-to-alpha element is the factor.

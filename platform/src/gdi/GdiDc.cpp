@@ -1,6 +1,7 @@
 // Device contexts: memory and window DCs, object selection, saved states, mapping origins,
 // clipping, and the bitmaps and pixels they draw into.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "gdi/GdiInternal.h"
@@ -606,13 +607,17 @@ struct DibLayout {
   bool topDown;
   bool Valid() const { return width > 0 && height > 0 && (bpp == 24 || bpp == 32); }
 };
+// A header whose height cannot be negated or whose rows do not fit an int is left invalid.
 DibLayout LayoutOf(const BITMAPINFOHEADER& h) {
   DibLayout l{};
+  const long long height = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+  const long long stride = ((static_cast<long long>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  if (height > INT_MAX || stride > INT_MAX) return l;
   l.width = h.biWidth;
-  l.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  l.height = static_cast<int>(height);
   l.topDown = h.biHeight < 0;
   l.bpp = h.biBitCount;
-  l.stride = ((l.width * l.bpp + 31) / 32) * 4;
+  l.stride = static_cast<int>(stride);
   return l;
 }
 }  // namespace

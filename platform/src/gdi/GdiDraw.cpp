@@ -2,6 +2,7 @@
 // keys over 32-bit pixels. Every operation is exact integer arithmetic, so results compare
 // pixel for pixel.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "gdi/GdiInternal.h"
@@ -68,16 +69,32 @@ struct BlitGeometry {
   bool mirrorX, mirrorY;
 };
 
+// Extents are turned in 64 bits, and a rectangle whose far edge does not fit an int is left
+// undrawn: the pixel walks add extents to starts.
 bool Normalize(BlitGeometry& g) {
   bool dxNeg = g.w < 0, dyNeg = g.h < 0, sxNeg = g.sw < 0, syNeg = g.sh < 0;
+  bool fits = true;
   // A negative extent runs back from its start pixel, which it includes.
-  if (dxNeg) { g.x += g.w + 1; g.w = -g.w; }
-  if (dyNeg) { g.y += g.h + 1; g.h = -g.h; }
-  if (sxNeg) { g.sx += g.sw + 1; g.sw = -g.sw; }
-  if (syNeg) { g.sy += g.sh + 1; g.sh = -g.sh; }
+  auto turn = [&fits](int* start, int* extent) {
+    long long from = *start, length = *extent;
+    if (length < 0) {
+      from += length + 1;
+      length = -length;
+    }
+    if (from < INT_MIN || length > INT_MAX || from + length > INT_MAX) {
+      fits = false;
+      return;
+    }
+    *start = static_cast<int>(from);
+    *extent = static_cast<int>(length);
+  };
+  turn(&g.x, &g.w);
+  turn(&g.y, &g.h);
+  turn(&g.sx, &g.sw);
+  turn(&g.sy, &g.sh);
   g.mirrorX = dxNeg != sxNeg;
   g.mirrorY = dyNeg != syNeg;
-  return g.w > 0 && g.h > 0 && g.sw > 0 && g.sh > 0;
+  return fits && g.w > 0 && g.h > 0 && g.sw > 0 && g.sh > 0;
 }
 
 // Visits each visible destination pixel with the source pixel nearest to it (null when the
@@ -319,7 +336,7 @@ namespace {
 // Checks the source rectangle lies inside the source, as AlphaBlend and TransparentBlt require.
 bool SourceInside(const DcObject& src, int sx, int sy, int sw, int sh) {
   RECT area = src.Area();
-  int l = src.DX(sx), t = src.DY(sy);
+  long long l = src.DX(sx), t = src.DY(sy);
   return sw >= 0 && sh >= 0 && l >= area.left && t >= area.top && l + sw <= area.right && t + sh <= area.bottom;
 }
 }  // namespace

@@ -45,6 +45,7 @@ IconTable& Icons() {
 }
 
 HICON InsertIcon(std::shared_ptr<IconObject> icon) {
+  if (!icon) return nullptr;
   std::uintptr_t value = ReserveHandleValue();
   IconTable& t = Icons();
   std::lock_guard<std::mutex> guard(t.lock);
@@ -81,7 +82,17 @@ std::vector<T> ScaleNearest(const std::vector<T>& in, int w, int h, int nw, int 
   return out;
 }
 
+// Sizes asked by callers are held to the largest bitmap the system makes, so that a huge size
+// is refused as out of memory rather than allocated.
+constexpr long long kMaxScaledPixels = 1LL << 28;
+bool ScaledSizeOk(int width, int height) {
+  if (1LL * width * height <= kMaxScaledPixels) return true;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
 std::shared_ptr<IconObject> Scaled(const IconObject& source, int width, int height) {
+  if (!ScaledSizeOk(width, height)) return nullptr;
   auto icon = std::make_shared<IconObject>(source);
   icon->shared = false;
   if (width == source.width && height == source.height) return icon;
@@ -373,6 +384,7 @@ HANDLE LoadBitmapFile(LPCWSTR name, int cx, int cy, UINT flags) {
   if (bitCount != 32)
     for (auto& p : image.pixels) p &= 0xFFFFFF;
   int width = cx ? cx : image.width, height = cy ? cy : image.height;
+  if (!ScaledSizeOk(width, height)) return nullptr;
   auto pixels = ScaleNearest(image.pixels, image.width, image.height, width, height);
   return NewBitmap(width, height, 32, pixels.data(), (flags & LR_CREATEDIBSECTION) != 0);
 }
@@ -391,6 +403,7 @@ HANDLE CopyBitmap(HBITMAP source, int cx, int cy, UINT flags) {
   const bool mono = (flags & LR_MONOCHROME) != 0;
   if ((flags & LR_COPYRETURNORG) && width == w && height == h && (!dib || object->dibSection) && (!mono || bpp == 1))
     return source;
+  if (!ScaledSizeOk(width, height)) return nullptr;
   pixels = ScaleNearest(pixels, w, h, width, height);
   if (mono)
     for (auto& p : pixels) p = (p & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFu : 0;
@@ -517,7 +530,8 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
   int height = cy ? cy : defaultSize ? GetSystemMetrics(SM_CYICON) : icon->height;
   if ((flags & LR_COPYRETURNORG) && width == icon->width && height == icon->height) return handle;
   HICON copy = InsertIcon(Scaled(*icon, width, height));
-  if (flags & LR_COPYDELETEORG) DestroyIcon(handle);
+  // The original goes only once its copy exists.
+  if (copy && (flags & LR_COPYDELETEORG)) DestroyIcon(handle);
   return copy;
 }
 

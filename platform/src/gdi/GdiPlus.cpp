@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -313,7 +314,8 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format) {
 }
 
 Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0) {
-  if (width <= 0 || height <= 0 || !SupportedFormat(format) || (scan0 && std::abs(stride) < width * 4)) {
+  if (width <= 0 || height <= 0 || !SupportedFormat(format) ||
+      (scan0 && std::abs(static_cast<long long>(stride)) < 4LL * width)) {
     lastStatus_ = InvalidParameter;
     return;
   }
@@ -361,7 +363,7 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
   if (!locked || !SupportedFormat(format) || d.width <= 0) return lastStatus_ = InvalidParameter;
   if (d.locked) return lastStatus_ = WrongState;
   Rect r = rect ? *rect : Rect(0, 0, d.width, d.height);
-  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.X + r.Width > d.width || r.Y + r.Height > d.height)
+  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.Width > d.width - r.X || r.Height > d.height - r.Y)
     return lastStatus_ = InvalidParameter;
   d.locked = true;
   d.lockRect = r;
@@ -379,7 +381,7 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
   std::uint32_t* buffer;
   INT stride;
   if (flags & ImageLockModeUserInputBuf) {
-    if (!locked->Scan0 || std::abs(locked->Stride) < r.Width * 4) {
+    if (!locked->Scan0 || std::abs(static_cast<long long>(locked->Stride)) < 4LL * r.Width) {
       d.locked = false;
       return lastStatus_ = InvalidParameter;
     }
@@ -574,12 +576,20 @@ Status Graphics::DrawImage(Image* image, const Rect& d, INT sx, INT sy, INT sw, 
 }
 
 namespace {
+// A pixel position far beyond any image, held where arithmetic on it cannot overflow: callers
+// only compare it with image bounds. Not-a-number counts as far before the image.
+constexpr double kFarPixel = 1 << 29;
+int PixelAt(double position) {
+  if (!(position >= -kFarPixel)) return -static_cast<int>(kFarPixel);
+  return static_cast<int>(std::min(position, kFarPixel));
+}
+
 // The whole pixels a fractional destination covers: edges round to the nearest pixel boundary.
 void RoundRect(const RectF& r, INT* x, INT* y, INT* w, INT* h) {
-  *x = static_cast<INT>(std::lround(r.X));
-  *y = static_cast<INT>(std::lround(r.Y));
-  *w = static_cast<INT>(std::lround(r.X + r.Width)) - *x;
-  *h = static_cast<INT>(std::lround(r.Y + r.Height)) - *y;
+  *x = PixelAt(std::round(r.X));
+  *y = PixelAt(std::round(r.Y));
+  *w = PixelAt(std::round(r.X + r.Width)) - *x;
+  *h = PixelAt(std::round(r.Y + r.Height)) - *y;
 }
 }  // namespace
 
@@ -614,9 +624,9 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, d
     return ToPremultiplied(src.Row(y)[x], src.format);
   };
   // The source rectangle in whole pixels, for the samples at its edges.
-  const int left = static_cast<int>(std::floor(sx)), top = static_cast<int>(std::floor(sy));
-  const int right = std::max(left, static_cast<int>(std::ceil(sx + sw)) - 1);
-  const int bottom = std::max(top, static_cast<int>(std::ceil(sy + sh)) - 1);
+  const int left = PixelAt(std::floor(sx)), top = PixelAt(std::floor(sy));
+  const int right = std::max(left, PixelAt(std::ceil(sx + sw)) - 1);
+  const int bottom = std::max(top, PixelAt(std::ceil(sy + sh)) - 1);
   // Parts of the source rectangle outside the image read nothing.
   auto insideSource = [&](int x, int y) { return x >= 0 && y >= 0 && x < src.width && y < src.height; };
   bool nearest = interpolation_ == InterpolationModeNearestNeighbor ||
@@ -624,19 +634,21 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, d
   bool shrink = sw > dw * 2.0 || sh > dh * 2.0;
   for (const RECT& v : t.visible) {
     RECT r;
-    if (!tw::gdi::Intersect(&r, v, RECT{dx, dy, dx + dw, dy + dh})) continue;
+    const RECT area{dx, dy, static_cast<LONG>(std::min<long long>(INT_MAX, 1LL * dx + dw)),
+                    static_cast<LONG>(std::min<long long>(INT_MAX, 1LL * dy + dh))};
+    if (!tw::gdi::Intersect(&r, v, area)) continue;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {
         int i = x - dx, j = y - dy;
         std::uint32_t s;
         if (nearest) {
-          int px = static_cast<int>(std::floor(sx + (i + 0.5) * sw / dw));
-          int py = static_cast<int>(std::floor(sy + (j + 0.5) * sh / dh));
+          int px = PixelAt(std::floor(sx + (i + 0.5) * sw / dw));
+          int py = PixelAt(std::floor(sy + (j + 0.5) * sh / dh));
           if (!insideSource(px, py)) continue;
           s = sample(px, py);
         } else if (shrink) {
-          int x0 = static_cast<int>(std::floor(sx + i * sw / dw)), x1 = static_cast<int>(std::ceil(sx + (i + 1) * sw / dw));
-          int y0 = static_cast<int>(std::floor(sy + j * sh / dh)), y1 = static_cast<int>(std::ceil(sy + (j + 1) * sh / dh));
+          int x0 = PixelAt(std::floor(sx + i * sw / dw)), x1 = PixelAt(std::ceil(sx + (i + 1) * sw / dw));
+          int y0 = PixelAt(std::floor(sy + j * sh / dh)), y1 = PixelAt(std::ceil(sy + (j + 1) * sh / dh));
           std::uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
           for (int yy = std::max(y0, 0); yy < std::min(y1, src.height); ++yy)
             for (int xx = std::max(x0, 0); xx < std::min(x1, src.width); ++xx) {
@@ -649,7 +661,7 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, d
           for (int c = 0; c < 4; ++c) s |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (8 * c);
         } else {
           double fx = sx + (i + 0.5) * sw / dw - 0.5, fy = sy + (j + 0.5) * sh / dh - 0.5;
-          int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+          int x0 = PixelAt(std::floor(fx)), y0 = PixelAt(std::floor(fy));
           if (!insideSource(std::clamp(x0, left, right), std::clamp(y0, top, bottom))) continue;
           double ax = fx - x0, ay = fy - y0;
           int cx0 = std::clamp(x0, left, right), cx1 = std::clamp(x0 + 1, left, right);

@@ -1,5 +1,6 @@
 #include "GraphicResourceService.h"
 
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -53,7 +54,7 @@ bool SplitSkinUrl(const std::u16string& url, bool* scaling, std::u16string* rest
 
 std::u16string FindSkinVariant(const std::u16string& folder, const std::u16string& relativePath, int scale) {
   const std::u16string variant = scale == 100 ? std::u16string(u"default") : tw::WideFormat(u"@%03d", scale);
-  std::u16string path = JoinPath(JoinPath(folder, variant), relativePath);
+  std::u16string path = JoinPathInside(JoinPath(folder, variant), relativePath);
   return FileExists(path) ? path : std::u16string();
 }
 
@@ -64,11 +65,13 @@ std::u16string MakeScaledCopy(const std::u16string& found, int percent, int foun
     // A copy that cannot be written is not reported: the name is answered all the same. It is
     // written under a scratch name and renamed into place, because a copy on disk is reused
     // as it is and one cut short would never be made again.
+    // A size past the int range has no image to be drawn into.
     DibImage image;
     const std::u16string scratch = copy + u".part";
-    if (SUCCEEDED(image.LoadFileDirect(found.c_str())) &&
-        SUCCEEDED(image.SaveFile(scratch.c_str(), u"image/png", image.width * percent / 100,
-                                 image.height * percent / 100)) &&
+    auto scaled = [percent](int length) { return 1LL * length * percent / 100; };
+    if (SUCCEEDED(image.LoadFileDirect(found.c_str())) && scaled(image.width) <= INT_MAX &&
+        scaled(image.height) <= INT_MAX &&
+        SUCCEEDED(image.SaveFile(scratch.c_str(), u"image/png", int(scaled(image.width)), int(scaled(image.height)))) &&
         !MoveFileExW(scratch.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING))
       DeleteFileW(scratch.c_str());
   }
@@ -202,7 +205,7 @@ STDMETHODIMP GraphicResourceService::GetResourcePath(LPCWSTR urlText, YzIString*
     if (StartsWith(url, kMenuPrefix)) {
       std::u16string chrome;
       if (LookUpFolder(u"client.chrome", &chrome) != FolderLookup::kFound) return E_FAIL;
-      std::u16string path = JoinPath(JoinPath(chrome, u"menu"), url.substr(std::size(kMenuPrefix) - 1));
+      std::u16string path = JoinPathInside(JoinPath(chrome, u"menu"), url.substr(std::size(kMenuPrefix) - 1));
       if (path.empty()) return E_FAIL;
       return AnswerText(path, out);
     }

@@ -28,3 +28,14 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& comp
   if (!PathAppendW(buffer, component.c_str())) return {};
   return buffer;
 }
+
+std::u16string JoinPathInside(const std::u16string& folder, const std::u16string& component) {
+  std::u16string base = JoinPath(folder, u"");
+  const std::u16string path = JoinPath(folder, component);
+  if (base.empty() || path.empty()) return {};
+  if (base.back() != u'/') base += u'/';
+  // The folder itself is inside; anything else must begin with the folder and a separator.
+  if (path + u'/' == base || path == base) return path;
+  if (path.compare(0, base.size(), base) != 0) return {};
+  return path;
+}

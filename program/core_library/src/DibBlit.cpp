@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
@@ -128,12 +129,21 @@ void RunPartRow(const PixelScaleSetup& setup, const PixelBlitPart& p, int row) {
                  [&](int i) { return sourceLine[sourceX + ((startX + i * stepX) >> PixelScaleSetup::kShift)]; });
 }
 
+// The sides of a rectangle, when both fit an int.
+inline bool SidesOf(const RECT& r, int* width, int* height) {
+  const std::int64_t w = std::int64_t{r.right} - r.left, h = std::int64_t{r.bottom} - r.top;
+  if (w > INT_MAX || w < INT_MIN || h > INT_MAX || h < INT_MIN) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
 template <bool kBlend, bool kScale>
 void RunLoop(DibImage* destination, const RECT& d, DibImage* source, const RECT& s) {
+  int dw = 0, dh = 0, sw = 0, sh = 0;
+  if (!SidesOf(d, &dw, &dh) || !SidesOf(s, &sw, &sh)) return;
   std::vector<PixelBlitPart> parts;
-  SplitPixelBlit(PixelBlitPart{d.left, d.top, d.right - d.left, d.bottom - d.top, s.left, s.top, s.right - s.left,
-                               s.bottom - s.top},
-                 &parts);
+  SplitPixelBlit(PixelBlitPart{d.left, d.top, dw, dh, s.left, s.top, sw, sh}, &parts);
   struct Active {
     PixelScaleSetup setup;
     PixelBlitPart part;
@@ -158,6 +168,15 @@ void RunLoop(DibImage* destination, const RECT& d, DibImage* source, const RECT&
 }
 
 inline std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; }
+
+// A step of a huge source over a tiny destination times a far offset leaves the 64-bit range;
+// the product only bounds a range, so the extreme value stands for it.
+inline std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) == (b < 0) ? INT64_MAX : INT64_MIN;
+}
+
 
 }  // namespace
 
@@ -186,10 +205,11 @@ bool PixelScaleSetup::Set(DibImage* destination, int dx, int dy, int dw, int dh,
   const std::int64_t one = std::int64_t{1} << kShift;
   stepX = (sw * one) / dw + 1;
   stepY = (sh * one) / dh + 1;
-  startX = std::max({std::int64_t{0}, -std::int64_t{dx} * stepX, -std::int64_t{sx} * one});
-  startY = std::max({std::int64_t{0}, -std::int64_t{dy} * stepY, -std::int64_t{sy} * one});
-  endX = std::min({sw * one, (std::int64_t{destination->width} - dx) * stepX, (std::int64_t{source->width} - sx) * one});
-  endY = std::min({sh * one, (std::int64_t{destination->height} - dy) * stepY,
+  startX = std::max({std::int64_t{0}, SaturatingMul(-std::int64_t{dx}, stepX), -std::int64_t{sx} * one});
+  startY = std::max({std::int64_t{0}, SaturatingMul(-std::int64_t{dy}, stepY), -std::int64_t{sy} * one});
+  endX = std::min({sw * one, SaturatingMul(std::int64_t{destination->width} - dx, stepX),
+                   (std::int64_t{source->width} - sx) * one});
+  endY = std::min({sh * one, SaturatingMul(std::int64_t{destination->height} - dy, stepY),
                    (std::int64_t{source->height} - sy) * one});
   if (startX >= endX || startY >= endY) return false;
   // The first pixel written is the first whose position lies in the range, and reading starts
@@ -239,69 +259,91 @@ void ScaleBlendPixelsSse2(DibImage* destination, const RECT& d, DibImage* source
   RunLoop<true, true>(destination, d, source, s);
 }
 
+namespace {
+
+// Edges are moved in 64 bits: the products of two sides of int rectangles leave the int range.
+// An edge further out than any image is held at a distance that keeps later products exact.
+struct Edges {
+  std::int64_t left, top, right, bottom;
+};
+
+inline std::int64_t MoveBy(std::int64_t a, std::int64_t b, std::int64_t divisor) {
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  const __int128 quotient = static_cast<__int128>(a) * b / divisor;
+  return static_cast<std::int64_t>(std::clamp<__int128>(quotient, -kFar, kFar));
+}
+
+}  // namespace
+
 int DrawImageScaledGdi(DibImage* destination, const RECT& destinationRect, DibImage* source, const RECT& sourceRect,
                        bool alpha) {
   if (!destination || !source) return 0;
-  RECT d = destinationRect, s = sourceRect;
-  const bool sameSize = d.right - d.left == s.right - s.left && d.bottom - d.top == s.bottom - s.top;
   if (!alpha) {
-    if (sameSize)
-      return BitBlt(destination->dc, d.left, d.top, d.right - d.left, d.bottom - d.top, source->dc, s.left, s.top,
-                    SRCCOPY);
-    return StretchBlt(destination->dc, d.left, d.top, d.right - d.left, d.bottom - d.top, source->dc, s.left, s.top,
-                      s.right - s.left, s.bottom - s.top, SRCCOPY);
+    const RECT& d = destinationRect;
+    const RECT& s = sourceRect;
+    int dw = 0, dh = 0, sw = 0, sh = 0;
+    if (!SidesOf(d, &dw, &dh) || !SidesOf(s, &sw, &sh)) return 0;
+    if (dw == sw && dh == sh) return BitBlt(destination->dc, d.left, d.top, dw, dh, source->dc, s.left, s.top, SRCCOPY);
+    return StretchBlt(destination->dc, d.left, d.top, dw, dh, source->dc, s.left, s.top, sw, sh, SRCCOPY);
   }
+  Edges d{destinationRect.left, destinationRect.top, destinationRect.right, destinationRect.bottom};
+  Edges s{sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom};
   // AlphaBlend refuses a source outside its bitmap, so both rectangles are cut to their
   // images first, each edge moving the opposite rectangle in proportion. A rectangle that
   // becomes empty on the way has nothing left to draw.
   auto empty = [&] { return s.right <= s.left || s.bottom <= s.top || d.right <= d.left || d.bottom <= d.top; };
   if (empty()) return 0;
   if (s.left < 0) {
-    d.left -= (d.right - d.left) * s.left / (s.right - s.left);
+    d.left -= MoveBy(d.right - d.left, s.left, s.right - s.left);
     s.left = 0;
   }
   if (s.top < 0) {
-    d.top -= s.top * (d.bottom - d.top) / (s.bottom - s.top);
+    d.top -= MoveBy(s.top, d.bottom - d.top, s.bottom - s.top);
     s.top = 0;
   }
   if (empty()) return 0;
   if (s.right > source->width) {
-    d.right += (source->width - s.right) * (d.right - d.left) / (s.right - s.left);
+    d.right += MoveBy(source->width - s.right, d.right - d.left, s.right - s.left);
     s.right = source->width;
   }
   if (s.bottom > source->height) {
-    d.bottom += (source->height - s.bottom) * (d.bottom - d.top) / (s.bottom - s.top);
+    d.bottom += MoveBy(source->height - s.bottom, d.bottom - d.top, s.bottom - s.top);
     s.bottom = source->height;
   }
   if (empty()) return 0;
   if (d.left < 0) {
-    s.left -= (s.right - s.left) * d.left / (d.right - d.left);
+    s.left -= MoveBy(s.right - s.left, d.left, d.right - d.left);
     d.left = 0;
   }
   if (d.top < 0) {
-    s.top -= (s.bottom - s.top) * d.top / (d.bottom - d.top);
+    s.top -= MoveBy(s.bottom - s.top, d.top, d.bottom - d.top);
     d.top = 0;
   }
   if (empty()) return 0;
   if (d.right > destination->width) {
-    s.right += (destination->width - d.right) * (s.right - s.left) / (d.right - d.left);
+    s.right += MoveBy(destination->width - d.right, s.right - s.left, d.right - d.left);
     d.right = destination->width;
   }
   if (d.bottom > destination->height) {
-    s.bottom += (destination->height - d.bottom) * (s.bottom - s.top) / (d.bottom - d.top);
+    s.bottom += MoveBy(destination->height - d.bottom, s.bottom - s.top, d.bottom - d.top);
     d.bottom = destination->height;
   }
+  // What is left lies inside both images, so it fits an int again.
+  if (empty() || s.left < 0 || s.top < 0 || s.right > source->width || s.bottom > source->height) return 0;
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  return AlphaBlend(destination->dc, d.left, d.top, d.right - d.left, d.bottom - d.top, source->dc, s.left, s.top,
-                    s.right - s.left, s.bottom - s.top, blend);
+  return AlphaBlend(destination->dc, static_cast<int>(d.left), static_cast<int>(d.top),
+                    static_cast<int>(d.right - d.left), static_cast<int>(d.bottom - d.top), source->dc,
+                    static_cast<int>(s.left), static_cast<int>(s.top), static_cast<int>(s.right - s.left),
+                    static_cast<int>(s.bottom - s.top), blend);
 }
 
 int DrawImageScaled(DibImage* destination, const RECT& destinationRect, DibImage* source, const RECT& sourceRect,
                     bool alpha, bool) {
   if (!destination || !source) return 0;
   if (!HasSse2()) return DrawImageScaledGdi(destination, destinationRect, source, sourceRect, alpha);
-  const bool sameSize = destinationRect.right - destinationRect.left == sourceRect.right - sourceRect.left &&
-                        destinationRect.bottom - destinationRect.top == sourceRect.bottom - sourceRect.top;
+  int dw = 0, dh = 0, sw = 0, sh = 0;
+  if (!SidesOf(destinationRect, &dw, &dh) || !SidesOf(sourceRect, &sw, &sh)) return 1;
+  const bool sameSize = dw == sw && dh == sh;
   if (sameSize) {
     if (alpha)
       BlendPixelsSse2(destination, destinationRect, source, sourceRect);
@@ -318,9 +360,13 @@ int DrawImageScaled(DibImage* destination, const RECT& destinationRect, DibImage
 
 bool AlphaBlendImagePart(DibImage* destination, int x, int y, int width, int height, DibImage* source, int sourceX,
                          int sourceY, int sourceWidth, int sourceHeight) {
+  // Parts whose far edges lie beyond the int range have no rectangle to draw.
+  int right = 0, bottom = 0, sourceRight = 0, sourceBottom = 0;
   if (destination && width > 0 && height > 0 && sourceWidth > 0 && sourceHeight > 0 && x <= destination->width &&
-      y <= destination->height)
-    DrawImageScaled(destination, RECT{x, y, x + width, y + height}, source,
-                    RECT{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight}, true, false);
+      y <= destination->height && !__builtin_add_overflow(x, width, &right) &&
+      !__builtin_add_overflow(y, height, &bottom) && !__builtin_add_overflow(sourceX, sourceWidth, &sourceRight) &&
+      !__builtin_add_overflow(sourceY, sourceHeight, &sourceBottom))
+    DrawImageScaled(destination, RECT{x, y, right, bottom}, source, RECT{sourceX, sourceY, sourceRight, sourceBottom},
+                    true, false);
   return true;
 }

@@ -112,6 +112,9 @@ BOOL DrawIconFileCentered(HDC dc, const RECT& rect, const std::u16string& path, 
 BOOL DrawImageFileFrame(HDC dc, const RECT& rect, const std::u16string& path, int index) {
   DibImage image;
   image.LoadFile(path.c_str());
+  // A frame whose offset is beyond the int range lies outside the image as any other far one.
+  int sourceX = 0;
+  if (__builtin_mul_overflow(index, image.width, &sourceX)) return FALSE;
   return AlphaBlend(dc, rect.left, (rect.top + rect.bottom) / 2 - image.height / 2, image.width, image.height,
-                    image.dc, index * image.width, 0, image.width, image.height, kPerPixelAlpha);
+                    image.dc, sourceX, 0, image.width, image.height, kPerPixelAlpha);
 }

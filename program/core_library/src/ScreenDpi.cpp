@@ -1,5 +1,8 @@
 #include "core_library/ScreenDpi.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/gdi.h"
 
 namespace {
@@ -44,16 +47,25 @@ int GetRawScreenDpi() { return Queried().rawX; }
 
 int GetDpiPercent() { return LogicalDpi() * 100 / kDesignDpi; }
 
+namespace {
+
+// Truncated toward zero; a length scaled past the int range keeps the range's end.
+int TruncateToInt(double value) {
+  return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+}  // namespace
+
 int ScaleByDpi(int length) {
   const int dpi = LogicalDpi();
   if (dpi == kDesignDpi) return length;
-  return static_cast<int>(static_cast<double>(dpi) / kDesignDpi * length);
+  return TruncateToInt(static_cast<double>(dpi) / kDesignDpi * length);
 }
 
 int UnscaleByDpi(int length) {
   const int dpi = LogicalDpi();
   if (dpi == kDesignDpi) return length;
-  return static_cast<int>(static_cast<double>(kDesignDpi) / dpi * length);
+  return TruncateToInt(static_cast<double>(kDesignDpi) / dpi * length);
 }
 
 void SetScreenDpiOverride(int dpi) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "TestImages.h"
@@ -194,6 +195,37 @@ TEST(DibBlit, GdiFallbackClipsBothRectanglesLikeThePixelLoops) {
   // Rectangles that clip away to nothing draw nothing.
   EXPECT_FALSE(DrawImageScaledGdi(&to, RECT{-5, 0, -1, 1}, &from, RECT{0, 0, 2, 1}, true));
   EXPECT_FALSE(DrawImageScaledGdi(&to, RECT{0, 0, 4, 1}, &from, RECT{3, 0, 3, 1}, true));
+}
+
+TEST(DibBlit, RectanglesFarOutsideTheImagesDrawOnlyTheirVisiblePart) {
+  DibImage from, to;
+  from.Create(4, 1);
+  Fill(from, {A, B, C, D});
+  to.Create(4, 1);
+  const struct {
+    RECT to, from;
+    Pixels gdi, loops;  // _ where untouched
+  } cases[] = {
+      // Steps that overflow when multiplied by far offsets.
+      {{INT_MIN, 0, INT_MIN + 1, 1}, {0, 0, INT_MAX, 1}, {_, _, _, _}, {_, _, _, _}},
+      {{-100000, 0, 4, 1}, {-100000, 0, 4, 1}, {A, B, C, D}, {A, B, C, D}},
+      // Sides longer than an int holds: the GDI path clips them, the pixel loops leave them.
+      {{INT_MIN, 0, INT_MAX, 1}, {0, 0, 4, 1}, {C, C, C, C}, {_, _, _, _}},
+      {{0, 0, 4, 1}, {INT_MIN, 0, INT_MAX, 1}, {_, _, C, _}, {_, _, _, _}},
+  };
+  for (const auto& c : cases) {
+    Fill(to, Pixels(4, _));
+    DrawImageScaledGdi(&to, c.to, &from, c.from, true);
+    EXPECT_EQ(Read(to), c.gdi) << "GDI " << c.to.left << " from " << c.from.left;
+    for (bool alpha : {true, false}) {
+      Fill(to, Pixels(4, _));
+      DrawImageScaled(&to, c.to, &from, c.from, alpha, false);
+      EXPECT_EQ(Read(to), c.loops) << "loops " << c.to.left << " from " << c.from.left << " alpha " << alpha;
+    }
+  }
+  Fill(to, Pixels(4, _));
+  EXPECT_TRUE(AlphaBlendImagePart(&to, 2, 0, INT_MAX, 1, &from, INT_MAX - 1, 0, INT_MAX, 1));
+  EXPECT_EQ(Read(to), Pixels(4, _));
 }
 
 TEST(DibBlit, AlphaBlendImagePartDrawsOnlyPositiveRectanglesThatStartInside) {

@@ -196,6 +196,7 @@ TEST_F(PaintingTest, ImageFilesAreDrawnAtTheLeftCentredInTheRow) {
 
   Clear();
   EXPECT_FALSE(DrawImageFileFrame(dc(), RECT{2, 0, 60, 11}, strip, 1));
+  EXPECT_FALSE(DrawImageFileFrame(dc(), RECT{2, 0, 60, 11}, strip, 0x40000000));
   const std::u16string missing = tw::Utf8ToUtf16(tw::testing::CurrentTestRoot() + "/missing.png");
   EXPECT_FALSE(DrawIconFileCentered(dc(), RECT{5, 2, 60, 22}, missing, false));
   EXPECT_FALSE(DrawImageFileFrame(dc(), RECT{5, 2, 60, 22}, missing, 0));

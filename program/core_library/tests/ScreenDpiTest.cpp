@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core_library/ThemeTextCompat.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
@@ -49,6 +51,12 @@ TEST_F(ScreenDpiTest, ScalesDesignLengthsTruncatingTowardZero) {
   UseScreen(144);
   EXPECT_EQ(ScaleByDpi(15), 22);  // 22.5
   EXPECT_EQ(UnscaleByDpi(22), 14);
+  // Lengths scaled past the int range stop at its ends.
+  EXPECT_EQ(ScaleByDpi(INT_MAX), INT_MAX);
+  EXPECT_EQ(ScaleByDpi(INT_MIN), INT_MIN);
+  SetScreenDpiOverride(48);
+  EXPECT_EQ(UnscaleByDpi(INT_MAX), INT_MAX);
+  EXPECT_EQ(UnscaleByDpi(-5), -10);
 }
 
 TEST_F(ScreenDpiTest, AnOverrideFixesTheLogicalDpiAndKeepsTheScreensOwn) {

@@ -105,6 +105,16 @@ TEST_F(GraphicResourceServiceTest, ADamagedPictureGetsNoScaledCopyButItsNameAllT
   EXPECT_FALSE(std::filesystem::exists(User("default/a.png@x150.png.part")));
 }
 
+TEST_F(GraphicResourceServiceTest, AScaleTooLargeForAnyImageGetsNoCopyButItsNameAllTheSame) {
+  WritePng(User("default/a.png"), 200, 1);
+  SetScreenDpiOverride(20000000);
+  const int percent = 20000000 * 100 / 96;
+  const std::string copy = User("default/a.png@x" + std::to_string(percent) + ".png");
+  EXPECT_EQ(PathOf(u"skin://a.png"), copy);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+}
+
 TEST_F(GraphicResourceServiceTest, OnlyPngPicturesGetScaledCopies) {
   WriteText(User("default/a.bmp"), "BM");
   SetScreenDpiOverride(144);
@@ -138,6 +148,23 @@ TEST_F(GraphicResourceServiceTest, SkinAndMenuAddressesFailWithoutTheirFolders) 
   EXPECT_EQ(service_->GetResourcePath(u"menu://a.xml", path.Put(), 0), E_FAIL);
 }
 
+
+TEST_F(GraphicResourceServiceTest, AddressesCannotNameFilesOutsideTheirFolders) {
+  folders_.Add(u"client.chrome", "chrome");
+  WritePng(folders_.Path("secret.png"), 2, 2);
+  WritePng(User("secret.png"), 2, 2);
+  WriteText(folders_.Path("chrome/secret.xml"), "<x/>");
+  WritePng(User("default/widget/a.png"), 2, 2);
+  for (const char16_t* url : {u"skin://../../secret.png", u"skin@non-scaling://../secret.png",
+                              u"skin://widget/../../../secret.png", u"skin://..\\..\\secret.png"})
+    EXPECT_EQ(PathOf(url), "<failed>") << Narrow(url);
+  EXPECT_EQ(PathOf(u"menu://../secret.xml"), "<failed>");
+  EXPECT_EQ(PathOf(u"menu://.."), "<failed>");
+  EXPECT_EQ(PathOf(u"menu://main/.."), folders_.Path("chrome/menu"));
+  // A ".." that stays inside the folder is an ordinary name.
+  EXPECT_EQ(PathOf(u"skin@non-scaling://widget/../widget/a.png"), User("default/widget/a.png"));
+  EXPECT_EQ(PathOf(u"menu://main/../tab.xml"), folders_.Path("chrome/menu/tab.xml"));
+}
 // Answers every address with one result, recording what it was asked.
 class TestProvider final : public YzIGraphicResourceProvider {
  public:
