@@ -647,7 +647,12 @@ YIJsonValue* YJsonReader::ParseMap() {
     if (token.kind != Token::STRING) return nullptr;
     YString key = DecodeString(token.start, token.length);
     if (ReadToken().kind != Token::PAIR_SEPARATOR) return nullptr;
+    // Each dot of the key nests the value one map deeper: it counts against the same limit as
+    // braces, so a long dotted key cannot build a tree too deep to walk or free.
+    int levels = int(std::min<size_t>(std::count(key.c_str(), key.c_str() + key.GetLength(), u'.'), kMaxDepth));
+    m_nDepth += levels;
     YIJsonValue* value = ParseValue(false);
+    m_nDepth -= levels;
     if (!value) return nullptr;
     map->Set(key, value);
     token = ReadToken();

@@ -96,6 +96,24 @@ TEST(YJsonReaderTest, NestingStopsAtAHundredLevelsAndTheReaderRecovers) {
   EXPECT_NE(reader.GetValue(), nullptr);
 }
 
+TEST(YJsonReaderTest, DotsInKeysCountAsNestingLevels) {
+  // {"a.a...a": v} nests v one map per dot: it obeys the same limit of a hundred levels.
+  auto dotted = [](int dots, const char16_t* value) {
+    std::u16string key = u"a";
+    for (int i = 0; i < dots; ++i) key += u".a";
+    return u"{\"" + key + u"\":" + value + u"}";
+  };
+  YJsonReader reader;
+  EXPECT_TRUE(reader.Parse(dotted(98, u"1").c_str(), true));  // 99 maps, then the number
+  EXPECT_FALSE(reader.Parse(dotted(99, u"1").c_str(), true));
+  EXPECT_FALSE(reader.Parse(dotted(97, u"[[1]]").c_str(), true));
+  EXPECT_FALSE(reader.Parse(dotted(200000, u"1").c_str(), true));
+  EXPECT_TRUE(reader.Parse(dotted(1, u"1").c_str(), true));
+  int value = 0;
+  EXPECT_TRUE(static_cast<YJsonMapValue*>(reader.GetValue())->GetInteger(u"a.a", &value));
+  EXPECT_EQ(value, 1);
+}
+
 TEST(YJsonReaderTest, LoadsUtf8FilesAndCopiesMoveTheValue) {
   tw::testing::ScopedTempDir dir;
   std::filesystem::path path = std::filesystem::path(dir.path()) / "v.json";
