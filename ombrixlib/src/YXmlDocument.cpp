@@ -98,10 +98,18 @@ bool ReadUtf8File(const std::u16string& path, std::u16string& text) {
   return true;
 }
 
+// Frees the subtree without recursion: a hostile file of nested tags must not exhaust the stack.
 void DeleteChildren(YXmlElement& element) {
-  for (YXmlElement* child : element.m_children) delete child;
-  element.m_children.clear();
+  std::vector<YXmlElement*> pending;
+  pending.swap(element.m_children);
   element.m_nCursor = 0;
+  while (!pending.empty()) {
+    YXmlElement* child = pending.back();
+    pending.pop_back();
+    pending.insert(pending.end(), child->m_children.begin(), child->m_children.end());
+    child->m_children.clear();
+    delete child;
+  }
 }
 
 }  // namespace
