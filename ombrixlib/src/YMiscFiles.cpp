@@ -36,6 +36,11 @@ std::u16string HostFolder(UINT id) {
 
 bool Exists(const std::u16string& path) { return !path.empty() && YMisc::IsFileExist(path.c_str()); }
 
+bool IsLink(const std::u16string& path) {
+  struct stat info {};
+  return lstat(tw::NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::u16string RunningProgramPath() {
   WCHAR path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -179,7 +184,8 @@ bool YMisc::RemoveRecursiveDirectory(const WCHAR* path) {
   do {
     std::u16string name = entry.cFileName;
     if (name == u"." || name == u"..") continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    // A link to a folder goes as a link: its target lies outside the tree being removed.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(folder + name))
       RemoveRecursiveDirectory((folder + name).c_str());
     else
       DeleteFileW((folder + name).c_str());

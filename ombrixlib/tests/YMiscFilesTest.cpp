@@ -153,6 +153,15 @@ TEST_F(YMiscFilesTest, RecursiveCopyAndRemoval) {
   EXPECT_TRUE(YMisc::DeleteFileSafety(locked.c_str()));  // missing: nothing to do
 }
 
+TEST_F(YMiscFilesTest, RemovalTakesALinkToAFolderButNotWhatItPointsAt) {
+  Touch(root_ / "kept" / "precious.txt", "p");
+  Touch(root_ / "doomed" / "a.txt", "a");
+  fs::create_directory_symlink(root_ / "kept", root_ / "doomed" / "link");
+  ASSERT_TRUE(YMisc::RemoveRecursiveDirectory(Wide(root_ / "doomed").c_str()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "doomed")));
+  EXPECT_TRUE(fs::exists(root_ / "kept" / "precious.txt"));
+}
+
 TEST_F(YMiscFilesTest, SpecialFoldersEndWithASeparator) {
   std::u16string desktop = Text(YMisc::GetSpecialFolder(CSIDL_DESKTOPDIRECTORY));
   ASSERT_FALSE(desktop.empty());
