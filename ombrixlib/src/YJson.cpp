@@ -1,8 +1,10 @@
 #include "ombrixlib/YJson.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -106,11 +108,14 @@ YIJsonValue* DecodeNumber(const WCHAR* start, UINT length) {
     if (value < INT_MIN) value = INT_MIN;
     return YIJsonValue::CreateIntegerValue(int(value));
   }
-  double value = 0;
-  auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-  // Out of range gives the infinite or zero value that the conversion settles on.
-  if (end != ascii.data() + ascii.size() || (error != std::errc() && error != std::errc::result_out_of_range))
-    return nullptr;
+  // The C locale's conversion, so that the decimal point is always '.'; a value beyond the
+  // range of a double settles at infinity or zero with its sign, as integers settle at their
+  // limits (from_chars would leave such a value unset).
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (!c_locale) return nullptr;
+  char* end = nullptr;
+  double value = strtod_l(ascii.c_str(), &end, c_locale);
+  if (end != ascii.c_str() + ascii.size()) return nullptr;
   return YIJsonValue::CreateRealValue(value);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,6 +76,21 @@ TEST(YJsonReaderTest, NumbersBecomeIntegersOrReals) {
   EXPECT_TRUE(array->GetReal(5, &real));
   EXPECT_EQ(real, 100.0);
   EXPECT_FALSE(array->GetReal(6, &real));  // an integer is not a real
+}
+
+TEST(YJsonReaderTest, RealsBeyondTheRangeOfADoubleSettleAtInfinityOrZero) {
+  YJsonReader reader;
+  ASSERT_TRUE(reader.Parse(u"[1e400, -1e400, 1e-400, -2.5e-3]", true));
+  auto* array = static_cast<YJsonArrayValue*>(reader.GetValue());
+  double real = 0;
+  ASSERT_TRUE(array->GetReal(0, &real));
+  EXPECT_TRUE(std::isinf(real) && real > 0);
+  ASSERT_TRUE(array->GetReal(1, &real));
+  EXPECT_TRUE(std::isinf(real) && real < 0);
+  ASSERT_TRUE(array->GetReal(2, &real));
+  EXPECT_EQ(real, 0.0);
+  ASSERT_TRUE(array->GetReal(3, &real));
+  EXPECT_EQ(real, -0.0025);
 }
 
 TEST(YJsonReaderTest, StringEscapesDecode) {
