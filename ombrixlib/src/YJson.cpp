@@ -516,10 +516,13 @@ YJsonReader::Token YJsonReader::ReadToken() {
   const WCHAR* p = m_pCurrent;
   while (*p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u' ') ++p;
   Token token{Token::INVALID, p, 1};
+  // Compared unit by unit, stopping at the text's end, so that a literal costs its own length
+  // and not that of the rest of the text.
   auto literal = [&](const char16_t* word, Token::Kind kind) {
-    std::u16string_view expected(word);
-    if (std::u16string_view(p, std::min(tw::WideLength(p), expected.size())) != expected) return false;
-    token = {kind, p, UINT(expected.size())};
+    UINT length = 0;
+    for (; word[length]; ++length)
+      if (p[length] != word[length]) return false;
+    token = {kind, p, length};
     return true;
   };
   switch (*p) {

@@ -50,7 +50,8 @@ TEST(YJsonReaderTest, AcceptsAndRejectsTexts) {
       {u"[,]", true, false},       {u"{\"a\" 1}", true, false},
       {u"{1:2}", true, false},     {u"[True]", true, false},
       {u"[nullx]", true, false},   {u"", false, false},
-      {u"[1 2]", true, false},
+      {u"[1 2]", true, false},     {u"[true,false,null]", true, true},
+      {u"[tru", true, false},
   };
   for (const Case& c : cases) {
     YJsonReader reader;
