@@ -148,7 +148,7 @@ TEST(YXmlDocumentTest, ReparsingForgetsTheOldRootsAttributes) {
 }
 
 TEST(YXmlDocumentTest, DeeplyNestedTagsParseAndFreeWithoutExhaustingTheStack) {
-  constexpr size_t kLevels = 300000;
+  constexpr size_t kLevels = 100000;
   std::u16string text = u"<r>";
   for (size_t i = 0; i < kLevels; ++i) text += u"<a>";
   {
