@@ -64,7 +64,12 @@ int ScaleByLibraryDpi(int value) {
   InitLibraryDpi();
   int dpi = Record().workingX;
   if (dpi == 96) return value;
-  return int(double(dpi) / 96.0 * double(value));
+  // The DPI may come from a client setting of any size: a product beyond int's range settles
+  // at its limit instead of an undefined conversion.
+  double scaled = double(dpi) / 96.0 * double(value);
+  if (scaled >= double(INT_MAX)) return INT_MAX;
+  if (scaled <= double(INT_MIN)) return INT_MIN;
+  return int(scaled);
 }
 
 void SetLibraryDpi(int dpi) {

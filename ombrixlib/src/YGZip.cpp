@@ -1,5 +1,6 @@
 #include "ombrixlib/YGZip.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -21,6 +22,13 @@ constexpr char16_t kVersionText[] = u"1.2.3";
 
 // zlib and the C library take paths as UTF-8, so names outside the ANSI code page open too.
 std::string NativeOf(const WCHAR* path) { return tw::NativePath(path); }
+
+// Whether two paths name one existing file (through links or spelling alike).
+bool SameFile(const WCHAR* first, const WCHAR* second) {
+  struct stat a {}, b {};
+  return stat(NativeOf(first).c_str(), &a) == 0 && stat(NativeOf(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
 
 int GzipErrorNumber(gzFile file) {
   int number = 0;
@@ -103,6 +111,11 @@ int YGZip::CompressFileImpl(const WCHAR* gzipPath, const WCHAR* sourcePath) {
   if (!sourcePath || !PathFileExistsW(sourcePath)) return YGZIP_SOURCE_NOT_FOUND;
   FILE* source = std::fopen(NativeOf(sourcePath).c_str(), "rb");
   if (!source) return YGZIP_CANNOT_OPEN_SOURCE;
+  // Opening the archive for writing would truncate a source that is the same file.
+  if (gzipPath && SameFile(gzipPath, sourcePath)) {
+    std::fclose(source);
+    return YGZIP_CANNOT_OPEN_GZIP_FOR_WRITING;
+  }
   char mode[] = {'w', 'b', char('0' + m_nCompressLevel), GetStrategyOption(), '\0'};
   gzFile gzip = gzipPath ? gzopen(NativeOf(gzipPath).c_str(), mode) : nullptr;
   if (!gzip) {
@@ -141,7 +154,9 @@ int YGZip::ExpandFileImpl(const WCHAR* destinationPath, const WCHAR* gzipPath) {
     destination = gzipPath;
     destination.resize(destination.size() - 3);
   }
-  FILE* output = std::fopen(NativeOf(destination.c_str()).c_str(), "wb");
+  // Creating the destination would truncate an archive that is the same file.
+  FILE* output =
+      SameFile(destination.c_str(), gzipPath) ? nullptr : std::fopen(NativeOf(destination.c_str()).c_str(), "wb");
   if (!output) {
     gzclose(gzip);
     return YGZIP_CANNOT_CREATE_DESTINATION;

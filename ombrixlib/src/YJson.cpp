@@ -1,8 +1,10 @@
 #include "ombrixlib/YJson.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -106,11 +108,14 @@ YIJsonValue* DecodeNumber(const WCHAR* start, UINT length) {
     if (value < INT_MIN) value = INT_MIN;
     return YIJsonValue::CreateIntegerValue(int(value));
   }
-  double value = 0;
-  auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-  // Out of range gives the infinite or zero value that the conversion settles on.
-  if (end != ascii.data() + ascii.size() || (error != std::errc() && error != std::errc::result_out_of_range))
-    return nullptr;
+  // The C locale's conversion, so that the decimal point is always '.'; a value beyond the
+  // range of a double settles at infinity or zero with its sign, as integers settle at their
+  // limits (from_chars would leave such a value unset).
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (!c_locale) return nullptr;
+  char* end = nullptr;
+  double value = strtod_l(ascii.c_str(), &end, c_locale);
+  if (end != ascii.c_str() + ascii.size()) return nullptr;
   return YIJsonValue::CreateRealValue(value);
 }
 
@@ -511,10 +516,13 @@ YJsonReader::Token YJsonReader::ReadToken() {
   const WCHAR* p = m_pCurrent;
   while (*p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u' ') ++p;
   Token token{Token::INVALID, p, 1};
+  // Compared unit by unit, stopping at the text's end, so that a literal costs its own length
+  // and not that of the rest of the text.
   auto literal = [&](const char16_t* word, Token::Kind kind) {
-    std::u16string_view expected(word);
-    if (std::u16string_view(p, std::min(tw::WideLength(p), expected.size())) != expected) return false;
-    token = {kind, p, UINT(expected.size())};
+    UINT length = 0;
+    for (; word[length]; ++length)
+      if (p[length] != word[length]) return false;
+    token = {kind, p, length};
     return true;
   };
   switch (*p) {
@@ -647,7 +655,12 @@ YIJsonValue* YJsonReader::ParseMap() {
     if (token.kind != Token::STRING) return nullptr;
     YString key = DecodeString(token.start, token.length);
     if (ReadToken().kind != Token::PAIR_SEPARATOR) return nullptr;
+    // Each dot of the key nests the value one map deeper: it counts against the same limit as
+    // braces, so a long dotted key cannot build a tree too deep to walk or free.
+    int levels = int(std::min<size_t>(std::count(key.c_str(), key.c_str() + key.GetLength(), u'.'), kMaxDepth));
+    m_nDepth += levels;
     YIJsonValue* value = ParseValue(false);
+    m_nDepth -= levels;
     if (!value) return nullptr;
     map->Set(key, value);
     token = ReadToken();

@@ -36,6 +36,11 @@ std::u16string HostFolder(UINT id) {
 
 bool Exists(const std::u16string& path) { return !path.empty() && YMisc::IsFileExist(path.c_str()); }
 
+bool IsLink(const std::u16string& path) {
+  struct stat info {};
+  return lstat(tw::NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::u16string RunningProgramPath() {
   WCHAR path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -179,7 +184,8 @@ bool YMisc::RemoveRecursiveDirectory(const WCHAR* path) {
   do {
     std::u16string name = entry.cFileName;
     if (name == u"." || name == u"..") continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    // A link to a folder goes as a link: its target lies outside the tree being removed.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(folder + name))
       RemoveRecursiveDirectory((folder + name).c_str());
     else
       DeleteFileW((folder + name).c_str());
@@ -190,9 +196,14 @@ bool YMisc::RemoveRecursiveDirectory(const WCHAR* path) {
 
 bool YMisc::CopyRecursiveDirectory(const WCHAR* destination, const WCHAR* source, bool overwrite) {
   if (!source || !destination || !IsFileExist(source)) return false;
+  // Paths are held to 259 characters. A longer one is refused rather than cut: the cut would
+  // name another folder (for a sub-folder, often the very folder being copied, which would
+  // then copy itself without end).
+  constexpr size_t kPathRoom = 259;
+  if (tw::WideLength(source) > kPathRoom || tw::WideLength(destination) > kPathRoom) return false;
   if (!IsFileExist(destination)) CreateDirectoryW(destination, nullptr);
-  std::u16string from = ombrixlib::WithSeparator(std::u16string(source).substr(0, 259));
-  std::u16string to = ombrixlib::WithSeparator(std::u16string(destination).substr(0, 259));
+  std::u16string from = ombrixlib::WithSeparator(source);
+  std::u16string to = ombrixlib::WithSeparator(destination);
   WIN32_FIND_DATAW entry{};
   HANDLE find = FindFirstFileW((from + u"*.*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
@@ -201,6 +212,7 @@ bool YMisc::CopyRecursiveDirectory(const WCHAR* destination, const WCHAR* source
     if (name == u"." || name == u"..") continue;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       std::u16string target = to + name;
+      if (target.size() > kPathRoom || from.size() + name.size() > kPathRoom) continue;
       if (IsFileExist(target.c_str()) || CreateDirectoryW(target.c_str(), nullptr))
         CopyRecursiveDirectory(target.c_str(), (from + name).c_str(), overwrite);
     } else {

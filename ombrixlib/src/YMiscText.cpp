@@ -239,16 +239,18 @@ bool YMisc::SetClipboardText(const WCHAR* text) {
   const char* ansi = conv.t2a(text);
   HGLOBAL ansiBlock = ansi ? GlobalCopy(ansi, std::strlen(ansi) + 1) : nullptr;
   YIClient* client = YyxGetClient();
+  bool placed = false;
   if (OpenClipboard(client ? client->GetMainWindow() : nullptr)) {
     EmptyClipboard();
     // The UTF-16 text keeps every character; the ANSI copy is for readers that want CF_TEXT.
-    if (unicode && SetClipboardData(CF_UNICODETEXT, unicode)) unicode = nullptr;
-    if (ansiBlock && SetClipboardData(CF_TEXT, ansiBlock)) ansiBlock = nullptr;
+    if (unicode && SetClipboardData(CF_UNICODETEXT, unicode)) unicode = nullptr, placed = true;
+    if (ansiBlock && SetClipboardData(CF_TEXT, ansiBlock)) ansiBlock = nullptr, placed = true;
     CloseClipboard();
   }
   if (unicode) GlobalFree(unicode);
   if (ansiBlock) GlobalFree(ansiBlock);
-  return true;
+  // A clipboard that another window holds open keeps its old text: that is no copy.
+  return placed;
 }
 
 bool YMisc::GetClipboardText(YString& text) {

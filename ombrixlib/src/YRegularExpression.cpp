@@ -69,10 +69,16 @@ struct MatchData {
   std::vector<Span> subs;
   Span prefix{0, 0};
   Span suffix{0, 0};
+  bool hasText = false;
 
-  // `results` refers to `searched`; the positions are kept relative to its start.
+  // `results` refers to `searched`; the positions are kept relative to its start. One object is
+  // only ever filled from one searched text (a walk refills it for every match), so the text is
+  // copied once instead of compared again at each match.
   void Fill(const std::u16string& searched, const MatchResults& results) {
-    if (text != searched) text = searched;
+    if (!hasText) {
+      text = searched;
+      hasText = true;
+    }
     Iterator origin = Units(searched.data());
     auto span = [origin](Iterator first, Iterator second) {
       return Span{size_t(first - origin), size_t(second - first)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "DataObjectSupport.h"
 #include "FileTextCache.h"
@@ -22,12 +23,21 @@ std::u16string Trimmed(std::u16string_view text) {
   return std::u16string(text.substr(begin, end - begin));
 }
 
+// Builds a new text rather than replacing in place, so that a run full of entities costs its
+// length and not its length times the number of entities.
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-  size_t position = 0;
-  while ((position = text.find(from, position)) != std::u16string::npos) {
-    text.replace(position, from.size(), to);
-    position += to.size();
+  size_t position = text.find(from);
+  if (position == std::u16string::npos) return;
+  std::u16string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (; position != std::u16string::npos; position = text.find(from, copied)) {
+    out.append(text, copied, position - copied);
+    out += to;
+    copied = position + from.size();
   }
+  out.append(text, copied, std::u16string::npos);
+  text = std::move(out);
 }
 
 std::u16string DecodeEntities(std::u16string text) {
@@ -98,10 +108,18 @@ bool ReadUtf8File(const std::u16string& path, std::u16string& text) {
   return true;
 }
 
+// Frees the subtree without recursion: a hostile file of nested tags must not exhaust the stack.
 void DeleteChildren(YXmlElement& element) {
-  for (YXmlElement* child : element.m_children) delete child;
-  element.m_children.clear();
+  std::vector<YXmlElement*> pending;
+  pending.swap(element.m_children);
   element.m_nCursor = 0;
+  while (!pending.empty()) {
+    YXmlElement* child = pending.back();
+    pending.pop_back();
+    pending.insert(pending.end(), child->m_children.begin(), child->m_children.end());
+    child->m_children.clear();
+    delete child;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -41,6 +43,9 @@ TEST_F(LibraryDpiTest, ASetDpiIsUsedUnroundedAndZeroKeepsTheScreens) {
   EXPECT_EQ(ombrixlib::ScaleByLibraryDpi(-16), -16);
   ombrixlib::SetLibraryDpi(192);
   EXPECT_EQ(ombrixlib::ScaleByLibraryDpi(7), 14);
+  ombrixlib::SetLibraryDpi(2000000000);  // a client setting far beyond any screen
+  EXPECT_EQ(ombrixlib::ScaleByLibraryDpi(1000), INT_MAX);
+  EXPECT_EQ(ombrixlib::ScaleByLibraryDpi(-1000), INT_MIN);
 }
 
 TEST_F(LibraryDpiTest, ClientDpiSettingReplacesTheScreenDpi) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,7 +50,8 @@ TEST(YJsonReaderTest, AcceptsAndRejectsTexts) {
       {u"[,]", true, false},       {u"{\"a\" 1}", true, false},
       {u"{1:2}", true, false},     {u"[True]", true, false},
       {u"[nullx]", true, false},   {u"", false, false},
-      {u"[1 2]", true, false},
+      {u"[1 2]", true, false},     {u"[true,false,null]", true, true},
+      {u"[tru", true, false},
   };
   for (const Case& c : cases) {
     YJsonReader reader;
@@ -77,6 +79,21 @@ TEST(YJsonReaderTest, NumbersBecomeIntegersOrReals) {
   EXPECT_FALSE(array->GetReal(6, &real));  // an integer is not a real
 }
 
+TEST(YJsonReaderTest, RealsBeyondTheRangeOfADoubleSettleAtInfinityOrZero) {
+  YJsonReader reader;
+  ASSERT_TRUE(reader.Parse(u"[1e400, -1e400, 1e-400, -2.5e-3]", true));
+  auto* array = static_cast<YJsonArrayValue*>(reader.GetValue());
+  double real = 0;
+  ASSERT_TRUE(array->GetReal(0, &real));
+  EXPECT_TRUE(std::isinf(real) && real > 0);
+  ASSERT_TRUE(array->GetReal(1, &real));
+  EXPECT_TRUE(std::isinf(real) && real < 0);
+  ASSERT_TRUE(array->GetReal(2, &real));
+  EXPECT_EQ(real, 0.0);
+  ASSERT_TRUE(array->GetReal(3, &real));
+  EXPECT_EQ(real, -0.0025);
+}
+
 TEST(YJsonReaderTest, StringEscapesDecode) {
   YJsonReader reader;
   ASSERT_TRUE(reader.Parse(u"[\"\\x41\\u00e9\\n\\t\\v\\/\\\\\\\"\\ud83d\"]", true));
@@ -94,6 +111,24 @@ TEST(YJsonReaderTest, NestingStopsAtAHundredLevelsAndTheReaderRecovers) {
   EXPECT_EQ(reader.GetValue(), deep);  // a failed parse keeps the previous value
   EXPECT_TRUE(reader.Parse(u"[1]", true));
   EXPECT_NE(reader.GetValue(), nullptr);
+}
+
+TEST(YJsonReaderTest, DotsInKeysCountAsNestingLevels) {
+  // {"a.a...a": v} nests v one map per dot: it obeys the same limit of a hundred levels.
+  auto dotted = [](int dots, const char16_t* value) {
+    std::u16string key = u"a";
+    for (int i = 0; i < dots; ++i) key += u".a";
+    return u"{\"" + key + u"\":" + value + u"}";
+  };
+  YJsonReader reader;
+  EXPECT_TRUE(reader.Parse(dotted(98, u"1").c_str(), true));  // 99 maps, then the number
+  EXPECT_FALSE(reader.Parse(dotted(99, u"1").c_str(), true));
+  EXPECT_FALSE(reader.Parse(dotted(97, u"[[1]]").c_str(), true));
+  EXPECT_FALSE(reader.Parse(dotted(200000, u"1").c_str(), true));
+  EXPECT_TRUE(reader.Parse(dotted(1, u"1").c_str(), true));
+  int value = 0;
+  EXPECT_TRUE(static_cast<YJsonMapValue*>(reader.GetValue())->GetInteger(u"a.a", &value));
+  EXPECT_EQ(value, 1);
 }
 
 TEST(YJsonReaderTest, LoadsUtf8FilesAndCopiesMoveTheValue) {

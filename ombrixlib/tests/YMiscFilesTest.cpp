@@ -153,6 +153,33 @@ TEST_F(YMiscFilesTest, RecursiveCopyAndRemoval) {
   EXPECT_TRUE(YMisc::DeleteFileSafety(locked.c_str()));  // missing: nothing to do
 }
 
+TEST_F(YMiscFilesTest, CopyStopsAtFoldersBeyondThePathLimit) {
+  // A folder whose path is exactly 259 characters long, holding a sub-folder: the sub-folder's
+  // path is over the limit.
+  fs::path source = root_ / "s";
+  fs::path destination = root_ / "d";
+  fs::path deep = source;
+  while (deep.string().size() + 11 < 259) deep /= "aaaaaaaaaa";
+  deep /= std::string(259 - deep.string().size() - 1, 'b');
+  ASSERT_EQ(deep.string().size(), 259u);
+  Touch(source / "top.txt");
+  Touch(deep / "sub" / "lost.txt");
+  ASSERT_TRUE(YMisc::CopyRecursiveDirectory(Wide(destination).c_str(), Wide(source).c_str(), false));
+  EXPECT_TRUE(fs::exists(destination / "top.txt"));
+  fs::path deepCopy = destination / fs::relative(deep, source);
+  EXPECT_TRUE(fs::is_directory(deepCopy));
+  EXPECT_FALSE(fs::exists(deepCopy / "sub"));
+}
+
+TEST_F(YMiscFilesTest, RemovalTakesALinkToAFolderButNotWhatItPointsAt) {
+  Touch(root_ / "kept" / "precious.txt", "p");
+  Touch(root_ / "doomed" / "a.txt", "a");
+  fs::create_directory_symlink(root_ / "kept", root_ / "doomed" / "link");
+  ASSERT_TRUE(YMisc::RemoveRecursiveDirectory(Wide(root_ / "doomed").c_str()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "doomed")));
+  EXPECT_TRUE(fs::exists(root_ / "kept" / "precious.txt"));
+}
+
 TEST_F(YMiscFilesTest, SpecialFoldersEndWithASeparator) {
   std::u16string desktop = Text(YMisc::GetSpecialFolder(CSIDL_DESKTOPDIRECTORY));
   ASSERT_FALSE(desktop.empty());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 
 #include "FakeClient.h"
 #include "ombrixlib/YMisc.h"
@@ -136,6 +138,24 @@ TEST_F(YMiscClipboardTest, AnsiOnlyClipboardTextIsConverted) {
   YString pasted;
   ASSERT_TRUE(YMisc::GetClipboardText(pasted));
   EXPECT_EQ(Text(pasted), u"\u65E5\u672C abc");
+}
+
+TEST_F(YMiscClipboardTest, CopyFailsWhileAnotherThreadHoldsTheClipboardOpen) {
+  ASSERT_TRUE(YMisc::SetClipboardText(u"old"));
+  std::promise<void> opened, done;
+  std::thread holder([&] {
+    OpenClipboard(nullptr);
+    opened.set_value();
+    done.get_future().wait();
+    CloseClipboard();
+  });
+  opened.get_future().wait();
+  EXPECT_FALSE(YMisc::SetClipboardText(u"new"));
+  done.set_value();
+  holder.join();
+  YString pasted;
+  ASSERT_TRUE(YMisc::GetClipboardText(pasted));
+  EXPECT_EQ(Text(pasted), u"old");
 }
 
 TEST_F(YMiscClipboardTest, EmptyTextIsNotCopiedAndEmptyClipboardReadsNothing) {

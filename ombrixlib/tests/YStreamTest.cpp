@@ -242,6 +242,17 @@ TEST_F(YGZipTest, ReportsEachFailureByItsCode) {
     EXPECT_EQ(code, 8192);
 }
 
+TEST_F(YGZipTest, AFileIsNeverBothSourceAndTarget) {
+  WriteBytes(Path("self.gz"), "plain");
+  EXPECT_EQ(gzip->CompressFile2File(Wide(Path("self.gz")).c_str(), Wide(Path("self.gz")).c_str()), 67);
+  EXPECT_EQ(ReadBytes(Path("self.gz")), "plain");
+  WriteBytes(Path("s"), Sample());
+  ASSERT_EQ(gzip->CompressFile2File(Wide(Path("s.gz")).c_str(), Wide(Path("s")).c_str()), 0);
+  std::string archive = ReadBytes(Path("s.gz"));
+  EXPECT_EQ(gzip->ExpandFile2File(Wide(Path("s.gz")).c_str(), Wide(Path("s.gz")).c_str()), 65);
+  EXPECT_EQ(ReadBytes(Path("s.gz")), archive);
+}
+
 TEST_F(YGZipTest, ATruncatedArchiveIsNotReportedAsSuccess) {
   WriteBytes(Path("big"), Sample());
   ASSERT_EQ(gzip->CompressFile2File(Wide(Path("big.gz")).c_str(), Wide(Path("big")).c_str()), 0);

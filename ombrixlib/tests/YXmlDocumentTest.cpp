@@ -147,6 +147,21 @@ TEST(YXmlDocumentTest, ReparsingForgetsTheOldRootsAttributes) {
   EXPECT_TRUE(document.GetRootElement()->m_children.empty());
 }
 
+TEST(YXmlDocumentTest, DeeplyNestedTagsParseAndFreeWithoutExhaustingTheStack) {
+  constexpr size_t kLevels = 100000;
+  std::u16string text = u"<r>";
+  for (size_t i = 0; i < kLevels; ++i) text += u"<a>";
+  {
+    YXmlDocument document;
+    document.Parse(text.c_str());
+    YXmlElement* element = document.GetRootElement();
+    size_t depth = 0;
+    while ((element = document.GetFirstChildElement(element)) != nullptr) ++depth;
+    EXPECT_EQ(depth, kLevels);
+    document.Parse(text.c_str());  // replacing the tree frees the old one
+  }
+}
+
 TEST(YXmlDocumentTest, ReplaceAndTrimHelpers) {
   struct Case {
     const char16_t* source;
