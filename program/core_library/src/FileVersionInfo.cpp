@@ -85,8 +85,10 @@ void SplitPackedVersion(std::uint64_t packed, UINT* major, UINT* minor, UINT* pa
 
 bool ParsePackedVersion(const std::u16string& text, UINT* major, UINT* minor, UINT* patch, UINT* build,
                         UINT* revision, std::uint64_t* packed) {
+  // ASCII digits only: ICU's \d also takes the digits of other scripts, whose code units are
+  // not '0' plus their value and would give wrong numbers.
   static const boost::u32regex pattern =
-      boost::make_u32regex(std::u16string(u"(\\d+)[\\.,](\\d+)[\\.,](\\d+)[\\.,](\\d+)"));
+      boost::make_u32regex(std::u16string(u"([0-9]+)[\\.,]([0-9]+)[\\.,]([0-9]+)[\\.,]([0-9]+)"));
   boost::match_results<std::u16string::const_iterator> match;
   if (!boost::u32regex_search(text.begin(), text.end(), match, pattern)) return false;
   auto group = [&](int i) { return std::u16string(match[i].first, match[i].second); };

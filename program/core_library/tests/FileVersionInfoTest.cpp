@@ -21,6 +21,10 @@ TEST(PackedVersionTest, ParsesFourNumbersAndPacksThem) {
       {u"99999999999.2.3.4", true, 0, 2, 3, 0, 4},  // too large for 32 bits reads as 0
       {u"1.2.3.99999999999", true, 1, 2, 3, 9, 999},  // the fourth is taken by its last digits
       {u"1.2.3", false, 0, 0, 0, 0, 0},
+      // Digits of other scripts (Arabic-Indic, fullwidth) are not decimal numbers of a version.
+      {u"\u0661.\u0662.\u0663.\u0664", false, 0, 0, 0, 0, 0},
+      {u"\uFF16.\uFF15.\uFF13.\uFF14", false, 0, 0, 0, 0, 0},
+      {u"v\u0661.2.3.4.5.6.7", true, 2, 3, 4, 0, 5},
   };
   for (const Row& row : rows) {
     UINT v[5] = {77, 77, 77, 77, 77};
