@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core_library/FileVersionInfo.h"
+#include "platform/kernel/module.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
@@ -62,6 +63,19 @@ TEST(FileVersionInfoTest, FileWithoutVersionDataLeavesEverythingEmpty) {
   EXPECT_TRUE(info.GetFileVersion().empty());
   EXPECT_TRUE(info.GetCompanyName().empty());
   EXPECT_TRUE(FileVersionInfo(u"/no/such/file.dll").GetProductVersion().empty());
+}
+
+TEST(FileVersionInfoTest, ModuleWithVersionDataGivesItsStringsAndMissingKeysStayEmpty) {
+  WCHAR program[1024] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, 1024), 0u);
+  FileVersionInfo info;
+  ASSERT_EQ(S_OK, info.Load(program));
+  EXPECT_EQ(u"Tarnwick", info.GetProductName());
+  EXPECT_FALSE(info.GetFileVersion().empty());
+  EXPECT_EQ(info.GetFileVersion(), info.GetProductVersion());
+  EXPECT_TRUE(info.GetCompanyName().empty());  // the module carries no such key
+  EXPECT_TRUE(ParsePackedVersion(info.GetFileVersion(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(u"Tarnwick", FileVersionInfo(program).GetProductName());
 }
 
 }  // namespace
