@@ -282,8 +282,24 @@ bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory) {
   return RunWindowsProgram(owner, u"notepad.exe", parameters, directory);
 }
 
+namespace {
+
+// The address as one quoted argument: a quote inside it is escaped the way addresses escape it,
+// and backslashes before the closing quote are doubled, so that the address never ends the
+// argument early and adds arguments of its own.
+CStringW QuotedUrlArgument(LPCWSTR url) {
+  CStringW text = url ? url : u"";
+  text.Replace(u"\"", u"%22");
+  int trailing = 0;
+  for (int i = text.GetLength() - 1; i >= 0 && text[i] == u'\\'; --i) ++trailing;
+  for (int i = 0; i < trailing; ++i) text += u'\\';
+  return CStringW(u"\"") + text + u"\"";
+}
+
+}  // namespace
+
 bool OpenUrlInInternetExplorer(LPCWSTR url) {
-  const CStringW parameters = CStringW(u"\"") + (url ? url : u"") + u"\"";
+  const CStringW parameters = QuotedUrlArgument(url);
   CStringW program;
   if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Applications\\iexplore.exe\\shell\\open\\command",
                        nullptr, program)) {

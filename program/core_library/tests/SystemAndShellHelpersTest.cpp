@@ -286,6 +286,18 @@ TEST_F(ShellHelpers, InternetExplorerComesFromItsRegisteredCommand) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].file, Path("iexplore.exe"));
   EXPECT_EQ(records[0].parameters, u"\"https://example.com/\"");
+
+  // An address stays one argument, whatever quotes or backslashes it holds.
+  const std::pair<const char16_t*, const char16_t*> addresses[] = {
+      {u"https://a/\" -extoff \"x", u"\"https://a/%22 -extoff %22x\""},
+      {u"file://share\\", u"\"file://share\\\\\""},
+  };
+  for (const auto& [address, parameters] : addresses) {
+    tw::testing::ShellExecuteLog::Clear();
+    OpenUrlInInternetExplorer(address);
+    ASSERT_EQ(tw::testing::ShellExecuteLog::Records().size(), 1u);
+    EXPECT_EQ(tw::testing::ShellExecuteLog::Records()[0].parameters, parameters);
+  }
 }
 
 TEST_F(ShellHelpers, ClipboardTextInBothForms) {
