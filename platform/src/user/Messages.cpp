@@ -351,10 +351,11 @@ void NoteRetrieving(const std::shared_ptr<Queue>& q) {
 // A send to another thread: queue it there and wait, handling sends to this thread meanwhile
 // unless SMTO_BLOCK.
 bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                       DWORD timeout, LRESULT* result) {
+                       DWORD timeout, LRESULT* result, std::shared_ptr<const void> hold = nullptr) {
   auto self = CurrentQueue();
   auto m = std::make_shared<SentMessage>();
   *m = SentMessage{w->hwnd, msg, wParam, lParam, GetCurrentThreadId()};
+  m->hold = std::move(hold);
   std::shared_ptr<Queue> target;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -455,6 +456,11 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result) {
+  return SendMessageTimeoutHolding(hwnd, msg, wParam, lParam, flags, timeout, result, nullptr);
+}
+
+LRESULT tw::user::SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                                            UINT timeout, PDWORD_PTR result, std::shared_ptr<const void> hold) {
   auto w = LookupWindow(hwnd);
   LRESULT r = 0;
   if (!w) {
@@ -464,7 +470,7 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
   }
   if (w->thread == GetCurrentThreadId()) {
     r = CallWindowSent(w, msg, wParam, lParam);
-  } else if (!SendToOtherThread(w, msg, wParam, lParam, flags, timeout, &r)) {
+  } else if (!SendToOtherThread(w, msg, wParam, lParam, flags, timeout, &r, std::move(hold))) {
     return 0;
   }
   if (result) *result = static_cast<DWORD_PTR>(r);

@@ -218,13 +218,20 @@ void Serve(int client) {
       const auto timeout = r.Get<std::uint32_t>();
       const auto size = r.Get<std::uint32_t>();
       if (!r.ok || r.at + size > payload.size()) break;
-      std::string data = payload.substr(r.at, size);
-      COPYDATASTRUCT cds{static_cast<ULONG_PTR>(dwData), size, size ? data.data() : nullptr};
+      // The data outlives a time-out: the window may still be reading it after we answered.
+      struct CopyBlock {
+        std::string data;
+        COPYDATASTRUCT cds;
+      };
+      auto block = std::make_shared<CopyBlock>();
+      block->data = payload.substr(r.at, size);
+      block->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(dwData), size, size ? block->data.data() : nullptr};
       HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
       DWORD_PTR result = 0;
       SetLastError(ERROR_SUCCESS);
-      const bool sent = SendMessageTimeoutW(hwnd, WM_COPYDATA, static_cast<WPARAM>(sender),
-                                            reinterpret_cast<LPARAM>(&cds), flags, timeout, &result) != 0;
+      const LPARAM lParam = reinterpret_cast<LPARAM>(&block->cds);
+      const bool sent = SendMessageTimeoutHolding(hwnd, WM_COPYDATA, static_cast<WPARAM>(sender), lParam, flags,
+                                                  timeout, &result, std::move(block)) != 0;
       Put(reply, static_cast<std::uint32_t>(sent ? 1 : 0));
       Put(reply, static_cast<std::int64_t>(result));
       Put(reply, static_cast<std::uint32_t>(GetLastError()));

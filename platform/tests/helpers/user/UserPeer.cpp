@@ -72,7 +72,9 @@ int Probe(const char* pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) return Serve();
+  // The window server's threads may still be finishing an answer when the loop ends: leave
+  // without running static destructors under them.
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) ::_exit(Serve());
   // The leak checker at exit cannot follow a process that changed its user: leave at once.
   if (argc >= 3 && std::strcmp(argv[1], "probe") == 0) ::_exit(Probe(argv[2]));
   return 64;
