@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -24,15 +29,22 @@ std::string PeerProgram() {
   return dir.substr(0, dir.rfind('/')) + "/UserPeer";
 }
 
-// Starts the peer; with `out`, its standard output comes back through a pipe.
-pid_t Spawn(std::vector<std::string> args, FILE** out) {
+// Starts the peer; with `out`, its standard output comes back through a pipe; with `in`, its
+// standard input is the read end of a pipe whose write end comes back.
+pid_t Spawn(std::vector<std::string> args, FILE** out, int* in = nullptr) {
   int fds[2] = {-1, -1};
+  int ins[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (out) {
     if (::pipe(fds) != 0) return -1;
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+  }
+  if (in) {
+    if (::pipe(ins) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, ins[0], 0);
+    posix_spawn_file_actions_addclose(&actions, ins[1]);
   }
   std::string program = PeerProgram();
   std::vector<char*> argv{program.data()};
@@ -44,6 +56,10 @@ pid_t Spawn(std::vector<std::string> args, FILE** out) {
   if (out) {
     ::close(fds[1]);
     *out = ::fdopen(fds[0], "r");
+  }
+  if (in) {
+    ::close(ins[0]);
+    *in = ins[1];
   }
   return pid;
 }
@@ -98,6 +114,49 @@ TEST(UserCrossProcess, CopyDataReachesAWindowOfAnotherProcessAndItsResultComesBa
   SetLastError(0);
   EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST(UserCrossProcess, ATimedCopyDataToAPeerWhoseWindowIsBusyTimesOut) {
+  MakeOwnWindow();
+  FILE* out = nullptr;
+  int in = -1;
+  pid_t peer = Spawn({"serve"}, &out, &in);
+  ASSERT_GT(peer, 0);
+  unsigned long printed = 0;
+  ASSERT_EQ(std::fscanf(out, "%lu", &printed), 1);
+  std::fclose(out);
+  HWND found = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(printed));
+
+  COPYDATASTRUCT stall{9, 0, nullptr};
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&stall), SMTO_BLOCK, 200, &result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  ::close(in);  // the peer's procedure returns
+  COPYDATASTRUCT bye{0, 0, nullptr};
+  SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&bye));
+  EXPECT_EQ(WaitExit(peer), 0);
+}
+
+TEST(UserCrossProcess, ALookUpPassesOverAPeerThatNeverAnswers) {
+  MakeOwnWindow();
+  // A window server that is there but stopped: it never accepts, so nothing is ever answered.
+  const std::string path = tw::PlatformFolder("runtime/user-sockets") + "/3999999999.sock";
+  int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+
+  auto lookUp = std::async(std::launch::async, [] { return FindWindowW(u"NoSuchWindowClass", nullptr); });
+  const auto status = lookUp.wait_for(std::chrono::seconds(60));
+  ::close(silent);  // releases a look-up still waiting, so that the test can end
+  ::unlink(path.c_str());
+  EXPECT_EQ(status, std::future_status::ready);
+  EXPECT_EQ(lookUp.get(), nullptr);
 }
 
 TEST(UserCrossProcess, TheSocketFolderIsOwnerOnlyAndAnotherUserIsRefused) {

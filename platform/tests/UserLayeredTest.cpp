@@ -104,6 +104,11 @@ TEST(UserLayered, RefusesWindowsThatAreNotLayeredAndBadArguments) {
     EXPECT_FALSE(UpdateLayeredWindow(c.window, nullptr, &position, c.size, source.dc(), nullptr, 0, c.blend, c.flags));
     EXPECT_EQ(c.error, GetLastError());
   }
+  // A source point so far out that adding the size would wrap is refused too.
+  POINT farOut{0x7FFFFFFF, 0x7FFFFFFF};
+  SetLastError(0);
+  EXPECT_FALSE(UpdateLayeredWindow(layered, nullptr, &position, &size, source.dc(), &farOut, 0, &blend, ULW_ALPHA));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
   tw::LayeredWindowContents contents;
   EXPECT_FALSE(tw::GetLayeredWindowContents(plain, &contents));
   EXPECT_FALSE(tw::GetLayeredWindowContents(layered, &contents));

@@ -234,6 +234,31 @@ TEST_F(UserMessages, SendToAWindowOfAnEndedThreadFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+TEST_F(UserMessages, DestroyingAWindowReleasesASenderWaitingOnItWithoutAPump) {
+  HWND w = MakeWindow();
+  ASSERT_NE(w, nullptr);
+  HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  LRESULT sent = -1;
+  DWORD error = 0;
+  std::thread sender([&] {
+    sent = SendMessageW(w, kProbe, 5, 0);
+    error = GetLastError();
+    SetEvent(finished);
+  });
+  // The send is queued here, unhandled; then the owner destroys the window and waits for the
+  // sender without pumping, as a thread that joins its workers on shutdown does.
+  while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE)) std::this_thread::yield();
+  ASSERT_TRUE(DestroyWindow(w));
+  const DWORD waited = WaitForSingleObject(finished, 30000);
+  if (waited != WAIT_OBJECT_0) Pump();  // let the sender go so that the test can end
+  sender.join();
+  CloseHandle(finished);
+  EXPECT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_TRUE(log_.Take().empty());
+}
+
 TEST_F(UserMessages, SendTimeoutAbortsOnAHungReceiverButNotOnOneThatPumps) {
   tw::testing::VirtualClock clock;
   g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -203,6 +203,39 @@ TEST_F(UserWindows, GetMessageHooksRunNewestFirstAndMayTurnAMessageIntoNull) {
   g_hookTrace = nullptr;
 }
 
+HHOOK g_oneShot = nullptr;
+HHOOK g_middle = nullptr;
+LRESULT HookOneShot(int code, WPARAM w, LPARAM l) {
+  g_hookTrace->push_back("one-shot");
+  // Removes itself and the hook after it, then passes the call on.
+  UnhookWindowsHookEx(g_oneShot);
+  UnhookWindowsHookEx(g_middle);
+  return CallNextHookEx(g_oneShot, code, w, l);
+}
+LRESULT HookMiddle(int code, WPARAM w, LPARAM l) {
+  g_hookTrace->push_back("middle");
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(UserWindows, AHookThatRemovesItselfStillPassesTheCallToTheHooksStillInstalled) {
+  std::vector<std::string> hooks;
+  g_hookTrace = &hooks;
+  HWND w = Make(u"w", HWND_MESSAGE);
+  HHOOK first = SetWindowsHookExW(WH_GETMESSAGE, &HookFirst, nullptr, GetCurrentThreadId());
+  g_middle = SetWindowsHookExW(WH_GETMESSAGE, &HookMiddle, nullptr, GetCurrentThreadId());
+  g_oneShot = SetWindowsHookExW(WH_GETMESSAGE, &HookOneShot, nullptr, GetCurrentThreadId());
+  MSG m;
+  PostMessageW(w, WM_APP, 0, 0);
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(hooks, (std::vector<std::string>{"one-shot", "first"}));
+  hooks.clear();
+  PostMessageW(w, WM_APP, 0, 0);
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(hooks, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(UnhookWindowsHookEx(first));
+  g_hookTrace = nullptr;
+}
+
 TEST_F(UserWindows, HooksInstalledFromAnotherThreadRunOnTheirThread) {
   static DWORD ranOn = 0;
   struct Local {

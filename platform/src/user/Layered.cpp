@@ -1,6 +1,7 @@
 // UpdateLayeredWindow as a headless model: the window takes the position and size it is given,
 // and the contents (the pixels of the source bitmap with the blend) are recorded for the
 // window, for the display backend and for tests to read.
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -31,8 +32,9 @@ bool ReadSource(HDC source, POINT from, SIZE size, std::vector<std::uint32_t>* p
   HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(source, OBJ_BITMAP));
   BITMAP described{};
   if (!bitmap || !GetObjectW(bitmap, sizeof(described), &described)) return false;
-  if (from.x < 0 || from.y < 0 || size.cx <= 0 || size.cy <= 0 || from.x + size.cx > described.bmWidth ||
-      from.y + size.cy > described.bmHeight)
+  // In 64 bits: a source point near the end of the range must not wrap into the bitmap.
+  if (from.x < 0 || from.y < 0 || size.cx <= 0 || size.cy <= 0 ||
+      std::int64_t{from.x} + size.cx > described.bmWidth || std::int64_t{from.y} + size.cy > described.bmHeight)
     return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

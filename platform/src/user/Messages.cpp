@@ -166,8 +166,14 @@ LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 namespace {
 
-// The position of the hook now running on this thread, so that CallNextHookEx finds the next.
-thread_local std::vector<HHOOK> t_hookFrames;
+// The hooks now running on this thread, innermost last: each with the chain it was called in
+// and its place there, so that CallNextHookEx finds the next one even once the running hook
+// has been removed.
+struct HookFrame {
+  std::shared_ptr<const std::vector<Hook>> chain;
+  std::size_t at;
+};
+thread_local std::vector<HookFrame> t_hookFrames;
 
 std::vector<Hook> HooksOf(int idHook, DWORD thread) {
   std::vector<Hook> out;
@@ -177,11 +183,13 @@ std::vector<Hook> HooksOf(int idHook, DWORD thread) {
   return out;
 }
 
-LRESULT RunHook(const Hook& hook, int code, WPARAM wParam, LPARAM lParam) {
-  t_hookFrames.push_back(hook.handle);
+LRESULT RunHook(std::shared_ptr<const std::vector<Hook>> chain, std::size_t at, int code, WPARAM wParam,
+                LPARAM lParam) {
+  const HOOKPROC proc = (*chain)[at].proc;
+  t_hookFrames.push_back(HookFrame{std::move(chain), at});
   LRESULT r = 0;
   try {
-    r = hook.proc(code, wParam, lParam);
+    r = proc(code, wParam, lParam);
   } catch (...) {
     r = 0;
   }
@@ -192,10 +200,10 @@ LRESULT RunHook(const Hook& hook, int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any) {
-  std::vector<Hook> chain = HooksOf(idHook, GetCurrentThreadId());
-  if (any) *any = !chain.empty();
-  if (chain.empty()) return 0;
-  return RunHook(chain.front(), code, wParam, lParam);
+  auto chain = std::make_shared<const std::vector<Hook>>(HooksOf(idHook, GetCurrentThreadId()));
+  if (any) *any = !chain->empty();
+  if (chain->empty()) return 0;
+  return RunHook(std::move(chain), 0, code, wParam, lParam);
 }
 
 }  // namespace tw::user
@@ -237,32 +245,23 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
   return TRUE;
 }
 
-LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
   // The chain continues after the hook that is running on this thread (the handle passed in
-  // may be null or stale, as callers keep it in globals).
+  // may be null or stale, as callers keep it in globals), with the next hook still installed:
+  // a hook that removed itself, as one-shot hooks do, still passes the call on.
   if (t_hookFrames.empty()) return 0;
-  HHOOK current = t_hookFrames.back();
-  Hook next{};
-  bool found = false;
+  const HookFrame frame = t_hookFrames.back();
+  std::size_t next = frame.at + 1;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    auto& hooks = S().hooks;
-    const DWORD tid = GetCurrentThreadId();
-    int id = 0;
-    auto it = std::find_if(hooks.begin(), hooks.end(), [current](const Hook& h) { return h.handle == current; });
-    if (it != hooks.end()) {
-      id = it->id;
-      for (++it; it != hooks.end(); ++it) {
-        if (it->id == id && it->thread == tid) {
-          next = *it;
-          found = true;
-          break;
-        }
-      }
+    const auto& hooks = S().hooks;
+    for (; next < frame.chain->size(); ++next) {
+      const HHOOK h = (*frame.chain)[next].handle;
+      if (std::any_of(hooks.begin(), hooks.end(), [h](const Hook& x) { return x.handle == h; })) break;
     }
   }
-  if (!found) return 0;
-  return RunHook(next, code, wParam, lParam);
+  if (next >= frame.chain->size()) return 0;
+  return RunHook(frame.chain, next, code, wParam, lParam);
 }
 
 // --- registered messages ---
@@ -352,10 +351,11 @@ void NoteRetrieving(const std::shared_ptr<Queue>& q) {
 // A send to another thread: queue it there and wait, handling sends to this thread meanwhile
 // unless SMTO_BLOCK.
 bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                       DWORD timeout, LRESULT* result) {
+                       DWORD timeout, LRESULT* result, std::shared_ptr<const void> hold = nullptr) {
   auto self = CurrentQueue();
   auto m = std::make_shared<SentMessage>();
   *m = SentMessage{w->hwnd, msg, wParam, lParam, GetCurrentThreadId()};
+  m->hold = std::move(hold);
   std::shared_ptr<Queue> target;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -426,10 +426,14 @@ bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
 namespace {
 
 // WM_COPYDATA is the one message that reaches windows of the user's other processes.
-bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+// With `flags` the send is timed as SendMessageTimeout's.
+bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                        const UINT* flags = nullptr, UINT timeout = INFINITE) {
   if (msg != WM_COPYDATA || !lParam) return false;
-  if (!RemoteCopyData(hwnd, wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam), result)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  DWORD error = ERROR_INVALID_WINDOW_HANDLE;
+  if (!RemoteCopyData(hwnd, wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam), result, flags, timeout,
+                      &error)) {
+    SetLastError(error);
     return false;
   }
   return true;
@@ -452,16 +456,21 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result) {
+  return SendMessageTimeoutHolding(hwnd, msg, wParam, lParam, flags, timeout, result, nullptr);
+}
+
+LRESULT tw::user::SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                                            UINT timeout, PDWORD_PTR result, std::shared_ptr<const void> hold) {
   auto w = LookupWindow(hwnd);
   LRESULT r = 0;
   if (!w) {
-    if (!SendToOtherProcess(hwnd, msg, wParam, lParam, &r)) return 0;
+    if (!SendToOtherProcess(hwnd, msg, wParam, lParam, &r, &flags, timeout)) return 0;
     if (result) *result = static_cast<DWORD_PTR>(r);
     return TRUE;
   }
   if (w->thread == GetCurrentThreadId()) {
     r = CallWindowSent(w, msg, wParam, lParam);
-  } else if (!SendToOtherThread(w, msg, wParam, lParam, flags, timeout, &r)) {
+  } else if (!SendToOtherThread(w, msg, wParam, lParam, flags, timeout, &r, std::move(hold))) {
     return 0;
   }
   if (result) *result = static_cast<DWORD_PTR>(r);

@@ -4,6 +4,7 @@
 // The server runs on a thread of its own; requests come from any thread.
 #include "user/Remote.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <dirent.h>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,17 +28,57 @@
 namespace tw::user {
 namespace {
 
-enum RequestType : std::uint32_t { kFind = 1, kThreadOf = 2, kCopyData = 3 };
+// kCopyData waits as SendMessage does; kCopyDataTimed carries SendMessageTimeout's flags and
+// time-out, which the receiving process applies to its window's thread.
+enum RequestType : std::uint32_t { kFind = 1, kThreadOf = 2, kCopyData = 3, kCopyDataTimed = 4 };
+
+// A look-up answers from the peer's tables without waiting on its windows; a peer that has not
+// answered in this long is stopped or stuck and is passed over.
+constexpr std::uint64_t kLookupMillis = 5000;
+// How much longer than its time-out a timed send waits for the peer's answer to travel back.
+constexpr std::uint64_t kAnswerMarginMillis = 5000;
+constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
+
+// Real time, not the platform's replaceable clock: these waits are on another process.
+std::uint64_t SteadyMillis() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+std::uint64_t DeadlineAfter(std::uint64_t millis) { return SteadyMillis() + millis; }
+
+// Waits until the socket is ready for `events` or the deadline passes; false also sets
+// *timedOut when the deadline was the reason.
+bool WaitReady(int fd, short events, std::uint64_t deadline, bool* timedOut) {
+  for (;;) {
+    int wait = -1;
+    if (deadline != kNoDeadline) {
+      const std::uint64_t now = SteadyMillis();
+      if (now >= deadline) {
+        if (timedOut) *timedOut = true;
+        return false;
+      }
+      wait = static_cast<int>(std::min<std::uint64_t>(deadline - now, 1u << 30));
+    }
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, wait);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
 
 std::mutex g_serverLock;
 int g_listenFd = -1;
 std::string g_socketPath;
 bool g_resetRegistered = false;
 
-bool WriteAll(int fd, const void* data, std::size_t n) {
+bool WriteAll(int fd, const void* data, std::size_t n, std::uint64_t deadline, bool* timedOut) {
   const char* p = static_cast<const char*>(data);
   while (n) {
-    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (!WaitReady(fd, POLLOUT, deadline, timedOut)) return false;
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (k <= 0) return false;
     p += k;
     n -= static_cast<std::size_t>(k);
@@ -43,10 +86,12 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
   return true;
 }
 
-bool ReadAll(int fd, void* data, std::size_t n) {
+bool ReadAll(int fd, void* data, std::size_t n, std::uint64_t deadline, bool* timedOut) {
   char* p = static_cast<char*>(data);
   while (n) {
-    ssize_t k = ::recv(fd, p, n, 0);
+    if (!WaitReady(fd, POLLIN, deadline, timedOut)) return false;
+    ssize_t k = ::recv(fd, p, n, MSG_DONTWAIT);
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (k <= 0) return false;
     p += k;
     n -= static_cast<std::size_t>(k);
@@ -57,17 +102,21 @@ bool ReadAll(int fd, void* data, std::size_t n) {
 // A frame: type, payload length, payload. Payloads are small; copy data is capped.
 constexpr std::uint32_t kMaxPayload = 64u << 20;
 
-bool SendFrame(int fd, std::uint32_t type, const std::string& payload) {
+bool SendFrame(int fd, std::uint32_t type, const std::string& payload, std::uint64_t deadline = kNoDeadline,
+               bool* timedOut = nullptr) {
+  if (payload.size() > kMaxPayload) return false;  // the peer would refuse it
   std::uint32_t head[2] = {type, static_cast<std::uint32_t>(payload.size())};
-  return WriteAll(fd, head, sizeof head) && WriteAll(fd, payload.data(), payload.size());
+  return WriteAll(fd, head, sizeof head, deadline, timedOut) &&
+         WriteAll(fd, payload.data(), payload.size(), deadline, timedOut);
 }
 
-bool ReadFrame(int fd, std::uint32_t* type, std::string* payload) {
+bool ReadFrame(int fd, std::uint32_t* type, std::string* payload, std::uint64_t deadline = kNoDeadline,
+               bool* timedOut = nullptr) {
   std::uint32_t head[2];
-  if (!ReadAll(fd, head, sizeof head) || head[1] > kMaxPayload) return false;
+  if (!ReadAll(fd, head, sizeof head, deadline, timedOut) || head[1] > kMaxPayload) return false;
   *type = head[0];
   payload->resize(head[1]);
-  return head[1] == 0 || ReadAll(fd, payload->data(), head[1]);
+  return head[1] == 0 || ReadAll(fd, payload->data(), head[1], deadline, timedOut);
 }
 
 template <typename T>
@@ -161,6 +210,31 @@ void Serve(int client) {
       LRESULT result = SendMessageW(hwnd, WM_COPYDATA, static_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds));
       Put(reply, static_cast<std::int64_t>(result));
       Put(reply, static_cast<std::uint32_t>(GetLastError()));
+    } else if (type == kCopyDataTimed) {
+      const auto h = r.Get<std::uint32_t>();
+      const auto sender = r.Get<std::uint64_t>();
+      const auto dwData = r.Get<std::uint64_t>();
+      const auto flags = r.Get<std::uint32_t>();
+      const auto timeout = r.Get<std::uint32_t>();
+      const auto size = r.Get<std::uint32_t>();
+      if (!r.ok || r.at + size > payload.size()) break;
+      // The data outlives a time-out: the window may still be reading it after we answered.
+      struct CopyBlock {
+        std::string data;
+        COPYDATASTRUCT cds;
+      };
+      auto block = std::make_shared<CopyBlock>();
+      block->data = payload.substr(r.at, size);
+      block->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(dwData), size, size ? block->data.data() : nullptr};
+      HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+      DWORD_PTR result = 0;
+      SetLastError(ERROR_SUCCESS);
+      const LPARAM lParam = reinterpret_cast<LPARAM>(&block->cds);
+      const bool sent = SendMessageTimeoutHolding(hwnd, WM_COPYDATA, static_cast<WPARAM>(sender), lParam, flags,
+                                                  timeout, &result, std::move(block)) != 0;
+      Put(reply, static_cast<std::uint32_t>(sent ? 1 : 0));
+      Put(reply, static_cast<std::int64_t>(result));
+      Put(reply, static_cast<std::uint32_t>(GetLastError()));
     } else {
       break;
     }
@@ -191,13 +265,14 @@ void StopServer() {
   }
 }
 
+// Non-blocking, so that a peer whose backlog is full (it stopped accepting) refuses at once.
 int Connect(DWORD pid) {
   const std::string path = SocketPathOf(pid);
   sockaddr_un addr{};
   if (path.size() >= sizeof addr.sun_path) return -1;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
@@ -206,11 +281,14 @@ int Connect(DWORD pid) {
   return fd;
 }
 
-bool Request(DWORD pid, std::uint32_t type, const std::string& payload, std::string* reply) {
+// One request and its answer, given up at the deadline (then *timedOut is set).
+bool Request(DWORD pid, std::uint32_t type, const std::string& payload, std::string* reply,
+             std::uint64_t deadline, bool* timedOut = nullptr) {
   int fd = Connect(pid);
   if (fd < 0) return false;
   std::uint32_t replyType = 0;
-  bool ok = SendFrame(fd, type, payload) && ReadFrame(fd, &replyType, reply) && replyType == type;
+  bool ok = SendFrame(fd, type, payload, deadline, timedOut) && ReadFrame(fd, &replyType, reply, deadline, timedOut) &&
+            replyType == type;
   ::close(fd);
   return ok;
 }
@@ -282,7 +360,7 @@ HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName) {
   PutText(payload, windowName);
   for (DWORD pid : PeerProcesses()) {
     std::string reply;
-    if (!Request(pid, kFind, payload, &reply)) continue;
+    if (!Request(pid, kFind, payload, &reply, DeadlineAfter(kLookupMillis))) continue;
     Reader r{reply};
     auto h = r.Get<std::uint32_t>();
     if (r.ok && h) return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
@@ -295,7 +373,7 @@ DWORD RemoteThreadOf(HWND hwnd, DWORD* pid) {
   if (!owner) return 0;
   std::string payload, reply;
   Put(payload, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
-  if (!Request(owner, kThreadOf, payload, &reply)) return 0;
+  if (!Request(owner, kThreadOf, payload, &reply, DeadlineAfter(kLookupMillis))) return 0;
   Reader r{reply};
   DWORD tid = r.Get<std::uint32_t>();
   if (!r.ok || !tid) return 0;
@@ -303,21 +381,41 @@ DWORD RemoteThreadOf(HWND hwnd, DWORD* pid) {
   return tid;
 }
 
-bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result) {
+bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result, const UINT* flags,
+                    UINT timeout, DWORD* error) {
+  *error = ERROR_INVALID_WINDOW_HANDLE;
   DWORD owner = RemoteProcessOf(hwnd);
   if (!owner || !cds || (cds->cbData && !cds->lpData)) return false;
   std::string payload, reply;
   Put(payload, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
   Put(payload, static_cast<std::uint64_t>(sender));
   Put(payload, static_cast<std::uint64_t>(cds->dwData));
+  if (flags) {
+    Put(payload, static_cast<std::uint32_t>(*flags));
+    Put(payload, static_cast<std::uint32_t>(timeout));
+  }
   Put(payload, static_cast<std::uint32_t>(cds->cbData));
   payload.append(static_cast<const char*>(cds->lpData), cds->cbData);
-  if (!Request(owner, kCopyData, payload, &reply)) return false;
+  // The peer keeps the time-out; we wait a little longer for its answer, unless it may wait on
+  // for a receiver that is not hung.
+  std::uint64_t deadline = kNoDeadline;
+  if (flags && !(*flags & SMTO_NOTIMEOUTIFNOTHUNG) && timeout != INFINITE)
+    deadline = DeadlineAfter(std::uint64_t{timeout} + kAnswerMarginMillis);
+  bool timedOut = false;
+  if (!Request(owner, flags ? kCopyDataTimed : kCopyData, payload, &reply, deadline, &timedOut)) {
+    if (timedOut) *error = ERROR_TIMEOUT;
+    return false;
+  }
   Reader r{reply};
+  const bool sent = flags ? r.Get<std::uint32_t>() != 0 : true;
   auto value = r.Get<std::int64_t>();
-  auto error = r.Get<std::uint32_t>();
+  auto peerError = r.Get<std::uint32_t>();
   if (!r.ok) return false;
-  if (error == ERROR_INVALID_WINDOW_HANDLE) return false;
+  if (!sent) {
+    *error = peerError == ERROR_TIMEOUT ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE;
+    return false;
+  }
+  if (peerError == ERROR_INVALID_WINDOW_HANDLE) return false;
   *result = static_cast<LRESULT>(value);
   return true;
 }

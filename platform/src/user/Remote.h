@@ -17,7 +17,10 @@ std::string WindowServerPath(DWORD pid);
 DWORD RemoteProcessOf(HWND hwnd);
 HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName);
 DWORD RemoteThreadOf(HWND hwnd, DWORD* pid);
-// Delivers WM_COPYDATA and waits for the receiver's procedure to return.
-bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result);
+// Delivers WM_COPYDATA and waits for the receiver's procedure to return: as SendMessage
+// without `flags`, as SendMessageTimeout with them. On failure *error is
+// ERROR_INVALID_WINDOW_HANDLE or ERROR_TIMEOUT.
+bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result, const UINT* flags,
+                    UINT timeout, DWORD* error);
 
 }  // namespace tw::user

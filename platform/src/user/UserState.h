@@ -98,6 +98,9 @@ struct SentMessage {
   bool failed = false;
   bool replied = false;
   LRESULT result = 0;
+  // What lParam points into, kept while the message is queued or handled (not only while its
+  // sender waits).
+  std::shared_ptr<const void> hold;
 };
 
 struct Timer {
@@ -170,6 +173,11 @@ std::shared_ptr<Queue> CurrentQueue();            // creates the calling thread'
 std::shared_ptr<Queue> QueueOfLocked(DWORD thread);
 std::uint64_t NowMillis();
 std::u16string UpperName(LPCWSTR name);
+
+// SendMessageTimeoutW for a message whose lParam points into `hold`: a receiver still handling
+// it after the sender gave up keeps `hold` until its procedure returns.
+LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                                  PDWORD_PTR result, std::shared_ptr<const void> hold);
 
 // Calls a procedure guarded: no exception leaves a window procedure.
 LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -386,6 +386,15 @@ BOOL DestroyWindow(HWND hwnd) {
       in.erase(std::remove_if(in.begin(), in.end(), [gone](const MSG& m) { return m.hwnd == gone; }), in.end());
       auto& t = q->timers;
       t.erase(std::remove_if(t.begin(), t.end(), [gone](const Timer& tm) { return tm.hwnd == gone; }), t.end());
+      // Senders waiting on the gone window fail now: its thread may never pump again to tell them.
+      auto& sent = q->sent;
+      sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                [gone](const std::shared_ptr<SentMessage>& m) {
+                                  if (m->hwnd != gone) return false;
+                                  m->done = m->failed = true;
+                                  return true;
+                                }),
+                 sent.end());
       if (q->focus == gone) q->focus = nullptr;
       if (q->active == gone) q->active = nullptr;
       if (q->capture == gone) q->capture = nullptr;
@@ -393,6 +402,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (s.foreground == *it) s.foreground = nullptr;
     s.windows.erase(reinterpret_cast<std::uintptr_t>(*it));
   }
+  WakeWaiters();
   return TRUE;
 }
 

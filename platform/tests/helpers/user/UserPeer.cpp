@@ -1,9 +1,11 @@
 // A second process for the cross-process window tests.
 //   UserPeer serve        owns a message-only window "UserPeerWindow", prints its handle and
-//                         pumps until a WM_COPYDATA with dwData 0 asks it to end;
+//                         pumps until a WM_COPYDATA with dwData 0 asks it to end; one with
+//                         dwData 9 keeps its procedure busy until standard input closes;
 //   UserPeer probe <pid>  runs as another user (effective uid 65534) and asks the window
 //                         server of <pid> for a window: exit 10 when refused, 11 when
 //                         answered, 12 when it could not connect.
+#include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,6 +24,11 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (cds->dwData == 0) PostQuitMessage(0);
+    if (cds->dwData == 9) {
+      // Busy without retrieving messages, until the test lets go (or a minute has passed).
+      pollfd in{0, POLLIN, 0};
+      ::poll(&in, 1, 60000);
+    }
     // Answer with the sum of the bytes, so the sender sees that the data arrived whole.
     LRESULT sum = 0;
     for (DWORD i = 0; i < cds->cbData; ++i) sum += static_cast<const unsigned char*>(cds->lpData)[i];
@@ -65,7 +72,9 @@ int Probe(const char* pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) return Serve();
+  // The window server's threads may still be finishing an answer when the loop ends: leave
+  // without running static destructors under them.
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) ::_exit(Serve());
   // The leak checker at exit cannot follow a process that changed its user: leave at once.
   if (argc >= 3 && std::strcmp(argv[1], "probe") == 0) ::_exit(Probe(argv[2]));
   return 64;
