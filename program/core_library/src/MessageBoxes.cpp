@@ -62,6 +62,12 @@ LRESULT MessageBoxCbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
 
 int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_PTR helpContextId,
                    MSGBOXCALLBACK callback) {
+  return ShowMessageBoxWithIconName(text, type, iconId ? MAKEINTRESOURCEW(iconId) : nullptr, caption, helpContextId,
+                                    callback);
+}
+
+int ShowMessageBoxWithIconName(LPCWSTR text, UINT type, LPCWSTR icon, LPCWSTR caption, DWORD_PTR helpContextId,
+                               MSGBOXCALLBACK callback) {
   auto properties = Properties();
   CStringW title;
   {
@@ -108,12 +114,12 @@ int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_
     }
   }
 
-  if (iconId == 0) {
+  if (!icon) {
     switch (type & 0xF0) {
-      case MB_ICONERROR: iconId = 32513; break;
-      case MB_ICONQUESTION: iconId = 32514; break;
-      case MB_ICONWARNING: iconId = 32515; break;
-      case MB_ICONINFORMATION: iconId = 32516; break;
+      case MB_ICONERROR: icon = IDI_HAND; break;
+      case MB_ICONQUESTION: icon = IDI_QUESTION; break;
+      case MB_ICONWARNING: icon = IDI_EXCLAMATION; break;
+      case MB_ICONINFORMATION: icon = IDI_ASTERISK; break;
       default: break;
     }
   }
@@ -123,9 +129,9 @@ int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_
   params.lpszText = text;
   params.lpszCaption = title;
   params.dwStyle = type & ~0xF0u;
-  if (iconId) {
+  if (icon) {
     params.dwStyle |= MB_USERICON;
-    params.lpszIcon = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(iconId));
+    params.lpszIcon = icon;
   }
   params.dwContextHelpId = helpContextId;
   params.lpfnMsgBoxCallback = callback;

@@ -13,6 +13,10 @@
 // the icon from the type's icon bits.
 int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_PTR helpContextId,
                    MSGBOXCALLBACK callback);
+// The same box with its icon named as a resource (a MAKEINTRESOURCE id or a name); null takes the
+// icon from the type's icon bits.
+int ShowMessageBoxWithIconName(LPCWSTR text, UINT type, LPCWSTR icon, LPCWSTR caption, DWORD_PTR helpContextId,
+                               MSGBOXCALLBACK callback);
 
 // The hook that centres and relabels the box on its activation.
 LRESULT MessageBoxCbtHookProc(int code, WPARAM wParam, LPARAM lParam);
