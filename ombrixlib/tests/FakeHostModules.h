@@ -334,6 +334,37 @@ class FakeResourceManager : public YIResourceManager, public YISkinImages {
   ULONG refs_ = 1;
 };
 
+// A host image list of square cells that records what it is asked to draw.
+class FakeImageListEx : public FakeUnknown<YIImageListEx> {
+ public:
+  FakeImageListEx() : FakeUnknown({__uuidof(YIImageListEx)}) {}
+  struct Drawn {
+    int index, x, y;
+  };
+  std::vector<Drawn> drawn;
+  int side = 16;  // width and height of a cell
+
+  bool STDMETHODCALLTYPE AddImage(YIImage*) override { return false; }
+  bool STDMETHODCALLTYPE AddImageList(YIImageListEx*) override { return false; }
+  bool STDMETHODCALLTYPE AddSkinImage(const WCHAR*) override { return false; }
+  int STDMETHODCALLTYPE GetImageCount() override { return 0; }
+  void STDMETHODCALLTYPE SetImageSize(int, int) override {}
+  void STDMETHODCALLTYPE GetImageSize(int* width, int* height) override { *width = *height = side; }
+  void STDMETHODCALLTYPE Draw(int index, HDC, int x, int y) override { drawn.push_back({index, x, y}); }
+  void STDMETHODCALLTYPE DrawToGraphics(int, YIImageGraphics*, int, int) override {}
+  HBITMAP STDMETHODCALLTYPE CreateHBitmap(int, COLORREF) override { return nullptr; }
+  HICON STDMETHODCALLTYPE CreateHIcon(int) override { return nullptr; }
+  void STDMETHODCALLTYPE DrawPart(int, HDC, int, int, int, int, int, int) override {}
+  void STDMETHODCALLTYPE DrawStretch(int, HDC, int, int, int, int, int, int, int, int) override {}
+  void STDMETHODCALLTYPE DrawPartToGraphics(int, YIImageGraphics*, int, int, int, int, int, int) override {}
+  void STDMETHODCALLTYPE DrawStretchToGraphics(int, YIImageGraphics*, int, int, int, int, int, int, int,
+                                               int) override {}
+  bool STDMETHODCALLTYPE Reserved1() override { return false; }
+  bool STDMETHODCALLTYPE Reserved2() override { return false; }
+  bool STDMETHODCALLTYPE Reserved3() override { return false; }
+  bool STDMETHODCALLTYPE Reserved4() override { return false; }
+};
+
 // The client-setting reader: GetBool answers from the map, everything else 0.
 class FakeClientSettingReader : public FakeUnknown<YIClientSettingReader> {
  public:

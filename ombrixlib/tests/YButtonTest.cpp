@@ -19,6 +19,7 @@ namespace {
 
 using ombrixlib_test::FakeClient;
 using ombrixlib_test::FakeResourceManager;
+using ombrixlib_test::FakeImageListEx;
 using ombrixlib_test::FakeSkinManager;
 using ombrixlib_test::FakeUnknown;
 
@@ -32,35 +33,6 @@ class TestButton : public YButtonEx {
     return YButtonEx::WndProc(window, message, wParam, lParam);
   }
   std::vector<UINT> seen;
-};
-
-// The host's image list: 16 by 16 cells, draws recorded.
-class FakeImageListEx : public FakeUnknown<YIImageListEx> {
- public:
-  FakeImageListEx() : FakeUnknown({__uuidof(YIImageListEx)}) {}
-  struct Drawn {
-    int index, x, y;
-  };
-  std::vector<Drawn> drawn;
-  bool STDMETHODCALLTYPE AddImage(YIImage*) override { return false; }
-  bool STDMETHODCALLTYPE AddImageList(YIImageListEx*) override { return false; }
-  bool STDMETHODCALLTYPE AddSkinImage(const WCHAR*) override { return false; }
-  int STDMETHODCALLTYPE GetImageCount() override { return 4; }
-  void STDMETHODCALLTYPE SetImageSize(int, int) override {}
-  void STDMETHODCALLTYPE GetImageSize(int* width, int* height) override { *width = *height = 16; }
-  void STDMETHODCALLTYPE Draw(int index, HDC, int x, int y) override { drawn.push_back({index, x, y}); }
-  void STDMETHODCALLTYPE DrawToGraphics(int, YIImageGraphics*, int, int) override {}
-  HBITMAP STDMETHODCALLTYPE CreateHBitmap(int, COLORREF) override { return nullptr; }
-  HICON STDMETHODCALLTYPE CreateHIcon(int) override { return nullptr; }
-  void STDMETHODCALLTYPE DrawPart(int, HDC, int, int, int, int, int, int) override {}
-  void STDMETHODCALLTYPE DrawStretch(int, HDC, int, int, int, int, int, int, int, int) override {}
-  void STDMETHODCALLTYPE DrawPartToGraphics(int, YIImageGraphics*, int, int, int, int, int, int) override {}
-  void STDMETHODCALLTYPE DrawStretchToGraphics(int, YIImageGraphics*, int, int, int, int, int, int, int,
-                                               int) override {}
-  bool STDMETHODCALLTYPE Reserved1() override { return false; }
-  bool STDMETHODCALLTYPE Reserved2() override { return false; }
-  bool STDMETHODCALLTYPE Reserved3() override { return false; }
-  bool STDMETHODCALLTYPE Reserved4() override { return false; }
 };
 
 using ombrixlib_test::Canvas;

@@ -12,48 +12,20 @@
 #include "ombrixlib/YyxInit.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/GdiTesting.h"
 
 namespace {
 
 using ombrixlib_test::FakeClient;
 using ombrixlib_test::FakeResourceManager;
+using ombrixlib_test::FakeImageListEx;
 using ombrixlib_test::FakeSkinManager;
 using ombrixlib_test::FakeUnknown;
 
 constexpr UINT kNoCommand = static_cast<UINT>(-1);
 
-// A memory DC over a top-down 32-bit DIB section, for reading back what was drawn.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ previous = nullptr;
-  std::uint32_t* bits = nullptr;
-  int width = 0;
-  int height = 0;
-  Canvas(int w, int h, bool, std::uint32_t fill) : width(w), height(h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<std::uint32_t*>(p);
-    dc = CreateCompatibleDC(nullptr);
-    previous = SelectObject(dc, bitmap);
-    for (int i = 0; i < w * h; ++i) bits[i] = fill;
-  }
-  ~Canvas() {
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  std::uint32_t& At(int x, int y) { return bits[y * width + x]; }
-};
+using Canvas = tw::testing::DibCanvas;
 
 class Button : public YToolBarButtonDataEx {
  public:
@@ -66,38 +38,6 @@ class Button : public YToolBarButtonDataEx {
 
  private:
   UINT command_;
-};
-
-// A host image list that records what it is asked to draw.
-class FakeImageListEx : public FakeUnknown<YIImageListEx> {
- public:
-  FakeImageListEx() : FakeUnknown({__uuidof(YIImageListEx)}) {}
-  struct DrawCall {
-    int index, x, y;
-  };
-  std::vector<DrawCall> draws;
-  int width = 20;
-  bool STDMETHODCALLTYPE AddImage(YIImage*) override { return false; }
-  bool STDMETHODCALLTYPE AddImageList(YIImageListEx*) override { return false; }
-  bool STDMETHODCALLTYPE AddSkinImage(const WCHAR*) override { return false; }
-  int STDMETHODCALLTYPE GetImageCount() override { return 0; }
-  void STDMETHODCALLTYPE SetImageSize(int, int) override {}
-  void STDMETHODCALLTYPE GetImageSize(int* w, int* h) override {
-    *w = width;
-    *h = width;
-  }
-  void STDMETHODCALLTYPE Draw(int index, HDC, int x, int y) override { draws.push_back({index, x, y}); }
-  void STDMETHODCALLTYPE DrawToGraphics(int, YIImageGraphics*, int, int) override {}
-  HBITMAP STDMETHODCALLTYPE CreateHBitmap(int, COLORREF) override { return nullptr; }
-  HICON STDMETHODCALLTYPE CreateHIcon(int) override { return nullptr; }
-  void STDMETHODCALLTYPE DrawPart(int, HDC, int, int, int, int, int, int) override {}
-  void STDMETHODCALLTYPE DrawStretch(int, HDC, int, int, int, int, int, int, int, int) override {}
-  void STDMETHODCALLTYPE DrawPartToGraphics(int, YIImageGraphics*, int, int, int, int, int, int) override {}
-  void STDMETHODCALLTYPE DrawStretchToGraphics(int, YIImageGraphics*, int, int, int, int, int, int, int, int) override {}
-  bool STDMETHODCALLTYPE Reserved1() override { return false; }
-  bool STDMETHODCALLTYPE Reserved2() override { return false; }
-  bool STDMETHODCALLTYPE Reserved3() override { return false; }
-  bool STDMETHODCALLTYPE Reserved4() override { return false; }
 };
 
 // The skin module, recording the arrow width the drop-down marks are drawn with.
@@ -575,6 +515,7 @@ TEST_F(YToolBarTest, HostImageListsDrawTypeOneImagesAndAreReferenced) {
   Make(bar);
   auto* list = new FakeImageListEx;
   auto* hotList = new FakeImageListEx;
+  list->side = hotList->side = 20;
   bar.SetImageListEx(list);
   bar.SetHotImageListEx(hotList);
   EXPECT_EQ(list->refs(), 2u);
@@ -586,11 +527,11 @@ TEST_F(YToolBarTest, HostImageListsDrawTypeOneImagesAndAreReferenced) {
   auto draw = Draw(bar.GetHwnd(), CDDS_ITEMPREPAINT, CDIS_HOT, &data, dc);
   LRESULT result = 0;
   ASSERT_TRUE(bar.CustomDraw(NM_CUSTOMDRAW, &draw, &result));
-  ASSERT_EQ(hotList->draws.size(), 1u);
-  EXPECT_TRUE(list->draws.empty());
-  EXPECT_EQ(hotList->draws[0].index, 3);
-  EXPECT_EQ(hotList->draws[0].x, (40 - 20) / 2);
-  EXPECT_EQ(hotList->draws[0].y, 15 - 10);
+  ASSERT_EQ(hotList->drawn.size(), 1u);
+  EXPECT_TRUE(list->drawn.empty());
+  EXPECT_EQ(hotList->drawn[0].index, 3);
+  EXPECT_EQ(hotList->drawn[0].x, (40 - 20) / 2);
+  EXPECT_EQ(hotList->drawn[0].y, 15 - 10);
   DeleteDC(dc);
   bar.SetHotImageListEx(nullptr);
   EXPECT_EQ(hotList->refs(), 1u);

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 #include "platform/testing/GdiTesting.h"
 #include "platform/testing/ScopedAnsiCodePage.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 
 using tw::testing::DibCanvas;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/user.h"

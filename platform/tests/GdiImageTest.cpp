@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 #include "platform/testing/GdiTesting.h"
 #include "platform/testing/ScopedPlatformRoot.h"

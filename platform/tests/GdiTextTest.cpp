@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 #include "platform/testing/GdiTesting.h"
 #include "platform/utf16.h"

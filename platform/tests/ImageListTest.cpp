@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/com.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"

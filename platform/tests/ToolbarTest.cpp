@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "GdiTestSupport.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 
