@@ -2,7 +2,6 @@
 
 #include <rapidxml/rapidxml.hpp>
 
-#include <algorithm>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/TextFiles.h"
 #include "core_library/WideJsonValue.h"
+#include "core_library/XmlNesting.h"
 #include "core_library/YzITranslatorService.h"
 #include "platform/utf16.h"
 
@@ -24,105 +24,8 @@ std::u16string NodeText(const rapidxml::xml_node<char>* node) {
   return tw::Utf8ToUtf16(std::string_view(node->value(), node->value_size()));
 }
 
-// RapidXML recurses once per level of element nesting, so a description nested deeply enough
-// would exhaust the stack. A description needs three levels; far more is refused unread.
+// A description needs three levels of elements; far more is refused unread.
 constexpr std::size_t kMostNesting = 256;
-
-// The deepest element nesting that RapidXML would reach in text, read by the parser's own rules
-// for names, attribute values, comments, CDATA sections, processing instructions and
-// declarations, so that nothing can hide an element from the count. Where the parser would stop
-// with an error, the count stops too.
-std::size_t ElementNesting(std::string_view text) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-  auto isNameChar = [&](char c) { return c && !isSpace(c) && c != '/' && c != '>' && c != '?'; };
-  auto isAttributeNameChar = [&](char c) { return isNameChar(c) && c != '<' && c != '=' && c != '!'; };
-  const std::size_t n = std::min(text.size(), text.find('\0'));
-  std::size_t depth = 0, deepest = 0, i = 0;
-  auto at = [&](std::size_t k) { return k < n ? text[k] : '\0'; };
-  auto skipSpace = [&] {
-    while (isSpace(at(i))) ++i;
-  };
-  auto skipPast = [&](std::string_view end) {
-    const std::size_t found = text.substr(0, n).find(end, i);
-    i = found == std::string_view::npos ? n : found + end.size();
-  };
-  while (i < n) {
-    if (text[i] != '<') {
-      ++i;
-      continue;
-    }
-    const std::string_view rest = text.substr(i, n - i);
-    if (rest.starts_with("<!--")) {
-      i += 4;
-      skipPast("-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      i += 9;
-      skipPast("]]>");
-    } else if (rest.starts_with("<?")) {
-      i += 2;
-      skipPast("?>");
-    } else if (rest.starts_with("<!DOCTYPE") && isSpace(at(i + 9))) {
-      int brackets = 0;
-      for (i += 9; i < n; ++i) {
-        if (text[i] == '[') {
-          ++brackets;
-        } else if (text[i] == ']' && brackets > 0) {
-          --brackets;
-        } else if (text[i] == '>' && brackets == 0) {
-          break;
-        }
-      }
-      ++i;
-    } else if (rest.starts_with("<!")) {
-      i += 2;
-      skipPast(">");
-    } else if (rest.starts_with("</")) {
-      for (i += 2; isNameChar(at(i));) ++i;
-      skipSpace();
-      if (at(i) != '>') break;
-      ++i;
-      if (depth) --depth;
-    } else {
-      ++i;
-      if (!isNameChar(at(i))) break;
-      while (isNameChar(at(i))) ++i;
-      bool sound = true;
-      for (;;) {
-        skipSpace();
-        if (!isAttributeNameChar(at(i))) break;
-        while (isAttributeNameChar(at(i))) ++i;
-        skipSpace();
-        if (at(i) != '=') {
-          sound = false;
-          break;
-        }
-        ++i;
-        skipSpace();
-        const char quote = at(i);
-        if (quote != '"' && quote != '\'') {
-          sound = false;
-          break;
-        }
-        const std::size_t close = text.substr(0, n).find(quote, i + 1);
-        if (close == std::string_view::npos) {
-          sound = false;
-          break;
-        }
-        i = close + 1;
-      }
-      if (!sound) break;
-      if (at(i) == '>') {
-        ++i;
-        deepest = std::max(deepest, ++depth);
-      } else if (at(i) == '/' && at(i + 1) == '>') {
-        i += 2;
-      } else {
-        break;
-      }
-    }
-  }
-  return deepest;
-}
 
 }  // namespace
 
@@ -151,7 +54,7 @@ void ExtensionModuleInfo::Read(LPCWSTR path) {
   std::unordered_map<std::u16string, std::unordered_map<std::u16string, std::u16string>> recorded;
   std::vector<std::u16string> order;
   try {
-    if (ElementNesting(utf8) <= kMostNesting) document.parse<0>(buffer.data());
+    if (FindElementDeeperThan(utf8, kMostNesting) == std::string_view::npos) document.parse<0>(buffer.data());
   } catch (const rapidxml::parse_error&) {
     document.clear();
   }

@@ -13,6 +13,7 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/XmlNesting.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -339,61 +340,9 @@ void ApplyNode(XmlDocument& document, XmlElement* e, const rapidxml::xml_node<ch
     ApplyNode(document, document.InsertNew(e, document.EndMarker()), child);
 }
 
-// Elements nest at most this deep. Parsing, and every walk of the tree after it, recurses
-// once per level, so a deeper definition would run the thread out of stack.
-constexpr int kMaxElementDepth = 256;
-
-// Where the first element deeper than kMaxElementDepth opens, or npos. It follows the parser's
-// grammar closely enough never to count fewer levels than it: markup that is not an element is
-// skipped, quoted attribute values may hold '>', and the scan stops where the parser must fail.
-size_t FindTooDeepElement(const std::string& text) {
-  const size_t n = text.size();
-  auto skipPast = [&](size_t from, const char* end) {
-    size_t at = text.find(end, from);
-    return at == std::string::npos ? n : at + std::char_traits<char>::length(end);
-  };
-  int depth = 0;
-  size_t i = text.find('<');
-  while (i < n) {
-    if (text.compare(i, 2, "<?") == 0) {
-      i = skipPast(i + 2, "?>");
-    } else if (text.compare(i, 4, "<!--") == 0) {
-      i = skipPast(i + 4, "-->");
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      i = skipPast(i + 9, "]]>");
-    } else if (text.compare(i, 2, "<!") == 0) {
-      int brackets = 0;  // a DOCTYPE's internal subset
-      for (i += 2; i < n && !(text[i] == '>' && brackets == 0); ++i) {
-        if (text[i] == '[') ++brackets;
-        if (text[i] == ']') --brackets;
-      }
-      ++i;
-    } else if (text.compare(i, 2, "</") == 0) {
-      if (depth == 0) return std::string::npos;  // the parser stops at a stray end tag
-      --depth;
-      i = skipPast(i + 2, ">");
-    } else {
-      if (++depth > kMaxElementDepth) return i;
-      char quote = 0;
-      size_t j = i + 1;
-      for (; j < n; ++j) {
-        const char c = text[j];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
-      if (j >= n) return std::string::npos;
-      if (text[j - 1] == '/') --depth;  // an empty element
-      i = j + 1;
-    }
-    i = text.find('<', i);
-  }
-  return std::string::npos;
-}
+// Elements nest at most this deep: parsing, and every walk of the tree after it, recurses
+// once per level.
+constexpr std::size_t kMaxElementDepth = 256;
 
 }  // namespace
 
@@ -409,7 +358,8 @@ STDMETHODIMP XmlDocument::Parse(LPCWSTR text, INT length) {
     // RapidXML tests characters by their low byte only, so it reads UTF-8, never UTF-16.
     std::string utf8 = tw::Utf16ToUtf8(view);
     // Too deep a nesting reads as a syntax error where it begins: the text ends there.
-    if (size_t tooDeep = FindTooDeepElement(utf8); tooDeep != std::string::npos) utf8.resize(tooDeep);
+    if (size_t tooDeep = FindElementDeeperThan(utf8, kMaxElementDepth); tooDeep != std::string_view::npos)
+      utf8.resize(tooDeep);
     std::vector<char> buffer(utf8.begin(), utf8.end());
     buffer.push_back('\0');
     rapidxml::xml_document<char> xml;
