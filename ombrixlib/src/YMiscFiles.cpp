@@ -36,11 +36,6 @@ std::u16string HostFolder(UINT id) {
 
 bool Exists(const std::u16string& path) { return !path.empty() && YMisc::IsFileExist(path.c_str()); }
 
-bool IsLink(const std::u16string& path) {
-  struct stat info {};
-  return lstat(tw::NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 std::u16string RunningProgramPath() {
   WCHAR path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -185,7 +180,7 @@ bool YMisc::RemoveRecursiveDirectory(const WCHAR* path) {
     std::u16string name = entry.cFileName;
     if (name == u"." || name == u"..") continue;
     // A link to a folder goes as a link: its target lies outside the tree being removed.
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(folder + name))
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
       RemoveRecursiveDirectory((folder + name).c_str());
     else
       DeleteFileW((folder + name).c_str());

@@ -1,7 +1,5 @@
 #include "core_library/FileSystemHelpers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -23,12 +21,6 @@ std::vector<WCHAR> PathList(LPCWSTR path) {
   std::vector<WCHAR> list(std::max(kPathBuffer, length + 2), 0);
   std::copy(path, path + length, list.begin());
   return list;
-}
-
-// A symbolic link is listed with the attributes of what it points to.
-bool IsSymbolicLink(LPCWSTR path) {
-  struct stat st {};
-  return ::lstat(tw::NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
@@ -104,7 +96,7 @@ HRESULT RemoveFolderTree(LPCWSTR path) {
     WCHAR child[MAX_PATH] = {};
     std::copy(path, path + tw::WideLength(path) + 1, child);
     if (!PathAppendW(child, entry.cFileName)) continue;
-    if (IsSymbolicLink(child)) {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       // Only the link goes: following it would empty a folder outside the tree, and clearing
       // its attributes would change the file it points to.
       DeleteFileW(child);

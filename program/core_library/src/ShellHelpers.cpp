@@ -69,13 +69,6 @@ CStringW ReplaceNoCase(const CStringW& text, const CStringW& name, const CString
   return result;
 }
 
-// A symbolic link is listed with the attributes of what it points to. The tree removals take
-// only the link away: following it would empty or change a folder outside the tree.
-bool IsSymbolicLink(LPCWSTR path) {
-  struct stat st {};
-  return ::lstat(tw::NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 HGLOBAL GlobalCopy(const void* data, SIZE_T bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   if (!block) return nullptr;
@@ -110,7 +103,9 @@ bool RemoveEmptyFolderTree(LPCWSTR path) {
   SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
   ForEachEntry(WithSeparator(folder) + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
     const CStringW child = WithSeparator(folder) + entry.cFileName;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsSymbolicLink(child)) RemoveEmptyFolderTree(child);
+    // A link is not followed: what it leads to lies outside the tree.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      RemoveEmptyFolderTree(child);
   });
   return RemoveDirectoryW(folder) != FALSE;
 }
@@ -121,7 +116,8 @@ bool DeleteFolderTree(LPCWSTR path) {
   const CStringW folder = WithSeparator(CStringW(path));
   const bool listed = ForEachEntry(folder + u"*.*", [&](const WIN32_FIND_DATAW& entry) {
     const CStringW child = folder + entry.cFileName;
-    if (IsSymbolicLink(child)) {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // Only the link goes: following it would empty or change a folder outside the tree.
       DeleteFileW(child);
     } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteFolderTree(child);
