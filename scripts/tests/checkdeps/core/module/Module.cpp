@@ -1,0 +1,3 @@
+#include "App.h"
+#include "Base.h"
+#include "lib/api.h"

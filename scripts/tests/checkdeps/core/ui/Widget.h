@@ -1,0 +1,3 @@
+#pragma once
+#include "Base.h"
+#include "lib/window.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include "lib/api.h"
+#include "Base.h"
+#include "Widget.h"

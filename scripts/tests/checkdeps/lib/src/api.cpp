@@ -1,0 +1,3 @@
+#include "lib/api.h"
+#include "detail/state.h"
+#include <string>

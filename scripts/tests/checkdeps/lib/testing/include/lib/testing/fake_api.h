@@ -1,0 +1,3 @@
+#pragma once
+#include "lib/api.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+#include "core/app/App.h"
+#include <gtest/gtest.h>
