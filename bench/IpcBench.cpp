@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
 
-extern "C" ipc_interface* GetIpcInterface();
 extern char** environ;
 
 namespace {
@@ -54,7 +54,7 @@ RawChannel* MapRaw(const std::string& name, bool create) {
 
 int RunPeer(const std::string& channel, const std::string& rawName) {
   RawChannel* raw = MapRaw(rawName, false);
-  std::unique_ptr<ipc_interface> endpoint(GetIpcInterface());
+  std::unique_ptr<ipc_interface> endpoint(tw::ipc::CreateEndpoint());
   if (!raw || !endpoint) return 1;
   endpoint->add_listener("echo", [](ipc_interface*, const char*, ipc_data_interface* data) {
     data->set(data->data(), data->size());
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   const std::string rawName = "/tw-ipcbench-" + std::to_string(getpid());
   Shared& s = State();
   s.raw = MapRaw(rawName, true);
-  s.server.reset(GetIpcInterface());
+  s.server.reset(tw::ipc::CreateEndpoint());
   if (!s.raw || !s.server || !s.server->open(true, channel.c_str())) return 1;
   s.payload.resize(kMaxPayload);
   for (std::size_t i = 0; i < s.payload.size(); ++i) s.payload[i] = static_cast<char>(i * 31 + 7);

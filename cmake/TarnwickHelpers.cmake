@@ -50,3 +50,30 @@ function(tarnwick_test)
     PROPERTIES LABELS ${T_LABEL}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# One area of Core: the folder's sources as one static library, linked by the Core module and by
+# the area's tests (its tests/ folder, when there is one). Areas below it come as DEPENDS; the
+# area's headers are reached by name from the areas above it.
+#   tarnwick_core_area(NAME widget DEPENDS core_services [LIBRARIES outside libraries...])
+function(tarnwick_core_area)
+  cmake_parse_arguments(A "" "NAME" "DEPENDS;LIBRARIES" ${ARGN})
+  set(target core_${A_NAME})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  tarnwick_code(${target})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_DEPENDS} core_library tarnwick_platform PRIVATE ${A_LIBRARIES})
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_CORE_AREAS ${target})
+  if(TARNWICK_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endfunction()
+
+# The tests of one area of Core: the sources of its tests/ folder in one test program, labelled
+# Core, linked with the area's library.
+#   tarnwick_core_area_tests(NAME widget [LIBRARIES ...])
+function(tarnwick_core_area_tests)
+  cmake_parse_arguments(T "" "NAME" "LIBRARIES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  tarnwick_test(NAME core_${T_NAME}_tests LABEL Core SOURCES ${sources} LIBRARIES core_${T_NAME} ${T_LIBRARIES})
+endfunction()

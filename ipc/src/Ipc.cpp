@@ -1,11 +1,9 @@
 // The module's export: a new, unopened endpoint that the caller owns.
-#include <new>
-
-#include "IpcEndpoint.h"
+#include "ipc/ipc_endpoint.h"
 
 extern "C" __attribute__((visibility("default"))) ipc_interface* GetIpcInterface() {
   try {
-    return new (std::nothrow) tw::ipc::ipc_impl();
+    return tw::ipc::CreateEndpoint();
   } catch (...) {
     return nullptr;
   }

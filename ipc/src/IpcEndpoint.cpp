@@ -10,6 +10,7 @@
 #include "MessageHeader.h"
 #include "SharedSection.h"
 #include "ipc/ipc_channel.h"
+#include "ipc/ipc_endpoint.h"
 #include "platform/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
@@ -517,5 +518,7 @@ void ipc_impl::receive() {
   reply.close();
   ResetEvent(ack_reply_event_);
 }
+
+ipc_interface* CreateEndpoint() { return new (std::nothrow) ipc_impl(); }
 
 }  // namespace tw::ipc

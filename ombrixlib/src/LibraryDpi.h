@@ -6,6 +6,7 @@
 
 #include "platform/gdi/absent.h"
 
+#include "InternalApi.h"
 struct DTTOPTS;
 struct BP_PAINTPARAMS;
 using HPAINTBUFFER = HANDLE;
@@ -13,26 +14,26 @@ using HPAINTBUFFER = HANDLE;
 namespace ombrixlib {
 
 // Reads the screen DPI once (again later while no screen DC can be had).
-void InitLibraryDpi();
+OMBRIXLIB_INTERNAL_API void InitLibraryDpi();
 // value × DPI / 96, truncated toward zero.
-int ScaleByLibraryDpi(int value);
+OMBRIXLIB_INTERNAL_API int ScaleByLibraryDpi(int value);
 // A non-zero DPI replaces the screen's, unrounded; 0 changes nothing.
-void SetLibraryDpi(int dpi);
+OMBRIXLIB_INTERNAL_API void SetLibraryDpi(int dpi);
 // Hands the property "client.ClientSetting-DPI" of PropertyService to SetLibraryDpi (0 when it
 // is missing or not a decimal number in range); nothing without the service.
-void ApplyClientDpiSetting();
+OMBRIXLIB_INTERNAL_API void ApplyClientDpiSetting();
 // Forgets the record, so that the next use reads the screen again (tests).
-void ResetLibraryDpi();
+OMBRIXLIB_INTERNAL_API void ResetLibraryDpi();
 
 // Centres the window over its parent (child windows) or its visible owner, kept inside the
 // limiting area; true when the window was moved.
-bool CenterDialog(HWND window);
+OMBRIXLIB_INTERNAL_API bool CenterDialog(HWND window);
 
 // "uxtheme.dll"'s functions with part and state 0, the top-down DIB format and the
 // update-target flag fixed; a missing library answers E_NOTIMPL or a null buffer.
-HRESULT DrawThemeTextEx(HTHEME theme, HDC dc, const WCHAR* text, int length, DWORD flags, RECT* rect,
+OMBRIXLIB_INTERNAL_API HRESULT DrawThemeTextEx(HTHEME theme, HDC dc, const WCHAR* text, int length, DWORD flags, RECT* rect,
                         const DTTOPTS* options);
-HPAINTBUFFER BeginBufferedPaint(HDC target, const RECT* rect, BP_PAINTPARAMS* parameters, HDC* paintDc);
-HRESULT EndBufferedPaint(HPAINTBUFFER buffer);
+OMBRIXLIB_INTERNAL_API HPAINTBUFFER BeginBufferedPaint(HDC target, const RECT* rect, BP_PAINTPARAMS* parameters, HDC* paintDc);
+OMBRIXLIB_INTERNAL_API HRESULT EndBufferedPaint(HPAINTBUFFER buffer);
 
 }  // namespace ombrixlib

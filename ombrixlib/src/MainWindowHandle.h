@@ -4,10 +4,11 @@
 
 #include "platform/user.h"
 
+#include "InternalApi.h"
 namespace ombrixlib {
 
 // The window of the widget that WidgetService has as "MainWindow"; null when the service, the
 // widget, its window interface or a window handle object is missing.
-HWND GetMainWindowHandle();
+OMBRIXLIB_INTERNAL_API HWND GetMainWindowHandle();
 
 }  // namespace ombrixlib

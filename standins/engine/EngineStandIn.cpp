@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "ipc/ipc_channel.h"
+#include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
 #include "platform/kernel.h"
 
-extern "C" ipc_interface* GetIpcInterface();
 
 namespace {
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   if (mode != "serve" && mode != "call-server") return 2;
 
   g_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::unique_ptr<ipc_interface> channel(GetIpcInterface());
+  std::unique_ptr<ipc_interface> channel(tw::ipc::CreateEndpoint());
   if (!channel) return 4;
   RegisterTestListeners(channel.get());
   if (!channel->open(false, token.c_str())) return 4;

@@ -6,10 +6,11 @@
 #include <atomic>
 #include <string>
 
+#include "RenderResources.h"
 #include "core_library/YzIGraphicsService.h"
 #include "platform/gdi.h"
 
-class FontObject final : public YzIFontObject {
+class FontObject final : public YzIFontObject, public IRenderFont {
  public:
   // One reference for the caller, or null when memory runs out.
   static FontObject* Create();
@@ -22,9 +23,9 @@ class FontObject final : public YzIFontObject {
   // An empty face starts from the icon-title font; a size of 0 takes the screen's default.
   HRESULT Init(LPCWSTR face, float size, DWORD color, bool bold, bool italic, bool underline, bool strikeout);
 
-  HFONT GetHFONT() const { return font_; }
-  DWORD GetColor() const { return color_; }
-  const std::u16string& GetKey() const { return key_; }
+  HFONT GetHFONT() const override { return font_; }
+  DWORD GetColor() const override { return color_; }
+  const std::u16string& GetKey() const override { return key_; }
 
  private:
   FontObject() = default;

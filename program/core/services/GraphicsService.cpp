@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "DrawCommandRenderer.h"
 #include "FontObject.h"
 #include "SystemFonts.h"
 #include "core_library/CachedImageExpiry.h"
@@ -77,6 +76,11 @@ STDMETHODIMP FontObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIFontObject) || iid == kYzIFontObjectAlternateId) {
     *out = static_cast<YzIFontObject*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (iid == __uuidof(IRenderFont)) {
+    *out = static_cast<IRenderFont*>(this);
     AddRef();
     return S_OK;
   }
@@ -164,6 +168,11 @@ STDMETHODIMP GraphicsService::QueryInterface(REFIID iid, void** out) {
     AddRef();
     return S_OK;
   }
+  if (out && iid == __uuidof(IRenderImageCache)) {
+    *out = static_cast<IRenderImageCache*>(this);
+    AddRef();
+    return S_OK;
+  }
   return CoreService<YzIGraphicsService>::QueryInterface(iid, out);
 }
 
@@ -175,6 +184,12 @@ STDMETHODIMP GraphicsService::GetVersion(YzIString** version) {
   return S_OK;
 }
 
+HRESULT GraphicsService::MakeRenderer(const RendererSurface& surface, const RECT& rect, YzIDrawCommandRenderer** out) {
+  RendererFactory factory = GetRendererFactory();
+  if (!factory) return E_FAIL;
+  return factory(this, surface, rect, out);
+}
+
 STDMETHODIMP GraphicsService::CreateRenderer(YzIHandle* target, const RECT* rect, YzIDrawCommandRenderer** renderer) {
   if (!target || !rect) return E_INVALIDARG;
   if (!renderer) return E_POINTER;
@@ -183,19 +198,20 @@ STDMETHODIMP GraphicsService::CreateRenderer(YzIHandle* target, const RECT* rect
     DWORD type = 0;
     HANDLE value = nullptr;
     if (FAILED(target->GetType(&type)) || FAILED(target->GetValue(&value))) return E_FAIL;
-    ComPtr<DrawCommandRenderer> made = CreateDrawCommandRenderer(this);
-    if (!made) return E_FAIL;
-    HRESULT hr = E_FAIL;
+    RendererSurface surface;
     if (type == kYzHandleDc) {
-      hr = made->InitDcTarget(static_cast<HDC>(value), *rect);
+      surface.kind = RendererSurface::Kind::Dc;
+      surface.dc = static_cast<HDC>(value);
     } else if (type == kYzHandleWindow) {
-      hr = made->InitWindowTarget(static_cast<HWND>(value), *rect);
+      surface.kind = RendererSurface::Kind::Window;
+      surface.window = static_cast<HWND>(value);
     } else if (type == kYzHandleGdiplusImage) {
-      hr = made->InitImageTarget(static_cast<Gdiplus::Bitmap*>(value), *rect);
+      surface.kind = RendererSurface::Kind::GdiplusBitmap;
+      surface.bitmap = static_cast<Gdiplus::Bitmap*>(value);
+    } else {
+      return E_FAIL;
     }
-    if (FAILED(hr)) return E_FAIL;
-    *renderer = made.Detach();
-    return S_OK;
+    return FAILED(MakeRenderer(surface, *rect, renderer)) ? E_FAIL : S_OK;
   });
 }
 
@@ -207,10 +223,10 @@ STDMETHODIMP GraphicsService::CreateImageRenderer(IUnknown* image, YzIDrawComman
     // The image's own DIB is drawn into, so GDI text lands in the very pixels of the bitmap.
     CachedImage* inner = GetImagePrivateData(image);
     if (!inner || !GetImageBitmap(image)) return E_FAIL;
-    ComPtr<DrawCommandRenderer> made = CreateDrawCommandRenderer(this);
-    if (!made || FAILED(made->InitImageTarget(inner, GetImageBounds(image)))) return E_FAIL;
-    *renderer = made.Detach();
-    return S_OK;
+    RendererSurface surface;
+    surface.kind = RendererSurface::Kind::CachedImage;
+    surface.image = inner;
+    return FAILED(MakeRenderer(surface, GetImageBounds(image), renderer)) ? E_FAIL : S_OK;
   });
 }
 

@@ -10,16 +10,19 @@
 #include <unordered_map>
 
 #include "CoreService.h"
+#include "RenderResources.h"
 #include "core_library/ImageObject.h"
 #include "core_library/YzIGraphicsService.h"
 
-class GraphicsService final : public CoreService<YzIGraphicsService> {
+class GraphicsService final : public CoreService<YzIGraphicsService>, public IRenderImageCache {
  public:
   static constexpr std::size_t kImageCacheLimit = 3000;
 
   static GraphicsService* Create();
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return CoreService::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return CoreService::Release(); }
   STDMETHODIMP GetVersion(YzIString** version) override;
 
   STDMETHODIMP CreateRenderer(YzIHandle* target, const RECT* rect, YzIDrawCommandRenderer** renderer) override;
@@ -34,15 +37,10 @@ class GraphicsService final : public CoreService<YzIGraphicsService> {
   STDMETHODIMP RemoveImage(LPCWSTR key) override;
   STDMETHODIMP ClearCaches() override;
 
-  // The image cache for the core's own code. No reference is added: the caller takes its own.
-  // A stale entry is dropped and gives null; a found one becomes the most recently used.
-  CachedImage* FindCachedImage(const std::u16string& key);
-  // Stores `image` (taking a reference) as the most recently used entry, replacing the key's
-  // old image, and drops the least recently used entry beyond the limit.
-  void PutCachedImage(const std::u16string& key, CachedImage* image);
-  // Removes the key's entry (`image` is its image as the caller found it); the cache's
-  // reference is released unless the caller takes it over.
-  void DropCachedImage(const std::u16string& key, CachedImage* image, bool keepReference);
+  // IRenderImageCache
+  CachedImage* FindCachedImage(const std::u16string& key) override;
+  void PutCachedImage(const std::u16string& key, CachedImage* image) override;
+  void DropCachedImage(const std::u16string& key, CachedImage* image, bool keepReference) override;
 
   std::size_t CachedImageCount() const { return images_.size(); }
 
@@ -58,6 +56,7 @@ class GraphicsService final : public CoreService<YzIGraphicsService> {
   HRESULT GetFontEx(bool message, BYTE bold, BYTE italic, BYTE underline, BYTE strikeout, YzIHandle** font);
   void ReadBaseFont(bool message);
   HRESULT WrapImage(CachedImage* image, YzIImageObject** out);
+  HRESULT MakeRenderer(const RendererSurface& surface, const RECT& rect, YzIDrawCommandRenderer** out);
   void DropAllImages();
 
   ULONG_PTR gdiplusToken_ = 0;

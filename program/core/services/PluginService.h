@@ -9,9 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BuiltInPlugins.h"
 #include "CoreService.h"
 #include "core_library/YzIDirectoryService.h"
+
+// The plug-in-module exports' signatures, which Core's own table answers too.
+using YzEnumPluginFunction = HRESULT (*)(INT* count, const char* const** contracts);
+using YzGetPluginFunction = HRESULT (*)(LPCSTR contract, YzIServiceCore* core, IUnknown** out);
 
 class PluginService final : public CoreService<YzIPluginService> {
  public:
@@ -25,6 +28,7 @@ class PluginService final : public CoreService<YzIPluginService> {
   };
 
   // With Core's own sources: its built-in table, the legacy module table and its own folder.
+  // Defined by the module that composes the core, which knows the table.
   static PluginService* Create();
   static PluginService* Create(Sources sources);
 

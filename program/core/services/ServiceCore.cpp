@@ -1,5 +1,6 @@
 #include "ServiceCore.h"
 
+#include <atomic>
 #include <new>
 
 #include "ServiceRegistry.h"
@@ -17,6 +18,30 @@ F EntryOf(GetFunctionFunction getFunction, const char* name) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loader is still entering the module while its attach code runs, so the handle is taken
+// on first use instead.
+std::atomic<HMODULE> coreModule{nullptr};
+std::atomic<bool> coreAttached{false};
+
+}  // namespace
+
+void SetCoreModuleAttached(bool attached) {
+  coreAttached = attached;
+  if (!attached) coreModule = nullptr;
+}
+
+HMODULE CoreModuleHandle() {
+  if (!coreAttached) return nullptr;
+  HMODULE module = coreModule;
+  if (!module) {
+    module = tw::ThisModule();
+    coreModule = module;
+  }
+  return module;
+}
 
 bool ServiceModule::Load(const std::u16string& modulePath) {
   HMODULE loaded = LoadLibraryW(modulePath.c_str());

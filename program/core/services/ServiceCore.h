@@ -58,5 +58,7 @@ class ServiceCore final : public YzIServiceCore {
   bool scanned_ = false;
 };
 
-// The module handle of Core itself, set while the module is attached.
+// The module handle of Core itself while the module is attached; null before and after. The
+// module's entry says when it attaches and detaches.
 HMODULE CoreModuleHandle();
+void SetCoreModuleAttached(bool attached);

@@ -1,6 +1,5 @@
 #include "ServiceRegistry.h"
 
-#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -8,69 +7,26 @@
 #include <utility>
 #include <vector>
 
-#include "ArchiveService.h"
-#include "DirectoryService.h"
-#include "EventService.h"
-#include "FactoryService.h"
-#include "GlobalStorageService.h"
-#include "GraphicResourceService.h"
-#include "GraphicsService.h"
-#include "HiddenWindowService.h"
-#include "HttpNetworkService.h"
-#include "PluginService.h"
-#include "PropertyService.h"
-#include "TaskService.h"
-#include "TranslatorService.h"
-#include "WidgetService.h"
-#include "WindowService.h"
-#include "XmlService.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 
 namespace {
 
-template <class Service>
-YzIService* Make() {
-  Service* service = Service::Create();
-  return service ? service->AsService() : nullptr;
-}
-
-struct ServiceRow {
-  const char* name;
-  YzIService* (*make)();  // null while the service is not built: it stays listed with no object
-};
-
-// Registration order, which is also the order of YzEnumService.
-constexpr ServiceRow kServiceRows[] = {
-    {"PluginService", &Make<PluginService>},
-    {"GraphicsService", &Make<GraphicsService>},
-    {"DirectoryService", &Make<DirectoryService>},
-    {"GlobalStorageService", &Make<GlobalStorageService>},
-    {"PropertyService", &Make<PropertyService>},
-    {"EventService", &Make<EventService>},
-    {"WidgetService", &Make<WidgetService>},
-    {"GraphicResourceService", &Make<GraphicResourceService>},
-    {"ArchiveService", &Make<ArchiveService>},
-    {"TaskService", &Make<TaskService>},
-    {"FaviconManager", nullptr},
-    {"HiddenWindowService", &Make<HiddenWindowService>},
-    {"XmlService", &Make<XmlService>},
-    {"FactoryService", &Make<FactoryService>},
-    {"HttpNetworkService", &Make<HttpNetworkService>},
-    {"TranslatorService", &Make<TranslatorService>},
-    {"WindowService", &Make<WindowService>},
-};
-constexpr std::size_t kServiceCount = std::size(kServiceRows);
+// The rows the composing module hands over before the first lookup. Constant-initialised, so
+// that the module's attach code may set them before this file's own initialisers have run.
+std::atomic<const ServiceRegistry::ServiceRow*> serviceRows{nullptr};
+std::atomic<std::size_t> serviceRowCount{0};
 
 // Released before all others, in this order, while the rest can still be looked up.
 constexpr const char* kReleasedFirst[] = {"PluginService", "TaskService", "WidgetService"};
 
-// The full contracts, made once and kept to the end of the process; the contract list points
-// into them.
-const std::array<std::string, kServiceCount>& Contracts() {
+// The full contracts of the rows, made at the first start and kept to the end of the process;
+// the contract list points into them.
+const std::vector<std::string>& Contracts() {
   static const auto& contracts = *[] {
-    auto* all = new std::array<std::string, kServiceCount>;
-    for (std::size_t i = 0; i < kServiceCount; ++i) (*all)[i] = MakeContract(kServiceRows[i].name);
+    auto* all = new std::vector<std::string>;
+    const ServiceRegistry::ServiceRow* rows = serviceRows;
+    for (std::size_t i = 0; i < serviceRowCount; ++i) all->push_back(MakeContract(rows[i].name));
     return all;
   }();
   return contracts;
@@ -109,14 +65,20 @@ void ReleaseService(YzIService* service) {
 
 namespace ServiceRegistry {
 
+void SetServiceRows(const ServiceRow* rows, std::size_t count) {
+  serviceRowCount = count;
+  serviceRows = rows;
+}
+
 HRESULT InitServices() {
   if (terminated || !contractList.empty()) return S_OK;
   const auto& contracts = Contracts();
-  for (std::size_t i = 0; i < kServiceCount; ++i) {
+  const ServiceRow* rows = serviceRows;
+  for (std::size_t i = 0; i < contracts.size(); ++i) {
     YzIService* service = nullptr;
-    if (kServiceRows[i].make) {
+    if (rows[i].make) {
       try {
-        service = kServiceRows[i].make();
+        service = rows[i].make();
       } catch (...) {
         service = nullptr;
       }

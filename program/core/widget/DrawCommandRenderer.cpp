@@ -7,8 +7,7 @@
 #include <new>
 
 #include "AttributeTable.h"
-#include "FontObject.h"
-#include "GraphicsService.h"
+#include "RenderResources.h"
 #include "WidgetLayoutPass.h"
 #include "XmlElement.h"
 #include "core_library/Contract.h"
@@ -67,8 +66,6 @@ ComPtr<YzIXmlElement> RootOf(YzIXmlDocument* document) {
 LONG Clamped32(int64_t n) { return static_cast<LONG>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
 LONG ClampedDifference(LONG a, LONG b) { return Clamped32(int64_t{a} - b); }
 
-FontObject* AsFontObject(YzIFontObject* font) { return dynamic_cast<FontObject*>(font); }
-
 std::u16string Utf16OfStringObject(YzIString* text) {
   LPCWSTR buffer = nullptr;
   if (!text || FAILED(text->GetBuffer(&buffer)) || !buffer) return {};
@@ -83,11 +80,45 @@ DWORD TargetFillColor(const BYTE bytes[4]) {
   return value;
 }
 
-ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(GraphicsService* graphics) {
+ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(YzIGraphicsService* graphics) {
   return ComPtr<DrawCommandRenderer>::Adopt(new (std::nothrow) DrawCommandRenderer(graphics));
 }
 
-DrawCommandRenderer::DrawCommandRenderer(GraphicsService* graphics) : graphics_(graphics) {
+HRESULT MakeDrawCommandRenderer(YzIGraphicsService* graphics, const RendererSurface& surface, const RECT& rect,
+                                YzIDrawCommandRenderer** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<DrawCommandRenderer> made = CreateDrawCommandRenderer(graphics);
+  if (!made) return E_FAIL;
+  HRESULT hr = E_FAIL;
+  switch (surface.kind) {
+    case RendererSurface::Kind::Dc:
+      hr = made->InitDcTarget(surface.dc, rect);
+      break;
+    case RendererSurface::Kind::Window:
+      hr = made->InitWindowTarget(surface.window, rect);
+      break;
+    case RendererSurface::Kind::GdiplusBitmap:
+      hr = made->InitImageTarget(surface.bitmap, rect);
+      break;
+    case RendererSurface::Kind::CachedImage:
+      hr = made->InitImageTarget(surface.image, rect);
+      break;
+  }
+  if (FAILED(hr)) return E_FAIL;
+  *out = made.Detach();
+  return S_OK;
+}
+
+DrawCommandRenderer::DrawCommandRenderer(YzIGraphicsService* graphics) : graphics_(graphics) {
+  if (graphics) {
+    // Borrowed like the service itself: both live as long as the service.
+    IRenderImageCache* cache = nullptr;
+    if (SUCCEEDED(graphics->QueryInterface(__uuidof(IRenderImageCache), reinterpret_cast<void**>(&cache))) && cache) {
+      imageCache_ = cache;
+      cache->Release();
+    }
+  }
   comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
@@ -219,7 +250,7 @@ STDMETHODIMP DrawCommandRenderer::AddBox(IUnknown* image, const RECT* destinatio
 STDMETHODIMP DrawCommandRenderer::AddString(YzIFontObject* font, LPCWSTR text, const RECT* rect) {
   if (!font || !text || !rect) return E_INVALIDARG;
   return GuardHResult([&] {
-    FontObject* object = AsFontObject(font);
+    IRenderFont* object = AsRenderFont(font);
     if (!object) return E_FAIL;
     if (!RootOf(document_.Get())) return E_FAIL;
     const std::u16string key = object->GetKey();
@@ -233,7 +264,7 @@ STDMETHODIMP DrawCommandRenderer::AddString(YzIFontObject* font, LPCWSTR text, c
 STDMETHODIMP DrawCommandRenderer::MeasureText(YzIFontObject* font, LPCWSTR text, bool prefix, RECT* measured) {
   if (!font || !text) return E_INVALIDARG;
   if (!measured) return E_POINTER;
-  FontObject* object = AsFontObject(font);
+  IRenderFont* object = AsRenderFont(font);
   if (!object) return E_FAIL;
   RECT r{0, 0, 1, 1};
   if (gdiTarget_) {
@@ -299,7 +330,7 @@ STDMETHODIMP DrawCommandRenderer::GetPreferredSize(SIZE* size) {
 bool DrawCommandRenderer::MeasureWithFont(const std::u16string& fontText, const std::u16string& text, bool prefix,
                                           SIZE& size) {
   if (!gdiTarget_ || !EnsureFont(*this, fontText)) return false;
-  FontObject* font = AsFontObject(fonts_[fontText].Get());
+  IRenderFont* font = AsRenderFont(fonts_[fontText].Get());
   if (!font) return false;
   HDC dc = gdiTarget_->GetDC();
   HGDIOBJ previous = SelectObject(dc, font->GetHFONT());
@@ -417,7 +448,7 @@ COLORREF DrawCommandRenderer::BackgroundColor() const {
 }
 
 std::optional<CanvasImage> DrawCommandRenderer::FindImage(const std::u16string& address) {
-  if (!graphics_) return std::nullopt;
+  if (!graphics_ || !imageCache_) return std::nullopt;
   ComPtr<YzIGraphicResourceService> resources = Service<YzIGraphicResourceService>("GraphicResourceService");
   std::u16string path = address;
   if (resources) {
@@ -428,11 +459,11 @@ std::optional<CanvasImage> DrawCommandRenderer::FindImage(const std::u16string& 
   CachedImage* image = nullptr;
   std::error_code error;
   if (!path.empty() && std::filesystem::is_regular_file(tw::Utf16ToUtf8(path), error)) {
-    image = graphics_->FindCachedImage(path);
+    image = imageCache_->FindCachedImage(path);
     if (!image) {
       ComPtr<YzIImageObject> loaded;
       graphics_->LoadImage(path.c_str(), kImageFileLifetime, loaded.Put());
-      image = graphics_->FindCachedImage(path);
+      image = imageCache_->FindCachedImage(path);
     }
   }
   if (!image && resources) {
@@ -441,7 +472,7 @@ std::optional<CanvasImage> DrawCommandRenderer::FindImage(const std::u16string& 
       if (ComPtr<YzIMemory> memory = bytes.As<YzIMemory>()) {
         ComPtr<YzIImageObject> loaded;
         graphics_->LoadImageFromMemory(path.c_str(), memory.Get(), kResourceImageLifetime, loaded.Put());
-        image = graphics_->FindCachedImage(path);
+        image = imageCache_->FindCachedImage(path);
       }
     }
   }
@@ -488,7 +519,7 @@ bool DrawCommandRenderer::CreateFont(const std::u16string& fontText, const FontS
 void DrawCommandRenderer::DrawString(const std::u16string& fontText, const std::u16string& text, const RECT& area,
                                      UINT format, const GlowRequest& glow) {
   auto found = fonts_.find(fontText);
-  FontObject* font = found == fonts_.end() ? nullptr : AsFontObject(found->second.Get());
+  IRenderFont* font = found == fonts_.end() ? nullptr : AsRenderFont(found->second.Get());
   if (!font || !gdiTarget_) return;
   HDC dc = gdiTarget_->GetDC();
   HGDIOBJ previousFont = SelectObject(dc, font->GetHFONT());

@@ -3,7 +3,7 @@
 // exists, used while the setting allows and dropped at its first failure), the document and its
 // render rectangle, the font table of the draw commands and the colours of the paint; it lays
 // the document out (at the screen's DPI) and renders it through the draw commands. Made by
-// GraphicsService, which it borrows. UI thread only; the reference count is atomic.
+// GraphicsService (through the factory it is given), which it borrows. UI thread only; the reference count is atomic.
 #pragma once
 
 #include <atomic>
@@ -14,12 +14,11 @@
 
 #include "DrawCommands.h"
 #include "RenderTarget.h"
+#include "RenderResources.h"
 #include "core_library/ImageObject.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIDrawCommandRenderer.h"
 #include "core_library/YzIGraphicsService.h"
-
-class GraphicsService;
 
 class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCommandCanvas {
  public:
@@ -55,8 +54,8 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
   float Factor() const { return factor_; }
 
  private:
-  friend ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(GraphicsService* graphics);
-  explicit DrawCommandRenderer(GraphicsService* graphics);
+  friend ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(YzIGraphicsService* graphics);
+  explicit DrawCommandRenderer(YzIGraphicsService* graphics);
   ~DrawCommandRenderer();
 
   HRESULT AddItem(const char16_t* method, const std::u16string& source, const std::u16string* font,
@@ -99,7 +98,8 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
   // Alpha, blue, green, red: the byte order the skins' stored colours are written for.
   BYTE background_[4] = {0, 0, 0, 0};
   BYTE textColor_[4] = {0, 0, 0, 0};
-  GraphicsService* graphics_;  // borrowed: the service outlives its renderers
+  YzIGraphicsService* graphics_;        // borrowed: the service outlives its renderers
+  IRenderImageCache* imageCache_ = nullptr;  // the same service's cache, borrowed likewise
   INT themeState_ = 0;
   RECT themePart_{};
   int dpiX_ = 96;
@@ -112,7 +112,10 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
   std::vector<ComPtr<CachedImage>> paintImages_;
 };
 
-ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(GraphicsService* graphics);
+ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(YzIGraphicsService* graphics);
+// The renderer factory GraphicsService is given (RendererFactory).
+HRESULT MakeDrawCommandRenderer(YzIGraphicsService* graphics, const RendererSurface& surface, const RECT& rect,
+                                YzIDrawCommandRenderer** out);
 
 // The stored colour bytes as the 32-bit value that the targets read in memory order.
 DWORD TargetFillColor(const BYTE bytes[4]);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ServiceTestSupport.h"
+#include "core_library/testing/TestImageFiles.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/DibImage.h"
@@ -74,17 +75,6 @@ class TestFolders final : public YzIDirectoryService, public YzIService {
   tw::testing::ScopedTempDir dir_;
   std::map<std::u16string, std::u16string> folders_;
 };
-
-// Writes a PNG of one straight-alpha colour, creating its folders.
-inline void WritePng(const std::string& path, int width, int height, DWORD argb = 0xFF3366CC) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  Gdiplus::Bitmap bitmap(width, height, Gdiplus::PixelFormat32bppARGB);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, Gdiplus::Color(argb));
-  CLSID encoder{};
-  ASSERT_TRUE(GetImageEncoderClsid(u"image/png", &encoder));
-  ASSERT_EQ(bitmap.Save(tw::Utf8ToUtf16(path).c_str(), &encoder), Gdiplus::Ok);
-}
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -12,6 +12,7 @@
 #include "core_library/ImageObject.h"
 #include "core_library/ScreenDpi.h"
 #include "platform/testing/GdiTesting.h"
+#include "core_library/testing/TestImageFiles.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -19,16 +20,6 @@ namespace {
 struct Bgra {
   BYTE b, g, r, a;
 };
-
-// Writes a PNG of one straight-alpha colour.
-void WritePng(const std::string& path, int width, int height, DWORD argb) {
-  Gdiplus::Bitmap bitmap(width, height, Gdiplus::PixelFormat32bppARGB);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, Gdiplus::Color(argb));
-  CLSID encoder{};
-  ASSERT_TRUE(GetImageEncoderClsid(u"image/png", &encoder));
-  ASSERT_EQ(bitmap.Save(tw::Utf8ToUtf16(path).c_str(), &encoder), Gdiplus::Ok);
-}
 
 class DrawCommandRendererTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 // Core's own plug-in sources, kept apart from PluginService so that the service can be driven
 // with other tables.
+#include "BuiltInPlugins.h"
 #include "CoreLookup.h"
 #include "LegacyModules.h"
 #include "PluginService.h"

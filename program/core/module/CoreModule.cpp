@@ -1,11 +1,12 @@
 // Core's module entry and its exports. Attaching initialises COM and OLE for the loading
 // thread and starts following the process's threads for the thread hooks; the service core is
 // made on the first GetServiceCore and lives to the end of the process.
-#include <atomic>
-
+#include "DrawCommandRenderer.h"
+#include "RenderResources.h"
 #include "ServiceCore.h"
 #include "ServiceRegistry.h"
-#include "ThreadHooks.h"
+#include "ServiceTable.h"
+#include "core_library/ThreadHooks.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "platform/com/unknown.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-std::atomic<HMODULE> coreModule{nullptr};
-std::atomic<bool> attached{false};
 ServiceCore* serviceCore = nullptr;  // holds one reference that is never released
 bool oleInitialised = false;
 
@@ -32,7 +31,9 @@ ThreadHookObserver threadHookObserver;
 __attribute__((constructor)) void AttachCore() {
   // The loader is still entering this module while attach code runs, so the module's handle is
   // taken on first use instead (CoreModuleHandle).
-  attached = true;
+  SetCoreModuleAttached(true);
+  InstallCoreServiceTable();
+  SetRendererFactory(&MakeDrawCommandRenderer);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   oleInitialised = SUCCEEDED(OleInitialize(nullptr));
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0xFFFF};
@@ -48,21 +49,10 @@ __attribute__((destructor)) void DetachCore() {
   tw::RemoveThreadObserver(&threadHookObserver);
   // COM stays initialised: other modules of the thread may still use it.
   if (oleInitialised) OleUninitialize();
-  attached = false;
-  coreModule = nullptr;
+  SetCoreModuleAttached(false);
 }
 
 }  // namespace
-
-HMODULE CoreModuleHandle() {
-  if (!attached) return nullptr;
-  HMODULE module = coreModule;
-  if (!module) {
-    module = tw::ThisModule();
-    coreModule = module;
-  }
-  return module;
-}
 
 CORE_EXPORT void* GetFunction(LPCSTR name) {
   HMODULE module = CoreModuleHandle();

@@ -2,14 +2,18 @@
 
 #include <cstring>
 
+#include "DrawCommandRenderer.h"
 #include "GraphicsService.h"
-#include "GraphicsTestSupport.h"
 #include "XmlDocument.h"
 #include "XmlElement.h"
 #include "core_library/ImageObject.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDrawCommandRenderer.h"
+#include "core_library/testing/TestImageFiles.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -17,10 +21,12 @@ class GraphicsRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ScreenDpi::Instance() = ScreenDpi{};
+    SetRendererFactory(&MakeDrawCommandRenderer);
     service_ = ComPtr<GraphicsService>::Adopt(GraphicsService::Create());
   }
   void TearDown() override {
     service_.Reset();
+    SetRendererFactory(nullptr);
     ScreenDpi::Instance() = ScreenDpi{};
   }
 

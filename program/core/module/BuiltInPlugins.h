@@ -13,7 +13,3 @@ HRESULT EnumPlugins(INT* count, const char* const** contracts);
 HRESULT GetPlugin(LPCSTR contract, YzIServiceCore* core, IUnknown** out);
 
 }  // namespace BuiltInPlugins
-
-// The plug-in-module exports' signatures.
-using YzEnumPluginFunction = HRESULT (*)(INT* count, const char* const** contracts);
-using YzGetPluginFunction = HRESULT (*)(LPCSTR contract, YzIServiceCore* core, IUnknown** out);

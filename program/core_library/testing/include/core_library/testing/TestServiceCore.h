@@ -1,0 +1,56 @@
+// A service core for tests of the core's areas.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIServices.h"
+
+// A service core that hands out the services a test registers, stored for GetServiceByContract
+// while it lives.
+class TestServiceCore final : public YzIServiceCore {
+ public:
+  TestServiceCore() { SetStoredServiceCore(this); }
+  ~TestServiceCore() {
+    SetStoredServiceCore(nullptr);
+    // Later services first, as the registry does at termination.
+    while (!order_.empty()) {
+      services_.erase(order_.back());
+      order_.pop_back();
+    }
+  }
+  // Takes over the caller's reference.
+  void Add(const char* name, IUnknown* service) {
+    services_[MakeContract(name)] = UnknownPtr::Adopt(service);
+    order_.push_back(MakeContract(name));
+  }
+  void Remove(const char* name) { services_.erase(MakeContract(name)); }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIServiceCore)) {
+      *out = static_cast<YzIServiceCore*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
+    *out = nullptr;
+    auto it = services_.find(contract);
+    if (it == services_.end() || !it->second) return E_FAIL;
+    *out = UnknownPtr(it->second.Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP InitServices() override { return S_OK; }
+  STDMETHODIMP TerminateServices() override { return S_OK; }
+
+ private:
+  std::map<std::string, UnknownPtr> services_;
+  std::vector<std::string> order_;
+};
