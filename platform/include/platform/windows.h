@@ -1,6 +1,5 @@
 // Everything the platform layer offers, for code written against the Windows interfaces.
-// Each area's header stands alone; this umbrella takes every area. The windows and network
-// areas join when they are built.
+// Each area's header stands alone; this umbrella takes every area.
 #pragma once
 
 #include "platform/base.h"
@@ -15,11 +14,7 @@
 #include "platform/crypt.h"
 #include "platform/com.h"
 #include "platform/atl.h"
-#if __has_include("platform/user.h")
 #include "platform/user.h"
-#endif
 #include "platform/gdi.h"
 #include "platform/commctrl.h"
-#if __has_include("platform/net.h")
 #include "platform/net.h"
-#endif
