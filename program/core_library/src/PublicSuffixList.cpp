@@ -3,8 +3,13 @@
 // address field asks on every keystroke.
 #include "core_library/PublicSuffixList.h"
 
+#include <unicode/idna.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "PublicSuffixRules.h"
@@ -18,6 +23,63 @@ std::size_t LabelStart(std::u16string_view text, std::size_t end) {
   std::size_t start = end;
   while (start > 0 && text[start - 1] != u'.') --start;
   return start;
+}
+
+// A label in its ASCII form ("xn--" and punycode) in Unicode, as the rules are written; null
+// when the label is not one, or does not decode.
+std::optional<std::u16string> DecodeAsciiLabel(std::u16string_view label) {
+  if (label.size() <= 4 || label.substr(0, 4) != u"xn--") return std::nullopt;
+  static const std::unique_ptr<icu::IDNA> idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::IDNA> made(icu::IDNA::createUTS46Instance(UIDNA_NONTRANSITIONAL_TO_UNICODE, status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  if (!idna) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::IDNAInfo info;
+  icu::UnicodeString decoded;
+  idna->labelToUnicode(icu::UnicodeString(false, label.data(), static_cast<int32_t>(label.size())), decoded, info,
+                       status);
+  if (U_FAILURE(status) || info.hasErrors()) return std::nullopt;
+  return std::u16string(decoded.getBuffer(), static_cast<std::size_t>(decoded.length()));
+}
+
+// The host with its "xn--" labels decoded; null when no label needed it.
+std::optional<std::u16string> DecodeAsciiLabels(std::u16string_view host) {
+  std::u16string decoded;
+  bool changed = false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(host.find(u'.', start), host.size());
+    const std::u16string_view label = host.substr(start, end - start);
+    if (std::optional<std::u16string> unicode = DecodeAsciiLabel(label)) {
+      decoded += *unicode;
+      changed = true;
+    } else {
+      decoded += label;
+    }
+    if (end == host.size()) break;
+    decoded += u'.';
+    start = end + 1;
+  }
+  if (!changed) return std::nullopt;
+  return decoded;
+}
+
+// The parts of `host` with as many leading labels as `matched` has.
+HostParts InHostsOwnForm(std::u16string_view host, HostParts matched) {
+  if (matched.leading.empty()) {
+    matched.suffix = host;
+    return matched;
+  }
+  std::size_t labels = std::count(matched.leading.begin(), matched.leading.end(), u'.') + 1;
+  std::size_t boundary = 0;
+  for (; boundary < host.size(); ++boundary) {
+    if (host[boundary] == u'.' && --labels == 0) break;
+  }
+  matched.leading = host.substr(0, boundary);
+  matched.suffix = host.substr(boundary);
+  return matched;
 }
 
 }  // namespace
@@ -112,6 +174,21 @@ void PublicSuffixList::LoadRulesForHost(std::u16string_view host, std::vector<st
 }
 
 HostParts PublicSuffixList::SplitHost(std::u16string_view host) const {
+  // A fully qualified name ends in one dot, which belongs to no label.
+  const bool qualified = !host.empty() && host.back() == u'.';
+  const std::u16string_view name = qualified ? host.substr(0, host.size() - 1) : host;
+  // A leading dot or an empty label makes no host name.
+  if (name.empty() || name.front() == u'.' || name.find(u"..") != std::u16string_view::npos) return {};
+  // Most programs hand international names over in their ASCII form; the rules are in Unicode.
+  const std::optional<std::u16string> decoded = DecodeAsciiLabels(name);
+  HostParts parts = SplitHostName(decoded ? std::u16string_view(*decoded) : name);
+  if (parts.rule.empty()) return {};
+  if (decoded) parts = InHostsOwnForm(name, std::move(parts));
+  if (qualified) parts.suffix += u'.';
+  return parts;
+}
+
+HostParts PublicSuffixList::SplitHostName(std::u16string_view host) const {
   const std::size_t lastDot = host.rfind(u'.');
   if (lastDot == std::u16string_view::npos) return {};
   auto domain = nodes_[0].children.find(host.substr(lastDot + 1));

@@ -140,16 +140,24 @@ bool IsAddressLiteral(std::u16string_view host) {
 
 // The registrable domain of a lower-case host: the label before its public suffix, with the
 // suffix. A host under no known suffix takes its last label as the suffix. Empty for an address,
-// a host without a dot and a host that is itself a public suffix.
+// a host without a dot, a host that is itself a public suffix and a name with a leading dot or an
+// empty label. A fully qualified name keeps its trailing dot.
 std::u16string RegistrableDomain(const std::u16string& host) {
-  if (IsAddressLiteral(host) || host.find(u'.') == std::u16string::npos) return {};
+  if (IsAddressLiteral(host)) return {};
+  const bool qualified = !host.empty() && host.back() == u'.';
+  const std::u16string_view name = qualified ? std::u16string_view(host).substr(0, host.size() - 1) : host;
+  if (name.find(u'.') == std::u16string_view::npos || name.front() == u'.' ||
+      name.find(u"..") != std::u16string_view::npos)
+    return {};
   const HostParts parts = SplitHostByPublicSuffix(host);
   std::u16string_view leading = parts.leading;
   std::u16string_view suffix = parts.suffix;
+  std::u16string unknownSuffix;
   if (parts.rule.empty()) {
-    const std::size_t lastDot = host.rfind(u'.');
-    leading = std::u16string_view(host).substr(0, lastDot);
-    suffix = std::u16string_view(host).substr(lastDot);
+    const std::size_t lastDot = name.rfind(u'.');
+    leading = name.substr(0, lastDot);
+    unknownSuffix = std::u16string(name.substr(lastDot)) + (qualified ? u"." : u"");
+    suffix = unknownSuffix;
   }
   if (leading.empty()) return {};
   const std::size_t labelStart = leading.rfind(u'.');

@@ -75,8 +75,15 @@ TEST(PublicSuffixList, SplitsByTheBestRuleOfTheDomain) {
       {u"localhost", u"", u"", u"", false},
       {u"example.invalid", u"", u"", u"", false},
       {u"EXAMPLE.COM", u"", u"", u"", false},
-      {u"example.com.", u"", u"", u"", false},
-      {u".com", u"com", u".com", u"", false},
+      // A fully qualified name answers as without its dot, which stays on the suffix.
+      {u"example.com.", u"com", u".com.", u"example", true},
+      {u"com.", u"", u"", u"", false},
+      // A leading dot or an empty label is not a host name.
+      {u".com", u"", u"", u"", false},
+      {u".example.com", u"", u"", u"", false},
+      {u"a..example.com", u"", u"", u"", false},
+      {u"example.com..", u"", u"", u"", false},
+      {u".", u"", u"", u"", false},
       {u"x.solo", u"", u"", u"", false},
       // A wildcard in the middle of a rule matches one label there too.
       {u"q.a.b.zz", u"a.*.zz", u".a.b.zz", u"q", true},
@@ -89,6 +96,38 @@ TEST(PublicSuffixList, SplitsByTheBestRuleOfTheDomain) {
     EXPECT_EQ(Narrow(parts.leading), Narrow(c.leading)) << Narrow(c.host);
     EXPECT_EQ(FixtureList().Lookup(c.host), c.registrable) << Narrow(c.host);
   }
+}
+
+// The rules are in Unicode; hosts often come in their ASCII form.
+TEST(PublicSuffixList, AsciiFormLabelsMatchUnicodeRulesAndAnswerAsGiven) {
+  static const PublicSuffixList list({u"\u0440\u0444", u"\u043e\u0440\u0433.\u0440\u0444", u"com"});
+  const struct {
+    const char16_t* host;
+    const char16_t* rule;
+    const char16_t* suffix;
+    const char16_t* leading;
+  } cases[] = {
+      {u"example.xn--p1ai", u"\u0440\u0444", u".xn--p1ai", u"example"},
+      {u"www.xn--e1afmkfd.xn--p1ai", u"\u0440\u0444", u".xn--p1ai", u"www.xn--e1afmkfd"},
+      {u"a.xn--c1avg.xn--p1ai", u"\u043e\u0440\u0433.\u0440\u0444", u".xn--c1avg.xn--p1ai", u"a"},
+      // Mixed forms of one name, and the Unicode form itself.
+      {u"a.\u043e\u0440\u0433.xn--p1ai", u"\u043e\u0440\u0433.\u0440\u0444", u".\u043e\u0440\u0433.xn--p1ai", u"a"},
+      {u"a.\u0440\u0444", u"\u0440\u0444", u".\u0440\u0444", u"a"},
+      {u"example.xn--p1ai.", u"\u0440\u0444", u".xn--p1ai.", u"example"},
+      {u"xn--p1ai", u"", u"", u""},
+      // A label that only looks encoded matches nothing.
+      {u"example.xn--", u"", u"", u""},
+      {u"example.xn--zzzzzzzzzz-", u"", u"", u""},
+  };
+  for (const auto& c : cases) {
+    const HostParts parts = list.SplitHost(c.host);
+    EXPECT_EQ(Narrow(parts.rule), Narrow(c.rule)) << Narrow(c.host);
+    EXPECT_EQ(Narrow(parts.suffix), Narrow(c.suffix)) << Narrow(c.host);
+    EXPECT_EQ(Narrow(parts.leading), Narrow(c.leading)) << Narrow(c.host);
+  }
+  // The compiled list knows the Cyrillic top-level domain by its Unicode rule.
+  EXPECT_TRUE(PublicSuffixLookup(u"example.xn--p1ai"));
+  EXPECT_FALSE(PublicSuffixLookup(u"xn--p1ai"));
 }
 
 TEST(PublicSuffixList, LoadsTheRulesOfOneDomainInListOrder) {

@@ -36,6 +36,9 @@ TEST(LooksLikeUrl, TellsAddressesFromSearchWords) {
       {u"mailto:x", false},
       {u"example.com:8080/x", false},
       {u"co.jp", false},
+      {u"example.com.", true},
+      {u"shop..example.com", false},
+      {u"example.xn--p1ai", true},
       {u"github.io", true},
       {u"what is a.b/c", false},
       // The cracker's limits: a longer part is no URL of that scheme.
@@ -126,6 +129,10 @@ TEST(GetUrlHostOrDomain, GivesTheHostOrTheRegistrableDomain) {
       {u"http://localhost:8080/", u"localhost", u"localhost"},
       {u"http://192.168.0.1/", u"192.168.0.1", u"192.168.0.1"},
       {u"http://co.jp/", u"co.jp", u"co.jp"},
+      {u"http://www.example.com./", u"www.example.com.", u"example.com."},
+      {u"http://a.example.invalid./", u"a.example.invalid.", u"example.invalid."},
+      {u"http://www.xn--e1afmkfd.xn--p1ai/", u"www.xn--e1afmkfd.xn--p1ai", u"xn--e1afmkfd.xn--p1ai"},
+      {u"http://a..example.com/", u"a..example.com", u"a..example.com"},
       {u"file:///C:/x", u"", u""},
       {u"not a url", u"not a url", u"not a url"},
   };

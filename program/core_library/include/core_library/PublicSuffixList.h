@@ -35,7 +35,9 @@ class PublicSuffixList {
   // The same for the text after the host's last '.'; a host without '.' gets no rules.
   void LoadRulesForHost(std::u16string_view host, std::vector<std::u16string>& rules) const;
   // The best match among the rules of the host's top-level domain: an exception beats a
-  // normal rule, then more labels win, then the earlier rule.
+  // normal rule, then more labels win, then the earlier rule. Labels in their ASCII form
+  // ("xn--") match the rules' Unicode labels and are answered as given; a trailing dot stays
+  // on the suffix; a name with a leading dot or an empty label matches nothing.
   HostParts SplitHost(std::u16string_view host) const;
   // True when the host has a registrable part under a known suffix.
   bool Lookup(std::u16string_view host) const;
@@ -43,6 +45,8 @@ class PublicSuffixList {
  private:
   struct Node;
   std::uint32_t AddNode();
+  // SplitHost for a name without a trailing dot, in the rules' form.
+  HostParts SplitHostName(std::u16string_view host) const;
 
   std::vector<std::u16string> rules_;
   std::vector<Node> nodes_;
