@@ -143,6 +143,61 @@ TEST_F(GdiImage, JpegBmpAndGifDecode) {
   EXPECT_EQ(PixelOf(*fromGif, 1, 0), 0u);
 }
 
+// A few bytes can claim a picture of any size; anything past 2^26 pixels (256 MiB of pixels) is
+// refused from its header, before a pixel is allocated.
+TEST_F(GdiImage, PicturesPastThePixelLimitAreRefusedFromTheirHeader) {
+  // 9000 x 9000 one-bit grey, complete and valid: its rows compress to a few kilobytes.
+  std::ifstream file(PLATFORM_TEST_DATA "/oversized_1bit.png", std::ios::binary);
+  const std::vector<BYTE> png((std::istreambuf_iterator<char>(file)), {});
+  ASSERT_GT(png.size(), 1000u);
+  std::unique_ptr<Bitmap> fromPng(Bitmap::FromMemory(png.data(), png.size()));
+  EXPECT_NE(fromPng->GetLastStatus(), Ok);
+
+  // A real JPEG whose frame header claims 16000 x 16000: its data runs out at once, which the
+  // decoder would otherwise fill in, row by row, over a gigabyte of pixels.
+  Bitmap small(8, 8, PixelFormat32bppRGB);
+  std::vector<BYTE> jpeg = Encode(small, u"image/jpeg");
+  bool patched = false;
+  for (std::size_t i = 2; i + 9 < jpeg.size() && !patched; ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = 16000 >> 8, jpeg[i + 6] = 16000 & 0xFF;  // height
+      jpeg[i + 7] = 16000 >> 8, jpeg[i + 8] = 16000 & 0xFF;  // width
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  std::unique_ptr<Bitmap> fromJpeg(Bitmap::FromMemory(jpeg.data(), jpeg.size()));
+  EXPECT_NE(fromJpeg->GetLastStatus(), Ok);
+
+  // A GIF of one pixel on a 9000 x 9000 screen.
+  const BYTE gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x28, 0x23, 0x28, 0x23, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
+                      ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+  std::unique_ptr<Bitmap> fromGif(Bitmap::FromMemory(gif, sizeof(gif)));
+  EXPECT_NE(fromGif->GetLastStatus(), Ok);
+  // The same frame on a screen of its own size decodes.
+  BYTE fits[sizeof(gif)];
+  std::memcpy(fits, gif, sizeof(gif));
+  fits[6] = 1, fits[7] = 0, fits[8] = 1, fits[9] = 0;
+  std::unique_ptr<Bitmap> fromFits(Bitmap::FromMemory(fits, sizeof(fits)));
+  EXPECT_EQ(fromFits->GetLastStatus(), Ok);
+}
+
+// An interlaced GIF's rows come in four passes; the picture keeps them in their own order.
+TEST_F(GdiImage, InterlacedGifRowsLandInPictureOrder) {
+  // 1 x 4, colours 0..3 by row, interlaced: rows arrive as 0, 2, 1, 3 (passes at 0, 4, 2, 1).
+  // LZW with a minimum code size of 2, a clear code before each pixel so that every code stays
+  // three bits wide: clear 0 clear 2 clear 1 clear 3 end, packed from the low bit.
+  const BYTE gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 4, 0, 0x81, 0, 0,
+                      0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                      ',', 0, 0, 0, 0, 1, 0, 4, 0, 0x40, 2, 4, 0x04, 0xC5, 0x70, 0x05, 0, ';'};
+  std::unique_ptr<Bitmap> fromGif(Bitmap::FromMemory(gif, sizeof(gif)));
+  ASSERT_EQ(fromGif->GetLastStatus(), Ok);
+  EXPECT_EQ(PixelOf(*fromGif, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(*fromGif, 0, 1), 0xFF00FF00u);
+  EXPECT_EQ(PixelOf(*fromGif, 0, 2), 0xFF0000FFu);
+  EXPECT_EQ(PixelOf(*fromGif, 0, 3), 0xFFFFFFFFu);
+}
+
 // The way the core keeps pictures: encoded into a global-memory stream, decoded from one.
 TEST_F(GdiImage, StreamsCarryEncodedPicturesBothWays) {
   Bitmap original(2, 2, PixelFormat32bppARGB);

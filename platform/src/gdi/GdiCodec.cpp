@@ -16,7 +16,12 @@
 namespace tw::gdi {
 namespace {
 
-constexpr long long kMaxPixels = 1LL << 28;
+// 256 MiB of 32-bit pixels. Every format's header is checked against it before any pixel is
+// allocated, so a few bytes that claim a vast picture fail at once.
+constexpr long long kMaxPixels = 1LL << 26;
+// What libjpeg may allocate for one picture: a progressive picture at the pixel limit needs its
+// whole-image coefficient buffers (two bytes per sample, up to four samples per pixel).
+constexpr long kJpegMemoryLimit = 640L << 20;
 
 bool SizeOk(long long w, long long h) { return w > 0 && h > 0 && w * h <= kMaxPixels; }
 
@@ -98,7 +103,13 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  info.mem->max_memory_to_use = kJpegMemoryLimit;
   jpeg_read_header(&info, TRUE);
+  // Before jpeg_start_decompress, which allocates the whole-image buffers of a progressive picture.
+  if (!SizeOk(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
   if (!SizeOk(info.output_width, info.output_height)) {
@@ -130,28 +141,69 @@ int GifRead(GifFileType* gif, GifByteType* buffer, int length) {
   return static_cast<int>(n);
 }
 
+// The first frame's raster, read record by record instead of slurping the file, so that each
+// frame's size is checked before its raster is allocated; interlaced rows land in picture order.
+bool ReadFirstGifFrame(GifFileType* gif, std::vector<GifByteType>* raster, GraphicsControlBlock* gcb) {
+  gcb->TransparentColor = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+    if (type == TERMINATE_RECORD_TYPE) return false;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+      // The control block that stands last before the frame is the frame's.
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && DGifExtensionToGCB(block[0], block + 1, gcb) == GIF_ERROR)
+        return false;
+      while (block) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+    const GifImageDesc& d = gif->Image;
+    if (!SizeOk(d.Width, d.Height)) return false;
+    const std::size_t width = static_cast<std::size_t>(d.Width);
+    raster->assign(width * static_cast<std::size_t>(d.Height), 0);
+    if (d.Interlace) {
+      static constexpr int kOffsets[] = {0, 4, 2, 1};
+      static constexpr int kSteps[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (int y = kOffsets[pass]; y < d.Height; y += kSteps[pass]) {
+          if (DGifGetLine(gif, raster->data() + static_cast<std::size_t>(y) * width, d.Width) == GIF_ERROR) return false;
+        }
+      }
+    } else {
+      for (int y = 0; y < d.Height; ++y) {
+        if (DGifGetLine(gif, raster->data() + static_cast<std::size_t>(y) * width, d.Width) == GIF_ERROR) return false;
+      }
+    }
+    return true;
+  }
+}
+
 bool DecodeGif(const std::uint8_t* data, std::size_t size, DecodedImage* out) {
   GifSource src{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &error);
   if (!gif) return false;
-  bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 && SizeOk(gif->SWidth, gif->SHeight);
+  std::vector<GifByteType> raster;
+  GraphicsControlBlock gcb{};
+  bool ok = SizeOk(gif->SWidth, gif->SHeight) && ReadFirstGifFrame(gif, &raster, &gcb);
   if (ok) {
-    const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &gcb);
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     out->width = gif->SWidth;
     out->height = gif->SHeight;
     out->pixels.assign(static_cast<std::size_t>(out->width) * out->height, 0);
-    const GifImageDesc& d = frame.ImageDesc;
     ok = map != nullptr;
     for (int y = 0; ok && y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {
         int px = d.Left + x, py = d.Top + y;
         if (px < 0 || py < 0 || px >= out->width || py >= out->height) continue;
-        int index = frame.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+        int index = raster[static_cast<std::size_t>(y) * d.Width + x];
         if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
         const GifColorType& c = map->Colors[index];
         out->pixels[static_cast<std::size_t>(py) * out->width + px] =
