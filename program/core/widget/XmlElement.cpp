@@ -16,11 +16,11 @@ uint64_t g_styleReads = 0;
 
 // Writes quotes, backslashes and control characters as "\u" escapes, so that the text can sit
 // inside a script string literal of a bound command.
-std::u16string EscapeScriptText(std::u16string_view text) {
+std::u16string EscapeForJForm(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (char16_t c : text) {
-    if (c == u'"' || c == u'\'' || c == u'\\' || (c >= 0x1 && c <= 0x19)) {
+    if (c == u'"' || c == u'\'' || c == u'\\' || (c >= 0x1 && c <= 0x1F)) {
       out += tw::WideFormat(u"\\u%.4x", static_cast<unsigned>(c));
     } else {
       out += c;
@@ -430,7 +430,7 @@ void XmlElement::ResolveTemplate(int code) {
       AttributeValue* value = holder->ResolvedValue(*variable);
       if (!value) continue;
       ++found;
-      result += escaped ? EscapeScriptText(value->Text()) : value->Text();
+      result += escaped ? EscapeForJForm(value->Text()) : value->Text();
       auto& dependents = holder->dependents_[*variable];
       dependents.insert(Dependent{this, code});
       registration.variables.push_back(*variable);

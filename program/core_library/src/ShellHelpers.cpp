@@ -347,9 +347,10 @@ bool SetClipboardText(HWND owner, LPCWSTR text) {
 }
 
 bool GetClipboardText(HWND owner, CStringW& text) {
-  const UINT format = IsClipboardFormatAvailable(CF_TEXT)          ? CF_TEXT
-                      : IsClipboardFormatAvailable(CF_UNICODETEXT) ? CF_UNICODETEXT
-                                                                   : 0;
+  // The UTF-16 form first: the ANSI form loses what the code page cannot hold.
+  const UINT format = IsClipboardFormatAvailable(CF_UNICODETEXT) ? CF_UNICODETEXT
+                      : IsClipboardFormatAvailable(CF_TEXT)      ? CF_TEXT
+                                                                 : 0;
   if (!format || !OpenClipboard(owner)) return false;
   HANDLE data = GetClipboardData(format);
   const void* bytes = data ? GlobalLock(data) : nullptr;

@@ -306,6 +306,10 @@ TEST_F(ShellHelpers, ClipboardTextInBothForms) {
   CStringW text;
   ASSERT_TRUE(GetClipboardText(nullptr, text));
   EXPECT_EQ(Std(text), u"\u3042 text");
+  // Characters the ANSI code page lacks survive a copy and paste.
+  ASSERT_TRUE(SetClipboardText(nullptr, u"caf\u00e9 \U0001F600 \u4e00"));
+  ASSERT_TRUE(GetClipboardText(nullptr, text));
+  EXPECT_EQ(Std(text), u"caf\u00e9 \U0001F600 \u4e00");
   ASSERT_TRUE(SetClipboardText(nullptr, u""));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_FALSE(GetClipboardText(nullptr, text));

@@ -86,6 +86,9 @@ TEST_F(WidgetStyles, TemplatesFollowTheirHolderVariables) {
   holder->SetTextByName(u"name", u"Ne\"xt");
   EXPECT_EQ(Resolved(t, attr::kText), u"Ne\"xt");
   EXPECT_EQ(Resolved(t, Code(u"tooltip")), u"Open Ne\\u0022xt {now");
+  // Every control character is escaped, so the text stays one valid JSON string.
+  holder->SetTextByName(u"name", u"a\x01\x19\x1a\x1f\\'b");
+  EXPECT_EQ(Resolved(t, Code(u"tooltip")), u"Open a\\u0001\\u0019\\u001a\\u001f\\u005c\\u0027b {now");
   // A lone placeholder takes the holder's value with its typed forms.
   holder->SetSize(attr::kSize, 3, 4);
   t->SetTextByName(u"size_ow", u"{$size}");
