@@ -1,6 +1,7 @@
 #include "core_library/FlatIni.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -52,6 +53,11 @@ std::u16string EscapeKeyName(std::u16string_view name) {
   const std::size_t tail = escaped.find_first_of(u"#?");
   if (tail == std::u16string::npos) return escaped;
   std::u16string text = escaped.substr(0, tail);
+  // A line that begins with "#" is a comment to every reader.
+  if (tail == 0 && escaped[0] == u'#') {
+    text = u"%23";
+    escaped.erase(0, 1);
+  }
   for (std::size_t i = tail; i < escaped.size(); ++i) {
     const char16_t c = escaped[i];
     if (c == u'%' || c == u'=' || c < 0x20 || c == 0x7F || tw::WideIsSpace(c)) {
@@ -117,28 +123,62 @@ HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf) {
   return result;
 }
 
+namespace {
+
+struct IniLine {
+  std::u16string_view section;
+  std::u16string_view name;
+  const std::u16string* value;
+};
+
+// Where a key is written: the section and name that the readers join back into the same key.
+// Section names are written as they are, so the split falls at the first "-" whose section part
+// survives a section line (no outer blanks, no "]", no line break); a key without "-" goes to
+// "@General". None for a key that no split writes back as itself, such as one with an empty
+// name: no reader gives such a key, and a line without a name makes readers refuse the file.
+std::optional<IniLine> SplitForWriting(const std::u16string& key, const std::u16string& value) {
+  const std::u16string_view all = key;
+  std::size_t dash = all.find(u'-');
+  if (dash == std::u16string_view::npos) {
+    if (all.empty()) return std::nullopt;
+    return IniLine{kIniGeneralSection, all, &value};
+  }
+  for (; dash != std::u16string_view::npos; dash = all.find(u'-', dash + 1)) {
+    const std::u16string_view section = all.substr(0, dash);
+    const std::u16string_view name = all.substr(dash + 1);
+    if (name.empty()) return std::nullopt;
+    if (section != Trim(section) || section.find_first_of(u"]\r\n") != std::u16string_view::npos) continue;
+    // Under "@General" a name without "-" reads back without its section.
+    if (section == kIniGeneralSection && name.find(u'-') == std::u16string_view::npos) continue;
+    return IniLine{section, name, &value};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::u16string FormatIniText(const IniKeyMap& map, const std::u16string& separator) {
-  std::vector<const IniKeyMap::value_type*> entries;
-  entries.reserve(map.size());
-  for (const auto& entry : map) entries.push_back(&entry);
-  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  std::vector<IniLine> lines;
+  lines.reserve(map.size());
+  for (const auto& [key, value] : map) {
+    if (std::optional<IniLine> line = SplitForWriting(key, value)) lines.push_back(*line);
+  }
+  // Each section's keys as one run: a section line written twice makes the section readers
+  // refuse the whole file. Keys before any section line belong to the empty section, which
+  // sorts first and needs no line of its own.
+  std::sort(lines.begin(), lines.end(), [](const IniLine& a, const IniLine& b) {
+    return a.section != b.section ? a.section < b.section : a.name < b.name;
+  });
 
   std::u16string text;
   std::u16string_view current;
-  for (const auto* entry : entries) {
-    const std::u16string_view key = entry->first;
-    const std::size_t dash = key.find(u'-');
-    const std::u16string_view section = dash == std::u16string_view::npos ? kIniGeneralSection : key.substr(0, dash);
-    const std::u16string_view name = dash == std::u16string_view::npos ? key : key.substr(dash + 1);
-    // A line with an empty key name is refused by every reader, and one such line sorting
-    // first used to make the whole file unreadable.
-    if (name.empty()) continue;
-    if (section != current) {
+  for (const IniLine& line : lines) {
+    if (line.section != current) {
       if (!text.empty()) text += separator;
-      text.append(u"[").append(section).append(u"]").append(separator);
-      current = section;
+      text.append(u"[").append(line.section).append(u"]").append(separator);
+      current = line.section;
     }
-    text.append(EscapeKeyName(name)).append(u"=").append(entry->second).append(separator);
+    text.append(EscapeKeyName(line.name)).append(u"=").append(*line.value).append(separator);
   }
   return text;
 }

@@ -66,21 +66,27 @@ TEST(ParseIniText, ReadsTheGeneralSectionBackAsKeysWithoutSection) {
   EXPECT_EQ(Sorted(map), (Entries{{u"m", u"1"}, {u"@General-a-b", u"2"}}));
 }
 
-TEST(FormatIniText, SortsByTheWholeKeyAndWritesASectionLineOnEveryChange) {
+TEST(FormatIniText, WritesEachSectionsKeysAsOneRunInOrder) {
   const struct {
     IniKeyMap map;
     const char16_t* text;
   } cases[] = {
-      {{{u"b-y", u"2"}, {u"a-x", u"1"}, {u"z", u"3"}}, u"[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n\r\n[@General]\r\nz=3\r\n"},
-      {{{u"m", u"1"}, {u"n-k", u"2"}, {u"p", u"3"}},
-       u"[@General]\r\nm=1\r\n\r\n[n]\r\nk=2\r\n\r\n[@General]\r\np=3\r\n"},
+      {{{u"b-y", u"2"}, {u"a-x", u"1"}, {u"z", u"3"}}, u"[@General]\r\nz=3\r\n\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n"},
+      // Keys of "@General" that sort around another section's still form one run: a second
+      // "[@General]" line would make the section readers refuse the file.
+      {{{u"m", u"1"}, {u"n-k", u"2"}, {u"p", u"3"}}, u"[@General]\r\nm=1\r\np=3\r\n\r\n[n]\r\nk=2\r\n"},
       {{{u"-k", u"v"}}, u"k=v\r\n"},
       {{{u"-k", u"v"}, {u"a-x", u"1"}}, u"k=v\r\n\r\n[a]\r\nx=1\r\n"},
-      {{{u"!-k", u"v"}, {u"-j", u"w"}}, u"[!]\r\nk=v\r\n\r\n[]\r\nj=w\r\n"},
+      {{{u"!-k", u"v"}, {u"-j", u"w"}}, u"j=w\r\n\r\n[!]\r\nk=v\r\n"},
       {{{u"x-y-k", u"1"}}, u"[x]\r\ny-k=1\r\n"},
       {{{u"s-a b=c", u"-4294967295"}}, u"[s]\r\na%20b%3dc=-4294967295\r\n"},
       // After a "?" the name is left as it is, except what would break its line.
       {{{u"s-a b?c=d e/%", u"1"}}, u"[s]\r\na%20b?c%3dd%20e/%25=1\r\n"},
+      // A name beginning with "#" would be read as a comment.
+      {{{u"s-#frag", u"1"}}, u"[s]\r\n%23frag=1\r\n"},
+      // A section line cannot carry outer blanks or "]": the key splits at a later "-".
+      {{{u"a -b-k", u"1"}}, u"[a -b]\r\nk=1\r\n"},
+      {{{u"a]-b-k", u"1"}}, u""},
       {{}, u""},
       // Entries without a key name would give a line that no reader takes back.
       {{{u"", u"lost"}, {u"a-", u"lost"}, {u"-", u"lost"}, {u"a-x", u"1"}}, u"[a]\r\nx=1\r\n"},
@@ -99,7 +105,12 @@ TEST(FlatIni, WrittenTextReadsBackAsTheSameMap) {
                       {u"n-k2", u""},
                       {u"s-https://example.com/?a=b", u"5"},
                       {u"s-page#100%41 ", u"6"},
-                      {u"s-q?line\nx=injected", u"7"}};
+                      {u"s-q?line\nx=injected", u"7"},
+                      {u"s-#frag", u"8"},
+                      {u"#top", u"9"},
+                      {u"a -b-k", u"10"},
+                      {u"@General-a-b", u"11"},
+                      {u"q", u"12"}};
   IniKeyMap read;
   EXPECT_EQ(ParseIniText(FormatIniText(map, u"\r\n"), read, true), S_OK);
   EXPECT_EQ(Sorted(read), Sorted(map));
