@@ -1,7 +1,9 @@
 #include "ServiceRegistry.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -32,10 +34,20 @@ const std::vector<std::string>& Contracts() {
   return contracts;
 }
 
+// The first lookup starts the services, on whichever thread it comes: a lookup on another thread
+// meanwhile waits until they are all made, so that each is made once; the starting thread's own
+// lookups (a service looking up those made before it) answer at once.
+enum class StartState { Idle, Starting, Ready };
+
 // The registry lives to the end of the process and is never destroyed: services that were not
 // terminated stay reachable, and no exit handler tears the table down under a late lookup.
+// `lock` guards every member but `terminated`; no service is made or released under it.
 struct RegistryState {
   std::recursive_mutex lock;
+  std::condition_variable_any started;  // signalled when `start` becomes Ready
+  StartState start = StartState::Idle;
+  std::thread::id startingThread;
+  int waitingForStart = 0;
   std::vector<const char*> contractList;
   std::unordered_map<std::string, YzIService*> contractTable;  // one reference of each non-null
   std::atomic<bool> terminated{false};
@@ -47,9 +59,34 @@ std::unordered_map<std::string, YzIService*>& contractTable = registry.contractT
 std::atomic<bool>& terminated = registry.terminated;
 
 void RegisterService(const char* contract, YzIService* service) {
-  contractList.push_back(contract);
   std::lock_guard lock(registryLock);
+  contractList.push_back(contract);
   contractTable[contract] = service;
+}
+
+// True when the calling thread is to make the services; false once they are made (or being
+// made by this very thread), after waiting for another thread that is making them.
+bool TakeStart() {
+  std::unique_lock lock(registryLock);
+  if (registry.start == StartState::Idle) {
+    registry.start = StartState::Starting;
+    registry.startingThread = std::this_thread::get_id();
+    return true;
+  }
+  if (registry.start == StartState::Starting && registry.startingThread != std::this_thread::get_id()) {
+    ++registry.waitingForStart;
+    registry.started.wait(lock, [] { return registry.start == StartState::Ready; });
+    --registry.waitingForStart;
+  }
+  return false;
+}
+
+void FinishStart() {
+  {
+    std::lock_guard lock(registryLock);
+    registry.start = StartState::Ready;
+  }
+  registry.started.notify_all();
 }
 
 // A service's clean-up must not stop the termination of the others.
@@ -70,8 +107,17 @@ void SetServiceRows(const ServiceRow* rows, std::size_t count) {
   serviceRows = rows;
 }
 
+int LookupsWaitingForStart() {
+  std::lock_guard lock(registryLock);
+  return registry.waitingForStart;
+}
+
 HRESULT InitServices() {
-  if (terminated || !contractList.empty()) return S_OK;
+  if (terminated || !TakeStart()) return S_OK;
+  // Waiting lookups are let go however the start ends.
+  struct StartFinisher {
+    ~StartFinisher() { FinishStart(); }
+  } finisher;
   const auto& contracts = Contracts();
   const ServiceRow* rows = serviceRows;
   for (std::size_t i = 0; i < contracts.size(); ++i) {

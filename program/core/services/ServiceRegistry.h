@@ -24,9 +24,14 @@ struct ServiceRow {
 // the module that composes the core, before the first lookup; the rows stay its own.
 void SetServiceRows(const ServiceRow* rows, std::size_t count);
 
+// Makes the services once, on the first call from any thread; a call on another thread while
+// they are being made returns when they are all made.
 HRESULT InitServices();
 HRESULT GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out);
 HRESULT EnumServices(INT* count, const char* const** contracts);
 HRESULT TerminateServices();
+
+// How many lookups on other threads are waiting for the start to finish (tests).
+int LookupsWaitingForStart();
 
 }  // namespace ServiceRegistry

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ServiceRegistry.h"
+#include "ServiceTestSupport.h"
+
+namespace {
+
+std::atomic<int> g_made{0};
+std::atomic<bool> g_firstMakerRunning{false};
+
+class CountedService final : public YzIService {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YzIService) ? this : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+YzIService* MakeCounted() {
+  ++g_made;
+  return new CountedService;
+}
+
+// Holds the start open until a lookup on another thread is waiting for it.
+YzIService* MakeCountedOnceAnotherLookupWaits() {
+  g_firstMakerRunning = true;
+  EXPECT_TRUE(WaitUntil([] { return ServiceRegistry::LookupsWaitingForStart() > 0; }));
+  return MakeCounted();
+}
+
+constexpr ServiceRegistry::ServiceRow kRows[] = {
+    {"StartFirst", &MakeCountedOnceAnotherLookupWaits},
+    {"StartSecond", &MakeCounted},
+};
+
+// The services start on the first lookup from any thread; without a start state, a second
+// thread's first lookup found the table still empty and made every service again.
+TEST(ServiceRegistryStart, FirstLookupsOnTwoThreadsMakeEachServiceOnce) {
+  ServiceRegistry::SetServiceRows(kRows, std::size(kRows));
+  HRESULT first = E_FAIL;
+  HRESULT second = E_FAIL;
+  std::thread starter([&] {
+    UnknownPtr service;
+    first = ServiceRegistry::GetService(MakeContract("StartSecond").c_str(), nullptr, service.Put());
+  });
+  ASSERT_TRUE(WaitUntil([] { return g_firstMakerRunning.load(); }));
+  std::thread waiter([&] {
+    UnknownPtr service;
+    second = ServiceRegistry::GetService(MakeContract("StartFirst").c_str(), nullptr, service.Put());
+  });
+  starter.join();
+  waiter.join();
+  EXPECT_EQ(first, S_OK);
+  EXPECT_EQ(second, S_OK);
+  EXPECT_EQ(g_made, 2);
+  EXPECT_EQ(ServiceRegistry::LookupsWaitingForStart(), 0);
+  EXPECT_EQ(ServiceRegistry::TerminateServices(), S_OK);
+}
+
+}  // namespace
