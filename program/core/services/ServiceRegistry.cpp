@@ -95,6 +95,7 @@ void ReleaseService(YzIService* service) {
   try {
     service->Release();
   } catch (...) {
+    ReportCurrentException("ServiceRegistry: releasing a service");
   }
 }
 
@@ -126,6 +127,7 @@ HRESULT InitServices() {
       try {
         service = rows[i].make();
       } catch (...) {
+        ReportCurrentException("ServiceRegistry: making a service");
         service = nullptr;
       }
     }

@@ -1,5 +1,7 @@
 #include "core_library/HResultGuard.h"
 
+#include <cstdio>
+#include <exception>
 #include <new>
 #include <stdexcept>
 
@@ -17,4 +19,20 @@ HRESULT HResultFromCurrentException() noexcept {
   } catch (...) {
     return E_FAIL;
   }
+}
+
+void ReportCurrentException(const char* where) noexcept {
+#ifndef NDEBUG
+  try {
+    throw;
+  } catch (const ATL::CAtlException& e) {
+    std::fprintf(stderr, "%s: caught HRESULT 0x%08X\n", where, static_cast<unsigned>(e.m_hr));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: caught %s\n", where, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: caught an exception of unknown type\n", where);
+  }
+#else
+  (void)where;
+#endif
 }

@@ -10,6 +10,11 @@
 // of memory and impossible lengths E_OUTOFMEMORY, anything else E_FAIL.
 HRESULT HResultFromCurrentException() noexcept;
 
+// To be called inside a catch block that goes on without what it caught: in the dev build it
+// writes where, and what was caught, to standard error, so that a swallowed fault is seen.
+// Nothing in release builds.
+void ReportCurrentException(const char* where) noexcept;
+
 template <class F>
 HRESULT GuardHResult(F&& operation) noexcept {
   try {
