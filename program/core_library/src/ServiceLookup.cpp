@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "core_library/Contract.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 
 namespace {
@@ -128,6 +130,24 @@ void ServiceTextLookup::InitWithService(YzIDirectoryService* service) {
 void ServiceTextLookup::InitAndLookup(YzIDirectoryService* service, LPCWSTR key) {
   SetService(service);
   Lookup(key);
+}
+
+bool ServiceTextLookup::CreateFolders(bool namesFolder) {
+  std::u16string path(storage_->GetString(), storage_->GetLength());
+  path.resize(path.size() + 2 + MAX_PATH, u'\0');
+  if (namesFolder) {
+    PathAddBackslashW(path.data());
+  } else {
+    const std::size_t length = std::char_traits<char16_t>::length(path.c_str());
+    if (length && path[length - 1] != u'/' && path[length - 1] != u'\\') PathRemoveFileSpecW(path.data());
+  }
+  const int error = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+  if (error == ERROR_SUCCESS || error == ERROR_ALREADY_EXISTS) {
+    result_ = S_OK;
+    return true;
+  }
+  result_ = HRESULT_FROM_WIN32(static_cast<unsigned long>(error));
+  return false;
 }
 
 HRESULT ServiceTextLookup::Lookup(LPCWSTR key) {

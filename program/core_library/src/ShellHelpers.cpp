@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/gdi.h"
 #include "platform/com/stream.h"
 #include "platform/kernel/file.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/WindowHelpers.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/path.h"
 #include "platform/kernel/system.h"
@@ -319,6 +321,22 @@ CStringW FormatSystemMessage(DWORD error) {
   if (length && buffer) text = buffer;
   if (buffer) LocalFree(buffer);
   return text;
+}
+
+HCURSOR LoadUser32Cursor() {
+  WCHAR folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, 249);
+  WCHAR library[MAX_PATH] = {};
+  if (length && length < 249 && PathCombineW(library, folder, u"user32.dll")) {
+    if (HMODULE module = LoadLibraryW(library)) {
+      HCURSOR copy = nullptr;
+      if (HCURSOR cursor = LoadCursorW(module, MAKEINTRESOURCEW(114))) copy = CopyIcon(cursor);
+      FreeLibrary(module);
+      if (copy) return copy;
+    }
+  }
+  // A copy of the shared arrow, so that the caller owns what it is given in both cases.
+  return CopyIcon(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 bool SetClipboardText(HWND owner, LPCWSTR text) {

@@ -1,5 +1,8 @@
 #include "core_library/WindowHelpers.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/InputBox.h"
@@ -115,4 +118,73 @@ void ShowInputBox(std::u16string& text, LPCWSTR message, LPCWSTR caption, LPCWST
   if (defaultText) box.SetInput(true, defaultText, false, false);
   if (okText && cancelText) box.SetButtonTexts(okText, cancelText);
   text = box.DoModal(GetActiveWindow()) == IDOK ? box.GetInputText() : std::u16string();
+}
+
+namespace {
+
+// The device context of the main window (or the screen) with the menu font selected, for
+// measuring; an empty one when the font cannot be made.
+class MenuFontMeasure {
+ public:
+  MenuFontMeasure() {
+    NONCLIENTMETRICSW metrics{};
+    // The record without its padded-border field, as the older systems knew it.
+    metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return;
+    font_ = CreateFontIndirectW(&metrics.lfMenuFont);
+    if (!font_) return;
+    window_ = GetWidgetHwnd(u"MainWindow");
+    dc_ = GetDC(window_);
+    if (dc_) previous_ = SelectObject(dc_, font_);
+  }
+  ~MenuFontMeasure() {
+    if (dc_) {
+      SelectObject(dc_, previous_);
+      ReleaseDC(window_, dc_);
+    }
+    if (font_) DeleteObject(font_);
+  }
+  MenuFontMeasure(const MenuFontMeasure&) = delete;
+  MenuFontMeasure& operator=(const MenuFontMeasure&) = delete;
+
+  bool Ready() const { return dc_ != nullptr; }
+  long long Width(const WCHAR* text, int length) const {
+    SIZE size{};
+    if (length <= 0 || !GetTextExtentPoint32W(dc_, text, length, &size)) return 0;
+    return size.cx;
+  }
+
+ private:
+  HFONT font_ = nullptr;
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+}  // namespace
+
+CStringW EllipsizeTextToWidth(const CStringW& text, int width) {
+  if (width <= 0) return CStringW();
+  const long long limit = 4LL * width;
+  MenuFontMeasure measure;
+  if (!measure.Ready()) return text.Left(width);
+  const int length = text.GetLength();
+  if (measure.Width(text.GetString(), length) <= limit) return text;
+  const long long dots = measure.Width(u"...", 3);
+  if (dots >= limit) return CStringW(u'.', width);
+  // Prefix widths grow with their length: the longest that fits is found by halving.
+  int fits = 0;
+  int low = 1;
+  int high = length - 1;
+  while (low <= high) {
+    const int middle = low + (high - low) / 2;
+    if (measure.Width(text.GetString(), middle) + dots <= limit) {
+      fits = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  if (fits > 0 && text[fits - 1] >= 0xD800 && text[fits - 1] <= 0xDBFF) --fits;
+  return text.Left(fits) + u"...";
 }

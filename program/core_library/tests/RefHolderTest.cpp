@@ -2,6 +2,9 @@
 
 #include "ValueTestSupport.h"
 #include "core_library/ValueFunctions.h"
+#include "core_library/YzITaskService.h"
+#include "core_library/YzIWindow.h"
+#include "core_library/testing/FakeWindow.h"
 
 namespace {
 
@@ -24,6 +27,18 @@ TEST(RefHolder, TypedConversionOfAnObjectWithoutTheInterfaceStillDropsTheHolder)
   EXPECT_FALSE(string);
   EXPECT_EQ(object.refs, 1u);
   EXPECT_FALSE(StringPtr::FromHolder(nullptr));
+}
+
+TEST(RefHolder, TypedServicePointersAskForTheirOwnInterface) {
+  core_library::testing::FakeWindow window(reinterpret_cast<HWND>(0x10), kYzHandleWindow);
+  const ULONG before = window.refs();
+  window.AddRef();
+  WindowPtr asWindow = WindowPtr::FromHolder(RefHolder::Create(&window));
+  EXPECT_EQ(asWindow.Get(), &window);
+  window.AddRef();
+  EXPECT_FALSE(TaskServicePtr::FromHolder(RefHolder::Create(&window)));
+  asWindow.Reset();
+  EXPECT_EQ(window.refs(), before);
 }
 
 TEST(RefHolder, ToHolderKeepsThePointersOwnReference) {

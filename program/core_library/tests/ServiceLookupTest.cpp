@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "platform/kernel/module.h"
+#include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -91,6 +95,31 @@ TEST(ServiceTextLookup, AFoundPathReplacesTheTextAndAFailedLookupKeepsIt) {
     EXPECT_EQ(lookup.GetText(), CStringW(u"/opt/tarnwick/langs/"));
   }
   EXPECT_EQ(directory.refs, 1u);
+}
+
+TEST(ServiceTextLookup, CreateFoldersMakesTheFolderOrTheFilesFolderAndKeepsAFailure) {
+  tw::testing::ScopedTempDir dir;
+  const std::string base = dir.path();
+  ServiceTextLookup lookup;
+  lookup.InitWithTextCopy(tw::Utf8ToUtf16(base + "/a/b/file.txt"));
+  EXPECT_TRUE(lookup.CreateFolders(false));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/a/b"));
+  EXPECT_FALSE(std::filesystem::exists(base + "/a/b/file.txt"));
+  EXPECT_TRUE(lookup.CreateFolders(false));  // already there
+
+  lookup.InitWithTextCopy(tw::Utf8ToUtf16(base + "/c/d"));
+  EXPECT_TRUE(lookup.CreateFolders(true));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/c/d"));
+  lookup.InitWithTextCopy(tw::Utf8ToUtf16(base + "/e/"));
+  EXPECT_TRUE(lookup.CreateFolders(false));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/e"));
+
+  // A file where a folder must go.
+  std::ofstream(base + "/plain") << "x";
+  lookup.InitWithTextCopy(tw::Utf8ToUtf16(base + "/plain/sub/file.txt"));
+  EXPECT_FALSE(lookup.CreateFolders(false));
+  EXPECT_EQ(HRESULT_FACILITY(lookup.GetResult()), FACILITY_WIN32);
+  EXPECT_EQ(lookup.GetText(), CStringW(tw::Utf8ToUtf16(base + "/plain/sub/file.txt").c_str()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core_library/ClientInfoTexts.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/SystemInfo.h"
+#include "platform/gdi.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/registry.h"
@@ -313,6 +314,19 @@ TEST_F(ShellHelpers, ClipboardTextInBothForms) {
   ASSERT_TRUE(SetClipboardText(nullptr, u""));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_FALSE(GetClipboardText(nullptr, text));
+}
+
+TEST_F(ShellHelpers, User32CursorIsACopyTheCallerDestroys) {
+  // This system has no "user32.dll" of cursor resources: the copy is of the standard arrow.
+  HCURSOR cursor = LoadUser32Cursor();
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_NE(cursor, LoadCursorW(nullptr, IDC_ARROW));
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(cursor, &info));
+  EXPECT_FALSE(info.fIcon);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  EXPECT_TRUE(DestroyCursor(cursor));
 }
 
 TEST_F(ShellHelpers, ClipboardTextEndsWithItsBlock) {

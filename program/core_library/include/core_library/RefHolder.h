@@ -126,6 +126,23 @@ using PropertyServicePtr = ComPtr<YzIPropertyService>;
 using PluginServicePtr = ComPtr<YzIPluginService>;
 using GlobalStorageServicePtr = ComPtr<YzIGlobalStorageService>;
 using FactoryServicePtr = ComPtr<YzIFactoryService>;
+// Declared in their own headers, which a user of the pointer includes.
+class YzITranslatorService;
+class YzIDirectoryService;
+class YzIIniProfile;
+class YzITaskService;
+class YzIWidgetService;
+class YzIWindow;
+class YzIWindowOrderManager;
+class YzIJsonUtil;
+using TranslatorServicePtr = ComPtr<YzITranslatorService>;
+using DirectoryServicePtr = ComPtr<YzIDirectoryService>;
+using IniProfilePtr = ComPtr<YzIIniProfile>;
+using TaskServicePtr = ComPtr<YzITaskService>;
+using WidgetServicePtr = ComPtr<YzIWidgetService>;
+using WindowPtr = ComPtr<YzIWindow>;
+using WindowOrderManagerPtr = ComPtr<YzIWindowOrderManager>;
+using JsonUtilPtr = ComPtr<YzIJsonUtil>;
 
 // --- reading values as text ---
 // The string's text, or the default when there is no string, the call fails or gives null.

@@ -50,6 +50,10 @@ class ServiceTextLookup {
   // E_NOINTERFACE without a service; otherwise GetPath's result, or the string's GetBuffer
   // result when GetPath gave a string. Only a non-null buffer replaces the text.
   HRESULT Lookup(LPCWSTR key);
+  // Creates every missing folder of the text: the text itself when it names a folder, else
+  // the folder of the file it names (a text ending in a separator is a folder either way).
+  // True when they exist afterwards; otherwise the failure stays in GetResult as an HRESULT.
+  bool CreateFolders(bool namesFolder);
 
   const CStringW& GetText() const { return *storage_; }
   CStringW& TextStorage() { return *storage_; }

@@ -54,12 +54,16 @@ bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory);
 // Opens the URL with the registered Internet Explorer, else the one in the program files.
 bool OpenUrlInInternetExplorer(LPCWSTR url);
 
+// A copy of the system's cursor resource 114 of "user32.dll", else of the standard arrow: the
+// caller owns it either way and destroys it with DestroyCursor.
+HCURSOR LoadUser32Cursor();
+
 // The system's text for a Win32 error code, as Windows gives it (usually ending in CR LF).
 CStringW FormatSystemMessage(DWORD error);
 
 // Puts the text on the clipboard as Unicode and ANSI text, for the owner or else the
 // "MainWindow" widget's window; an empty text empties it (for the "MainWindow" window).
 bool SetClipboardText(HWND owner, LPCWSTR text);
-// The clipboard's ANSI text (converted from the ANSI code page), else its Unicode text, up to
+// The clipboard's Unicode text, else its ANSI text (converted from the ANSI code page), up to
 // its first NUL or the end of its block.
 bool GetClipboardText(HWND owner, CStringW& text);

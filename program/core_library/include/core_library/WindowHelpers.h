@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_library/YzIWindow.h"
+#include "platform/atl/string.h"
 #include "platform/user.h"
 
 // The window of a window object whose handle object is a window (type 0x10001); null otherwise.
@@ -25,6 +26,12 @@ void ShowHandleWindowInZOrder(YzIHandle* handle, int show);
 BOOL UpdateLayeredWindowFromBitmap(HWND window, HBITMAP bitmap, int x, int y, int width, int height, BYTE alpha);
 // The same where the window is now.
 BOOL UpdateLayeredWindowInPlace(HWND window, HBITMAP bitmap, int width, int height, BYTE alpha);
+// The text cut to fit `width` units of four pixels, measured in the menu font of the non-client
+// metrics in the "MainWindow" widget's window (the screen without one): the longest prefix that
+// fits with "..." after it, or the text itself when it fits. A width of 0 (or less) gives the
+// empty text, a width narrower than "..." that many dots, and no font the first `width`
+// characters. A surrogate pair is never cut.
+CStringW EllipsizeTextToWidth(const CStringW& text, int width);
 // Whether a visible top-level menu window ("#32768") exists.
 bool IsPopupMenuOpen();
 // Shows the input box modally over the active window: the message and caption when given, the
