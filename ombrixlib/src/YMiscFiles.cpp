@@ -10,6 +10,7 @@
 #include "RegistryText.h"
 #include "ShellFileNames.h"
 #include "ombrixlib/YIClient.h"
+#include "core_library/SkinNames.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YShellFile.h"
 #include "ombrixlib/YyxLoadString.h"
@@ -62,8 +63,6 @@ std::u16string StartupFolder(HWND owner) {
 
 // The style and language the installer's settings name; until the installer's settings are
 // read here, the defaults those settings have.
-std::u16string SkinStyleName() { return u"default"; }
-std::u16string LanguageFolderName() { return YMisc::GetUserLangFolder(nullptr).c_str(); }
 
 bool RunFromFolder(const std::u16string& folder, HWND owner, const WCHAR* verb, const WCHAR* program,
                    const WCHAR* parameters, const WCHAR* directory, int show) {
@@ -129,7 +128,7 @@ bool YMisc::FindResourceFile(const WCHAR* path, YString& found) {
   std::u16string relative = path ? path : u"";
   std::u16string overrides = HostFolder(32);
   if (!overrides.empty()) {
-    std::u16string styled = overrides + SkinStyleName() + u"/" + LanguageFolderName() + u"/" + relative;
+    std::u16string styled = overrides + ReadSkinStyleName() + u"/" + ReadLanguageName() + u"/" + relative;
     if (Exists(styled)) {
       found = styled.c_str();
       return true;

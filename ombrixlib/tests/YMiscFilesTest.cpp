@@ -7,6 +7,10 @@
 #include <string>
 
 #include "FakeClient.h"
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIDirectoryService.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YShellFile.h"
 #include "ombrixlib/YyxInit.h"
@@ -108,6 +112,27 @@ TEST_F(YMiscFilesTest, FindResourceFilePrefersTheOverrideFolderAndEmptiesOnFailu
   Touch(root_ / "override" / "r.txt");
   ASSERT_TRUE(YMisc::FindResourceFile(u"r.txt", found));
   EXPECT_EQ(Text(found), Wide(root_ / "override" / "r.txt"));
+}
+
+// The override folder's style and language come from the profile's settings files.
+TEST_F(YMiscFilesTest, FindResourceFileTriesTheChosenStyleAndLanguageFirst) {
+  auto directories = DirectoryServicePtr::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
+  ASSERT_TRUE(directories);
+  Touch(root_ / "prefs.ini", "[General]\nStyle=night\nLanguage=english\n");
+  Touch(root_ / "user.ini", "[General]\nLanguage=german\n");
+  ASSERT_EQ(directories->SetPath(u"file.prefs.ini", Wide(root_ / "prefs.ini").c_str()), S_OK);
+  ASSERT_EQ(directories->SetPath(u"file.user.ini", Wide(root_ / "user.ini").c_str()), S_OK);
+  client_.folders = {{32, Folder("override")}, {6, Folder("lang")}};
+  Touch(root_ / "override" / "r.txt");
+  Touch(root_ / "override" / "default" / "english" / "r.txt");
+  YString found;
+  ASSERT_TRUE(YMisc::FindResourceFile(u"r.txt", found));
+  EXPECT_EQ(Text(found), Wide(root_ / "override" / "r.txt"));
+  Touch(root_ / "override" / "night" / "german" / "r.txt");
+  ASSERT_TRUE(YMisc::FindResourceFile(u"r.txt", found));
+  EXPECT_EQ(Text(found), Wide(root_ / "override" / "night" / "german" / "r.txt"));
+  directories->RemovePath(u"file.prefs.ini");
+  directories->RemovePath(u"file.user.ini");
 }
 
 TEST_F(YMiscFilesTest, FileNamesMadeSafe) {
