@@ -18,6 +18,7 @@ void YColorManager2::OnSysColorChange() {}
 void YColorManager2::OnThemeChanged() {}
 void YColorManager2::ResetColors() {}
 void YColorManager2::SetSkinColor(int, COLORREF) {}
+HWND YColorManager2::GetMenuWindowHandle() { return nullptr; }
 COLORREF YColorManager2::GetColor(int, int, HWND, const WCHAR*, int) { return 0; }
 
 YColorManager3::YColorManager3() : m_state(0) {}

@@ -331,6 +331,8 @@ YString YMisc::GetUserLangFolder(unsigned short* langId) {
 }
 
 unsigned YMisc::GetClientMajorNumber() { return 3; }
+unsigned YMisc::GetClientMinorNumber() { return 0; }
+unsigned YMisc::GetClientReleaseNumber() { return 0; }
 unsigned YMisc::GetClientBuildNumber() { return 3000211; }
 unsigned YMisc::GetClientKind() { return 2; }
 

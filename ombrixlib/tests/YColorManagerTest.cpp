@@ -48,6 +48,7 @@ TEST(YColorManagerTest, ColourSetsAreInertEvenWithASkinModuleAtHand) {
   YColorManager2 second;
   YColorManager3 third;
   second.Initialize();
+  EXPECT_EQ(second.GetMenuWindowHandle(), nullptr);
   third.Initialize();
   third.SetSkinColor(25, 0x123456);
   for (int id : {0, 1, 13, 25, 34, 1000}) {

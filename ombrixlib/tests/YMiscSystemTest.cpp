@@ -217,6 +217,8 @@ TEST(YMiscSystemTest, ThemeKindWithoutVisualStyles) {
 
 TEST(YMiscSystemTest, ClientNumbersAndSystemMessages) {
   EXPECT_EQ(YMisc::GetClientMajorNumber(), 3u);
+  EXPECT_EQ(YMisc::GetClientMinorNumber(), 0u);
+  EXPECT_EQ(YMisc::GetClientReleaseNumber(), 0u);
   EXPECT_EQ(YMisc::GetClientBuildNumber(), 3000211u);
   EXPECT_EQ(YMisc::GetClientKind(), 2u);
   EXPECT_FALSE(YMisc::GetFormatMessage(ERROR_FILE_NOT_FOUND, 0).IsEmpty());

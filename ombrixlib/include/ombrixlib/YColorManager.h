@@ -38,6 +38,8 @@ class YYX_API YColorManager2 : public YObject {
   void ResetColors();
   void SetSkinColor(int colorId, COLORREF color);
   COLORREF GetColor(int colorId, int index, HWND window, const WCHAR* classList, int part);
+  // Always null: menus keep no window of the manager's.
+  HWND GetMenuWindowHandle();
 
  private:
   struct ColorGroup {

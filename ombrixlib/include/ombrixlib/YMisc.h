@@ -44,6 +44,9 @@ class YYX_API YMisc {
   static YString GetUserLangFolder(unsigned short* langId);
 
   static unsigned GetClientMajorNumber();
+  // The client's version numbers after the major one, which this client does not carry: 0.
+  static unsigned GetClientMinorNumber();
+  static unsigned GetClientReleaseNumber();
   static unsigned GetClientBuildNumber();
   static unsigned GetClientKind();
 
