@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "platform/testing/ModuleExports.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -92,6 +93,21 @@ TEST_F(ServiceModuleTest, ACoreContractIsAnsweredWithoutLookingForModules) {
   EXPECT_NE(ModuleLog().find("load:AlphaServices"), std::string::npos);
   // A module is initialised only by InitServices.
   EXPECT_TRUE(Events("init").empty());
+}
+
+// The core shows msgpack-c's unpacking for the modules that read engine messages through it.
+TEST(CoreModuleExports, MsgpackUnpackingIsShown) {
+  LoadedCore core;
+  ASSERT_TRUE(core.module);
+  tw::testing::ExpectModuleExports(core.module, TW_MSGPACK_EXPORTS);
+  using ZoneNew = void* (*)(size_t);
+  using ZoneFree = void (*)(void*);
+  auto zoneNew = reinterpret_cast<ZoneNew>(GetProcAddress(core.module, "msgpack_zone_new"));
+  auto zoneFree = reinterpret_cast<ZoneFree>(GetProcAddress(core.module, "msgpack_zone_free"));
+  ASSERT_TRUE(zoneNew && zoneFree);
+  void* zone = zoneNew(64);
+  EXPECT_NE(zone, nullptr);
+  zoneFree(zone);
 }
 
 }  // namespace
