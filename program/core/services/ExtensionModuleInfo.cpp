@@ -1,31 +1,39 @@
 #include "ExtensionModuleInfo.h"
 
-#include <rapidxml/rapidxml.hpp>
-
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "CoreLookup.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/TextFiles.h"
 #include "core_library/WideJsonValue.h"
-#include "core_library/XmlNesting.h"
+#include "core_library/YzIXml.h"
 #include "core_library/YzITranslatorService.h"
 #include "platform/utf16.h"
 
 namespace {
 
-std::u16string NodeName(const rapidxml::xml_node<char>* node) {
-  return tw::Utf8ToUtf16(std::string_view(node->name(), node->name_size()));
+// An element's own text by name ("@tagname", "@value" or an attribute); empty when absent.
+std::u16string OwnText(YzIXmlElement* element, LPCWSTR name) {
+  LPCWSTR text = nullptr;
+  if (FAILED(element->GetOwnTextByName(name, &text, u"")) || !text) return {};
+  return text;
 }
 
-std::u16string NodeText(const rapidxml::xml_node<char>* node) {
-  return tw::Utf8ToUtf16(std::string_view(node->value(), node->value_size()));
+// The element's children in order.
+std::vector<ComPtr<YzIXmlElement>> Children(YzIXmlElement* element) {
+  std::vector<ComPtr<YzIXmlElement>> children;
+  INT count = 0;
+  if (FAILED(element->GetChildCount(&count)) || count <= 0) return children;
+  children.reserve(static_cast<std::size_t>(count));
+  for (INT i = 0; i < count; ++i) {
+    ComPtr<YzIXmlElement> child;
+    if (SUCCEEDED(element->GetChild(static_cast<UINT>(i), child.Put())) && child) children.push_back(std::move(child));
+  }
+  return children;
 }
-
-// A description needs three levels of elements; far more is refused unread.
-constexpr std::size_t kMostNesting = 256;
 
 }  // namespace
 
@@ -43,41 +51,29 @@ ExtensionModuleInfo* ExtensionModuleInfo::Create(LPCWSTR path) {
 void ExtensionModuleInfo::Read(LPCWSTR path) {
   const std::u16string text = ReadUtf8TextFile(path);
   auto translator = CoreServiceInterface<YzITranslatorService>("TranslatorService");
-  if (!translator) return;
+  auto xml = CoreServiceInterface<YzIXmlService>("XmlService");
+  if (!translator || !xml) return;
 
-  // RapidXML reads code units by their low byte only, so the text is parsed as UTF-8.
-  std::string utf8 = tw::Utf16ToUtf8(text);
-  std::vector<char> buffer(utf8.begin(), utf8.end());
-  buffer.push_back('\0');
-  rapidxml::xml_document<char> document;
   // name -> language id -> text
   std::unordered_map<std::u16string, std::unordered_map<std::u16string, std::u16string>> recorded;
   std::vector<std::u16string> order;
-  try {
-    if (FindElementDeeperThan(utf8, kMostNesting) == std::string_view::npos) document.parse<0>(buffer.data());
-  } catch (const rapidxml::parse_error&) {
-    document.clear();
-  }
-  const rapidxml::xml_node<char>* root = document.first_node();
-  while (root && root->type() != rapidxml::node_element) root = root->next_sibling();
+  ComPtr<YzIXmlDocument> document;
+  ComPtr<YzIXmlElement> root;
+  if (SUCCEEDED(xml->CreateDocument(text.c_str(), document.Put())) && document) document->GetRoot(root.Put());
   if (root) {
-    for (auto* child = root->first_node(); child; child = child->next_sibling()) {
-      if (child->type() != rapidxml::node_element) continue;
-      const std::u16string name = NodeName(child);
-      const std::u16string value = NodeText(child);
-      std::u16string language = u"1033";
-      if (const auto* lgid = child->first_attribute("lgid")) {
-        language = tw::Utf8ToUtf16(std::string_view(lgid->value(), lgid->value_size()));
-      }
+    for (const ComPtr<YzIXmlElement>& child : Children(root.Get())) {
+      const std::u16string name = OwnText(child.Get(), u"@tagname");
+      const std::u16string value = OwnText(child.Get(), u"@value");
+      std::u16string language = OwnText(child.Get(), u"lgid");
+      if (language.empty()) language = u"1033";
       if (!value.empty()) {
         if (!recorded.count(name)) order.push_back(name);
         recorded[name][language] = value;
       }
       if (name == u"module") {
         std::map<std::u16string, std::u16string> entry;
-        for (auto* part = child->first_node(); part; part = part->next_sibling()) {
-          if (part->type() == rapidxml::node_element) entry[NodeName(part)] = NodeText(part);
-        }
+        for (const ComPtr<YzIXmlElement>& part : Children(child.Get()))
+          entry[OwnText(part.Get(), u"@tagname")] = OwnText(part.Get(), u"@value");
         modules_.push_back(std::move(entry));
       }
     }
