@@ -47,15 +47,13 @@ const char16_t* FixedKeyName(unsigned key) {
   return nullptr;
 }
 
-// The name the keyboard layout gives a key, as the layout's key-name table would for a US
-// layout: the platform keeps no layout tables of its own.
+// The name the calling thread's keyboard layout gives a key; empty when it has none.
 std::u16string LayoutKeyName(unsigned key) {
-  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::u16string(1, char16_t(key));
-  static const KeyName kOem[] = {{u";", 186}, {u"=", 187}, {u",", 188}, {u"-", 189}, {u".", 190}, {u"/", 191},
-                                 {u"`", 192}, {u"[", 219}, {u"\\", 220}, {u"]", 221}, {u"'", 222}};
-  for (const KeyName& entry : kOem)
-    if (entry.key == key) return entry.name;
-  return std::u16string();
+  LONG request = static_cast<LONG>((MapVirtualKeyExW(key, MAPVK_VK_TO_VSC, GetKeyboardLayout(0)) << 16) | 1);
+  if (key >= 33 && key <= 47) request |= 1L << 24;
+  WCHAR name[81] = {};
+  if (GetKeyNameTextW(request, name, 80) <= 0) return std::u16string();
+  return name;
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {

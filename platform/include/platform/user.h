@@ -840,6 +840,7 @@ TW_PLATFORM_API bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* 
 #include "platform/user/nonclient.h"
 #if __has_include("platform/user/menu.h")
 #include "platform/user/menu.h"
+#include "platform/user/keyboard_layout.h"
 #endif
 #if __has_include("platform/user/window_extras.h")
 #include "platform/user/window_extras.h"

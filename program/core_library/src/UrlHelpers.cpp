@@ -10,6 +10,7 @@
 #include "core_library/PublicSuffixList.h"
 #include "platform/kernel/path.h"
 #include "platform/shell.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -266,5 +267,26 @@ HRESULT HashUrlToHex(const std::u16string& url, DWORD byteCount, std::u16string&
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  return S_OK;
+}
+
+HRESULT GetVirtualKeyName(UINT virtualKey, std::u16string& text) {
+  const UINT scan = MapVirtualKeyExW(virtualKey, MAPVK_VK_TO_VSC, GetKeyboardLayout(0));
+  LONG request = static_cast<LONG>((scan << 16) | 1);
+  // Page up to help: the navigation keys beside the main block, which the layout names apart
+  // from the number pad's keys of the same scan codes.
+  if (virtualKey >= 33 && virtualKey <= 47) request |= 1L << 24;
+  WCHAR name[50] = {};
+  SetLastError(ERROR_SUCCESS);
+  if (GetKeyNameTextW(request, name, 50) <= 0) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
+    if (virtualKey >= 112 && virtualKey <= 135) {
+      text = tw::WideFormat(u"F%d", static_cast<int>(virtualKey - 111));
+      return S_OK;
+    }
+    return E_FAIL;
+  }
+  text = name;
   return S_OK;
 }

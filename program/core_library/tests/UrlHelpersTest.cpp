@@ -175,4 +175,27 @@ TEST(HashUrlToHex, WritesTwoLowerCaseHexDigitsPerByte) {
   EXPECT_EQ(first.substr(30), tw::WideFormat(u"%02x", bytes[15]));
 }
 
+TEST(GetVirtualKeyName, NamesKeysAsTheLayoutDoesAndFunctionKeysWithoutOne) {
+  const struct {
+    UINT key;
+    const char16_t* name;
+  } cases[] = {
+      {'Q', u"Q"},
+      {0x2E, u"Delete"},  // asked as the extended key, not the number pad's
+      {0x22, u"Page Down"},
+      {0x25, u"Left"},
+      {0x60, u"Num 0"},
+      {0x79, u"F10"},
+      {0x87, u"F24"},
+  };
+  for (const auto& c : cases) {
+    std::u16string name;
+    EXPECT_EQ(GetVirtualKeyName(c.key, name), S_OK) << c.key;
+    EXPECT_EQ(name, c.name) << c.key;
+  }
+  std::u16string name = u"kept";
+  EXPECT_EQ(GetVirtualKeyName(0xFF, name), E_FAIL);
+  EXPECT_EQ(name, u"kept");
+}
+
 }  // namespace

@@ -39,3 +39,7 @@ std::u16string GetUrlAuthority(const std::u16string& url);
 // The URL's hash of `byteCount` bytes (UrlHashW) as lower-case hex, two digits a byte, so 16
 // bytes give 32 characters. E_OUTOFMEMORY when the bytes cannot be had, otherwise S_OK.
 HRESULT HashUrlToHex(const std::u16string& url, DWORD byteCount, std::u16string& text);
+// The key's name in the calling thread's keyboard layout, for key chords shown to the user: the
+// layout's name of its scan code (extended for the keys 33 to 47), else "F%d" for F1 to F24. A
+// Win32 error of the layout passes on as an HRESULT; a key without a name gives E_FAIL.
+HRESULT GetVirtualKeyName(UINT virtualKey, std::u16string& text);
