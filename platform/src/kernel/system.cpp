@@ -4,10 +4,16 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/root.h"
 #include "platform/utf16.h"
@@ -189,6 +195,85 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
 }
 
 void GetNativeSystemInfo(LPSYSTEM_INFO info) { GetSystemInfo(info); }
+
+namespace {
+
+// The topology the system describes under /sys for the first 64 logical processors:
+// (package, core) of each.
+std::map<std::pair<int, int>, ULONG_PTR> CoresFromTopology(DWORD logical) {
+  std::map<std::pair<int, int>, ULONG_PTR> cores;
+  for (DWORD cpu = 0; cpu < logical && cpu < 64; ++cpu) {
+    const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+    int package = 0;
+    int core = static_cast<int>(cpu);
+    std::ifstream(base + "physical_package_id") >> package;
+    std::ifstream(base + "core_id") >> core;
+    cores[{package, core}] |= ULONG_PTR(1) << cpu;
+  }
+  return cores;
+}
+
+std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> ProcessorRecords() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  const DWORD logical = std::min<DWORD>(info.dwNumberOfProcessors, 64);
+  const tw::SystemSettings s = tw::CurrentSystemSettings();
+  std::map<std::pair<int, int>, ULONG_PTR> cores;
+  if (s.processorPackages && s.coresPerPackage && *s.processorPackages && *s.coresPerPackage) {
+    const DWORD count = *s.processorPackages * *s.coresPerPackage;
+    for (DWORD cpu = 0; cpu < logical; ++cpu) {
+      const DWORD core = cpu % count;
+      cores[{static_cast<int>(core / *s.coresPerPackage), static_cast<int>(core)}] |= ULONG_PTR(1) << cpu;
+    }
+  } else {
+    cores = CoresFromTopology(logical);
+  }
+  std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> records;
+  std::map<int, ULONG_PTR> packages;
+  for (const auto& [place, mask] : cores) {
+    SYSTEM_LOGICAL_PROCESSOR_INFORMATION record{};
+    record.ProcessorMask = mask;
+    record.Relationship = RelationProcessorCore;
+    record.ProcessorCore.Flags = std::popcount(mask) > 1 ? 1 : 0;
+    records.push_back(record);
+    packages[place.first] |= mask;
+  }
+  for (const auto& [package, mask] : packages) {
+    SYSTEM_LOGICAL_PROCESSOR_INFORMATION record{};
+    record.ProcessorMask = mask;
+    record.Relationship = RelationProcessorPackage;
+    records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace
+
+BOOL GetLogicalProcessorInformation(PSYSTEM_LOGICAL_PROCESSOR_INFORMATION buffer, PDWORD length) {
+  if (!length) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> records = ProcessorRecords();
+  const DWORD needed = static_cast<DWORD>(records.size() * sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+  if (!buffer || *length < needed) {
+    *length = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(records.begin(), records.end(), buffer);
+  *length = needed;
+  return TRUE;
+}
+
+BOOL GetProductInfo(DWORD, DWORD, DWORD, DWORD, PDWORD productType) {
+  if (!productType) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *productType = tw::CurrentSystemSettings().productEdition;
+  return TRUE;
+}
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
   if (!status || status->dwLength != sizeof(MEMORYSTATUSEX)) {

@@ -1,6 +1,9 @@
 #include "core_library/ClientInfoTexts.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core_library/Contract.h"
 #include "core_library/FileSystemHelpers.h"
@@ -8,6 +11,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/StringEncoding.h"
+#include "core_library/SystemFunctions.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/YzIDirectoryService.h"
 #include "platform/kernel/module.h"
@@ -21,6 +25,7 @@ namespace {
 
 constexpr DWORD kServiceRunning = 4;
 constexpr DWORD kWin32ServiceTypes = 0x10 | 0x20;
+constexpr std::size_t kExaminedServices = 1000;
 
 }  // namespace
 
@@ -86,8 +91,14 @@ CStringW GetSecurityServiceNames() {
   if (running) return text;
   running = true;
   text.Empty();
-  // This platform has no service manager: no Windows service runs here.
-  text = FindSecurityServiceText({});
+  std::vector<ActiveServiceEntry> services;
+  for (const ActiveService& service : EnumActiveServices()) {
+    // The listing's first buffer holds a thousand entries; only those are looked at.
+    if (services.size() == kExaminedServices) break;
+    services.push_back({CStringW(service.name), CStringW(service.displayName), service.status.dwServiceType,
+                        service.status.dwCurrentState});
+  }
+  text = FindSecurityServiceText(services);
   running = false;
   return text;
 }
@@ -136,11 +147,42 @@ CStringW GetCpuDescription() {
                         u"ProcessorNameString", name, 260 * sizeof(WCHAR)))
     name.Empty();
   name = TidyProcessorName(name);
-  // The processor topology call is missing here, as on the oldest Windows: the processor
-  // count stands in for it.
-  SYSTEM_INFO info{};
-  GetNativeSystemInfo(&info);
-  return FormatString(u"%d", int(info.dwNumberOfProcessors)) + u" of " + name;
+  int packages = 0;
+  int cores = 0;
+  int logical = 0;
+  CStringW count;
+  if (GetLogicalProcessorInformationDynamic(&packages, &cores, &logical)) {
+    count = FormatString(u"%d", cores);
+    if (cores != logical) count += FormatString(u"(%d)", logical);
+  } else {
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    count = FormatString(u"%d", int(info.dwNumberOfProcessors));
+  }
+  return count + u" of " + name;
+}
+
+bool GetLogicalProcessorInformationDynamic(int* packages, int* cores, int* logical) {
+  if (!packages || !cores || !logical) return false;
+  *packages = *cores = *logical = 0;
+  std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> records;
+  DWORD length = 0;
+  while (!GetLogicalProcessorInformation(records.empty() ? nullptr : records.data(), &length)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    records.resize(length / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+    length = static_cast<DWORD>(records.size() * sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+  }
+  // Only complete records count.
+  records.resize(length / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
+  for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& record : records) {
+    if (record.Relationship == RelationProcessorCore) {
+      ++*cores;
+      *logical += std::popcount(static_cast<std::uint64_t>(record.ProcessorMask));
+    } else if (record.Relationship == RelationProcessorPackage) {
+      ++*packages;
+    }
+  }
+  return true;
 }
 
 CStringW InstallLocationKindOf(const CStringW& programFolder) {

@@ -8,6 +8,7 @@
 
 #include "core_library/StringEncoding.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/system.h"
 #include "platform/kernel/time.h"
 #include "platform/user.h"
@@ -146,13 +147,27 @@ bool IsOsVersionAtLeast(unsigned major, unsigned minor, unsigned servicePack) {
 }
 
 DWORD GetProductInfoDynamic(DWORD major, DWORD minor) {
-  using GetProductInfoFunction = BOOL (*)(DWORD, DWORD, DWORD, DWORD, DWORD*);
-  HMODULE kernel = GetModuleHandleW(u"kernel32.dll");
-  if (!kernel) return 0;
-  auto function = reinterpret_cast<GetProductInfoFunction>(GetProcAddress(kernel, "GetProductInfo"));
-  if (!function) return 0;
+  // The platform always has the edition; systems older than its version would have had none.
   DWORD type = 0;
-  return function(major, minor, 0, 0, &type) ? type : 0;
+  return GetProductInfo(major, minor, 0, 0, &type) ? type : 0;
+}
+
+SIZE_T GetProcessWorkingSetBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters),
+                            sizeof(counters)))
+    return 0;
+  return counters.WorkingSetSize;
+}
+
+SIZE_T GetProcessPrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters),
+                            sizeof(counters)))
+    return 0;
+  return counters.PrivateUsage;
 }
 
 namespace {

@@ -75,16 +75,22 @@ TEST_F(SystemInfo, DisplayNamesOfWindowsVersions) {
     BYTE productType;
     const char16_t* servicePack;
     DWORD build;
-    const char16_t* prefix;  // the edition depends on the product code, missing here
+    DWORD edition;  // the product code that GetProductInfo answers
+    const char16_t* prefix;
     const char16_t* header;
   } cases[] = {
-      {6, 1, VER_NT_WORKSTATION, u"Service Pack 1", 7601, u"Windows 7 ", u"Windows 7 SP1"},
-      {6, 3, 3, u"", 9600, u"Windows Server 2012 R2 (edition-code: 0x00000000)", u"Windows Server 2012 R2"},
-      {6, 0, VER_NT_WORKSTATION, u"", 6000, u"Windows Vista ", u"Windows Vista"},
-      {10, 0, VER_NT_WORKSTATION, u"", 19045, u"Windows:10.0, ProductType:1, Edition:0 ",
+      {6, 1, VER_NT_WORKSTATION, u"Service Pack 1", 7601, 0, u"Windows 7 ", u"Windows 7 SP1"},
+      {6, 1, VER_NT_WORKSTATION, u"", 7601, PRODUCT_PROFESSIONAL, u"Windows 7 Professional Edition", u"Windows 7"},
+      {6, 3, 3, u"", 9600, 0, u"Windows Server 2012 R2 (edition-code: 0x00000000)", u"Windows Server 2012 R2"},
+      {6, 3, VER_NT_WORKSTATION, u"", 9600, PRODUCT_ENTERPRISE, u"Windows 8.1 Enterprise Edition", u"Windows 8.1"},
+      {6, 0, VER_NT_WORKSTATION, u"", 6000, 0, u"Windows Vista ", u"Windows Vista"},
+      {10, 0, VER_NT_WORKSTATION, u"", 19045, 0, u"Windows:10.0, ProductType:1, Edition:0 ",
        u"Windows:10.0, ProductType:1, Edition:0"},
+      {10, 0, VER_NT_WORKSTATION, u"", 19045, PRODUCT_PROFESSIONAL, u"Windows:10.0, ProductType:1, Edition:48 ",
+       u"Windows:10.0, ProductType:1, Edition:48"},
   };
   for (const Case& c : cases) {
+    settings_->productEdition = c.edition;
     settings_->majorVersion = c.major;
     settings_->minorVersion = c.minor;
     settings_->productType = c.productType;

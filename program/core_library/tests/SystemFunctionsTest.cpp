@@ -5,8 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include "core_library/ClientInfoTexts.h"
+#include "core_library/ServiceControlManager.h"
 #include "core_library/SystemFunctions.h"
+#include "core_library/SystemInfo.h"
 #include "platform/kernel.h"
+#include "platform/kernel/process.h"
+#include "platform/testing/ScopedSystemSettings.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -150,6 +155,57 @@ TEST(EnumActiveServices, MoreServicesThanTheFirstBufferHoldsAreAllListed) {
   EXPECT_EQ(listed.back().name, u"svc1498");
   EXPECT_EQ(listed.back().displayName, u"Service 1498");
   EXPECT_EQ(listed.back().status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+TEST(SecurityServiceNames, TheRunningKnownServiceAmongTheFirstThousandIsNamed) {
+  auto entry = [](const char16_t* name, const char16_t* display, DWORD state) {
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    return ServiceControlManagerStandIn::Entry{name, display, status};
+  };
+  ServiceControlManagerStandIn::SetServices({entry(u"ekrn", u"ESET Service", 1), entry(u"other", u"Other", SERVICE_RUNNING),
+                                             entry(u"MsMpSvc", u"Microsoft Antimalware Service", SERVICE_RUNNING)});
+  EXPECT_EQ(GetSecurityServiceNames(), CStringW(u"Microsoft Antimalware Service"));
+
+  std::vector<ServiceControlManagerStandIn::Entry> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(entry(tw::Utf8ToUtf16("svc" + std::to_string(i)).c_str(), u"Plain", SERVICE_RUNNING));
+  many.push_back(entry(u"ekrn", u"ESET Service", SERVICE_RUNNING));
+  ServiceControlManagerStandIn::SetServices(many);
+  EXPECT_TRUE(GetSecurityServiceNames().IsEmpty());
+  ServiceControlManagerStandIn::SetServices({});
+  EXPECT_TRUE(GetSecurityServiceNames().IsEmpty());
+}
+
+TEST(ProcessorTopology, CoresAndLogicalProcessorsComeFromTheTopology) {
+  tw::testing::ScopedSystemSettings settings;
+  settings->processorCount = 8;
+  settings->processorPackages = 1;
+  settings->coresPerPackage = 4;
+  settings.Apply();
+  int packages = 0, cores = 0, logical = 0;
+  ASSERT_TRUE(GetLogicalProcessorInformationDynamic(&packages, &cores, &logical));
+  EXPECT_EQ(packages, 1);
+  EXPECT_EQ(cores, 4);
+  EXPECT_EQ(logical, 8);
+  EXPECT_EQ(GetCpuDescription().Left(8), CStringW(u"4(8) of "));
+  settings->processorCount = 2;
+  settings->coresPerPackage = 2;
+  settings.Apply();
+  EXPECT_EQ(GetCpuDescription().Left(5), CStringW(u"2 of "));
+  EXPECT_FALSE(GetLogicalProcessorInformationDynamic(nullptr, &cores, &logical));
+}
+
+TEST(ProcessMemory, WorkingSetAndPrivateBytesOfThisProcess) {
+  const SIZE_T workingSet = GetProcessWorkingSetBytes();
+  EXPECT_GT(workingSet, 0u);
+  EXPECT_GT(GetProcessPrivateBytes(), 0u);
+  // Touching fresh memory shows in both.
+  std::vector<char> block(64 << 20, 1);
+  EXPECT_GE(GetProcessWorkingSetBytes(), workingSet + (32 << 20));
+  EXPECT_GT(block[12345], 0);
+  PROCESS_MEMORY_COUNTERS counters{};
+  EXPECT_FALSE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, 3));
 }
 
 }  // namespace

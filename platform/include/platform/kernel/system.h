@@ -84,6 +84,38 @@ using LPSYSTEM_INFO = SYSTEM_INFO*;
 TW_PLATFORM_API void GetSystemInfo(LPSYSTEM_INFO info);
 TW_PLATFORM_API void GetNativeSystemInfo(LPSYSTEM_INFO info);
 
+// The processor topology: one record per core (its logical processors as mask bits) and one per
+// package, from the system's topology (the first 64 logical processors).
+enum LOGICAL_PROCESSOR_RELATIONSHIP {
+  RelationProcessorCore = 0,
+  RelationNumaNode = 1,
+  RelationCache = 2,
+  RelationProcessorPackage = 3,
+};
+struct SYSTEM_LOGICAL_PROCESSOR_INFORMATION {
+  ULONG_PTR ProcessorMask;
+  LOGICAL_PROCESSOR_RELATIONSHIP Relationship;
+  union {
+    struct {
+      BYTE Flags;
+    } ProcessorCore;
+    struct {
+      DWORD NodeNumber;
+    } NumaNode;
+    ULONGLONG Reserved[2];
+  };
+};
+using PSYSTEM_LOGICAL_PROCESSOR_INFORMATION = SYSTEM_LOGICAL_PROCESSOR_INFORMATION*;
+// A short buffer (or none) answers FALSE with ERROR_INSUFFICIENT_BUFFER and the bytes needed.
+TW_PLATFORM_API BOOL GetLogicalProcessorInformation(PSYSTEM_LOGICAL_PROCESSOR_INFORMATION buffer, PDWORD length);
+
+// The edition of the installed system (the system settings' product type code), whatever
+// version is asked about.
+#define PRODUCT_ENTERPRISE 0x00000004
+#define PRODUCT_PROFESSIONAL 0x00000030
+TW_PLATFORM_API BOOL GetProductInfo(DWORD osMajor, DWORD osMinor, DWORD servicePackMajor, DWORD servicePackMinor,
+                                    PDWORD productType);
+
 struct MEMORYSTATUS {
   DWORD dwLength;
   DWORD dwMemoryLoad;
@@ -177,6 +209,10 @@ struct SystemSettings {
   std::optional<std::u16string> userName;
   std::optional<std::u16string> computerName;
   std::optional<DWORD> processorCount;
+  // Packages and cores per package; the logical processors split evenly among the cores.
+  std::optional<DWORD> processorPackages;
+  std::optional<DWORD> coresPerPackage;
+  DWORD productEdition = PRODUCT_PROFESSIONAL;
   std::optional<DWORDLONG> totalPhysicalMemory;
   std::optional<DWORDLONG> availablePhysicalMemory;
 };

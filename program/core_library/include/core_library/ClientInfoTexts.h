@@ -27,6 +27,9 @@ struct ActiveServiceEntry {
 CStringW FindSecurityServiceText(const std::vector<ActiveServiceEntry>& services);
 // FindSecurityServiceText over the services that run now.
 CStringW GetSecurityServiceNames();
+// The processor packages, cores and logical processors of the system's topology; false when it
+// cannot be read.
+bool GetLogicalProcessorInformationDynamic(int* packages, int* cores, int* logical);
 // The firewall product text, or the security-service text when there is none.
 CStringW GetSecuritySoftwareText();
 

@@ -20,6 +20,9 @@ bool IsInternetExplorerVersionAtLeast(unsigned major, unsigned minor, unsigned b
 
 bool IsOsVersionAtLeast(unsigned major, unsigned minor, unsigned servicePack);
 DWORD GetProductInfoDynamic(DWORD major, DWORD minor);
+// The calling process's working set and private bytes; 0 when they cannot be read.
+SIZE_T GetProcessWorkingSetBytes();
+SIZE_T GetProcessPrivateBytes();
 // The full display name, for example "Windows 7 Professional Edition, 64-bit Service Pack 1
 // (build 7601)"; the name alone and the service-pack text go to the out texts when given.
 CStringW FormatOsDisplayName(CStringW* nameOnly, CStringW* servicePack);
