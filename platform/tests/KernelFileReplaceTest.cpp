@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -53,7 +55,22 @@ class WholeFiles : public ::testing::Test {
   tw::testing::ScopedTempDir dir_;
 };
 
-TEST_F(WholeFiles, AReplacementPutsTheNewContentsInPlaceKeepingTheMode) {
+// Replacements with an unnamed temporary file, and with a named one as on a file system that
+// has no unnamed files.
+class Replacements : public WholeFiles, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) named_.emplace(tw::FileFaultKind::UnnamedFile, 0xFFFFFFFFu, ERROR_NOT_SUPPORTED);
+  }
+
+ private:
+  std::optional<tw::testing::ScopedFileFault> named_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, Replacements, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_P(Replacements, AReplacementPutsTheNewContentsInPlaceKeepingTheMode) {
   Write("kept", "old");
   ASSERT_EQ(::chmod(Native("kept").c_str(), 0640), 0);
   const std::string large(300 * 1024 + 7, '\0');  // past any one buffer, NULs included
@@ -81,7 +98,10 @@ TEST_F(WholeFiles, AReplacementPutsTheNewContentsInPlaceKeepingTheMode) {
     EXPECT_TRUE(replacement.Write("ab", 2));
     EXPECT_TRUE(replacement.Write(nullptr, 0));
     EXPECT_TRUE(replacement.Write("cde", 3));
-    EXPECT_EQ(Read("parts"), "");  // nothing shows before the commit
+    // Nothing shows under the target's name before the commit, and an unnamed temporary file
+    // nowhere at all: a writer that died now would leave nothing behind.
+    EXPECT_FALSE(std::filesystem::exists(Native("parts")));
+    EXPECT_EQ(Others({"kept", "new", "private", "fresh"}).size(), GetParam() ? 0u : 1u);
     EXPECT_TRUE(replacement.Commit());
     EXPECT_FALSE(replacement.Commit());  // once only
   }
@@ -89,7 +109,7 @@ TEST_F(WholeFiles, AReplacementPutsTheNewContentsInPlaceKeepingTheMode) {
   EXPECT_EQ(Others({"kept", "new", "private", "fresh", "parts"}), std::vector<std::string>{});
 }
 
-TEST_F(WholeFiles, AFailedReplacementLeavesTheOldContentsAndNoTemporaryFile) {
+TEST_P(Replacements, AFailedReplacementLeavesTheOldContentsAndNoTemporaryFile) {
   Write("target", "old");
   ASSERT_TRUE(std::filesystem::create_directory(Native("folder")));
   Write("readonly", "old");
@@ -178,7 +198,7 @@ TEST_F(WholeFiles, AWholeFileIsReadAsItsBytesOrWithAClearError) {
 
 // Writers of one file in two threads never share a temporary file, so neither cuts the other's
 // contents short; a reader meanwhile always finds the file, whole.
-TEST_F(WholeFiles, ConcurrentReplacementsOfOneFileNeverMix) {
+TEST_P(Replacements, ConcurrentReplacementsOfOneFileNeverMix) {
   const std::string contents[2] = {std::string(40 * 1024, 'a'), std::string(70 * 1024, 'b')};
   const std::u16string target = Path("target");
   ASSERT_TRUE(tw::ReplaceFileContents(target.c_str(), contents[0]));

@@ -148,14 +148,17 @@ T Fail(DWORD error, T result) {
 
 struct FaultState {
   std::mutex lock;
-  DWORD count[2] = {0, 0};
-  DWORD error[2] = {0, 0};
+  DWORD count[3] = {0, 0, 0};
+  DWORD error[3] = {0, 0, 0};
 };
 
 FaultState& Faults() {
   static FaultState* state = [] {
     // A fault left behind by one test must not leak into the next root's test.
-    tw::RegisterPlatformResetHandler([] { tw::SetFileFault(tw::FileFaultKind::Write, 0, 0); tw::SetFileFault(tw::FileFaultKind::Rename, 0, 0); });
+    tw::RegisterPlatformResetHandler([] {
+      for (auto kind : {tw::FileFaultKind::Write, tw::FileFaultKind::Rename, tw::FileFaultKind::UnnamedFile})
+        tw::SetFileFault(kind, 0, 0);
+    });
     return new FaultState;
   }();
   return *state;
@@ -945,7 +948,7 @@ FileReplacement::FileReplacement(LPCWSTR path, ReplacedFileAccess access) : acce
   }
   target_ = NativePath(path);
   const mode_t mode = access == ReplacedFileAccess::OwnerOnly ? 0600 : 0666;
-  if (CanNameUnnamedFiles()) {
+  if (CanNameUnnamedFiles() && !TakeFault(FileFaultKind::UnnamedFile)) {
     // Unnamed until the commit: a writer that dies before then leaves nothing in the folder.
     fd_ = ::open(ParentOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ >= 0) return;

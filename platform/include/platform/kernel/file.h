@@ -217,8 +217,10 @@ TW_PLATFORM_API bool ReadWholeFile(LPCWSTR path, std::string& bytes,
 // Fault injection for tests (platform/testing/FileFaults.h): the next `count` operations of
 // the kind fail with `error` and change nothing. Writes are WriteFile and the writes of
 // CopyFileW and of FileReplacement; renames are MoveFileW, MoveFileExW and the rename of a
-// replacement's commit. A count of 0 clears the fault.
-enum class FileFaultKind { Write, Rename };
+// replacement's commit. UnnamedFile makes the next replacements find a file system without
+// unnamed files, as some are, so that they name their temporary file from the start (`error`
+// must not be 0; it is not reported). A count of 0 clears the fault.
+enum class FileFaultKind { Write, Rename, UnnamedFile };
 TW_PLATFORM_API void SetFileFault(FileFaultKind kind, DWORD count, DWORD error);
 
 }  // namespace tw
