@@ -58,10 +58,13 @@ int ReplaceWriters(const char* file, std::size_t sizeA, std::size_t sizeB, int c
   HANDLE replaced = Retry(OpenSemaphoreByAnsiName, SEMAPHORE_ALL_ACCESS, "replaced");
   for (int round = 0; round < count; ++round) {
     if (WaitForSingleObject(wanted, 20000) != WAIT_OBJECT_0) return 3;
+    const pid_t peer = ::getpid();
     const pid_t writer = ::fork();
     if (writer < 0) return 4;
     if (writer == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the peer
+      // Never outlives the peer, even one that ended before this was set.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != peer) ::_exit(0);
       for (unsigned n = 1;; ++n) {
         if (!tw::ReplaceFileContents(path.c_str(), contents[n % 2])) ::_exit(4);
         if (!ReleaseSemaphore(replaced, 1, nullptr)) ::_exit(4);
