@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -52,16 +51,6 @@ class Reader {
   size_t offset_ = 0;
 };
 
-bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
-  FILE* file = std::fopen(tw::NativePath(path).c_str(), "rb");
-  if (!file) return false;
-  char buffer[65536];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  std::fclose(file);
-  return true;
-}
-
 template <class T>
 void Append(std::string& out, T value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -87,7 +76,7 @@ void FileTextCache::Load() {
   if (loaded_) return;
   loaded_ = true;
   std::string bytes;
-  if (filePath_.empty() || !ReadWholeFile(filePath_, bytes)) return;
+  if (filePath_.empty() || !tw::ReadWholeFile(filePath_.c_str(), bytes)) return;
   Reader reader(bytes);
   std::uint32_t count = 0;
   if (!reader.Read(&count, 4)) return;
@@ -177,18 +166,8 @@ void FileTextCache::Save() {
     Append(bytes, std::uint32_t((entry.text.size() + 1) * 2));
     bytes.append(reinterpret_cast<const char*>(entry.text.c_str()), (entry.text.size() + 1) * 2);
   }
-  std::u16string temporary = filePath_ + u".tmp";
-  HANDLE file =
-      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-  CloseHandle(file);
   // Replaced in one step, so a failed save leaves the previous cache file whole.
-  if (!ok || !MoveFileExW(temporary.c_str(), filePath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(temporary.c_str());
-    return;
-  }
+  if (!tw::ReplaceFileContents(filePath_.c_str(), bytes)) return;
   changed_ = false;
 }
 

@@ -7,7 +7,9 @@
 #include "HostModules.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com/stream.h"
 #include "platform/gdi.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
 
@@ -139,19 +141,20 @@ bool YImageList::Add(const WCHAR* fileName) {
 
 bool YImageList::SaveToFile(const WCHAR* fileName) {
   if (!m_hImageList || !fileName) return false;
-  // Written beside the file and moved over it, so that a failed save keeps the old list.
-  const std::string target = tw::NativePath(fileName);
-  const std::string temporary = target + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  auto* stream = new FileStream(file);
-  const bool written = ImageList_Write(m_hImageList, stream) && std::fflush(file) == 0 && !std::ferror(file);
-  stream->Release();
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  // Gathered in memory and replaced whole, so that a failed save keeps the old list.
+  ComPtr<IStream> stream;
+  HGLOBAL block = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || !ImageList_Write(m_hImageList, stream.Get()) ||
+      FAILED(GetHGlobalFromStream(stream.Get(), &block)))
     return false;
-  }
-  return true;
+  ULARGE_INTEGER size{};
+  if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &size))) return false;
+  const void* bytes = GlobalLock(block);
+  if (!bytes && size.QuadPart) return false;
+  const bool replaced =
+      tw::ReplaceFileContents(fileName, std::string_view(static_cast<const char*>(bytes), std::size_t(size.QuadPart)));
+  GlobalUnlock(block);
+  return replaced;
 }
 
 bool YImageList::LoadFromFile(const WCHAR* fileName) {

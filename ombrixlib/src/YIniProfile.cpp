@@ -156,15 +156,8 @@ int YIniProfile::FindKey(int section, const WCHAR* name) {
 }
 
 bool YIniProfile::ReadUncachedFile(const WCHAR* path, YString& text) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
   std::string bytes;
-  char buffer[65536];
-  DWORD read = 0;
-  bool ok = true;
-  while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read > 0) bytes.append(buffer, read);
-  CloseHandle(file);
-  if (!ok) return false;
+  if (!tw::ReadWholeFile(path, bytes, 0)) return false;  // no other handle shares the file meanwhile
   std::string_view content(bytes);
   if (content.size() > 2 && content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   if (content.empty() || bytes == "\xEF\xBB\xBF") return false;
@@ -310,20 +303,11 @@ bool YIniProfile::Flush(const WCHAR* path) {
       }
       text += u"\r\n";
     }
-    std::u16string target(path);
-    std::u16string temporary = target + u".tmp";
-    if (!WriteUtf8File(temporary.c_str(), text.c_str())) {
-      DeleteFileW(temporary.c_str());
-      return false;
-    }
     // The new text replaces the file in one step: at no moment is the file missing or half
     // written, and a failure leaves the old content in place.
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      DeleteFileW(temporary.c_str());
-      return false;
-    }
+    if (!tw::ReplaceFileContents(path, tw::Utf16ToUtf8(text))) return false;
     // A backup left by an interrupted older write is stale now.
-    DeleteFileW((target + u".old").c_str());
+    DeleteFileW((std::u16string(path) + u".old").c_str());
     return true;
   } catch (const std::bad_alloc&) {
     return false;

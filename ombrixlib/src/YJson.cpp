@@ -5,13 +5,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "ombrixlib/YCharConv.h"
-#include "platform/kernel/path.h"
+#include "platform/kernel/file.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -498,15 +497,8 @@ bool YJsonReader::Parse(const WCHAR* text, bool root) {
 
 bool YJsonReader::Load(const WCHAR* path) {
   if (!path) return false;
-  FILE* file = std::fopen(tw::NativePath(path).c_str(), "rb");
-  if (!file) return false;
   std::string bytes;
-  char buffer[65536];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed || bytes.empty()) return false;
+  if (!tw::ReadWholeFile(path, bytes) || bytes.empty()) return false;
   YCharConv conv;
   const WCHAR* text = conv.utf82t(bytes.c_str());
   return text && Parse(text, true);

@@ -1,15 +1,15 @@
 #include "ombrixlib/YXmlDocument.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "DataObjectSupport.h"
 #include "FileTextCache.h"
 #include "ombrixlib/YCharConv.h"
 #include "ombrixlib/YyxMemory.h"
-#include "platform/kernel/path.h"
+#include "platform/kernel/file.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -92,15 +92,8 @@ void SplitContent(const std::u16string& content, bool trimBareName, YXmlElement&
 }
 
 bool ReadUtf8File(const std::u16string& path, std::u16string& text) {
-  FILE* file = std::fopen(tw::NativePath(path).c_str(), "rb");
-  if (!file) return false;
   std::string bytes;
-  char buffer[65536];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed || bytes.empty()) return false;
+  if (!tw::ReadWholeFile(path.c_str(), bytes) || bytes.empty()) return false;
   YCharConv conv;
   const WCHAR* decoded = conv.utf82t(bytes.c_str());
   if (!decoded) return false;
@@ -224,19 +217,8 @@ int YXmlDocument::Store(const WCHAR* path) {
   int count = 0;
   const char* bytes = conv.t2utf8(text.c_str(), &count);
   if (!bytes || count < 1) return 0;
-  std::string target = tw::NativePath(path);
-  std::string temporary = target + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return 0;
-  size_t size = size_t(count - 1);
-  bool written = std::fwrite(bytes, 1, size, file) == size;
-  written = std::fclose(file) == 0 && written;
   // Replaced in one step, so a failed store keeps the previous file whole.
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return 0;
-  }
-  return 1;
+  return tw::ReplaceFileContents(path, std::string_view(bytes, size_t(count - 1))) ? 1 : 0;
 }
 
 YString YXmlDocument::Generate() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "FakeClient.h"
@@ -140,7 +141,8 @@ TEST_F(FileTextCacheTest, CachesByPathWithoutRegardToCaseAndSavesTheRecords) {
   EXPECT_EQ(magic, 0x12345678u);
   std::u16string text = u"[S]\nk=disk\n";
   EXPECT_EQ(bytes.size(), 4 + 4 + 4 + Wide(path).size() * 2 + 8 + 4 + (text.size() + 1) * 2);
-  EXPECT_FALSE(std::filesystem::exists(CacheFile().string() + ".tmp"));
+  // Nothing but the cache file: no temporary file of the save is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CacheFile().parent_path()), std::filesystem::directory_iterator()), 1);
 
   // A file deleted after it was cached is still answered, under any letter case.
   std::filesystem::remove(path);

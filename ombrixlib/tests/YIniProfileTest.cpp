@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "IniTestSupport.h"
@@ -110,8 +111,8 @@ TEST_F(YIniProfileTest, FlushWritesKeysFirstAndDropsWhatIsGone) {
             "[Cleared]\r\n\r\n"
             "[Added]\r\nk=\"1\"\r\n\r\n");
   EXPECT_EQ(Get(profile, u"Keep", u"new"), u"v w");
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".old"));
+  // Nothing but the file: neither a temporary file nor a backup is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(YIniProfileTest, WritesIntoAnEmptyProfileAndReadsItBack) {

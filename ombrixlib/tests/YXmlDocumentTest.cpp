@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "FakeClient.h"
@@ -120,7 +121,8 @@ TEST(YXmlDocumentTest, StoresUtf8WithoutBomAndLoadsItBack) {
     ASSERT_EQ(document.Store(Wide(path).c_str()), 1);
   }
   EXPECT_EQ(ReadBytes(path).substr(0, 3), "<?x");
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  // Nothing but the document: no temporary file of a store is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
   YXmlDocument loaded;
   ASSERT_EQ(loaded.Load(Wide(path).c_str()), 1);
   YXmlElement* name = loaded.GetFirstChildElement(loaded.GetRootElement());

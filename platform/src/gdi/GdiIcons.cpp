@@ -4,16 +4,14 @@
 // drawing at any size; loading .ico and .bmp files.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 
 #include "gdi/GdiCodec.h"
 #include "gdi/GdiInternal.h"
-#include "platform/kernel/path.h"
+#include "platform/kernel/file.h"
 #include "platform/user.h"
 
 namespace tw::gdi {
@@ -332,9 +330,9 @@ HICON StandardHandle(LPCWSTR name, bool isIcon) {
 }
 
 bool ReadFileBytes(LPCWSTR name, std::vector<std::uint8_t>* bytes) {
-  std::ifstream in(tw::NativePath(name), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string read;
+  if (!tw::ReadWholeFile(name, read)) return false;
+  bytes->assign(read.begin(), read.end());
   return true;
 }
 

@@ -1,20 +1,19 @@
 // The GDI+ subset: images as 32-bit pixel buffers (owned or the caller's), pixel locking with
 // conversion between straight and premultiplied alpha, encoders by CLSID, and image drawing
 // into DCs and images with nearest, bilinear or box sampling.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "gdi/GdiCodec.h"
 #include "gdi/GdiInternal.h"
+#include "platform/kernel/file.h"
 #include "platform/utf16.h"
 
 namespace Gdiplus {
@@ -214,24 +213,9 @@ Status Image::Save(const WCHAR* file, const CLSID* encoder, const EncoderParamet
   std::vector<BYTE> bytes;
   Status s = SaveToMemory(&bytes, encoder, parameters);
   if (s != Ok) return s;
-  // Written beside the target and renamed into place, so a failed save leaves the old file.
-  std::string path = tw::Utf16ToUtf8(file);
-  std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return lastStatus_ = Win32Error;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      out.close();
-      std::remove(temporary.c_str());
-      return lastStatus_ = Win32Error;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return lastStatus_ = Win32Error;
-  }
-  return lastStatus_ = Ok;
+  // Replaced whole, so a failed save leaves the old file.
+  const std::string_view encoded(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return lastStatus_ = tw::ReplaceFileContents(file, encoded) ? Ok : Win32Error;
 }
 
 Status Image::Save(IStream* stream, const CLSID* encoder, const EncoderParameters* parameters) {
@@ -273,13 +257,12 @@ Bitmap::Bitmap(const WCHAR* file, BOOL) {
     lastStatus_ = InvalidParameter;
     return;
   }
-  std::ifstream in(tw::Utf16ToUtf8(file), std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!tw::ReadWholeFile(file, bytes)) {
     lastStatus_ = InvalidParameter;
     return;
   }
-  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Decode(bytes.data(), bytes.size());
+  Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
 }
 
 Bitmap::Bitmap(IStream* stream, BOOL) {

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "platform/kernel/file.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
 
@@ -186,6 +186,19 @@ class LockFile {
 
 std::string HivePath(HiveId hive) { return HiveFolder() + "/" + HiveFileName(hive); }
 
+// The registry functions answer their own codes and leave the caller's last error alone; the
+// file functions under the store set it.
+class LastErrorKept {
+ public:
+  LastErrorKept() : error_(GetLastError()) {}
+  ~LastErrorKept() { SetLastError(error_); }
+  LastErrorKept(const LastErrorKept&) = delete;
+  LastErrorKept& operator=(const LastErrorKept&) = delete;
+
+ private:
+  DWORD error_;
+};
+
 FileStamp StampOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
@@ -215,18 +228,19 @@ std::shared_ptr<RegNode> LoadHive(HiveId hive, FileStamp& stamp) {
   std::string path = HivePath(hive);
   LockFile lock(false);
   stamp = StampOf(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return root;
+  std::string bytes;
+  LastErrorKept kept;
+  if (!ReadWholeFile(Utf8ToUtf16(path).c_str(), bytes)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return root;
     // Out of descriptors, say: an empty tree saved now would replace everything stored.
     State().damagedInPlace[static_cast<std::size_t>(hive)] = true;
     std::fprintf(stderr, "tarnwick_platform: the registry file %s cannot be read\n", path.c_str());
     stamp = {};
     return nullptr;
   }
+  std::istringstream in(std::move(bytes));
   if (!Parse(in, root)) {
-    in.close();
     std::string aside;
     if (MoveAside(path, aside)) {
       std::fprintf(stderr, "tarnwick_platform: the registry file %s is damaged; moved to %s\n", path.c_str(),
@@ -323,23 +337,11 @@ LONG SaveHive(HiveId hive) {
   Serialize(*root, 0, text);
 
   std::string path = HivePath(hive);
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
   LockFile lock(true);
   if (State().damagedInPlace[static_cast<std::size_t>(hive)]) return kErrorWriteFault;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return kErrorWriteFault;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  bool ok = written == text.size() && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return kErrorWriteFault;
-  }
+  // The hive holds the user's settings: owner-only, whatever an older file had.
+  LastErrorKept kept;
+  if (!ReplaceFileContents(Utf8ToUtf16(path).c_str(), text, ReplacedFileAccess::OwnerOnly)) return kErrorWriteFault;
   State().stamps[static_cast<std::size_t>(hive)] = StampOf(path);
   return ERROR_SUCCESS;
 }

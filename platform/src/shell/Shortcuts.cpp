@@ -1,56 +1,30 @@
-// Internet shortcuts and shell links as small INI files, written through a temporary file and a
-// rename so that a failed write never leaves half a shortcut.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
+// Internet shortcuts and shell links as small INI files, replaced whole so that a failed write
+// never leaves half a shortcut.
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "platform/codepage.h"
+#include "platform/kernel/file.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
-#include "shell/ShellPaths.h"
 
 namespace tw {
 namespace {
 
 constexpr const char* kLinkSection = "[TarnwickShellLink]";
 
-HRESULT LastErrnoResult() {
-  return HRESULT_FROM_WIN32(errno == ENOENT    ? ERROR_PATH_NOT_FOUND
-                            : errno == EACCES  ? ERROR_ACCESS_DENIED
-                            : errno == ENOSPC  ? 112  // ERROR_DISK_FULL
-                                               : ERROR_ACCESS_DENIED);
+HRESULT WriteWhole(LPCWSTR path, const std::string& text) {
+  if (ReplaceFileContents(path, text)) return S_OK;
+  const DWORD error = GetLastError();
+  return HRESULT_FROM_WIN32(error ? error : ERROR_ACCESS_DENIED);
 }
 
-HRESULT WriteWhole(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return LastErrnoResult();
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
+HRESULT ReadWhole(LPCWSTR path, std::string& text) {
+  if (!ReadWholeFile(path, text)) {
+    const DWORD error = GetLastError();
+    return HRESULT_FROM_WIN32(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
   }
-  bool ok = written == text.size();
-  HRESULT failure = ok ? S_OK : LastErrnoResult();
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (SUCCEEDED(failure)) failure = LastErrnoResult();
-    ::unlink(temp.c_str());
-    return failure;
-  }
-  return S_OK;
-}
-
-HRESULT ReadWhole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return HRESULT_FROM_WIN32(shell::Exists(path) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   return S_OK;
 }
@@ -112,14 +86,14 @@ bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n")
 HRESULT WriteInternetShortcut(LPCWSTR path, LPCWSTR url) {
   if (!path || !url) return E_INVALIDARG;
   if (HasLineBreak(url)) return E_INVALIDARG;  // a URL never holds one; it would break the file
-  return WriteWhole(shell::ToNativePath(path), "[InternetShortcut]\r\nURL=" + Utf16ToUtf8(url) + "\r\n");
+  return WriteWhole(path, "[InternetShortcut]\r\nURL=" + Utf16ToUtf8(url) + "\r\n");
 }
 
 HRESULT ReadInternetShortcut(LPCWSTR path, std::u16string& url) {
   url.clear();
   if (!path) return E_INVALIDARG;
   std::string text;
-  if (HRESULT hr = ReadWhole(shell::ToNativePath(path), text); FAILED(hr)) return hr;
+  if (HRESULT hr = ReadWhole(path, text); FAILED(hr)) return hr;
   for (const auto& [key, value] : SectionEntries(text, "[InternetShortcut]"))
     if (WideCompareNoCase(Utf8ToUtf16(key), u"URL") == 0) {
       url = DecodeText(value);
@@ -139,13 +113,13 @@ HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link) {
   text += "IconIndex=" + std::to_string(link.iconIndex) + "\r\n";
   text += "ShowCommand=" + std::to_string(link.showCommand) + "\r\n";
   text += "Hotkey=" + std::to_string(link.hotkey) + "\r\n";
-  return WriteWhole(shell::ToNativePath(path), text);
+  return WriteWhole(path, text);
 }
 
 HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link) {
   if (!path) return E_INVALIDARG;
   std::string text;
-  if (HRESULT hr = ReadWhole(shell::ToNativePath(path), text); FAILED(hr)) return hr;
+  if (HRESULT hr = ReadWhole(path, text); FAILED(hr)) return hr;
   if (text.compare(0, std::char_traits<char>::length(kLinkSection), kLinkSection) != 0)
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   ShellLinkData read;

@@ -10,6 +10,15 @@
 //   map-create NAME SIZE TEXT | map-open-write NAME TEXT
 //   env-is VARIABLE VALUE | hang | exit CODE
 //   echo-args FILE ARG...: writes the arguments it was given, each ended by a NUL, to FILE
+//   replace-writers FILE SIZE_A SIZE_B COUNT: COUNT times waits for the event writer-wanted,
+//     forks a writer that replaces FILE's contents, in turn, with SIZE_B bytes 'b' and SIZE_A
+//     bytes 'a' and releases the semaphore replaced after each, until the event writer-kill
+//     has it killed; then sets writer-gone (exit 4 when a writer failed before its kill)
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +27,7 @@
 
 #include "platform/codepage.h"
 #include "platform/kernel.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -37,6 +47,39 @@ HANDLE OpenSemaphoreByAnsiName(DWORD access, BOOL inherit, LPCSTR name) {
 }
 
 bool Signal(HANDLE h, bool semaphore) { return semaphore ? ReleaseSemaphore(h, 1, nullptr) : SetEvent(h); }
+
+// Forking is what makes a writer cheap: a new program would spend most of its time loading.
+int ReplaceWriters(const char* file, std::size_t sizeA, std::size_t sizeB, int count) {
+  const std::u16string path = tw::Utf8ToUtf16(file);
+  const std::string contents[2] = {std::string(sizeA, 'a'), std::string(sizeB, 'b')};
+  HANDLE wanted = Retry(OpenEventA, EVENT_ALL_ACCESS, "writer-wanted");
+  HANDLE killWanted = Retry(OpenEventA, EVENT_ALL_ACCESS, "writer-kill");
+  HANDLE gone = Retry(OpenEventA, EVENT_ALL_ACCESS, "writer-gone");
+  HANDLE replaced = Retry(OpenSemaphoreByAnsiName, SEMAPHORE_ALL_ACCESS, "replaced");
+  for (int round = 0; round < count; ++round) {
+    if (WaitForSingleObject(wanted, 20000) != WAIT_OBJECT_0) return 3;
+    const pid_t peer = ::getpid();
+    const pid_t writer = ::fork();
+    if (writer < 0) return 4;
+    if (writer == 0) {
+      // Never outlives the peer, even one that ended before this was set.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != peer) ::_exit(0);
+      for (unsigned n = 1;; ++n) {
+        if (!tw::ReplaceFileContents(path.c_str(), contents[n % 2])) ::_exit(4);
+        if (!ReleaseSemaphore(replaced, 1, nullptr)) ::_exit(4);
+      }
+    }
+    const bool asked = WaitForSingleObject(killWanted, 20000) == WAIT_OBJECT_0;
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    if (!asked) return 3;
+    if (!WIFSIGNALED(status)) return 4;
+    if (!SetEvent(gone)) return 4;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -134,6 +177,11 @@ int main(int argc, char** argv) {
       const char* value = next();
       const char* actual = std::getenv(variable);
       if (!actual || std::strcmp(actual, value) != 0) return 4;
+    } else if (command == "replace-writers") {
+      const char* file = next();
+      const std::size_t sizeA = std::strtoul(next(), nullptr, 10);
+      const std::size_t sizeB = std::strtoul(next(), nullptr, 10);
+      return ReplaceWriters(file, sizeA, sizeB, std::atoi(next()));
     } else if (command == "hang") {
       Sleep(INFINITE);
     } else if (command == "exit") {

@@ -2,7 +2,6 @@
 
 #include <unzip.h>
 
-#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -94,11 +93,10 @@ bool ReadCurrentEntry(unzFile zip, std::vector<char>& buffer, Take&& take) {
   return sound;
 }
 
-// Writes the entry's data beside the target and renames it into place only once all of it was
-// read and written, so a damaged entry or a full disk never replaces a file that is already
-// there with part of another. An entry that cannot be opened or read ends the walk.
+// Streams the entry's data into a replacement of the target that is committed only once all of
+// it was read and written, so a damaged entry or a full disk never replaces a file that is
+// already there with part of another. An entry that cannot be opened or read ends the walk.
 bool CopyCurrentEntry(unzFile zip, const std::u16string& target, std::vector<char>& buffer) {
-  static std::atomic<unsigned> counter{0};
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   CreateParentFolder(target);
   if (target.back() == u'/') {
@@ -106,21 +104,15 @@ bool CopyCurrentEntry(unzFile zip, const std::u16string& target, std::vector<cha
     unzCloseCurrentFile(zip);
     return true;
   }
-  const std::u16string partial = tw::WideFormat(u"%s.%lx-%x.part", target.c_str(), GetCurrentProcessId(), counter.fetch_add(1));
-  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  tw::FileReplacement replacement(target.c_str());
+  if (!replacement.Started()) {
     // Nothing is written for a file that cannot be made; the walk goes on.
     unzCloseCurrentFile(zip);
     return true;
   }
-  const bool copied = ReadCurrentEntry(zip, buffer, [&](const char* data, std::size_t size) {
-    DWORD written = 0;
-    return WriteFile(file, data, DWORD(size), &written, nullptr) && written == size;
-  });
-  CloseHandle(file);
-  if (copied && MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileW(partial.c_str());
-  return false;
+  const bool copied =
+      ReadCurrentEntry(zip, buffer, [&](const char* data, std::size_t size) { return replacement.Write(data, size); });
+  return copied && replacement.Commit();
 }
 
 }  // namespace

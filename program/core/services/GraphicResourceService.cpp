@@ -62,18 +62,15 @@ std::u16string MakeScaledCopy(const std::u16string& found, int percent, int foun
   if (percent == foundScale) return found;
   const std::u16string copy = tw::WideFormat(u"%s@x%d.png", found.c_str(), percent);
   if (!FileExists(copy)) {
-    // A copy that cannot be written is not reported: the name is answered all the same. It is
-    // written under a scratch name and renamed into place, because a copy on disk is reused
-    // as it is and one cut short would never be made again.
+    // A copy that cannot be written is not reported: the name is answered all the same. The
+    // image save replaces the file whole, which matters because a copy on disk is reused as it
+    // is and one cut short would never be made again.
     // A size past the int range has no image to be drawn into.
     DibImage image;
-    const std::u16string scratch = copy + u".part";
     auto scaled = [percent](int length) { return 1LL * length * percent / 100; };
     if (SUCCEEDED(image.LoadFileDirect(found.c_str())) && scaled(image.width) <= INT_MAX &&
-        scaled(image.height) <= INT_MAX &&
-        SUCCEEDED(image.SaveFile(scratch.c_str(), u"image/png", int(scaled(image.width)), int(scaled(image.height)))) &&
-        !MoveFileExW(scratch.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING))
-      DeleteFileW(scratch.c_str());
+        scaled(image.height) <= INT_MAX)
+      image.SaveFile(copy.c_str(), u"image/png", int(scaled(image.width)), int(scaled(image.height)));
   }
   return copy;
 }

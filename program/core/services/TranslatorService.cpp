@@ -2,12 +2,11 @@
 
 #include <msgpack.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <new>
+#include <string>
 
 #include "core_library/HResultGuard.h"
-#include "platform/kernel/path.h"
+#include "platform/kernel/file.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -136,10 +135,8 @@ STDMETHODIMP LanguageTable::SetOption(LPCWSTR name, IUnknown* value) {
 STDMETHODIMP LanguageTable::Load(LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   return GuardHResult([&] {
-    std::ifstream file(tw::NativePath(path), std::ios::binary);
-    if (!file) return E_FAIL;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return E_FAIL;
+    std::string bytes;
+    if (!tw::ReadWholeFile(path, bytes) || bytes.empty()) return E_FAIL;
     std::unordered_map<std::u16string, std::u16string> texts;
     try {
       // The reader reserves room for a map or array as soon as it reads its count; no count may

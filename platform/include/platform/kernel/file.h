@@ -2,11 +2,15 @@
 // (between the handles of this process, and through advisory locks between processes; a handle
 // opened for writing only is checked but does not bind other processes), creation
 // dispositions and their error codes, attributes (read-only is the owner's write bit; hidden
-// is a name starting with '.' or a recorded mark), atomic rename, the per-user temporary
-// folder and find-first/next with Windows wildcards. File handles are kernel handles closed
-// with CloseHandle. Paths follow platform/kernel/path.h. Any thread; one handle is not meant
-// for two threads at once.
+// is a name starting with '.' or a recorded mark), atomic rename, durable replacement and
+// whole-file reads, the per-user temporary folder and find-first/next with Windows wildcards.
+// File handles are kernel handles closed with CloseHandle. Paths follow platform/kernel/path.h.
+// Any thread; one handle is not meant for two threads at once.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform/base.h"
 #include "platform/kernel/object.h"
@@ -154,10 +158,69 @@ TW_PLATFORM_API BOOL FindClose(HANDLE find);
 
 namespace tw {
 
+// --- whole files ---
+
+// Who may use the file that a replacement puts in place.
+enum class ReplacedFileAccess {
+  Inherited,  // an existing file keeps its mode; a new one gets 0666 less the umask
+  OwnerOnly,  // 0600 whatever the file had: files of the user's own data under the platform root
+};
+
+// New contents for one file, put in place whole or not at all: the bytes go to a temporary file
+// in the target's folder, and Commit flushes that file to disk, renames it over the target and
+// flushes the folder, so that readers, a killed writer or a lost power find the old contents or
+// the new ones, never a mix, a cut or an empty file. A replacement that fails, or is destroyed
+// without a commit, leaves the target as it was and removes its temporary file. Failures set
+// the last error: ERROR_PATH_NOT_FOUND for a missing folder, ERROR_ACCESS_DENIED for a
+// read-only target or a folder, ERROR_SHARING_VIOLATION for a target that a handle of this
+// process keeps from being deleted, the disk's error for a failed write or flush.
+// The temporary file has no name until the commit, where the file system allows that, so a
+// writer that dies before its commit leaves nothing behind; otherwise (and in the instant
+// between naming and renaming) it is "<target>.<process id>-<number>.tmp", a name no later
+// replacement uses again. One object belongs to one thread.
+class TW_PLATFORM_API FileReplacement {
+ public:
+  explicit FileReplacement(LPCWSTR path, ReplacedFileAccess access = ReplacedFileAccess::Inherited);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // False when no temporary file could be made (the last error says why).
+  bool Started() const { return fd_ >= 0; }
+  // Appends to the new contents; false when they cannot be written, and the commit then fails.
+  bool Write(const void* bytes, std::size_t size);
+  // Puts the new contents in place, durably. Once only; false with the last error.
+  bool Commit();
+
+ private:
+  void Abandon();
+
+  std::string target_;
+  std::string temporary_;  // empty while the temporary file has no name
+  int fd_ = -1;
+  ReplacedFileAccess access_;
+  DWORD error_ = ERROR_SUCCESS;  // the first failure, kept for the commit
+};
+
+// A whole replacement in one call: `bytes` become the contents of `path`.
+TW_PLATFORM_API bool ReplaceFileContents(LPCWSTR path, std::string_view bytes,
+                                         ReplacedFileAccess access = ReplacedFileAccess::Inherited);
+
+// The file's bytes from its start to its end, read through a handle opened with `share`. False
+// with the last error and `bytes` empty: ERROR_FILE_NOT_FOUND for a missing file
+// (ERROR_PATH_NOT_FOUND when its folder is missing), ERROR_ACCESS_DENIED for a folder or a file
+// that may not be read, ERROR_SHARING_VIOLATION when an open handle of this process does not
+// share the file so, ERROR_NOT_ENOUGH_MEMORY for a file too large to hold.
+TW_PLATFORM_API bool ReadWholeFile(LPCWSTR path, std::string& bytes,
+                                   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+
 // Fault injection for tests (platform/testing/FileFaults.h): the next `count` operations of
 // the kind fail with `error` and change nothing. Writes are WriteFile and the writes of
-// CopyFileW; renames are MoveFileW and MoveFileExW. A count of 0 clears the fault.
-enum class FileFaultKind { Write, Rename };
+// CopyFileW and of FileReplacement; renames are MoveFileW, MoveFileExW and the rename of a
+// replacement's commit. UnnamedFile makes the next replacements find a file system without
+// unnamed files, as some are, so that they name their temporary file from the start (`error`
+// must not be 0; it is not reported). A count of 0 clears the fault.
+enum class FileFaultKind { Write, Rename, UnnamedFile };
 TW_PLATFORM_API void SetFileFault(FileFaultKind kind, DWORD count, DWORD error);
 
 }  // namespace tw

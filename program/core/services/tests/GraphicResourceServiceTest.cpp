@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ class GraphicResourceServiceTest : public ::testing::Test {
     return Narrow(Text(path.Get()));
   }
   std::string User(const std::string& relative) { return folders_.Path("user/" + relative); }
+  // The names in a folder: a copy written in part would show here under some other name.
+  std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::string Base(const std::string& relative) { return folders_.Path("base/" + relative); }
 
   TestServiceCore core_;
@@ -57,7 +65,7 @@ TEST_F(GraphicResourceServiceTest, ScaledSkinPictureIsWrittenOnceBesideTheUserSk
   ASSERT_EQ(scaled.LoadFileDirect(tw::Utf8ToUtf16(copy).c_str()), S_OK);
   EXPECT_EQ(scaled.width, 6);
   EXPECT_EQ(scaled.height, 3);
-  EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+  EXPECT_EQ(Names(User("default/widget/common")), (std::vector<std::string>{"a.png", "a.png@x150.png"}));
 
   // A copy on disk is reused as it is.
   WriteText(copy, "kept");
@@ -101,8 +109,7 @@ TEST_F(GraphicResourceServiceTest, ADamagedPictureGetsNoScaledCopyButItsNameAllT
   WriteText(User("default/a.png"), "not a picture");
   SetScreenDpiOverride(144);
   EXPECT_EQ(PathOf(u"skin://a.png"), User("default/a.png@x150.png"));
-  EXPECT_FALSE(std::filesystem::exists(User("default/a.png@x150.png")));
-  EXPECT_FALSE(std::filesystem::exists(User("default/a.png@x150.png.part")));
+  EXPECT_EQ(Names(User("default")), std::vector<std::string>{"a.png"});
 }
 
 TEST_F(GraphicResourceServiceTest, AScaleTooLargeForAnyImageGetsNoCopyButItsNameAllTheSame) {
@@ -111,8 +118,7 @@ TEST_F(GraphicResourceServiceTest, AScaleTooLargeForAnyImageGetsNoCopyButItsName
   const int percent = 20000000 * 100 / 96;
   const std::string copy = User("default/a.png@x" + std::to_string(percent) + ".png");
   EXPECT_EQ(PathOf(u"skin://a.png"), copy);
-  EXPECT_FALSE(std::filesystem::exists(copy));
-  EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+  EXPECT_EQ(Names(User("default")), std::vector<std::string>{"a.png"});
 }
 
 TEST_F(GraphicResourceServiceTest, OnlyPngPicturesGetScaledCopies) {

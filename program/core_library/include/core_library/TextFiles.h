@@ -37,8 +37,8 @@ std::u16string ReadUtf16TextFile(LPCWSTR path);
 // ReadUtf16TextFile telling a missing file from an unreadable one, as ReadUtf8TextFileChecked.
 HRESULT ReadUtf16TextFileChecked(LPCWSTR path, std::u16string& text);
 
-// Replaces the file's content with the bytes, through a temporary file beside it and a rename
-// that is durable when this returns. S_OK, or E_FAIL with the old content left in place.
+// Replaces the file's content with the bytes through the platform's durable replacement
+// (tw::ReplaceFileContents). S_OK, or E_FAIL with the old content left in place.
 HRESULT ReplaceFileBytes(LPCWSTR path, std::string_view bytes);
 
 // Tests replace the wait between open attempts (null restores the platform's Sleep, which runs

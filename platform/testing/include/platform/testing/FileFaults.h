@@ -1,6 +1,7 @@
 // Makes the file layer fail on purpose for the rest of a scope: the next N writes (WriteFile,
-// the writes of CopyFileW) or renames (MoveFileW, MoveFileExW) fail with the chosen error and
-// change nothing.
+// the writes of CopyFileW and of a FileReplacement) or renames (MoveFileW, MoveFileExW, the
+// rename of a replacement's commit) fail with the chosen error and change nothing, or the next
+// N replacements find no unnamed temporary files (UnnamedFile).
 //   tw::testing::ScopedFileFault fault(tw::FileFaultKind::Rename, 1, ERROR_ACCESS_DENIED);
 #pragma once
 
