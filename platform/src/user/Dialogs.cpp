@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/codepage.h"
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/utf16.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 namespace {
@@ -356,30 +355,10 @@ struct ListModel {
   HFONT font = nullptr;
 };
 
-// Under UserLock(). Entries go with WM_NCDESTROY and with each reset of the platform state, since
-// handles are issued afresh after a reset.
-template <class Model>
-struct ModelTable {
-  std::unordered_map<HWND, Model> models;
-  std::uint64_t generation = 0;
-  Model& Of(HWND hwnd) {
-    if (generation != S().generation) {
-      models.clear();
-      generation = S().generation;
-    }
-    return models[hwnd];
-  }
-  void Forget(HWND hwnd) { models.erase(hwnd); }
-};
-
-ModelTable<EditModel>& Edits() {
-  static auto* table = new ModelTable<EditModel>;
-  return *table;
-}
-ModelTable<ListModel>& Lists() {
-  static auto* table = new ModelTable<ListModel>;
-  return *table;
-}
+// Both live in the window's state slots and are touched only under UserLock(), together with
+// the text and style of the window record.
+EditModel& EditOfLocked(Window& w) { return ControlState<EditModel>::OfLocked(w); }
+ListModel& ListOfLocked(Window& w) { return ControlState<ListModel>::OfLocked(w); }
 
 bool AcceptsInputLocked(const Window& w) { return !(w.style & WS_DISABLED); }
 bool EditableLocked(const Window& w) { return AcceptsInputLocked(w) && !(w.style & ES_READONLY); }
@@ -473,7 +452,7 @@ std::size_t EditPositionFromX(HWND hwnd, const std::u16string& text, HFONT font,
 bool EditKeyDown(HWND hwnd, Window& w, UINT key) {
   std::lock_guard<std::mutex> guard(UserLock());
   if (!AcceptsInputLocked(w)) return false;
-  EditModel& e = Edits().Of(hwnd);
+  EditModel& e = EditOfLocked(w);
   ClampLocked(w, e);
   const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   std::size_t caret = e.caret;
@@ -512,7 +491,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         e.anchor = e.caret = 0;
         e.canUndo = false;
       }
@@ -524,7 +503,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       {
         std::lock_guard<std::mutex> guard(UserLock());
         if (!EditableLocked(*w)) return 0;
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         ClampLocked(*w, e);
         if (wParam == VK_BACK) {
           if (e.anchor == e.caret) {
@@ -558,7 +537,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool remove;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         // A password never leaves its edit through the clipboard.
         if (PasswordCharLocked(*w, e)) return 0;
         selected = SelectedTextLocked(*w, e);
@@ -572,7 +551,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         if (!EditableLocked(*w) || SelectedTextLocked(*w, e).empty()) return 0;
         ReplaceSelectionLocked(*w, e, u"", true);
       }
@@ -591,7 +570,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       {
         std::lock_guard<std::mutex> guard(UserLock());
         if (!EditableLocked(*w)) return 0;
-        ReplaceSelectionLocked(*w, Edits().Of(hwnd), text, true);
+        ReplaceSelectionLocked(*w, EditOfLocked(*w), text, true);
       }
       NotifyEdited(hwnd);
       return 0;
@@ -600,7 +579,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!lParam) return 0;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        ReplaceSelectionLocked(*w, Edits().Of(hwnd), reinterpret_cast<LPCWSTR>(lParam), wParam != 0);
+        ReplaceSelectionLocked(*w, EditOfLocked(*w), reinterpret_cast<LPCWSTR>(lParam), wParam != 0);
       }
       NotifyEdited(hwnd);
       return 0;
@@ -609,7 +588,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_UNDO: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         if (!EditableLocked(*w) || !e.canUndo) return msg == EM_UNDO ? FALSE : TRUE;
         // The undone text becomes the undo of the undo, as the system's edit keeps one level.
         std::swap(w->text, e.undoText);
@@ -622,11 +601,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_CANUNDO: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return Edits().Of(hwnd).canUndo ? TRUE : FALSE;
+      return EditOfLocked(*w).canUndo ? TRUE : FALSE;
     }
     case EM_EMPTYUNDOBUFFER: {
       std::lock_guard<std::mutex> guard(UserLock());
-      EditModel& e = Edits().Of(hwnd);
+      EditModel& e = EditOfLocked(*w);
       e.canUndo = false;
       e.undoText.clear();
       return 0;
@@ -638,7 +617,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETSEL: {
       std::lock_guard<std::mutex> guard(UserLock());
-      EditModel& e = Edits().Of(hwnd);
+      EditModel& e = EditOfLocked(*w);
       ClampLocked(*w, e);
       const DWORD from = static_cast<DWORD>(std::min(e.anchor, e.caret));
       const DWORD to = static_cast<DWORD>(std::max(e.anchor, e.caret));
@@ -648,7 +627,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_SETSEL: {
       std::lock_guard<std::mutex> guard(UserLock());
-      EditModel& e = Edits().Of(hwnd);
+      EditModel& e = EditOfLocked(*w);
       const auto start = static_cast<int>(wParam), end = static_cast<int>(lParam);
       const std::size_t length = w->text.size();
       if (start < 0) {
@@ -664,7 +643,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT: return 0;
     case EM_SETPASSWORDCHAR: {
       std::lock_guard<std::mutex> guard(UserLock());
-      EditModel& e = Edits().Of(hwnd);
+      EditModel& e = EditOfLocked(*w);
       e.passwordCharSet = true;
       e.passwordChar = static_cast<char16_t>(wParam);
       w->style = e.passwordChar ? (w->style | ES_PASSWORD) : (w->style & ~ES_PASSWORD);
@@ -672,19 +651,19 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_GETPASSWORDCHAR: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return PasswordCharLocked(*w, Edits().Of(hwnd));
+      return PasswordCharLocked(*w, EditOfLocked(*w));
     }
     case WM_SETFONT: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        Edits().Of(hwnd).font = reinterpret_cast<HFONT>(wParam);
+        EditOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);
       }
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case WM_GETFONT: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return reinterpret_cast<LRESULT>(Edits().Of(hwnd).font);
+      return reinterpret_cast<LRESULT>(EditOfLocked(*w).font);
     }
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE: {
@@ -692,7 +671,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HFONT font;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !e.tracking)) return 0;
         text = w->text;
         font = e.font;
@@ -700,7 +679,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const std::size_t at = EditPositionFromX(hwnd, text, font, static_cast<short>(LOWORD(lParam)));
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         e.caret = at;
         if (msg == WM_LBUTTONDOWN) {
           if (!(wParam & MK_SHIFT)) e.anchor = at;
@@ -720,7 +699,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool wasTracking;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        EditModel& e = Edits().Of(hwnd);
+        EditModel& e = EditOfLocked(*w);
         wasTracking = e.tracking;
         e.tracking = false;
       }
@@ -730,13 +709,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: Notify(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: Notify(hwnd, EN_KILLFOCUS); return 0;
     case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_NCDESTROY: {
-      {
-        std::lock_guard<std::mutex> guard(UserLock());
-        Edits().Forget(hwnd);
-      }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -753,7 +725,7 @@ void ListSelect(HWND hwnd, const std::shared_ptr<Window>& w, int index) {
   bool changed = false, notify = false;
   const int itemHeight = [&] {
     std::lock_guard<std::mutex> guard(UserLock());
-    return Lists().Of(hwnd).itemHeight;
+    return ListOfLocked(*w).itemHeight;
   }();
   const int visible = ListVisibleRows(hwnd, itemHeight);
   {
@@ -763,7 +735,7 @@ void ListSelect(HWND hwnd, const std::shared_ptr<Window>& w, int index) {
     index = std::clamp(index, 0, count - 1);
     changed = w->curSel != index;
     w->curSel = index;
-    ListModel& list = Lists().Of(hwnd);
+    ListModel& list = ListOfLocked(*w);
     if (index < list.top) list.top = index;
     else if (index >= list.top + visible) list.top = index - visible + 1;
     notify = (w->style & LBS_NOTIFY) != 0;
@@ -780,7 +752,7 @@ LRESULT ListItemFromPoint(HWND hwnd, const std::shared_ptr<Window>& w, int x, in
   RECT client{};
   GetClientRect(hwnd, &client);
   std::lock_guard<std::mutex> guard(UserLock());
-  const ListModel& list = Lists().Of(hwnd);
+  const ListModel& list = ListOfLocked(*w);
   const int count = static_cast<int>(w->items.size());
   bool outside = x < client.left || x >= client.right || y < client.top || y >= client.bottom;
   int index = list.top + (y < 0 ? -1 : y / std::max(1, list.itemHeight));
@@ -803,7 +775,7 @@ void ListKeyDown(HWND hwnd, const std::shared_ptr<Window>& w, UINT key) {
     if (!AcceptsInputLocked(*w)) return;
     current = w->curSel;
     count = static_cast<int>(w->items.size());
-    itemHeight = Lists().Of(hwnd).itemHeight;
+    itemHeight = ListOfLocked(*w).itemHeight;
     wantsKeys = (w->style & LBS_WANTKEYBOARDINPUT) != 0;
   }
   HWND parent = GetParent(hwnd);
@@ -850,43 +822,43 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &client);
       std::lock_guard<std::mutex> guard(UserLock());
       if (wParam >= w->items.size()) return LB_ERR;
-      const ListModel& list = Lists().Of(hwnd);
+      const ListModel& list = ListOfLocked(*w);
       const int top = (static_cast<int>(wParam) - list.top) * list.itemHeight;
       *rect = RECT{0, top, client.right - client.left, top + list.itemHeight};
       return 0;
     }
     case LB_GETTOPINDEX: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return Lists().Of(hwnd).top;
+      return ListOfLocked(*w).top;
     }
     case LB_SETTOPINDEX: {
       std::lock_guard<std::mutex> guard(UserLock());
       if (wParam >= w->items.size() && !(wParam == 0 && w->items.empty())) return LB_ERR;
-      Lists().Of(hwnd).top = static_cast<int>(wParam);
+      ListOfLocked(*w).top = static_cast<int>(wParam);
       return 0;
     }
     case LB_GETITEMHEIGHT: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return Lists().Of(hwnd).itemHeight;
+      return ListOfLocked(*w).itemHeight;
     }
     case LB_SETITEMHEIGHT: {
       const int height = static_cast<short>(LOWORD(lParam));
       if (height <= 0 || height > 255) return LB_ERR;
       std::lock_guard<std::mutex> guard(UserLock());
-      Lists().Of(hwnd).itemHeight = height;
+      ListOfLocked(*w).itemHeight = height;
       return 0;
     }
     case WM_SETFONT: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        Lists().Of(hwnd).font = reinterpret_cast<HFONT>(wParam);
+        ListOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);
       }
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case WM_GETFONT: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return reinterpret_cast<LRESULT>(Lists().Of(hwnd).font);
+      return reinterpret_cast<LRESULT>(ListOfLocked(*w).font);
     }
     case WM_KEYDOWN: ListKeyDown(hwnd, w, static_cast<UINT>(wParam)); return 0;
     case WM_LBUTTONDOWN:
@@ -895,14 +867,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool notify;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !Lists().Of(hwnd).tracking)) return 0;
+        if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !ListOfLocked(*w).tracking)) return 0;
         notify = (w->style & LBS_NOTIFY) != 0;
       }
       if (msg != WM_MOUSEMOVE) {
         if (GetFocus() != hwnd) SetFocus(hwnd);
         SetCapture(hwnd);
         std::lock_guard<std::mutex> guard(UserLock());
-        Lists().Of(hwnd).tracking = true;
+        ListOfLocked(*w).tracking = true;
       }
       const LRESULT hit = ListItemFromPoint(hwnd, w, static_cast<short>(LOWORD(lParam)),
                                             static_cast<short>(HIWORD(lParam)));
@@ -915,7 +887,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool wasTracking;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        ListModel& list = Lists().Of(hwnd);
+        ListModel& list = ListOfLocked(*w);
         wasTracking = list.tracking;
         list.tracking = false;
       }
@@ -925,7 +897,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
       std::lock_guard<std::mutex> guard(UserLock());
       if (!AcceptsInputLocked(*w)) return 0;
-      ListModel& list = Lists().Of(hwnd);
+      ListModel& list = ListOfLocked(*w);
       const int notches = static_cast<short>(HIWORD(wParam)) / 120;
       const int last = std::max(0, static_cast<int>(w->items.size()) - 1);
       list.top = std::clamp(list.top - notches * 3, 0, last);
@@ -942,13 +914,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_NCDESTROY: {
-      {
-        std::lock_guard<std::mutex> guard(UserLock());
-        Lists().Forget(hwnd);
-      }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
     default: return ItemsMessage(w, hwnd, msg, wParam, lParam, false);
   }
 }

@@ -3,16 +3,13 @@
 // owner-drawn parts. Runs on the thread that owns the window.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -39,15 +36,7 @@ struct StatusBar {
   COLORREF bk = CLR_DEFAULT;
 };
 
-std::mutex g_lock;
-std::unordered_map<HWND, std::shared_ptr<StatusBar>>* g_bars = nullptr;
-
-std::shared_ptr<StatusBar> BarOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_bars) return nullptr;
-  auto it = g_bars->find(hwnd);
-  return it == g_bars->end() ? nullptr : it->second;
-}
+std::shared_ptr<StatusBar> BarOf(HWND hwnd) { return ControlState<StatusBar>::Of(hwnd); }
 
 Part* PartOf(StatusBar& b, WPARAM index) {
   const UINT i = LOBYTE(index);
@@ -172,9 +161,7 @@ void Paint(HWND hwnd, HDC given) {
 
 LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_bars) g_bars = new std::unordered_map<HWND, std::shared_ptr<StatusBar>>;
-    (*g_bars)[hwnd] = std::make_shared<StatusBar>();
+    ControlState<StatusBar>::Create(hwnd);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   auto b = BarOf(hwnd);
@@ -183,11 +170,6 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       FollowParent(hwnd, *b);
       break;
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_bars->erase(hwnd);
-      break;
-    }
     case WM_SIZE:
       // The parent forwards its own WM_SIZE; the bar answers by following the parent.
       FollowParent(hwnd, *b);
@@ -287,14 +269,8 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetBars() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_bars) g_bars->clear();
-}
-
 const bool g_statusBarInstalled = [] {
   InstallControlModel(STATUSCLASSNAMEW, &StatusBarProc);
-  RegisterPlatformResetHandler(&ForgetBars);
   return true;
 }();
 

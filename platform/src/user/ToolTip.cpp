@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/kernel/thread.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -57,15 +54,7 @@ struct ToolTip {
   std::u16string theme;
 };
 
-std::mutex g_tipsLock;
-std::unordered_map<HWND, std::shared_ptr<ToolTip>>* g_tips = nullptr;
-
-std::shared_ptr<ToolTip> TipOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_tipsLock);
-  if (!g_tips) return nullptr;
-  auto it = g_tips->find(hwnd);
-  return it == g_tips->end() ? nullptr : it->second;
-}
+std::shared_ptr<ToolTip> TipOf(HWND hwnd) { return ControlState<ToolTip>::Of(hwnd); }
 
 std::u16string CopyText(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -342,18 +331,13 @@ void Paint(HWND hwnd, HDC given) {
 
 LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    auto tip = std::make_shared<ToolTip>();
+    auto tip = ControlState<ToolTip>::Create(hwnd);
     tip->bk = GetSysColor(COLOR_INFOBK);
     tip->fg = GetSysColor(COLOR_INFOTEXT);
     const int initial = static_cast<int>(GetDoubleClickTime());
     tip->delays[TTDT_INITIAL] = initial;
     tip->delays[TTDT_AUTOPOP] = initial * 10;
     tip->delays[TTDT_RESHOW] = initial / 5;
-    {
-      std::lock_guard<std::mutex> guard(g_tipsLock);
-      if (!g_tips) g_tips = new std::unordered_map<HWND, std::shared_ptr<ToolTip>>;
-      (*g_tips)[hwnd] = tip;
-    }
     // A tool tip is always a hidden pop-up tool window of its own.
     SetWindowLongPtrW(hwnd, GWL_STYLE, (GetWindowLongPtrW(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP);
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
@@ -368,8 +352,6 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if ((t.flags & TTF_SUBCLASS) && IsWindow(ToolWindow(t)))
           RemoveWindowSubclass(ToolWindow(t), &RelaySubclassProc, reinterpret_cast<UINT_PTR>(hwnd));
       }
-      std::lock_guard<std::mutex> guard(g_tipsLock);
-      g_tips->erase(hwnd);
       break;
     }
     case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
@@ -602,14 +584,8 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetToolTips() {
-  std::lock_guard<std::mutex> guard(g_tipsLock);
-  if (g_tips) g_tips->clear();
-}
-
 const bool g_toolTipInstalled = [] {
   InstallControlModel(TOOLTIPS_CLASSW, &ToolTipProc);
-  RegisterPlatformResetHandler(&ForgetToolTips);
   return true;
 }();
 

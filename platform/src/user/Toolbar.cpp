@@ -1,19 +1,16 @@
 // The "ToolbarWindow32" model: buttons as state per window, a one-row layout, hot tracking,
 // press, check and click handling, drop-down notifications and painting with the custom-draw
 // stages. Each window's record lives from WM_NCCREATE to WM_NCDESTROY and is used only on the
-// window's thread; the table of records has its own lock. Notifications may change the bar
+// window's thread. Notifications may change the bar
 // (delete buttons, swap lists), so indices are checked again after every one of them.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -45,20 +42,6 @@ struct Bar {
   bool trackingLeave = false;  // a WM_MOUSELEAVE is asked for
 };
 
-std::mutex& BarsLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::unordered_map<HWND, std::shared_ptr<Bar>>& Bars() {
-  static std::unordered_map<HWND, std::shared_ptr<Bar>> bars;
-  return bars;
-}
-
-std::shared_ptr<Bar> BarOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(BarsLock());
-  auto it = Bars().find(hwnd);
-  return it == Bars().end() ? nullptr : it->second;
-}
 
 bool IsSeparator(const Button& b) { return b.data.fsStyle & BTNS_SEP; }
 bool IsHidden(const Button& b) { return b.data.fsState & TBSTATE_HIDDEN; }
@@ -718,26 +701,15 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
 namespace {
 
 LRESULT ToolbarWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(BarsLock());
-    Bars()[hwnd] = std::make_shared<Bar>();  // a handle seen before starts afresh
-  } else if (msg == WM_NCDESTROY) {
-    std::lock_guard<std::mutex> guard(BarsLock());
-    Bars().erase(hwnd);
-  }
-  auto bar = BarOf(hwnd);
+  if (msg == WM_NCCREATE) ControlState<Bar>::Create(hwnd);
+  // The bar's state is gone from WM_NCDESTROY on: the rest is the default procedure's.
+  auto bar = msg == WM_NCDESTROY ? nullptr : ControlState<Bar>::Of(hwnd);
   if (!bar) return DefWindowProcW(hwnd, msg, wParam, lParam);
   return BarMessage(hwnd, bar, msg, wParam, lParam);
 }
 
-void ForgetBars() {
-  std::lock_guard<std::mutex> guard(BarsLock());
-  Bars().clear();
-}
-
 const bool g_toolbarInstalled = [] {
   InstallControlModel(TOOLBARCLASSNAMEW, &ToolbarWindowProc);
-  RegisterPlatformResetHandler(&ForgetBars);
   return true;
 }();
 

@@ -6,17 +6,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
 #include "platform/utf16.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -52,15 +49,7 @@ struct Tree {
   HIMAGELIST normal = nullptr, stateList = nullptr;
 };
 
-std::mutex g_lock;
-std::unordered_map<HWND, std::shared_ptr<Tree>>* g_trees = nullptr;
-
-std::shared_ptr<Tree> TreeOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_trees) return nullptr;
-  auto it = g_trees->find(hwnd);
-  return it == g_trees->end() ? nullptr : it->second;
-}
+std::shared_ptr<Tree> TreeOf(HWND hwnd) { return ControlState<Tree>::Of(hwnd); }
 
 ItemId IdOf(HTREEITEM h) { return reinterpret_cast<ItemId>(h); }
 HTREEITEM HandleOf(ItemId id) { return reinterpret_cast<HTREEITEM>(id); }
@@ -601,9 +590,7 @@ void Erase(HWND hwnd, HDC dc) {
 
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_trees) g_trees = new std::unordered_map<HWND, std::shared_ptr<Tree>>;
-    (*g_trees)[hwnd] = std::make_shared<Tree>();
+    ControlState<Tree>::Create(hwnd);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   auto t = TreeOf(hwnd);
@@ -613,11 +600,6 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Owners free what their items hold on TVN_DELETEITEMW.
       const std::vector<ItemId> roots = t->roots;
       for (ItemId id : roots) Remove(hwnd, *t, id);
-      break;
-    }
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_trees->erase(hwnd);
       break;
     }
     case WM_ERASEBKGND:
@@ -769,14 +751,8 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetTrees() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_trees) g_trees->clear();
-}
-
 const bool g_treeViewInstalled = [] {
   InstallControlModel(WC_TREEVIEWW, &TreeViewProc);
-  RegisterPlatformResetHandler(&ForgetTrees);
   return true;
 }();
 

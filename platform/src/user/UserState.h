@@ -47,6 +47,13 @@ struct Subclass {
   DWORD_PTR ref;
 };
 
+// The state one model keeps for a window (a control's, or the layered contents), told apart
+// from the window's other states by its kind (ControlState.h).
+struct WindowStateSlot {
+  const void* kind;
+  std::shared_ptr<void> state;
+};
+
 struct Window {
   HWND hwnd = nullptr;
   DWORD thread = 0;
@@ -85,6 +92,7 @@ struct Window {
   int check = 0;
   std::vector<std::pair<std::u16string, LPARAM>> items;
   int curSel = -1;
+  std::vector<WindowStateSlot> states;  // made by the models, dropped right after WM_NCDESTROY
 };
 
 struct SentMessage {

@@ -372,10 +372,12 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto it = leavesFirst.begin(); it != leavesFirst.end(); ++it) {
     if (!IsWindow(*it)) continue;
     SendMessageW(*it, WM_NCDESTROY, 0, 0);
+    std::vector<WindowStateSlot> states;  // the models' states end after the lock is released
     std::lock_guard<std::mutex> guard(UserLock());
     State& s = S();
     auto x = FindWindowLocked(*it);
     if (!x) continue;
+    states.swap(x->states);
     if (auto* sib = SiblingsLocked(*x)) Unlink(*sib, *it);
     x->destroying = 2;
     for (auto& [tid, q] : s.queues) {
