@@ -194,9 +194,6 @@ LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any)
 // The modal loop of message boxes and dialogs: pumps until the box ends.
 void RunModalLoop(HWND box);
 void RegisterSystemClasses();
-// Puts a common control's model procedure into its system class, now and after every rebuild of
-// the class table (ControlModels.cpp). Any thread.
-void InstallControlModel(const char16_t* className, WNDPROC proc);
 // Releases every key and puts the pointer back at the origin (with the platform state).
 void ResetInputState();
 LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

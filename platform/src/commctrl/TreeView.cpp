@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"

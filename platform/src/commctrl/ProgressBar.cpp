@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "user/ControlState.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "user/ControlState.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/kernel/thread.h"
 #include "platform/root.h"
 #include "user/UserState.h"

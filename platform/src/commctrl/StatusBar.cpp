@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "user/ControlState.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/kernel/thread.h"
