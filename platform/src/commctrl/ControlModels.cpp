@@ -2,6 +2,7 @@
 // names every common control with a plain default procedure; each control model hands its
 // procedure in here, and it is put into the class after the table is (re)built: at the first
 // thread's first platform call and after every platform reset. Any thread.
+// InitCommonControlsEx has nothing more to load: the classes are there from the start.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "commctrl/ControlModels.h"
+#include "platform/commctrl.h"
 #include "platform/kernel/thread.h"
 #include "platform/root.h"
 #include "user/UserState.h"
@@ -72,3 +74,9 @@ void InstallControlModel(const char16_t* className, WNDPROC proc) {
 }
 
 }  // namespace tw::user
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+  if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+  tw::user::RegisterSystemClasses();
+  return TRUE;
+}

@@ -191,13 +191,9 @@ LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs the calling thread's hooks of a kind, most recent first; the first one starts the chain.
 LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any);
-// The modal loop of message boxes and dialogs: pumps until the box ends.
-void RunModalLoop(HWND box);
 void RegisterSystemClasses();
 // Releases every key and puts the pointer back at the origin (with the platform state).
 void ResetInputState();
-LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Mouse tracking (window_extras): the pointer moved to a screen point (no lock held); the
 // WM_MOUSEHOVER due for a thread's window by now, taken or looked at (lock held); when the next
