@@ -178,6 +178,9 @@ State& S();  // with UserLock() held
 std::shared_ptr<Window> FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> LookupWindow(HWND hwnd);  // takes the lock; sets 1400 when missing
 std::shared_ptr<Queue> CurrentQueue();            // creates the calling thread's queue
+// The queue the calling thread made last, without making one: null for none; it may belong to
+// an earlier generation of the state.
+const std::shared_ptr<Queue>& ThisThreadQueue();
 std::shared_ptr<Queue> QueueOfLocked(DWORD thread);
 std::uint64_t NowMillis();
 std::u16string UpperName(LPCWSTR name);
@@ -186,6 +189,13 @@ std::u16string UpperName(LPCWSTR name);
 // it after the sender gave up keeps `hold` until its procedure returns.
 LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                                   PDWORD_PTR result, std::shared_ptr<const void> hold);
+
+// Handles every message other threads have sent to the calling thread's queue. No lock held.
+void HandleIncomingSends(const std::shared_ptr<Queue>& q);
+// A message to queue, stamped with the time and the pointer's position now. Any lock.
+MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The pointer's position on the screen. Any lock.
+POINT CursorPoint();
 
 // Calls a procedure guarded: no exception leaves a window procedure.
 LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
