@@ -160,29 +160,9 @@ void Paint(HWND hwnd, HDC given) {
   if (!given) EndPaint(hwnd, &ps);
 }
 
-LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    ControlState<StatusBar>::Create(hwnd);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto b = BarOf(hwnd);
-  if (!b) return DefWindowProcW(hwnd, msg, wParam, lParam);
+// The parts, the borders, the minimum height, the simple mode and the part rectangles.
+LRESULT LayoutMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      FollowParent(hwnd, *b);
-      break;
-    case WM_SIZE:
-      // The parent forwards its own WM_SIZE; the bar answers by following the parent.
-      FollowParent(hwnd, *b);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_SETTEXT: {
-      b->parts[0].text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-      b->parts[0].kind &= ~SBT_OWNERDRAW;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      break;
-    }
     case SB_SETPARTS: {
       const auto* edges = reinterpret_cast<const int*>(lParam);
       if (wParam == 0 || wParam > kMaxParts || !edges) return FALSE;
@@ -222,6 +202,14 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *r = PartRect(hwnd, *b, wParam);
       return TRUE;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A part's text, kind and icon.
+LRESULT PartMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case SB_SETTEXTW: {
       Part* p = PartOf(*b, wParam);
       if (!p) return FALSE;
@@ -260,6 +248,46 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Part* p = PartOf(*b, wParam == static_cast<WPARAM>(-1) ? SB_SIMPLEID : wParam);
       return p ? reinterpret_cast<LRESULT>(p->icon) : 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    ControlState<StatusBar>::Create(hwnd);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  auto b = BarOf(hwnd);
+  if (!b) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_CREATE:
+      FollowParent(hwnd, *b);
+      break;
+    case WM_SIZE:
+      // The parent forwards its own WM_SIZE; the bar answers by following the parent.
+      FollowParent(hwnd, *b);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_SETTEXT: {
+      b->parts[0].text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      b->parts[0].kind &= ~SBT_OWNERDRAW;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      break;
+    }
+    case SB_SETPARTS:
+    case SB_GETPARTS:
+    case SB_GETBORDERS:
+    case SB_SETMINHEIGHT:
+    case SB_SIMPLE:
+    case SB_ISSIMPLE:
+    case SB_GETRECT: return LayoutMessage(hwnd, b, msg, wParam, lParam);
+    case SB_SETTEXTW:
+    case SB_GETTEXTW:
+    case SB_GETTEXTLENGTHW:
+    case SB_SETICON:
+    case SB_GETICON: return PartMessage(hwnd, b, msg, wParam, lParam);
     case SB_SETBKCOLOR: {
       const COLORREF old = std::exchange(b->bk, static_cast<COLORREF>(lParam));
       InvalidateRect(hwnd, nullptr, FALSE);
