@@ -110,30 +110,9 @@ void ReleaseButton(const std::shared_ptr<Window>& w, HWND hwnd, bool click) {
   if (click && IsWindow(hwnd)) ClickButton(w, hwnd);
 }
 
-}  // namespace
-
-LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+// Pressing and clicking with the mouse, the space bar and BM_CLICK.
+LRESULT PressMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case BM_GETCHECK: {
-      std::lock_guard<std::mutex> guard(UserLock());
-      return w->check;
-    }
-    case BM_SETCHECK: {
-      std::lock_guard<std::mutex> guard(UserLock());
-      w->check = static_cast<int>(wParam);
-      return 0;
-    }
-    case BM_GETSTATE: {
-      LRESULT check;
-      {
-        std::lock_guard<std::mutex> guard(UserLock());
-        check = w->check;
-      }
-      return check | static_cast<LRESULT>(ButtonState(hwnd) & (BST_PUSHED | BST_FOCUS));
-    }
-    case BM_SETSTATE: SetPushed(w, hwnd, wParam != 0); return 0;
     case BM_CLICK:
       if (IsWindowEnabled(hwnd)) {
         PressButton(w, hwnd);
@@ -172,6 +151,14 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (pushed) ClickButton(w, hwnd);
       }
       return 0;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The focus and its rectangle, which keyboard cues may hide.
+LRESULT FocusMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_SETFOCUS:
       SetButtonState(hwnd, ButtonState(hwnd) | BST_FOCUS);
       if (IsOwnerDraw(w)) DrawOwnerButton(hwnd, ODA_FOCUS, nullptr);
@@ -195,6 +182,46 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == 2) SetButtonState(hwnd, state & ~kHideFocus);
       }
       return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case BM_GETCHECK: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return w->check;
+    }
+    case BM_SETCHECK: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      w->check = static_cast<int>(wParam);
+      return 0;
+    }
+    case BM_GETSTATE: {
+      LRESULT check;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        check = w->check;
+      }
+      return check | static_cast<LRESULT>(ButtonState(hwnd) & (BST_PUSHED | BST_FOCUS));
+    }
+    case BM_SETSTATE: SetPushed(w, hwnd, wParam != 0); return 0;
+    case BM_CLICK:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_KEYDOWN:
+    case WM_KEYUP: return PressMessage(hwnd, w, msg, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE: return FocusMessage(hwnd, w, msg, wParam, lParam);
     case WM_SETFONT:
       SetPropW(hwnd, kButtonFontProp, reinterpret_cast<HANDLE>(wParam));
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);

@@ -159,11 +159,8 @@ bool EditKeyDown(HWND hwnd, Window& w, UINT key) {
   return false;
 }
 
-}  // namespace
-
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+// Setting the text, typing, caret keys and replacing the selection.
+LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -209,6 +206,23 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (EditKeyDown(hwnd, *w, static_cast<UINT>(wParam))) NotifyEdited(hwnd);
       return 0;
+    case EM_REPLACESEL: {
+      if (!lParam) return 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        ReplaceSelectionLocked(*w, EditOfLocked(*w), reinterpret_cast<LPCWSTR>(lParam), wParam != 0);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Copying, cutting, clearing and pasting the selection.
+LRESULT ClipboardMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_COPY:
     case WM_CUT: {
       std::u16string selected;
@@ -253,15 +267,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       NotifyEdited(hwnd);
       return 0;
     }
-    case EM_REPLACESEL: {
-      if (!lParam) return 0;
-      {
-        std::lock_guard<std::mutex> guard(UserLock());
-        ReplaceSelectionLocked(*w, EditOfLocked(*w), reinterpret_cast<LPCWSTR>(lParam), wParam != 0);
-      }
-      NotifyEdited(hwnd);
-      return 0;
-    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The one level of undo.
+LRESULT UndoMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_UNDO:
     case EM_UNDO: {
       {
@@ -288,11 +301,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       e.undoText.clear();
       return 0;
     }
-    case EM_SETREADONLY: {
-      std::lock_guard<std::mutex> guard(UserLock());
-      w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
-      return TRUE;
-    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The selection, read and set.
+LRESULT SelectionMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case EM_GETSEL: {
       std::lock_guard<std::mutex> guard(UserLock());
       EditModel& e = EditOfLocked(*w);
@@ -317,6 +333,19 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       e.anchor = std::min(static_cast<std::size_t>(start), length);
       e.caret = end < 0 ? length : std::min(static_cast<std::size_t>(end), length);
       return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Read-only, the text limit, the password character and the font.
+LRESULT SettingsMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case EM_SETREADONLY: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+      return TRUE;
     }
     case EM_LIMITTEXT: return 0;
     case EM_SETPASSWORDCHAR: {
@@ -343,6 +372,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard<std::mutex> guard(UserLock());
       return reinterpret_cast<LRESULT>(EditOfLocked(*w).font);
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Placing the caret and selecting with the left button.
+LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE: {
       std::u16string text;
@@ -384,6 +421,41 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wasTracking && GetCapture() == hwnd) ReleaseCapture();
       return 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_SETTEXT:
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case EM_REPLACESEL: return TypingMessage(hwnd, w, msg, wParam, lParam);
+    case WM_COPY:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_PASTE: return ClipboardMessage(hwnd, w, msg, wParam, lParam);
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_CANUNDO:
+    case EM_EMPTYUNDOBUFFER: return UndoMessage(hwnd, w, msg, wParam, lParam);
+    case EM_SETREADONLY:
+    case EM_LIMITTEXT:
+    case EM_SETPASSWORDCHAR:
+    case EM_GETPASSWORDCHAR:
+    case WM_SETFONT:
+    case WM_GETFONT: return SettingsMessage(hwnd, w, msg, wParam, lParam);
+    case EM_GETSEL:
+    case EM_SETSEL: return SelectionMessage(hwnd, w, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE: return MouseMessage(hwnd, w, msg, wParam, lParam);
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
     case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;

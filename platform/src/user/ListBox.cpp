@@ -112,18 +112,9 @@ void ListKeyDown(HWND hwnd, const std::shared_ptr<Window>& w, UINT key) {
   ListSelect(hwnd, w, target);
 }
 
-}  // namespace
-
-LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+// Rows: the item under a point, item rectangles, the top row, the item height and the font.
+LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case LB_INSERTSTRING:
-    case LB_ADDSTRING: {
-      const LRESULT at = ItemsMessage(w, hwnd, msg, wParam, lParam, false);
-      if (at >= 0) InvalidateRect(hwnd, nullptr, TRUE);
-      return at;
-    }
     case LB_ITEMFROMPOINT:
       return ListItemFromPoint(hwnd, w, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
     case LB_GETITEMRECT: {
@@ -171,6 +162,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard<std::mutex> guard(UserLock());
       return reinterpret_cast<LRESULT>(ListOfLocked(*w).font);
     }
+    default: break;
+  }
+  return ItemsMessage(w, hwnd, msg, wParam, lParam, false);
+}
+
+// Selecting with the keyboard and the mouse, and scrolling with the wheel.
+LRESULT InputMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_KEYDOWN: ListKeyDown(hwnd, w, static_cast<UINT>(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -214,6 +213,38 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       list.top = std::clamp(list.top - notches * 3, 0, last);
       return 0;
     }
+    default: break;
+  }
+  return ItemsMessage(w, hwnd, msg, wParam, lParam, false);
+}
+
+}  // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case LB_INSERTSTRING:
+    case LB_ADDSTRING: {
+      const LRESULT at = ItemsMessage(w, hwnd, msg, wParam, lParam, false);
+      if (at >= 0) InvalidateRect(hwnd, nullptr, TRUE);
+      return at;
+    }
+    case LB_ITEMFROMPOINT:
+    case LB_GETITEMRECT:
+    case LB_GETTOPINDEX:
+    case LB_SETTOPINDEX:
+    case LB_GETITEMHEIGHT:
+    case LB_SETITEMHEIGHT:
+    case WM_SETFONT:
+    case WM_GETFONT: return GeometryMessage(hwnd, w, msg, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE:
+    case WM_MOUSEWHEEL: return InputMessage(hwnd, w, msg, wParam, lParam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       bool notify;
