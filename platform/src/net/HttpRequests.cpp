@@ -74,6 +74,38 @@ BOOL AnswerText(const std::string& value, LPVOID buffer, LPDWORD bufferLength) {
   return TRUE;
 }
 
+// A header's value as a number, for HTTP_QUERY_FLAG_NUMBER.
+BOOL AnswerNumber(const std::string& value, LPVOID buffer, LPDWORD bufferLength) {
+  if (!buffer || *bufferLength < sizeof(DWORD)) {
+    *bufferLength = sizeof(DWORD);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  const DWORD number = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+  std::memcpy(buffer, &number, sizeof number);
+  *bufferLength = sizeof number;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+// A header's value as a time, for HTTP_QUERY_FLAG_SYSTEMTIME.
+BOOL AnswerTime(const std::string& value, LPVOID buffer, LPDWORD bufferLength) {
+  if (!buffer || *bufferLength < sizeof(SYSTEMTIME)) {
+    *bufferLength = sizeof(SYSTEMTIME);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  SYSTEMTIME time{};
+  if (!InternetTimeToSystemTimeW(tw::Utf8ToUtf16(value).c_str(), &time, 0)) {
+    SetLastError(ERROR_HTTP_INVALID_HEADER);
+    return FALSE;
+  }
+  std::memcpy(buffer, &time, sizeof time);
+  *bufferLength = sizeof time;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 const char* HeaderNameOfLevel(DWORD level) {
   switch (level) {
     case HTTP_QUERY_MIME_VERSION: return "Mime-Version";
@@ -208,47 +240,8 @@ BOOL HttpQueryInfoW(HINTERNET handle, DWORD infoLevel, LPVOID buffer, LPDWORD bu
       if (index) ++*index;
     }
   }
-  if (modifiers & HTTP_QUERY_FLAG_NUMBER) {
-    if (!buffer || *bufferLength < sizeof(DWORD)) {
-      *bufferLength = sizeof(DWORD);
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return FALSE;
-    }
-    const DWORD number = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
-    std::memcpy(buffer, &number, sizeof number);
-    *bufferLength = sizeof number;
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-  }
-  if (modifiers & HTTP_QUERY_FLAG_SYSTEMTIME) {
-    if (!buffer || *bufferLength < sizeof(SYSTEMTIME)) {
-      *bufferLength = sizeof(SYSTEMTIME);
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return FALSE;
-    }
-    SYSTEMTIME time{};
-    if (!InternetTimeToSystemTimeW(tw::Utf8ToUtf16(value).c_str(), &time, 0)) {
-      SetLastError(ERROR_HTTP_INVALID_HEADER);
-      return FALSE;
-    }
-    std::memcpy(buffer, &time, sizeof time);
-    *bufferLength = sizeof time;
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-  }
-  if (level == HTTP_QUERY_RAW_HEADERS) {
-    const std::u16string wide = tw::Utf8ToUtf16(value);
-    const DWORD needed = static_cast<DWORD>((wide.size() + 1) * sizeof(WCHAR));
-    if (!buffer || *bufferLength < needed) {
-      *bufferLength = needed;
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return FALSE;
-    }
-    std::memcpy(buffer, wide.c_str(), needed);
-    *bufferLength = needed - sizeof(WCHAR);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-  }
+  if (modifiers & HTTP_QUERY_FLAG_NUMBER) return AnswerNumber(value, buffer, bufferLength);
+  if (modifiers & HTTP_QUERY_FLAG_SYSTEMTIME) return AnswerTime(value, buffer, bufferLength);
   return AnswerText(value, buffer, bufferLength);
 }
 
