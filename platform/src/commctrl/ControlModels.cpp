@@ -57,7 +57,7 @@ class ModelInstaller final : public tw::ThreadObserver {
 
 }  // namespace
 
-void InstallControlModel(const char16_t* className, WNDPROC proc) {
+bool InstallControlModel(const char16_t* className, WNDPROC proc) {
   ControlModels& m = Models();
   bool first = false;
   {
@@ -65,12 +65,13 @@ void InstallControlModel(const char16_t* className, WNDPROC proc) {
     first = m.models.empty();
     m.models.emplace_back(className, proc);
   }
-  if (!first) return;
+  if (!first) return true;
   // The user state registers its own reset first, so the models go back in after it.
   (void)S();
   RegisterPlatformResetHandler(&ApplyControlModels);
   static ModelInstaller installer;
   tw::AddThreadObserver(&installer);
+  return true;
 }
 
 }  // namespace tw::user

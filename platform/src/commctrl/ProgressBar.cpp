@@ -69,13 +69,7 @@ LRESULT MoveTo(HWND hwnd, Progress& p, int pos) {
   return old;
 }
 
-LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    ControlState<Progress>::Create(hwnd);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto p = BarOf(hwnd);
-  if (!p) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT ProgressMessage(HWND hwnd, const std::shared_ptr<Progress>& p, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
@@ -133,10 +127,7 @@ LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-const bool g_progressInstalled = [] {
-  InstallControlModel(PROGRESS_CLASSW, &ProgressProc);
-  return true;
-}();
+const bool g_progressInstalled = InstallControlModel(PROGRESS_CLASSW, &ModelProc<Progress, &ProgressMessage>);
 
 }  // namespace
 }  // namespace tw::user

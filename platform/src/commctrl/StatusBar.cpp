@@ -253,13 +253,7 @@ LRESULT PartMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WP
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    ControlState<StatusBar>::Create(hwnd);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto b = BarOf(hwnd);
-  if (!b) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT StatusBarMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
       FollowParent(hwnd, *b);
@@ -298,10 +292,7 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-const bool g_statusBarInstalled = [] {
-  InstallControlModel(STATUSCLASSNAMEW, &StatusBarProc);
-  return true;
-}();
+const bool g_statusBarInstalled = InstallControlModel(STATUSCLASSNAMEW, &ModelProc<StatusBar, &StatusBarMessage>);
 
 }  // namespace
 }  // namespace tw::user

@@ -596,23 +596,20 @@ LRESULT AppearanceMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT m
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto tip = ControlState<ToolTip>::Create(hwnd);
-    tip->bk = GetSysColor(COLOR_INFOBK);
-    tip->fg = GetSysColor(COLOR_INFOTEXT);
-    const int initial = static_cast<int>(GetDoubleClickTime());
-    tip->delays[TTDT_INITIAL] = initial;
-    tip->delays[TTDT_AUTOPOP] = initial * 10;
-    tip->delays[TTDT_RESHOW] = initial / 5;
-    // A tool tip is always a hidden pop-up tool window of its own.
-    SetWindowLongPtrW(hwnd, GWL_STYLE, (GetWindowLongPtrW(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP);
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto tip = TipOf(hwnd);
-  if (!tip) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT ToolTipMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE: {
+      tip->bk = GetSysColor(COLOR_INFOBK);
+      tip->fg = GetSysColor(COLOR_INFOTEXT);
+      const int initial = static_cast<int>(GetDoubleClickTime());
+      tip->delays[TTDT_INITIAL] = initial;
+      tip->delays[TTDT_AUTOPOP] = initial * 10;
+      tip->delays[TTDT_RESHOW] = initial / 5;
+      // A tool tip is always a hidden pop-up tool window of its own.
+      SetWindowLongPtrW(hwnd, GWL_STYLE, (GetWindowLongPtrW(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP);
+      SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+      break;
+    }
     case WM_NCDESTROY: {
       for (const Tool& t : tip->tools) {
         if ((t.flags & TTF_SUBCLASS) && IsWindow(ToolWindow(t)))
@@ -663,10 +660,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-const bool g_toolTipInstalled = [] {
-  InstallControlModel(TOOLTIPS_CLASSW, &ToolTipProc);
-  return true;
-}();
+const bool g_toolTipInstalled = InstallControlModel(TOOLTIPS_CLASSW, &ModelProc<ToolTip, &ToolTipMessage>);
 
 }  // namespace
 }  // namespace tw::user

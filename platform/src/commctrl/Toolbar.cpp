@@ -814,18 +814,8 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
 
 namespace {
 
-LRESULT ToolbarWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) ControlState<Bar>::Create(hwnd);
-  // The bar's state is gone from WM_NCDESTROY on: the rest is the default procedure's.
-  auto bar = msg == WM_NCDESTROY ? nullptr : ControlState<Bar>::Of(hwnd);
-  if (!bar) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return BarMessage(hwnd, bar, msg, wParam, lParam);
-}
 
-const bool g_toolbarInstalled = [] {
-  InstallControlModel(TOOLBARCLASSNAMEW, &ToolbarWindowProc);
-  return true;
-}();
+const bool g_toolbarInstalled = InstallControlModel(TOOLBARCLASSNAMEW, &ModelProc<Bar, &BarMessage>);
 
 }  // namespace
 }  // namespace tw::user

@@ -765,13 +765,7 @@ LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    ControlState<Tree>::Create(hwnd);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto t = TreeOf(hwnd);
-  if (!t) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY: {
       // Owners free what their items hold on TVN_DELETEITEMW.
@@ -815,10 +809,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-const bool g_treeViewInstalled = [] {
-  InstallControlModel(WC_TREEVIEWW, &TreeViewProc);
-  return true;
-}();
+const bool g_treeViewInstalled = InstallControlModel(WC_TREEVIEWW, &ModelProc<Tree, &TreeViewMessage>);
 
 }  // namespace
 }  // namespace tw::user
