@@ -5,21 +5,46 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "user/ControlState.h"
 #include "user/Controls.h"
 
 namespace tw::user {
 namespace {
 
-// What a button remembers beyond its check state, kept as window properties so that it goes
-// with the window.
-constexpr const char16_t* kButtonStateProp = u"tw.button.state";
-constexpr const char16_t* kButtonFontProp = u"tw.button.font";
 constexpr UINT_PTR kMouseTracking = 0x10000;  // pressed by the left button, the capture held
 constexpr UINT_PTR kKeyTracking = 0x20000;    // pressed by the space bar
 constexpr UINT_PTR kHideFocus = 0x40000;      // keyboard cues hidden: no focus rectangle
 
-UINT_PTR ButtonState(HWND hwnd) { return reinterpret_cast<UINT_PTR>(GetPropW(hwnd, kButtonStateProp)); }
-void SetButtonState(HWND hwnd, UINT_PTR state) { SetPropW(hwnd, kButtonStateProp, reinterpret_cast<HANDLE>(state)); }
+// What a button remembers: its check state, the BST_PUSHED and BST_FOCUS bits with the tracking
+// ones above, and its font. In the window's state slots; touched only under UserLock().
+struct ButtonModel {
+  int check = 0;
+  UINT_PTR state = 0;
+  HFONT font = nullptr;
+};
+
+ButtonModel& ButtonOfLocked(Window& w) { return ControlState<ButtonModel>::OfLocked(w); }
+
+UINT_PTR ButtonState(HWND hwnd) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard<std::mutex> guard(UserLock());
+  return ButtonOfLocked(*w).state;
+}
+
+void SetButtonState(HWND hwnd, UINT_PTR state) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return;
+  std::lock_guard<std::mutex> guard(UserLock());
+  ButtonOfLocked(*w).state = state;
+}
+
+HFONT ButtonFont(HWND hwnd) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> guard(UserLock());
+  return ButtonOfLocked(*w).font;
+}
 
 bool IsOwnerDraw(const std::shared_ptr<Window>& w) {
   std::lock_guard<std::mutex> guard(UserLock());
@@ -44,7 +69,7 @@ void DrawOwnerButton(HWND hwnd, UINT action, HDC given) {
   GetClientRect(hwnd, &item.rcItem);
   // The parent draws with the button's font, as it does with a control's own drawing.
   HGDIOBJ previous = nullptr;
-  if (HANDLE font = GetPropW(hwnd, kButtonFontProp)) previous = SelectObject(item.hDC, font);
+  if (HFONT font = ButtonFont(hwnd)) previous = SelectObject(item.hDC, font);
   SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
   if (previous) SelectObject(item.hDC, previous);
   if (!given) ReleaseDC(hwnd, item.hDC);
@@ -73,7 +98,10 @@ void ClickButton(const std::shared_ptr<Window>& w, HWND hwnd) {
   {
     std::lock_guard<std::mutex> guard(UserLock());
     type = w->style & BS_TYPEMASK;
-    if (type == BS_AUTOCHECKBOX) w->check = w->check ? BST_UNCHECKED : BST_CHECKED;
+    if (type == BS_AUTOCHECKBOX) {
+      int& check = ButtonOfLocked(*w).check;
+      check = check ? BST_UNCHECKED : BST_CHECKED;
+    }
   }
   if (type == BS_AUTORADIOBUTTON) {
     // Checking one radio button of a group clears the others.
@@ -88,7 +116,7 @@ void ClickButton(const std::shared_ptr<Window>& w, HWND hwnd) {
       if (!sw) continue;
       std::lock_guard<std::mutex> guard(UserLock());
       if (sw->cls->name == u"Button" && (sw->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-        sw->check = s == hwnd ? BST_CHECKED : BST_UNCHECKED;
+        ButtonOfLocked(*sw).check = s == hwnd ? BST_CHECKED : BST_UNCHECKED;
     }
   }
   NotifyParent(hwnd, BN_CLICKED);
@@ -195,18 +223,18 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case BM_GETCHECK: {
       std::lock_guard<std::mutex> guard(UserLock());
-      return w->check;
+      return ButtonOfLocked(*w).check;
     }
     case BM_SETCHECK: {
       std::lock_guard<std::mutex> guard(UserLock());
-      w->check = static_cast<int>(wParam);
+      ButtonOfLocked(*w).check = static_cast<int>(wParam);
       return 0;
     }
     case BM_GETSTATE: {
       LRESULT check;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        check = w->check;
+        check = ButtonOfLocked(*w).check;
       }
       return check | static_cast<LRESULT>(ButtonState(hwnd) & (BST_PUSHED | BST_FOCUS));
     }
@@ -222,11 +250,15 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_UPDATEUISTATE: return FocusMessage(hwnd, w, msg, wParam, lParam);
-    case WM_SETFONT:
-      SetPropW(hwnd, kButtonFontProp, reinterpret_cast<HANDLE>(wParam));
+    case WM_SETFONT: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        ButtonOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);
+      }
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropW(hwnd, kButtonFontProp));
+    }
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(ButtonFont(hwnd));
     case WM_SETTEXT:
     case WM_ENABLE: {
       const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);

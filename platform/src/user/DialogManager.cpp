@@ -21,14 +21,14 @@ bool DialogEnded(HWND box) {
   auto w = LookupWindow(box);
   if (!w) return true;
   std::lock_guard<std::mutex> guard(UserLock());
-  return w->dlgEnded;
+  return DialogOfLocked(*w).ended;
 }
 
 INT_PTR DialogResult(HWND box) {
   auto w = LookupWindow(box);
   if (!w) return -1;
   std::lock_guard<std::mutex> guard(UserLock());
-  return w->dlgResult;
+  return DialogOfLocked(*w).result;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DLGPROC proc;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    proc = w->dlgProc;
+    proc = DialogOfLocked(*w).proc;
   }
   if (proc) {
     INT_PTR handled = 0;
@@ -55,7 +55,7 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC: return handled;
         default: {
           std::lock_guard<std::mutex> guard(UserLock());
-          return w->dlgMsgResult;
+          return DialogOfLocked(*w).msgResult;
         }
       }
     }
@@ -67,14 +67,16 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: return 0;
     case DM_SETDEFID: {
       std::lock_guard<std::mutex> guard(UserLock());
-      w->dlgDefId = static_cast<int>(wParam);
-      w->dlgDefIdSet = true;
+      DialogState& d = DialogOfLocked(*w);
+      d.defId = static_cast<int>(wParam);
+      d.defIdSet = true;
       return TRUE;
     }
     case DM_GETDEFID: {
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        if (w->dlgDefIdSet) return w->dlgDefId ? MAKELONG(w->dlgDefId, DC_HASDEFID) : 0;
+        const DialogState& d = DialogOfLocked(*w);
+        if (d.defIdSet) return d.defId ? MAKELONG(d.defId, DC_HASDEFID) : 0;
       }
       // Without a chosen one, the push button created as the default.
       for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -234,8 +236,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   HWND owner;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    w->dlgEnded = true;
-    w->dlgResult = result;
+    DialogState& d = DialogOfLocked(*w);
+    d.ended = true;
+    d.result = result;
     owner = w->owner;
   }
   if (owner) EnableWindow(owner, TRUE);

@@ -1,5 +1,6 @@
 // Dialogs built from in-memory templates (DLGTEMPLATE and its items), modeless or run in the
 // modal loop.
+#include <mutex>
 #include <string>
 
 #include "user/Dialogs.h"
@@ -26,6 +27,22 @@ const WORD* ReadNameOrOrdinal(const WORD* p, std::u16string* name, WORD* ordinal
 const WORD* AlignDword(const WORD* p) {
   auto v = reinterpret_cast<std::uintptr_t>(p);
   return reinterpret_cast<const WORD*>((v + 3) & ~static_cast<std::uintptr_t>(3));
+}
+
+// The control that takes the focus when the dialog shows: set when WM_INITDIALOG leaves the
+// focus to the dialog manager.
+void SetFirstFocus(HWND dlg, HWND control) {
+  auto w = LookupWindow(dlg);
+  if (!w) return;
+  std::lock_guard<std::mutex> guard(UserLock());
+  DialogOfLocked(*w).firstFocus = control;
+}
+
+HWND FirstFocus(HWND dlg) {
+  auto w = LookupWindow(dlg);
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> guard(UserLock());
+  return DialogOfLocked(*w).firstFocus;
 }
 
 // Dialog units to pixels with the base units of the default dialog font (8 by 16).
@@ -90,11 +107,11 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owner, DLGPR
   }
   if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) && firstTab && IsWindow(firstTab)) {
     // Focus goes to the first tab stop when the box is shown.
-    SetPropW(dlg, u"tw.dlg.focus", firstTab);
+    SetFirstFocus(dlg, firstTab);
   }
   if (!IsWindow(dlg)) return nullptr;
   if (t->style & WS_VISIBLE) {
-    if (HWND f = static_cast<HWND>(GetPropW(dlg, u"tw.dlg.focus")); f && IsWindow(f)) SetFocus(f);
+    if (HWND f = FirstFocus(dlg); f && IsWindow(f)) SetFocus(f);
     ShowWindow(dlg, SW_SHOW);
   }
   return dlg;
@@ -114,7 +131,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owne
     (void)copyHeader;
     dlg = CreateFromTemplate(instance, t, owner, proc, initParam);
     if (!dlg) return -1;
-    if (HWND f = static_cast<HWND>(GetPropW(dlg, u"tw.dlg.focus")); f && IsWindow(f)) SetFocus(f);
+    if (HWND f = FirstFocus(dlg); f && IsWindow(f)) SetFocus(f);
     WCHAR caption[256];
     GetWindowTextW(dlg, caption, 256);
     ModalBoxInfo info{dlg, true, caption, u"", static_cast<UINT>(t->style), ButtonIds(dlg), IDCANCEL, 0, 0};

@@ -5,8 +5,26 @@
 #include <vector>
 
 #include "platform/user.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
+
+// What a dialog remembers beyond the window record: the values behind DWLP_DLGPROC,
+// DWLP_MSGRESULT and DWLP_USER, its default button, how its modal loop ends, and the control that
+// takes the focus when a dialog from a template shows. In the window's state slots; touched only
+// under UserLock().
+struct DialogState {
+  DLGPROC proc = nullptr;
+  LONG_PTR msgResult = 0;
+  LONG_PTR user = 0;
+  int defId = 0;  // DM_SETDEFID's choice, once defIdSet
+  bool defIdSet = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  HWND firstFocus = nullptr;
+};
+
+inline DialogState& DialogOfLocked(Window& w) { return ControlState<DialogState>::OfLocked(w); }
 
 // The procedure of the "#32770" class: the dialog procedure first, then the defaults.
 LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

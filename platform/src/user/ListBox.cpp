@@ -1,10 +1,13 @@
-// The "ListBox" class: the item list of the window record (shared with combo boxes) with the
-// selection, scrolling by rows, keyboard and mouse selection and the parent's LBN_*
-// notifications. The list's own state (top row, item height, font, mouse tracking) lives in the
-// window's state and is touched only under UserLock(). Runs on the thread that owns the window.
+// The "ListBox" class: the item list (shared with combo boxes) with the selection, scrolling by
+// rows, keyboard and mouse selection and the parent's LBN_* notifications. The list's state
+// lives in the window's state slots and, like the window's text and style, is touched only
+// under UserLock(). Runs on the thread that owns the window.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/utf16.h"
 #include "user/ControlState.h"
@@ -14,6 +17,8 @@ namespace tw::user {
 namespace {
 
 struct ListModel {
+  std::vector<std::pair<std::u16string, LPARAM>> items;  // texts and the owner's values
+  int curSel = -1;
   int top = 0;
   int itemHeight = 16;
   bool tracking = false;
@@ -39,12 +44,12 @@ void ListSelect(HWND hwnd, const std::shared_ptr<Window>& w, int index) {
   const int visible = ListVisibleRows(hwnd, itemHeight);
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    const int count = static_cast<int>(w->items.size());
+    ListModel& list = ListOfLocked(*w);
+    const int count = static_cast<int>(list.items.size());
     if (count == 0) return;
     index = std::clamp(index, 0, count - 1);
-    changed = w->curSel != index;
-    w->curSel = index;
-    ListModel& list = ListOfLocked(*w);
+    changed = list.curSel != index;
+    list.curSel = index;
     if (index < list.top) list.top = index;
     else if (index >= list.top + visible) list.top = index - visible + 1;
     notify = (w->style & LBS_NOTIFY) != 0;
@@ -62,7 +67,7 @@ LRESULT ListItemFromPoint(HWND hwnd, const std::shared_ptr<Window>& w, int x, in
   GetClientRect(hwnd, &client);
   std::lock_guard<std::mutex> guard(UserLock());
   const ListModel& list = ListOfLocked(*w);
-  const int count = static_cast<int>(w->items.size());
+  const int count = static_cast<int>(list.items.size());
   bool outside = x < client.left || x >= client.right || y < client.top || y >= client.bottom;
   int index = list.top + (y < 0 ? -1 : y / std::max(1, list.itemHeight));
   if (index < 0) {
@@ -82,9 +87,10 @@ void ListKeyDown(HWND hwnd, const std::shared_ptr<Window>& w, UINT key) {
   {
     std::lock_guard<std::mutex> guard(UserLock());
     if (!AcceptsInputLocked(*w)) return;
-    current = w->curSel;
-    count = static_cast<int>(w->items.size());
-    itemHeight = ListOfLocked(*w).itemHeight;
+    const ListModel& list = ListOfLocked(*w);
+    current = list.curSel;
+    count = static_cast<int>(list.items.size());
+    itemHeight = list.itemHeight;
     wantsKeys = (w->style & LBS_WANTKEYBOARDINPUT) != 0;
   }
   HWND parent = GetParent(hwnd);
@@ -123,8 +129,8 @@ LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, W
       RECT client{};
       GetClientRect(hwnd, &client);
       std::lock_guard<std::mutex> guard(UserLock());
-      if (wParam >= w->items.size()) return LB_ERR;
       const ListModel& list = ListOfLocked(*w);
+      if (wParam >= list.items.size()) return LB_ERR;
       const int top = (static_cast<int>(wParam) - list.top) * list.itemHeight;
       *rect = RECT{0, top, client.right - client.left, top + list.itemHeight};
       return 0;
@@ -135,8 +141,9 @@ LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, W
     }
     case LB_SETTOPINDEX: {
       std::lock_guard<std::mutex> guard(UserLock());
-      if (wParam >= w->items.size() && !(wParam == 0 && w->items.empty())) return LB_ERR;
-      ListOfLocked(*w).top = static_cast<int>(wParam);
+      ListModel& list = ListOfLocked(*w);
+      if (wParam >= list.items.size() && !(wParam == 0 && list.items.empty())) return LB_ERR;
+      list.top = static_cast<int>(wParam);
       return 0;
     }
     case LB_GETITEMHEIGHT: {
@@ -209,7 +216,7 @@ LRESULT InputMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPAR
       if (!AcceptsInputLocked(*w)) return 0;
       ListModel& list = ListOfLocked(*w);
       const int notches = static_cast<short>(HIWORD(wParam)) / 120;
-      const int last = std::max(0, static_cast<int>(w->items.size()) - 1);
+      const int last = std::max(0, static_cast<int>(list.items.size()) - 1);
       list.top = std::clamp(list.top - notches * 3, 0, last);
       return 0;
     }
@@ -265,7 +272,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                      bool combo) {
   std::unique_lock<std::mutex> lock(UserLock());
-  auto& items = w->items;
+  ListModel& list = ListOfLocked(*w);
+  auto& items = list.items;
   const LRESULT err = combo ? CB_ERR : LB_ERR;
   auto valid = [&](WPARAM i) { return i < items.size(); };
   // The combo and list box messages differ in number only; map the combo ones.
@@ -296,27 +304,27 @@ LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPAR
       std::size_t at = static_cast<int>(wParam) < 0 ? items.size() : wParam;
       if (at > items.size()) return err;
       items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), {reinterpret_cast<LPCWSTR>(lParam), 0});
-      if (w->curSel >= static_cast<int>(at)) ++w->curSel;
+      if (list.curSel >= static_cast<int>(at)) ++list.curSel;
       return static_cast<LRESULT>(at);
     }
     case LB_DELETESTRING:
       if (!valid(wParam)) return err;
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(wParam));
-      if (w->curSel == static_cast<int>(wParam)) w->curSel = -1;
-      else if (w->curSel > static_cast<int>(wParam)) --w->curSel;
+      if (list.curSel == static_cast<int>(wParam)) list.curSel = -1;
+      else if (list.curSel > static_cast<int>(wParam)) --list.curSel;
       return static_cast<LRESULT>(items.size());
-    case LB_RESETCONTENT: items.clear(); w->curSel = -1; return 0;
+    case LB_RESETCONTENT: items.clear(); list.curSel = -1; return 0;
     case LB_SETCURSEL: {
       const int i = static_cast<int>(wParam);
       if (i < 0 || !valid(wParam)) {
-        w->curSel = -1;
+        list.curSel = -1;
         return err;  // also for -1, which only clears the selection
       }
-      w->curSel = i;
+      list.curSel = i;
       if (combo) w->text = items[wParam].first;
       return i;
     }
-    case LB_GETCURSEL: return w->curSel < 0 ? err : w->curSel;
+    case LB_GETCURSEL: return list.curSel < 0 ? err : list.curSel;
     case LB_GETTEXT: {
       if (!valid(wParam) || !lParam) return err;
       auto& t = items[wParam].first;

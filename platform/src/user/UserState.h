@@ -81,18 +81,7 @@ struct Window {
   bool minimized = false;
   bool maximized = false;
   RECT normalRect{};
-  // Dialogs and controls.
-  INT_PTR dlgResult = 0;
-  bool dlgEnded = false;
-  LONG_PTR dlgMsgResult = 0;
-  int dlgDefId = 0;  // DM_SETDEFID's choice, once dlgDefIdSet
-  bool dlgDefIdSet = false;
-  DLGPROC dlgProc = nullptr;
-  LONG_PTR dlgUser = 0;
-  int check = 0;
-  std::vector<std::pair<std::u16string, LPARAM>> items;
-  int curSel = -1;
-  std::vector<WindowStateSlot> states;  // made by the models, dropped right after WM_NCDESTROY
+  std::vector<WindowStateSlot> states;  // the controls' and dialogs' own, dropped right after WM_NCDESTROY
 };
 
 struct SentMessage {

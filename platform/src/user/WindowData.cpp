@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/utf16.h"
+#include "user/Dialogs.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -18,9 +19,10 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   const bool dialog = w->cls->name == u"#32770";
   if (index >= 0) {
     if (dialog) {
-      if (index == DWLP_MSGRESULT) return w->dlgMsgResult;
-      if (index == DWLP_DLGPROC) return reinterpret_cast<LONG_PTR>(w->dlgProc);
-      if (index == DWLP_USER) return w->dlgUser;
+      const DialogState& d = DialogOfLocked(*w);
+      if (index == DWLP_MSGRESULT) return d.msgResult;
+      if (index == DWLP_DLGPROC) return reinterpret_cast<LONG_PTR>(d.proc);
+      if (index == DWLP_USER) return d.user;
     }
     if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
       SetLastError(ERROR_INVALID_INDEX);
@@ -51,9 +53,10 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   const bool dialog = w->cls->name == u"#32770";
   if (index >= 0) {
     if (dialog) {
-      if (index == DWLP_MSGRESULT) return std::exchange(w->dlgMsgResult, value);
-      if (index == DWLP_DLGPROC) return reinterpret_cast<LONG_PTR>(std::exchange(w->dlgProc, reinterpret_cast<DLGPROC>(value)));
-      if (index == DWLP_USER) return std::exchange(w->dlgUser, value);
+      DialogState& d = DialogOfLocked(*w);
+      if (index == DWLP_MSGRESULT) return std::exchange(d.msgResult, value);
+      if (index == DWLP_DLGPROC) return reinterpret_cast<LONG_PTR>(std::exchange(d.proc, reinterpret_cast<DLGPROC>(value)));
+      if (index == DWLP_USER) return std::exchange(d.user, value);
     }
     if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
       SetLastError(ERROR_INVALID_INDEX);
