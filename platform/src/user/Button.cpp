@@ -26,24 +26,19 @@ struct ButtonModel {
 ButtonModel& ButtonOfLocked(Window& w) { return ControlState<ButtonModel>::OfLocked(w); }
 
 UINT_PTR ButtonState(HWND hwnd) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard<std::mutex> guard(UserLock());
-  return ButtonOfLocked(*w).state;
+  UINT_PTR state = 0;
+  ControlState<ButtonModel>::UseLocked(hwnd, [&](const ButtonModel& b) { state = b.state; });
+  return state;
 }
 
 void SetButtonState(HWND hwnd, UINT_PTR state) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return;
-  std::lock_guard<std::mutex> guard(UserLock());
-  ButtonOfLocked(*w).state = state;
+  ControlState<ButtonModel>::UseLocked(hwnd, [&](ButtonModel& b) { b.state = state; });
 }
 
 HFONT ButtonFont(HWND hwnd) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::mutex> guard(UserLock());
-  return ButtonOfLocked(*w).font;
+  HFONT font = nullptr;
+  ControlState<ButtonModel>::UseLocked(hwnd, [&](const ButtonModel& b) { font = b.font; });
+  return font;
 }
 
 bool IsOwnerDraw(const std::shared_ptr<Window>& w) {

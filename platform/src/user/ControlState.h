@@ -4,13 +4,14 @@
 // needs no table, lock or reset handler of its own.
 //
 // Any thread may look a state up; guarding what is inside is the model's business (the common
-// controls use theirs on the window's thread only; the edit and list box models only under
-// UserLock()). Callers hold the shared reference while they use the state, so that a window
+// controls use theirs on the window's thread only; the button, edit, list box and dialog models
+// only under UserLock(); the layered contents are replaced whole, never changed). Callers hold the shared reference while they use the state, so that a window
 // destroyed during a notification keeps its state until they are done with it. A state's
 // destructor must not call into the user area: it may run under UserLock().
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "user/UserState.h"
@@ -45,6 +46,16 @@ class ControlState {
     auto state = std::make_shared<T>();
     AttachWindowStateLocked(w, Kind(), state);  // there was none to replace
     return *state;
+  }
+  // Calls `use` with the window's state (made on first use) under UserLock(); false, without the
+  // call, when the window is gone. No lock held.
+  template <class Use>
+  static bool UseLocked(HWND hwnd, Use&& use) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return false;
+    std::lock_guard<std::mutex> guard(UserLock());
+    use(OfLocked(*w));
+    return true;
   }
 
  private:

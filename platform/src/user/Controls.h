@@ -1,6 +1,6 @@
 // What the system's own controls (button, edit, list box, combo box) share: their procedures
-// for the system class table, the WM_COMMAND notification of the parent, and the item list of
-// list boxes and combo boxes, kept in the window record. Each runs on the window's thread.
+// for the system class table, the WM_COMMAND notification of the parent, and the item list that
+// list boxes and combo boxes share. Each runs on the window's thread.
 #pragma once
 
 #include <memory>

@@ -18,17 +18,15 @@ std::mutex g_scriptLock;
 ModalBoxScript g_script;
 
 bool DialogEnded(HWND box) {
-  auto w = LookupWindow(box);
-  if (!w) return true;
-  std::lock_guard<std::mutex> guard(UserLock());
-  return DialogOfLocked(*w).ended;
+  bool ended = true;  // a box that is gone has ended
+  ControlState<DialogState>::UseLocked(box, [&](const DialogState& d) { ended = d.ended; });
+  return ended;
 }
 
 INT_PTR DialogResult(HWND box) {
-  auto w = LookupWindow(box);
-  if (!w) return -1;
-  std::lock_guard<std::mutex> guard(UserLock());
-  return DialogOfLocked(*w).result;
+  INT_PTR result = -1;
+  ControlState<DialogState>::UseLocked(box, [&](const DialogState& d) { result = d.result; });
+  return result;
 }
 
 }  // namespace

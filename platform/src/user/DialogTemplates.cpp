@@ -1,6 +1,5 @@
 // Dialogs built from in-memory templates (DLGTEMPLATE and its items), modeless or run in the
 // modal loop.
-#include <mutex>
 #include <string>
 
 #include "user/Dialogs.h"
@@ -32,17 +31,13 @@ const WORD* AlignDword(const WORD* p) {
 // The control that takes the focus when the dialog shows: set when WM_INITDIALOG leaves the
 // focus to the dialog manager.
 void SetFirstFocus(HWND dlg, HWND control) {
-  auto w = LookupWindow(dlg);
-  if (!w) return;
-  std::lock_guard<std::mutex> guard(UserLock());
-  DialogOfLocked(*w).firstFocus = control;
+  ControlState<DialogState>::UseLocked(dlg, [&](DialogState& d) { d.firstFocus = control; });
 }
 
 HWND FirstFocus(HWND dlg) {
-  auto w = LookupWindow(dlg);
-  if (!w) return nullptr;
-  std::lock_guard<std::mutex> guard(UserLock());
-  return DialogOfLocked(*w).firstFocus;
+  HWND focus = nullptr;
+  ControlState<DialogState>::UseLocked(dlg, [&](const DialogState& d) { focus = d.firstFocus; });
+  return focus;
 }
 
 // Dialog units to pixels with the base units of the default dialog font (8 by 16).
