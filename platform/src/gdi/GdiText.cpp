@@ -494,6 +494,99 @@ int Measure(const ActiveFont& f, const std::u16string& text, bool expandTabs) {
   return x;
 }
 
+// The text's paragraphs: one for DT_SINGLELINE, else split at CR, LF and CR LF.
+std::vector<std::u16string> SplitParagraphs(const std::u16string& all, UINT format) {
+  std::vector<std::u16string> paragraphs;
+  if (format & DT_SINGLELINE) {
+    paragraphs.push_back(all);
+    return paragraphs;
+  }
+  std::u16string current;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == u'\r' || all[i] == u'\n') {
+      paragraphs.push_back(current);
+      current.clear();
+      if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
+      continue;
+    }
+    current += all[i];
+  }
+  paragraphs.push_back(current);
+  return paragraphs;
+}
+
+// Greedy word wrap at spaces; a word wider than the box stands alone on its line.
+void WrapParagraph(const ActiveFont& f, const Line& base, int boxWidth, bool expandTabs, std::vector<Line>* lines) {
+  const std::u16string& t = base.text;
+  std::size_t start = 0;
+  while (start <= t.size()) {
+    std::size_t end = start, lastBreak = std::u16string::npos;
+    while (end < t.size()) {
+      std::size_t wordEnd = end;
+      while (wordEnd < t.size() && t[wordEnd] != u' ') ++wordEnd;
+      if (Measure(f, t.substr(start, wordEnd - start), expandTabs) > boxWidth && lastBreak != std::u16string::npos)
+        break;
+      lastBreak = wordEnd;
+      end = wordEnd;
+      while (end < t.size() && t[end] == u' ') ++end;
+    }
+    std::size_t cut = lastBreak == std::u16string::npos ? t.size() : lastBreak;
+    Line line;
+    line.text = t.substr(start, cut - start);
+    if (base.underline >= static_cast<int>(start) && base.underline < static_cast<int>(cut))
+      line.underline = base.underline - static_cast<int>(start);
+    lines->push_back(line);
+    if (end >= t.size()) break;
+    start = end;
+  }
+}
+
+// The lines to draw: paragraphs with their prefixes taken out, wrapped, cut with an ellipsis
+// where asked, and measured.
+std::vector<Line> LayOutLines(const ActiveFont& f, const std::u16string& all, UINT format, int boxWidth) {
+  const bool expandTabs = format & DT_EXPANDTABS;
+  std::vector<Line> lines;
+  for (const std::u16string& paragraph : SplitParagraphs(all, format)) {
+    Line base;
+    base.text = (format & DT_NOPREFIX) ? paragraph : StripPrefix(paragraph, &base.underline);
+    if ((format & DT_HIDEPREFIX) || (format & DT_NOPREFIX)) base.underline = -1;
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE))
+      lines.push_back(base);
+    else
+      WrapParagraph(f, base, boxWidth, expandTabs, &lines);
+  }
+  if ((format & DT_END_ELLIPSIS) || (format & DT_WORD_ELLIPSIS)) {
+    for (Line& line : lines) {
+      if (Measure(f, line.text, expandTabs) <= boxWidth) continue;
+      std::u16string body = line.text;
+      while (!body.empty() && Measure(f, body + u"...", expandTabs) > boxWidth) body.pop_back();
+      line.text = body + u"...";
+      if (line.underline >= static_cast<int>(body.size())) line.underline = -1;
+    }
+  }
+  for (Line& line : lines) line.width = Measure(f, line.text, expandTabs);
+  return lines;
+}
+
+// Tabs become the spaces that reach the next stop.
+std::u16string ExpandTabs(const ActiveFont& f, const std::u16string& text) {
+  std::u16string spaced;
+  int tab = 8 * f.primary->metrics.aveWidth, space = std::max(1, Advances(f, u" ", 1)[0]), pos = 0;
+  for (char16_t c : text) {
+    if (c == u'\t') {
+      int next = (pos / tab + 1) * tab;
+      while (pos < next) {
+        spaced += u' ';
+        pos += space;
+      }
+    } else {
+      spaced += c;
+      pos += Advances(f, &c, 1)[0];
+    }
+  }
+  return spaced;
+}
+
 }  // namespace
 
 int DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format) {
@@ -515,70 +608,9 @@ int DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format) {
   std::u16string all(text ? text : u"", static_cast<std::size_t>(length));
   int boxWidth = rect->right - rect->left;
 
-  // Split into lines, then wrap.
-  std::vector<std::u16string> paragraphs;
-  if (format & DT_SINGLELINE) {
-    paragraphs.push_back(all);
-  } else {
-    std::u16string current;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (all[i] == u'\r' || all[i] == u'\n') {
-        paragraphs.push_back(current);
-        current.clear();
-        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
-        continue;
-      }
-      current += all[i];
-    }
-    paragraphs.push_back(current);
-  }
-  std::vector<Line> lines;
-  for (const std::u16string& paragraph : paragraphs) {
-    Line base;
-    base.text = (format & DT_NOPREFIX) ? paragraph : StripPrefix(paragraph, &base.underline);
-    if ((format & DT_HIDEPREFIX) || (format & DT_NOPREFIX)) base.underline = -1;
-    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
-      lines.push_back(base);
-      continue;
-    }
-    // Greedy word wrap at spaces; a word wider than the box stands alone on its line.
-    const std::u16string& t = base.text;
-    std::size_t start = 0;
-    while (start <= t.size()) {
-      std::size_t end = start, lastBreak = std::u16string::npos;
-      while (end < t.size()) {
-        std::size_t wordEnd = end;
-        while (wordEnd < t.size() && t[wordEnd] != u' ') ++wordEnd;
-        if (Measure(f, t.substr(start, wordEnd - start), expandTabs) > boxWidth && lastBreak != std::u16string::npos)
-          break;
-        lastBreak = wordEnd;
-        end = wordEnd;
-        while (end < t.size() && t[end] == u' ') ++end;
-      }
-      std::size_t cut = lastBreak == std::u16string::npos ? t.size() : lastBreak;
-      Line line;
-      line.text = t.substr(start, cut - start);
-      if (base.underline >= static_cast<int>(start) && base.underline < static_cast<int>(cut))
-        line.underline = base.underline - static_cast<int>(start);
-      lines.push_back(line);
-      if (end >= t.size()) break;
-      start = end;
-    }
-  }
-  if ((format & DT_END_ELLIPSIS) || (format & DT_WORD_ELLIPSIS)) {
-    for (Line& line : lines) {
-      if (Measure(f, line.text, expandTabs) <= boxWidth) continue;
-      std::u16string body = line.text;
-      while (!body.empty() && Measure(f, body + u"...", expandTabs) > boxWidth) body.pop_back();
-      line.text = body + u"...";
-      if (line.underline >= static_cast<int>(body.size())) line.underline = -1;
-    }
-  }
+  const std::vector<Line> lines = LayOutLines(f, all, format, boxWidth);
   int maxWidth = 0;
-  for (Line& line : lines) {
-    line.width = Measure(f, line.text, expandTabs);
-    maxWidth = std::max(maxWidth, line.width);
-  }
+  for (const Line& line : lines) maxWidth = std::max(maxWidth, line.width);
   int totalHeight = length == 0 ? 0 : lineHeight * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {
     if (length == 0) {
@@ -614,25 +646,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format) {
     else if (format & DT_RIGHT)
       x = rect->right - line.width;
     if (!(format & DT_PREFIXONLY)) {
-      std::u16string shown = line.text;
-      if (expandTabs) {
-        // Tabs become the spaces that reach the next stop.
-        std::u16string spaced;
-        int tab = 8 * m.aveWidth, space = std::max(1, Advances(f, u" ", 1)[0]), pos = 0;
-        for (char16_t c : shown) {
-          if (c == u'\t') {
-            int next = (pos / tab + 1) * tab;
-            while (pos < next) {
-              spaced += u' ';
-              pos += space;
-            }
-          } else {
-            spaced += c;
-            pos += Advances(f, &c, 1)[0];
-          }
-        }
-        shown = spaced;
-      }
+      const std::u16string shown = expandTabs ? ExpandTabs(f, line.text) : line.text;
       DrawRun(*dc, f, shown.data(), static_cast<int>(shown.size()), dc->DX(x), dc->DY(y), nullptr,
               dc->state.bkMode == OPAQUE, line.underline);
     }

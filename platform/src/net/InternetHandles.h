@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,5 +65,73 @@ std::vector<std::shared_ptr<InternetObject>> RemoveInternetHandleTree(HINTERNET 
 
 // Reports a notification through the object's callback (none without a context).
 void NotifyStatus(InternetObject& object, DWORD status, LPVOID information, DWORD length);
+
+// The object behind a handle of the kind given; null (with the error set) for another kind.
+std::shared_ptr<InternetObject> LookupKind(HINTERNET handle, HandleKind kind);
+// A child inherits its parent's callback, flags and time-outs.
+std::shared_ptr<InternetObject> MakeChild(InternetObject& parent, HandleKind kind, DWORD flags, DWORD_PTR context);
+// Registers the child under its parent and tells the callback its new handle.
+HINTERNET Register(const std::shared_ptr<InternetObject>& parent, std::shared_ptr<InternetObject> child);
+
+// Process-wide options, given to every new internet handle (InternetOptions.cpp).
+struct ProcessOptions {
+  std::mutex lock;
+  Timeouts timeouts;
+  DWORD maxConnsPerServer = 2;
+  DWORD maxConnsPer10Server = 4;
+  INTERNET_CONNECTED_INFO connected{INTERNET_STATE_CONNECTED, 0};
+};
+ProcessOptions& Options();
+
+// Text helpers: UTF-16 to UTF-8 (a length of -1 reads to the terminator), ASCII comparison
+// without case, trimming of spaces and line ends, and CRLF-separated "Name: value" lines.
+std::string Narrow(LPCWSTR text);
+std::string Narrow(LPCWSTR text, DWORD length);
+bool EqualNoCase(const std::string& a, const std::string& b);
+std::string Trim(const std::string& text);
+std::vector<std::pair<std::string, std::string>> ParseHeaderLines(const std::string& text);
+
+// --- the transfer of one request (RequestWorker.cpp) ---
+
+struct RequestTransfer {
+  std::mutex lock;
+  std::condition_variable changed;
+  // what to send
+  std::string verb = "GET";
+  std::string object = "/";
+  DWORD flags = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // progress
+  bool sent = false;          // HttpSendRequest was called
+  bool headersDone = false;   // the final response's headers are in
+  bool finished = false;      // the worker has ended
+  bool closed = false;        // the handle was closed: abort, report nothing more
+  bool timedOut = false;
+  bool connected = false;
+  DWORD error = 0;            // the transfer's failure, once finished
+  std::uint64_t lastActivity = 0;
+  // the response
+  int status = 0;
+  std::string version;
+  std::string reason;
+  std::string rawHeaders;
+  std::vector<std::pair<std::string, std::string>> responseHeaders;
+  std::deque<char> bodyBuffer;
+  // what a completed send reports: TRUE, or the new handle for InternetOpenUrl
+  DWORD_PTR completionResult = TRUE;
+  // an asynchronous call that waits for the worker
+  enum class Pending { kNone, kSend, kRead, kQuery } pending = Pending::kNone;
+  char* readBuffer = nullptr;
+  DWORD readCapacity = 0;
+  DWORD* readCount = nullptr;
+  DWORD* available = nullptr;
+};
+
+// Once per process, before the first handle.
+void EnsureCurl();
+// Starts the request's worker and, for a synchronous handle, waits for the response headers.
+BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::string& extraHeaders,
+                  const void* optional, DWORD optionalLength);
 
 }  // namespace tw::net

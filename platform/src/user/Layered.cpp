@@ -1,25 +1,17 @@
 // UpdateLayeredWindow as a headless model: the window takes the position and size it is given,
 // and the contents (the pixels of the source bitmap with the blend) are recorded for the
-// window, for the display backend and for tests to read.
+// window, for the display backend and for tests to read. Any thread: each update records a
+// fresh copy of the contents in the window's state, and readers copy it out.
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "user/ControlState.h"
 
 namespace {
 
-struct LayeredTable {
-  std::mutex lock;
-  std::unordered_map<HWND, tw::LayeredWindowContents> windows;
-};
-
-LayeredTable& Table() {
-  static LayeredTable& table = *new LayeredTable;
-  return table;
-}
+using Contents = tw::user::ControlState<tw::LayeredWindowContents>;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -90,13 +82,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC destination, POINT* position, SIZE* size
     contents.alphaFormat = blend->AlphaFormat;
   }
   contents.flags = flags;
-  LayeredTable& table = Table();
-  std::lock_guard<std::mutex> hold(table.lock);
-  // Windows destroyed since the last update leave their contents behind: drop them here.
-  for (auto it = table.windows.begin(); it != table.windows.end();) {
-    it = IsWindow(it->first) ? std::next(it) : table.windows.erase(it);
-  }
-  table.windows[hwnd] = std::move(contents);
+  Contents::Create(hwnd, std::move(contents));
   return TRUE;
 }
 
@@ -104,11 +90,9 @@ namespace tw {
 
 bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* contents) {
   if (!contents || !IsWindow(hwnd)) return false;
-  LayeredTable& table = Table();
-  std::lock_guard<std::mutex> hold(table.lock);
-  auto it = table.windows.find(hwnd);
-  if (it == table.windows.end()) return false;
-  *contents = it->second;
+  auto recorded = Contents::Of(hwnd);
+  if (!recorded) return false;
+  *contents = *recorded;
   return true;
 }
 

@@ -47,6 +47,13 @@ struct Subclass {
   DWORD_PTR ref;
 };
 
+// The state one model keeps for a window (a control's, or the layered contents), told apart
+// from the window's other states by its kind (ControlState.h).
+struct WindowStateSlot {
+  const void* kind;
+  std::shared_ptr<void> state;
+};
+
 struct Window {
   HWND hwnd = nullptr;
   DWORD thread = 0;
@@ -74,17 +81,7 @@ struct Window {
   bool minimized = false;
   bool maximized = false;
   RECT normalRect{};
-  // Dialogs and controls.
-  INT_PTR dlgResult = 0;
-  bool dlgEnded = false;
-  LONG_PTR dlgMsgResult = 0;
-  int dlgDefId = 0;  // DM_SETDEFID's choice, once dlgDefIdSet
-  bool dlgDefIdSet = false;
-  DLGPROC dlgProc = nullptr;
-  LONG_PTR dlgUser = 0;
-  int check = 0;
-  std::vector<std::pair<std::u16string, LPARAM>> items;
-  int curSel = -1;
+  std::vector<WindowStateSlot> states;  // the controls' and dialogs' own, dropped right after WM_NCDESTROY
 };
 
 struct SentMessage {
@@ -170,6 +167,9 @@ State& S();  // with UserLock() held
 std::shared_ptr<Window> FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> LookupWindow(HWND hwnd);  // takes the lock; sets 1400 when missing
 std::shared_ptr<Queue> CurrentQueue();            // creates the calling thread's queue
+// The queue the calling thread made last, without making one: null for none; it may belong to
+// an earlier generation of the state.
+const std::shared_ptr<Queue>& ThisThreadQueue();
 std::shared_ptr<Queue> QueueOfLocked(DWORD thread);
 std::uint64_t NowMillis();
 std::u16string UpperName(LPCWSTR name);
@@ -179,20 +179,20 @@ std::u16string UpperName(LPCWSTR name);
 LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                                   PDWORD_PTR result, std::shared_ptr<const void> hold);
 
+// Handles every message other threads have sent to the calling thread's queue. No lock held.
+void HandleIncomingSends(const std::shared_ptr<Queue>& q);
+// A message to queue, stamped with the time and the pointer's position now. Any lock.
+MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The pointer's position on the screen. Any lock.
+POINT CursorPoint();
+
 // Calls a procedure guarded: no exception leaves a window procedure.
 LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs the calling thread's hooks of a kind, most recent first; the first one starts the chain.
 LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any);
-// The modal loop of message boxes and dialogs: pumps until the box ends.
-void RunModalLoop(HWND box);
 void RegisterSystemClasses();
-// Puts a common control's model procedure into its system class, now and after every rebuild of
-// the class table (ControlModels.cpp). Any thread.
-void InstallControlModel(const char16_t* className, WNDPROC proc);
 // Releases every key and puts the pointer back at the origin (with the platform state).
 void ResetInputState();
-LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Mouse tracking (window_extras): the pointer moved to a screen point (no lock held); the
 // WM_MOUSEHOVER due for a thread's window by now, taken or looked at (lock held); when the next

@@ -2,12 +2,15 @@
 // names every common control with a plain default procedure; each control model hands its
 // procedure in here, and it is put into the class after the table is (re)built: at the first
 // thread's first platform call and after every platform reset. Any thread.
+// InitCommonControlsEx has nothing more to load: the classes are there from the start.
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
+#include "platform/commctrl.h"
 #include "platform/kernel/thread.h"
 #include "platform/root.h"
 #include "user/UserState.h"
@@ -54,7 +57,7 @@ class ModelInstaller final : public tw::ThreadObserver {
 
 }  // namespace
 
-void InstallControlModel(const char16_t* className, WNDPROC proc) {
+bool InstallControlModel(const char16_t* className, WNDPROC proc) {
   ControlModels& m = Models();
   bool first = false;
   {
@@ -62,12 +65,19 @@ void InstallControlModel(const char16_t* className, WNDPROC proc) {
     first = m.models.empty();
     m.models.emplace_back(className, proc);
   }
-  if (!first) return;
+  if (!first) return true;
   // The user state registers its own reset first, so the models go back in after it.
   (void)S();
   RegisterPlatformResetHandler(&ApplyControlModels);
   static ModelInstaller installer;
   tw::AddThreadObserver(&installer);
+  return true;
 }
 
 }  // namespace tw::user
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+  if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+  tw::user::RegisterSystemClasses();
+  return TRUE;
+}

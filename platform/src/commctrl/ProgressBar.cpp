@@ -2,14 +2,12 @@
 // filled share of the client area. Runs on the thread that owns the window.
 #include <algorithm>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -21,15 +19,7 @@ struct Progress {
   int state = PBST_NORMAL;
 };
 
-std::mutex g_lock;
-std::unordered_map<HWND, std::shared_ptr<Progress>>* g_bars = nullptr;
-
-std::shared_ptr<Progress> BarOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_bars) return nullptr;
-  auto it = g_bars->find(hwnd);
-  return it == g_bars->end() ? nullptr : it->second;
-}
+std::shared_ptr<Progress> BarOf(HWND hwnd) { return ControlState<Progress>::Of(hwnd); }
 
 int Clamp(const Progress& p, long long v) {
   const int lo = std::min(p.low, p.high), hi = std::max(p.low, p.high);
@@ -79,21 +69,8 @@ LRESULT MoveTo(HWND hwnd, Progress& p, int pos) {
   return old;
 }
 
-LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_bars) g_bars = new std::unordered_map<HWND, std::shared_ptr<Progress>>;
-    (*g_bars)[hwnd] = std::make_shared<Progress>();
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto p = BarOf(hwnd);
-  if (!p) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT ProgressMessage(HWND hwnd, const std::shared_ptr<Progress>& p, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_bars->erase(hwnd);
-      break;
-    }
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
     case PBM_SETRANGE:
@@ -150,16 +127,7 @@ LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetBars() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_bars) g_bars->clear();
-}
-
-const bool g_progressInstalled = [] {
-  InstallControlModel(PROGRESS_CLASSW, &ProgressProc);
-  RegisterPlatformResetHandler(&ForgetBars);
-  return true;
-}();
+const bool g_progressInstalled = InstallControlModel(PROGRESS_CLASSW, &ModelProc<Progress, &ProgressMessage>);
 
 }  // namespace
 }  // namespace tw::user

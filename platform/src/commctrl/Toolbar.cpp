@@ -1,19 +1,17 @@
 // The "ToolbarWindow32" model: buttons as state per window, a one-row layout, hot tracking,
 // press, check and click handling, drop-down notifications and painting with the custom-draw
 // stages. Each window's record lives from WM_NCCREATE to WM_NCDESTROY and is used only on the
-// window's thread; the table of records has its own lock. Notifications may change the bar
+// window's thread. Notifications may change the bar
 // (delete buttons, swap lists), so indices are checked again after every one of them.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -45,20 +43,6 @@ struct Bar {
   bool trackingLeave = false;  // a WM_MOUSELEAVE is asked for
 };
 
-std::mutex& BarsLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::unordered_map<HWND, std::shared_ptr<Bar>>& Bars() {
-  static std::unordered_map<HWND, std::shared_ptr<Bar>> bars;
-  return bars;
-}
-
-std::shared_ptr<Bar> BarOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(BarsLock());
-  auto it = Bars().find(hwnd);
-  return it == Bars().end() ? nullptr : it->second;
-}
 
 bool IsSeparator(const Button& b) { return b.data.fsStyle & BTNS_SEP; }
 bool IsHidden(const Button& b) { return b.data.fsState & TBSTATE_HIDDEN; }
@@ -476,7 +460,8 @@ void AutoSize(HWND hwnd, const Bar& bar) {
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
-LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Adding, removing and finding buttons.
+LRESULT ButtonListMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
   Bar& bar = *barRef;
   const int count = static_cast<int>(bar.buttons.size());
   switch (msg) {
@@ -528,6 +513,15 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
       return TRUE;
     }
     case TB_HITTEST: return lParam ? HitTest(hwnd, bar, *reinterpret_cast<const POINT*>(lParam)) : -1;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A button's values, read and written by index or command, and its text.
+LRESULT ButtonInfoMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Bar& bar = *barRef;
+  switch (msg) {
     case TB_GETBUTTONINFOW: {
       auto* info = reinterpret_cast<TBBUTTONINFOW*>(lParam);
       if (!info || info->cbSize < sizeof(TBBUTTONINFOW)) return -1;
@@ -580,6 +574,15 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
       }
       return static_cast<LRESULT>(text.size());
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A button's state bits: checked, enabled, pressed, hidden.
+LRESULT ButtonStateMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Bar& bar = *barRef;
+  switch (msg) {
     case TB_SETSTATE:
     case TB_GETSTATE: {
       const int at = IndexOfCommand(bar, wParam);
@@ -617,6 +620,15 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
                                                    : TBSTATE_HIDDEN;
       return (bar.buttons[at].data.fsState & bit) ? TRUE : FALSE;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Button and bitmap sizes, the bar sizing itself, and the image lists.
+LRESULT SizeAndImageMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Bar& bar = *barRef;
+  switch (msg) {
     case TB_SETBUTTONSIZE:
       bar.button = SIZE{std::max<LONG>(LOWORD(lParam), 0), std::max<LONG>(HIWORD(lParam), 0)};
       bar.buttonSizeSet = true;
@@ -646,6 +658,16 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
     case TB_GETIMAGELIST: return reinterpret_cast<LRESULT>(bar.lists[0]);
     case TB_GETHOTIMAGELIST: return reinterpret_cast<LRESULT>(bar.lists[1]);
     case TB_GETDISABLEDIMAGELIST: return reinterpret_cast<LRESULT>(bar.lists[2]);
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The hot item, extended styles, the tool tip, the notified window and the font.
+LRESULT SettingsMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Bar& bar = *barRef;
+  const int count = static_cast<int>(bar.buttons.size());
+  switch (msg) {
     case TB_GETHOTITEM: return bar.hot;
     case TB_SETHOTITEM: {
       const int previous = bar.hot;
@@ -673,6 +695,16 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
       if (LOWORD(lParam)) Redraw(hwnd);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(bar.font);
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Hot tracking, pressing and clicking with the mouse.
+LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Bar& bar = *barRef;
+  const int count = static_cast<int>(bar.buttons.size());
+  switch (msg) {
     case WM_MOUSEMOVE: OnMouseMove(hwnd, bar, PointOf(lParam)); return 0;
     case WM_MOUSELEAVE:
       bar.trackingLeave = false;
@@ -688,6 +720,14 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
         Redraw(hwnd);
       }
       return 0;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The background and the buttons.
+LRESULT PaintMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_ERASEBKGND: {
       if (!wParam || (WindowStyle(hwnd) & TBSTYLE_TRANSPARENT)) return 1;
       RECT client{};
@@ -709,6 +749,63 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
       EndPaint(hwnd, &ps);
       return 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case TB_BUTTONSTRUCTSIZE:
+    case TB_ADDBUTTONSW:
+    case TB_INSERTBUTTONW:
+    case TB_DELETEBUTTON:
+    case TB_BUTTONCOUNT:
+    case TB_GETBUTTON:
+    case TB_COMMANDTOINDEX:
+    case TB_GETITEMRECT:
+    case TB_GETRECT:
+    case TB_HITTEST: return ButtonListMessage(hwnd, barRef, msg, wParam, lParam);
+    case TB_GETBUTTONINFOW:
+    case TB_SETBUTTONINFOW:
+    case TB_GETBUTTONTEXTW: return ButtonInfoMessage(hwnd, barRef, msg, wParam, lParam);
+    case TB_SETSTATE:
+    case TB_GETSTATE:
+    case TB_CHECKBUTTON:
+    case TB_ENABLEBUTTON:
+    case TB_PRESSBUTTON:
+    case TB_HIDEBUTTON:
+    case TB_ISBUTTONENABLED:
+    case TB_ISBUTTONCHECKED:
+    case TB_ISBUTTONPRESSED:
+    case TB_ISBUTTONHIDDEN: return ButtonStateMessage(hwnd, barRef, msg, wParam, lParam);
+    case TB_SETBUTTONSIZE:
+    case TB_GETBUTTONSIZE:
+    case TB_SETBITMAPSIZE:
+    case TB_AUTOSIZE:
+    case TB_SETIMAGELIST:
+    case TB_SETHOTIMAGELIST:
+    case TB_SETDISABLEDIMAGELIST:
+    case TB_GETIMAGELIST:
+    case TB_GETHOTIMAGELIST:
+    case TB_GETDISABLEDIMAGELIST: return SizeAndImageMessage(hwnd, barRef, msg, wParam, lParam);
+    case TB_GETHOTITEM:
+    case TB_SETHOTITEM:
+    case TB_SETEXTENDEDSTYLE:
+    case TB_GETEXTENDEDSTYLE:
+    case TB_SETTOOLTIPS:
+    case TB_GETTOOLTIPS:
+    case TB_SETPARENT:
+    case WM_SETFONT:
+    case WM_GETFONT: return SettingsMessage(hwnd, barRef, msg, wParam, lParam);
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: return MouseMessage(hwnd, barRef, msg, wParam, lParam);
+    case WM_ERASEBKGND:
+    case WM_PAINT: return PaintMessage(hwnd, barRef, msg, wParam, lParam);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -717,29 +814,8 @@ LRESULT BarMessage(HWND hwnd, const std::shared_ptr<Bar>& barRef, UINT msg, WPAR
 
 namespace {
 
-LRESULT ToolbarWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(BarsLock());
-    Bars()[hwnd] = std::make_shared<Bar>();  // a handle seen before starts afresh
-  } else if (msg == WM_NCDESTROY) {
-    std::lock_guard<std::mutex> guard(BarsLock());
-    Bars().erase(hwnd);
-  }
-  auto bar = BarOf(hwnd);
-  if (!bar) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return BarMessage(hwnd, bar, msg, wParam, lParam);
-}
 
-void ForgetBars() {
-  std::lock_guard<std::mutex> guard(BarsLock());
-  Bars().clear();
-}
-
-const bool g_toolbarInstalled = [] {
-  InstallControlModel(TOOLBARCLASSNAMEW, &ToolbarWindowProc);
-  RegisterPlatformResetHandler(&ForgetBars);
-  return true;
-}();
+const bool g_toolbarInstalled = InstallControlModel(TOOLBARCLASSNAMEW, &ModelProc<Bar, &BarMessage>);
 
 }  // namespace
 }  // namespace tw::user

@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/kernel/thread.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -57,15 +55,7 @@ struct ToolTip {
   std::u16string theme;
 };
 
-std::mutex g_tipsLock;
-std::unordered_map<HWND, std::shared_ptr<ToolTip>>* g_tips = nullptr;
-
-std::shared_ptr<ToolTip> TipOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_tipsLock);
-  if (!g_tips) return nullptr;
-  auto it = g_tips->find(hwnd);
-  return it == g_tips->end() ? nullptr : it->second;
-}
+std::shared_ptr<ToolTip> TipOf(HWND hwnd) { return ControlState<ToolTip>::Of(hwnd); }
 
 std::u16string CopyText(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -340,41 +330,9 @@ void Paint(HWND hwnd, HDC given) {
   if (!given) EndPaint(hwnd, &ps);
 }
 
-LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto tip = std::make_shared<ToolTip>();
-    tip->bk = GetSysColor(COLOR_INFOBK);
-    tip->fg = GetSysColor(COLOR_INFOTEXT);
-    const int initial = static_cast<int>(GetDoubleClickTime());
-    tip->delays[TTDT_INITIAL] = initial;
-    tip->delays[TTDT_AUTOPOP] = initial * 10;
-    tip->delays[TTDT_RESHOW] = initial / 5;
-    {
-      std::lock_guard<std::mutex> guard(g_tipsLock);
-      if (!g_tips) g_tips = new std::unordered_map<HWND, std::shared_ptr<ToolTip>>;
-      (*g_tips)[hwnd] = tip;
-    }
-    // A tool tip is always a hidden pop-up tool window of its own.
-    SetWindowLongPtrW(hwnd, GWL_STYLE, (GetWindowLongPtrW(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP);
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto tip = TipOf(hwnd);
-  if (!tip) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  auto* ti = reinterpret_cast<TOOLINFOW*>(lParam);
+// The timers that show and hide the tip, turning it on and off, and the delays.
+LRESULT TimingMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCDESTROY: {
-      for (const Tool& t : tip->tools) {
-        if ((t.flags & TTF_SUBCLASS) && IsWindow(ToolWindow(t)))
-          RemoveWindowSubclass(ToolWindow(t), &RelaySubclassProc, reinterpret_cast<UINT_PTR>(hwnd));
-      }
-      std::lock_guard<std::mutex> guard(g_tipsLock);
-      g_tips->erase(hwnd);
-      break;
-    }
-    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_NCHITTEST: return -1;  // HTTRANSPARENT: the mouse goes to what lies below
     case WM_TIMER:
       if (wParam == kInitialTimer) {
         KillTimer(hwnd, kInitialTimer);
@@ -417,6 +375,15 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case TTDT_AUTOMATIC: return tip->delays[TTDT_INITIAL];
         default: return 0;
       }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Adding, removing and changing tools.
+LRESULT ToolChangeMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* ti = reinterpret_cast<TOOLINFOW*>(lParam);
+  switch (msg) {
     case TTM_ADDTOOLW: {
       if (!RecordValid(ti)) return FALSE;
       Tool t;
@@ -461,6 +428,15 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Subclass(hwnd, tip->tools[i]);
       return 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// What the tool tip tells about its tools.
+LRESULT ToolQueryMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* ti = reinterpret_cast<TOOLINFOW*>(lParam);
+  switch (msg) {
     case TTM_GETTOOLINFOW: {
       const int i = FindTool(*tip, ti);
       if (i < 0) return FALSE;
@@ -500,6 +476,15 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const auto* pt = reinterpret_cast<const POINT*>(lParam);
       return pt ? reinterpret_cast<LRESULT>(WindowFromPoint(*pt)) : 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Mouse messages relayed from the tools, tracking, and showing or hiding the tip on request.
+LRESULT ShowingMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* ti = reinterpret_cast<TOOLINFOW*>(lParam);
+  switch (msg) {
     case TTM_RELAYEVENT:
       if (lParam) Relay(hwnd, *reinterpret_cast<const MSG*>(lParam));
       return 0;
@@ -517,24 +502,6 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       tip->trackPos = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (tip->current >= 0 && tip->tracking)
         SetWindowPos(hwnd, nullptr, tip->trackPos.x, tip->trackPos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      return 0;
-    case TTM_SETTIPBKCOLOR:
-      tip->bk = static_cast<COLORREF>(wParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case TTM_SETTIPTEXTCOLOR:
-      tip->fg = static_cast<COLORREF>(wParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case TTM_GETTIPBKCOLOR: return tip->bk;
-    case TTM_GETTIPTEXTCOLOR: return tip->fg;
-    case TTM_SETMAXTIPWIDTH: return std::exchange(tip->maxWidth, static_cast<int>(lParam));
-    case TTM_GETMAXTIPWIDTH: return tip->maxWidth;
-    case TTM_SETMARGIN:
-      if (lParam) tip->margin = *reinterpret_cast<const RECT*>(lParam);
-      return 0;
-    case TTM_GETMARGIN:
-      if (lParam) *reinterpret_cast<RECT*>(lParam) = tip->margin;
       return 0;
     case TTM_POP:
       KillTimer(hwnd, kInitialTimer);
@@ -560,6 +527,33 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         tip->shownText = TextOfTool(hwnd, *tip, tip->current);
         InvalidateRect(hwnd, nullptr, TRUE);
       }
+      return 0;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The bubble's colours, width, margins, title and theme, and its size.
+LRESULT AppearanceMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* ti = reinterpret_cast<TOOLINFOW*>(lParam);
+  switch (msg) {
+    case TTM_SETTIPBKCOLOR:
+      tip->bk = static_cast<COLORREF>(wParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case TTM_SETTIPTEXTCOLOR:
+      tip->fg = static_cast<COLORREF>(wParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case TTM_GETTIPBKCOLOR: return tip->bk;
+    case TTM_GETTIPTEXTCOLOR: return tip->fg;
+    case TTM_SETMAXTIPWIDTH: return std::exchange(tip->maxWidth, static_cast<int>(lParam));
+    case TTM_GETMAXTIPWIDTH: return tip->maxWidth;
+    case TTM_SETMARGIN:
+      if (lParam) tip->margin = *reinterpret_cast<const RECT*>(lParam);
+      return 0;
+    case TTM_GETMARGIN:
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = tip->margin;
       return 0;
     case TTM_GETBUBBLESIZE: {
       const int i = FindTool(*tip, ti);
@@ -602,16 +596,71 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetToolTips() {
-  std::lock_guard<std::mutex> guard(g_tipsLock);
-  if (g_tips) g_tips->clear();
+LRESULT ToolTipMessage(HWND hwnd, const std::shared_ptr<ToolTip>& tip, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE: {
+      tip->bk = GetSysColor(COLOR_INFOBK);
+      tip->fg = GetSysColor(COLOR_INFOTEXT);
+      const int initial = static_cast<int>(GetDoubleClickTime());
+      tip->delays[TTDT_INITIAL] = initial;
+      tip->delays[TTDT_AUTOPOP] = initial * 10;
+      tip->delays[TTDT_RESHOW] = initial / 5;
+      // A tool tip is always a hidden pop-up tool window of its own.
+      SetWindowLongPtrW(hwnd, GWL_STYLE, (GetWindowLongPtrW(hwnd, GWL_STYLE) & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP);
+      SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+      break;
+    }
+    case WM_NCDESTROY: {
+      for (const Tool& t : tip->tools) {
+        if ((t.flags & TTF_SUBCLASS) && IsWindow(ToolWindow(t)))
+          RemoveWindowSubclass(ToolWindow(t), &RelaySubclassProc, reinterpret_cast<UINT_PTR>(hwnd));
+      }
+      break;
+    }
+    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST: return -1;  // HTTRANSPARENT: the mouse goes to what lies below
+    case WM_TIMER:
+    case TTM_ACTIVATE:
+    case TTM_SETDELAYTIME:
+    case TTM_GETDELAYTIME: return TimingMessage(hwnd, tip, msg, wParam, lParam);
+    case TTM_ADDTOOLW:
+    case TTM_DELTOOLW:
+    case TTM_NEWTOOLRECTW:
+    case TTM_UPDATETIPTEXTW:
+    case TTM_SETTOOLINFOW: return ToolChangeMessage(hwnd, tip, msg, wParam, lParam);
+    case TTM_GETTOOLINFOW:
+    case TTM_ENUMTOOLSW:
+    case TTM_GETCURRENTTOOLW:
+    case TTM_GETTOOLCOUNT:
+    case TTM_GETTEXTW:
+    case TTM_HITTESTW:
+    case TTM_WINDOWFROMPOINT: return ToolQueryMessage(hwnd, tip, msg, wParam, lParam);
+    case TTM_RELAYEVENT:
+    case TTM_TRACKACTIVATE:
+    case TTM_TRACKPOSITION:
+    case TTM_POP:
+    case TTM_POPUP:
+    case TTM_UPDATE: return ShowingMessage(hwnd, tip, msg, wParam, lParam);
+    case TTM_SETTIPBKCOLOR:
+    case TTM_SETTIPTEXTCOLOR:
+    case TTM_GETTIPBKCOLOR:
+    case TTM_GETTIPTEXTCOLOR:
+    case TTM_SETMAXTIPWIDTH:
+    case TTM_GETMAXTIPWIDTH:
+    case TTM_SETMARGIN:
+    case TTM_GETMARGIN:
+    case TTM_GETBUBBLESIZE:
+    case TTM_ADJUSTRECT:
+    case TTM_SETTITLEW:
+    case TTM_GETTITLE:
+    case TTM_SETWINDOWTHEME: return AppearanceMessage(hwnd, tip, msg, wParam, lParam);
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-const bool g_toolTipInstalled = [] {
-  InstallControlModel(TOOLTIPS_CLASSW, &ToolTipProc);
-  RegisterPlatformResetHandler(&ForgetToolTips);
-  return true;
-}();
+const bool g_toolTipInstalled = InstallControlModel(TOOLTIPS_CLASSW, &ModelProc<ToolTip, &ToolTipMessage>);
 
 }  // namespace
 }  // namespace tw::user

@@ -6,17 +6,15 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
 #include "platform/utf16.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -52,15 +50,7 @@ struct Tree {
   HIMAGELIST normal = nullptr, stateList = nullptr;
 };
 
-std::mutex g_lock;
-std::unordered_map<HWND, std::shared_ptr<Tree>>* g_trees = nullptr;
-
-std::shared_ptr<Tree> TreeOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_trees) return nullptr;
-  auto it = g_trees->find(hwnd);
-  return it == g_trees->end() ? nullptr : it->second;
-}
+std::shared_ptr<Tree> TreeOf(HWND hwnd) { return ControlState<Tree>::Of(hwnd); }
 
 ItemId IdOf(HTREEITEM h) { return reinterpret_cast<ItemId>(h); }
 HTREEITEM HandleOf(ItemId id) { return reinterpret_cast<HTREEITEM>(id); }
@@ -599,27 +589,9 @@ void Erase(HWND hwnd, HDC dc) {
   DeleteObject(b);
 }
 
-LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_trees) g_trees = new std::unordered_map<HWND, std::shared_ptr<Tree>>;
-    (*g_trees)[hwnd] = std::make_shared<Tree>();
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto t = TreeOf(hwnd);
-  if (!t) return DefWindowProcW(hwnd, msg, wParam, lParam);
+// The background and the rows.
+LRESULT PaintMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DESTROY: {
-      // Owners free what their items hold on TVN_DELETEITEMW.
-      const std::vector<ItemId> roots = t->roots;
-      for (ItemId id : roots) Remove(hwnd, *t, id);
-      break;
-    }
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_trees->erase(hwnd);
-      break;
-    }
     case WM_ERASEBKGND:
       if (wParam) Erase(hwnd, reinterpret_cast<HDC>(wParam));
       return 1;
@@ -637,6 +609,14 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &ps);
       return 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Clicks: expanding, selecting, and the parent's click notifications.
+LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd);
@@ -661,7 +641,14 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDOWN: return 0;
     case WM_RBUTTONUP: SendClick(hwnd, NM_RCLICK); return 0;
     case WM_RBUTTONDBLCLK: SendClick(hwnd, NM_RDBLCLK); return 0;
-    case WM_GETDLGCODE: return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The items: inserting, deleting, expanding, their values, walking, selecting and sorting.
+LRESULT ItemMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case TVM_INSERTITEMW: return reinterpret_cast<LRESULT>(Insert(hwnd, *t, reinterpret_cast<TVINSERTSTRUCTW*>(lParam)));
     case TVM_DELETEITEM: {
       auto h = reinterpret_cast<HTREEITEM>(lParam);
@@ -678,6 +665,35 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case TVM_EXPAND: return Expand(hwnd, reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam), false);
+    case TVM_GETCOUNT: return static_cast<LRESULT>(t->items.size());
+    case TVM_GETNEXTITEM:
+      return reinterpret_cast<LRESULT>(NextItem(hwnd, *t, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam)));
+    case TVM_SELECTITEM:
+      return Select(hwnd, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN);
+    case TVM_SORTCHILDREN: return Sort(hwnd, *t, reinterpret_cast<HTREEITEM>(lParam), nullptr, wParam != 0);
+    case TVM_SORTCHILDRENCB: {
+      const auto* cb = reinterpret_cast<const TVSORTCB*>(lParam);
+      return cb ? Sort(hwnd, *t, cb->hParent, cb, wParam != 0) : FALSE;
+    }
+    case TVM_GETITEMSTATE: {
+      Item* i = Find(*t, reinterpret_cast<HTREEITEM>(wParam));
+      return i ? (i->state & static_cast<UINT>(lParam)) : 0;
+    }
+    case TVM_GETITEMW: {
+      auto* v = reinterpret_cast<TVITEMEXW*>(lParam);
+      // TVITEMW is the head of TVITEMEXW; the extended fields are read only when asked for.
+      return GetItem(hwnd, *t, v);
+    }
+    case TVM_SETITEMW: return SetItem(hwnd, *t, reinterpret_cast<const TVITEMEXW*>(lParam));
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Rectangles, indent, row height, hit tests, scrolling into view, the insertion mark and the image
+// lists.
+LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case TVM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (!r) return FALSE;
@@ -697,7 +713,6 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case TVM_GETCOUNT: return static_cast<LRESULT>(t->items.size());
     case TVM_GETINDENT: return t->indent;
     case TVM_SETINDENT:
       t->indent = std::max(0, static_cast<int>(wParam));
@@ -712,10 +727,6 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(std::exchange(*slot, reinterpret_cast<HIMAGELIST>(lParam)));
     }
-    case TVM_GETNEXTITEM:
-      return reinterpret_cast<LRESULT>(NextItem(hwnd, *t, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam)));
-    case TVM_SELECTITEM:
-      return Select(hwnd, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN);
     case TVM_GETVISIBLECOUNT: {
       RECT client{};
       GetClientRect(hwnd, &client);
@@ -726,11 +737,6 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!info) return 0;
       info->hItem = HitTest(hwnd, *t, info->pt, &info->flags);
       return reinterpret_cast<LRESULT>(info->hItem);
-    }
-    case TVM_SORTCHILDREN: return Sort(hwnd, *t, reinterpret_cast<HTREEITEM>(lParam), nullptr, wParam != 0);
-    case TVM_SORTCHILDRENCB: {
-      const auto* cb = reinterpret_cast<const TVSORTCB*>(lParam);
-      return cb ? Sort(hwnd, *t, cb->hParent, cb, wParam != 0) : FALSE;
     }
     case TVM_ENSUREVISIBLE: {
       auto h = reinterpret_cast<HTREEITEM>(lParam);
@@ -754,31 +760,56 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return old;
     }
     case TVM_GETITEMHEIGHT: return ItemHeight(hwnd, *t);
-    case TVM_GETITEMSTATE: {
-      Item* i = Find(*t, reinterpret_cast<HTREEITEM>(wParam));
-      return i ? (i->state & static_cast<UINT>(lParam)) : 0;
-    }
-    case TVM_GETITEMW: {
-      auto* v = reinterpret_cast<TVITEMEXW*>(lParam);
-      // TVITEMW is the head of TVITEMEXW; the extended fields are read only when asked for.
-      return GetItem(hwnd, *t, v);
-    }
-    case TVM_SETITEMW: return SetItem(hwnd, *t, reinterpret_cast<const TVITEMEXW*>(lParam));
     default: break;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetTrees() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_trees) g_trees->clear();
+LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY: {
+      // Owners free what their items hold on TVN_DELETEITEMW.
+      const std::vector<ItemId> roots = t->roots;
+      for (ItemId id : roots) Remove(hwnd, *t, id);
+      break;
+    }
+    case WM_ERASEBKGND:
+    case WM_PAINT: return PaintMessage(hwnd, t, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK: return MouseMessage(hwnd, t, msg, wParam, lParam);
+    case WM_GETDLGCODE: return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
+    case TVM_INSERTITEMW:
+    case TVM_DELETEITEM:
+    case TVM_EXPAND:
+    case TVM_GETCOUNT:
+    case TVM_GETNEXTITEM:
+    case TVM_SELECTITEM:
+    case TVM_SORTCHILDREN:
+    case TVM_SORTCHILDRENCB:
+    case TVM_GETITEMSTATE:
+    case TVM_GETITEMW:
+    case TVM_SETITEMW: return ItemMessage(hwnd, t, msg, wParam, lParam);
+    case TVM_GETITEMRECT:
+    case TVM_GETINDENT:
+    case TVM_SETINDENT:
+    case TVM_GETIMAGELIST:
+    case TVM_SETIMAGELIST:
+    case TVM_GETVISIBLECOUNT:
+    case TVM_HITTEST:
+    case TVM_ENSUREVISIBLE:
+    case TVM_SETINSERTMARK:
+    case TVM_SETITEMHEIGHT:
+    case TVM_GETITEMHEIGHT: return GeometryMessage(hwnd, t, msg, wParam, lParam);
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-const bool g_treeViewInstalled = [] {
-  InstallControlModel(WC_TREEVIEWW, &TreeViewProc);
-  RegisterPlatformResetHandler(&ForgetTrees);
-  return true;
-}();
+const bool g_treeViewInstalled = InstallControlModel(WC_TREEVIEWW, &ModelProc<Tree, &TreeViewMessage>);
 
 }  // namespace
 }  // namespace tw::user

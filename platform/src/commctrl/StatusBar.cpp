@@ -3,16 +3,14 @@
 // owner-drawn parts. Runs on the thread that owns the window.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "platform/root.h"
-#include "user/UserState.h"
+#include "user/ControlState.h"
 
 namespace tw::user {
 
@@ -39,15 +37,7 @@ struct StatusBar {
   COLORREF bk = CLR_DEFAULT;
 };
 
-std::mutex g_lock;
-std::unordered_map<HWND, std::shared_ptr<StatusBar>>* g_bars = nullptr;
-
-std::shared_ptr<StatusBar> BarOf(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_bars) return nullptr;
-  auto it = g_bars->find(hwnd);
-  return it == g_bars->end() ? nullptr : it->second;
-}
+std::shared_ptr<StatusBar> BarOf(HWND hwnd) { return ControlState<StatusBar>::Of(hwnd); }
 
 Part* PartOf(StatusBar& b, WPARAM index) {
   const UINT i = LOBYTE(index);
@@ -170,36 +160,9 @@ void Paint(HWND hwnd, HDC given) {
   if (!given) EndPaint(hwnd, &ps);
 }
 
-LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_bars) g_bars = new std::unordered_map<HWND, std::shared_ptr<StatusBar>>;
-    (*g_bars)[hwnd] = std::make_shared<StatusBar>();
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  auto b = BarOf(hwnd);
-  if (!b) return DefWindowProcW(hwnd, msg, wParam, lParam);
+// The parts, the borders, the minimum height, the simple mode and the part rectangles.
+LRESULT LayoutMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      FollowParent(hwnd, *b);
-      break;
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_bars->erase(hwnd);
-      break;
-    }
-    case WM_SIZE:
-      // The parent forwards its own WM_SIZE; the bar answers by following the parent.
-      FollowParent(hwnd, *b);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_SETTEXT: {
-      b->parts[0].text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-      b->parts[0].kind &= ~SBT_OWNERDRAW;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      break;
-    }
     case SB_SETPARTS: {
       const auto* edges = reinterpret_cast<const int*>(lParam);
       if (wParam == 0 || wParam > kMaxParts || !edges) return FALSE;
@@ -239,6 +202,14 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *r = PartRect(hwnd, *b, wParam);
       return TRUE;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A part's text, kind and icon.
+LRESULT PartMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case SB_SETTEXTW: {
       Part* p = PartOf(*b, wParam);
       if (!p) return FALSE;
@@ -277,6 +248,40 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Part* p = PartOf(*b, wParam == static_cast<WPARAM>(-1) ? SB_SIMPLEID : wParam);
       return p ? reinterpret_cast<LRESULT>(p->icon) : 0;
     }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT StatusBarMessage(HWND hwnd, const std::shared_ptr<StatusBar>& b, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      FollowParent(hwnd, *b);
+      break;
+    case WM_SIZE:
+      // The parent forwards its own WM_SIZE; the bar answers by following the parent.
+      FollowParent(hwnd, *b);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_SETTEXT: {
+      b->parts[0].text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      b->parts[0].kind &= ~SBT_OWNERDRAW;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      break;
+    }
+    case SB_SETPARTS:
+    case SB_GETPARTS:
+    case SB_GETBORDERS:
+    case SB_SETMINHEIGHT:
+    case SB_SIMPLE:
+    case SB_ISSIMPLE:
+    case SB_GETRECT: return LayoutMessage(hwnd, b, msg, wParam, lParam);
+    case SB_SETTEXTW:
+    case SB_GETTEXTW:
+    case SB_GETTEXTLENGTHW:
+    case SB_SETICON:
+    case SB_GETICON: return PartMessage(hwnd, b, msg, wParam, lParam);
     case SB_SETBKCOLOR: {
       const COLORREF old = std::exchange(b->bk, static_cast<COLORREF>(lParam));
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -287,16 +292,7 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void ForgetBars() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_bars) g_bars->clear();
-}
-
-const bool g_statusBarInstalled = [] {
-  InstallControlModel(STATUSCLASSNAMEW, &StatusBarProc);
-  RegisterPlatformResetHandler(&ForgetBars);
-  return true;
-}();
+const bool g_statusBarInstalled = InstallControlModel(STATUSCLASSNAMEW, &ModelProc<StatusBar, &StatusBarMessage>);
 
 }  // namespace
 }  // namespace tw::user

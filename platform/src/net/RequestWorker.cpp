@@ -1,0 +1,378 @@
+// The transfer of one request over libcurl: each sent request runs one curl_easy_perform on a
+// worker thread of its own; the worker fills the response headers and a body buffer that
+// readers take from, and completes asynchronous calls through the status callback. Closing a
+// request makes the worker abort at its next callback from libcurl.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "net/InternetHandles.h"
+#include "platform/clock.h"
+#include "platform/kernel/object.h"
+
+namespace tw::net {
+namespace {
+
+constexpr std::size_t kBodyBufferLimit = 4 * 1024 * 1024;
+
+DWORD MapCurlError(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return 0;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_PEER_FAILED_VERIFICATION: return ERROR_INTERNET_INVALID_CA;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURE_FAILURE;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
+    default: return ERROR_INTERNET_INTERNAL_ERROR;
+  }
+}
+
+bool IsFollowedRedirect(const RequestTransfer& t) {
+  if (t.flags & INTERNET_FLAG_NO_AUTO_REDIRECT) return false;
+  if (t.status != 301 && t.status != 302 && t.status != 303 && t.status != 307 && t.status != 308) return false;
+  for (const auto& header : t.responseHeaders)
+    if (EqualNoCase(header.first, "Location") && !header.second.empty()) return true;
+  return false;
+}
+
+// Hands buffered body bytes to a waiting asynchronous read or query; true when one was answered.
+bool AnswerPendingLocked(RequestTransfer& t) {
+  if (t.pending == RequestTransfer::Pending::kRead && (!t.bodyBuffer.empty() || t.finished)) {
+    const DWORD count = static_cast<DWORD>(std::min<std::size_t>(t.readCapacity, t.bodyBuffer.size()));
+    std::copy_n(t.bodyBuffer.begin(), count, t.readBuffer);
+    t.bodyBuffer.erase(t.bodyBuffer.begin(), t.bodyBuffer.begin() + count);
+    if (t.readCount) *t.readCount = count;
+    t.pending = RequestTransfer::Pending::kNone;
+    return true;
+  }
+  if (t.pending == RequestTransfer::Pending::kQuery && (!t.bodyBuffer.empty() || t.finished)) {
+    if (t.available) *t.available = static_cast<DWORD>(t.bodyBuffer.size());
+    t.pending = RequestTransfer::Pending::kNone;
+    return true;
+  }
+  return false;
+}
+
+class Worker {
+ public:
+  Worker(std::shared_ptr<InternetObject> request, std::string url, Timeouts timeouts, std::string agent,
+         DWORD accessType, std::string proxy, std::string userName, std::string password)
+      : request_(std::move(request)), transfer_(request_->transfer), url_(std::move(url)), timeouts_(timeouts),
+        agent_(std::move(agent)), accessType_(accessType), proxy_(std::move(proxy)), userName_(std::move(userName)),
+        password_(std::move(password)) {}
+
+  void Run() {
+    CURL* curl = curl_easy_init();
+    CURLcode code = CURLE_FAILED_INIT;
+    curl_slist* headerList = nullptr;
+    if (curl) {
+      RequestTransfer& t = *transfer_;
+      std::string verb;
+      std::string body;
+      DWORD flags;
+      {
+        std::lock_guard<std::mutex> guard(t.lock);
+        verb = t.verb;
+        body = t.body;
+        flags = t.flags;
+        for (const auto& header : t.headers) headerList = curl_slist_append(headerList, (header.first + ": " + header.second).c_str());
+        t.lastActivity = ClockMonotonicMillis();
+      }
+      headerList = curl_slist_append(headerList, "Expect:");
+      curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+      if (!agent_.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent_.c_str());
+      if (!userName_.empty()) curl_easy_setopt(curl, CURLOPT_USERNAME, userName_.c_str());
+      if (!password_.empty()) curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
+      if (verb == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+      } else if (verb != "GET" || !body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+      }
+      if (!body.empty() || verb == "POST" || verb == "PUT") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+      }
+      if (!(flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        // An HTTP request stays HTTP: a server's Location must not turn it into an FTP or file
+        // transfer.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      }
+      if (flags & INTERNET_FLAG_IGNORE_CERT_CN_INVALID) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      if (accessType_ == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+      if (accessType_ == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(curl, CURLOPT_PROXY, proxy_.c_str());
+      // The loopback host is never reached through a proxy.
+      curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect));
+      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Worker::OnHeader);
+      curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::OnBody);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+      curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Worker::OnConnected);
+      curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+      code = curl_easy_perform(curl);
+      // Every first address here is http or https, so a scheme refused later is a redirect's.
+      if (code == CURLE_UNSUPPORTED_PROTOCOL) code = CURLE_TOO_MANY_REDIRECTS;
+      curl_easy_cleanup(curl);
+      curl_slist_free_all(headerList);
+    }
+    Finish(code);
+  }
+
+ private:
+  static int OnConnected(void* self, char*, char*, int, int) {
+    auto* worker = static_cast<Worker*>(self);
+    std::lock_guard<std::mutex> guard(worker->transfer_->lock);
+    worker->transfer_->connected = true;
+    worker->transfer_->lastActivity = ClockMonotonicMillis();
+    return CURL_PREREQFUNC_OK;
+  }
+
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* worker = static_cast<Worker*>(self);
+    RequestTransfer& t = *worker->transfer_;
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (t.closed) return 1;
+    const std::uint64_t now = ClockMonotonicMillis();
+    if (ulnow != worker->lastUpload_) {
+      worker->lastUpload_ = ulnow;
+      t.lastActivity = now;
+    }
+    if (!t.connected) return 0;  // the connection has its own time-out
+    const DWORD limit = ulnow < ultotal ? worker->timeouts_.send : worker->timeouts_.receive;
+    if (limit != 0 && limit != INFINITE && now - t.lastActivity > limit) {
+      t.timedOut = true;
+      return 1;
+    }
+    return 0;
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* worker = static_cast<Worker*>(self);
+    RequestTransfer& t = *worker->transfer_;
+    const std::string line(data, size * count);
+    bool completeSend = false;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      if (t.closed) return 0;
+      t.lastActivity = ClockMonotonicMillis();
+      if (line.compare(0, 5, "HTTP/") == 0) {
+        t.rawHeaders = line;
+        t.responseHeaders.clear();
+        const std::string statusLine = Trim(line);
+        const std::size_t first = statusLine.find(' ');
+        t.version = statusLine.substr(0, first);
+        t.status = first == std::string::npos ? 0 : std::atoi(statusLine.c_str() + first + 1);
+        const std::size_t second = first == std::string::npos ? first : statusLine.find(' ', first + 1);
+        t.reason = second == std::string::npos ? std::string() : statusLine.substr(second + 1);
+      } else if (Trim(line).empty()) {
+        t.rawHeaders += line;
+        if (t.status >= 200 && !IsFollowedRedirect(t) && !t.headersDone) {
+          t.headersDone = true;
+          completeSend = t.pending == RequestTransfer::Pending::kSend;
+          if (completeSend) t.pending = RequestTransfer::Pending::kNone;
+        }
+      } else {
+        t.rawHeaders += line;
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos)
+          t.responseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+      }
+    }
+    t.changed.notify_all();
+    if (completeSend) {
+      INTERNET_ASYNC_RESULT result{t.completionResult, ERROR_SUCCESS};
+      NotifyStatus(*worker->request_, INTERNET_STATUS_REQUEST_COMPLETE, &result, sizeof result);
+    }
+    return size * count;
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* worker = static_cast<Worker*>(self);
+    RequestTransfer& t = *worker->transfer_;
+    const std::size_t bytes = size * count;
+    bool answered = false;
+    {
+      std::unique_lock<std::mutex> guard(t.lock);
+      // A reader that falls behind holds the transfer back rather than the memory growing.
+      t.changed.wait(guard, [&] { return t.closed || t.bodyBuffer.size() < kBodyBufferLimit; });
+      if (t.closed) return 0;
+      t.bodyBuffer.insert(t.bodyBuffer.end(), data, data + bytes);
+      t.lastActivity = ClockMonotonicMillis();
+      answered = AnswerPendingLocked(t);
+    }
+    t.changed.notify_all();
+    DWORD received = static_cast<DWORD>(bytes);
+    NotifyStatus(*worker->request_, INTERNET_STATUS_RESPONSE_RECEIVED, &received, sizeof received);
+    if (answered) {
+      INTERNET_ASYNC_RESULT result{TRUE, ERROR_SUCCESS};
+      NotifyStatus(*worker->request_, INTERNET_STATUS_REQUEST_COMPLETE, &result, sizeof result);
+    }
+    return bytes;
+  }
+
+  void Finish(CURLcode code) {
+    RequestTransfer& t = *transfer_;
+    INTERNET_ASYNC_RESULT result{TRUE, ERROR_SUCCESS};
+    bool complete = false;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      t.finished = true;
+      if (t.closed) {
+        t.error = ERROR_INTERNET_OPERATION_CANCELLED;
+      } else if (t.timedOut) {
+        t.error = ERROR_INTERNET_TIMEOUT;
+      } else {
+        t.error = MapCurlError(code);
+      }
+      if (t.error == 0 && !t.headersDone) t.headersDone = true;  // a response without a body
+      if (t.closed) {
+        t.pending = RequestTransfer::Pending::kNone;  // a closed handle reports nothing more
+      } else if (t.pending == RequestTransfer::Pending::kSend) {
+        t.pending = RequestTransfer::Pending::kNone;
+        complete = true;
+        if (t.error != 0) result = {FALSE, t.error};
+        else result.dwResult = t.completionResult;
+      } else if (t.pending != RequestTransfer::Pending::kNone) {
+        complete = true;
+        if (t.bodyBuffer.empty() && t.error != 0) {
+          t.pending = RequestTransfer::Pending::kNone;
+          result = {FALSE, t.error};
+        } else {
+          AnswerPendingLocked(t);
+        }
+      }
+    }
+    t.changed.notify_all();
+    if (complete) NotifyStatus(*request_, INTERNET_STATUS_REQUEST_COMPLETE, &result, sizeof result);
+  }
+
+  std::shared_ptr<InternetObject> request_;
+  std::shared_ptr<RequestTransfer> transfer_;
+  std::string url_;
+  Timeouts timeouts_;
+  std::string agent_;
+  DWORD accessType_;
+  std::string proxy_;
+  std::string userName_;
+  std::string password_;
+  curl_off_t lastUpload_ = 0;
+};
+
+}  // namespace
+
+void EnsureCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Starts the request's worker and, for a synchronous handle, waits for the response headers.
+BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::string& extraHeaders,
+                  const void* optional, DWORD optionalLength) {
+  std::shared_ptr<InternetObject> connect = request->parent.lock();
+  std::shared_ptr<InternetObject> internet = connect ? connect->parent.lock() : nullptr;
+  if (connect && connect->kind == HandleKind::kInternet) {
+    internet = connect;  // InternetOpenUrl's request hangs from the internet handle itself
+  }
+  if (!internet) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  RequestTransfer& t = *request->transfer;
+  std::string host;
+  INTERNET_PORT port;
+  std::string userName;
+  std::string password;
+  std::string url;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (t.sent) {
+      SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+      return FALSE;
+    }
+    t.sent = true;
+    for (auto& header : ParseHeaderLines(extraHeaders)) t.headers.push_back(std::move(header));
+    if (optional && optionalLength) t.body.assign(static_cast<const char*>(optional), optionalLength);
+    url = t.object;
+  }
+  if (connect->kind == HandleKind::kConnect) {
+    std::lock_guard<std::mutex> guard(connect->lock);
+    host = connect->host;
+    port = connect->port;
+    userName = connect->userName;
+    password = connect->password;
+    const bool secure = (request->flags & INTERNET_FLAG_SECURE) != 0;
+    const bool defaultPort = port == (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+    // The URL cracker hands an IPv6 literal out with its brackets; a bare one gets them here.
+    const bool literalV6 = host.find(':') != std::string::npos && host.front() != '[';
+    url = std::string(secure ? "https://" : "http://") + (literalV6 ? "[" + host + "]" : host) +
+          (defaultPort ? std::string() : ":" + std::to_string(port)) + (url.empty() || url[0] != '/' ? "/" : "") + url;
+  }
+  Timeouts timeouts;
+  {
+    std::lock_guard<std::mutex> guard(request->lock);
+    timeouts = request->timeouts;
+  }
+  std::string agent;
+  DWORD accessType;
+  std::string proxy;
+  {
+    std::lock_guard<std::mutex> guard(internet->lock);
+    agent = internet->agent;
+    accessType = internet->accessType;
+    proxy = internet->proxy;
+  }
+  const bool async = request->async();
+  if (async) {
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.pending = RequestTransfer::Pending::kSend;
+  }
+  auto worker = std::make_shared<Worker>(request, std::move(url), timeouts, std::move(agent), accessType,
+                                         std::move(proxy), std::move(userName), std::move(password));
+  try {
+    std::thread([worker] { worker->Run(); }).detach();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  if (async) {
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+  }
+  std::unique_lock<std::mutex> guard(t.lock);
+  t.changed.wait(guard, [&] { return t.headersDone || t.finished || t.closed; });
+  if (t.closed) {
+    SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+    return FALSE;
+  }
+  if (!t.headersDone || (t.finished && t.error != 0 && t.status == 0)) {
+    SetLastError(t.error ? t.error : ERROR_INTERNET_INTERNAL_ERROR);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+}  // namespace tw::net

@@ -1,0 +1,87 @@
+// Calling window procedures and the default procedure: text, closing, painting, activation
+// and the size and move messages after a position change.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "user/UserState.h"
+
+using namespace tw;
+using namespace tw::user;
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return CallProcGuarded(proc, hwnd, msg, wParam, lParam);
+}
+
+namespace {
+
+void CopyText(const std::u16string& text, LPWSTR buffer, WPARAM capacity, LRESULT* written) {
+  if (!buffer || capacity == 0) {
+    *written = 0;
+    return;
+  }
+  std::size_t n = std::min<std::size_t>(text.size(), capacity - 1);
+  std::memcpy(buffer, text.data(), n * sizeof(WCHAR));
+  buffer[n] = 0;
+  *written = static_cast<LRESULT>(n);
+}
+
+}  // namespace
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        std::lock_guard<std::mutex> guard(UserLock());
+        w->text = cs->lpszName;
+      }
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      LRESULT n = 0;
+      std::lock_guard<std::mutex> guard(UserLock());
+      CopyText(w->text, reinterpret_cast<LPWSTR>(lParam), wParam, &n);
+      return n;
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return static_cast<LRESULT>(w->text.size());
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: {
+      // Painting validates; BeginPaint also sends a pending frame and background.
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    case WM_NCHITTEST: return 1;  // HTCLIENT
+    case WM_WINDOWPOSCHANGED: {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (wp && !(wp->flags & SWP_NOSIZE)) {
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     MAKELPARAM(r.right, r.bottom));
+      }
+      if (wp && !(wp->flags & SWP_NOMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(wp->x, wp->y));
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == 0xF060) SendMessageW(hwnd, WM_CLOSE, 0, 0);  // SC_CLOSE
+      return 0;
+    default: return 0;
+  }
+}

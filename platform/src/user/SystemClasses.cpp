@@ -1,0 +1,55 @@
+// The system's window classes: the dialog class, the controls of the user area and the
+// common-control names (whose models put their procedures in through InstallControlModel),
+// registered again for each generation of the platform state.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "user/Controls.h"
+#include "user/Dialogs.h"
+#include "user/UserState.h"
+
+namespace tw::user {
+namespace {
+
+std::uint64_t g_systemClassesGeneration = 0;  // under UserLock()
+
+LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
+
+}  // namespace
+
+void RegisterSystemClasses() {
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (g_systemClassesGeneration == S().generation) return;
+    g_systemClassesGeneration = S().generation;
+  }
+  struct Def {
+    const char16_t* name;
+    WNDPROC proc;
+  };
+  static const Def defs[] = {
+      {u"#32770", &DialogBoxProc},       {u"Button", &ButtonProc},       {u"Static", &ControlProc},
+      {u"Edit", &EditProc},              {u"ListBox", &ListBoxProc},     {u"ComboBox", &ComboBoxProc},
+      {u"ScrollBar", &ControlProc},      {u"SysListView32", &ControlProc}, {u"SysTreeView32", &ControlProc},
+      {u"SysTabControl32", &ControlProc}, {u"msctls_progress32", &ControlProc}, {u"tooltips_class32", &ControlProc},
+      {u"ToolbarWindow32", &ControlProc}, {u"ReBarWindow32", &ControlProc}, {u"msctls_statusbar32", &ControlProc},
+      {u"msctls_trackbar32", &ControlProc}, {u"msctls_updown32", &ControlProc}, {u"SysLink", &ControlProc},
+      {u"ComboBoxEx32", &ControlProc},   {u"SysHeader32", &ControlProc}};
+  std::lock_guard<std::mutex> guard(UserLock());
+  State& s = S();
+  for (const Def& d : defs) {
+    auto c = std::make_shared<WindowClass>();
+    c->name = d.name;
+    c->info.cbSize = sizeof(WNDCLASSEXW);
+    c->info.lpfnWndProc = d.proc;
+    c->info.style = CS_GLOBALCLASS;
+    c->info.cbWndExtra = std::u16string_view(d.name) == u"#32770" ? 48 : 0;  // DLGWINDOWEXTRA, 64-bit
+    c->system = true;
+    c->atom = std::u16string_view(d.name) == u"#32770" ? 32770 : static_cast<ATOM>(0xC000 + s.classes.size());
+    s.classes.push_back(c);
+  }
+}
+
+}  // namespace tw::user

@@ -1,0 +1,304 @@
+// Positions, sizes and z-order, placement, showing and hiding, minimized and maximized,
+// enabling, coordinate mapping and the window under a point.
+#include <algorithm>
+#include <mutex>
+
+#include "platform/gdi/functions.h"
+#include "user/WindowTree.h"
+
+using namespace tw;
+using namespace tw::user;
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (flags & SWP_NOMOVE) {
+      wp.x = w->rect.left;
+      wp.y = w->rect.top;
+    }
+    if (flags & SWP_NOSIZE) {
+      wp.cx = w->rect.right - w->rect.left;
+      wp.cy = w->rect.bottom - w->rect.top;
+    }
+  }
+  if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (!IsWindow(hwnd)) return FALSE;
+  bool show = false;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    const RECT old = w->rect;
+    if (!(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE))
+      w->rect = RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
+    if (old.left == w->rect.left && old.top == w->rect.top) wp.flags |= SWP_NOMOVE;
+    if (old.right - old.left == w->rect.right - w->rect.left && old.bottom - old.top == w->rect.bottom - w->rect.top)
+      wp.flags |= SWP_NOSIZE;
+    if (!w->minimized && !w->maximized) w->normalRect = w->rect;
+    if (!(wp.flags & SWP_NOZORDER)) {
+      if (auto* sib = SiblingsLocked(*w)) {
+        HWND after = wp.hwndInsertAfter;
+        if (after == HWND_TOPMOST) {
+          w->exStyle |= WS_EX_TOPMOST;
+          after = HWND_TOP;
+        } else if (after == HWND_NOTOPMOST) {
+          w->exStyle &= ~WS_EX_TOPMOST;
+          after = HWND_TOP;
+        }
+        Unlink(*sib, hwnd);
+        if (after == HWND_TOP) {
+          sib->insert(sib->begin(), hwnd);
+        } else if (after == HWND_BOTTOM) {
+          sib->push_back(hwnd);
+        } else {
+          auto it = std::find(sib->begin(), sib->end(), after);
+          sib->insert(it == sib->end() ? sib->begin() : it + 1, hwnd);
+        }
+      }
+    }
+    if (wp.flags & SWP_SHOWWINDOW) {
+      show = !(w->style & WS_VISIBLE);
+      w->style |= WS_VISIBLE;
+      w->needsPaint = true;
+    }
+    if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  }
+  (void)show;
+  SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if ((flags & SWP_SHOWWINDOW) && !(flags & SWP_NOACTIVATE)) {
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    if (!(style & WS_CHILD)) SetActiveWindow(hwnd);
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (reinterpret_cast<std::uintptr_t>(hwnd) == kDesktop) {
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> guard(UserLock());
+  RECT r = w->rect;
+  if (w->parent && w->parent != HWND_MESSAGE) {
+    POINT o = ClientOriginLocked(w->parent);
+    r.left += o.x;
+    r.right += o.x;
+    r.top += o.y;
+    r.bottom += o.y;
+  }
+  *rect = r;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return FALSE;
+  // Headless windows have no frame: the client area is the whole window.
+  *rect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+  return TRUE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p) {
+  if (!p) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> guard(UserLock());
+  p->length = sizeof(WINDOWPLACEMENT);
+  p->flags = 0;
+  p->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
+               : w->minimized          ? SW_SHOWMINIMIZED
+               : w->maximized          ? SW_SHOWMAXIMIZED
+                                       : SW_SHOWNORMAL;
+  p->ptMinPosition = POINT{-1, -1};
+  p->ptMaxPosition = POINT{-1, -1};
+  p->rcNormalPosition = w->normalRect;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
+  if (!p) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->normalRect = p->rcNormalPosition;
+  }
+  const RECT& r = p->rcNormalPosition;
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(hwnd, static_cast<int>(p->showCmd));
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  bool wasVisible;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    wasVisible = (w->style & WS_VISIBLE) != 0;
+  }
+  if (cmd == SW_HIDE) {
+    if (!wasVisible) return FALSE;
+    SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+    return TRUE;
+  }
+  const bool activate = cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->minimized = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
+    w->maximized = cmd == SW_SHOWMAXIMIZED;
+    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->maximized = w->minimized = false;
+    w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | (w->minimized ? WS_MINIMIZE : 0) | (w->maximized ? WS_MAXIMIZE : 0);
+  }
+  if (!wasVisible) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+  UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE);
+  if ((w->style & WS_CHILD) || !activate) flags |= SWP_NOZORDER;
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, flags);
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  for (auto w = FindWindowLocked(hwnd); w; w = (w->style & WS_CHILD) ? FindWindowLocked(w->parent) : nullptr) {
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+    if (!(w->style & WS_CHILD)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  auto w = LookupWindow(hwnd);
+  std::lock_guard<std::mutex> guard(UserLock());
+  return w && w->minimized ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  auto w = LookupWindow(hwnd);
+  std::lock_guard<std::mutex> guard(UserLock());
+  return w && w->maximized ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (enable)
+      w->style &= ~WS_DISABLED;
+    else
+      w->style |= WS_DISABLED;
+  }
+  if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
+  if (!enable && GetFocus() && (GetFocus() == hwnd || IsChild(hwnd, GetFocus()))) SetFocus(nullptr);
+  SendMessageW(hwnd, WM_ENABLE, enable, 0);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> guard(UserLock());
+  return (w->style & WS_DISABLED) ? FALSE : TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+  if (!point) return FALSE;
+  if (!LookupWindow(hwnd)) return FALSE;
+  std::lock_guard<std::mutex> guard(UserLock());
+  POINT o = ClientOriginLocked(hwnd);
+  point->x += o.x;
+  point->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
+  if (!point) return FALSE;
+  if (!LookupWindow(hwnd)) return FALSE;
+  std::lock_guard<std::mutex> guard(UserLock());
+  POINT o = ClientOriginLocked(hwnd);
+  point->x -= o.x;
+  point->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+  if (!points && count) return 0;
+  POINT a{0, 0}, b{0, 0};
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (from && from != GetDesktopWindow()) {
+      if (!FindWindowLocked(from)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+      }
+      a = ClientOriginLocked(from);
+    }
+    if (to && to != GetDesktopWindow()) {
+      if (!FindWindowLocked(to)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+      }
+      b = ClientOriginLocked(to);
+    }
+  }
+  const LONG dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+HWND WindowFromPoint(POINT pt) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  // A window with a region holds only the points of its region (in window coordinates).
+  auto inRegion = [](const Window& w, LONG x, LONG y) { return !w.region.handle || PtInRegion(w.region.handle, x, y); };
+  for (HWND t : S().topLevel) {
+    auto w = FindWindowLocked(t);
+    if (!w || !(w->style & WS_VISIBLE) || !PtInRect(&w->rect, pt) || !inRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
+      continue;
+    // Descend into the deepest visible child under the point.
+    POINT local{pt.x - w->rect.left, pt.y - w->rect.top};
+    for (bool descended = true; descended;) {
+      descended = false;
+      for (HWND c : w->children) {
+        auto cw = FindWindowLocked(c);
+        if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
+            inRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
+          local = POINT{local.x - cw->rect.left, local.y - cw->rect.top};
+          w = cw;
+          descended = true;
+          break;
+        }
+      }
+    }
+    return w->hwnd;
+  }
+  return nullptr;
+}
