@@ -297,6 +297,9 @@ bool YIniProfile::Flush(const WCHAR* path) {
       if (i != 0) text += u"[" + section.name + u"]\r\n";
       for (const YIniKey& key : *section.keys) {
         if (key.name.empty()) continue;
+        // A line's first character makes it a comment or a section: a key named so is written
+        // after one blank, which the reader trims off the name again.
+        if (key.kind == kOrdinaryKey && (key.name.front() == u'#' || key.name.front() == u'[')) text += u' ';
         text += key.name;
         if (key.kind == kOrdinaryKey) text += u"=" + key.value.value_or(u"");
         text += u"\r\n";

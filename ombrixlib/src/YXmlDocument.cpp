@@ -1,9 +1,11 @@
 #include "ombrixlib/YXmlDocument.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "DataObjectSupport.h"
 #include "FileTextCache.h"
@@ -115,6 +117,31 @@ void DeleteChildren(YXmlElement& element) {
   }
 }
 
+// A name the parser reads back as the same element: not empty, no blank (the name ends at the
+// first one), none of "<", ">", "/" and no "!" or "?" first (those tags are skipped).
+bool NameWritable(const YString& name) {
+  const std::u16string_view text = View(name);
+  if (text.empty() || text.front() == u'!' || text.front() == u'?') return false;
+  for (char16_t c : text)
+    if (IsBlank(c) || c == u'<' || c == u'>' || c == u'/') return false;
+  return true;
+}
+
+bool AllNamesWritable(const YXmlElement& root) {
+  std::vector<const YXmlElement*> pending{&root};
+  while (!pending.empty()) {
+    const YXmlElement* element = pending.back();
+    pending.pop_back();
+    if (!NameWritable(element->m_strName)) return false;
+    pending.insert(pending.end(), element->m_children.begin(), element->m_children.end());
+  }
+  return true;
+}
+
+// Indentation stops growing here: it is only for the reader's eye, and past it a deep document
+// would be written in a size that grows with the square of its depth.
+constexpr std::size_t kMostIndent = 64;
+
 }  // namespace
 
 // --- YXmlElement ---
@@ -211,7 +238,7 @@ int YXmlDocument::Parse(const WCHAR* text) {
 }
 
 int YXmlDocument::Store(const WCHAR* path) {
-  if (!path) return 0;
+  if (!path || !AllNamesWritable(m_root)) return 0;
   YString text = Generate();
   YCharConv conv;
   int count = 0;
@@ -229,28 +256,55 @@ YString YXmlDocument::Generate() {
   return out;
 }
 
-void YXmlDocument::GenerateElement(YXmlElement* element, YString& out) {
-  std::u16string indent(size_t(m_nDepth), u' ');
-  out += indent.c_str();
-  out += u"<";
-  out += element->m_strName;
-  if (!element->m_strAttribute.IsEmpty()) {
-    out += u" ";
-    out += EncodeEntities(std::u16string(View(element->m_strAttribute))).c_str();
+// Iterative, as the parse and the teardown are: a document of deep nesting must not exhaust the
+// stack. An element's text goes where the parser takes it back: right before its closing tag,
+// after its children.
+void YXmlDocument::GenerateElement(YXmlElement* element, YString& result) {
+  // Built as one standard string and handed over once: appending to the library string copies.
+  std::u16string out;
+  struct Open {
+    YXmlElement* element;
+    std::size_t next;  // the next child to write
+  };
+  const auto indent = [](std::size_t depth) { return std::u16string(std::min(depth, kMostIndent), u' '); };
+  const auto openTag = [&](YXmlElement* e, std::size_t depth) {
+    out += indent(depth);
+    out += u"<";
+    out += View(e->m_strName);
+    if (!e->m_strAttribute.IsEmpty()) {
+      out += u" ";
+      out += EncodeEntities(std::u16string(View(e->m_strAttribute)));
+    }
+    out += u">";
+    if (e->m_strText.IsEmpty() || !e->m_children.empty()) out += u"\r\n";
+  };
+  const auto closeTag = [&](YXmlElement* e, std::size_t depth) {
+    if (!e->m_strText.IsEmpty()) {
+      if (!e->m_children.empty()) out += indent(depth + 1);
+      out += EncodeEntities(std::u16string(View(e->m_strText)));
+    } else {
+      out += indent(depth);
+    }
+    out += u"</";
+    out += View(e->m_strName);
+    out += u">\r\n";
+  };
+  const std::size_t base = static_cast<std::size_t>(std::max(m_nDepth, 0));
+  std::vector<Open> open{{element, 0}};
+  openTag(element, base);
+  while (!open.empty()) {
+    Open& top = open.back();
+    const std::size_t depth = base + open.size() - 1;
+    if (top.next == top.element->m_children.size()) {
+      closeTag(top.element, depth);
+      open.pop_back();
+      continue;
+    }
+    YXmlElement* child = top.element->m_children[top.next++];
+    openTag(child, depth + 1);
+    open.push_back({child, 0});
   }
-  out += u">";
-  bool hasText = !element->m_strText.IsEmpty();
-  if (hasText)
-    out += EncodeEntities(std::u16string(View(element->m_strText))).c_str();
-  else
-    out += u"\r\n";
-  ++m_nDepth;
-  for (YXmlElement* child : element->m_children) GenerateElement(child, out);
-  --m_nDepth;
-  if (!hasText) out += indent.c_str();
-  out += u"</";
-  out += element->m_strName;
-  out += u">\r\n";
+  result += out.c_str();
 }
 
 void YXmlDocument::DeleteContents() {

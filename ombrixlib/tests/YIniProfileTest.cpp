@@ -136,6 +136,23 @@ TEST_F(YIniProfileTest, WritesIntoAnEmptyProfileAndReadsItBack) {
   EXPECT_EQ(Get(reread, u"T", u"j"), u"<default>");
 }
 
+// Names are kept trimmed, and a line's first character decides its kind: a key whose name begins
+// with "#" or "[" still reads back as that key.
+TEST_F(YIniProfileTest, KeysNamedLikeCommentsOrSectionsReadBackAsKeys) {
+  auto path = File("names.ini");
+  WriteBytes(path, "[S]\r\n #hash=1\r\n\t[bracket]=2\r\n# a comment\r\n");
+  YIniProfile profile;
+  ASSERT_TRUE(profile.Initialize(Wide(path).c_str(), 0));
+  ASSERT_TRUE(profile.WriteInt(u"S", u"  #new ", 3, nullptr));
+  ASSERT_TRUE(profile.Flush(Wide(path).c_str()));
+  YIniProfile reread;
+  ASSERT_TRUE(reread.Initialize(Wide(path).c_str(), 0));
+  EXPECT_EQ(Get(reread, u"S", u"#hash"), u"1");
+  EXPECT_EQ(Get(reread, u"S", u"[bracket]"), u"2");
+  EXPECT_EQ(Get(reread, u"S", u"#new"), u"3");
+  EXPECT_NE(ReadBytes(path).find("# a comment\r\n"), std::string::npos);  // the comment stays one
+}
+
 TEST_F(YIniProfileTest, UnreadableFilesFailToLoad) {
   YIniProfile profile;
   EXPECT_FALSE(profile.Initialize(Wide(File("missing.ini")).c_str(), 0));

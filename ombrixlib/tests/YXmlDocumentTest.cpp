@@ -138,6 +138,69 @@ TEST(YXmlDocumentTest, StoresUtf8WithoutBomAndLoadsItBack) {
   YyxTerminate();
 }
 
+// The parser keeps an element's text from right before its closing tag; the writer puts it there.
+TEST(YXmlDocumentTest, StoredElementsWithTextAndChildrenLoadBackTheSame) {
+  ombrixlib_test::FakeClient client;
+  YyxInit(&client, nullptr);
+  tw::testing::ScopedTempDir dir;
+  const std::u16string path = Wide(std::filesystem::path(dir.path()) / "mixed.xml");
+  {
+    YXmlDocument document;
+    document.Parse(u"<r/>");
+    YXmlElement* group = document.AddElement(document.GetRootElement(), u"group", u"Group & text", u"id=\"1\"");
+    document.AddElement(group, u"item", u"one", nullptr);
+    document.AddElement(group, u"item", nullptr, nullptr);
+    document.GetRootElement()->m_strText = u"top";
+    ASSERT_EQ(document.Store(path.c_str()), 1);
+  }
+  YXmlDocument loaded;
+  ASSERT_EQ(loaded.Load(path.c_str()), 1);
+  YXmlElement* root = loaded.GetRootElement();
+  EXPECT_EQ(Text(root->m_strText), u"top");
+  YXmlElement* group = loaded.GetFirstChildElement(root);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(Text(group->m_strText), u"Group & text");
+  EXPECT_EQ(Text(group->GetValue(u"id")), u"1");
+  ASSERT_EQ(group->m_children.size(), 2u);
+  EXPECT_EQ(Text(group->m_children[0]->m_strText), u"one");
+  EXPECT_EQ(Text(group->m_children[1]->m_strText), u"");
+  YyxTerminate();
+}
+
+TEST(YXmlDocumentTest, ANameThatCannotBeWrittenIsRefusedAndTheFileKept) {
+  tw::testing::ScopedTempDir dir;
+  const std::filesystem::path file = std::filesystem::path(dir.path()) / "kept.xml";
+  WriteBytes(file, "<r></r>");
+  for (const char16_t* name : {u"i/", u"a b", u"!x", u"?x", u"a>b", u"<a"}) {
+    YXmlDocument document;
+    document.Parse(u"<r/>");
+    document.GetRootElement()->m_children.push_back(new YXmlElement);
+    document.GetRootElement()->m_children.back()->m_strName = name;
+    document.GetRootElement()->m_children.back()->m_pParent = document.GetRootElement();
+    EXPECT_EQ(document.Store(Wide(file).c_str()), 0) << tw::Utf16ToUtf8(name);
+    EXPECT_EQ(ReadBytes(file), "<r></r>");
+  }
+}
+
+TEST(YXmlDocumentTest, DeepDocumentsStoreWithoutExhaustingTheStack) {
+  constexpr size_t kLevels = 20000;
+  std::u16string text = u"<r>";
+  for (size_t i = 0; i < kLevels; ++i) text += u"<a>";
+  tw::testing::ScopedTempDir dir;
+  const std::filesystem::path file = std::filesystem::path(dir.path()) / "deep.xml";
+  YXmlDocument document;
+  document.Parse(text.c_str());
+  ASSERT_EQ(document.Store(Wide(file).c_str()), 1);
+  // The indentation stops growing, so the file grows with the depth, not its square.
+  EXPECT_LT(std::filesystem::file_size(file), kLevels * 200);
+  YXmlDocument loaded;
+  ASSERT_EQ(loaded.Parse(tw::Utf8ToUtf16(ReadBytes(file)).c_str()), 1);
+  YXmlElement* element = loaded.GetRootElement();
+  size_t depth = 0;
+  while ((element = loaded.GetFirstChildElement(element)) != nullptr) ++depth;
+  EXPECT_EQ(depth, kLevels);
+}
+
 TEST(YXmlDocumentTest, ReparsingForgetsTheOldRootsAttributes) {
   YXmlDocument document;
   document.Parse(u"<r a=\"1\"/>");
