@@ -81,11 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(destination, ignored);
   fs::create_directories(destination);
 
-  // A few prefixes: whole names, and their first part.
-  std::vector<std::u16string> prefixes;
-  for (std::size_t i = 0; i < names.size() && i < 4; ++i) {
-    prefixes.push_back(names[i]);
-    prefixes.push_back(names[i].substr(0, names[i].find(u'\\')));
+  // A few prefixes: the first and the last name, whole and their first part. Each call costs a
+  // copy buffer of its own, so a few keep the inputs quick.
+  std::set<std::u16string> prefixes;
+  if (!names.empty()) {
+    for (const std::u16string* name : {&names.front(), &names.back()}) {
+      prefixes.insert(*name);
+      prefixes.insert(name->substr(0, name->find(u'\\')));
+    }
   }
   for (const std::u16string& prefix : prefixes) {
     service->ExtractMatching(wideArchive.c_str(), prefix.c_str(), wideDestination.c_str());
