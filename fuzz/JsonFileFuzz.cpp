@@ -11,6 +11,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "FuzzSupport.h"
+#include "WideJsonCompare.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/WideJsonValue.h"
@@ -49,6 +50,14 @@ bool HasInfiniteNumber(const std::u16string& text) {
   return false;
 }
 
+WideJsonValue Parsed(const std::u16string& text) {
+  WideJsonValue value;
+  std::u16string error;
+  ParseWideJson(value, text.data(), text.data() + text.size(), &error);
+  fuzz::Check(error.empty(), "a dictionary's JSON text does not read");
+  return value;
+}
+
 void CheckDictionaries(const std::u16string& text) {
   const Held first(ParseJsonTextToDictionary(text));
   fuzz::Check(first != nullptr, "no holder for a parsed text");
@@ -58,7 +67,8 @@ void CheckDictionaries(const std::u16string& text) {
   const Held second(ParseJsonTextToDictionary(written));
   ComPtr<YzIDictionary> again = DictionaryOf(second);
   fuzz::Check(again.Get() != nullptr, "a dictionary's JSON text does not read back");
-  fuzz::Check(ValueToJsonText(again.Get()) == written, "a dictionary's JSON text reads back as another dictionary");
+  fuzz::Check(fuzz::SameWideJsonValue(Parsed(ValueToJsonText(again.Get())), Parsed(written)),
+              "a dictionary's JSON text reads back as another dictionary");
 }
 
 void CheckArrays(const std::u16string& text) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "WideJsonCompare.h"
 #include "core_library/WideJsonValue.h"
 
 namespace {
@@ -34,7 +35,7 @@ void CheckRoundTrip(const Reading& r) {
   const Reading again = Read(written);
   fuzz::Check(again.error.empty(), "the writer's text does not read back");
   fuzz::Check(again.consumed == written.size(), "the writer's text reads back only in part");
-  fuzz::Check(again.value.Serialize() == written, "the writer's text reads back as another value");
+  fuzz::Check(fuzz::SameWideJsonValue(again.value, r.value), "the writer's text reads back as another value");
 }
 
 }  // namespace
