@@ -14,12 +14,15 @@
 namespace fuzz {
 
 // The writer keeps 16 significant digits of a number ("%.16g"), which does not always give the
-// same double back: numbers may move by an ulp or so, everything else must stay the same.
-inline bool SameWideJsonValue(const WideJsonValue& a, const WideJsonValue& b) {
-  std::vector<std::pair<const WideJsonValue*, const WideJsonValue*>> pending{{&a, &b}};
+// same double back: numbers may move by an ulp or so. It writes an infinity, which a number
+// beyond a double's range reads as, as null. Everything else must stay the same. `read` is the
+// value as first read, `again` the value read back from the writer's text.
+inline bool SameWideJsonValue(const WideJsonValue& again, const WideJsonValue& read) {
+  std::vector<std::pair<const WideJsonValue*, const WideJsonValue*>> pending{{&again, &read}};
   while (!pending.empty()) {
-    auto [x, y] = pending.back();
+    auto [y, x] = pending.back();
     pending.pop_back();
+    if (x->IsNumber() && !std::isfinite(x->NumberRef()) && y->IsNull()) continue;
     if (x->GetType() != y->GetType()) return false;
     switch (x->GetType()) {
       case WideJsonValue::kNull:
@@ -39,7 +42,7 @@ inline bool SameWideJsonValue(const WideJsonValue& a, const WideJsonValue& b) {
         const WideJsonArray& xs = *x->GetPayload<WideJsonArray>();
         const WideJsonArray& ys = *y->GetPayload<WideJsonArray>();
         if (xs.size() != ys.size()) return false;
-        for (std::size_t i = 0; i < xs.size(); ++i) pending.push_back({&xs[i], &ys[i]});
+        for (std::size_t i = 0; i < xs.size(); ++i) pending.push_back({&ys[i], &xs[i]});
         break;
       }
       case WideJsonValue::kObject: {
@@ -48,7 +51,7 @@ inline bool SameWideJsonValue(const WideJsonValue& a, const WideJsonValue& b) {
         if (xs.size() != ys.size()) return false;
         for (auto i = xs.begin(), j = ys.begin(); i != xs.end(); ++i, ++j) {
           if (i->first != j->first) return false;
-          pending.push_back({&i->second, &j->second});
+          pending.push_back({&j->second, &i->second});
         }
         break;
       }
