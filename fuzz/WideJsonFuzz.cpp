@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "WideJsonCompare.h"
@@ -26,6 +28,36 @@ Reading Read(const std::basic_string<Char>& text) {
   return r;
 }
 
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HasLoneSurrogate(const WideJsonValue& root) {
+  std::vector<const WideJsonValue*> pending{&root};
+  while (!pending.empty()) {
+    const WideJsonValue* value = pending.back();
+    pending.pop_back();
+    if (const std::u16string* text = value->GetPayload<std::u16string>(); text && HasLoneSurrogate(*text)) return true;
+    if (const WideJsonArray* elements = value->GetPayload<WideJsonArray>())
+      for (const WideJsonValue& element : *elements) pending.push_back(&element);
+    if (const WideJsonObject* members = value->GetPayload<WideJsonObject>()) {
+      for (const auto& [key, member] : *members) {
+        if (HasLoneSurrogate(key)) return true;
+        pending.push_back(&member);
+      }
+    }
+  }
+  return false;
+}
+
 void CheckRoundTrip(const Reading& r) {
   if (!r.error.empty()) {
     fuzz::Check(r.value.IsNull(), "a failed read left a value");
@@ -35,7 +67,14 @@ void CheckRoundTrip(const Reading& r) {
   const Reading again = Read(written);
   fuzz::Check(again.error.empty(), "the writer's text does not read back");
   fuzz::Check(again.consumed == written.size(), "the writer's text reads back only in part");
-  fuzz::Check(fuzz::SameWideJsonValue(again.value, r.value), "the writer's text reads back as another value");
+  // The writer puts U+FFFD for a lone surrogate, which UTF-16 text may hold unescaped; values
+  // with one are compared from the second write on only.
+  if (!HasLoneSurrogate(r.value))
+    fuzz::Check(fuzz::SameWideJsonValue(again.value, r.value), "the writer's text reads back as another value");
+  const std::u16string rewritten = again.value.Serialize();
+  const Reading third = Read(rewritten);
+  fuzz::Check(third.error.empty() && third.consumed == rewritten.size(), "the writer's text does not read back");
+  fuzz::Check(fuzz::SameWideJsonValue(third.value, again.value), "the writer's text reads back as another value");
 }
 
 }  // namespace
