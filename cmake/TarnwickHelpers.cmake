@@ -10,6 +10,14 @@ if(TARNWICK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library carries libFuzzer's coverage hooks and the sanitizers, so that
+# the targets under fuzz/ (which link libFuzzer itself) see the code they reach. Undefined
+# behaviour stops the process, so that the fuzzer reports it as a finding.
+if(TARNWICK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Our own code: warnings (as errors in dev) and the version numbers the program reports.
 function(tarnwick_code target)
   target_compile_options(${target} PRIVATE ${TARNWICK_WARNINGS})

@@ -1,0 +1,91 @@
+// OmbrixLib's YXmlDocument, over text and over a UTF-8 file, and its writer: a document read
+// back from what it wrote, or from the file it stored, must have the same elements, attributes
+// and texts.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "ombrixlib/YXmlDocument.h"
+
+namespace {
+
+std::u16string Text(const YString& text) { return std::u16string(text.c_str(), text.GetLength()); }
+
+// The writer puts an element's text before its children and the reader keeps the text that
+// follows the last child, so the text of an element with children does not survive a round trip.
+// That fault is being mended on its own; until then only the texts of leaves are compared.
+// Tags that the writer makes but the reader takes otherwise: one whose text ends in "/" reads as
+// self-closing (an opening tag whose name or attribute text ends so loses its children to its
+// parent, a closing tag whose name ends so opens a new element); the opening tag of a name that
+// begins with "/" reads as a closing tag, one that begins with "!" or "?" is passed over, and so
+// is the closing tag "</>" of an element without a name, so that its siblings become its
+// children. That fault is noted on its own, and such documents are left out of the comparison.
+bool HasTagReadOtherwise(YXmlElement* root) {
+  auto endsWithSlash = [](const YString& text) { return !text.IsEmpty() && text.c_str()[text.GetLength() - 1] == u'/'; };
+  std::vector<YXmlElement*> pending{root};
+  while (!pending.empty()) {
+    YXmlElement* e = pending.back();
+    pending.pop_back();
+    if (endsWithSlash(e->m_strName) || endsWithSlash(e->m_strAttribute)) return true;
+    if (e != root && e->m_strName.IsEmpty()) return true;
+    if (!e->m_strName.IsEmpty() && std::u16string_view(u"/!?").find(e->m_strName.c_str()[0]) != std::u16string_view::npos)
+      return true;
+    pending.insert(pending.end(), e->m_children.begin(), e->m_children.end());
+  }
+  return false;
+}
+
+bool SameTree(YXmlElement* a, YXmlElement* b) {
+  std::vector<std::pair<YXmlElement*, YXmlElement*>> pending{{a, b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (Text(x->m_strName) != Text(y->m_strName) || Text(x->m_strAttribute) != Text(y->m_strAttribute)) return false;
+    if (x->m_children.size() != y->m_children.size()) return false;
+    if (x->m_children.empty() && Text(x->m_strText) != Text(y->m_strText)) return false;
+    for (std::size_t i = 0; i < x->m_children.size(); ++i) pending.push_back({x->m_children[i], y->m_children[i]});
+  }
+  return true;
+}
+
+void Query(YXmlDocument& document) {
+  YXmlElement* root = document.GetRootElement();
+  for (YXmlElement* child = document.GetFirstChildElement(root); child; child = document.GetNextSiblingElement(root)) {
+    child->GetValue(u"id");
+    child->GetValue(u"name");
+  }
+  document.FindElement(root, u"item");
+}
+
+void CheckRoundTrip(YXmlDocument& document) {
+  if (HasTagReadOtherwise(document.GetRootElement())) return;
+  const YString written = document.Generate();
+  YXmlDocument again;
+  again.Parse(written.c_str());
+  fuzz::Check(SameTree(document.GetRootElement(), again.GetRootElement()), "the writer's text reads back as another tree");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Workspace::Instance();
+  const std::u16string text = fuzz::UpToNul(fuzz::Utf8Text(data, size));
+  YXmlDocument document;
+  fuzz::Check(document.Parse(text.c_str()) == 1, "parsing answers 0");
+  Query(document);
+  CheckRoundTrip(document);
+
+  fuzz::ScratchFolder folder;
+  fuzz::WriteFile(folder.PathOf("in.xml"), fuzz::Bytes(data, size));
+  YXmlDocument loaded;
+  if (loaded.Load(folder.WidePathOf("in.xml").c_str()) == 1 && !HasTagReadOtherwise(loaded.GetRootElement())) {
+    fuzz::Check(loaded.Store(folder.WidePathOf("out.xml").c_str()) == 1, "a loaded document does not store");
+    YXmlDocument stored;
+    fuzz::Check(stored.Load(folder.WidePathOf("out.xml").c_str()) == 1, "a stored document does not load");
+    fuzz::Check(SameTree(loaded.GetRootElement(), stored.GetRootElement()), "a stored document loads as another tree");
+  }
+  return 0;
+}
