@@ -1,5 +1,5 @@
-// The icon file reader: the entry nearest to a size (BMP-style or PNG-compressed), its pixels
-// and its mask.
+// The icon file reader: the entry nearest to a size (BMP-style or PNG-compressed), decoded to
+// pixels that must fill the size it answers.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // OmbrixLib's YIniProfile: it reads a UTF-8 file, answers lookups, and writes the whole profile
-// back. A profile read back from what it wrote must answer every lookup as before and write the
-// same file again; a value written through the profile must read back.
+// back. A profile read back from what it wrote must answer every lookup as before, and from the
+// second write on write the same file; a value written through the profile must read back.
 #include <cstddef>
 #include <cstdint>
 #include <set>

@@ -14,10 +14,9 @@
 #include "XmlService.h"
 #include "core_library/RefHolder.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
 
 namespace {
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 void CheckSelectorsHaveStyles(XmlService* service, const std::u16string& text) {
   boost::property_tree::ptree sheet;
@@ -33,8 +32,8 @@ void CheckSelectorsHaveStyles(XmlService* service, const std::u16string& text) {
     for (;;) {
       const std::size_t comma = list.find(u',', start);
       std::u16string selector = list.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start);
-      while (!selector.empty() && IsSpace(selector.back())) selector.pop_back();
-      while (!selector.empty() && IsSpace(selector.front())) selector.erase(0, 1);
+      while (!selector.empty() && tw::WideIsSpace(selector.back())) selector.pop_back();
+      while (!selector.empty() && tw::WideIsSpace(selector.front())) selector.erase(0, 1);
       YzIStringDictionary* style = nullptr;
       fuzz::Check(SUCCEEDED(service->GetStyle(selector.c_str(), &style)) && style, "a selector of a loaded sheet has no style");
       style->Release();
