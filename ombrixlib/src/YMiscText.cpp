@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core_library/UrlHelpers.h"
 #include "ombrixlib/YCharConv.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YMisc.h"
@@ -49,10 +50,8 @@ const char16_t* FixedKeyName(unsigned key) {
 
 // The name the calling thread's keyboard layout gives a key; empty when it has none.
 std::u16string LayoutKeyName(unsigned key) {
-  LONG request = static_cast<LONG>((MapVirtualKeyExW(key, MAPVK_VK_TO_VSC, GetKeyboardLayout(0)) << 16) | 1);
-  if (key >= 33 && key <= 47) request |= 1L << 24;
-  WCHAR name[81] = {};
-  if (GetKeyNameTextW(request, name, 80) <= 0) return std::u16string();
+  std::u16string name;
+  if (FAILED(GetVirtualKeyName(key, name))) return std::u16string();
   return name;
 }
 

@@ -152,23 +152,23 @@ DWORD GetProductInfoDynamic(DWORD major, DWORD minor) {
   return GetProductInfo(major, minor, 0, 0, &type) ? type : 0;
 }
 
-SIZE_T GetProcessWorkingSetBytes() {
+namespace {
+
+// The calling process's extended memory figures; all 0 when they cannot be read.
+PROCESS_MEMORY_COUNTERS_EX OwnMemoryCounters() {
   PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof(counters);
   if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters),
                             sizeof(counters)))
-    return 0;
-  return counters.WorkingSetSize;
+    return PROCESS_MEMORY_COUNTERS_EX{};
+  return counters;
 }
 
-SIZE_T GetProcessPrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof(counters);
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters),
-                            sizeof(counters)))
-    return 0;
-  return counters.PrivateUsage;
-}
+}  // namespace
+
+SIZE_T GetProcessWorkingSetBytes() { return OwnMemoryCounters().WorkingSetSize; }
+
+SIZE_T GetProcessPrivateBytes() { return OwnMemoryCounters().PrivateUsage; }
 
 namespace {
 
