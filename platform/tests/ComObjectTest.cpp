@@ -153,6 +153,30 @@ class OwnCount final : public IFirst, public ISecond {
   long refs = 0;
 };
 
+// Two interfaces over one virtual IUnknown: the object's IUnknown is not where its second
+// interface is.
+class IVirtualA : public virtual IUnknown {
+ public:
+  virtual int A() = 0;
+};
+class IVirtualB : public virtual IUnknown {
+ public:
+  virtual int B() = 0;
+};
+TW_DECLARE_INTERFACE_ID(IVirtualB, "5B0E6C1A-3F77-4C2E-9D41-0A8E3B5C7D07")
+
+class VirtualUnknown final : public IVirtualA, public IVirtualB {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    return tw::ComInterfaces<IVirtualB, IUnknown>::Query(this, iid, out);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs); }
+  STDMETHODIMP_(ULONG) Release() override { return ULONG(--refs); }
+  int A() override { return 1; }
+  int B() override { return 2; }
+  long refs = 0;
+};
+
 TEST(ComInterfaces, AnswerForAClassThatCountsItself) {
   OwnCount object;
   void* out = nullptr;
@@ -164,6 +188,15 @@ TEST(ComInterfaces, AnswerForAClassThatCountsItself) {
   EXPECT_EQ(object.QueryInterface(kFirstPrivateId, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(object.refs, 2);
+
+  // IUnknown listed as an entry answers as itself, not as the first interface.
+  VirtualUnknown shared;
+  ASSERT_NE(static_cast<void*>(static_cast<IUnknown*>(&shared)), static_cast<void*>(static_cast<IVirtualB*>(&shared)));
+  ASSERT_EQ(shared.QueryInterface(IID_IUnknown, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IUnknown*>(&shared));
+  ASSERT_EQ(shared.QueryInterface(tw::kInterfaceId<IVirtualB>, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IVirtualB*>(&shared));
+  EXPECT_EQ(shared.refs, 2);
 }
 
 }  // namespace

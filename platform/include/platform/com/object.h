@@ -19,8 +19,9 @@
 //                             recognises it);
 //   P                         a class that implements an interface for several objects and
 //                             names it as `using ComInterface = I;`, answered as I.
-// IUnknown is answered by the first entry; an id no entry answers gives E_NOINTERFACE and a null
-// out-pointer. Every answer is AddRef'd through the object's AddRef.
+// IUnknown is answered by the first entry, unless IUnknown itself is an entry (a class whose
+// interfaces derive from IUnknown virtually has an IUnknown of its own); an id no entry answers
+// gives E_NOINTERFACE and a null out-pointer. Every answer is AddRef'd through the object's AddRef.
 #pragma once
 
 #include <atomic>
@@ -82,11 +83,10 @@ struct ComInterfaces {
   // The interface pointer for `iid`, with no reference added; null when no entry answers it.
   template <class Object>
   static void* Find(Object* object, REFIID iid) {
-    using First = typename com_detail::FirstOf<Entries...>::type;
-    if (iid == IID_IUnknown) return AsInterface<First>(object);
     void* found = nullptr;
     (void)((com_detail::EntryTraits<Entries>::Answers(iid) ? (found = AsInterface<Entries>(object), true) : false) ||
            ...);
+    if (!found && iid == IID_IUnknown) found = AsInterface<typename com_detail::FirstOf<Entries...>::type>(object);
     return found;
   }
 
@@ -161,20 +161,21 @@ class Answering : public BaseOf<Entries>... {
   ~Answering() = default;
 };
 
-// A count that starts at 1, the reference of whoever made the object. Any thread may change it.
+// A count that starts at 1, the reference of whoever made the object, unless the owner says
+// otherwise. Any thread may change it.
 template <class... Entries>
 class Counted : public Answering<Entries...> {
  public:
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
 
  protected:
-  Counted() = default;
+  explicit Counted(ULONG count = 1) : refs_(count) {}
   ~Counted() = default;
   ULONG DropReference() { return --refs_; }
   ULONG Count() const { return refs_; }
 
  private:
-  std::atomic<ULONG> refs_{1};
+  std::atomic<ULONG> refs_;
 };
 
 }  // namespace com_detail
@@ -203,7 +204,8 @@ class ComObject : public com_detail::Counted<Entries...> {
 };
 
 // A COM object that lives on a stack or inside its owner: the count is kept, so that a test can
-// read it after the last reference has gone, but reaching zero deletes nothing.
+// read it after the last reference has gone, but reaching zero deletes nothing. The count starts
+// at 1 as if the owner held a reference, or at what the owner gives.
 template <class... Entries>
 class OwnedComObject : public com_detail::Counted<Entries...> {
  public:
@@ -211,7 +213,7 @@ class OwnedComObject : public com_detail::Counted<Entries...> {
   ULONG RefCount() const { return this->Count(); }
 
  protected:
-  OwnedComObject() = default;
+  explicit OwnedComObject(ULONG count = 1) : com_detail::Counted<Entries...>(count) {}
   ~OwnedComObject() = default;
 };
 
