@@ -23,7 +23,7 @@ constexpr int kFires = 1000000;
 std::map<std::string, double> g_seconds;
 
 void BM_EventServiceFireEventNow(benchmark::State& state) {
-  EventService* events = EventService::Create();
+  ComPtr<EventService> events = EventService::Create();
   long long heard = 0;
   std::vector<ComPtr<YzIEventListener>> listeners;
   for (int i = 0; i < kListeners; ++i) {
@@ -33,7 +33,7 @@ void BM_EventServiceFireEventNow(benchmark::State& state) {
     })));
     events->AddEventListener(u"Bench.Fired", listeners.back().Get(), false);
   }
-  auto parameters = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
   parameters->SetValue(u"event", u"SetTitle");
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -43,7 +43,7 @@ void BM_EventServiceFireEventNow(benchmark::State& state) {
   benchmark::DoNotOptimize(heard);
   state.counters["calls/s"] = double(kFires) * kListeners / g_seconds["EventService"];
   for (auto& listener : listeners) events->RemoveEventListener(u"Bench.Fired", listener.Get());
-  events->Release();
+  events.Reset();
 }
 BENCHMARK(BM_EventServiceFireEventNow)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

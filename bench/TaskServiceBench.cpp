@@ -58,7 +58,7 @@ void Report(benchmark::State& state, const char* name, double seconds, double p9
 }
 
 void BM_TaskService(benchmark::State& state) {
-  TaskService* service = TaskService::Create();
+  ComPtr<TaskService> service = TaskService::Create();
   std::vector<ComPtr<YzITask>> repeating;
   for (int i = 0; i < kRepeating; ++i) {
     repeating.push_back(ComPtr<YzITask>::Adopt(MakeTask([] {})));
@@ -90,7 +90,7 @@ void BM_TaskService(benchmark::State& state) {
   }
   Report(state, "TaskService", seconds, p99);
   service->CancelDelayedTask(u"Bench.Repeat");
-  service->Release();
+  service.Reset();
 }
 BENCHMARK(BM_TaskService)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

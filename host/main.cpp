@@ -1,6 +1,5 @@
 // The host program: loads the core from its own folder on the main thread, which becomes the UI
 // thread, gives it the process values, and drives the service core and the "Client" plug-in.
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
+#include "platform/com/object.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
 #include "platform/user.h"
@@ -57,32 +57,13 @@ std::u16string ProgramFolder() {
 }
 
 // Writes the client's start-up checkpoints to standard error.
-class StartupLog final : public YzIDebugLog {
+class StartupLog final : public tw::ComObject<StartupLog, YzIDebugLog> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDebugLog)) {
-      *out = static_cast<YzIDebugLog*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   STDMETHODIMP Write(LPCSTR text) override {
     if (!text) return E_INVALIDARG;
     std::fprintf(stderr, "%s\n", text);
     return S_OK;
   }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 template <class T>
@@ -128,7 +109,7 @@ void InstallStartupLog(YzIServiceCore* core) {
   auto storage = GetService<YzIGlobalStorageService>(core, "GlobalStorageService");
   ComPtr<YzIDictionary> dictionary;
   if (!storage || FAILED(storage->GetStorage(dictionary.Put()))) return;
-  auto log = ComPtr<YzIDebugLog>::Adopt(new StartupLog());
+  ComPtr<YzIDebugLog> log = StartupLog::Make();
   dictionary->SetValue(u"DebugLog", log.Get());
 }
 

@@ -1,38 +1,16 @@
 // The shared parts of the library's COM-style data objects: the "not supported" IDispatch
 // answers, the interlocked count with its delete-on-release flag, and text copies for getters.
-// The objects are only ever called through their virtual tables, never by late binding.
+// Their QueryInterface answers through tw::ComInterfaces, since their counts are fields of the
+// exported classes. The objects are only ever called through their virtual tables, never by
+// late binding.
 #pragma once
-
-#include <initializer_list>
 
 #include "ombrixlib/YString.h"
 #include "platform/com/automation.h"
+#include "platform/com/object.h"
 #include "platform/kernel/sync.h"
 
 namespace ombrixlib {
-
-// The index of the first id of `ids` that equals `iid`, -1 when none does.
-inline int MatchId(REFIID iid, std::initializer_list<IID> ids) {
-  int index = 0;
-  for (const IID& id : ids) {
-    if (id == iid) return index;
-    ++index;
-  }
-  return -1;
-}
-
-// Stores the interface, takes a reference through it and answers S_OK.
-template <class Interface>
-HRESULT HandOut(Interface* pointer, void** out) {
-  *out = pointer;
-  pointer->AddRef();
-  return S_OK;
-}
-
-inline HRESULT NoInterface(void** out) {
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
 
 // A YyxAlloc copy of the field's text, terminator included; null when memory runs out.
 WCHAR* CopyText(const YString& text);

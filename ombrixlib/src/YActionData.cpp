@@ -5,9 +5,6 @@
 #include "ombrixlib/YyxInit.h"
 
 using ombrixlib::CopyText;
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 // --- YActionData ---
 
@@ -16,10 +13,7 @@ YActionData::YActionData() : m_lRef(0), m_bDeleteOnRelease(true) {}
 YActionData::~YActionData() = default;
 
 HRESULT STDMETHODCALLTYPE YActionData::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {IID_YIActionData, __uuidof(YIActionData2), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YIActionData2*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<YIActionData2, IID_YIActionData>>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YActionData, YObject)
@@ -48,9 +42,7 @@ YCmdUI::YCmdUI() : m_lRef(0), m_bDeleteOnRelease(true), m_bEnabled(true), m_nChe
 YCmdUI::~YCmdUI() = default;
 
 HRESULT STDMETHODCALLTYPE YCmdUI::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YICmdUI), IID_IUnknown}) >= 0) return HandOut(static_cast<YICmdUI*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<YICmdUI>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YCmdUI, YObject)

@@ -10,9 +10,6 @@
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
 
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 namespace {
 
@@ -49,10 +46,7 @@ YGZip::YGZip() : m_lRef(0), m_bDeleteOnRelease(true), m_nCompressLevel(6), m_nSt
 YGZip::~YGZip() = default;
 
 HRESULT STDMETHODCALLTYPE YGZip::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YIGZip), __uuidof(YIPlugin), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YIGZip*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<YIGZip, __uuidof(YIPlugin)>>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YGZip, YGZip)

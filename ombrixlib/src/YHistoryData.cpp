@@ -3,8 +3,6 @@
 #include "DataObjectSupport.h"
 
 using ombrixlib::CopyText;
-using ombrixlib::HandOut;
-using ombrixlib::NoInterface;
 
 YIHistoryData* YHistoryData::CreateInstance(const WCHAR* title, const WCHAR* uri, UINT visit, bool cache) {
   auto* entry = new YHistoryData(title, uri, visit, cache);
@@ -18,10 +16,8 @@ YHistoryData::YHistoryData(const WCHAR* title, const WCHAR* uri, UINT visit, boo
 YHistoryData::~YHistoryData() = default;
 
 HRESULT STDMETHODCALLTYPE YHistoryData::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == __uuidof(YIHistoryData)) return HandOut(static_cast<YIHistoryData*>(this), object);
-  if (iid == IID_IUnknown) return HandOut(static_cast<IUnknown*>(this), object);
-  return NoInterface(object);
+  // The history interface derives from IUnknown virtually: IUnknown is that base of its own.
+  return tw::ComInterfaces<YIHistoryData, IUnknown>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YHistoryData, YObject)

@@ -8,6 +8,7 @@
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/com/stream.h"
+#include "platform/com/object.h"
 #include "platform/gdi.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
@@ -18,28 +19,15 @@ namespace {
 // The stream ImageList_Write and ImageList_Read see over a C runtime file: reads and writes
 // go straight to the file, everything else does nothing. Owned by whoever made it; closes the
 // file with its last reference.
-class FileStream final : public IStream {
+class FileStream final : public tw::ComObject<FileStream, tw::AlsoAnswers<IStream, IID_ISequentialStream>> {
  public:
   explicit FileStream(FILE* file) : file_(file) {}
 
+  // Its own QueryInterface only for the answer to an interface it lacks: the image-list
+  // functions are told E_NOTIMPL there, which the template does not answer.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-      *object = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOTIMPL;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (!left) {
-      if (ownsFile_ && file_) std::fclose(file_);
-      delete this;
-    }
-    return left;
+    const HRESULT hr = ComObject::QueryInterface(iid, object);
+    return hr == E_NOINTERFACE ? E_NOTIMPL : hr;
   }
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG bytes, ULONG* read) override {
     const std::size_t done = std::fread(buffer, 1, bytes, file_);
@@ -62,8 +50,9 @@ class FileStream final : public IStream {
   HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return S_OK; }
 
  private:
-  ~FileStream() = default;
-  ULONG refs_ = 1;
+  ~FileStream() override {
+    if (ownsFile_ && file_) std::fclose(file_);
+  }
   bool ownsFile_ = true;
   FILE* file_;
 };

@@ -2,19 +2,13 @@
 
 #include "DataObjectSupport.h"
 
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 YOptionDialogData::YOptionDialogData() : m_lRef(0), m_bDeleteOnRelease(true) {}
 
 YOptionDialogData::~YOptionDialogData() = default;
 
 HRESULT STDMETHODCALLTYPE YOptionDialogData::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YIOptionDialogData), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YIOptionDialogData*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<YIOptionDialogData>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YOptionDialogData, YObject)

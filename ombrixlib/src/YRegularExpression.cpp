@@ -137,20 +137,8 @@ HRESULT HandOutText(const std::u16string& text, WCHAR** out) {
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-class RegularExpressionMatch : public YIRegularExpressionMatch {
+class RegularExpressionMatch final : public tw::ComObject<RegularExpressionMatch, YIRegularExpressionMatch> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == __uuidof(YIRegularExpressionMatch) || iid == IID_IUnknown)
-      return ombrixlib::HandOut(static_cast<YIRegularExpressionMatch*>(this), object);
-    return ombrixlib::NoInterface(object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
 
   UINT STDMETHODCALLTYPE GetCount() override { return UINT(data.subs.size()); }
   HRESULT STDMETHODCALLTYPE GetString(UINT index, WCHAR** text) override {
@@ -173,9 +161,6 @@ class RegularExpressionMatch : public YIRegularExpressionMatch {
   }
 
   MatchData data;
-
- private:
-  LONG refs_ = 1;
 };
 
 }  // namespace
@@ -201,10 +186,7 @@ YRegularExpression& YRegularExpression::operator=(const YRegularExpression& othe
 YRegularExpression::~YRegularExpression() { delete m_pProgram; }
 
 HRESULT STDMETHODCALLTYPE YRegularExpression::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == __uuidof(YIRegularExpression) || iid == IID_IUnknown)
-    return ombrixlib::HandOut(static_cast<YIRegularExpression*>(this), object);
-  return ombrixlib::NoInterface(object);
+  return tw::ComInterfaces<YIRegularExpression>::Query(this, iid, object);
 }
 
 ULONG STDMETHODCALLTYPE YRegularExpression::AddRef() { return ULONG(InterlockedIncrement(&m_lRef)); }
@@ -235,9 +217,9 @@ HRESULT STDMETHODCALLTYPE YRegularExpression::Match(const WCHAR* text, YIRegular
     Iterator first = Units(searched.data());
     if (!boost::u32regex_match(first, first + searched.size(), results, m_pProgram->expression, MatchFlags(flags)))
       return E_FAIL;
-    auto* found = new RegularExpressionMatch;
+    auto found = tw::ComRef<RegularExpressionMatch>::Adopt(new RegularExpressionMatch);
     found->data.Fill(searched, results);
-    *match = found;
+    *match = found.Detach();
     return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;
@@ -254,9 +236,9 @@ HRESULT STDMETHODCALLTYPE YRegularExpression::Search(const WCHAR* text, YIRegula
     Iterator first = Units(searched.data());
     if (!boost::u32regex_search(first, first + searched.size(), results, m_pProgram->expression, MatchFlags(flags)))
       return E_FAIL;
-    auto* found = new RegularExpressionMatch;
+    auto found = tw::ComRef<RegularExpressionMatch>::Adopt(new RegularExpressionMatch);
     found->data.Fill(searched, results);
-    *match = found;
+    *match = found.Detach();
     return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;
@@ -293,23 +275,22 @@ HRESULT STDMETHODCALLTYPE YRegularExpression::Replace(const WCHAR* text, const W
 HRESULT STDMETHODCALLTYPE YRegularExpression::Grep(const WCHAR* text, YIRegularExpressionGrepListener* listener) {
   if (!listener) return E_POINTER;
   if (m_pProgram->expression.empty()) return E_FAIL;
-  RegularExpressionMatch* match = nullptr;
+  tw::ComRef<RegularExpressionMatch> match;
   HRESULT hr = S_OK;
   try {
     std::u16string searched(text ? text : u"");
     Iterator first = Units(searched.data());
-    match = new RegularExpressionMatch;
+    match = tw::ComRef<RegularExpressionMatch>::Adopt(new RegularExpressionMatch);
     boost::u32regex_iterator<Iterator> it(first, first + searched.size(), m_pProgram->expression,
                                           MatchFlags(YREGEX_MATCH_DEFAULT)),
         end;
     for (; it != end; ++it) {
       match->data.Fill(searched, *it);
-      if (!listener->OnMatch(match)) break;
+      if (!listener->OnMatch(match.Get())) break;
     }
   } catch (const std::exception&) {
     hr = E_FAIL;
   }
-  if (match) match->Release();
   return hr;
 }
 

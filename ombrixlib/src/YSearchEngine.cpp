@@ -4,9 +4,6 @@
 #include "platform/utf16.h"
 
 using ombrixlib::CopyText;
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 namespace {
 
@@ -84,10 +81,7 @@ YSearchEngine::YSearchEngine()
 YSearchEngine::~YSearchEngine() { RemoveItem(); }
 
 HRESULT STDMETHODCALLTYPE YSearchEngine::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YISearchEngine), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YISearchEngine*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<YISearchEngine>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YSearchEngine, YObject)
@@ -113,10 +107,7 @@ YSearchEngine2::YSearchEngine2()
 YSearchEngine2::~YSearchEngine2() { RemoveItem(); }
 
 HRESULT STDMETHODCALLTYPE YSearchEngine2::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YISearchEngine), __uuidof(YISearchEngine2), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YISearchEngine2*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<YISearchEngine2, __uuidof(YISearchEngine)>>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YSearchEngine2, YObject)
@@ -147,10 +138,7 @@ YSearchItemCombo::~YSearchItemCombo() {
 }
 
 HRESULT STDMETHODCALLTYPE YSearchItemCombo::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YISearchItemCombo), __uuidof(YISearchItem), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YISearchItemCombo*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<YISearchItemCombo, __uuidof(YISearchItem)>>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YSearchItemCombo, YObject)
@@ -185,10 +173,7 @@ YSearchItemList::~YSearchItemList() {
 }
 
 HRESULT STDMETHODCALLTYPE YSearchItemList::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YISearchItemList), __uuidof(YISearchItem), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YISearchItemList*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<YISearchItemList, __uuidof(YISearchItem)>>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YSearchItemList, YObject)

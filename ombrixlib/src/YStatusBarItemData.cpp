@@ -2,22 +2,16 @@
 
 #include "DataObjectSupport.h"
 
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 YStatusBarItemData::YStatusBarItemData() : m_lRef(0), m_bDeleteOnRelease(true) {}
 
 YStatusBarItemData::~YStatusBarItemData() = default;
 
 HRESULT STDMETHODCALLTYPE YStatusBarItemData::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {IID_YIStatusBarItemData, IID_YIStatusBarItemData2, __uuidof(YIStatusBarItemData4),
-                    IID_YIStatusBarItemData5}) >= 0)
-    return HandOut(static_cast<YIStatusBarItemData4*>(this), object);
-  if (iid == __uuidof(YIToolTip)) return HandOut(static_cast<YIToolTip*>(this), object);
-  if (iid == IID_IUnknown) return HandOut(static_cast<YIStatusBarItemData4*>(this), object);
-  return NoInterface(object);
+  using Answers = tw::ComInterfaces<tw::AlsoAnswers<YIStatusBarItemData4, IID_YIStatusBarItemData,
+                                                    IID_YIStatusBarItemData2, IID_YIStatusBarItemData5>,
+                                    YIToolTip>;
+  return Answers::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YStatusBarItemData, YObject)

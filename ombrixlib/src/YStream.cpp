@@ -6,18 +6,13 @@
 #include "DataObjectSupport.h"
 #include "platform/kernel/path.h"
 
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 namespace {
 
-template <class Stream, class Interface>
+// A stream answers its own direction and the stream id.
+template <class Interface, class Stream>
 HRESULT QueryStream(Stream* stream, REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(Interface), __uuidof(YIStream), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<Interface*>(stream), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<Interface, __uuidof(YIStream)>>::Query(stream, iid, object);
 }
 
 FILE* OpenFile(const WCHAR* path, const char* mode) {
@@ -50,7 +45,7 @@ YByteArrayInputStream::YByteArrayInputStream(const BYTE* data, UINT length)
 YByteArrayInputStream::~YByteArrayInputStream() { delete[] m_pData; }
 
 HRESULT STDMETHODCALLTYPE YByteArrayInputStream::QueryInterface(REFIID iid, void** object) {
-  return QueryStream<YByteArrayInputStream, YIInputStream>(this, iid, object);
+  return QueryStream<YIInputStream>(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YByteArrayInputStream, YObject)
@@ -103,7 +98,7 @@ YByteArrayOutputStream::YByteArrayOutputStream() : m_lRef(0), m_bDeleteOnRelease
 YByteArrayOutputStream::~YByteArrayOutputStream() = default;
 
 HRESULT STDMETHODCALLTYPE YByteArrayOutputStream::QueryInterface(REFIID iid, void** object) {
-  return QueryStream<YByteArrayOutputStream, YIOutputStream>(this, iid, object);
+  return QueryStream<YIOutputStream>(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YByteArrayOutputStream, YObject)
@@ -154,7 +149,7 @@ YFileInputStream::~YFileInputStream() {
 }
 
 HRESULT STDMETHODCALLTYPE YFileInputStream::QueryInterface(REFIID iid, void** object) {
-  return QueryStream<YFileInputStream, YIInputStream>(this, iid, object);
+  return QueryStream<YIInputStream>(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YFileInputStream, YObject)
@@ -239,7 +234,7 @@ YFileOutputStream::~YFileOutputStream() {
 }
 
 HRESULT STDMETHODCALLTYPE YFileOutputStream::QueryInterface(REFIID iid, void** object) {
-  return QueryStream<YFileOutputStream, YIOutputStream>(this, iid, object);
+  return QueryStream<YIOutputStream>(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YFileOutputStream, YObject)

@@ -3,9 +3,6 @@
 #include "DataObjectSupport.h"
 
 using ombrixlib::CopyText;
-using ombrixlib::HandOut;
-using ombrixlib::MatchId;
-using ombrixlib::NoInterface;
 
 namespace {
 constexpr UINT kNoImage = 0xFFFFFFFFu;
@@ -19,10 +16,7 @@ YToolBarButtonData::YToolBarButtonData()
 YToolBarButtonData::~YToolBarButtonData() = default;
 
 HRESULT STDMETHODCALLTYPE YToolBarButtonData::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (MatchId(iid, {__uuidof(YIToolBarButtonData), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YIToolBarButtonData*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<YIToolBarButtonData>::Query(this, iid, object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YToolBarButtonData, YObject)
@@ -49,11 +43,9 @@ YToolBarButtonDataEx::YToolBarButtonDataEx() : m_lRef(0), m_bDeleteOnRelease(tru
 YToolBarButtonDataEx::~YToolBarButtonDataEx() = default;
 
 HRESULT STDMETHODCALLTYPE YToolBarButtonDataEx::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
   // Both button ids answer the outer object, never the embedded state.
-  if (MatchId(iid, {__uuidof(YIToolBarButtonDataEx), __uuidof(YIToolBarButtonData), IID_IUnknown}) >= 0)
-    return HandOut(static_cast<YIToolBarButtonDataEx*>(this), object);
-  return NoInterface(object);
+  return tw::ComInterfaces<tw::AlsoAnswers<YIToolBarButtonDataEx, __uuidof(YIToolBarButtonData)>>::Query(this, iid,
+                                                                                                          object);
 }
 
 YYX_IMPLEMENT_REFCOUNT(YToolBarButtonDataEx, YToolBarButtonDataEx)

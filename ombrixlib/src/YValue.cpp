@@ -3,40 +3,22 @@
 
 #include <cstring>
 #include <map>
-#include <new>
 #include <vector>
 
 #include "ombrixlib/YyxMemory.h"
-#include "platform/kernel/sync.h"
+#include "platform/com/object.h"
 #include "platform/utf16.h"
 
 namespace {
 
 WCHAR* DupText(const WCHAR* text) { return YyxThreadSafeFunction::DupString(text ? text : u""); }
 
-// IUnknown with an interlocked count and inert IDispatch members, answering its own IID,
-// IUnknown and IDispatch.
+// The inert IDispatch members of a value object: it answers its own IID, IUnknown and IDispatch
+// and is never called by name.
 template <class Interface>
-class ValueObject : public Interface {
+class InertDispatch : public Interface {
  public:
-  virtual ~ValueObject() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == __uuidof(Interface) || iid == IID_IUnknown || iid == IID_IDispatch) {
-      *object = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = InterlockedDecrement(&refs_);
-    if (left == 0 && deleteOnRelease_) delete this;
-    return ULONG(left);
-  }
+  using ComInterface = Interface;
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
@@ -45,13 +27,12 @@ class ValueObject : public Interface {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
-
- private:
-  LONG refs_ = 1;
-  bool deleteOnRelease_ = true;
 };
 
-class ValueImpl final : public ValueObject<YIValue> {
+template <class Self, class Interface>
+using ValueComObject = tw::ComObject<Self, tw::AlsoAnswers<InertDispatch<Interface>, IID_IDispatch>>;
+
+class ValueImpl final : public ValueComObject<ValueImpl, YIValue> {
  public:
   ~ValueImpl() override { Clear(); }
 
@@ -121,7 +102,7 @@ class ValueImpl final : public ValueObject<YIValue> {
   void* pointer_ = nullptr;
 };
 
-class ValueArrayImpl final : public ValueObject<YIValueArray> {
+class ValueArrayImpl final : public ValueComObject<ValueArrayImpl, YIValueArray> {
  public:
   int STDMETHODCALLTYPE GetCount() override { return int(values_.size()); }
   void STDMETHODCALLTYPE Add(YIValue* value) override {
@@ -137,7 +118,7 @@ class ValueArrayImpl final : public ValueObject<YIValueArray> {
   std::vector<YValue> values_;
 };
 
-class ValueMapImpl final : public ValueObject<YIValueMap> {
+class ValueMapImpl final : public ValueComObject<ValueMapImpl, YIValueMap> {
  public:
   int STDMETHODCALLTYPE GetCount() override { return int(entries_.size()); }
   void STDMETHODCALLTYPE Add(const WCHAR* key, YIValue* value) override {
@@ -182,7 +163,7 @@ class ValueMapImpl final : public ValueObject<YIValueMap> {
   Entries entries_;
 };
 
-class CharPtrArrayImpl final : public ValueObject<YICharPtrArray> {
+class CharPtrArrayImpl final : public ValueComObject<CharPtrArrayImpl, YICharPtrArray> {
  public:
   ~CharPtrArrayImpl() override {
     for (WCHAR* text : texts_) YyxFree(text);
@@ -194,10 +175,10 @@ class CharPtrArrayImpl final : public ValueObject<YICharPtrArray> {
     *text = index >= 0 && index < GetCount() ? DupText(texts_[size_t(index)]) : nullptr;
   }
   YICharPtrArray* STDMETHODCALLTYPE Clone() override {
-    auto* copy = new (std::nothrow) CharPtrArrayImpl;
+    auto copy = Make();
     if (!copy) return nullptr;
     for (WCHAR* text : texts_) copy->Add(text);
-    return copy;
+    return copy.Detach();
   }
 
  private:
@@ -233,7 +214,7 @@ void Adopt(I*& held, I* other) {
 
 // --- YValue ---
 
-YIValue* YValue::CreateInstance() { return new (std::nothrow) ValueImpl; }
+YIValue* YValue::CreateInstance() { return ValueImpl::Make().Detach(); }
 
 YValue YValue::CreateFromUnknown(IUnknown* object) { return YValue(AdoptFromUnknown<YIValue>(object)); }
 
@@ -299,7 +280,7 @@ void* YValue::GetPointer() { return value_->GetPointer(); }
 
 // --- YValueArray ---
 
-YIValueArray* YValueArray::CreateInstance() { return new (std::nothrow) ValueArrayImpl; }
+YIValueArray* YValueArray::CreateInstance() { return ValueArrayImpl::Make().Detach(); }
 YValueArray YValueArray::CreateFromUnknown(IUnknown* object) {
   return YValueArray(AdoptFromUnknown<YIValueArray>(object));
 }
@@ -329,7 +310,7 @@ YIValue* YValueArray::GetAt(int index) { return array_->GetAt(index); }
 
 // --- YValueMap ---
 
-YIValueMap* YValueMap::CreateInstance() { return new (std::nothrow) ValueMapImpl; }
+YIValueMap* YValueMap::CreateInstance() { return ValueMapImpl::Make().Detach(); }
 YValueMap YValueMap::CreateFromUnknown(IUnknown* object) { return YValueMap(AdoptFromUnknown<YIValueMap>(object)); }
 YValueMap::YValueMap() : map_(CreateInstance()) {}
 YValueMap::YValueMap(YIValueMap* map) : map_(map ? map : CreateInstance()) {}
@@ -359,7 +340,7 @@ YIValue* YValueMap::FindKey(const WCHAR* key) { return map_->FindKey(key); }
 
 // --- YCharPtrArray ---
 
-YICharPtrArray* YCharPtrArray::CreateInstance() { return new (std::nothrow) CharPtrArrayImpl; }
+YICharPtrArray* YCharPtrArray::CreateInstance() { return CharPtrArrayImpl::Make().Detach(); }
 YCharPtrArray YCharPtrArray::CreateFromUnknown(IUnknown* object) {
   return YCharPtrArray(AdoptFromUnknown<YICharPtrArray>(object));
 }

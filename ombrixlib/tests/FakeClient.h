@@ -10,6 +10,7 @@
 
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com/object.h"
 
 namespace ombrixlib_test {
 
@@ -124,35 +125,11 @@ class FakeClient : public YIClient {
   std::map<GUID, IUnknown*, GuidLess> modules_;
 };
 
-// A reference-counted COM object answering a fixed set of interface ids with itself.
-template <class Interface>
-class FakeUnknown : public Interface {
+// A reference-counted COM object answering its interface, and the further ids, with itself.
+template <class Interface, IID... Ids>
+class FakeUnknown : public tw::ComObject<FakeUnknown<Interface, Ids...>, tw::AlsoAnswers<Interface, Ids...>> {
  public:
-  explicit FakeUnknown(std::vector<IID> ids) : ids_(std::move(ids)) {}
-  virtual ~FakeUnknown() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    for (const IID& id : ids_) {
-      if (id == iid || iid == IID_IUnknown) {
-        *object = static_cast<Interface*>(this);
-        AddRef();
-        return S_OK;
-      }
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
-  ULONG refs() const { return refs_; }
-
- private:
-  std::vector<IID> ids_;
-  ULONG refs_ = 1;
+  ULONG refs() const { return this->RefCount(); }
 };
 
 }  // namespace ombrixlib_test

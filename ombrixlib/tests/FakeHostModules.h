@@ -30,10 +30,14 @@ inline WCHAR* CopyText(const std::u16string& text) {
 
 // The skin module: one object answering the skin ids with YISkinManager and the colour ids with
 // YISkinColors, on one reference count.
-class FakeSkinManager : public YISkinManager, public YISkinColors {
+class FakeSkinManager
+    : public tw::ComObject<FakeSkinManager,
+                           tw::AlsoAnswers<YISkinManager, IID_YISkinManagerModule, IID_YISkinManagerGlass,
+                                           IID_YISkinManagerGradation, __uuidof(YIPlugin)>,
+                           tw::AlsoAnswers<YISkinColors, IID_YISkinColorsAlternate>> {
  public:
   FakeSkinManager() = default;
-  virtual ~FakeSkinManager() = default;
+  ~FakeSkinManager() override = default;
 
   std::map<std::string, bool> answers;
   std::map<std::string, long> numbers;
@@ -68,25 +72,6 @@ class FakeSkinManager : public YISkinManager, public YISkinColors {
   // Registers the module with the client under the skin module's id.
   void AttachTo(FakeClient& client) { client.SetModule(IID_YISkinManagerModule, static_cast<YISkinManager*>(this)); }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == __uuidof(YISkinColors) || iid == IID_YISkinColorsAlternate) {
-      *object = static_cast<YISkinColors*>(this);
-    } else if (iid == IID_YISkinManagerModule || iid == __uuidof(YISkinManager) || iid == IID_YISkinManagerGlass ||
-               iid == IID_YISkinManagerGradation || iid == __uuidof(YIPlugin) || iid == IID_IUnknown) {
-      *object = static_cast<YISkinManager*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -237,14 +222,12 @@ class FakeSkinManager : public YISkinManager, public YISkinColors {
   bool STDMETHODCALLTYPE DrawImageCellOnGraphics(YIImageGraphics* graphics, YIImage* image, const RECT* rect, int cellWidth, int cellHeight, int cell) override { Log("DrawImageCellOnGraphics", rect, 0); return Answer("DrawImageCellOnGraphics"); }
   bool STDMETHODCALLTYPE DrawImageCellStretched(HDC dc, void* picture, const RECT* rect, int cellWidth, int cellHeight, int cell) override { Log("DrawImageCellStretched", rect, 0); return Answer("DrawImageCellStretched"); }
   bool STDMETHODCALLTYPE DrawImageCellTiled(HDC dc, void* picture, const RECT* rect, int cellWidth, int cellHeight, int cell) override { Log("DrawImageCellTiled", rect, 0); return Answer("DrawImageCellTiled"); }
-
- private:
-  ULONG refs_ = 1;
 };
 
 // The resource-manager module with its YISkinImages interface. Fonts, pens and brushes are the
 // handles a test stores; the module never deletes them.
-class FakeResourceManager : public YIResourceManager, public YISkinImages {
+class FakeResourceManager
+    : public tw::ComObject<FakeResourceManager, tw::AlsoAnswers<YIResourceManager, __uuidof(YIPlugin)>, YISkinImages> {
  public:
   virtual ~FakeResourceManager() = default;
 
@@ -267,24 +250,6 @@ class FakeResourceManager : public YIResourceManager, public YISkinImages {
     client.SetModule(__uuidof(YISkinImages), static_cast<YISkinImages*>(this));
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == __uuidof(YISkinImages)) {
-      *object = static_cast<YISkinImages*>(this);
-    } else if (iid == __uuidof(YIResourceManager) || iid == __uuidof(YIPlugin) || iid == IID_IUnknown) {
-      *object = static_cast<YIResourceManager*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -329,15 +294,11 @@ class FakeResourceManager : public YIResourceManager, public YISkinImages {
     return graphics;
   }
   YIImageGraphics* STDMETHODCALLTYPE CreateGraphicsForImage(YIImage*) override { return nullptr; }
-
- private:
-  ULONG refs_ = 1;
 };
 
 // A host image list of square cells that records what it is asked to draw.
 class FakeImageListEx : public FakeUnknown<YIImageListEx> {
  public:
-  FakeImageListEx() : FakeUnknown({__uuidof(YIImageListEx)}) {}
   struct Drawn {
     int index, x, y;
   };
@@ -368,7 +329,6 @@ class FakeImageListEx : public FakeUnknown<YIImageListEx> {
 // The client-setting reader: GetBool answers from the map, everything else 0.
 class FakeClientSettingReader : public FakeUnknown<YIClientSettingReader> {
  public:
-  FakeClientSettingReader() : FakeUnknown({__uuidof(YIClientSettingReader)}) {}
   std::map<int, bool> flags;
   int reads = 0;
 

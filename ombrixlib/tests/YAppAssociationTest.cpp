@@ -22,18 +22,9 @@ struct Associations {
   std::vector<std::u16string> pagesShown;             // applications of the association page
 };
 
-class RegistrationStandIn : public tw::RefCountedComObject<IApplicationAssociationRegistration> {
+class RegistrationStandIn final : public tw::ComObject<RegistrationStandIn, IApplicationAssociationRegistration> {
  public:
   explicit RegistrationStandIn(Associations& state) : state_(state) {}
-  STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == __uuidof(IApplicationAssociationRegistration)) {
-      *object = static_cast<IApplicationAssociationRegistration*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE QueryCurrentDefault(LPCWSTR query, ASSOCIATIONTYPE, ASSOCIATIONLEVEL,
                                                 LPWSTR* association) override {
     auto it = state_.defaults.find(query);
@@ -62,18 +53,9 @@ class RegistrationStandIn : public tw::RefCountedComObject<IApplicationAssociati
   Associations& state_;
 };
 
-class RegistrationUiStandIn : public tw::RefCountedComObject<IApplicationAssociationRegistrationUI> {
+class RegistrationUiStandIn final : public tw::ComObject<RegistrationUiStandIn, IApplicationAssociationRegistrationUI> {
  public:
   explicit RegistrationUiStandIn(Associations& state) : state_(state) {}
-  STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == __uuidof(IApplicationAssociationRegistrationUI)) {
-      *object = static_cast<IApplicationAssociationRegistrationUI*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE LaunchAdvancedAssociationUI(LPCWSTR app) override {
     state_.pagesShown.push_back(app);
     return S_OK;
@@ -110,17 +92,11 @@ class DefaultProgramsTest : public ::testing::Test {
     CoInitialize(nullptr);
     cookies_.push_back(tw::RegisterComClass(CLSID_ApplicationAssociationRegistration,
                                             [this](IUnknown*, REFIID iid, void** object) {
-                                              auto* standIn = new RegistrationStandIn(state_);
-                                              HRESULT hr = standIn->QueryInterface(iid, object);
-                                              standIn->Release();
-                                              return hr;
+                                              return RegistrationStandIn::Make(state_)->QueryInterface(iid, object);
                                             }));
     cookies_.push_back(tw::RegisterComClass(CLSID_ApplicationAssociationRegistrationUI,
                                             [this](IUnknown*, REFIID iid, void** object) {
-                                              auto* standIn = new RegistrationUiStandIn(state_);
-                                              HRESULT hr = standIn->QueryInterface(iid, object);
-                                              standIn->Release();
-                                              return hr;
+                                              return RegistrationUiStandIn::Make(state_)->QueryInterface(iid, object);
                                             }));
   }
   void TearDown() override {

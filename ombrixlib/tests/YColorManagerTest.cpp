@@ -11,9 +11,8 @@ using ombrixlib_test::FakeClient;
 using ombrixlib_test::FakeUnknown;
 
 // A skin module whose colours are all white, to show that nothing here asks it.
-class WhiteSkinColors : public FakeUnknown<YISkinColors> {
+class WhiteSkinColors : public FakeUnknown<YISkinColors, IID_YISkinManagerModule> {
  public:
-  WhiteSkinColors() : FakeUnknown({IID_YISkinManagerModule, __uuidof(YISkinColors)}) {}
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }

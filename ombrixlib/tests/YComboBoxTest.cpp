@@ -601,16 +601,8 @@ TEST_F(YComboBoxTest, IconToolTipTextsComeByStringIdAndShowOverTheIcon) {
 }
 
 // Answers "skin" addresses with a fixed path and records them.
-class SkinPaths final : public YzIGraphicResourceProvider {
+class SkinPaths final : public tw::OwnedComObject<YzIGraphicResourceProvider> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != __uuidof(YzIGraphicResourceProvider)) return E_NOINTERFACE;
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE flag) override {
     urls.emplace_back(url);
     flags.push_back(flag);
@@ -618,7 +610,6 @@ class SkinPaths final : public YzIGraphicResourceProvider {
     *path = YziString::FromChars(u"/skins/search/icon.png");
     return S_OK;
   }
-  ULONG refs = 1;
   bool answer = true;
   std::vector<std::u16string> urls;
   std::vector<BYTE> flags;

@@ -42,7 +42,6 @@ class ProbeDialogEx : public YCustomDialogEx {
 
 class FakeImage : public FakeUnknown<YIImage> {
  public:
-  FakeImage() : FakeUnknown({__uuidof(YIImage)}) {}
   int STDMETHODCALLTYPE GetWidth() override { return 32; }
   int STDMETHODCALLTYPE GetHeight() override { return 24; }
   HBITMAP STDMETHODCALLTYPE CreateHBitmap(COLORREF) override { return nullptr; }
@@ -57,7 +56,6 @@ class FakeImage : public FakeUnknown<YIImage> {
 
 class FakeGraphics : public FakeUnknown<YIImageGraphics> {
  public:
-  FakeGraphics() : FakeUnknown({__uuidof(YIImageGraphics)}) {}
   std::vector<RECT> drawn;  // x, y, width, height
   HDC STDMETHODCALLTYPE GetDC() override { return nullptr; }
   void STDMETHODCALLTYPE DrawImage(YIImage*, int x, int y, int width, int height) override {

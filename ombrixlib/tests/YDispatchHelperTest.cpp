@@ -11,7 +11,6 @@ using ombrixlib_test::FakeUnknown;
 
 class Output : public FakeUnknown<YIDispatchOutput> {
  public:
-  Output() : FakeUnknown<YIDispatchOutput>({__uuidof(YIDispatchOutput)}) {}
   HRESULT STDMETHODCALLTYPE SetText(VARIANT text) override {
     received = text.vt == VT_BSTR ? std::u16string(text.bstrVal) : u"<not text>";
     return S_OK;

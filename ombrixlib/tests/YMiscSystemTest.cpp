@@ -167,8 +167,7 @@ TEST(YMiscLanguageTest, SystemLocaleNamesAndIds) {
 
 class LanguageReader : public ombrixlib_test::FakeUnknown<YIClientSettingReader> {
  public:
-  explicit LanguageReader(unsigned short id)
-      : FakeUnknown({__uuidof(YIClientSettingReader)}), id_(id) {}
+  explicit LanguageReader(unsigned short id) : id_(id) {}
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }

@@ -34,7 +34,6 @@ LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // A host picture of 16 by 16 whose icon is a real one.
 class FakeImage : public FakeUnknown<YIImage> {
  public:
-  FakeImage() : FakeUnknown({__uuidof(YIImage)}) {}
   int STDMETHODCALLTYPE GetWidth() override { return 16; }
   int STDMETHODCALLTYPE GetHeight() override { return 16; }
   HBITMAP STDMETHODCALLTYPE CreateHBitmap(COLORREF) override { return nullptr; }
@@ -75,7 +74,6 @@ class FakePane : public YStatusBarItemData {
 // for the parts from 2 on.
 class FakeItemManager : public FakeUnknown<YIStatusBarItemManager> {
  public:
-  FakeItemManager() : FakeUnknown({__uuidof(YIStatusBarItemManager)}) {}
   ~FakeItemManager() override {
     for (FakePane* pane : panes) pane->Release();
   }

@@ -63,7 +63,7 @@ TEST(YValueTest, GettersReadTheirOwnFieldWhateverTheType) {
 }
 
 TEST(YValueTest, HeldObjectIsReleasedByClearAndByAnotherSetter) {
-  auto* object = new FakeUnknown<IUnknown>({});
+  auto* object = new FakeUnknown<IUnknown>;
   YValue value;
   value.SetUnknown(object);
   EXPECT_EQ(object->refs(), 2u);

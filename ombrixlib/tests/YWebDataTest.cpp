@@ -23,7 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ombrixlib_test::FakeUnknown;
 
 HGLOBAL Block(const void* data, size_t size) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
@@ -47,10 +46,15 @@ HGLOBAL DropBlock(const std::u16string& path) {
   return Block(bytes.data(), bytes.size());
 }
 
+// The data interfaces have no id of their own: their stand-ins answer IUnknown alone.
+template <class Interface>
+struct UnknownOnly : Interface {
+  using ComInterface = IUnknown;
+};
+
 // Dropped data: each format answers a fresh copy of its bytes, as the host's wrapper does.
-class FakeDataObject : public FakeUnknown<YIOleDataObject> {
+class FakeDataObject : public tw::ComObject<FakeDataObject, UnknownOnly<YIOleDataObject>> {
  public:
-  FakeDataObject() : FakeUnknown({}) {}
   std::map<UINT, std::vector<BYTE>> formats;
   void Set(UINT format, HGLOBAL block) {
     formats[format] = Bytes(block);
@@ -62,11 +66,11 @@ class FakeDataObject : public FakeUnknown<YIOleDataObject> {
     return it == formats.end() ? nullptr : Block(it->second.data(), it->second.size());
   }
   bool STDMETHODCALLTYPE IsDataAvailable(UINT format, int) override { return formats.count(format) != 0; }
+  ULONG refs() const { return RefCount(); }
 };
 
-class FakeDataSource : public FakeUnknown<YIOleDataSource> {
+class FakeDataSource : public tw::ComObject<FakeDataSource, UnknownOnly<YIOleDataSource>> {
  public:
-  FakeDataSource() : FakeUnknown({}) {}
   ~FakeDataSource() override { Empty(); }
   std::vector<std::pair<UINT, HGLOBAL>> cached;
   int empties = 0;

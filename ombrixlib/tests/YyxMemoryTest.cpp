@@ -67,9 +67,8 @@ TEST(YyxMemoryTest, BoundaryMemoryAndTexts) {
   EXPECT_EQ(YyxGetLibVersion(), 101);
 }
 
-class Executor : public FakeUnknown<YIClient6> {
+class Executor : public FakeUnknown<YIClient6, IID_YIMainThreadExecutor> {
  public:
-  Executor() : FakeUnknown<YIClient6>({IID_YIMainThreadExecutor}) {}
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -104,9 +103,8 @@ TEST(ExecInMainThreadTest, HandsTheCallToTheHostsExecutor) {
   executor->Release();
 }
 
-class SkinColors : public FakeUnknown<YISkinColors> {
+class SkinColors : public FakeUnknown<YISkinColors, IID_YISkinManagerModule> {
  public:
-  SkinColors() : FakeUnknown<YISkinColors>({IID_YISkinManagerModule, __uuidof(YISkinColors)}) {}
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }

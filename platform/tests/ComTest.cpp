@@ -11,33 +11,14 @@
 namespace {
 
 // A counted object that tells whether it is still alive.
-class Probe final : public IUnknown {
+class Probe final : public tw::ComObject<Probe, IUnknown> {
  public:
   explicit Probe(int* liveCount) : live_(liveCount) { ++*live_; }
-  STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown) {
-      *object = this;
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) {
-      --*live_;
-      delete this;
-    }
-    return left;
-  }
-  ULONG refs() const { return refs_; }
+  ~Probe() override { --*live_; }
+  ULONG refs() const { return RefCount(); }
 
  private:
   int* live_;
-  ULONG refs_ = 1;
 };
 
 std::u16string Text(BSTR b) { return std::u16string(b ? b : u"", SysStringLen(b)); }
@@ -645,10 +626,7 @@ TEST(ClassTable, CreatesRegisteredClassesOnly) {
     int live = 0;
     DWORD cookie = tw::RegisterComClass(kProbeClass, [&live](IUnknown* outer, REFIID riid, void** out) -> HRESULT {
       if (outer) return CLASS_E_NOAGGREGATION;
-      auto* probe = new Probe(&live);
-      HRESULT hr = probe->QueryInterface(riid, out);
-      probe->Release();
-      return hr;
+      return Probe::Make(&live)->QueryInterface(riid, out);
     });
     ASSERT_NE(cookie, 0u);
     ASSERT_EQ(CoCreateInstance(kProbeClass, nullptr, CLSCTX_ALL, IID_IUnknown, (void**)&object), S_OK);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/com/object.h"
 #include "platform/com/propsys.h"
 #include "platform/kernel/file.h"
 #include "platform/shell.h"
@@ -28,23 +29,8 @@ namespace {
 std::map<DWORD, std::u16string> g_texts;
 std::u16string g_lastPath;
 
-class MemoryStore final : public IPropertyStore {
+class MemoryStore final : public tw::ComObject<MemoryStore, IPropertyStore> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != __uuidof(IPropertyStore)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<IPropertyStore*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   STDMETHODIMP GetCount(DWORD* count) override {
     *count = DWORD(g_texts.size());
     return S_OK;
@@ -63,9 +49,6 @@ class MemoryStore final : public IPropertyStore {
     return S_OK;
   }
   STDMETHODIMP Commit() override { return S_OK; }
-
- private:
-  ULONG refs_ = 1;
 };
 
 }  // namespace
@@ -75,10 +58,8 @@ MODULE_EXPORT HRESULT SHGetPropertyStoreFromParsingName(LPCWSTR path, IBindCtx*,
   *store = nullptr;
   g_lastPath = path;
   if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  MemoryStore* made = new MemoryStore;
-  HRESULT hr = made->QueryInterface(iid, store);
-  made->Release();
-  return hr;
+  auto made = MemoryStore::Make();
+  return made ? made->QueryInterface(iid, store) : E_OUTOFMEMORY;
 }
 MODULE_EXPORT const char16_t* FakeShellLastPath() { return g_lastPath.c_str(); }
 #elif defined(FAKE_PROPSYS)

@@ -6,25 +6,17 @@
 
 #include "core_library/YzIServices.h"
 #include "ombrixlib/YIClient.h"
+#include "platform/com/object.h"
 
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-class ServicePlugin final : public YIPlugin {
+// Lives as long as the module, with no reference of its own: PluginService keeps one until it
+// is released.
+class ServicePlugin final : public tw::OwnedComObject<YIPlugin> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == __uuidof(YIPlugin) || iid == IID_IUnknown) {
-      *object = static_cast<YIPlugin*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Lives as long as the module: PluginService keeps one reference until it is released.
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  ServicePlugin() : OwnedComObject(0) {}
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -35,8 +27,6 @@ class ServicePlugin final : public YIPlugin {
   bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
   void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
   int STDMETHODCALLTYPE GetPluginVersion() override { return 2; }
-
-  ULONG refs = 0;
 };
 
 ServicePlugin g_plugin;
@@ -44,7 +34,7 @@ const char* const g_contracts[] = {"ombrixserviceplugin.yx"};
 
 }  // namespace
 
-MODULE_EXPORT ULONG ServicePluginReferences() { return g_plugin.refs; }
+MODULE_EXPORT ULONG ServicePluginReferences() { return g_plugin.RefCount(); }
 
 MODULE_EXPORT HRESULT YzEnumPlugin(INT* count, const char* const** contracts) {
   *count = 1;

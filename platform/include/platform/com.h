@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/automation.h"
+#include "platform/com/object.h"
 #include "platform/com/propsys.h"
 #include "platform/com/stream.h"
 #include "platform/com/unknown.h"

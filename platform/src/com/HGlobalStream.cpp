@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/com/object.h"
 #include "platform/com/stream.h"
 
 namespace {
@@ -20,23 +21,13 @@ struct SharedBlock {
   }
 };
 
-class HGlobalStream final : public tw::RefCountedComObject<IStream> {
+class HGlobalStream final
+    : public tw::ComObject<HGlobalStream, tw::AlsoAnswers<IStream, IID_ISequentialStream, kIID_HGlobalStream>> {
  public:
   HGlobalStream(std::shared_ptr<SharedBlock> shared, ULONGLONG position)
       : shared_(std::move(shared)), position_(position) {}
 
   HGLOBAL block() const { return shared_->block; }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream || riid == kIID_HGlobalStream) {
-      *object = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
 
   STDMETHODIMP Read(void* buffer, ULONG bytes, ULONG* read) override {
     if (read) *read = 0;
@@ -149,7 +140,7 @@ class HGlobalStream final : public tw::RefCountedComObject<IStream> {
 
   STDMETHODIMP Clone(IStream** copy) override {
     if (!copy) return STG_E_INVALIDPOINTER;
-    *copy = new (std::nothrow) HGlobalStream(shared_, position_);
+    *copy = Make(shared_, position_).Detach();
     return *copy ? S_OK : E_OUTOFMEMORY;
   }
 
@@ -175,7 +166,7 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, LPSTREAM* str
   }
   shared->block = block;
   shared->deleteOnRelease = deleteOnRelease != FALSE;
-  *stream = new (std::nothrow) HGlobalStream(std::move(shared), 0);
+  *stream = HGlobalStream::Make(std::move(shared), 0).Detach();
   return *stream ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/com/object.h"
 #include "platform/com/unknown.h"
 
 namespace {
@@ -47,20 +48,10 @@ bool FindClass(REFCLSID clsid, DWORD context, tw::ComClassFactoryFunction& facto
   return false;
 }
 
-class FunctionClassFactory final : public tw::RefCountedComObject<IClassFactory> {
+class FunctionClassFactory final : public tw::ComObject<FunctionClassFactory, IClassFactory> {
  public:
   explicit FunctionClassFactory(tw::ComClassFactoryFunction factory) : factory_(std::move(factory)) {}
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -153,11 +144,9 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID riid, LPV
   if (!ComUsableOnThisThread()) return CO_E_NOTINITIALIZED;
   tw::ComClassFactoryFunction factory;
   if (!FindClass(clsid, context, factory)) return REGDB_E_CLASSNOTREG;
-  auto* classObject = new (std::nothrow) FunctionClassFactory(std::move(factory));
+  auto classObject = FunctionClassFactory::Make(std::move(factory));
   if (!classObject) return E_OUTOFMEMORY;
-  HRESULT hr = classObject->QueryInterface(riid, object);
-  classObject->Release();
-  return hr;
+  return classObject->QueryInterface(riid, object);
 }
 
 namespace tw {

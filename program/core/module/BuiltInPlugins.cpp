@@ -22,8 +22,7 @@ IUnknown* CreateThemeManager();
 namespace {
 
 IUnknown* CreateWindowOrderManager() {
-  WindowOrderManager* manager = WindowOrderManager::Create();
-  return manager ? static_cast<YzIWindowOrderManager*>(manager) : nullptr;
+  return static_cast<YzIWindowOrderManager*>(WindowOrderManager::Create().Detach());
 }
 
 // The reflector's mappings live in the profile folder's "event.ini".
@@ -33,8 +32,7 @@ IUnknown* CreateEventReflector() {
     StringPtr path;
     if (SUCCEEDED(directories->GetPath(u"client.profile", path.Put()))) folder = GetStdStringFromInterface(path.Get(), u"");
   }
-  EventReflector* reflector = EventReflector::Create(folder);
-  return reflector ? static_cast<YzIEventListener*>(reflector) : nullptr;
+  return static_cast<YzIEventListener*>(EventReflector::Create(folder).Detach());
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ __attribute__((constructor)) void AttachCore() {
   tw::AddThreadObserver(&threadHookObserver);
   // The core's own lookups go to its own service core: services that look others up while
   // the registry creates them must not load the module again to find it.
-  serviceCore = ServiceCore::Create();
+  serviceCore = ServiceCore::Create().Detach();
   SetStoredServiceCore(serviceCore);
 }
 
@@ -63,7 +63,7 @@ CORE_EXPORT void* GetFunction(LPCSTR name) {
 CORE_EXPORT HRESULT GetServiceCore(YzIServiceCore** out) {
   if (!out) return E_POINTER;
   if (!serviceCore) {
-    serviceCore = ServiceCore::Create();
+    serviceCore = ServiceCore::Create().Detach();
     if (!serviceCore) return E_OUTOFMEMORY;
   }
   serviceCore->AddRef();

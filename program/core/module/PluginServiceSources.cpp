@@ -7,7 +7,7 @@
 #include "ServiceCore.h"
 #include "platform/kernel/module.h"
 
-PluginService* PluginService::Create() {
+ComPtr<PluginService> PluginService::Create() {
   Sources sources;
   sources.builtIn = &BuiltInPlugins::GetPlugin;
   sources.legacy = &GetBuiltInLegacyModule;

@@ -23,31 +23,32 @@
 
 namespace {
 
+// The new service's YzIService with the only reference, or null when it could not be made.
 template <class Service>
-YzIService* Make() {
-  Service* service = Service::Create();
-  return service ? service->AsService() : nullptr;
+YzIService* MakeService() {
+  ComPtr<Service> service = Service::Create();
+  return service ? service.Detach()->AsService() : nullptr;
 }
 
 // Registration order, which is also the order of YzEnumService.
 constexpr ServiceRegistry::ServiceRow kServiceRows[] = {
-    {"PluginService", &Make<PluginService>},
-    {"GraphicsService", &Make<GraphicsService>},
-    {"DirectoryService", &Make<DirectoryService>},
-    {"GlobalStorageService", &Make<GlobalStorageService>},
-    {"PropertyService", &Make<PropertyService>},
-    {"EventService", &Make<EventService>},
-    {"WidgetService", &Make<WidgetService>},
-    {"GraphicResourceService", &Make<GraphicResourceService>},
-    {"ArchiveService", &Make<ArchiveService>},
-    {"TaskService", &Make<TaskService>},
+    {"PluginService", &MakeService<PluginService>},
+    {"GraphicsService", &MakeService<GraphicsService>},
+    {"DirectoryService", &MakeService<DirectoryService>},
+    {"GlobalStorageService", &MakeService<GlobalStorageService>},
+    {"PropertyService", &MakeService<PropertyService>},
+    {"EventService", &MakeService<EventService>},
+    {"WidgetService", &MakeService<WidgetService>},
+    {"GraphicResourceService", &MakeService<GraphicResourceService>},
+    {"ArchiveService", &MakeService<ArchiveService>},
+    {"TaskService", &MakeService<TaskService>},
     {"FaviconManager", nullptr},
-    {"HiddenWindowService", &Make<HiddenWindowService>},
-    {"XmlService", &Make<XmlService>},
-    {"FactoryService", &Make<FactoryService>},
-    {"HttpNetworkService", &Make<HttpNetworkService>},
-    {"TranslatorService", &Make<TranslatorService>},
-    {"WindowService", &Make<WindowService>},
+    {"HiddenWindowService", &MakeService<HiddenWindowService>},
+    {"XmlService", &MakeService<XmlService>},
+    {"FactoryService", &MakeService<FactoryService>},
+    {"HttpNetworkService", &MakeService<HttpNetworkService>},
+    {"TranslatorService", &MakeService<TranslatorService>},
+    {"WindowService", &MakeService<WindowService>},
 };
 static_assert(std::size(kServiceRows) == 17);
 

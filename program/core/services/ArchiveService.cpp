@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -117,7 +116,7 @@ bool CopyCurrentEntry(unzFile zip, const std::u16string& target, std::vector<cha
 
 }  // namespace
 
-ArchiveService* ArchiveService::Create() { return new (std::nothrow) ArchiveService(); }
+ComPtr<ArchiveService> ArchiveService::Create() { return Make(); }
 
 HRESULT ArchiveService::Extract(LPCWSTR archive, LPCWSTR prefix, LPCWSTR destination) {
   return GuardHResult([&] {
@@ -158,7 +157,7 @@ STDMETHODIMP ArchiveService::ListEntries(LPCWSTR archive, YzIStringArray** names
   return GuardHResult([&] {
     ZipArchiveReader reader(archive);
     if (!reader.IsOpen()) return E_FAIL;
-    ComPtr<YziStringArray> list = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    ComPtr<YziStringArray> list = YziStringArray::Create();
     if (!list) return E_FAIL;
     reader.Walk([&](const std::u16string& name) {
       list->Add(name.c_str());
@@ -194,9 +193,9 @@ STDMETHODIMP ArchiveService::ReadEntry(LPCWSTR archive, LPCWSTR prefix, YzIMemor
       return !found;
     });
     if (!found) return E_FAIL;
-    YziMemory* memory = YziMemory::Create(ULONG(block.size()), block.data());
+    ComPtr<YziMemory> memory = YziMemory::Create(ULONG(block.size()), block.data());
     if (!memory) return E_OUTOFMEMORY;
-    *bytes = memory;
+    *bytes = memory.Detach();
     return S_OK;
   });
 }

@@ -3,12 +3,13 @@
 // its own archive, so any thread may call; it keeps no state.
 #pragma once
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzIArchiveService.h"
+#include "platform/com/object.h"
 
-class ArchiveService final : public CoreService<YzIArchiveService> {
+class ArchiveService final : public tw::ComObject<ArchiveService, YzIArchiveService, CoreServicePart> {
  public:
-  static ArchiveService* Create();
+  static ComPtr<ArchiveService> Create();
 
   STDMETHODIMP ExtractAll(LPCWSTR archive, LPCWSTR destination) override;
   STDMETHODIMP ListEntries(LPCWSTR archive, YzIStringArray** names) override;
@@ -16,6 +17,7 @@ class ArchiveService final : public CoreService<YzIArchiveService> {
   STDMETHODIMP ReadEntry(LPCWSTR archive, LPCWSTR prefix, YzIMemory** bytes) override;
 
  private:
+  friend ComObject;
   ArchiveService() = default;
   static HRESULT Extract(LPCWSTR archive, LPCWSTR prefix, LPCWSTR destination);
 };

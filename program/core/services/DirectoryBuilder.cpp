@@ -2,17 +2,17 @@
 // the base archive and its language variant into "user.temp" and copies the default settings
 // from there into "user.setting"; it also unpacks single modules and copies folders. Made per
 // request, keeps no state; UI thread during start-up.
-#include <new>
 #include <string>
 
 #include "CoreLookup.h"
-#include "CorePlugin.h"
 #include "RelativeEntryName.h"
-#include "core_library/HResultGuard.h"
+#include "ServiceParts.h"
 #include "core_library/FileSystemHelpers.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/YzIArchiveService.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITranslatorService.h"
+#include "platform/com/object.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
@@ -56,9 +56,11 @@ bool ForEachEntry(const std::u16string& folder, Visit visit) {
   return true;
 }
 
-class DirectoryBuilder final : public CorePlugin<YzIDirectoryBuilder> {
+class DirectoryBuilder final : public tw::ComObject<DirectoryBuilder, YzIDirectoryBuilder, CorePluginPart> {
  public:
-  DirectoryBuilder() : CorePlugin(u"{497E555A-1DA8-4554-9777-E2EB39685229}") {}
+  STDMETHODIMP GetGUID(YzIString** guid) override {
+    return HandOutText(guid, u"{497E555A-1DA8-4554-9777-E2EB39685229}");
+  }
 
   STDMETHODIMP BuildProfile(LPCWSTR baseName) override {
     return GuardHResult([&] { return Build(baseName); });
@@ -160,4 +162,4 @@ class DirectoryBuilder final : public CorePlugin<YzIDirectoryBuilder> {
 
 }  // namespace
 
-IUnknown* CreateDirectoryBuilder() { return static_cast<YzIDirectoryBuilder*>(new (std::nothrow) DirectoryBuilder()); }
+IUnknown* CreateDirectoryBuilder() { return static_cast<YzIDirectoryBuilder*>(DirectoryBuilder::Make().Detach()); }

@@ -1,12 +1,10 @@
 #include "DirectoryService.h"
 
-#include <new>
-
 #include "core_library/HResultGuard.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
 
-DirectoryService* DirectoryService::Create() { return new (std::nothrow) DirectoryService(); }
+ComPtr<DirectoryService> DirectoryService::Create() { return Make(); }
 
 DirectoryService::DirectoryService() {
   WCHAR program[2048] = {};

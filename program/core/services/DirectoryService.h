@@ -7,18 +7,20 @@
 #include <string>
 #include <unordered_map>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzIDirectoryService.h"
+#include "platform/com/object.h"
 
-class DirectoryService final : public CoreService<YzIDirectoryService> {
+class DirectoryService final : public tw::ComObject<DirectoryService, YzIDirectoryService, CoreServicePart> {
  public:
-  static DirectoryService* Create();
+  static ComPtr<DirectoryService> Create();
 
   STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override;
   STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override;
   STDMETHODIMP RemovePath(LPCWSTR key) override;
 
  private:
+  friend ComObject;
   DirectoryService();
   std::unordered_map<std::u16string, std::u16string> paths_;
 };

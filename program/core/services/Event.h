@@ -4,10 +4,9 @@
 // completion listener's); only the reference count is atomic.
 #pragma once
 
-#include <atomic>
-
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
+#include "platform/com/object.h"
 
 // The answers listeners give through AddResult, and the parameter words of the system's events.
 inline constexpr char16_t kEventAnswerCanceled[] = u"canceled";  // refuses a closing or a change
@@ -18,15 +17,11 @@ inline constexpr char16_t kEventKeyTiming[] = u"timing";
 inline constexpr char16_t kEventTimingBefore[] = u"before";
 inline constexpr char16_t kEventTimingAfter[] = u"after";
 
-class Event final : public YzIEvent {
+class Event final : public tw::ComObject<Event, YzIEvent> {
  public:
   // A new event holding a copy of the parameters (an empty dictionary for none) and a copy of
   // `answers` as its arguments (an empty list for none). Null when memory runs out.
-  static Event* Create(YzIStringDictionary* parameters, YzIStringArray* answers);
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<Event> Create(YzIStringDictionary* parameters, YzIStringArray* answers);
   STDMETHODIMP GetParameters(YzIStringDictionary** parameters) override;
   STDMETHODIMP GetArguments(YzIStringArray** arguments) override;
   STDMETHODIMP AddResult(LPCWSTR text) override;
@@ -35,11 +30,11 @@ class Event final : public YzIEvent {
   YzIStringArray* Results() const { return results_.Get(); }
 
  private:
+  friend ComObject;
   Event() = default;
-  virtual ~Event() = default;
+  ~Event() override = default;
 
   ComPtr<YzIStringDictionary> parameters_;
   ComPtr<YzIStringArray> arguments_;
   ComPtr<YzIStringArray> results_;
-  std::atomic<ULONG> refs_{1};
 };

@@ -1,6 +1,5 @@
 #include "EventReflector.h"
 
-#include <new>
 #include <unordered_set>
 
 #include <boost/regex/icu.hpp>
@@ -65,8 +64,8 @@ std::u16string ParameterText(YzIStringDictionary* parameters, const std::u16stri
 
 }  // namespace
 
-EventReflector* EventReflector::Create(const std::u16string& profileFolder) {
-  EventReflector* reflector = new (std::nothrow) EventReflector();
+ComPtr<EventReflector> EventReflector::Create(const std::u16string& profileFolder) {
+  ComPtr<EventReflector> reflector = Make();
   if (reflector) reflector->Load(profileFolder);  // a failure leaves a reflector without mappings
   return reflector;
 }
@@ -85,38 +84,8 @@ HRESULT EventReflector::Load(const std::u16string& profileFolder) {
   return S_OK;
 }
 
-STDMETHODIMP EventReflector::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIPlugin)) {
-    *out = static_cast<YzIPlugin*>(this);
-  } else if (iid == __uuidof(YzIEventListener)) {
-    *out = static_cast<YzIEventListener*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) EventReflector::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) EventReflector::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 STDMETHODIMP EventReflector::GetGUID(YzIString** guid) {
-  if (!guid) return E_POINTER;
-  *guid = YziString::FromChars(u"{59A5AB8F-432D-4775-BBDF-E6052823AB77}");
-  return *guid ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP EventReflector::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
+  return HandOutText(guid, u"{59A5AB8F-432D-4775-BBDF-E6052823AB77}");
 }
 
 std::u16string EventReflector::ExpandTemplate(const std::u16string& eventSpec, YzIStringDictionary* parameters) {
@@ -155,7 +124,7 @@ STDMETHODIMP EventReflector::OnEvent(LPCWSTR eventId, YzIEvent* event) {
   // in this copy, not in the heard event.
   ComPtr<YzIStringDictionary> reflected;
   if (parameters) parameters->Clone(reflected.Put());
-  if (!reflected) reflected = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+  if (!reflected) reflected = YziStringDictionary::Create();
   if (!reflected) return E_OUTOFMEMORY;
   ComPtr<YzIStringArray> answers;
   events->FireEventNow(expansion.c_str(), reflected.Get(), answers.Put());

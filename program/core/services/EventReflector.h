@@ -5,35 +5,31 @@
 // is refused, so a mapping that leads back to itself cannot recurse without end.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <unordered_map>
 
+#include "ServiceParts.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPlugin.h"
+#include "platform/com/object.h"
 
-class EventReflector final : public YzIEventListener, public YzIPlugin {
+class EventReflector final : public tw::ComObject<EventReflector, CorePluginPart, YzIEventListener> {
  public:
   // Reads "event.ini" of the profile folder and subscribes to every mapped name with
   // EventService. A missing file or section leaves a reflector that listens to nothing.
-  static EventReflector* Create(const std::u16string& profileFolder);
-  YzIPlugin* AsPlugin() { return static_cast<YzIPlugin*>(this); }
+  static ComPtr<EventReflector> Create(const std::u16string& profileFolder);
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP GetGUID(YzIString** guid) override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
   STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
 
   // The template with its placeholders replaced by the parameters ("J" escapes for JSON text).
   static std::u16string ExpandTemplate(const std::u16string& eventSpec, YzIStringDictionary* parameters);
 
  private:
+  friend ComObject;
   EventReflector() = default;
-  virtual ~EventReflector() = default;
+  ~EventReflector() override = default;
   HRESULT Load(const std::u16string& profileFolder);
 
   std::unordered_map<std::u16string, std::u16string> definitions_;
-  std::atomic<ULONG> refs_{1};
 };

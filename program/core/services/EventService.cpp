@@ -110,7 +110,7 @@ struct EventService::Delivery {
   // The completion listener hears the answers of the event as its arguments.
   void DeliverCompletion() {
     if (!completion) return;
-    ComPtr<Event> report = ComPtr<Event>::Adopt(Event::Create(nullptr, event ? event->Results() : nullptr));
+    ComPtr<Event> report = Event::Create(nullptr, event ? event->Results() : nullptr);
     if (report) completion->OnEvent(name.c_str(), report.Get());
     completion.Reset();
   }
@@ -129,7 +129,7 @@ struct DeliveryTaskBody {
 
 }  // namespace
 
-EventService* EventService::Create() { return new (std::nothrow) EventService(); }
+ComPtr<EventService> EventService::Create() { return Make(); }
 
 EventService::EventService() : uiThreadId_(GetCurrentThreadId()) {}
 
@@ -139,36 +139,6 @@ EventService::~EventService() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     registry.swap(registry_);
   }
-}
-
-STDMETHODIMP EventService::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIEventService)) {
-    *out = static_cast<YzIEventService*>(this);
-  } else if (iid == __uuidof(YzIService)) {
-    *out = static_cast<YzIService*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) EventService::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) EventService::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP EventService::Reserved() { return S_OK; }
-
-STDMETHODIMP EventService::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP EventService::AddEventListener(LPCWSTR eventId, YzIEventListener* listener, bool synchronous) {
@@ -262,7 +232,7 @@ STDMETHODIMP EventService::FireEventNow(LPCWSTR eventSpec, YzIStringDictionary* 
     if (!registry_.count(name)) return S_FALSE;
   }
   std::vector<ComPtr<YzIEventListener>> listeners = Snapshot(name);
-  ComPtr<Event> event = ComPtr<Event>::Adopt(Event::Create(parameters, nullptr));
+  ComPtr<Event> event = Event::Create(parameters, nullptr);
   if (!event) return E_OUTOFMEMORY;
   for (ComPtr<YzIEventListener>& listener : listeners) {
     listener->OnEvent(name.c_str(), event.Get());
@@ -276,13 +246,13 @@ STDMETHODIMP EventService::FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId,
                                      bool synchronous, bool background, YzIEventListener* completion) {
   if (!eventSpec || !excludedOwnerId || !parameters) return E_INVALIDARG;
   const std::u16string name = ParseEventSpec(eventSpec, parameters);
-  ComPtr<Event> event = ComPtr<Event>::Adopt(Event::Create(parameters, nullptr));
+  ComPtr<Event> event = Event::Create(parameters, nullptr);
   if (!event) return E_OUTOFMEMORY;
 
   if (synchronous && !background) {
     CallSubscribed(name, CollectListeners(name, excludedOwnerId), event.Get());
     if (completion) {
-      ComPtr<Event> report = ComPtr<Event>::Adopt(Event::Create(nullptr, event->Results()));
+      ComPtr<Event> report = Event::Create(nullptr, event->Results());
       if (report) completion->OnEvent(eventSpec, report.Get());
     }
     return S_OK;

@@ -5,15 +5,16 @@
 // may add, remove and fire.
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "ServiceParts.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
+#include "platform/com/object.h"
 
 class Event;
 
@@ -25,15 +26,10 @@ std::u16string EventNameOfSpec(std::u16string_view eventSpec);
 // and leaves the parameters unchanged.
 std::u16string ParseEventSpec(std::u16string_view eventSpec, YzIStringDictionary* parameters);
 
-class EventService final : public YzIEventService, public YzIService {
+class EventService final : public tw::ComObject<EventService, YzIEventService, CoreServicePart> {
  public:
   // The calling thread is taken as the UI thread.
-  static EventService* Create();
-  YzIService* AsService() { return static_cast<YzIService*>(this); }
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<EventService> Create();
 
   STDMETHODIMP AddEventListener(LPCWSTR eventId, YzIEventListener* listener, bool synchronous) override;
   STDMETHODIMP RemoveEventListener(LPCWSTR eventId, YzIEventListener* listener) override;
@@ -44,10 +40,8 @@ class EventService final : public YzIEventService, public YzIService {
   STDMETHODIMP FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId, YzIStringDictionary* parameters,
                          bool synchronous, bool background, YzIEventListener* completion) override;
 
-  STDMETHODIMP Reserved() override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
-
  private:
+  friend ComObject;
   struct Subscription {
     ComPtr<YzIEventListener> listener;
     std::u16string owner;  // empty when added without one; such a listener is never skipped
@@ -56,7 +50,7 @@ class EventService final : public YzIEventService, public YzIService {
   struct Delivery;
 
   EventService();
-  virtual ~EventService();
+  ~EventService() override;
 
   std::vector<ComPtr<YzIEventListener>> Snapshot(const std::u16string& name);
   std::vector<ComPtr<YzIEventListener>> CollectListeners(const std::u16string& name, const std::u16string& excluded);
@@ -65,8 +59,6 @@ class EventService final : public YzIEventService, public YzIService {
   void CallSubscribed(const std::u16string& name, const std::vector<ComPtr<YzIEventListener>>& listeners,
                       Event* event);
   void RunDelivery(Delivery& delivery);
-
-  std::atomic<ULONG> refs_{1};
   const DWORD uiThreadId_;
   std::recursive_mutex lock_;
   std::unordered_map<std::u16string, Subscriptions> registry_;

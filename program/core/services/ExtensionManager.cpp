@@ -3,17 +3,17 @@
 // cache folder on first listing, and the user's on/off choice as the setting
 // "client.Plugins-" + id. The lists are built once per object. UI thread.
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "CoreLookup.h"
-#include "CorePlugin.h"
 #include "ExtensionModuleInfo.h"
 #include "RelativeEntryName.h"
+#include "ServiceParts.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/YzIArchiveService.h"
 #include "core_library/YzIDirectoryService.h"
+#include "platform/com/object.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
@@ -47,9 +47,11 @@ void WriteBytes(const std::u16string& path, YzIMemory* bytes) {
   if (!complete) DeleteFileW(path.c_str());
 }
 
-class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
+class ExtensionManager final : public tw::ComObject<ExtensionManager, YzIExtensionManager, CorePluginPart> {
  public:
-  ExtensionManager() : CorePlugin(u"{4bca2bd0-d820-11df-97b2-001ec20a914a}") {}
+  STDMETHODIMP GetGUID(YzIString** guid) override {
+    return HandOutText(guid, u"{4bca2bd0-d820-11df-97b2-001ec20a914a}");
+  }
 
   STDMETHODIMP GetExtensions(INT kind, YzIArray** extensions) override {
     if (!extensions) return E_POINTER;
@@ -97,8 +99,8 @@ class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
   static std::u16string SettingKey(LPCWSTR id) { return u"client.Plugins-" + std::u16string(id); }
 
   HRESULT LoadLists() {
-    plugins_ = ComPtr<YziArray>::Adopt(YziArray::Create());
-    skins_ = ComPtr<YziArray>::Adopt(YziArray::Create());
+    plugins_ = YziArray::Create();
+    skins_ = YziArray::Create();
     auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
     const std::u16string folder = PathOf(directories.Get(), u"user.setting.extensions");
     if (!folder.empty()) {
@@ -128,7 +130,7 @@ class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
     std::u16string id = PathFindFileNameW(archive.c_str());
     archive += u".yz";
     if (!PathFileExistsW(archive.c_str())) return {};
-    ComPtr<ExtensionModuleInfo> info = ComPtr<ExtensionModuleInfo>::Adopt(ExtensionModuleInfo::Create(description.c_str()));
+    ComPtr<ExtensionModuleInfo> info = ExtensionModuleInfo::Create(description.c_str());
     if (!info) return {};
     // Without the plug-in folder there is no icon cache: a folder under the root is never made.
     const std::u16string plugins = PathOf(directories, u"client.plugins");
@@ -164,4 +166,4 @@ class ExtensionManager final : public CorePlugin<YzIExtensionManager> {
 
 }  // namespace
 
-IUnknown* CreateExtensionManager() { return static_cast<YzIExtensionManager*>(new (std::nothrow) ExtensionManager()); }
+IUnknown* CreateExtensionManager() { return static_cast<YzIExtensionManager*>(ExtensionManager::Make().Detach()); }

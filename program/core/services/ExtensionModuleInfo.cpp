@@ -1,6 +1,5 @@
 #include "ExtensionModuleInfo.h"
 
-#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -37,8 +36,8 @@ std::vector<ComPtr<YzIXmlElement>> Children(YzIXmlElement* element) {
 
 }  // namespace
 
-ExtensionModuleInfo* ExtensionModuleInfo::Create(LPCWSTR path) {
-  ExtensionModuleInfo* info = new (std::nothrow) ExtensionModuleInfo();
+ComPtr<ExtensionModuleInfo> ExtensionModuleInfo::Create(LPCWSTR path) {
+  ComPtr<ExtensionModuleInfo> info = Make();
   if (!info) return nullptr;
   try {
     info->Read(path);
@@ -79,7 +78,7 @@ void ExtensionModuleInfo::Read(LPCWSTR path) {
     }
   }
 
-  values_ = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  values_ = YziStringDictionary::Create();
   if (!values_) return;
   StringPtr current;
   std::u16string language;
@@ -96,25 +95,6 @@ void ExtensionModuleInfo::Read(LPCWSTR path) {
     }
     values_->SetValue(name.c_str(), chosen->c_str());
   }
-}
-
-STDMETHODIMP ExtensionModuleInfo::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIExtensionModuleInfo) || iid == kYzIExtensionModuleInfoAlternateId) {
-    *out = static_cast<YzIExtensionModuleInfo*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) ExtensionModuleInfo::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) ExtensionModuleInfo::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 STDMETHODIMP ExtensionModuleInfo::GetValue(LPCWSTR name, YzIString** value) {
@@ -141,7 +121,7 @@ STDMETHODIMP ExtensionModuleInfo::GetValue(LPCWSTR name, YzIString** value) {
 HRESULT ExtensionModuleInfo::SetValue(LPCWSTR name, LPCWSTR text) {
   if (!name || !text) return E_INVALIDARG;
   if (!values_) {
-    values_ = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+    values_ = YziStringDictionary::Create();
     if (!values_) return E_OUTOFMEMORY;
   }
   return values_->SetValue(name, text);

@@ -4,7 +4,6 @@
 // extension manager adds values of its own (the paths of unpacked icons). UI thread.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,15 +11,14 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIExtensionManager.h"
+#include "platform/com/object.h"
 
-class ExtensionModuleInfo final : public YzIExtensionModuleInfo {
+class ExtensionModuleInfo final
+    : public tw::ComObject<ExtensionModuleInfo,
+                           tw::AlsoAnswers<YzIExtensionModuleInfo, kYzIExtensionModuleInfoAlternateId>> {
  public:
   // Null when memory runs out; a file that cannot be read gives a description without values.
-  static ExtensionModuleInfo* Create(LPCWSTR path);
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<ExtensionModuleInfo> Create(LPCWSTR path);
   STDMETHODIMP GetValue(LPCWSTR name, YzIString** value) override;
 
   HRESULT SetValue(LPCWSTR name, LPCWSTR text);
@@ -28,11 +26,11 @@ class ExtensionModuleInfo final : public YzIExtensionModuleInfo {
   std::u16string Text(LPCWSTR name);
 
  private:
+  friend ComObject;
   ExtensionModuleInfo() = default;
-  virtual ~ExtensionModuleInfo() = default;
+  ~ExtensionModuleInfo() override = default;
   void Read(LPCWSTR path);
 
   ComPtr<YziStringDictionary> values_;
   std::vector<std::map<std::u16string, std::u16string>> modules_;
-  std::atomic<ULONG> refs_{1};
 };

@@ -1,6 +1,5 @@
 #include "FactoryService.h"
 
-#include <new>
 #include <string>
 
 #include "core_library/Contract.h"
@@ -15,20 +14,20 @@ struct Maker {
 };
 
 const Maker kMakers[] = {
-    {"yziarray", []() -> IUnknown* { return YziArray::Create(); }},
-    {"yzistringarray", []() -> IUnknown* { return YziStringArray::Create(); }},
-    {"yzinumberarray", []() -> IUnknown* { return YziNumberArray::Create(); }},
-    {"yzidictionary", []() -> IUnknown* { return YziDictionary::Create(); }},
-    {"yzistringdictionary", []() -> IUnknown* { return YziStringDictionary::Create(); }},
-    {"yzistringbuilder", []() -> IUnknown* { return YziStringBuilder::Create(); }},
-    {"yzimemorybuilder", []() -> IUnknown* { return YziMemoryBuilder::Create(); }},
-    {"yzihandlebuilder", []() -> IUnknown* { return YziHandleBuilder::Create(); }},
-    {"yzivariantbuilder", []() -> IUnknown* { return YziVariantBuilder::Create(); }},
+    {"yziarray", []() -> IUnknown* { return YziArray::Create().Detach(); }},
+    {"yzistringarray", []() -> IUnknown* { return YziStringArray::Create().Detach(); }},
+    {"yzinumberarray", []() -> IUnknown* { return YziNumberArray::Create().Detach(); }},
+    {"yzidictionary", []() -> IUnknown* { return YziDictionary::Create().Detach(); }},
+    {"yzistringdictionary", []() -> IUnknown* { return YziStringDictionary::Create().Detach(); }},
+    {"yzistringbuilder", []() -> IUnknown* { return YziStringBuilder::Create().Detach(); }},
+    {"yzimemorybuilder", []() -> IUnknown* { return YziMemoryBuilder::Create().Detach(); }},
+    {"yzihandlebuilder", []() -> IUnknown* { return YziHandleBuilder::Create().Detach(); }},
+    {"yzivariantbuilder", []() -> IUnknown* { return YziVariantBuilder::Create().Detach(); }},
 };
 
 }  // namespace
 
-FactoryService* FactoryService::Create() { return new (std::nothrow) FactoryService(); }
+ComPtr<FactoryService> FactoryService::Create() { return Make(); }
 
 STDMETHODIMP FactoryService::CreateInstance(LPCWSTR contract, IUnknown** out) {
   if (!contract) return E_INVALIDARG;

@@ -2,15 +2,17 @@
 // core's classes. Stateless; any thread may call it.
 #pragma once
 
-#include "CoreService.h"
+#include "ServiceParts.h"
+#include "platform/com/object.h"
 
-class FactoryService final : public CoreService<YzIFactoryService> {
+class FactoryService final : public tw::ComObject<FactoryService, YzIFactoryService, CoreServicePart> {
  public:
-  static FactoryService* Create();
+  static ComPtr<FactoryService> Create();
 
   // Contracts match without regard to case; every call makes a new object.
   STDMETHODIMP CreateInstance(LPCWSTR contract, IUnknown** out) override;
 
  private:
+  friend ComObject;
   FactoryService() = default;
 };

@@ -3,21 +3,20 @@
 // shares it. Made by GraphicsService on the UI thread; the count is atomic.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "RenderResources.h"
+#include "core_library/RefHolder.h"
 #include "core_library/YzIGraphicsService.h"
+#include "platform/com/object.h"
 #include "platform/gdi.h"
 
-class FontObject final : public YzIFontObject, public IRenderFont {
+class FontObject final
+    : public tw::ComObject<FontObject, tw::AlsoAnswers<YzIFontObject, kYzIFontObjectAlternateId>, IRenderFont> {
  public:
-  // One reference for the caller, or null when memory runs out.
-  static FontObject* Create();
+  // Null when memory runs out.
+  static ComPtr<FontObject> Create();
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP GetFontHandle(YzIHandle** handle) override;
 
   // An empty face starts from the icon-title font; a size of 0 takes the screen's default.
@@ -28,11 +27,11 @@ class FontObject final : public YzIFontObject, public IRenderFont {
   const std::u16string& GetKey() const override { return key_; }
 
  private:
+  friend ComObject;
   FontObject() = default;
-  ~FontObject();
+  ~FontObject() override;
 
   std::u16string key_;
   HFONT font_ = nullptr;
   DWORD color_ = 0;
-  std::atomic<ULONG> refs_{1};
 };

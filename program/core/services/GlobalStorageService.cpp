@@ -1,13 +1,9 @@
 #include "GlobalStorageService.h"
 
-#include <new>
-
-GlobalStorageService* GlobalStorageService::Create() {
-  YziDictionary* storage = YziDictionary::Create();
+ComPtr<GlobalStorageService> GlobalStorageService::Create() {
+  ComPtr<YziDictionary> storage = YziDictionary::Create();
   if (!storage) return nullptr;
-  GlobalStorageService* service = new (std::nothrow) GlobalStorageService(storage);
-  if (!service) storage->Release();
-  return service;
+  return Make(std::move(storage));
 }
 
 STDMETHODIMP GlobalStorageService::GetStorage(YzIDictionary** storage) {

@@ -2,16 +2,19 @@
 // which it creates empty and owns. UI thread; the dictionary has no lock of its own.
 #pragma once
 
-#include "CoreService.h"
+#include "ServiceParts.h"
+#include "platform/com/object.h"
 
-class GlobalStorageService final : public CoreService<YzIGlobalStorageService> {
+class GlobalStorageService final
+    : public tw::ComObject<GlobalStorageService, YzIGlobalStorageService, CoreServicePart> {
  public:
   // Null when the service or its dictionary cannot be made.
-  static GlobalStorageService* Create();
+  static ComPtr<GlobalStorageService> Create();
 
   STDMETHODIMP GetStorage(YzIDictionary** storage) override;
 
  private:
-  explicit GlobalStorageService(YziDictionary* storage) : storage_(ComPtr<YziDictionary>::Adopt(storage)) {}
+  friend ComObject;
+  explicit GlobalStorageService(ComPtr<YziDictionary> storage) : storage_(std::move(storage)) {}
   ComPtr<YziDictionary> storage_;
 };

@@ -1,7 +1,6 @@
 #include "GraphicResourceService.h"
 
 #include <climits>
-#include <new>
 #include <vector>
 
 #include "GraphicsFolders.h"
@@ -137,7 +136,7 @@ HRESULT ApplyAlphaToImageFile(LPCWSTR value, LPCWSTR path, DibImage* target) {
   return S_OK;
 }
 
-GraphicResourceService* GraphicResourceService::Create() { return new (std::nothrow) GraphicResourceService; }
+ComPtr<GraphicResourceService> GraphicResourceService::Create() { return Make(); }
 
 GraphicResourceService::~GraphicResourceService() {
   ClearAll();
@@ -275,7 +274,7 @@ HRESULT GraphicResourceService::CacheTintedSkinPicture(const std::u16string& url
 void GraphicResourceService::FireGetDynamicImage(LPCWSTR url) {
   ComPtr<YzIEventService> events = GetService<YzIEventService>("EventService");
   if (!events) return;
-  ComPtr<YziStringDictionary> parameters = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YziStringDictionary> parameters = YziStringDictionary::Create();
   if (!parameters) return;
   parameters->SetValue(u"event", kGetDynamicImage);
   parameters->SetValue(u"timing", u"before");

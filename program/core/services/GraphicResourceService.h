@@ -9,13 +9,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/DibImage.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "platform/com/object.h"
 
-class GraphicResourceService final : public CoreService<YzIGraphicResourceService> {
+class GraphicResourceService final
+    : public tw::ComObject<GraphicResourceService, YzIGraphicResourceService, CoreServicePart> {
  public:
-  static GraphicResourceService* Create();
+  static ComPtr<GraphicResourceService> Create();
 
   STDMETHODIMP RegisterResourceProvider(LPCWSTR scheme, YzIGraphicResourceProvider* provider) override;
   STDMETHODIMP UnregisterResourceProvider(LPCWSTR scheme) override;
@@ -31,6 +33,7 @@ class GraphicResourceService final : public CoreService<YzIGraphicResourceServic
   std::size_t CachedCount() const { return cache_.size(); }
 
  private:
+  friend ComObject;
   static constexpr DWORD kNoExpiry = 0xFFFFFFFFu;
   struct Entry {
     DWORD expiry;

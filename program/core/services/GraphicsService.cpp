@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "FontObject.h"
@@ -66,32 +65,10 @@ std::u16string StyleLetters(bool bold, bool italic, bool underline, bool strikeo
 
 // --- FontObject ---
 
-FontObject* FontObject::Create() { return new (std::nothrow) FontObject; }
+ComPtr<FontObject> FontObject::Create() { return Make(); }
 
 FontObject::~FontObject() {
   if (font_) DeleteObject(font_);
-}
-
-STDMETHODIMP FontObject::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIFontObject) || iid == kYzIFontObjectAlternateId) {
-    *out = static_cast<YzIFontObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (iid == __uuidof(IRenderFont)) {
-    *out = static_cast<IRenderFont*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) FontObject::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 STDMETHODIMP FontObject::GetFontHandle(YzIHandle** handle) {
@@ -147,7 +124,7 @@ HRESULT FontObject::Init(LPCWSTR face, float size, DWORD color, bool bold, bool 
 
 // --- GraphicsService ---
 
-GraphicsService* GraphicsService::Create() { return new (std::nothrow) GraphicsService; }
+ComPtr<GraphicsService> GraphicsService::Create() { return Make(); }
 
 GraphicsService::GraphicsService() {
   comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
@@ -160,20 +137,6 @@ GraphicsService::~GraphicsService() {
   fonts_.clear();
   if (gdiplusToken_) Gdiplus::GdiplusShutdown(gdiplusToken_);
   if (comInitialized_) CoUninitialize();
-}
-
-STDMETHODIMP GraphicsService::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == kYzIGraphicsServiceAlternateId) {
-    *out = static_cast<YzIGraphicsService*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (out && iid == __uuidof(IRenderImageCache)) {
-    *out = static_cast<IRenderImageCache*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CoreService<YzIGraphicsService>::QueryInterface(iid, out);
 }
 
 STDMETHODIMP GraphicsService::GetVersion(YzIString** version) {
@@ -231,7 +194,7 @@ STDMETHODIMP GraphicsService::CreateImageRenderer(IUnknown* image, YzIDrawComman
 }
 
 HRESULT GraphicsService::WrapImage(CachedImage* image, YzIImageObject** out) {
-  ComPtr<ImageRef> wrapper = ComPtr<ImageRef>::Adopt(ImageRef::Create());
+  ComPtr<ImageRef> wrapper = ImageRef::Create();
   if (!wrapper) return E_OUTOFMEMORY;
   image->AddRef();
   RefHolder* holder = RefHolder::Create(image);
@@ -251,12 +214,11 @@ STDMETHODIMP GraphicsService::LoadImage(LPCWSTR path, UINT lifetime, YzIImageObj
     // A plain lookup: a file decodes once while its entry lives, stale or not.
     auto it = images_.find(path);
     if (it != images_.end()) return WrapImage(it->second.image, out);
-    CachedImage* image = CachedImage::Create(path, LocalTimeAfter(lifetime));
+    ComPtr<CachedImage> image = CachedImage::Create(path, LocalTimeAfter(lifetime));
     if (!image) return E_OUTOFMEMORY;
-    UnknownPtr owner = UnknownPtr::Adopt(image);
     if (FAILED(image->Image().LoadFileDirect(path))) return E_FAIL;
-    PutCachedImage(path, image);
-    return WrapImage(image, out);
+    PutCachedImage(path, image.Get());
+    return WrapImage(image.Get(), out);
   });
 }
 
@@ -275,12 +237,11 @@ STDMETHODIMP GraphicsService::LoadImageFromMemory(LPCWSTR key, YzIMemory* bytes,
     LARGE_INTEGER start{};
     stream->Seek(start, STREAM_SEEK_SET, nullptr);
 
-    CachedImage* image = CachedImage::Create(key, LocalTimeAfter(lifetime));
+    ComPtr<CachedImage> image = CachedImage::Create(key, LocalTimeAfter(lifetime));
     if (!image) return E_OUTOFMEMORY;
-    UnknownPtr owner = UnknownPtr::Adopt(image);
     if (FAILED(image->Image().LoadStreamDirect(stream.Get()))) return E_FAIL;
-    PutCachedImage(key, image);
-    return WrapImage(image, out);
+    PutCachedImage(key, image.Get());
+    return WrapImage(image.Get(), out);
   });
 }
 
@@ -288,7 +249,7 @@ STDMETHODIMP GraphicsService::CreateFont(LPCWSTR face, float size, DWORD color, 
   if (!face) return E_INVALIDARG;
   if (!out) return E_POINTER;
   return GuardHResult([&]() -> HRESULT {
-    ComPtr<FontObject> font = ComPtr<FontObject>::Adopt(FontObject::Create());
+    ComPtr<FontObject> font = FontObject::Create();
     if (!font) return E_OUTOFMEMORY;
     if (flags & kYzFontGrey) color = 0xFF808080u;
     if (FAILED(font->Init(face, size, color, flags & kYzFontBold, flags & kYzFontItalic, flags & kYzFontUnderline,

@@ -9,20 +9,21 @@
 #include <string>
 #include <unordered_map>
 
-#include "CoreService.h"
 #include "RenderResources.h"
+#include "ServiceParts.h"
 #include "core_library/ImageObject.h"
 #include "core_library/YzIGraphicsService.h"
+#include "platform/com/object.h"
 
-class GraphicsService final : public CoreService<YzIGraphicsService>, public IRenderImageCache {
+class GraphicsService final
+    : public tw::ComObject<GraphicsService, tw::AlsoAnswers<YzIGraphicsService, kYzIGraphicsServiceAlternateId>,
+                           CoreServicePart, IRenderImageCache> {
  public:
   static constexpr std::size_t kImageCacheLimit = 3000;
 
-  static GraphicsService* Create();
+  static ComPtr<GraphicsService> Create();
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return CoreService::AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return CoreService::Release(); }
+  // The graphics service is the one core service at "3.0.1".
   STDMETHODIMP GetVersion(YzIString** version) override;
 
   STDMETHODIMP CreateRenderer(YzIHandle* target, const RECT* rect, YzIDrawCommandRenderer** renderer) override;
@@ -45,6 +46,7 @@ class GraphicsService final : public CoreService<YzIGraphicsService>, public IRe
   std::size_t CachedImageCount() const { return images_.size(); }
 
  private:
+  friend ComObject;
   struct ImageSlot {
     CachedImage* image;                        // one reference
     std::list<std::u16string>::iterator place;  // the key's one place in the recency list

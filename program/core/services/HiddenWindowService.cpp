@@ -1,6 +1,5 @@
 #include "HiddenWindowService.h"
 
-#include <new>
 
 #include "core_library/CallableAdapters.h"
 #include "core_library/Contract.h"
@@ -27,9 +26,9 @@ ComPtr<YzIEventService> FindEventService() {
 
 }  // namespace
 
-HiddenWindowService* HiddenWindowService::Create(MainWindowLookup mainWindow) {
+ComPtr<HiddenWindowService> HiddenWindowService::Create(MainWindowLookup mainWindow) {
   if (!mainWindow) mainWindow = [] { return GetWidgetHwnd(u"MainWindow"); };
-  return new (std::nothrow) HiddenWindowService(std::move(mainWindow));
+  return Make(std::move(mainWindow));
 }
 
 HiddenWindowService::HiddenWindowService(MainWindowLookup mainWindow)
@@ -58,36 +57,6 @@ void HiddenWindowService::DestroyAll() {
   for (auto& [name, handle] : windows) {
     if (HWND window = WindowOf(handle.Get()); IsWindow(window)) DestroyWindow(window);
   }
-}
-
-STDMETHODIMP HiddenWindowService::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIHiddenWindowService)) {
-    *out = static_cast<YzIHiddenWindowService*>(this);
-  } else if (iid == __uuidof(YzIService)) {
-    *out = static_cast<YzIService*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) HiddenWindowService::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) HiddenWindowService::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP HiddenWindowService::Reserved() { return S_OK; }
-
-STDMETHODIMP HiddenWindowService::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP HiddenWindowService::CreateHiddenWindow(LPCWSTR name) {
@@ -140,3 +109,4 @@ STDMETHODIMP HiddenWindowService::Reserved(void* first, void* second) {
   if (!first || !second) return E_INVALIDARG;
   return E_NOTIMPL;
 }
+

@@ -4,45 +4,37 @@
 // destroyed at "Client.Finalize" and with the service. UI thread only; the table has no lock.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "ServiceParts.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIHiddenWindowService.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 
-class HiddenWindowService final : public YzIHiddenWindowService, public YzIService {
+class HiddenWindowService final : public tw::ComObject<HiddenWindowService, YzIHiddenWindowService, CoreServicePart> {
  public:
   // Finds the main window that hidden windows become children of; null while there is none.
   using MainWindowLookup = std::function<HWND()>;
 
   // Subscribes to "Client.Finalize" with EventService. Without a lookup of its own the service
   // asks WidgetService for the widget window "MainWindow".
-  static HiddenWindowService* Create(MainWindowLookup mainWindow = {});
-  YzIService* AsService() { return static_cast<YzIService*>(this); }
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<HiddenWindowService> Create(MainWindowLookup mainWindow = {});
 
   STDMETHODIMP CreateHiddenWindow(LPCWSTR name) override;
   STDMETHODIMP GetHiddenWindow(LPCWSTR name, YzIHandle** window) override;
   STDMETHODIMP DestroyHiddenWindow(LPCWSTR name) override;
   STDMETHODIMP Reserved(void* first, void* second) override;
 
-  STDMETHODIMP Reserved() override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
-
  private:
+  friend ComObject;
   explicit HiddenWindowService(MainWindowLookup mainWindow);
-  virtual ~HiddenWindowService();
+  ~HiddenWindowService() override;
   void DestroyAll();
-
-  std::atomic<ULONG> refs_{1};
   MainWindowLookup mainWindow_;
   std::unordered_map<std::u16string, ComPtr<YzIHandle>> windows_;
   // The "Client.Finalize" subscription; the listener reaches the service through `self_`,

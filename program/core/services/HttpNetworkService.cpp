@@ -1,31 +1,24 @@
 #include "HttpNetworkService.h"
 
-#include <new>
-
 #include "INetSession.h"
 #include "core_library/HResultGuard.h"
 
-HttpNetworkService* HttpNetworkService::Create() {
-  auto* service = new (std::nothrow) HttpNetworkService;
+ComPtr<HttpNetworkService> HttpNetworkService::Create() {
+  ComPtr<HttpNetworkService> service = Make();
   if (!service) return nullptr;
   service->sessions_ = YziDictionary::Create();
-  if (!service->sessions_) {
-    service->Release();
-    return nullptr;
-  }
+  if (!service->sessions_) return nullptr;
   return service;
 }
 
-HttpNetworkService::~HttpNetworkService() {
-  // A session that is still running keeps itself alive through its worker's reference.
-  if (sessions_) sessions_->Release();
-}
+// A session that is still running keeps itself alive through its worker's reference.
+HttpNetworkService::~HttpNetworkService() = default;
 
 STDMETHODIMP HttpNetworkService::CreateSession(YzIHttpSession** session) {
   if (!session) return E_POINTER;
-  INetSession* created = INetSession::Create(u"");
+  ComPtr<INetSession> created = INetSession::Create(u"");
   if (!created) return E_OUTOFMEMORY;
-  *session = created;
+  *session = created.Detach();
   return S_OK;
 }
 
@@ -41,7 +34,7 @@ STDMETHODIMP HttpNetworkService::GetSharedSession(LPCWSTR name, YzIHttpSession**
         return S_FALSE;
       }
     }
-    ComPtr<INetSession> created = ComPtr<INetSession>::Adopt(INetSession::Create(name));
+    ComPtr<INetSession> created = INetSession::Create(name);
     if (!created) return E_OUTOFMEMORY;
     const HRESULT stored = sessions_->SetValue(name, static_cast<YzIHttpSession*>(created.Get()));
     if (FAILED(stored)) return stored;

@@ -6,12 +6,13 @@
 
 #include <mutex>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzIHttpNetworkService.h"
+#include "platform/com/object.h"
 
-class HttpNetworkService final : public CoreService<YzIHttpNetworkService> {
+class HttpNetworkService final : public tw::ComObject<HttpNetworkService, YzIHttpNetworkService, CoreServicePart> {
  public:
-  static HttpNetworkService* Create();
+  static ComPtr<HttpNetworkService> Create();
 
   STDMETHODIMP CreateSession(YzIHttpSession** session) override;
   // Any thread.
@@ -20,9 +21,10 @@ class HttpNetworkService final : public CoreService<YzIHttpNetworkService> {
   STDMETHODIMP RemoveSharedSession(LPCWSTR name) override;
 
  private:
+  friend ComObject;
   HttpNetworkService() = default;
   ~HttpNetworkService() override;
 
   std::mutex lock_;
-  YzIDictionary* sessions_ = nullptr;  // session name to session, one reference each
+  ComPtr<YzIDictionary> sessions_;  // session name to session, one reference each
 };

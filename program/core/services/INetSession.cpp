@@ -56,14 +56,11 @@ HRESULT NewString(const std::u16string& text, YzIString** out) {
 
 }  // namespace
 
-INetSession* INetSession::Create(const std::u16string& name) {
-  auto* session = new (std::nothrow) INetSession(name);
+ComPtr<INetSession> INetSession::Create(const std::u16string& name) {
+  ComPtr<INetSession> session = Make(name);
   if (!session) return nullptr;
   for (EventPair* pair : {&session->connection_, &session->requestHandle_, &session->completion_}) {
-    if (!pair->complete || !pair->cancel) {
-      session->Release();
-      return nullptr;
-    }
+    if (!pair->complete || !pair->cancel) return nullptr;
   }
   return session;
 }
@@ -90,25 +87,6 @@ INetSession::~INetSession() {
     if (pair->complete) CloseHandle(pair->complete);
     if (pair->cancel) CloseHandle(pair->cancel);
   }
-}
-
-STDMETHODIMP INetSession::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIHttpSession)) {
-    *out = static_cast<YzIHttpSession*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) INetSession::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) INetSession::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 STDMETHODIMP INetSession::SetUserAgent(LPCWSTR userAgent) {
@@ -324,13 +302,10 @@ bool INetSession::ReadBody(bool ie8OrLater) {
     out += lengths[i];
   }
   *out = 0;
-  YziMemory* memory = YziMemory::Create(total + 1, joined.get());
+  ComPtr<YziMemory> memory = YziMemory::Create(total + 1, joined.get());
   LPVOID data = nullptr;
-  if (!memory || FAILED(memory->GetData(&data)) || !data) {
-    if (memory) memory->Release();
-    return false;
-  }
-  body_ = ComPtr<YzIMemory>::Adopt(memory);
+  if (!memory || FAILED(memory->GetData(&data)) || !data) return false;
+  body_ = std::move(memory);
   return true;
 }
 

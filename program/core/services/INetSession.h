@@ -14,6 +14,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/YzIHttpNetworkService.h"
 #include "core_library/YzITaskService.h"
+#include "platform/com/object.h"
 #include "platform/kernel.h"
 #include "platform/net.h"
 
@@ -41,15 +42,11 @@ class InternetHandleHolder {
 
 struct HttpRequestRecord;
 
-class INetSession final : public YzIHttpSession {
+class INetSession final : public tw::ComObject<INetSession, YzIHttpSession> {
  public:
   // An idle session; `name` is empty for a session nobody shares. Null when the events cannot
   // be made.
-  static INetSession* Create(const std::u16string& name);
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<INetSession> Create(const std::u16string& name);
 
   STDMETHODIMP SetUserAgent(LPCWSTR userAgent) override;
   STDMETHODIMP SetTimeouts(INT requestHandleWait, INT connect, INT send, INT receive) override;
@@ -71,6 +68,7 @@ class INetSession final : public YzIHttpSession {
   static std::string BuildFormBody(YzIStringDictionary* form);
 
  private:
+  friend ComObject;
   // A manual-reset completion event and an auto-reset cancel event of one waiting stage.
   struct EventPair {
     HANDLE complete = nullptr;
@@ -79,7 +77,7 @@ class INetSession final : public YzIHttpSession {
   enum Stage { kIdle = 0, kConnecting = 1, kRequesting = 2 };
 
   explicit INetSession(std::u16string name);
-  ~INetSession();
+  ~INetSession() override;
 
   std::unique_ptr<HttpRequestRecord> MakeRecord(LPCWSTR url, LPCWSTR verb, bool async);
   bool Perform(const HttpRequestRecord& record);
@@ -97,7 +95,6 @@ class INetSession final : public YzIHttpSession {
   void OnStatus(DWORD status, LPVOID information, DWORD informationLength);
 
   const std::u16string name_;
-  std::atomic<ULONG> refs_{1};
   DWORD_PTR context_ = 0;  // the key under which the status callback finds this session
   EventPair connection_;
   EventPair requestHandle_;

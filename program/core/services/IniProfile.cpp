@@ -2,17 +2,16 @@
 // after the file ("urls.ini.StringTable-Key"), and writes a file's settings back without the
 // entries that equal their defaults. Remembers the path each name was last loaded from. UI
 // thread.
-#include <atomic>
-#include <new>
 #include <string>
 #include <unordered_map>
 
 #include "CoreLookup.h"
+#include "ServiceParts.h"
 #include "core_library/FlatIni.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIIniProfile.h"
-#include "core_library/YzIPlugin.h"
+#include "platform/com/object.h"
 
 namespace {
 
@@ -25,31 +24,9 @@ std::u16string TrimValue(std::u16string value) {
   return value;
 }
 
-class IniProfile final : public YzIIniProfileOptions, public YzIIniProfile, public YzIPlugin {
+class IniProfile final : public tw::ComObject<IniProfile, YzIIniProfileOptions, YzIIniProfile, CorePluginPart> {
  public:
-  IniProfile() : options_(ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create())) {}
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIIniProfileOptions)) {
-      *out = static_cast<YzIIniProfileOptions*>(this);
-    } else if (iid == __uuidof(YzIIniProfile)) {
-      *out = static_cast<YzIIniProfile*>(this);
-    } else if (iid == __uuidof(YzIPlugin)) {
-      *out = static_cast<YzIPlugin*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  IniProfile() : options_(YziStringDictionary::Create()) {}
 
   // --- YzIIniProfileOptions ---
   STDMETHODIMP SetStripNewLine(bool strip) override {
@@ -124,19 +101,12 @@ class IniProfile final : public YzIIniProfileOptions, public YzIIniProfile, publ
   }
 
   // --- YzIPlugin ---
-  STDMETHODIMP GetGUID(YzIString** guid) override { return NewText(guid, u"{54779184-4BCB-4A32-B9F0-5F29839EA082}"); }
-  STDMETHODIMP GetVersion(YzIString** version) override { return NewText(version, u"3.0.0"); }
+  STDMETHODIMP GetGUID(YzIString** guid) override {
+    return HandOutText(guid, u"{54779184-4BCB-4A32-B9F0-5F29839EA082}");
+  }
 
  private:
-  virtual ~IniProfile() = default;
-
-  static HRESULT NewText(YzIString** out, LPCWSTR text) {
-    if (!out) return E_POINTER;
-    YziString* made = YziString::FromChars(text);
-    if (!made) return E_OUTOFMEMORY;
-    *out = made;
-    return S_OK;
-  }
+  ~IniProfile() override = default;
 
   HRESULT LoadInto(LPCWSTR name, LPCWSTR path, bool defaults) {
     auto properties = CoreServiceInterface<YzIPropertyService>("PropertyService");
@@ -169,9 +139,8 @@ class IniProfile final : public YzIIniProfileOptions, public YzIIniProfile, publ
 
   ComPtr<YziStringDictionary> options_;
   std::unordered_map<std::u16string, std::u16string> loaded_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace
 
-IUnknown* CreateIniProfile() { return static_cast<YzIIniProfileOptions*>(new (std::nothrow) IniProfile()); }
+IUnknown* CreateIniProfile() { return static_cast<YzIIniProfileOptions*>(IniProfile::Make().Detach()); }

@@ -1,7 +1,5 @@
 #include "PluginService.h"
 
-#include <new>
-
 #include "core_library/HResultGuard.h"
 #include "core_library/TrustedModuleFile.h"
 #include "platform/kernel/file.h"
@@ -55,7 +53,7 @@ bool PluginService::PluginModule::Load(const std::u16string& modulePath) {
   return true;
 }
 
-PluginService* PluginService::Create(Sources sources) { return new (std::nothrow) PluginService(std::move(sources)); }
+ComPtr<PluginService> PluginService::Create(Sources sources) { return Make(std::move(sources)); }
 
 PluginService::~PluginService() {
   // Plug-ins go first, while their modules' code and every other service are still there.

@@ -9,14 +9,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzIDirectoryService.h"
+#include "platform/com/object.h"
 
 // The plug-in-module exports' signatures, which Core's own table answers too.
 using YzEnumPluginFunction = HRESULT (*)(INT* count, const char* const** contracts);
 using YzGetPluginFunction = HRESULT (*)(LPCSTR contract, YzIServiceCore* core, IUnknown** out);
 
-class PluginService final : public CoreService<YzIPluginService> {
+class PluginService final : public tw::ComObject<PluginService, YzIPluginService, CoreServicePart> {
  public:
   // Where plug-ins come from, asked in this order after the cache; the plug-in modules are
   // found beside the core module and in the folder DirectoryService names "plugin.user".
@@ -29,14 +30,17 @@ class PluginService final : public CoreService<YzIPluginService> {
 
   // With Core's own sources: its built-in table, the legacy module table and its own folder.
   // Defined by the module that composes the core, which knows the table.
-  static PluginService* Create();
-  static PluginService* Create(Sources sources);
+  static ComPtr<PluginService> Create();
+  static ComPtr<PluginService> Create(Sources sources);
+  // IUnknown's Release beside the private Release of one cached plug-in.
+  using ComObject::Release;
 
   STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore* core, IUnknown** out) override;
   STDMETHODIMP ReleasePlugin(LPCSTR contract) override;
   STDMETHODIMP ReleaseAllPlugins() override;
 
  private:
+  friend ComObject;
   struct CacheEntry {
     IUnknown* plugin = nullptr;  // one reference, may be null
     bool released = false;

@@ -1,12 +1,11 @@
 #include "PropertyService.h"
 
-#include <new>
 #include <vector>
 
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 
-PropertyService* PropertyService::Create() { return new (std::nothrow) PropertyService(); }
+ComPtr<PropertyService> PropertyService::Create() { return Make(); }
 
 PropertyService::~PropertyService() {
   auto objects = std::move(objects_);
@@ -48,7 +47,7 @@ HRESULT PropertyService::Count(const Layer& layer, INT* count) {
 HRESULT PropertyService::Keys(const Layer& layer, YzIStringArray** keys) {
   if (!keys) return E_POINTER;
   return GuardHResult([&] {
-    auto array = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto array = YziStringArray::Create();
     if (!array) return E_OUTOFMEMORY;
     if (HRESULT hr = array->Reserve(UINT(layer.size())); FAILED(hr)) return hr;
     for (auto& [key, value] : layer)
@@ -61,8 +60,8 @@ HRESULT PropertyService::Keys(const Layer& layer, YzIStringArray** keys) {
 HRESULT PropertyService::KeysAndValues(const Layer& layer, YzIStringArray** keys, YzIStringArray** values) {
   if (!keys || !values) return E_POINTER;
   return GuardHResult([&] {
-    auto keyArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
-    auto valueArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto keyArray = YziStringArray::Create();
+    auto valueArray = YziStringArray::Create();
     if (!keyArray || !valueArray) return E_OUTOFMEMORY;
     if (HRESULT hr = keyArray->Reserve(UINT(layer.size())); FAILED(hr)) return hr;
     if (HRESULT hr = valueArray->Reserve(UINT(layer.size())); FAILED(hr)) return hr;
@@ -88,7 +87,7 @@ HRESULT PropertyService::KeysByPrefix(LPCWSTR prefix, YzIStringArray** keys, con
   if (!prefix) return E_INVALIDARG;
   if (!keys) return E_POINTER;
   return GuardHResult([&] {
-    auto array = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto array = YziStringArray::Create();
     if (!array) return E_FAIL;
     std::u16string wanted(prefix);
     if (HRESULT hr = AddKeysWithPrefix(*first, wanted, array.Get()); FAILED(hr)) return hr;

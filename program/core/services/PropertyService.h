@@ -6,11 +6,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
+#include "platform/com/object.h"
 
-class PropertyService final : public CoreService<YzIPropertyService> {
+class PropertyService final : public tw::ComObject<PropertyService, YzIPropertyService, CoreServicePart> {
  public:
-  static PropertyService* Create();
+  static ComPtr<PropertyService> Create();
 
   STDMETHODIMP ClearValues() override;
   STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override;
@@ -34,6 +35,7 @@ class PropertyService final : public CoreService<YzIPropertyService> {
   STDMETHODIMP RemoveObject(LPCWSTR key) override;
 
  private:
+  friend ComObject;
   using Layer = std::unordered_map<std::u16string, CStringW>;
   PropertyService() = default;
   ~PropertyService() override;

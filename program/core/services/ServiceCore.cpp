@@ -1,7 +1,6 @@
 #include "ServiceCore.h"
 
 #include <atomic>
-#include <new>
 
 #include "ServiceRegistry.h"
 #include "core_library/HResultGuard.h"
@@ -71,26 +70,7 @@ bool ServiceModule::Load(const std::u16string& modulePath) {
   return true;
 }
 
-ServiceCore* ServiceCore::Create() { return new (std::nothrow) ServiceCore(); }
-
-STDMETHODIMP ServiceCore::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIServiceCore)) {
-    *out = static_cast<YzIServiceCore*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) ServiceCore::AddRef() { return ULONG(++refs_); }
-
-STDMETHODIMP_(ULONG) ServiceCore::Release() {
-  LONG left = --refs_;
-  if (left == 0) delete this;
-  return ULONG(left);
-}
+ComPtr<ServiceCore> ServiceCore::Create() { return Make(); }
 
 STDMETHODIMP ServiceCore::GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
   return GuardHResult([&] {

@@ -5,14 +5,15 @@
 // the scan GetService may be called from any thread.
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
+#include "platform/com/object.h"
 
 // One contract of a loaded service module.
 struct ServiceModule {
@@ -29,25 +30,22 @@ struct ServiceModule {
   bool Load(const std::u16string& modulePath);
 };
 
-class ServiceCore final : public YzIServiceCore {
+class ServiceCore final : public tw::ComObject<ServiceCore, YzIServiceCore> {
  public:
-  static ServiceCore* Create();
+  static ComPtr<ServiceCore> Create();
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) override;
   STDMETHODIMP InitServices() override;
   STDMETHODIMP TerminateServices() override;
 
  private:
+  friend ComObject;
   ServiceCore() = default;
-  virtual ~ServiceCore() = default;
+  ~ServiceCore() override = default;
   HRESULT StartServices();
   void ScanServiceModules();
   void RegisterModuleServices(const std::u16string& path, const std::u16string& corePath);
 
-  std::atomic<LONG> refs_{1};
   // The module table: filled by the scan, only read afterwards. Kept in the order the folder
   // listing met the contracts, which is also the order the modules are initialised in.
   std::vector<ServiceModule> modules_;

@@ -135,7 +135,7 @@ struct TaskService::SendRecord {
   ComPtr<YzITask> task;
 };
 
-TaskService* TaskService::Create() { return new (std::nothrow) TaskService(); }
+ComPtr<TaskService> TaskService::Create() { return Make(); }
 
 TaskService::TaskService() {
   g_taskMessage = RegisterWindowMessageW(kTaskMessageName);
@@ -175,36 +175,6 @@ TaskService::~TaskService() {
   // Background jobs still running may post more work while the pool winds down.
   pool_->Join();
   pool_.reset();
-}
-
-STDMETHODIMP TaskService::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzITaskService)) {
-    *out = static_cast<YzITaskService*>(this);
-  } else if (iid == __uuidof(YzIService)) {
-    *out = static_cast<YzIService*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) TaskService::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) TaskService::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP TaskService::Reserved() { return S_OK; }
-
-STDMETHODIMP TaskService::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
 }
 
 // --- the queue ---

@@ -15,22 +15,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ServiceParts.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzITaskService.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 
 class TaskWorkerPool;
 
-class TaskService final : public YzITaskService, public YzIService {
+class TaskService final : public tw::ComObject<TaskService, YzITaskService, CoreServicePart> {
  public:
   // Creates the task window, the timer and the workers on the calling thread. There is one
   // service per process.
-  static TaskService* Create();
-  YzIService* AsService() { return static_cast<YzIService*>(this); }
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<TaskService> Create();
 
   STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT flags) override;
   STDMETHODIMP SendTask(YzITask* task, DWORD threadId) override;
@@ -40,13 +37,11 @@ class TaskService final : public YzITaskService, public YzIService {
   STDMETHODIMP CancelDelayedTask(LPCWSTR name) override;
   STDMETHODIMP IsTaskPending(LPCWSTR name, bool* pending) override;
 
-  STDMETHODIMP Reserved() override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
-
   DWORD UiThreadId() const { return uiThreadId_; }
   HWND TaskWindow() const { return taskWindow_; }
 
  private:
+  friend ComObject;
   struct TaskEntry {
     std::uint64_t due = 0;  // the 64-bit tick, so that the 32-bit wrap never reorders entries
     bool repeat = false;
@@ -62,7 +57,7 @@ class TaskService final : public YzITaskService, public YzIService {
   struct SendRecord;
 
   TaskService();
-  ~TaskService();
+  ~TaskService() override;
 
   static LRESULT TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
@@ -77,7 +72,6 @@ class TaskService final : public YzITaskService, public YzIService {
   void RunSentTask(std::uint64_t recordId);
   void RunBackgroundTask(const ComPtr<YzITask>& task, const std::u16string& name);
 
-  std::atomic<ULONG> refs_{1};
   DWORD uiThreadId_ = 0;
   HWND taskWindow_ = nullptr;
   UINT_PTR timerId_ = 0;

@@ -1,15 +1,16 @@
 // ThemeManager: a placeholder plug-in that can be made and identified; skins and styles belong
 // to the graphic resource service and the widget system. UI thread.
-#include <new>
-
-#include "CorePlugin.h"
+#include "ServiceParts.h"
 #include "core_library/YzIExtensionManager.h"
+#include "platform/com/object.h"
 
 namespace {
 
-class ThemeManager final : public CorePlugin<YzIThemeManager> {
+class ThemeManager final : public tw::ComObject<ThemeManager, YzIThemeManager, CorePluginPart> {
  public:
-  ThemeManager() : CorePlugin(u"{C4699725-AD26-4A45-ABB2-0618032374E6}") {}
+  STDMETHODIMP GetGUID(YzIString** guid) override {
+    return HandOutText(guid, u"{C4699725-AD26-4A45-ABB2-0618032374E6}");
+  }
 
   STDMETHODIMP Unsupported(void* first, void* second, void** out) override {
     if (!out) return E_POINTER;
@@ -19,4 +20,4 @@ class ThemeManager final : public CorePlugin<YzIThemeManager> {
 
 }  // namespace
 
-IUnknown* CreateThemeManager() { return static_cast<YzIThemeManager*>(new (std::nothrow) ThemeManager()); }
+IUnknown* CreateThemeManager() { return static_cast<YzIThemeManager*>(ThemeManager::Make().Detach()); }

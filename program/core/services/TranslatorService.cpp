@@ -2,7 +2,6 @@
 
 #include <msgpack.hpp>
 
-#include <new>
 #include <string>
 
 #include "core_library/HResultGuard.h"
@@ -44,20 +43,18 @@ bool ReadUtf8(const msgpack::object& object, std::u16string& out) {
 
 // --- LanguageTable ---
 
-LanguageTable* LanguageTable::Create(const std::u16string& language) {
-  ComPtr<LanguageTable> table = ComPtr<LanguageTable>::Adopt(new (std::nothrow) LanguageTable());
+ComPtr<LanguageTable> LanguageTable::Create(const std::u16string& language) {
+  ComPtr<LanguageTable> table = Make();
   if (!table) return nullptr;
   auto setOption = [&](const char16_t* name, YziVariant::Value value) {
-    if (YziVariant* made = YziVariant::Create(std::move(value))) {
-      table->options_[name] = ComPtr<IUnknown>::Adopt(static_cast<YzIVariant*>(made));
-    }
+    if (ComPtr<YziVariant> made = YziVariant::Create(std::move(value))) table->options_[name] = std::move(made);
   };
   setOption(u"locale", language);
   if (language == u"1041") setOption(u"base_Language", true);
   // Languages whose menus show the accelerator in brackets after the text.
   const bool bracketed = language == u"1041" || language == u"1049" || language == u"2052";
   setOption(u"inline_accelerator", !bracketed);
-  return table.Detach();
+  return table;
 }
 
 bool LanguageTable::InlineAccelerator() const {
@@ -163,12 +160,9 @@ STDMETHODIMP LanguageTable::Load(LPCWSTR path) {
 
 // --- TranslatorService ---
 
-TranslatorService* TranslatorService::Create() {
-  TranslatorService* service = new (std::nothrow) TranslatorService();
-  if (service && !service->currentTable_) {
-    service->Release();
-    return nullptr;
-  }
+ComPtr<TranslatorService> TranslatorService::Create() {
+  ComPtr<TranslatorService> service = Make();
+  if (service && !service->currentTable_) return nullptr;
   return service;
 }
 
@@ -194,7 +188,7 @@ STDMETHODIMP TranslatorService::LoadLanguage(LPCWSTR language) {
   if (!language) return E_INVALIDARG;
   return GuardHResult([&] {
     if (languages_.count(language)) return S_FALSE;
-    ComPtr<LanguageTable> table = ComPtr<LanguageTable>::Adopt(LanguageTable::Create(language));
+    ComPtr<LanguageTable> table = LanguageTable::Create(language);
     if (!table) return E_OUTOFMEMORY;
     languages_[language] = table;
     return S_OK;

@@ -11,12 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzITranslatorService.h"
+#include "platform/com/object.h"
 
-class LanguageTable final : public ValueObject<YzILanguageTable> {
+class LanguageTable final : public tw::ComObject<LanguageTable, YzILanguageTable> {
  public:
-  static LanguageTable* Create(const std::u16string& language);
+  static ComPtr<LanguageTable> Create(const std::u16string& language);
 
   STDMETHODIMP TranslateParts(LPCWSTR bareText, LPCWSTR accelerator, LPCWSTR suffix, YzIString** result) override;
   STDMETHODIMP SetText(LPCWSTR bareText, LPCWSTR translation) override;
@@ -30,6 +31,7 @@ class LanguageTable final : public ValueObject<YzILanguageTable> {
                std::u16string& result) const;
 
  private:
+  friend ComObject;
   LanguageTable() = default;
   bool InlineAccelerator() const;
 
@@ -37,9 +39,9 @@ class LanguageTable final : public ValueObject<YzILanguageTable> {
   std::unordered_map<std::u16string, ComPtr<IUnknown>> options_;
 };
 
-class TranslatorService final : public CoreService<YzITranslatorService> {
+class TranslatorService final : public tw::ComObject<TranslatorService, YzITranslatorService, CoreServicePart> {
  public:
-  static TranslatorService* Create();
+  static ComPtr<TranslatorService> Create();
 
   STDMETHODIMP LoadLanguage(LPCWSTR language) override;
   STDMETHODIMP GetLanguage(LPCWSTR language, YzILanguageTable** table) override;
@@ -50,6 +52,7 @@ class TranslatorService final : public CoreService<YzITranslatorService> {
   STDMETHODIMP TranslateRaw(LPCWSTR text, LPCWSTR* result) override;
 
  private:
+  friend ComObject;
   struct CachedResult {
     std::u16string text;
     bool found = false;

@@ -1,11 +1,10 @@
 #include "WidgetService.h"
 
-#include <new>
 #include <vector>
 
 #include "core_library/HResultGuard.h"
 
-WidgetService* WidgetService::Create() { return new (std::nothrow) WidgetService(); }
+ComPtr<WidgetService> WidgetService::Create() { return Make(); }
 
 WidgetService::~WidgetService() {
   // Taken out first: a widget's clean-up may come back to the service.

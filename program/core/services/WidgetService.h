@@ -6,12 +6,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzIWidgetService.h"
+#include "platform/com/object.h"
 
-class WidgetService final : public CoreService<YzIWidgetService> {
+class WidgetService final : public tw::ComObject<WidgetService, YzIWidgetService, CoreServicePart> {
  public:
-  static WidgetService* Create();
+  static ComPtr<WidgetService> Create();
 
   STDMETHODIMP Register(LPCWSTR name, IUnknown* object) override;
   STDMETHODIMP Unregister(LPCWSTR name) override;
@@ -21,6 +22,7 @@ class WidgetService final : public CoreService<YzIWidgetService> {
   STDMETHODIMP Find2(LPCWSTR name, IUnknown** object) override;
 
  private:
+  friend ComObject;
   using Table = std::unordered_map<std::u16string, IUnknown*>;  // one reference of each
   WidgetService() = default;
   ~WidgetService() override;

@@ -1,7 +1,6 @@
 #include "WindowOrderManager.h"
 
 #include <algorithm>
-#include <new>
 
 #include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
@@ -33,7 +32,7 @@ BOOL CollectVisible(HWND window, LPARAM list) {
 
 }  // namespace
 
-WindowOrderManager* WindowOrderManager::Create() { return new (std::nothrow) WindowOrderManager(); }
+ComPtr<WindowOrderManager> WindowOrderManager::Create() { return Make(); }
 
 WindowOrderManager::WindowOrderManager() {
   AddCallWndProcHook(WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGED, kHookName,
@@ -42,38 +41,8 @@ WindowOrderManager::WindowOrderManager() {
 
 WindowOrderManager::~WindowOrderManager() { RemoveCallWndProcHook(kHookName); }
 
-STDMETHODIMP WindowOrderManager::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIWindowOrderManager)) {
-    *out = static_cast<YzIWindowOrderManager*>(this);
-  } else if (iid == __uuidof(YzIPlugin)) {
-    *out = static_cast<YzIPlugin*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) WindowOrderManager::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) WindowOrderManager::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 STDMETHODIMP WindowOrderManager::GetGUID(YzIString** guid) {
-  if (!guid) return E_POINTER;
-  *guid = YziString::FromChars(u"{2B5B08BC-9074-4FB1-B24B-D905093EBE79}");
-  return *guid ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP WindowOrderManager::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
+  return HandOutText(guid, u"{2B5B08BC-9074-4FB1-B24B-D905093EBE79}");
 }
 
 HWND WindowOrderManager::PredecessorIn(const std::vector<Entry>& list, HWND window) {

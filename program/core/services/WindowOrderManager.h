@@ -6,24 +6,20 @@
 // correction always runs on the UI thread as a task.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "ServiceParts.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzIWindowOrderManager.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 
-class WindowOrderManager final : public YzIWindowOrderManager, public YzIPlugin {
+class WindowOrderManager final : public tw::ComObject<WindowOrderManager, YzIWindowOrderManager, CorePluginPart> {
  public:
   // Subscribes the WM_WINDOWPOSCHANGED hook of every thread.
-  static WindowOrderManager* Create();
-  YzIPlugin* AsPlugin() { return static_cast<YzIPlugin*>(this); }
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static ComPtr<WindowOrderManager> Create();
 
   STDMETHODIMP GetInsertAfter(YzIHandle* window, YzIHandle** insertAfter) override;
   STDMETHODIMP AddWindow(YzIHandle* window, INT level) override;
@@ -31,16 +27,16 @@ class WindowOrderManager final : public YzIWindowOrderManager, public YzIPlugin 
   STDMETHODIMP ClearWindows() override;
 
   STDMETHODIMP GetGUID(YzIString** guid) override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
 
  private:
+  friend ComObject;
   struct Entry {
     HWND window;
     INT level;
   };
 
   WindowOrderManager();
-  virtual ~WindowOrderManager();
+  ~WindowOrderManager() override;
   // The window this one belongs directly below: null for the first entry or an empty list,
   // the last window for one that is not in the list.
   static HWND PredecessorIn(const std::vector<Entry>& list, HWND window);
@@ -51,7 +47,5 @@ class WindowOrderManager final : public YzIWindowOrderManager, public YzIPlugin 
     std::vector<Entry> list;
   };
   static void OnWindowPosChanged(Shared& shared, const MSG& message);
-
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <new>
 
 #include "AttributeTable.h"
 #include "RenderResources.h"
@@ -81,7 +80,7 @@ DWORD TargetFillColor(const BYTE bytes[4]) {
 }
 
 ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(YzIGraphicsService* graphics) {
-  return ComPtr<DrawCommandRenderer>::Adopt(new (std::nothrow) DrawCommandRenderer(graphics));
+  return DrawCommandRenderer::Make(graphics);
 }
 
 HRESULT MakeDrawCommandRenderer(YzIGraphicsService* graphics, const RendererSurface& surface, const RECT& rect,
@@ -133,23 +132,6 @@ DrawCommandRenderer::~DrawCommandRenderer() {
   paintImages_.clear();
   Gdiplus::GdiplusShutdown(gdiplusToken_);
   if (comInitialized_) CoUninitialize();
-}
-
-STDMETHODIMP DrawCommandRenderer::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDrawCommandRenderer)) {
-    *out = static_cast<YzIDrawCommandRenderer*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) DrawCommandRenderer::Release() {
-  ULONG left = --refs_;
-  if (!left) delete this;
-  return left;
 }
 
 HRESULT DrawCommandRenderer::InitDcTarget(HDC dc, const RECT&) {
@@ -346,7 +328,7 @@ void DrawCommandRenderer::FireOnSize(const std::u16string& binding, const std::u
                                      int height) {
   ComPtr<YzIEventService> events = Service<YzIEventService>("EventService");
   if (!events) return;
-  auto parameters = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  auto parameters = YziStringDictionary::Create();
   if (!parameters) return;
   parameters->SetValue(u"id", id.c_str());
   const std::u16string size = tw::Utf8ToUtf16(std::to_string(width) + "," + std::to_string(height));

@@ -6,25 +6,23 @@
 // GraphicsService (through the factory it is given), which it borrows. UI thread only; the reference count is atomic.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DrawCommands.h"
-#include "RenderTarget.h"
 #include "RenderResources.h"
+#include "RenderTarget.h"
 #include "core_library/ImageObject.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIDrawCommandRenderer.h"
 #include "core_library/YzIGraphicsService.h"
+#include "platform/com/object.h"
 
-class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCommandCanvas {
+class DrawCommandRenderer final : public tw::ComObject<DrawCommandRenderer, YzIDrawCommandRenderer>,
+                                  private DrawCommandCanvas {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
 
   STDMETHODIMP AddImage(IUnknown* image, const RECT* destination, const RECT* source) override;
   STDMETHODIMP AddBox(IUnknown* image, const RECT* destination, const RECT* source, const RECT* border) override;
@@ -54,9 +52,9 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
   float Factor() const { return factor_; }
 
  private:
-  friend ComPtr<DrawCommandRenderer> CreateDrawCommandRenderer(YzIGraphicsService* graphics);
+  friend ComObject;
   explicit DrawCommandRenderer(YzIGraphicsService* graphics);
-  ~DrawCommandRenderer();
+  ~DrawCommandRenderer() override;
 
   HRESULT AddItem(const char16_t* method, const std::u16string& source, const std::u16string* font,
                   const std::u16string* text, const RECT* sourceRect, const RECT* rect, const RECT* border);
@@ -88,7 +86,6 @@ class DrawCommandRenderer final : public YzIDrawCommandRenderer, private DrawCom
                   const GlowRequest& glow) override;
   std::optional<RECT> SurfaceBounds() const override;
 
-  std::atomic<ULONG> refs_{1};
   ULONG_PTR gdiplusToken_ = 0;
   bool comInitialized_ = false;
   ComPtr<CachedImage> surfaceImage_;  // the image drawn into, when the surface is one

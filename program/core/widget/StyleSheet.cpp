@@ -86,7 +86,7 @@ HRESULT LoadStyleSheet(YzIXmlService* service, LPCWSTR name, LPCWSTR jsonText) {
     }
     for (const auto& [memberName, member] : sheet) {
       for (const std::u16string& selector : Selectors(tw::Utf8ToUtf16(memberName))) {
-        auto entries = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+        auto entries = YziStringDictionary::Create();
         if (!entries) return E_OUTOFMEMORY;
         for (const auto& [attribute, value] : member)
           entries->SetValue(tw::Utf8ToUtf16(attribute).c_str(), tw::Utf8ToUtf16(value.data()).c_str());

@@ -1,12 +1,10 @@
 #include "WindowService.h"
 
-#include <new>
-
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIWidgetService.h"
 
-WindowService* WindowService::Create() { return new (std::nothrow) WindowService; }
+ComPtr<WindowService> WindowService::Create() { return Make(); }
 
 STDMETHODIMP WindowService::GetMainWindow(YzIWindow** window) {
   if (!window) return E_POINTER;

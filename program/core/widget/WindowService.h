@@ -3,16 +3,18 @@
 // reference count is atomic.
 #pragma once
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "core_library/YzIWindowService.h"
+#include "platform/com/object.h"
 
-class WindowService final : public CoreService<YzIWindowService> {
+class WindowService final : public tw::ComObject<WindowService, YzIWindowService, CoreServicePart> {
  public:
-  static WindowService* Create();
+  static ComPtr<WindowService> Create();
 
   STDMETHODIMP GetMainWindow(YzIWindow** window) override;
 
  private:
+  friend ComObject;
   WindowService() = default;
   ~WindowService() override = default;
 };

@@ -27,38 +27,19 @@ std::u16string FromUtf8(const char* text, size_t size) {
 }  // namespace
 
 XmlDocument::XmlDocument() {
-  root_ = new XmlElement(this);
-  elements_.insert(root_);
-  endMarker_ = new XmlElement(this);
-  elements_.insert(endMarker_);
+  root_ = ComPtr<XmlElement>::Adopt(new XmlElement(this));
+  elements_.insert(root_.Get());
+  endMarker_ = ComPtr<XmlElement>::Adopt(new XmlElement(this));
+  elements_.insert(endMarker_.Get());
 }
 
 XmlDocument::~XmlDocument() {
-  Detach(root_);
-  root_->Release();
+  Detach(root_.Get());
+  root_.Reset();
   endMarker_->removed_ = true;
-  endMarker_->Release();
+  endMarker_.Reset();
   // Elements that callers still hold keep working, detached, without their document.
   for (XmlElement* e : elements_) e->document_ = nullptr;
-}
-
-STDMETHODIMP XmlDocument::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIXmlDocument) || iid == kXmlDocumentAlias) {
-    *out = static_cast<YzIXmlDocument*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) XmlDocument::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) XmlDocument::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 XmlElement* XmlDocument::InsertNew(XmlElement* parent, XmlElement* before) {
@@ -66,7 +47,7 @@ XmlElement* XmlDocument::InsertNew(XmlElement* parent, XmlElement* before) {
   elements_.insert(e);
   e->parent_ = parent;
   auto& list = parent->children_;
-  auto at = (before && before != endMarker_) ? std::find(list.begin(), list.end(), before) : list.end();
+  auto at = (before && before != endMarker_.Get()) ? std::find(list.begin(), list.end(), before) : list.end();
   if (at == list.end()) {
     XmlElement* previous = list.empty() ? nullptr : list.back();
     list.push_back(e);
@@ -121,8 +102,8 @@ bool XmlDocument::Detach(XmlElement* element) {
 }
 
 void XmlDocument::ReplaceRoot() {
-  root_ = new XmlElement(this);
-  elements_.insert(root_);
+  root_ = ComPtr<XmlElement>::Adopt(new XmlElement(this));
+  elements_.insert(root_.Get());
 }
 
 XmlElement* XmlDocument::Copy(XmlElement* parent, XmlElement* before, IUnknown* source,
@@ -153,7 +134,7 @@ XmlElement* XmlDocument::Copy(XmlElement* parent, XmlElement* before, IUnknown* 
     copy->stylePress_ = from->stylePress_;
     copy->stylesLookedUp_ = from->stylesLookedUp_;
     for (XmlElement* child : children)
-      if (!made->count(child)) Copy(copy, endMarker_, static_cast<YzIXmlElement*>(child), made);
+      if (!made->count(child)) Copy(copy, endMarker_.Get(), static_cast<YzIXmlElement*>(child), made);
     return copy;
   }
   ComPtr<YzIXmlElement> other;
@@ -182,7 +163,7 @@ XmlElement* XmlDocument::Copy(XmlElement* parent, XmlElement* before, IUnknown* 
   for (INT i = 0; i < childCount; ++i) {
     YzIXmlElement* child = nullptr;
     if (SUCCEEDED(other->GetChild(static_cast<UINT>(i), &child)) && child) {
-      Copy(copy, endMarker_, child);
+      Copy(copy, endMarker_.Get(), child);
       child->Release();
     }
   }
@@ -206,7 +187,7 @@ STDMETHODIMP XmlDocument::CreateElement(YzIXmlElement* parent, YzIXmlElement* be
 STDMETHODIMP XmlDocument::RemoveElement(YzIXmlElement* element) {
   XmlElement* e = XmlElement::FromInterface(element);
   // Only Clear replaces the root; the end marker never is part of the tree.
-  if (!e || e == root_ || e == endMarker_) return E_INVALIDARG;
+  if (!e || e == root_.Get() || e == endMarker_.Get()) return E_INVALIDARG;
   return GuardHResult([&] {
     ComPtr<YzIXmlElement> keep(element);
     return Detach(e) ? S_OK : E_FAIL;
@@ -236,7 +217,7 @@ STDMETHODIMP XmlDocument::MoveElement(YzIXmlElement* parent, YzIXmlElement* befo
   if (FAILED(hr)) return hr;
   XmlElement* from = XmlElement::FromInterface(source);
   XmlDocument* owner = from ? from->Document() : nullptr;
-  if (owner && from != owner->root_ && from != owner->endMarker_)
+  if (owner && from != owner->root_.Get() && from != owner->endMarker_.Get())
     GuardHResult([&] { return owner->Detach(from) ? S_OK : E_FAIL; });
   return S_OK;
 }
@@ -244,14 +225,14 @@ STDMETHODIMP XmlDocument::MoveElement(YzIXmlElement* parent, YzIXmlElement* befo
 STDMETHODIMP XmlDocument::GetRoot(YzIXmlElement** root) {
   if (!root) return E_POINTER;
   root_->AddRef();
-  *root = root_;
+  *root = root_.Get();
   return S_OK;
 }
 
 STDMETHODIMP XmlDocument::GetEndMarker(YzIXmlElement** marker) {
   if (!marker) return E_POINTER;
   endMarker_->AddRef();
-  *marker = endMarker_;
+  *marker = endMarker_.Get();
   return S_OK;
 }
 
@@ -260,7 +241,7 @@ STDMETHODIMP XmlDocument::FindElementById(LPCWSTR id, YzIXmlElement** element) {
   if (!element) return E_POINTER;
   return GuardHResult([&]() -> HRESULT {
     const uint32_t hash = XmlElement::HashId(std::u16string_view(id));
-    std::vector<XmlElement*> pending{root_};
+    std::vector<XmlElement*> pending{root_.Get()};
     while (!pending.empty()) {
       XmlElement* e = pending.back();
       pending.pop_back();
@@ -292,10 +273,10 @@ void CollectHits(XmlElement* e, INT x, INT y, YziArray* hits) {
 
 STDMETHODIMP XmlDocument::HitTest(INT x, INT y, YzIArray** elements) {
   if (!elements) return E_POINTER;
-  auto hits = ComPtr<YziArray>::Adopt(YziArray::Create());
+  auto hits = YziArray::Create();
   if (!hits) return E_OUTOFMEMORY;
   GuardHResult([&] {
-    CollectHits(root_, x, y, hits.Get());
+    CollectHits(root_.Get(), x, y, hits.Get());
     return S_OK;
   });
   *elements = hits.Detach();
@@ -304,10 +285,10 @@ STDMETHODIMP XmlDocument::HitTest(INT x, INT y, YzIArray** elements) {
 
 STDMETHODIMP XmlDocument::Clear() {
   GuardHResult([&] {
-    XmlElement* old = root_;
-    Detach(old);
+    // The old root goes once the new one stands.
+    ComPtr<XmlElement> old = root_;
+    Detach(old.Get());
     ReplaceRoot();
-    old->Release();
     return S_OK;
   });
   return S_OK;
@@ -369,7 +350,7 @@ STDMETHODIMP XmlDocument::Parse(LPCWSTR text, INT length) {
       // The top-level elements completed before the error are kept.
     }
     for (auto* node = xml.first_node(); node; node = node->next_sibling())
-      if (node->type() == rapidxml::node_element) ApplyNode(*this, root_, node);
+      if (node->type() == rapidxml::node_element) ApplyNode(*this, root_.Get(), node);
     return S_OK;
   });
 }
@@ -402,7 +383,7 @@ rapidxml::xml_node<char>* WriteNode(rapidxml::xml_document<char>& xml, XmlElemen
 
 std::u16string XmlDocument::SerializeText() const {
   rapidxml::xml_document<char> xml;
-  xml.append_node(WriteNode(xml, root_));
+  xml.append_node(WriteNode(xml, root_.Get()));
   std::string out;
   rapidxml::print(std::back_inserter(out), xml, 0);
   return tw::Utf8ToUtf16(out);

@@ -4,26 +4,23 @@
 // count is atomic.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <unordered_set>
 
+#include "core_library/RefHolder.h"
 #include "core_library/YzIXml.h"
+#include "platform/com/object.h"
 
 class XmlElement;
 
 // The second interface id under which documents answer with the same object.
 inline constexpr IID kXmlDocumentAlias = tw::GuidFromText("FA6113D4-772D-42D5-A971-C8657D5B8B68");
 
-class XmlDocument final : public YzIXmlDocument {
+class XmlDocument final : public tw::ComObject<XmlDocument, tw::AlsoAnswers<YzIXmlDocument, kXmlDocumentAlias>> {
  public:
   XmlDocument();
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   STDMETHODIMP CreateElement(YzIXmlElement* parent, YzIXmlElement* before, YzIXmlElement** element) override;
   STDMETHODIMP RemoveElement(YzIXmlElement* element) override;
@@ -40,8 +37,8 @@ class XmlDocument final : public YzIXmlDocument {
   STDMETHODIMP Serialize(YzIString** text) override;
   STDMETHODIMP Parse(LPCWSTR text, INT length) override;
 
-  XmlElement* Root() const { return root_; }
-  XmlElement* EndMarker() const { return endMarker_; }
+  XmlElement* Root() const { return root_.Get(); }
+  XmlElement* EndMarker() const { return endMarker_.Get(); }
   // A new element under parent before `before` (end marker, null or a stranger: appended);
   // the parent's child list holds its reference.
   XmlElement* InsertNew(XmlElement* parent, XmlElement* before);
@@ -57,7 +54,7 @@ class XmlDocument final : public YzIXmlDocument {
   void Forget(XmlElement* element) { elements_.erase(element); }
 
  private:
-  ~XmlDocument();
+  ~XmlDocument() override;
   void ReplaceRoot();
   // Takes the children of `element` out of the tree, depth first: each is marked removed, drops
   // what its templates registered with holders and what it holds for others, loses its links
@@ -65,8 +62,8 @@ class XmlDocument final : public YzIXmlDocument {
   static void TakeOutChildren(XmlElement* element);
   static void LeaveTree(XmlElement* element);
 
-  std::atomic<ULONG> refs_{1};
-  XmlElement* root_ = nullptr;
-  XmlElement* endMarker_ = nullptr;
+  // Before the two elements, so that it is still there when they go and tell it.
   std::unordered_set<XmlElement*> elements_;  // every live element it made
+  ComPtr<XmlElement> root_;
+  ComPtr<XmlElement> endMarker_;
 };

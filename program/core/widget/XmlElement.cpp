@@ -104,25 +104,6 @@ XmlElement* XmlElement::FromInterface(IUnknown* object) {
   return element;
 }
 
-STDMETHODIMP XmlElement::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIXmlElement) || iid == kXmlElementIdentity) {
-    *out = static_cast<YzIXmlElement*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) XmlElement::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) XmlElement::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 uint64_t XmlElement::ResolvedReadCount() { return g_resolvedReads; }
 uint64_t XmlElement::StyleReadCount() { return g_styleReads; }
 
@@ -700,9 +681,9 @@ STDMETHODIMP XmlElement::GetAttributeCodes(YzINumberArray** codes) {
 STDMETHODIMP XmlElement::GetAttributesByName(YzIStringArray** names, YzIStringArray** values) {
   if (!names) return E_POINTER;
   return GuardHResult([&] {
-    auto nameList = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto nameList = YziStringArray::Create();
     ComPtr<YziStringArray> valueList;
-    if (values) valueList = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    if (values) valueList = YziStringArray::Create();
     if (!nameList || (values && !valueList)) return E_OUTOFMEMORY;
     for (const auto& [code, value] : ListAttributes()) {
       const std::u16string* name = AttributeTable::Instance().NameOf(code);
@@ -718,9 +699,9 @@ STDMETHODIMP XmlElement::GetAttributesByName(YzIStringArray** names, YzIStringAr
 STDMETHODIMP XmlElement::GetAttributes(YzINumberArray** codes, YzIStringArray** values) {
   if (!codes) return E_POINTER;
   return GuardHResult([&] {
-    auto codeList = ComPtr<YziNumberArray>::Adopt(YziNumberArray::Create());
+    auto codeList = YziNumberArray::Create();
     ComPtr<YziStringArray> valueList;
-    if (values) valueList = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    if (values) valueList = YziStringArray::Create();
     if (!codeList || (values && !valueList)) return E_OUTOFMEMORY;
     for (const auto& [code, value] : ListAttributes()) {
       codeList->Add(code);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -20,13 +19,14 @@
 #include "LayoutBox.h"
 #include "StyleTable.h"
 #include "core_library/YzIXml.h"
+#include "platform/com/object.h"
 
 class XmlDocument;
 
 // Answered only by elements of this implementation; its documents recognise them by it.
 inline constexpr IID kXmlElementIdentity = tw::GuidFromText("5BCDD7B8-1171-4BB0-BBF0-0890DDCC9998");
 
-class XmlElement final : public YzIXmlElement {
+class XmlElement final : public tw::ComObject<XmlElement, tw::AlsoAnswers<YzIXmlElement, kXmlElementIdentity>> {
  public:
   explicit XmlElement(XmlDocument* document);
   XmlElement(const XmlElement&) = delete;
@@ -34,10 +34,6 @@ class XmlElement final : public YzIXmlElement {
 
   // The element behind an interface of this implementation, or null.
   static XmlElement* FromInterface(IUnknown* object);
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   STDMETHODIMP GetAttributeCode(LPCWSTR name, INT* code, INT defaultCode) override;
   STDMETHODIMP GetAttributeName(INT code, LPCWSTR* name, LPCWSTR defaultName) override;
@@ -127,7 +123,7 @@ class XmlElement final : public YzIXmlElement {
 
  private:
   friend class XmlDocument;
-  ~XmlElement();
+  ~XmlElement() override;
 
   struct Registration {
     XmlElement* holder = nullptr;
@@ -153,8 +149,6 @@ class XmlElement final : public YzIXmlElement {
   void ApplyToBox(int code, AttributeValue& value) {
     if (box_) box_->ApplyAttribute(code & ~attr::kTwinBit, value);
   }
-
-  std::atomic<ULONG> refs_{1};
   XmlDocument* document_;
   XmlElement* parent_ = nullptr;
   XmlElement* next_ = nullptr;

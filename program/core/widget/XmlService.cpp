@@ -32,22 +32,12 @@ HRESULT ReadPairs(YzIStringDictionary* dictionary,
 
 }  // namespace
 
-XmlService* XmlService::Create() { return new (std::nothrow) XmlService; }
+ComPtr<XmlService> XmlService::Create() { return Make(); }
 
 XmlService::XmlService() { SetStyleLookup(&styles_); }
 
 XmlService::~XmlService() {
   if (CurrentStyleLookup() == &styles_) SetStyleLookup(nullptr);
-}
-
-STDMETHODIMP XmlService::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == kXmlServiceIdentity) {
-    *out = static_cast<YzIXmlService*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CoreService<YzIXmlService>::QueryInterface(iid, out);
 }
 
 STDMETHODIMP XmlService::CreateDocument(LPCWSTR text, YzIXmlDocument** document) {
@@ -83,7 +73,7 @@ STDMETHODIMP XmlService::GetStyle(LPCWSTR selector, YzIStringDictionary** attrib
     std::vector<std::pair<std::u16string, std::u16string>> pairs;
     HRESULT hr = styles_.Get(selector, pairs);
     if (FAILED(hr)) return hr;
-    auto dictionary = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+    auto dictionary = YziStringDictionary::Create();
     if (!dictionary) return E_OUTOFMEMORY;
     for (const auto& [name, value] : pairs) dictionary->SetValue(name.c_str(), value.c_str());
     *attributes = dictionary.Detach();

@@ -3,18 +3,18 @@
 // lookup while the service lives). UI thread only; the reference count is atomic.
 #pragma once
 
-#include "CoreService.h"
+#include "ServiceParts.h"
 #include "StyleTable.h"
 #include "core_library/YzIXml.h"
+#include "platform/com/object.h"
 
 // Code inside Core reaches the service object itself, and its style table, through this id.
 inline constexpr IID kXmlServiceIdentity = tw::GuidFromText("1137BAC5-1D0B-4751-8521-851AF3D6369B");
 
-class XmlService final : public CoreService<YzIXmlService> {
+class XmlService final
+    : public tw::ComObject<XmlService, tw::AlsoAnswers<YzIXmlService, kXmlServiceIdentity>, CoreServicePart> {
  public:
-  static XmlService* Create();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  static ComPtr<XmlService> Create();
 
   STDMETHODIMP CreateDocument(LPCWSTR text, YzIXmlDocument** document) override;
   STDMETHODIMP RegisterStyle(LPCWSTR selector, YzIStringDictionary* attributes) override;
@@ -24,6 +24,7 @@ class XmlService final : public CoreService<YzIXmlService> {
   StyleEntryPtr FindStyle(std::u16string_view selector) const { return styles_.FindStyle(selector); }
 
  private:
+  friend ComObject;
   XmlService();
   ~XmlService() override;
 

@@ -66,7 +66,7 @@ HRESULT BuildClientInfoHeaders(YzIStringDictionary** headers) {
   ComPtr<YzITranslatorService> translator = ServiceOf<YzITranslatorService>("TranslatorService");
   if (!properties || !translator) return E_FAIL;
   return GuardHResult([&]() -> HRESULT {
-    ComPtr<YziStringDictionary> dictionary = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+    ComPtr<YziStringDictionary> dictionary = YziStringDictionary::Create();
     if (!dictionary) return E_OUTOFMEMORY;
     const std::u16string version =
         tw::WideFormat(u"%d.%d.%d.%d.%04d", PropertyInt(properties.Get(), u"app.ver.major"),

@@ -17,8 +17,8 @@ HRESULT DibImage::SaveStream(YzIMemory** out, const WCHAR* mimeType, int width, 
   std::vector<BYTE> bytes;
   HRESULT hr = SaveStream(&bytes, mimeType, width, height, crop, inset);
   if (FAILED(hr)) return hr;
-  YziMemory* memory = YziMemory::Create(ULONG(bytes.size()), bytes.data());
+  ComPtr<YziMemory> memory = YziMemory::Create(ULONG(bytes.size()), bytes.data());
   if (!memory) return E_OUTOFMEMORY;
-  *out = memory;
+  *out = memory.Detach();
   return S_OK;
 }

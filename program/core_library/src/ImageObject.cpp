@@ -1,58 +1,17 @@
 #include "core_library/ImageObject.h"
 
-#include <new>
 #include <utility>
 
-CachedImage* CachedImage::Create(std::u16string key, boost::posix_time::ptime expiry) {
-  return new (std::nothrow) CachedImage(std::move(key), expiry);
+ComPtr<CachedImage> CachedImage::Create(std::u16string key, boost::posix_time::ptime expiry) {
+  return Make(std::move(key), expiry);
 }
 
-STDMETHODIMP CachedImage::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(CachedImage)) {
-    *out = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
+ComPtr<ImageRef> ImageRef::Create() { return Make(); }
 
-STDMETHODIMP_(ULONG) CachedImage::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-ImageRef* ImageRef::Create() { return new (std::nothrow) ImageRef; }
-
-RefHolder* ImageRef::CreateHeld() {
-  ImageRef* image = Create();
-  if (!image) return nullptr;
-  RefHolder* holder = RefHolder::Create(image);
-  if (!holder) image->Release();
-  return holder;
-}
+RefHolder* ImageRef::CreateHeld() { return Create().ToHolder(); }
 
 ImageRef::~ImageRef() {
   if (inner_) inner_->Release();
-}
-
-STDMETHODIMP ImageRef::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIImageObject) || iid == kImageRefInterfaceId) {
-    *out = static_cast<YzIImageObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) ImageRef::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 void ImageRef::Set(RefHolder* inner, const RECT& bounds) {

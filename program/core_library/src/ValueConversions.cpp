@@ -76,7 +76,7 @@ IUnknown* ContainerOrScalar(const WideJsonValue& value, bool numbersAsText) {
   if (value.IsNumber()) {
     if (numbersAsText)
       return YziString::FromStdString(tw::Utf8ToUtf16(tw::NarrowFormat("%.*g", 17, value.NumberRef())));
-    return YziVariant::Create(value.NumberRef());
+    return YziVariant::Create(value.NumberRef()).Detach();
   }
   RefHolder* holder = JsonScalarToValueObject(value);
   if (!holder) return nullptr;
@@ -200,21 +200,21 @@ WideJsonValue VariantToJsonValue(YzIVariant* variant) {
 }
 
 YzIDictionary* JsonObjectToDictionary(const WideJsonValue& object) {
-  YziDictionary* dictionary = YziDictionary::Create();
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
   if (!dictionary) return nullptr;
   if (const WideJsonObject* members = object.GetPayload<WideJsonObject>())
     for (const auto& [key, member] : *members)
-      StoreAndRelease<YzIDictionary>(dictionary, key.c_str(), ContainerOrScalar(member, false));
-  return dictionary;
+      StoreAndRelease<YzIDictionary>(dictionary.Get(), key.c_str(), ContainerOrScalar(member, false));
+  return dictionary.Detach();
 }
 
 YzIArray* JsonArrayToArray(const WideJsonValue& array) {
-  YziArray* result = YziArray::Create();
+  ComPtr<YziArray> result = YziArray::Create();
   if (!result) return nullptr;
   if (const WideJsonArray* elements = array.GetPayload<WideJsonArray>())
     for (const WideJsonValue& element : *elements)
-      StoreAndRelease<YzIArray>(result, nullptr, ContainerOrScalar(element, true));
-  return result;
+      StoreAndRelease<YzIArray>(result.Get(), nullptr, ContainerOrScalar(element, true));
+  return result.Detach();
 }
 
 RefHolder* JsonScalarToValueObject(const WideJsonValue& scalar) {
@@ -319,26 +319,26 @@ ValuePtree DictionaryToPtree(YzIStringDictionary* dictionary) {
 }
 
 RefHolder* PtreeToDictionary(const ValuePtree& tree) {
-  YziDictionary* dictionary = YziDictionary::Create();
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
   if (!dictionary) return nullptr;
   for (const auto& [key, child] : tree)
-    StoreAndRelease<YzIDictionary>(dictionary, Wide(key).c_str(), PtreeChildToValue(child));
-  return HoldNew(dictionary);
+    StoreAndRelease<YzIDictionary>(dictionary.Get(), Wide(key).c_str(), PtreeChildToValue(child));
+  return dictionary.ToHolder();
 }
 
 YzIArray* PtreeNodeToValue(const ValuePtree& node) {
-  YziArray* array = YziArray::Create();
+  ComPtr<YziArray> array = YziArray::Create();
   if (!array) return nullptr;
-  for (const auto& child : node) StoreAndRelease<YzIArray>(array, nullptr, PtreeChildToValue(child.second));
-  return array;
+  for (const auto& child : node) StoreAndRelease<YzIArray>(array.Get(), nullptr, PtreeChildToValue(child.second));
+  return array.Detach();
 }
 
 RefHolder* PtreeToValueHolder(const ValuePtree& tree) {
-  YziStringDictionary* dictionary = YziStringDictionary::Create();
+  ComPtr<YziStringDictionary> dictionary = YziStringDictionary::Create();
   if (!dictionary) return nullptr;
   for (const auto& [key, child] : tree)
     if (child.empty()) dictionary->SetValue(Wide(key).c_str(), Wide(child.data()).c_str());
-  return HoldNew(dictionary);
+  return dictionary.ToHolder();
 }
 
 std::u16string ValueToPtreeJsonText(YzIStringDictionary* dictionary) {
@@ -424,17 +424,18 @@ RefHolder* LoadValueFromJsonFile(LPCWSTR path) {
 
 IUnknown* NarrowJsonToValueObject(const Json::Value& value) {
   if (value.isObject() || value.isNull()) {
-    YziDictionary* dictionary = YziDictionary::Create();
+    ComPtr<YziDictionary> dictionary = YziDictionary::Create();
     if (!dictionary) return nullptr;
     for (auto it = value.begin(); it != value.end(); ++it)
-      StoreAndRelease<YzIDictionary>(dictionary, Wide(it.name()).c_str(), NarrowJsonToValueObject(*it));
-    return static_cast<YzIDictionary*>(dictionary);
+      StoreAndRelease<YzIDictionary>(dictionary.Get(), Wide(it.name()).c_str(), NarrowJsonToValueObject(*it));
+    return static_cast<YzIDictionary*>(dictionary.Detach());
   }
   if (value.isArray()) {
-    YziArray* array = YziArray::Create();
+    ComPtr<YziArray> array = YziArray::Create();
     if (!array) return nullptr;
-    for (const Json::Value& element : value) StoreAndRelease<YzIArray>(array, nullptr, NarrowJsonToValueObject(element));
-    return static_cast<YzIArray*>(array);
+    for (const Json::Value& element : value)
+      StoreAndRelease<YzIArray>(array.Get(), nullptr, NarrowJsonToValueObject(element));
+    return static_cast<YzIArray*>(array.Detach());
   }
   // Numbers and booleans as their text, as the other families keep them.
   return static_cast<YzIString*>(YziString::FromStdString(Wide(value.asString())));

@@ -64,25 +64,6 @@ YzWindow::~YzWindow() {
   }
 }
 
-STDMETHODIMP YzWindow::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIWindow)) {
-    *out = static_cast<YzIWindow*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) YzWindow::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) YzWindow::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 // --- creation and the window table ---
 
 void YzWindow::GetDefaultRect(RECT* rect) { *rect = RECT{100, 100, 500, 500}; }

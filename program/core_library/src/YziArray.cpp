@@ -1,7 +1,6 @@
 // The three list objects share their index rules; only the element type and its ownership
 // differ (interfaces hold a reference, texts share their buffer, numbers are plain).
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "core_library/HResultGuard.h"
@@ -57,18 +56,12 @@ HRESULT MoveItem(std::vector<T>& items, UINT from, UINT to) {
 }  // namespace
 
 // --- YziStringArray ---
-YziStringArray* YziStringArray::Create() { return new (std::nothrow) YziStringArray(); }
+ComPtr<YziStringArray> YziStringArray::Create() { return Make(); }
 
-RefHolder* YziStringArray::CreateHeld() {
-  YziStringArray* array = Create();
-  if (!array) return nullptr;
-  RefHolder* holder = RefHolder::Create(array);
-  if (!holder) array->Release();
-  return holder;
-}
+RefHolder* YziStringArray::CreateHeld() { return Create().ToHolder(); }
 
-YziStringArray* YziStringArray::CreateCopy(YzIStringArray* source) {
-  YziStringArray* array = Create();
+ComPtr<YziStringArray> YziStringArray::CreateCopy(YzIStringArray* source) {
+  ComPtr<YziStringArray> array = Create();
   if (!array || !source) return array;
   UINT count = 0;
   if (FAILED(source->GetCount(&count))) return array;
@@ -156,7 +149,7 @@ STDMETHODIMP YziStringArray::FindAll(LPCWSTR value, YzIStringArray** indexes) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
       if (tw::WideCompare(items_[i].GetString(), value) != 0) continue;
       if (!found) {
-        found = ComPtr<YziStringArray>::Adopt(Create());
+        found = Create();
         if (!found) return E_OUTOFMEMORY;
       }
       if (HRESULT hr = found->AddCString(CStringW(tw::WideFormat(u"%d", int(i)))); FAILED(hr)) return hr;
@@ -172,7 +165,7 @@ HRESULT YziStringArray::Reserve(UINT count) { return ReserveItems(items_, count)
 HRESULT YziStringArray::AddCString(const CStringW& value) { return InsertItem(items_, items_.size(), value); }
 
 // --- YziNumberArray ---
-YziNumberArray* YziNumberArray::Create() { return new (std::nothrow) YziNumberArray(); }
+ComPtr<YziNumberArray> YziNumberArray::Create() { return Make(); }
 
 STDMETHODIMP YziNumberArray::GetAt(UINT index, INT* value) {
   if (!value) return E_POINTER;
@@ -234,7 +227,7 @@ STDMETHODIMP YziNumberArray::FindAll(INT value, YzINumberArray** indexes) {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (items_[i] != value) continue;
     if (!found) {
-      found = ComPtr<YziNumberArray>::Adopt(Create());
+      found = Create();
       if (!found) return E_OUTOFMEMORY;
     }
     if (HRESULT hr = found->Add(INT(i)); FAILED(hr)) return hr;
@@ -247,7 +240,7 @@ STDMETHODIMP YziNumberArray::FindAll(INT value, YzINumberArray** indexes) {
 HRESULT YziNumberArray::Reserve(UINT count) { return ReserveItems(items_, count); }
 
 // --- YziArray ---
-YziArray* YziArray::Create() { return new (std::nothrow) YziArray(); }
+ComPtr<YziArray> YziArray::Create() { return Make(); }
 
 YziArray::~YziArray() {
   for (IUnknown* item : items_)

@@ -1,4 +1,3 @@
-#include <new>
 
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
@@ -11,13 +10,6 @@ bool OrdinalLess::operator()(const CStringW& a, const CStringW& b) const {
 
 namespace {
 
-template <class T>
-RefHolder* HoldNew(T* object) {
-  if (!object) return nullptr;
-  RefHolder* holder = RefHolder::Create(object);
-  if (!holder) object->Release();
-  return holder;
-}
 
 // Keys and values of another dictionary as its own interface lists them.
 struct Entries {
@@ -36,8 +28,8 @@ struct Entries {
 }  // namespace
 
 // --- YziStringDictionary ---
-YziStringDictionary* YziStringDictionary::Create() { return new (std::nothrow) YziStringDictionary(); }
-RefHolder* YziStringDictionary::CreateHeld() { return HoldNew(Create()); }
+ComPtr<YziStringDictionary> YziStringDictionary::Create() { return Make(); }
+RefHolder* YziStringDictionary::CreateHeld() { return Create().ToHolder(); }
 
 YziStringDictionary::~YziStringDictionary() {
   for (auto& [key, value] : entries_) value->Release();
@@ -91,7 +83,7 @@ STDMETHODIMP YziStringDictionary::Remove(LPCWSTR key) {
 STDMETHODIMP YziStringDictionary::GetKeys(YzIStringArray** keys) {
   if (!keys) return E_POINTER;
   return GuardHResult([&] {
-    auto array = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto array = YziStringArray::Create();
     if (!array) return E_OUTOFMEMORY;
     if (HRESULT hr = array->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
     for (auto& [key, value] : entries_)
@@ -104,8 +96,8 @@ STDMETHODIMP YziStringDictionary::GetKeys(YzIStringArray** keys) {
 STDMETHODIMP YziStringDictionary::GetKeysAndValues(YzIStringArray** keys, YzIStringArray** values) {
   if (!keys || !values) return E_POINTER;
   return GuardHResult([&] {
-    auto keyArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
-    auto valueArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto keyArray = YziStringArray::Create();
+    auto valueArray = YziStringArray::Create();
     if (!keyArray || !valueArray) return E_OUTOFMEMORY;
     for (auto& [key, value] : entries_) {
       if (HRESULT hr = keyArray->AddCString(key); FAILED(hr)) return hr;
@@ -165,7 +157,7 @@ STDMETHODIMP YziStringDictionary::AddMissing(YzIStringDictionary* other) {
 STDMETHODIMP YziStringDictionary::Clone(YzIStringDictionary** copy) {
   if (!copy) return E_POINTER;
   return GuardHResult([&] {
-    auto clone = ComPtr<YziStringDictionary>::Adopt(Create());
+    auto clone = Create();
     if (!clone) return E_OUTOFMEMORY;
     for (auto& [key, value] : entries_) {
       clone->entries_.emplace(key, value);
@@ -176,15 +168,15 @@ STDMETHODIMP YziStringDictionary::Clone(YzIStringDictionary** copy) {
   });
 }
 
-YziStringDictionary* CopyStringDictionary(YzIStringDictionary* dictionary) {
+ComPtr<YziStringDictionary> CopyStringDictionary(YzIStringDictionary* dictionary) {
   if (!dictionary) return nullptr;
-  auto copy = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  auto copy = YziStringDictionary::Create();
   if (!copy) return nullptr;
   HRESULT hr = ForEachStringDictionaryEntry(dictionary, [&](const CStringW& key, const CStringW& value) {
     copy->SetValue(key.GetString(), value.GetString());
   });
   if (FAILED(hr)) return nullptr;
-  return copy.Detach();
+  return copy;
 }
 
 HRESULT ForEachStringDictionaryEntry(YzIStringDictionary* dictionary,
@@ -215,8 +207,8 @@ HRESULT CollectAndVisitStringDictionary(YzIStringDictionary* dictionary,
 }
 
 // --- YziDictionary ---
-YziDictionary* YziDictionary::Create() { return new (std::nothrow) YziDictionary(); }
-RefHolder* YziDictionary::CreateHeld() { return HoldNew(Create()); }
+ComPtr<YziDictionary> YziDictionary::Create() { return Make(); }
+RefHolder* YziDictionary::CreateHeld() { return Create().ToHolder(); }
 
 YziDictionary::~YziDictionary() {
   for (auto& [key, value] : entries_)
@@ -273,7 +265,7 @@ STDMETHODIMP YziDictionary::Remove(LPCWSTR key) {
 STDMETHODIMP YziDictionary::GetKeys(YzIStringArray** keys) {
   if (!keys) return E_POINTER;
   return GuardHResult([&] {
-    auto array = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+    auto array = YziStringArray::Create();
     if (!array) return E_OUTOFMEMORY;
     if (HRESULT hr = array->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
     for (auto& [key, value] : entries_)
@@ -286,8 +278,8 @@ STDMETHODIMP YziDictionary::GetKeys(YzIStringArray** keys) {
 STDMETHODIMP YziDictionary::GetKeysAndValues(YzIStringArray** keys, YzIArray** values) {
   if (!keys || !values) return E_POINTER;
   return GuardHResult([&] {
-    auto keyArray = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
-    auto valueArray = ComPtr<YziArray>::Adopt(YziArray::Create());
+    auto keyArray = YziStringArray::Create();
+    auto valueArray = YziArray::Create();
     if (!keyArray || !valueArray) return E_OUTOFMEMORY;
     if (HRESULT hr = keyArray->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
     if (HRESULT hr = valueArray->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;

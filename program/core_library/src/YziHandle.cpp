@@ -1,5 +1,4 @@
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core_library/HResultGuard.h"
@@ -7,28 +6,22 @@
 #include "core_library/ValueObjects.h"
 #include "platform/gdi.h"
 
-namespace {
-template <class T>
-RefHolder* HoldNew(T* object) {
-  if (!object) return nullptr;
-  RefHolder* holder = RefHolder::Create(object);
-  if (!holder) object->Release();
-  return holder;
-}
-}  // namespace
-
 // --- YziHandle ---
-YziHandle* YziHandle::Create(HANDLE value, DWORD type, bool owned, HWND window) {
-  return new (std::nothrow) YziHandle(value, type, owned, window);
+ComPtr<YziHandle> YziHandle::Create(HANDLE value, DWORD type, bool owned, HWND window) {
+  return Make(value, type, owned, window);
 }
-YziHandle* YziHandle::CreateWindow(HWND window) { return Create(window, kYzHandleWindow, false, nullptr); }
-YziHandle* YziHandle::CreateDc(HDC dc, bool owned, HWND window) { return Create(dc, kYzHandleDc, owned, window); }
+YziHandle* YziHandle::CreateWindow(HWND window) { return Create(window, kYzHandleWindow, false, nullptr).Detach(); }
+YziHandle* YziHandle::CreateDc(HDC dc, bool owned, HWND window) {
+  return Create(dc, kYzHandleDc, owned, window).Detach();
+}
 YziHandle* YziHandle::CreateBitmap(HBITMAP bitmap, bool owned) {
-  return Create(bitmap, kYzHandleBitmap, owned, nullptr);
+  return Create(bitmap, kYzHandleBitmap, owned, nullptr).Detach();
 }
-YziHandle* YziHandle::CreateFont(HFONT font, bool owned) { return Create(font, kYzHandleFont, owned, nullptr); }
+YziHandle* YziHandle::CreateFont(HFONT font, bool owned) {
+  return Create(font, kYzHandleFont, owned, nullptr).Detach();
+}
 YziHandle* YziHandle::CreateObject(void* gdiplusImage) {
-  return Create(gdiplusImage, kYzHandleGdiplusImage, false, nullptr);
+  return Create(gdiplusImage, kYzHandleGdiplusImage, false, nullptr).Detach();
 }
 
 YziHandle::~YziHandle() {
@@ -65,7 +58,7 @@ STDMETHODIMP YziHandle::GetType(DWORD* type) {
 }
 
 // --- builders ---
-YziStringBuilder* YziStringBuilder::Create() { return new (std::nothrow) YziStringBuilder(); }
+ComPtr<YziStringBuilder> YziStringBuilder::Create() { return Make(); }
 
 STDMETHODIMP YziStringBuilder::CreateString(YzIString** out, LPCWSTR text) {
   if (!out) return E_POINTER;
@@ -76,27 +69,18 @@ STDMETHODIMP YziStringBuilder::CreateString(YzIString** out, LPCWSTR text) {
   return S_OK;
 }
 
-YziHandleBuilder* YziHandleBuilder::Create() { return new (std::nothrow) YziHandleBuilder(); }
+ComPtr<YziHandleBuilder> YziHandleBuilder::Create() { return Make(); }
 
 STDMETHODIMP YziHandleBuilder::CreateHandle(YzIHandle** out, HANDLE value, DWORD type, BOOL owned, HWND window) {
   if (!out) return E_POINTER;
-  YziHandle* handle = YziHandle::Create(value, type, owned != FALSE, window);
+  ComPtr<YziHandle> handle = YziHandle::Create(value, type, owned != FALSE, window);
   if (!handle) return E_OUTOFMEMORY;
-  *out = handle;
+  *out = handle.Detach();
   return S_OK;
 }
 
-YziMemoryBuilder* YziMemoryBuilder::Create() { return new (std::nothrow) YziMemoryBuilder(); }
-RefHolder* YziMemoryBuilder::CreateHeld() { return HoldNew(Create()); }
-
-STDMETHODIMP YziMemoryBuilder::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == kYzIMemoryBuilderAlternateId) {
-    *out = static_cast<YzIMemoryBuilder*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return ValueObject<YzIMemoryBuilder>::QueryInterface(iid, out);
-}
+ComPtr<YziMemoryBuilder> YziMemoryBuilder::Create() { return Make(); }
+RefHolder* YziMemoryBuilder::CreateHeld() { return Create().ToHolder(); }
 
 STDMETHODIMP YziMemoryBuilder::CreateMemory(YzIMemory** out, LPVOID data, ULONG size) {
   if (!out) return E_POINTER;
@@ -127,9 +111,9 @@ STDMETHODIMP YziMemoryBuilder::CreateFromImage(YzIMemory** out, YzIHandle* image
     if (!encoder) return E_FAIL;
     std::vector<BYTE> encoded;
     if (static_cast<Gdiplus::Image*>(value)->SaveToMemory(&encoded, encoder) != Gdiplus::Ok) return E_FAIL;
-    YziMemory* memory = YziMemory::Create(ULONG(encoded.size()), encoded.data());
+    ComPtr<YziMemory> memory = YziMemory::Create(ULONG(encoded.size()), encoded.data());
     if (!memory) return E_OUTOFMEMORY;
-    *out = memory;
+    *out = memory.Detach();
     return S_OK;
   });
 }
@@ -148,9 +132,9 @@ HRESULT YziMemoryBuilder::CreateFromStream(YzIMemory** out, IStream* stream) {
     ULONG read = 0;
     if (HRESULT hr = stream->Read(bytes.data(), size, &read); FAILED(hr)) return hr;
     if (read < size) return E_FAIL;
-    YziMemory* memory = YziMemory::Create(size, bytes.data());
+    ComPtr<YziMemory> memory = YziMemory::Create(size, bytes.data());
     if (!memory) return E_OUTOFMEMORY;
-    *out = memory;
+    *out = memory.Detach();
     return S_OK;
   });
 }

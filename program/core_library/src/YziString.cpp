@@ -53,8 +53,8 @@ RefHolder* MakeStringHolderFromStdString(const std::u16string& text) {
 }
 
 // --- YziMemory ---
-YziMemory* YziMemory::Create(ULONG size, const void* data) {
-  YziMemory* memory = new (std::nothrow) YziMemory();
+ComPtr<YziMemory> YziMemory::Create(ULONG size, const void* data) {
+  ComPtr<YziMemory> memory = Make();
   if (memory) memory->SetData(size, data, 0);
   return memory;
 }
@@ -114,7 +114,7 @@ HRESULT YziMemory::Clear() {
 }
 
 // --- TextPair ---
-TextPair* TextPair::Create() { return new (std::nothrow) TextPair(); }
+ComPtr<TextPair> TextPair::Create() { return Make(); }
 
 STDMETHODIMP TextPair::GetFirst(YzIString** text) {
   if (!text) return E_POINTER;

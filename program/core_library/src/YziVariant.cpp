@@ -1,4 +1,3 @@
-#include <new>
 
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
@@ -30,18 +29,18 @@ HRESULT IsKind(const YziVariant::Value& value, Kind kind, bool* result) {
 HRESULT Deliver(YzIVariant** out, YziVariant::Value value) {
   if (!out) return E_POINTER;
   return GuardHResult([&] {
-    YziVariant* variant = YziVariant::Create(std::move(value));
+    ComPtr<YziVariant> variant = YziVariant::Create(std::move(value));
     if (!variant) return E_OUTOFMEMORY;
-    *out = variant;
+    *out = variant.Detach();
     return S_OK;
   });
 }
 
 }  // namespace
 
-YziVariant* YziVariant::Create(Value value) {
+ComPtr<YziVariant> YziVariant::Create(Value value) {
   if (IUnknown** object = std::get_if<IUnknown*>(&value); object && *object) (*object)->AddRef();
-  YziVariant* variant = new (std::nothrow) YziVariant(std::move(value));
+  ComPtr<YziVariant> variant = Make(std::move(value));
   if (!variant) {
     if (IUnknown** object = std::get_if<IUnknown*>(&value); object && *object) (*object)->Release();
   }
@@ -105,7 +104,7 @@ STDMETHODIMP YziVariant::IsInterface(bool* result) { return IsKind(value_, kInte
 STDMETHODIMP YziVariant::IsString(bool* result) { return IsKind(value_, kText, result); }
 
 // --- builder ---
-YziVariantBuilder* YziVariantBuilder::Create() { return new (std::nothrow) YziVariantBuilder(); }
+ComPtr<YziVariantBuilder> YziVariantBuilder::Create() { return Make(); }
 
 STDMETHODIMP YziVariantBuilder::FromBool(YzIVariant** out, bool value) { return Deliver(out, value); }
 STDMETHODIMP YziVariantBuilder::FromInt32(YzIVariant** out, INT value) { return Deliver(out, value); }
@@ -134,7 +133,7 @@ STDMETHODIMP YziVariantBuilder::FromString(YzIVariant** out, LPCWSTR value) {
 namespace {
 VariantPtr MakeVariant(YziVariant::Value value) {
   try {
-    return VariantPtr::Adopt(YziVariant::Create(std::move(value)));
+    return YziVariant::Create(std::move(value));
   } catch (...) {
     return VariantPtr();
   }

@@ -8,7 +8,7 @@
 namespace {
 
 auto NewStrings(std::initializer_list<const char16_t*> texts) {
-  auto a = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  auto a = YziStringArray::Create();
   for (auto t : texts) a->Add(t);
   return a;
 }
@@ -22,12 +22,12 @@ std::vector<INT> NumbersOf(YzINumberArray* a) {
 TEST(YziArray, SparseSetAtFillsWithNullAndHoldsAReference) {
   CountedObject x;
   {
-    auto a = ComPtr<YziArray>::Adopt(YziArray::Create());
+    auto a = YziArray::Create();
     ASSERT_EQ(a->SetAt(5, &x), S_OK);
     UINT count = 0;
     a->GetCount(&count);
     EXPECT_EQ(count, 6u);
-    EXPECT_EQ(x.refs, 2u);
+    EXPECT_EQ(x.RefCount(), 2u);
     for (UINT i = 0; i < 5; ++i) {
       UnknownPtr item;
       EXPECT_EQ(a->GetAt(i, item.Put()), S_OK);
@@ -38,29 +38,23 @@ TEST(YziArray, SparseSetAtFillsWithNullAndHoldsAReference) {
     EXPECT_EQ(a->GetAt(5, nullptr), E_POINTER);
     EXPECT_EQ(a->SetAt(0, nullptr), E_INVALIDARG);
     a->SetCount(2);
-    EXPECT_EQ(x.refs, 1u);
+    EXPECT_EQ(x.RefCount(), 1u);
     a->Add(&x);
   }
-  EXPECT_EQ(x.refs, 1u);
+  EXPECT_EQ(x.RefCount(), 1u);
 }
 
 // An element that, when the array lets it go, adds many items to that array, as an object
 // that registers a successor on its way out would; the array's storage moves under the call.
-class GrowOnRelease final : public IUnknown {
+class GrowOnRelease final : public tw::OwnedComObject<IUnknown> {
  public:
   explicit GrowOnRelease(YziArray* array) : array_(array) {}
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
   STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs;
+    ULONG left = OwnedComObject::Release();
     if (left == 1)
       for (int i = 0; i < 64; ++i) array_->Add(&filler);
     return left;
   }
-  std::atomic<ULONG> refs{1};
   CountedObject filler;
 
  private:
@@ -78,11 +72,11 @@ TEST(YziArray, AnElementThatReachesTheArrayWhenReleasedLeavesItWhole) {
       {"RemoveAt", [](YziArray* a, IUnknown*) { return a->RemoveAt(0); }},
   };
   for (const auto& c : cases) {
-    auto a = ComPtr<YziArray>::Adopt(YziArray::Create());
+    auto a = YziArray::Create();
     GrowOnRelease old(a.Get());
     ASSERT_EQ(a->Add(&old), S_OK);
     ASSERT_EQ(c.run(a.Get(), &replacement), S_OK) << c.operation;
-    EXPECT_EQ(old.refs, 1u) << c.operation;
+    EXPECT_EQ(old.RefCount(), 1u) << c.operation;
     UINT count = 0;
     a->GetCount(&count);
     ASSERT_GE(count, 64u) << c.operation;
@@ -93,17 +87,17 @@ TEST(YziArray, AnElementThatReachesTheArrayWhenReleasedLeavesItWhole) {
     }
     first.Reset();
     a->SetCount(0);
-    EXPECT_EQ(old.filler.refs, 1u) << c.operation;
+    EXPECT_EQ(old.filler.RefCount(), 1u) << c.operation;
   }
-  EXPECT_EQ(replacement.refs, 1u);
+  EXPECT_EQ(replacement.RefCount(), 1u);
 }
 
 TEST(ValueArrays, IndexesAtTheEndOfTheRangeChangeNothing) {
   // Growing to index + 1 past the largest array would wrap; such writes fail and change nothing.
   CountedObject x;
-  auto values = ComPtr<YziArray>::Adopt(YziArray::Create());
-  auto texts = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
-  auto numbers = ComPtr<YziNumberArray>::Adopt(YziNumberArray::Create());
+  auto values = YziArray::Create();
+  auto texts = YziStringArray::Create();
+  auto numbers = YziNumberArray::Create();
   for (UINT index : {0xFFFFFFFFu, kYziArrayMaxCount}) {
     EXPECT_EQ(values->SetAt(index, &x), E_FAIL);
     EXPECT_EQ(texts->SetAt(index, u"x"), E_FAIL);
@@ -116,7 +110,7 @@ TEST(ValueArrays, IndexesAtTheEndOfTheRangeChangeNothing) {
   UINT count = 1;
   values->GetCount(&count);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(x.refs, 1u);
+  EXPECT_EQ(x.RefCount(), 1u);
 }
 
 TEST(ValueArrays, InsertMoveAndSwapKeepTheirIndexRules) {
@@ -163,7 +157,7 @@ TEST(YziStringArray, FindsTextsOrdinally) {
 }
 
 TEST(YziNumberArray, GrowsWithZerosAndFindsNumbers) {
-  auto a = ComPtr<YziNumberArray>::Adopt(YziNumberArray::Create());
+  auto a = YziNumberArray::Create();
   a->SetAt(2, -4);
   a->Add(-4);
   EXPECT_EQ(NumbersOf(a.Get()), (std::vector<INT>{0, 0, -4, -4}));
@@ -184,7 +178,7 @@ TEST(ArrayVisitors, PassEveryElementAndReportEmptyAndMissingArrays) {
   EXPECT_EQ(VisitStringArray(NewStrings({}).Get(), [](const CStringW&) {}), S_FALSE);
   EXPECT_EQ(VisitStringArray(nullptr, [](const CStringW&) {}), E_INVALIDARG);
 
-  auto values = ComPtr<YziArray>::Adopt(YziArray::Create());
+  auto values = YziArray::Create();
   values->SetCount(2);
   std::vector<UINT> indexes;
   EXPECT_EQ(VisitArray(values.Get(), [&](IUnknown* item, UINT i) {
@@ -194,7 +188,7 @@ TEST(ArrayVisitors, PassEveryElementAndReportEmptyAndMissingArrays) {
             S_OK);
   EXPECT_EQ(indexes, (std::vector<UINT>{0, 1}));
 
-  auto copy = ComPtr<YziStringArray>::Adopt(YziStringArray::CreateCopy(texts.Get()));
+  auto copy = YziStringArray::CreateCopy(texts.Get());
   EXPECT_EQ(Joined(copy.Get()), u"p,q");
 }
 

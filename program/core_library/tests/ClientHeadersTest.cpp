@@ -90,7 +90,7 @@ TEST(ParseIntOrDefault, ReadsLikeTheRunTimeAndFallsBackOnlyOutOfRange) {
 }
 
 TEST_F(ClientHeadersTest, RequestCarriesTheProductTokenAndHeadersWithExtrasMergedOver) {
-  ComPtr<YziStringDictionary> extra = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YziStringDictionary> extra = YziStringDictionary::Create();
   extra->SetValue(u"x-client-charset", u"utf-8");
   extra->SetValue(u"X-Extra", u"1");
   ComPtr<YzIMemory> body;
@@ -130,22 +130,12 @@ TEST_F(ClientHeadersTest, OnlyATwoHundredAnswerWithABodySucceeds) {
 
 // Stands in front of the real service core and hands out a network service that remembers the
 // names of the shared sessions asked for, passing every call on to the real one.
-class RecordingNetwork final : public YzIHttpNetworkService, public YzIService, public YzIServiceCore {
+class RecordingNetwork final : public tw::UncountedComObject<YzIHttpNetworkService, YzIService, YzIServiceCore> {
  public:
   RecordingNetwork(YzIServiceCore* real, YzIHttpNetworkService* network) : real_(real), network_(network) {
     SetStoredServiceCore(this);
   }
   ~RecordingNetwork() { SetStoredServiceCore(real_); }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIHttpNetworkService))
-      *out = static_cast<YzIHttpNetworkService*>(this);
-    else if (iid == __uuidof(YzIService)) *out = static_cast<YzIService*>(this);
-    else if (iid == __uuidof(YzIServiceCore)) *out = static_cast<YzIServiceCore*>(this);
-    else return *out = nullptr, E_NOINTERFACE;
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP CreateSession(YzIHttpSession** session) override { return network_->CreateSession(session); }
   STDMETHODIMP GetSharedSession(LPCWSTR name, YzIHttpSession** session) override {
     if (name) names.emplace_back(name);

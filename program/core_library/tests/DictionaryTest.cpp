@@ -6,8 +6,8 @@
 
 namespace {
 
-auto NewStrings() { return ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create()); }
-auto NewDictionary() { return ComPtr<YziDictionary>::Adopt(YziDictionary::Create()); }
+auto NewStrings() { return YziStringDictionary::Create(); }
+auto NewDictionary() { return YziDictionary::Create(); }
 
 std::u16string KeysOf(YzIStringDictionary* d) {
   ComPtr<YzIStringArray> keys;
@@ -123,10 +123,10 @@ TEST(StringDictionaryVisitors, WalkInKeyOrderAndSkipEmptyDictionaries) {
             }),
             S_OK);
   EXPECT_EQ(seen, u"a=1;z=26;");
-  auto copy = ComPtr<YziStringDictionary>::Adopt(CopyStringDictionary(d.Get()));
+  auto copy = CopyStringDictionary(d.Get());
   ASSERT_TRUE(copy);
   EXPECT_EQ(ValueOf(copy.Get(), u"z"), u"26");
-  EXPECT_EQ(CopyStringDictionary(nullptr), nullptr);
+  EXPECT_FALSE(CopyStringDictionary(nullptr));
 }
 
 TEST(YziDictionary, HoldsOneReferencePerValueAndReleasesReplacedOnes) {
@@ -135,17 +135,17 @@ TEST(YziDictionary, HoldsOneReferencePerValueAndReleasesReplacedOnes) {
     auto d = NewDictionary();
     EXPECT_EQ(d->SetValue(u"k", nullptr), E_INVALIDARG);
     ASSERT_EQ(d->SetValue(u"k", &first), S_OK);
-    EXPECT_EQ(first.refs, 2u);
+    EXPECT_EQ(first.RefCount(), 2u);
     d->SetValue(u"k", &first);
-    EXPECT_EQ(first.refs, 2u);
+    EXPECT_EQ(first.RefCount(), 2u);
     d->SetValue(u"k", &second);
-    EXPECT_EQ(first.refs, 1u);
-    EXPECT_EQ(second.refs, 2u);
+    EXPECT_EQ(first.RefCount(), 1u);
+    EXPECT_EQ(second.RefCount(), 2u);
     UnknownPtr value;
     EXPECT_EQ(d->GetValue(u"none", value.Put()), E_FAIL);
     EXPECT_EQ(d->Remove(u"none"), S_FALSE);
   }
-  EXPECT_EQ(second.refs, 1u);
+  EXPECT_EQ(second.RefCount(), 1u);
 }
 
 TEST(YziDictionary, ListsParallelKeysAndValues) {

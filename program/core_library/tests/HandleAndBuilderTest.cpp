@@ -19,7 +19,7 @@ TEST(YziHandle, DestroysOnlyWhatItOwns) {
 }
 
 TEST(YziHandleBuilder, KeepsExactlyTheGivenValues) {
-  auto builder = ComPtr<YzIHandleBuilder>::Adopt(YziHandleBuilder::Create());
+  ComPtr<YzIHandleBuilder> builder = YziHandleBuilder::Create();
   ComPtr<YzIHandle> handle;
   ASSERT_EQ(builder->CreateHandle(handle.Put(), reinterpret_cast<HANDLE>(0x1234), 0x77, TRUE, nullptr), S_OK);
   HANDLE value = nullptr;
@@ -37,7 +37,7 @@ TEST(YziHandleBuilder, KeepsExactlyTheGivenValues) {
 }
 
 TEST(YziStringBuilder, RefusesNullText) {
-  auto builder = ComPtr<YzIStringBuilder>::Adopt(YziStringBuilder::Create());
+  ComPtr<YzIStringBuilder> builder = YziStringBuilder::Create();
   StringPtr string;
   EXPECT_EQ(builder->CreateString(string.Put(), nullptr), E_INVALIDARG);
   ASSERT_EQ(builder->CreateString(string.Put(), u""), S_OK);
@@ -45,7 +45,7 @@ TEST(YziStringBuilder, RefusesNullText) {
 }
 
 TEST(YziMemoryBuilder, WrapsTheCallersBlockAndAnswersBothIds) {
-  auto builder = ComPtr<YziMemoryBuilder>::Adopt(YziMemoryBuilder::Create());
+  auto builder = YziMemoryBuilder::Create();
   char block[4] = {1, 2, 3, 4};
   ComPtr<YzIMemory> memory;
   ASSERT_EQ(builder->CreateMemory(memory.Put(), block, 4), S_OK);
@@ -59,7 +59,7 @@ TEST(YziMemoryBuilder, WrapsTheCallersBlockAndAnswersBothIds) {
 }
 
 TEST(YziMemoryBuilder, EncodesImagesByExactMimeType) {
-  auto builder = ComPtr<YziMemoryBuilder>::Adopt(YziMemoryBuilder::Create());
+  auto builder = YziMemoryBuilder::Create();
   HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
   auto notImage = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
   ComPtr<YzIMemory> memory;

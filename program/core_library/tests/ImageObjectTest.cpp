@@ -18,9 +18,9 @@ ULONG CountOf(IUnknown* object) {
 
 // A cached image of width x height whose source is `key`; the caller owns one reference.
 CachedImage* MakeImage(const std::u16string& key, int width, int height) {
-  CachedImage* image = CachedImage::Create(key, ptime(boost::posix_time::max_date_time));
+  ComPtr<CachedImage> image = CachedImage::Create(key, ptime(boost::posix_time::max_date_time));
   image->Image().Create(width, height);
-  return image;
+  return image.Detach();
 }
 
 RefHolder* HolderOf(IUnknown* object) {
@@ -29,7 +29,7 @@ RefHolder* HolderOf(IUnknown* object) {
 }
 
 TEST(ImageObjectTest, AnEmptyImageObjectReadsAsNothing) {
-  ComPtr<ImageRef> image = ComPtr<ImageRef>::Adopt(ImageRef::Create());
+  ComPtr<ImageRef> image = ImageRef::Create();
   RECT bounds = GetImageBounds(image.Get());
   EXPECT_EQ(bounds.right, 0);
   EXPECT_EQ(bounds.bottom, 0);
@@ -99,8 +99,8 @@ TEST(ImageObjectTest, ACachedImageExpiresOnceItsTimeHasPassed) {
   const ptime current(boost::gregorian::date(now.wYear, now.wMonth, now.wDay),
                       boost::posix_time::hours(now.wHour) + boost::posix_time::minutes(now.wMinute) +
                           boost::posix_time::seconds(now.wSecond));
-  ComPtr<IUnknown> past = ComPtr<IUnknown>::Adopt(CachedImage::Create(u"a", current - boost::posix_time::seconds(1)));
-  ComPtr<IUnknown> future = ComPtr<IUnknown>::Adopt(CachedImage::Create(u"b", current + boost::posix_time::seconds(1)));
+  ComPtr<IUnknown> past = CachedImage::Create(u"a", current - boost::posix_time::seconds(1));
+  ComPtr<IUnknown> future = CachedImage::Create(u"b", current + boost::posix_time::seconds(1));
   EXPECT_TRUE(IsCachedImageExpired(*static_cast<CachedImage*>(past.Get())));
   EXPECT_FALSE(IsCachedImageExpired(*static_cast<CachedImage*>(future.Get())));
   clock.Advance(2000);

@@ -14,10 +14,10 @@ TEST(RefHolder, TakingOverAHolderLeavesTheCountAsItWas) {
   RefHolder* holder = RefHolder::Create(&object);
   {
     UnknownPtr taken = UnknownPtr::FromHolder(holder);
-    EXPECT_EQ(object.refs, 2u);
+    EXPECT_EQ(object.RefCount(), 2u);
     EXPECT_EQ(taken.Get(), &object);
   }
-  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(object.RefCount(), 1u);
 }
 
 TEST(RefHolder, TypedConversionOfAnObjectWithoutTheInterfaceStillDropsTheHolder) {
@@ -25,7 +25,7 @@ TEST(RefHolder, TypedConversionOfAnObjectWithoutTheInterfaceStillDropsTheHolder)
   object.AddRef();
   StringPtr string = StringPtr::FromHolder(RefHolder::Create(&object));
   EXPECT_FALSE(string);
-  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(object.RefCount(), 1u);
   EXPECT_FALSE(StringPtr::FromHolder(nullptr));
 }
 
@@ -80,7 +80,7 @@ TEST(ValueToCString, WritesValueObjectsAsText) {
   EXPECT_EQ(text(MakeIntVariant(5).ToHolder()), u"5.000000");
   EXPECT_EQ(text(MakeBoolVariant(false).ToHolder()), u"false");
   EXPECT_EQ(text(HoldText(u"plain")), u"plain");
-  EXPECT_EQ(text(RefHolder::Create(YziDictionary::Create())), u"dflt");
+  EXPECT_EQ(text(RefHolder::Create(YziDictionary::Create().Detach())), u"dflt");
   EXPECT_EQ(text(nullptr), u"dflt");
 }
 

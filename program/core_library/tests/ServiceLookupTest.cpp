@@ -52,14 +52,8 @@ TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {
 
 
 // Answers one key with a path; any other key fails the way the service does.
-class OneKeyDirectory final : public YzIDirectoryService {
+class OneKeyDirectory final : public tw::OwnedComObject<YzIDirectoryService> {
  public:
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
   STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
     if (!key || std::u16string_view(key) != u"rc.langs") return E_INVALIDARG;
     *path = YziString::FromChars(u"/opt/tarnwick/langs/");
@@ -67,7 +61,6 @@ class OneKeyDirectory final : public YzIDirectoryService {
   }
   STDMETHODIMP SetPath(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP RemovePath(LPCWSTR) override { return E_NOTIMPL; }
-  ULONG refs = 1;
 };
 
 TEST(ServiceTextLookup, AFoundPathReplacesTheTextAndAFailedLookupKeepsIt) {
@@ -79,7 +72,7 @@ TEST(ServiceTextLookup, AFoundPathReplacesTheTextAndAFailedLookupKeepsIt) {
     EXPECT_EQ(lookup.GetText(), CStringW(u"fallback"));
 
     lookup.InitWithService(&directory);
-    EXPECT_EQ(directory.refs, 2u);
+    EXPECT_EQ(directory.RefCount(), 2u);
     EXPECT_TRUE(lookup.GetText().IsEmpty());
     lookup.TextStorage() = u"default";
     EXPECT_EQ(lookup.Lookup(u"user.caches"), E_INVALIDARG);
@@ -88,13 +81,13 @@ TEST(ServiceTextLookup, AFoundPathReplacesTheTextAndAFailedLookupKeepsIt) {
     EXPECT_EQ(lookup.GetText(), CStringW(u"/opt/tarnwick/langs/"));
 
     lookup.InitWithTextCopy(u"copy");
-    EXPECT_EQ(directory.refs, 1u);
+    EXPECT_EQ(directory.RefCount(), 1u);
     EXPECT_EQ(lookup.GetResult(), S_OK);
     lookup.InitAndLookup(&directory, u"rc.langs");
     EXPECT_EQ(lookup.GetResult(), S_OK);
     EXPECT_EQ(lookup.GetText(), CStringW(u"/opt/tarnwick/langs/"));
   }
-  EXPECT_EQ(directory.refs, 1u);
+  EXPECT_EQ(directory.RefCount(), 1u);
 }
 
 TEST(ServiceTextLookup, CreateFoldersMakesTheFolderOrTheFilesFolderAndKeepsAFailure) {

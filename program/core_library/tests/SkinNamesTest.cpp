@@ -10,6 +10,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "platform/com/object.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScopedSystemSettings.h"
 #include "platform/utf16.h"
@@ -17,18 +18,10 @@
 namespace {
 
 // DirectoryService with the two settings files of a test's folder.
-class SettingsFolders final : public YzIDirectoryService, public YzIService {
+class SettingsFolders final : public tw::UncountedComObject<YzIDirectoryService, YzIService> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDirectoryService)) *out = static_cast<YzIDirectoryService*>(this);
-    if (iid == __uuidof(YzIService)) *out = static_cast<YzIService*>(this);
-    return *out ? S_OK : E_NOINTERFACE;
-  }
   STDMETHODIMP Reserved() override { return S_OK; }
   STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
     auto found = paths.find(key);
     if (found == paths.end()) return E_INVALIDARG;

@@ -55,7 +55,7 @@ TEST(YziString, AnswersOnlyItsOwnInterface) {
 
 TEST(YziMemory, OwnsACopyAndAZeroSizeBlockStillHasAnAddress) {
   unsigned char bytes[] = {1, 2, 3};
-  auto memory = ComPtr<YziMemory>::Adopt(YziMemory::Create(3, bytes));
+  auto memory = YziMemory::Create(3, bytes);
   bytes[0] = 9;
   ULONG size = 0;
   LPVOID data = nullptr;
@@ -65,7 +65,7 @@ TEST(YziMemory, OwnsACopyAndAZeroSizeBlockStillHasAnAddress) {
   EXPECT_NE(data, bytes);
   EXPECT_EQ(static_cast<unsigned char*>(data)[0], 1);
 
-  auto empty = ComPtr<YziMemory>::Adopt(YziMemory::Create(0, nullptr));
+  auto empty = YziMemory::Create(0, nullptr);
   ASSERT_EQ(empty->GetData(&data), S_OK);
   EXPECT_NE(data, nullptr);
   EXPECT_TRUE(empty->IsOwned());
@@ -93,7 +93,7 @@ TEST(YziMemory, SetDataReplacesAWrappedBlockAndAnUnknownModeEmpties) {
 }
 
 TEST(TextPair, StartsEmptyAndHandsOutCopies) {
-  auto pair = ComPtr<TextPair>::Adopt(TextPair::Create());
+  auto pair = TextPair::Create();
   StringPtr first, second;
   ASSERT_EQ(pair->GetFirst(first.Put()), S_OK);
   ASSERT_EQ(pair->GetSecond(second.Put()), S_OK);

@@ -99,12 +99,12 @@ TEST(StringEncoding, PercentDecodingInTheAnsiCodePage) {
 }
 
 TEST(StringEncoding, QueryStringsSkipPairsWithAnEmptyPart) {
-  YziStringDictionary* dictionary = YziStringDictionary::Create();
+  ComPtr<YziStringDictionary> dictionary = YziStringDictionary::Create();
   dictionary->SetValue(u"a b", u"1&2");
   dictionary->SetValue(u"empty", u"");
   dictionary->SetValue(u"z", u"\u3042");
-  EXPECT_EQ(Std(StringDictionaryToQueryString(dictionary)), u"a%20b=1%262&z=%e3%81%82");
-  dictionary->Release();
+  EXPECT_EQ(Std(StringDictionaryToQueryString(dictionary.Get())), u"a%20b=1%262&z=%e3%81%82");
+  dictionary.Reset();
   EXPECT_EQ(Std(StringDictionaryToQueryString(nullptr)), u"");
 }
 

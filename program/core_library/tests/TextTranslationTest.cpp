@@ -106,7 +106,7 @@ TEST_F(TextHelpersTest, WidgetWindowsAreFoundByNameThroughWidgetService) {
   FakeWindow main(window, kYzHandleWindow), odd(window, kYzHandleDc);
   ASSERT_EQ(widgets->Register(u"MainWindow", &main), S_OK);
   ASSERT_EQ(widgets->Register(u"Odd", &odd), S_OK);
-  ComPtr<YziStringArray> notAWindow = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  ComPtr<YziStringArray> notAWindow = YziStringArray::Create();
   ASSERT_EQ(widgets->Register(u"NoWindow", notAWindow.Get()), S_OK);
 
   EXPECT_EQ(GetWidgetHwnd(u"MainWindow"), window);

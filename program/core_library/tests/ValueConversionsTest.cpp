@@ -31,14 +31,25 @@ std::string PrettyJson(const ValuePtree& tree) {
   return stream.str();
 }
 
-void Put(YziDictionary* dictionary, const char16_t* key, IUnknown* value) {
+// Each stores the value and gives up the caller's reference of it.
+template <class D>
+void Put(const D& dictionary, const char16_t* key, IUnknown* value) {
   dictionary->SetValue(key, value);
   value->Release();
 }
+template <class D, class T>
+void Put(const D& dictionary, const char16_t* key, ComPtr<T> value) {
+  dictionary->SetValue(key, value.Get());
+}
 
-void Add(YziArray* array, IUnknown* value) {
+template <class A>
+void Add(const A& array, IUnknown* value) {
   array->Add(value);
   value->Release();
+}
+template <class A, class T>
+void Add(const A& array, ComPtr<T> value) {
+  array->Add(value.Get());
 }
 
 TEST(ValueConversions, BuiltInParserKeepsNumbersInObjectsAndWritesThemAsTextInArrays) {
@@ -85,19 +96,19 @@ TEST(ValueConversions, ParseFailuresGiveAHolderWithoutInterface) {
 }
 
 TEST(ValueConversions, JsonTextOfVariantsAndOtherMembers) {
-  YziDictionary* dictionary = YziDictionary::Create();
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
   Put(dictionary, u"int", YziVariant::Create(INT(-1)));
   Put(dictionary, u"int64", YziVariant::Create(LONGLONG(5)));
   Put(dictionary, u"flag", YziVariant::Create(true));
   const auto held = ComPtr<YzIString>::Adopt(YziString::FromChars(u"x"));
   Put(dictionary, u"object", YziVariant::Create(static_cast<IUnknown*>(held.Get())));
   Put(dictionary, u"strings", YziStringArray::Create());
-  YziArray* array = YziArray::Create();
+  ComPtr<YziArray> array = YziArray::Create();
   Add(array, YziVariant::Create(2.5));
   Add(array, YziString::FromChars(u"t"));
   Put(dictionary, u"array", array);
-  const std::u16string text = ValueToJsonText(dictionary);
-  dictionary->Release();
+  const std::u16string text = ValueToJsonText(dictionary.Get());
+  dictionary.Reset();
   EXPECT_NE(text.find(u"\"int\":4294967295"), std::u16string::npos) << tw::Utf16ToUtf8(text);
   EXPECT_NE(text.find(u"\"int64\":5"), std::u16string::npos);
   EXPECT_NE(text.find(u"\"flag\":true"), std::u16string::npos);
@@ -109,21 +120,21 @@ TEST(ValueConversions, JsonTextOfVariantsAndOtherMembers) {
 }
 
 TEST(ValueConversions, PropertyTreeNestsDottedKeysAndKeepsArraysAsEmptyKeys) {
-  YziDictionary* dictionary = YziDictionary::Create();
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
   Put(dictionary, u"a.b", YziString::FromChars(u"x"));
   Put(dictionary, u"a.c", YziString::FromChars(u"y"));
-  YziStringArray* strings = YziStringArray::Create();
+  ComPtr<YziStringArray> strings = YziStringArray::Create();
   strings->Add(u"1");
   strings->Add(u"2");
   Put(dictionary, u"list", strings);
-  YziStringDictionary* texts = YziStringDictionary::Create();
+  ComPtr<YziStringDictionary> texts = YziStringDictionary::Create();
   texts->SetValue(u"empty", u"");
   texts->SetValue(u"k", u"v");
   Put(dictionary, u"texts", texts);
   Put(dictionary, u"skipped", YziVariant::Create(true));
   ValuePtree tree;
-  ValueToPtree(tree, dictionary);
-  dictionary->Release();
+  ValueToPtree(tree, dictionary.Get());
+  dictionary.Reset();
   EXPECT_EQ(PrettyJson(tree),
             "{\"a\":{\"b\":\"x\",\"c\":\"y\"},\"list\":[\"1\",\"2\"],\"texts\":{\"empty\":\"\",\"k\":\"v\"}}\n");
 
@@ -135,11 +146,11 @@ TEST(ValueConversions, PropertyTreeNestsDottedKeysAndKeepsArraysAsEmptyKeys) {
 }
 
 TEST(ValueConversions, FlatStringDictionaryTreeDropsEmptyTexts) {
-  YziStringDictionary* texts = YziStringDictionary::Create();
+  ComPtr<YziStringDictionary> texts = YziStringDictionary::Create();
   texts->SetValue(u"empty", u"");
   texts->SetValue(u"x.y", u"\u3042/");
-  const std::u16string json = ValueToPtreeJsonText(texts);
-  texts->Release();
+  const std::u16string json = ValueToPtreeJsonText(texts.Get());
+  texts.Reset();
   EXPECT_EQ(json.find(u"empty"), std::u16string::npos);
   auto read = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(u"{\"a\": \"1\", \"b\": {\"c\": \"2\"}, \"n\": 3}"));
   ASSERT_TRUE(read);
@@ -210,12 +221,12 @@ TEST_F(JsonFiles, LoadGivesDictionariesOnlyForObjectRoots) {
 }
 
 TEST_F(JsonFiles, SavedFileReadsBackThroughTheLoader) {
-  YziDictionary* dictionary = YziDictionary::Create();
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
   Put(dictionary, u"name", YziString::FromChars(u"\u65E5\u672C \"q\""));
   Put(dictionary, u"a.b", YziString::FromChars(u"nested"));
   const std::u16string path = tw::Utf8ToUtf16(dir_.path()) + u"/saved.json";
-  ASSERT_TRUE(SaveValueAsJsonFile(path.c_str(), dictionary));
-  dictionary->Release();
+  ASSERT_TRUE(SaveValueAsJsonFile(path.c_str(), dictionary.Get()));
+  dictionary.Reset();
   auto loaded = Dictionary(LoadValueFromJsonFile(path.c_str()));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(MemberText(loaded.Get(), u"name"), u"\u65E5\u672C \"q\"");

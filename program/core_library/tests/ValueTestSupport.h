@@ -1,29 +1,15 @@
 // Small fixtures shared by the value-object tests.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
+#include "platform/com/object.h"
 
 // An object whose reference count the test can watch; it is never deleted by Release, so a
 // test can read the count after the last reference has gone.
-class CountedObject final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  std::atomic<ULONG> refs{1};
-};
+class CountedObject final : public tw::OwnedComObject<IUnknown> {};
 
 inline std::u16string TextOf(YzIString* string) {
   LPCWSTR buffer = nullptr;

@@ -5,7 +5,7 @@
 
 namespace {
 
-ComPtr<YzIVariantBuilder> Builder() { return ComPtr<YzIVariantBuilder>::Adopt(YziVariantBuilder::Create()); }
+ComPtr<YzIVariantBuilder> Builder() { return YziVariantBuilder::Create(); }
 
 TEST(YziVariant, GettersNeverConvertBetweenKinds) {
   auto builder = Builder();
@@ -63,13 +63,13 @@ TEST(YziVariant, HoldsOneReferenceOfItsInterface) {
   {
     VariantPtr variant;
     ASSERT_EQ(Builder()->FromInterface(variant.Put(), &object), S_OK);
-    EXPECT_EQ(object.refs, 2u);
+    EXPECT_EQ(object.RefCount(), 2u);
     IUnknown* held = nullptr;
     ASSERT_EQ(variant->GetInterface(&held), S_OK);
     EXPECT_EQ(held, &object);
     held->Release();
   }
-  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(object.RefCount(), 1u);
 }
 
 TEST(YziVariantBuilder, NullInputsFollowTheStrictness) {

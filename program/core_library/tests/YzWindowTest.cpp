@@ -15,19 +15,10 @@
 namespace {
 
 // A task service that keeps posted tasks until the test runs them, behind a service core.
-class PostedTasks final : public YzITaskService, public YzIService, public YzIServiceCore {
+class PostedTasks final : public tw::UncountedComObject<YzITaskService, YzIService, YzIServiceCore> {
  public:
   PostedTasks() { SetStoredServiceCore(this); }
   ~PostedTasks() { SetStoredServiceCore(nullptr); }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzITaskService)) *out = static_cast<YzITaskService*>(this);
-    else if (iid == __uuidof(YzIService)) *out = static_cast<YzIService*>(this);
-    else if (iid == __uuidof(YzIServiceCore)) *out = static_cast<YzIServiceCore*>(this);
-    else return *out = nullptr, E_NOINTERFACE;
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT) override {
     names.emplace_back(name);
     tasks.emplace_back(task);
@@ -69,7 +60,7 @@ std::string Text(const RECT& r) {
 class YzWindowTest : public ::testing::Test {
  protected:
   YzWindowTest() {
-    object_ = ComPtr<YzWindow>::Adopt(new YzWindow());
+    object_ = YzWindow::Make();
     object_->Create(u"YzWindowTest", u"test", nullptr);
   }
   HWND window() { return object_->Window(); }
@@ -236,8 +227,8 @@ TEST(YzWindowRoutingTest, TwoObjectsShareOneSubclassedWindow) {
   g_foreignCalls = 0;
   HWND foreign = MakeForeign();
   const LONG_PTR original = GetWindowLongPtrW(foreign, GWLP_WNDPROC);
-  auto a = ComPtr<YzWindow>::Adopt(new YzWindow());
-  auto b = ComPtr<YzWindow>::Adopt(new YzWindow());
+  ComPtr<YzWindow> a = YzWindow::Make();
+  ComPtr<YzWindow> b = YzWindow::Make();
   a->Subclass(foreign);
   const LONG_PTR shared = GetWindowLongPtrW(foreign, GWLP_WNDPROC);
   b->Subclass(foreign);
@@ -265,14 +256,14 @@ TEST(YzWindowRoutingTest, TwoObjectsShareOneSubclassedWindow) {
 TEST(YzWindowRoutingTest, DestroyOfASubclassedWindowSkipsTheSavedProcedure) {
   g_foreignCalls = 0;
   HWND foreign = MakeForeign();
-  auto a = ComPtr<YzWindow>::Adopt(new YzWindow());
+  ComPtr<YzWindow> a = YzWindow::Make();
   a->Subclass(foreign);
   DestroyWindow(foreign);
   EXPECT_EQ(0, g_foreignCalls);
 }
 
 TEST(YzWindowRoutingTest, SizingTheLeftEdgeKeepsTheRightEdgeAndTheMaximum) {
-  auto a = ComPtr<YzWindow>::Adopt(new YzWindow());
+  ComPtr<YzWindow> a = YzWindow::Make();
   a->Create(u"YzWindowTest", u"", nullptr);
   a->SetMaxSize(SIZE{300, 300});
   RECT proposed{0, 0, 500, 200};
@@ -295,7 +286,7 @@ TEST(RuntimeBoundFunctionsTest, MissingSystemFunctionsFailWithTheirStubs) {
 }
 
 TEST(RuntimeBoundFunctionsTest, ForegroundWindowIsForcedAtOnceWhenItAlreadyIs) {
-  auto a = ComPtr<YzWindow>::Adopt(new YzWindow());
+  ComPtr<YzWindow> a = YzWindow::Make();
   a->Create(u"YzWindowTest", u"", nullptr);
   ShowWindow(a->Window(), SW_SHOW);
   SetForegroundWindow(a->Window());

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/codepage.h"  // the LOCALE_* values the conversions take
+#include "platform/com/object.h"
 #include "platform/com/unknown.h"
 
 // --- BSTR: UTF-16 text with its byte count in the four bytes before it and a terminator ---
@@ -379,11 +380,8 @@ struct DispatchMember {
 // The IUnknown and IDispatch part of an object that scripts call by name. Names are matched
 // ignoring case, the first row of a name winning; the class below the base runs the members.
 // Lives on the thread that made it; the reference count is atomic.
-class TW_PLATFORM_API DispatchObject : public IDispatch {
+class TW_PLATFORM_API DispatchObject : public ComObject<DispatchObject, IDispatch> {
  public:
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
-  STDMETHOD_(ULONG, AddRef)() override;
-  STDMETHOD_(ULONG, Release)() override;
   STDMETHOD(GetTypeInfoCount)(UINT* count) override;              // 0
   STDMETHOD(GetTypeInfo)(UINT index, LCID locale, ITypeInfo** info) override;  // E_NOTIMPL
   // Every name gets its member's DISPID or DISPID_UNKNOWN; S_OK when at least one matched,
@@ -395,13 +393,12 @@ class TW_PLATFORM_API DispatchObject : public IDispatch {
 
  protected:
   DispatchObject(const DispatchMember* members, std::size_t count) : members_(members), memberCount_(count) {}
-  virtual ~DispatchObject();
+  ~DispatchObject() override;
   virtual HRESULT InvokeMember(DISPID id, DispatchCall& call) = 0;
 
  private:
   const DispatchMember* members_;
   std::size_t memberCount_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace tw

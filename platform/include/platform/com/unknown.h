@@ -3,7 +3,6 @@
 // CoCreateInstance that in-process stand-in classes register with.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <type_traits>
@@ -175,23 +174,5 @@ using ComClassFactoryFunction = std::function<HRESULT(IUnknown* outer, REFIID ri
 TW_PLATFORM_API DWORD RegisterComClass(REFCLSID clsid, ComClassFactoryFunction factory,
                                        DWORD context = CLSCTX_INPROC_SERVER);
 TW_PLATFORM_API bool RevokeComClass(DWORD cookie);
-
-// A reference count for COM objects of the platform: starts at 1, changed atomically.
-template <class Base>
-class RefCountedComObject : public Base {
- public:
-  STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
-  STDMETHOD_(ULONG, Release)() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~RefCountedComObject() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
 
 }  // namespace tw

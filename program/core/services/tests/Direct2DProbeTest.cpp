@@ -12,21 +12,8 @@
 namespace {
 
 // The settings the probe reads and writes: user values by key, no defaults.
-class TestSettings final : public YzIPropertyService, public YzIService {
+class TestSettings final : public tw::UncountedComObject<YzIPropertyService, YzIService> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIPropertyService)) {
-      *out = static_cast<YzIPropertyService*>(this);
-    } else if (iid == __uuidof(YzIService)) {
-      *out = static_cast<YzIService*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP Reserved() override { return S_OK; }
   STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
 

@@ -31,12 +31,11 @@ class EventReflectorTest : public ::testing::Test {
  protected:
   EventReflectorTest() {
     events_ = EventService::Create();
-    events_->AddRef();
+    events_->AddRef();  // the service core's
     core_.Add("EventService", events_->AsService());
     std::ofstream(folder_.path() + "/event.ini") << kEventIni;
-    reflector_ = ComPtr<EventReflector>::Adopt(EventReflector::Create(tw::Utf8ToUtf16(folder_.path())));
+    reflector_ = EventReflector::Create(tw::Utf8ToUtf16(folder_.path()));
   }
-  ~EventReflectorTest() override { events_->Release(); }
 
   // Counts the fires of a name, with the last parameters, answering `answer` when given.
   ComPtr<YzIEventListener> Listen(const char16_t* name, int& calls, ComPtr<YzIStringDictionary>& last,
@@ -52,14 +51,14 @@ class EventReflectorTest : public ::testing::Test {
   }
   HRESULT Fire(const char16_t* eventSpec, ComPtr<YzIStringArray>* results = nullptr,
                std::initializer_list<std::pair<const char16_t*, const char16_t*>> entries = {}) {
-    auto parameters = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+    ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
     for (const auto& [key, value] : entries) parameters->SetValue(key, value);
     return events_->FireEventNow(eventSpec, parameters.Get(), results ? results->Put() : nullptr);
   }
 
   tw::testing::ScopedTempDir folder_;
   TestServiceCore core_;
-  EventService* events_ = nullptr;
+  ComPtr<EventService> events_;
   ComPtr<EventReflector> reflector_;
 };
 
@@ -94,7 +93,7 @@ TEST_F(EventReflectorTest, PlaceholdersFillTheJsonArgument) {
 }
 
 TEST_F(EventReflectorTest, ExpansionEscapesJsonFlaggedValues) {
-  auto parameters = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
   parameters->SetValue(u"t", u"a\"b\nc/\\\x01\x3042");
   EXPECT_EQ(u"x(a\\\"b\\nc\\/\\\\\\u0001\\u3042|a\"b\nc/\\\x01\x3042|)",
             EventReflector::ExpandTemplate(u"x({$J:t}|{$t}|{$none})", parameters.Get()));
@@ -126,7 +125,7 @@ TEST_F(EventReflectorTest, ChainsWorkAndCyclesStop) {
   Fire(u"Self.A");
   EXPECT_EQ(1, self);
   // A second reflector of the same file shares the guard: still no endless loop.
-  auto second = ComPtr<EventReflector>::Adopt(EventReflector::Create(tw::Utf8ToUtf16(folder_.path())));
+  auto second = EventReflector::Create(tw::Utf8ToUtf16(folder_.path()));
   Fire(u"Loop.A");
   EXPECT_EQ(2, loopA);
   EXPECT_EQ(3, loopB);  // each reflector reflects the heard Loop.A once, and nothing further
@@ -134,9 +133,9 @@ TEST_F(EventReflectorTest, ChainsWorkAndCyclesStop) {
 
 TEST_F(EventReflectorTest, WithoutFileTheReflectorListensToNothing) {
   tw::testing::ScopedTempDir empty;
-  auto reflector = ComPtr<EventReflector>::Adopt(EventReflector::Create(tw::Utf8ToUtf16(empty.path())));
+  auto reflector = EventReflector::Create(tw::Utf8ToUtf16(empty.path()));
   ASSERT_TRUE(reflector);
-  auto event = ComPtr<Event>::Adopt(Event::Create(nullptr, nullptr));
+  auto event = Event::Create(nullptr, nullptr);
   EXPECT_EQ(S_FALSE, reflector->OnEvent(u"Src.Plain", event.Get()));
   ComPtr<YzIString> guid;
   ASSERT_EQ(S_OK, reflector->GetGUID(guid.Put()));

@@ -36,7 +36,7 @@ std::vector<std::u16string> Texts(YzIStringArray* array) {
 }
 
 ComPtr<YzIStringDictionary> Dictionary(std::initializer_list<std::pair<const char16_t*, const char16_t*>> entries) {
-  auto dictionary = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YzIStringDictionary> dictionary = YziStringDictionary::Create();
   for (const auto& [key, value] : entries) dictionary->SetValue(key, value);
   return dictionary;
 }
@@ -79,20 +79,16 @@ class EventServiceTest : public ::testing::Test {
  protected:
   EventServiceTest() {
     tasks_ = TaskService::Create();
-    tasks_->AddRef();
+    tasks_->AddRef();  // the service core's
     core_.Add("TaskService", tasks_->AsService());
     events_ = EventService::Create();
     events_->AddRef();
     core_.Add("EventService", events_->AsService());
   }
-  ~EventServiceTest() override {
-    events_->Release();
-    tasks_->Release();
-  }
 
   TestServiceCore core_;
-  TaskService* tasks_ = nullptr;
-  EventService* events_ = nullptr;
+  ComPtr<TaskService> tasks_;
+  ComPtr<EventService> events_;
 };
 
 TEST_F(EventServiceTest, FireEventNowCallsEachListenerOnceWithSharedEvent) {
@@ -332,30 +328,10 @@ TEST_F(EventServiceTest, DeliveryByTheSynchronousAndBackgroundFlags) {
 
 // Hands every call on to the task service and counts the background posts, so that a test knows
 // a job is queued before it acts on it.
-class PostCountingTasks final : public YzITaskService, public YzIService {
+class PostCountingTasks final : public tw::ComObject<PostCountingTasks, YzITaskService, YzIService> {
  public:
   explicit PostCountingTasks(TaskService* inner) : inner_(inner) {}
   YzIService* AsService() { return static_cast<YzIService*>(this); }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzITaskService)) {
-      *out = static_cast<YzITaskService*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (iid == __uuidof(YzIService)) {
-      *out = static_cast<YzIService*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT flags) override {
     const HRESULT result = inner_->PostTask(task, name, flags);
     if (flags & kYzTaskBackground) ++backgroundPosts;
@@ -375,8 +351,7 @@ class PostCountingTasks final : public YzITaskService, public YzIService {
   std::atomic<int> backgroundPosts{0};
 
  private:
-  ~PostCountingTasks() = default;
-  std::atomic<ULONG> refs_{1};
+  ~PostCountingTasks() override = default;
   ComPtr<TaskService> inner_;
 };
 
@@ -385,12 +360,12 @@ TEST_F(EventServiceTest, WaitingBackgroundFireWhoseJobIsCancelledReturns) {
   events_->AddEventListener(u"Cancelled.Job", listener.get(), false);
   auto parameters = Dictionary({});
   std::atomic<bool> returned{false};
-  auto* counting = new PostCountingTasks(tasks_);
+  auto* counting = new PostCountingTasks(tasks_.Get());
   counting->AddRef();  // kept for reading the count; the core holds the first reference
   core_.Remove("TaskService");
   core_.Add("TaskService", counting->AsService());
   {
-    BusyWorkers workers(tasks_);
+    BusyWorkers workers(tasks_.Get());
     std::thread caller([&] {
       events_->FireEvent(u"Cancelled.Job", u"", parameters.Get(), true, true, completion.get());
       returned = true;
@@ -415,9 +390,9 @@ TEST_F(EventServiceTest, QueuedFireWithoutTaskServiceFails) {
 
 TEST(EventObjectTest, CopiesParametersAndAnswers) {
   auto parameters = Dictionary({{u"id", u"7"}});
-  auto answers = ComPtr<YzIStringArray>::Adopt(YziStringArray::Create());
+  ComPtr<YzIStringArray> answers = YziStringArray::Create();
   answers->Add(u"canceled");
-  ComPtr<Event> event = ComPtr<Event>::Adopt(Event::Create(parameters.Get(), answers.Get()));
+  ComPtr<Event> event = Event::Create(parameters.Get(), answers.Get());
   parameters->SetValue(u"id", u"8");
   answers->Add(u"later");
   ComPtr<YzIStringDictionary> held;

@@ -18,8 +18,8 @@ TEST(ExtensionModuleInfo, WithoutXmlServiceTheDescriptionIsEmpty) {
   const std::string path = dir.path() + "/ext.fm";
   std::ofstream(path) << "<fm><type>theme</type><module><name>a</name></module></fm>";
   TestServiceCore core;
-  core.Add("TranslatorService", TranslatorService::Create()->AsService());
-  auto info = ComPtr<ExtensionModuleInfo>::Adopt(ExtensionModuleInfo::Create(tw::Utf8ToUtf16(path).c_str()));
+  core.Add("TranslatorService", TranslatorService::Create().Detach()->AsService());
+  ComPtr<ExtensionModuleInfo> info = ExtensionModuleInfo::Create(tw::Utf8ToUtf16(path).c_str());
   ASSERT_TRUE(info);
   StringPtr value;
   EXPECT_EQ(info->GetValue(u"type", value.Put()), E_INVALIDARG);

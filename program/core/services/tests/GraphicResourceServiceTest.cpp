@@ -25,7 +25,7 @@ class GraphicResourceServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ScreenDpi::Instance() = ScreenDpi{};
-    service_ = ResourceServicePtr::Adopt(GraphicResourceService::Create());
+    service_ = GraphicResourceService::Create();
     user_ = folders_.Add(u"user.setting.skin", "user");
     base_ = folders_.Add(u"rc.skins", "base");
   }
@@ -172,24 +172,15 @@ TEST_F(GraphicResourceServiceTest, AddressesCannotNameFilesOutsideTheirFolders) 
   EXPECT_EQ(PathOf(u"menu://main/../tab.xml"), folders_.Path("chrome/menu/tab.xml"));
 }
 // Answers every address with one result, recording what it was asked.
-class TestProvider final : public YzIGraphicResourceProvider {
+class TestProvider final : public tw::OwnedComObject<YzIGraphicResourceProvider> {
  public:
   explicit TestProvider(HRESULT answer) : answer_(answer) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != __uuidof(YzIGraphicResourceProvider)) return E_NOINTERFACE;
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE flag) override {
     urls.emplace_back(url);
     flags.push_back(flag);
     if (SUCCEEDED(answer_)) *path = YziString::FromChars(u"/icons/a.ico");
     return answer_;
   }
-  ULONG refs = 1;
   std::vector<std::u16string> urls;
   std::vector<BYTE> flags;
 
@@ -200,9 +191,9 @@ class TestProvider final : public YzIGraphicResourceProvider {
 TEST_F(GraphicResourceServiceTest, ProvidersResolveTheirSchemesFirstAndMayDecline) {
   TestProvider favicons(S_OK), other(S_OK), decliner(E_NOTIMPL), failing(E_ACCESSDENIED);
   EXPECT_EQ(service_->RegisterResourceProvider(u"favicon", &favicons), S_OK);
-  EXPECT_EQ(favicons.refs, 2u);
+  EXPECT_EQ(favicons.RefCount(), 2u);
   EXPECT_EQ(service_->RegisterResourceProvider(u"favicon", &other), E_FAIL);
-  EXPECT_EQ(other.refs, 1u);
+  EXPECT_EQ(other.RefCount(), 1u);
   EXPECT_EQ(service_->RegisterResourceProvider(nullptr, &other), E_INVALIDARG);
   EXPECT_EQ(service_->RegisterResourceProvider(u"x", nullptr), E_INVALIDARG);
 
@@ -228,12 +219,12 @@ TEST_F(GraphicResourceServiceTest, ProvidersResolveTheirSchemesFirstAndMayDeclin
   EXPECT_EQ(favicons.urls.size(), 2u);
 
   EXPECT_EQ(service_->UnregisterResourceProvider(u"favicon"), S_OK);
-  EXPECT_EQ(favicons.refs, 1u);
+  EXPECT_EQ(favicons.RefCount(), 1u);
   EXPECT_EQ(service_->UnregisterResourceProvider(u"favicon"), S_FALSE);
   EXPECT_EQ(service_->UnregisterResourceProvider(nullptr), E_INVALIDARG);
   service_.Reset();
-  EXPECT_EQ(decliner.refs, 1u);
-  EXPECT_EQ(failing.refs, 1u);
+  EXPECT_EQ(decliner.RefCount(), 1u);
+  EXPECT_EQ(failing.RefCount(), 1u);
 }
 
 // GetImage with EventService in place, whose listeners may fill the cache for the address.
@@ -243,7 +234,7 @@ class GraphicResourceImageTest : public GraphicResourceServiceTest {
     GraphicResourceServiceTest::SetUp();
     events_ = EventService::Create();
     events_->AddRef();
-    core_.Add("EventService", static_cast<YzIEventService*>(events_));
+    core_.Add("EventService", static_cast<YzIEventService*>(events_.Get()));
     listener_ = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent* event) {
       ComPtr<YzIStringDictionary> parameters;
       event->GetParameters(parameters.Put());
@@ -261,12 +252,12 @@ class GraphicResourceImageTest : public GraphicResourceServiceTest {
   }
   void TearDown() override {
     events_->RemoveEventListener(u"GraphicResourceService.GetDynamicImage", listener_.Get());
-    events_->Release();
+    events_.Reset();
     GraphicResourceServiceTest::TearDown();
   }
 
   tw::testing::VirtualClock clock_;
-  EventService* events_ = nullptr;
+  ComPtr<EventService> events_;
   ComPtr<YzIEventListener> listener_;
   std::vector<std::u16string> heard_;
   IUnknown* produce_ = nullptr;
@@ -378,7 +369,7 @@ TEST_F(GraphicResourceImageTest, AlphaValuesOtherThanTwoHexadecimalDigitsAreRefu
 }
 
 TEST(GraphicResourceServiceInterfaceTest, AnswersItsInterfacesAndVersion) {
-  ResourceServicePtr service = ResourceServicePtr::Adopt(GraphicResourceService::Create());
+  ResourceServicePtr service = GraphicResourceService::Create();
   ComPtr<YzIService> common = service.As<YzIService>();
   ASSERT_TRUE(common);
   StringPtr version;

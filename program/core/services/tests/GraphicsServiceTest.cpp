@@ -24,7 +24,7 @@ class GraphicsServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ScreenDpi::Instance() = ScreenDpi{};
-    service_ = GraphicsServicePtr::Adopt(GraphicsService::Create());
+    service_ = GraphicsService::Create();
   }
   void TearDown() override {
     service_.Reset();
@@ -34,9 +34,8 @@ class GraphicsServiceTest : public ::testing::Test {
 
   // A new image that only the cache will hold once stored.
   void Put(const std::u16string& key) {
-    CachedImage* image = CachedImage::Create(key, boost::posix_time::ptime(boost::posix_time::max_date_time));
-    service_->PutCachedImage(key, image);
-    image->Release();
+    ComPtr<CachedImage> image = CachedImage::Create(key, boost::posix_time::ptime(boost::posix_time::max_date_time));
+    service_->PutCachedImage(key, image.Get());
   }
 
   tw::testing::VirtualClock clock_;
@@ -55,13 +54,13 @@ TEST_F(GraphicsServiceTest, TheImageCacheDropsTheLeastRecentlyUsedBeyond3000) {
   EXPECT_FALSE(service_->FindCachedImage(Key(1)));
 
   // Storing under a present key replaces its image and makes it the most recent.
-  CachedImage* replacement = CachedImage::Create(Key(2), {});
-  service_->PutCachedImage(Key(2), replacement);
+  ComPtr<CachedImage> replacement = CachedImage::Create(Key(2), {});
+  service_->PutCachedImage(Key(2), replacement.Get());
   EXPECT_EQ(service_->CachedImageCount(), 3000u);
   Put(Key(3001));
-  EXPECT_EQ(service_->FindCachedImage(Key(2)), replacement);
+  EXPECT_EQ(service_->FindCachedImage(Key(2)), replacement.Get());
   EXPECT_FALSE(service_->FindCachedImage(Key(3)));
-  replacement->Release();
+  replacement.Reset();
 }
 
 TEST_F(GraphicsServiceTest, AKeyStoredAgainAfterItsEntryWentKeepsOnePlace) {
@@ -69,9 +68,9 @@ TEST_F(GraphicsServiceTest, AKeyStoredAgainAfterItsEntryWentKeepsOnePlace) {
   EXPECT_EQ(service_->RemoveImage(Key(0).c_str()), S_OK);
   Put(Key(0));
   // A stale entry dropped by a lookup gives its place up too.
-  CachedImage* stale = CachedImage::Create(Key(1), boost::posix_time::ptime(boost::gregorian::date(2000, 1, 1)));
-  service_->PutCachedImage(Key(1), stale);
-  stale->Release();
+  ComPtr<CachedImage> stale = CachedImage::Create(Key(1), boost::posix_time::ptime(boost::gregorian::date(2000, 1, 1)));
+  service_->PutCachedImage(Key(1), stale.Get());
+  stale.Reset();
   EXPECT_FALSE(service_->FindCachedImage(Key(1)));
   Put(Key(1));
   for (int i = 2; i < 3000; ++i) Put(Key(i));
@@ -122,7 +121,7 @@ TEST_F(GraphicsServiceTest, LoadImageFromMemoryReplacesTheEntryOfItsKey) {
   EXPECT_EQ(GetImageBounds(second.Get()).right, 4);
   EXPECT_EQ(service_->CachedImageCount(), 1u);
 
-  ComPtr<YzIMemory> junk = ComPtr<YzIMemory>::Adopt(YziMemory::Create(3, "abc"));
+  ComPtr<YzIMemory> junk = YziMemory::Create(3, "abc");
   EXPECT_EQ(service_->LoadImageFromMemory(u"skin://a.png?alpha=80", junk.Get(), 1, first.Put()), E_FAIL);
   EXPECT_EQ(service_->FindCachedImage(u"skin://a.png?alpha=80"), GetImagePrivateData(second.Get()));
   EXPECT_EQ(service_->LoadImageFromMemory(nullptr, png.Get(), 1, first.Put()), E_INVALIDARG);
@@ -256,14 +255,14 @@ TEST_F(GraphicsServiceTest, RenderersNeedATargetOfAKnownKind) {
   EXPECT_EQ(renderer, nullptr);
 
   EXPECT_EQ(service_->CreateImageRenderer(font.Get(), &renderer), E_FAIL);
-  ComPtr<ImageRef> empty = ComPtr<ImageRef>::Adopt(ImageRef::Create());
+  ComPtr<ImageRef> empty = ImageRef::Create();
   EXPECT_EQ(service_->CreateImageRenderer(empty.Get(), &renderer), E_FAIL);
   EXPECT_EQ(service_->CreateImageRenderer(nullptr, &renderer), E_INVALIDARG);
   EXPECT_EQ(service_->CreateImageRenderer(empty.Get(), nullptr), E_POINTER);
 }
 
 TEST(GraphicsServiceInterfaceTest, AnswersItsInterfacesAndVersion) {
-  GraphicsServicePtr service = GraphicsServicePtr::Adopt(GraphicsService::Create());
+  GraphicsServicePtr service = GraphicsService::Create();
   ComPtr<YzIService> common = service.As<YzIService>();
   ASSERT_TRUE(common);
   StringPtr version;

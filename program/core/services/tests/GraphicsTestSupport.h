@@ -5,23 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "ServiceParts.h"
 #include "ServiceTestSupport.h"
 #include "core_library/testing/TestImageFiles.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/DibImage.h"
+#include "platform/com/object.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
 // DirectoryService for the test: folders by key under one temporary folder, registered with
 // the test's service core; unknown keys answer as DirectoryService does.
-class TestFolders final : public YzIDirectoryService, public YzIService {
+class TestFolders final : public tw::UncountedComObject<YzIDirectoryService, CoreServicePart> {
  public:
   explicit TestFolders(TestServiceCore& core) : core_(core) { Attach(); }
   ~TestFolders() { core_.Remove("DirectoryService"); }
@@ -40,24 +41,6 @@ class TestFolders final : public YzIDirectoryService, public YzIService {
   void Detach() { core_.Remove("DirectoryService"); }
   void Attach() { core_.Add("DirectoryService", static_cast<YzIDirectoryService*>(this)); }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIDirectoryService)) {
-      *out = static_cast<YzIDirectoryService*>(this);
-    } else if (iid == __uuidof(YzIService)) {
-      *out = static_cast<YzIService*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP GetVersion(YzIString** version) override {
-    *version = YziString::FromChars(u"3.0.0");
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
     auto it = key ? folders_.find(key) : folders_.end();
     if (it == folders_.end()) return E_INVALIDARG;
@@ -89,21 +72,7 @@ inline std::string ReadText(const std::string& path) {
 inline std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
 
 // Counts its references and never deletes itself: the test owns it.
-class CountedObject final : public IUnknown {
+class CountedObject final : public tw::OwnedComObject<IUnknown> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
-  ULONG refs() const { return refs_; }
-
- private:
-  std::atomic<ULONG> refs_{1};
+  ULONG refs() const { return RefCount(); }
 };

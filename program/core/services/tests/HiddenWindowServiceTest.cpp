@@ -19,22 +19,9 @@ HWND WindowOf(YzIHandle* handle) {
 }
 
 // WidgetService's window table with one entry, the main window.
-class OneWidgetService final : public YzIWidgetService, public YzIService {
+class OneWidgetService final : public tw::UncountedComObject<YzIWidgetService, YzIService> {
  public:
   explicit OneWidgetService(IUnknown* mainWindow) : mainWindow_(mainWindow) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIWidgetService)) {
-      *out = static_cast<YzIWidgetService*>(this);
-    } else if (iid == __uuidof(YzIService)) {
-      *out = static_cast<YzIService*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP Reserved() override { return S_OK; }
   STDMETHODIMP GetVersion(YzIString** version) override { return E_NOTIMPL; }
   STDMETHODIMP Register(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
@@ -56,10 +43,9 @@ class HiddenWindowServiceTest : public ::testing::Test {
  protected:
   HiddenWindowServiceTest() {
     events_ = EventService::Create();
-    events_->AddRef();
+    events_->AddRef();  // the service core's
     core_.Add("EventService", events_->AsService());
   }
-  ~HiddenWindowServiceTest() override { events_->Release(); }
 
   HWND Get(HiddenWindowService* service, const char16_t* name, HRESULT expected = S_OK) {
     ComPtr<YzIHandle> handle;
@@ -72,11 +58,11 @@ class HiddenWindowServiceTest : public ::testing::Test {
   }
 
   TestServiceCore core_;
-  EventService* events_ = nullptr;
+  ComPtr<EventService> events_;
 };
 
 TEST_F(HiddenWindowServiceTest, SecondCreateFailsAndBothCallersShareTheWindow) {
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  auto service = HiddenWindowService::Create();
   EXPECT_EQ(S_OK, service->CreateHiddenWindow(u"HiddenWindow"));
   const HWND first = Get(service.Get(), u"HiddenWindow");
   EXPECT_EQ(E_INVALIDARG, service->CreateHiddenWindow(u"HiddenWindow"));
@@ -107,7 +93,7 @@ TEST_F(HiddenWindowServiceTest, WindowIsAChildOfTheMainWindowOnceThatExists) {
   RegisterClassExW(&wc);
   HWND main = CreateWindowExW(0, u"TestMainWindow", u"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
                               nullptr, nullptr);
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create([main] { return main; }));
+  auto service = HiddenWindowService::Create([main] { return main; });
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"ch_view"));
   const HWND child = Get(service.Get(), u"ch_view");
   EXPECT_EQ(main, GetParent(child));
@@ -120,11 +106,11 @@ TEST_F(HiddenWindowServiceTest, WindowIsAChildOfTheMainWindowOnceThatExists) {
 TEST_F(HiddenWindowServiceTest, TheMainWindowIsTheWidgetWindowThatWidgetServiceNames) {
   OneWidgetService widgets(nullptr);
   core_.Add("WidgetService", static_cast<YzIService*>(&widgets));
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  auto service = HiddenWindowService::Create();
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"before"));
   EXPECT_EQ(nullptr, GetParent(Get(service.Get(), u"before")));
 
-  auto main = ComPtr<YzWindow>::Adopt(new YzWindow());
+  ComPtr<YzWindow> main = YzWindow::Make();
   ASSERT_TRUE(main->Create(u"TestMainWidget", u"", nullptr));
   widgets.mainWindow_ = static_cast<YzIWindow*>(main.Get());
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"after"));
@@ -134,12 +120,12 @@ TEST_F(HiddenWindowServiceTest, TheMainWindowIsTheWidgetWindowThatWidgetServiceN
 }
 
 TEST_F(HiddenWindowServiceTest, FinalizeDestroysEveryWindowAndLookupsFail) {
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  auto service = HiddenWindowService::Create();
   service->CreateHiddenWindow(u"HiddenWindow");
   service->CreateHiddenWindow(u"ch_view");
   const HWND a = Get(service.Get(), u"HiddenWindow");
   const HWND b = Get(service.Get(), u"ch_view");
-  auto parameters = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
   parameters->SetValue(u"timing", u"before");
   events_->FireEventNow(u"Client.Finalize", parameters.Get(), nullptr);
   EXPECT_FALSE(IsWindow(a));
@@ -150,7 +136,7 @@ TEST_F(HiddenWindowServiceTest, FinalizeDestroysEveryWindowAndLookupsFail) {
 }
 
 TEST_F(HiddenWindowServiceTest, DestroyAndErrors) {
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  auto service = HiddenWindowService::Create();
   ComPtr<YzIHandle> handle;
   int a = 0, b = 0;
   EXPECT_EQ(E_INVALIDARG, service->CreateHiddenWindow(nullptr));
@@ -178,7 +164,7 @@ LRESULT ReenteringChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 TEST_F(HiddenWindowServiceTest, DestroyingAWindowWhoseChildrenCallBackIntoTheService) {
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  auto service = HiddenWindowService::Create();
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"HiddenWindow"));
   WNDCLASSEXW wc{sizeof(wc)};
   wc.lpfnWndProc = &ReenteringChildProc;
@@ -196,12 +182,12 @@ TEST_F(HiddenWindowServiceTest, DestroyingAWindowWhoseChildrenCallBackIntoTheSer
 }
 
 TEST_F(HiddenWindowServiceTest, DestroyingTheServiceDestroysItsWindowsAndUnsubscribes) {
-  auto service = ComPtr<HiddenWindowService>::Adopt(HiddenWindowService::Create());
+  auto service = HiddenWindowService::Create();
   service->CreateHiddenWindow(u"HiddenWindow");
   const HWND window = Get(service.Get(), u"HiddenWindow");
   service.Reset();
   EXPECT_FALSE(IsWindow(window));
-  auto parameters = ComPtr<YzIStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
   ComPtr<YzIStringArray> results;
   EXPECT_EQ(S_OK, events_->FireEventNow(u"Client.Finalize", parameters.Get(), results.Put()));
 }

@@ -97,12 +97,11 @@ class HttpNetworkServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
-    TaskService* tasks = TaskService::Create();
-    tasks_ = tasks;
-    core_.Add("TaskService", tasks->AsService());
-    HttpNetworkService* network = HttpNetworkService::Create();
-    network_ = network;
-    core_.Add("HttpNetworkService", network->AsService());
+    // The service core takes the new services' references over.
+    tasks_ = TaskService::Create().Detach();
+    core_.Add("TaskService", tasks_->AsService());
+    network_ = HttpNetworkService::Create().Detach();
+    core_.Add("HttpNetworkService", network_->AsService());
   }
   std::u16string Url(const std::string& path) const { return tw::Utf8ToUtf16(server_.Url(path)); }
   ComPtr<YzIHttpSession> NewSession() {
@@ -276,11 +275,11 @@ TEST_F(HttpNetworkServiceTest, AStatusThatCannotBeReadIsAFailure) {
 }
 
 TEST_F(HttpNetworkServiceTest, FormFieldsAndHeadersGoOutEncodedWithTheFormContentType) {
-  ComPtr<YziStringDictionary> form = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YziStringDictionary> form = YziStringDictionary::Create();
   form->SetValue(u"a", u"1");
   form->SetValue(u"b", u"x y");
   form->SetValue(u"c&d", u"p=q&r+\u00e9");
-  ComPtr<YziStringDictionary> headers = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  ComPtr<YziStringDictionary> headers = YziStringDictionary::Create();
   headers->SetValue(u"X-One", u"1");
   headers->SetValue(u"X-Empty", u"");
   ComPtr<YzIHttpSession> session = NewSession();

@@ -14,6 +14,7 @@
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWidgetService.h"
+#include "platform/com/object.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -164,16 +165,11 @@ TEST_F(PluginServiceTest, AModuleOthersCanWriteIsNotLoadedFromTheUserFolder) {
 }
 
 // Kept by a service; records the moment it is let go.
-class OrderProbe final : public IUnknown {
+class OrderProbe final : public tw::OwnedComObject<IUnknown> {
  public:
   OrderProbe(std::vector<std::string>& order, std::string name) : order_(order), name_(std::move(name)) {}
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
+    ULONG left = OwnedComObject::Release();
     if (left == 1) order_.push_back(name_ + (ModuleLog().empty() ? "" : " after " + ModuleLog()));
     return left;
   }
@@ -181,20 +177,14 @@ class OrderProbe final : public IUnknown {
  private:
   std::vector<std::string>& order_;
   std::string name_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // A task that waits in TaskService's queue; records the moment it is let go.
-class TaskProbe final : public YzITask {
+class TaskProbe final : public tw::OwnedComObject<YzITask> {
  public:
   explicit TaskProbe(std::vector<std::string>& order) : order_(order) {}
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
+    ULONG left = OwnedComObject::Release();
     if (left == 1) order_.push_back("task after " + ModuleLog());
     return left;
   }
@@ -202,7 +192,6 @@ class TaskProbe final : public YzITask {
 
  private:
   std::vector<std::string>& order_;
-  std::atomic<ULONG> refs_{1};
 };
 
 TEST_F(PluginServiceTest, TerminationReleasesPluginsTasksAndWidgetsFirstWhileOtherServicesAnswer) {

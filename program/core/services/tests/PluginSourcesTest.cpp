@@ -23,29 +23,12 @@ std::map<std::string, int>& Made() {
   return made;
 }
 
-class FakePlugin final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = iid == __uuidof(IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
-    if (!*out) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  ULONG refs_ = 1;
-};
+class FakePlugin final : public tw::ComObject<FakePlugin, IUnknown> {};
 
 template <const char* Name>
 IUnknown* MakeFake() {
   ++Made()[Name];
-  return new FakePlugin;
+  return FakePlugin::Make().Detach();
 }
 constexpr char kBuilt[] = "built", kHost[] = "host", kLegacy[] = "legacy";
 
@@ -81,9 +64,9 @@ class PluginSourcesTest : public ::testing::Test {
     sources.legacy = &GetBuiltInLegacyModule;
     const std::u16string corePath = tw::Utf8ToUtf16((fs::path(folder_.path()) / "Core.yx").string());
     sources.coreModulePath = [corePath] { return corePath; };
-    PluginService* service = PluginService::Create(std::move(sources));
+    ComPtr<PluginService> service = PluginService::Create(std::move(sources));
     ASSERT_TRUE(service);
-    plugins_ = ComPtr<YzIPluginService>::Adopt(service);
+    plugins_ = std::move(service);
   }
   void TearDown() override {
     plugins_.Reset();  // the module's plug-ins ask the core for a service while they go

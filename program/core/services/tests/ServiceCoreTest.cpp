@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "platform/com/object.h"
 
 namespace {
 
@@ -92,16 +92,11 @@ TEST(ServiceCore, AfterTerminationEveryLookupFailsAndNothingIsMadeAgain) {
 }
 
 // Stored in a service; when the service lets it go, it does what a clean-up may do.
-class CleanupProbe final : public IUnknown {
+class CleanupProbe final : public tw::OwnedComObject<IUnknown> {
  public:
   explicit CleanupProbe(LoadedCore& core) : core_(core) {}
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
+    ULONG left = OwnedComObject::Release();
     if (left == 1) {
       // A lookup on the terminating thread, and one from a thread it waits for.
       UnknownPtr service;
@@ -115,7 +110,6 @@ class CleanupProbe final : public IUnknown {
     }
     return left;
   }
-  std::atomic<ULONG> refs_{1};
   HRESULT lookupOnThread = S_OK;
   HRESULT lookupOnWorker = S_OK;
   bool released = false;

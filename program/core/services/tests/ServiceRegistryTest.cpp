@@ -5,36 +5,22 @@
 
 #include "ServiceRegistry.h"
 #include "ServiceTestSupport.h"
+#include "platform/com/object.h"
 
 namespace {
 
 std::atomic<int> g_made{0};
 std::atomic<bool> g_firstMakerRunning{false};
 
-class CountedService final : public YzIService {
+class CountedService final : public tw::ComObject<CountedService, YzIService> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YzIService) ? this : nullptr;
-    if (!*out) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   STDMETHODIMP Reserved() override { return S_OK; }
   STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 YzIService* MakeCounted() {
   ++g_made;
-  return new CountedService;
+  return CountedService::Make().Detach();
 }
 
 // Holds the start open until a lookup on another thread is waiting for it.

@@ -21,36 +21,25 @@
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 
-class CountedTask final : public YzITask {
+// Never deletes itself: tests keep the object on the stack and check the count.
+class CountedTask final : public tw::OwnedComObject<YzITask> {
  public:
   explicit CountedTask(std::function<void()> run = {}) : run_(std::move(run)) {}
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzITask)) {
-      *out = static_cast<YzITask*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  // Never deletes itself: tests keep the object on the stack and check the count.
-  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
   STDMETHODIMP Execute() override {
     ++runs_;
     if (run_) run_();
     return S_OK;
   }
 
-  ULONG refs() const { return refs_; }
+  ULONG refs() const { return RefCount(); }
   int runs() const { return runs_; }
 
  private:
   std::function<void()> run_;
-  std::atomic<ULONG> refs_{1};
   std::atomic<int> runs_{0};
 };
 

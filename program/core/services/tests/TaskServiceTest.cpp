@@ -23,7 +23,7 @@ namespace {
 class TaskServiceTest : public ::testing::Test {
  protected:
   explicit TaskServiceTest(std::uint64_t startMillis = 1000000) : clock_(startMillis) {
-    service_ = TaskService::Create();
+    service_ = TaskService::Create().Detach();  // tests choose the moment of the last Release
   }
   ~TaskServiceTest() override {
     if (service_) service_->Release();

@@ -15,8 +15,8 @@ TEST(WidgetService, WindowsAndFactoriesAreSeparateTablesThatNeverReplace) {
   ASSERT_TRUE(core.Ready());
   auto widgets = core.Service<YzIWidgetService>("WidgetService");
   ASSERT_TRUE(widgets);
-  ComPtr<YziStringArray> first = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
-  ComPtr<YziStringArray> second = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  ComPtr<YziStringArray> first = YziStringArray::Create();
+  ComPtr<YziStringArray> second = YziStringArray::Create();
 
   ASSERT_EQ(widgets->Register(u"MainWindow", first.Get()), S_OK);
   EXPECT_EQ(widgets->Register(u"MainWindow", second.Get()), E_INVALIDARG);
@@ -47,7 +47,7 @@ TEST(WidgetService, NullArgumentsAreRefused) {
   ASSERT_TRUE(core.Ready());
   auto widgets = core.Service<YzIWidgetService>("WidgetService");
   ASSERT_TRUE(widgets);
-  ComPtr<YziStringArray> object = ComPtr<YziStringArray>::Adopt(YziStringArray::Create());
+  ComPtr<YziStringArray> object = YziStringArray::Create();
   UnknownPtr found;
   EXPECT_EQ(widgets->Register(nullptr, object.Get()), E_INVALIDARG);
   EXPECT_EQ(widgets->Register(u"A", nullptr), E_INVALIDARG);

@@ -28,9 +28,9 @@ BOOL Collect(HWND window, LPARAM list) {
 class WindowOrderManagerTest : public ::testing::Test {
  protected:
   WindowOrderManagerTest() {
-    tasks_ = TaskService::Create();
+    tasks_ = TaskService::Create().Detach();  // the service core takes this reference over
     core_.Add("TaskService", tasks_->AsService());
-    manager_ = ComPtr<WindowOrderManager>::Adopt(WindowOrderManager::Create());
+    manager_ = WindowOrderManager::Create();
     WNDCLASSEXW wc{sizeof(wc)};
     wc.lpfnWndProc = &DefWindowProcW;
     wc.lpszClassName = u"OrderTestWindow";
@@ -158,12 +158,12 @@ TEST_F(WindowOrderManagerTest, HookOnAnotherThreadMayOutliveTheManager) {
     if (message.hwnd != second.load() || inHook.exchange(true)) return;
     while (!released) std::this_thread::yield();
   });
-  WindowOrderManager* manager = WindowOrderManager::Create();
+  ComPtr<WindowOrderManager> manager = WindowOrderManager::Create();
   manager->AddWindow(Handle(first).Get(), 80);
   manager->AddWindow(Handle(second).Get(), 100);
   go = true;
   EXPECT_TRUE(WaitUntil([&] { return inHook.load(); }));
-  manager->Release();
+  manager.Reset();
   released = true;
   owner.join();
   RemoveCallWndProcHook(u"Test.Hold");

@@ -25,8 +25,7 @@ class DrawCommandRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ScreenDpi::Instance() = ScreenDpi{};
-    surface_ = ComPtr<CachedImage>::Adopt(
-        CachedImage::Create(u"surface", boost::posix_time::ptime(boost::posix_time::max_date_time)));
+    surface_ = CachedImage::Create(u"surface", boost::posix_time::ptime(boost::posix_time::max_date_time));
     surface_->Image().Create(kWidth, kHeight);
     renderer_ = CreateDrawCommandRenderer(services_.graphics.Get());
     ASSERT_EQ(renderer_->InitImageTarget(surface_.Get(), RECT{0, 0, kWidth, kHeight}), S_OK);

@@ -22,7 +22,7 @@ class GraphicsRendererTest : public ::testing::Test {
   void SetUp() override {
     ScreenDpi::Instance() = ScreenDpi{};
     SetRendererFactory(&MakeDrawCommandRenderer);
-    service_ = ComPtr<GraphicsService>::Adopt(GraphicsService::Create());
+    service_ = GraphicsService::Create();
   }
   void TearDown() override {
     service_.Reset();

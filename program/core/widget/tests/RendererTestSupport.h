@@ -19,47 +19,15 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzIWidgetService.h"
+#include "platform/com/object.h"
 #include "platform/utf16.h"
 
 // Answers IUnknown, YzIService and `Interface`; the test owns it.
 template <class Interface>
-class StandInService : public Interface, public YzIService {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {
-      *out = static_cast<Interface*>(this);
-    } else if (iid == __uuidof(YzIService)) {
-      *out = static_cast<YzIService*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP GetVersion(YzIString** version) override {
-    *version = YziString::FromChars(u"3.0.0");
-    return S_OK;
-  }
-};
+class StandInService : public tw::UncountedComObject<Interface, CoreServicePart> {};
 
 // Stands for a service whose presence alone counts.
-class PresentService final : public YzIService {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YzIService) ? this : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP GetVersion(YzIString** version) override {
-    *version = YziString::FromChars(u"3.0.0");
-    return S_OK;
-  }
-};
+class PresentService final : public tw::UncountedComObject<CoreServicePart> {};
 
 struct FiredEvent {
   std::u16string eventText, excludedOwner, id, size;
@@ -103,7 +71,7 @@ class ResourceTable final : public StandInService<YzIGraphicResourceService> {
     auto it = images.find(url);
     *image = nullptr;
     if (it == images.end()) return E_FAIL;
-    *image = YziMemory::Create(static_cast<ULONG>(it->second.size()), it->second.data());
+    *image = YziMemory::Create(static_cast<ULONG>(it->second.size()), it->second.data()).Detach();
     return S_OK;
   }
   STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
@@ -115,23 +83,17 @@ class ResourceTable final : public StandInService<YzIGraphicResourceService> {
   std::map<std::u16string, std::string> images;  // encoded bytes
 };
 
-class RendererServices final : public YzIServiceCore {
+class RendererServices final : public tw::UncountedComObject<YzIServiceCore> {
  public:
   RendererServices() {
     SetStoredServiceCore(this);
-    xml_ = ComPtr<XmlService>::Adopt(XmlService::Create());
-    graphics = ComPtr<GraphicsService>::Adopt(GraphicsService::Create());
+    xml_ = XmlService::Create();
+    graphics = GraphicsService::Create();
   }
   ~RendererServices() { SetStoredServiceCore(nullptr); }
   RendererServices(const RendererServices&) = delete;
   RendererServices& operator=(const RendererServices&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YzIServiceCore) ? this : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
     *out = nullptr;
     const std::string name = contract;

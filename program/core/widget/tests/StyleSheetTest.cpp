@@ -20,7 +20,7 @@ class StyleSheetTest : public ::testing::Test {
     s->Release();
     return out;
   }
-  ComPtr<XmlService> service = ComPtr<XmlService>::Adopt(XmlService::Create());
+  ComPtr<XmlService> service = XmlService::Create();
 };
 
 TEST_F(StyleSheetTest, SelectorListsShareAMemberAndValuesKeepTheirJsonText) {

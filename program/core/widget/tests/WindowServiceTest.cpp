@@ -9,28 +9,16 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzWindow.h"
+#include "platform/com/object.h"
 
 namespace {
 
 // WidgetService's window table, as the only service of a service core of its own.
-class WindowTable final : public YzIWidgetService, public YzIService, public YzIServiceCore {
+class WindowTable final : public tw::UncountedComObject<YzIWidgetService, YzIService, YzIServiceCore> {
  public:
   WindowTable() { SetStoredServiceCore(this); }
   ~WindowTable() { SetStoredServiceCore(nullptr); }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIWidgetService)) {
-      *out = static_cast<YzIWidgetService*>(this);
-    } else if (iid == __uuidof(YzIService)) {
-      *out = static_cast<YzIService*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP Reserved() override { return S_OK; }
   STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
@@ -59,19 +47,11 @@ class WindowTable final : public YzIWidgetService, public YzIService, public YzI
 };
 
 // Answers IUnknown only: a registered object that is no window.
-class NotAWindow final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = iid == __uuidof(IUnknown) ? this : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-};
+class NotAWindow final : public tw::UncountedComObject<IUnknown> {};
 
 TEST(WindowService, GivesTheMainWindowOnceWidgetServiceHasIt) {
   WindowTable table;
-  auto service = ComPtr<WindowService>::Adopt(WindowService::Create());
+  auto service = WindowService::Create();
   ComPtr<YzIWindow> window;
   EXPECT_EQ(service->GetMainWindow(window.Put()), E_FAIL);  // before the main window exists
   EXPECT_EQ(service->GetMainWindow(nullptr), E_POINTER);
@@ -81,7 +61,7 @@ TEST(WindowService, GivesTheMainWindowOnceWidgetServiceHasIt) {
   EXPECT_EQ(service->GetMainWindow(window.Put()), E_FAIL);
   EXPECT_FALSE(window);
 
-  auto main = ComPtr<YzWindow>::Adopt(new YzWindow);
+  ComPtr<YzWindow> main = YzWindow::Make();
   table.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWindow*>(main.Get()));
   ASSERT_EQ(service->GetMainWindow(window.Put()), S_OK);
   EXPECT_EQ(window.Get(), static_cast<YzIWindow*>(main.Get()));
@@ -92,7 +72,7 @@ TEST(WindowService, GivesTheMainWindowOnceWidgetServiceHasIt) {
 }
 
 TEST(WindowService, AnswersItsInterfaceAndTheServiceInterface) {
-  auto service = ComPtr<WindowService>::Adopt(WindowService::Create());
+  auto service = WindowService::Create();
   EXPECT_TRUE(service.As<YzIWindowService>());
   ComPtr<YzIService> common = service.As<YzIService>();
   ASSERT_TRUE(common);

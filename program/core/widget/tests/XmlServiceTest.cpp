@@ -7,7 +7,7 @@ namespace {
 
 ComPtr<YziStringDictionary> Dictionary(
     std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs) {
-  auto d = ComPtr<YziStringDictionary>::Adopt(YziStringDictionary::Create());
+  auto d = YziStringDictionary::Create();
   for (const auto& [k, v] : pairs) d->SetValue(k, v);
   return d;
 }
@@ -24,7 +24,7 @@ std::u16string ValueOf(YzIStringDictionary* d, const char16_t* key) {
 
 class XmlServiceTest : public ::testing::Test {
  protected:
-  ComPtr<XmlService> service = ComPtr<XmlService>::Adopt(XmlService::Create());
+  ComPtr<XmlService> service = XmlService::Create();
 };
 
 TEST_F(XmlServiceTest, StylesRegisterOnceAndReadBackAsText) {

@@ -3,43 +3,35 @@
 // the thread that fires the event or runs the action; the counts are atomic.
 #pragma once
 
-#include <atomic>
 #include <functional>
 
 #include "core_library/YzIAction.h"
 #include "core_library/YzIEventService.h"
+#include "platform/com/object.h"
 
 using EventListenerFunction = std::function<HRESULT(LPCWSTR eventId, YzIEvent* event)>;
 using ActionFunction = std::function<void(YzIStringDictionary* parameters)>;
 
-class EventListenerObject final : public YzIEventListener {
+class EventListenerObject final : public tw::ComObject<EventListenerObject, YzIEventListener> {
  public:
   explicit EventListenerObject(EventListenerFunction function) : function_(std::move(function)) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   // The function object's result; an empty one throws std::bad_function_call.
   STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
 
  private:
-  virtual ~EventListenerObject() = default;
+  ~EventListenerObject() override = default;
   EventListenerFunction function_;
-  std::atomic<ULONG> refs_{1};
 };
 
-class ActionObject final : public YzIAction {
+class ActionObject final : public tw::ComObject<ActionObject, YzIAction> {
  public:
   explicit ActionObject(ActionFunction function) : function_(std::move(function)) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   // S_OK after the function object ran; an empty one throws std::bad_function_call.
   STDMETHODIMP Execute(YzIStringDictionary* parameters) override;
 
  private:
-  virtual ~ActionObject() = default;
+  ~ActionObject() override = default;
   ActionFunction function_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // New objects with one reference owned by the caller; null when memory runs out.

@@ -2,25 +2,21 @@
 // runs it on whichever thread runs the task.
 #pragma once
 
-#include <atomic>
 #include <functional>
 
 #include "core_library/YzIServices.h"
+#include "platform/com/object.h"
 
-class FunctionTask final : public YzITask {
+class FunctionTask final : public tw::ComObject<FunctionTask, YzITask> {
  public:
   explicit FunctionTask(std::function<void()> callable) : callable_(std::move(callable)) {}
-  virtual ~FunctionTask() = default;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   // Runs the callable; an empty callable or whatever it throws comes back as a failure.
   STDMETHODIMP Execute() override;
 
  private:
+  ~FunctionTask() override = default;
   std::function<void()> callable_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // A new task with one reference owned by the caller; null when memory runs out.

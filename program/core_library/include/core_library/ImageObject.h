@@ -5,7 +5,6 @@
 // the UI thread that decoded them.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -13,17 +12,17 @@
 #include "core_library/DibImage.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIImageObject.h"
-#include "platform/com/unknown.h"
+#include "platform/com/object.h"
 #include "platform/gdi.h"
 
-class CachedImage final : public IUnknown {
- public:
-  // One reference, for the caller.
-  static CachedImage* Create(std::u16string key, boost::posix_time::ptime expiry);
+// The core finds its own pictures behind an IUnknown by this id.
+class CachedImage;
+TW_DECLARE_INTERFACE_ID(CachedImage, "2A399E8E-F221-4010-B82E-3CBF99D684FB")
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
+class CachedImage final : public tw::ComObject<CachedImage, tw::AlsoAnswers<IUnknown, __uuidof(CachedImage)>> {
+ public:
+  // Null when memory runs out.
+  static ComPtr<CachedImage> Create(std::u16string key, boost::posix_time::ptime expiry);
 
   // The source address: a file path or the key the bytes were stored under.
   const std::u16string& Key() const { return key_; }
@@ -32,25 +31,20 @@ class CachedImage final : public IUnknown {
   void SetExpiry(boost::posix_time::ptime expiry) { expiry_ = expiry; }
 
  private:
+  friend ComObject;
   CachedImage(std::u16string key, boost::posix_time::ptime expiry) : key_(std::move(key)), expiry_(expiry) {}
-  ~CachedImage() = default;
+  ~CachedImage() override = default;
 
   std::u16string key_;
   DibImage image_;
   boost::posix_time::ptime expiry_;
-  std::atomic<ULONG> refs_{1};
 };
-TW_DECLARE_INTERFACE_ID(CachedImage, "2A399E8E-F221-4010-B82E-3CBF99D684FB")
 
-class ImageRef final : public YzIImageObject {
+class ImageRef final : public tw::ComObject<ImageRef, tw::AlsoAnswers<YzIImageObject, kImageRefInterfaceId>> {
  public:
-  // No inner image, an empty rectangle, one reference for the caller.
-  static ImageRef* Create();
+  // No inner image, an empty rectangle; null when memory runs out.
+  static ComPtr<ImageRef> Create();
   static RefHolder* CreateHeld();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
 
   // Replaces the inner image by the CachedImage in the holder (consumed; an empty holder or
   // another kind of object leaves none) and stores the bounds (left, top, width, height).
@@ -60,12 +54,12 @@ class ImageRef final : public YzIImageObject {
   const RECT& Bounds() const { return bounds_; }
 
  private:
+  friend ComObject;
   ImageRef() = default;
-  ~ImageRef();
+  ~ImageRef() override;
 
   CachedImage* inner_ = nullptr;  // one reference
   RECT bounds_{0, 0, 0, 0};
-  std::atomic<ULONG> refs_{1};
 };
 
 // The accessors take any object; one that is not the core's image object reads as empty.

@@ -13,6 +13,7 @@
 #include "core_library/YzIServices.h"
 #include "core_library/YzIValueObjects.h"
 #include "platform/atl/string.h"
+#include "platform/com/object.h"
 
 using ATL::CStringW;
 
@@ -50,6 +51,13 @@ class ComPtr {
   }
   ComPtr(const ComPtr& other) noexcept : ComPtr(other.ptr_) {}
   ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  // Takes over the reference of a pointer to a derived class, or of a new object's holder.
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  ComPtr(ComPtr<U>&& other) noexcept : ptr_(other.Detach()) {}
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  ComPtr(tw::ComRef<U>&& made) noexcept : ptr_(made.Detach()) {}
   ComPtr& operator=(ComPtr other) noexcept {
     std::swap(ptr_, other.ptr_);
     return *this;

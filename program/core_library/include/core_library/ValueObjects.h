@@ -1,11 +1,11 @@
 // The core's value objects behind the interfaces of YzIValueObjects.h: YziString, YziMemory,
 // YziVariant, YziStringDictionary, YziDictionary, the three arrays, YziHandle, the builders and
-// TextPair. Every object starts with one reference owned by its creator; the counts are atomic,
-// everything else is used by one thread at a time. No C++ exception leaves an interface
+// TextPair. Every object starts with one reference owned by its creator (the Create factories
+// hand it over in a ComPtr); the counts are atomic, everything else is used by one thread at a
+// time. No C++ exception leaves an interface
 // operation: failures inside come back as their HRESULT (HResultGuard.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,45 +13,16 @@
 #include <variant>
 #include <vector>
 
+#include "core_library/RefHolder.h"
 #include "core_library/YzIValueObjects.h"
+#include "platform/com/object.h"
 #include "platform/com/stream.h"
 #include "platform/atl/string.h"
 
 using ATL::CStringW;
 
-class RefHolder;
-
-// The reference count and QueryInterface of a value object with one interface.
-template <class Interface>
-class ValueObject : public Interface {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  ValueObject() = default;
-  virtual ~ValueObject() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
 // --- text ---
-class YziString final : public ValueObject<YzIString> {
+class YziString final : public tw::ComObject<YziString, YzIString> {
  public:
   // Each gives a new object with one reference, or null when memory runs out.
   static YziString* FromCString(const CStringW& text);
@@ -65,6 +36,7 @@ class YziString final : public ValueObject<YzIString> {
   const CStringW& Text() const { return text_; }
 
  private:
+  friend ComObject;
   explicit YziString(const CStringW& text) : text_(text) {}
   const CStringW text_;
 };
@@ -72,10 +44,10 @@ class YziString final : public ValueObject<YzIString> {
 RefHolder* MakeStringHolderFromStdString(const std::u16string& text);
 
 // --- byte block ---
-class YziMemory final : public ValueObject<YzIMemory> {
+class YziMemory final : public tw::ComObject<YziMemory, YzIMemory> {
  public:
   // Owns a copy of the bytes; empty when the copy cannot be made.
-  static YziMemory* Create(ULONG size, const void* data);
+  static ComPtr<YziMemory> Create(ULONG size, const void* data);
   // Refers to the caller's block, which must outlive the object.
   static YziMemory* Wrap(ULONG size, void* data);
 
@@ -88,6 +60,7 @@ class YziMemory final : public ValueObject<YzIMemory> {
   bool IsOwned() const { return owned_; }
 
  private:
+  friend ComObject;
   YziMemory() = default;
   ~YziMemory() override;
   ULONG size_ = 0;
@@ -96,12 +69,12 @@ class YziMemory final : public ValueObject<YzIMemory> {
 };
 
 // --- variant ---
-class YziVariant final : public ValueObject<YzIVariant> {
+class YziVariant final : public tw::ComObject<YziVariant, YzIVariant> {
  public:
   // The alternatives in the order of their kind index (0 bool ... 6 interface).
   using Value = std::variant<bool, INT, LONGLONG, double, std::u16string, UINT, IUnknown*>;
   // Takes its own reference of an interface value. Null when memory runs out.
-  static YziVariant* Create(Value value);
+  static ComPtr<YziVariant> Create(Value value);
 
   STDMETHODIMP GetBool(bool* value, bool defaultValue) override;
   STDMETHODIMP GetInt32(INT* value, INT defaultValue) override;
@@ -120,14 +93,15 @@ class YziVariant final : public ValueObject<YzIVariant> {
   STDMETHODIMP IsString(bool* result) override;
 
  private:
+  friend ComObject;
   explicit YziVariant(Value value) : value_(std::move(value)) {}
   ~YziVariant() override;
   const Value value_;
 };
 
-class YziVariantBuilder final : public ValueObject<YzIVariantBuilder> {
+class YziVariantBuilder final : public tw::ComObject<YziVariantBuilder, YzIVariantBuilder> {
  public:
-  static YziVariantBuilder* Create();
+  static ComPtr<YziVariantBuilder> Create();
 
   STDMETHODIMP FromBool(YzIVariant** out, bool value) override;
   STDMETHODIMP FromInt32(YzIVariant** out, INT value) override;
@@ -139,6 +113,7 @@ class YziVariantBuilder final : public ValueObject<YzIVariantBuilder> {
   STDMETHODIMP FromString(YzIVariant** out, LPCWSTR value) override;
 
  private:
+  friend ComObject;
   YziVariantBuilder() = default;
 };
 
@@ -146,12 +121,12 @@ class YziVariantBuilder final : public ValueObject<YzIVariantBuilder> {
 // Most elements an array holds (2^30 - 1): requests beyond it fail and change nothing.
 inline constexpr UINT kYziArrayMaxCount = 1073741823u;
 
-class YziStringArray final : public ValueObject<YzIStringArray> {
+class YziStringArray final : public tw::ComObject<YziStringArray, YzIStringArray> {
  public:
-  static YziStringArray* Create();
+  static ComPtr<YziStringArray> Create();
   static RefHolder* CreateHeld();
   // A copy of another string array's texts (an element that cannot be read becomes empty text).
-  static YziStringArray* CreateCopy(YzIStringArray* source);
+  static ComPtr<YziStringArray> CreateCopy(YzIStringArray* source);
 
   STDMETHODIMP GetAt(UINT index, YzIString** value) override;
   STDMETHODIMP SetAt(UINT index, LPCWSTR value) override;
@@ -171,13 +146,14 @@ class YziStringArray final : public ValueObject<YzIStringArray> {
   HRESULT AddCString(const CStringW& value);
 
  private:
+  friend ComObject;
   YziStringArray() = default;
   std::vector<CStringW> items_;
 };
 
-class YziNumberArray final : public ValueObject<YzINumberArray> {
+class YziNumberArray final : public tw::ComObject<YziNumberArray, YzINumberArray> {
  public:
-  static YziNumberArray* Create();
+  static ComPtr<YziNumberArray> Create();
 
   STDMETHODIMP GetAt(UINT index, INT* value) override;
   STDMETHODIMP SetAt(UINT index, INT value) override;
@@ -195,13 +171,14 @@ class YziNumberArray final : public ValueObject<YzINumberArray> {
   UINT Capacity() const { return UINT(items_.capacity()); }
 
  private:
+  friend ComObject;
   YziNumberArray() = default;
   std::vector<INT> items_;
 };
 
-class YziArray final : public ValueObject<YzIArray> {
+class YziArray final : public tw::ComObject<YziArray, YzIArray> {
  public:
-  static YziArray* Create();
+  static ComPtr<YziArray> Create();
 
   STDMETHODIMP GetAt(UINT index, IUnknown** value) override;
   STDMETHODIMP SetAt(UINT index, IUnknown* value) override;
@@ -216,6 +193,7 @@ class YziArray final : public ValueObject<YzIArray> {
   STDMETHODIMP Reserve(UINT count) override;
 
  private:
+  friend ComObject;
   YziArray() = default;
   ~YziArray() override;
   std::vector<IUnknown*> items_;  // one reference of each non-null element
@@ -237,9 +215,9 @@ struct OrdinalLess {
   bool operator()(const CStringW& a, const CStringW& b) const;
 };
 
-class YziStringDictionary final : public ValueObject<YzIStringDictionary> {
+class YziStringDictionary final : public tw::ComObject<YziStringDictionary, YzIStringDictionary> {
  public:
-  static YziStringDictionary* Create();
+  static ComPtr<YziStringDictionary> Create();
   static RefHolder* CreateHeld();
   // Two new string arrays with the keys and texts in key order.
   static HRESULT GetKeysAndValues(YzIStringDictionary* dictionary, YzIStringArray** keys, YzIStringArray** values);
@@ -256,6 +234,7 @@ class YziStringDictionary final : public ValueObject<YzIStringDictionary> {
   STDMETHODIMP Clone(YzIStringDictionary** copy) override;
 
  private:
+  friend ComObject;
   enum class MergeMode { kMerge, kUpdateExisting, kAddMissing };
   YziStringDictionary() = default;
   ~YziStringDictionary() override;
@@ -264,7 +243,7 @@ class YziStringDictionary final : public ValueObject<YzIStringDictionary> {
 };
 
 // A new YziStringDictionary with the same texts; null for none or when the source fails.
-YziStringDictionary* CopyStringDictionary(YzIStringDictionary* dictionary);
+ComPtr<YziStringDictionary> CopyStringDictionary(YzIStringDictionary* dictionary);
 // The callable gets each key and text in the order the source lists them; S_FALSE when empty.
 HRESULT ForEachStringDictionaryEntry(YzIStringDictionary* dictionary,
                                      const std::function<void(const CStringW&, const CStringW&)>& visit);
@@ -272,9 +251,9 @@ HRESULT ForEachStringDictionaryEntry(YzIStringDictionary* dictionary,
 HRESULT CollectAndVisitStringDictionary(YzIStringDictionary* dictionary,
                                         const std::function<void(const CStringW&, const CStringW&)>& visit);
 
-class YziDictionary final : public ValueObject<YzIDictionary> {
+class YziDictionary final : public tw::ComObject<YziDictionary, YzIDictionary> {
  public:
-  static YziDictionary* Create();
+  static ComPtr<YziDictionary> Create();
   static RefHolder* CreateHeld();
 
   STDMETHODIMP GetValue(LPCWSTR key, IUnknown** value) override;
@@ -288,6 +267,7 @@ class YziDictionary final : public ValueObject<YzIDictionary> {
   STDMETHODIMP AddMissing(IUnknown* other) override;
 
  private:
+  friend ComObject;
   enum class MergeMode { kMerge, kUpdateExisting, kAddMissing };
   YziDictionary() = default;
   ~YziDictionary() override;
@@ -300,10 +280,10 @@ class YziDictionary final : public ValueObject<YzIDictionary> {
 HRESULT VisitDictionary(YzIDictionary* dictionary, const std::function<void(const CStringW&, IUnknown*)>& visit);
 
 // --- native handles ---
-class YziHandle final : public ValueObject<YzIHandle> {
+class YziHandle final : public tw::ComObject<YziHandle, YzIHandle> {
  public:
   // An owned handle is destroyed with the object according to its type (a window never is).
-  static YziHandle* Create(HANDLE value, DWORD type, bool owned, HWND window);
+  static ComPtr<YziHandle> Create(HANDLE value, DWORD type, bool owned, HWND window);
   static YziHandle* CreateWindow(HWND window);
   static YziHandle* CreateDc(HDC dc, bool owned, HWND window);
   static YziHandle* CreateBitmap(HBITMAP bitmap, bool owned);
@@ -314,6 +294,7 @@ class YziHandle final : public ValueObject<YzIHandle> {
   STDMETHODIMP GetType(DWORD* type) override;
 
  private:
+  friend ComObject;
   YziHandle(HANDLE value, DWORD type, bool owned, HWND window)
       : value_(value), type_(type), owned_(owned), window_(window) {}
   ~YziHandle() override;
@@ -323,43 +304,46 @@ class YziHandle final : public ValueObject<YzIHandle> {
   const HWND window_;
 };
 
-class YziStringBuilder final : public ValueObject<YzIStringBuilder> {
+class YziStringBuilder final : public tw::ComObject<YziStringBuilder, YzIStringBuilder> {
  public:
-  static YziStringBuilder* Create();
+  static ComPtr<YziStringBuilder> Create();
   STDMETHODIMP CreateString(YzIString** out, LPCWSTR text) override;
 
  private:
+  friend ComObject;
   YziStringBuilder() = default;
 };
 
-class YziHandleBuilder final : public ValueObject<YzIHandleBuilder> {
+class YziHandleBuilder final : public tw::ComObject<YziHandleBuilder, YzIHandleBuilder> {
  public:
-  static YziHandleBuilder* Create();
+  static ComPtr<YziHandleBuilder> Create();
   STDMETHODIMP CreateHandle(YzIHandle** out, HANDLE value, DWORD type, BOOL owned, HWND window) override;
 
  private:
+  friend ComObject;
   YziHandleBuilder() = default;
 };
 
-class YziMemoryBuilder final : public ValueObject<YzIMemoryBuilder> {
+class YziMemoryBuilder final
+    : public tw::ComObject<YziMemoryBuilder, tw::AlsoAnswers<YzIMemoryBuilder, kYzIMemoryBuilderAlternateId>> {
  public:
-  static YziMemoryBuilder* Create();
+  static ComPtr<YziMemoryBuilder> Create();
   static RefHolder* CreateHeld();
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP CreateMemory(YzIMemory** out, LPVOID data, ULONG size) override;
   STDMETHODIMP CreateFromImage(YzIMemory** out, YzIHandle* image, LPCWSTR mimeType) override;
   // A new owning memory object with the whole stream, read from its start.
   static HRESULT CreateFromStream(YzIMemory** out, IStream* stream);
 
  private:
+  friend ComObject;
   YziMemoryBuilder() = default;
 };
 
 // --- text pair ---
-class TextPair final : public ValueObject<YzITextPair> {
+class TextPair final : public tw::ComObject<TextPair, YzITextPair> {
  public:
-  static TextPair* Create();
+  static ComPtr<TextPair> Create();
 
   STDMETHODIMP GetFirst(YzIString** text) override;
   STDMETHODIMP GetSecond(YzIString** text) override;
@@ -368,6 +352,7 @@ class TextPair final : public ValueObject<YzITextPair> {
   HRESULT SetSecond(LPCWSTR text);
 
  private:
+  friend ComObject;
   TextPair() = default;
   CStringW first_;
   CStringW second_;

@@ -6,7 +6,6 @@
 // its window; only the reference count is atomic.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,9 +13,10 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/YzIWindow.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 
-class YzWindow : public YzIWindow {
+class YzWindow : public tw::ComObject<YzWindow, YzIWindow> {
  public:
   using MessageHandler = std::function<LRESULT(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
 
@@ -31,10 +31,6 @@ class YzWindow : public YzIWindow {
   YzWindow() = default;
   YzWindow(const YzWindow&) = delete;
   YzWindow& operator=(const YzWindow&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   STDMETHODIMP GetHandle(YzIHandle** handle) override;
   STDMETHODIMP IsVisible(bool* visible) override;
@@ -72,7 +68,7 @@ class YzWindow : public YzIWindow {
   STDMETHODIMP IsMaximized(bool* maximized) override;
   STDMETHODIMP DisableDropShadow() override;
 
-  virtual ~YzWindow();
+  ~YzWindow() override;
   // Creates a hidden window of style WS_OVERLAPPEDWINDOW|WS_CLIPSIBLINGS|WS_CLIPCHILDREN at
   // GetDefaultRect, of a class whose procedure is the shared one (registered on first use).
   virtual HWND Create(LPCWSTR className, LPCWSTR windowName, HWND parent);
@@ -126,5 +122,4 @@ class YzWindow : public YzIWindow {
   SIZE maxSize_{30000, 30000};
   SIZE size_{0, 0};
   std::optional<RECT> glassMargins_;  // {left, right, top, bottom} last passed, none yet
-  std::atomic<ULONG> refs_{1};
 };

@@ -1,13 +1,13 @@
 // A service module for the tests: it lists the contracts it is built with, hands out a small
 // object for each, and writes what happens to it into the environment variable
 // TW_SERVICE_MODULE_LOG ("load:Name;init:Name;..."), which the test process reads.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core_library/Contract.h"
 #include "core_library/YzIServices.h"
+#include "platform/com/object.h"
 
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,27 +20,7 @@ void Log(const std::string& event) {
   setenv("TW_SERVICE_MODULE_LOG", text.c_str(), 1);
 }
 
-class ModuleObject final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+class ModuleObject final : public tw::ComObject<ModuleObject, IUnknown> {};
 
 __attribute__((constructor)) void Loaded() { Log("load"); }
 
@@ -57,7 +37,7 @@ MODULE_EXPORT HRESULT YzEnumService(INT* count, const char* const** contracts) {
 
 MODULE_EXPORT HRESULT YzGetService(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
   if (!out || !core) return E_INVALIDARG;
-  *out = new ModuleObject();
+  *out = ModuleObject::Make().Detach();
   return S_OK;
 }
 

@@ -3,7 +3,6 @@
 // objects the module has made ("Module:Contract:1"). The contract "NullPlugin" succeeds
 // without an object. When an object goes, it looks "PropertyService" up through the service
 // core it was made with and appends "gone:<contract>=<result>;" to TW_PLUGIN_MODULE_LOG.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include "core_library/Contract.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzIServices.h"
+#include "platform/com/object.h"
 #include "platform/utf16.h"
 
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -28,24 +28,9 @@ void Log(const std::string& event) {
 }
 
 // Stands for an interface text object without linking the core library: enough for GetGUID.
-class Text final : public YzIString {
+class Text final : public tw::ComObject<Text, YzIString> {
  public:
   explicit Text(std::u16string text) : text_(std::move(text)) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != __uuidof(YzIString)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   STDMETHODIMP GetLength(INT* length) override {
     *length = INT(text_.size());
     return S_OK;
@@ -58,34 +43,12 @@ class Text final : public YzIString {
 
  private:
   std::u16string text_;
-  std::atomic<ULONG> refs_{1};
 };
 
-class ModulePlugin final : public YzIPlugin {
+class ModulePlugin final : public tw::ComObject<ModulePlugin, YzIPlugin> {
  public:
   ModulePlugin(std::string contract, YzIServiceCore* core) : contract_(std::move(contract)), core_(core) {
     guid_ = tw::Utf8ToUtf16(std::string(TEST_MODULE_NAME) + ":" + contract_ + ":" + std::to_string(++made));
-  }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != __uuidof(YzIPlugin)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) {
-      IUnknown* service = nullptr;
-      HRESULT hr = core_->GetService(MakeContract("PropertyService").c_str(), core_, &service);
-      if (service) service->Release();
-      Log("gone:" + contract_ + "=" + std::to_string(long(hr)));
-      delete this;
-    }
-    return left;
   }
   STDMETHODIMP GetGUID(YzIString** guid) override {
     *guid = new Text(guid_);
@@ -97,10 +60,17 @@ class ModulePlugin final : public YzIPlugin {
   }
 
  private:
+  // The last reference going: the object asks the core once more on its way out.
+  ~ModulePlugin() override {
+    IUnknown* service = nullptr;
+    HRESULT hr = core_->GetService(MakeContract("PropertyService").c_str(), core_, &service);
+    if (service) service->Release();
+    Log("gone:" + contract_ + "=" + std::to_string(long(hr)));
+  }
+
   std::string contract_;
   YzIServiceCore* core_;
   std::u16string guid_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

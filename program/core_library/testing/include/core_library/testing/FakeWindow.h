@@ -2,29 +2,17 @@
 // operation answers E_NOTIMPL, and its reference count is readable. Lives on the test's stack.
 #pragma once
 
-#include <atomic>
-
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIWindow.h"
+#include "platform/com/object.h"
 
 namespace core_library::testing {
 
-class FakeWindow final : public YzIWindow {
+class FakeWindow final : public tw::OwnedComObject<YzIWindow> {
  public:
   FakeWindow(HWND window, DWORD type) : window_(window), type_(type) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != __uuidof(YzIWindow)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<YzIWindow*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
   STDMETHODIMP GetHandle(YzIHandle** handle) override {
-    *handle = YziHandle::Create(window_, type_, false, nullptr);
+    *handle = YziHandle::Create(window_, type_, false, nullptr).Detach();
     return S_OK;
   }
   STDMETHODIMP IsVisible(bool*) override { return E_NOTIMPL; }
@@ -61,12 +49,11 @@ class FakeWindow final : public YzIWindow {
   STDMETHODIMP IsMaximized(bool*) override { return E_NOTIMPL; }
   STDMETHODIMP DisableDropShadow() override { return E_NOTIMPL; }
 
-  ULONG refs() const { return refs_; }
+  ULONG refs() const { return RefCount(); }
 
  private:
   HWND window_;
   DWORD type_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace core_library::testing

@@ -9,10 +9,11 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIServices.h"
+#include "platform/com/object.h"
 
 // A service core that hands out the services a test registers, stored for GetServiceByContract
 // while it lives.
-class TestServiceCore final : public YzIServiceCore {
+class TestServiceCore final : public tw::UncountedComObject<YzIServiceCore> {
  public:
   TestServiceCore() { SetStoredServiceCore(this); }
   ~TestServiceCore() {
@@ -30,16 +31,6 @@ class TestServiceCore final : public YzIServiceCore {
   }
   void Remove(const char* name) { services_.erase(MakeContract(name)); }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(YzIServiceCore)) {
-      *out = static_cast<YzIServiceCore*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
     *out = nullptr;
     auto it = services_.find(contract);
