@@ -164,6 +164,26 @@ TEST(WideFormat, FollowsWindowsWideConventions) {
   EXPECT_EQ(tw::NarrowFormat("%s/%S", "\xE6\x97\xA5", u"\u672C"), "\xE6\x97\xA5/\xE6\x9C\xAC");
 }
 
+// Each conversion reads exactly its own arguments, "*" ones first, so that a slip in one shifts
+// every value after it.
+TEST(WideFormat, ReadsStarArgumentsSizesAndOddConversionsInOrder) {
+  EXPECT_EQ(tw::WideFormat(u"[%*d|%-*d]", -4, 1, 3, 2), u"[1   |2  ]");  // a negative width aligns left
+  EXPECT_EQ(tw::WideFormat(u"[%.*s|%*.*s]", 2, u"abc", 4, 1, u"xyz"), u"[ab|   x]");
+  EXPECT_EQ(tw::WideFormat(u"%hhd %hd %hu %hhu", 0x1FF, 0x18000, 0x18000u, 0x1FFu), u"-1 -32768 32768 255");
+  EXPECT_EQ(tw::WideFormat(u"%I32d %Iu %zu %ld", -1, std::size_t(1) << 40, std::size_t(7), -2),
+            u"-1 1099511627776 7 -2");
+  EXPECT_EQ(tw::WideFormat(u"%hs|%ls|%ws|%hc|%lc", "n", u"w", u"v", 'c', u'd'), u"n|w|v|c|d");
+  EXPECT_EQ(tw::WideFormat(u"%Lf|%5.1f|%e", 1.5L, 2.25, 100.0), u"1.500000|  2.2|1.000000e+02");
+  EXPECT_EQ(tw::WideFormat(u"%20p", reinterpret_cast<void*>(0xABull)), u"    00000000000000AB");
+  EXPECT_EQ(tw::NarrowFormat("%c%C|%-3s|%S", 'a', u'\u65E5', "x", static_cast<const char16_t*>(nullptr)),
+            "a\xE6\x97\xA5|x  |(null)");
+  // "%n" takes its argument and writes nothing; an unknown or cut-off conversion stays as text.
+  EXPECT_EQ(tw::WideFormat(u"a%nb%d", static_cast<int*>(nullptr), 5), u"ab5");
+  EXPECT_EQ(tw::WideFormat(u"%-5q|%d", 9), u"%-5q|9");
+  EXPECT_EQ(tw::WideFormat(u"x%-5"), u"x%-5");
+  EXPECT_EQ(tw::WideFormat(u"x%"), u"x%");
+}
+
 TEST(WideFormat, BufferFormRefusesTextThatDoesNotFit) {
   char16_t buffer[6];
   EXPECT_EQ(tw::WideFormatTo(buffer, 6, u"%d", 12345), 5);

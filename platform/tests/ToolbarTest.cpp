@@ -386,4 +386,19 @@ TEST_F(ToolbarTest, DropDownButtonsAskTheParentOnTheirArrow) {
   EXPECT_EQ(parent_.commands.size(), 2u);
 }
 
+TEST_F(ToolbarTest, ABarDestroyedByItsParentDuringADropDownEndsThePressWithoutCapture) {
+  Add({Btn(0, 10, BTNS_DROPDOWN)});
+  parent_.answer = [this](const NMHDR* h) -> LRESULT {
+    if (h->code != TBN_DROPDOWN) return 0;
+    DestroyWindow(bar_);
+    return TBDDRET_TREATPRESSED;
+  };
+  Mouse(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  EXPECT_FALSE(IsWindow(bar_));
+  EXPECT_EQ(GetCapture(), nullptr);  // the press carried on, but a gone window takes no capture
+  Mouse(WM_LBUTTONUP, 5, 5);
+  EXPECT_EQ(Notes(TBN_DROPDOWN).size(), 1u);
+  EXPECT_TRUE(parent_.commands.empty());
+}
+
 }  // namespace

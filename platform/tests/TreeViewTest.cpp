@@ -20,6 +20,7 @@ struct Note {
 std::vector<Note> g_notes;
 std::vector<DWORD> g_stages;
 UINT g_veto = 0;  // a notification code the parent answers TRUE
+UINT g_destroyOn = 0;  // a notification code on which the parent destroys the tree, once
 LRESULT g_prepaintAnswer = CDRF_DODEFAULT;
 
 LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -40,6 +41,10 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.lParam = hdr->code == TVN_DELETEITEMW ? nm->itemOld.lParam : nm->itemNew.lParam;
     }
     g_notes.push_back(n);
+    if (hdr->code == g_destroyOn) {
+      g_destroyOn = 0;
+      DestroyWindow(hdr->hwndFrom);
+    }
     return hdr->code == g_veto ? TRUE : 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -51,6 +56,7 @@ class TreeViewTest : public ::testing::Test {
     g_notes.clear();
     g_stages.clear();
     g_veto = 0;
+    g_destroyOn = 0;
     g_prepaintAnswer = CDRF_DODEFAULT;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -190,6 +196,21 @@ TEST_F(TreeViewTest, DeletingTellsTheParentAboutEveryItemDeepestFirst) {
   ASSERT_TRUE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)));
   EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(g_notes.back().lParam, 4);
+}
+
+// The tree's own destruction announces the items still there; the deletion that was under way
+// then finds them gone and ends as usual, on the state it still holds.
+TEST_F(TreeViewTest, ATreeDestroyedByItsParentDuringADeletionFinishesIt) {
+  for (LPARAM param : {1, 2, 3}) Insert(u"item", TVI_ROOT, TVI_LAST, param);
+  g_destroyOn = TVN_DELETEITEMW;
+  EXPECT_TRUE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)));
+  EXPECT_FALSE(IsWindow(tree));
+  std::vector<LPARAM> deleted;
+  for (const Note& n : g_notes) {
+    EXPECT_EQ(n.code, TVN_DELETEITEMW);
+    deleted.push_back(n.lParam);
+  }
+  EXPECT_EQ(deleted, (std::vector<LPARAM>{1, 2, 3}));  // each once
 }
 
 TEST_F(TreeViewTest, ExpandingIsAnnouncedAndTheParentMayRefuse) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -114,6 +115,42 @@ TEST(UserLayered, RefusesWindowsThatAreNotLayeredAndBadArguments) {
   EXPECT_FALSE(tw::GetLayeredWindowContents(layered, &contents));
   DestroyWindow(plain);
   DestroyWindow(layered);
+}
+
+// The tool tip's model and the layered contents each keep their own state on the one window.
+TEST(UserLayered, ALayeredToolTipKeepsItsToolsAndItsContents) {
+  LayeredSource source;
+  HWND owner = MakeWindow(0);
+  HWND tip = CreateWindowExW(WS_EX_LAYERED, TOOLTIPS_CLASSW, nullptr, 0, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  auto addTool = [&](UINT_PTR id) {
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = owner;
+    ti.uId = id;
+    ti.rect = RECT{0, 0, 10, 10};
+    ti.lpszText = const_cast<LPWSTR>(u"tip");
+    return SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
+  };
+  auto update = [&](LONG width) {
+    POINT position{0, 0};
+    SIZE size{width, 1};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    return UpdateLayeredWindow(tip, nullptr, &position, &size, source.dc(), nullptr, 0, &blend, ULW_ALPHA) != FALSE;
+  };
+  tw::LayeredWindowContents contents;
+  ASSERT_TRUE(addTool(1));
+  ASSERT_TRUE(update(2));
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  ASSERT_TRUE(addTool(2));
+  ASSERT_TRUE(tw::GetLayeredWindowContents(tip, &contents));
+  EXPECT_EQ((std::vector<std::uint32_t>{0x80000000u, 0x80000001u}), contents.pixels);
+  ASSERT_TRUE(update(3));
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  ASSERT_TRUE(tw::GetLayeredWindowContents(tip, &contents));
+  EXPECT_EQ(3u, contents.pixels.size());
+  DestroyWindow(tip);
+  DestroyWindow(owner);
 }
 
 }  // namespace

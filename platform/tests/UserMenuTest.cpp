@@ -222,6 +222,38 @@ TEST(UserMenu, WindowMenuIsSetOnTopLevelWindowsOnly) {
   EXPECT_EQ(GetMenu(top), nullptr);
 }
 
+TEST(UserMenu, EachWindowKeepsItsOwnMenusAndForgetsDestroyedOnes) {
+  HWND a = MakeWindow(WS_OVERLAPPEDWINDOW);
+  HWND b = MakeWindow(WS_OVERLAPPEDWINDOW);
+  HMENU bar = CreateMenu();
+  ASSERT_TRUE(SetMenu(a, bar));
+  EXPECT_EQ(GetMenu(b), nullptr);
+  HMENU sysA = GetSystemMenu(a, FALSE);
+  HMENU sysB = GetSystemMenu(b, FALSE);
+  ASSERT_NE(sysA, sysB);
+
+  // Another thread sets a menu on the window.
+  HMENU other = CreateMenu();
+  std::thread([&] { EXPECT_TRUE(SetMenu(b, other)); }).join();
+  EXPECT_EQ(GetMenu(b), other);
+  EXPECT_EQ(GetMenu(a), bar);
+
+  // A destroyed menu is no window's any more; a destroyed system menu is made afresh.
+  ASSERT_TRUE(DestroyMenu(bar));
+  EXPECT_EQ(GetMenu(a), nullptr);
+  ASSERT_TRUE(DestroyMenu(sysA));
+  HMENU fresh = GetSystemMenu(a, FALSE);
+  EXPECT_TRUE(IsMenu(fresh));
+  EXPECT_NE(fresh, sysA);
+  EXPECT_EQ(GetMenuItemCount(fresh), 7);
+  EXPECT_EQ(GetSystemMenu(b, FALSE), sysB);
+
+  ASSERT_TRUE(DestroyWindow(b));
+  EXPECT_EQ(GetMenu(b), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  DestroyMenu(other);
+}
+
 // --- the menu loop ---
 
 struct Seen {

@@ -274,11 +274,254 @@ void AppendAscii(std::basic_string<CharT>& out, const char* s) {
   for (; *s; ++s) out.push_back(CharT(static_cast<unsigned char>(*s)));
 }
 
+// The arguments of one formatting call, in a va_list of its own: the helpers that read the
+// conversions in turn share it by reference, which a va_list parameter does not allow portably
+// (on x86-64 it is a pointer, elsewhere a copy).
+struct FormatArgs {
+  va_list list;
+};
+
+// Argument sizes as Windows reads them, where "l" is 32 bits.
+enum class ArgSize { kInt, kShort, kChar, kLong64, kSize, kLongDouble, kWideText };
+
+// One conversion's flags, width and precision, as printf takes them, and its argument's size.
+struct FormatSpec {
+  std::string flags;
+  int width = -1;
+  int precision = -1;
+  ArgSize size = ArgSize::kInt;
+  bool left = false;
+};
+
+// Reads the flags, width and precision at p and answers where they end. A "*" takes its value
+// from the arguments, a negative width meaning left alignment.
 template <typename CharT>
-std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
-  std::basic_string<CharT> out;
-  if (!format) return out;
-  const bool wide = sizeof(CharT) == 2;
+const CharT* ParseFlagsWidthPrecision(const CharT* p, FormatArgs& args, FormatSpec& spec) {
+  while (*p == CharT('-') || *p == CharT('+') || *p == CharT(' ') || *p == CharT('#') || *p == CharT('0'))
+    spec.flags.push_back(char(*p++));
+  if (*p == CharT('*')) {
+    spec.width = va_arg(args.list, int);
+    if (spec.width < 0) {
+      spec.flags.push_back('-');
+      spec.width = -spec.width;
+    }
+    ++p;
+  } else if (*p >= CharT('0') && *p <= CharT('9')) {
+    spec.width = 0;
+    while (*p >= CharT('0') && *p <= CharT('9')) spec.width = spec.width * 10 + (*p++ - CharT('0'));
+  }
+  if (*p == CharT('.')) {
+    ++p;
+    spec.precision = 0;
+    if (*p == CharT('*')) {
+      spec.precision = va_arg(args.list, int);
+      ++p;
+    } else {
+      while (*p >= CharT('0') && *p <= CharT('9')) spec.precision = spec.precision * 10 + (*p++ - CharT('0'));
+    }
+  }
+  spec.left = spec.flags.find('-') != std::string::npos;
+  return p;
+}
+
+// Reads the size prefix at p ("h", "hh", "l", "ll", "I", "I32", "I64", "z", "j", "t", "L", "w")
+// and answers where it ends.
+template <typename CharT>
+const CharT* ParseSize(const CharT* p, ArgSize& size) {
+  size = ArgSize::kInt;
+  if (*p == CharT('h')) {
+    ++p;
+    size = ArgSize::kShort;
+    if (*p == CharT('h')) {
+      ++p;
+      size = ArgSize::kChar;
+    }
+  } else if (*p == CharT('l')) {
+    ++p;
+    if (*p == CharT('l')) {
+      ++p;
+      size = ArgSize::kLong64;
+    } else {
+      size = ArgSize::kWideText;  // as an integer size "l" is 32 bits; before s/c it means wide text
+    }
+  } else if (*p == CharT('I')) {
+    if (p[1] == CharT('6') && p[2] == CharT('4')) {
+      p += 3;
+      size = ArgSize::kLong64;
+    } else if (p[1] == CharT('3') && p[2] == CharT('2')) {
+      p += 3;
+      size = ArgSize::kInt;
+    } else {
+      ++p;
+      size = ArgSize::kSize;
+    }
+  } else if (*p == CharT('z') || *p == CharT('j') || *p == CharT('t')) {
+    ++p;
+    size = ArgSize::kSize;
+  } else if (*p == CharT('L')) {
+    ++p;
+    size = ArgSize::kLongDouble;
+  } else if (*p == CharT('w')) {
+    ++p;
+    size = ArgSize::kWideText;
+  }
+  return p;
+}
+
+// The printf conversion with the spec's flags, width and precision, ready for its size and letter.
+std::string PrintfConversion(const FormatSpec& spec) {
+  std::string conversion(1, '%');
+  conversion += spec.flags;
+  if (spec.width >= 0) conversion += std::to_string(spec.width);
+  if (spec.precision >= 0) conversion += "." + std::to_string(spec.precision);
+  return conversion;
+}
+
+template <typename CharT>
+void AppendInteger(std::basic_string<CharT>& out, char conv, const FormatSpec& spec, FormatArgs& args) {
+  const bool isSigned = conv == 'd' || conv == 'i';
+  std::string conversion = PrintfConversion(spec) + "ll";
+  conversion.push_back(conv);
+  long long sv = 0;
+  unsigned long long uv = 0;
+  switch (spec.size) {
+    case ArgSize::kLong64:
+    case ArgSize::kSize:
+      if (isSigned)
+        sv = va_arg(args.list, long long);
+      else
+        uv = va_arg(args.list, unsigned long long);
+      break;
+    case ArgSize::kShort:
+      if (isSigned)
+        sv = static_cast<short>(va_arg(args.list, int));
+      else
+        uv = static_cast<unsigned short>(va_arg(args.list, unsigned int));
+      break;
+    case ArgSize::kChar:
+      if (isSigned)
+        sv = static_cast<signed char>(va_arg(args.list, int));
+      else
+        uv = static_cast<unsigned char>(va_arg(args.list, unsigned int));
+      break;
+    default:
+      if (isSigned)
+        sv = va_arg(args.list, int);
+      else
+        uv = va_arg(args.list, unsigned int);
+      break;
+  }
+  char buffer[512];
+  if (isSigned)
+    std::snprintf(buffer, sizeof buffer, conversion.c_str(), sv);
+  else
+    std::snprintf(buffer, sizeof buffer, conversion.c_str(), uv);
+  AppendAscii(out, buffer);
+}
+
+template <typename CharT>
+void AppendFloat(std::basic_string<CharT>& out, char conv, const FormatSpec& spec, FormatArgs& args) {
+  std::string conversion = PrintfConversion(spec);
+  conversion.push_back(conv);
+  double v =
+      spec.size == ArgSize::kLongDouble ? static_cast<double>(va_arg(args.list, long double)) : va_arg(args.list, double);
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, conversion.c_str(), v);
+  AppendAscii(out, buffer);
+}
+
+// A pointer in full, as 16 hex digits, whatever the precision.
+template <typename CharT>
+void AppendPointer(std::basic_string<CharT>& out, const FormatSpec& spec, FormatArgs& args) {
+  void* v = va_arg(args.list, void*);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
+  AppendPadded(out, std::basic_string<CharT>(TextOf<CharT>::FromNarrow(buffer, std::strlen(buffer))), spec.width,
+               spec.left);
+}
+
+// Whether a character or text argument is wide: the lower-case conversion is the format's own
+// width, the upper-case one the other; "h" forces narrow, "l" and "w" wide.
+template <typename CharT>
+bool WideArgument(bool lowerCase, ArgSize size) {
+  if (size == ArgSize::kShort) return false;
+  if (size == ArgSize::kWideText) return true;
+  return lowerCase == (sizeof(CharT) == 2);
+}
+
+template <typename CharT>
+void AppendCharacter(std::basic_string<CharT>& out, bool lowerCase, const FormatSpec& spec, FormatArgs& args) {
+  int v = va_arg(args.list, int);
+  std::basic_string<CharT> text;
+  if (WideArgument<CharT>(lowerCase, spec.size)) {
+    char16_t c = char16_t(v);
+    text = TextOf<CharT>::FromWide(&c, 1);
+  } else {
+    char c = char(v);
+    text = TextOf<CharT>::FromNarrow(&c, 1);
+  }
+  AppendPadded(out, text, spec.width, spec.left);
+}
+
+template <typename CharT>
+void AppendText(std::basic_string<CharT>& out, bool lowerCase, const FormatSpec& spec, FormatArgs& args) {
+  std::basic_string<CharT> text;
+  if (WideArgument<CharT>(lowerCase, spec.size)) {
+    const char16_t* s = va_arg(args.list, const char16_t*);
+    if (!s) s = u"(null)";
+    text = TextOf<CharT>::FromWide(s, BoundedLength(s, spec.precision));
+  } else {
+    const char* s = va_arg(args.list, const char*);
+    if (!s) s = "(null)";
+    text = TextOf<CharT>::FromNarrow(s, BoundedLength(s, spec.precision));
+  }
+  AppendPadded(out, text, spec.width, spec.left);
+}
+
+// Formats one conversion; false, reading no argument, for a letter that is no conversion.
+template <typename CharT>
+bool AppendConversion(std::basic_string<CharT>& out, CharT conv, const FormatSpec& spec, FormatArgs& args) {
+  switch (conv) {
+    case CharT('d'):
+    case CharT('i'):
+    case CharT('u'):
+    case CharT('o'):
+    case CharT('x'):
+    case CharT('X'):
+      AppendInteger(out, char(conv), spec, args);
+      return true;
+    case CharT('f'):
+    case CharT('F'):
+    case CharT('e'):
+    case CharT('E'):
+    case CharT('g'):
+    case CharT('G'):
+    case CharT('a'):
+    case CharT('A'):
+      AppendFloat(out, char(conv), spec, args);
+      return true;
+    case CharT('p'):
+      AppendPointer(out, spec, args);
+      return true;
+    case CharT('c'):
+    case CharT('C'):
+      AppendCharacter(out, conv == CharT('c'), spec, args);
+      return true;
+    case CharT('s'):
+    case CharT('S'):
+      AppendText(out, conv == CharT('s'), spec, args);
+      return true;
+    case CharT('n'):
+      // Writing through a format argument is refused, as the secure run-time does.
+      (void)va_arg(args.list, int*);
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename CharT>
+void FormatInto(std::basic_string<CharT>& out, const CharT* format, FormatArgs& args) {
   for (const CharT* p = format; *p; ++p) {
     if (*p != CharT('%')) {
       out.push_back(*p);
@@ -290,191 +533,24 @@ std::basic_string<CharT> FormatCore(const CharT* format, va_list args) {
       out.push_back(CharT('%'));
       continue;
     }
-    std::string flags;
-    while (*p == CharT('-') || *p == CharT('+') || *p == CharT(' ') || *p == CharT('#') || *p == CharT('0'))
-      flags.push_back(char(*p++));
-    int width = -1;
-    if (*p == CharT('*')) {
-      width = va_arg(args, int);
-      if (width < 0) {
-        flags.push_back('-');
-        width = -width;
-      }
-      ++p;
-    } else if (*p >= CharT('0') && *p <= CharT('9')) {
-      width = 0;
-      while (*p >= CharT('0') && *p <= CharT('9')) width = width * 10 + (*p++ - CharT('0'));
-    }
-    int precision = -1;
-    if (*p == CharT('.')) {
-      ++p;
-      precision = 0;
-      if (*p == CharT('*')) {
-        precision = va_arg(args, int);
-        ++p;
-      } else {
-        while (*p >= CharT('0') && *p <= CharT('9')) precision = precision * 10 + (*p++ - CharT('0'));
-      }
-    }
-    // Length: Windows sizes, where "l" is 32 bits.
-    enum { kInt, kShort, kChar, kLong64, kSize, kLongDouble, kWideText } size = kInt;
-    if (*p == CharT('h')) {
-      ++p;
-      size = kShort;
-      if (*p == CharT('h')) {
-        ++p;
-        size = kChar;
-      }
-    } else if (*p == CharT('l')) {
-      ++p;
-      if (*p == CharT('l')) {
-        ++p;
-        size = kLong64;
-      } else {
-        size = kWideText;  // as an integer size "l" is 32 bits; before s/c it means wide text
-      }
-    } else if (*p == CharT('I')) {
-      if (p[1] == CharT('6') && p[2] == CharT('4')) {
-        p += 3;
-        size = kLong64;
-      } else if (p[1] == CharT('3') && p[2] == CharT('2')) {
-        p += 3;
-        size = kInt;
-      } else {
-        ++p;
-        size = kSize;
-      }
-    } else if (*p == CharT('z') || *p == CharT('j') || *p == CharT('t')) {
-      ++p;
-      size = kSize;
-    } else if (*p == CharT('L')) {
-      ++p;
-      size = kLongDouble;
-    } else if (*p == CharT('w')) {
-      ++p;
-      size = kWideText;
-    }
-    const CharT conv = *p;
-    const bool left = flags.find('-') != std::string::npos;
-    std::string conversion(1, '%');
-    conversion += flags;
-    if (width >= 0) conversion += std::to_string(width);
-    if (precision >= 0) conversion += "." + std::to_string(precision);
-    char buffer[512];
-    switch (conv) {
-      case CharT('d'):
-      case CharT('i'):
-      case CharT('u'):
-      case CharT('o'):
-      case CharT('x'):
-      case CharT('X'): {
-        const bool isSigned = conv == CharT('d') || conv == CharT('i');
-        conversion += "ll";
-        conversion.push_back(char(conv));
-        long long sv = 0;
-        unsigned long long uv = 0;
-        switch (size) {
-          case kLong64:
-          case kSize:
-            if (isSigned)
-              sv = va_arg(args, long long);
-            else
-              uv = va_arg(args, unsigned long long);
-            break;
-          case kShort:
-            if (isSigned)
-              sv = static_cast<short>(va_arg(args, int));
-            else
-              uv = static_cast<unsigned short>(va_arg(args, unsigned int));
-            break;
-          case kChar:
-            if (isSigned)
-              sv = static_cast<signed char>(va_arg(args, int));
-            else
-              uv = static_cast<unsigned char>(va_arg(args, unsigned int));
-            break;
-          default:
-            if (isSigned)
-              sv = va_arg(args, int);
-            else
-              uv = va_arg(args, unsigned int);
-            break;
-        }
-        if (isSigned)
-          std::snprintf(buffer, sizeof buffer, conversion.c_str(), sv);
-        else
-          std::snprintf(buffer, sizeof buffer, conversion.c_str(), uv);
-        AppendAscii(out, buffer);
-        break;
-      }
-      case CharT('f'):
-      case CharT('F'):
-      case CharT('e'):
-      case CharT('E'):
-      case CharT('g'):
-      case CharT('G'):
-      case CharT('a'):
-      case CharT('A'): {
-        conversion.push_back(char(conv));
-        double v = size == kLongDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-        std::snprintf(buffer, sizeof buffer, conversion.c_str(), v);
-        AppendAscii(out, buffer);
-        break;
-      }
-      case CharT('p'): {
-        void* v = va_arg(args, void*);
-        std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
-        AppendPadded(out, std::basic_string<CharT>(TextOf<CharT>::FromNarrow(buffer, std::strlen(buffer))), width, left);
-        break;
-      }
-      case CharT('c'):
-      case CharT('C'): {
-        // %c is the format's own width, %C the other; "h" forces narrow, "l"/"w" wide.
-        bool wideArg = (conv == CharT('c')) == wide;
-        if (size == kShort) wideArg = false;
-        if (size == kWideText) wideArg = true;
-        int v = va_arg(args, int);
-        std::basic_string<CharT> text;
-        if (wideArg) {
-          char16_t c = char16_t(v);
-          text = TextOf<CharT>::FromWide(&c, 1);
-        } else {
-          char c = char(v);
-          text = TextOf<CharT>::FromNarrow(&c, 1);
-        }
-        AppendPadded(out, text, width, left);
-        break;
-      }
-      case CharT('s'):
-      case CharT('S'): {
-        bool wideArg = (conv == CharT('s')) == wide;
-        if (size == kShort) wideArg = false;
-        if (size == kWideText) wideArg = true;
-        std::basic_string<CharT> text;
-        if (wideArg) {
-          const char16_t* s = va_arg(args, const char16_t*);
-          if (!s) s = u"(null)";
-          text = TextOf<CharT>::FromWide(s, BoundedLength(s, precision));
-        } else {
-          const char* s = va_arg(args, const char*);
-          if (!s) s = "(null)";
-          text = TextOf<CharT>::FromNarrow(s, BoundedLength(s, precision));
-        }
-        AppendPadded(out, text, width, left);
-        break;
-      }
-      case CharT('n'):
-        // Writing through a format argument is refused, as the secure run-time does.
-        (void)va_arg(args, int*);
-        break;
-      default:
-        // An unknown conversion is copied as it stands.
-        out.append(specStart, p + (*p ? 1 : 0));
-        if (!*p) return out;
-        break;
-    }
-    if (!*p) break;
+    FormatSpec spec;
+    p = ParseFlagsWidthPrecision(p, args, spec);
+    p = ParseSize(p, spec.size);
+    if (AppendConversion(out, *p, spec, args)) continue;
+    // An unknown conversion is copied as it stands; one cut off by the end of the format ends it.
+    out.append(specStart, p + (*p ? 1 : 0));
+    if (!*p) return;
   }
+}
+
+template <typename CharT>
+std::basic_string<CharT> FormatCore(const CharT* format, va_list list) {
+  std::basic_string<CharT> out;
+  if (!format) return out;
+  FormatArgs args;
+  va_copy(args.list, list);
+  FormatInto(out, format, args);
+  va_end(args.list);
   return out;
 }
 

@@ -76,7 +76,7 @@ class RobustLock {
 // after the change is made and its lock released. Any thread.
 void PublishChange(std::uint32_t* counter);
 
-// Named-object events for object.cpp's event functions.
+// Named-object events for Object.cpp's event functions.
 HANDLE CreateNamedEvent(bool manualReset, bool initialState, std::u16string_view name);
 // Sets or resets an event that CreateNamedEvent made; false when `handle` is not one.
 bool SetNamedEventState(HANDLE handle, bool signaled);

@@ -27,6 +27,16 @@ std::shared_ptr<void> FindWindowState(HWND hwnd, const void* kind) {
   return w ? FindWindowStateLocked(*w, kind) : nullptr;
 }
 
+std::shared_ptr<void> FindOrAttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> (*make)()) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(hwnd);
+  if (!w) return nullptr;
+  if (auto found = FindWindowStateLocked(*w, kind)) return found;
+  auto state = make();
+  AttachWindowStateLocked(*w, kind, state);  // there was none to replace
+  return state;
+}
+
 void AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state) {
   std::shared_ptr<void> replaced;  // ends after the lock is released
   std::lock_guard<std::mutex> guard(UserLock());

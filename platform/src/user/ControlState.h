@@ -5,8 +5,9 @@
 //
 // Any thread may look a state up; guarding what is inside is the model's business (the common
 // controls use theirs on the window's thread only; the button, edit, list box and dialog models
-// only under UserLock(); the layered contents are replaced whole, never changed). Callers hold the shared reference while they use the state, so that a window
-// destroyed during a notification keeps its state until they are done with it. A state's
+// only under UserLock(); a window's menus under MenuLock(); the layered contents are replaced
+// whole, never changed). Callers hold the shared reference while they use the state, so that a
+// window destroyed during a notification keeps its state until they are done with it. A state's
 // destructor must not call into the user area: it may run under UserLock().
 #pragma once
 
@@ -22,6 +23,9 @@ namespace tw::user {
 // nothing once the window is gone. No lock held.
 void AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state);
 std::shared_ptr<void> FindWindowState(HWND hwnd, const void* kind);
+// The window's state of that kind, made by `make` under the lock when it has none; null once the
+// window is gone. No lock held.
+std::shared_ptr<void> FindOrAttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> (*make)());
 // With UserLock() held; Attach answers the state it replaced, for the caller to let go of once
 // the lock is released.
 std::shared_ptr<void> FindWindowStateLocked(const Window& w, const void* kind);
@@ -39,6 +43,12 @@ class ControlState {
   }
   // The window's state; null when it has none or is gone. No lock held.
   static std::shared_ptr<T> Of(HWND hwnd) { return std::static_pointer_cast<T>(FindWindowState(hwnd, Kind())); }
+  // The window's state, made on first use; null when the window is gone. No lock held: two
+  // threads asking at once get the same state.
+  static std::shared_ptr<T> Ensure(HWND hwnd) {
+    return std::static_pointer_cast<T>(
+        FindOrAttachWindowState(hwnd, Kind(), []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
+  }
   // The window's state, made on first use. With UserLock() held; the reference lasts as long as
   // the lock or the caller's hold on the window record.
   static T& OfLocked(Window& w) {

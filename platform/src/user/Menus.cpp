@@ -1,14 +1,14 @@
-// Menu handles and their items, the window's menu and its system menu. The table is
+// Menu handles and their items, the window's menu and its system menu. The menu table is
 // process-wide; handles stay unique for the life of the process, so a stale handle never names a
-// newer menu.
+// newer menu. Which menus a window has is the window's own state, dropped with it.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
 #include "platform/root.h"
 #include "platform/utf16.h"
+#include "user/ControlState.h"
 #include "user/MenuState.h"
 
 namespace tw::user {
@@ -16,8 +16,14 @@ namespace {
 
 struct MenuTable {
   std::unordered_map<std::uintptr_t, Menu> menus;
-  std::map<HWND, HMENU> windowMenus;
-  std::map<HWND, HMENU> systemMenus;
+};
+
+// A window's menu bar and its own copy of the system menu, under MenuLock(). Either may name a
+// menu destroyed since: readers check the handle in the menu table, which never reissues it.
+// The window's going leaves both menus in the table.
+struct WindowMenus {
+  HMENU bar = nullptr;
+  HMENU system = nullptr;
 };
 
 std::uintptr_t g_nextMenu = 0x10004;
@@ -258,8 +264,6 @@ BOOL DestroyMenu(HMENU menu) {
   std::lock_guard<std::mutex> guard(MenuLock());
   if (!MenuOrErrorLocked(menu)) return FALSE;
   DestroyMenuLocked(menu, 0);
-  for (auto* map : {&T().windowMenus, &T().systemMenus})
-    for (auto it = map->begin(); it != map->end();) it = it->second == menu ? map->erase(it) : std::next(it);
   return TRUE;
 }
 
@@ -550,25 +554,20 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  // Made before MenuLock is taken: finding a window's state takes UserLock.
+  const auto menus = revert ? ControlState<WindowMenus>::Of(hwnd) : ControlState<WindowMenus>::Ensure(hwnd);
   HMENU menu = nullptr;
   {
     std::lock_guard<std::mutex> guard(MenuLock());
-    auto& systemMenus = T().systemMenus;
-    auto it = systemMenus.find(hwnd);
-    if (it != systemMenus.end() && !FindMenuLocked(it->second)) {
-      systemMenus.erase(it);
-      it = systemMenus.end();
-    }
+    HMENU copy = menus && FindMenuLocked(menus->system) ? menus->system : nullptr;
     if (revert) {
       // Back to the standard menu: the window's copy goes.
-      if (it != systemMenus.end()) {
-        DestroyMenuLocked(it->second, 0);
-        systemMenus.erase(it);
-      }
+      if (copy) DestroyMenuLocked(copy, 0);
+      if (menus) menus->system = nullptr;
       return nullptr;
     }
-    if (it != systemMenus.end()) {
-      menu = it->second;
+    if (copy) {
+      menu = copy;
     } else {
       menu = NewMenuLocked(true);
       Menu* m = FindMenuLocked(menu);
@@ -592,7 +591,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
         if (e.id == SC_CLOSE) item.state = MFS_DEFAULT;
         m->items.push_back(std::move(item));
       }
-      systemMenus[hwnd] = menu;
+      if (menus) menus->system = menu;
     }
   }
   RefreshSystemMenu(menu);
@@ -608,15 +607,13 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     SetLastError(ERROR_CHILD_WINDOW_NOMENU);
     return FALSE;
   }
+  const auto menus = menu ? ControlState<WindowMenus>::Ensure(hwnd) : ControlState<WindowMenus>::Of(hwnd);
   std::lock_guard<std::mutex> guard(MenuLock());
   if (menu && !FindMenuLocked(menu)) {
     SetLastError(ERROR_INVALID_MENU_HANDLE);
     return FALSE;
   }
-  if (menu)
-    T().windowMenus[hwnd] = menu;
-  else
-    T().windowMenus.erase(hwnd);
+  if (menus) menus->bar = menu;
   return TRUE;
 }
 
@@ -625,10 +622,9 @@ HMENU GetMenu(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  const auto menus = ControlState<WindowMenus>::Of(hwnd);
   std::lock_guard<std::mutex> guard(MenuLock());
-  auto& windowMenus = T().windowMenus;
-  auto it = windowMenus.find(hwnd);
-  return it != windowMenus.end() && FindMenuLocked(it->second) ? it->second : nullptr;
+  return menus && FindMenuLocked(menus->bar) ? menus->bar : nullptr;
 }
 
 BOOL DrawMenuBar(HWND hwnd) {

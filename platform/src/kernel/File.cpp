@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/FileInternal.h"
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
@@ -28,6 +27,8 @@
 #define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_BUFFER_OVERFLOW 111L
+
+using namespace tw::kernel;
 
 namespace {
 
@@ -97,7 +98,11 @@ ShareTable& Shares() {
   return *table;
 }
 
+}  // namespace
+
 // --- errors ---
+
+namespace tw::kernel {
 
 DWORD ErrorFromErrno(int error) {
   switch (error) {
@@ -128,21 +133,23 @@ std::string ParentOf(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+namespace {
+
 // A missing file is ERROR_FILE_NOT_FOUND only when its folder exists.
 DWORD MissingError(const std::string& path) {
   struct stat st {};
   return ::stat(ParentOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+}  // namespace
+
 DWORD ErrorForPath(int error, const std::string& path) {
   return error == ENOENT || error == ENOTDIR ? MissingError(path) : ErrorFromErrno(error);
 }
 
-template <typename T>
-T Fail(DWORD error, T result) {
-  SetLastError(error);
-  return result;
-}
+}  // namespace tw::kernel
+
+namespace {
 
 // --- faults for tests ---
 
@@ -164,8 +171,9 @@ FaultState& Faults() {
   return *state;
 }
 
-// The injected error for the next operation of the kind, or 0.
-DWORD TakeFault(tw::FileFaultKind kind) {
+}  // namespace
+
+DWORD tw::kernel::TakeFault(tw::FileFaultKind kind) {
   FaultState& f = Faults();
   const int i = static_cast<int>(kind);
   std::lock_guard<std::mutex> guard(f.lock);
@@ -173,6 +181,8 @@ DWORD TakeFault(tw::FileFaultKind kind) {
   --f.count[i];
   return f.error[i];
 }
+
+namespace {
 
 // --- attributes ---
 
@@ -243,7 +253,19 @@ bool DeleteBlocked(const struct stat& st) {
   return false;
 }
 
+bool SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 // --- the file object ---
+
+namespace tw::kernel {
 
 class FileObject final : public tw::KernelObject {
  public:
@@ -323,6 +345,8 @@ std::shared_ptr<FileObject> LookupFile(HANDLE handle) {
   return file;
 }
 
+int DescriptorOf(const FileObject& file) { return file.fd(); }
+
 bool ReadAll(int fd, void* buffer, std::size_t size, std::size_t* done, const off_t* at) {
   *done = 0;
   while (*done < size) {
@@ -356,21 +380,16 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Why an existing file may not be replaced by a rename, or 0: Windows refuses folders,
-// read-only files and files whose open handles do not share deletion.
+// Windows refuses folders, read-only files and files whose open handles do not share deletion.
 DWORD ReplaceRefused(const struct stat& target) {
   if (S_ISDIR(target.st_mode) || IsReadOnly(target)) return ERROR_ACCESS_DENIED;
   if (DeleteBlocked(target)) return ERROR_SHARING_VIOLATION;
   return 0;
 }
+
+}  // namespace tw::kernel
+
+namespace {
 
 // --- find ---
 
@@ -914,180 +933,3 @@ BOOL FindClose(HANDLE handle) {
   if (!tw::LookupHandleAs<FindObject>(handle)) return Fail(ERROR_INVALID_HANDLE, FALSE);
   return CloseHandle(handle);
 }
-
-// --- whole files ---
-
-namespace {
-
-// Unique among the temporaries of this process; the process id keeps other processes' apart.
-std::string TemporaryNameFor(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  return tw::NarrowFormat("%s.%lx-%x.tmp", target.c_str(), static_cast<unsigned long>(::getpid()),
-                          counter.fetch_add(1));
-}
-
-// An unnamed file gets its name through its descriptor's entry under /proc; without /proc a
-// replacement names its temporary file from the start.
-bool CanNameUnnamedFiles() {
-  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-  return can;
-}
-
-// What a failed write reports when the system gave no reason (a write that took nothing).
-DWORD WriteError(int error) { return error ? ErrorFromErrno(error) : static_cast<DWORD>(ERROR_WRITE_FAULT); }
-
-}  // namespace
-
-namespace tw {
-
-FileReplacement::FileReplacement(LPCWSTR path, ReplacedFileAccess access) : access_(access) {
-  if (!path || !*path) {
-    error_ = path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER;
-    SetLastError(error_);
-    return;
-  }
-  target_ = NativePath(path);
-  const mode_t mode = access == ReplacedFileAccess::OwnerOnly ? 0600 : 0666;
-  if (CanNameUnnamedFiles() && !TakeFault(FileFaultKind::UnnamedFile)) {
-    // Unnamed until the commit: a writer that dies before then leaves nothing in the folder.
-    fd_ = ::open(ParentOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd_ >= 0) return;
-    // A file system without unnamed files answers one of these; the others are real failures.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      error_ = ErrorForPath(errno, target_);
-      SetLastError(error_);
-      return;
-    }
-  }
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
-    std::string name = TemporaryNameFor(target_);
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
-      temporary_ = std::move(name);
-      return;
-    }
-    error = errno;
-  }
-  error_ = error == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS) : ErrorForPath(error, target_);
-  SetLastError(error_);
-}
-
-FileReplacement::~FileReplacement() { Abandon(); }
-
-void FileReplacement::Abandon() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
-}
-
-bool FileReplacement::Write(const void* bytes, std::size_t size) {
-  if (fd_ < 0) return Fail(error_ ? error_ : static_cast<DWORD>(ERROR_INVALID_HANDLE), false);
-  if (error_ != ERROR_SUCCESS) return Fail(error_, false);
-  if (!bytes && size) return Fail(ERROR_INVALID_PARAMETER, false);
-  if (const DWORD fault = TakeFault(FileFaultKind::Write)) {
-    error_ = fault;
-    return Fail(error_, false);
-  }
-  std::size_t done = 0;
-  errno = 0;
-  if (!WriteAll(fd_, bytes, size, &done, nullptr)) {
-    error_ = WriteError(errno);
-    return Fail(error_, false);
-  }
-  return true;
-}
-
-bool FileReplacement::Commit() {
-  auto fail = [this](DWORD error) {
-    if (error_ == ERROR_SUCCESS) error_ = error;
-    Abandon();
-    return Fail(error_, false);
-  };
-  if (fd_ < 0) return Fail(error_ ? error_ : static_cast<DWORD>(ERROR_INVALID_HANDLE), false);
-  if (error_ != ERROR_SUCCESS) return fail(error_);
-
-  // The new contents keep the access of the file they replace, as a write in place would.
-  struct stat existing {};
-  if (access_ == ReplacedFileAccess::OwnerOnly) {
-    if (::fchmod(fd_, 0600) != 0) return fail(ErrorFromErrno(errno));
-  } else if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchmod(fd_, existing.st_mode & 07777) != 0) return fail(ErrorFromErrno(errno));
-  }
-  // On disk before the rename, so that the name never leads to contents still in memory.
-  if (::fsync(fd_) != 0) return fail(ErrorFromErrno(errno));
-  // The checks of the platform's rename, made before the temporary file gets its name, so that
-  // the name and the rename follow each other at once.
-  if (const DWORD fault = TakeFault(FileFaultKind::Rename)) return fail(fault);
-  struct stat target {};
-  if (::lstat(target_.c_str(), &target) == 0)
-    if (const DWORD refused = ReplaceRefused(target)) return fail(refused);
-  if (temporary_.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; attempt < 16 && temporary_.empty(); ++attempt) {
-      std::string name = TemporaryNameFor(target_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        temporary_ = std::move(name);
-      else if (errno != EEXIST)
-        return fail(ErrorForPath(errno, target_));
-    }
-    if (temporary_.empty()) return fail(ERROR_FILE_EXISTS);
-  }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(ErrorForPath(errno, target_));
-  temporary_.clear();
-  // The contents are on disk already; closing cannot lose them.
-  ::close(fd_);
-  fd_ = -1;
-  // The new contents are in place now whatever follows: a folder that does not flush cannot
-  // undo that, so it is not reported.
-  SyncFolderOf(target_);
-  SetLastError(ERROR_SUCCESS);
-  return true;
-}
-
-bool ReplaceFileContents(LPCWSTR path, std::string_view bytes, ReplacedFileAccess access) {
-  FileReplacement replacement(path, access);
-  return replacement.Started() && replacement.Write(bytes.data(), bytes.size()) && replacement.Commit();
-}
-
-bool ReadWholeFile(LPCWSTR path, std::string& bytes, DWORD share) {
-  bytes.clear();
-  if (!path) return Fail(ERROR_INVALID_PARAMETER, false);
-  HANDLE handle = CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  DWORD error = ERROR_SUCCESS;
-  {
-    auto file = LookupFile(handle);
-    struct stat st {};
-    const std::size_t expected = ::fstat(file->fd(), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    try {
-      // One byte more than the size, so that the end is seen in one pass; a file that grew
-      // meanwhile is read to its new end.
-      std::size_t used = 0, room = std::max<std::size_t>(expected + 1, 4096);
-      for (;;) {
-        bytes.resize(room);
-        std::size_t got = 0;
-        if (!ReadAll(file->fd(), bytes.data() + used, room - used, &got, nullptr)) {
-          error = ErrorFromErrno(errno);
-          break;
-        }
-        used += got;
-        if (used < room) break;
-        room *= 2;
-      }
-      bytes.resize(used);
-    } catch (const std::exception&) {
-      error = ERROR_NOT_ENOUGH_MEMORY;  // too large to hold, or no memory left
-    }
-  }
-  CloseHandle(handle);
-  if (error != ERROR_SUCCESS) {
-    bytes.clear();
-    return Fail(error, false);
-  }
-  SetLastError(ERROR_SUCCESS);
-  return true;
-}
-
-}  // namespace tw
