@@ -1,4 +1,4 @@
-#include "LibraryDpi.h"
+#include "drawing/LibraryDpi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MainWindowHandle.h"
+#include "window/MainWindowHandle.h"
 
 #include <gtest/gtest.h>
 

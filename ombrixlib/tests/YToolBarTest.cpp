@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FakeHostModules.h"
-#include "LibraryDpi.h"
+#include "drawing/LibraryDpi.h"
 #include "ombrixlib/YToolBarButtonData.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/commctrl.h"

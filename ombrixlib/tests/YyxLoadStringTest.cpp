@@ -7,7 +7,7 @@
 
 #include "FakeClient.h"
 #include "IniTestSupport.h"
-#include "LanguageStrings.h"
+#include "runtime/LanguageStrings.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"

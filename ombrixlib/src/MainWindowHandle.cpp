@@ -1,9 +1,0 @@
-#include "MainWindowHandle.h"
-
-#include "core_library/WindowHelpers.h"
-
-namespace ombrixlib {
-
-HWND GetMainWindowHandle() { return GetWidgetHwnd(u"MainWindow"); }
-
-}  // namespace ombrixlib
