@@ -4,6 +4,7 @@
 
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YThemeManager.h"
@@ -24,9 +25,8 @@ constexpr DWORD kSkinFocused = 4096;
 constexpr DWORD kSkinDisabled = 0x10000;
 
 void FrameWithColor(HDC dc, const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FrameRect(dc, &rect, brush);
-  DeleteObject(brush);
+  YBrushT brush;
+  FrameRect(dc, &rect, brush.CreateSolidBrush(color));
 }
 
 void Line(HDC dc, HPEN pen, int x1, int y1, int x2, int y2) {

@@ -2,6 +2,7 @@
 
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YyxMemory.h"
@@ -12,9 +13,8 @@ namespace {
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 
 void FillColor(HDC dc, const RECT& rect, int colorIndex) {
-  HBRUSH brush = ::CreateSolidBrush(::GetSysColor(colorIndex));
-  ::FillRect(dc, &rect, brush);
-  ::DeleteObject(brush);
+  YBrushT brush;
+  ::FillRect(dc, &rect, brush.CreateSolidBrush(::GetSysColor(colorIndex)));
 }
 
 // The feedback bar: white diagonal lines on black, every other row.

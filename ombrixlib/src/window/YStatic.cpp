@@ -4,6 +4,7 @@
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ThemeTextCompat.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
@@ -134,12 +135,11 @@ void YStatic::OnPaint(HDC dc) {
       y = height - size.cy;
     ::TextOutW(dc, x, y, text.c_str(), length);
     if (m_bUnderline) {
-      HPEN pen = ::CreatePen(PS_SOLID, 1, m_crText);
-      HGDIOBJ previousPen = ::SelectObject(dc, pen);
+      YPenT pen;
+      pen.CreatePen(m_crText);
+      pen.SelectObject(dc);
       ::MoveToEx(dc, x, y + size.cy + 1, nullptr);
       ::LineTo(dc, x + size.cx, y + size.cy + 1);
-      ::SelectObject(dc, previousPen);
-      ::DeleteObject(pen);
     }
   }
   ::SetTextColor(dc, previousColor);
