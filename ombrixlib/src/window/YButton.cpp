@@ -301,13 +301,14 @@ struct YButtonDrawing {
       case B::kIcon: {
         ICONINFO info{};
         if (!b.m_hIcon || !::GetIconInfo(b.m_hIcon, &info)) return;
+        // The icon's copies of its bitmaps are ours: the holders delete the colour bitmap, then
+        // the mask.
+        const YBitmapT mask(info.hbmMask), color(info.hbmColor);
         BITMAP bitmap{};
         if (info.hbmColor && ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
           width = bitmap.bmWidth;
           height = bitmap.bmHeight;
         }
-        if (info.hbmColor) ::DeleteObject(info.hbmColor);
-        if (info.hbmMask) ::DeleteObject(info.hbmMask);
         break;
       }
       default:
