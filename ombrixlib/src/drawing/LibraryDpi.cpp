@@ -7,6 +7,7 @@
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "ombrixlib/YDC.h"
 #include "platform/gdi/functions.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -43,10 +44,9 @@ int ParseDecimal(const std::u16string& text) {
 void InitLibraryDpi() {
   LibraryDpi& dpi = Record();
   if (dpi.initialized) return;
-  if (HDC screen = GetDC(nullptr)) {
+  if (YClientDC screen(nullptr); !screen.IsNull()) {
     dpi.workingX = dpi.rawX = GetDeviceCaps(screen, LOGPIXELSX);
     dpi.workingY = dpi.rawY = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
     dpi.initialized = true;
   }
   // The skins have pictures for these steps only.

@@ -46,7 +46,7 @@ YMemDC::~YMemDC() { Destroy(); }
 
 bool YMemDC::Create(int width, int height) {
   Destroy();
-  HDC screen = ::GetDC(nullptr);
+  YClientDC screen(nullptr);
   m_hDC = ::CreateCompatibleDC(screen);
   BITMAPINFO info{};
   info.bmiHeader.biSize = 40;
@@ -63,7 +63,6 @@ bool YMemDC::Create(int width, int height) {
   m_nWidth = width;
   m_nHeight = height;
   m_bCreated = true;
-  ::ReleaseDC(nullptr, screen);
   return m_hBitmap != nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ombrixlib/YDC.h"
 #include "ombrixlib/YDWManager.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YISkinManager.h"
@@ -844,7 +845,7 @@ void YFrameSkinManager::OnActivate(WPARAM wParam, LPARAM lParam) {
 
 void YFrameSkinManager::OnNcPaint(HRGN) {
   if (m_bFullScreen || !m_hWnd) return;
-  HDC dc = ::GetWindowDC(m_hWnd);
+  YWindowDC dc(m_hWnd);
   if (!dc) return;
   if (!IsEmptyRect(m_rcCaptionUpdate))
     ::IntersectClipRect(dc, m_rcCaptionUpdate.left, m_rcCaptionUpdate.top, m_rcCaptionUpdate.right,
@@ -864,7 +865,6 @@ void YFrameSkinManager::OnNcPaint(HRGN) {
     const RECT border{0, captionArea.bottom, whole.right, whole.bottom};
     DrawNcFrame(dc, &border);
   }
-  ::ReleaseDC(m_hWnd, dc);
 }
 
 void YFrameSkinManager::DrawNcCaption(HDC dc, const RECT* rect) {
@@ -876,9 +876,12 @@ void YFrameSkinManager::DrawNcCaption(HDC dc, const RECT* rect) {
   const int width = Width(*rect) + (maximized ? frame.left + frame.right : 0);
   const int height = Height(*rect);
   if (width <= 0 || height <= 0) return;
-  HDC memory = ::CreateCompatibleDC(dc);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ previousBitmap = ::SelectObject(memory, bitmap);
+  // The bitmap goes first (selected back out of the memory DC), then the DC.
+  YDCT<1> memory;
+  memory.CreateCompatibleDC(dc);
+  YBitmapT bitmap;
+  bitmap.CreateCompatibleBitmap(dc, width, height);
+  bitmap.SelectObject(memory);
   const int sourceX = maximized ? frame.left : 0;
   if (maximized) ::BitBlt(memory, 0, 0, width, height, dc, -static_cast<int>(frame.left), rect->top, SRCCOPY);
   const RECT area{0, 0, width, height};
@@ -929,9 +932,6 @@ void YFrameSkinManager::DrawNcCaption(HDC dc, const RECT* rect) {
   }
   if (title.right > title.left) DrawTitleText(memory, &title);
   ::BitBlt(dc, rect->left - sourceX, rect->top, width, height, memory, 0, 0, SRCCOPY);
-  ::SelectObject(memory, previousBitmap);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
 }
 
 void YFrameSkinManager::DrawCaption(HDC dc, const RECT* rect) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "window/HostModules.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/com/stream.h"
@@ -121,9 +122,8 @@ bool YImageList::Add(const WCHAR* fileName) {
       Add(icon);
       DestroyIcon(icon);
     }
-  } else if (HBITMAP bitmap = resources->LoadBitmapFile(fileName)) {
-    Add(bitmap, RGB(255, 0, 255));
-    DeleteObject(bitmap);
+  } else if (const YBitmapT bitmap(resources->LoadBitmapFile(fileName)); bitmap.GetHandle()) {
+    Add(bitmap.GetHandle(), RGB(255, 0, 255));
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YThemeManager.h"
@@ -24,9 +25,8 @@ constexpr DWORD kSkinFocused = 4096;
 constexpr DWORD kSkinDisabled = 0x10000;
 
 void FrameWithColor(HDC dc, const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FrameRect(dc, &rect, brush);
-  DeleteObject(brush);
+  YBrushT brush;
+  FrameRect(dc, &rect, brush.CreateSolidBrush(color));
 }
 
 void Line(HDC dc, HPEN pen, int x1, int y1, int x2, int y2) {
@@ -301,13 +301,14 @@ struct YButtonDrawing {
       case B::kIcon: {
         ICONINFO info{};
         if (!b.m_hIcon || !::GetIconInfo(b.m_hIcon, &info)) return;
+        // The icon's copies of its bitmaps are ours: the holders delete the colour bitmap, then
+        // the mask.
+        const YBitmapT mask(info.hbmMask), color(info.hbmColor);
         BITMAP bitmap{};
         if (info.hbmColor && ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
           width = bitmap.bmWidth;
           height = bitmap.bmHeight;
         }
-        if (info.hbmColor) ::DeleteObject(info.hbmColor);
-        if (info.hbmMask) ::DeleteObject(info.hbmMask);
         break;
       }
       default:

@@ -6,6 +6,7 @@
 #include "drawing/LibraryDpi.h"
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
+#include "ombrixlib/YDC.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YThemeManager.h"
@@ -226,36 +227,38 @@ struct YCustomDialogWork {
     const int captionHeight = GetSystemMetrics(SM_CYCAPTION);
 
     // Measure every line of every text.
-    HDC screen = GetDC(nullptr);
     int widest = 0, lineHeight = 0;
-    for (auto& info : d.m_textInfos) {
-      HGDIOBJ previous = nullptr;
-      if (HFONT font = FontOf(*info, d.m_hFont)) previous = SelectObject(screen, font);
-      const std::u16string text = info->text.c_str();
-      int recordWidest = 0, lines = 0;
-      info->lineRects.clear();
-      std::size_t start = 0;
-      while (true) {
-        const std::size_t end = text.find(u'\n', start);
-        const std::u16string line = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
-        SIZE size{};
-        GetTextExtentPoint32W(screen, line.c_str(), static_cast<int>(line.size()), &size);
-        if (info->link) {
-          const LONG top = info->rect.top + lines * size.cy;
-          info->lineRects.push_back(RECT{info->rect.left, top, info->rect.left + size.cx, top + size.cy});
+    {
+      YClientDC screen(nullptr);
+      for (auto& info : d.m_textInfos) {
+        HGDIOBJ previous = nullptr;
+        if (HFONT font = FontOf(*info, d.m_hFont)) previous = SelectObject(screen, font);
+        const std::u16string text = info->text.c_str();
+        int recordWidest = 0, lines = 0;
+        info->lineRects.clear();
+        std::size_t start = 0;
+        while (true) {
+          const std::size_t end = text.find(u'\n', start);
+          const std::u16string line =
+              text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+          SIZE size{};
+          GetTextExtentPoint32W(screen, line.c_str(), static_cast<int>(line.size()), &size);
+          if (info->link) {
+            const LONG top = info->rect.top + lines * size.cy;
+            info->lineRects.push_back(RECT{info->rect.left, top, info->rect.left + size.cx, top + size.cy});
+          }
+          recordWidest = std::max<int>(recordWidest, size.cx);
+          lineHeight = size.cy;
+          ++lines;
+          if (end == std::u16string::npos) break;
+          start = end + 1;
         }
-        recordWidest = std::max<int>(recordWidest, size.cx);
-        lineHeight = size.cy;
-        ++lines;
-        if (end == std::u16string::npos) break;
-        start = end + 1;
+        info->rect.right = info->rect.left + recordWidest;
+        info->rect.bottom = info->rect.top + lines * lineHeight;
+        widest = std::max(widest, recordWidest);
+        if (previous) SelectObject(screen, previous);
       }
-      info->rect.right = info->rect.left + recordWidest;
-      info->rect.bottom = info->rect.top + lines * lineHeight;
-      widest = std::max(widest, recordWidest);
-      if (previous) SelectObject(screen, previous);
     }
-    ReleaseDC(nullptr, screen);
 
     int width = widest + 93;
     bool rightAlign = false;

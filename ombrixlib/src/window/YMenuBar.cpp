@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YThemeManager.h"
@@ -107,9 +108,10 @@ bool YMenuBar::CustomDraw(WPARAM, LPARAM lParam, LRESULT* result) {
     return true;
   }
 
-  HBRUSH brush = CreateSolidBrush(YyxGetColor(2));
-  FillRect(dc, &inner, brush);
-  DeleteObject(brush);
+  {
+    YBrushT brush;
+    FillRect(dc, &inner, brush.CreateSolidBrush(YyxGetColor(2)));
+  }
   DrawButtonText(draw, true);
   return true;
 }

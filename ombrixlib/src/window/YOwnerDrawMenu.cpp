@@ -139,31 +139,29 @@ RECT Moved(RECT r, int dx, int dy) {
   return r;
 }
 
+// The holders select back what their object replaced and delete it when they go, the brush
+// before the pen (the reverse of their declaration).
 void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  YPenT pen;
+  pen.CreatePen(color);
+  pen.SelectObject(dc);
   MoveToEx(dc, x0, y0, nullptr);
   LineTo(dc, x1, y1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 void Fill(HDC dc, const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
+  YBrushT brush;
+  FillRect(dc, &rect, brush.CreateSolidBrush(color));
 }
 
 void FramedRoundRect(HDC dc, const RECT& r, int corner, COLORREF penColor, COLORREF brushColor) {
-  HPEN pen = CreatePen(PS_SOLID, 1, penColor);
-  HBRUSH brush = CreateSolidBrush(brushColor);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  YPenT pen;
+  pen.CreatePen(penColor);
+  YBrushT brush;
+  brush.CreateSolidBrush(brushColor);
+  pen.SelectObject(dc);
+  brush.SelectObject(dc);
   RoundRect(dc, r.left, r.top, r.right, r.bottom, corner, corner);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(brush);
-  DeleteObject(pen);
 }
 
 // The colours when the skin module lends none.
@@ -622,12 +620,11 @@ bool YOwnerDrawMenu::OnDrawItem(DRAWITEMSTRUCT* draw) {
   if (icon) {
     if (checked) part(C, 10);  // the skin's frame of a checked icon
     const POINT at{std::max<LONG>(R.left, (C.left + C.right) / 2 - 8), std::max<LONG>(R.top, (C.top + C.bottom) / 2 - 8)};
-    HBRUSH brush = CreateSolidBrush(0xCACACA);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    YBrushT brush;
+    brush.CreateSolidBrush(0xCACACA);
+    brush.SelectObject(dc);
     const bool colorDisabled = s_pActiveMenu && s_pActiveMenu->GetProperty(kPropColorDisabledIcons, 0);
-    DrawIconImpl(dc, brush, icon, at, 16, 16, disabled && !colorDisabled);
-    SelectObject(dc, oldBrush);
-    DeleteObject(brush);
+    DrawIconImpl(dc, brush.GetHandle(), icon, at, 16, 16, disabled && !colorDisabled);
   }
 
   COLORREF textColor = disabled ? disabledText

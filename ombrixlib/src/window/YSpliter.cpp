@@ -2,6 +2,7 @@
 
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YyxMemory.h"
@@ -12,9 +13,8 @@ namespace {
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 
 void FillColor(HDC dc, const RECT& rect, int colorIndex) {
-  HBRUSH brush = ::CreateSolidBrush(::GetSysColor(colorIndex));
-  ::FillRect(dc, &rect, brush);
-  ::DeleteObject(brush);
+  YBrushT brush;
+  ::FillRect(dc, &rect, brush.CreateSolidBrush(::GetSysColor(colorIndex)));
 }
 
 // The feedback bar: white diagonal lines on black, every other row.
@@ -27,21 +27,21 @@ LRESULT BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ::GetClientRect(window, &client);
   const int width = client.right - client.left, height = client.bottom - client.top;
   if (dc && width > 0 && height > 0) {
-    HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ previousBitmap = ::SelectObject(memory, bitmap);
-    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    HGDIOBJ previousPen = ::SelectObject(memory, pen);
+    // Leaving the block puts the pen and then the bitmap back out of the memory DC, each
+    // deleted as it goes, and deletes the DC last.
+    YDCT<1> memory;
+    memory.CreateCompatibleDC(dc);
+    YBitmapT bitmap;
+    bitmap.CreateCompatibleBitmap(dc, width, height);
+    bitmap.SelectObject(memory);
+    YPenT pen;
+    pen.CreatePen(RGB(255, 255, 255));
+    pen.SelectObject(memory);
     for (int i = client.top - width; i < client.bottom; i += 2) {
       ::MoveToEx(memory, 0, i, nullptr);
       ::LineTo(memory, width, i + width);
     }
     ::BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, previousPen);
-    ::DeleteObject(pen);
-    ::SelectObject(memory, previousBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
   }
   ::EndPaint(window, &ps);
   return 0;

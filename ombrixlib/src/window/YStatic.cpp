@@ -4,6 +4,7 @@
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ThemeTextCompat.h"
+#include "ombrixlib/YDC.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
@@ -51,12 +52,13 @@ LRESULT YStatic::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       if (::GetWindowLongW(window, GWL_STYLE) & kNotify) {
         const YString text = WindowText(window);
         SIZE extent{};
-        HDC dc = ::GetDC(window);
-        HFONT font = HostDefaultFont();
-        HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
-        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.GetLength()), &extent);
-        if (previous) ::SelectObject(dc, previous);
-        ::ReleaseDC(window, dc);
+        {
+          YClientDC dc(window);
+          HFONT font = HostDefaultFont();
+          HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
+          ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.GetLength()), &extent);
+          if (previous) ::SelectObject(dc, previous);
+        }
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ::ScreenToClient(window, &cursor);
@@ -134,12 +136,11 @@ void YStatic::OnPaint(HDC dc) {
       y = height - size.cy;
     ::TextOutW(dc, x, y, text.c_str(), length);
     if (m_bUnderline) {
-      HPEN pen = ::CreatePen(PS_SOLID, 1, m_crText);
-      HGDIOBJ previousPen = ::SelectObject(dc, pen);
+      YPenT pen;
+      pen.CreatePen(m_crText);
+      pen.SelectObject(dc);
       ::MoveToEx(dc, x, y + size.cy + 1, nullptr);
       ::LineTo(dc, x + size.cx, y + size.cy + 1);
-      ::SelectObject(dc, previousPen);
-      ::DeleteObject(pen);
     }
   }
   ::SetTextColor(dc, previousColor);

@@ -5,6 +5,7 @@
 
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
+#include "ombrixlib/YDCT.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
@@ -171,16 +172,13 @@ struct YStatusBarWork {
     if (!item) return;
     const UINT style = item->GetPaneStyle();
     if (style & YSBPS_OWNERDRAW) {
-      HRGN clip = nullptr;
+      // The holder clears the DC's clipping and deletes the pane's region when it goes.
+      YRgnT<1> clip;
       if constexpr (kEx) {
-        clip = ::CreateRectRgnIndirect(&rect);
-        ::SelectClipRgn(dc, clip);
+        clip.CreateRectRgnIndirect(&rect);
+        clip.SelectObject(dc);
       }
       item->OnPaneDraw(dc, &rect);
-      if (clip) {
-        ::SelectClipRgn(dc, nullptr);
-        ::DeleteObject(clip);
-      }
       return;
     }
     if (style & YSBPS_ICON) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "drawing/LibraryDpi.h"
+#include "ombrixlib/YDC.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YImageList.h"
@@ -39,12 +40,11 @@ bool ThemeLibraryLoaded() {
 int MeasureDropDownArrow() {
   ComPtr<YIResourceManager> resources = ResourceModule();
   HFONT* font = resources ? resources->GetSymbolFont(0) : nullptr;
-  HDC screen = GetDC(nullptr);
+  YClientDC screen(nullptr);
   HGDIOBJ old = font && *font ? SelectObject(screen, *font) : nullptr;
   INT width = 0;
   GetCharWidthW(screen, u'6', u'6', &width);
   if (old) SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
   return width;
 }
 
@@ -482,20 +482,20 @@ LRESULT YToolBarEx2::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     RECT client{};
     ::GetClientRect(window, &client);
     const int width = client.right - client.left, height = client.bottom - client.top;
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ::SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 255);
-    ::SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(memory), 255);
+    YClientDC screen(nullptr);
+    YBitmapT bitmap;
+    bitmap.CreateCompatibleBitmap(screen, width, height);
+    YDCT<1> memory;
+    memory.CreateCompatibleDC(screen);
+    bitmap.SelectObject(memory);
+    ::SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.GetHandle()), 255);
+    ::SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(memory.GetHandle()), 255);
     PAINTSTRUCT paint{};
     HDC target = ::BeginPaint(window, &paint);
     BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     ::EndPaint(window, &paint);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
-    ::ReleaseDC(nullptr, screen);
+    // The bitmap leaves the memory DC now; the DC, the bitmap and the screen DC go in that order.
+    bitmap.Deselect();
     return 1;
   }
   if (message == WM_ERASEBKGND) return lParam ? YWnd::WndProc(window, message, wParam, lParam) : 1;

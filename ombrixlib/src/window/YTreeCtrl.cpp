@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ombrixlib/YDC.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"
 
@@ -252,21 +253,22 @@ LRESULT YTreeCtrlEx2::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (!m_bDisableDoubleBuffer && message == WM_PAINT && lParam == 0) {
     RECT client{};
     ::GetClientRect(window, &client);
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    // The bitmap goes first (selected back out of the memory DC), then the DC.
+    YDCT<1> memory;
+    YBitmapT bitmap;
+    {
+      YClientDC screen(nullptr);
+      memory.CreateCompatibleDC(screen);
+      bitmap.CreateCompatibleBitmap(screen, client.right, client.bottom);
+    }
+    bitmap.SelectObject(memory);
     // The control paints into the DC it is handed; the marked LPARAM lets both pass through.
-    ::SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), kOwnPaint);
-    ::SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(memory), kOwnPaint);
+    ::SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.GetHandle()), kOwnPaint);
+    ::SendMessageW(window, WM_PAINT, reinterpret_cast<WPARAM>(memory.GetHandle()), kOwnPaint);
     PAINTSTRUCT ps{};
     HDC dc = ::BeginPaint(window, &ps);
     if (dc) ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
     ::EndPaint(window, &ps);
-    ::SelectObject(memory, previous);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     return 1;
   }
   if (!m_bDisableDoubleBuffer && message == WM_ERASEBKGND && lParam == 0) return 1;
