@@ -10,6 +10,7 @@
 #include "Event.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/Contract.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
@@ -82,6 +83,46 @@ std::u16string ParseEventSpec(std::u16string_view eventSpec, YzIStringDictionary
   return std::u16string(eventSpec.substr(0, open));
 }
 
+namespace {
+
+// One listener's turn. What it throws is reported and goes no further: the other listeners
+// and the sender go on (a plug-in's listener must not unwind into the core's caller).
+void CallListener(YzIEventListener* listener, LPCWSTR name, YzIEvent* event) noexcept {
+  try {
+    listener->OnEvent(name, event);
+  } catch (...) {
+    ReportCurrentException("EventService: a listener of an event");
+  }
+}
+
+// The event name of a fire: the spec itself when it holds no "(", as nearly every spec does,
+// so that such a fire copies no text; otherwise the name that ParseEventSpec finds, which
+// also stores the spec's JSON members into the parameters.
+class FiredName {
+ public:
+  FiredName(LPCWSTR eventSpec, YzIStringDictionary* parameters) : view_(eventSpec) {
+    if (view_.find(u'(') == std::u16string_view::npos) {
+      text_ = eventSpec;
+    } else {
+      parsed_ = ParseEventSpec(view_, parameters);
+      view_ = parsed_;
+      text_ = parsed_.c_str();
+    }
+  }
+  FiredName(const FiredName&) = delete;
+  FiredName& operator=(const FiredName&) = delete;
+
+  std::u16string_view View() const { return view_; }
+  LPCWSTR Text() const { return text_; }
+
+ private:
+  std::u16string parsed_;
+  std::u16string_view view_;
+  LPCWSTR text_ = nullptr;
+};
+
+}  // namespace
+
 // A queued delivery. Whoever waits for it is woken by Finish, which also runs when the task that
 // carries the delivery is dropped without running (a cancelled background job).
 struct EventService::Delivery {
@@ -111,7 +152,7 @@ struct EventService::Delivery {
   void DeliverCompletion() {
     if (!completion) return;
     ComPtr<Event> report = Event::Create(nullptr, event ? event->Results() : nullptr);
-    if (report) completion->OnEvent(name.c_str(), report.Get());
+    if (report) CallListener(completion.Get(), name.c_str(), report.Get());
     completion.Reset();
   }
 };
@@ -134,7 +175,7 @@ ComPtr<EventService> EventService::Create() { return Make(); }
 EventService::EventService() : uiThreadId_(GetCurrentThreadId()) {}
 
 EventService::~EventService() {
-  std::unordered_map<std::u16string, Subscriptions> registry;
+  Registry registry;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     registry.swap(registry_);
@@ -148,153 +189,163 @@ STDMETHODIMP EventService::AddEventListener(LPCWSTR eventId, YzIEventListener* l
 
 STDMETHODIMP EventService::AddEventListenerEx(LPCWSTR eventId, LPCWSTR ownerId, YzIEventListener* listener, bool) {
   if (!eventId || !ownerId || !listener) return E_INVALIDARG;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  Subscriptions& subscriptions = registry_[eventId];
-  if (subscriptions.count(listener)) return E_FAIL;
-  subscriptions.emplace(listener, Subscription{ComPtr<YzIEventListener>(listener), ownerId});
-  return S_OK;
+  return GuardHResult([&] {
+    std::shared_ptr<const Snapshot> stale;  // let go after the lock
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto entry = registry_.find(std::u16string_view(eventId));
+    if (entry == registry_.end()) entry = registry_.try_emplace(eventId).first;
+    Subscriptions& subscriptions = entry->second.subscriptions;
+    if (subscriptions.count(listener)) return E_FAIL;
+    subscriptions.emplace(listener, Subscription{ComPtr<YzIEventListener>(listener), ownerId});
+    stale = std::move(entry->second.snapshot);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP EventService::RemoveEventListener(LPCWSTR eventId, YzIEventListener* listener) {
   if (!eventId || !listener) return E_INVALIDARG;
-  ComPtr<YzIEventListener> released;  // let go after the lock
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  auto entry = registry_.find(eventId);
-  if (entry == registry_.end()) return E_INVALIDARG;
-  auto it = entry->second.find(listener);
-  if (it != entry->second.end()) {
-    released = std::move(it->second.listener);
-    entry->second.erase(it);
-  }
-  return S_OK;
+  return GuardHResult([&] {
+    ComPtr<YzIEventListener> released;  // let go after the lock
+    std::shared_ptr<const Snapshot> stale;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto entry = registry_.find(std::u16string_view(eventId));
+    if (entry == registry_.end()) return E_INVALIDARG;
+    auto it = entry->second.subscriptions.find(listener);
+    if (it != entry->second.subscriptions.end()) {
+      released = std::move(it->second.listener);
+      entry->second.subscriptions.erase(it);
+      stale = std::move(entry->second.snapshot);
+    }
+    return S_OK;
+  });
 }
 
 STDMETHODIMP EventService::RemoveEventListenersOf(LPCWSTR ownerId) {
   if (!ownerId) return E_INVALIDARG;
   if (!*ownerId) return S_FALSE;
-  std::vector<ComPtr<YzIEventListener>> released;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  for (auto& [name, subscriptions] : registry_) {
-    for (auto it = subscriptions.begin(); it != subscriptions.end();) {
-      if (it->second.owner == ownerId) {
-        released.push_back(std::move(it->second.listener));
-        it = subscriptions.erase(it);
-      } else {
-        ++it;
+  return GuardHResult([&] {
+    std::vector<ComPtr<YzIEventListener>> released;  // let go after the lock
+    std::vector<std::shared_ptr<const Snapshot>> stale;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (auto& [name, entry] : registry_) {
+      for (auto it = entry.subscriptions.begin(); it != entry.subscriptions.end();) {
+        if (it->second.owner == ownerId) {
+          if (entry.snapshot) stale.push_back(std::move(entry.snapshot));
+          released.push_back(std::move(it->second.listener));
+          it = entry.subscriptions.erase(it);
+        } else {
+          ++it;
+        }
       }
     }
+    return S_OK;
+  });
+}
+
+const EventService::NameEntry* EventService::Listeners(std::u16string_view name,
+                                                       std::shared_ptr<const Snapshot>& snapshot) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto found = registry_.find(name);
+  if (found == registry_.end()) return nullptr;
+  NameEntry& entry = found->second;
+  if (!entry.snapshot) {
+    auto made = std::make_shared<Snapshot>();
+    made->reserve(entry.subscriptions.size());
+    for (const auto& [key, subscription] : entry.subscriptions) made->push_back(Listed{subscription.listener, subscription.owner});
+    entry.snapshot = std::move(made);
   }
-  return S_OK;
+  snapshot = entry.snapshot;
+  return &entry;
 }
 
-std::vector<ComPtr<YzIEventListener>> EventService::Snapshot(const std::u16string& name) {
-  std::vector<ComPtr<YzIEventListener>> listeners;
+bool EventService::IsSubscribed(const NameEntry& entry, YzIEventListener* listener) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  auto entry = registry_.find(name);
-  if (entry == registry_.end()) return listeners;
-  listeners.reserve(entry->second.size());
-  for (const auto& [key, subscription] : entry->second) listeners.push_back(subscription.listener);
-  return listeners;
+  return entry.subscriptions.count(listener) != 0;
 }
 
-std::vector<ComPtr<YzIEventListener>> EventService::CollectListeners(const std::u16string& name,
-                                                                     const std::u16string& excluded) {
-  std::vector<ComPtr<YzIEventListener>> listeners;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  auto entry = registry_.find(name);
-  if (entry == registry_.end()) return listeners;
-  listeners.reserve(entry->second.size());
-  for (const auto& [key, subscription] : entry->second) {
-    if (subscription.owner.empty() || subscription.owner != excluded) listeners.push_back(subscription.listener);
-  }
-  return listeners;
-}
-
-bool EventService::IsSubscribed(const std::u16string& name, YzIEventListener* listener) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  auto entry = registry_.find(name);
-  return entry != registry_.end() && entry->second.count(listener) != 0;
-}
-
-void EventService::CallSubscribed(const std::u16string& name,
-                                  const std::vector<ComPtr<YzIEventListener>>& listeners, Event* event) {
-  for (const ComPtr<YzIEventListener>& listener : listeners) {
+void EventService::CallSubscribed(const std::u16string& name, const std::u16string& excluded, Event* event) {
+  std::shared_ptr<const Snapshot> listeners;
+  const NameEntry* entry = Listeners(name, listeners);
+  if (!entry) return;
+  for (const Listed& listed : *listeners) {
+    if (!listed.owner.empty() && listed.owner == excluded) continue;
     // A listener removed by an earlier one during this delivery is not called.
-    if (IsSubscribed(name, listener.Get())) listener->OnEvent(name.c_str(), event);
+    if (IsSubscribed(*entry, listed.listener.Get())) CallListener(listed.listener.Get(), name.c_str(), event);
   }
 }
 
 STDMETHODIMP EventService::FireEventNow(LPCWSTR eventSpec, YzIStringDictionary* parameters, YzIStringArray** results) {
   if (!eventSpec || !parameters) return E_INVALIDARG;
-  const std::u16string name = ParseEventSpec(eventSpec, parameters);
-  {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!registry_.count(name)) return S_FALSE;
-  }
-  std::vector<ComPtr<YzIEventListener>> listeners = Snapshot(name);
-  ComPtr<Event> event = Event::Create(parameters, nullptr);
-  if (!event) return E_OUTOFMEMORY;
-  for (ComPtr<YzIEventListener>& listener : listeners) {
-    listener->OnEvent(name.c_str(), event.Get());
-    listener.Reset();
-  }
-  if (results) *results = ComPtr<YzIStringArray>(event->Results()).Detach();
-  return S_OK;
+  return GuardHResult([&]() -> HRESULT {
+    const FiredName name(eventSpec, parameters);
+    std::shared_ptr<const Snapshot> listeners;
+    if (!Listeners(name.View(), listeners)) return S_FALSE;
+    ComPtr<Event> event = Event::Create(parameters, nullptr);
+    if (!event) return E_OUTOFMEMORY;
+    // A listener removed by an earlier one is still called: it is in the snapshot.
+    for (const Listed& listed : *listeners) CallListener(listed.listener.Get(), name.Text(), event.Get());
+    if (results) *results = ComPtr<YzIStringArray>(event->Results()).Detach();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP EventService::FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId, YzIStringDictionary* parameters,
                                      bool synchronous, bool background, YzIEventListener* completion) {
   if (!eventSpec || !excludedOwnerId || !parameters) return E_INVALIDARG;
-  const std::u16string name = ParseEventSpec(eventSpec, parameters);
-  ComPtr<Event> event = Event::Create(parameters, nullptr);
-  if (!event) return E_OUTOFMEMORY;
+  return GuardHResult([&]() -> HRESULT {
+    const std::u16string name(FiredName(eventSpec, parameters).View());
+    ComPtr<Event> event = Event::Create(parameters, nullptr);
+    if (!event) return E_OUTOFMEMORY;
 
-  if (synchronous && !background) {
-    CallSubscribed(name, CollectListeners(name, excludedOwnerId), event.Get());
-    if (completion) {
-      ComPtr<Event> report = Event::Create(nullptr, event->Results());
-      if (report) completion->OnEvent(eventSpec, report.Get());
+    if (synchronous && !background) {
+      CallSubscribed(name, excludedOwnerId, event.Get());
+      if (completion) {
+        ComPtr<Event> report = Event::Create(nullptr, event->Results());
+        if (report) CallListener(completion, eventSpec, report.Get());
+      }
+      return S_OK;
+    }
+
+    // Queued deliveries go through TaskService; without it nothing could ever deliver them.
+    ComPtr<YzITaskService> tasks =
+        ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+    if (!tasks) return E_FAIL;
+    auto delivery = std::make_shared<Delivery>();
+    delivery->service = ComPtr<EventService>(this);
+    delivery->event = std::move(event);
+    delivery->completion = ComPtr<YzIEventListener>(completion);
+    delivery->name = name;
+    delivery->excludedOwner = excludedOwnerId;
+    delivery->uiThreadId = uiThreadId_;
+    delivery->synchronous = synchronous;
+
+    auto body = std::make_shared<DeliveryTaskBody>();
+    body->keep = delivery;
+    Delivery* raw = delivery.get();
+    body->finish = [raw] { raw->Finish(); };
+    ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([body, raw] { raw->service->RunDelivery(*raw); }));
+    if (!task) return E_OUTOFMEMORY;
+    body.reset();
+    const HRESULT posted =
+        tasks->PostTask(task.Get(), kDeliveryTaskName, background ? kYzTaskBackground : kYzTaskUiThread);
+    task.Reset();  // the service holds the task now; a dropped task finishes the delivery
+    if (FAILED(posted)) return posted;
+    if (synchronous) {
+      delivery->Wait();
+      bool leftToCaller;
+      {
+        std::lock_guard<std::mutex> guard(delivery->lock);
+        leftToCaller = delivery->completionLeftToCaller;
+      }
+      if (leftToCaller) delivery->DeliverCompletion();
     }
     return S_OK;
-  }
-
-  // Queued deliveries go through TaskService; without it nothing could ever deliver them.
-  ComPtr<YzITaskService> tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
-  if (!tasks) return E_FAIL;
-  auto delivery = std::make_shared<Delivery>();
-  delivery->service = ComPtr<EventService>(this);
-  delivery->event = std::move(event);
-  delivery->completion = ComPtr<YzIEventListener>(completion);
-  delivery->name = name;
-  delivery->excludedOwner = excludedOwnerId;
-  delivery->uiThreadId = uiThreadId_;
-  delivery->synchronous = synchronous;
-
-  auto body = std::make_shared<DeliveryTaskBody>();
-  body->keep = delivery;
-  Delivery* raw = delivery.get();
-  body->finish = [raw] { raw->Finish(); };
-  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([body, raw] { raw->service->RunDelivery(*raw); }));
-  if (!task) return E_OUTOFMEMORY;
-  body.reset();
-  const HRESULT posted = tasks->PostTask(task.Get(), kDeliveryTaskName, background ? kYzTaskBackground : kYzTaskUiThread);
-  task.Reset();  // the service holds the task now; a dropped task finishes the delivery
-  if (FAILED(posted)) return posted;
-  if (synchronous) {
-    delivery->Wait();
-    bool leftToCaller;
-    {
-      std::lock_guard<std::mutex> guard(delivery->lock);
-      leftToCaller = delivery->completionLeftToCaller;
-    }
-    if (leftToCaller) delivery->DeliverCompletion();
-  }
-  return S_OK;
+  });
 }
 
 void EventService::RunDelivery(Delivery& delivery) {
   // The listeners are those subscribed when the delivery runs, not when it was fired.
-  CallSubscribed(delivery.name, CollectListeners(delivery.name, delivery.excludedOwner), delivery.event.Get());
+  CallSubscribed(delivery.name, delivery.excludedOwner, delivery.event.Get());
   if (delivery.completion) {
     if (GetCurrentThreadId() == delivery.uiThreadId) {
       delivery.DeliverCompletion();
@@ -302,7 +353,8 @@ void EventService::RunDelivery(Delivery& delivery) {
       std::lock_guard<std::mutex> guard(delivery.lock);
       delivery.completionLeftToCaller = true;
     } else {
-      ComPtr<YzITaskService> tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+      ComPtr<YzITaskService> tasks =
+          ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
       ComPtr<YzITask> report = ComPtr<YzITask>::Adopt(MakeTask([&delivery] { delivery.DeliverCompletion(); }));
       if (tasks && report) tasks->SendTask(report.Get(), delivery.uiThreadId);
     }

@@ -1,10 +1,13 @@
 // EventService: named events from any component to the listeners of the name. Listeners are
 // held per subscription (name, listener, owner id); firing takes a counted snapshot under the
-// registry lock and calls the listeners after it is released, on the firing thread or, for a
+// registry lock and calls the listeners after it is released, each guarded so that one that
+// throws keeps neither the others nor the sender from going on, on the firing thread or, for a
 // queued delivery, from the task "YzEventService" on the UI thread (or a worker). Any thread
 // may add, remove and fire.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -47,19 +50,38 @@ class EventService final : public tw::ComObject<EventService, YzIEventService, C
     std::u16string owner;  // empty when added without one; such a listener is never skipped
   };
   using Subscriptions = std::unordered_map<YzIEventListener*, Subscription>;
+  // One listener of a snapshot, with its reference and the owner it had then.
+  struct Listed {
+    ComPtr<YzIEventListener> listener;
+    std::u16string owner;
+  };
+  using Snapshot = std::vector<Listed>;
+  struct NameEntry {
+    Subscriptions subscriptions;
+    // The subscriptions in the set's order, made by the first fire after a change and shared
+    // by the fires until the next one, so that a fire takes one counted reference, not one per
+    // listener. Null after a change.
+    std::shared_ptr<const Snapshot> snapshot;
+  };
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const noexcept { return std::hash<std::u16string_view>()(name); }
+  };
+  using Registry = std::unordered_map<std::u16string, NameEntry, NameHash, std::equal_to<>>;
   struct Delivery;
 
   EventService();
   ~EventService() override;
 
-  std::vector<ComPtr<YzIEventListener>> Snapshot(const std::u16string& name);
-  std::vector<ComPtr<YzIEventListener>> CollectListeners(const std::u16string& name, const std::u16string& excluded);
-  bool IsSubscribed(const std::u16string& name, YzIEventListener* listener);
-  // Calls each listener that is still subscribed when its turn comes.
-  void CallSubscribed(const std::u16string& name, const std::vector<ComPtr<YzIEventListener>>& listeners,
-                      Event* event);
+  // The name's entry and its current snapshot; a null entry for a name never registered.
+  // Entries stay for the life of the service, so the entry may be used after the lock.
+  const NameEntry* Listeners(std::u16string_view name, std::shared_ptr<const Snapshot>& snapshot);
+  bool IsSubscribed(const NameEntry& entry, YzIEventListener* listener);
+  // Calls each listener of the snapshot that is not of the excluded owner and is still
+  // subscribed when its turn comes.
+  void CallSubscribed(const std::u16string& name, const std::u16string& excluded, Event* event);
   void RunDelivery(Delivery& delivery);
   const DWORD uiThreadId_;
-  std::recursive_mutex lock_;
-  std::unordered_map<std::u16string, Subscriptions> registry_;
+  std::recursive_mutex lock_;  // guards registry_; listeners are never called under it
+  Registry registry_;
 };

@@ -220,8 +220,8 @@ STDMETHODIMP GraphicResourceService::GetImage(LPCWSTR urlText, IUnknown** out) {
         *out = UnknownPtr(it->second.object).Detach();
         return S_OK;
       }
-      UnknownPtr expired = std::move(it->second.object);
-      cache_.erase(it);
+      std::vector<UnknownPtr> expired;
+      Erase(it, expired);
     }
 
     bool scaling = false;
@@ -296,25 +296,37 @@ HRESULT GraphicResourceService::Store(LPCWSTR key, IUnknown* image, DWORD expiry
   return GuardHResult([&] {
     // Entries whose time has passed go now, not only when their own address is asked for
     // again: addresses that are never asked again would otherwise keep their images forever.
-    DropExpired(GetTickCount());
-    Entry& entry = cache_[key];
+    std::vector<UnknownPtr> dropped;
+    DropExpired(GetTickCount(), dropped);
+    auto [it, inserted] = cache_.try_emplace(key);
+    Entry& entry = it->second;
+    ExpiryIndex::iterator position = byExpiry_.end();
+    if (expiry != kNoExpiry) {
+      try {
+        position = byExpiry_.emplace(expiry, &it->first);
+      } catch (...) {
+        if (inserted) cache_.erase(it);
+        throw;
+      }
+    }
+    if (entry.expiry != kNoExpiry) byExpiry_.erase(entry.expiryPosition);
     UnknownPtr old = std::move(entry.object);
     entry.object = UnknownPtr(image);
     entry.expiry = expiry;
+    entry.expiryPosition = position;
     return S_OK;
   });
 }
 
-void GraphicResourceService::DropExpired(DWORD now) {
-  std::vector<UnknownPtr> dropped;  // released after the table is consistent again
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    if (it->second.expiry != kNoExpiry && it->second.expiry < now) {
-      dropped.push_back(std::move(it->second.object));
-      it = cache_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+void GraphicResourceService::Erase(Cache::iterator entry, std::vector<UnknownPtr>& dropped) {
+  dropped.push_back(std::move(entry->second.object));  // first: it is the one step that may throw
+  if (entry->second.expiry != kNoExpiry) byExpiry_.erase(entry->second.expiryPosition);
+  cache_.erase(entry);
+}
+
+void GraphicResourceService::DropExpired(DWORD now, std::vector<UnknownPtr>& dropped) {
+  // The index is ordered as the expiry test compares, so the expired entries are its front.
+  while (!byExpiry_.empty() && byExpiry_.begin()->first < now) Erase(cache_.find(*byExpiry_.begin()->second), dropped);
 }
 
 STDMETHODIMP GraphicResourceService::RemoveCachedImage(LPCWSTR key) {
@@ -322,16 +334,17 @@ STDMETHODIMP GraphicResourceService::RemoveCachedImage(LPCWSTR key) {
   return GuardHResult([&] {
     auto it = cache_.find(key);
     if (it == cache_.end()) return S_FALSE;
-    UnknownPtr object = std::move(it->second.object);
-    cache_.erase(it);
+    std::vector<UnknownPtr> dropped;
+    Erase(it, dropped);
     return S_OK;
   });
 }
 
 STDMETHODIMP GraphicResourceService::ClearAll() {
   DiscardGeneratedFiles();
-  std::unordered_map<std::u16string, Entry> dropped;
+  Cache dropped;
   dropped.swap(cache_);
+  byExpiry_.clear();
   return S_OK;
 }
 

@@ -6,8 +6,10 @@
 // only; no lock.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ServiceParts.h"
 #include "core_library/DibImage.h"
@@ -35,21 +37,30 @@ class GraphicResourceService final
  private:
   friend ComObject;
   static constexpr DWORD kNoExpiry = 0xFFFFFFFFu;
+  // The timed entries by expiry (the key of each is its cache key), so that those whose time
+  // has passed are found without a scan of the whole cache.
+  using ExpiryIndex = std::multimap<DWORD, const std::u16string*>;
   struct Entry {
-    DWORD expiry;
+    DWORD expiry = kNoExpiry;
     UnknownPtr object;
+    ExpiryIndex::iterator expiryPosition;  // in byExpiry_ when the entry has an expiry
   };
+  using Cache = std::unordered_map<std::u16string, Entry>;
 
   GraphicResourceService() = default;
   ~GraphicResourceService() override;
 
   HRESULT Store(LPCWSTR key, IUnknown* image, DWORD expiry);
-  void DropExpired(DWORD now);
+  // Takes the entry out of the cache and its index; its object goes to `dropped`, to be
+  // released once the tables are consistent again.
+  void Erase(Cache::iterator entry, std::vector<UnknownPtr>& dropped);
+  void DropExpired(DWORD now, std::vector<UnknownPtr>& dropped);
   HRESULT CacheTintedSkinPicture(const std::u16string& url, const std::u16string& rest, bool scaling);
   void FireGetDynamicImage(LPCWSTR url);
 
   std::unordered_map<std::u16string, ComPtr<YzIGraphicResourceProvider>> providers_;
-  std::unordered_map<std::u16string, Entry> cache_;
+  Cache cache_;
+  ExpiryIndex byExpiry_;
 };
 
 // The file of a skin picture in `folder` for the screen's scale: the target scale's variant

@@ -1,14 +1,22 @@
 #include "TaskService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <queue>
 #include <thread>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include <boost/intrusive/list.hpp>
+#include <boost/intrusive/set.hpp>
+
+#include "core_library/HResultGuard.h"
 #include "core_library/ValueObjects.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
@@ -20,18 +28,348 @@ namespace {
 std::atomic<TaskService*> g_service{nullptr};
 std::atomic<UINT> g_taskMessage{0};
 
+// A waiting sender looks this often whether the task window is still there: without it the
+// task would never run, and the sender must not wait forever.
+constexpr std::chrono::milliseconds kSendCheckInterval{500};
+
 // The tick as a 64-bit count: it does not wrap after 49.7 days as the 32-bit tick does.
 std::uint64_t Now() { return GetTickCount64(); }
 
-// Runs a task and keeps whatever it throws from leaving the window procedure or the worker.
+// Runs a task and keeps whatever it throws from leaving the window procedure or the worker;
+// the dev build says what was thrown, so that the fault is seen.
 void ExecuteGuarded(YzITask* task) {
   try {
     task->Execute();
   } catch (...) {
+    ReportCurrentException("TaskService: a task");
   }
 }
 
+namespace bi = boost::intrusive;
+
 }  // namespace
+
+// The UI thread's tasks: every queued and delayed entry in (due, sequence) order, indexed by
+// name and by task object, and the repeating entries whose task is running. Entries are linked
+// into these lists rather than copied into containers, so that the work under the lock
+// allocates nothing in the steady state. Posting threads only push their entry onto the
+// incoming stack, without the lock; whoever takes the lock next moves the incoming entries
+// into the queue in the order they were pushed, before it looks at the queue. Any thread; the
+// lock is held only to link and unlink entries, never while a task runs or a message is
+// posted or sent.
+class TaskQueue {
+ public:
+  struct NameRecord;
+  struct Entry {
+    std::uint64_t due = 0;  // the 64-bit tick, so that the 32-bit wrap never reorders entries
+    std::uint64_t sequence = 0;  // the append order
+    bool repeat = false;
+    UINT interval = 0;
+    ComPtr<YzITask> task;
+    YzITask* taskKey = nullptr;  // the task object, also once `task` has let go of it
+    NameRecord* name = nullptr;  // set when the entry joins the queue
+    bool ready = false;    // in ready_, not in timed_
+    bool running = false;  // a repeating entry whose task runs; cleared when its name is cancelled
+    Entry* next = nullptr;  // on the incoming stack, or on a Dropped chain
+    bi::list_member_hook<> orderHook;  // ready_
+    bi::set_member_hook<> timedHook;   // timed_
+    bi::list_member_hook<> nameHook;   // its name's queued or running list
+    bi::list_member_hook<> taskHook;   // its task object's group
+
+    // The name as posted, until the entry joins the queue; most names fit without an
+    // allocation of their own.
+    void SetPostedName(std::u16string_view text) {
+      if (text.size() > std::size(shortName)) {
+        longName.assign(text);
+      } else {
+        std::copy(text.begin(), text.end(), shortName);
+      }
+      nameLength = text.size();
+    }
+    std::u16string_view PostedName() const {
+      return nameLength > std::size(shortName) ? std::u16string_view(longName)
+                                               : std::u16string_view(shortName, nameLength);
+    }
+    char16_t shortName[40];
+    std::size_t nameLength = 0;
+    std::u16string longName;
+  };
+  using NameList = bi::list<Entry, bi::member_hook<Entry, bi::list_member_hook<>, &Entry::nameHook>>;
+  struct NameRecord {
+    NameList queued;   // in append order
+    NameList running;  // repeating entries whose task runs (nested passes may run several)
+  };
+
+  // The task a pass runs, with the pass's own reference, and its entry when it repeats: the
+  // entry goes back into the queue after the run unless its name is cancelled meanwhile.
+  struct Run {
+    ComPtr<YzITask> task;
+    std::unique_ptr<Entry> entry;
+  };
+  // What a section under the lock lets go of. Destroyed after the lock, since a task's
+  // clean-up may post or cancel tasks itself.
+  struct Dropped {
+    Dropped() = default;
+    Dropped(const Dropped&) = delete;
+    Dropped& operator=(const Dropped&) = delete;
+    ~Dropped() {
+      while (chain) delete std::exchange(chain, chain->next);
+    }
+    void Add(Entry* entry) noexcept {
+      entry->next = chain;
+      chain = entry;
+    }
+    ComPtr<YzITask> task;
+    std::unique_ptr<Entry> finished;
+    std::vector<ComPtr<YzITask>> tasks;
+    Entry* chain = nullptr;  // entries to delete, linked through `next`
+  };
+
+  TaskQueue() { spareGroups_.reserve(kSpareGroups); }
+  // Entries still queued are dropped without running; their tasks go after the lock.
+  ~TaskQueue() {
+    Dropped dropped;
+    std::lock_guard<std::mutex> guard(lock_);
+    while (Entry* entry = incoming_.exchange(nullptr)) {
+      while (entry) dropped.Add(std::exchange(entry, entry->next));
+    }
+    for (auto& [name, record] : names_) {
+      record.queued.clear();
+      record.running.clear();
+    }
+    for (auto& [task, group] : byTask_) group.clear();
+    auto drop = [&dropped](Entry* entry) { dropped.Add(entry); };
+    ready_.clear_and_dispose(drop);
+    timed_.clear_and_dispose(drop);
+  }
+
+  // Whether nothing is queued; read without the lock by the timer.
+  bool Empty() const { return !incoming_.load() && size_.load(std::memory_order_relaxed) == 0; }
+
+  // Appends an entry due `delay` ms from now, without taking the lock. Two posts that race
+  // get an order between them either way; a post that follows another one in time (on one
+  // thread, or after hearing of it) comes after it in the queue.
+  void Append(std::unique_ptr<Entry> entry, UINT delay) {
+    entry->due = Now() + delay;
+    Entry* pushed = entry.release();
+    pushed->next = incoming_.load(std::memory_order_relaxed);
+    while (!incoming_.compare_exchange_weak(pushed->next, pushed)) {
+    }
+  }
+
+  // One step of a pass: ends the run that `run` holds, if any (re-arming the same task object
+  // queued again as a repeating one, putting a repeating entry back at the end of the queue),
+  // then takes the next due task into `run`. False when the pass ends: nothing is due, or more
+  // than 10 ms have passed since `passStart` after a run.
+  bool Next(Run& run, std::uint64_t passStart, Dropped& dropped) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::uint64_t now = Now();
+    TakeIncoming(now, dropped);
+    if (run.task) {
+      if (auto group = byTask_.find(run.task.Get()); group != byTask_.end()) {
+        Entry& again = group->second.front();
+        if (again.repeat) Reorder(again, now + again.interval, now);
+      }
+      if (run.entry && run.entry->running) Requeue(run.entry, now, dropped);
+      dropped.task = std::move(run.task);
+      dropped.finished = std::move(run.entry);
+      if (now > passStart + 10) return false;
+    }
+    Entry* next = Front();
+    if (!next || now < next->due) return false;
+    Unlink(*next);
+    if (next->repeat) {
+      run.task = next->task;
+      next->running = true;
+      next->name->running.push_back(*next);
+      run.entry.reset(next);
+    } else {
+      run.task = std::move(next->task);
+      dropped.Add(next);
+    }
+    return true;
+  }
+
+  // Removes every entry of the name; a running repeating entry of the name will not come back.
+  void Cancel(std::u16string_view name, Dropped& dropped) {
+    std::lock_guard<std::mutex> guard(lock_);
+    TakeIncoming(Now(), dropped);
+    auto found = names_.find(name);
+    if (found == names_.end()) return;
+    NameRecord& record = found->second;
+    dropped.tasks.reserve(record.running.size());
+    while (!record.queued.empty()) {
+      Entry& entry = record.queued.front();
+      Unlink(entry);
+      dropped.Add(&entry);
+    }
+    while (!record.running.empty()) {
+      Entry& entry = record.running.front();
+      record.running.pop_front();
+      entry.running = false;
+      dropped.tasks.push_back(std::move(entry.task));
+    }
+  }
+
+  bool Pending(std::u16string_view name) {
+    Dropped dropped;
+    std::lock_guard<std::mutex> guard(lock_);
+    TakeIncoming(Now(), dropped);
+    auto found = names_.find(name);
+    return found != names_.end() && !found->second.queued.empty();
+  }
+
+ private:
+  using TaskGroup = bi::list<Entry, bi::member_hook<Entry, bi::list_member_hook<>, &Entry::taskHook>>;
+  using TaskGroups = std::unordered_map<YzITask*, TaskGroup>;
+  // Entries due when they join come in append order with due ticks that do not go down, so a
+  // plain list keeps them in (due, sequence) order; the others wait in a tree.
+  using ReadyList = bi::list<Entry, bi::member_hook<Entry, bi::list_member_hook<>, &Entry::orderHook>>;
+  struct DueOrder {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+    }
+  };
+  using TimedSet = bi::multiset<Entry, bi::member_hook<Entry, bi::set_member_hook<>, &Entry::timedHook>, bi::compare<DueOrder>>;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const noexcept { return std::hash<std::u16string_view>()(name); }
+  };
+  using Names = std::unordered_map<std::u16string, NameRecord, NameHash, std::equal_to<>>;
+  // Task objects are mostly made for one post, so the groups' map nodes are kept for reuse
+  // rather than freed and allocated again for every task.
+  static constexpr std::size_t kSpareGroups = 1024;
+  // Records of names without entries are swept once the table has doubled since the last sweep.
+  static constexpr std::size_t kNamesBeforeSweep = 64;
+
+  // The caller holds lock_ (so for every function below).
+  // Moves the incoming entries into the queue in the order they were pushed. An entry that
+  // cannot be indexed (no memory) is dropped.
+  void TakeIncoming(std::uint64_t now, Dropped& dropped) noexcept {
+    Entry* pushed = incoming_.exchange(nullptr);
+    Entry* ordered = nullptr;
+    while (pushed) {
+      Entry* entry = std::exchange(pushed, pushed->next);
+      entry->next = ordered;
+      ordered = entry;
+    }
+    while (ordered) {
+      Entry* entry = std::exchange(ordered, ordered->next);
+      entry->next = nullptr;
+      try {
+        entry->name = NameFor(entry->PostedName());
+        Link(*entry, GroupFor(entry->taskKey), now);
+      } catch (...) {
+        ReportCurrentException("TaskService: queueing a task");
+        dropped.Add(entry);
+      }
+    }
+  }
+
+  NameRecord* NameFor(std::u16string_view name) {
+    if (auto found = names_.find(name); found != names_.end()) return &found->second;
+    if (names_.size() >= sweepAt_) {
+      for (auto it = names_.begin(); it != names_.end();) {
+        if (it->second.queued.empty() && it->second.running.empty()) {
+          it = names_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      sweepAt_ = std::max(kNamesBeforeSweep, 2 * names_.size());
+    }
+    return &names_.try_emplace(std::u16string(name)).first->second;
+  }
+
+  TaskGroup& GroupFor(YzITask* task) {
+    if (auto found = byTask_.find(task); found != byTask_.end()) return found->second;
+    if (!spareGroups_.empty()) {
+      TaskGroups::node_type node = std::move(spareGroups_.back());
+      spareGroups_.pop_back();
+      node.key() = task;
+      return byTask_.insert(std::move(node)).position->second;
+    }
+    return byTask_.try_emplace(task).first->second;
+  }
+
+  void Link(Entry& entry, TaskGroup& group, std::uint64_t now) noexcept {
+    entry.sequence = nextSequence_++;
+    Place(entry, now);
+    entry.name->queued.push_back(entry);
+    group.push_back(entry);
+    size_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  void Place(Entry& entry, std::uint64_t now) noexcept {
+    entry.ready = entry.due <= now &&
+                  (ready_.empty() || (ready_.back().due <= entry.due && ready_.back().sequence < entry.sequence));
+    if (entry.ready) {
+      ready_.push_back(entry);
+    } else {
+      timed_.insert(entry);
+    }
+  }
+
+  void Unplace(Entry& entry) noexcept {
+    if (entry.ready) {
+      ready_.erase(ready_.iterator_to(entry));
+    } else {
+      timed_.erase(timed_.iterator_to(entry));
+    }
+  }
+
+  void Unlink(Entry& entry) noexcept {
+    Unplace(entry);
+    entry.name->queued.erase(NameList::s_iterator_to(entry));
+    auto group = byTask_.find(entry.taskKey);
+    group->second.erase(TaskGroup::s_iterator_to(entry));
+    if (group->second.empty()) {
+      TaskGroups::node_type node = byTask_.extract(group);
+      if (spareGroups_.size() < kSpareGroups) spareGroups_.push_back(std::move(node));  // reserved: no allocation
+    }
+    size_.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  void Reorder(Entry& entry, std::uint64_t due, std::uint64_t now) noexcept {
+    Unplace(entry);
+    entry.due = due;
+    Place(entry, now);
+  }
+
+  // Puts a repeating entry back at the end of the queue, its period counted from now.
+  void Requeue(std::unique_ptr<Entry>& entry, std::uint64_t now, Dropped& dropped) noexcept {
+    entry->running = false;
+    entry->name->running.erase(NameList::s_iterator_to(*entry));
+    entry->due = now + entry->interval;
+    try {
+      TaskGroup& group = GroupFor(entry->taskKey);
+      Link(*entry.release(), group, now);
+    } catch (...) {
+      ReportCurrentException("TaskService: queueing a repeating task again");
+      dropped.Add(entry.release());
+    }
+  }
+
+  Entry* Front() noexcept {
+    Entry* ready = ready_.empty() ? nullptr : &ready_.front();
+    Entry* timed = timed_.empty() ? nullptr : &*timed_.begin();
+    if (!ready) return timed;
+    if (!timed) return ready;
+    return DueOrder()(*timed, *ready) ? timed : ready;
+  }
+
+  std::atomic<Entry*> incoming_{nullptr};  // pushed entries, newest first; no lock
+
+  std::mutex lock_;  // guards everything below but the count
+  std::uint64_t nextSequence_ = 1;
+  ReadyList ready_;
+  TimedSet timed_;
+  Names names_;
+  std::size_t sweepAt_ = kNamesBeforeSweep;
+  TaskGroups byTask_;
+  std::vector<TaskGroups::node_type> spareGroups_;
+  std::atomic<std::size_t> size_{0};  // entries in the queue, read without the lock by the timer
+};
 
 // Six threads taking jobs by priority (higher first; equal priorities in the order they came).
 // The destructor lets every pending and running job finish, then joins the threads. A job may
@@ -137,7 +475,7 @@ struct TaskService::SendRecord {
 
 ComPtr<TaskService> TaskService::Create() { return Make(); }
 
-TaskService::TaskService() {
+TaskService::TaskService() : queue_(std::make_unique<TaskQueue>()) {
   g_taskMessage = RegisterWindowMessageW(kTaskMessageName);
   uiThreadId_ = GetCurrentThreadId();
   const std::u16string className = tw::WideFormat(u"msgw%X", uiThreadId_);
@@ -177,90 +515,59 @@ TaskService::~TaskService() {
   pool_.reset();
 }
 
-// --- the queue ---
-
-void TaskService::AppendLocked(TaskEntry entry) {
-  const std::uint64_t sequence = nextSequence_++;
-  byDue_.emplace(entry.due, sequence);
-  byName_[entry.name].insert(sequence);
-  byTask_[entry.task.Get()].insert(sequence);
-  queue_.emplace(sequence, std::move(entry));
-}
-
-TaskService::TaskEntry TaskService::EraseLocked(std::uint64_t sequence) {
-  auto it = queue_.find(sequence);
-  if (it == queue_.end()) return {};
-  TaskEntry entry = std::move(it->second);
-  byDue_.erase({entry.due, sequence});
-  if (auto n = byName_.find(entry.name); n != byName_.end()) {
-    n->second.erase(sequence);
-    if (n->second.empty()) byName_.erase(n);
-  }
-  if (auto t = byTask_.find(entry.task.Get()); t != byTask_.end()) {
-    t->second.erase(sequence);
-    if (t->second.empty()) byTask_.erase(t);
-  }
-  queue_.erase(it);
-  return entry;
-}
-
-void TaskService::SetDueLocked(std::uint64_t sequence, std::uint64_t due) {
-  auto it = queue_.find(sequence);
-  if (it == queue_.end()) return;
-  byDue_.erase({it->second.due, sequence});
-  it->second.due = due;
-  byDue_.emplace(due, sequence);
-}
-
-void TaskService::CancelLocked(const std::u16string& name, std::vector<TaskEntry>& removed) {
-  if (auto n = byName_.find(name); n != byName_.end()) {
-    const std::set<std::uint64_t> sequences = n->second;
-    for (std::uint64_t sequence : sequences) removed.push_back(EraseLocked(sequence));
-  }
-  auto [first, last] = running_.equal_range(name);
-  for (auto it = first; it != last; ++it) removed.push_back(std::move(it->second.entry));
-  running_.erase(first, last);
-}
+// --- hand-overs ---
 
 STDMETHODIMP TaskService::PostTask(YzITask* task, LPCWSTR name, UINT flags) {
   if (!task || !name) return E_INVALIDARG;
-  if (flags == kYzTaskUiThread) {
-    {
-      std::lock_guard<std::mutex> guard(queueLock_);
-      AppendLocked(TaskEntry{Now(), false, 0, ComPtr<YzITask>(task), name});
+  return GuardHResult([&] {
+    if (flags == kYzTaskUiThread) {
+      auto entry = std::make_unique<TaskQueue::Entry>();
+      entry->task = ComPtr<YzITask>(task);
+      entry->taskKey = task;
+      entry->SetPostedName(name);
+      queue_->Append(std::move(entry), 0);
+      // One pass message at a time is enough: a pass not yet begun finds every entry appended
+      // before it; the flag drops when the pass begins. Reading it first keeps the posting
+      // threads from taking its cache line from each other while a message is queued.
+      if (!passPosted_.load() && !passPosted_.exchange(true) &&
+          !PostMessageW(taskWindow_, g_taskMessage, kTaskCodeRunDue, 0))
+        passPosted_ = false;
+      return S_OK;
     }
-    // One pass message at a time is enough: a pass not yet begun finds every entry appended
-    // before it; the flag drops when the pass begins.
-    if (!passPosted_.exchange(true) && !PostMessageW(taskWindow_, g_taskMessage, kTaskCodeRunDue, 0))
-      passPosted_ = false;
-    return S_OK;
-  }
-  if (flags == kYzTaskBackground || flags == kYzTaskBackgroundLow) {
-    const unsigned priority = flags == kYzTaskBackground ? 10 : 5;
-    std::lock_guard<std::mutex> guard(backgroundLock_);
-    backgroundNames_.insert(name);
-    ComPtr<YzITask> held(task);
-    std::u16string taskName(name);
-    pool_->Schedule(priority, [this, held, taskName] { RunBackgroundTask(held, taskName); });
-    return S_OK;
-  }
-  return S_OK;  // unknown flags: nothing is done
+    if (flags == kYzTaskBackground || flags == kYzTaskBackgroundLow) {
+      const unsigned priority = flags == kYzTaskBackground ? 10 : 5;
+      std::lock_guard<std::mutex> guard(backgroundLock_);
+      backgroundNames_.insert(name);
+      ComPtr<YzITask> held(task);
+      std::u16string taskName(name);
+      pool_->Schedule(priority, [this, held, taskName] { RunBackgroundTask(held, taskName); });
+      return S_OK;
+    }
+    return S_OK;  // unknown flags: nothing is done
+  });
 }
 
 STDMETHODIMP TaskService::PostDelayedTask(YzITask* task, LPCWSTR name, UINT delayMillis, bool repeat) {
   if (!task || !name) return E_INVALIDARG;
-  std::lock_guard<std::mutex> guard(queueLock_);
-  AppendLocked(TaskEntry{Now() + delayMillis, repeat, delayMillis, ComPtr<YzITask>(task), name});
-  return S_OK;
+  return GuardHResult([&] {
+    auto entry = std::make_unique<TaskQueue::Entry>();
+    entry->repeat = repeat;
+    entry->interval = delayMillis;
+    entry->task = ComPtr<YzITask>(task);
+    entry->taskKey = task;
+    entry->SetPostedName(name);
+    queue_->Append(std::move(entry), delayMillis);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP TaskService::CancelTask(LPCWSTR name) {
   if (!name) return E_INVALIDARG;
-  // The tasks are released after the lock: a task's clean-up may post or cancel tasks itself.
-  std::vector<TaskEntry> removed;
-  std::lock_guard<std::mutex> guard(queueLock_);
-  CancelLocked(name, removed);
-  return S_OK;
+  return GuardHResult([&] {
+    TaskQueue::Dropped dropped;  // released after the lock
+    queue_->Cancel(name, dropped);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP TaskService::CancelDelayedTask(LPCWSTR name) { return CancelTask(name); }
@@ -268,16 +575,19 @@ STDMETHODIMP TaskService::CancelDelayedTask(LPCWSTR name) { return CancelTask(na
 STDMETHODIMP TaskService::IsTaskPending(LPCWSTR name, bool* pending) {
   if (!name) return E_INVALIDARG;
   if (!pending) return E_POINTER;
-  std::lock_guard<std::mutex> guard(queueLock_);
-  *pending = byName_.count(name) != 0;
-  return S_OK;
+  return GuardHResult([&] {
+    *pending = queue_->Pending(name);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP TaskService::CancelBackgroundTask(LPCWSTR name) {
   if (!name) return E_INVALIDARG;
-  std::lock_guard<std::mutex> guard(backgroundLock_);
-  backgroundNames_.erase(name);
-  return S_OK;
+  return GuardHResult([&] {
+    std::lock_guard<std::mutex> guard(backgroundLock_);
+    backgroundNames_.erase(name);
+    return S_OK;
+  });
 }
 
 void TaskService::RunBackgroundTask(const ComPtr<YzITask>& task, const std::u16string& name) {
@@ -293,50 +603,11 @@ void TaskService::RunBackgroundTask(const ComPtr<YzITask>& task, const std::u16s
 
 void TaskService::RunDuePass() {
   const std::uint64_t start = Now();
+  TaskQueue::Run run;
   for (;;) {
-    ComPtr<YzITask> task;
-    std::u16string name;
-    std::uint64_t runToken = 0;
-    {
-      std::lock_guard<std::mutex> guard(queueLock_);
-      if (byDue_.empty()) return;
-      const auto [due, sequence] = *byDue_.begin();
-      if (Now() < due) return;
-      TaskEntry& entry = queue_.at(sequence);
-      task = entry.task;
-      name = entry.name;
-      if (entry.repeat) {
-        runToken = nextRunToken_++;
-        running_.emplace(name, RunningEntry{entry, runToken});
-      }
-      EraseLocked(sequence);
-    }
-
-    ExecuteGuarded(task.Get());
-
-    {
-      std::lock_guard<std::mutex> guard(queueLock_);
-      // The same task object queued again as a repeating task while it ran: its period starts now.
-      if (auto t = byTask_.find(task.Get()); t != byTask_.end()) {
-        const std::uint64_t sequence = *t->second.begin();
-        const TaskEntry& again = queue_.at(sequence);
-        if (again.repeat) SetDueLocked(sequence, Now() + again.interval);
-      }
-      // A repeating task goes back to the end of the queue unless its name was cancelled.
-      if (runToken) {
-        auto [first, last] = running_.equal_range(name);
-        for (auto it = first; it != last; ++it) {
-          if (it->second.token != runToken) continue;
-          TaskEntry entry = std::move(it->second.entry);
-          running_.erase(it);
-          entry.due = Now() + entry.interval;
-          AppendLocked(std::move(entry));
-          break;
-        }
-      }
-    }
-    task.Reset();
-    if (Now() > start + 10) return;
+    TaskQueue::Dropped dropped;  // released after the lock
+    if (!queue_->Next(run, start, dropped)) return;
+    ExecuteGuarded(run.task.Get());
   }
 }
 
@@ -349,30 +620,32 @@ STDMETHODIMP TaskService::SendTask(YzITask* task, DWORD threadId) {
     ExecuteGuarded(task);
     return S_OK;
   }
-  auto record = std::make_shared<SendRecord>();
-  record->task = ComPtr<YzITask>(task);
-  std::uint64_t id;
-  {
-    std::lock_guard<std::mutex> guard(sendLock_);
-    id = nextSendId_++;
-    sends_.emplace(id, record);
-  }
-  const HWND window = taskWindow_;
-  if (!PostMessageW(window, g_taskMessage, kTaskCodeRunSent, static_cast<LPARAM>(id))) {
-    std::lock_guard<std::mutex> guard(sendLock_);
-    sends_.erase(id);
-    return E_FAIL;
-  }
-  // The sender touches only the record from here on: the service may go away while it waits.
-  std::unique_lock<std::mutex> lock(record->lock);
-  while (!record->done.wait_for(lock, std::chrono::milliseconds(500), [&] { return record->finished; })) {
-    // The task window went away with the message still queued: the task will never run.
-    if (!record->taken && !IsWindow(window)) {
-      record->abandoned = true;
+  return GuardHResult([&] {
+    auto record = std::make_shared<SendRecord>();
+    record->task = ComPtr<YzITask>(task);
+    std::uint64_t id;
+    {
+      std::lock_guard<std::mutex> guard(sendLock_);
+      id = nextSendId_++;
+      sends_.emplace(id, record);
+    }
+    const HWND window = taskWindow_;
+    if (!PostMessageW(window, g_taskMessage, kTaskCodeRunSent, static_cast<LPARAM>(id))) {
+      std::lock_guard<std::mutex> guard(sendLock_);
+      sends_.erase(id);
       return E_FAIL;
     }
-  }
-  return record->ran ? S_OK : E_FAIL;
+    // The sender touches only the record from here on: the service may go away while it waits.
+    std::unique_lock<std::mutex> lock(record->lock);
+    while (!record->done.wait_for(lock, kSendCheckInterval, [&] { return record->finished; })) {
+      // The task window went away with the message still queued: the task will never run.
+      if (!record->taken && !IsWindow(window)) {
+        record->abandoned = true;
+        return E_FAIL;
+      }
+    }
+    return record->ran ? S_OK : E_FAIL;
+  });
 }
 
 void TaskService::RunSentTask(std::uint64_t recordId) {
@@ -412,10 +685,5 @@ LRESULT TaskService::TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 void TaskService::TimerProc(HWND, UINT, UINT_PTR, DWORD) {
   TaskService* service = g_service;
   if (!service) return;
-  bool any;
-  {
-    std::lock_guard<std::mutex> guard(service->queueLock_);
-    any = !service->queue_.empty();
-  }
-  if (any) SendMessageW(service->taskWindow_, g_taskMessage, kTaskCodeRunDue, 0);
+  if (!service->queue_->Empty()) SendMessageW(service->taskWindow_, g_taskMessage, kTaskCodeRunDue, 0);
 }

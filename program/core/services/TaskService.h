@@ -7,13 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "ServiceParts.h"
 #include "core_library/RefHolder.h"
@@ -21,6 +19,7 @@
 #include "platform/com/object.h"
 #include "platform/user.h"
 
+class TaskQueue;
 class TaskWorkerPool;
 
 class TaskService final : public tw::ComObject<TaskService, YzITaskService, CoreServicePart> {
@@ -42,18 +41,6 @@ class TaskService final : public tw::ComObject<TaskService, YzITaskService, Core
 
  private:
   friend ComObject;
-  struct TaskEntry {
-    std::uint64_t due = 0;  // the 64-bit tick, so that the 32-bit wrap never reorders entries
-    bool repeat = false;
-    UINT interval = 0;
-    ComPtr<YzITask> task;
-    std::u16string name;
-  };
-  // A repeating entry while it runs; `token` tells two runs of one name apart in nested passes.
-  struct RunningEntry {
-    TaskEntry entry;
-    std::uint64_t token = 0;
-  };
   struct SendRecord;
 
   TaskService();
@@ -61,12 +48,6 @@ class TaskService final : public tw::ComObject<TaskService, YzITaskService, Core
 
   static LRESULT TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
-
-  // Queue operations; the caller holds queueLock_.
-  void AppendLocked(TaskEntry entry);
-  TaskEntry EraseLocked(std::uint64_t sequence);  // the entry taken out, or an empty one
-  void SetDueLocked(std::uint64_t sequence, std::uint64_t due);
-  void CancelLocked(const std::u16string& name, std::vector<TaskEntry>& removed);
 
   void RunDuePass();
   void RunSentTask(std::uint64_t recordId);
@@ -77,15 +58,7 @@ class TaskService final : public tw::ComObject<TaskService, YzITaskService, Core
   UINT_PTR timerId_ = 0;
   std::atomic<bool> passPosted_{false};  // a pass message is queued and its pass has not begun
 
-  // The task queue in queue (append) order, with its indexes by due time, name and task object.
-  std::mutex queueLock_;
-  std::uint64_t nextSequence_ = 1;
-  std::map<std::uint64_t, TaskEntry> queue_;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> byDue_;  // (due, sequence)
-  std::unordered_map<std::u16string, std::set<std::uint64_t>> byName_;
-  std::unordered_map<YzITask*, std::set<std::uint64_t>> byTask_;
-  std::unordered_multimap<std::u16string, RunningEntry> running_;
-  std::uint64_t nextRunToken_ = 1;
+  std::unique_ptr<TaskQueue> queue_;  // the queued, delayed and running UI tasks, with their lock
 
   std::mutex backgroundLock_;
   std::set<std::u16string> backgroundNames_;

@@ -230,33 +230,56 @@ class WideJsonParser {
     return &slot->second;
   }
 
+  // Most strings hold no escape and are one plain run: they are taken at their exact size at
+  // once. Others are built in a buffer kept between strings and then copied at their size.
   bool ParseString(std::u16string& text) {
+    const Char* runEnd = nullptr;
+    const Char* run = lexer_.TakePlainRun(&runEnd);
+    int c = lexer_.Read();
+    if (c == '"') {
+      AppendUnits(text, run, runEnd);
+      return true;
+    }
+    scratch_.clear();
+    AppendUnits(scratch_, run, runEnd);
     for (;;) {
-      const Char* runEnd = nullptr;
-      const Char* run = lexer_.TakePlainRun(&runEnd);
-      for (; run != runEnd; ++run) text.push_back(static_cast<char16_t>(Unit(*run)));
-      const int c = lexer_.Read();
-      if (c == '"') return true;
+      if (c == '"') {
+        text.assign(scratch_);
+        return true;
+      }
       if (c < 0x20) return false;  // the end of input too
       if (c != '\\') {
-        text.push_back(static_cast<char16_t>(c));
-        continue;
+        scratch_.push_back(static_cast<char16_t>(c));
+      } else {
+        switch (lexer_.Read()) {
+          case '"': scratch_.push_back(u'"'); break;
+          case '\\': scratch_.push_back(u'\\'); break;
+          case '/': scratch_.push_back(u'/'); break;
+          case 'b': scratch_.push_back(0x08); break;
+          case 'f': scratch_.push_back(0x0C); break;
+          case 'n': scratch_.push_back(0x0A); break;
+          case 'r': scratch_.push_back(0x0D); break;
+          case 't': scratch_.push_back(0x09); break;
+          case 'u':
+            if (!ParseCodePoint(scratch_)) return false;
+            break;
+          default:
+            return false;
+        }
       }
-      switch (lexer_.Read()) {
-        case '"': text.push_back(u'"'); break;
-        case '\\': text.push_back(u'\\'); break;
-        case '/': text.push_back(u'/'); break;
-        case 'b': text.push_back(0x08); break;
-        case 'f': text.push_back(0x0C); break;
-        case 'n': text.push_back(0x0A); break;
-        case 'r': text.push_back(0x0D); break;
-        case 't': text.push_back(0x09); break;
-        case 'u':
-          if (!ParseCodePoint(text)) return false;
-          break;
-        default:
-          return false;
-      }
+      run = lexer_.TakePlainRun(&runEnd);
+      AppendUnits(scratch_, run, runEnd);
+      c = lexer_.Read();
+    }
+  }
+
+  static void AppendUnits(std::u16string& text, const Char* begin, const Char* end) {
+    if constexpr (sizeof(Char) == sizeof(char16_t)) {
+      text.append(begin, end);
+    } else {
+      const std::size_t old = text.size();
+      text.resize(old + static_cast<std::size_t>(end - begin));
+      for (std::size_t i = old; begin != end; ++begin, ++i) text[i] = static_cast<char16_t>(Unit(*begin));
     }
   }
 
@@ -334,6 +357,7 @@ class WideJsonParser {
 
   WideJsonLexer<Char> lexer_;
   std::string number_;
+  std::u16string scratch_;
   bool tooDeep_ = false;
 };
 

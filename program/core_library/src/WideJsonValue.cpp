@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,37 +16,161 @@ bool IsNonEmptyContainer(const WideJsonValue& value) {
   return false;
 }
 
-void AppendAscii(std::u16string& output, const char* begin, const char* end) {
-  while (begin != end) output.push_back(static_cast<char16_t>(static_cast<unsigned char>(*begin++)));
+// The number's text, the same as printf's "%.16g" without its dependence on the C locale.
+std::size_t FormatNumber(double number, char (&buffer)[64]) {
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 16);
+  return static_cast<std::size_t>(result.ptr - buffer);
 }
 
 void AppendNumber(std::u16string& output, double number) {
   char buffer[64];
-  // Same text as printf's "%.16g", without its dependence on the C locale.
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 16);
-  AppendAscii(output, buffer, result.ptr);
+  const std::size_t length = FormatNumber(number, buffer);
+  for (std::size_t i = 0; i < length; ++i) output.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i])));
 }
 
-void AppendScalar(std::u16string& output, const WideJsonValue& value) {
+// The writer runs twice over a tree: once counting the units of the text, then writing them
+// into output reserved to that size, so that a large document is not copied again and again
+// as its text grows. Both runs go through the same code, so the count is the text's length.
+class CountingSink {
+ public:
+  void Put(char16_t) { ++size_; }
+  void Append(const char16_t*, std::size_t count) { size_ += count; }
+  template <std::size_t N>
+  void Append(const char16_t (&)[N]) {
+    size_ += N - 1;
+  }
+  void Tabs(std::size_t count) { size_ += count; }
+  void Number(double number) {
+    char buffer[64];
+    size_ += FormatNumber(number, buffer);
+  }
+  void String(const std::u16string& text) {
+    std::size_t size = 2;
+    for (const char16_t c : text) {
+      if (c >= 0x20 && c <= 0x7E) {
+        size += (c == u'"' || c == u'\\' || c == u'/') ? 2 : 1;
+      } else {
+        size += (c == 0x08 || c == 0x0C || c == 0x0A || c == 0x0D || c == 0x09) ? 2 : 6;
+      }
+    }
+    size_ += size;
+  }
+  std::size_t Size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+class StringSink {
+ public:
+  explicit StringSink(std::u16string& output) : output_(output) {}
+  void Put(char16_t c) { output_.push_back(c); }
+  void Append(const char16_t* text, std::size_t count) { output_.append(text, count); }
+  template <std::size_t N>
+  void Append(const char16_t (&text)[N]) {
+    output_.append(text, N - 1);
+  }
+  void Tabs(std::size_t count) { output_.append(count, u'\t'); }
+  void Number(double number) { AppendNumber(output_, number); }
+  void String(const std::u16string& text) { WideJsonValue::SerializeString(text, output_); }
+
+ private:
+  std::u16string& output_;
+};
+
+template <class Sink>
+void WriteScalar(Sink& sink, const WideJsonValue& value) {
   switch (value.GetType()) {
     case WideJsonValue::kBool:
-      output.append(value.BoolValue() ? u"true" : u"false");
+      if (value.BoolValue()) {
+        sink.Append(u"true");
+      } else {
+        sink.Append(u"false");
+      }
       break;
     case WideJsonValue::kNumber:
       // "inf" and "nan" are no JSON: a file holding them could never be read back, so a
       // number that is not finite is stored as null.
       if (std::isfinite(value.NumberRef())) {
-        AppendNumber(output, value.NumberRef());
+        sink.Number(value.NumberRef());
       } else {
-        output.append(u"null");
+        sink.Append(u"null");
       }
       break;
     case WideJsonValue::kString:
-      WideJsonValue::SerializeString(*value.GetPayload<std::u16string>(), output);
+      sink.String(*value.GetPayload<std::u16string>());
       break;
     default:
-      output.append(u"null");
+      sink.Append(u"null");
       break;
+  }
+}
+
+// One frame per open container. An object of one member is written on one line and its value
+// at the object's own depth; other containers put each member on a line of its own.
+template <class Sink>
+void WriteTree(Sink& sink, const WideJsonValue& root, int depth) {
+  struct Frame {
+    const WideJsonValue* container;
+    std::size_t next;
+    WideJsonObject::const_iterator member;
+    int depth;
+  };
+  std::vector<Frame> frames;
+
+  // Writes a scalar, an empty container or the opening of a container (pushing its frame).
+  auto open = [&](const WideJsonValue& value, int valueDepth) {
+    if (!IsNonEmptyContainer(value)) {
+      if (value.IsArray()) {
+        sink.Append(u"[]");
+      } else if (value.IsObject()) {
+        sink.Append(u"{}");
+      } else {
+        WriteScalar(sink, value);
+      }
+      return;
+    }
+    if (frames.size() >= kWideJsonMaxDepth) throw std::length_error("JSON nesting too deep");
+    sink.Put(value.IsArray() ? u'[' : u'{');
+    const WideJsonObject* members = value.GetPayload<WideJsonObject>();
+    frames.push_back(Frame{&value, 0, members ? members->begin() : WideJsonObject::const_iterator{}, valueDepth});
+  };
+  auto newLine = [&sink](int tabs) {
+    sink.Put(u'\n');
+    if (tabs > 0) sink.Tabs(static_cast<std::size_t>(tabs));
+  };
+
+  open(root, depth);
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    const int frameDepth = frame.depth;
+    if (const WideJsonArray* elements = frame.container->template GetPayload<WideJsonArray>()) {
+      if (frame.next == elements->size()) {
+        newLine(frameDepth);
+        sink.Put(u']');
+        frames.pop_back();
+        continue;
+      }
+      if (frame.next != 0) sink.Put(u',');
+      const WideJsonValue& element = (*elements)[frame.next++];
+      newLine(frameDepth + 1);
+      open(element, frameDepth + 1);  // may invalidate frame
+      continue;
+    }
+    const WideJsonObject& members = *frame.container->template GetPayload<WideJsonObject>();
+    const bool oneLine = members.size() == 1;
+    if (frame.member == members.end()) {
+      if (!oneLine) newLine(frameDepth);
+      sink.Put(u'}');
+      frames.pop_back();
+      continue;
+    }
+    if (frame.member != members.begin()) sink.Put(u',');
+    const auto& member = *frame.member++;
+    if (!oneLine) newLine(frameDepth + 1);
+    sink.String(member.first);
+    sink.Put(u':');
+    open(member.second, oneLine ? frameDepth : frameDepth + 1);  // may invalidate frame
   }
 }
 
@@ -269,73 +394,13 @@ std::u16string WideJsonValue::Serialize() const {
 }
 
 void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
-  // One frame per open container. An object of one member is written on one line and its
-  // value at the object's own depth; other containers put each member on a line of its own.
-  struct Frame {
-    const WideJsonValue* container;
-    std::size_t next;
-    WideJsonObject::const_iterator member;
-    int depth;
-  };
-  std::vector<Frame> frames;
+  CountingSink counter;
+  WriteTree(counter, *this, depth);  // a tree too deep throws here, before output is touched
   const std::size_t mark = output.size();
-
-  // Writes a scalar, an empty container or the opening of a container (pushing its frame).
-  auto open = [&](const WideJsonValue& value, int valueDepth) {
-    if (!IsNonEmptyContainer(value)) {
-      if (value.type_ == kArray) {
-        output.append(u"[]");
-      } else if (value.type_ == kObject) {
-        output.append(u"{}");
-      } else {
-        AppendScalar(output, value);
-      }
-      return;
-    }
-    if (frames.size() >= kWideJsonMaxDepth) throw std::length_error("JSON nesting too deep");
-    output.push_back(value.type_ == kArray ? u'[' : u'{');
-    frames.push_back(Frame{&value, 0, value.type_ == kObject ? value.payload_.object->begin() : WideJsonObject::const_iterator{},
-                           valueDepth});
-  };
-  auto newLine = [&output](int tabs) {
-    output.push_back(u'\n');
-    if (tabs > 0) output.append(static_cast<std::size_t>(tabs), u'\t');
-  };
-
+  output.reserve(mark + counter.Size());
+  StringSink sink(output);
   try {
-    open(*this, depth);
-    while (!frames.empty()) {
-      Frame& frame = frames.back();
-      const int frameDepth = frame.depth;
-      if (frame.container->type_ == kArray) {
-        const WideJsonArray& elements = *frame.container->payload_.array;
-        if (frame.next == elements.size()) {
-          newLine(frameDepth);
-          output.push_back(u']');
-          frames.pop_back();
-          continue;
-        }
-        if (frame.next != 0) output.push_back(u',');
-        const WideJsonValue& element = elements[frame.next++];
-        newLine(frameDepth + 1);
-        open(element, frameDepth + 1);  // may invalidate frame
-        continue;
-      }
-      const WideJsonObject& members = *frame.container->payload_.object;
-      const bool oneLine = members.size() == 1;
-      if (frame.member == members.end()) {
-        if (!oneLine) newLine(frameDepth);
-        output.push_back(u'}');
-        frames.pop_back();
-        continue;
-      }
-      if (frame.member != members.begin()) output.push_back(u',');
-      const auto& member = *frame.member++;
-      if (!oneLine) newLine(frameDepth + 1);
-      SerializeString(member.first, output);
-      output.push_back(u':');
-      open(member.second, oneLine ? frameDepth : frameDepth + 1);  // may invalidate frame
-    }
+    WriteTree(sink, *this, depth);
   } catch (...) {
     output.resize(mark);
     throw;
@@ -344,7 +409,6 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
 
 void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
-  output.reserve(output.size() + text.size() + 2);
   auto appendEscape = [&output](char16_t unit) {
     const char16_t escape[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
                                 kHex[unit & 0xF]};

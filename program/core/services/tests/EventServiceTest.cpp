@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,6 +387,72 @@ TEST_F(EventServiceTest, QueuedFireWithoutTaskServiceFails) {
   core_.Remove("TaskService");
   auto parameters = Dictionary({});
   EXPECT_EQ(E_FAIL, events_->FireEvent(u"No.Tasks", u"", parameters.Get(), false, false, nullptr));
+}
+
+// A listener whose references the test can read; it never deletes itself.
+class CountedListener final : public tw::OwnedComObject<YzIEventListener> {
+ public:
+  STDMETHODIMP OnEvent(LPCWSTR, YzIEvent*) override {
+    ++calls;
+    return S_OK;
+  }
+  ULONG refs() const { return RefCount(); }
+  int calls = 0;
+};
+
+TEST_F(EventServiceTest, ListenersAddedOrRemovedBetweenFiresAreHeardOrLetGo) {
+  CountedListener first, second;
+  auto parameters = Dictionary({});
+  events_->AddEventListener(u"Tab.Moved", &first, false);
+  events_->FireEventNow(u"Tab.Moved", parameters.Get(), nullptr);
+  // Added while a fire runs: heard from the next fire on, not by the running one.
+  Recorder adder;
+  adder.then = [&](YzIEvent*) { events_->AddEventListener(u"Tab.Moved", &second, false); };
+  events_->AddEventListener(u"Tab.Moved", adder.get(), false);
+  events_->FireEventNow(u"Tab.Moved", parameters.Get(), nullptr);
+  EXPECT_EQ(0, second.calls);
+  events_->FireEventNow(u"Tab.Moved", parameters.Get(), nullptr);
+  EXPECT_EQ(1, second.calls);
+  EXPECT_EQ(3, first.calls);
+  // A removed listener is let go at once, however often its name was fired.
+  EXPECT_EQ(S_OK, events_->RemoveEventListener(u"Tab.Moved", &first));
+  EXPECT_EQ(1u, first.refs());
+  events_->FireEventNow(u"Tab.Moved", parameters.Get(), nullptr);
+  EXPECT_EQ(3, first.calls);
+  events_->AddEventListenerEx(u"Tab.Other", u"Owner", &first, false);
+  events_->FireEvent(u"Tab.Other", u"", parameters.Get(), true, false, nullptr);
+  EXPECT_EQ(4, first.calls);
+  EXPECT_EQ(S_OK, events_->RemoveEventListenersOf(u"Owner"));
+  EXPECT_EQ(1u, first.refs());
+  events_->RemoveEventListener(u"Tab.Moved", &second);
+  events_->RemoveEventListener(u"Tab.Moved", adder.get());
+  EXPECT_EQ(1u, second.refs());
+}
+
+TEST_F(EventServiceTest, AThrowingListenerIsReportedAndTheOthersStillRun) {
+  Recorder before, after, completion;
+  auto thrower = ComPtr<YzIEventListener>::Adopt(MakeEventListener([](LPCWSTR, YzIEvent*) -> HRESULT {
+    throw std::runtime_error("broken listener");
+  }));
+  for (YzIEventListener* listener : {before.get(), thrower.Get(), after.get()})
+    events_->AddEventListener(u"Plugin.Event", listener, false);
+  auto parameters = Dictionary({});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(S_OK, events_->FireEventNow(u"Plugin.Event", parameters.Get(), nullptr));
+  EXPECT_EQ(S_OK, events_->FireEvent(u"Plugin.Event", u"", parameters.Get(), true, false, completion.get()));
+  // A throwing completion listener ends the fire as well as a quiet one.
+  EXPECT_EQ(S_OK, events_->FireEvent(u"Plugin.Event", u"", parameters.Get(), true, false, thrower.Get()));
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(3, before.calls());
+  EXPECT_EQ(3, after.calls());
+  EXPECT_EQ(1, completion.calls());
+#ifndef NDEBUG
+  std::size_t lines = 0;
+  for (std::size_t at = written.find("caught broken listener"); at != std::string::npos;
+       at = written.find("caught broken listener", at + 1))
+    ++lines;
+  EXPECT_EQ(4u, lines) << written;
+#endif
 }
 
 TEST(EventObjectTest, CopiesParametersAndAnswers) {

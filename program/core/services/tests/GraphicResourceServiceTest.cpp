@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -310,6 +311,39 @@ TEST_F(GraphicResourceImageTest, StoringDropsEveryEntryWhoseTimeHasPassed) {
   EXPECT_EQ(service_->CachedCount(), 2u);
   service_.Reset();
   EXPECT_EQ(fresh.refs(), 1u);
+}
+
+TEST_F(GraphicResourceImageTest, ExpiredEntriesGoByTheirLatestTimeOnly) {
+  CountedObject restored, untimed, soon, later, removed, trigger;
+  service_->CacheImageFor(u"k/restored", &restored, 10);
+  service_->CacheImageFor(u"k/restored", &restored, 50);  // its first time no longer counts
+  service_->CacheImageFor(u"k/untimed", &untimed, 10);
+  service_->CacheImage(u"k/untimed", &untimed);  // stored again without expiry: it stays
+  service_->CacheImageFor(u"k/soon", &soon, 30);
+  service_->CacheImageFor(u"k/later", &later, 1000);
+  service_->CacheImageFor(u"k/removed", &removed, 20);
+  EXPECT_EQ(service_->RemoveCachedImage(u"k/removed"), S_OK);
+
+  const struct {
+    std::uint64_t advance;
+    std::size_t count;  // entries left after the store, the trigger included
+    std::vector<CountedObject*> gone;
+  } steps[] = {
+      {40, 4, {&soon, &removed}},
+      {20, 3, {&soon, &removed, &restored}},
+      {2000, 2, {&soon, &removed, &restored, &later}},
+  };
+  for (const auto& step : steps) {
+    clock_.Advance(step.advance);
+    service_->CacheImage(u"k/trigger", &trigger);
+    EXPECT_EQ(service_->CachedCount(), step.count) << step.advance;
+    for (CountedObject* object : {&restored, &untimed, &soon, &later, &removed}) {
+      const bool gone = std::find(step.gone.begin(), step.gone.end(), object) != step.gone.end();
+      EXPECT_EQ(object->refs(), gone ? 1u : 2u) << step.advance;
+    }
+  }
+  EXPECT_EQ(untimed.refs(), 2u);
+  service_->ClearAll();  // the objects live on this stack
 }
 
 TEST_F(GraphicResourceImageTest, StoringUnderAKeyReplacesItsObject) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -177,6 +179,71 @@ TEST_F(TaskServiceTest, NestedPassRunsOtherTasksButNotTheRunningOne) {
   EXPECT_TRUE(pending);  // re-queued once the outer run ended
   service_->CancelDelayedTask(u"Test.Outer");
 }
+
+TEST_F(TaskServiceTest, HundredThousandQueuedTasksRunByDueTimeThenAppendOrder) {
+  constexpr int kTasks = 100000;
+  constexpr UINT kDelays[] = {0, 0, 5, 12, 3, 0, 20, 7};
+  const char16_t* const kNames[] = {u"Test.A", u"Test.B", u"Test.Cancelled", u"Test.LongerNameThanTheShortBuffer.Of.Forty.Units"};
+  struct Posted {
+    std::uint64_t due;
+    int index;
+  };
+  std::vector<Posted> expected;
+  std::vector<int> ran;
+  ran.reserve(kTasks);
+  for (int i = 0; i < kTasks; ++i) {
+    if (i == kTasks / 2) clock_.Advance(4);  // the second half is posted 4 ms later
+    const UINT delay = kDelays[i % std::size(kDelays)];
+    const char16_t* name = kNames[i % std::size(kNames)];
+    ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([&ran, i] { ran.push_back(i); }));
+    if (delay == 0 && i % 3 == 0) {
+      service_->PostTask(task.Get(), name, 0);
+    } else {
+      service_->PostDelayedTask(task.Get(), name, delay, false);
+    }
+    if (i % std::size(kNames) != 2) expected.push_back(Posted{GetTickCount64() + delay, i});
+  }
+  EXPECT_EQ(S_OK, service_->CancelTask(u"Test.Cancelled"));
+  bool pending = true;
+  service_->IsTaskPending(u"Test.Cancelled", &pending);
+  EXPECT_FALSE(pending);
+  std::stable_sort(expected.begin(), expected.end(), [](const Posted& a, const Posted& b) { return a.due < b.due; });
+  AdvanceAndPump(30);
+  ASSERT_EQ(expected.size(), ran.size());
+  for (std::size_t i = 0; i < ran.size(); ++i) ASSERT_EQ(expected[i].index, ran[i]) << "at " << i;
+}
+
+TEST_F(TaskServiceTest, TaskObjectQueuedAgainAsRepeatingWhileItRunsCountsItsPeriodFromTheRunsEnd) {
+  int runs = 0;
+  CountedTask* self = nullptr;
+  CountedTask task([&] {
+    if (++runs == 1) {
+      service_->PostDelayedTask(self, u"Test.Again", 30, true);  // due 30 ms after this run's start
+      clock_.Advance(20);                                         // the run takes 20 ms
+    }
+  });
+  self = &task;
+  service_->PostTask(&task, u"Test.First", 0);
+  PumpMessages();
+  ASSERT_EQ(1, runs);
+  AdvanceAndPump(20);  // 40 ms after the first run's start
+  EXPECT_EQ(1, runs);
+  AdvanceAndPump(20);  // 60 ms after it, past 30 ms after its end
+  EXPECT_EQ(2, runs);
+  service_->CancelDelayedTask(u"Test.Again");
+}
+
+#ifndef NDEBUG
+TEST_F(TaskServiceTest, ATaskThatThrowsIsReportedOnStandardError) {
+  CountedTask thrower([] { throw std::runtime_error("task failed"); });
+  service_->PostTask(&thrower, u"Test.Throw", 0);
+  testing::internal::CaptureStderr();
+  PumpMessages();
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(1, thrower.runs());
+  EXPECT_NE(std::string::npos, written.find("TaskService: a task: caught task failed")) << written;
+}
+#endif
 
 // Just below the 32-bit wrap of the tick count.
 class TaskServiceWrapTest : public TaskServiceTest {
