@@ -118,7 +118,7 @@ TEST(KernelMapping, ASectionFileClaimingMoreThanItHoldsIsRefused) {
   ASSERT_NE(section, nullptr);
   // The object's file: "n-" and the name's bytes in hex; its header's size field follows the
   // magic and the kind.
-  const std::string file = tw::PlatformRoot() + "/runtime/objects/n-636c61696d73";
+  const std::string file = tw::PlatformRuntimeFolder("objects") + "/n-636c61696d73";
   const int fd = ::open(file.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   const std::uint64_t claimed = 0 - static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));  // wraps with the header page

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/codepage.h"
 #include "platform/root.h"
@@ -85,7 +86,14 @@ class GuardLock {
   int fd_ = -1;
 };
 
-std::string ObjectFolder() { return PlatformFolder("runtime/objects"); }
+// Empty when the runtime folder is refused (the reason has gone to standard error).
+std::string ObjectFolder() {
+  try {
+    return PlatformRuntimeFolder("objects");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 }  // namespace
 
@@ -103,6 +111,10 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
     return nullptr;
   }
   const std::string folder = ObjectFolder();
+  if (folder.empty()) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
   const std::string path = folder + "/" + FileNameFor(name);
   GuardLock guard(folder);
   if (!guard.ok()) {
