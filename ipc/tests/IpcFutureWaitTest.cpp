@@ -36,13 +36,14 @@ class IpcFutureWait : public ::testing::Test {
     release_.set_value();
   }
 
+  // The endpoints go first, their listener threads with them, before what the listener uses.
   IpcModule module_;
-  Endpoint server_;
-  Endpoint client_;
   std::promise<void> arrived_;
   std::promise<void> release_;
   std::shared_future<void> answer_ = release_.get_future().share();
   bool answered_ = false;
+  Endpoint server_;
+  Endpoint client_;
 };
 
 TEST_F(IpcFutureWait, AReplyFiledWhileItsRequesterWaitsEndsTheWait) {
