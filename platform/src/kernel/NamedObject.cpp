@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -75,13 +75,29 @@ std::uint64_t RoundUpToPages(std::uint64_t size) {
   return (size + page - 1) / page * page;
 }
 
-// The folder's guard: an exclusive flock across processes, and this process's mutex, since
-// the threads of one process share the one descriptor and its flock. The descriptor is kept
-// open between uses; a platform reset (a new runtime folder) closes it.
+// The spares of one objects folder: at most this many files and bytes of them, so that a
+// burst of large messages leaves little memory behind.
+constexpr std::size_t kSpareFiles = 8;
+constexpr std::uint64_t kSpareBytes = std::uint64_t{64} << 20;
+constexpr std::uint32_t kGuardMagic = 0x4777546E;  // "TwnG"
+
+// The first page of the folder's guard file, mapped by every process that uses the folder: a
+// robust process-shared mutex that serialises opening and closing across processes and
+// threads without a system call when nobody else holds it (a holder that dies leaves it to
+// the next), and the table of spare section files, slot i being the file "spare/<i>".
+struct GuardPage {
+  std::uint32_t magic;
+  pthread_mutex_t lock;
+  std::uint64_t spareCapacity[kSpareFiles];  // data bytes of each spare; 0: the slot is free
+};
+
+// This process's mapping of the guard of the folder in use; a platform reset (a new runtime
+// folder) ends it. `lock` also keeps the process's own threads apart while they switch it.
 struct GuardState {
   std::mutex lock;
   std::string folder;
   int fd = -1;
+  GuardPage* page = nullptr;
 };
 
 GuardState& Guard() {
@@ -89,30 +105,59 @@ GuardState& Guard() {
   return *state;
 }
 
+void CloseGuardLocked(GuardState& g) {
+  if (g.page) ::munmap(g.page, NamedFile::PageSize());
+  if (g.fd >= 0) ::close(g.fd);
+  g.page = nullptr;
+  g.fd = -1;
+  g.folder.clear();
+}
+
+// Maps the folder's guard, making it when it is new; the flock only orders its making.
+GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
+  CloseGuardLocked(g);
+  const std::size_t page = NamedFile::PageSize();
+  const int fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && (static_cast<std::size_t>(st.st_size) >= page || ::ftruncate(fd, page) == 0))
+    mapped = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto* guard = static_cast<GuardPage*>(mapped);
+  if (__atomic_load_n(&guard->magic, __ATOMIC_ACQUIRE) != kGuardMagic) {
+    InitRobustMutex(&guard->lock, true);
+    for (std::uint64_t& capacity : guard->spareCapacity) capacity = 0;
+    __atomic_store_n(&guard->magic, kGuardMagic, __ATOMIC_RELEASE);
+  }
+  ::flock(fd, LOCK_UN);
+  g.fd = fd;
+  g.page = guard;
+  g.folder = folder;
+  return guard;
+}
+
 class GuardLock {
  public:
   explicit GuardLock(const std::string& folder) : hold_(Guard().lock) {
     GuardState& g = Guard();
-    if (g.fd < 0 || g.folder != folder) {
-      if (g.fd >= 0) ::close(g.fd);
-      g.fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-      g.folder = g.fd >= 0 ? folder : std::string();
-    }
-    fd_ = g.fd;
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~GuardLock() {
-    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    page_ = g.page && g.folder == folder ? g.page : OpenGuardLocked(g, folder);
+    if (page_) lock_.emplace(&page_->lock);
   }
   GuardLock(const GuardLock&) = delete;
   GuardLock& operator=(const GuardLock&) = delete;
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return page_ != nullptr; }
+  GuardPage* page() const { return page_; }
 
  private:
   std::lock_guard<std::mutex> hold_;
-  int fd_ = -1;
+  GuardPage* page_ = nullptr;
+  std::optional<RobustLock> lock_;
 };
 
 // Empty when the runtime folder is refused (the reason has gone to standard error). Its
@@ -171,9 +216,7 @@ void ResetNamedObjects() {
   DropKeptMappings();
   GuardState& g = Guard();
   std::lock_guard<std::mutex> guard(g.lock);
-  if (g.fd >= 0) ::close(g.fd);
-  g.fd = -1;
-  g.folder.clear();
+  CloseGuardLocked(g);
 }
 
 void RegisterResetOnce() {
@@ -183,64 +226,51 @@ void RegisterResetOnce() {
 
 // --- spare section files ---
 
-// The spares of one objects folder: at most this many files and bytes of them, so that a
-// burst of large messages leaves little memory behind.
-constexpr std::size_t kSpareFiles = 8;
-constexpr std::uint64_t kSpareBytes = std::uint64_t{64} << 20;
-
-struct Spare {
-  std::string path;
-  std::uint64_t capacity;  // data bytes after the state page
-};
-
-// Spare files are named by their capacity (hex) and inode, which keeps the names unique.
-std::vector<Spare> ListSpares(const std::string& spareFolder) {
-  std::vector<Spare> spares;
-  DIR* dir = ::opendir(spareFolder.c_str());
-  if (!dir) return spares;
-  while (dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    char* end = nullptr;
-    const unsigned long long capacity = std::strtoull(entry->d_name, &end, 16);
-    if (end && *end == '-') spares.push_back({spareFolder + "/" + entry->d_name, capacity});
-  }
-  ::closedir(dir);
-  return spares;
+std::string SparePath(const std::string& folder, std::size_t slot) {
+  return folder + "/spare/" + std::to_string(slot);
 }
-
-std::string SpareFolder(const std::string& folder) { return folder + "/spare"; }
 
 // Under the guard: moves the file of a section whose last holder is closing it among the
 // spares; false when there is no room (the caller removes it).
-bool KeepAsSpare(const std::string& folder, const std::string& path, std::uint64_t capacity, ino_t inode) {
-  const std::string spareFolder = SpareFolder(folder);
-  if (capacity > kSpareBytes) return false;
+bool KeepAsSpare(GuardPage* guard, const std::string& folder, const std::string& path, std::uint64_t capacity) {
+  if (capacity == 0 || capacity > kSpareBytes) return false;
   std::uint64_t bytes = capacity;
-  const std::vector<Spare> spares = ListSpares(spareFolder);
-  for (const Spare& spare : spares) bytes += spare.capacity;
-  if (spares.size() >= kSpareFiles || bytes > kSpareBytes) return false;
-  char name[64];
-  std::snprintf(name, sizeof name, "%016llx-%llu", static_cast<unsigned long long>(capacity),
-                static_cast<unsigned long long>(inode));
-  return ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (spareFolder + "/" + name).c_str(), RENAME_NOREPLACE) == 0;
+  std::size_t free = kSpareFiles;
+  for (std::size_t i = 0; i < kSpareFiles; ++i) {
+    bytes += guard->spareCapacity[i];
+    if (guard->spareCapacity[i] == 0 && free == kSpareFiles) free = i;
+  }
+  if (free == kSpareFiles || bytes > kSpareBytes) return false;
+  const std::string spare = SparePath(folder, free);
+  bool moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE) == 0;
+  if (!moved && errno == EEXIST) {
+    // Left by a holder of the guard that died before it noted the spare.
+    ::unlink(spare.c_str());
+    moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE) == 0;
+  }
+  if (moved) guard->spareCapacity[free] = capacity;
+  return moved;
 }
 
 // Under the guard: the smallest spare that holds `capacity` data bytes, renamed to `path` and
 // opened; -1 when none fits.
-int TakeSpare(const std::string& folder, const std::string& path, std::uint64_t capacity) {
-  const std::string spareFolder = SpareFolder(folder);
-  const Spare* best = nullptr;
-  const std::vector<Spare> spares = ListSpares(spareFolder);
-  for (const Spare& spare : spares)
-    if (spare.capacity >= capacity && (!best || spare.capacity < best->capacity)) best = &spare;
-  if (!best) return -1;
-  const int fd = ::open(best->path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
-  if (::renameat2(AT_FDCWD, best->path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-    ::close(fd);
+int TakeSpare(GuardPage* guard, const std::string& folder, const std::string& path, std::uint64_t capacity) {
+  for (;;) {
+    std::size_t best = kSpareFiles;
+    for (std::size_t i = 0; i < kSpareFiles; ++i) {
+      const std::uint64_t spare = guard->spareCapacity[i];
+      if (spare >= capacity && spare > 0 && (best == kSpareFiles || spare < guard->spareCapacity[best])) best = i;
+    }
+    if (best == kSpareFiles) return -1;
+    guard->spareCapacity[best] = 0;
+    // A spare that is not there (its taker died before it noted so) is only forgotten.
+    if (::renameat2(AT_FDCWD, SparePath(folder, best).c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+      continue;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) return fd;
+    ::unlink(path.c_str());
     return -1;
   }
-  return fd;
 }
 
 // Closes a named object's descriptor with its flock. The lock belongs to the open file, which a
@@ -366,7 +396,7 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
     return nullptr;
   }
   const std::uint64_t capacity = RoundUpToPages(dataSize);
-  const bool reused = kind == NamedKind::kMapping && (fd = TakeSpare(folder, path, capacity)) >= 0;
+  const bool reused = kind == NamedKind::kMapping && (fd = TakeSpare(guard.page(), folder, path, capacity)) >= 0;
   if (!reused) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -415,7 +445,7 @@ NamedFile::~NamedFile() {
     struct stat st {};
     const bool kept = kind_ == NamedKind::kMapping && ::fstat(fd_, &st) == 0 &&
                       static_cast<std::size_t>(st.st_size) >= PageSize() &&
-                      KeepAsSpare(folder, path_, static_cast<std::uint64_t>(st.st_size) - PageSize(), st.st_ino);
+                      KeepAsSpare(guard.page(), folder, path_, static_cast<std::uint64_t>(st.st_size) - PageSize());
     if (!kept) ::unlink(path_.c_str());
   }
   CloseLocked(fd_);

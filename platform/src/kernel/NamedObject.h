@@ -2,7 +2,7 @@
 // folder (in memory), mapped shared by every process that holds a handle. Each open holds a
 // shared flock on the file, so the kernel drops a crashed process's hold by itself; the last
 // closer, or the next opener that finds no holder left, removes the file. Opening and closing
-// are serialised across processes by an exclusive flock on the folder's guard file. Any thread.
+// are serialised across processes by a robust mutex in the folder's guard file. Any thread.
 //
 // Making and tearing down a shared mapping (its page faults, the TLB flush of its unmapping)
 // costs far more than the copy of a message, and a section per message would pay it on every
