@@ -1,7 +1,8 @@
 // ipc round trips (request and reply through ipc.yx's endpoint) against a raw shared-memory
 // and futex ping-pong between the same two processes, at 100 B, 64 KB and 4 MB; prints round
 // trips per second of each and the ratios. The peer is this program started again with
-// --ipc-bench-peer: it answers "echo" as the ipc client and runs the raw echo loop.
+// --ipc-bench-peer: it answers "echo" as the ipc client and runs the raw echo loop. Two steps
+// of a round trip are also timed alone: one message's named section, one named-event hand-over.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -18,10 +19,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
+#include "platform/kernel.h"
+#include "platform/root.h"
 
 extern char** environ;
 
@@ -124,8 +128,57 @@ void RawRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
+// The steps a round trip is made of, each alone in this process, to show what sets its floor:
+// one message's section (created, written, opened by name, read out, closed on both sides) ...
+void SectionPerMessage(benchmark::State& state) {
+  Shared& s = State();
+  const auto size = static_cast<DWORD>(state.range(0));
+  for (auto _ : state) {
+    HANDLE written = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, size, "bench-step");
+    void* in = written ? MapViewOfFile(written, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
+    if (!in) {
+      state.SkipWithError("no section");
+      break;
+    }
+    std::memcpy(in, s.payload.data(), size);
+    UnmapViewOfFile(in);
+    HANDLE read = OpenFileMappingA(FILE_MAP_ALL_ACCESS, TRUE, "bench-step");
+    void* out = read ? MapViewOfFile(read, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
+    if (out) std::memcpy(s.received.data(), out, size);
+    if (out) UnmapViewOfFile(out);
+    if (read) CloseHandle(read);
+    CloseHandle(written);
+  }
+}
+
+// ... and one hand-over through a named event to another thread and back, as each of a round
+// trip's four event steps is.
+void NamedEventHandOver(benchmark::State& state) {
+  HANDLE ping = CreateEventA(nullptr, TRUE, FALSE, "bench-ping");
+  HANDLE pong = CreateEventA(nullptr, TRUE, FALSE, "bench-pong");
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (WaitForSingleObject(ping, 1000) == WAIT_OBJECT_0 && !done) {
+      ResetEvent(ping);
+      SetEvent(pong);
+    }
+  });
+  for (auto _ : state) {
+    SetEvent(ping);
+    WaitForSingleObject(pong, 1000);
+    ResetEvent(pong);
+  }
+  done = true;
+  SetEvent(ping);
+  other.join();
+  CloseHandle(ping);
+  CloseHandle(pong);
+}
+
 BENCHMARK(IpcRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SectionPerMessage)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(NamedEventHandOver)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -150,7 +203,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // Named objects live under a platform root of the run's own, which the peer inherits.
+  // Named objects live in the runtime folder of a platform root of the run's own, which the
+  // peer inherits.
   char root[] = "/tmp/tw-ipcbench-XXXXXX";
   if (!mkdtemp(root)) return 1;
   setenv("TARNWICK_PLATFORM_ROOT", root, 1);
@@ -174,6 +228,14 @@ int main(int argc, char** argv) {
   pid_t peer = 0;
   if (posix_spawn(&peer, self, nullptr, nullptr, peerArgs.data(), environ) != 0) return 1;
 
+  // The peer's start and the first mapping of each size are not what a round trip costs: one
+  // round trip of each size first, so that the timed runs do not stop at a slow first one.
+  for (int size : {100, 64 * 1024, 4 * 1024 * 1024}) {
+    ipc_future_interface* future = s.server->send("echo", s.payload.data(), size);
+    if (!future || !future->wait(nullptr, nullptr)) return 1;
+    future->release();
+  }
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -183,7 +245,8 @@ int main(int argc, char** argv) {
     const double raw = reporter.Time(std::string("RawRoundTrip/") + size);
     if (ipc <= 0 || raw <= 0) continue;
     // Times are in microseconds per round trip.
-    std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f\n", size, 1e6 / ipc, 1e6 / raw, raw / ipc);
+    std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f (%.1f times the raw round trip)\n", size,
+                1e6 / ipc, 1e6 / raw, raw / ipc, ipc / raw);
   }
 
   s.raw->turn.store(kQuit);
@@ -192,7 +255,8 @@ int main(int argc, char** argv) {
   s.server.reset();
   waitpid(peer, nullptr, 0);
   shm_unlink(rawName.c_str());
-  std::string cleanup = std::string("rm -rf ") + root;
+  // The named objects lie in the root's runtime folder, in memory, apart from the root.
+  std::string cleanup = std::string("rm -rf ") + root + " " + tw::PlatformRuntimeFolder("");
   if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root);
   benchmark::Shutdown();
   return 0;

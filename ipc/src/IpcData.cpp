@@ -22,8 +22,12 @@ bool ipc_data_impl::set(const void* bytes, int count) {
   // (part of) its own content.
   std::unique_ptr<unsigned char[]> fresh;
   if (count > 0) {
-    fresh.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]());
-    if (fresh && bytes) std::memcpy(fresh.get(), bytes, static_cast<std::size_t>(count));
+    // Zero-filled only where nothing is copied over it: messages run to megabytes.
+    fresh.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]);
+    if (fresh && bytes)
+      std::memcpy(fresh.get(), bytes, static_cast<std::size_t>(count));
+    else if (fresh)
+      std::memset(fresh.get(), 0, static_cast<std::size_t>(count));
   }
   buffer_.reset();
   total_ = 0;

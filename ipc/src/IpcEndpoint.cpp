@@ -49,19 +49,21 @@ void ShowNotice(const std::string& text) {
 #endif
 }
 
-// Holds the channel lock for one exchange and closes the handle opened for it.
+// Holds the channel lock for one exchange on the listener thread; with `opened`, the handle
+// was opened for this exchange and is closed with it.
 class HeldChannelLock {
  public:
-  explicit HeldChannelLock(HANDLE handle) : handle_(handle) {}
+  HeldChannelLock(HANDLE handle, bool opened) : handle_(handle), opened_(opened) {}
   ~HeldChannelLock() {
     ReleaseMutex(handle_);
-    CloseHandle(handle_);
+    if (opened_) CloseHandle(handle_);
   }
   HeldChannelLock(const HeldChannelLock&) = delete;
   HeldChannelLock& operator=(const HeldChannelLock&) = delete;
 
  private:
   HANDLE handle_;
+  bool opened_;
 };
 
 // A copy of the whole mapped region of an opened section.
@@ -86,10 +88,13 @@ bool WriteMessage(shared_section& section, const char* name, const std::string& 
 
 // --- futures ---
 
-ipc_future_impl::Fetch ipc_future_impl::fetch() {
+ipc_future_impl::Fetch ipc_future_impl::fetch(bool block) {
   if (reply_) return Fetch::kReady;
-  std::unique_lock<std::recursive_mutex> lock(endpoint_->request_lock_, std::try_to_lock);
-  if (!lock.owns_lock()) return Fetch::kPending;
+  std::unique_lock<std::recursive_mutex> lock(endpoint_->request_lock_, std::defer_lock);
+  if (block)
+    lock.lock();
+  else if (!lock.try_lock())
+    return Fetch::kPending;
   for (auto& entry : endpoint_->requests_) {
     if (entry.id != id_) continue;
     if (entry.state == kFailed) return Fetch::kFailed;
@@ -108,18 +113,22 @@ bool ipc_future_impl::answer(const void** data, int* size) {
 }
 
 bool ipc_future_impl::try_get(const void** data, int* size) {
-  return fetch() == Fetch::kReady && answer(data, size);
+  return fetch(false) == Fetch::kReady && answer(data, size);
 }
 
+// Sleeps until the listener files a reply (or the endpoint stops) instead of polling, so the
+// reply is taken the moment it is there. The request lock is held only for short steps, never
+// while transmitting, so waiting for it here is brief.
 bool ipc_future_impl::wait(const void** data, int* size) {
   for (;;) {
-    switch (fetch()) {
+    const std::uint64_t seen = endpoint_->replies_filed();
+    switch (fetch(true)) {
       case Fetch::kReady: return answer(data, size);
       case Fetch::kFailed: return false;
       case Fetch::kPending: break;
     }
     if (!endpoint_->is_connected()) return false;
-    PollPause();
+    endpoint_->await_reply(seen);
   }
 }
 
@@ -201,7 +210,27 @@ void ipc_impl::close() {
   if (wake_event_) SetEvent(wake_event_);  // the listener sees the flag now, not after its wait
   if (listener_thread_.joinable()) listener_thread_.join();
   thread_running_ = false;
+  notify_replies();  // waiting futures see the endpoint closed
   close_handles();
+}
+
+void ipc_impl::notify_replies() {
+  {
+    std::lock_guard<std::mutex> guard(reply_lock_);
+    ++replies_filed_;
+  }
+  reply_filed_.notify_all();
+}
+
+std::uint64_t ipc_impl::replies_filed() {
+  std::lock_guard<std::mutex> guard(reply_lock_);
+  return replies_filed_;
+}
+
+void ipc_impl::await_reply(std::uint64_t seen) {
+  std::unique_lock<std::mutex> lock(reply_lock_);
+  reply_filed_.wait_for(lock, std::chrono::milliseconds(kReplyWaitPeerCheckMillis),
+                        [&] { return replies_filed_ != seen; });
 }
 
 void ipc_impl::close_handles() {
@@ -390,15 +419,18 @@ void ipc_impl::transmit_queue() {
       SetEvent(wake_event_);
       return;
     }
-    std::lock_guard<std::recursive_mutex> guard(request_lock_);
-    for (auto& entry : requests_) {
-      if (entry.id != copy.id) continue;
-      entry.state = copy.state;
-      entry.name = copy.name;
-      entry.data = copy.data;
-      entry.post = copy.post;
-      break;
+    {
+      std::lock_guard<std::recursive_mutex> guard(request_lock_);
+      for (auto& entry : requests_) {
+        if (entry.id != copy.id) continue;
+        entry.state = copy.state;
+        entry.name = copy.name;
+        entry.data = copy.data;
+        entry.post = copy.post;
+        break;
+      }
     }
+    notify_replies();
   }
 }
 
@@ -413,15 +445,17 @@ ipc_impl::Await ipc_impl::await_event(HANDLE event, std::uint64_t start, bool li
 
 ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   if (server_ && !server_lock_) return Transmission::kRetry;
-  HANDLE lock = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
+  // The server's own handle names the same mutex for the life of the channel, so it is used
+  // as it is; the client opens the lock by name for each exchange.
+  HANDLE lock = server_ ? server_lock_ : OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
   if (!lock) return Transmission::kRetry;
   const DWORD taken = WaitForSingleObject(lock, kChannelLockWaitMillis);
   // A peer that died holding the lock leaves it abandoned: the lock is ours all the same.
   if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
-    CloseHandle(lock);
+    if (!server_) CloseHandle(lock);
     return Transmission::kRetry;
   }
-  HeldChannelLock held(lock);
+  HeldChannelLock held(lock, !server_);
 
   entry.state = kWriting;
   shared_section request;

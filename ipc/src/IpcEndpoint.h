@@ -1,10 +1,11 @@
 // ipc_impl: one endpoint of a channel, opened once as server or client. Callers on any thread
-// queue requests and posts, register listeners and poll futures; the endpoint's listener
+// queue requests and posts, register listeners and wait on futures; the endpoint's listener
 // thread alone transmits, receives and calls the listeners and the dead-peer callback. It owns
 // the channel's handles, the request list with its data objects and the listener table.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -33,6 +34,9 @@ enum RequestState : int {
 // The waits a transmission times, in milliseconds of the platform clock.
 constexpr std::uint64_t kTransmissionLimitMillis = 30000;
 constexpr std::uint64_t kPeerCheckMillis = 3000;
+// A peer that dies files no reply and wakes nobody: a future waiting for its reply looks at the
+// connection this often (real time).
+constexpr std::uint64_t kReplyWaitPeerCheckMillis = 50;
 
 class ipc_impl;
 
@@ -46,7 +50,8 @@ class ipc_future_impl final : public ipc_future_interface {
 
  private:
   enum class Fetch { kReady, kPending, kFailed };
-  Fetch fetch();
+  // `block`: wait for the request lock instead of giving up while another thread holds it.
+  Fetch fetch(bool block);
   bool answer(const void** data, int* size);
 
   ipc_impl* endpoint_;
@@ -95,6 +100,11 @@ class ipc_impl final : public ipc_interface {
   Await await_event(HANDLE event, std::uint64_t start, bool limited);
   void release_future(std::uint32_t id);
   void close_handles();
+  // Wakes the futures waiting for replies: an entry has ended, or the endpoint stops.
+  void notify_replies();
+  std::uint64_t replies_filed();
+  // Sleeps until a reply is filed after `seen` was read, or kReplyWaitPeerCheckMillis.
+  void await_reply(std::uint64_t seen);
 
   bool server_ = true;
   bool handshake_done_ = false;
@@ -115,6 +125,11 @@ class ipc_impl final : public ipc_interface {
 
   std::vector<std::uint32_t> deferred_releases_;
   std::recursive_mutex deferred_lock_;
+
+  // Taken alone or inside request_lock_, never the other way round.
+  std::mutex reply_lock_;
+  std::condition_variable reply_filed_;
+  std::uint64_t replies_filed_ = 0;  // guarded by reply_lock_
 
   std::thread listener_thread_;
   std::atomic<bool> thread_running_{false};

@@ -69,6 +69,36 @@ TEST(KernelMapping, NamedSectionIsSharedAndOutlivesItsHandleWhileMapped) {
   UnmapViewOfFile(b);
 }
 
+// Sections made one after another, as a channel makes one per message, may come to use the
+// memory of earlier ones: each new one must still read as zeros, have its own size and vanish
+// with its last handle.
+TEST(KernelMapping, EachNewSectionReadsAsZerosHowEverManyCameBefore) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const DWORD sizes[] = {static_cast<DWORD>(3 * page), 100, static_cast<DWORD>(page), static_cast<DWORD>(2 * page + 1)};
+  for (int round = 0; round < 3; ++round) {
+    for (DWORD size : sizes) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(size) + " bytes");
+      HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, size,
+                                          round % 2 ? "message-a" : "message-b");
+      ASSERT_NE(section, nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+      auto* view = static_cast<unsigned char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+      ASSERT_NE(view, nullptr);
+      MEMORY_BASIC_INFORMATION info{};
+      ASSERT_EQ(VirtualQuery(view, &info, sizeof info), sizeof info);
+      const std::size_t region = (size + page - 1) / page * page;
+      EXPECT_EQ(info.RegionSize, region);
+      std::size_t dirty = 0;
+      for (std::size_t i = 0; i < region; ++i) dirty += view[i] != 0;
+      EXPECT_EQ(dirty, 0u);
+      std::memset(view, 0xAB, region);  // what the next section must not see
+      UnmapViewOfFile(view);
+      CloseHandle(section);
+      EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, round % 2 ? "message-a" : "message-b"), nullptr);
+    }
+  }
+}
+
 TEST(KernelMapping, PeerWritesIntoASectionCreatedHere) {
   HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, 64, "peer-map");
   KernelPeer peer(u"map-open-write peer-map \"written by peer\"");
@@ -118,7 +148,7 @@ TEST(KernelMapping, ASectionFileClaimingMoreThanItHoldsIsRefused) {
   ASSERT_NE(section, nullptr);
   // The object's file: "n-" and the name's bytes in hex; its header's size field follows the
   // magic and the kind.
-  const std::string file = tw::PlatformRoot() + "/runtime/objects/n-636c61696d73";
+  const std::string file = tw::PlatformRuntimeFolder("objects") + "/n-636c61696d73";
   const int fd = ::open(file.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   const std::uint64_t claimed = 0 - static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));  // wraps with the header page

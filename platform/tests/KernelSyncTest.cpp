@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <atomic>
 #include <filesystem>
@@ -194,22 +196,29 @@ TEST(KernelSync, NamedAutoResetEventReleasesOneWaitThroughAnyHandle) {
   CloseHandle(b);
 }
 
-TEST(KernelSync, NamedObjectsAreOwnerOnly) {
+TEST(KernelSync, NamedObjectsAreOwnerOnlyAndLieInMemory) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "modes");
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "modes-mutex");
+  HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 1, u"modes-semaphore");
   HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, 10, "modes-map");
-  const std::string folder = tw::PlatformFolder("runtime/objects");
+  const std::string folder = tw::PlatformRuntimeFolder("objects");
+  EXPECT_NE(folder.rfind(tw::PlatformRoot(), 0), 0u) << "named objects must not lie under the root on disk";
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("n-", 0) != 0) continue;  // the folder's own guard file
     ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(entry.path().c_str(), &fs), 0);
+    EXPECT_TRUE(fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) << entry.path() << " lies on file system "
+                                                                        << std::hex << fs.f_type;
     ++files;
   }
-  EXPECT_GE(files, 3);
-  for (HANDLE h : {event, mutex, section}) CloseHandle(h);
+  EXPECT_EQ(files, 4);
+  for (HANDLE h : {event, mutex, semaphore, section}) CloseHandle(h);
 }
 
 TEST(KernelSync, NamedEventsSignalAcrossProcesses) {

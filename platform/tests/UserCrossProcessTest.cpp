@@ -141,7 +141,7 @@ TEST(UserCrossProcess, ATimedCopyDataToAPeerWhoseWindowIsBusyTimesOut) {
 TEST(UserCrossProcess, ALookUpPassesOverAPeerThatNeverAnswers) {
   MakeOwnWindow();
   // A window server that is there but stopped: it never accepts, so nothing is ever answered.
-  const std::string path = tw::PlatformFolder("runtime/user-sockets") + "/3999999999.sock";
+  const std::string path = tw::PlatformRuntimeFolder("user-sockets") + "/3999999999.sock";
   int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(silent, 0);
   sockaddr_un addr{};
@@ -162,7 +162,7 @@ TEST(UserCrossProcess, ALookUpPassesOverAPeerThatNeverAnswers) {
 TEST(UserCrossProcess, TheSocketFolderIsOwnerOnlyAndAnotherUserIsRefused) {
   MakeOwnWindow();  // starts this process's window server
   struct stat st{};
-  ASSERT_EQ(::stat(tw::PlatformFolder("runtime/user-sockets").c_str(), &st), 0);
+  ASSERT_EQ(::stat(tw::PlatformRuntimeFolder("user-sockets").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
   pid_t probe = Spawn({"probe", std::to_string(::getpid())}, nullptr);

@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +21,9 @@ namespace {
 struct RootState {
   std::mutex lock;
   std::string root;  // empty until first use after a reset
+  // Runtime folders already made and checked since the last reset, by relative path; named
+  // objects ask on every open, so the checks run once.
+  std::map<std::string, std::string, std::less<>> runtime;
   std::vector<PlatformResetHandler> handlers;
 };
 
@@ -54,11 +62,7 @@ std::string DefaultRoot() {
   return home + "/.local/share/tarnwick-platform";
 }
 
-}  // namespace
-
-std::string PlatformRoot() {
-  RootState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+std::string RootLocked(RootState& s) {
   if (s.root.empty()) {
     const char* env = std::getenv("TARNWICK_PLATFORM_ROOT");
     std::string root = env && *env ? env : DefaultRoot();
@@ -67,6 +71,105 @@ std::string PlatformRoot() {
     s.root = root;
   }
   return s.root;
+}
+
+// The per-user folder that holds every root's runtime folder: XDG_RUNTIME_DIR is the user's
+// own only when it is a folder the user owns; /dev/shm is shared by every user, so the folder
+// there carries the user id and is checked like any other runtime folder.
+std::string UserRuntimeBase() {
+  const uid_t user = ::geteuid();
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
+    struct stat st {};
+    if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user) return std::string(xdg) + "/tarnwick";
+  }
+  return "/dev/shm/tarnwick-" + std::to_string(user);
+}
+
+// Empty when `path` is a folder of this user that nobody else may enter, else what is wrong
+// with it. lstat, so that a link planted in its place is seen as a link.
+std::string RuntimeFolderFault(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "cannot be read";
+  if (S_ISLNK(st.st_mode)) return "is a link";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != ::geteuid()) return "belongs to user " + std::to_string(st.st_uid);
+  if (st.st_mode & 077) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("is open to other users (mode ") + mode + ")";
+  }
+  return {};
+}
+
+// Creates `path` (mode 0700) unless it exists, and refuses it unless it is sound: another user
+// who made it first could otherwise read or replace every object and socket in it.
+// The C-style callers (named objects, the window server) can only fail with an error code, so
+// the reason is also written to standard error, once per reason.
+[[noreturn]] void RefuseRuntimeFolder(const std::string& reason) {
+  static std::mutex lock;
+  static std::string last;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (reason != last) {
+      std::fprintf(stderr, "tarnwick_platform: %s\n", reason.c_str());
+      last = reason;
+    }
+  }
+  throw std::runtime_error(reason);
+}
+
+void MakeRuntimeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    RefuseRuntimeFolder("cannot create the runtime folder " + path + ": " + std::strerror(errno));
+  if (const std::string fault = RuntimeFolderFault(path); !fault.empty())
+    RefuseRuntimeFolder("refusing the runtime folder " + path + ": it " + fault);
+}
+
+// A root's runtime folder is named from the root's path, so that every process of one root
+// (children inherit TARNWICK_PLATFORM_ROOT) meets in the same folder and different roots never
+// share an object. The readable part is short enough for socket paths.
+std::string RuntimeNameOf(const std::string& root) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : root) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  const std::size_t slash = root.rfind('/');
+  std::string name = root.substr(slash == std::string::npos ? 0 : slash + 1, 24);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  return name + suffix;
+}
+
+}  // namespace
+
+std::string PlatformRoot() {
+  RootState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return RootLocked(s);
+}
+
+std::string PlatformRuntimeFolder(std::string_view relative) {
+  RootState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (auto found = s.runtime.find(relative); found != s.runtime.end()) return found->second;
+  const std::string base = UserRuntimeBase();
+  std::string path = base + "/" + RuntimeNameOf(RootLocked(s));
+  MakeRuntimeFolder(base);
+  MakeRuntimeFolder(path);
+  for (std::size_t pos = 0; pos < relative.size();) {
+    std::size_t end = relative.find('/', pos);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > pos) {
+      path += "/" + std::string(relative.substr(pos, end - pos));
+      MakeRuntimeFolder(path);
+    }
+    pos = end + 1;
+  }
+  s.runtime.emplace(std::string(relative), path);
+  return path;
 }
 
 std::string PlatformFolder(std::string_view relative) {
@@ -87,6 +190,7 @@ void ResetPlatformState() {
   {
     std::lock_guard<std::mutex> guard(s.lock);
     s.root.clear();
+    s.runtime.clear();
     handlers = s.handlers;
   }
   for (PlatformResetHandler handler : handlers) handler();

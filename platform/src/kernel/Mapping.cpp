@@ -1,6 +1,8 @@
 // Sections and their views. A named section is a NamedFile whose data pages follow its state
 // page; an unnamed one is a memfd. The process keeps a table of its views so that
 // UnmapViewOfFile and VirtualQuery know each view's extent, and each view holds its section.
+// Shared views of named sections go through NamedFile's kept mappings, so that the sections a
+// channel makes for every message do not each pay for a fresh mapping.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ class SectionObject final : public KernelObject {
   }
 
   int fd() const { return fd_; }
+  const NamedFile* named() const { return file_.get(); }
   std::uint64_t base() const { return base_; }
   std::uint64_t size() const { return size_; }
   std::uint32_t protect() const { return protect_; }
@@ -48,6 +51,7 @@ struct View {
   std::size_t length;  // page-rounded
   DWORD protect;
   std::shared_ptr<SectionObject> section;
+  bool kept;  // made by NamedFile::MapShared, ended by UnmapSharedFile
 };
 
 struct ViewTable {
@@ -164,16 +168,18 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
   }
   const std::size_t length = RoundUp(bytes == 0 ? section->size() - offset : bytes);
   const int prot = PROT_READ | (write || copy ? PROT_WRITE : 0);
-  void* address = ::mmap(nullptr, length, prot, copy ? MAP_PRIVATE : MAP_SHARED, section->fd(),
-                         static_cast<off_t>(section->base() + offset));
-  if (address == MAP_FAILED) {
+  const bool kept = section->named() && !copy;
+  void* address = kept ? section->named()->MapShared(section->base() + offset, length, prot)
+                       : ::mmap(nullptr, length, prot, copy ? MAP_PRIVATE : MAP_SHARED, section->fd(),
+                                static_cast<off_t>(section->base() + offset));
+  if (!address || address == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   ViewTable& t = Views();
   std::lock_guard<std::mutex> guard(t.lock);
   t.views[reinterpret_cast<std::uintptr_t>(address)] =
-      View{length, write ? PAGE_READWRITE : copy ? PAGE_WRITECOPY : PAGE_READONLY, section};
+      View{length, write ? PAGE_READWRITE : copy ? PAGE_WRITECOPY : PAGE_READONLY, section, kept};
   return address;
 }
 
@@ -186,7 +192,10 @@ BOOL UnmapViewOfFile(LPCVOID address) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return FALSE;
   }
-  ::munmap(const_cast<void*>(address), it->second.length);
+  if (it->second.kept)
+    UnmapSharedFile(const_cast<void*>(address));
+  else
+    ::munmap(const_cast<void*>(address), it->second.length);
   released = std::move(it->second.section);
   t.views.erase(it);
   return TRUE;

@@ -12,9 +12,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/root.h"
@@ -68,30 +75,268 @@ std::uint64_t RoundUpToPages(std::uint64_t size) {
   return (size + page - 1) / page * page;
 }
 
-class GuardLock {
- public:
-  explicit GuardLock(const std::string& folder) {
-    fd_ = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~GuardLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
+// The spares of one objects folder: at most this many files and bytes of them, so that a
+// burst of large messages leaves little memory behind.
+constexpr std::size_t kSpareFiles = 8;
+constexpr std::uint64_t kSpareBytes = std::uint64_t{64} << 20;
+constexpr std::uint32_t kGuardMagic = 0x4777546E;  // "TwnG"
 
- private:
-  int fd_ = -1;
+// The first page of the folder's guard file, mapped by every process that uses the folder: a
+// robust process-shared mutex that serialises opening and closing across processes and
+// threads without a system call when nobody else holds it (a holder that dies leaves it to
+// the next), and the table of spare section files, slot i being the file "spare/<i>".
+struct GuardPage {
+  std::uint32_t magic;
+  pthread_mutex_t lock;
+  std::uint64_t spareCapacity[kSpareFiles];  // data bytes of each spare; 0: the slot is free
 };
 
-std::string ObjectFolder() { return PlatformFolder("runtime/objects"); }
+// This process's mapping of the guard of the folder in use; a platform reset (a new runtime
+// folder) ends it. `lock` also keeps the process's own threads apart while they switch it.
+struct GuardState {
+  std::mutex lock;
+  std::string folder;
+  int fd = -1;
+  GuardPage* page = nullptr;
+};
+
+GuardState& Guard() {
+  static GuardState* state = new GuardState;
+  return *state;
+}
+
+void CloseGuardLocked(GuardState& g) {
+  if (g.page) ::munmap(g.page, NamedFile::PageSize());
+  if (g.fd >= 0) ::close(g.fd);
+  g.page = nullptr;
+  g.fd = -1;
+  g.folder.clear();
+}
+
+// Maps the folder's guard, making it when it is new; the flock only orders its making.
+GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
+  CloseGuardLocked(g);
+  const std::size_t page = NamedFile::PageSize();
+  const int fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && (static_cast<std::size_t>(st.st_size) >= page || ::ftruncate(fd, page) == 0))
+    mapped = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto* guard = static_cast<GuardPage*>(mapped);
+  if (__atomic_load_n(&guard->magic, __ATOMIC_ACQUIRE) != kGuardMagic) {
+    InitRobustMutex(&guard->lock, true);
+    for (std::uint64_t& capacity : guard->spareCapacity) capacity = 0;
+    __atomic_store_n(&guard->magic, kGuardMagic, __ATOMIC_RELEASE);
+  }
+  ::flock(fd, LOCK_UN);
+  g.fd = fd;
+  g.page = guard;
+  g.folder = folder;
+  return guard;
+}
+
+class GuardLock {
+ public:
+  explicit GuardLock(const std::string& folder) : hold_(Guard().lock) {
+    GuardState& g = Guard();
+    page_ = g.page && g.folder == folder ? g.page : OpenGuardLocked(g, folder);
+    if (page_) lock_.emplace(&page_->lock);
+  }
+  GuardLock(const GuardLock&) = delete;
+  GuardLock& operator=(const GuardLock&) = delete;
+  bool ok() const { return page_ != nullptr; }
+  GuardPage* page() const { return page_; }
+
+ private:
+  std::lock_guard<std::mutex> hold_;
+  GuardPage* page_ = nullptr;
+  std::optional<RobustLock> lock_;
+};
+
+// Empty when the runtime folder is refused (the reason has gone to standard error). Its
+// "spare" folder is made with it.
+std::string ObjectFolder() {
+  try {
+    const std::string spare = PlatformRuntimeFolder("objects/spare");
+    return spare.substr(0, spare.rfind('/'));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// --- mappings kept for reuse ---
+
+// Enough for the few files that a channel's sections cycle through, with their state pages,
+// and little memory beyond.
+constexpr std::size_t kKeptMappings = 16;
+constexpr std::size_t kKeptMappingBytes = std::size_t{64} << 20;
+
+struct SharedMapping {
+  dev_t device;
+  ino_t inode;
+  std::uint64_t offset;
+  std::size_t length;
+  int prot;
+  void* address;
+};
+
+// Mappings in use by address, and unused ones oldest first. A kept mapping holds its file's
+// inode alive, so no other file can come to carry its device and inode numbers.
+struct MappingCache {
+  std::mutex lock;
+  std::unordered_map<void*, SharedMapping> busy;
+  std::deque<SharedMapping> idle;
+  std::size_t idleBytes = 0;
+};
+
+MappingCache& Mappings() {
+  static MappingCache* cache = new MappingCache;
+  return *cache;
+}
+
+void DropKeptMappings() {
+  std::deque<SharedMapping> dropped;
+  {
+    MappingCache& c = Mappings();
+    std::lock_guard<std::mutex> guard(c.lock);
+    dropped.swap(c.idle);
+    c.idleBytes = 0;
+  }
+  for (const SharedMapping& m : dropped) ::munmap(m.address, m.length);
+}
+
+void ResetNamedObjects() {
+  DropKeptMappings();
+  GuardState& g = Guard();
+  std::lock_guard<std::mutex> guard(g.lock);
+  CloseGuardLocked(g);
+}
+
+void RegisterResetOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterPlatformResetHandler(&ResetNamedObjects); });
+}
+
+// --- spare section files ---
+
+std::string SparePath(const std::string& folder, std::size_t slot) {
+  return folder + "/spare/" + std::to_string(slot);
+}
+
+// Under the guard: moves the file of a section whose last holder is closing it among the
+// spares; false when there is no room (the caller removes it).
+bool KeepAsSpare(GuardPage* guard, const std::string& folder, const std::string& path, std::uint64_t capacity) {
+  if (capacity == 0 || capacity > kSpareBytes) return false;
+  std::uint64_t bytes = capacity;
+  std::size_t free = kSpareFiles;
+  for (std::size_t i = 0; i < kSpareFiles; ++i) {
+    bytes += guard->spareCapacity[i];
+    if (guard->spareCapacity[i] == 0 && free == kSpareFiles) free = i;
+  }
+  if (free == kSpareFiles || bytes > kSpareBytes) return false;
+  const std::string spare = SparePath(folder, free);
+  bool moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE) == 0;
+  if (!moved && errno == EEXIST) {
+    // Left by a holder of the guard that died before it noted the spare.
+    ::unlink(spare.c_str());
+    moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE) == 0;
+  }
+  if (moved) guard->spareCapacity[free] = capacity;
+  return moved;
+}
+
+// Under the guard: the smallest spare that holds `capacity` data bytes, renamed to `path` and
+// opened; -1 when none fits.
+int TakeSpare(GuardPage* guard, const std::string& folder, const std::string& path, std::uint64_t capacity) {
+  for (;;) {
+    std::size_t best = kSpareFiles;
+    for (std::size_t i = 0; i < kSpareFiles; ++i) {
+      const std::uint64_t spare = guard->spareCapacity[i];
+      if (spare >= capacity && spare > 0 && (best == kSpareFiles || spare < guard->spareCapacity[best])) best = i;
+    }
+    if (best == kSpareFiles) return -1;
+    guard->spareCapacity[best] = 0;
+    // A spare that is not there (its taker died before it noted so) is only forgotten.
+    if (::renameat2(AT_FDCWD, SparePath(folder, best).c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+      continue;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) return fd;
+    ::unlink(path.c_str());
+    return -1;
+  }
+}
+
+// Closes a named object's descriptor with its flock. The lock belongs to the open file, which a
+// kept mapping of it holds on to after the descriptor is closed: only an explicit unlock lets
+// the next opener see that nobody holds the object any more.
+void CloseLocked(int fd) {
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+}
+
+// A shared mapping of the file, reusing a kept one of the same file, place and protection.
+void* MapSharedAt(int fd, dev_t device, ino_t inode, std::uint64_t offset, std::size_t length, int prot) {
+  MappingCache& c = Mappings();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    for (auto it = c.idle.rbegin(); it != c.idle.rend(); ++it) {
+      if (it->device != device || it->inode != inode || it->offset != offset || it->prot != prot ||
+          it->length < length)
+        continue;
+      const SharedMapping kept = *it;
+      c.idle.erase(std::next(it).base());
+      c.idleBytes -= kept.length;
+      c.busy.emplace(kept.address, kept);
+      return kept.address;
+    }
+  }
+  void* address = ::mmap(nullptr, length, prot, MAP_SHARED, fd, static_cast<off_t>(offset));
+  if (address == MAP_FAILED) return nullptr;
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.busy.emplace(address, SharedMapping{device, inode, offset, length, prot, address});
+  return address;
+}
 
 }  // namespace
 
 std::size_t NamedFile::PageSize() {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return page;
+}
+
+void* NamedFile::MapShared(std::uint64_t offset, std::size_t length, int prot) const {
+  return MapSharedAt(fd_, device_, inode_, offset, length, prot);
+}
+
+void UnmapSharedFile(void* address) {
+  std::vector<SharedMapping> ended;  // unmapped outside the lock: a TLB flush is slow
+  {
+    MappingCache& c = Mappings();
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.busy.find(address);
+    if (it == c.busy.end()) return;
+    const SharedMapping mapping = it->second;
+    c.busy.erase(it);
+    if (mapping.length > kKeptMappingBytes) {
+      ended.push_back(mapping);
+    } else {
+      c.idle.push_back(mapping);
+      c.idleBytes += mapping.length;
+    }
+    while (c.idle.size() > kKeptMappings || c.idleBytes > kKeptMappingBytes) {
+      ended.push_back(c.idle.front());
+      c.idleBytes -= c.idle.front().length;
+      c.idle.pop_front();
+    }
+  }
+  for (const SharedMapping& m : ended) ::munmap(m.address, m.length);
 }
 
 std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind kind, bool create,
@@ -102,7 +347,12 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
     *error = ERROR_FILENAME_EXCED_RANGE;
     return nullptr;
   }
+  RegisterResetOnce();
   const std::string folder = ObjectFolder();
+  if (folder.empty()) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
   const std::string path = folder + "/" + FileNameFor(name);
   GuardLock guard(folder);
   if (!guard.ok()) {
@@ -116,69 +366,89 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Nobody holds it any more: its last holder died without closing.
       ::unlink(path.c_str());
-      ::close(fd);
+      CloseLocked(fd);
       fd = -1;
     } else if (::flock(fd, LOCK_SH) != 0) {
-      ::close(fd);
+      CloseLocked(fd);
       *error = ERROR_ACCESS_DENIED;
       return nullptr;
     }
   }
+  struct stat st {};
   if (fd >= 0) {
-    struct stat st {};
-    void* mapped = MAP_FAILED;
+    void* mapped = nullptr;
     if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= page)
-      mapped = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapped == MAP_FAILED) {
-      ::close(fd);
-      *error = ERROR_INVALID_HANDLE;
-      return nullptr;
-    }
-    auto* header = static_cast<NamedHeader*>(mapped);
-    if (header->magic != kMagic || header->kind != static_cast<std::uint32_t>(kind) ||
+      mapped = MapSharedAt(fd, st.st_dev, st.st_ino, 0, page, PROT_READ | PROT_WRITE);
+    const auto* header = static_cast<const NamedHeader*>(mapped);
+    if (!header || header->magic != kMagic || header->kind != static_cast<std::uint32_t>(kind) ||
         header->dataSize > static_cast<std::uint64_t>(st.st_size) - page) {
-      ::munmap(mapped, page);
-      ::close(fd);
+      if (mapped) UnmapSharedFile(mapped);
+      CloseLocked(fd);
       *error = ERROR_INVALID_HANDLE;  // the name belongs to an object of another kind
       return nullptr;
     }
     *existed = true;
-    return std::unique_ptr<NamedFile>(new NamedFile(fd, path, mapped, header->dataSize));
+    return std::unique_ptr<NamedFile>(
+        new NamedFile(fd, path, mapped, header->dataSize, kind, st.st_dev, st.st_ino));
   }
   if (!create) {
     *error = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    *error = ERROR_ACCESS_DENIED;
-    return nullptr;
+  const std::uint64_t capacity = RoundUpToPages(dataSize);
+  const bool reused = kind == NamedKind::kMapping && (fd = TakeSpare(guard.page(), folder, path, capacity)) >= 0;
+  if (!reused) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      *error = ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+    ::fchmod(fd, 0600);
   }
-  ::fchmod(fd, 0600);
-  void* mapped = MAP_FAILED;
-  if (::flock(fd, LOCK_SH) == 0 && ::ftruncate(fd, static_cast<off_t>(page + RoundUpToPages(dataSize))) == 0)
-    mapped = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (mapped == MAP_FAILED) {
+  void* mapped = nullptr;
+  bool zeroed = !reused || capacity == 0;
+  if (::flock(fd, LOCK_SH) == 0 && (reused || ::ftruncate(fd, static_cast<off_t>(page + capacity)) == 0) &&
+      ::fstat(fd, &st) == 0) {
+    mapped = MapSharedAt(fd, st.st_dev, st.st_ino, 0, page, PROT_READ | PROT_WRITE);
+    // A spare still holds the last message it carried: a new section reads as zeros.
+    if (mapped && !zeroed) {
+      if (void* data = MapSharedAt(fd, st.st_dev, st.st_ino, page, capacity, PROT_READ | PROT_WRITE)) {
+        std::memset(data, 0, capacity);
+        UnmapSharedFile(data);
+        zeroed = true;
+      }
+    }
+  }
+  if (!mapped || !zeroed) {
     *error = errno == ENOSPC || errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED;
+    if (mapped) UnmapSharedFile(mapped);
     ::unlink(path.c_str());
-    ::close(fd);
+    CloseLocked(fd);
     return nullptr;
   }
   auto* header = static_cast<NamedHeader*>(mapped);
+  header->magic = 0;
   header->kind = static_cast<std::uint32_t>(kind);
   header->dataSize = dataSize;
+  std::memset(static_cast<char*>(mapped) + kNamedStateOffset, 0, page - kNamedStateOffset);
   if (init) init(static_cast<char*>(mapped) + kNamedStateOffset);
   __atomic_store_n(&header->magic, kMagic, __ATOMIC_RELEASE);
-  return std::unique_ptr<NamedFile>(new NamedFile(fd, path, mapped, dataSize));
+  return std::unique_ptr<NamedFile>(new NamedFile(fd, path, mapped, dataSize, kind, st.st_dev, st.st_ino));
 }
 
 NamedFile::~NamedFile() {
   const std::string folder = path_.substr(0, path_.rfind('/'));
   GuardLock guard(folder);
-  ::munmap(page_, PageSize());
+  if (page_) UnmapSharedFile(page_);
   // The exclusive lock is granted only when no other open of the file remains.
-  if (guard.ok() && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::unlink(path_.c_str());
-  ::close(fd_);
+  if (guard.ok() && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    struct stat st {};
+    const bool kept = kind_ == NamedKind::kMapping && ::fstat(fd_, &st) == 0 &&
+                      static_cast<std::size_t>(st.st_size) >= PageSize() &&
+                      KeepAsSpare(guard.page(), folder, path_, static_cast<std::uint64_t>(st.st_size) - PageSize());
+    if (!kept) ::unlink(path_.c_str());
+  }
+  CloseLocked(fd_);
 }
 
 void* NamedFile::state() const { return static_cast<char*>(page_) + kNamedStateOffset; }

@@ -1,8 +1,14 @@
 // The files behind named kernel objects: one small file per name in the per-user runtime
-// folder, mapped shared by every process that holds a handle. Each open holds a shared flock on
-// the file, so the kernel drops a crashed process's hold by itself; the last closer, or the next
-// opener that finds no holder left, removes the file. Opening and closing are serialised across
-// processes by an exclusive flock on the folder's guard file. Any thread.
+// folder (in memory), mapped shared by every process that holds a handle. Each open holds a
+// shared flock on the file, so the kernel drops a crashed process's hold by itself; the last
+// closer, or the next opener that finds no holder left, removes the file. Opening and closing
+// are serialised across processes by a robust mutex in the folder's guard file. Any thread.
+//
+// Making and tearing down a shared mapping (its page faults, the TLB flush of its unmapping)
+// costs far more than the copy of a message, and a section per message would pay it on every
+// one. So a section's file, once its last holder has closed it, is kept as a spare that the next
+// new section of at most its size takes over (zeroed, renamed to the new name), and each process
+// keeps the mappings of such files after their views are unmapped, to map the same file again.
 #pragma once
 
 #include <pthread.h>
@@ -41,14 +47,27 @@ class NamedFile {
   std::uint64_t dataSize() const { return dataSize_; }
   static std::size_t PageSize();
 
+  // A shared mapping of `length` bytes at `offset` of this file, reusing one this process kept
+  // from an earlier use of the same file; give it back with UnmapSharedFile.
+  void* MapShared(std::uint64_t offset, std::size_t length, int prot) const;
+
  private:
-  NamedFile(int fd, std::string path, void* page, std::uint64_t dataSize)
-      : fd_(fd), path_(std::move(path)), page_(page), dataSize_(dataSize) {}
+  NamedFile(int fd, std::string path, void* page, std::uint64_t dataSize, NamedKind kind, dev_t device,
+            ino_t inode)
+      : fd_(fd), path_(std::move(path)), page_(page), dataSize_(dataSize), kind_(kind), device_(device),
+        inode_(inode) {}
   int fd_;
   std::string path_;
   void* page_;
   std::uint64_t dataSize_;
+  NamedKind kind_;
+  dev_t device_;
+  ino_t inode_;
 };
+
+// Ends a mapping that NamedFile::MapShared made; the process may keep it for the next map of
+// the same file. Any thread.
+void UnmapSharedFile(void* address);
 
 // The UTF-16 form of a name given in the ANSI code page; empty for null.
 std::u16string NameFromAnsi(const char* name);

@@ -156,8 +156,20 @@ struct Reader {
   }
 };
 
-std::string SocketFolder() { return PlatformFolder("runtime/user-sockets"); }
-std::string SocketPathOf(DWORD pid) { return SocketFolder() + "/" + std::to_string(pid) + ".sock"; }
+// Empty when the runtime folder is refused (the reason has gone to standard error): no socket
+// is served or reached then.
+std::string SocketFolder() {
+  try {
+    return PlatformRuntimeFolder("user-sockets");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+// Empty without a runtime folder.
+std::string SocketPathOf(DWORD pid) {
+  const std::string folder = SocketFolder();
+  return folder.empty() ? folder : folder + "/" + std::to_string(pid) + ".sock";
+}
 
 thread_local bool t_serving = false;
 
@@ -269,7 +281,7 @@ void StopServer() {
 int Connect(DWORD pid) {
   const std::string path = SocketPathOf(pid);
   sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) return -1;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -320,7 +332,7 @@ void EnsureWindowServer() {
   if (g_listenFd >= 0) return;
   const std::string path = SocketPathOf(GetCurrentProcessId());
   sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) return;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

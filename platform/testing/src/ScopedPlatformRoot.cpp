@@ -33,12 +33,20 @@ ScopedPlatformRoot::ScopedPlatformRoot() : path_(MakeTempFolder("tarnwick-root-"
 }
 
 ScopedPlatformRoot::~ScopedPlatformRoot() {
+  // The runtime folder lies outside the root, in memory: it goes with the root all the same.
+  std::string runtime;
+  try {
+    runtime = PlatformRuntimeFolder("");
+  } catch (const std::exception&) {
+    // Refused or never made: nothing of ours to remove.
+  }
   ResetPlatformState();
   if (previous_)
     ::setenv("TARNWICK_PLATFORM_ROOT", previous_->c_str(), 1);
   else
     ::unsetenv("TARNWICK_PLATFORM_ROOT");
   RemoveTree(path_);
+  if (!runtime.empty()) RemoveTree(runtime);
   g_currentRoot.clear();
 }
 

@@ -53,7 +53,7 @@ int Serve() {
 }
 
 int Probe(const char* pid) {
-  const std::string path = tw::PlatformFolder("runtime/user-sockets") + "/" + pid + ".sock";
+  const std::string path = tw::PlatformRuntimeFolder("user-sockets") + "/" + pid + ".sock";
   // Another user, keeping root's file access so that only the peer check can refuse us.
   if (::setresuid(static_cast<uid_t>(-1), 65534, static_cast<uid_t>(-1)) != 0) return 4;
   ::setfsuid(0);

@@ -1,6 +1,7 @@
 // Gives the current scope a platform root of its own: a fresh temporary folder holding the
-// registry, special folders and runtime folders, with the process-wide platform state reset on
-// entry and on exit. Child processes inherit it through TARNWICK_PLATFORM_ROOT.
+// registry and special folders, with the process-wide platform state reset on entry and on
+// exit. Its runtime folder (named objects, sockets) lies in memory, named from the root's path,
+// and is removed with it. Child processes inherit it through TARNWICK_PLATFORM_ROOT.
 #pragma once
 
 #include <optional>
