@@ -102,8 +102,12 @@ TEST(YMiscSystemTest, LongNamesOfTheOperatingSystem) {
   settings->minorVersion = 1;
   settings->buildNumber = 7601;
   settings->servicePack = u"Service Pack 1";
+  // The edition is the product type that GetProductInfo answers; a code without a name gives none.
+  settings->productEdition = PRODUCT_PROFESSIONAL;
   settings.Apply();
-  // The edition comes from GetProductInfo, which this system does not have.
+  EXPECT_EQ(Text(YMisc::GetOSLongName()), u"Windows 7 Professional Edition, 64-bit Service Pack 1 (build 7601)");
+  settings->productEdition = 0;
+  settings.Apply();
   EXPECT_EQ(Text(YMisc::GetOSLongName()), u"Windows 7 , 64-bit Service Pack 1 (build 7601)");
 
   settings->majorVersion = 4;

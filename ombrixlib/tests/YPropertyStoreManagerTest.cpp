@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
 
-constexpr DWORD kAbsent = 0xE0000001;
 // System.Title
 constexpr PROPERTYKEY kTitle = {tw::GuidFromText("F29F85E0-4FF9-1068-AB91-08002B27B3D9"), 2};
 
@@ -21,17 +21,17 @@ TEST(YPropertyStoreManagerTest, WithoutThePropertySystemEveryCallIsNotImplemente
   PROPERTYKEY key{};
   SetLastError(0);
   EXPECT_EQ(manager.GetPropertyKeyFromName(u"System.Title", &key), E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), kAbsent);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
 
   PROPVARIANT value;
   PropVariantInit(&value);
   SetLastError(0);
   EXPECT_EQ(manager.CoerceToCanonicalValue(kTitle, &value), E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), kAbsent);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   LPWSTR display = nullptr;
   SetLastError(0);
   EXPECT_EQ(manager.FormatForDisplayAlloc(kTitle, value, PDFF_DEFAULT, &display), E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), kAbsent);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   EXPECT_EQ(display, nullptr);
 
   IPropertyStore* store = nullptr;
@@ -39,7 +39,7 @@ TEST(YPropertyStoreManagerTest, WithoutThePropertySystemEveryCallIsNotImplemente
   EXPECT_EQ(manager.GetPropertyStoreFromParsingName(u"/tmp/x.txt", nullptr, GPS_DEFAULT, IID_IPropertyStore,
                                                     reinterpret_cast<void**>(&store)),
             E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), kAbsent);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   SetEnvironmentVariableW(u"TARNWICK_STORE_FOLDER", u"/tmp");
   EXPECT_EQ(manager.GetPropertyStore(u"%TARNWICK_STORE_FOLDER%/x.txt", GPS_READWRITE, &store), E_NOTIMPL);
   EXPECT_EQ(store, nullptr);

@@ -145,6 +145,19 @@ TEST(WideCompare, OrdinalAndCaseInsensitive) {
   EXPECT_EQ(tw::WideUpper(u"a\u00DFz"), u"A\u00DFZ");  // one-to-one mapping keeps the length
 }
 
+TEST(WideText, HexDigitsOfEitherCaseAndTrimmingOfEachSet) {
+  EXPECT_EQ(tw::HexDigitValue('f'), 15);
+  EXPECT_EQ(tw::HexDigitValue(u'A'), 10);
+  EXPECT_EQ(tw::HexDigitValue('0'), 0);
+  for (char32_t other : {U'g', U'G', U'/', U':', U'@', U'`', U'\0', U'\uFF10'}) EXPECT_EQ(tw::HexDigitValue(other), -1);
+  EXPECT_EQ(tw::HexDigitValue(static_cast<char>(0xE3)), -1);  // a byte of a UTF-8 sequence
+
+  EXPECT_EQ(tw::WideTrim(u" \t a b \r\n\u3000"), u"a b");  // Unicode white space too
+  EXPECT_EQ(tw::WideTrim(u"\t x \n", u" \t"), u"x \n");     // only the caller's set
+  EXPECT_EQ(tw::WideTrim(u" \t ", u" \t"), u"");
+  EXPECT_EQ(tw::WideTrim(u""), u"");
+}
+
 TEST(WideFormat, FollowsWindowsWideConventions) {
   const char16_t* wide = u"\u65E5\u672C";
   EXPECT_EQ(tw::WideFormat(u"%s=%d", wide, -5), u"\u65E5\u672C=-5");

@@ -108,4 +108,39 @@ TEST(Modules, EachModuleKnowsItsOwnHandleAndPath) {
   FreeLibrary(module);
 }
 
+TEST(Modules, ScopedLibraryHoldsItsModuleForOneUse) {
+  {
+    const tw::ScopedLibrary library(u"TwTestModule.yx");
+    ASSERT_TRUE(library);
+    auto* answer = library.Function<int()>("TwTestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(library.Function<int()>("NoSuchExport"), nullptr);
+  }
+  EXPECT_EQ(GetModuleHandleW(u"TwTestModule.yx"), nullptr);  // freed with the holder
+
+  const tw::ScopedLibrary missing(u"NoSuchModule.yx");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.Function<int()>("TwTestModuleAnswer"), nullptr);
+}
+
+int Fallback(int value) { return -value; }
+
+TEST(Modules, OptionalFunctionWithoutItsLibraryBindsTheFallbackOnce) {
+  // A library that is there must load as well: the function would be taken from the first.
+  tw::OptionalLibrary missing{u"NoSuchModule.yx"};
+  tw::OptionalFunction<int(int)> slot;
+  EXPECT_EQ(slot.Get({&missing}, "Anything", &Fallback), &Fallback);
+  EXPECT_EQ(slot.Get({&missing}, "Anything", nullptr), &Fallback);  // kept for the process
+
+  using Absent = tw::AbsentFunction<int(int)>;
+  tw::OptionalFunction<int(int)> other;
+  SetLastError(0);
+  EXPECT_EQ(other.Get({&missing}, "Anything", &Absent::Answer<7>)(1), 7);
+  EXPECT_EQ(GetLastError(), 0xE0000001u);
+  SetLastError(0);
+  tw::AbsentFunction<void(int)>::Nothing(1);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
+}
+
 }  // namespace

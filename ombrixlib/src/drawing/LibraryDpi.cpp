@@ -3,10 +3,11 @@
 #include <climits>
 #include <string>
 
-#include "runtime/OptionalFunction.h"
+#include "platform/kernel/module.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/ThemeTextCompat.h"
 #include "ombrixlib/YDC.h"
 #include "platform/gdi/functions.h"
 #include "platform/user.h"
@@ -29,7 +30,10 @@ LibraryDpi& Record() {
   return record;
 }
 
-OptionalLibrary g_uxtheme{u"uxtheme.dll"};
+using tw::AbsentFunction;
+using tw::OptionalFunction;
+
+tw::OptionalLibrary g_uxtheme{u"uxtheme.dll"};
 
 int ParseDecimal(const std::u16string& text) {
   if (text.empty()) return 0;
@@ -130,10 +134,7 @@ bool CenterDialog(HWND window) {
 
 HRESULT DrawThemeTextEx(HTHEME theme, HDC dc, const WCHAR* text, int length, DWORD flags, RECT* rect,
                         const DTTOPTS* options) {
-  using Signature = HRESULT(HTHEME, HDC, int, int, LPCWSTR, int, DWORD, RECT*, const DTTOPTS*);
-  static OptionalFunction<Signature> slot;
-  return slot.Get({&g_uxtheme}, "DrawThemeTextEx", &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(
-      theme, dc, 0, 0, text, length, flags, rect, options);
+  return DrawThemeTextExCompat(theme, dc, 0, 0, text, length, flags, rect, options);
 }
 
 HPAINTBUFFER BeginBufferedPaint(HDC target, const RECT* rect, BP_PAINTPARAMS* parameters, HDC* paintDc) {

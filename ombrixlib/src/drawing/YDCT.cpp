@@ -459,15 +459,11 @@ bool YDCT<1>::GetCharWidth32W(UINT first, UINT last, int* widths) const {
 
 int YDCT<1>::DrawShadowText(const WCHAR* text, UINT length, RECT* rect, DWORD flags, COLORREF textColor,
                             COLORREF shadowColor, int xOffset, int yOffset) {
-  using DrawShadowTextProc = int (*)(HDC, const WCHAR*, UINT, RECT*, DWORD, COLORREF, COLORREF, int, int);
-  HMODULE library = ::LoadLibraryW(u"comctl32.dll");
-  if (!library) return 0;
-  int result = 0;
-  if (auto draw = reinterpret_cast<DrawShadowTextProc>(
-          reinterpret_cast<void*>(::GetProcAddress(library, "DrawShadowText"))))
-    result = draw(m_hDC, text, length, rect, flags, textColor, shadowColor, xOffset, yOffset);
-  ::FreeLibrary(library);
-  return result;
+  using Signature = int(HDC, const WCHAR*, UINT, RECT*, DWORD, COLORREF, COLORREF, int, int);
+  // Loaded for this call and freed after it.
+  const tw::ScopedLibrary library(u"comctl32.dll");
+  auto* draw = library.Function<Signature>("DrawShadowText");
+  return draw ? draw(m_hDC, text, length, rect, flags, textColor, shadowColor, xOffset, yOffset) : 0;
 }
 
 void YDCT<1>::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {

@@ -1,12 +1,12 @@
 #include "ombrixlib/YDWManager.h"
 
-#include "runtime/OptionalFunction.h"
+#include "platform/kernel/module.h"
 
 namespace {
 
-using ombrixlib::AbsentFunction;
-using ombrixlib::OptionalFunction;
-using ombrixlib::OptionalLibrary;
+using tw::AbsentFunction;
+using tw::OptionalFunction;
+using tw::OptionalLibrary;
 
 OptionalLibrary g_dwmapi{u"dwmapi.dll"};
 OptionalLibrary g_d2d1{u"d2d1.dll"};

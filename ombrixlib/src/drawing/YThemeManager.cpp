@@ -69,7 +69,7 @@ void YThemeManager::Initialize() {
   m_hUxTheme = LoadLibraryW(u"UXTHEME.DLL");
   if (m_hUxTheme) {
     for (int slot = 0; slot < 6; ++slot) {
-      m_required[slot] = reinterpret_cast<void*>(GetProcAddress(m_hUxTheme, kRequiredNames[slot]));
+      m_required[slot] = reinterpret_cast<void*>(tw::ProcAddressAs<void()>(m_hUxTheme, kRequiredNames[slot]));
       if (!m_required[slot]) {
         Finalize();
         break;
@@ -94,7 +94,7 @@ void* YThemeManager::OptionalFunction(int slot, const char* name) {
   if (!m_hUxTheme) return nullptr;
   if (!m_optionalResolved[slot]) {
     m_optionalResolved[slot] = true;
-    m_optional[slot] = reinterpret_cast<void*>(GetProcAddress(m_hUxTheme, name));
+    m_optional[slot] = reinterpret_cast<void*>(tw::ProcAddressAs<void()>(m_hUxTheme, name));
   }
   return m_optional[slot];
 }
@@ -193,7 +193,7 @@ HRESULT YThemeManager::GetThemeBackgroundContentRect(HWND window, HDC dc, int pa
 
 bool YThemeManager::IsClientThemed() {
   if (!m_hUxTheme) return false;
-  auto isAppThemed = reinterpret_cast<IsThemeActiveFunction*>(GetProcAddress(m_hUxTheme, "IsAppThemed"));
+  auto* isAppThemed = tw::ProcAddressAs<IsThemeActiveFunction>(m_hUxTheme, "IsAppThemed");
   return As<IsThemeActiveFunction>(Required(kIsThemeActive))() && isAppThemed && isAppThemed();
 }
 

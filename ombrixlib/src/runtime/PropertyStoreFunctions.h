@@ -1,7 +1,8 @@
 // A file's shell property store and its text properties, over four property-system functions
 // bound by name at run time ("shell32.dll", "propsys.dll"). Where a module or function is
-// missing the call sets the last error to 0xE0000001 and answers E_NOTIMPL. The bindings and
-// module handles are kept for the process. UI thread.
+// missing the call sets the last error to tw::kFunctionAbsentError and answers E_NOTIMPL. The
+// bindings and module handles are kept for the process; the store helpers are the core
+// library's, over this library's own opening of the store. UI thread.
 #pragma once
 
 #include "platform/com/propsys.h"

@@ -1,5 +1,5 @@
-// File names made safe for the file system and Internet shortcut files, as the core library
-// makes them: the library names its temporary shortcuts and writes them with these rules.
+// File names made safe for the file system and Internet shortcut files, by the core library's
+// own rules: the library names its temporary shortcuts and writes them with these.
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ std::u16string MakeValidFileName(const char16_t* title, const char16_t* replacem
 // Creates the folder of the path (the path itself when it ends in a separator).
 bool CreateFolderForPath(const std::u16string& path);
 // Writes an Internet shortcut for the URL; the file-name part of `path` is made valid first and
-// `path` becomes the path written. False for a null URL or when writing fails.
+// `path` becomes the path written; it stays as it was when writing fails. False for a null URL
+// or when writing fails.
 bool CreateInternetShortcut(std::u16string& path, const char16_t* url);
 // The URL of an Internet shortcut file; empty on any failure.
 std::u16string ReadInternetShortcutUrl(const char16_t* path);

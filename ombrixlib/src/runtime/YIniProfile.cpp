@@ -19,11 +19,7 @@ constexpr int kCommentLine = 1;
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 std::u16string TrimmedName(std::u16string_view text) {
-  text = text.substr(0, kMaxName);
-  size_t begin = 0, end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return std::u16string(text.substr(begin, end - begin));
+  return std::u16string(tw::WideTrim(text.substr(0, kMaxName), u" \t"));
 }
 
 // The value as readers see it: trimmed, one leading and one trailing double quote dropped.

@@ -31,13 +31,7 @@ bool SplitPath(const YString& path, YString& head, YString& rest) {
 
 bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
-bool IsHex(WCHAR c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-
-int HexValue(WCHAR c) {
-  if (IsDigit(c)) return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return c - u'A' + 10;
-}
+bool IsHex(WCHAR c) { return tw::HexDigitValue(c) >= 0; }
 
 bool HasHex(const WCHAR* p, int count) {
   for (int i = 0; i < count; ++i) {
@@ -76,11 +70,12 @@ YString DecodeString(const WCHAR* start, UINT length) {
         out += u'\v';
         break;
       case u'u':
-        out += char16_t((HexValue(p[1]) << 12) | (HexValue(p[2]) << 8) | (HexValue(p[3]) << 4) | HexValue(p[4]));
+        out += char16_t((tw::HexDigitValue(p[1]) << 12) | (tw::HexDigitValue(p[2]) << 8) |
+                        (tw::HexDigitValue(p[3]) << 4) | tw::HexDigitValue(p[4]));
         p += 4;
         break;
       case u'x':
-        out += char16_t((HexValue(p[1]) << 4) | HexValue(p[2]));
+        out += char16_t((tw::HexDigitValue(p[1]) << 4) | tw::HexDigitValue(p[2]));
         p += 2;
         break;
       default:  // the quote, slash or backslash itself

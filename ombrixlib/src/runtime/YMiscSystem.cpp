@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/RegistryText.h"
+#include "core_library/SystemInfo.h"
 #include "ombrixlib/YDWManager.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIClientSettingReader.h"
@@ -11,7 +12,6 @@
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/kernel/memory.h"
-#include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -81,53 +81,6 @@ const LocaleNames kLocales[] = {
     {0x0404, u"zh", u"TW"}, {0x0412, u"ko", u"KR"}, {0x0407, u"de", u"DE"}, {0x040C, u"fr", u"FR"},
     {0x0410, u"it", u"IT"}, {0x0C0A, u"es", u"ES"}, {0x0419, u"ru", u"RU"}, {0x0416, u"pt", u"BR"},
 };
-
-const char16_t* Edition60(DWORD type) {
-  switch (type) {
-    case 1: return u"Ultimate Edition";
-    case 2: return u"Home Basic Edition";
-    case 3: return u"Home Premium Edition";
-    case 4:
-    case 10: return u"Enterprise Edition";
-    case 6: return u"Business Edition";
-    case 7: return u"Standard Edition";
-    case 8: return u"Datacenter Edition";
-    case 9: return u"Small Business Server";
-    case 11: return u"Starter Edition";
-    case 12: return u"Datacenter Edition (core installation)";
-    case 13: return u"Standard Edition (core installation)";
-    case 14: return u"Enterprise Edition (core installation)";
-    case 15: return u"Enterprise Edition for Itanium-based Systems";
-    case 17: return u"Web Server Edition";
-    case 18: return u"Cluster Server Edition";
-    case 25: return u"Small Business Server Premium Edition";
-    default: return u"";
-  }
-}
-
-const char16_t* Edition61(DWORD type) {
-  switch (type) {
-    case 1: return u"Ultimate Edition";
-    case 2: return u"Home Basic Edition";
-    case 3: return u"Home Premium Edition";
-    case 4: return u"Enterprise Edition";
-    case 11: return u"Starter Edition";
-    case 48: return u"Professional Edition";
-    default: return u"";
-  }
-}
-
-// GetProductInfo is optional (kernel32 of Vista and later); without it there is no edition.
-DWORD ProductType(DWORD major, DWORD minor) {
-  using Signature = BOOL(DWORD, DWORD, DWORD, DWORD, DWORD*);
-  static Signature* function = [] {
-    HMODULE kernel = GetModuleHandleW(u"kernel32.dll");
-    return kernel ? reinterpret_cast<Signature*>(GetProcAddress(kernel, "GetProductInfo")) : nullptr;
-  }();
-  DWORD type = 0;
-  if (function && !function(major, minor, 0, 0, &type)) type = 0;
-  return type;
-}
 
 }  // namespace
 
@@ -246,10 +199,10 @@ YString YMisc::GetOSLongName() {
   if (major == 6 && (minor == 0 || minor == 1)) {
     if (minor == 1) {
       text = workstation ? u"Windows 7 " : u"Windows Server 2008 R2 ";
-      text += Edition61(ProductType(major, minor));
+      text += OsEditionName61(GetProductInfoDynamic(major, minor));
     } else {
       text = workstation ? u"Windows Vista " : u"Windows Server 2008 ";
-      text += Edition60(ProductType(major, minor));
+      text += OsEditionName60(GetProductInfoDynamic(major, minor));
     }
     if (architecture == PROCESSOR_ARCHITECTURE_AMD64) text += u", 64-bit";
     else if (architecture == PROCESSOR_ARCHITECTURE_INTEL) text += u", 32-bit";
@@ -258,20 +211,7 @@ YString YMisc::GetOSLongName() {
     else if (suite == 0x2000) text = u"Windows Storage Server 2003";
     else if (workstation && architecture == PROCESSOR_ARCHITECTURE_AMD64) text = u"Windows XP Professional x64 Edition";
     else text = u"Windows Server 2003, ";
-    if (!workstation) {
-      if (architecture == 6) {
-        if (suite & 0x80) text += u"Datacenter Edition for Itanium-based Systems";
-        else if (suite & 0x2) text += u"Enterprise Edition for Itanium-based Systems";
-      } else if (architecture == PROCESSOR_ARCHITECTURE_AMD64) {
-        text += (suite & 0x80) ? u"Datacenter x64 Edition" : (suite & 0x2) ? u"Enterprise x64 Edition" : u"Standard x64 Edition";
-      } else {
-        text += (suite & 0x4000) ? u"Compute Cluster Edition"
-                : (suite & 0x80) ? u"Datacenter Edition"
-                : (suite & 0x2)  ? u"Enterprise Edition"
-                : (suite & 0x400) ? u"Web Edition"
-                                  : u"Standard Edition";
-      }
-    }
+    if (!workstation) text += ServerEditionName52(architecture, suite);
   } else if (major == 5 && minor == 1) {
     text = u"Windows XP ";
     text += (suite & 0x200) ? u"Home Edition" : u"Professional";

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core_library/ShellHelpers.h"
 #include "core_library/UrlHelpers.h"
 #include "ombrixlib/YCharConv.h"
 #include "ombrixlib/YIClient.h"
@@ -107,19 +108,6 @@ YString ReplaceAll(const WCHAR* source, const WCHAR* search, const WCHAR* replac
     }
   }
   return YString(out.c_str());
-}
-
-HGLOBAL GlobalCopy(const void* data, size_t bytes) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  if (!block) return nullptr;
-  void* target = GlobalLock(block);
-  if (!target) {
-    GlobalFree(block);
-    return nullptr;
-  }
-  std::memcpy(target, data, bytes);
-  GlobalUnlock(block);
-  return block;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/DataObjectSupport.h"
+#include "core_library/HResultGuard.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YyxMemory.h"
 
@@ -142,7 +143,8 @@ class RegularExpressionMatch final : public tw::ComObject<RegularExpressionMatch
 
   UINT STDMETHODCALLTYPE GetCount() override { return UINT(data.subs.size()); }
   HRESULT STDMETHODCALLTYPE GetString(UINT index, WCHAR** text) override {
-    return HandOutText(index < data.subs.size() ? data.Text(data.subs[index]) : std::u16string(), text);
+    return GuardHResult(
+        [&] { return HandOutText(index < data.subs.size() ? data.Text(data.subs[index]) : std::u16string(), text); });
   }
   UINT STDMETHODCALLTYPE GetPosition(UINT index) override {
     return UINT(index < data.subs.size() ? data.subs[index].position : data.text.size());
@@ -150,8 +152,12 @@ class RegularExpressionMatch final : public tw::ComObject<RegularExpressionMatch
   UINT STDMETHODCALLTYPE GetLength(UINT index) override {
     return UINT(index < data.subs.size() ? data.subs[index].length : 0);
   }
-  HRESULT STDMETHODCALLTYPE GetPrefix(WCHAR** text) override { return HandOutText(data.Text(data.prefix), text); }
-  HRESULT STDMETHODCALLTYPE GetSuffix(WCHAR** text) override { return HandOutText(data.Text(data.suffix), text); }
+  HRESULT STDMETHODCALLTYPE GetPrefix(WCHAR** text) override {
+    return GuardHResult([&] { return HandOutText(data.Text(data.prefix), text); });
+  }
+  HRESULT STDMETHODCALLTYPE GetSuffix(WCHAR** text) override {
+    return GuardHResult([&] { return HandOutText(data.Text(data.suffix), text); });
+  }
   HRESULT STDMETHODCALLTYPE Format(WCHAR** text, const WCHAR* format) override {
     try {
       return HandOutText(FormatMatch(data, format ? format : u""), text);

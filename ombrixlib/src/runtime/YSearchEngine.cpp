@@ -1,6 +1,9 @@
 #include "ombrixlib/YSearchEngine.h"
 
+#include <memory>
+
 #include "runtime/DataObjectSupport.h"
+#include "core_library/HResultGuard.h"
 #include "platform/utf16.h"
 
 using ombrixlib::CopyText;
@@ -153,7 +156,14 @@ void STDMETHODCALLTYPE YSearchItemCombo::GetItem(UINT index, WCHAR** text) {
   if (index < m_items.size()) *text = CopyText(*m_items[index]);
 }
 void STDMETHODCALLTYPE YSearchItemCombo::SetDescription(const WCHAR* text) { m_strDescription = text; }
-void STDMETHODCALLTYPE YSearchItemCombo::AddItem(const WCHAR* text) { m_items.push_back(new YString(text)); }
+void STDMETHODCALLTYPE YSearchItemCombo::AddItem(const WCHAR* text) {
+  GuardHResult([&] {
+    auto owned = std::make_unique<YString>(text);
+    m_items.push_back(owned.get());
+    owned.release();
+    return S_OK;
+  });
+}
 
 // --- YSearchItemList ---
 
@@ -188,6 +198,12 @@ void STDMETHODCALLTYPE YSearchItemList::GetItemValue(UINT index, WCHAR** value) 
   if (index < m_items.size()) *value = CopyText(*m_items[index].second);
 }
 void STDMETHODCALLTYPE YSearchItemList::AddItem(const WCHAR* text, const WCHAR* value) {
-  auto* ownedText = new YString(text);
-  m_items.emplace_back(ownedText, new YString(value));
+  GuardHResult([&] {
+    auto ownedText = std::make_unique<YString>(text);
+    auto ownedValue = std::make_unique<YString>(value);
+    m_items.emplace_back(ownedText.get(), ownedValue.get());
+    ownedText.release();
+    ownedValue.release();
+    return S_OK;
+  });
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/DataObjectSupport.h"
+#include "core_library/HResultGuard.h"
 #include "platform/kernel/path.h"
 
 
@@ -109,16 +110,20 @@ bool STDMETHODCALLTYPE YByteArrayOutputStream::Close() { return false; }
 bool STDMETHODCALLTYPE YByteArrayOutputStream::Flush() { return true; }
 
 bool STDMETHODCALLTYPE YByteArrayOutputStream::Write(BYTE value) {
-  m_buffer.push_back(value);
-  return true;
+  return SUCCEEDED(GuardHResult([&] {
+    m_buffer.push_back(value);
+    return S_OK;
+  }));
 }
 
 bool STDMETHODCALLTYPE YByteArrayOutputStream::WriteArray(const BYTE* buffer, UINT length) {
   if (!length) return true;
-  // The bytes may be our own (toByteArray): copy them before the buffer can move.
-  std::vector<BYTE> bytes(buffer, buffer + length);
-  m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
-  return true;
+  return SUCCEEDED(GuardHResult([&] {
+    // The bytes may be our own (toByteArray): copy them before the buffer can move.
+    std::vector<BYTE> bytes(buffer, buffer + length);
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    return S_OK;
+  }));
 }
 
 UINT STDMETHODCALLTYPE YByteArrayOutputStream::Size() { return UINT(m_buffer.size()); }

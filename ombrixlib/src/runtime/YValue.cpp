@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "core_library/HResultGuard.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/com/object.h"
 #include "platform/utf16.h"
@@ -106,8 +107,12 @@ class ValueArrayImpl final : public ValueComObject<ValueArrayImpl, YIValueArray>
  public:
   int STDMETHODCALLTYPE GetCount() override { return int(values_.size()); }
   void STDMETHODCALLTYPE Add(YIValue* value) override {
-    if (value) value->AddRef();
-    values_.emplace_back(value);
+    GuardHResult([&] {
+      values_.reserve(values_.size() + 1);  // the reference is taken only once there is room
+      if (value) value->AddRef();
+      values_.emplace_back(value);
+      return S_OK;
+    });
   }
   YIValue* STDMETHODCALLTYPE GetAt(int index) override {
     if (index < 0 || index >= GetCount()) return nullptr;
@@ -122,18 +127,21 @@ class ValueMapImpl final : public ValueComObject<ValueMapImpl, YIValueMap> {
  public:
   int STDMETHODCALLTYPE GetCount() override { return int(entries_.size()); }
   void STDMETHODCALLTYPE Add(const WCHAR* key, YIValue* value) override {
-    YString name(key);
-    auto it = entries_.find(name);
-    if (it != entries_.end()) {
-      // The holder already owns its reference to the value it holds: adding it again changes
-      // nothing, and an extra reference here would never be released.
-      if (value && static_cast<YIValue*>(it->second) == value) return;
-      if (value) value->AddRef();
-      it->second = value ? value : YValue::CreateInstance();
-    } else {
-      if (value) value->AddRef();
-      entries_.emplace(name, YValue(value));
-    }
+    GuardHResult([&] {
+      YString name(key);
+      auto it = entries_.find(name);
+      if (it != entries_.end()) {
+        // The holder already owns its reference to the value it holds: adding it again changes
+        // nothing, and an extra reference here would never be released.
+        if (value && static_cast<YIValue*>(it->second) == value) return S_OK;
+        if (value) value->AddRef();
+        it->second = value ? value : YValue::CreateInstance();
+      } else {
+        if (value) value->AddRef();
+        entries_.emplace(name, YValue(value));
+      }
+      return S_OK;
+    });
   }
   YIValue* STDMETHODCALLTYPE GetKeyAt(int index) override {
     auto it = At(index);
@@ -169,7 +177,13 @@ class CharPtrArrayImpl final : public ValueComObject<CharPtrArrayImpl, YICharPtr
     for (WCHAR* text : texts_) YyxFree(text);
   }
   int STDMETHODCALLTYPE GetCount() override { return int(texts_.size()); }
-  void STDMETHODCALLTYPE Add(const WCHAR* text) override { texts_.push_back(DupText(text)); }
+  void STDMETHODCALLTYPE Add(const WCHAR* text) override {
+    GuardHResult([&] {
+      texts_.reserve(texts_.size() + 1);  // the copy is made only once there is room for it
+      texts_.push_back(DupText(text));
+      return S_OK;
+    });
+  }
   void STDMETHODCALLTYPE GetAt(int index, WCHAR** text) override {
     if (!text) return;
     *text = index >= 0 && index < GetCount() ? DupText(texts_[size_t(index)]) : nullptr;

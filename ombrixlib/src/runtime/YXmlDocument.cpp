@@ -18,12 +18,7 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
 
-std::u16string Trimmed(std::u16string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return std::u16string(text.substr(begin, end - begin));
-}
+std::u16string Trimmed(std::u16string_view text) { return std::u16string(tw::WideTrim(text, u"\t\n\r ")); }
 
 // Builds a new text rather than replacing in place, so that a run full of entities costs its
 // length and not its length times the number of entities.

@@ -30,6 +30,21 @@ TW_PLATFORM_API bool WideIsDigit(char16_t c);
 TW_PLATFORM_API bool WideIsAlpha(char16_t c);
 TW_PLATFORM_API bool WideIsAlnum(char16_t c);
 
+// The value of a hexadecimal digit of either case, -1 for any other character; narrow and wide
+// text alike.
+constexpr int HexDigitValue(char32_t c) {
+  return c >= U'0' && c <= U'9'   ? int(c - U'0')
+         : c >= U'a' && c <= U'f' ? int(c - U'a') + 10
+         : c >= U'A' && c <= U'F' ? int(c - U'A') + 10
+                                  : -1;
+}
+
+// --- trimming ---
+// The text without the white space (WideIsSpace) at its two ends.
+TW_PLATFORM_API std::u16string_view WideTrim(std::u16string_view text);
+// The text without any of `characters` at its two ends: each format trims its own set.
+TW_PLATFORM_API std::u16string_view WideTrim(std::u16string_view text, std::u16string_view characters);
+
 // --- formatting ---
 // printf-style formatting with the Windows wide conventions: %s and %c take UTF-16 text,
 // %S and %C narrow (UTF-8) text; "l" is 32 bits (LONG), "ll", "I64" and "I" 64 bits;

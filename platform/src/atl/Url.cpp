@@ -14,12 +14,7 @@ bool IsUnsafe(unsigned char c, DWORD flags) {
   return std::strchr(" \"`#$&+,;<=>?@[\\]^{|}", c) != nullptr;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using tw::HexDigitValue;
 
 BOOL Deliver(const std::string& text, LPSTR out, DWORD* length, DWORD maxLength) {
   DWORD needed = DWORD(text.size() + 1);
@@ -54,8 +49,8 @@ bool Unescape(const std::string& in, std::string& out) {
       out.push_back(in[i]);
       continue;
     }
-    int high = i + 1 < in.size() ? HexValue(in[i + 1]) : -1;
-    int low = i + 2 < in.size() ? HexValue(in[i + 2]) : -1;
+    int high = i + 1 < in.size() ? HexDigitValue(in[i + 1]) : -1;
+    int low = i + 2 < in.size() ? HexDigitValue(in[i + 2]) : -1;
     if (high < 0 || low < 0) return false;
     int byte = high * 16 + low;
     if (byte == 0) return false;

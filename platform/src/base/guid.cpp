@@ -1,20 +1,14 @@
 #include <cstdio>
 
 #include "platform/base.h"
+#include "platform/utf16.h"
 
 namespace {
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 bool ReadHex(const char16_t*& p, int digits, unsigned long long& value) {
   value = 0;
   for (int i = 0; i < digits; ++i, ++p) {
-    int v = HexValue(*p);
+    int v = tw::HexDigitValue(*p);
     if (v < 0) return false;
     value = (value << 4) | unsigned(v);
   }

@@ -87,6 +87,16 @@ bool WideIsSpace(char16_t c) {
   if (c == u' ' || (c >= 0x09 && c <= 0x0D)) return true;
   return c >= 0x80 && u_isUWhiteSpace(c);
 }
+std::u16string_view WideTrim(std::u16string_view text) {
+  while (!text.empty() && WideIsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && WideIsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+std::u16string_view WideTrim(std::u16string_view text, std::u16string_view characters) {
+  const std::size_t begin = text.find_first_not_of(characters);
+  if (begin == std::u16string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(characters) - begin + 1);
+}
 bool WideIsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool WideIsAlpha(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

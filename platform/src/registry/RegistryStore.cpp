@@ -93,14 +93,8 @@ bool HexDecode(const std::string& text, std::vector<BYTE>& out) {
   out.clear();
   if (text == "-") return true;
   if (text.size() % 2) return false;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    int hi = tw::HexDigitValue(text[i]), lo = tw::HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return false;
     out.push_back(static_cast<BYTE>(hi * 16 + lo));
   }

@@ -5,6 +5,7 @@
 #include <boost/regex/icu.hpp>
 
 #include "core_library/FlatIni.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
@@ -108,29 +109,31 @@ std::u16string EventReflector::ExpandTemplate(const std::u16string& eventSpec, Y
 
 STDMETHODIMP EventReflector::OnEvent(LPCWSTR eventId, YzIEvent* event) {
   if (!eventId || !event) return E_INVALIDARG;
-  ComPtr<YzIStringDictionary> parameters;
-  event->GetParameters(parameters.Put());
-  auto definition = definitions_.find(eventId);
-  if (definition == definitions_.end()) return S_FALSE;
-  const std::u16string expansion = ExpandTemplate(definition->second, parameters.Get());
-  if (expansion.empty()) return S_FALSE;
+  return GuardHResult([&]() -> HRESULT {
+    ComPtr<YzIStringDictionary> parameters;
+    event->GetParameters(parameters.Put());
+    auto definition = definitions_.find(eventId);
+    if (definition == definitions_.end()) return S_FALSE;
+    const std::u16string expansion = ExpandTemplate(definition->second, parameters.Get());
+    if (expansion.empty()) return S_FALSE;
 
-  ReflectingScope reflecting(eventId);
-  if (t_reflecting.count(EventNameOfSpec(expansion))) return S_FALSE;  // a cycle in the mappings
+    ReflectingScope reflecting(eventId);
+    if (t_reflecting.count(EventNameOfSpec(expansion))) return S_FALSE;  // a cycle in the mappings
 
-  ComPtr<YzIEventService> events = ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
-  if (!events) return E_FAIL;
-  // The reflected event starts from the heard event's parameters; its own JSON argument lands
-  // in this copy, not in the heard event.
-  ComPtr<YzIStringDictionary> reflected;
-  if (parameters) parameters->Clone(reflected.Put());
-  if (!reflected) reflected = YziStringDictionary::Create();
-  if (!reflected) return E_OUTOFMEMORY;
-  ComPtr<YzIStringArray> answers;
-  events->FireEventNow(expansion.c_str(), reflected.Get(), answers.Put());
-  UINT count = 0;
-  if (answers && SUCCEEDED(answers->GetCount(&count)) && count > 0) {
-    CollectAndVisitStrings(answers.Get(), [&](const CStringW& answer) { event->AddResult(answer); });
-  }
-  return event->Reserved();
+    ComPtr<YzIEventService> events = ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
+    if (!events) return E_FAIL;
+    // The reflected event starts from the heard event's parameters; its own JSON argument lands
+    // in this copy, not in the heard event.
+    ComPtr<YzIStringDictionary> reflected;
+    if (parameters) parameters->Clone(reflected.Put());
+    if (!reflected) reflected = YziStringDictionary::Create();
+    if (!reflected) return E_OUTOFMEMORY;
+    ComPtr<YzIStringArray> answers;
+    events->FireEventNow(expansion.c_str(), reflected.Get(), answers.Put());
+    UINT count = 0;
+    if (answers && SUCCEEDED(answers->GetCount(&count)) && count > 0) {
+      CollectAndVisitStrings(answers.Get(), [&](const CStringW& answer) { event->AddResult(answer); });
+    }
+    return event->Reserved();
+  });
 }

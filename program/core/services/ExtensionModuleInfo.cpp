@@ -43,6 +43,7 @@ ComPtr<ExtensionModuleInfo> ExtensionModuleInfo::Create(LPCWSTR path) {
     info->Read(path);
   } catch (...) {
     // What could be read stays; the rest of the description is absent.
+    ReportCurrentException("ExtensionModuleInfo: reading a module description");
   }
   return info;
 }

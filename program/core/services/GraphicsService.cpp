@@ -127,6 +127,7 @@ HRESULT FontObject::Init(LPCWSTR face, float size, DWORD color, bool bold, bool 
 ComPtr<GraphicsService> GraphicsService::Create() { return Make(); }
 
 GraphicsService::GraphicsService() {
+  uiThread_.Detach();
   comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
@@ -140,6 +141,7 @@ GraphicsService::~GraphicsService() {
 }
 
 STDMETHODIMP GraphicsService::GetVersion(YzIString** version) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!version) return E_POINTER;
   YziString* text = YziString::FromChars(u"3.0.1");
   if (!text) return E_OUTOFMEMORY;
@@ -154,6 +156,7 @@ HRESULT GraphicsService::MakeRenderer(const RendererSurface& surface, const RECT
 }
 
 STDMETHODIMP GraphicsService::CreateRenderer(YzIHandle* target, const RECT* rect, YzIDrawCommandRenderer** renderer) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!target || !rect) return E_INVALIDARG;
   if (!renderer) return E_POINTER;
   *renderer = nullptr;
@@ -179,6 +182,7 @@ STDMETHODIMP GraphicsService::CreateRenderer(YzIHandle* target, const RECT* rect
 }
 
 STDMETHODIMP GraphicsService::CreateImageRenderer(IUnknown* image, YzIDrawCommandRenderer** renderer) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!image) return E_INVALIDARG;
   if (!renderer) return E_POINTER;
   *renderer = nullptr;
@@ -208,6 +212,7 @@ HRESULT GraphicsService::WrapImage(CachedImage* image, YzIImageObject** out) {
 }
 
 STDMETHODIMP GraphicsService::LoadImage(LPCWSTR path, UINT lifetime, YzIImageObject** out) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!path) return E_INVALIDARG;
   if (!out) return E_POINTER;
   return GuardHResult([&]() -> HRESULT {
@@ -223,6 +228,7 @@ STDMETHODIMP GraphicsService::LoadImage(LPCWSTR path, UINT lifetime, YzIImageObj
 }
 
 STDMETHODIMP GraphicsService::LoadImageFromMemory(LPCWSTR key, YzIMemory* bytes, UINT lifetime, YzIImageObject** out) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!key || !bytes) return E_INVALIDARG;
   if (!out) return E_POINTER;
   return GuardHResult([&]() -> HRESULT {
@@ -246,6 +252,7 @@ STDMETHODIMP GraphicsService::LoadImageFromMemory(LPCWSTR key, YzIMemory* bytes,
 }
 
 STDMETHODIMP GraphicsService::CreateFont(LPCWSTR face, float size, DWORD color, DWORD flags, YzIFontObject** out) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!face) return E_INVALIDARG;
   if (!out) return E_POINTER;
   return GuardHResult([&]() -> HRESULT {
@@ -261,21 +268,25 @@ STDMETHODIMP GraphicsService::CreateFont(LPCWSTR face, float size, DWORD color, 
 }
 
 STDMETHODIMP GraphicsService::GetUIFont(YzIHandle** font) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!font) return E_POINTER;
   return GetUIFontEx(0, 0, 0, 0, font);
 }
 
 STDMETHODIMP GraphicsService::GetUIFontEx(BYTE bold, BYTE italic, BYTE underline, BYTE strikeout, YzIHandle** font) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return GetFontEx(false, bold, italic, underline, strikeout, font);
 }
 
 STDMETHODIMP GraphicsService::GetMessageFont(YzIHandle** font) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!font) return E_POINTER;
   return GetMessageFontEx(0, 0, 0, 0, font);
 }
 
 STDMETHODIMP GraphicsService::GetMessageFontEx(BYTE bold, BYTE italic, BYTE underline, BYTE strikeout,
                                                YzIHandle** font) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return GetFontEx(true, bold, italic, underline, strikeout, font);
 }
 
@@ -328,6 +339,7 @@ HRESULT GraphicsService::GetFontEx(bool message, BYTE bold, BYTE italic, BYTE un
 }
 
 STDMETHODIMP GraphicsService::RemoveImage(LPCWSTR key) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!key) return E_INVALIDARG;
   return GuardHResult([&] {
     auto it = images_.find(key);
@@ -338,6 +350,7 @@ STDMETHODIMP GraphicsService::RemoveImage(LPCWSTR key) {
 }
 
 STDMETHODIMP GraphicsService::ClearCaches() {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   DropAllImages();
   fonts_.clear();
   uiFont_ = LOGFONTW{};

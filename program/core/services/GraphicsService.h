@@ -14,6 +14,7 @@
 #include "core_library/ImageObject.h"
 #include "core_library/YzIGraphicsService.h"
 #include "platform/com/object.h"
+#include "platform/kernel/thread_checker.h"
 
 class GraphicsService final
     : public tw::ComObject<GraphicsService, tw::AlsoAnswers<YzIGraphicsService, kYzIGraphicsServiceAlternateId>,
@@ -68,4 +69,7 @@ class GraphicsService final
   std::unordered_map<std::u16string, HandlePtr> fonts_;
   LOGFONTW uiFont_{};
   LOGFONTW messageFont_{};
+  // Asserted on every call in the debug build. Detached at first: the thread of the first
+  // call owns the service, whichever thread the registry made it on.
+  tw::ThreadChecker uiThread_;
 };

@@ -14,6 +14,7 @@
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "platform/com/object.h"
+#include "platform/kernel/thread_checker.h"
 #include "platform/user.h"
 
 class HiddenWindowService final : public tw::ComObject<HiddenWindowService, YzIHiddenWindowService, CoreServicePart> {
@@ -41,4 +42,7 @@ class HiddenWindowService final : public tw::ComObject<HiddenWindowService, YzIH
   // which the destructor clears, so a late event finds nobody.
   std::shared_ptr<HiddenWindowService*> self_;
   ComPtr<YzIEventListener> finalizeListener_;
+  // Asserted on every call in the debug build. Detached at first: the thread of the first
+  // call owns the service, whichever thread the registry made it on.
+  tw::ThreadChecker uiThread_;
 };

@@ -16,10 +16,12 @@ HttpNetworkService::~HttpNetworkService() = default;
 
 STDMETHODIMP HttpNetworkService::CreateSession(YzIHttpSession** session) {
   if (!session) return E_POINTER;
-  ComPtr<INetSession> created = INetSession::Create(u"");
-  if (!created) return E_OUTOFMEMORY;
-  *session = created.Detach();
-  return S_OK;
+  return GuardHResult([&] {
+    ComPtr<INetSession> created = INetSession::Create(u"");
+    if (!created) return E_OUTOFMEMORY;
+    *session = created.Detach();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP HttpNetworkService::GetSharedSession(LPCWSTR name, YzIHttpSession** session) {

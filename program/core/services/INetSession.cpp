@@ -395,6 +395,7 @@ STDMETHODIMP INetSession::RequestAsync(LPCWSTR url, LPCWSTR verb, YzITask* compl
       try {
         ok = self->Perform(*record) && self->ReadBody(record->ie8OrLater);
       } catch (...) {
+        ReportCurrentException("INetSession: a request");
         ok = false;  // nothing may leave the thread; the caller hears of it as an error
       }
       // A failed request keeps no connection open for as long as its caller holds the session:

@@ -12,13 +12,12 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIIniProfile.h"
 #include "platform/com/object.h"
+#include "platform/utf16.h"
 
 namespace {
 
 std::u16string TrimValue(std::u16string value) {
-  const std::size_t first = value.find_first_not_of(u" \t");
-  if (first == std::u16string::npos) return {};
-  value = value.substr(first, value.find_last_not_of(u" \t") - first + 1);
+  value = tw::WideTrim(value, u" \t");
   if (!value.empty() && value.front() == u'"') value.erase(0, 1);
   if (!value.empty() && value.back() == u'"') value.pop_back();
   return value;
@@ -38,7 +37,7 @@ class IniProfile final : public tw::ComObject<IniProfile, YzIIniProfileOptions, 
     StringPtr value;
     HRESULT hr = options_->GetValue(u"StripNewLine", value.Put());
     if (FAILED(hr)) return hr;
-    return GetStdStringFromInterface(value.Get(), u"") == u"true" ? S_OK : S_FALSE;
+    return GuardHResult([&] { return GetStdStringFromInterface(value.Get(), u"") == u"true" ? S_OK : S_FALSE; });
   }
 
   // --- YzIIniProfile ---

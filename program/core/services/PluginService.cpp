@@ -62,6 +62,7 @@ PluginService::~PluginService() {
       try {
         plugin->Release();
       } catch (...) {
+        ReportCurrentException("PluginService: releasing a cached plug-in");
       }
     }
   }
@@ -111,6 +112,7 @@ void PluginService::Release(const std::string& contract) {
     try {
       plugin->Release();
     } catch (...) {
+      ReportCurrentException("PluginService: releasing a legacy module's plug-in");
     }
   } else {
     plugin->Release();

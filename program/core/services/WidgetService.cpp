@@ -17,6 +17,7 @@ WidgetService::~WidgetService() {
 }
 
 HRESULT WidgetService::Add(Table& table, LPCWSTR name, IUnknown* object) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!name || !object) return E_INVALIDARG;
   return GuardHResult([&] {
     if (!table.emplace(name, object).second) return E_INVALIDARG;
@@ -26,6 +27,7 @@ HRESULT WidgetService::Add(Table& table, LPCWSTR name, IUnknown* object) {
 }
 
 HRESULT WidgetService::Remove(Table& table, LPCWSTR name) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!name) return E_INVALIDARG;
   return GuardHResult([&] {
     auto it = table.find(name);
@@ -37,7 +39,8 @@ HRESULT WidgetService::Remove(Table& table, LPCWSTR name) {
   });
 }
 
-HRESULT WidgetService::Lookup(const Table& table, LPCWSTR name, IUnknown** object) {
+HRESULT WidgetService::Lookup(const Table& table, LPCWSTR name, IUnknown** object) const {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!name) return E_INVALIDARG;
   if (!object) return E_POINTER;
   return GuardHResult([&] {

@@ -9,6 +9,7 @@
 #include "ServiceParts.h"
 #include "core_library/YzIWidgetService.h"
 #include "platform/com/object.h"
+#include "platform/kernel/thread_checker.h"
 
 class WidgetService final : public tw::ComObject<WidgetService, YzIWidgetService, CoreServicePart> {
  public:
@@ -24,13 +25,16 @@ class WidgetService final : public tw::ComObject<WidgetService, YzIWidgetService
  private:
   friend ComObject;
   using Table = std::unordered_map<std::u16string, IUnknown*>;  // one reference of each
-  WidgetService() = default;
+  WidgetService() { uiThread_.Detach(); }
   ~WidgetService() override;
 
-  static HRESULT Add(Table& table, LPCWSTR name, IUnknown* object);
-  static HRESULT Remove(Table& table, LPCWSTR name);
-  static HRESULT Lookup(const Table& table, LPCWSTR name, IUnknown** object);
+  HRESULT Add(Table& table, LPCWSTR name, IUnknown* object);
+  HRESULT Remove(Table& table, LPCWSTR name);
+  HRESULT Lookup(const Table& table, LPCWSTR name, IUnknown** object) const;
 
   Table windows_;
   Table factories_;
+  // Asserted on every call in the debug build. Detached at first: the thread of the first
+  // call owns the service, whichever thread the registry made it on.
+  tw::ThreadChecker uiThread_;
 };

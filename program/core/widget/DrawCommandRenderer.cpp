@@ -270,8 +270,10 @@ STDMETHODIMP DrawCommandRenderer::SetDocument(YzIXmlDocument* document, const RE
   if (!document || !rect) return E_INVALIDARG;
   document_ = ComPtr<YzIXmlDocument>(document);
   rect_ = *rect;
-  Layout();
-  return S_OK;
+  return GuardHResult([&] {
+    Layout();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP DrawCommandRenderer::SetRect(const RECT* rect) {
@@ -359,16 +361,18 @@ STDMETHODIMP DrawCommandRenderer::Layout() {
 STDMETHODIMP DrawCommandRenderer::Reset() {
   fonts_.clear();
   document_.Reset();
-  ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
-  if (!xml) return S_OK;
-  ComPtr<YzIXmlDocument> document;
-  if (FAILED(xml->CreateDocument(u"", document.Put())) || !document) return S_OK;
-  document_ = document;
-  if (ComPtr<YzIXmlElement> root = RootOf(document_.Get())) {
-    root->SetText(attr::kId, u"root");
-    root->SetText(attr::kTagName, u"layout");
-  }
-  return S_OK;
+  return GuardHResult([&] {
+    ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
+    if (!xml) return S_OK;
+    ComPtr<YzIXmlDocument> document;
+    if (FAILED(xml->CreateDocument(u"", document.Put())) || !document) return S_OK;
+    document_ = document;
+    if (ComPtr<YzIXmlElement> root = RootOf(document_.Get())) {
+      root->SetText(attr::kId, u"root");
+      root->SetText(attr::kTagName, u"layout");
+    }
+    return S_OK;
+  });
 }
 
 STDMETHODIMP DrawCommandRenderer::Render(YzIXmlElement* element) {

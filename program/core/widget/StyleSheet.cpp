@@ -15,12 +15,7 @@
 
 namespace {
 
-std::u16string Trimmed(std::u16string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && tw::WideIsSpace(text[begin])) ++begin;
-  while (end > begin && tw::WideIsSpace(text[end - 1])) --end;
-  return std::u16string(text.substr(begin, end - begin));
-}
+std::u16string Trimmed(std::u16string_view text) { return std::u16string(tw::WideTrim(text)); }
 
 std::vector<std::u16string> Selectors(const std::u16string& list) {
   std::vector<std::u16string> out;

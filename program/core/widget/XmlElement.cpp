@@ -492,9 +492,11 @@ std::vector<std::pair<int, AttributeValue*>> XmlElement::ListAttributes() {
 STDMETHODIMP XmlElement::GetAttributeCode(LPCWSTR name, INT* code, INT defaultCode) {
   if (!name) return E_INVALIDARG;
   if (!code) return E_POINTER;
-  std::optional<int> found = CodeForReading(name);
-  *code = found ? *found : defaultCode;
-  return found ? S_OK : S_FALSE;
+  return GuardHResult([&] {
+    std::optional<int> found = CodeForReading(name);
+    *code = found ? *found : defaultCode;
+    return found ? S_OK : S_FALSE;
+  });
 }
 
 STDMETHODIMP XmlElement::GetAttributeName(INT code, LPCWSTR* name, LPCWSTR defaultName) {
@@ -512,8 +514,10 @@ STDMETHODIMP XmlElement::GetAttributeName(INT code, LPCWSTR* name, LPCWSTR defau
 // By-name reads map the name without entering it: an unknown name reads as absent.
 #define TW_READ_BY_NAME(lookup, ...)                                   \
   if (!name) return E_INVALIDARG;                                      \
-  std::optional<int> code = CodeForReading(name);                      \
-  return lookup(code ? *code : -1, __VA_ARGS__);
+  return GuardHResult([&] {                                            \
+    std::optional<int> code = CodeForReading(name);                    \
+    return lookup(code ? *code : -1, __VA_ARGS__);                     \
+  });
 
 STDMETHODIMP XmlElement::GetOwnTextByName(LPCWSTR name, LPCWSTR* text, LPCWSTR defaultText) {
   if (!defaultText) return E_INVALIDARG;

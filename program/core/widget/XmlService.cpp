@@ -34,13 +34,17 @@ HRESULT ReadPairs(YzIStringDictionary* dictionary,
 
 ComPtr<XmlService> XmlService::Create() { return Make(); }
 
-XmlService::XmlService() { SetStyleLookup(&styles_); }
+XmlService::XmlService() {
+  uiThread_.Detach();
+  SetStyleLookup(&styles_);
+}
 
 XmlService::~XmlService() {
   if (CurrentStyleLookup() == &styles_) SetStyleLookup(nullptr);
 }
 
 STDMETHODIMP XmlService::CreateDocument(LPCWSTR text, YzIXmlDocument** document) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!text) return E_INVALIDARG;
   if (!document) return E_POINTER;
   return GuardHResult([&] {
@@ -52,6 +56,7 @@ STDMETHODIMP XmlService::CreateDocument(LPCWSTR text, YzIXmlDocument** document)
 }
 
 STDMETHODIMP XmlService::RegisterStyle(LPCWSTR selector, YzIStringDictionary* attributes) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!selector || !attributes) return E_INVALIDARG;
   return GuardHResult([&] {
     if (styles_.FindStyle(selector)) return E_INVALIDARG;
@@ -62,11 +67,13 @@ STDMETHODIMP XmlService::RegisterStyle(LPCWSTR selector, YzIStringDictionary* at
 }
 
 STDMETHODIMP XmlService::RemoveStyle(LPCWSTR selector) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!selector) return E_INVALIDARG;
   return GuardHResult([&] { return styles_.Remove(selector); });
 }
 
 STDMETHODIMP XmlService::GetStyle(LPCWSTR selector, YzIStringDictionary** attributes) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!selector) return E_INVALIDARG;
   if (!attributes) return E_POINTER;
   return GuardHResult([&] {

@@ -7,6 +7,7 @@
 #include "StyleTable.h"
 #include "core_library/YzIXml.h"
 #include "platform/com/object.h"
+#include "platform/kernel/thread_checker.h"
 
 // Code inside Core reaches the service object itself, and its style table, through this id.
 inline constexpr IID kXmlServiceIdentity = tw::GuidFromText("1137BAC5-1D0B-4751-8521-851AF3D6369B");
@@ -29,4 +30,7 @@ class XmlService final
   ~XmlService() override;
 
   StyleTable styles_;
+  // Asserted on every call in the debug build. Detached at first: the thread of the first
+  // call owns the service, whichever thread the registry made it on.
+  tw::ThreadChecker uiThread_;
 };

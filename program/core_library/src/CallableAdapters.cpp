@@ -1,10 +1,17 @@
 #include "core_library/CallableAdapters.h"
 
-STDMETHODIMP EventListenerObject::OnEvent(LPCWSTR eventId, YzIEvent* event) { return function_(eventId, event); }
+#include "core_library/HResultGuard.h"
+
+// The callables are the caller's own code: what they throw ends here, as an HRESULT.
+STDMETHODIMP EventListenerObject::OnEvent(LPCWSTR eventId, YzIEvent* event) {
+  return GuardHResult([&] { return function_(eventId, event); });
+}
 
 STDMETHODIMP ActionObject::Execute(YzIStringDictionary* parameters) {
-  function_(parameters);
-  return S_OK;
+  return GuardHResult([&] {
+    function_(parameters);
+    return S_OK;
+  });
 }
 
 YzIEventListener* MakeEventListener(EventListenerFunction function) {

@@ -218,22 +218,20 @@ CStringW GetInstallLocationKind() {
 }
 
 CStringW GetVisualStyleText() {
-  using CompositionEnabled = HRESULT (*)(BOOL*);
-  using ThemeActive = BOOL (*)();
-  using CurrentThemeName = HRESULT (*)(LPWSTR, int, LPWSTR, int, LPWSTR, int);
+  using ThemeActive = BOOL();
+  using CurrentThemeName = HRESULT(LPWSTR, int, LPWSTR, int, LPWSTR, int);
   CStringW text;
-  HMODULE dwm = LoadLibraryW(u"dwmapi.dll");
   BOOL composed = FALSE;
-  if (dwm) {
-    auto enabled = reinterpret_cast<CompositionEnabled>(GetProcAddress(dwm, "DwmIsCompositionEnabled"));
+  {
+    const tw::ScopedLibrary dwm(u"dwmapi.dll");
+    auto* enabled = dwm.Function<HRESULT(BOOL*)>("DwmIsCompositionEnabled");
     if (!enabled || FAILED(enabled(&composed))) composed = FALSE;
-    FreeLibrary(dwm);
   }
-  HMODULE theme = LoadLibraryW(u"UxTheme.dll");
+  const tw::ScopedLibrary theme(u"UxTheme.dll");
   if (composed) {
     text = u"Aero";
   } else {
-    auto active = theme ? reinterpret_cast<ThemeActive>(GetProcAddress(theme, "IsThemeActive")) : nullptr;
+    auto* active = theme.Function<ThemeActive>("IsThemeActive");
     if (active && active()) {
       static const bool vistaOrLater = IsOsVersionAtLeast(6, 0, 0);
       text = vistaOrLater ? u"Aero Basic" : u"Theme";
@@ -241,20 +239,17 @@ CStringW GetVisualStyleText() {
       text = u"Classic";
     }
   }
-  if (theme) {
-    auto current = reinterpret_cast<CurrentThemeName>(GetProcAddress(theme, "GetCurrentThemeName"));
-    WCHAR file[500] = {}, color[500] = {}, size[500] = {};
-    if (current && SUCCEEDED(current(file, 500, color, 500, size, 500))) {
-      std::u16string name(file);
-      const std::size_t slash = name.find_last_of(u"/\\");
-      if (slash != std::u16string::npos) name.erase(0, slash + 1);
-      const std::size_t dot = name.rfind(u'.');
-      if (dot != std::u16string::npos) name.erase(dot);
-      text += u", ";
-      text += name.c_str();
-      text += FormatString(u" (%s, %s)", color, size);
-    }
-    FreeLibrary(theme);
+  auto* current = theme.Function<CurrentThemeName>("GetCurrentThemeName");
+  WCHAR file[500] = {}, color[500] = {}, size[500] = {};
+  if (current && SUCCEEDED(current(file, 500, color, 500, size, 500))) {
+    std::u16string name(file);
+    const std::size_t slash = name.find_last_of(u"/\\");
+    if (slash != std::u16string::npos) name.erase(0, slash + 1);
+    const std::size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos) name.erase(dot);
+    text += u", ";
+    text += name.c_str();
+    text += FormatString(u" (%s, %s)", color, size);
   }
   return text;
 }

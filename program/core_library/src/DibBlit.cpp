@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 #include "platform/kernel.h"
 
@@ -14,22 +13,9 @@ namespace {
 
 // --- the Direct2D binding ---
 
-using D2D1CreateFactoryFunction = HRESULT (*)(int, REFIID, const void*, void**);
-
-constexpr DWORD kMissingFunctionError = 0xE0000001;
-
-HRESULT MissingD2D1CreateFactory(int, REFIID, const void*, void**) {
-  SetLastError(kMissingFunctionError);
-  return E_NOTIMPL;
-}
-
-HMODULE ModuleByName(const WCHAR* name) {
-  HMODULE module = GetModuleHandleW(name);
-  return module ? module : LoadLibraryW(name);
-}
-
-std::once_flag g_d2dOnce;
-D2D1CreateFactoryFunction g_d2dCreateFactory = MissingD2D1CreateFactory;
+// Direct2D draws text through DirectWrite, so both must be there.
+tw::OptionalLibrary g_d2d1{u"d2d1.dll"};
+tw::OptionalLibrary g_dwrite{u"dwrite.dll"};
 
 // --- pixels ---
 
@@ -181,14 +167,10 @@ inline std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 HRESULT CreateD2DFactoryDynamic(int factoryType, REFIID riid, const void* options, void** factory) {
-  std::call_once(g_d2dOnce, [] {
-    HMODULE d2d = ModuleByName(u"d2d1.dll");
-    HMODULE dwrite = ModuleByName(u"dwrite.dll");
-    if (!d2d || !dwrite) return;
-    if (FARPROC function = GetProcAddress(d2d, "D2D1CreateFactory"))
-      g_d2dCreateFactory = reinterpret_cast<D2D1CreateFactoryFunction>(function);
-  });
-  return g_d2dCreateFactory(factoryType, riid, options, factory);
+  using Signature = HRESULT(int, REFIID, const void*, void**);
+  static tw::OptionalFunction<Signature> slot;
+  return slot.Get({&g_d2d1, &g_dwrite}, "D2D1CreateFactory", &tw::AbsentFunction<Signature>::Answer<E_NOTIMPL>)(
+      factoryType, riid, options, factory);
 }
 
 bool HasSse2() {

@@ -1,8 +1,8 @@
 #include "core_library/FileProperties.h"
 
+#include <string_view>
 #include <vector>
 
-#include "core_library/RuntimeBoundFunctions.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
 #include "platform/kernel/system.h"
@@ -10,60 +10,53 @@
 
 namespace {
 
-// The property system's two DLL slots, loaded on first need and kept.
-HMODULE g_shell32 = nullptr;
-HMODULE g_propsys = nullptr;
+using tw::AbsentFunction;
+using tw::OptionalFunction;
 
-bool LoadPropertySystem() {
-  if (!g_shell32) g_shell32 = LoadLibraryW(u"shell32.dll");
-  if (!g_shell32) return false;
-  if (!g_propsys) g_propsys = LoadLibraryW(u"propsys.dll");
-  return g_propsys != nullptr;
-}
+// The property system's two libraries: each wrapper needs both.
+tw::OptionalLibrary g_shell32{u"shell32.dll"};
+tw::OptionalLibrary g_propsys{u"propsys.dll"};
 
-template <class Function>
-Function Bind(HMODULE* from, const char* name, Function stub) {
-  if (!LoadPropertySystem()) return stub;
-  FARPROC address = GetProcAddress(*from, name);
-  return address ? reinterpret_cast<Function>(address) : stub;
-}
-
-HRESULT Missing() {
-  SetLastError(kMissingFunctionError);
-  return E_NOTIMPL;
-}
-
-HRESULT LastErrorResult() {
-  const DWORD error = GetLastError();
-  return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
+// Releases the store and clears the value on every way out.
+struct StoreAndValue {
+  IPropertyStore* store = nullptr;
+  PROPVARIANT value;
+  StoreAndValue() { PropVariantInit(&value); }
+  ~StoreAndValue() {
+    PropVariantClear(&value);
+    if (store) store->Release();
+  }
+  StoreAndValue(const StoreAndValue&) = delete;
+  StoreAndValue& operator=(const StoreAndValue&) = delete;
+};
 
 }  // namespace
 
 HRESULT SHGetPropertyStoreFromParsingNameDynamic(LPCWSTR path, IBindCtx* bindContext, GETPROPERTYSTOREFLAGS flags,
                                                  REFIID iid, void** store) {
-  using F = HRESULT (*)(LPCWSTR, IBindCtx*, GETPROPERTYSTOREFLAGS, REFIID, void**);
-  static F bound = Bind<F>(&g_shell32, "SHGetPropertyStoreFromParsingName",
-                           [](LPCWSTR, IBindCtx*, GETPROPERTYSTOREFLAGS, REFIID, void**) -> HRESULT { return Missing(); });
-  return bound(path, bindContext, flags, iid, store);
+  using Signature = HRESULT(LPCWSTR, IBindCtx*, GETPROPERTYSTOREFLAGS, REFIID, void**);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_shell32, &g_propsys}, "SHGetPropertyStoreFromParsingName",
+                  &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(path, bindContext, flags, iid, store);
 }
 
 HRESULT PSFormatForDisplayAllocDynamic(REFPROPERTYKEY key, REFPROPVARIANT value, PROPDESC_FORMAT_FLAGS flags,
                                        LPWSTR* text) {
-  using F = HRESULT (*)(REFPROPERTYKEY, REFPROPVARIANT, PROPDESC_FORMAT_FLAGS, LPWSTR*);
-  static F bound = Bind<F>(&g_propsys, "PSFormatForDisplayAlloc",
-                           [](REFPROPERTYKEY, REFPROPVARIANT, PROPDESC_FORMAT_FLAGS, LPWSTR*) -> HRESULT { return Missing(); });
-  return bound(key, value, flags, text);
+  using Signature = HRESULT(REFPROPERTYKEY, REFPROPVARIANT, PROPDESC_FORMAT_FLAGS, LPWSTR*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_propsys, &g_shell32}, "PSFormatForDisplayAlloc",
+                  &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(key, value, flags, text);
 }
 
 HRESULT PSGetPropertyKeyFromNameDynamic(LPCWSTR name, PROPERTYKEY* key) {
-  using F = HRESULT (*)(LPCWSTR, PROPERTYKEY*);
-  static F bound =
-      Bind<F>(&g_propsys, "PSGetPropertyKeyFromName", [](LPCWSTR, PROPERTYKEY*) -> HRESULT { return Missing(); });
-  return bound(name, key);
+  using Signature = HRESULT(LPCWSTR, PROPERTYKEY*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_propsys, &g_shell32}, "PSGetPropertyKeyFromName",
+                  &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(name, key);
 }
 
-HRESULT OpenFilePropertyStore(LPCWSTR path, GETPROPERTYSTOREFLAGS flags, IPropertyStore** store) {
+HRESULT OpenFilePropertyStore(LPCWSTR path, GETPROPERTYSTOREFLAGS flags, IPropertyStore** store,
+                              PropertyStoreOpenFunction open) {
   if (!path || !store) return E_INVALIDARG;
   std::vector<WCHAR> expanded(MAX_PATH);
   DWORD needed = ExpandEnvironmentStringsW(path, expanded.data(), DWORD(expanded.size()));
@@ -71,46 +64,45 @@ HRESULT OpenFilePropertyStore(LPCWSTR path, GETPROPERTYSTOREFLAGS flags, IProper
     expanded.assign(needed, 0);
     needed = ExpandEnvironmentStringsW(path, expanded.data(), DWORD(expanded.size()));
   }
-  if (needed == 0 || needed > expanded.size()) return LastErrorResult();
+  if (needed == 0 || needed > expanded.size()) {
+    // A failure without an error code must still read as a failure.
+    const DWORD error = GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+  }
   WCHAR full[MAX_PATH] = {};
   if (!_wfullpath(full, expanded.data(), MAX_PATH)) return E_FAIL;
-  return SHGetPropertyStoreFromParsingNameDynamic(full, nullptr, flags, IID_IPropertyStore,
-                                                  reinterpret_cast<void**>(store));
+  return open(full, nullptr, flags, IID_IPropertyStore, reinterpret_cast<void**>(store));
 }
 
-HRESULT FilePropertyEquals(LPCWSTR path, REFPROPERTYKEY key, LPCWSTR text) {
+HRESULT FilePropertyEquals(LPCWSTR path, REFPROPERTYKEY key, LPCWSTR text, PropertyStoreOpenFunction open) {
   if (!path || !text) return E_INVALIDARG;
-  IPropertyStore* store = nullptr;
-  HRESULT hr = OpenFilePropertyStore(path, GPS_DEFAULT, &store);
+  StoreAndValue opened;
+  HRESULT hr = OpenFilePropertyStore(path, GPS_DEFAULT, &opened.store, open);
   if (FAILED(hr)) return hr;
-  if (!store) return E_FAIL;
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  hr = store->GetValue(key, &value);
-  if (SUCCEEDED(hr)) {
-    LPWSTR display = nullptr;
-    hr = PSFormatForDisplayAllocDynamic(key, value, PDFF_DEFAULT, &display);
-    if (SUCCEEDED(hr)) hr = (display && std::u16string_view(display) == std::u16string_view(text)) ? S_OK : S_FALSE;
-    CoTaskMemFree(display);
-  }
-  PropVariantClear(&value);
-  store->Release();
-  return hr;
+  if (!opened.store) return E_FAIL;
+  hr = opened.store->GetValue(key, &opened.value);
+  if (FAILED(hr)) return hr;
+  LPWSTR display = nullptr;
+  hr = PSFormatForDisplayAllocDynamic(key, opened.value, PDFF_DEFAULT, &display);
+  const bool equal = SUCCEEDED(hr) && display && std::u16string_view(display) == std::u16string_view(text);
+  CoTaskMemFree(display);
+  if (FAILED(hr)) return hr;
+  return equal ? S_OK : S_FALSE;
 }
 
-HRESULT SetFilePropertyString(LPCWSTR path, REFPROPERTYKEY key, LPCWSTR text) {
+HRESULT SetFilePropertyString(LPCWSTR path, REFPROPERTYKEY key, LPCWSTR text, PropertyStoreOpenFunction open) {
   if (!path || !text) return E_INVALIDARG;
-  IPropertyStore* store = nullptr;
-  HRESULT hr = OpenFilePropertyStore(path, GPS_READWRITE, &store);
+  StoreAndValue opened;
+  HRESULT hr = OpenFilePropertyStore(path, GPS_READWRITE, &opened.store, open);
   if (FAILED(hr)) return hr;
-  if (!store) return E_FAIL;
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  value.vt = VT_LPWSTR;
-  hr = SHStrDupW(text, &value.pwszVal);
-  if (SUCCEEDED(hr)) hr = store->SetValue(key, value);
-  if (SUCCEEDED(hr)) hr = store->Commit();
-  PropVariantClear(&value);
-  store->Release();
-  return hr;
+  if (!opened.store) return E_FAIL;
+  LPWSTR copy = nullptr;
+  hr = SHStrDupW(text, &copy);
+  if (FAILED(hr)) return hr;
+  opened.value.vt = VT_LPWSTR;
+  opened.value.pwszVal = copy;
+  hr = opened.store->SetValue(key, opened.value);
+  if (FAILED(hr)) return hr;
+  hr = opened.store->Commit();
+  return FAILED(hr) ? hr : S_OK;
 }

@@ -13,11 +13,7 @@
 
 namespace {
 
-std::u16string_view Trim(std::u16string_view text) {
-  while (!text.empty() && tw::WideIsSpace(text.back())) text.remove_suffix(1);
-  while (!text.empty() && tw::WideIsSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
+using tw::WideTrim;
 
 // The key under which an entry of a section is kept. The writer puts keys without "-" under
 // "@General"; reading them back without the section gives the map the writer was given.
@@ -98,7 +94,7 @@ HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf) {
   std::size_t start = 0;
   while (start < all.size()) {
     const std::size_t end = std::min(all.find(u'\n', start), all.size());
-    const std::u16string_view line = Trim(all.substr(start, end - start));
+    const std::u16string_view line = WideTrim(all.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
     if (line.front() == u'[') {
@@ -108,7 +104,7 @@ HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf) {
         result = E_INVALIDARG;
         continue;
       }
-      section = Trim(line.substr(1, close - 1));
+      section = WideTrim(line.substr(1, close - 1));
       continue;
     }
     if (sectionBroken) continue;
@@ -117,8 +113,8 @@ HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf) {
       result = E_INVALIDARG;
       continue;
     }
-    const std::u16string name = UnescapeUrlText(Trim(line.substr(0, equals)));
-    map.emplace(JoinKey(section, name), Trim(line.substr(equals + 1)));
+    const std::u16string name = UnescapeUrlText(WideTrim(line.substr(0, equals)));
+    map.emplace(JoinKey(section, name), WideTrim(line.substr(equals + 1)));
   }
   return result;
 }
@@ -147,7 +143,7 @@ std::optional<IniLine> SplitForWriting(const std::u16string& key, const std::u16
     const std::u16string_view section = all.substr(0, dash);
     const std::u16string_view name = all.substr(dash + 1);
     if (name.empty()) return std::nullopt;
-    if (section != Trim(section) || section.find_first_of(u"]\r\n") != std::u16string_view::npos) continue;
+    if (section != WideTrim(section) || section.find_first_of(u"]\r\n") != std::u16string_view::npos) continue;
     // Under "@General" a name without "-" reads back without its section.
     if (section == kIniGeneralSection && name.find(u'-') == std::u16string_view::npos) continue;
     return IniLine{section, name, &value};

@@ -1,94 +1,70 @@
 #include "core_library/RuntimeBoundFunctions.h"
 
-#include <initializer_list>
-
 #include "platform/kernel/module.h"
 
 namespace {
 
-// One module handle per DLL slot, loaded on first need and kept.
-HMODULE LoadSlot(HMODULE& slot, LPCWSTR name) {
-  if (!slot) slot = LoadLibraryW(name);
-  return slot;
-}
+using tw::AbsentFunction;
+using tw::OptionalFunction;
 
-HMODULE g_dwmapi = nullptr;
-HMODULE g_kernel32 = nullptr;
-HMODULE g_shell32 = nullptr;
-
-// The function from `from` when every DLL of the row loads and it has the name, else the stub.
-template <class Function>
-Function Bind(std::initializer_list<std::pair<HMODULE*, LPCWSTR>> dlls, HMODULE* from, const char* name,
-              Function stub) {
-  for (const auto& [slot, file] : dlls)
-    if (!LoadSlot(*slot, file)) return stub;
-  FARPROC address = GetProcAddress(*from, name);
-  return address ? reinterpret_cast<Function>(address) : stub;
-}
-
-template <class Result>
-Result Missing(Result failure) {
-  SetLastError(kMissingFunctionError);
-  return failure;
-}
+// The library slots the wrappers share, loaded on first need and kept.
+tw::OptionalLibrary g_dwmapi{u"dwmapi.dll"};
+tw::OptionalLibrary g_kernel32{u"Kernel32.dll"};
+tw::OptionalLibrary g_shell32{u"Shell32.dll"};
 
 }  // namespace
 
 BOOL DwmDefWindowProcDynamic(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  using F = BOOL (*)(HWND, UINT, WPARAM, LPARAM, LRESULT*);
-  static F bound = Bind<F>({{&g_dwmapi, u"dwmapi.dll"}}, &g_dwmapi, "DwmDefWindowProc",
-                           [](HWND, UINT, WPARAM, LPARAM, LRESULT*) -> BOOL { return Missing<BOOL>(FALSE); });
-  return bound(window, message, wParam, lParam, result);
+  using Signature = BOOL(HWND, UINT, WPARAM, LPARAM, LRESULT*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_dwmapi}, "DwmDefWindowProc", &AbsentFunction<Signature>::Answer<FALSE>)(window, message, wParam,
+                                                                                              lParam, result);
 }
 
 HRESULT DwmEnableMMCSSDynamic(BOOL enable) {
-  using F = HRESULT (*)(BOOL);
-  static F bound = Bind<F>({{&g_dwmapi, u"dwmapi.dll"}}, &g_dwmapi, "DwmEnableMMCSS",
-                           [](BOOL) -> HRESULT { return Missing<HRESULT>(E_NOTIMPL); });
-  return bound(enable);
+  using Signature = HRESULT(BOOL);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_dwmapi}, "DwmEnableMMCSS", &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(enable);
 }
 
 HRESULT DwmExtendFrameIntoClientAreaDynamic(HWND window, const MARGINS* margins) {
-  using F = HRESULT (*)(HWND, const MARGINS*);
-  static F bound = Bind<F>({{&g_dwmapi, u"dwmapi.dll"}}, &g_dwmapi, "DwmExtendFrameIntoClientArea",
-                           [](HWND, const MARGINS*) -> HRESULT { return Missing<HRESULT>(E_NOTIMPL); });
-  return bound(window, margins);
+  using Signature = HRESULT(HWND, const MARGINS*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_dwmapi}, "DwmExtendFrameIntoClientArea", &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(
+      window, margins);
 }
 
 HRESULT DwmGetColorizationColorDynamic(DWORD* color, BOOL* opaqueBlend) {
-  using F = HRESULT (*)(DWORD*, BOOL*);
-  static F bound = Bind<F>({{&g_dwmapi, u"dwmapi.dll"}}, &g_dwmapi, "DwmGetColorizationColor",
-                           [](DWORD*, BOOL*) -> HRESULT { return Missing<HRESULT>(E_NOTIMPL); });
-  return bound(color, opaqueBlend);
+  using Signature = HRESULT(DWORD*, BOOL*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_dwmapi}, "DwmGetColorizationColor", &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(
+      color, opaqueBlend);
 }
 
 HRESULT DwmIsCompositionEnabledDynamic(BOOL* enabled) {
-  using F = HRESULT (*)(BOOL*);
-  static F bound = Bind<F>({{&g_dwmapi, u"dwmapi.dll"}}, &g_dwmapi, "DwmIsCompositionEnabled",
-                           [](BOOL*) -> HRESULT { return Missing<HRESULT>(E_NOTIMPL); });
-  return bound(enabled);
+  using Signature = HRESULT(BOOL*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_dwmapi}, "DwmIsCompositionEnabled", &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(enabled);
 }
 
 HRESULT DwmFlushDynamic() {
-  using F = HRESULT (*)();
-  static F bound =
-      Bind<F>({{&g_dwmapi, u"dwmapi.dll"}}, &g_dwmapi, "DwmFlush", []() -> HRESULT { return Missing<HRESULT>(E_NOTIMPL); });
-  return bound();
+  using Signature = HRESULT();
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_dwmapi}, "DwmFlush", &AbsentFunction<Signature>::Answer<E_NOTIMPL>)();
 }
 
 GetProcessDEPPolicyFunction GetProcessDEPPolicyDynamic() {
-  static GetProcessDEPPolicyFunction bound = Bind<GetProcessDEPPolicyFunction>(
-      {{&g_kernel32, u"Kernel32.dll"}, {&g_shell32, u"Shell32.dll"}}, &g_kernel32, "GetProcessDEPPolicy",
-      [](HANDLE, LPDWORD, BOOL*) -> BOOL { return Missing<BOOL>(FALSE); });
-  return bound;
+  using Signature = BOOL(HANDLE, LPDWORD, BOOL*);
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_kernel32, &g_shell32}, "GetProcessDEPPolicy", &AbsentFunction<Signature>::Answer<FALSE>);
 }
 
 HRESULT SetCurrentProcessExplicitAppUserModelIDDynamic(LPCWSTR id) {
-  using F = HRESULT (*)(LPCWSTR);
-  static F bound = Bind<F>({{&g_kernel32, u"Kernel32.dll"}, {&g_shell32, u"Shell32.dll"}}, &g_shell32,
-                           "SetCurrentProcessExplicitAppUserModelID",
-                           [](LPCWSTR) -> HRESULT { return Missing<HRESULT>(E_NOTIMPL); });
-  return bound(id);
+  using Signature = HRESULT(LPCWSTR);
+  // Both libraries must load; the function is Shell32's.
+  static OptionalFunction<Signature> slot;
+  return slot.Get({&g_shell32, &g_kernel32}, "SetCurrentProcessExplicitAppUserModelID",
+                  &AbsentFunction<Signature>::Answer<E_NOTIMPL>)(id);
 }
 
 HRESULT SetAppUserModelId(LPCWSTR id) { return SetCurrentProcessExplicitAppUserModelIDDynamic(id); }

@@ -43,13 +43,6 @@ bool IsJapaneseOrUnicodeCodePage(UINT codePage) {
   }
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Protected texts that the ANSI code page cannot hold start with this: ANSI text is cut at its
 // first NUL, so no ANSI form ever begins with one.
 constexpr std::string_view kUtf8ProtectionMark{"\0TW-UTF8\0", 9};
@@ -134,8 +127,8 @@ CStringW PercentDecodeAnsi(LPCWSTR text) {
       continue;
     }
     if (i + 2 >= bytes.size()) return CStringW(text);
-    const int high = HexValue(bytes[i + 1]);
-    const int low = HexValue(bytes[i + 2]);
+    const int high = tw::HexDigitValue(bytes[i + 1]);
+    const int low = tw::HexDigitValue(bytes[i + 2]);
     if (high < 0 || low < 0) return CStringW(text);
     decoded += char(high * 16 + low);
     i += 2;

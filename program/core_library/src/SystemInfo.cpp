@@ -146,12 +146,6 @@ bool IsOsVersionAtLeast(unsigned major, unsigned minor, unsigned servicePack) {
   return cache.osServicePack >= servicePack;
 }
 
-DWORD GetProductInfoDynamic(DWORD major, DWORD minor) {
-  // The platform always has the edition; systems older than its version would have had none.
-  DWORD type = 0;
-  return GetProductInfo(major, minor, 0, 0, &type) ? type : 0;
-}
-
 namespace {
 
 // The calling process's extended memory figures; all 0 when they cannot be read.
@@ -178,40 +172,6 @@ CStringW EditionOf62(DWORD code) {
     case 48: return u"Pro";
     case 101: return u"";
     default: return FormatString(u"(edition-code: 0x%08X)", unsigned(code));
-  }
-}
-
-CStringW EditionOf61(DWORD code) {
-  switch (code) {
-    case 1: return u"Ultimate Edition";
-    case 2: return u"Home Basic Edition";
-    case 3: return u"Home Premium Edition";
-    case 4: return u"Enterprise Edition";
-    case 11: return u"Starter Edition";
-    case 48: return u"Professional Edition";
-    default: return u"";
-  }
-}
-
-CStringW EditionOf60(DWORD code) {
-  switch (code) {
-    case 1: return u"Ultimate Edition";
-    case 2: return u"Home Basic Edition";
-    case 3: return u"Home Premium Edition";
-    case 4: case 10: return u"Enterprise Edition";
-    case 6: return u"Business Edition";
-    case 7: return u"Standard Edition";
-    case 8: return u"Datacenter Edition";
-    case 9: return u"Small Business Server";
-    case 11: return u"Starter Edition";
-    case 12: return u"Datacenter Edition (core installation)";
-    case 13: return u"Standard Edition (core installation)";
-    case 14: return u"Enterprise Edition (core installation)";
-    case 15: return u"Enterprise Edition for Itanium-based Systems";
-    case 17: return u"Web Server Edition";
-    case 18: return u"Cluster Server Edition";
-    case 25: return u"Small Business Server Premium Edition";
-    default: return u"";
   }
 }
 
@@ -242,10 +202,10 @@ CStringW FormatOsDisplayName(CStringW* nameOnly, CStringW* servicePack) {
       edition = EditionOf62(editionCode);
     } else if (minor == 1) {
       name = client ? u"Windows 7" : u"Windows Server 2008 R2";
-      edition = EditionOf61(editionCode);
+      edition = OsEditionName61(editionCode);
     } else if (minor == 0) {
       name = client ? u"Windows Vista" : u"Windows Server 2008";
-      edition = EditionOf60(editionCode);
+      edition = OsEditionName60(editionCode);
     }
     if (!name.IsEmpty()) {
       if (architecture == PROCESSOR_ARCHITECTURE_AMD64) bitness = u"64-bit";
@@ -259,21 +219,7 @@ CStringW FormatOsDisplayName(CStringW* nameOnly, CStringW* servicePack) {
     else if (suite == 0x2000) name = u"Windows Storage Server 2003";
     else if (client && architecture == PROCESSOR_ARCHITECTURE_AMD64) name = u"Windows XP Professional x64 Edition";
     else name = u"Windows Server 2003";
-    if (!client) {
-      if (architecture == 6) {
-        if (suite & 0x80) edition = u"Datacenter Edition for Itanium-based Systems";
-        else if (suite & 0x2) edition = u"Enterprise Edition for Itanium-based Systems";
-      } else if (architecture == PROCESSOR_ARCHITECTURE_AMD64) {
-        edition = (suite & 0x80) ? u"Datacenter x64 Edition" : (suite & 0x2) ? u"Enterprise x64 Edition"
-                                                                              : u"Standard x64 Edition";
-      } else {
-        edition = (suite & 0x4000) ? u"Compute Cluster Edition"
-                  : (suite & 0x80) ? u"Datacenter Edition"
-                  : (suite & 0x2)  ? u"Enterprise Edition"
-                  : (suite & 0x400) ? u"Web Edition"
-                                    : u"Standard Edition";
-      }
-    }
+    if (!client) edition = ServerEditionName52(architecture, suite);
   } else if (major == 5 && minor == 1) {
     name = u"Windows XP";
     edition = (info.wSuiteMask & 0x200) ? u"Home Edition" : u"Professional";

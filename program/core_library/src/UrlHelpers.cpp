@@ -23,11 +23,7 @@ constexpr std::size_t kMaxHostName = 256;
 constexpr std::size_t kMaxUrlPath = 2048;
 constexpr std::size_t kMaxExtraInfo = 2048;
 
-std::u16string_view Trim(std::u16string_view text) {
-  while (!text.empty() && tw::WideIsSpace(text.back())) text.remove_suffix(1);
-  while (!text.empty() && tw::WideIsSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
+using tw::WideTrim;
 
 // A generic cracker: scheme ":" rest, the rest split into user name, password, host, path
 // and extra part (query and fragment) within the limits above. Answers false when the text
@@ -184,10 +180,10 @@ bool HasKnownSchemeOrPath(std::u16string_view text) {
 }
 
 bool LooksLikeUrl(std::u16string_view typed) {
-  std::u16string_view trimmed = Trim(typed);
+  std::u16string_view trimmed = WideTrim(typed);
   if (trimmed.size() < 2) return false;
   const std::u16string lowered = tw::WideLower(trimmed);
-  const std::u16string_view text = Trim(lowered);
+  const std::u16string_view text = WideTrim(lowered);
 
   if (text == u"about:blank" || text == u"localhost") return true;
   if (text.size() > 9 && text.substr(0, 9) == u"localhost" && (text[9] == u':' || text[9] == u'/')) return true;

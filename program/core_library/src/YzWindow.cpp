@@ -7,6 +7,7 @@
 
 #include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -239,12 +240,14 @@ LRESULT YzWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // --- properties ---
 
 STDMETHODIMP YzWindow::GetHandle(YzIHandle** handle) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!handle) return E_POINTER;
   *handle = YziHandle::CreateWindow(window_);
   return *handle ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP YzWindow::IsVisible(bool* visible) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!visible) return E_POINTER;
   if (!IsWindow(window_)) {
     *visible = false;
@@ -254,9 +257,13 @@ STDMETHODIMP YzWindow::IsVisible(bool* visible) {
   return S_OK;
 }
 
-STDMETHODIMP YzWindow::SetVisible(bool visible) { return SetShowCommand(visible ? SW_SHOW : SW_HIDE); }
+STDMETHODIMP YzWindow::SetVisible(bool visible) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
+  return SetShowCommand(visible ? SW_SHOW : SW_HIDE);
+}
 
 STDMETHODIMP YzWindow::GetShowCommand(INT* command) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!command) return E_POINTER;
   if (!IsWindow(window_)) return E_FAIL;
   WINDOWPLACEMENT placement{sizeof(placement)};
@@ -266,6 +273,7 @@ STDMETHODIMP YzWindow::GetShowCommand(INT* command) {
 }
 
 STDMETHODIMP YzWindow::GetParent(YzIHandle** parent) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!parent) return E_POINTER;
   if (!IsWindow(window_)) return E_FAIL;
   *parent = YziHandle::CreateWindow(::GetParent(window_));
@@ -273,11 +281,13 @@ STDMETHODIMP YzWindow::GetParent(YzIHandle** parent) {
 }
 
 STDMETHODIMP YzWindow::SetFocus() {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   ::SetFocus(window_);
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::GetRect(RECT* rect, INT mode) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!rect) return E_POINTER;
   if (!IsWindow(window_)) return E_FAIL;
   RECT r{};
@@ -298,6 +308,7 @@ STDMETHODIMP YzWindow::GetRect(RECT* rect, INT mode) {
 }
 
 STDMETHODIMP YzWindow::SetRect(const RECT* rect, INT mode) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!rect) return E_INVALIDARG;
   if (mode == kRectScreen || mode == kRectParentClient) return RecordChange([&] { pendingRect_ = *rect; });
   if (mode == kRectParentEdges) {
@@ -313,6 +324,7 @@ STDMETHODIMP YzWindow::SetRect(const RECT* rect, INT mode) {
 }
 
 STDMETHODIMP YzWindow::GetClientScreenRect(RECT* rect) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!rect) return E_POINTER;
   if (!IsWindow(window_)) {
     *rect = RECT{};
@@ -326,6 +338,7 @@ STDMETHODIMP YzWindow::GetClientScreenRect(RECT* rect) {
 }
 
 STDMETHODIMP YzWindow::SetGlassMargins(const RECT* margins) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!margins) return E_INVALIDARG;
   if (!Composited()) return S_OK;
   const RECT wanted{margins->left, margins->right, margins->top, margins->bottom};
@@ -339,34 +352,40 @@ STDMETHODIMP YzWindow::SetGlassMargins(const RECT* margins) {
 }
 
 STDMETHODIMP YzWindow::GetMinSize(SIZE* size) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!size) return E_POINTER;
   *size = minSize_;
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::SetMinSize(SIZE size) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   minSize_ = size;
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::GetMaxSize(SIZE* size) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!size) return E_POINTER;
   *size = maxSize_;
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::SetMaxSize(SIZE size) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   maxSize_ = size;
   return SetSize(size_);
 }
 
 STDMETHODIMP YzWindow::GetSize(SIZE* size) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!size) return E_POINTER;
   *size = size_;
   return SetSize(size_);
 }
 
 STDMETHODIMP YzWindow::SetSize(SIZE size) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   size_.cx = std::min(std::max(size.cx, minSize_.cx), maxSize_.cx);
   size_.cy = std::min(std::max(size.cy, minSize_.cy), maxSize_.cy);
   return S_OK;
@@ -374,6 +393,7 @@ STDMETHODIMP YzWindow::SetSize(SIZE size) {
 
 STDMETHODIMP YzWindow::CalcPopupRect(const RECT* anchor, float ax, float ay, float px, float py, bool adjust,
                                      RECT* out) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!anchor) return E_INVALIDARG;
   if (!out) return E_POINTER;
   const RECT& a = *anchor;
@@ -428,6 +448,7 @@ STDMETHODIMP YzWindow::CalcPopupRect(const RECT* anchor, float ax, float ay, flo
 }
 
 STDMETHODIMP YzWindow::GetWindowKind(INT* kind) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!kind) return E_POINTER;
   const DWORD style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
   if ((style & 0xCF0000) == 0xCF0000) {
@@ -443,33 +464,39 @@ STDMETHODIMP YzWindow::GetWindowKind(INT* kind) {
 }
 
 STDMETHODIMP YzWindow::GetUserValue(INT* value) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!value) return E_POINTER;
   *value = userValue_;
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::SetUserValue(INT value) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   userValue_ = value;
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::HoldActiveFrame(bool hold) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   activeFrameHolds_ = hold ? activeFrameHolds_ + 1 : std::max(0, activeFrameHolds_ - 1);
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::IsFullScreen(bool* fullScreen) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!fullScreen) return E_POINTER;
   *fullScreen = fullScreen_;
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::SetMaximized(bool maximized) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   ShowWindow(window_, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
   return S_OK;
 }
 
 STDMETHODIMP YzWindow::IsMaximized(bool* maximized) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!maximized) return E_POINTER;
   WINDOWPLACEMENT placement{sizeof(placement)};
   GetWindowPlacement(window_, &placement);
@@ -478,6 +505,7 @@ STDMETHODIMP YzWindow::IsMaximized(bool* maximized) {
 }
 
 STDMETHODIMP YzWindow::SetFullScreen(bool fullScreen) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   fullScreen_ = fullScreen;
   const LONG style = GetWindowLongW(window_, GWL_STYLE);
   if (fullScreen) {
@@ -501,18 +529,21 @@ STDMETHODIMP YzWindow::SetFullScreen(bool fullScreen) {
 }
 
 STDMETHODIMP YzWindow::Close() {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!IsWindow(window_)) return S_FALSE;
-  ComPtr<YzITaskService> tasks =
-      ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
-  if (!tasks) return S_OK;
-  // Closed later on the UI thread, so that the window's own close handling never runs inside
-  // its caller's stack.
-  const HWND window = window_;
-  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([window] {
-    if (IsWindow(window)) SendNotifyMessageW(window, WM_CLOSE, 0, 0);
-  }));
-  if (task) tasks->PostTask(task.Get(), u"YzWindow.Close", 0);
-  return S_OK;
+  return GuardHResult([&] {
+    ComPtr<YzITaskService> tasks =
+        ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+    if (!tasks) return S_OK;
+    // Closed later on the UI thread, so that the window's own close handling never runs inside
+    // its caller's stack.
+    const HWND window = window_;
+    ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([window] {
+      if (IsWindow(window)) SendNotifyMessageW(window, WM_CLOSE, 0, 0);
+    }));
+    if (task) tasks->PostTask(task.Get(), u"YzWindow.Close", 0);
+    return S_OK;
+  });
 }
 
 // --- batched changes ---
@@ -530,10 +561,12 @@ HRESULT YzWindow::RecordChange(Record record) {
 }
 
 STDMETHODIMP YzWindow::SetShowCommand(INT command) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return RecordChange([&] { pendingShow_ = command; });
 }
 
 STDMETHODIMP YzWindow::SetParent(YzIHandle* parent) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!parent) return E_INVALIDARG;
   return RecordChange([&] {
     if (!pendingParent_ || pendingParent_->Get() != parent) pendingParent_ = ComPtr<YzIHandle>(parent);
@@ -541,26 +574,33 @@ STDMETHODIMP YzWindow::SetParent(YzIHandle* parent) {
 }
 
 STDMETHODIMP YzWindow::SetWindowKind(INT kind) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return RecordChange([&] { pendingKind_ = kind; });
 }
 
 STDMETHODIMP YzWindow::SetTopmostNoActivate() {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return RecordChange([&] { pendingTopmost_ = true; });
 }
 
 STDMETHODIMP YzWindow::EnableDropShadow() {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return RecordChange([&] { pendingDropShadow_ = true; });
 }
 
 STDMETHODIMP YzWindow::DisableDropShadow() {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   return RecordChange([&] { pendingDropShadow_ = false; });
 }
 
 STDMETHODIMP YzWindow::BeginUpdate(LPCWSTR name) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!name) return E_INVALIDARG;
   if (!updateName_.empty()) return E_FAIL;
-  updateName_ = name;  // an empty name opens no update
-  return S_OK;
+  return GuardHResult([&] {
+    updateName_ = name;  // an empty name opens no update
+    return S_OK;
+  });
 }
 
 bool YzWindow::HasPendingChange() const {
@@ -578,6 +618,7 @@ void YzWindow::ClearPending() {
 }
 
 STDMETHODIMP YzWindow::EndUpdate(LPCWSTR name) {
+  TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!name || updateName_ != name) return E_INVALIDARG;
   if (!HasPendingChange() || !IsWindow(window_)) {
     ClearPending();

@@ -7,11 +7,7 @@
 
 namespace {
 
-std::u16string_view Trim(std::u16string_view text) {
-  while (!text.empty() && tw::WideIsSpace(text.back())) text.remove_suffix(1);
-  while (!text.empty() && tw::WideIsSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
+using tw::WideTrim;
 
 [[noreturn]] void Fail(const char* message, unsigned long line) {
   throw boost::property_tree::ini_parser::ini_parser_error(message, "", line);
@@ -33,7 +29,7 @@ void read_ini(std::u16string_view text, WidePropertyTree& tree) {
   while (start <= text.size()) {
     ++lineNumber;
     const std::size_t end = std::min(text.find(u'\n', start), text.size());
-    const std::u16string_view line = Trim(text.substr(start, end - start));
+    const std::u16string_view line = WideTrim(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
 
@@ -41,7 +37,7 @@ void read_ini(std::u16string_view text, WidePropertyTree& tree) {
       dropEmptySection();
       const std::size_t close = line.find(u']');
       if (close == std::u16string_view::npos) Fail("unmatched '['", lineNumber);
-      const std::u16string name(Trim(line.substr(1, close - 1)));
+      const std::u16string name(WideTrim(line.substr(1, close - 1)));
       if (result.find(name) != result.not_found()) Fail("duplicate section name", lineNumber);
       section = &result.push_back(std::make_pair(name, WidePropertyTree()))->second;
       continue;
@@ -51,8 +47,8 @@ void read_ini(std::u16string_view text, WidePropertyTree& tree) {
     if (equals == std::u16string_view::npos) Fail("'=' character not found in line", lineNumber);
     if (equals == 0) Fail("key expected", lineNumber);
     WidePropertyTree& container = section ? *section : result;
-    container.push_back(std::make_pair(std::u16string(Trim(line.substr(0, equals))),
-                                       WidePropertyTree(std::u16string(Trim(line.substr(equals + 1))))));
+    container.push_back(std::make_pair(std::u16string(WideTrim(line.substr(0, equals))),
+                                       WidePropertyTree(std::u16string(WideTrim(line.substr(equals + 1))))));
   }
   dropEmptySection();
   tree.swap(result);

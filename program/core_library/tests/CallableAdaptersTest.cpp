@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 
 #include "core_library/CallableAdapters.h"
 
@@ -38,11 +39,16 @@ TEST(CallableAdapters, ActionRunsTheFunctionAndAnswersOk) {
   EXPECT_EQ(0u, action->Release());
 }
 
-TEST(CallableAdapters, EmptyFunctionObjectsThrowWhenInvoked) {
+TEST(CallableAdapters, WhatTheFunctionObjectThrowsEndsAsAFailure) {
+  // No exception leaves an interface call: an empty function object, or one that throws,
+  // answers a failure to whoever fired the event or ran the action.
   YzIEventListener* listener = MakeEventListener(EventListenerFunction());
   YzIAction* action = MakeAction(ActionFunction());
-  EXPECT_THROW(listener->OnEvent(u"x", nullptr), std::bad_function_call);
-  EXPECT_THROW(action->Execute(nullptr), std::bad_function_call);
+  EXPECT_EQ(listener->OnEvent(u"x", nullptr), E_FAIL);
+  EXPECT_EQ(action->Execute(nullptr), E_FAIL);
+  YzIAction* throwing = MakeAction([](YzIStringDictionary*) { throw std::bad_alloc(); });
+  EXPECT_EQ(throwing->Execute(nullptr), E_OUTOFMEMORY);
+  throwing->Release();
   listener->Release();
   action->Release();
 }

@@ -205,6 +205,10 @@ TEST_F(ShellHelpers, ValidFileNames) {
   EXPECT_EQ(Std(MakeValidFileName(nullptr)), u"_");
   EXPECT_EQ(Std(MakeValidFileName(std::u16string(100, u'x').c_str())), std::u16string(80, u'x'));
   EXPECT_EQ(Std(MakeValidFileName(u"a?b", u"__")), u"a__b");
+  // Null texts are the defaults: a device name never stays unprefixed, words never run together.
+  EXPECT_EQ(Std(MakeValidFileName(u"a?b", nullptr, nullptr)), u"a-b");
+  EXPECT_EQ(Std(MakeValidFileName(u"nul.txt", nullptr, nullptr)), u"_NUL.txt");
+  EXPECT_EQ(Std(MakeValidFileName(nullptr, nullptr, nullptr)), u"_");
 }
 
 TEST_F(ShellHelpers, FolderWalkEntersMatchingFoldersAndSkipsMaskedEntries) {

@@ -9,6 +9,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/WindowTexts.h"
 #include "core_library/YzITranslatorService.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 #include "platform/testing/ScriptedBoxes.h"
 
@@ -20,7 +21,7 @@ TEST(FileProperties, WithoutThePropertySystemEveryCallFailsAsNotImplemented) {
   IPropertyStore* store = nullptr;
   SetLastError(0);
   EXPECT_EQ(E_NOTIMPL, OpenFilePropertyStore(u"%TW_PROPERTY_DIR%/link.lnk", GPS_DEFAULT, &store));
-  EXPECT_EQ(kMissingFunctionError, GetLastError());
+  EXPECT_EQ(tw::kFunctionAbsentError, GetLastError());
   EXPECT_EQ(nullptr, store);
 
   const PROPERTYKEY key{};

@@ -276,7 +276,7 @@ TEST(RuntimeBoundFunctionsTest, MissingSystemFunctionsFailWithTheirStubs) {
   SetLastError(0);
   EXPECT_EQ(E_NOTIMPL, DwmIsCompositionEnabledDynamic(&enabled));
   EXPECT_EQ(7, enabled);
-  EXPECT_EQ(kMissingFunctionError, GetLastError());
+  EXPECT_EQ(tw::kFunctionAbsentError, GetLastError());
   LRESULT result = 0;
   EXPECT_FALSE(DwmDefWindowProcDynamic(nullptr, WM_NULL, 0, 0, &result));
   EXPECT_EQ(E_NOTIMPL, SetAppUserModelId(u"Tarnwick.Test"));

@@ -1,13 +1,11 @@
 // System functions that some systems lack, bound by name on first use: the desktop window
 // manager, the process DEP query and the explicit application user model id. A missing DLL or
-// function is replaced by a stub that sets the last error to 0xE0000001 and fails; the binding
-// is kept for the process and never retried. Used on the UI thread.
+// function is replaced by a stub that sets the last error to tw::kFunctionAbsentError and fails;
+// the binding is kept for the process and never retried. Used on the UI thread.
 #pragma once
 
 #include "platform/gdi/absent.h"
 #include "platform/user.h"
-
-inline constexpr DWORD kMissingFunctionError = 0xE0000001;
 
 BOOL DwmDefWindowProcDynamic(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 HRESULT DwmEnableMMCSSDynamic(BOOL enable);

@@ -25,7 +25,7 @@ bool RemoveEmptyFolderTree(LPCWSTR path);
 bool DeleteFolderTree(LPCWSTR path);
 // A file name made from a title: the nine characters Windows refuses become the replacement,
 // the base is cut near 80 characters, and device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9)
-// get the prefix.
+// get the prefix. A null replacement or prefix is the default.
 CStringW MakeValidFileName(LPCWSTR title, LPCWSTR replacement = u"-", LPCWSTR prefix = u"_");
 // Calls the callable with the full path and the extension of every file matching the pattern,
 // entering matching sub-folders too (a link back to a folder being walked is not entered); an
@@ -60,6 +60,10 @@ HCURSOR LoadUser32Cursor();
 
 // The system's text for a Win32 error code, as Windows gives it (usually ending in CR LF).
 CStringW FormatSystemMessage(DWORD error);
+
+// A movable global block holding a copy of the bytes, for the clipboard; null when it cannot be
+// had. The receiver frees it, or the clipboard does once it takes it.
+HGLOBAL GlobalCopy(const void* data, SIZE_T bytes);
 
 // Puts the text on the clipboard as Unicode and ANSI text, for the owner or else the
 // "MainWindow" widget's window; an empty text empties it (for the "MainWindow" window).

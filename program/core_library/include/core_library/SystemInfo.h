@@ -23,6 +23,12 @@ DWORD GetProductInfoDynamic(DWORD major, DWORD minor);
 // The calling process's working set and private bytes; 0 when they cannot be read.
 SIZE_T GetProcessWorkingSetBytes();
 SIZE_T GetProcessPrivateBytes();
+// The edition names of Windows 6.0 and 6.1 by the product type GetProductInfo answers; empty
+// for a code without a name.
+const char16_t* OsEditionName60(DWORD productType);
+const char16_t* OsEditionName61(DWORD productType);
+// The edition of a Windows 5.2 server by processor architecture and suite mask.
+const char16_t* ServerEditionName52(WORD architecture, WORD suite);
 // The full display name, for example "Windows 7 Professional Edition, 64-bit Service Pack 1
 // (build 7601)"; the name alone and the service-pack text go to the out texts when given.
 CStringW FormatOsDisplayName(CStringW* nameOnly, CStringW* servicePack);

@@ -14,6 +14,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/YzIWindow.h"
 #include "platform/com/object.h"
+#include "platform/kernel/thread_checker.h"
 #include "platform/user.h"
 
 class YzWindow : public tw::ComObject<YzWindow, YzIWindow> {
@@ -28,7 +29,7 @@ class YzWindow : public tw::ComObject<YzWindow, YzIWindow> {
   static constexpr INT kRectParentEdges = 16;
   static constexpr INT kRectParentClient = 256;
 
-  YzWindow() = default;
+  YzWindow() { uiThread_.Detach(); }
   YzWindow(const YzWindow&) = delete;
   YzWindow& operator=(const YzWindow&) = delete;
 
@@ -122,4 +123,7 @@ class YzWindow : public tw::ComObject<YzWindow, YzIWindow> {
   SIZE maxSize_{30000, 30000};
   SIZE size_{0, 0};
   std::optional<RECT> glassMargins_;  // {left, right, top, bottom} last passed, none yet
+  // The UI thread, asserted on every interface call in the debug build. Detached at first: a
+  // widget may be made before its window, so the thread of the first call owns it.
+  tw::ThreadChecker uiThread_;
 };
