@@ -15,12 +15,6 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::u16string AsciiLower(std::u16string text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return text;
-}
-
 std::u16string Trimmed(std::u16string_view text) {
   text = text.substr(0, 255);  // the profile keeps names of at most 255 units
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -30,23 +24,12 @@ std::u16string Trimmed(std::u16string_view text) {
 
 struct Names {
   std::set<std::u16string> sections{u""};
-  // Sections whose header occurs more than once (compared ignoring ASCII case, as lookups do).
-  // Lookups find the first; a first one without keys is not written, so after a round trip
-  // they find the next. That is noted as a fault of its own and left out here.
-  std::set<std::u16string> repeated;
   std::set<std::u16string> keys;
-  // A key line whose name, once trimmed, starts like a comment or a section line. The profile
-  // writes it so today and loses it on reading; that fault is being mended on its own, so such
-  // files are left out of the round trip until then.
-  bool nameLikeOtherLine = false;
-  // A key before the first section whose trimmed name begins with U+FEFF.
-  bool markBeforeSections = false;
 };
 
 // The section and key names the text holds, found as the profile's reader splits its lines.
 Names NamesOf(const std::u16string& text) {
   Names names;
-  std::set<std::u16string> seen;
   std::size_t position = 0;
   while (position < text.size()) {
     const std::size_t end = std::min(text.find_first_of(u"\r\n", position), text.size());
@@ -58,15 +41,12 @@ Names NamesOf(const std::u16string& text) {
         // A header whose name is blank starts no section.
         const std::u16string section = Trimmed(line.substr(1, line.size() - 2));
         if (section.empty()) continue;
-        if (!seen.insert(AsciiLower(section)).second) names.repeated.insert(AsciiLower(section));
         if (names.sections.size() < 48) names.sections.insert(section);
       }
       continue;
     }
     if (line.front() == u'#') continue;
     const std::u16string name = Trimmed(line.substr(0, line.find(u'=')));
-    if (!name.empty() && (name.front() == u'#' || name.front() == u'[')) names.nameLikeOtherLine = true;
-    if (!name.empty() && name.front() == u'\uFEFF' && seen.empty()) names.markBeforeSections = true;
     // Every key is looked up in every section: a few dozen of each cover the reader's cases
     // and keep an input's cost small.
     if (!name.empty() && names.keys.size() < 48) names.keys.insert(name);
@@ -96,16 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string text = fuzz::UpToNul(tw::Utf8ToUtf16(bytes));
   const Names names = NamesOf(text);
   fuzz::Check(first.Flush(folder.WidePathOf("first.ini").c_str()), "a profile does not write");
-  if (names.nameLikeOtherLine) return 0;
-  // A key before the first section whose name begins with U+FEFF, written first in the file,
-  // has it taken for the byte-order mark on reading. Noted as a fault of its own.
-  if (names.markBeforeSections) return 0;
 
   YIniProfile second;
   second.IgnoreCache();
   const bool reread = second.Initialize(folder.WidePathOf("first.ini").c_str(), 0);
   for (const std::u16string& section : names.sections) {
-    if (names.repeated.count(AsciiLower(section))) continue;
     for (const std::u16string& key : names.keys) {
       const std::u16string before = Lookup(first, section, key);
       const std::u16string after = reread ? Lookup(second, section, key) : u"\x1F<absent>";

@@ -90,24 +90,21 @@ int BracketDepth(std::string_view text) {
   return deepest;
 }
 
-// The savers copy each nested member's tree into its parent's and indent each level, so their
-// cost grows with the square of the nesting (noted as a fault of its own), and a few kilobytes
-// of deep data outlast the run's time limit. Such texts are only read: more than 64 open
-// brackets at once, or more than 64 dots, each of which may nest a key one level deeper.
-bool NestsDeep(std::string_view text) {
-  return std::count(text.begin(), text.end(), '.') > 64 || BracketDepth(text) > 64;
+// JsonCpp fails a text nested deeper than 1000 levels, so the loader gives no holder for it. The
+// saver nests a level for each dot of a key, and a save of a text whose brackets and dots come
+// near that limit may write a file that the loader refuses: such texts are saved, not reloaded.
+bool MaySaveBeyondTheLoadersLimit(std::string_view text) {
+  return std::count(text.begin(), text.end(), '.') + BracketDepth(text) >= 990;
 }
 
-void CheckFlatSettings(const std::u16string& text, bool deep) {
+void CheckFlatSettings(const std::u16string& text) {
   try {
     const Held held(PtreeJsonTextToValue(text));
     if (!held || !held->Get()) return;
     ComPtr<YzIStringDictionary> settings = ComPtr<IUnknown>(held->Get()).As<YzIStringDictionary>();
     fuzz::Check(settings.Get() != nullptr, "flat settings are no string dictionary");
     // Keys with dots are written as nested paths, which the flat reader passes over, so only
-    // the written text's soundness is asked for here; deep paths cost the writer the square of
-    // their depth (see NestsDeep).
-    if (deep) return;
+    // the written text's soundness is asked for here.
     const Held again(PtreeJsonTextToValue(ValueToPtreeJsonText(settings.Get())));
     fuzz::Check(again && again->Get(), "flat settings' JSON text does not read back");
   } catch (const boost::property_tree::json_parser_error&) {
@@ -116,14 +113,15 @@ void CheckFlatSettings(const std::u16string& text, bool deep) {
 }
 
 void CheckFiles(std::string_view bytes) {
-  // JsonCpp throws, rather than failing, past 1000 levels, and the loader lets it through: that
-  // fault is noted on its own, so such texts are not loaded until it is mended.
-  if (BracketDepth(bytes) > 1000) return;
   fuzz::ScratchFolder folder;
   fuzz::WriteFile(folder.PathOf("in.json"), bytes);
   const Held loaded(LoadValueFromJsonFile(folder.WidePathOf("in.json").c_str()));
   ComPtr<YzIDictionary> dictionary = DictionaryOf(loaded);
-  if (!dictionary || NestsDeep(bytes)) return;
+  if (!dictionary) return;
+  if (MaySaveBeyondTheLoadersLimit(bytes)) {
+    SaveValueAsJsonFile(folder.WidePathOf("deep.json").c_str(), dictionary.Get());
+    return;
+  }
   // The saver writes every value as text and keys as paths ("a.b" nests b inside a), so the
   // first save may change the data's shape, and a dotted key that meets a nested one is written
   // twice, of which the loader keeps one. From the second save on, a save and a load must keep
@@ -150,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string text = fuzz::Utf8Text(data, size);
   CheckDictionaries(text);
   CheckArrays(text);
-  CheckFlatSettings(text, NestsDeep(fuzz::Bytes(data, size)));
+  CheckFlatSettings(text);
   CheckFiles(fuzz::Bytes(data, size));
   return 0;
 }

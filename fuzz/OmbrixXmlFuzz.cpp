@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,24 +15,18 @@ namespace {
 
 std::u16string Text(const YString& text) { return std::u16string(text.c_str(), text.GetLength()); }
 
-// The writer puts an element's text before its children and the reader keeps the text that
-// follows the last child, so the text of an element with children does not survive a round trip.
-// That fault is being mended on its own; until then only the texts of leaves are compared.
-// Tags that the writer makes but the reader takes otherwise: one whose text ends in "/" reads as
-// self-closing (an opening tag whose name or attribute text ends so loses its children to its
-// parent, a closing tag whose name ends so opens a new element); the opening tag of a name that
-// begins with "/" reads as a closing tag, one that begins with "!" or "?" is passed over, and so
-// is the closing tag "</>" of an element without a name, so that its siblings become its
-// children. That fault is noted on its own, and such documents are left out of the comparison.
-bool HasTagReadOtherwise(YXmlElement* root) {
-  auto endsWithSlash = [](const YString& text) { return !text.IsEmpty() && text.c_str()[text.GetLength() - 1] == u'/'; };
+// Names the writer cannot write so that they read back: one that begins with "/" reads as a
+// closing tag, one that begins with "!" or "?" is passed over, and one that ends in "/" makes
+// its closing tag read as a tag that closes itself. Store refuses such documents; Generate
+// writes them anyway, so their text is not compared.
+bool HasNameReadOtherwise(YXmlElement* root) {
   std::vector<YXmlElement*> pending{root};
   while (!pending.empty()) {
     YXmlElement* e = pending.back();
     pending.pop_back();
-    if (endsWithSlash(e->m_strName) || endsWithSlash(e->m_strAttribute)) return true;
-    if (e != root && e->m_strName.IsEmpty()) return true;
-    if (!e->m_strName.IsEmpty() && std::u16string_view(u"/!?").find(e->m_strName.c_str()[0]) != std::u16string_view::npos)
+    const std::u16string_view name(e->m_strName.c_str(), e->m_strName.GetLength());
+    if (!name.empty() && (std::u16string_view(u"/!?").find(name.front()) != std::u16string_view::npos ||
+                          name.back() == u'/'))
       return true;
     pending.insert(pending.end(), e->m_children.begin(), e->m_children.end());
   }
@@ -45,7 +40,7 @@ bool SameTree(YXmlElement* a, YXmlElement* b) {
     pending.pop_back();
     if (Text(x->m_strName) != Text(y->m_strName) || Text(x->m_strAttribute) != Text(y->m_strAttribute)) return false;
     if (x->m_children.size() != y->m_children.size()) return false;
-    if (x->m_children.empty() && Text(x->m_strText) != Text(y->m_strText)) return false;
+    if (Text(x->m_strText) != Text(y->m_strText)) return false;
     for (std::size_t i = 0; i < x->m_children.size(); ++i) pending.push_back({x->m_children[i], y->m_children[i]});
   }
   return true;
@@ -61,7 +56,7 @@ void Query(YXmlDocument& document) {
 }
 
 void CheckRoundTrip(YXmlDocument& document) {
-  if (HasTagReadOtherwise(document.GetRootElement())) return;
+  if (HasNameReadOtherwise(document.GetRootElement())) return;
   const YString written = document.Generate();
   YXmlDocument again;
   again.Parse(written.c_str());
@@ -81,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::ScratchFolder folder;
   fuzz::WriteFile(folder.PathOf("in.xml"), fuzz::Bytes(data, size));
   YXmlDocument loaded;
-  if (loaded.Load(folder.WidePathOf("in.xml").c_str()) == 1 && !HasTagReadOtherwise(loaded.GetRootElement())) {
-    fuzz::Check(loaded.Store(folder.WidePathOf("out.xml").c_str()) == 1, "a loaded document does not store");
+  // Store refuses a name it cannot write back (one that is empty or holds a blank, too); a
+  // document it stores loads back the same.
+  if (loaded.Load(folder.WidePathOf("in.xml").c_str()) == 1 && loaded.Store(folder.WidePathOf("out.xml").c_str()) == 1) {
     YXmlDocument stored;
     fuzz::Check(stored.Load(folder.WidePathOf("out.xml").c_str()) == 1, "a stored document does not load");
     fuzz::Check(SameTree(loaded.GetRootElement(), stored.GetRootElement()), "a stored document loads as another tree");

@@ -103,9 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Another process replaces the file (a new inode, as its rename gives).
     fuzz::WriteFile(hive + ".other", bytes.substr(nul + 1));
     std::filesystem::rename(hive + ".other", hive);
-    // One read syncs the tree. A damaged rewrite is moved aside and the loaded tree kept, but
-    // the next read takes the moved file for a deleted one and empties the tree: that fault is
-    // noted on its own, so a damaged rewrite ends the input here.
+    // One read syncs the tree. A damaged rewrite is moved aside and the loaded tree kept, by
+    // later reads too, and the next change writes it back whole.
     DWORD subKeys = 0;
     RegQueryInfoKeyW(HKEY_CURRENT_USER, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr);
@@ -113,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Key merged = CurrentUser();
       ForgetLoaded();
       fuzz::Check(CurrentUser() == merged, "a merged rewrite differs from the rewritten file");
+    } else {
+      fuzz::Check(CurrentUser() == loaded, "a damaged rewrite changed the loaded tree");
+      Rewrite(loaded);
+      ForgetLoaded();
+      fuzz::Check(CurrentUser() == loaded, "the tree kept over a damaged rewrite is not written back");
     }
   }
   ForgetLoaded();

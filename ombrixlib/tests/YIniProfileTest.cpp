@@ -153,6 +153,34 @@ TEST_F(YIniProfileTest, KeysNamedLikeCommentsOrSectionsReadBackAsKeys) {
   EXPECT_NE(ReadBytes(path).find("# a comment\r\n"), std::string::npos);  // the comment stays one
 }
 
+// What a profile answers, it answers again once written and read back.
+TEST_F(YIniProfileTest, ARepeatedSectionAndAKeyBeginningWithAMarkReadBackTheSame) {
+  struct Case {
+    const char* file;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } const cases[] = {
+      // Lookups stop at the first section of a name, which has no keys.
+      {"[A]\n[A]\nk=1\n", u"A", u"k", u"<default>"},
+      {"[A]\n[B]\nj=2\n[a]\nk=1\n", u"A", u"k", u"<default>"},
+      // A key named with U+FEFF first in the file, behind the file's own mark.
+      {"\xEF\xBB\xBF\xEF\xBB\xBFk=1\n", u"", u"\uFEFFk", u"1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto path = File("case.ini");
+    WriteBytes(path, c.file);
+    YIniProfile profile;
+    ASSERT_TRUE(profile.Initialize(Wide(path).c_str(), 0));
+    ASSERT_EQ(Get(profile, c.section, c.key), c.value);
+    ASSERT_TRUE(profile.Flush(Wide(path).c_str()));
+    YIniProfile reread;
+    ASSERT_TRUE(reread.Initialize(Wide(path).c_str(), 0));
+    EXPECT_EQ(Get(reread, c.section, c.key), c.value) << ReadBytes(path);
+  }
+}
+
 TEST_F(YIniProfileTest, UnreadableFilesFailToLoad) {
   YIniProfile profile;
   EXPECT_FALSE(profile.Initialize(Wide(File("missing.ini")).c_str(), 0));

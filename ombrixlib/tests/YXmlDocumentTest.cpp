@@ -167,6 +167,48 @@ TEST(YXmlDocumentTest, StoredElementsWithTextAndChildrenLoadBackTheSame) {
   YyxTerminate();
 }
 
+// The tree as one line: name, attribute text and text of each element, children in braces.
+std::string Describe(const YXmlElement& element) {
+  std::string out = tw::Utf16ToUtf8(Text(element.m_strName)) + "|" + tw::Utf16ToUtf8(Text(element.m_strAttribute)) +
+                    "|" + tw::Utf16ToUtf8(Text(element.m_strText)) + "{";
+  for (const YXmlElement* child : element.m_children) out += Describe(*child) + ";";
+  return out + "}";
+}
+
+// Tags whose last character before ">" is a "/" of the content, and elements without a name.
+TEST(YXmlDocumentTest, WrittenTagsEndingInASlashAndElementsWithoutANameReadBackTheSame) {
+  struct Case {
+    const char16_t* xml;
+    const char* tree;
+  } const cases[] = {
+      {u"<r><e a/ ><c/></e><d/></r>", "r||{e|a/|{c||{};};d||{};}"},
+      {u"<r><e x=\"1\" y/ ><c/>t</e></r>", "r||{e|x=\"1\" y/|t{c||{};};}"},
+      {u"<r>< x=\"1\"><c/></><d/></r>", "r||{|x=\"1\"|{c||{};};d||{};}"},
+      {u"<r><><c/>t</><d/></r>", "r||{||t{c||{};};d||{};}"},
+  };
+  ombrixlib_test::FakeClient client;
+  YyxInit(&client, nullptr);
+  tw::testing::ScopedTempDir dir;
+  const std::u16string path = Wide(std::filesystem::path(dir.path()) / "slash.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.xml));
+    YXmlDocument document;
+    document.Parse(c.xml);
+    ASSERT_EQ(Describe(*document.GetRootElement()), c.tree);
+    YXmlDocument again;
+    again.Parse(document.Generate().c_str());
+    EXPECT_EQ(Describe(*again.GetRootElement()), c.tree) << tw::Utf16ToUtf8(Text(document.Generate()));
+  }
+  // Stored and loaded, as the search-engine lists are.
+  YXmlDocument document;
+  document.Parse(cases[0].xml);
+  ASSERT_EQ(document.Store(path.c_str()), 1);
+  YXmlDocument loaded;
+  ASSERT_EQ(loaded.Load(path.c_str()), 1);
+  EXPECT_EQ(Describe(*loaded.GetRootElement()), cases[0].tree);
+  YyxTerminate();
+}
+
 TEST(YXmlDocumentTest, ANameThatCannotBeWrittenIsRefusedAndTheFileKept) {
   tw::testing::ScopedTempDir dir;
   const std::filesystem::path file = std::filesystem::path(dir.path()) / "kept.xml";

@@ -180,6 +180,83 @@ TEST(Registry, AFileThatCannotBeReadForNowIsNotSavedOver) {
   EXPECT_EQ(GetString(key.get(), u"value"), u"old");
 }
 
+// Writes the hive file as another process does: a new file renamed into place.
+void ReplaceHiveFile(const std::string& text) {
+  const std::string file = tw::PlatformRoot() + "/registry/HKEY_CURRENT_USER.reg";
+  {
+    std::ofstream out(file + ".other", std::ios::binary);
+    out << text;
+  }
+  ASSERT_EQ(std::rename((file + ".other").c_str(), file.c_str()), 0);
+}
+
+DWORD GetDword(HKEY key, const char16_t* name) {
+  DWORD value = 0, size = sizeof value;
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) return 0;
+  return value;
+}
+
+// The store's next read takes a damaged rewrite aside once and goes on with what it holds; the
+// file that has gone aside is no deletion of every key, and no later write replaces the hive by
+// an empty one.
+TEST(Registry, ADamagedRewriteByAnotherProcessLosesNothingStoredBefore) {
+  {
+    Key key;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software", key), ERROR_SUCCESS);
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(key.get(), u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+              ERROR_SUCCESS);
+  }
+  ReplaceHiveFile("TARNWICK-REGISTRY 1\nK 1 5\n");  // a name that is no hex
+  Key software;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, software.out()), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(software.get(), u"Count"), 1u);
+  const std::string file = tw::PlatformRoot() + "/registry/HKEY_CURRENT_USER.reg";
+  struct stat info {};
+  EXPECT_EQ(::stat((file + ".damaged").c_str(), &info), 0);
+
+  // Later reads and a change keep the tree; the change writes it back whole.
+  EXPECT_EQ(GetDword(software.get(), u"Count"), 1u);
+  {
+    Key added;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Added", added), ERROR_SUCCESS);
+  }
+  tw::ResetPlatformState();
+  Key reread;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, reread.out()), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(reread.get(), u"Count"), 1u);
+  EXPECT_EQ(::stat((file + ".damaged.1").c_str(), &info), -1) << "the damaged file went aside twice";
+}
+
+// Saving, loading, merging another process's rewrite and deleting walk the tree without
+// recursion: a chain of keys as deep as this must not exhaust the stack.
+TEST(Registry, ADeepChainOfKeysSavesLoadsMergesAndDeletes) {
+  constexpr int kDepth = 20000;
+  std::u16string path = u"a";
+  for (int i = 1; i < kDepth; ++i) path += u"\\a";
+  const DWORD one = 1;
+  {
+    Key deepest;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, path.c_str(), deepest), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(deepest.get(), u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+              ERROR_SUCCESS);
+  }
+  tw::ResetPlatformState();
+  Key deepest;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, deepest.out()), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(deepest.get(), u"v"), 1u);
+
+  // Another process writes the same chain with another value at its end.
+  std::string text = "TARNWICK-REGISTRY 1\n";
+  for (int depth = 1; depth <= kDepth; ++depth) text += "K " + std::to_string(depth) + " 61\n";
+  text += "V 4 76 02000000\n";
+  ReplaceHiveFile(text);
+  EXPECT_EQ(GetDword(deepest.get(), u"v"), 2u);
+
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"a"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(deepest.get(), u"v", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+}
+
 TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase) {
   Key key;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\MixedCase", key), ERROR_SUCCESS);

@@ -287,15 +287,34 @@ bool YIniProfile::Flush(const WCHAR* path) {
   try {
     std::u16string text;
     const auto& list = m_pSections->list;
+    // A section without keys is left out, unless a later one of the same name is written:
+    // lookups stop at the first of a name, so its header stays in front of the later one.
+    std::vector<bool> written(list.size());
+    std::vector<size_t> later;  // sections after i that have keys
+    for (size_t i = list.size(); i-- > 0;) {
+      written[i] = list[i].keys.has_value();
+      for (size_t j = 0; !written[i] && i != 0 && j < later.size(); ++j) {
+        const Section& other = list[later[j]];
+        written[i] = other.hash == list[i].hash && lstrcmpiW(other.name.c_str(), list[i].name.c_str()) == 0;
+      }
+      if (list[i].keys) later.push_back(i);
+    }
     for (size_t i = 0; i < list.size(); ++i) {
       const Section& section = list[i];
-      if (!section.keys) continue;
+      if (!written[i]) continue;
       if (i != 0) text += u"[" + section.name + u"]\r\n";
+      if (!section.keys) {
+        text += u"\r\n";
+        continue;
+      }
       for (const YIniKey& key : *section.keys) {
         if (key.name.empty()) continue;
-        // A line's first character makes it a comment or a section: a key named so is written
-        // after one blank, which the reader trims off the name again.
-        if (key.kind == kOrdinaryKey && (key.name.front() == u'#' || key.name.front() == u'[')) text += u' ';
+        // A line's first character makes it a comment or a section, and a U+FEFF that begins
+        // the file is read as its byte-order mark: a key named so is written after one blank,
+        // which the reader trims off the name again.
+        if (key.kind == kOrdinaryKey &&
+            (key.name.front() == u'#' || key.name.front() == u'[' || (text.empty() && key.name.front() == u'\uFEFF')))
+          text += u' ';
         text += key.name;
         if (key.kind == kOrdinaryKey) text += u"=" + key.value.value_or(u"");
         text += u"\r\n";

@@ -60,20 +60,28 @@ TagKind ClassifyTag(const std::u16string& tag, std::u16string& content) {
   content.clear();
   TagKind kind = TagKind::kOpening;
   char16_t previous = 0;
+  bool afterClosingSlash = false;  // the previous character is the "/" of "</"
   for (char16_t c : tag) {
     if (previous == u'<' && (c == u'!' || c == u'?')) return TagKind::kSkipped;
-    if (previous == u'<' && c == u'/') {
+    const bool closingSlash = previous == u'<' && c == u'/';
+    if (closingSlash) {
       kind = TagKind::kClosing;
     } else if (previous == u'/' && c == u'>') {
-      kind = TagKind::kSelfClosing;
-      if (!content.empty()) content.pop_back();
+      // "</>" is the closing tag of an element without a name, not a tag that closes itself.
+      if (!afterClosingSlash) {
+        kind = TagKind::kSelfClosing;
+        if (!content.empty()) content.pop_back();
+      }
     } else if (c != u'<' && c != u'>') {
       content += c;
     }
     previous = c;
+    afterClosingSlash = closingSlash;
   }
-  // A stray ">" in the text makes a tag without content: nothing to build from it.
-  if (content.empty()) return TagKind::kSkipped;
+  // A stray ">" in the text makes a tag without content: nothing to build from it. A tag of
+  // its own without content is the element without a name, which the writer writes so: "<>"
+  // opens one, "</>" closes it.
+  if (content.empty() && tag.front() != u'<') return TagKind::kSkipped;
   return kind;
 }
 
@@ -269,6 +277,8 @@ void YXmlDocument::GenerateElement(YXmlElement* element, YString& result) {
     if (!e->m_strAttribute.IsEmpty()) {
       out += u" ";
       out += EncodeEntities(std::u16string(View(e->m_strAttribute)));
+      // A "/" right before ">" would make the tag self-closing; the reader trims the blank.
+      if (out.back() == u'/') out += u" ";
     }
     out += u">";
     if (e->m_strText.IsEmpty() || !e->m_children.empty()) out += u"\r\n";

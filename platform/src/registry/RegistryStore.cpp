@@ -113,11 +113,24 @@ bool DecodeName(const std::string& text, std::u16string& out) {
   return true;
 }
 
-void Serialize(const RegNode& node, int depth, std::string& out) {
-  if (depth > 0) out += "K " + std::to_string(depth) + " " + EncodeName(node.name) + "\n";
-  for (const RegValue& v : node.values)
-    out += "V " + std::to_string(v.type) + " " + EncodeName(v.name) + " " + HexEncode(v.data.data(), v.data.size()) + "\n";
-  for (const auto& [key, child] : node.children) Serialize(*child, depth + 1, out);
+// Depth first without recursion, as Parse reads it back: a deep chain of keys must not exhaust
+// the stack.
+void Serialize(const RegNode& root, std::string& out) {
+  struct Pending {
+    const RegNode* node;
+    std::size_t depth;
+  };
+  std::vector<Pending> pending{{&root, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (depth > 0) out += "K " + std::to_string(depth) + " " + EncodeName(node->name) + "\n";
+    for (const RegValue& v : node->values)
+      out += "V " + std::to_string(v.type) + " " + EncodeName(v.name) + " " + HexEncode(v.data.data(), v.data.size()) + "\n";
+    // Pushed last first, so that they are written in order.
+    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+      pending.push_back({child->second.get(), depth + 1});
+  }
 }
 
 // Parses a hive file; false when it is not one of ours or is damaged.
@@ -216,7 +229,10 @@ bool MoveAside(const std::string& path, std::string& aside) {
 
 // Reads the hive's file; an empty tree when there is none, null when it is damaged (the file
 // is then moved aside, so that nothing written before is overwritten) or cannot be read now
-// (it is then not saved over until a later read succeeds).
+// (it is then not saved over until a later read succeeds). `stamp` is that of the file the
+// answer stands for: after a damaged file, of what is left at its place, so that the damaged
+// file's going aside is not taken for another process's change; after a failed read, none, so
+// that the next read tries again.
 std::shared_ptr<RegNode> LoadHive(HiveId hive, FileStamp& stamp) {
   auto root = std::make_shared<RegNode>();
   std::string path = HivePath(hive);
@@ -244,32 +260,38 @@ std::shared_ptr<RegNode> LoadHive(HiveId hive, FileStamp& stamp) {
       std::fprintf(stderr, "tarnwick_platform: the registry file %s is damaged and cannot be moved aside\n",
                    path.c_str());
     }
-    stamp = {};
+    stamp = StampOf(path);
     return nullptr;
   }
   return root;
 }
 
 // Brings a live tree to the state of one read from the file, keeping the nodes that remain, so
-// that open keys stay valid; keys that another process removed become deleted.
-void MergeInto(RegNode& live, RegNode& loaded) {
-  live.values = std::move(loaded.values);
-  for (auto it = live.children.begin(); it != live.children.end();) {
-    if (loaded.children.count(it->first)) {
-      ++it;
-      continue;
+// that open keys stay valid; keys that another process removed become deleted. Level by level
+// without recursion: a deep chain of keys must not exhaust the stack.
+void MergeInto(RegNode& liveRoot, RegNode& loadedRoot) {
+  std::vector<std::pair<RegNode*, RegNode*>> pending{{&liveRoot, &loadedRoot}};
+  while (!pending.empty()) {
+    auto [live, loaded] = pending.back();
+    pending.pop_back();
+    live->values = std::move(loaded->values);
+    for (auto it = live->children.begin(); it != live->children.end();) {
+      if (loaded->children.count(it->first)) {
+        ++it;
+        continue;
+      }
+      MarkDeleted(*it->second);
+      it = live->children.erase(it);
     }
-    MarkDeleted(*it->second);
-    it = live.children.erase(it);
-  }
-  for (auto& [upper, child] : loaded.children) {
-    auto existing = live.children.find(upper);
-    if (existing == live.children.end()) {
-      child->parent = live.weak_from_this();
-      live.children.emplace(upper, child);
-    } else {
-      existing->second->name = child->name;
-      MergeInto(*existing->second, *child);
+    for (auto& [upper, child] : loaded->children) {
+      auto existing = live->children.find(upper);
+      if (existing == live->children.end()) {
+        child->parent = live->weak_from_this();
+        live->children.emplace(upper, child);
+      } else {
+        existing->second->name = child->name;
+        pending.push_back({existing->second.get(), child.get()});
+      }
     }
   }
 }
@@ -281,7 +303,11 @@ void SyncHive(std::size_t index) {
   if (StampOf(HivePath(hive)) == s.stamps[index]) return;
   FileStamp stamp;
   std::shared_ptr<RegNode> loaded = LoadHive(hive, stamp);
-  if (!loaded) return;  // damaged: keep what this process has; its next write repairs the file
+  if (!loaded) {
+    // Damaged: keep what this process has; its next write repairs the file.
+    s.stamps[index] = stamp;
+    return;
+  }
   MergeInto(*s.roots[index], *loaded);
   s.stamps[index] = stamp;
   s.damagedInPlace[index] = false;
@@ -328,7 +354,7 @@ StoreWriteGuard::~StoreWriteGuard() = default;
 LONG SaveHive(HiveId hive) {
   std::shared_ptr<RegNode> root = HiveRoot(hive);
   std::string text = std::string(kHeader) + "\n";
-  Serialize(*root, 0, text);
+  Serialize(*root, text);
 
   std::string path = HivePath(hive);
   LockFile lock(true);
@@ -341,8 +367,28 @@ LONG SaveHive(HiveId hive) {
 }
 
 void MarkDeleted(RegNode& node) {
-  node.deleted = true;
-  for (auto& [key, child] : node.children) MarkDeleted(*child);
+  std::vector<RegNode*> pending{&node};
+  while (!pending.empty()) {
+    RegNode* next = pending.back();
+    pending.pop_back();
+    next->deleted = true;
+    for (auto& [key, child] : next->children) pending.push_back(child.get());
+  }
+}
+
+RegNode::~RegNode() {
+  // Each node owns its children: letting them go one inside another would recurse once per
+  // level. Nodes that nobody else holds give up their children here instead.
+  std::vector<std::shared_ptr<RegNode>> pending;
+  for (auto& [key, child] : children) pending.push_back(std::move(child));
+  children.clear();
+  while (!pending.empty()) {
+    std::shared_ptr<RegNode> next = std::move(pending.back());
+    pending.pop_back();
+    if (next.use_count() != 1) continue;
+    for (auto& [key, child] : next->children) pending.push_back(std::move(child));
+    next->children.clear();
+  }
 }
 
 }  // namespace tw::registry

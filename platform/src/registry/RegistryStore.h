@@ -29,6 +29,11 @@ struct RegNode : std::enable_shared_from_this<RegNode> {
   std::vector<RegValue> values;  // in the order first set
   bool deleted = false;
 
+  RegNode() = default;
+  ~RegNode();
+  RegNode(const RegNode&) = delete;
+  RegNode& operator=(const RegNode&) = delete;
+
   RegValue* FindValue(std::u16string_view valueName);
   std::shared_ptr<RegNode> FindChild(std::u16string_view childName) const;
 };

@@ -82,6 +82,10 @@ STDMETHODIMP PluginService::GetPlugin(LPCSTR contract, YzIServiceCore* core, IUn
       if (*out) (*out)->AddRef();
       return S_OK;
     }
+    // A factory that asks for its own contract while it runs would make a second object for
+    // it: that request fails and makes nothing.
+    if (making_.count(name)) return E_FAIL;
+    const MakingContract making(making_, name);
     HRESULT hr = sources_.builtIn ? sources_.builtIn(name.c_str(), core, out) : E_FAIL;
     if (FAILED(hr)) hr = sources_.legacy ? sources_.legacy(name.c_str(), core, out) : E_FAIL;
     if (FAILED(hr)) {
@@ -91,7 +95,6 @@ STDMETHODIMP PluginService::GetPlugin(LPCSTR contract, YzIServiceCore* core, IUn
       hr = module->second.getPlugin(name.c_str(), core, out);
       if (FAILED(hr)) return E_FAIL;
     }
-    // A plug-in made meanwhile by a nested request keeps its first object.
     CacheEntry& entry = cache_[name];
     if (!entry.plugin && !entry.released) {
       entry.plugin = *out;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ServiceParts.h"
@@ -56,6 +57,22 @@ class PluginService final : public tw::ComObject<PluginService, YzIPluginService
     bool Load(const std::u16string& modulePath);
   };
 
+  // Marks a contract whose factory is running, for the length of one GetPlugin (UI thread).
+  class MakingContract {
+   public:
+    MakingContract(std::unordered_set<std::string>& making, const std::string& contract)
+        : making_(making), contract_(contract) {
+      making_.insert(contract_);
+    }
+    ~MakingContract() { making_.erase(contract_); }
+    MakingContract(const MakingContract&) = delete;
+    MakingContract& operator=(const MakingContract&) = delete;
+
+   private:
+    std::unordered_set<std::string>& making_;
+    const std::string& contract_;
+  };
+
   explicit PluginService(Sources sources) : sources_(std::move(sources)) {}
   ~PluginService() override;
 
@@ -66,6 +83,7 @@ class PluginService final : public tw::ComObject<PluginService, YzIPluginService
 
   Sources sources_;
   std::unordered_map<std::string, CacheEntry> cache_;
+  std::unordered_set<std::string> making_;  // contracts whose factory is running
   std::unordered_map<std::string, PluginModule> modules_;
   std::vector<HMODULE> loaded_;  // each module that keeps a contract, loaded once
   bool coreFolderScanned_ = false;

@@ -1,9 +1,11 @@
 #include "core_library/ValueConversions.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <json/json.h>
@@ -99,37 +101,170 @@ IUnknown* PtreeChildToValue(const ValuePtree& node) {
   return PtreeNodeToValue(node);
 }
 
-// The node of a dictionary member or array element; false when the value has no tree form.
-bool ValueToPtreeNode(IUnknown* value, ValuePtree& node) {
-  if (!value) return false;
-  ComPtr<IUnknown> unknown(value);
-  if (auto string = unknown.As<YzIString>()) {
-    LPCWSTR buffer = nullptr;
-    string->GetBuffer(&buffer);
-    node.put_value(tw::Utf16ToUtf8(buffer ? buffer : u""));
-    return true;
+// Fills tree nodes from dictionaries (members by key path) and arrays (elements with empty
+// keys), depth first in member order, each node in place: a nested value is never built apart
+// and copied into its parent, which would cost the square of the nesting, and no level
+// recurses.
+class PtreeFiller {
+ public:
+  void Dictionary(ValuePtree& node, YzIDictionary* dictionary) {
+    Open open;
+    open.node = &node;
+    open.dictionary = true;
+    if (!dictionary || FAILED(dictionary->GetKeysAndValues(open.keys.Put(), open.values.Put())) || !open.keys ||
+        !open.values || FAILED(open.keys->GetCount(&open.count)))
+      return;
+    open_.push_back(std::move(open));
   }
-  if (auto array = unknown.As<YzIArray>()) {
-    node = ArrayToPtree(array.Get());
-    return true;
+  void Array(ValuePtree& node, YzIArray* array) {
+    Open open;
+    open.node = &node;
+    if (!array || FAILED(array->GetCount(&open.count))) return;
+    open.values = ComPtr<YzIArray>(array);
+    open_.push_back(std::move(open));
   }
-  if (auto dictionary = unknown.As<YzIDictionary>()) {
-    ValueToPtree(node, dictionary.Get());
-    return true;
+  void Run() {
+    while (!open_.empty()) {
+      Open& top = open_.back();
+      if (top.next == top.count) {
+        open_.pop_back();
+        continue;
+      }
+      const UINT index = top.next++;
+      ValuePtree* parent = top.node;
+      std::string key;
+      if (top.dictionary) {
+        bool readable = false;
+        const CStringW text = StringAt(top.keys.Get(), index, &readable);
+        key = readable ? Utf8(text) : "!error!";
+      }
+      ComPtr<IUnknown> value;
+      top.values->GetAt(index, value.Put());
+      const bool inDictionary = top.dictionary;
+      // `top` is not used below: a nested value opens a level of its own.
+      if (!HasTreeForm(value.Get())) continue;
+      ValuePtree& child = inDictionary ? parent->add_child(Path(key, '.'), ValuePtree())
+                                       : parent->push_back({std::string(), ValuePtree()})->second;
+      Fill(child, value.Get());
+    }
   }
-  if (auto strings = unknown.As<YzIStringArray>()) {
+
+ private:
+  struct Open {
+    ValuePtree* node = nullptr;
+    bool dictionary = false;
+    ComPtr<YzIStringArray> keys;  // of a dictionary
+    ComPtr<YzIArray> values;
     UINT count = 0;
-    strings->GetCount(&count);
-    for (UINT i = 0; i < count; ++i) node.push_back({std::string(), ValuePtree(Utf8(StringAt(strings.Get(), i)))});
-    return true;
+    UINT next = 0;
+  };
+
+  static bool HasTreeForm(IUnknown* value) {
+    if (!value) return false;
+    ComPtr<IUnknown> unknown(value);
+    return unknown.As<YzIString>() || unknown.As<YzIArray>() || unknown.As<YzIDictionary>() ||
+           unknown.As<YzIStringArray>() || unknown.As<YzIStringDictionary>();
   }
-  if (auto strings = unknown.As<YzIStringDictionary>()) {
-    ForEachStringDictionaryEntry(strings.Get(), [&](const CStringW& key, const CStringW& text) {
-      node.add(Path(Utf8(key), '.'), Utf8(text));
-    });
-    return true;
+
+  void Fill(ValuePtree& node, IUnknown* value) {
+    ComPtr<IUnknown> unknown(value);
+    if (auto string = unknown.As<YzIString>()) {
+      LPCWSTR buffer = nullptr;
+      string->GetBuffer(&buffer);
+      node.put_value(tw::Utf16ToUtf8(buffer ? buffer : u""));
+    } else if (auto array = unknown.As<YzIArray>()) {
+      Array(node, array.Get());
+    } else if (auto dictionary = unknown.As<YzIDictionary>()) {
+      Dictionary(node, dictionary.Get());
+    } else if (auto strings = unknown.As<YzIStringArray>()) {
+      UINT count = 0;
+      strings->GetCount(&count);
+      for (UINT i = 0; i < count; ++i) node.push_back({std::string(), ValuePtree(Utf8(StringAt(strings.Get(), i)))});
+    } else if (auto texts = unknown.As<YzIStringDictionary>()) {
+      ForEachStringDictionaryEntry(texts.Get(), [&](const CStringW& key, const CStringW& text) {
+        node.add(Path(Utf8(key), '.'), Utf8(text));
+      });
+    }
   }
-  return false;
+
+  std::vector<Open> open_;
+};
+
+// Indentation stops growing at this depth: it is only for the reader's eye, and past it a deep
+// tree would be written in a size that grows with the square of its depth.
+constexpr std::size_t kMostJsonIndentLevels = 64;
+
+// Whether JSON can hold the tree: the root has no text, and no node has both a text and children.
+bool RepresentableAsJson(const ValuePtree& root) {
+  if (!root.data().empty()) return false;
+  std::vector<const ValuePtree*> pending{&root};
+  while (!pending.empty()) {
+    const ValuePtree* node = pending.back();
+    pending.pop_back();
+    if (!node->data().empty() && !node->empty()) return false;
+    for (const auto& child : *node) pending.push_back(&child.second);
+  }
+  return true;
+}
+
+// The property-tree JSON writer's pretty form (four spaces a level, every value a string, a
+// node whose children all have empty keys an array, the root always an object), written
+// without recursion. Throws its json_parser_error for a tree that JSON cannot hold.
+std::string WritePrettyJson(const ValuePtree& root) {
+  namespace json = boost::property_tree::json_parser;
+  if (!RepresentableAsJson(root))
+    throw json::json_parser_error("ptree contains data that cannot be represented in JSON format", "", 0);
+
+  std::string out;
+  const auto indent = [&](std::size_t level) { out.append(4 * std::min(level, kMostJsonIndentLevels), ' '); };
+  struct Open {
+    const ValuePtree* node;
+    ValuePtree::const_iterator next;
+    bool array;
+  };
+  std::vector<Open> open;
+  // Writes a leaf's text, or opens the node's level; true when it opened one.
+  const auto begin = [&](const ValuePtree& node, bool top) {
+    if (!top && node.empty()) {
+      out += '"';
+      out += json::create_escapes(node.data());
+      out += '"';
+      return false;
+    }
+    const bool array = !top && node.count(std::string()) == node.size();
+    out += array ? "[\n" : "{\n";
+    open.push_back({&node, node.begin(), array});
+    return true;
+  };
+  // After a member or element: a comma when more follow, then the line's end.
+  const auto endItem = [&]() {
+    const Open& parent = open.back();
+    if (parent.next != parent.node->end()) out += ',';
+    out += '\n';
+  };
+  begin(root, true);
+  while (!open.empty()) {
+    Open& top = open.back();
+    const std::size_t level = open.size() - 1;
+    if (top.next == top.node->end()) {
+      indent(level);
+      out += top.array ? ']' : '}';
+      open.pop_back();
+      if (!open.empty()) endItem();
+      continue;
+    }
+    const auto& [key, child] = *top.next++;
+    indent(level + 1);
+    if (!top.array) {
+      out += '"';
+      out += json::create_escapes(key);
+      out += "\": ";
+    }
+    // `top` may move when a level opens.
+    if (!begin(child, false)) endItem();
+  }
+  out += '\n';
+  return out;
 }
 
 RefHolder* HoldNew(IUnknown* object) {
@@ -273,30 +408,17 @@ RefHolder* ParseJsonToArray(const std::u16string& text) {
 std::u16string ValueToJsonText(YzIDictionary* dictionary) { return ValueObjectToJsonValue(dictionary).Serialize(); }
 
 ValuePtree& ValueToPtree(ValuePtree& tree, YzIDictionary* dictionary) {
-  ComPtr<YzIStringArray> keys;
-  ComPtr<YzIArray> values;
-  UINT count = 0;
-  if (!dictionary || FAILED(dictionary->GetKeysAndValues(keys.Put(), values.Put())) || !keys || !values ||
-      FAILED(keys->GetCount(&count)))
-    return tree;
-  for (UINT i = 0; i < count; ++i) {
-    bool readable = false;
-    const CStringW key = StringAt(keys.Get(), i, &readable);
-    ComPtr<IUnknown> member;
-    values->GetAt(i, member.Put());
-    ValuePtree node;
-    if (ValueToPtreeNode(member.Get(), node)) tree.add_child(Path(readable ? Utf8(key) : "!error!", '.'), node);
-  }
+  PtreeFiller filler;
+  filler.Dictionary(tree, dictionary);
+  filler.Run();
   return tree;
 }
 
 ValuePtree ArrayToPtree(YzIArray* array) {
   ValuePtree node;
-  if (array)
-    VisitArray(array, [&](IUnknown* element) {
-      ValuePtree child;
-      if (ValueToPtreeNode(element, child)) node.push_back({std::string(), child});
-    });
+  PtreeFiller filler;
+  filler.Array(node, array);
+  filler.Run();
   return node;
 }
 
@@ -342,9 +464,7 @@ RefHolder* PtreeToValueHolder(const ValuePtree& tree) {
 }
 
 std::u16string ValueToPtreeJsonText(YzIStringDictionary* dictionary) {
-  std::ostringstream stream;
-  boost::property_tree::write_json(stream, DictionaryToPtree(dictionary), true);
-  return Wide(stream.str());
+  return Wide(WritePrettyJson(DictionaryToPtree(dictionary)));
 }
 
 namespace {
@@ -393,9 +513,7 @@ bool SaveValueAsJsonFile(LPCWSTR path, YzIDictionary* dictionary) {
     ValuePtree tree;
     ValueToPtree(tree, dictionary);
     std::lock_guard<std::recursive_mutex> hold(JsonSaveLock());
-    std::ostringstream stream;
-    boost::property_tree::write_json(stream, tree, true);
-    return SUCCEEDED(WriteUtf8TextFile(path, Wide(stream.str()).c_str()));
+    return SUCCEEDED(WriteUtf8TextFile(path, Wide(WritePrettyJson(tree)).c_str()));
   } catch (const std::exception&) {
     return false;
   }
@@ -416,7 +534,13 @@ RefHolder* LoadValueFromJsonFile(LPCWSTR path) {
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) return nullptr;
+  try {
+    if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) return nullptr;
+  } catch (const Json::Exception&) {
+    // JsonCpp throws rather than fails past its nesting limit: a file like that is as unusable
+    // as any other that does not parse.
+    return nullptr;
+  }
   ComPtr<IUnknown> value = ComPtr<IUnknown>::Adopt(NarrowJsonToValueObject(root));
   if (!value || !value.As<YzIDictionary>()) return nullptr;
   return HoldNew(value.Detach());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "ValueTestSupport.h"
@@ -234,6 +237,77 @@ TEST_F(JsonFiles, SavedFileReadsBackThroughTheLoader) {
   ASSERT_TRUE(a);
   EXPECT_EQ(MemberText(a.Get(), u"b"), u"nested");
   EXPECT_FALSE(SaveValueAsJsonFile((tw::Utf8ToUtf16(dir_.path()) + u"/no/such/folder/x.json").c_str(), loaded.Get()));
+}
+
+TEST_F(JsonFiles, AFileNestedPastTheReadersLimitGivesNoHolder) {
+  auto nested = [](std::size_t depth) {
+    return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  EXPECT_EQ(LoadValueFromJsonFile(Write("too-deep.json", nested(1001)).c_str()), nullptr);
+  EXPECT_TRUE(Dictionary(LoadValueFromJsonFile(Write("deep.json", nested(900)).c_str())));
+}
+
+std::string ReadAll(const std::u16string& path) {
+  std::ifstream in(tw::Utf16ToUtf8(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The saver writes what the property-tree writer writes: arrays of texts, nested and empty
+// dictionaries (an empty one as an empty text), escapes, keys in order.
+TEST_F(JsonFiles, SavedFileHasThePropertyTreeWritersBytes) {
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  Put(dictionary, u"text", YziString::FromChars(u"a/\"b\"\\\u3042\t"));
+  Put(dictionary, u"a.b.c", YziString::FromChars(u"deep"));
+  Put(dictionary, u"a.d", YziString::FromChars(u""));
+  Put(dictionary, u"empty", YziDictionary::Create());
+  ComPtr<YziArray> list = YziArray::Create();
+  Add(list, YziString::FromChars(u"x"));
+  ComPtr<YziDictionary> inList = YziDictionary::Create();
+  Put(inList, u"k", YziString::FromChars(u"v"));
+  ComPtr<YziArray> innerList = YziArray::Create();
+  Add(innerList, YziString::FromChars(u"y"));
+  Put(inList, u"list", innerList);
+  Add(list, inList);
+  Put(dictionary, u"list", list);
+  ComPtr<YziStringArray> strings = YziStringArray::Create();
+  strings->Add(u"1");
+  Put(dictionary, u"strings", strings);
+
+  ValuePtree tree;
+  ValueToPtree(tree, dictionary.Get());
+  std::ostringstream expected;
+  boost::property_tree::write_json(expected, tree, true);
+  const std::u16string path = tw::Utf8ToUtf16(dir_.path()) + u"/bytes.json";
+  ASSERT_TRUE(SaveValueAsJsonFile(path.c_str(), dictionary.Get()));
+  EXPECT_EQ(ReadAll(path), expected.str());
+  EXPECT_NE(expected.str().find("                \"y\"\n            ]"), std::string::npos) << expected.str();
+
+  // A text beside a nested key cannot be written as JSON: the save fails and writes nothing.
+  Put(dictionary, u"text.more", YziString::FromChars(u"x"));
+  const std::u16string refused = tw::Utf8ToUtf16(dir_.path()) + u"/refused.json";
+  EXPECT_FALSE(SaveValueAsJsonFile(refused.c_str(), dictionary.Get()));
+  EXPECT_FALSE(std::filesystem::exists(tw::Utf16ToUtf8(refused)));
+}
+
+// Each dot of a key nests a level: the file grows with the depth, not with its square, and
+// reads back.
+TEST_F(JsonFiles, ADeeplyDottedKeySavesInASizeThatGrowsWithItsDepth) {
+  constexpr std::size_t kDepth = 900;
+  std::u16string key = u"a";
+  for (std::size_t i = 0; i < kDepth; ++i) key += u".a";
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  Put(dictionary, key.c_str(), YziString::FromChars(u"end"));
+  const std::u16string path = tw::Utf8ToUtf16(dir_.path()) + u"/dotted.json";
+  ASSERT_TRUE(SaveValueAsJsonFile(path.c_str(), dictionary.Get()));
+  EXPECT_LT(ReadAll(path).size(), kDepth * 600);
+  auto loaded = Dictionary(LoadValueFromJsonFile(path.c_str()));
+  ASSERT_TRUE(loaded);
+  ComPtr<YzIDictionary> level = loaded;
+  for (std::size_t i = 0; i < kDepth; ++i) {
+    level = Member(level.Get(), u"a").As<YzIDictionary>();
+    ASSERT_TRUE(level) << "level " << i;
+  }
+  EXPECT_EQ(MemberText(level.Get(), u"a"), u"end");
 }
 
 }  // namespace

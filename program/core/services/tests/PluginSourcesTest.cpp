@@ -32,8 +32,19 @@ IUnknown* MakeFake() {
 }
 constexpr char kBuilt[] = "built", kHost[] = "host", kLegacy[] = "legacy";
 
-// A built-in table that has one contract.
-HRESULT OneBuiltIn(LPCSTR contract, YzIServiceCore*, IUnknown** out) {
+// The service under test, for the factory that asks it for its own contract, and what that
+// nested request answered.
+YzIPluginService* g_service = nullptr;
+HRESULT g_nestedResult = S_OK;
+IUnknown* g_nestedPlugin = nullptr;
+
+// A built-in table that has one contract, and one whose factory asks for itself while it runs.
+HRESULT OneBuiltIn(LPCSTR contract, YzIServiceCore* core, IUnknown** out) {
+  if (contract == MakeContract("Reentrant")) {
+    g_nestedResult = g_service->GetPlugin(contract, core, &g_nestedPlugin);
+    *out = MakeFake<kBuilt>();
+    return S_OK;
+  }
   if (contract != MakeContract("Built")) return E_FAIL;
   *out = MakeFake<kBuilt>();
   return S_OK;
@@ -119,6 +130,22 @@ TEST_F(PluginSourcesTest, BuiltInThenLegacyThenModulesEachObjectMadeOnceAndCache
   ASSERT_EQ(S_OK, Get("BesidePlugins.yx", listed));
   EXPECT_EQ(0u, GuidOf(listed.Get()).rfind(u"BesidePlugins:besideplugins.yx:", 0));
   EXPECT_EQ(E_FAIL, Get(MakeContract("Nowhere"), listed));
+}
+
+TEST_F(PluginSourcesTest, AFactoryAskingForItsOwnContractGetsAFailureAndOneObjectIsMade) {
+  g_service = plugins_.Get();
+  g_nestedPlugin = nullptr;
+  UnknownPtr first, again;
+  ASSERT_EQ(S_OK, Get(MakeContract("Reentrant"), first));
+  g_service = nullptr;
+  EXPECT_EQ(E_FAIL, g_nestedResult);
+  EXPECT_EQ(nullptr, g_nestedPlugin);
+  if (g_nestedPlugin) g_nestedPlugin->Release();
+  EXPECT_EQ(1, Made()[kBuilt]);
+  // The object made is the one kept for the contract.
+  ASSERT_EQ(S_OK, Get(MakeContract("Reentrant"), again));
+  EXPECT_EQ(first.Get(), again.Get());
+  EXPECT_EQ(1, Made()[kBuilt]);
 }
 
 TEST(LegacyModuleTable, RefusesWithoutHostAndAnswersNotImplementedForUnknownNames) {
