@@ -5,9 +5,9 @@
 #include <pixman.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "BenchMain.h"
 #include "core_library/DibBlit.h"
 
 namespace {
@@ -111,40 +111,19 @@ BENCHMARK(PixmanBlendFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ScaleBlend4xToFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PixmanScaleBlend4xToFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto found = times_.find(name + "/real_time");
-    return found == times_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+const tw::bench::BenchProgramRegistration kProgram({
+    .setUp =
+        [] {
+          Shared();  // the images are made and touched before any timing
+          return true;
+        },
+    .report =
+        [](const tw::bench::RatioReporter& times) {
+          std::printf("\nratios to pixman on %dx%d (time; below 1 is faster):\n", kWidth, kHeight);
+          tw::bench::PrintTimeRatio(times, "BlendFullHd", "BlendFullHd", "PixmanBlendFullHd");
+          tw::bench::PrintTimeRatio(times, "ScaleBlend4xToFullHd", "ScaleBlend4xToFullHd",
+                                    "PixmanScaleBlend4xToFullHd");
+        },
+});
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Shared();  // the images are made and touched before any timing
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nratios to pixman on %dx%d (time; below 1 is faster):\n", kWidth, kHeight);
-  const std::pair<const char*, const char*> pairs[] = {
-      {"BlendFullHd", "PixmanBlendFullHd"},
-      {"ScaleBlend4xToFullHd", "PixmanScaleBlend4xToFullHd"},
-  };
-  for (const auto& [ours, theirs] : pairs) {
-    const double a = reporter.Time(ours), b = reporter.Time(theirs);
-    if (a > 0 && b > 0) std::printf("%-22s time x%.2f\n", ours, a / b);
-  }
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,14 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "BenchMain.h"
 #include "EventService.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ValueObjects.h"
@@ -63,22 +61,16 @@ void BM_PlainFunctionList(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFunctionList)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+// Prints the ratio from the seconds the two benchmarks keep, as the reporter's times are of one iteration.
+const tw::bench::BenchProgramRegistration kProgram({
+    .report =
+        [](const tw::bench::RatioReporter&) {
+          if (!g_seconds.count("EventService") || !g_seconds.count("plain list")) return;
+          const double ours = g_seconds["EventService"], base = g_seconds["plain list"];
+          std::printf(
+              "EventService: %d fires to %d listeners in %.2f s, %.2fx a plain list of std::function (%.2f s)\n",
+              kFires, kListeners, ours, ours / base, base);
+        },
+});
 
-int main(int argc, char** argv) {
-  char root[] = "/tmp/tarnwick-bench-XXXXXX";
-  if (!std::getenv("TARNWICK_PLATFORM_ROOT") && ::mkdtemp(root)) ::setenv("TARNWICK_PLATFORM_ROOT", root, 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_seconds.count("EventService") && g_seconds.count("plain list")) {
-    const double ours = g_seconds["EventService"], base = g_seconds["plain list"];
-    std::printf("EventService: %d fires to %d listeners in %.2f s, %.2fx a plain list of std::function (%.2f s)\n",
-                kFires, kListeners, ours, ours / base, base);
-  }
-  if (std::string(root).find("XXXXXX") == std::string::npos) {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  return 0;
-}
+}  // namespace

@@ -16,16 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
 #include "platform/kernel.h"
-#include "platform/root.h"
 
 extern char** environ;
 
@@ -180,84 +180,67 @@ BENCHMARK(RawRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseReal
 BENCHMARK(SectionPerMessage)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(NamedEventHandOver)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto found = times_.find(name + "/real_time");
-    return found == times_.end() ? 0 : found->second;
-  }
+// The peer is this program again, told the channel and the raw mapping; named objects live under
+// the run's platform root, which the peer inherits.
+pid_t g_peer = 0;
+std::string g_rawName;
 
- private:
-  std::map<std::string, double> times_;
-};
+const tw::bench::BenchProgramRegistration kProgram({
+    .peer = [](int argc, char** argv) -> std::optional<int> {
+      if (argc == 4 && std::strcmp(argv[1], "--ipc-bench-peer") == 0) return RunPeer(argv[2], argv[3]);
+      return std::nullopt;
+    },
+    .setUp =
+        [] {
+          const std::string channel = "bench-" + std::to_string(getpid());
+          g_rawName = "/tw-ipcbench-" + std::to_string(getpid());
+          Shared& s = State();
+          s.raw = MapRaw(g_rawName, true);
+          s.server.reset(tw::ipc::CreateEndpoint());
+          if (!s.raw || !s.server || !s.server->open(true, channel.c_str())) return false;
+          s.payload.resize(kMaxPayload);
+          for (std::size_t i = 0; i < s.payload.size(); ++i) s.payload[i] = static_cast<char>(i * 31 + 7);
+          s.received.resize(kMaxPayload);
+
+          char self[4096];
+          const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+          if (length <= 0) return false;
+          self[length] = '\0';
+          std::string flag = "--ipc-bench-peer";
+          std::vector<char*> peerArgs{self, flag.data(), const_cast<char*>(channel.c_str()),
+                                      const_cast<char*>(g_rawName.c_str()), nullptr};
+          if (posix_spawn(&g_peer, self, nullptr, nullptr, peerArgs.data(), environ) != 0) return false;
+          // The peer's start and the first mapping of each size are not what a round trip costs:
+          // one round trip of each size first, so that the timed runs do not stop at a slow one.
+          for (int size : {100, 64 * 1024, 4 * 1024 * 1024}) {
+            ipc_future_interface* future = s.server->send("echo", s.payload.data(), size);
+            if (!future || !future->wait(nullptr, nullptr)) return false;
+            future->release();
+          }
+          return true;
+        },
+    .report =
+        [](const tw::bench::RatioReporter& reporter) {
+          std::printf("\nround trips per second (ipc / raw shared memory and futex; below 1 is slower):\n");
+          for (const char* size : {"100", "65536", "4194304"}) {
+            const double ipc = reporter.Time(std::string("IpcRoundTrip/") + size);
+            const double raw = reporter.Time(std::string("RawRoundTrip/") + size);
+            if (ipc <= 0 || raw <= 0) continue;
+            // Times are in microseconds per round trip.
+            std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f (%.1f times the raw round trip)\n", size,
+                        1e6 / ipc, 1e6 / raw, raw / ipc, ipc / raw);
+          }
+        },
+    .tearDown =
+        [] {
+          Shared& s = State();
+          s.raw->turn.store(kQuit);
+          FutexWake(&s.raw->turn);
+          s.server->close();
+          s.server.reset();
+          waitpid(g_peer, nullptr, 0);
+          shm_unlink(g_rawName.c_str());
+        },
+});
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--ipc-bench-peer") == 0) return RunPeer(argv[2], argv[3]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-  // Named objects live in the runtime folder of a platform root of the run's own, which the
-  // peer inherits.
-  char root[] = "/tmp/tw-ipcbench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("TARNWICK_PLATFORM_ROOT", root, 1);
-  const std::string channel = "bench-" + std::to_string(getpid());
-  const std::string rawName = "/tw-ipcbench-" + std::to_string(getpid());
-  Shared& s = State();
-  s.raw = MapRaw(rawName, true);
-  s.server.reset(tw::ipc::CreateEndpoint());
-  if (!s.raw || !s.server || !s.server->open(true, channel.c_str())) return 1;
-  s.payload.resize(kMaxPayload);
-  for (std::size_t i = 0; i < s.payload.size(); ++i) s.payload[i] = static_cast<char>(i * 31 + 7);
-  s.received.resize(kMaxPayload);
-
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return 1;
-  self[length] = '\0';
-  std::string flag = "--ipc-bench-peer";
-  std::vector<char*> peerArgs{self, flag.data(), const_cast<char*>(channel.c_str()), const_cast<char*>(rawName.c_str()),
-                              nullptr};
-  pid_t peer = 0;
-  if (posix_spawn(&peer, self, nullptr, nullptr, peerArgs.data(), environ) != 0) return 1;
-
-  // The peer's start and the first mapping of each size are not what a round trip costs: one
-  // round trip of each size first, so that the timed runs do not stop at a slow first one.
-  for (int size : {100, 64 * 1024, 4 * 1024 * 1024}) {
-    ipc_future_interface* future = s.server->send("echo", s.payload.data(), size);
-    if (!future || !future->wait(nullptr, nullptr)) return 1;
-    future->release();
-  }
-
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  std::printf("\nround trips per second (ipc / raw shared memory and futex; below 1 is slower):\n");
-  for (const char* size : {"100", "65536", "4194304"}) {
-    const double ipc = reporter.Time(std::string("IpcRoundTrip/") + size);
-    const double raw = reporter.Time(std::string("RawRoundTrip/") + size);
-    if (ipc <= 0 || raw <= 0) continue;
-    // Times are in microseconds per round trip.
-    std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f (%.1f times the raw round trip)\n", size,
-                1e6 / ipc, 1e6 / raw, raw / ipc, ipc / raw);
-  }
-
-  s.raw->turn.store(kQuit);
-  FutexWake(&s.raw->turn);
-  s.server->close();
-  s.server.reset();
-  waitpid(peer, nullptr, 0);
-  shm_unlink(rawName.c_str());
-  // The named objects lie in the root's runtime folder, in memory, apart from the root.
-  std::string cleanup = std::string("rm -rf ") + root + " " + tw::PlatformRuntimeFolder("");
-  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root);
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,10 +4,10 @@
 #include <libpsl.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "core_library/PublicSuffixList.h"
 #include "core_library/UrlHelpers.h"
 #include "platform/utf16.h"
@@ -90,36 +90,13 @@ BENCHMARK(LooksLikeUrlOnJpHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PublicSuffixLookupOnJpHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibpslRegistrableDomainOnJpHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto found = times_.find(name + "/real_time");
-    return found == times_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+const tw::bench::BenchProgramRegistration kProgram({
+    .report =
+        [](const tw::bench::RatioReporter& times) {
+          std::printf("\nratios to libpsl for %zu calls (below 1 is faster):\n", kCalls);
+          for (const char* ours : {"LooksLikeUrlOnJpHosts", "PublicSuffixLookupOnJpHosts"})
+            tw::bench::PrintTimeRatio(times, ours, ours, "LibpslRegistrableDomainOnJpHosts");
+        },
+});
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double theirs = reporter.Time("LibpslRegistrableDomainOnJpHosts");
-  std::printf("\nratios to libpsl for %zu calls (below 1 is faster):\n", kCalls);
-  for (const char* ours : {"LooksLikeUrlOnJpHosts", "PublicSuffixLookupOnJpHosts"}) {
-    const double time = reporter.Time(ours);
-    if (time > 0 && theirs > 0) std::printf("%-28s time x%.2f\n", ours, time / theirs);
-  }
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,17 +9,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "BenchMain.h"
 #include "TaskService.h"
 #include "core_library/FunctionTask.h"
 
@@ -137,24 +135,17 @@ void BM_PlainQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainQueue)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-}  // namespace
+const tw::bench::BenchProgramRegistration kProgram({
+    .report =
+        [](const tw::bench::RatioReporter&) {
+          if (!g_figures.count("TaskService") || !g_figures.count("plain queue")) return;
+          const Figures& ours = g_figures["TaskService"];
+          const Figures& base = g_figures["plain queue"];
+          std::printf(
+              "TaskService: %.0f posts/s (%.2fx the plain queue's %.0f), p99 latency %.0f us (%.2fx its %.0f us)\n",
+              ours.postsPerSecond, ours.postsPerSecond / base.postsPerSecond, base.postsPerSecond, ours.p99Micros,
+              ours.p99Micros / base.p99Micros, base.p99Micros);
+        },
+});
 
-int main(int argc, char** argv) {
-  char root[] = "/tmp/tarnwick-bench-XXXXXX";
-  if (!std::getenv("TARNWICK_PLATFORM_ROOT") && ::mkdtemp(root)) ::setenv("TARNWICK_PLATFORM_ROOT", root, 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_figures.count("TaskService") && g_figures.count("plain queue")) {
-    const Figures& ours = g_figures["TaskService"];
-    const Figures& base = g_figures["plain queue"];
-    std::printf("TaskService: %.0f posts/s (%.2fx the plain queue's %.0f), p99 latency %.0f us (%.2fx its %.0f us)\n",
-                ours.postsPerSecond, ours.postsPerSecond / base.postsPerSecond, base.postsPerSecond, ours.p99Micros,
-                ours.p99Micros / base.p99Micros, base.p99Micros);
-  }
-  if (std::string(root).find("XXXXXX") == std::string::npos) {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  return 0;
-}
+}  // namespace

@@ -5,14 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "BenchMain.h"
 #include "platform/user.h"
 
 namespace {
@@ -117,26 +115,17 @@ void BM_ConditionVariablePingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
 
-}  // namespace
+const tw::bench::BenchProgramRegistration kProgram({
+    .report =
+        [](const tw::bench::RatioReporter&) {
+          const double base = g_nanosPerOp["cv ping-pong"];
+          if (base <= 0) return;
+          for (const char* name : {"post+get", "cross-thread send"}) {
+            if (g_nanosPerOp.count(name))
+              std::printf("%s: %.0f ns, %.2fx a condition-variable ping-pong (%.0f ns)\n", name, g_nanosPerOp[name],
+                          g_nanosPerOp[name] / base, base);
+          }
+        },
+});
 
-int main(int argc, char** argv) {
-  // A platform root of its own, so that the run leaves the user's folders alone.
-  char root[] = "/tmp/tarnwick-bench-XXXXXX";
-  if (!std::getenv("TARNWICK_PLATFORM_ROOT") && ::mkdtemp(root)) ::setenv("TARNWICK_PLATFORM_ROOT", root, 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const double base = g_nanosPerOp["cv ping-pong"];
-  if (base > 0) {
-    for (const char* name : {"post+get", "cross-thread send"}) {
-      if (g_nanosPerOp.count(name))
-        std::printf("%s: %.0f ns, %.2fx a condition-variable ping-pong (%.0f ns)\n", name, g_nanosPerOp[name],
-                    g_nanosPerOp[name] / base, base);
-    }
-  }
-  if (std::string(root).find("XXXXXX") == std::string::npos) {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  return 0;
-}
+}  // namespace

@@ -4,10 +4,10 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/codepage.h"
 #include "platform/utf16.h"
 
@@ -79,35 +79,15 @@ BENCHMARK(BM_Utf8ToUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiByteToWideChar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the comparison can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double TimeOf(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+const tw::bench::BenchProgramRegistration kProgram({
+    .report =
+        [](const tw::bench::RatioReporter& times) {
+          const double iconvTime = times.Time("BM_Iconv");
+          for (const char* ours : {"BM_Utf8ToUtf16", "BM_MultiByteToWideChar"}) {
+            const double t = times.Time(ours);
+            if (t > 0 && iconvTime > 0) std::printf("ratio iconv/ours (%s): %.2f\n", ours + 3, iconvTime / t);
+          }
+        },
+});
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double iconvTime = reporter.TimeOf("BM_Iconv");
-  for (const char* ours : {"BM_Utf8ToUtf16", "BM_MultiByteToWideChar"}) {
-    const double t = reporter.TimeOf(ours);
-    if (t > 0 && iconvTime > 0) std::printf("ratio iconv/ours (%s): %.2f\n", ours + 3, iconvTime / t);
-  }
-  benchmark::Shutdown();
-  return 0;
-}

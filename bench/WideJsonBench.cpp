@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "BenchMain.h"
 #include "core_library/WideJsonValue.h"
 #include "platform/utf16.h"
 
@@ -272,25 +273,7 @@ BENCHMARK(WriteTarnwickToUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteJsonCpp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteRapidJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per operation for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto found = times_.find(name + "/real_time");
-    return found == times_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* ours, const char* oursPeak, const char* theirs,
+void PrintRatio(const tw::bench::RatioReporter& reporter, const char* ours, const char* oursPeak, const char* theirs,
                 const char* theirsPeak) {
   const double ourTime = reporter.Time(ours);
   const double theirTime = reporter.Time(theirs);
@@ -301,25 +284,29 @@ void PrintRatio(const RatioReporter& reporter, const char* ours, const char* our
               ourPeak / theirPeak, ourPeak / 1048576.0, theirPeak / 1048576.0);
 }
 
-}  // namespace
+const tw::bench::BenchProgramRegistration kProgram({
+    .setUp =
+        [] {
+          // The input texts exist before any measurement, so that no peak counts them.
+          std::printf("document: %.1f MB of UTF-8, %zu UTF-16 units\n",
+                      static_cast<double>(DocumentUtf8().size()) / 1e6, DocumentUtf16().size());
+          return true;
+        },
+    .report =
+        [](const tw::bench::RatioReporter& reporter) {
+          std::printf("\nratios (ours / theirs; below 1 is better):\n");
+          const char* pairs[][2] = {{"ParseTarnwick", "Parse/Tarnwick"},
+                                    {"ParseTarnwickFromUtf8", "Parse/TarnwickFromUtf8"},
+                                    {"WriteTarnwick", "Write/Tarnwick"},
+                                    {"WriteTarnwickToUtf8", "Write/TarnwickToUtf8"}};
+          for (const auto& ours : pairs) {
+            const bool parse = std::string(ours[1]).rfind("Parse", 0) == 0;
+            PrintRatio(reporter, ours[0], ours[1], parse ? "ParseJsonCpp" : "WriteJsonCpp",
+                       parse ? "Parse/JsonCpp" : "Write/JsonCpp");
+            PrintRatio(reporter, ours[0], ours[1], parse ? "ParseRapidJson" : "WriteRapidJson",
+                       parse ? "Parse/RapidJSON" : "Write/RapidJSON");
+          }
+        },
+});
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The input texts exist before any measurement, so that no peak counts them.
-  std::printf("document: %.1f MB of UTF-8, %zu UTF-16 units\n", static_cast<double>(DocumentUtf8().size()) / 1e6,
-              DocumentUtf16().size());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nratios (ours / theirs; below 1 is better):\n");
-  const char* pairs[][2] = {{"ParseTarnwick", "Parse/Tarnwick"},          {"ParseTarnwickFromUtf8", "Parse/TarnwickFromUtf8"},
-                            {"WriteTarnwick", "Write/Tarnwick"},          {"WriteTarnwickToUtf8", "Write/TarnwickToUtf8"}};
-  for (const auto& ours : pairs) {
-    const bool parse = std::string(ours[1]).rfind("Parse", 0) == 0;
-    PrintRatio(reporter, ours[0], ours[1], parse ? "ParseJsonCpp" : "WriteJsonCpp", parse ? "Parse/JsonCpp" : "Write/JsonCpp");
-    PrintRatio(reporter, ours[0], ours[1], parse ? "ParseRapidJson" : "WriteRapidJson",
-               parse ? "Parse/RapidJSON" : "Write/RapidJSON");
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace

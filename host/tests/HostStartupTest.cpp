@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -19,16 +16,12 @@ struct ProgramRun {
   std::string errors;
 };
 
-ProgramRun RunProgram(const fs::path& program, const std::string& arguments, const fs::path& scratch) {
-  fs::path errors = scratch / "stderr.txt";
-  std::string command = "'" + program.string() + "' " + arguments + " > /dev/null 2> '" + errors.string() + "'";
-  int raw = std::system(command.c_str());
+// Runs the program to its end; what it prints on standard output is not looked at.
+ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& arguments = {}) {
+  tw::testing::ChildProcess child(program.string(), arguments, {.readOutput = true, .readErrors = true});
   ProgramRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(errors);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.errors = text.str();
+  run.status = child.Finish().value_or(-1);
+  run.errors = child.errors();
   return run;
 }
 
@@ -45,7 +38,7 @@ fs::path CopyProgram(const tw::testing::ScopedTempDir& folder, const fs::path& c
 
 TEST(HostStartup, AMissingCoreIsReportedWithItsLoadError) {
   tw::testing::ScopedTempDir folder;
-  ProgramRun run = RunProgram(CopyProgram(folder, {}), "", folder.path());
+  ProgramRun run = RunProgram(CopyProgram(folder, {}));
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.errors.find("WARNING: 'Core.yx' is not exists in the same folder!\n"), std::string::npos) << run.errors;
   // ERROR_MOD_NOT_FOUND from the platform's LoadLibrary.
@@ -64,7 +57,7 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
   };
   for (const auto& c : cases) {
     tw::testing::ScopedTempDir folder;
-    ProgramRun run = RunProgram(CopyProgram(folder, fs::path(BROKEN_CORE_DIR) / c.module), "", folder.path());
+    ProgramRun run = RunProgram(CopyProgram(folder, fs::path(BROKEN_CORE_DIR) / c.module));
     EXPECT_NE(run.status, 0) << c.module;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
@@ -74,7 +67,7 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
 TEST(HostStartup, TheBuiltCoreLoadsAndTheMissingClientIsSaidPlainly) {
   tw::testing::ScopedTempDir folder;
   fs::path profile = fs::path(folder.path()) / "profile";
-  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, "'" + profile.string() + "' /StartTimeCheck", folder.path());
+  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {profile.string(), "/StartTimeCheck"});
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;

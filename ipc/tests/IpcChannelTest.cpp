@@ -9,6 +9,7 @@
 
 #include "IpcTestSupport.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 
 namespace tw::ipc::testing {
 namespace {
@@ -38,7 +39,7 @@ class IpcChannel : public ::testing::Test {
 
 TEST_F(IpcChannel, RequestsYieldThePeersReplies) {
   Endpoint server = OpenServer();
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   ASSERT_TRUE(peer.started());
 
   EXPECT_EQ(Call(server.get(), "echo", "hello").text, "hello");
@@ -55,7 +56,7 @@ TEST_F(IpcChannel, RequestsQueuedBeforeTheHandshakeGoOutInOrder) {
   Endpoint server = OpenServer();
   std::vector<ipc_future_interface*> futures;
   for (const char* payload : {"a", "b", "c"}) futures.push_back(server->send("order", payload, 2));
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   EXPECT_EQ(Await(futures[0]).text, "1:a");
   EXPECT_EQ(Await(futures[1]).text, "2:b");
   EXPECT_EQ(Await(futures[2]).text, "3:c");
@@ -63,7 +64,7 @@ TEST_F(IpcChannel, RequestsQueuedBeforeTheHandshakeGoOutInOrder) {
 
 TEST_F(IpcChannel, MessagesOfEverySizePassIntact) {
   Endpoint server = OpenServer();
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   for (std::size_t size : {std::size_t{100}, std::size_t{64} * 1024, std::size_t{4} * 1024 * 1024}) {
     std::string payload(size, '\0');
     for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>((i * 131 + 7) % 251 + 1);
@@ -89,7 +90,7 @@ TEST_F(IpcChannel, ThePeersOwnRequestsReachTheServersListeners) {
   server->add_listener("peer-got", [&reported](ipc_interface*, const char*, ipc_data_interface* data) {
     reported.set_value(static_cast<const char*>(data->data()));
   });
-  EnginePeer peer(kChannel, "call-server");
+  ChildProcess peer = StartEnginePeer(kChannel, "call-server");
   auto got = reported.get_future();
   ASSERT_EQ(got.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(got.get(), "welcome, hello from the engine");
@@ -97,17 +98,17 @@ TEST_F(IpcChannel, ThePeersOwnRequestsReachTheServersListeners) {
 
 TEST_F(IpcChannel, AServersPostArrivesUnansweredAndEndsTheChannel) {
   Endpoint server = OpenServer();
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   ASSERT_TRUE(Call(server.get(), "echo", "up").ok);
   server->post("quit", "bye", 4);
-  EXPECT_EQ(peer.Finish(), 7u);  // the stand-in ends on the post it received
-  EXPECT_TRUE(Eventually([&] { return !server->is_connected(); }));
+  EXPECT_EQ(peer.Wait(), 7);  // the stand-in ends on the post it received
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return !server->is_connected(); }));
   EXPECT_FALSE(Call(server.get(), "echo", "late").ok);
 }
 
 TEST_F(IpcChannel, ARequestNobodyAnswersFailsAfterItsWaitWithoutStallingTheNext) {
   Endpoint server;
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   {
     // The 30-second reply wait runs on the platform clock: move it on while the test waits.
     tw::testing::VirtualClock clock;
@@ -116,10 +117,8 @@ TEST_F(IpcChannel, ARequestNobodyAnswersFailsAfterItsWaitWithoutStallingTheNext)
     ASSERT_TRUE(Call(server.get(), "echo", "up").ok);  // the peer is there before the clock runs
     std::atomic<bool> ticking{true};
     std::thread ticker([&] {
-      while (ticking) {
-        clock.Advance(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      // Moves on each time a wait has parked on the clock since the last move.
+      while (tw::testing::WaitUntil([&] { return !ticking || clock.Sleepers() >= 1; }) && ticking) clock.Advance(100);
     });
     ipc_future_interface* unanswered = server->send("nobody-listens", "x", 2);
     ipc_future_interface* next = server->send("echo", "next", 5);
@@ -140,27 +139,27 @@ TEST_F(IpcChannel, ARequestNobodyAnswersFailsAfterItsWaitWithoutStallingTheNext)
 
 TEST_F(IpcChannel, AReplyWithABadHeaderFailsItsFuture) {
   Endpoint server = OpenServer();
-  EnginePeer peer(kChannel, "bad-reply");
+  ChildProcess peer = StartEnginePeer(kChannel, "bad-reply");
   EXPECT_FALSE(Call(server.get(), "echo", "hello").ok);
-  EXPECT_EQ(peer.Finish(), 0u);  // the stand-in saw its bad reply acknowledged
+  EXPECT_EQ(peer.Wait(), 0);  // the stand-in saw its bad reply acknowledged
 }
 
 TEST_F(IpcChannel, AKilledPeerCallsTheDeadPeerCallbackAndFreesTheChannelName) {
   Endpoint server = OpenServer();
   {
-    EnginePeer peer(kChannel);
+    ChildProcess peer = StartEnginePeer(kChannel);
     ASSERT_TRUE(Call(server.get(), "echo", "up").ok);
     ASSERT_TRUE(server->watch_process(peer.id(), CountDeadPeer, 7));
     peer.Kill();
     // The listener's periodic check notices within about four seconds.
-    EXPECT_TRUE(Eventually([] { return g_deadPeerCalls.load() > 0; }));
+    EXPECT_TRUE(tw::testing::WaitUntil([] { return g_deadPeerCalls.load() > 0; }));
     EXPECT_EQ(g_deadPeerValue.load(), 7);
     EXPECT_FALSE(server->is_connected());
   }
   EXPECT_FALSE(module_.Make()->open(true, kChannel));  // still served by the first server
   server.reset();
   Endpoint next = OpenServer();
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   EXPECT_EQ(Call(next.get(), "echo", "again").text, "again");
   EXPECT_TRUE(next->watch_process(0, nullptr, 0));
 }
@@ -175,17 +174,17 @@ TEST_F(IpcChannel, APeerKilledWhileHoldingTheChannelLockLeavesTheChannelUsable) 
     resumed.wait();
   });
   {
-    EnginePeer peer(kChannel, "call-server");
+    ChildProcess peer = StartEnginePeer(kChannel, "call-server");
     ASSERT_TRUE(server->watch_process(peer.id(), CountDeadPeer, 1));
     // The peer holds the channel lock from its request until it has read the reply.
     ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     peer.Kill();
     resume.set_value();
-    EXPECT_TRUE(Eventually([] { return g_deadPeerCalls.load() > 0; }));
+    EXPECT_TRUE(tw::testing::WaitUntil([] { return g_deadPeerCalls.load() > 0; }));
   }
   server.reset();
   Endpoint next = OpenServer();
-  EnginePeer peer(kChannel);
+  ChildProcess peer = StartEnginePeer(kChannel);
   EXPECT_EQ(Call(next.get(), "echo", "after").text, "after");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IpcTestSupport.h"
+#include "platform/testing/Wait.h"
 #if __has_include("platform/testing/ScriptedBoxes.h")
 #include "platform/testing/ScriptedBoxes.h"
 #endif
@@ -104,8 +105,8 @@ TEST(IpcEndpointOpen, AClientOpenedBeforeItsServerWaitsForIt) {
   Endpoint client = module.Make();
   std::atomic<bool> opened{false};
   std::thread opener([&] { opened = client->open(false, "late-server"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(opened.load());
+  // No server yet: the client goes on waiting, as any bound shows; a short one keeps the test quick.
+  EXPECT_FALSE(tw::testing::WaitUntil([&] { return opened.load(); }, std::chrono::milliseconds(100)));
   Endpoint server = module.Make();
   ASSERT_TRUE(server->open(true, "late-server"));
   server->add_listener("hello", [](ipc_interface*, const char*, ipc_data_interface* data) { data->set("hi", 3); });

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "ipc/ipc_interface.h"
 #include "platform/kernel.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/utf16.h"
 
 namespace tw::ipc::testing {
+
+using tw::testing::ChildProcess;
 
 struct EndpointDeleter {
   void operator()(ipc_interface* endpoint) const { delete endpoint; }
@@ -65,52 +65,10 @@ inline Reply Call(ipc_interface* endpoint, const char* name, const std::string& 
   return Await(endpoint->send(name, payload.data(), static_cast<int>(payload.size()) + 1));
 }
 
-class EnginePeer {
- public:
-  explicit EnginePeer(const std::string& channel, const std::string& mode = "serve") {
-    std::u16string line = u"\"" + Utf8ToUtf16(TW_ENGINE_STANDIN_PATH) + u"\" --ipc-token=" + Utf8ToUtf16(channel) +
-                          u" --ipc-test-mode=" + Utf8ToUtf16(mode) +
-                          u" --chromium-bridge-pid=" + Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_) != FALSE;
-  }
-  ~EnginePeer() {
-    if (!started_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) Kill();
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  EnginePeer(const EnginePeer&) = delete;
-  EnginePeer& operator=(const EnginePeer&) = delete;
-
-  bool started() const { return started_; }
-  DWORD id() const { return info_.dwProcessId; }
-  void Kill() {
-    TerminateProcess(info_.hProcess, 9);
-    WaitForSingleObject(info_.hProcess, 20000);
-  }
-  // The exit code once it has ended (generous limit), STILL_ACTIVE while it runs on.
-  DWORD Finish() {
-    WaitForSingleObject(info_.hProcess, 20000);
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-  }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION info_{};
-};
-
-// Polls in real time until `done` or the (generous) limit.
-inline bool Eventually(const std::function<bool()>& done, int limitMillis = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMillis);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+// The engine stand-in as the channel's peer, in one of its test modes; killed with the test.
+inline ChildProcess StartEnginePeer(const std::string& channel, const std::string& mode = "serve") {
+  return ChildProcess(TW_ENGINE_STANDIN_PATH, {"--ipc-token=" + channel, "--ipc-test-mode=" + mode,
+                                               "--chromium-bridge-pid=" + std::to_string(GetCurrentProcessId())});
 }
 
 }  // namespace tw::ipc::testing

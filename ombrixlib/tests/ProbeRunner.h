@@ -1,15 +1,31 @@
-// Runs the profile probe from a copy in a program folder of the test's own, so that marker files
-// can stand beside "the main executable".
+// Runs probe programs: the profile probe from a copy in a program folder of the test's own, so
+// that marker files can stand beside "the main executable".
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace ombrixlib_test {
+
+// Runs a probe program to its end and answers its "name=value" lines.
+inline std::map<std::string, std::string> RunProbe(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& arguments) {
+  std::map<std::string, std::string> answers;
+  tw::testing::ChildProcess probe(program.string(), arguments, {.readOutput = true});
+  while (std::optional<std::string> line = probe.ReadLine()) {
+    auto equals = line->find('=');
+    if (equals != std::string::npos) answers[line->substr(0, equals)] = line->substr(equals + 1);
+  }
+  probe.Wait();
+  return answers;
+}
 
 class ProbeProgram {
  public:
@@ -25,20 +41,8 @@ class ProbeProgram {
 
   void Touch(const std::filesystem::path& path) const { std::fclose(std::fopen(path.c_str(), "w")); }
 
-  std::map<std::string, std::string> Run(const std::string& arguments = "") const {
-    std::map<std::string, std::string> answers;
-    std::string command = (bin_ / "probe").string() + " " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return answers;
-    char line[2048];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      auto equals = text.find('=');
-      if (equals != std::string::npos) answers[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    pclose(pipe);
-    return answers;
+  std::map<std::string, std::string> Run(const std::vector<std::string>& arguments = {}) const {
+    return RunProbe(bin_ / "probe", arguments);
   }
 
  private:

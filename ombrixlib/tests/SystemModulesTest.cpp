@@ -2,13 +2,14 @@
 // libraries are copied beside a copy of a probe program, where the library looks first.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "ProbeRunner.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -29,19 +30,8 @@ class ModuleProbe {
 
   const fs::path& bin() const { return bin_; }
 
-  Answers Run(const std::string& arguments) const {
-    Answers answers;
-    FILE* pipe = popen(((bin_ / "probe").string() + " " + arguments).c_str(), "r");
-    if (!pipe) return answers;
-    char line[2048];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      auto equals = text.find('=');
-      if (equals != std::string::npos) answers[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    pclose(pipe);
-    return answers;
+  Answers Run(const std::vector<std::string>& arguments) const {
+    return ombrixlib_test::RunProbe(bin_ / "probe", arguments);
   }
 
  private:
@@ -62,7 +52,7 @@ TEST(SystemModulesTest, Direct2DNeedsDirectWriteBesideIt) {
   };
   for (const Case& c : cases) {
     ModuleProbe probe(c.libraries);
-    Answers answers = probe.Run("d2d");
+    Answers answers = probe.Run({"d2d"});
     const std::string label = *c.libraries.begin() + std::to_string(c.libraries.size());
     EXPECT_EQ(answers["d2d-create"], c.d2d) << label;
     EXPECT_EQ(answers["dwrite-create"], c.dwrite) << label;
@@ -77,7 +67,7 @@ TEST(SystemModulesTest, PropertyTextsThroughTheShellsPropertyStore) {
   ModuleProbe probe({"shell32.dll", "propsys.dll"});
   const fs::path file = probe.bin() / "photo.jpg";
   std::ofstream(file) << "x";
-  Answers answers = probe.Run("props " + file.string());
+  Answers answers = probe.Run({"props", file.string()});
   EXPECT_EQ(answers["key"], "0");
   EXPECT_EQ(answers["set"], "0");
   EXPECT_EQ(answers["same"], "1");
@@ -93,7 +83,7 @@ TEST(SystemModulesTest, PropertySystemFunctionsNeedShell32Loaded) {
   ModuleProbe probe({"propsys.dll"});
   const fs::path file = probe.bin() / "photo.jpg";
   std::ofstream(file) << "x";
-  Answers answers = probe.Run("props " + file.string());
+  Answers answers = probe.Run({"props", file.string()});
   EXPECT_EQ(answers["key"], kNotImplemented);
   EXPECT_EQ(answers["key-error"], kAbsent);
   EXPECT_EQ(answers["set"], kNotImplemented);
@@ -102,7 +92,7 @@ TEST(SystemModulesTest, PropertySystemFunctionsNeedShell32Loaded) {
   ModuleProbe shellOnly({"shell32.dll"});
   const fs::path other = shellOnly.bin() / "photo.jpg";
   std::ofstream(other) << "x";
-  answers = shellOnly.Run("props " + other.string());
+  answers = shellOnly.Run({"props", other.string()});
   EXPECT_EQ(answers["key"], kNotImplemented);
   EXPECT_EQ(answers["set"], "0");
   EXPECT_EQ(answers["same"], "0");

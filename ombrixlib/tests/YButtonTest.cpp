@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 
 
@@ -62,13 +64,10 @@ class YButtonTest : public ::testing::Test {
     g_erase = EraseSeen{};
     g_routed = nullptr;
     YyxInit(&client_, nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &OwnerProc;
-    wc.lpszClassName = u"YButtonTestOwner";
-    RegisterClassExW(&wc);
-    owner_ = CreateWindowExW(0, u"YButtonTestOwner", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
-                             nullptr, nullptr, nullptr, nullptr);
+    ownerWindow_.emplace(&OwnerProc,
+                         tw::testing::TestWindowOptions{
+                             .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .text = u"owner"});
+    owner_ = *ownerWindow_;
     ASSERT_NE(owner_, nullptr);
   }
   void TearDown() override {
@@ -107,6 +106,7 @@ class YButtonTest : public ::testing::Test {
 
   FakeClient client_;
   HWND owner_ = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner_
 };
 
 TEST_F(YButtonTest, CreatedButtonIsOwnerDrawnWithBothThemesOpenAndDrawsOnlyItsOwnItems) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/user/edit_listbox.h"
 
@@ -69,11 +71,6 @@ class YComboBoxTest : public ::testing::Test {
   void SetUp() override {
     YyxInit(&client_, nullptr);
     g_owner = &owner_;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &OwnerProc;
-    wc.lpszClassName = u"ComboOwner";
-    RegisterClassExW(&wc);
   }
   void TearDown() override {
     combo_.reset();
@@ -83,8 +80,10 @@ class YComboBoxTest : public ::testing::Test {
   }
   // A combo of 200 by 24 at (10, 10) in an owner window whose top is at the given screen y.
   void Make(int ownerTop = 100) {
-    parent_ = CreateWindowExW(0, u"ComboOwner", u"", WS_POPUP | WS_VISIBLE, 100, ownerTop, 400, 100, nullptr,
-                              nullptr, nullptr, nullptr);
+    parentWindow_.emplace(&OwnerProc,
+                          tw::testing::TestWindowOptions{
+                              .style = WS_POPUP | WS_VISIBLE, .x = 100, .y = ownerTop, .width = 400, .height = 100});
+    parent_ = *parentWindow_;
     ASSERT_NE(parent_, nullptr);
     combo_ = std::make_unique<TestComboBox>();
     RECT place{10, 10, 210, 34};
@@ -135,6 +134,7 @@ class YComboBoxTest : public ::testing::Test {
   FakeClient client_;
   Owner owner_;
   HWND parent_ = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent_
   std::unique_ptr<TestComboBox> combo_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "FakeClient.h"
@@ -10,6 +11,7 @@
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
@@ -45,13 +47,10 @@ class YEditTest : public ::testing::Test {
   void SetUp() override {
     g_routed = nullptr;
     YyxInit(&client_, nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &OwnerProc;
-    wc.lpszClassName = u"YEditTestOwner";
-    RegisterClassExW(&wc);
-    owner_ = CreateWindowExW(0, u"YEditTestOwner", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
-                             nullptr, nullptr, nullptr, nullptr);
+    ownerWindow_.emplace(&OwnerProc,
+                         tw::testing::TestWindowOptions{
+                             .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .text = u"owner"});
+    owner_ = *ownerWindow_;
     ASSERT_NE(owner_, nullptr);
   }
   void TearDown() override {
@@ -67,6 +66,7 @@ class YEditTest : public ::testing::Test {
 
   FakeClient client_;
   HWND owner_ = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner_
 };
 
 std::u16string ClassOf(HWND window) {

@@ -34,6 +34,9 @@ TEST(YStringIdManagerTest, ListEndsWithTheLastManager) {
   EXPECT_EQ(fresh.StringToId(u"new"), 1);
 }
 
+// What fails here is memory handling, which the sanitizers of the test build report: a block that
+// DebugFree leaves behind shows as a leak, one it frees twice or with the wrong function as an
+// error, and a record it keeps of a freed block as a use after free when the list is read.
 TEST(YStdMemoryManagerTest, RecordingAndPlainBlocksFreeEitherWay) {
   YStdMemoryManager manager;
   YIMemory* memory = &manager;
@@ -49,7 +52,7 @@ TEST(YStdMemoryManagerTest, RecordingAndPlainBlocksFreeEitherWay) {
 
 TEST(RotineCheckerTest, CrashCheckMarksTheRunUntilItEnds) {
   ProbeProgram program;
-  auto answers = program.Run("rotine");
+  auto answers = program.Run({"rotine"});
   EXPECT_EQ(answers["same"], "1");
   EXPECT_EQ(answers["marker"], "1");
   EXPECT_EQ(answers["check-running"], "0");
@@ -60,7 +63,7 @@ TEST(RotineCheckerTest, CrashCheckMarksTheRunUntilItEnds) {
 TEST(RotineCheckerTest, MultiInstanceMarkerTurnsMarkingOff) {
   ProbeProgram program;
   program.Touch(program.bin() / "Tarnwick.MultiInstance");
-  auto answers = program.Run("rotine");
+  auto answers = program.Run({"rotine"});
   EXPECT_EQ(answers["marker"], "0");
   EXPECT_EQ(answers["check-running"], "1");
   EXPECT_EQ(answers["check-after"], "1");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "FakeHostModules.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -44,13 +46,8 @@ class YMenuBarTest : public ::testing::Test {
     skin_->AttachTo(client_);
     skin_->colors = {{1, kPlainText}, {2, kHighlight}, {3, kHotText}};
     YyxInit(&client_, nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ToolBarProc;
-    wc.lpszClassName = u"YMenuBarTestToolBar";
-    RegisterClassExW(&wc);
-    toolBar_ = CreateWindowExW(0, wc.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 300, 24, nullptr, nullptr,
-                               nullptr, nullptr);
+    toolBarWindow_.emplace(&ToolBarProc, tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .height = 24});
+    toolBar_ = *toolBarWindow_;
     bar_.Install(toolBar_);
   }
   void TearDown() override {
@@ -77,6 +74,7 @@ class YMenuBarTest : public ::testing::Test {
   FakeClient client_;
   FakeSkinManager* skin_ = nullptr;
   HWND toolBar_ = nullptr;
+  std::optional<tw::testing::TestWindow> toolBarWindow_;  // owns toolBar_
   YMenuBar bar_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -77,13 +79,13 @@ class YOwnerDrawMenuTest : public ::testing::Test {
     YOwnerDrawMenu::OnSkinChanged();
     g_seen.clear();
     g_iconsAsked.clear();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &OwnerProc;
-    wc.lpszClassName = u"YOwnerDrawMenuTestOwner";
-    RegisterClassExW(&wc);
-    owner_ = CreateWindowExW(0, wc.lpszClassName, u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300,
-                             nullptr, nullptr, nullptr, nullptr);
+    ownerWindow_.emplace(&OwnerProc, tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                                                    .x = 100,
+                                                                    .y = 100,
+                                                                    .width = 400,
+                                                                    .height = 300,
+                                                                    .text = u"owner"});
+    owner_ = *ownerWindow_;
     menu_ = CreatePopupMenu();
   }
   void TearDown() override {
@@ -120,6 +122,7 @@ class YOwnerDrawMenuTest : public ::testing::Test {
   }
 
   HWND owner_ = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner_
   HMENU menu_ = nullptr;
 };
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "FakeClient.h"
 #include "FakeHostModules.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -31,15 +33,12 @@ class YSpliterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_sent.clear();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &PanelProc;
-    wc.lpszClassName = u"SpliterPanel";
-    RegisterClassExW(&wc);
-    main_ = CreateWindowExW(0, u"SpliterPanel", u"", WS_POPUP | WS_VISIBLE, 50, 40, 800, 600, nullptr, nullptr,
-                            nullptr, nullptr);
-    panel_ = CreateWindowExW(0, u"SpliterPanel", u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 400, main_, nullptr,
-                             nullptr, nullptr);
+    mainWindow_.emplace(&PanelProc, tw::testing::TestWindowOptions{
+                                        .style = WS_POPUP | WS_VISIBLE, .x = 50, .y = 40, .width = 800, .height = 600});
+    main_ = *mainWindow_;
+    panelWindow_.emplace(&PanelProc, tw::testing::TestWindowOptions{
+                                         .style = WS_CHILD | WS_VISIBLE, .width = 200, .height = 400, .parent = main_});
+    panel_ = *panelWindow_;
     client_.mainWindow = main_;
     client_.browserArea = RECT{150, 90, 650, 540};
     YyxInit(&client_, nullptr);
@@ -62,7 +61,9 @@ class YSpliterTest : public ::testing::Test {
 
   FakeClient client_;
   HWND main_ = nullptr;
+  std::optional<tw::testing::TestWindow> mainWindow_;  // owns main_
   HWND panel_ = nullptr;
+  std::optional<tw::testing::TestWindow> panelWindow_;  // owns panel_
 };
 
 TEST_F(YSpliterTest, TheBarSitsAtTheEdgeItsStyleNames) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "FakeClient.h"
@@ -9,6 +10,7 @@
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
 #include "platform/testing/GdiTesting.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -41,13 +43,9 @@ class YStaticTest : public ::testing::Test {
     resources->defaultFont = font_;
     resources->AttachTo(client_);
     resources->Release();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"StaticParent";
-    RegisterClassExW(&wc);
-    parent_ = CreateWindowExW(0, u"StaticParent", u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr,
-                              nullptr, nullptr);
+    parentWindow_.emplace(
+        &ParentProc, tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 100, .width = 400});
+    parent_ = *parentWindow_;
   }
   void TearDown() override {
     DestroyWindow(parent_);
@@ -92,6 +90,7 @@ class YStaticTest : public ::testing::Test {
   FakeClient client_;
   HFONT font_ = nullptr;
   HWND parent_ = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent_
 };
 
 TEST_F(YStaticTest, DrawStateAlignsTheTextAndCentringIgnoresTheMargin) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ombrixlib/YyxInit.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -98,13 +100,9 @@ class YStatusBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_clicks.clear();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &MainProc;
-    wc.lpszClassName = u"BarHost";
-    RegisterClassExW(&wc);
-    main_ = CreateWindowExW(0, u"BarHost", u"", WS_POPUP | WS_VISIBLE, 20, 30, 400, 300, nullptr, nullptr, nullptr,
-                            nullptr);
+    mainWindow_.emplace(&MainProc, tw::testing::TestWindowOptions{
+                                       .style = WS_POPUP | WS_VISIBLE, .x = 20, .y = 30, .width = 400, .height = 300});
+    main_ = *mainWindow_;
     client_.mainWindow = main_;
     YyxInit(&client_, nullptr);
     skin_ = new FakeSkinManager;
@@ -147,6 +145,7 @@ class YStatusBarTest : public ::testing::Test {
   FakeClient client_;
   FakeSkinManager* skin_ = nullptr;
   HWND main_ = nullptr;
+  std::optional<tw::testing::TestWindow> mainWindow_;  // owns main_
 };
 
 TEST_F(YStatusBarTest, TheSkinDrawsTheBackgroundThenAFrameForEachPane) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/GdiTesting.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -101,13 +103,9 @@ class YToolBarTest : public ::testing::Test {
     resources_->defaultFont = CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
     YyxInit(&client_, nullptr);
     g_log = &log_;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"YToolBarTestParent";
-    RegisterClassExW(&wc);
-    parent_ = CreateWindowExW(0, u"YToolBarTestParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100, nullptr, nullptr,
-                              nullptr, nullptr);
+    parentWindow_.emplace(&ParentProc,
+                          tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 400, .height = 100});
+    parent_ = *parentWindow_;
     normal_ = SolidList(0x0000FF);
     hot_ = SolidList(0x00FF00);
     disabled_ = SolidList(0x808080);
@@ -149,6 +147,7 @@ class YToolBarTest : public ::testing::Test {
   FakeResourceManager* resources_ = nullptr;
   ParentLog log_;
   HWND parent_ = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent_
   HIMAGELIST normal_ = nullptr, hot_ = nullptr, disabled_ = nullptr;
   tw::testing::ScopedTestFont font_;
 };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "FakeClient.h"
 #include "ombrixlib/YyxInit.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 
 namespace {
@@ -35,13 +37,9 @@ class YToolTipCtrlTest : public ::testing::Test {
     client_.instance = reinterpret_cast<HINSTANCE>(0x4000);
     YyxInit(&client_, nullptr);
     g_toolTipsSent = 0;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &OwnerProc;
-    wc.lpszClassName = u"TipOwner";
-    RegisterClassExW(&wc);
-    owner_ = CreateWindowExW(0, u"TipOwner", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200, nullptr,
-                             nullptr, nullptr, nullptr);
+    ownerWindow_.emplace(&OwnerProc,
+                         tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 50, .y = 50});
+    owner_ = *ownerWindow_;
   }
   void TearDown() override {
     DestroyWindow(owner_);
@@ -49,6 +47,7 @@ class YToolTipCtrlTest : public ::testing::Test {
   }
   FakeClient client_;
   HWND owner_ = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner_
 };
 
 TEST_F(YToolTipCtrlTest, ToolInfoIsTheToolRecordFilledWithTheHostInstance) {
@@ -122,8 +121,8 @@ TEST_F(YToolTipCtrlTest, DestroyAfterTheParentTookTheWindowDownForgetsIt) {
   EXPECT_TRUE(tips.Destroy());
 
   YToolTipCtrl other;
-  HWND second = CreateWindowExW(0, u"TipOwner", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                                nullptr);
+  tw::testing::TestWindow secondWindow(&OwnerProc, {.style = WS_OVERLAPPEDWINDOW, .width = 100, .height = 100});
+  HWND second = secondWindow;
   ASSERT_TRUE(other.Create(second, second, 0, 0));
   EXPECT_TRUE(other.Destroy());
   EXPECT_TRUE(other.IsNull());

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "FakeClient.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -35,13 +37,8 @@ class YTreeCtrlTest : public ::testing::Test {
     g_stages.clear();
     g_treeMessages = 0;
     YyxInit(&client_, nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"TreeHost";
-    RegisterClassExW(&wc);
-    parent_ = CreateWindowExW(0, u"TreeHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr, nullptr,
-                              nullptr);
+    parentWindow_.emplace(&ParentProc, tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .height = 300});
+    parent_ = *parentWindow_;
   }
   void TearDown() override {
     DestroyWindow(parent_);
@@ -54,6 +51,7 @@ class YTreeCtrlTest : public ::testing::Test {
   }
   FakeClient client_;
   HWND parent_ = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent_
 };
 
 TEST_F(YTreeCtrlTest, ItemsAreInsertedReadWrittenAndWalked) {

@@ -23,7 +23,8 @@
 
 namespace {
 
-using tw::testing::KernelPeer;
+using tw::testing::ChildProcess;
+using tw::testing::StartKernelPeer;
 
 class WholeFiles : public ::testing::Test {
  protected:
@@ -235,8 +236,9 @@ TEST_F(WholeFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContentsWhole) {
   HANDLE gone = CreateEventW(nullptr, FALSE, FALSE, u"writer-gone");
   HANDLE replaced = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, u"replaced");
   ASSERT_TRUE(wanted && killWanted && gone && replaced);
-  KernelPeer peer(tw::WideFormat(u"replace-writers \"%s\" %u %u %d", Path("target").c_str(),
-                                 unsigned(contents[0].size()), unsigned(contents[1].size()), kKills));
+  ChildProcess peer =
+      StartKernelPeer(tw::WideFormat(u"replace-writers \"%s\" %u %u %d", Path("target").c_str(),
+                                     unsigned(contents[0].size()), unsigned(contents[1].size()), kKills));
   ASSERT_TRUE(peer.started());
 
   std::mt19937 random(std::random_device{}());
@@ -266,7 +268,7 @@ TEST_F(WholeFiles, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContentsWhole) {
     ASSERT_TRUE(now == contents[0] || now == contents[1]) << "after kill " << round << ": " << now.size() << " bytes";
     ++found[now == contents[1]];
   }
-  EXPECT_EQ(peer.Finish(), 0u);
+  EXPECT_EQ(peer.Wait(), 0);
   for (HANDLE h : {wanted, killWanted, gone, replaced}) CloseHandle(h);
   EXPECT_GT(found[0], 0);
   EXPECT_GT(found[1], 0);

@@ -12,7 +12,8 @@
 
 namespace {
 
-using tw::testing::KernelPeer;
+using tw::testing::ChildProcess;
+using tw::testing::StartKernelPeer;
 
 const SIZE_T kPage = static_cast<SIZE_T>(::sysconf(_SC_PAGESIZE));
 
@@ -101,9 +102,9 @@ TEST(KernelMapping, EachNewSectionReadsAsZerosHowEverManyCameBefore) {
 
 TEST(KernelMapping, PeerWritesIntoASectionCreatedHere) {
   HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, 64, "peer-map");
-  KernelPeer peer(u"map-open-write peer-map \"written by peer\"");
+  ChildProcess peer = StartKernelPeer(u"map-open-write peer-map \"written by peer\"");
   ASSERT_TRUE(peer.started());
-  ASSERT_EQ(peer.Finish(), 0u);
+  ASSERT_EQ(peer.Wait(), 0);
   auto* view = static_cast<char*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
   ASSERT_NE(view, nullptr);
   EXPECT_STREQ(view, "written by peer");
@@ -111,8 +112,8 @@ TEST(KernelMapping, PeerWritesIntoASectionCreatedHere) {
   CloseHandle(section);
 
   // A section the peer alone held goes with it.
-  KernelPeer creator(u"map-create peer-own 10 abc exit 0");
-  ASSERT_EQ(creator.Finish(), 0u);
+  ChildProcess creator = StartKernelPeer(u"map-create peer-own 10 abc exit 0");
+  ASSERT_EQ(creator.Wait(), 0);
   EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "peer-own"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }

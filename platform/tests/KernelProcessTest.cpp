@@ -11,8 +11,9 @@
 
 namespace {
 
-using tw::testing::KernelPeer;
+using tw::testing::ChildProcess;
 using tw::testing::KernelPeerPath;
+using tw::testing::StartKernelPeer;
 using Args = std::vector<std::u16string>;
 
 TEST(KernelProcess, CommandLinesSplitWithTheCRunTimeRules) {
@@ -64,53 +65,54 @@ TEST(KernelProcess, JoinedCommandLinesSplitBackToTheSameArguments) {
 TEST(KernelProcess, ChildGetsTheParsedArgumentsAndTheEnvironment) {
   tw::testing::ScopedTempDir dir;
   const std::string out = dir.path() + "/args";
-  KernelPeer echo(u"echo-args \"" + tw::Utf8ToUtf16(out) + u"\" plain \"two words\" \"\" a\\\"b c\\\\");
+  ChildProcess echo =
+      StartKernelPeer(u"echo-args \"" + tw::Utf8ToUtf16(out) + u"\" plain \"two words\" \"\" a\\\"b c\\\\");
   ASSERT_TRUE(echo.started());
-  ASSERT_EQ(echo.Finish(), 0u);
+  ASSERT_EQ(echo.Wait(), 0);
   std::ifstream in(out, std::ios::binary);
   std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(raw, std::string("plain\0two words\0\0a\"b\0c\\\\\0", 25));
 
   const std::u16string root = tw::Utf8ToUtf16(std::getenv("TARNWICK_PLATFORM_ROOT"));
-  KernelPeer inherits(u"env-is TARNWICK_PLATFORM_ROOT \"" + root + u"\"");
-  EXPECT_EQ(inherits.Finish(), 0u);
+  ChildProcess inherits = StartKernelPeer(u"env-is TARNWICK_PLATFORM_ROOT \"" + root + u"\"");
+  EXPECT_EQ(inherits.Wait(), 0);
 
   STARTUPINFOW hidden{};
   hidden.cb = sizeof hidden;
   hidden.dwFlags = STARTF_USESHOWWINDOW;
   hidden.wShowWindow = 0;
-  KernelPeer shown(u"env-is TARNWICK_SHOW_WINDOW 0", 0, &hidden);
-  EXPECT_EQ(shown.Finish(), 0u);
-  KernelPeer noWindow(u"env-is TARNWICK_SHOW_WINDOW 0", CREATE_NO_WINDOW);
-  EXPECT_EQ(noWindow.Finish(), 0u);
+  ChildProcess shown = StartKernelPeer(u"env-is TARNWICK_SHOW_WINDOW 0", 0, &hidden);
+  EXPECT_EQ(shown.Wait(), 0);
+  ChildProcess noWindow = StartKernelPeer(u"env-is TARNWICK_SHOW_WINDOW 0", CREATE_NO_WINDOW);
+  EXPECT_EQ(noWindow.Wait(), 0);
 }
 
 TEST(KernelProcess, ProcessHandleIsSignalledAtExitWithTheExitCode) {
-  KernelPeer peer(u"exit 3");
+  ChildProcess peer = StartKernelPeer(u"exit 3");
   ASSERT_TRUE(peer.started());
-  EXPECT_EQ(WaitForSingleObject(peer.process(), 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(peer.handle(), 20000), WAIT_OBJECT_0);
   DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeProcess(peer.process(), &code));
+  EXPECT_TRUE(GetExitCodeProcess(peer.handle(), &code));
   EXPECT_EQ(code, 3u);
-  EXPECT_EQ(GetProcessId(peer.process()), peer.id());
-  EXPECT_FALSE(TerminateProcess(peer.process(), 1));  // already ended
+  EXPECT_EQ(GetProcessId(peer.handle()), peer.id());
+  EXPECT_FALSE(TerminateProcess(peer.handle(), 1));  // already ended
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(::waitpid(static_cast<pid_t>(peer.id()), nullptr, WNOHANG), -1);  // reaped: no zombie left
 }
 
 TEST(KernelProcess, OpenProcessIsALivenessTestEndedByTermination) {
-  KernelPeer peer(u"hang");
+  ChildProcess peer = StartKernelPeer(u"hang");
   ASSERT_TRUE(peer.started());
   HANDLE watch = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, TRUE, peer.id());
   ASSERT_NE(watch, nullptr);
   EXPECT_EQ(WaitForSingleObject(watch, 50), WAIT_TIMEOUT);
   DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeProcess(peer.process(), &code));
+  EXPECT_TRUE(GetExitCodeProcess(peer.handle(), &code));
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_TRUE(TerminateProcess(watch, 99));
   EXPECT_EQ(WaitForSingleObject(watch, 20000), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(peer.process(), 20000), WAIT_OBJECT_0);
-  EXPECT_TRUE(GetExitCodeProcess(peer.process(), &code));
+  EXPECT_EQ(WaitForSingleObject(peer.handle(), 20000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeProcess(peer.handle(), &code));
   EXPECT_EQ(code, 99u);
   EXPECT_TRUE(GetExitCodeProcess(watch, &code));
   EXPECT_EQ(code, 99u);
@@ -126,7 +128,7 @@ TEST(KernelProcess, OpenProcessIsALivenessTestEndedByTermination) {
 
 // How a process is told apart from others: by the path of the program it runs.
 TEST(KernelProcess, ImagePathOfAnOpenedProcess) {
-  KernelPeer peer(u"hang");
+  ChildProcess peer = StartKernelPeer(u"hang");
   ASSERT_TRUE(peer.started());
   HANDLE other = OpenProcess(PROCESS_ALL_ACCESS, FALSE, peer.id());
   ASSERT_NE(other, nullptr);
@@ -155,7 +157,7 @@ TEST(KernelProcess, ImagePathOfAnOpenedProcess) {
 }
 
 TEST(KernelProcess, ProcessSnapshotNamesImagesByFileName) {
-  KernelPeer peer(u"hang");
+  ChildProcess peer = StartKernelPeer(u"hang");
   ASSERT_TRUE(peer.started());
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);

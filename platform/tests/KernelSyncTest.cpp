@@ -13,7 +13,8 @@
 
 namespace {
 
-using tw::testing::KernelPeer;
+using tw::testing::ChildProcess;
+using tw::testing::StartKernelPeer;
 
 DWORD LastError() { return GetLastError(); }
 
@@ -224,19 +225,21 @@ TEST(KernelSync, NamedObjectsAreOwnerOnlyAndLieInMemory) {
 TEST(KernelSync, NamedEventsSignalAcrossProcesses) {
   HANDLE request = CreateEventA(nullptr, TRUE, FALSE, "ipc-request");
   HANDLE reply = CreateEventA(nullptr, TRUE, FALSE, "ipc-reply");
-  KernelPeer peer(u"event-open ipc-request event-open ipc-reply event-wait ipc-request event-set ipc-reply");
+  ChildProcess peer =
+      StartKernelPeer(u"event-open ipc-request event-open ipc-reply event-wait ipc-request event-set ipc-reply");
   ASSERT_TRUE(peer.started());
   EXPECT_EQ(WaitForSingleObject(reply, 200), WAIT_TIMEOUT);
   SetEvent(request);
   EXPECT_EQ(WaitForSingleObject(reply, 20000), WAIT_OBJECT_0);
-  EXPECT_EQ(peer.Finish(), 0u);
+  EXPECT_EQ(peer.Wait(), 0);
   CloseHandle(request);
   CloseHandle(reply);
 }
 
 TEST(KernelSync, MutexOfAKilledProcessIsAbandonedAndObjectsOfItAloneVanish) {
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "ready");
-  KernelPeer peer(u"mutex-create-owned lock event-create solo event-open ready event-set ready hang");
+  ChildProcess peer =
+      StartKernelPeer(u"mutex-create-owned lock event-create solo event-open ready event-set ready hang");
   ASSERT_TRUE(peer.started());
   ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
 
@@ -261,11 +264,11 @@ TEST(KernelSync, MutexOfAKilledProcessIsAbandonedAndObjectsOfItAloneVanish) {
 
 TEST(KernelSync, PeerTakesAMutexReleasedHere) {
   HANDLE lock = CreateMutexA(nullptr, TRUE, "handover");
-  KernelPeer peer(u"mutex-take handover");
+  ChildProcess peer = StartKernelPeer(u"mutex-take handover");
   ASSERT_TRUE(peer.started());
-  EXPECT_EQ(WaitForSingleObject(peer.process(), 100), WAIT_TIMEOUT);  // blocked on our ownership
+  EXPECT_EQ(WaitForSingleObject(peer.handle(), 100), WAIT_TIMEOUT);  // blocked on our ownership
   EXPECT_TRUE(ReleaseMutex(lock));
-  EXPECT_EQ(peer.Finish(), 0u);  // a plain take (exit 5 would mean abandoned)
+  EXPECT_EQ(peer.Wait(), 0);  // a plain take (exit 5 would mean abandoned)
   CloseHandle(lock);
 }
 

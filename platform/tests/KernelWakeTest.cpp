@@ -16,7 +16,8 @@
 
 namespace {
 
-using tw::testing::KernelPeer;
+using tw::testing::ChildProcess;
+using tw::testing::StartKernelPeer;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 200;
@@ -41,8 +42,8 @@ TEST(KernelWake, NamedEventOrSemaphoreSignalledByAPeerWakesTheWaitAtOnce) {
     };
     HANDLE in = make(ping), out = make(pong);
     ASSERT_TRUE(in && out);
-    KernelPeer peer(u"relay " + std::u16string(semaphore ? u"semaphore " : u"event ") + ping + u" " + pong + u" " +
-                    Count(kRounds + 1));
+    ChildProcess peer = StartKernelPeer(u"relay " + std::u16string(semaphore ? u"semaphore " : u"event ") + ping +
+                                        u" " + pong + u" " + Count(kRounds + 1));
     ASSERT_TRUE(peer.started());
     // The first round includes the peer's start.
     ASSERT_TRUE(Signal(in, semaphore));
@@ -54,7 +55,7 @@ TEST(KernelWake, NamedEventOrSemaphoreSignalledByAPeerWakesTheWaitAtOnce) {
       ASSERT_EQ(WaitForSingleObject(out, kStuck), WAIT_OBJECT_0) << "round " << i;
     }
     EXPECT_LT(Clock::now() - start, kGenerousBound);
-    EXPECT_EQ(peer.Finish(), 0u);
+    EXPECT_EQ(peer.Wait(), 0);
     CloseHandle(in);
     CloseHandle(out);
   }
@@ -66,7 +67,7 @@ TEST(KernelWake, NamedMutexHandedBackAndForthWithAPeerWakesEachWaitAtOnce) {
   HANDLE go = CreateEventA(nullptr, FALSE, FALSE, "wake-go");
   HANDLE back = CreateEventA(nullptr, FALSE, FALSE, "wake-back");
   ASSERT_TRUE(mutex && held && go && back);
-  KernelPeer peer(u"mutex-relay wake-mutex wake-held wake-go wake-back " + Count(kRounds + 1));
+  ChildProcess peer = StartKernelPeer(u"mutex-relay wake-mutex wake-held wake-go wake-back " + Count(kRounds + 1));
   ASSERT_TRUE(peer.started());
   // Each round: the peer holds the mutex and we wait for its release; then it waits for ours.
   auto round = [&] {
@@ -80,23 +81,26 @@ TEST(KernelWake, NamedMutexHandedBackAndForthWithAPeerWakesEachWaitAtOnce) {
   const auto start = Clock::now();
   for (int i = 0; i < kRounds && !HasFatalFailure(); ++i) round();
   EXPECT_LT(Clock::now() - start, kGenerousBound);
-  EXPECT_EQ(peer.Finish(), 0u);
+  EXPECT_EQ(peer.Wait(), 0);
   for (HANDLE h : {mutex, held, go, back}) CloseHandle(h);
 }
 
 TEST(KernelWake, WaitAsleepOnAMutexOfAProcessThatIsKilledEndsAbandoned) {
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "killed-ready");
-  KernelPeer peer(u"mutex-create-owned killed-lock event-open killed-ready event-set killed-ready hang");
+  ChildProcess peer =
+      StartKernelPeer(u"mutex-create-owned killed-lock event-open killed-ready event-set killed-ready hang");
   ASSERT_TRUE(peer.started());
   ASSERT_EQ(WaitForSingleObject(ready, kStuck), WAIT_OBJECT_0);
   HANDLE lock = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "killed-lock");
   ASSERT_NE(lock, nullptr);
   std::atomic<DWORD> result{0xDEAD};
+  // On the virtual clock the wait cannot time out, and the test sees it asleep before the kill.
+  tw::testing::VirtualClock clock;
   std::jthread waiter([&] {
     result = WaitForSingleObject(lock, kStuck);
     if (result == WAIT_ABANDONED) ReleaseMutex(lock);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the wait go to sleep
+  EXPECT_TRUE(clock.WaitForSleepers(1));
   EXPECT_EQ(result.load(), 0xDEADu);
   peer.Kill();
   waiter.join();
@@ -113,7 +117,7 @@ TEST(KernelWake, WaitOnLocalAndNamedObjectsWakesAtOnceForEither) {
   ASSERT_TRUE(namedPing && namedPong && localPing && localPong);
   // Rounds: one named to warm up, kRounds of each kind in turn, then one of each for the wait
   // for all.
-  KernelPeer peer(u"relay event mixed-ping mixed-pong " + Count(1 + kRounds + 1));
+  ChildProcess peer = StartKernelPeer(u"relay event mixed-ping mixed-pong " + Count(1 + kRounds + 1));
   ASSERT_TRUE(peer.started());
   std::jthread relay([&] {
     for (int i = 0; i < kRounds + 1; ++i) {
@@ -138,7 +142,7 @@ TEST(KernelWake, WaitOnLocalAndNamedObjectsWakesAtOnceForEither) {
   EXPECT_EQ(WaitForMultipleObjects(2, pongs, TRUE, kStuck), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForMultipleObjects(2, pongs, FALSE, 0), WAIT_TIMEOUT);  // the wait for all took both
   relay.join();
-  EXPECT_EQ(peer.Finish(), 0u);
+  EXPECT_EQ(peer.Wait(), 0);
   for (HANDLE h : {namedPing, namedPong, localPing, localPong}) CloseHandle(h);
 }
 
@@ -150,7 +154,7 @@ TEST(KernelWake, MessageAwareWaitOnANamedEventWakesAtOnceForAPostedMessage) {
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue exists before posts
   const DWORD self = GetCurrentThreadId();
-  KernelPeer peer(u"relay event msg-ping msg-pong " + Count(1 + kRounds));
+  ChildProcess peer = StartKernelPeer(u"relay event msg-ping msg-pong " + Count(1 + kRounds));
   ASSERT_TRUE(peer.started());
   std::jthread poster([&] {
     for (int i = 0; i < kRounds; ++i) {
@@ -174,7 +178,7 @@ TEST(KernelWake, MessageAwareWaitOnANamedEventWakesAtOnceForAPostedMessage) {
   }
   EXPECT_LT(Clock::now() - start, kGenerousBound);
   poster.join();
-  EXPECT_EQ(peer.Finish(), 0u);
+  EXPECT_EQ(peer.Wait(), 0);
   for (HANDLE h : {ping, pong, postNow}) CloseHandle(h);
 }
 
@@ -185,19 +189,11 @@ TEST(KernelWake, WaitsOnNamedObjectsTimeOutOnTheVirtualClock) {
   ASSERT_TRUE(named && local);
   HANDLE both[2] = {local, named};
   std::atomic<DWORD> single{0xDEAD}, mixed{0xDEAD};
-  std::atomic<int> started{0};
-  std::jthread a([&] {
-    ++started;
-    single = WaitForSingleObject(named, 3000);
-  });
-  std::jthread b([&] {
-    ++started;
-    mixed = WaitForMultipleObjects(2, both, FALSE, 3000);
-  });
-  while (started < 2) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the waiters read their start times
+  std::jthread a([&] { single = WaitForSingleObject(named, 3000); });
+  std::jthread b([&] { mixed = WaitForMultipleObjects(2, both, FALSE, 3000); });
+  EXPECT_TRUE(clock.WaitForSleepers(2));  // the waiters have read their start times
   clock.Advance(2999);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(clock.WaitForSleepers(2));  // and have seen the move
   EXPECT_EQ(single.load(), 0xDEADu);  // virtual time has not reached the deadline
   EXPECT_EQ(mixed.load(), 0xDEADu);
   clock.Advance(1);

@@ -10,6 +10,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "platform/net.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -214,12 +215,14 @@ TEST_F(NetWinInet, ClosingTheRequestCancelsASendInProgress) {
   HINTERNET request = Open(u"GET", "/delay/8000");
   BOOL sent = TRUE;
   DWORD error = 0;
+  const int before = server_.requests();
   const auto start = std::chrono::steady_clock::now();
   std::thread sender([&] {
     sent = HttpSendRequestW(request, nullptr, 0, nullptr, 0);
     error = GetLastError();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Closed once the server has the request, while the send waits for the delayed answer.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return server_.requests() > before; }));
   EXPECT_TRUE(InternetCloseHandle(request));
   sender.join();
   EXPECT_FALSE(sent);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 
 namespace {
@@ -34,13 +36,9 @@ class StatusBarTest : public ::testing::Test {
   void SetUp() override {
     g_drawn.clear();
     g_notes.clear();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"BarParent";
-    RegisterClassExW(&wc);
-    parent = CreateWindowExW(0, u"BarParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
-                             nullptr);
+    parentWindow_.emplace(&ParentProc,
+                          tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 400, .height = 300});
+    parent = *parentWindow_;
     bar = CreateWindowExW(0, STATUSCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, parent,
                           reinterpret_cast<HMENU>(7), nullptr, nullptr);
     ASSERT_NE(bar, nullptr);
@@ -48,6 +46,7 @@ class StatusBarTest : public ::testing::Test {
   void TearDown() override { DestroyWindow(parent); }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageW(bar, msg, w, l); }
   HWND parent = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent
   HWND bar = nullptr;
 };
 

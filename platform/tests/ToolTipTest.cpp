@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/user.h"
 
@@ -34,13 +36,13 @@ class ToolTipTest : public ::testing::Test {
   void SetUp() override {
     g_notified.clear();
     g_callbackText = u"asked";
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &OwnerProc;
-    wc.lpszClassName = u"ToolOwner";
-    RegisterClassExW(&wc);
-    owner = CreateWindowExW(0, u"ToolOwner", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, nullptr,
-                            nullptr, nullptr, nullptr);
+    ownerWindow_.emplace(&OwnerProc, tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                                                    .x = 100,
+                                                                    .y = 100,
+                                                                    .width = 400,
+                                                                    .height = 300,
+                                                                    .text = u"Owner"});
+    owner = *ownerWindow_;
     tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
@@ -85,6 +87,7 @@ class ToolTipTest : public ::testing::Test {
 
   tw::testing::VirtualClock clock;
   HWND owner = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner
   HWND tip = nullptr;
 };
 
@@ -216,8 +219,9 @@ TEST_F(ToolTipTest, SubclassedToolsSeeTheMouseWithoutRelaying) {
 }
 
 TEST_F(ToolTipTest, WindowToolsCoverTheirWholeClientArea) {
-  HWND child = CreateWindowExW(0, u"ToolOwner", nullptr, WS_CHILD | WS_VISIBLE, 200, 10, 40, 30, owner, nullptr,
-                               nullptr, nullptr);
+  tw::testing::TestWindow childWindow(
+      &OwnerProc, {.style = WS_CHILD | WS_VISIBLE, .x = 200, .y = 10, .width = 40, .height = 30, .parent = owner});
+  HWND child = childWindow;
   TOOLINFOW ti = Info(reinterpret_cast<UINT_PTR>(child), const_cast<LPWSTR>(u"Child"), {}, TTF_IDISHWND);
   ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
   TTHITTESTINFOW hit{};

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/testing/DibCanvas.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -77,13 +79,10 @@ class ToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_parent = &parent_;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"ToolbarTestParent";
-    RegisterClassExW(&wc);
-    owner_ = CreateWindowExW(0, u"ToolbarTestParent", u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 100, nullptr,
-                             nullptr, nullptr, nullptr);
+    ownerWindow_.emplace(&ParentProc,
+                         tw::testing::TestWindowOptions{
+                             .style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 100, .width = 400, .height = 100});
+    owner_ = *ownerWindow_;
     bar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, u"", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE, 0, 0, 300, 30,
                            owner_, reinterpret_cast<HMENU>(7), nullptr, nullptr);
     SendMessageW(bar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
@@ -132,6 +131,7 @@ class ToolbarTest : public ::testing::Test {
 
   Parent parent_;
   HWND owner_ = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner_
   HWND bar_ = nullptr;
   HIMAGELIST images_ = nullptr;
   HIMAGELIST hot_ = nullptr;

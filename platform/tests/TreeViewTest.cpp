@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 
 namespace {
@@ -58,13 +60,9 @@ class TreeViewTest : public ::testing::Test {
     g_veto = 0;
     g_destroyOn = 0;
     g_prepaintAnswer = CDRF_DODEFAULT;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"TreeParent";
-    RegisterClassExW(&wc);
-    parent = CreateWindowExW(0, u"TreeParent", u"", WS_POPUP | WS_VISIBLE, 100, 100, 300, 400, nullptr, nullptr,
-                             nullptr, nullptr);
+    parentWindow_.emplace(
+        &ParentProc, tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 100, .height = 400});
+    parent = *parentWindow_;
     tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, 0, 0, 200,
                            100, parent, reinterpret_cast<HMENU>(3), nullptr, nullptr);
     ASSERT_NE(tree, nullptr);
@@ -123,6 +121,7 @@ class TreeViewTest : public ::testing::Test {
   }
 
   HWND parent = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent
   HWND tree = nullptr;
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 
 namespace {
@@ -43,13 +45,10 @@ class UserButton : public ::testing::Test {
   void SetUp() override {
     g_draws.clear();
     g_commands.clear();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &ParentProc;
-    wc.lpszClassName = u"ButtonTestParent";
-    RegisterClassExW(&wc);
-    parent_ = CreateWindowExW(0, u"ButtonTestParent", u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
-                              nullptr, nullptr, nullptr, nullptr);
+    parentWindow_.emplace(&ParentProc,
+                          tw::testing::TestWindowOptions{
+                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .text = u"parent"});
+    parent_ = *parentWindow_;
     ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override { DestroyWindow(parent_); }
@@ -72,6 +71,7 @@ class UserButton : public ::testing::Test {
   }
 
   HWND parent_ = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent_
 };
 
 TEST_F(UserButton, OwnerDrawnButtonAsksItsParentToDrawWhenPaintedAndWhenItsStateChanges) {

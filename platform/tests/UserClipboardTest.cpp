@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/com/stream.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 
 namespace {
@@ -18,12 +19,9 @@ LRESULT ViewerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 TEST(UserClipboard, HoldsDataPerFormatWhileOpenAndTellsViewersOnClose) {
   std::vector<UINT> seen;
   g_seen = &seen;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &ViewerProc;
-  wc.lpszClassName = u"ClipViewer";
-  RegisterClassExW(&wc);
-  HWND viewer = CreateWindowExW(0, u"ClipViewer", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  tw::testing::TestWindow viewerWindow(
+      &ViewerProc, tw::testing::TestWindowOptions{.style = 0, .width = 0, .height = 0, .parent = HWND_MESSAGE});
+  HWND viewer = viewerWindow;
   EXPECT_EQ(SetClipboardViewer(viewer), nullptr);
   EXPECT_TRUE(AddClipboardFormatListener(viewer));
   seen.clear();

@@ -8,6 +8,8 @@
 
 #include "platform/kernel/object.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/user.h"
 
 namespace {
@@ -24,14 +26,9 @@ std::u16string ClassOf(HWND h) {
   return buf;
 }
 
-HWND MakeOwner() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &DefWindowProcW;
-  wc.lpszClassName = u"OwnerWindow";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, u"OwnerWindow", u"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 800, 600, nullptr,
-                         nullptr, nullptr, nullptr);
+tw::testing::TestWindow MakeOwner() {
+  return tw::testing::TestWindow(
+      {.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .width = 800, .height = 600, .text = u"Main"});
 }
 
 TEST(UserMessageBox, WithoutAScriptItPrintsAndTakesTheDefaultButton) {
@@ -80,7 +77,7 @@ LRESULT BoxCbt(int code, WPARAM w, LPARAM l) {
 }
 
 TEST(UserMessageBox, IsADialogOfButtonsThatAScriptPressesAndACbtHookSees) {
-  HWND owner = MakeOwner();
+  tw::testing::TestWindow owner = MakeOwner();
   tw::testing::ScriptedBoxes boxes;
   boxes.Press(IDNO);
   g_seen = Seen{};
@@ -112,7 +109,7 @@ TEST(UserMessageBox, IsADialogOfButtonsThatAScriptPressesAndACbtHookSees) {
 }
 
 TEST(UserMessageBox, AWatcherThreadCanFindTheOpenBoxAndPressItsButton) {
-  HWND owner = MakeOwner();
+  tw::testing::TestWindow owner = MakeOwner();
   tw::testing::ScriptedBoxes boxes;
   boxes.LeaveOpen();
   const DWORD ownerThread = GetCurrentThreadId();
@@ -122,8 +119,8 @@ TEST(UserMessageBox, AWatcherThreadCanFindTheOpenBoxAndPressItsButton) {
     PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
     HWND box = nullptr;
     // The single button of an OK box has the id 2.
-    while (!(box = GetWindow(owner, GW_ENABLEDPOPUP)) || !GetDlgItem(box, IDCANCEL))
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(
+        tw::testing::WaitUntil([&] { return (box = GetWindow(owner, GW_ENABLEDPOPUP)) && GetDlgItem(box, IDCANCEL); }));
     AttachThreadInput(GetCurrentThreadId(), ownerThread, TRUE);
     sawFocusOnButton = GetFocus() == GetDlgItem(box, IDCANCEL);
     SetWindowTextW(GetDlgItem(box, IDCANCEL), u"OK(3)");
@@ -225,7 +222,7 @@ TemplateBuilder MakeSettingsTemplate() {
 }
 
 TEST(UserDialog, AScriptDrivesTheControlsOfAModalDialog) {
-  HWND owner = MakeOwner();
+  tw::testing::TestWindow owner = MakeOwner();
   TemplateBuilder t = MakeSettingsTemplate();
   tw::testing::ScriptedBoxes boxes;
   boxes.Do([](const tw::ModalBoxInfo& info) {

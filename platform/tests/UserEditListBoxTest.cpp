@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/com/stream.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 #include "platform/user/edit_listbox.h"
 
@@ -31,13 +33,9 @@ class UserControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_recorded = &recorded_;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &RecordingProc;
-    wc.lpszClassName = u"ControlsParent";
-    RegisterClassExW(&wc);
-    parent_ = CreateWindowExW(0, u"ControlsParent", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    parentWindow_.emplace(&RecordingProc, tw::testing::TestWindowOptions{
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 400, .height = 300});
+    parent_ = *parentWindow_;
     ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override {
@@ -88,6 +86,7 @@ class UserControlsTest : public ::testing::Test {
 
   Recorded recorded_;
   HWND parent_ = nullptr;
+  std::optional<tw::testing::TestWindow> parentWindow_;  // owns parent_
 };
 
 TEST_F(UserControlsTest, EditSelectionIsClampedOrderedAndReplacedByTyping) {

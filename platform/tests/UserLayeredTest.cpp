@@ -5,6 +5,7 @@
 
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 
 namespace {
@@ -41,18 +42,14 @@ class LayeredSource {
   HGDIOBJ old_ = nullptr;
 };
 
-HWND MakeWindow(DWORD exStyle) {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &DefWindowProcW;
-  wc.lpszClassName = u"UserLayeredTest";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(exStyle, u"UserLayeredTest", u"", WS_POPUP, 10, 10, 50, 50, nullptr, nullptr, nullptr,
-                         nullptr);
+tw::testing::TestWindow MakeWindow(DWORD exStyle) {
+  return tw::testing::TestWindow(tw::testing::TestWindowOptions{
+      .style = WS_POPUP, .exStyle = exStyle, .x = 10, .y = 10, .width = 50, .height = 50});
 }
 
 TEST(UserLayered, UpdateMovesTheWindowAndRecordsThePixelsWithTheBlend) {
   LayeredSource source;
-  HWND window = MakeWindow(WS_EX_LAYERED);
+  tw::testing::TestWindow window = MakeWindow(WS_EX_LAYERED);
   POINT position{100, 200}, from{1, 1};
   SIZE size{2, 2};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 200, AC_SRC_ALPHA};
@@ -81,8 +78,8 @@ TEST(UserLayered, UpdateMovesTheWindowAndRecordsThePixelsWithTheBlend) {
 
 TEST(UserLayered, RefusesWindowsThatAreNotLayeredAndBadArguments) {
   LayeredSource source;
-  HWND plain = MakeWindow(0);
-  HWND layered = MakeWindow(WS_EX_LAYERED);
+  tw::testing::TestWindow plain = MakeWindow(0);
+  tw::testing::TestWindow layered = MakeWindow(WS_EX_LAYERED);
   POINT position{0, 0};
   SIZE size{4, 3}, tooBig{5, 3};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -120,7 +117,7 @@ TEST(UserLayered, RefusesWindowsThatAreNotLayeredAndBadArguments) {
 // The tool tip's model and the layered contents each keep their own state on the one window.
 TEST(UserLayered, ALayeredToolTipKeepsItsToolsAndItsContents) {
   LayeredSource source;
-  HWND owner = MakeWindow(0);
+  tw::testing::TestWindow owner = MakeWindow(0);
   HWND tip = CreateWindowExW(WS_EX_LAYERED, TOOLTIPS_CLASSW, nullptr, 0, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
   ASSERT_NE(tip, nullptr);
   auto addTool = [&](UINT_PTR id) {

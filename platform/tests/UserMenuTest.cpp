@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/user.h"
 
 namespace {
@@ -167,18 +169,17 @@ TEST(UserMenu, StateChangesAnswerThePreviousState) {
   DestroyMenu(menu);
 }
 
-HWND MakeWindow(DWORD style, WNDPROC proc = &DefWindowProcW) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = proc == &DefWindowProcW ? u"MenuPlainWindow" : u"MenuOwnerWindow";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, u"Owner", style | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,
-                         nullptr, nullptr);
+tw::testing::TestWindow MakeWindow(DWORD style, WNDPROC proc = &DefWindowProcW) {
+  return tw::testing::TestWindow(proc, {.style = static_cast<DWORD>(style | WS_VISIBLE),
+                                        .x = 100,
+                                        .y = 100,
+                                        .width = 600,
+                                        .height = 400,
+                                        .text = u"Owner"});
 }
 
 TEST(UserMenu, SystemMenuFollowsTheWindowState) {
-  HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW);
+  tw::testing::TestWindow hwnd = MakeWindow(WS_OVERLAPPEDWINDOW);
   HMENU sys = GetSystemMenu(hwnd, FALSE);
   ASSERT_TRUE(IsMenu(sys));
   EXPECT_EQ(GetSystemMenu(hwnd, FALSE), sys);
@@ -202,15 +203,15 @@ TEST(UserMenu, SystemMenuFollowsTheWindowState) {
   EXPECT_FALSE(IsMenu(sys));
   EXPECT_EQ(GetMenuItemCount(GetSystemMenu(hwnd, FALSE)), 7);  // a fresh standard copy
 
-  HWND fixed = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU);
+  tw::testing::TestWindow fixed = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU);
   HMENU fixedSys = GetSystemMenu(fixed, FALSE);
   EXPECT_EQ(GetMenuState(fixedSys, SC_SIZE, MF_BYCOMMAND) & gray, gray);
   EXPECT_EQ(GetMenuState(fixedSys, SC_MINIMIZE, MF_BYCOMMAND) & gray, gray);
 }
 
 TEST(UserMenu, WindowMenuIsSetOnTopLevelWindowsOnly) {
-  HWND top = MakeWindow(WS_OVERLAPPEDWINDOW);
-  HWND child = CreateWindowExW(0, u"MenuPlainWindow", nullptr, WS_CHILD, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+  tw::testing::TestWindow top = MakeWindow(WS_OVERLAPPEDWINDOW);
+  tw::testing::TestWindow child({.style = WS_CHILD, .width = 10, .height = 10, .parent = top});
   HMENU bar = CreateMenu();
   EXPECT_EQ(GetMenu(top), nullptr);
   ASSERT_TRUE(SetMenu(top, bar));
@@ -223,8 +224,8 @@ TEST(UserMenu, WindowMenuIsSetOnTopLevelWindowsOnly) {
 }
 
 TEST(UserMenu, EachWindowKeepsItsOwnMenusAndForgetsDestroyedOnes) {
-  HWND a = MakeWindow(WS_OVERLAPPEDWINDOW);
-  HWND b = MakeWindow(WS_OVERLAPPEDWINDOW);
+  tw::testing::TestWindow a = MakeWindow(WS_OVERLAPPEDWINDOW);
+  tw::testing::TestWindow b = MakeWindow(WS_OVERLAPPEDWINDOW);
   HMENU bar = CreateMenu();
   ASSERT_TRUE(SetMenu(a, bar));
   EXPECT_EQ(GetMenu(b), nullptr);
@@ -326,7 +327,13 @@ class MenuLoopTest : public ::testing::Test {
     g_measured.clear();
     g_drawn.clear();
     g_menuCharAnswer = 0;
-    owner_ = MakeWindow(WS_OVERLAPPEDWINDOW, &RecordingProc);
+    ownerWindow_.emplace(&RecordingProc, tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                                                        .x = 100,
+                                                                        .y = 100,
+                                                                        .width = 600,
+                                                                        .height = 400,
+                                                                        .text = u"Owner"});
+    owner_ = *ownerWindow_;
     SetForegroundWindow(owner_);
     SetFocus(owner_);
     menu_ = CreatePopupMenu();
@@ -356,6 +363,7 @@ class MenuLoopTest : public ::testing::Test {
   }
 
   HWND owner_ = nullptr;
+  std::optional<tw::testing::TestWindow> ownerWindow_;  // owns owner_
   HMENU menu_ = nullptr;
   HMENU sub_ = nullptr;
   std::vector<tw::PopupMenuInfo> shown_;
@@ -565,7 +573,7 @@ TEST_F(MenuLoopTest, ScriptsChooseItemsOrEndTheMenu) {
   std::atomic<bool> shown{false};
   tw::SetMenuScript([&](const tw::PopupMenuInfo&) { shown = true; });
   std::thread closer([&] {
-    while (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(tw::testing::WaitUntil([&] { return shown.load(); }));
     EndMenu();
   });
   EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 0, 0, 0, owner_, nullptr), 0);

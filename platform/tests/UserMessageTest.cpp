@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/kernel/object.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/user.h"
 
 namespace {
@@ -66,7 +69,7 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       while (WaitForSingleObject(g_release, 0) != WAIT_OBJECT_0) {
         PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
         ++g_slowRetrievals;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::yield();
       }
       return 42;
     }
@@ -78,17 +81,13 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-ATOM RegisterTestClass(const char16_t* name, WNDPROC proc, int extra = 0) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = extra;
-  wc.lpszClassName = name;
-  return RegisterClassExW(&wc);
+// A message-only window (or a child of `parent`) of no size.
+tw::testing::TestWindowOptions Sizeless(HWND parent = HWND_MESSAGE) {
+  return {.style = 0, .width = 0, .height = 0, .parent = parent};
 }
 
-HWND MakeWindow(HWND parent = HWND_MESSAGE) {
-  return CreateWindowExW(0, u"TestMsgWindow", u"", 0, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+tw::testing::TestWindow MakeWindow(HWND parent = HWND_MESSAGE) {
+  return tw::testing::TestWindow(&CALLBACK_Proc, Sizeless(parent));
 }
 
 // A thread that owns one message window and pumps until told to quit.
@@ -97,7 +96,8 @@ class PumpThread {
   PumpThread() {
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([this, ready] {
-      hwnd_ = MakeWindow();
+      window_.emplace(&CALLBACK_Proc, Sizeless());
+      hwnd_ = *window_;
       tid_ = GetCurrentThreadId();
       SetEvent(ready);
       MSG m;
@@ -119,6 +119,7 @@ class PumpThread {
 
  private:
   std::thread thread_;
+  std::optional<tw::testing::TestWindow> window_;  // the thread's; gone with it
   HWND hwnd_ = nullptr;
   DWORD tid_ = 0;
 };
@@ -127,7 +128,6 @@ class UserMessages : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log = &log_;
-    ASSERT_NE(RegisterTestClass(u"TestMsgWindow", &CALLBACK_Proc), 0);
   }
   void TearDown() override { g_log = nullptr; }
   Log log_;
@@ -139,7 +139,7 @@ void Pump() {
 }
 
 TEST_F(UserMessages, SentMessagesOvertakePostedOnesAndQuitComesLast) {
-  HWND w = MakeWindow();
+  tw::testing::TestWindow w = MakeWindow();
   ASSERT_NE(w, nullptr);
   PostQuitMessage(3);
   PostMessageW(w, kProbe, 1, 0);
@@ -164,12 +164,13 @@ TEST_F(UserMessages, CrossThreadSendRunsOnTheOwnerBeforeItsPostedMessages) {
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<DWORD> handledOn{0};
   std::thread t([&] {
-    w = MakeWindow();
+    tw::testing::TestWindow window = MakeWindow();
+    w = window;
     owner = GetCurrentThreadId();
     SetEvent(ready);
     WaitForSingleObject(go, INFINITE);
     // Start retrieving only once the send has arrived, behind the two posted messages.
-    while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(tw::testing::WaitUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0; }));
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
     handledOn = GetCurrentThreadId();
@@ -211,9 +212,9 @@ TEST_F(UserMessages, CrossThreadSendIsHandledInsideTheReceiversNestedLoop) {
 
 TEST_F(UserMessages, SenderHandlesSendsToItselfWhileItWaits) {
   PumpThread receiver;
-  HWND mine = MakeWindow();
+  tw::testing::TestWindow mine = MakeWindow();
   // The receiver sends back to this thread's window while this thread is blocked in its send.
-  EXPECT_EQ(SendMessageW(receiver.hwnd(), kSendBack, 4, reinterpret_cast<LPARAM>(mine)), 8);
+  EXPECT_EQ(SendMessageW(receiver.hwnd(), kSendBack, 4, reinterpret_cast<LPARAM>(mine.hwnd())), 8);
   auto entries = log_.Take();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0], (std::pair<UINT, WPARAM>{kProbe, 4}));
@@ -221,7 +222,11 @@ TEST_F(UserMessages, SenderHandlesSendsToItselfWhileItWaits) {
 
 TEST_F(UserMessages, SendToAWindowOfAnEndedThreadFails) {
   HWND w = nullptr;
-  std::thread t([&] { w = MakeWindow(); });
+  std::optional<tw::testing::TestWindow> window;  // the window goes with its thread, before the object
+  std::thread t([&] {
+    window.emplace(&CALLBACK_Proc, Sizeless());
+    w = *window;
+  });
   t.join();
   EXPECT_FALSE(IsWindow(w));
   SetLastError(0);
@@ -235,7 +240,7 @@ TEST_F(UserMessages, SendToAWindowOfAnEndedThreadFails) {
 }
 
 TEST_F(UserMessages, DestroyingAWindowReleasesASenderWaitingOnItWithoutAPump) {
-  HWND w = MakeWindow();
+  tw::testing::TestWindow w = MakeWindow();
   ASSERT_NE(w, nullptr);
   HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   LRESULT sent = -1;
@@ -267,9 +272,11 @@ TEST_F(UserMessages, SendTimeoutAbortsOnAHungReceiverButNotOnOneThatPumps) {
 
   // Slow but pumping: the virtual clock passes the 3000 ms and more, and the send still waits.
   std::atomic<bool> done{false};
+  std::atomic<DWORD> sender{0};
   DWORD_PTR result = 0;
   LRESULT ok = 0;
   std::thread slow([&] {
+    sender = GetCurrentThreadId();
     ok = SendMessageTimeoutW(receiver.hwnd(), kPumpSlowly, 0, 0, flags, 3000, &result);
     done = true;
   });
@@ -278,11 +285,11 @@ TEST_F(UserMessages, SendTimeoutAbortsOnAHungReceiverButNotOnOneThatPumps) {
   g_slowRetrievals = 0;
   for (int i = 0; i < 12; ++i) {
     const int before = g_slowRetrievals;
-    for (int wait = 0; wait < 2000 && g_slowRetrievals == before; ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(tw::testing::WaitUntil([&] { return g_slowRetrievals != before; }));
     clock.Advance(1000);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The sender has seen the last move and waits on.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return done || (sender && clock.Sleepers(sender) >= 1); }));
   EXPECT_FALSE(done.load());
   SetEvent(g_release);
   slow.join();
@@ -293,19 +300,21 @@ TEST_F(UserMessages, SendTimeoutAbortsOnAHungReceiverButNotOnOneThatPumps) {
   // Hung: the receiver stops retrieving; after 5 s without a retrieval the send gives up.
   g_blockedHard = false;
   PostMessageW(receiver.hwnd(), kBlockHard, 0, 0);
-  for (int wait = 0; wait < 2000 && !g_blockedHard; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tw::testing::WaitUntil([] { return g_blockedHard.load(); }));
   std::atomic<bool> hungDone{false};
+  std::atomic<DWORD> hungSender{0};
   LRESULT hungOk = 1;
   std::thread hung([&] {
+    hungSender = GetCurrentThreadId();
     hungOk = SendMessageTimeoutW(receiver.hwnd(), kProbe, 9, 0, flags, 3000, &result);
     hungDone = true;
   });
+  // A second at a time, each once the sender waits again having seen the move before.
   for (int i = 0; i < 8 && !hungDone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(tw::testing::WaitUntil([&] { return hungDone || (hungSender && clock.Sleepers(hungSender) >= 1); }));
     clock.Advance(1000);
   }
-  for (int i = 0; i < 500 && !hungDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(hungDone.load());
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return hungDone.load(); }));
   hung.join();
   EXPECT_EQ(hungOk, 0);
   // A receiver already hung is refused at once.
@@ -323,7 +332,7 @@ void CALLBACK_Timer(HWND, UINT, UINT_PTR id, DWORD) { g_timerIds->push_back(id);
 
 TEST_F(UserMessages, TimersFireOnTheVirtualClockCoalescedAndAfterOtherMessages) {
   tw::testing::VirtualClock clock;
-  HWND w = MakeWindow();
+  tw::testing::TestWindow w = MakeWindow();
   std::vector<UINT_PTR> fired;
   g_timerIds = &fired;
   EXPECT_EQ(SetTimer(w, 5, 100, nullptr), 5u);
@@ -359,17 +368,14 @@ TEST_F(UserMessages, TimersFireOnTheVirtualClockCoalescedAndAfterOtherMessages) 
 TEST_F(UserMessages, GetMessageWakesForATimerOnTheVirtualClock) {
   tw::testing::VirtualClock clock;
   std::atomic<bool> got{false};
-  std::atomic<bool> armed{false};
   std::thread t([&] {
     SetTimer(nullptr, 0, 10, nullptr);
-    armed = true;
     MSG m;
     if (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message == WM_TIMER) got = true;
   });
-  // The clock may move only once the timer counts from the time before the move; under load
-  // the thread can reach SetTimer late, and a timer armed after the move would never fire.
-  while (!armed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The clock may move only once the timer counts from the time before the move (a timer armed
+  // after it would never fire): GetMessage is then asleep until the timer is due.
+  EXPECT_TRUE(clock.WaitForSleepers(1));
   EXPECT_FALSE(got.load());
   clock.Advance(10);
   t.join();
@@ -378,7 +384,7 @@ TEST_F(UserMessages, GetMessageWakesForATimerOnTheVirtualClock) {
 
 TEST_F(UserMessages, PaintComesWhenNothingElseIsQueuedAndBeforeTimers) {
   tw::testing::VirtualClock clock;
-  HWND w = MakeWindow();
+  tw::testing::TestWindow w = MakeWindow();
   SetTimer(w, 1, 10, nullptr);
   clock.Advance(20);
   InvalidateRect(w, nullptr, TRUE);
@@ -432,12 +438,12 @@ TEST_F(UserMessages, ReplyMessageReleasesTheSenderEarly) {
       return DefWindowProcW(h, msg, w, l);
     }
   };
-  RegisterTestClass(u"ReplyWindow", &Local::Proc);
   HWND w = nullptr;
   DWORD tid = 0;
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread t([&] {
-    w = CreateWindowExW(0, u"ReplyWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    tw::testing::TestWindow window(&Local::Proc, Sizeless());
+    w = window;
     tid = GetCurrentThreadId();
     EXPECT_FALSE(InSendMessage());
     SetEvent(ready);
@@ -461,8 +467,7 @@ TEST_F(UserMessages, NoExceptionLeavesAWindowProcedure) {
       return DefWindowProcW(h, msg, w, l);
     }
   };
-  RegisterTestClass(u"ThrowingWindow", &Local::Proc);
-  HWND w = CreateWindowExW(0, u"ThrowingWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  tw::testing::TestWindow w(&Local::Proc, Sizeless());
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(SendMessageW(w, kProbe, 0, 0), 0);
   PostMessageW(w, kProbe, 0, 0);
@@ -495,7 +500,7 @@ TEST_F(UserMessages, ForegroundIdleHookRunsWhenTheQueueGoesIdle) {
     }
   });
   WaitForSingleObject(ready, INFINITE);
-  for (int i = 0; i < 1000 && idles == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  tw::testing::WaitUntil([&] { return idles >= 1; });
   EXPECT_GE(idles.load(), 1);  // not while the posted message was waiting, only once it was empty
   PostThreadMessageW(tid, WM_QUIT, 0, 0);
   t.join();

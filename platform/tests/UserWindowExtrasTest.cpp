@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/shell.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/user.h"
 
@@ -34,21 +36,20 @@ LRESULT LoggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 class UserWindowExtras : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &LoggingProc;
-    wc.lpszClassName = u"ExtrasWindow";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
-    g_seen = &seen_;
-  }
+  void SetUp() override { g_seen = &seen_; }
   void TearDown() override { g_seen = nullptr; }
 
   HWND Make(int x, int y, int w, int h, HWND parent = nullptr, DWORD style = 0) {
-    HWND hwnd = CreateWindowExW(0, u"ExtrasWindow", u"", style | WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP), x, y,
-                                w, h, parent, nullptr, nullptr, nullptr);
-    EXPECT_NE(hwnd, nullptr);
-    return hwnd;
+    windows_.push_back(std::make_unique<tw::testing::TestWindow>(
+        &LoggingProc,
+        tw::testing::TestWindowOptions{.style = static_cast<DWORD>(style | WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP)),
+                                       .x = x,
+                                       .y = y,
+                                       .width = w,
+                                       .height = h,
+                                       .parent = parent}));
+    EXPECT_NE(windows_.back()->hwnd(), nullptr);
+    return *windows_.back();
   }
   // Dispatches everything queued, then forgets what was seen so far.
   void Pump() {
@@ -61,6 +62,7 @@ class UserWindowExtras : public ::testing::Test {
   }
 
   std::vector<std::pair<HWND, UINT>> seen_;
+  std::vector<std::unique_ptr<tw::testing::TestWindow>> windows_;
 };
 
 TEST_F(UserWindowExtras, RedrawWindowSendsFrameBackgroundAndPaintParentsFirst) {
@@ -281,8 +283,7 @@ TEST_F(UserWindowExtras, BeepsAreRecordedAndFramesAddNothing) {
 
   // The window rectangle that a client rectangle needs is the client rectangle itself, as
   // GetClientRect answers the whole window.
-  HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, u"ExtrasWindow", u"", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr,
-                              nullptr, nullptr, nullptr);
+  tw::testing::TestWindow hwnd({.style = WS_OVERLAPPEDWINDOW, .exStyle = WS_EX_CLIENTEDGE, .x = 10, .y = 20});
   RECT client{}, window{};
   GetClientRect(hwnd, &client);
   GetWindowRect(hwnd, &window);

@@ -46,15 +46,10 @@ TEST(Wait, TimeoutsRunOnTheVirtualClock) {
   tw::testing::VirtualClock clock;
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::atomic<DWORD> result{0xDEAD};
-  std::atomic<bool> started{false};
-  std::thread waiter([&] {
-    started = true;
-    result = WaitForSingleObject(event, 3000);
-  });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the waiter read its start time
+  std::thread waiter([&] { result = WaitForSingleObject(event, 3000); });
+  EXPECT_TRUE(clock.WaitForSleepers(1));  // the waiter has read its start time
   clock.Advance(2999);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(clock.WaitForSleepers(1));  // and has seen the move
   EXPECT_EQ(result.load(), 0xDEADu);  // still waiting: virtual time has not reached the deadline
   clock.Advance(1);
   waiter.join();

@@ -6,61 +6,38 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "platform/kernel.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
-#include "platform/utf16.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
-struct Program {
-  PROCESS_INFORMATION info{};
-  bool started = false;
-  explicit Program(const std::string& commandLine) {
-    std::u16string line = tw::Utf8ToUtf16(commandLine);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info) != FALSE;
-  }
-  ~Program() {
-    if (!started) return;
-    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info.hProcess, 9);
-    WaitForSingleObject(info.hProcess, 20000);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-  }
-  DWORD Finish() {
-    WaitForSingleObject(info.hProcess, 20000);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    return code;
-  }
-};
+using tw::testing::ChildProcess;
 
 TEST(EngineStandIn, RefusesACommandLineWithoutChannelOrWithAnUnknownMode) {
-  const std::string engine = std::string("\"") + TW_ENGINE_STANDIN_PATH + "\"";
-  for (const std::string& arguments : {std::string(""), std::string(" --ipc-test-mode=serve"),
-                                       std::string(" --ipc-token=x --ipc-test-mode=dance")}) {
-    Program program(engine + arguments);
-    ASSERT_TRUE(program.started);
-    EXPECT_EQ(program.Finish(), 2u) << arguments;
+  const std::vector<std::string> refused[] = {
+      {}, {"--ipc-test-mode=serve"}, {"--ipc-token=x", "--ipc-test-mode=dance"}};
+  for (const std::vector<std::string>& arguments : refused) {
+    ChildProcess program(TW_ENGINE_STANDIN_PATH, arguments);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.Wait(), 2) << arguments.size();
   }
 }
 
 TEST(LoopbackHttpServer, ProgramWritesItsPortAndServes) {
   tw::testing::ScopedTempDir dir;
   const std::string portFile = dir.path() + "/port";
-  Program server(std::string("\"") + TW_LOOPBACK_HTTP_SERVER_PATH + "\" --port-file=" + portFile);
-  ASSERT_TRUE(server.started);
+  ChildProcess server(TW_LOOPBACK_HTTP_SERVER_PATH, {"--port-file=" + portFile});
+  ASSERT_TRUE(server.started());
   int port = 0;
-  for (int i = 0; i < 2000 && port == 0; ++i) {
+  ASSERT_TRUE(tw::testing::WaitUntil([&] {
     std::ifstream in(portFile);
-    if (!(in >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return static_cast<bool>(in >> port);
+  }));
   ASSERT_GT(port, 0);
   const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -197,6 +197,7 @@ DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects
   std::unique_lock<std::mutex> lock(WaitLock());
   std::optional<FutexSleeperScope> sleeper;
   if (shared > 0) sleeper.emplace();
+  std::optional<ClockSleeper> parked;  // a wait with a deadline, once it first sleeps
   for (;;) {
     // Read the counters before looking: a change made after the look bumps them after this
     // read, and the sleep below then returns at once instead of missing it.
@@ -204,8 +205,13 @@ DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects
       for (unsigned i = 0; i < wordCount; ++i)
         words[i].val = __atomic_load_n(reinterpret_cast<std::uint32_t*>(words[i].uaddr), __ATOMIC_SEQ_CST);
     if (ready()) return result;
+    const std::uint64_t generation = ClockGeneration();
     const std::uint64_t now = ClockMonotonicMillis();
     if (now >= deadline) return WAIT_TIMEOUT;
+    if (timeoutMillis != INFINITE) {
+      if (!parked) parked.emplace();
+      parked->Parked(generation);
+    }
     // Slices are real time: under a virtual clock, short ones notice the test moving it.
     DWORD slice = IsVirtualClockInstalled() ? 1 : kClockSliceMillis;
     for (DWORD i = 0; i < count; ++i) slice = std::min(slice, objects[i]->RecheckMillis(self));

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -19,6 +21,8 @@ class PlatformRootPerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by a test as its other process: run that mode alone, in the root the test passed on.
+  if (std::optional<int> status = tw::testing::RunChildMode(argc, argv)) return *status;
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new PlatformRootPerTest);
   return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "core_library/TimedMessageBox.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "platform/kernel/system.h"
@@ -20,6 +21,26 @@ struct TimedMessageBox::Watch {
 };
 
 namespace {
+
+struct CaptionHook {
+  std::mutex lock;  // guards hook
+  TimedMessageBoxCaptionHook hook;
+};
+CaptionHook& TheCaptionHook() {
+  static CaptionHook* hook = new CaptionHook;
+  return *hook;
+}
+
+void SetButtonCaption(HWND button, const std::u16string& caption) {
+  if (GetWindowTextString(button) == caption) return;
+  SetWindowTextW(button, caption.c_str());
+  TimedMessageBoxCaptionHook hook;
+  {
+    std::lock_guard<std::mutex> guard(TheCaptionHook().lock);
+    hook = TheCaptionHook().hook;
+  }
+  if (hook) hook(button, caption);
+}
 
 // Dispatches one waiting message; false at WM_QUIT or when reading fails.
 bool PumpOne() {
@@ -63,17 +84,17 @@ DWORD WatcherMain(LPVOID parameter) {
     if (watch->stop || !IsWindow(box) || !IsWindowVisible(box)) break;
     if (FocusIsElsewhereInBox(box, button)) {
       // The user is working with the box: the countdown ends.
-      SetWindowTextString(button, caption);
+      SetButtonCaption(button, caption);
       break;
     }
     const std::uint64_t now = GetTickCount64();
     if (now >= deadline) {
-      SetWindowTextString(button, caption);
+      SetButtonCaption(button, caption);
       PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(watch->buttonId), 0);
       watch->pressed = watch->buttonId;
       break;
     }
-    SetWindowTextString(button, tw::WideFormat(u"%s(%d)", caption.c_str(), static_cast<int>((deadline - now) / 1000)));
+    SetButtonCaption(button, tw::WideFormat(u"%s(%d)", caption.c_str(), static_cast<int>((deadline - now) / 1000)));
     if (!PumpOne()) break;
     Sleep(10);
   }
@@ -82,6 +103,11 @@ DWORD WatcherMain(LPVOID parameter) {
 }
 
 }  // namespace
+
+void SetTimedMessageBoxCaptionHookForTesting(TimedMessageBoxCaptionHook hook) {
+  std::lock_guard<std::mutex> guard(TheCaptionHook().lock);
+  TheCaptionHook().hook = std::move(hook);
+}
 
 int TimedMessageBox::DefaultButtonId(UINT style) {
   static const std::vector<int> kButtons[] = {{2}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}, {2, 10, 11}};

@@ -8,6 +8,7 @@
 #include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -25,13 +26,9 @@ HBITMAP MakeBitmap(int width, int height, std::uint32_t pixel) {
   return bitmap;
 }
 
-HWND MakeWindow(DWORD exStyle, int x, int y) {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &DefWindowProcW;
-  wc.lpszClassName = u"LayeredWindowHelpersTest";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(exStyle, u"LayeredWindowHelpersTest", u"", WS_POPUP, x, y, 10, 10, nullptr, nullptr,
-                         nullptr, nullptr);
+tw::testing::TestWindow MakeWindow(DWORD exStyle, int x, int y) {
+  return tw::testing::TestWindow(
+      tw::testing::TestWindowOptions{.style = WS_POPUP, .exStyle = exStyle, .x = x, .y = y, .width = 10, .height = 10});
 }
 
 std::vector<LONG> RectOf(HWND window) {
@@ -42,7 +39,7 @@ std::vector<LONG> RectOf(HWND window) {
 
 TEST(LayeredWindowHelpers, TheBitmapBecomesTheContentsWithPerPixelAlphaAndTheConstantAlpha) {
   HBITMAP bitmap = MakeBitmap(3, 2, 0x80402010u);
-  HWND window = MakeWindow(WS_EX_LAYERED, 7, 8);
+  tw::testing::TestWindow window = MakeWindow(WS_EX_LAYERED, 7, 8);
   ASSERT_TRUE(UpdateLayeredWindowFromBitmap(window, bitmap, 30, 40, 3, 2, 128));
   EXPECT_EQ((std::vector<LONG>{30, 40, 33, 42}), RectOf(window));
   tw::LayeredWindowContents contents;
@@ -68,7 +65,7 @@ TEST(LayeredWindowHelpers, TheBitmapBecomesTheContentsWithPerPixelAlphaAndTheCon
 
 TEST(LayeredWindowHelpers, AWindowThatIsNotLayeredIsLeftAsItIs) {
   HBITMAP bitmap = MakeBitmap(2, 2, 0xFFFFFFFFu);
-  HWND window = MakeWindow(0, 7, 8);
+  tw::testing::TestWindow window = MakeWindow(0, 7, 8);
   SetLastError(0);
   EXPECT_FALSE(UpdateLayeredWindowFromBitmap(window, bitmap, 30, 40, 2, 2, 255));
   EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());

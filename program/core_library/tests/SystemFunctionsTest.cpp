@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,35 +13,29 @@
 #include "platform/kernel.h"
 #include "platform/kernel/process.h"
 #include "platform/testing/ScopedSystemSettings.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
 
-LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
+using tw::testing::TestWindow;
 
-void RegisterPlainClass(LPCWSTR name) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &PlainProc;
-  wc.lpszClassName = name;
-  RegisterClassExW(&wc);
-}
-
-HWND MakeWindow(LPCWSTR className, LPCWSTR title, HWND parent, DWORD style = 0) {
-  return CreateWindowExW(0, className, title, style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+// A window of the class and title; the walks find windows by both.
+std::unique_ptr<TestWindow> MakeWindow(LPCWSTR className, LPCWSTR title, HWND parent, DWORD style = 0) {
+  return std::make_unique<TestWindow>(tw::testing::TestWindowOptions{
+      .style = style, .width = 10, .height = 10, .parent = parent, .text = title, .className = className});
 }
 
 TEST(WindowWalks, MessageOnlyWindowsMatchTheirClassAndTitleAndTheWalkCanStop) {
-  RegisterPlainClass(u"TwWalkA");
-  RegisterPlainClass(u"TwWalkB");
-  std::vector<HWND> made = {MakeWindow(u"TwWalkA", u"one", HWND_MESSAGE), MakeWindow(u"TwWalkA", u"two", HWND_MESSAGE),
-                            MakeWindow(u"TwWalkB", u"one", HWND_MESSAGE)};
-  HWND topLevel = MakeWindow(u"TwWalkA", u"one", nullptr, WS_OVERLAPPED);
+  const auto one = MakeWindow(u"TwWalkA", u"one", HWND_MESSAGE), two = MakeWindow(u"TwWalkA", u"two", HWND_MESSAGE),
+             other = MakeWindow(u"TwWalkB", u"one", HWND_MESSAGE);
+  const auto topLevel = MakeWindow(u"TwWalkA", u"one", nullptr, WS_OVERLAPPED);
   std::vector<HWND> seen;
   ForEachMessageOnlyWindow(u"TwWalkA", nullptr, [&](HWND window, bool&) { seen.push_back(window); });
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), made[0]), seen.end());
-  EXPECT_NE(std::find(seen.begin(), seen.end(), made[1]), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), one->hwnd()), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), two->hwnd()), seen.end());
 
   seen.clear();
   ForEachMessageOnlyWindow(nullptr, u"one", [&](HWND window, bool&) { seen.push_back(window); });
@@ -52,17 +47,19 @@ TEST(WindowWalks, MessageOnlyWindowsMatchTheirClassAndTitleAndTheWalkCanStop) {
     stop = true;
   });
   EXPECT_EQ(seen.size(), 1u);
-  for (HWND window : made) DestroyWindow(window);
-  DestroyWindow(topLevel);
 }
 
 TEST(WindowWalks, DescendantsComeDepthFirstEachParentBeforeItsChildren) {
-  RegisterPlainClass(u"TwTree");
-  HWND root = MakeWindow(u"TwTree", u"root", nullptr, WS_OVERLAPPED);
-  HWND a = MakeWindow(u"TwTree", u"a", root, WS_CHILD);
-  HWND b = MakeWindow(u"TwTree", u"b", root, WS_CHILD);
-  HWND a1 = MakeWindow(u"TwTree", u"a1", a, WS_CHILD);
-  HWND a11 = MakeWindow(u"TwTree", u"a11", a1, WS_CHILD);
+  const auto rootWindow = MakeWindow(u"TwTree", u"root", nullptr, WS_OVERLAPPED);
+  const HWND root = *rootWindow;
+  const auto aWindow = MakeWindow(u"TwTree", u"a", root, WS_CHILD);
+  const HWND a = *aWindow;
+  const auto bWindow = MakeWindow(u"TwTree", u"b", root, WS_CHILD);
+  const HWND b = *bWindow;
+  const auto a1Window = MakeWindow(u"TwTree", u"a1", a, WS_CHILD);
+  const HWND a1 = *a1Window;
+  const auto a11Window = MakeWindow(u"TwTree", u"a11", a1, WS_CHILD);
+  const HWND a11 = *a11Window;
   std::vector<HWND> seen;
   ForEachDescendantWindow(root, [&](HWND child) { seen.push_back(child); });
   ASSERT_EQ(seen.size(), 4u);
@@ -77,7 +74,6 @@ TEST(WindowWalks, DescendantsComeDepthFirstEachParentBeforeItsChildren) {
   ForEachDescendantWindow(nullptr, [&](HWND child) { seen.push_back(child); });
   ForEachDescendantWindow(a11, [&](HWND child) { seen.push_back(child); });
   EXPECT_TRUE(seen.empty());
-  DestroyWindow(root);
 }
 
 struct CopyDataSeen {
@@ -101,25 +97,20 @@ LRESULT CopyDataProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(SendCopyDataString, SendsTheTextWithItsTerminatorToAnotherThreadsWindow) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &CopyDataProc;
-  wc.lpszClassName = u"TwCopyData";
-  RegisterClassExW(&wc);
   CopyDataSeen seen;
   g_seen = &seen;
   std::atomic<HWND> target{nullptr};
   std::atomic<bool> quit{false};
   std::thread owner([&] {
-    target = MakeWindow(u"TwCopyData", u"", HWND_MESSAGE);
+    TestWindow window(&CopyDataProc, {.style = 0, .width = 10, .height = 10, .parent = HWND_MESSAGE});
+    target = window;
     MSG msg;
     while (!quit) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
-    DestroyWindow(target);
   });
-  while (!target) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return target.load() != nullptr; }));
 
   DWORD_PTR result = 0;
   EXPECT_NE(SendCopyDataString(target, u"Client.CopyData.OpenUris", 0x1234, &result), 0);
@@ -135,8 +126,27 @@ TEST(SendCopyDataString, SendsTheTextWithItsTerminatorToAnotherThreadsWindow) {
   g_seen = nullptr;
 }
 
-TEST(EnumActiveServices, TheStandInListsNoServicesUnlessFilled) {
-  EXPECT_TRUE(EnumActiveServices().empty());
+// A service of its own process in the stand-in's database.
+ServiceControlManagerStandIn::Entry ServiceEntry(const char16_t* name, const char16_t* display, DWORD state) {
+  SERVICE_STATUS status{};
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  status.dwCurrentState = state;
+  return ServiceControlManagerStandIn::Entry{name, display, status};
+}
+
+TEST(EnumActiveServices, RunningServicesAreListedInOrderWithTheirNamesAndStoppedOnesAreLeftOut) {
+  ServiceControlManagerStandIn::SetServices({ServiceEntry(u"first", u"First Service", SERVICE_RUNNING),
+                                             ServiceEntry(u"stopped", u"Stopped Service", 1 /* stopped */),
+                                             ServiceEntry(u"second", u"Second Service", SERVICE_RUNNING)});
+  const std::vector<ActiveService> listed = EnumActiveServices();
+  ServiceControlManagerStandIn::SetServices({});
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].name, u"first");
+  EXPECT_EQ(listed[0].displayName, u"First Service");
+  EXPECT_EQ(listed[1].name, u"second");
+  EXPECT_EQ(listed[1].displayName, u"Second Service");
+  EXPECT_EQ(listed[1].status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_TRUE(EnumActiveServices().empty());  // an empty database lists nothing
 }
 
 TEST(EnumActiveServices, MoreServicesThanTheFirstBufferHoldsAreAllListed) {
@@ -158,19 +168,15 @@ TEST(EnumActiveServices, MoreServicesThanTheFirstBufferHoldsAreAllListed) {
 }
 
 TEST(SecurityServiceNames, TheRunningKnownServiceAmongTheFirstThousandIsNamed) {
-  auto entry = [](const char16_t* name, const char16_t* display, DWORD state) {
-    SERVICE_STATUS status{};
-    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    status.dwCurrentState = state;
-    return ServiceControlManagerStandIn::Entry{name, display, status};
-  };
-  ServiceControlManagerStandIn::SetServices({entry(u"ekrn", u"ESET Service", 1), entry(u"other", u"Other", SERVICE_RUNNING),
-                                             entry(u"MsMpSvc", u"Microsoft Antimalware Service", SERVICE_RUNNING)});
+  ServiceControlManagerStandIn::SetServices(
+      {ServiceEntry(u"ekrn", u"ESET Service", 1), ServiceEntry(u"other", u"Other", SERVICE_RUNNING),
+       ServiceEntry(u"MsMpSvc", u"Microsoft Antimalware Service", SERVICE_RUNNING)});
   EXPECT_EQ(GetSecurityServiceNames(), CStringW(u"Microsoft Antimalware Service"));
 
   std::vector<ServiceControlManagerStandIn::Entry> many;
-  for (int i = 0; i < 1000; ++i) many.push_back(entry(tw::Utf8ToUtf16("svc" + std::to_string(i)).c_str(), u"Plain", SERVICE_RUNNING));
-  many.push_back(entry(u"ekrn", u"ESET Service", SERVICE_RUNNING));
+  for (int i = 0; i < 1000; ++i)
+    many.push_back(ServiceEntry(tw::Utf8ToUtf16("svc" + std::to_string(i)).c_str(), u"Plain", SERVICE_RUNNING));
+  many.push_back(ServiceEntry(u"ekrn", u"ESET Service", SERVICE_RUNNING));
   ServiceControlManagerStandIn::SetServices(many);
   EXPECT_TRUE(GetSecurityServiceNames().IsEmpty());
   ServiceControlManagerStandIn::SetServices({});

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core_library/ThreadHooks.h"
 #include "platform/kernel/thread.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -29,13 +30,9 @@ LRESULT CountingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-HWND MakeWindow() {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &CountingProc;
-  wc.lpszClassName = u"ThreadHooksTestWindow";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, u"ThreadHooksTestWindow", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr,
-                         nullptr, nullptr, nullptr);
+tw::testing::TestWindow MakeWindow() {
+  return tw::testing::TestWindow(
+      &CountingProc, tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 200});
 }
 
 class ThreadHooksTest : public ::testing::Test {
@@ -45,7 +42,7 @@ class ThreadHooksTest : public ::testing::Test {
 };
 
 TEST_F(ThreadHooksTest, SwallowedKeyMessageBecomesNullAndLaterSubscribersAreSkipped) {
-  HWND window = MakeWindow();
+  tw::testing::TestWindow window = MakeWindow();
   int first = 0, second = 0;
   ASSERT_EQ(S_OK, AddGetMessageHook(WM_KEYFIRST, WM_KEYLAST, u"Test.Keys", [&](MSG msg, bool* swallow) {
     ++first;
@@ -72,7 +69,7 @@ TEST_F(ThreadHooksTest, SwallowedKeyMessageBecomesNullAndLaterSubscribersAreSkip
 }
 
 TEST_F(ThreadHooksTest, SwallowedSentMessageIsAnsweredWithOneAndTheProcedureComesBack) {
-  HWND window = MakeWindow();
+  tw::testing::TestWindow window = MakeWindow();
   const LONG_PTR procedure = GetWindowLongPtrW(window, GWLP_WNDPROC);
   int calls = 0;
   AddCallWndProcHook(WM_ACTIVATEAPP, WM_ACTIVATEAPP, u"Test.ActivateApp", [&](MSG msg, bool* swallow) {
@@ -92,7 +89,7 @@ TEST_F(ThreadHooksTest, SwallowedSentMessageIsAnsweredWithOneAndTheProcedureCome
 }
 
 TEST_F(ThreadHooksTest, FirstSwallowingMouseSubscriberEndsTheDispatch) {
-  HWND window = MakeWindow();
+  tw::testing::TestWindow window = MakeWindow();
   int first = 0, second = 0;
   AddMouseHook(WM_MOUSEFIRST, WM_MOUSELAST, u"Test.Mouse1", [&](UINT message, MOUSEHOOKSTRUCTEX, bool* swallow) {
     ++first;
@@ -115,7 +112,7 @@ TEST_F(ThreadHooksTest, FirstSwallowingMouseSubscriberEndsTheDispatch) {
 }
 
 TEST_F(ThreadHooksTest, SameNameTwiceIsRemovedAtOnceAndOtherKindsKeepTheHooks) {
-  HWND window = MakeWindow();
+  tw::testing::TestWindow window = MakeWindow();
   int calls = 0;
   AddCallWndProcHook(WM_USER, WM_USER, u"Test.Twice", [&](MSG, bool*) { ++calls; });
   AddCallWndProcHook(WM_USER, WM_USER, u"Test.Twice", [&](MSG, bool*) { ++calls; });
@@ -142,12 +139,12 @@ TEST_F(ThreadHooksTest, ThreadsStartedBeforeAndAfterTheSubscriptionAreHooked) {
   std::thread early([&] {
     tw::NoteThreadStart();
     started = true;
-    while (!subscribed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    HWND window = MakeWindow();
+    EXPECT_TRUE(tw::testing::WaitUntil([&] { return subscribed.load(); }));
+    tw::testing::TestWindow window = MakeWindow();
     earlyResult = static_cast<int>(SendMessageW(window, WM_USER + 7, 0, 0));
     DestroyWindow(window);
   });
-  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return started.load(); }));
   ASSERT_EQ(S_OK, AddCallWndProcHook(WM_USER + 7, WM_USER + 7, u"Test.Threads", [&](MSG, bool*) {
     std::lock_guard<std::mutex> guard(lock);
     ++calls;
@@ -160,7 +157,7 @@ TEST_F(ThreadHooksTest, ThreadsStartedBeforeAndAfterTheSubscriptionAreHooked) {
   DWORD lateId = 0;
   std::thread late([&] {
     tw::NoteThreadStart();  // see ThreadWhoseFirstCallIsAWindowCallIsHooked below
-    HWND window = MakeWindow();
+    tw::testing::TestWindow window = MakeWindow();
     lateId = GetCurrentThreadId();
     SendMessageW(window, WM_USER + 7, 0, 0);
     DestroyWindow(window);
@@ -183,14 +180,12 @@ TEST_F(ThreadHooksTest, ThreadWhoseFirstCallIsAWindowCallIsHooked) {
   AddCallWndProcHook(WM_USER + 8, WM_USER + 8, u"Test.FirstCall", [&](MSG, bool*) { ++calls; });
   std::atomic<bool> done{false};
   std::thread late([&] {
-    HWND window = MakeWindow();
+    tw::testing::TestWindow window = MakeWindow();
     SendMessageW(window, WM_USER + 8, 0, 0);
     DestroyWindow(window);
     done = true;
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(done) << "the new thread hangs at its first window call";
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return done.load(); })) << "the new thread hangs at its first window call";
   late.join();
   EXPECT_EQ(1, calls.load());
   RemoveCallWndProcHook(u"Test.FirstCall");

@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
-#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_library/TimedMessageBox.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -38,47 +39,45 @@ TEST(TimedMessageBoxTest, StyleWithoutDefaultButtonShowsNothing) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
-HWND MakeOwner() {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &DefWindowProcW;
-  wc.lpszClassName = u"TimedBoxOwner";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, u"TimedBoxOwner", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                         nullptr, nullptr, nullptr);
-}
+// Hands each caption the watcher writes to the test, for as long as the test runs.
+class CaptionLog {
+ public:
+  CaptionLog() {
+    SetTimedMessageBoxCaptionHookForTesting([this](HWND, const std::u16string& caption) {
+      std::lock_guard<std::mutex> guard(lock_);
+      watcher_ = GetCurrentThreadId();
+      captions_.push_back(caption);
+    });
+  }
+  ~CaptionLog() { SetTimedMessageBoxCaptionHookForTesting(nullptr); }
+  std::vector<std::u16string> captions() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return captions_;
+  }
+  // 0 until the first caption.
+  DWORD watcher() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return watcher_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  DWORD watcher_ = 0;
+  std::vector<std::u16string> captions_;
+};
 
 TEST(TimedMessageBoxTest, CountsDownInTheButtonCaptionAndPressesIt) {
   tw::testing::VirtualClock clock;
   tw::testing::ScriptedBoxes boxes;
   boxes.LeaveOpen();
-  HWND owner = MakeOwner();
-  std::mutex lock;
-  std::vector<std::u16string> captions;
+  tw::testing::TestWindow owner;
+  CaptionLog log;
   std::atomic<bool> closed{false};
-  // Moves the clock a second at a time and reads the default button's caption meanwhile.
+  // Moves the clock a second at a time, each time once the watcher has looked at the clock
+  // after the last move and gone back to waiting.
   std::thread user([&] {
-    HWND button = nullptr;
-    for (int i = 0; i < 2000 && !button; ++i) {
-      HWND box = GetWindow(owner, GW_ENABLEDPOPUP);
-      button = box ? GetDlgItem(box, IDOK) : nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // Each step waits for the watcher to write the caption of the second before (a loaded machine
-    // can hold the watcher back for longer than any fixed pause).
-    std::u16string last;
-    for (int second = 0; second <= 31 && !closed; ++second) {
-      std::u16string now = GetWindowTextString(button);
-      for (int i = 0; i < 400 && !closed && (now == last || now.find(u'(') == std::u16string::npos); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        now = GetWindowTextString(button);
-      }
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        captions.push_back(now);
-      }
-      last = now;
+    while (tw::testing::WaitUntil([&] { return closed || clock.Sleepers(log.watcher()) >= 1; }) && !closed)
       clock.Advance(1000);
-    }
   });
   const int result = ShowTimedMessageBox(owner, u"Starting", u"Notice", MB_OKCANCEL | MB_ICONINFORMATION, 30);
   closed = true;
@@ -86,29 +85,22 @@ TEST(TimedMessageBoxTest, CountsDownInTheButtonCaptionAndPressesIt) {
   EXPECT_EQ(IDOK, result);
   ASSERT_EQ(1u, boxes.shown().size());
   EXPECT_EQ(32516u, boxes.shown()[0].icon);
-  std::lock_guard<std::mutex> guard(lock);
-  // The caption reads "<caption>(<whole seconds left>)", counting down.
-  std::vector<int> counts;
-  for (const auto& c : captions) {
-    const std::size_t open = c.find(u'(');
-    if (open == std::u16string::npos || c.back() != u')') continue;
-    EXPECT_EQ(u"OK", c.substr(0, open));
-    counts.push_back(std::stoi(tw::Utf16ToUtf8(c.substr(open + 1, c.size() - open - 2))));
-  }
-  ASSERT_GE(counts.size(), 20u);
-  EXPECT_TRUE(std::is_sorted(counts.rbegin(), counts.rend()));
-  EXPECT_NE(counts.end(), std::find(counts.begin(), counts.end(), 29));
-  EXPECT_LE(counts.back(), 1);
-  DestroyWindow(owner);
+  // The caption reads "<caption>(<whole seconds left>)", a second less at each look, and gets
+  // its own text back when the button is pressed.
+  std::vector<std::u16string> expected;
+  for (int left = 30; left >= 1; --left) expected.push_back(u"OK(" + tw::Utf8ToUtf16(std::to_string(left)) + u")");
+  expected.push_back(u"OK");
+  EXPECT_EQ(expected, log.captions());
 }
 
 TEST(WindowTextTest, SettingTheSameTextSendsNothing) {
-  HWND owner = MakeOwner();
+  tw::testing::TestWindow owner;
   SetWindowTextString(owner, u"Title");
   EXPECT_EQ(u"Title", GetWindowTextString(owner));
-  SetWindowTextString(owner, u"Title");  // no WM_SETTEXT: the text is what it was
+  owner.ClearMessages();
+  SetWindowTextString(owner, u"Title");
+  EXPECT_EQ(0u, owner.Count(WM_SETTEXT));  // the text is what it was
   EXPECT_EQ(u"Title", GetWindowTextString(owner));
-  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core_library/Contract.h"
 #include "core_library/FileProperties.h"
@@ -12,6 +14,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -57,10 +60,6 @@ class WindowTextsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FontsSet().clear();
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = &RecordingProc;
-    wc.lpszClassName = u"WindowTextsTest";
-    RegisterClassExW(&wc);
     top_ = Make(u"名前", WS_OVERLAPPEDWINDOW, nullptr);
     one_ = Make(u"未知", WS_CHILD, top_);
     grandchild_ = Make(u"名前", WS_CHILD, one_);
@@ -69,7 +68,10 @@ class WindowTextsTest : public ::testing::Test {
   void TearDown() override { DestroyWindow(top_); }
 
   HWND Make(LPCWSTR text, DWORD style, HWND parent) {
-    return CreateWindowExW(0, u"WindowTextsTest", text, style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    windows_.push_back(std::make_unique<tw::testing::TestWindow>(
+        &RecordingProc,
+        tw::testing::TestWindowOptions{.style = style, .width = 10, .height = 10, .parent = parent, .text = text}));
+    return *windows_.back();
   }
   static std::u16string Text(HWND window) {
     WCHAR text[64] = {};
@@ -90,6 +92,7 @@ class WindowTextsTest : public ::testing::Test {
 
   tw::testing::ScriptedBoxes boxes_;  // the lookup says once that Core is not beside the program
   HWND top_ = nullptr, one_ = nullptr, grandchild_ = nullptr, two_ = nullptr;
+  std::vector<std::unique_ptr<tw::testing::TestWindow>> windows_;  // owns the tree
 };
 
 TEST_F(WindowTextsTest, TextsOfTheWholeTreeAreTranslatedAndFontsLeftAloneWithoutTheFlag) {

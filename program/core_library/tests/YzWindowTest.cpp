@@ -11,6 +11,7 @@
 #include "core_library/YzWindow.h"
 #include "platform/gdi.h"
 #include "platform/kernel/module.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -214,18 +215,14 @@ LRESULT ForeignProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-HWND MakeForeign() {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &ForeignProc;
-  wc.lpszClassName = u"YzWindowForeign";
-  RegisterClassExW(&wc);
-  return CreateWindowExW(0, u"YzWindowForeign", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                         nullptr);
+tw::testing::TestWindow MakeForeign() {
+  return tw::testing::TestWindow(
+      &ForeignProc, tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW, .width = 100, .height = 100});
 }
 
 TEST(YzWindowRoutingTest, TwoObjectsShareOneSubclassedWindow) {
   g_foreignCalls = 0;
-  HWND foreign = MakeForeign();
+  tw::testing::TestWindow foreign = MakeForeign();
   const LONG_PTR original = GetWindowLongPtrW(foreign, GWLP_WNDPROC);
   ComPtr<YzWindow> a = YzWindow::Make();
   ComPtr<YzWindow> b = YzWindow::Make();
@@ -255,7 +252,7 @@ TEST(YzWindowRoutingTest, TwoObjectsShareOneSubclassedWindow) {
 
 TEST(YzWindowRoutingTest, DestroyOfASubclassedWindowSkipsTheSavedProcedure) {
   g_foreignCalls = 0;
-  HWND foreign = MakeForeign();
+  tw::testing::TestWindow foreign = MakeForeign();
   ComPtr<YzWindow> a = YzWindow::Make();
   a->Subclass(foreign);
   DestroyWindow(foreign);

@@ -1,53 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "Direct2DProbe.h"
 #include "GraphicsTestSupport.h"
 #include "ServiceTestSupport.h"
 #include "core_library/DibBlit.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/testing/FakeServices.h"
 
 namespace {
 
 // The settings the probe reads and writes: user values by key, no defaults.
-class TestSettings final : public tw::UncountedComObject<YzIPropertyService, YzIService> {
- public:
-  STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
-
-  STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override {
-    auto it = values.find(key);
-    if (it == values.end()) return E_INVALIDARG;
-    *value = YziString::FromStdString(it->second);
-    return S_OK;
-  }
-  STDMETHODIMP SetValue(LPCWSTR key, LPCWSTR value) override {
-    values[key] = value;
-    return S_OK;
-  }
-  STDMETHODIMP ClearValues() override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeysByPrefix(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetValue1(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveValue(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeys(YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeysAndValues(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeysByPrefix1(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetValue2(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetValue2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveValue2(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCount2(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeys2(YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeysAndValues2(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeysByPrefix2(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetObject(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetObject(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveObject(LPCWSTR) override { return E_NOTIMPL; }
-
-  std::map<std::u16string, std::u16string> values;
-};
+using core_library::testing::FakePropertyService;
 
 constexpr char16_t kUse[] = u"client.GraphicsService-UseDirect2D";
 constexpr char16_t kSucceeded[] = u"client.GraphicsService-SucceededDirect2D";
@@ -67,7 +33,7 @@ class Direct2DProbeTest : public ::testing::Test {
     return it == settings_.values.end() ? u"<missing>" : it->second;
   }
 
-  TestSettings settings_;  // outlives the service core that hands it out
+  FakePropertyService settings_;  // outlives the service core that hands it out
   TestServiceCore core_;
   TestFolders folders_{core_};
 };
@@ -149,9 +115,13 @@ TEST_F(Direct2DProbeTest, WithoutTheClientFolderThereIsNoMarker) {
   EXPECT_FALSE(MarkerExists());
 }
 
-TEST(Direct2DFactoryTest, IsNotAvailableSoDrawingTakesTheGdiPath) {
-  void* factory = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateD2DFactoryDynamic(0, IID_IUnknown, nullptr, &factory), E_NOTIMPL);
+TEST(Direct2DFactoryTest, IsAbsentOnEveryAskAndSaysSoAsAMissingSystemFunction) {
+  for (int ask = 0; ask < 2; ++ask) {  // the first ask looks the library up, the second reuses the answer
+    SetLastError(0);
+    void* factory = nullptr;
+    EXPECT_EQ(CreateD2DFactoryDynamic(0, IID_IUnknown, nullptr, &factory), E_NOTIMPL) << ask;
+    EXPECT_EQ(GetLastError(), kMissingFunctionError) << ask;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "EventService.h"
 #include "HiddenWindowService.h"
 #include "ServiceTestSupport.h"
+#include "core_library/testing/FakeServices.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzWindow.h"
 #include "core_library/ValueObjects.h"
 #include "platform/gdi.h"
 #include "platform/kernel/module.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -18,26 +20,7 @@ HWND WindowOf(YzIHandle* handle) {
   return static_cast<HWND>(value);
 }
 
-// WidgetService's window table with one entry, the main window.
-class OneWidgetService final : public tw::UncountedComObject<YzIWidgetService, YzIService> {
- public:
-  explicit OneWidgetService(IUnknown* mainWindow) : mainWindow_(mainWindow) {}
-  STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP GetVersion(YzIString** version) override { return E_NOTIMPL; }
-  STDMETHODIMP Register(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unregister(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP Find(LPCWSTR name, IUnknown** object) override {
-    if (std::u16string_view(name) != u"MainWindow" || !mainWindow_) return E_FAIL;
-    *object = mainWindow_;
-    mainWindow_->AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP Register2(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unregister2(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP Find2(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-
-  IUnknown* mainWindow_;
-};
+using core_library::testing::FakeWidgetService;
 
 class HiddenWindowServiceTest : public ::testing::Test {
  protected:
@@ -87,12 +70,9 @@ TEST_F(HiddenWindowServiceTest, SecondCreateFailsAndBothCallersShareTheWindow) {
 }
 
 TEST_F(HiddenWindowServiceTest, WindowIsAChildOfTheMainWindowOnceThatExists) {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &DefWindowProcW;
-  wc.lpszClassName = u"TestMainWindow";
-  RegisterClassExW(&wc);
-  HWND main = CreateWindowExW(0, u"TestMainWindow", u"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                              nullptr, nullptr);
+  tw::testing::TestWindow mainWindow(
+      tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW, .width = 800, .height = 600});
+  HWND main = mainWindow;
   auto service = HiddenWindowService::Create([main] { return main; });
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"ch_view"));
   const HWND child = Get(service.Get(), u"ch_view");
@@ -104,15 +84,15 @@ TEST_F(HiddenWindowServiceTest, WindowIsAChildOfTheMainWindowOnceThatExists) {
 }
 
 TEST_F(HiddenWindowServiceTest, TheMainWindowIsTheWidgetWindowThatWidgetServiceNames) {
-  OneWidgetService widgets(nullptr);
-  core_.Add("WidgetService", static_cast<YzIService*>(&widgets));
+  FakeWidgetService widgets;
+  core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets));
   auto service = HiddenWindowService::Create();
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"before"));
   EXPECT_EQ(nullptr, GetParent(Get(service.Get(), u"before")));
 
   ComPtr<YzWindow> main = YzWindow::Make();
   ASSERT_TRUE(main->Create(u"TestMainWidget", u"", nullptr));
-  widgets.mainWindow_ = static_cast<YzIWindow*>(main.Get());
+  widgets.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWindow*>(main.Get()));
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"after"));
   EXPECT_EQ(main->Window(), GetParent(Get(service.Get(), u"after")));
   core_.Remove("WidgetService");
@@ -166,12 +146,10 @@ LRESULT ReenteringChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 TEST_F(HiddenWindowServiceTest, DestroyingAWindowWhoseChildrenCallBackIntoTheService) {
   auto service = HiddenWindowService::Create();
   ASSERT_EQ(S_OK, service->CreateHiddenWindow(u"HiddenWindow"));
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &ReenteringChildProc;
-  wc.lpszClassName = u"ReenteringChild";
-  RegisterClassExW(&wc);
-  const HWND child = CreateWindowExW(0, u"ReenteringChild", u"", WS_CHILD, 0, 0, 10, 10,
-                                     Get(service.Get(), u"HiddenWindow"), nullptr, nullptr, nullptr);
+  tw::testing::TestWindow childWindow(
+      &ReenteringChildProc,
+      {.style = WS_CHILD, .width = 10, .height = 10, .parent = Get(service.Get(), u"HiddenWindow")});
+  const HWND child = childWindow;
   ASSERT_TRUE(IsWindow(child));
   g_reentered = service.Get();
   EXPECT_EQ(S_OK, service->DestroyHiddenWindow(u"HiddenWindow"));

@@ -407,15 +407,16 @@ TEST_F(HttpNetworkServiceTest, SendTimeOutEndsTheWaitBeforeTheServerAnswers) {
   ASSERT_EQ(session->SetTimeouts(30000, 20000, 300, 20000), S_OK);
   std::atomic<bool> done{false};
   HRESULT sent = S_OK;
+  const int before = server_.requests();
   const auto start = std::chrono::steady_clock::now();
   std::thread sender([&] {
     sent = session->Send(Url("/delay/5000").c_str(), u"GET");
     done = true;
   });
-  while (!done && MillisSince(start) < 10000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    clock.Advance(50);
-  }
+  // The clock moves once the server has the request; the transfer looks at it between reads.
+  EXPECT_TRUE(WaitUntil([&] { return server_.requests() > before; }));
+  for (int step = 0; step < 100 && !WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(20)); ++step)
+    clock.Advance(100);
   sender.join();
   EXPECT_EQ(sent, E_FAIL);
   EXPECT_LT(MillisSince(start), 4000);
@@ -425,8 +426,10 @@ TEST_F(HttpNetworkServiceTest, CancelEndsAWaitAndFailsTheNextOneAtOnce) {
   ComPtr<YzIHttpSession> waiting = NewSession();
   HRESULT sent = S_OK;
   const auto start = std::chrono::steady_clock::now();
+  const int before = server_.requests();
   std::thread sender([&] { sent = waiting->Send(Url("/delay/5000").c_str(), u"GET"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Cancelled once the server has the request, while the send waits for the delayed answer.
+  EXPECT_TRUE(WaitUntil([&] { return server_.requests() > before; }));
   EXPECT_EQ(waiting->Cancel(), S_OK);
   sender.join();
   EXPECT_EQ(sent, E_FAIL);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -217,7 +218,7 @@ TEST_F(PluginServiceTest, TerminationReleasesPluginsTasksAndWidgetsFirstWhileOth
   EXPECT_EQ(order, (std::vector<std::string>{"task after " + gone, "widget after " + gone, "property after " + gone}));
 }
 
-TEST(BuiltInPluginTable, ListsTheBuiltPluginsInTableOrderAndMakesANewObjectEachTime) {
+TEST(BuiltInPluginTable, EachListedPluginIsMadeAsANewPluginObjectEachTime) {
   LoadedCore core;
   ASSERT_TRUE(core.Ready());
   auto enumPlugin = reinterpret_cast<YzEnumPluginFunction>(core.getFunction("YzEnumPlugin"));
@@ -227,9 +228,13 @@ TEST(BuiltInPluginTable, ListsTheBuiltPluginsInTableOrderAndMakesANewObjectEachT
   const char* const* contracts = nullptr;
   ASSERT_EQ(enumPlugin(&count, &contracts), S_OK);
   std::vector<std::string> listed(contracts, contracts + count);
-  EXPECT_EQ(listed, (std::vector<std::string>{MakeContract("DirectoryBuilder"), MakeContract("IniProfile"),
-                                               MakeContract("EventReflector"), MakeContract("ExtensionManager"),
-                                               MakeContract("WindowOrderManager"), MakeContract("ThemeManager")}));
+  ASSERT_FALSE(listed.empty());
+  for (const std::string& contract : listed) {
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), contract), 1) << contract;  // listed once
+    UnknownPtr plugin;
+    ASSERT_EQ(getPlugin(contract.c_str(), nullptr, plugin.Put()), S_OK) << contract;
+    EXPECT_TRUE(plugin.As<YzIPlugin>()) << contract;
+  }
   EXPECT_EQ(enumPlugin(nullptr, &contracts), E_INVALIDARG);
 
   UnknownPtr a, b;

@@ -1,18 +1,16 @@
 // Helpers of the service tests: a task object that counts its references and runs a callable,
-// message pumping on the test's (UI) thread, and waiting for a condition with a real time bound.
+// and a set of busy workers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core_library/Contract.h"
@@ -22,6 +20,7 @@
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
+#include "platform/testing/Wait.h"
 #include "platform/user.h"
 
 // Never deletes itself: tests keep the object on the stack and check the count.
@@ -43,31 +42,10 @@ class CountedTask final : public tw::OwnedComObject<YzITask> {
   std::atomic<int> runs_{0};
 };
 
-// Dispatches everything waiting in this thread's queue.
-inline void PumpMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-// Pumps until the condition holds or about ten seconds of real time have passed.
-inline bool PumpUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-inline bool WaitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+// Pumping and waiting come from the shared test toolkit.
+using tw::testing::PumpMessages;
+using tw::testing::PumpUntil;
+using tw::testing::WaitUntil;
 
 // Occupies every background worker of the task service until released.
 struct BusyWorkers {

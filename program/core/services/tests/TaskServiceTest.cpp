@@ -282,13 +282,15 @@ TEST_F(TaskServiceTest, SentTaskBlocksItsSenderUntilItRan) {
   std::atomic<HRESULT> result{E_UNEXPECTED};
   CountedTask task;
   CountedTask thrower([] { throw std::runtime_error("sent task failed"); });
+  PumpMessages();
   std::thread sender([&] {
     result = service_->SendTask(&task, service_->UiThreadId());
     EXPECT_EQ(1, task.runs());
     EXPECT_EQ(S_OK, service_->SendTask(&thrower, service_->UiThreadId()));
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The hand-over has reached the UI thread's queue, and the sender waits for it to run.
+  EXPECT_TRUE(WaitUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0; }));
   EXPECT_FALSE(returned);  // nothing ran yet: the UI thread has not dispatched
   EXPECT_EQ(0, task.runs());
   ASSERT_TRUE(PumpUntil([&] { return returned.load(); }));
@@ -385,14 +387,19 @@ TEST_F(TaskServiceTest, CancelledBackgroundTaskNeverRunsAndNamesAreSeparate) {
 }
 
 TEST_F(TaskServiceTest, DestroyingWaitsForBackgroundJobsAndDropsQueuedTasks) {
+  std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
+  const HWND window = service_->TaskWindow();
+  // Still running once the destructor has begun: it ends only after the task window is gone.
   CountedTask slow([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    started = true;
+    while (IsWindow(window)) std::this_thread::yield();
     finished = true;
   });
   CountedTask queued;
   service_->PostTask(&slow, u"Test.Slow", kYzTaskBackground);
   service_->PostDelayedTask(&queued, u"Test.Queued", 1000, false);
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
   std::exchange(service_, nullptr)->Release();
   EXPECT_TRUE(finished);
   EXPECT_EQ(0, queued.runs());
@@ -431,7 +438,7 @@ TEST_F(TaskServiceTest, ABackgroundTaskMayDropTheLastReferenceToTheService) {
   TaskService* service = std::exchange(service_, nullptr);
   service->AddRef();  // the task's own reference, dropped on the worker
   CountedTask last([&] {
-    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitUntil([&] { return go.load(); }));
     service->Release();  // the service ends here, on its own worker thread
     released = true;
   });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "WindowOrderManager.h"
 #include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -31,21 +33,16 @@ class WindowOrderManagerTest : public ::testing::Test {
     tasks_ = TaskService::Create().Detach();  // the service core takes this reference over
     core_.Add("TaskService", tasks_->AsService());
     manager_ = WindowOrderManager::Create();
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.lpszClassName = u"OrderTestWindow";
-    RegisterClassExW(&wc);
   }
   ~WindowOrderManagerTest() override {
     manager_.Reset();
-    for (HWND w : windows_) DestroyWindow(w);
+    windows_.clear();
     ThreadHooks::RemoveAll();
   }
   HWND Make(bool visible = true) {
-    HWND w = CreateWindowExW(0, u"OrderTestWindow", u"", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 50, 50,
-                             nullptr, nullptr, nullptr, nullptr);
-    windows_.push_back(w);
-    return w;
+    windows_.push_back(std::make_unique<tw::testing::TestWindow>(tw::testing::TestWindowOptions{
+        .style = static_cast<DWORD>(WS_POPUP | (visible ? WS_VISIBLE : 0)), .width = 50, .height = 50}));
+    return *windows_.back();
   }
   HWND InsertAfter(HWND window) {
     ComPtr<YzIHandle> answer;
@@ -64,7 +61,7 @@ class WindowOrderManagerTest : public ::testing::Test {
   TestServiceCore core_;
   TaskService* tasks_ = nullptr;
   ComPtr<WindowOrderManager> manager_;
-  std::vector<HWND> windows_;
+  std::vector<std::unique_ptr<tw::testing::TestWindow>> windows_;
 };
 
 TEST_F(WindowOrderManagerTest, InsertAfterFollowsLevelsThenRegistration) {
@@ -141,10 +138,8 @@ TEST_F(WindowOrderManagerTest, HookOnAnotherThreadMayOutliveTheManager) {
   std::atomic<HWND> first{nullptr}, second{nullptr};
   std::atomic<bool> go{false}, inHook{false}, released{false};
   std::thread owner([&] {
-    HWND one = CreateWindowExW(0, u"OrderTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                               nullptr, nullptr);
-    HWND two = CreateWindowExW(0, u"OrderTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                               nullptr, nullptr);
+    tw::testing::TestWindow one({.style = WS_POPUP | WS_VISIBLE, .width = 50, .height = 50});
+    tw::testing::TestWindow two({.style = WS_POPUP | WS_VISIBLE, .width = 50, .height = 50});
     first = one;
     second = two;
     while (!go) std::this_thread::yield();

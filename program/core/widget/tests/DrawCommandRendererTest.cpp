@@ -207,7 +207,7 @@ TEST_F(DrawCommandRendererTest, LayoutNeedsWidgetServiceAndPostsOnSizeOnlyForSiz
   ASSERT_EQ(renderer_->Layout(), S_OK);
   EXPECT_TRUE(services_.events.fired.empty());
 
-  services_.widgetServicePresent = false;
+  services_.SetWidgetServicePresent(false);
   renderer_->SetRect(std::array<RECT, 1>{RECT{0, 0, 100, 40}}.data());
   EXPECT_EQ(renderer_->Layout(), E_FAIL);
   EXPECT_EQ(Four(RectOf(Find(document.Get(), u"a"))), (std::vector<LONG>{0, 0, 30, 20}));
@@ -238,7 +238,7 @@ TEST_F(DrawCommandRendererTest, ImagesComeFromResolvedFilesOrFromTheResourceServ
   std::filesystem::create_directories(dir_.path() + "/skin");
   WritePng(file, 4, 4, 0xFFF0C020);
   WritePng(bytes, 4, 4, 0xFF2040E0);
-  services_.resourcesPresent = true;
+  services_.SetResourcesPresent(true);
   services_.resources.paths[u"skin://dot"] = tw::Utf8ToUtf16(file);
   std::ifstream in(bytes, std::ios::binary);
   services_.resources.images[u"widget://generated"] = std::string(std::istreambuf_iterator<char>(in), {});

@@ -6,6 +6,7 @@
 
 #include "WidgetTestSupport.h"
 #include "platform/gdi/types.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -246,6 +247,9 @@ TEST(DrawCommands, TilesAreWalkedOnlyOverTheSurface) {
   EXPECT_EQ(canvas.pieces, 0u);
 }
 
+// The undefined-behaviour sanitizer of the test build stops the run at a signed overflow of an
+// edge, a width or a scaled coordinate, which is what goes wrong here; what is drawn stays on
+// the surface.
 TEST(DrawCommands, RectanglesAtTheEndsOfTheIntRangeDrawWithoutOverflow) {
   for (const char16_t* method : {u"drawbox", u"drawimage", u"drawtile", u"drawwindow"}) {
     auto doc = ParsedDocument(u"<r src-id='x.png' rect='-2147483648,-2147483648,2147483647,2147483647'"
@@ -254,6 +258,10 @@ TEST(DrawCommands, RectanglesAtTheEndsOfTheIntRangeDrawWithoutOverflow) {
     doc->Root()->SetText(attr::kMethod, method);
     BoundedCanvas canvas;
     DrawElement(canvas, doc->Root(), nullptr);
+    for (const RECT& d : canvas.drawn) {
+      EXPECT_LE(d.left, d.right) << tw::Utf16ToUtf8(method);
+      EXPECT_LE(d.top, d.bottom) << tw::Utf16ToUtf8(method);
+    }
     RecordingCanvas scaled;
     scaled.scale = 2.0f;
     DrawElement(scaled, doc->Root(), nullptr);

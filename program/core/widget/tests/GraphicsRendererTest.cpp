@@ -13,6 +13,7 @@
 #include "core_library/testing/TestImageFiles.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 
 namespace {
@@ -119,12 +120,8 @@ TEST_F(GraphicsRendererTest, ImagePointerRenderersWriteTheirPaintBackIntoTheBitm
 }
 
 TEST_F(GraphicsRendererTest, WindowRenderersNeedAWindowWithADrawingSurface) {
-  WNDCLASSEXW wc{sizeof(wc)};
-  wc.lpfnWndProc = &DefWindowProcW;
-  wc.lpszClassName = u"RendererTestWindow";
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, u"RendererTestWindow", u"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr,
-                                nullptr);
+  tw::testing::TestWindow windowHolder(tw::testing::TestWindowOptions{.style = WS_POPUP, .width = 40, .height = 30});
+  HWND window = windowHolder;
   ASSERT_TRUE(window);
   const RECT rect{0, 0, 40, 30};
   {

@@ -1,7 +1,7 @@
 // A service core for the renderer's tests: the real XmlService and GraphicsService beside
-// stand-ins for WidgetService (only its presence counts) and EventService (which records what
-// is fired). Stored as the process's service core while it
-// lives, so that no lookup goes looking for a Core module.
+// stand-ins for WidgetService (only its presence counts), GraphicResourceService (absent until
+// a test wants it) and EventService (which records what is fired). Stored as the process's
+// service core while it lives, so that no lookup goes looking for a Core module.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,22 +12,19 @@
 
 #include "GraphicsService.h"
 #include "XmlService.h"
-#include "core_library/Contract.h"
-#include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzIWidgetService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
 #include "platform/utf16.h"
 
 // Answers IUnknown, YzIService and `Interface`; the test owns it.
 template <class Interface>
 class StandInService : public tw::UncountedComObject<Interface, CoreServicePart> {};
-
-// Stands for a service whose presence alone counts.
-class PresentService final : public tw::UncountedComObject<CoreServicePart> {};
 
 struct FiredEvent {
   std::u16string eventText, excludedOwner, id, size;
@@ -83,42 +80,37 @@ class ResourceTable final : public StandInService<YzIGraphicResourceService> {
   std::map<std::u16string, std::string> images;  // encoded bytes
 };
 
-class RendererServices final : public tw::UncountedComObject<YzIServiceCore> {
+class RendererServices {
  public:
-  RendererServices() {
-    SetStoredServiceCore(this);
-    xml_ = XmlService::Create();
-    graphics = GraphicsService::Create();
+  RendererServices() : graphics(GraphicsService::Create()), xml_(XmlService::Create()) {
+    // The core takes over a reference of each counted service.
+    core_.Add("XmlService", static_cast<YzIXmlService*>(ComPtr<XmlService>(xml_).Detach()));
+    core_.Add("GraphicsService", static_cast<YzIGraphicsService*>(ComPtr<GraphicsService>(graphics).Detach()));
+    core_.Add("EventService", static_cast<YzIEventService*>(&events));
+    SetWidgetServicePresent(true);
   }
-  ~RendererServices() { SetStoredServiceCore(nullptr); }
   RendererServices(const RendererServices&) = delete;
   RendererServices& operator=(const RendererServices&) = delete;
 
-  STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
-    *out = nullptr;
-    const std::string name = contract;
-    IUnknown* service = nullptr;
-    if (name == MakeContract("XmlService")) service = static_cast<YzIXmlService*>(xml_.Get());
-    if (name == MakeContract("GraphicsService")) service = static_cast<YzIGraphicsService*>(graphics.Get());
-    if (name == MakeContract("WidgetService") && widgetServicePresent) service = &widgets_;
-    if (name == MakeContract("GraphicResourceService") && resourcesPresent)
-      service = static_cast<YzIGraphicResourceService*>(&resources);
-    if (name == MakeContract("EventService")) service = static_cast<YzIEventService*>(&events);
-    if (!service) return E_FAIL;
-    service->AddRef();
-    *out = service;
-    return S_OK;
+  void SetWidgetServicePresent(bool present) {
+    if (present)
+      core_.Add("WidgetService", &widgets_);
+    else
+      core_.Remove("WidgetService");
   }
-  STDMETHODIMP InitServices() override { return S_OK; }
-  STDMETHODIMP TerminateServices() override { return S_OK; }
+  void SetResourcesPresent(bool present) {
+    if (present)
+      core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources));
+    else
+      core_.Remove("GraphicResourceService");
+  }
 
-  bool widgetServicePresent = true;
-  bool resourcesPresent = false;
   ResourceTable resources;
   RecordingEvents events;
   ComPtr<GraphicsService> graphics;
 
  private:
   ComPtr<XmlService> xml_;
-  PresentService widgets_;
+  core_library::testing::FakePresentService widgets_;
+  TestServiceCore core_;  // last: it lets go of the services above before they go
 };

@@ -2,55 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
-#include "core_library/Contract.h"
-#include "core_library/ServiceLookup.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzWindow.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
 
 namespace {
 
-// WidgetService's window table, as the only service of a service core of its own.
-class WindowTable final : public tw::UncountedComObject<YzIWidgetService, YzIService, YzIServiceCore> {
- public:
-  WindowTable() { SetStoredServiceCore(this); }
-  ~WindowTable() { SetStoredServiceCore(nullptr); }
-
-  STDMETHODIMP Reserved() override { return S_OK; }
-  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetService(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
-    *out = present && contract == MakeContract("WidgetService") ? static_cast<YzIWidgetService*>(this) : nullptr;
-    return *out ? S_OK : E_FAIL;
-  }
-  STDMETHODIMP InitServices() override { return S_OK; }
-  STDMETHODIMP TerminateServices() override { return S_OK; }
-
-  STDMETHODIMP Register(LPCWSTR name, IUnknown* object) override {
-    windows[name] = UnknownPtr(object);
-    return S_OK;
-  }
-  STDMETHODIMP Unregister(LPCWSTR name) override { return windows.erase(name) ? S_OK : S_FALSE; }
-  STDMETHODIMP Find(LPCWSTR name, IUnknown** object) override {
-    auto it = windows.find(name);
-    *object = it == windows.end() ? nullptr : UnknownPtr(it->second).Detach();
-    return *object ? S_OK : E_FAIL;
-  }
-  STDMETHODIMP Register2(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unregister2(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP Find2(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-
-  bool present = true;
-  std::map<std::u16string, UnknownPtr> windows;
-};
+using core_library::testing::FakeWidgetService;
 
 // Answers IUnknown only: a registered object that is no window.
 class NotAWindow final : public tw::UncountedComObject<IUnknown> {};
 
 TEST(WindowService, GivesTheMainWindowOnceWidgetServiceHasIt) {
-  WindowTable table;
+  FakeWidgetService table;  // outlives the core that hands it out
+  TestServiceCore core;
+  core.Add("WidgetService", static_cast<YzIWidgetService*>(&table));
   auto service = WindowService::Create();
   ComPtr<YzIWindow> window;
   EXPECT_EQ(service->GetMainWindow(window.Put()), E_FAIL);  // before the main window exists
@@ -66,7 +36,7 @@ TEST(WindowService, GivesTheMainWindowOnceWidgetServiceHasIt) {
   ASSERT_EQ(service->GetMainWindow(window.Put()), S_OK);
   EXPECT_EQ(window.Get(), static_cast<YzIWindow*>(main.Get()));
 
-  table.present = false;
+  core.Remove("WidgetService");
   EXPECT_EQ(service->GetMainWindow(window.Put()), E_FAIL);
   table.windows.clear();
 }

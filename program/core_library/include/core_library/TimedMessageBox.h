@@ -4,6 +4,7 @@
 // caption and presses the button.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,11 @@ class TimedMessageBox {
 int ShowTimedMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, int seconds);
 // MessageBoxIndirectW with the style's icon as the system's user icon, in the user's language.
 int ShowMessageBoxIndirect(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+
+// Tests learn of each caption the watcher gives the button (on the watcher thread, before it
+// waits again) instead of reading the button over and over. Null removes the hook.
+using TimedMessageBoxCaptionHook = std::function<void(HWND button, const std::u16string& caption)>;
+void SetTimedMessageBoxCaptionHookForTesting(TimedMessageBoxCaptionHook hook);
 
 // The window's whole text.
 std::u16string GetWindowTextString(HWND window);

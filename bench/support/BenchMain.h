@@ -1,0 +1,47 @@
+// The main every benchmark program shares: a platform root of the run's own (unless
+// TARNWICK_PLATFORM_ROOT names one), the benchmarks run with a reporter that keeps their times,
+// then the program's own comparisons printed from those times. A program adds its steps with
+// one BenchProgramRegistration at file scope; a program without one just runs its benchmarks.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw::bench {
+
+// Keeps each benchmark's real time per iteration (in the benchmark's unit) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  // The time of the benchmark by its name with its arguments ("IpcRoundTrip/100"); 0 when it
+  // did not run.
+  double Time(const std::string& name) const;
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+// Prints "<label> time x<ours / theirs>" when both ran.
+void PrintTimeRatio(const RatioReporter& times, const char* label, const std::string& ours, const std::string& theirs);
+
+struct BenchProgram {
+  // First, with the whole command line: a status ends the program at once (a peer's mode).
+  std::function<std::optional<int>(int argc, char** argv)> peer;
+  // Once the platform root is there, before the benchmarks; false ends the run with status 1.
+  std::function<bool()> setUp;
+  // After the benchmarks: prints the comparisons.
+  std::function<void(const RatioReporter& times)> report;
+  // Last, before the root is removed.
+  std::function<void()> tearDown;
+};
+
+struct BenchProgramRegistration {
+  explicit BenchProgramRegistration(BenchProgram program);
+};
+
+}  // namespace tw::bench

@@ -1,0 +1,86 @@
+// Stand-ins for the core's services in tests of the areas that use them: each answers what a
+// test looks at and E_NOTIMPL for the rest. They live on the test's stack or in its fixture
+// (the COM template counts nothing) and are handed out by TestServiceCore. Test thread only.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIServices.h"
+#include "core_library/YzIWidgetService.h"
+#include "platform/com/object.h"
+
+namespace core_library::testing {
+
+// YzIService as a fake answers it: present, with no version.
+class FakeServicePart : public YzIService {
+ public:
+  using ComInterface = YzIService;
+  STDMETHODIMP Reserved() override { return S_OK; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+};
+
+// A service whose presence alone counts.
+class FakePresentService final : public tw::UncountedComObject<FakeServicePart> {};
+
+// PropertyService's user values: a value by key, no defaults; a missing key is E_INVALIDARG,
+// as the real service answers it.
+class FakePropertyService final : public tw::UncountedComObject<YzIPropertyService, FakeServicePart> {
+ public:
+  STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    auto it = values.find(key);
+    if (it == values.end()) return E_INVALIDARG;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetValue(LPCWSTR key, LPCWSTR value) override {
+    values[key] = value;
+    return S_OK;
+  }
+  STDMETHODIMP RemoveValue(LPCWSTR key) override { return values.erase(key) ? S_OK : E_INVALIDARG; }
+  STDMETHODIMP ClearValues() override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysByPrefix(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue1(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeys(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysAndValues(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysByPrefix1(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue2(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetValue2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveValue2(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCount2(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeys2(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysAndValues2(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetKeysByPrefix2(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetObject(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetObject(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveObject(LPCWSTR) override { return E_NOTIMPL; }
+
+  std::map<std::u16string, std::u16string> values;
+};
+
+// WidgetService's table of named widget windows.
+class FakeWidgetService final : public tw::UncountedComObject<YzIWidgetService, FakeServicePart> {
+ public:
+  STDMETHODIMP Register(LPCWSTR name, IUnknown* object) override {
+    windows[name] = UnknownPtr(object);
+    return S_OK;
+  }
+  STDMETHODIMP Unregister(LPCWSTR name) override { return windows.erase(name) ? S_OK : S_FALSE; }
+  STDMETHODIMP Find(LPCWSTR name, IUnknown** object) override {
+    auto it = windows.find(name);
+    *object = it == windows.end() ? nullptr : UnknownPtr(it->second).Detach();
+    return *object ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP Register2(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP Unregister2(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Find2(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+
+  std::map<std::u16string, UnknownPtr> windows;
+};
+
+}  // namespace core_library::testing
