@@ -169,6 +169,9 @@ inline std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
 HRESULT CreateD2DFactoryDynamic(int factoryType, REFIID riid, const void* options, void** factory) {
   using Signature = HRESULT(int, REFIID, const void*, void**);
   static tw::OptionalFunction<Signature> slot;
+  // A caller that tests the pointer instead of the result must not take what it held before
+  // for a factory.
+  if (factory) *factory = nullptr;
   return slot.Get({&g_d2d1, &g_dwrite}, "D2D1CreateFactory", &tw::AbsentFunction<Signature>::Answer<E_NOTIMPL>)(
       factoryType, riid, options, factory);
 }

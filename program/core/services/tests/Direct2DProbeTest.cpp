@@ -9,6 +9,7 @@
 #include "core_library/DibBlit.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/testing/FakeServices.h"
+#include "platform/kernel/module.h"
 
 namespace {
 
@@ -116,11 +117,13 @@ TEST_F(Direct2DProbeTest, WithoutTheClientFolderThereIsNoMarker) {
 }
 
 TEST(Direct2DFactoryTest, IsAbsentOnEveryAskAndSaysSoAsAMissingSystemFunction) {
+  int stale = 0;
   for (int ask = 0; ask < 2; ++ask) {  // the first ask looks the library up, the second reuses the answer
     SetLastError(0);
-    void* factory = nullptr;
+    void* factory = &stale;
     EXPECT_EQ(CreateD2DFactoryDynamic(0, IID_IUnknown, nullptr, &factory), E_NOTIMPL) << ask;
-    EXPECT_EQ(GetLastError(), kMissingFunctionError) << ask;
+    EXPECT_EQ(factory, nullptr) << ask;
+    EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError) << ask;
   }
 }
 
