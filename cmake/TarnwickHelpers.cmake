@@ -43,20 +43,37 @@ function(tarnwick_module target output_name)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".yx" OUTPUT_NAME ${output_name})
 endfunction()
 
-# A test executable of one component, outside the installation folder.
-#   tarnwick_test(NAME platform_tests LABEL tarnwick_platform SOURCES ... LIBRARIES ...)
+# A test executable of one component, outside the installation folder, run by CTest as a few
+# entries rather than one process per test: starting a process under the sanitizers costs more
+# than most tests, and one process shows the tests that depend on another's leftovers. The
+# entries are the binary's gtest shards ("<name>.shard<i>", SHARDS of them, one when not given)
+# so that a large binary still spreads over the parallel run; each shard runs its tests in one
+# process, in the binary's order. "<name>.shuffled" runs the whole binary once in a random
+# order; it belongs to the "Shuffled" configuration only (`ctest -C Shuffled`), which CI adds.
+#   tarnwick_test(NAME platform_tests LABEL tarnwick_platform [SHARDS 4] SOURCES ... LIBRARIES ...)
 function(tarnwick_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   tarnwick_code(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE tarnwick_platform_testing ${T_LIBRARIES} GTest::gtest GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_DIR}
     BUILD_RPATH "${TARNWICK_BIN_DIR};$ORIGIN")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL}
-    DISCOVERY_TIMEOUT 60)
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${T_NAME}.shard${number} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME}.shard${number} PROPERTIES
+      LABELS ${T_LABEL}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+  # The seed comes from GTEST_RANDOM_SEED (scripts/test sets and prints it), else from the clock;
+  # gtest prints the one it used either way.
+  add_test(NAME ${T_NAME}.shuffled COMMAND ${T_NAME} --gtest_shuffle CONFIGURATIONS Shuffled)
+  set_tests_properties(${T_NAME}.shuffled PROPERTIES LABELS ${T_LABEL})
 endfunction()
 
 # One area of Core: the folder's sources as one static library, linked by the Core module and by
@@ -79,9 +96,10 @@ endfunction()
 
 # The tests of one area of Core: the sources of its tests/ folder in one test program, labelled
 # Core, linked with the area's library.
-#   tarnwick_core_area_tests(NAME widget [LIBRARIES ...])
+#   tarnwick_core_area_tests(NAME widget [SHARDS 2] [LIBRARIES ...])
 function(tarnwick_core_area_tests)
-  cmake_parse_arguments(T "" "NAME" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  tarnwick_test(NAME core_${T_NAME}_tests LABEL Core SOURCES ${sources} LIBRARIES core_${T_NAME} ${T_LIBRARIES})
+  tarnwick_test(NAME core_${T_NAME}_tests LABEL Core SHARDS ${T_SHARDS}
+    SOURCES ${sources} LIBRARIES core_${T_NAME} ${T_LIBRARIES})
 endfunction()

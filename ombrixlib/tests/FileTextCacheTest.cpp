@@ -1,5 +1,5 @@
-// The cache is loaded once per process, by the first profile made; CTest runs every test in a
-// process of its own, so each test here starts from the cache file it prepares.
+// The cache is loaded by the first profile made after the platform root was set; every test has
+// a root of its own, so each test here starts from the cache file it prepares.
 #include <gtest/gtest.h>
 
 #include <atomic>

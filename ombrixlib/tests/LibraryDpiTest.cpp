@@ -13,10 +13,22 @@
 
 namespace {
 
+// The tests change the platform's logical DPI, which lives for the process: it is put back.
 class LibraryDpiTest : public ::testing::Test {
  protected:
-  void SetUp() override { ombrixlib::ResetLibraryDpi(); }
-  void TearDown() override { ombrixlib::ResetLibraryDpi(); }
+  void SetUp() override {
+    HDC screen = GetDC(nullptr);
+    screenDpi_ = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    ombrixlib::ResetLibraryDpi();
+  }
+  void TearDown() override {
+    tw::SetLogicalDpi(screenDpi_);
+    ombrixlib::ResetLibraryDpi();
+  }
+
+ private:
+  int screenDpi_ = 96;
 };
 
 TEST_F(LibraryDpiTest, ScreenDpiIsRoundedUpToTheSkinSteps) {

@@ -16,7 +16,7 @@ std::u16string Expand(const char16_t* text) {
   return std::u16string(expanded.GetString(), size_t(expanded.GetLength()));
 }
 
-// The values are read once per process, at the first expansion: set them before it.
+// The values are read once, at the first expansion after the platform root was set: set them before it.
 TEST(ProductPlaceholdersTest, ReplacesEachPlaceholderWithItsValueFromPropertyService) {
   tw::testing::ScriptedBoxes boxes;  // the build's Core.yx is not beside the test program
   PropertyServicePtr properties =

@@ -10,6 +10,7 @@
 #include "ombrixlib/YyxProfile.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
+#include "platform/root.h"
 #include "platform/utf16.h"
 
 namespace ombrixlib {
@@ -58,9 +59,23 @@ void Append(std::string& out, T value) {
 
 }  // namespace
 
+namespace {
+
+FileTextCache* g_cache = nullptr;
+
+// The cache file lies under the platform root: a new root starts a new cache, read from there.
+void DropCache() {
+  delete g_cache;
+  g_cache = nullptr;
+}
+
+}  // namespace
+
 FileTextCache& FileTextCache::Instance() {
-  static FileTextCache* cache = new FileTextCache;
-  return *cache;
+  static const bool resettable = (tw::RegisterPlatformResetHandler(&DropCache), true);
+  (void)resettable;
+  if (!g_cache) g_cache = new FileTextCache;
+  return *g_cache;
 }
 
 FileTextCache::FileTextCache() {

@@ -1,8 +1,9 @@
 // The file text cache: the decoded UTF-16 text of the INI and XML files the library reads, keyed
 // by path and checked against the file's modification time, kept between runs in
 // "file_cache_unicode.dat" in the shared-memory folder. One object per process, made by the
-// first profile or XML document and never destroyed. The host decides whether it is used; once
-// it says no, the cache is off for the rest of the process and its file is gone. UI thread.
+// first profile or XML document and kept until the platform root is reset (which only tests
+// do). The host decides whether it is used; once it says no, the cache is off for the rest of
+// the process and its file is gone. UI thread.
 #pragma once
 
 #include <functional>

@@ -1,11 +1,13 @@
 #include "ombrixlib/ProductPlaceholders.h"
 
+#include <optional>
 #include <string>
 
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzITranslatorService.h"
+#include "platform/root.h"
 
 namespace {
 
@@ -24,17 +26,41 @@ std::u16string ReadValue(YzIPropertyService* service, const char16_t* key) {
   return buffer;
 }
 
+// What the core's services gave, read at the first use and kept for the process. A platform
+// reset (tests ending the core's services between them) forgets it, reference and all.
+struct KeptTexts {
+  std::optional<ProductTexts> texts;
+  bool translatorLooked = false;
+  YzITranslatorService* translator = nullptr;  // one reference
+};
+
+KeptTexts& Kept() {
+  static KeptTexts* kept = [] {
+    tw::RegisterPlatformResetHandler([] {
+      KeptTexts& state = Kept();
+      YzITranslatorService* translator = state.translator;
+      state = KeptTexts{};
+      if (translator) translator->Release();
+    });
+    return new KeptTexts;
+  }();
+  return *kept;
+}
+
 const ProductTexts& Texts() {
-  static const ProductTexts texts = [] {
+  std::optional<ProductTexts>& texts = Kept().texts;
+  if (!texts) {
     PropertyServicePtr service =
         PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
-    if (!service) return ProductTexts{u"Tarnwick", u"Ombrix Inc.", u"3.0.0", u"Tarnwick"};
-    return ProductTexts{ReadValue(service.Get(), u"app.product.name"),
-                        ReadValue(service.Get(), u"app.product.companyname"),
-                        ReadValue(service.Get(), u"app.product.version"),
-                        ReadValue(service.Get(), u"app.locale.displayname")};
-  }();
-  return texts;
+    if (!service)
+      texts = ProductTexts{u"Tarnwick", u"Ombrix Inc.", u"3.0.0", u"Tarnwick"};
+    else
+      texts = ProductTexts{ReadValue(service.Get(), u"app.product.name"),
+                           ReadValue(service.Get(), u"app.product.companyname"),
+                           ReadValue(service.Get(), u"app.product.version"),
+                           ReadValue(service.Get(), u"app.locale.displayname")};
+  }
+  return *texts;
 }
 
 void ReplaceAll(std::u16string& text, std::u16string_view placeholder, const std::u16string& value) {
@@ -62,9 +88,13 @@ ATL::CStringW ExpandProductPlaceholders(const WCHAR* text) {
 const WCHAR* TranslateAppPlaceholder() {
   static const char16_t kApp[] = u"{app}";
   // Kept with a reference of its own to the end of the process, like the core itself.
-  static YzITranslatorService* const translator =
-      ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()))
-          .Detach();
+  KeptTexts& kept = Kept();
+  if (!kept.translatorLooked) {
+    kept.translator =
+        ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str())).Detach();
+    kept.translatorLooked = true;
+  }
+  YzITranslatorService* translator = kept.translator;
   if (!translator) return kApp;
   LPCWSTR translated = nullptr;
   if (FAILED(translator->TranslateRaw(kApp, &translated)) || !translated) return kApp;

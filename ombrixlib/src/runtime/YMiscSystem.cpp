@@ -13,6 +13,7 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/system.h"
+#include "platform/root.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -43,14 +44,22 @@ bool NtVersionIs(unsigned major, unsigned minor, int wanted) {
   return CompareVersion(info, major, minor) == wanted;
 }
 
-std::u16string& IeVersionCache() {
-  static std::u16string text;
-  return text;
-}
+// Facts read once and kept for the process. They come from the registry and the system settings
+// under the platform root, so a new root (a test's) reads them again.
+struct CachedFacts {
+  std::u16string ieVersion;
+  unsigned ieMajor = 0;
+  unsigned ieMinor = 0;
+  unsigned short localeLangId = 0;
+};
 
-unsigned g_ieMajor = 0;
-unsigned g_ieMinor = 0;
-unsigned short g_localeLangId = 0;
+CachedFacts& Facts() {
+  static CachedFacts* facts = [] {
+    tw::RegisterPlatformResetHandler([] { Facts() = CachedFacts{}; });
+    return new CachedFacts;
+  }();
+  return *facts;
+}
 
 int CompareIe(unsigned major, unsigned minor) {
   unsigned runningMajor = 0, runningMinor = 0;
@@ -105,7 +114,7 @@ bool YMisc::MiscIsHigherWindowsXP() {
 }
 
 YString YMisc::GetIEVerString() {
-  std::u16string& cache = IeVersionCache();
+  std::u16string& cache = Facts().ieVersion;
   if (!cache.empty()) return YString(cache.c_str());
   HKEY key = nullptr;
   if (ombrixlib::OpenKeyChain(HKEY_LOCAL_MACHINE, {u"SOFTWARE", u"Microsoft", u"Internet Explorer"}, KEY_QUERY_VALUE,
@@ -123,19 +132,20 @@ YString YMisc::GetIEVerString() {
 }
 
 bool YMisc::GetIEVer(unsigned& major, unsigned& minor, bool refresh) {
-  if (refresh || g_ieMajor == 0) {
+  CachedFacts& facts = Facts();
+  if (refresh || facts.ieMajor == 0) {
     std::u16string text = std::u16string(GetIEVerString().c_str()).substr(0, 99);
     auto at = [&text](size_t i) { return i < text.size() ? text[i] : char16_t(0); };
     if (at(1) == u'.') {
-      g_ieMajor = unsigned(at(0) - u'0');
-      g_ieMinor = unsigned(at(2) - u'0');
+      facts.ieMajor = unsigned(at(0) - u'0');
+      facts.ieMinor = unsigned(at(2) - u'0');
     } else if (at(2) == u'.') {
-      g_ieMajor = unsigned(at(0) - u'0') * 10 + unsigned(at(1) - u'0');
-      g_ieMinor = unsigned(at(3) - u'0');
+      facts.ieMajor = unsigned(at(0) - u'0') * 10 + unsigned(at(1) - u'0');
+      facts.ieMinor = unsigned(at(3) - u'0');
     }
   }
-  major = g_ieMajor;
-  minor = g_ieMinor;
+  major = facts.ieMajor;
+  minor = facts.ieMinor;
   return true;
 }
 
@@ -226,8 +236,9 @@ YString YMisc::GetOSLongName() {
 
 unsigned short YMisc::GetOSLocaleLangID() {
   // The system default locale's language id: the low 16 bits of its LCID.
-  if (!g_localeLangId) g_localeLangId = static_cast<unsigned short>(GetSystemDefaultLCID() & 0xFFFF);
-  return g_localeLangId;
+  unsigned short& id = Facts().localeLangId;
+  if (!id) id = static_cast<unsigned short>(GetSystemDefaultLCID() & 0xFFFF);
+  return id;
 }
 
 YString YMisc::GetLocaleString() {

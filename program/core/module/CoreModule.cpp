@@ -9,6 +9,7 @@
 #include "core_library/ThreadHooks.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
 #include "platform/com/unknown.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/thread.h"
@@ -85,4 +86,16 @@ CORE_EXPORT HRESULT YzEnumService(INT* count, const char* const** contracts) {
 
 CORE_EXPORT HRESULT YzTerminateServices() {
   return GuardHResult([] { return ServiceRegistry::TerminateServices(); });
+}
+
+// Tests only, for test programs that run many tests in one process: ends what the last test
+// started and brings the service core back to its state after loading, so that the next test's
+// first lookup starts the services afresh. The service core object stays, since other modules
+// keep it as their stored core. The product starts its services once and never calls it.
+CORE_EXPORT HRESULT ResetCoreForTesting() {
+  return GuardHResult([] {
+    if (serviceCore) serviceCore->ResetForTesting();
+    ForgetKeptServicesForTesting();
+    return ServiceRegistry::ResetForTesting();
+  });
 }

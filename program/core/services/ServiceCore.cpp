@@ -119,6 +119,16 @@ STDMETHODIMP ServiceCore::TerminateServices() {
   });
 }
 
+void ServiceCore::ResetForTesting() {
+  TerminateServices();
+  std::lock_guard lock(lock_);
+  modules_.clear();
+  moduleIndex_.clear();
+  pending_.clear();
+  terminateList_.clear();
+  scanned_ = false;
+}
+
 void ServiceCore::ScanServiceModules() {
   if (scanned_) return;
   scanned_ = true;

@@ -38,6 +38,11 @@ class ServiceCore final : public tw::ComObject<ServiceCore, YzIServiceCore> {
   STDMETHODIMP InitServices() override;
   STDMETHODIMP TerminateServices() override;
 
+  // Tests only, between tests that share the process: ends the modules' services and the core's
+  // and forgets the scan, so that the next start scans the folder again. The modules stay
+  // loaded, since objects they handed out may still be held. The product never calls it.
+  void ResetForTesting();
+
  private:
   friend ComObject;
   ServiceCore() = default;

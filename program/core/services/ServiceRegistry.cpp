@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -22,18 +23,6 @@ std::atomic<std::size_t> serviceRowCount{0};
 // Released before all others, in this order, while the rest can still be looked up.
 constexpr const char* kReleasedFirst[] = {"PluginService", "TaskService", "WidgetService"};
 
-// The full contracts of the rows, made at the first start and kept to the end of the process;
-// the contract list points into them.
-const std::vector<std::string>& Contracts() {
-  static const auto& contracts = *[] {
-    auto* all = new std::vector<std::string>;
-    const ServiceRegistry::ServiceRow* rows = serviceRows;
-    for (std::size_t i = 0; i < serviceRowCount; ++i) all->push_back(MakeContract(rows[i].name));
-    return all;
-  }();
-  return contracts;
-}
-
 // The first lookup starts the services, on whichever thread it comes: a lookup on another thread
 // meanwhile waits until they are all made, so that each is made once; the starting thread's own
 // lookups (a service looking up those made before it) answer at once.
@@ -44,6 +33,8 @@ enum class StartState { Idle, Starting, Ready };
 // `lock` guards every member but `terminated`; no service is made or released under it.
 struct RegistryState {
   std::recursive_mutex lock;
+  // The full contracts of the rows, made at the first start; the contract list points into them.
+  std::unique_ptr<const std::vector<std::string>> contracts;
   std::condition_variable_any started;  // signalled when `start` becomes Ready
   StartState start = StartState::Idle;
   std::thread::id startingThread;
@@ -57,6 +48,17 @@ std::recursive_mutex& registryLock = registry.lock;
 std::vector<const char*>& contractList = registry.contractList;
 std::unordered_map<std::string, YzIService*>& contractTable = registry.contractTable;
 std::atomic<bool>& terminated = registry.terminated;
+
+const std::vector<std::string>& Contracts() {
+  std::lock_guard lock(registryLock);
+  if (!registry.contracts) {
+    auto all = std::make_unique<std::vector<std::string>>();
+    const ServiceRegistry::ServiceRow* rows = serviceRows;
+    for (std::size_t i = 0; i < serviceRowCount; ++i) all->push_back(MakeContract(rows[i].name));
+    registry.contracts = std::move(all);
+  }
+  return *registry.contracts;
+}
 
 void RegisterService(const char* contract, YzIService* service) {
   std::lock_guard lock(registryLock);
@@ -184,6 +186,18 @@ HRESULT TerminateServices() {
     contractTable.clear();
   }
   for (YzIService* service : rest) ReleaseService(service);
+  return S_OK;
+}
+
+HRESULT ResetForTesting() {
+  TerminateServices();
+  std::lock_guard lock(registryLock);
+  if (registry.start == StartState::Starting) return E_UNEXPECTED;
+  registry.start = StartState::Idle;
+  registry.contractList.clear();
+  registry.contractTable.clear();
+  registry.contracts.reset();
+  terminated = false;
   return S_OK;
 }
 

@@ -34,4 +34,10 @@ HRESULT TerminateServices();
 // How many lookups on other threads are waiting for the start to finish (tests).
 int LookupsWaitingForStart();
 
+// Tests only, between tests that share the process: ends the services still made, as
+// TerminateServices does, and brings the registry back to before its first start, so that the
+// next lookup makes them again from the rows. The product starts and ends its services once per
+// process and never calls it. E_UNEXPECTED while another thread is making the services.
+HRESULT ResetForTesting();
+
 }  // namespace ServiceRegistry

@@ -24,22 +24,26 @@ ComPtr<T> ServiceOf(const char* name) {
   return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
 }
 
-// Looked up once; an absent service stays absent for the rest of the run.
+// Looked up once; an absent service stays absent for the rest of the run, or until a test
+// forgets them with the services they came from.
 template <class T>
-T* KeptService(const char* name) {
-  ComPtr<T> service = ServiceOf<T>(name);
-  return service.Get();
-}
+struct KeptService {
+  T* Get(const char* name) {
+    if (!looked) {
+      service = ServiceOf<T>(name).Get();
+      looked = true;
+    }
+    return service;
+  }
+  T* service = nullptr;  // borrowed
+  bool looked = false;
+};
 
-YzITranslatorService* KeptTranslator() {
-  static YzITranslatorService* const translator = KeptService<YzITranslatorService>("TranslatorService");
-  return translator;
-}
+KeptService<YzITranslatorService> keptTranslator;
+KeptService<YzIPropertyService> keptProperties;
 
-YzIPropertyService* KeptProperties() {
-  static YzIPropertyService* const properties = KeptService<YzIPropertyService>("PropertyService");
-  return properties;
-}
+YzITranslatorService* KeptTranslator() { return keptTranslator.Get("TranslatorService"); }
+YzIPropertyService* KeptProperties() { return keptProperties.Get("PropertyService"); }
 
 struct DefaultLanguageTable {
   IniKeyMap texts;
@@ -53,6 +57,11 @@ DefaultLanguageTable& LanguageTable() {
 CStringW TextOf(YzIString* string) { return GetStringFromInterface(string, CStringW()); }
 
 }  // namespace
+
+void ForgetKeptServicesForTesting() {
+  keptTranslator = {};
+  keptProperties = {};
+}
 
 LPCWSTR TranslateText(LPCWSTR text, const char* file, int line) {
   YzITranslatorService* translator = KeptTranslator();
@@ -147,7 +156,7 @@ CStringW GetUrlFromUrlsIni(LPCWSTR name) {
 }
 
 CStringW MakeRelocateUrl(LPCWSTR id) {
-  static YzITranslatorService* const translator = KeptService<YzITranslatorService>("TranslatorService");
+  YzITranslatorService* translator = KeptTranslator();
   CStringW url(TARNWICK_RELOCATE_BASE);
   url += u"relocate.php?id=";
   CStringW padded(u"000000");

@@ -37,8 +37,17 @@ constexpr ServiceRegistry::ServiceRow kRows[] = {
 
 // The services start on the first lookup from any thread; without a start state, a second
 // thread's first lookup found the table still empty and made every service again.
+// The rows stay the registry's until replaced: this program's other tests meet none.
+struct TestRows {
+  TestRows() { ServiceRegistry::SetServiceRows(kRows, std::size(kRows)); }
+  ~TestRows() {
+    ServiceRegistry::ResetForTesting();
+    ServiceRegistry::SetServiceRows(nullptr, 0);
+  }
+};
+
 TEST(ServiceRegistryStart, FirstLookupsOnTwoThreadsMakeEachServiceOnce) {
-  ServiceRegistry::SetServiceRows(kRows, std::size(kRows));
+  TestRows rows;
   HRESULT first = E_FAIL;
   HRESULT second = E_FAIL;
   std::thread starter([&] {

@@ -15,6 +15,11 @@ using ATL::CStringW;
 // valid while TranslatorService lives. The source file and line are carried by every caller.
 LPCWSTR TranslateText(LPCWSTR text, const char* file, int line);
 
+// Tests only, when the core's services are ended between tests that share the process: the
+// kept services are forgotten and looked up again at the next call. Each module that links
+// this library has its own. The product keeps them to the end.
+void ForgetKeptServicesForTesting();
+
 // The default language table's text for name + "." + section + "-" + key, cleaned and translated;
 // the default text when the table has no non-empty text for it.
 CStringW TranslateLegacyText(LPCWSTR name, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText);
