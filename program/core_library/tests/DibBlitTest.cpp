@@ -253,7 +253,7 @@ TEST(DibBlit, ProcessorAndDirect2DBindings) {
   SetLastError(0);
   EXPECT_EQ(CreateD2DFactoryDynamic(0, IID_IUnknown, nullptr, &factory), E_NOTIMPL);
   EXPECT_EQ(GetLastError(), 0xE0000001u);
-  EXPECT_EQ(factory, reinterpret_cast<void*>(0x1));
+  EXPECT_EQ(factory, nullptr);
 }
 
 }  // namespace

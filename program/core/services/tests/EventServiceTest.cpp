@@ -15,6 +15,7 @@
 #include "TaskService.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ValueObjects.h"
+#include "platform/com/object.h"
 #include "platform/kernel/thread.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/utf16.h"
@@ -431,9 +432,12 @@ TEST_F(EventServiceTest, ListenersAddedOrRemovedBetweenFiresAreHeardOrLetGo) {
 
 TEST_F(EventServiceTest, AThrowingListenerIsReportedAndTheOthersStillRun) {
   Recorder before, after, completion;
-  auto thrower = ComPtr<YzIEventListener>::Adopt(MakeEventListener([](LPCWSTR, YzIEvent*) -> HRESULT {
-    throw std::runtime_error("broken listener");
-  }));
+  // A plug-in's listener, unguarded: the core's own adapters answer what they catch as E_FAIL.
+  class Thrower final : public tw::ComObject<Thrower, YzIEventListener> {
+   public:
+    STDMETHODIMP OnEvent(LPCWSTR, YzIEvent*) override { throw std::runtime_error("broken listener"); }
+  };
+  ComPtr<YzIEventListener> thrower = Thrower::Make();
   for (YzIEventListener* listener : {before.get(), thrower.Get(), after.get()})
     events_->AddEventListener(u"Plugin.Event", listener, false);
   auto parameters = Dictionary({});
