@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <sys/socket.h>
+#include <sys/statfs.h>
 #include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,22 @@ const tw::testing::TestWindowOptions kMessageOnly{.style = 0, .width = 0, .heigh
 HWND PeerWindow(ChildProcess& peer) {
   const std::optional<std::string> line = peer.ReadLine();
   return line ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(*line))) : nullptr;
+}
+
+TEST(UserCrossProcess, TheSharedOutHandleBlocksLieInTheRuntimeFolderInMemory) {
+  tw::testing::TestWindow mine(kMessageOnly);
+  ASSERT_NE(mine.hwnd(), nullptr);
+  const std::string folder = tw::PlatformRuntimeFolder("user-windows");
+  for (const char* name : {"window-handles", "window-blocks"}) {
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(path.c_str(), &fs), 0) << path;
+    EXPECT_TRUE(fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) << path;
+    EXPECT_NE(::access((tw::PlatformFolder("runtime") + "/" + name).c_str(), F_OK), 0) << name;
+  }
 }
 
 TEST(UserCrossProcess, CopyDataReachesAWindowOfAnotherProcessAndItsResultComesBack) {

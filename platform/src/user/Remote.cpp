@@ -18,6 +18,7 @@
 #include <limits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -157,14 +158,15 @@ struct Reader {
 };
 
 // Empty when the runtime folder is refused (the reason has gone to standard error): no socket
-// is served or reached then.
-std::string SocketFolder() {
+// is served or reached then, and handles are shared out within this process only.
+std::string RuntimeFolderOrEmpty(std::string_view relative) {
   try {
-    return PlatformRuntimeFolder("user-sockets");
+    return PlatformRuntimeFolder(relative);
   } catch (const std::exception&) {
     return {};
   }
 }
+std::string SocketFolder() { return RuntimeFolderOrEmpty("user-sockets"); }
 // Empty without a runtime folder.
 std::string SocketPathOf(DWORD pid) {
   const std::string folder = SocketFolder();
@@ -350,11 +352,16 @@ void EnsureWindowServer() {
 
 std::string WindowServerPath(DWORD pid) { return SocketPathOf(pid); }
 
+std::string WindowHandleFile(const char* name) {
+  const std::string folder = RuntimeFolderOrEmpty("user-windows");
+  return folder.empty() ? folder : folder + "/" + name;
+}
+
 DWORD RemoteProcessOf(HWND hwnd) {
   const auto h = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
   DWORD owner = 0;
-  const std::string path = PlatformFolder("runtime") + "/window-blocks";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path = WindowHandleFile(kWindowBlocksFile);
+  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   std::uint32_t rec[2];
   while (::read(fd, rec, sizeof rec) == sizeof rec) {

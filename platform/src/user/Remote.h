@@ -10,6 +10,14 @@ namespace tw::user {
 // Handles are issued in blocks; a block of this many handle values belongs to one process.
 constexpr std::uint32_t kHandleBlockSpan = 256;
 
+// The files through which the processes of one root share out window handles: the end of the
+// blocks given out so far, and which process owns each block. They lie in the runtime folder,
+// in memory, so that a crashed run's blocks do not outlive a reboot. `WindowHandleFile` is empty
+// when the runtime folder is refused.
+inline constexpr char kWindowHandlesFile[] = "window-handles";
+inline constexpr char kWindowBlocksFile[] = "window-blocks";
+std::string WindowHandleFile(const char* name);
+
 // Starts this process's window server (once per platform root). Any thread.
 void EnsureWindowServer();
 std::string WindowServerPath(DWORD pid);

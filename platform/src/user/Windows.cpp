@@ -35,8 +35,8 @@ std::uint32_t AllocateHandleLocked() {
   if (g_block.next >= g_block.end || g_block.generation != S().generation) {
     constexpr std::uint32_t kBlock = kHandleBlockSpan / 2;
     std::uint32_t start = 0x20000;
-    const std::string path = PlatformFolder("runtime") + "/window-handles";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string path = WindowHandleFile(kWindowHandlesFile);
+    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) {
       std::uint32_t stored = 0;
       if (::pread(fd, &stored, sizeof stored, 0) == sizeof stored && stored >= start && stored < 0x7FFF0000u)
@@ -47,7 +47,7 @@ std::uint32_t AllocateHandleLocked() {
         // Another process may then reuse the block; the handles still stay unique here.
       }
       // Which process owns the block, so that other processes can reach its windows.
-      const std::string blocks = PlatformFolder("runtime") + "/window-blocks";
+      const std::string blocks = WindowHandleFile(kWindowBlocksFile);
       int bfd = ::open(blocks.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
       if (bfd >= 0) {
         const std::uint32_t rec[2] = {start, GetCurrentProcessId()};
