@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "platform/kernel/file.h"
 #include "platform/root.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/FileFaults.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
@@ -122,36 +125,31 @@ TEST_F(Files, ShareModesOfOpenHandlesDecideWhetherASecondOpenSucceeds) {
   CloseHandle(again);
 }
 
+// Holds the file open for readers only until its input ends; prints "y" once it holds it.
+TW_CHILD_MODE(hold_for_readers) {
+  HANDLE file = CreateFileW(tw::Utf8ToUtf16(arguments.at(0)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::printf("%s\n", file != INVALID_HANDLE_VALUE ? "y" : "n");
+  std::fflush(stdout);
+  std::string rest;
+  std::getline(std::cin, rest);
+  return 0;
+}
+
 TEST_F(Files, ShareModesHoldBetweenProcesses) {
   Write("locked", "data");
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    HANDLE file = Open("locked", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);  // readers only
-    char byte = file != INVALID_HANDLE_VALUE ? 'y' : 'n';
-    (void)!::write(ready[1], &byte, 1);
-    (void)!::read(done[0], &byte, 1);
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  auto holder = tw::testing::ChildProcess::InMode("hold_for_readers", {Native("locked")},
+                                                  {.readOutput = true, .writeInput = true});
+  ASSERT_TRUE(holder.started());
+  ASSERT_EQ(holder.ReadLine(), "y");
   HANDLE reader = Open("locked", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   EXPECT_NE(reader, INVALID_HANDLE_VALUE);
   CloseHandle(reader);
   EXPECT_EQ(Open("locked", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  (void)!::write(done[1], &byte, 1);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  HANDLE writer = Open("locked", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);  // released with the process
-  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
-  CloseHandle(writer);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  holder.CloseInput();
+  EXPECT_EQ(holder.Wait(), 0);
 }
 
 TEST_F(Files, ReadWriteSeekAndSize) {

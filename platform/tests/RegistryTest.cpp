@@ -5,14 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
 #include "platform/root.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -149,31 +152,34 @@ TEST(Registry, FileIsOwnerOnlyAndADamagedFileIsKeptAside) {
   EXPECT_EQ(content(file + ".damaged.1"), "damaged again\n");
 }
 
+// Reads the hive with every descriptor taken, so that the first read of the file fails, then
+// changes the registry: the change must not save the unread tree over the file.
+TW_CHILD_MODE(read_registry_without_descriptors) {
+  // Another hive first: the sanitizers check an object's type through a pipe the first time they
+  // meet it, which would fail, and be reported, without descriptors.
+  Key warm;
+  RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, warm.out());
+  rlimit limit{256, 256};
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  Key probe;
+  const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, probe.out());
+  for (int fd : taken) ::close(fd);
+  Key added;
+  Create(HKEY_CURRENT_USER, u"Software\\Added", added);
+  return opened == ERROR_SUCCESS ? 2 : 0;
+}
+
 TEST(Registry, AFileThatCannotBeReadForNowIsNotSavedOver) {
   {
     Key key;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Kept", key), ERROR_SUCCESS);
     ASSERT_EQ(SetString(key.get(), u"value", u"old"), ERROR_SUCCESS);
   }
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    tw::ResetPlatformState();
-    // Every descriptor taken: the first read of the file fails.
-    rlimit limit{256, 256};
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    std::vector<int> taken;
-    for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
-    Key probe;
-    const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, probe.out());
-    for (int fd : taken) ::close(fd);
-    Key added;
-    Create(HKEY_CURRENT_USER, u"Software\\Added", added);
-    ::_exit(opened == ERROR_SUCCESS ? 2 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read did not fail";
+  auto starved = tw::testing::ChildProcess::InMode("read_registry_without_descriptors");
+  ASSERT_TRUE(starved.started());
+  ASSERT_EQ(starved.Wait(), 0) << "the read did not fail";
   tw::ResetPlatformState();
   Key key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_READ, key.out()), ERROR_SUCCESS);
@@ -472,24 +478,36 @@ TEST(Registry, ClassesRootMergesUserClassesOverMachineClasses) {
   EXPECT_EQ(GetString(after.get(), nullptr), u"open");
 }
 
+// Writes forty values named after `prefix`, each on its own; answers the first that fails, or -1.
+int FirstFailedWrite(HKEY key, const std::u16string& prefix) {
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string name = prefix + tw::Utf8ToUtf16(std::to_string(i));
+    if (SetString(key, name.c_str(), u"x") != ERROR_SUCCESS) return i;
+  }
+  return -1;
+}
+
+// The other writer: opens the key, says so, and writes its values once told to go.
+TW_CHILD_MODE(write_shared_values) {
+  Key shared;
+  if (Create(HKEY_CURRENT_USER, u"Software\\Shared", shared) != ERROR_SUCCESS) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::string go;
+  std::getline(std::cin, go);
+  return FirstFailedWrite(shared.get(), u"child") < 0 ? 0 : 1;
+}
+
 TEST(Registry, WritesOfAnotherProcessAreSeenAndKept) {
   Key shared;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Shared", shared), ERROR_SUCCESS);
   // Both processes write at once: the file stays whole and no write of either is lost.
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  const bool inChild = child == 0;
-  for (int i = 0; i < 40; ++i) {
-    std::u16string name = (inChild ? u"child" : u"parent") + tw::Utf8ToUtf16(std::to_string(i));
-    if (SetString(shared.get(), name.c_str(), u"x") != ERROR_SUCCESS) {
-      if (inChild) ::_exit(1);
-      ADD_FAILURE() << "write " << i;
-    }
-  }
-  if (inChild) ::_exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto other = tw::testing::ChildProcess::InMode("write_shared_values", {}, {.readOutput = true, .writeInput = true});
+  ASSERT_TRUE(other.started());
+  ASSERT_EQ(other.ReadLine(), "ready");
+  other.Write("go\n");
+  EXPECT_EQ(FirstFailedWrite(shared.get(), u"parent"), -1);
+  ASSERT_EQ(other.Wait(), 0);
 
   // The open key sees the other process's values, and so does a fresh read of the file.
   EXPECT_EQ(GetString(shared.get(), u"child39"), u"x");
