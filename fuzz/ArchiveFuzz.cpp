@@ -52,7 +52,7 @@ std::vector<std::u16string> Names(YzIStringArray* names) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Workspace::Instance();
-  static ArchiveService* service = ArchiveService::Create();
+  static ArchiveService* service = ArchiveService::Create().Detach();  // kept for the whole run
   fuzz::ScratchFolder folder;
   const std::string archive = folder.PathOf("archive.zip");
   fuzz::WriteFile(archive, fuzz::Bytes(data, size));

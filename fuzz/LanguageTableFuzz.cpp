@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::ScratchFolder folder;
   fuzz::WriteFile(folder.PathOf("1033.lng"), fuzz::Bytes(data, size));
   for (const char16_t* language : {u"1033", u"1041"}) {
-    auto table = ComPtr<LanguageTable>::Adopt(LanguageTable::Create(language));
+    ComPtr<LanguageTable> table = LanguageTable::Create(language);
     fuzz::Check(table.Get() != nullptr, "no language table");
     const HRESULT loaded = table->Load(folder.WidePathOf("1033.lng").c_str());
     fuzz::Check(loaded == S_OK || loaded == E_FAIL, "an unexpected answer to loading a table");

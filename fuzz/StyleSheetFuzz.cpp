@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)ready;
-  auto service = ComPtr<XmlService>::Adopt(XmlService::Create());
+  ComPtr<XmlService> service = XmlService::Create();
   fuzz::Check(service.Get() != nullptr, "no XmlService");
   const std::u16string text = fuzz::UpToNul(fuzz::Utf8Text(data, size));
   const HRESULT loaded = LoadStyleSheet(service.Get(), u"widget/fuzz/styles.json", text.c_str());

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Workspace::Instance();
   const std::u16string text = fuzz::UpToNul(fuzz::Utf8Text(data, size));
 
-  static XmlService* service = XmlService::Create();
+  static XmlService* service = XmlService::Create().Detach();  // kept for the whole run
   YzIXmlDocument* made = nullptr;
   fuzz::Check(service->CreateDocument(text.c_str(), &made) == S_OK && made, "the service makes no document");
   made->Release();
