@@ -238,6 +238,15 @@ TEST(UserSizeMove, TheClientAreaIsWhatNcCalcSizeAnswersAtCreationAndOnAFrameChan
   EXPECT_EQ(window.messages(WM_NCCALCSIZE)[0].wParam, static_cast<WPARAM>(TRUE));
   EXPECT_EQ(ClientRect(window), (RECT{0, 0, 400, 300}));
   EXPECT_EQ(WindowRect(child), (RECT{100, 100, 110, 110}));
+  // The client area grew and moved though the window did not.
+  ASSERT_EQ(window.Count(WM_SIZE), 1u);
+  EXPECT_EQ(window.messages(WM_SIZE)[0].lParam, MAKELPARAM(400, 300));
+  ASSERT_EQ(window.Count(WM_MOVE), 1u);
+  EXPECT_EQ(window.messages(WM_MOVE)[0].lParam, MAKELPARAM(100, 100));
+  // A frame change that leaves the client area alone sends neither.
+  window.ClearMessages();
+  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(window.Count(WM_SIZE) + window.Count(WM_MOVE), 0u);
 }
 
 TEST(UserSizeMove, TrackingSizesBoundTheSizeOfOverlappedAndSizableTopLevelWindowsOnly) {

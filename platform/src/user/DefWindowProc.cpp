@@ -89,14 +89,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_WINDOWPOSCHANGED: {
+      // A frame change may resize or move the client area of a window that kept its rectangle.
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (wp && !(wp->flags & SWP_NOSIZE)) {
+      if (wp && (!(wp->flags & SWP_NOSIZE) || !(wp->flags & SWP_NOCLIENTSIZE))) {
         RECT r{};
         GetClientRect(hwnd, &r);
         SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(r.right, r.bottom));
       }
-      if (wp && !(wp->flags & SWP_NOMOVE)) {
+      if (wp && (!(wp->flags & SWP_NOMOVE) || !(wp->flags & SWP_NOCLIENTMOVE))) {
         // WM_MOVE carries where the client area now starts.
         POINT client{wp->x, wp->y};
         {

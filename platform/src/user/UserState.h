@@ -209,6 +209,9 @@ RECT WorkArea();
 // that WM_NCCALCSIZE gives for a window rectangle (the parent's client coordinates), in window
 // coordinates; `params` with the old rectangles for a change of an existing window, else null.
 bool TakesTrackingSizes(DWORD style, HWND parent);
+// Flags SetWindowPos adds for WM_WINDOWPOSCHANGED: the client area kept its size, its place.
+constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
+constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
 MINMAXINFO QueryTrackingSizes(HWND hwnd);
 RECT QueryClientArea(HWND hwnd, const RECT& window, NCCALCSIZE_PARAMS* params);
 // The system's move or size loop of WM_SYSCOMMAND SC_MOVE or SC_SIZE (DefWindowProcW).

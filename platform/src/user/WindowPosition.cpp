@@ -57,6 +57,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (old.left == w->rect.left && old.top == w->rect.top) wp.flags |= SWP_NOMOVE;
     if (old.right - old.left == w->rect.right - w->rect.left && old.bottom - old.top == w->rect.bottom - w->rect.top)
       wp.flags |= SWP_NOSIZE;
+    const RECT& c = w->client;
+    if (c.right - c.left == oldClient.right - oldClient.left && c.bottom - c.top == oldClient.bottom - oldClient.top)
+      wp.flags |= SWP_NOCLIENTSIZE;
+    if (w->rect.left + c.left == old.left + oldClient.left && w->rect.top + c.top == old.top + oldClient.top)
+      wp.flags |= SWP_NOCLIENTMOVE;
     if (!w->minimized && !w->maximized) w->normalRect = w->rect;
     if (!(wp.flags & SWP_NOZORDER)) {
       if (auto* sib = SiblingsLocked(*w)) {
