@@ -1,5 +1,6 @@
-// Calling window procedures and the default procedure: text, closing, painting, activation
-// and the size and move messages after a position change.
+// Calling window procedures and the default procedure: text, closing, painting, activation,
+// the tracking sizes and the size and move messages of a position change, and the start of the
+// system's move and size loop.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -68,19 +69,61 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCACTIVATE: return TRUE;
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
     case WM_NCHITTEST: return 1;  // HTCLIENT
-    case WM_WINDOWPOSCHANGED: {
+    case WM_WINDOWPOSCHANGING: {
+      // Top-level windows keep within their tracking sizes.
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (wp && !(wp->flags & SWP_NOSIZE)) {
+      DWORD style;
+      HWND parent;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        style = w->style;
+        parent = w->parent;
+      }
+      if (!wp || !TakesTrackingSizes(style, parent) || ((wp->flags & SWP_NOSIZE) && !(wp->flags & SWP_FRAMECHANGED)))
+        return 0;
+      const MINMAXINFO limits = QueryTrackingSizes(hwnd);
+      if (!(wp->flags & SWP_NOSIZE)) {
+        wp->cx = std::clamp<int>(wp->cx, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+        wp->cy = std::clamp<int>(wp->cy, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+      }
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      // A frame change may resize or move the client area of a window that kept its rectangle.
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (wp && (!(wp->flags & SWP_NOSIZE) || !(wp->flags & SWP_NOCLIENTSIZE))) {
         RECT r{};
         GetClientRect(hwnd, &r);
         SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(r.right, r.bottom));
       }
-      if (wp && !(wp->flags & SWP_NOMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(wp->x, wp->y));
+      if (wp && (!(wp->flags & SWP_NOMOVE) || !(wp->flags & SWP_NOCLIENTMOVE))) {
+        // WM_MOVE carries where the client area now starts.
+        POINT client{wp->x, wp->y};
+        {
+          std::lock_guard<std::mutex> guard(UserLock());
+          client.x += w->client.left;
+          client.y += w->client.top;
+        }
+        SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(client.x, client.y));
+      }
       return 0;
     }
+    case WM_NCLBUTTONDOWN:
+      // A press on the caption moves the window, on a border sizes it by that edge.
+      if (wParam == HTCAPTION) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      } else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + WMSZ_LEFT), lParam);
+      }
+      return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == 0xF060) SendMessageW(hwnd, WM_CLOSE, 0, 0);  // SC_CLOSE
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MOVE:
+        case SC_SIZE: RunSizeMoveLoop(hwnd, wParam); break;
+        default: break;
+      }
       return 0;
     default: return 0;
   }

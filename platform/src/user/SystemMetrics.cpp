@@ -60,6 +60,12 @@ int GetSystemMetrics(int index) {
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
     case SM_CMONITORS: return 1;
+    // A headless window has no frame or caption buttons to keep room for: no minimum, and at
+    // most the screen.
+    case SM_CXMINTRACK:
+    case SM_CYMINTRACK: return 0;
+    case SM_CXMAXTRACK: return kScreenWidth + 2 * GetSystemMetrics(SM_CXFRAME);
+    case SM_CYMAXTRACK: return kScreenHeight + 2 * GetSystemMetrics(SM_CYFRAME);
     default: return 0;
   }
 }

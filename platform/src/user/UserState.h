@@ -66,6 +66,7 @@ struct Window {
   std::vector<HWND> children;  // z-order, top first
   std::u16string text;
   RECT rect{};  // in the parent's client coordinates (screen for top-level windows)
+  RECT client{};  // in window coordinates, as the last WM_NCCALCSIZE answered
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
   HINSTANCE instance = nullptr;
@@ -202,6 +203,20 @@ bool MouseHoverDueLocked(DWORD thread, std::uint64_t now, MSG* out, bool take);
 std::uint64_t MouseHoverDueAtLocked(DWORD thread);
 // The part of the screen the task bar leaves to windows. Any lock.
 RECT WorkArea();
+// Size and frame (SizeMove.cpp), no lock held. Whether WM_GETMINMAXINFO's tracking sizes bound
+// the window's size: top-level windows that are overlapped or have a sizing border. The tracking
+// sizes, the system's defaults as the window's WM_GETMINMAXINFO leaves them. The client area
+// that WM_NCCALCSIZE gives for a window rectangle (the parent's client coordinates), in window
+// coordinates; `params` with the old rectangles for a change of an existing window, else null.
+bool TakesTrackingSizes(DWORD style, HWND parent);
+// Flags SetWindowPos adds for WM_WINDOWPOSCHANGED: the client area kept its size, its place.
+constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
+constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
+MINMAXINFO QueryTrackingSizes(HWND hwnd);
+RECT QueryClientArea(HWND hwnd, const RECT& window, NCCALCSIZE_PARAMS* params);
+// The system's move or size loop of WM_SYSCOMMAND SC_MOVE or SC_SIZE (DefWindowProcW).
+void RunSizeMoveLoop(HWND hwnd, WPARAM command);
+
 // The pending WM_NCPAINT and WM_ERASEBKGND of a window, sent and cleared; whether the erase
 // is still to do (nobody erased). No lock held.
 bool SendPendingFrameAndErase(HWND hwnd);

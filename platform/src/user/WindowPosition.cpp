@@ -2,6 +2,7 @@
 // enabling, coordinate mapping and the window under a point.
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/gdi/functions.h"
 #include "user/WindowTree.h"
@@ -26,15 +27,41 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
   if (!IsWindow(hwnd)) return FALSE;
+  // A new size or frame asks the window where its client area lies.
+  RECT old{}, oldClient{};
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    old = w->rect;
+    oldClient = w->client;
+  }
+  const RECT placed = (!(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE))
+                          ? RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)}
+                          : old;
+  const bool resized =
+      placed.right - placed.left != old.right - old.left || placed.bottom - placed.top != old.bottom - old.top;
+  std::optional<RECT> client;
+  if (resized || (wp.flags & SWP_FRAMECHANGED)) {
+    NCCALCSIZE_PARAMS params{};
+    params.rgrc[1] = old;
+    params.rgrc[2] = RECT{old.left + oldClient.left, old.top + oldClient.top, old.left + oldClient.right,
+                          old.top + oldClient.bottom};
+    params.lppos = &wp;
+    client = QueryClientArea(hwnd, placed, &params);
+    if (!IsWindow(hwnd)) return FALSE;
+  }
   bool show = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    const RECT old = w->rect;
-    if (!(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE))
-      w->rect = RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
+    w->rect = placed;
+    if (client) w->client = *client;
     if (old.left == w->rect.left && old.top == w->rect.top) wp.flags |= SWP_NOMOVE;
     if (old.right - old.left == w->rect.right - w->rect.left && old.bottom - old.top == w->rect.bottom - w->rect.top)
       wp.flags |= SWP_NOSIZE;
+    const RECT& c = w->client;
+    if (c.right - c.left == oldClient.right - oldClient.left && c.bottom - c.top == oldClient.bottom - oldClient.top)
+      wp.flags |= SWP_NOCLIENTSIZE;
+    if (w->rect.left + c.left == old.left + oldClient.left && w->rect.top + c.top == old.top + oldClient.top)
+      wp.flags |= SWP_NOCLIENTMOVE;
     if (!w->minimized && !w->maximized) w->normalRect = w->rect;
     if (!(wp.flags & SWP_NOZORDER)) {
       if (auto* sib = SiblingsLocked(*w)) {
@@ -106,10 +133,11 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  RECT r{};
-  if (!GetWindowRect(hwnd, &r)) return FALSE;
-  // Headless windows have no frame: the client area is the whole window.
-  *rect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+  if (reinterpret_cast<std::uintptr_t>(hwnd) == kDesktop) return GetWindowRect(hwnd, rect);
+  auto w = LookupWindow(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> guard(UserLock());
+  *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;
 }
 
@@ -284,14 +312,14 @@ HWND WindowFromPoint(POINT pt) {
     if (!w || !(w->style & WS_VISIBLE) || !PtInRect(&w->rect, pt) || !inRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
       continue;
     // Descend into the deepest visible child under the point.
-    POINT local{pt.x - w->rect.left, pt.y - w->rect.top};
+    POINT local{pt.x - w->rect.left - w->client.left, pt.y - w->rect.top - w->client.top};
     for (bool descended = true; descended;) {
       descended = false;
       for (HWND c : w->children) {
         auto cw = FindWindowLocked(c);
         if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
             inRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
-          local = POINT{local.x - cw->rect.left, local.y - cw->rect.top};
+          local = POINT{local.x - cw->rect.left - cw->client.left, local.y - cw->rect.top - cw->client.top};
           w = cw;
           descended = true;
           break;

@@ -81,8 +81,8 @@ void Unlink(std::vector<HWND>& v, HWND h) { v.erase(std::remove(v.begin(), v.end
 POINT ClientOriginLocked(HWND hwnd) {
   POINT o{0, 0};
   for (auto w = FindWindowLocked(hwnd); w; w = (w->parent && w->parent != HWND_MESSAGE) ? FindWindowLocked(w->parent) : nullptr) {
-    o.x += w->rect.left;
-    o.y += w->rect.top;
+    o.x += w->rect.left + w->client.left;
+    o.y += w->rect.top + w->client.top;
     if (!w->parent || w->parent == HWND_MESSAGE) break;
   }
   return o;
@@ -144,6 +144,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (x == CW_USEDEFAULT) x = y = 0;
     if (width == CW_USEDEFAULT) width = height = 0;
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     w->normalRect = w->rect;
     s.windows[reinterpret_cast<std::uintptr_t>(w->hwnd)] = w;
     // Children go below their siblings (so creation order is z-order), other windows on top.
@@ -168,9 +169,31 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   };
   if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt), nullptr))
     return abandon();
+  // A top-level window starts within its tracking sizes.
+  if (TakesTrackingSizes(style, w->parent)) {
+    const MINMAXINFO limits = QueryTrackingSizes(hwnd);
+    if (!IsWindow(hwnd)) return abandon();
+    cs.cx = std::clamp<int>(cs.cx, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+    cs.cy = std::clamp<int>(cs.cy, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->rect.right = w->rect.left + std::max(0, cs.cx);
+    w->rect.bottom = w->rect.top + std::max(0, cs.cy);
+    w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    w->normalRect = w->rect;
+  }
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
     return abandon();
+  }
+  if (IsWindow(hwnd)) {
+    RECT placed{};
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      placed = w->rect;
+    }
+    const RECT client = QueryClientArea(hwnd, placed, nullptr);
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->client = client;
   }
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
@@ -180,7 +203,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   RECT r{};
   GetClientRect(hwnd, &r);
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
-  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
+  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
   if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY) && parent)
     SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, w->id), reinterpret_cast<LPARAM>(hwnd));
   if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);

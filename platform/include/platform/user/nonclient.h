@@ -1,6 +1,6 @@
 // The declarations of a window's non-client area that a window drawing its own frame handles:
 // hit-test codes, system commands, the size records of WM_GETMINMAXINFO and WM_NCCALCSIZE, the
-// frame metrics and the non-client metrics record. Headless windows have no frame of their own,
+// edges of the size loop, the frame and tracking metrics and the non-client metrics record. Headless windows have no frame of their own,
 // so the frame metrics answer 0; SPI_GETNONCLIENTMETRICS answers the fonts of a Japanese desktop
 // (9-point "Yu Gothic UI") for a record of either size (with or without iPaddedBorderWidth).
 #pragma once
@@ -29,7 +29,21 @@
 // The system commands (SC_*) stand with the system menu in platform/user/menu.h.
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
 #define SPI_GETNONCLIENTMETRICS 0x0029
+
+// The edge a size loop drags: the low bits of SC_SIZE and wParam of WM_SIZING.
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
 
 // The system-menu request: WM_POPUPSYSTEMMENU (0x313), LPARAM the screen point.
 #define WM_POPUPSYSTEMMENU 0x0313
