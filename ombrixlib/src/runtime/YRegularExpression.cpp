@@ -169,6 +169,31 @@ class RegularExpressionMatch final : public tw::ComObject<RegularExpressionMatch
   MatchData data;
 };
 
+// Match and Search: the first match of the expression, over the whole text or in any part of it.
+enum class Extent { WholeText, AnyPart };
+HRESULT FindIn(const boost::u32regex& expression, const WCHAR* text, YIRegularExpressionMatch** match,
+               unsigned flags, Extent extent) {
+  if (!match) return E_POINTER;
+  if (expression.empty()) return E_FAIL;
+  try {
+    std::u16string searched(text ? text : u"");
+    MatchResults results;
+    Iterator first = Units(searched.data());
+    Iterator last = first + searched.size();
+    const bool found = extent == Extent::WholeText
+                           ? boost::u32regex_match(first, last, results, expression, MatchFlags(flags))
+                           : boost::u32regex_search(first, last, results, expression, MatchFlags(flags));
+    if (!found) return E_FAIL;
+    tw::ComRef<RegularExpressionMatch> made = RegularExpressionMatch::Make();
+    if (!made) return E_FAIL;
+    made->data.Fill(searched, results);
+    *match = made.Detach();
+    return S_OK;
+  } catch (const std::exception&) {
+    return E_FAIL;
+  }
+}
+
 }  // namespace
 
 // --- YRegularExpression ---
@@ -215,40 +240,12 @@ HRESULT STDMETHODCALLTYPE YRegularExpression::Compile(const WCHAR* pattern, unsi
 
 HRESULT STDMETHODCALLTYPE YRegularExpression::Match(const WCHAR* text, YIRegularExpressionMatch** match,
                                                     unsigned flags) {
-  if (!match) return E_POINTER;
-  if (m_pProgram->expression.empty()) return E_FAIL;
-  try {
-    std::u16string searched(text ? text : u"");
-    MatchResults results;
-    Iterator first = Units(searched.data());
-    if (!boost::u32regex_match(first, first + searched.size(), results, m_pProgram->expression, MatchFlags(flags)))
-      return E_FAIL;
-    auto found = tw::ComRef<RegularExpressionMatch>::Adopt(new RegularExpressionMatch);
-    found->data.Fill(searched, results);
-    *match = found.Detach();
-    return S_OK;
-  } catch (const std::exception&) {
-    return E_FAIL;
-  }
+  return FindIn(m_pProgram->expression, text, match, flags, Extent::WholeText);
 }
 
 HRESULT STDMETHODCALLTYPE YRegularExpression::Search(const WCHAR* text, YIRegularExpressionMatch** match,
                                                      unsigned flags) {
-  if (!match) return E_POINTER;
-  if (m_pProgram->expression.empty()) return E_FAIL;
-  try {
-    std::u16string searched(text ? text : u"");
-    MatchResults results;
-    Iterator first = Units(searched.data());
-    if (!boost::u32regex_search(first, first + searched.size(), results, m_pProgram->expression, MatchFlags(flags)))
-      return E_FAIL;
-    auto found = tw::ComRef<RegularExpressionMatch>::Adopt(new RegularExpressionMatch);
-    found->data.Fill(searched, results);
-    *match = found.Detach();
-    return S_OK;
-  } catch (const std::exception&) {
-    return E_FAIL;
-  }
+  return FindIn(m_pProgram->expression, text, match, flags, Extent::AnyPart);
 }
 
 HRESULT STDMETHODCALLTYPE YRegularExpression::Replace(const WCHAR* text, const WCHAR* format, WCHAR** result,

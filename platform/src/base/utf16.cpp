@@ -295,7 +295,7 @@ struct FormatArgs {
 enum class ArgSize { kInt, kShort, kChar, kLong64, kSize, kLongDouble, kWideText };
 
 // One conversion's flags, width and precision, as printf takes them, and its argument's size.
-struct FormatSpec {
+struct FormatFields {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -306,31 +306,31 @@ struct FormatSpec {
 // Reads the flags, width and precision at p and answers where they end. A "*" takes its value
 // from the arguments, a negative width meaning left alignment.
 template <typename CharT>
-const CharT* ParseFlagsWidthPrecision(const CharT* p, FormatArgs& args, FormatSpec& spec) {
+const CharT* ParseFlagsWidthPrecision(const CharT* p, FormatArgs& args, FormatFields& fields) {
   while (*p == CharT('-') || *p == CharT('+') || *p == CharT(' ') || *p == CharT('#') || *p == CharT('0'))
-    spec.flags.push_back(char(*p++));
+    fields.flags.push_back(char(*p++));
   if (*p == CharT('*')) {
-    spec.width = va_arg(args.list, int);
-    if (spec.width < 0) {
-      spec.flags.push_back('-');
-      spec.width = -spec.width;
+    fields.width = va_arg(args.list, int);
+    if (fields.width < 0) {
+      fields.flags.push_back('-');
+      fields.width = -fields.width;
     }
     ++p;
   } else if (*p >= CharT('0') && *p <= CharT('9')) {
-    spec.width = 0;
-    while (*p >= CharT('0') && *p <= CharT('9')) spec.width = spec.width * 10 + (*p++ - CharT('0'));
+    fields.width = 0;
+    while (*p >= CharT('0') && *p <= CharT('9')) fields.width = fields.width * 10 + (*p++ - CharT('0'));
   }
   if (*p == CharT('.')) {
     ++p;
-    spec.precision = 0;
+    fields.precision = 0;
     if (*p == CharT('*')) {
-      spec.precision = va_arg(args.list, int);
+      fields.precision = va_arg(args.list, int);
       ++p;
     } else {
-      while (*p >= CharT('0') && *p <= CharT('9')) spec.precision = spec.precision * 10 + (*p++ - CharT('0'));
+      while (*p >= CharT('0') && *p <= CharT('9')) fields.precision = fields.precision * 10 + (*p++ - CharT('0'));
     }
   }
-  spec.left = spec.flags.find('-') != std::string::npos;
+  fields.left = fields.flags.find('-') != std::string::npos;
   return p;
 }
 
@@ -378,23 +378,23 @@ const CharT* ParseSize(const CharT* p, ArgSize& size) {
   return p;
 }
 
-// The printf conversion with the spec's flags, width and precision, ready for its size and letter.
-std::string PrintfConversion(const FormatSpec& spec) {
+// The printf conversion with the fields's flags, width and precision, ready for its size and letter.
+std::string PrintfConversion(const FormatFields& fields) {
   std::string conversion(1, '%');
-  conversion += spec.flags;
-  if (spec.width >= 0) conversion += std::to_string(spec.width);
-  if (spec.precision >= 0) conversion += "." + std::to_string(spec.precision);
+  conversion += fields.flags;
+  if (fields.width >= 0) conversion += std::to_string(fields.width);
+  if (fields.precision >= 0) conversion += "." + std::to_string(fields.precision);
   return conversion;
 }
 
 template <typename CharT>
-void AppendInteger(std::basic_string<CharT>& out, char conv, const FormatSpec& spec, FormatArgs& args) {
+void AppendInteger(std::basic_string<CharT>& out, char conv, const FormatFields& fields, FormatArgs& args) {
   const bool isSigned = conv == 'd' || conv == 'i';
-  std::string conversion = PrintfConversion(spec) + "ll";
+  std::string conversion = PrintfConversion(fields) + "ll";
   conversion.push_back(conv);
   long long sv = 0;
   unsigned long long uv = 0;
-  switch (spec.size) {
+  switch (fields.size) {
     case ArgSize::kLong64:
     case ArgSize::kSize:
       if (isSigned)
@@ -430,11 +430,11 @@ void AppendInteger(std::basic_string<CharT>& out, char conv, const FormatSpec& s
 }
 
 template <typename CharT>
-void AppendFloat(std::basic_string<CharT>& out, char conv, const FormatSpec& spec, FormatArgs& args) {
-  std::string conversion = PrintfConversion(spec);
+void AppendFloat(std::basic_string<CharT>& out, char conv, const FormatFields& fields, FormatArgs& args) {
+  std::string conversion = PrintfConversion(fields);
   conversion.push_back(conv);
   double v =
-      spec.size == ArgSize::kLongDouble ? static_cast<double>(va_arg(args.list, long double)) : va_arg(args.list, double);
+      fields.size == ArgSize::kLongDouble ? static_cast<double>(va_arg(args.list, long double)) : va_arg(args.list, double);
   char buffer[512];
   std::snprintf(buffer, sizeof buffer, conversion.c_str(), v);
   AppendAscii(out, buffer);
@@ -442,12 +442,12 @@ void AppendFloat(std::basic_string<CharT>& out, char conv, const FormatSpec& spe
 
 // A pointer in full, as 16 hex digits, whatever the precision.
 template <typename CharT>
-void AppendPointer(std::basic_string<CharT>& out, const FormatSpec& spec, FormatArgs& args) {
+void AppendPointer(std::basic_string<CharT>& out, const FormatFields& fields, FormatArgs& args) {
   void* v = va_arg(args.list, void*);
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
-  AppendPadded(out, std::basic_string<CharT>(TextOf<CharT>::FromNarrow(buffer, std::strlen(buffer))), spec.width,
-               spec.left);
+  AppendPadded(out, std::basic_string<CharT>(TextOf<CharT>::FromNarrow(buffer, std::strlen(buffer))), fields.width,
+               fields.left);
 }
 
 // Whether a character or text argument is wide: the lower-case conversion is the format's own
@@ -460,37 +460,37 @@ bool WideArgument(bool lowerCase, ArgSize size) {
 }
 
 template <typename CharT>
-void AppendCharacter(std::basic_string<CharT>& out, bool lowerCase, const FormatSpec& spec, FormatArgs& args) {
+void AppendCharacter(std::basic_string<CharT>& out, bool lowerCase, const FormatFields& fields, FormatArgs& args) {
   int v = va_arg(args.list, int);
   std::basic_string<CharT> text;
-  if (WideArgument<CharT>(lowerCase, spec.size)) {
+  if (WideArgument<CharT>(lowerCase, fields.size)) {
     char16_t c = char16_t(v);
     text = TextOf<CharT>::FromWide(&c, 1);
   } else {
     char c = char(v);
     text = TextOf<CharT>::FromNarrow(&c, 1);
   }
-  AppendPadded(out, text, spec.width, spec.left);
+  AppendPadded(out, text, fields.width, fields.left);
 }
 
 template <typename CharT>
-void AppendText(std::basic_string<CharT>& out, bool lowerCase, const FormatSpec& spec, FormatArgs& args) {
+void AppendText(std::basic_string<CharT>& out, bool lowerCase, const FormatFields& fields, FormatArgs& args) {
   std::basic_string<CharT> text;
-  if (WideArgument<CharT>(lowerCase, spec.size)) {
+  if (WideArgument<CharT>(lowerCase, fields.size)) {
     const char16_t* s = va_arg(args.list, const char16_t*);
     if (!s) s = u"(null)";
-    text = TextOf<CharT>::FromWide(s, BoundedLength(s, spec.precision));
+    text = TextOf<CharT>::FromWide(s, BoundedLength(s, fields.precision));
   } else {
     const char* s = va_arg(args.list, const char*);
     if (!s) s = "(null)";
-    text = TextOf<CharT>::FromNarrow(s, BoundedLength(s, spec.precision));
+    text = TextOf<CharT>::FromNarrow(s, BoundedLength(s, fields.precision));
   }
-  AppendPadded(out, text, spec.width, spec.left);
+  AppendPadded(out, text, fields.width, fields.left);
 }
 
 // Formats one conversion; false, reading no argument, for a letter that is no conversion.
 template <typename CharT>
-bool AppendConversion(std::basic_string<CharT>& out, CharT conv, const FormatSpec& spec, FormatArgs& args) {
+bool AppendConversion(std::basic_string<CharT>& out, CharT conv, const FormatFields& fields, FormatArgs& args) {
   switch (conv) {
     case CharT('d'):
     case CharT('i'):
@@ -498,7 +498,7 @@ bool AppendConversion(std::basic_string<CharT>& out, CharT conv, const FormatSpe
     case CharT('o'):
     case CharT('x'):
     case CharT('X'):
-      AppendInteger(out, char(conv), spec, args);
+      AppendInteger(out, char(conv), fields, args);
       return true;
     case CharT('f'):
     case CharT('F'):
@@ -508,18 +508,18 @@ bool AppendConversion(std::basic_string<CharT>& out, CharT conv, const FormatSpe
     case CharT('G'):
     case CharT('a'):
     case CharT('A'):
-      AppendFloat(out, char(conv), spec, args);
+      AppendFloat(out, char(conv), fields, args);
       return true;
     case CharT('p'):
-      AppendPointer(out, spec, args);
+      AppendPointer(out, fields, args);
       return true;
     case CharT('c'):
     case CharT('C'):
-      AppendCharacter(out, conv == CharT('c'), spec, args);
+      AppendCharacter(out, conv == CharT('c'), fields, args);
       return true;
     case CharT('s'):
     case CharT('S'):
-      AppendText(out, conv == CharT('s'), spec, args);
+      AppendText(out, conv == CharT('s'), fields, args);
       return true;
     case CharT('n'):
       // Writing through a format argument is refused, as the secure run-time does.
@@ -537,18 +537,18 @@ void FormatInto(std::basic_string<CharT>& out, const CharT* format, FormatArgs& 
       out.push_back(*p);
       continue;
     }
-    const CharT* specStart = p;
+    const CharT* conversionStart = p;
     ++p;
     if (*p == CharT('%')) {
       out.push_back(CharT('%'));
       continue;
     }
-    FormatSpec spec;
-    p = ParseFlagsWidthPrecision(p, args, spec);
-    p = ParseSize(p, spec.size);
-    if (AppendConversion(out, *p, spec, args)) continue;
+    FormatFields fields;
+    p = ParseFlagsWidthPrecision(p, args, fields);
+    p = ParseSize(p, fields.size);
+    if (AppendConversion(out, *p, fields, args)) continue;
     // An unknown conversion is copied as it stands; one cut off by the end of the format ends it.
-    out.append(specStart, p + (*p ? 1 : 0));
+    out.append(conversionStart, p + (*p ? 1 : 0));
     if (!*p) return;
   }
 }

@@ -95,9 +95,9 @@ void CallListener(YzIEventListener* listener, LPCWSTR name, YzIEvent* event) noe
   }
 }
 
-// The event name of a fire: the spec itself when it holds no "(", as nearly every spec does,
-// so that such a fire copies no text; otherwise the name that ParseEventSpec finds, which
-// also stores the spec's JSON members into the parameters.
+// The event name of a fire: the fired text itself when it holds no "(", as nearly every one
+// does, so that such a fire copies no text; otherwise the name that ParseEventSpec finds, which
+// also stores the text's JSON members into the parameters.
 class FiredName {
  public:
   FiredName(LPCWSTR eventSpec, YzIStringDictionary* parameters) : view_(eventSpec) {
