@@ -317,7 +317,7 @@ class MainWindowLayoutTest : public DefaultSkinTest {
   ComPtr<YzIXmlElement> main_;
 };
 
-TEST_F(MainWindowLayoutTest, TheFirstDefinitionIsAFramelessMainWindowWithTheElementsThePartsLookUp) {
+TEST_F(MainWindowLayoutTest, TheFirstDefinitionIsAFramelessMainWindowWithTheElementsTheBrowserLooksUp) {
   EXPECT_EQ(OwnText(main_.Get(), u"factory-id"), "ClientWidget");
   bool mainWindow = false;
   main_->GetOwnBoolByName(u"mainwindow", &mainWindow, false);
