@@ -1,0 +1,524 @@
+#!/usr/bin/env python3
+"""Draws the default skin's pictures and writes them as PNG files.
+
+Every picture is drawn from shapes given by signed distance (negative inside), so edges are
+smooth at any size without supersampling. The files come out the same byte for byte on every
+run: fixed compression level, no time stamps, no text chunks.
+
+    make_pictures.py OUTPUT_FOLDER
+writes the pictures under OUTPUT_FOLDER with their paths in the profile archive
+("default/skins/default/widget/...").
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+SKIN = "default/skins/default/widget"
+
+
+# --- canvas ----------------------------------------------------------------------------------
+
+class Canvas:
+    """A straight-alpha RGBA picture; shapes are composited over it with source-over."""
+
+    def __init__(self, width, height, fill=(0, 0, 0, 0)):
+        self.width = width
+        self.height = height
+        self.pixels = [list(fill) for _ in range(width * height)]
+
+    def blend(self, x, y, colour, coverage):
+        if coverage <= 0.0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        r, g, b, a = colour
+        sa = a / 255.0 * min(coverage, 1.0)
+        if sa <= 0.0:
+            return
+        dst = self.pixels[y * self.width + x]
+        da = dst[3] / 255.0
+        oa = sa + da * (1.0 - sa)
+        for i, c in enumerate((r, g, b)):
+            dst[i] = int(round((c * sa + dst[i] * da * (1.0 - sa)) / oa))
+        dst[3] = int(round(oa * 255.0))
+
+    def shape(self, distance, colour, box=None):
+        """Composites the shape whose signed distance at a pixel centre is distance(x, y)."""
+        x0, y0, x1, y1 = box if box else (0, 0, self.width, self.height)
+        for y in range(max(0, int(y0)), min(self.height, int(math.ceil(y1)))):
+            for x in range(max(0, int(x0)), min(self.width, int(math.ceil(x1)))):
+                d = distance(x + 0.5, y + 0.5)
+                if d < 0.5:
+                    self.blend(x, y, colour, 0.5 - d)
+
+    def fill_rect(self, x0, y0, x1, y1, colour):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.blend(x, y, colour, 1.0)
+
+    def gradient(self, x0, y0, x1, y1, top, bottom):
+        for y in range(y0, y1):
+            t = (y - y0) / max(1, y1 - y0 - 1)
+            colour = tuple(int(round(a + (b - a) * t)) for a, b in zip(top, bottom))
+            for x in range(x0, x1):
+                self.blend(x, y, colour, 1.0)
+
+    def paste(self, other, left, top, alpha=1.0):
+        for y in range(other.height):
+            for x in range(other.width):
+                r, g, b, a = other.pixels[y * other.width + x]
+                self.blend(left + x, top + y, (r, g, b, a), alpha)
+
+    def png(self):
+        rows = bytearray()
+        for y in range(self.height):
+            rows.append(0)  # no filter
+            for p in self.pixels[y * self.width:(y + 1) * self.width]:
+                rows.extend(p)
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+# --- distances -------------------------------------------------------------------------------
+
+def rounded_box(cx, cy, hw, hh, radius):
+    def d(x, y):
+        qx = abs(x - cx) - hw + radius
+        qy = abs(y - cy) - hh + radius
+        outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
+        return outside + min(max(qx, qy), 0.0) - radius
+    return d
+
+
+def outline(distance, width):
+    return lambda x, y: abs(distance(x, y)) - width / 2.0
+
+
+def circle(cx, cy, radius):
+    return lambda x, y: math.hypot(x - cx, y - cy) - radius
+
+
+def segment(ax, ay, bx, by, width):
+    def d(x, y):
+        px, py = x - ax, y - ay
+        vx, vy = bx - ax, by - ay
+        t = max(0.0, min(1.0, (px * vx + py * vy) / (vx * vx + vy * vy)))
+        return math.hypot(px - vx * t, py - vy * t) - width / 2.0
+    return d
+
+
+def polygon(points):
+    """A convex polygon, points in clockwise order on screen."""
+    def d(x, y):
+        worst = -1e9
+        for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+            ex, ey = bx - ax, by - ay
+            length = math.hypot(ex, ey)
+            # Outward normal of a clockwise edge in screen coordinates.
+            worst = max(worst, ((x - ax) * ey - (y - ay) * ex) / length)
+        return worst
+    return d
+
+
+def arc(cx, cy, radius, width, start, end):
+    """A ring piece from angle start to end (degrees, clockwise on screen from the right)."""
+    ring = outline(circle(cx, cy, radius), width)
+    a0, a1 = math.radians(start), math.radians(end)
+    ends = [(cx + radius * math.cos(a), cy + radius * math.sin(a)) for a in (a0, a1)]
+
+    def d(x, y):
+        angle = math.atan2(y - cy, x - cx) % (2 * math.pi)
+        lo, hi = a0 % (2 * math.pi), a1 % (2 * math.pi)
+        inside = lo <= angle <= hi if lo <= hi else angle >= lo or angle <= hi
+        if inside:
+            return ring(x, y)
+        return min(math.hypot(x - ex, y - ey) for ex, ey in ends) - width / 2.0
+    return d
+
+
+def arc_arrow_head(cx, cy, radius, angle, length, half_width):
+    """A head over the clockwise end of an arc at angle (degrees), pointing on along the circle."""
+    a = math.radians(angle)
+    end_x, end_y = cx + radius * math.cos(a), cy + radius * math.sin(a)
+    heading = angle + 90.0  # the tangent of a clockwise turn on screen
+    h = math.radians(heading)
+    ahead = length * 0.6
+    return [arrow_head(end_x + math.cos(h) * ahead, end_y + math.sin(h) * ahead, heading, length, half_width)]
+
+
+def union(*distances):
+    return lambda x, y: min(d(x, y) for d in distances)
+
+
+def arrow_head(tip_x, tip_y, angle, length, half_width):
+    """A triangle pointing along angle (degrees) with its tip at (tip_x, tip_y)."""
+    a = math.radians(angle)
+    ux, uy = math.cos(a), math.sin(a)
+    bx, by = tip_x - ux * length, tip_y - uy * length
+    left = (bx + uy * half_width, by - ux * half_width)
+    right = (bx - uy * half_width, by + ux * half_width)
+    points = [(tip_x, tip_y), right, left]
+    # Order the corners clockwise on screen.
+    area = sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1]))
+    return polygon(points if area > 0 else points[::-1])
+
+
+# --- colours ---------------------------------------------------------------------------------
+
+ACCENT = (38, 110, 200, 255)
+ACCENT_DARK = (26, 84, 160, 255)
+FRAME = (222, 226, 232, 255)
+FRAME_INACTIVE = (238, 240, 243, 255)
+GLYPH = (40, 44, 52, 255)
+GLYPH_INACTIVE = (150, 154, 160, 255)
+WHITE = (255, 255, 255, 255)
+LINE = (190, 196, 204, 255)
+
+
+# --- pictures --------------------------------------------------------------------------------
+
+def window_shadow():
+    # 64 x 64; corners of 25 pixels. The shadow window stands 17 pixels out from the main
+    # window on every side, so the main window's edge lies 17 pixels in.
+    size, inset = 64, 17
+    c = Canvas(size, size)
+    for y in range(size):
+        for x in range(size):
+            dx = max(inset - (x + 0.5), (x + 0.5) - (size - inset), 0.0)
+            dy = max(inset - (y + 0.5), (y + 0.5) - (size - inset), 0.0)
+            d = math.hypot(dx, dy)
+            if 0.0 < d < inset:
+                t = 1.0 - d / inset
+                c.pixels[y * size + x] = [0, 0, 0, int(round(72 * t * t))]
+    return c
+
+
+def nine_grid_box(width, height, fill, border, radius=2):
+    c = Canvas(width, height)
+    box = rounded_box(width / 2, height / 2, width / 2, height / 2, radius)
+    c.shape(box, border)
+    c.shape(rounded_box(width / 2, height / 2, width / 2 - 1, height / 2 - 1, max(0, radius - 1)), fill)
+    return c
+
+
+def check_box(checked):
+    c = Canvas(16, 16)
+    c.shape(rounded_box(8, 8, 6.5, 6.5, 2), ACCENT if checked else (118, 124, 132, 255))
+    c.shape(rounded_box(8, 8, 5.5, 5.5, 1.5), ACCENT if checked else WHITE)
+    if checked:
+        c.shape(union(segment(4.8, 8.2, 7.0, 10.6, 1.8), segment(7.0, 10.6, 11.4, 5.4, 1.8)), WHITE)
+    return c
+
+
+def check_mark(overlay):
+    c = Canvas(16, 16)
+    if overlay:
+        # Over an item's own icon: a small mark with a light rim in the lower right corner.
+        mark = union(segment(8.5, 11.5, 10.5, 13.5, 1.6), segment(10.5, 13.5, 14.5, 8.5, 1.6))
+        c.shape(outline(mark, 2.5), WHITE)
+        c.shape(mark, GLYPH)
+    else:
+        c.shape(union(segment(3.5, 8.5, 6.5, 11.5, 1.8), segment(6.5, 11.5, 12.5, 4.5, 1.8)), GLYPH)
+    return c
+
+
+def radio_mark():
+    c = Canvas(16, 16)
+    c.shape(circle(8, 8, 3.5), GLYPH)
+    return c
+
+
+def caption_bar(active):
+    c = Canvas(8, 32)
+    top, bottom = ((232, 235, 240, 255), FRAME) if active else ((244, 245, 247, 255), FRAME_INACTIVE)
+    c.gradient(0, 0, 8, 32, top, bottom)
+    return c
+
+
+def glyph_min(cx, cy, colour):
+    return (segment(cx - 5, cy, cx + 5, cy, 1.2), colour)
+
+
+def glyph_max(cx, cy, colour):
+    return (outline(rounded_box(cx, cy, 5, 5, 0.5), 1.2), colour)
+
+
+def glyph_restore(cx, cy, colour):
+    front = outline(rounded_box(cx - 1.5, cy + 1.5, 4, 4, 0.5), 1.2)
+    back = union(segment(cx - 1.5, cy - 4.5, cx + 5.5, cy - 4.5, 1.2),
+                 segment(cx + 5.5, cy - 4.5, cx + 5.5, cy + 2.5, 1.2))
+    return (union(front, back), colour)
+
+
+def glyph_close(cx, cy, colour):
+    return (union(segment(cx - 5, cy - 5, cx + 5, cy + 5, 1.3), segment(cx - 5, cy + 5, cx + 5, cy - 5, 1.3)), colour)
+
+
+def caption_buttons():
+    # Columns: minimise, maximise, restore, close, each 46 x 30. Rows: normal, hover, press,
+    # inactive window.
+    w, h = 46, 30
+    c = Canvas(w * 4, h * 4)
+    glyphs = [glyph_min, glyph_max, glyph_restore, glyph_close]
+    for column, glyph in enumerate(glyphs):
+        close = column == 3
+        for row in range(4):
+            x0, y0 = column * w, row * h
+            if row == 1:
+                c.fill_rect(x0, y0, x0 + w, y0 + h, (196, 43, 28, 255) if close else (0, 0, 0, 26))
+            elif row == 2:
+                c.fill_rect(x0, y0, x0 + w, y0 + h, (160, 30, 20, 255) if close else (0, 0, 0, 46))
+            colour = GLYPH_INACTIVE if row == 3 else (WHITE if close and row in (1, 2) else GLYPH)
+            distance, colour = glyph(x0 + w / 2, y0 + h / 2, colour)
+            c.shape(distance, colour, (x0, y0, x0 + w, y0 + h))
+    return c
+
+
+def title_icon():
+    c = Canvas(16, 16)
+    c.shape(circle(8, 8, 7), ACCENT)
+    c.shape(outline(circle(8, 8, 4.2), 1.4), WHITE)
+    c.shape(segment(8, 1.8, 8, 14.2, 1.4), WHITE)
+    return c
+
+
+def title_menu_button():
+    # Three bars; columns normal, hover, press, inactive window; each 36 x 30.
+    w, h = 36, 30
+    c = Canvas(w * 4, h)
+    for column in range(4):
+        x0 = column * w
+        if column == 1:
+            c.fill_rect(x0, 0, x0 + w, h, (0, 0, 0, 26))
+        elif column == 2:
+            c.fill_rect(x0, 0, x0 + w, h, (0, 0, 0, 46))
+        colour = GLYPH_INACTIVE if column == 3 else GLYPH
+        cx = x0 + w / 2
+        bars = union(*(segment(cx - 6, 15 + dy, cx + 6, 15 + dy, 1.4) for dy in (-4, 0, 4)))
+        c.shape(bars, colour, (x0, 0, x0 + w, h))
+    return c
+
+
+def window_frame():
+    # Drawn as a window: a one-pixel border around a centre that the background colour fills.
+    c = Canvas(3, 3, LINE)
+    c.pixels[4] = list(WHITE)
+    return c
+
+
+def rebar():
+    c = Canvas(8, 36)
+    c.gradient(0, 0, 8, 36, (250, 251, 252, 255), (242, 244, 247, 255))
+    return c
+
+
+def solid(width, height, colour):
+    return Canvas(width, height, colour)
+
+
+def splitter():
+    c = Canvas(6, 16, (236, 238, 241, 255))
+    for y in (5, 8, 11):
+        c.shape(circle(3, y, 1), (150, 156, 164, 255))
+    return c
+
+
+def side_bar():
+    # Left half as the bar rests, right half when it hands the panel over to the dock.
+    c = Canvas(4, 9, (228, 231, 236, 255))
+    c.fill_rect(2, 0, 4, 9, (204, 214, 228, 255))
+    return c
+
+
+def text_ellipsis(colour):
+    # Fades a text that runs out of its button into the bar's colour.
+    c = Canvas(16, 16)
+    for x in range(16):
+        alpha = int(round(255 * x / 15))
+        for y in range(16):
+            c.pixels[y * 16 + x] = [colour[0], colour[1], colour[2], alpha]
+    return c
+
+
+def panel_head(active):
+    c = Canvas(24, 24)
+    c.gradient(0, 0, 24, 24, (246, 247, 249, 255) if active else (250, 250, 251, 255),
+               (232, 235, 240, 255) if active else (241, 242, 244, 255))
+    c.fill_rect(0, 23, 24, 24, LINE)
+    return c
+
+
+def logo(size):
+    c = Canvas(size, size)
+    r = size / 2
+    c.shape(circle(r, r, r - 1), ACCENT)
+    c.shape(outline(circle(r, r, r * 0.58), r * 0.17), WHITE)
+    c.shape(segment(r, r * 0.22, r, size - r * 0.22, r * 0.17), WHITE)
+    c.shape(segment(r * 0.22, r, size - r * 0.22, r, r * 0.17), (255, 255, 255, 170))
+    return c
+
+
+def about_dialog():
+    # 420 x 240: the version line is drawn at 158 pixels, the notice in the band of 30 pixels at
+    # the bottom.
+    w, h = 420, 240
+    c = Canvas(w, h, WHITE)
+    c.gradient(0, 0, w, 120, (236, 242, 250, 255), (255, 255, 255, 255))
+    c.paste(logo(72), (w - 72) // 2, 40)
+    c.fill_rect(0, h - 30, w, h, (244, 246, 249, 255))
+    c.fill_rect(0, h - 31, w, h - 30, LINE)
+    c.shape(outline(rounded_box(w / 2, h / 2, w / 2, h / 2, 0), 2), LINE)
+    return c
+
+
+def license_dialog():
+    # 700 x 380, dark: the statics are drawn in white and light grey over it; the check box
+    # stands at (141, 262) and the buttons at (172, 298) and (330, 298).
+    w, h = 700, 380
+    c = Canvas(w, h)
+    c.gradient(0, 0, w, h, (44, 52, 66, 255), (30, 36, 46, 255))
+    c.paste(logo(120), 70, 70)
+    c.fill_rect(222, 70, 223, 230, (80, 90, 106, 255))
+    return c
+
+
+def dialog_button(fill, border):
+    w, h = 140, 36
+    c = Canvas(w, h)
+    c.shape(rounded_box(w / 2, h / 2, w / 2, h / 2, 4), border)
+    c.shape(rounded_box(w / 2, h / 2, w / 2 - 1, h / 2 - 1, 3), fill)
+    return c
+
+
+def gesture_background():
+    c = Canvas(240, 240)
+    c.shape(rounded_box(120, 120, 120, 120, 28), (20, 24, 30, 170))
+    return c
+
+
+def gesture(kind, faint=False):
+    c = Canvas(240, 240)
+    colour = (255, 255, 255, 110 if faint else 255)
+    stroke = 18
+    shapes = []
+    if kind in ("GoBack", "GoForward"):
+        shapes = [segment(70, 120, 170, 120, stroke), arrow_head(52, 120, 180, 56, 44)]
+    elif kind == "Refresh":
+        shapes = [arc(120, 120, 62, stroke, -40, 250)] + arc_arrow_head(120, 120, 62, 250, 42, 30)
+    elif kind == "RefreshAll":
+        shapes = ([arc(120, 120, 70, stroke - 4, -40, 250)] + arc_arrow_head(120, 120, 70, 250, 36, 26) +
+                  [arc(120, 120, 34, stroke - 6, -40, 250)] + arc_arrow_head(120, 120, 34, 250, 24, 17))
+    elif kind == "Close":
+        shapes = [segment(72, 72, 168, 168, stroke + 2), segment(72, 168, 168, 72, stroke + 2)]
+    elif kind == "CloseAll":
+        shapes = [outline(rounded_box(120, 120, 74, 74, 14), 12),
+                  segment(92, 92, 148, 148, stroke - 2), segment(92, 148, 148, 92, stroke - 2)]
+    elif kind == "PopRecentlyHistory":
+        # Brings a closed tab back: an arrow that turns back over itself.
+        shapes = [arc(130, 132, 50, stroke, 200, 450), arrow_head(83, 160, 100, 44, 32)]
+    c.shape(union(*shapes), colour)
+    if kind == "GoForward":
+        for y in range(240):
+            row = c.pixels[y * 240:(y + 1) * 240]
+            c.pixels[y * 240:(y + 1) * 240] = row[::-1]
+    return c
+
+
+def pictures():
+    common = SKIN + "/common/"
+    gestures = SKIN + "/module/Gesture/"
+    out = {
+        common + "WindowShadow.png": window_shadow(),
+        common + "SelectActive.png": nine_grid_box(16, 16, (204, 228, 250, 255), (132, 182, 232, 255)),
+        common + "checkbox.png": check_box(False),
+        common + "checkboxChecked.png": check_box(True),
+        common + "CheckMark.png": check_mark(False),
+        common + "CheckMarkOverlay.png": check_mark(True),
+        common + "RadioMark.png": radio_mark(),
+        common + "Mainbar.png": caption_bar(True),
+        common + "MainbarInactive.png": caption_bar(False),
+        common + "CaptionButtons.png": caption_buttons(),
+        common + "TitleIcon.png": title_icon(),
+        common + "TitleMenuButton.png": title_menu_button(),
+        common + "WindowFrame.png": window_frame(),
+        common + "Rebar.png": rebar(),
+        common + "RebarBorder.png": solid(1, 1, LINE),
+        common + "RebarBorderLight.png": solid(1, 1, (226, 229, 234, 255)),
+        common + "StatusBar.png": solid(1, 1, (246, 247, 249, 255)),
+        common + "PanelSplitter.png": splitter(),
+        common + "SideBar.png": side_bar(),
+        common + "MenuBackground.png": nine_grid_box(16, 16, (252, 252, 253, 255), (176, 182, 190, 255), 3),
+        common + "MenuHighlight.png": nine_grid_box(16, 16, (222, 236, 252, 255), (168, 204, 240, 255)),
+        common + "MenuSeparator.png": solid(1, 1, (220, 223, 228, 255)),
+        common + "MenuArrow.png": arrow_picture(GLYPH),
+        common + "MenuArrowDisabled.png": arrow_picture(GLYPH_INACTIVE),
+        common + "MenuItemClose.png": menu_close_strip(),
+        common + "TextEllipsis.png": text_ellipsis((242, 244, 247)),
+        common + "TextEllipsisInactive.png": text_ellipsis((247, 248, 250)),
+        common + "TextEllipsisHover.png": text_ellipsis((226, 232, 240)),
+        common + "PanelHead.png": panel_head(True),
+        common + "PanelHeadInactive.png": panel_head(False),
+        common + "AboutDialog.png": about_dialog(),
+        common + "LicenseDialog.png": license_dialog(),
+        common + "LicenseNextButton.png": dialog_button(ACCENT, ACCENT_DARK),
+        common + "LicenseNextButtonPress.png": dialog_button(ACCENT_DARK, (18, 62, 122, 255)),
+        common + "LicenseNextButtonDisable.png": dialog_button((70, 78, 92, 255), (84, 92, 106, 255)),
+        common + "LicenseCancelButton.png": dialog_button((84, 94, 110, 255), (104, 114, 130, 255)),
+        common + "LicenseCancelButtonPress.png": dialog_button((62, 70, 84, 255), (84, 94, 110, 255)),
+        gestures + "Background.png": gesture_background(),
+    }
+    for kind in ("GoBack", "GoForward", "Refresh", "RefreshAll", "Close", "CloseAll", "PopRecentlyHistory"):
+        out[gestures + kind + ".png"] = gesture(kind)
+    for kind in ("GoBack", "GoForward"):
+        out[gestures + kind + "Halfway.png"] = gesture(kind, faint=True)
+    return out
+
+
+def arrow_picture(colour):
+    c = Canvas(16, 16)
+    c.shape(arrow_head(11, 8, 0, 5, 4), colour)
+    return c
+
+
+def menu_close_strip():
+    # Three 16 x 16 pictures side by side: resting, hovered, pressed.
+    c = Canvas(48, 16)
+    for i, (back, mark) in enumerate(((None, GLYPH_INACTIVE), ((0, 0, 0, 30), GLYPH), ((0, 0, 0, 60), GLYPH))):
+        x0 = i * 16
+        if back:
+            c.shape(rounded_box(x0 + 8, 8, 7, 7, 2), back)
+        c.shape(union(segment(x0 + 5, 5, x0 + 11, 11, 1.4), segment(x0 + 5, 11, x0 + 11, 5, 1.4)), mark)
+    return c
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    root = argv[1]
+    for relative, canvas in sorted(pictures().items()):
+        path = os.path.join(root, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        data = canvas.png()
+        try:
+            with open(path, "rb") as existing:
+                if existing.read() == data:
+                    continue
+        except OSError:
+            pass
+        # Replaced whole, so that a build stopped halfway never leaves a picture cut short.
+        with open(path + ".tmp", "wb") as out:
+            out.write(data)
+        os.replace(path + ".tmp", path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
