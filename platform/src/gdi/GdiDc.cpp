@@ -59,6 +59,7 @@ std::shared_ptr<DcObject> NewDc(DWORD type) {
 HDC WindowDc(HWND window, bool wholeWindow) {
   auto dc = NewDc(OBJ_DC);
   dc->window = window;
+  dc->wholeWindow = wholeWindow;
   WindowSurface surface;
   WindowSurfaceProvider provider;
   {

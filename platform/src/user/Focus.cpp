@@ -2,6 +2,7 @@
 // joined by AttachThreadInput share one).
 #include <mutex>
 
+#include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -44,7 +45,7 @@ HWND SetFocus(HWND hwnd) {
   auto q = CurrentQueue();
   if (hwnd) {
     auto w = LookupWindow(hwnd);
-    if (!w) return nullptr;
+    if (!w) return ForeignSetFocus(hwnd);
     if (w->thread != GetCurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
@@ -66,14 +67,14 @@ HWND SetFocus(HWND hwnd) {
     std::lock_guard<std::mutex> guard(UserLock());
     q->focus = hwnd;
   }
-  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  SendKillFocus(old, hwnd);
   if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
 HWND SetActiveWindow(HWND hwnd) {
   auto q = CurrentQueue();
-  if (hwnd && !LookupWindow(hwnd)) return nullptr;
+  if (hwnd && !LookupWindow(hwnd)) return ForeignSetActiveWindow(hwnd);
   HWND old;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -105,7 +106,7 @@ HWND SetActiveWindow(HWND hwnd) {
 
 BOOL SetForegroundWindow(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  if (!w) return ForeignSetForegroundWindow(hwnd);
   if (w->thread == GetCurrentThreadId()) {
     SetActiveWindow(hwnd);
   } else {
