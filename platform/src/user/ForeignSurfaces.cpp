@@ -141,6 +141,28 @@ struct DibCanvas {
   bool ok() const { return bitmap && bits; }
 };
 
+// The calling thread's canvas of the size for one use, kept for the next picture: a 1280 x 800
+// page costs a fresh 4 MB bitmap otherwise, each time. Publishing and reading keep one each,
+// since a publication's copy composes what the window holds. Made again when a reset of the
+// drawing area took it.
+enum class CanvasUse { kPublish, kRead };
+DibCanvas* CanvasOfSize(CanvasUse use, int width, int height) {
+  struct Kept {
+    std::unique_ptr<DibCanvas> canvas;
+    int width = 0;
+    int height = 0;
+  };
+  thread_local Kept kept[2];
+  Kept& k = kept[use == CanvasUse::kPublish ? 0 : 1];
+  if (!k.canvas || k.width != width || k.height != height || SelectedBitmap(k.canvas->dc) != k.canvas->bitmap) {
+    k.canvas.reset();
+    k.canvas = std::make_unique<DibCanvas>(width, height);
+    k.width = width;
+    k.height = height;
+  }
+  return k.canvas->ok() ? k.canvas.get() : nullptr;
+}
+
 // Reads the published picture of the size into `pixels`; false when there is none that
 // matches, or none that held still while it was read.
 bool ReadSurface(HWND hwnd, int width, int height, void* pixels) {
@@ -181,9 +203,9 @@ bool DrawSurfaceAt(HWND hwnd, int width, int height, HDC dc, POINT origin, const
   if (width <= 0 || height <= 0 ||
       !gdi::Intersect(&part, RECT{origin.x, origin.y, origin.x + width, origin.y + height}, clip))
     return false;
-  DibCanvas canvas(width, height);
-  if (!canvas.ok() || !ReadSurface(hwnd, width, height, canvas.bits)) return false;
-  return BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas.dc,
+  DibCanvas* canvas = CanvasOfSize(CanvasUse::kRead, width, height);
+  if (!canvas || !ReadSurface(hwnd, width, height, canvas->bits)) return false;
+  return BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas->dc,
                 part.left - origin.x, part.top - origin.y, SRCCOPY) != FALSE;
 }
 
@@ -237,10 +259,10 @@ void PublishForeignParentedSurface(HWND painted) {
   if (!target || width <= 0 || height <= 0) return;
   const std::string path = SurfacePath(target);
   if (path.empty()) return;
-  DibCanvas canvas(width, height);
-  if (!canvas.ok()) return;
+  DibCanvas* canvas = CanvasOfSize(CanvasUse::kPublish, width, height);
+  if (!canvas) return;
   HDC window = GetWindowDC(target);
-  BitBlt(canvas.dc, 0, 0, width, height, window, 0, 0, SRCCOPY);
+  BitBlt(canvas->dc, 0, 0, width, height, window, 0, 0, SRCCOPY);
   ReleaseDC(target, window);
   {
     static const bool resetRegistered = [] {
@@ -254,7 +276,7 @@ void PublishForeignParentedSurface(HWND painted) {
     if (!p) return;
     std::uint64_t* counter = &p->header()->counter;
     __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
-    std::memcpy(p->pixels(), canvas.bits, PixelBytes(width, height));
+    std::memcpy(p->pixels(), canvas->bits, PixelBytes(width, height));
     __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
   }
   TellSurfaceChanged(target, foreignParent);
