@@ -2,6 +2,7 @@
 // joined by AttachThreadInput share one).
 #include <mutex>
 
+#include "user/Display.h"
 #include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
@@ -91,6 +92,7 @@ HWND SetActiveWindow(HWND hwnd) {
     q->active = hwnd;
     if (hwnd) S().foreground = hwnd;
   }
+  display::Activated(hwnd);
   if (old && IsWindow(old)) {
     SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
@@ -132,6 +134,7 @@ HWND SetCapture(HWND hwnd) {
     old = q->capture;
     q->capture = hwnd;
   }
+  if (old != hwnd) display::CaptureChanged(hwnd);
   if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
@@ -144,6 +147,7 @@ BOOL ReleaseCapture() {
     old = q->capture;
     q->capture = nullptr;
   }
+  if (old) display::CaptureChanged(nullptr);
   if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
