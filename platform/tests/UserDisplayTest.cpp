@@ -148,8 +148,18 @@ TW_CHILD_MODE(display_windows) {
         }
         return DefWindowProcW(h, m, w, l);
       },
-      {.style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 400, .width = 200, .height = 100, .text = u"Caption"});
-  if (!tw::testing::PumpUntil([&] { return painted >= 4; })) return 2;
+      {.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, .x = 100, .y = 400, .width = 200, .height = 100,
+       .text = u"Caption"});
+  TestWindow inside(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (PaintIn(h, m, RGB(0, 128, 0))) return ++painted, 0;
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_CHILD | WS_VISIBLE, .x = 150, .y = 50, .width = 50, .height = 50, .parent = caption});
+  if (!tw::testing::PumpUntil([&] { return painted >= 5; })) return 2;
+  // The parent paints again around its child.
+  InvalidateRect(caption, nullptr, TRUE);
+  UpdateWindow(caption);
   Say(tw::DisplayActive() ? "shown" : "headless");
   RunMessageLoop();
   return 0;
@@ -191,6 +201,8 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
 
   EXPECT_TRUE(server_.WaitForPixel(150, 150, 0xFF0000));
   EXPECT_TRUE(server_.WaitForPixel(450, 150, 0x0000FF));
+  EXPECT_TRUE(server_.WaitForPixel(150, 450, 0xFFFF00));
+  EXPECT_TRUE(server_.WaitForPixel(275, 475, 0x008000)) << "a child shows in its top-level window's pixels";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";
@@ -317,6 +329,35 @@ TEST_F(DisplayOnXvfb, AMessageBoxWaitsForTheUsersAnswer) {
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return server_.Viewable(*box); }));
   ASSERT_TRUE(server_.Xdotool({"key", "Escape"}));
   EXPECT_EQ(child.ReadLine(), "answer 2");
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+// A popup menu on a screen waits for the user: the keys choose the first item, then a click
+// outside dismisses the second menu.
+TW_CHILD_MODE(display_menu) {
+  TestWindow owner({.style = WS_POPUP | WS_VISIBLE, .x = 50, .y = 50, .width = 400, .height = 300, .text = u"Owner"});
+  UpdateWindow(owner);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 7, u"First");
+  AppendMenuW(menu, MF_STRING, 8, u"Second");
+  for (int round = 0; round < 2; ++round) {
+    Say("tracking");
+    Say("chosen " + std::to_string(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, owner, nullptr)));
+  }
+  DestroyMenu(menu);
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, APopupMenuTakesTheUsersKeysAndClicks) {
+  ChildProcess child = Start("display_menu");
+  ASSERT_EQ(child.ReadLine(), "tracking");
+  ASSERT_TRUE(server_.WaitForWindowAt(pid_t(child.id()), POINT{100, 100}));
+  ASSERT_TRUE(server_.Xdotool({"key", "Down", "Return"}));
+  EXPECT_EQ(child.ReadLine(), "chosen 7");
+  ASSERT_EQ(child.ReadLine(), "tracking");
+  ASSERT_TRUE(server_.WaitForWindowAt(pid_t(child.id()), POINT{100, 100}));
+  ASSERT_TRUE(server_.Xdotool({"mousemove", "400", "300", "click", "1"}));
+  EXPECT_EQ(child.ReadLine(), "chosen 0");
   EXPECT_EQ(child.Finish(), 0);
 }
 

@@ -381,6 +381,22 @@ bool SurfaceOf(HWND hwnd, bool wholeWindow, WindowSurface* surface) {
   return true;
 }
 
+// A window with WS_CLIPCHILDREN draws around its visible children.
+std::vector<RECT> ClippedOut(HWND hwnd, bool wholeWindow) {
+  std::vector<RECT> out;
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || !(w->style & WS_CLIPCHILDREN)) return out;
+  for (HWND c : w->children) {
+    auto child = FindWindowLocked(c);
+    if (!child || !(child->style & WS_VISIBLE)) continue;
+    RECT r = child->rect;  // the parent's client coordinates
+    if (wholeWindow) OffsetRect(&r, w->client.left, w->client.top);
+    out.push_back(r);
+  }
+  return out;
+}
+
 // A window DC was released: the window's part of its top-level window goes to the screen, with
 // the surface the window area attached for it composed in.
 void Drawn(HWND hwnd) {
@@ -462,7 +478,7 @@ void ForgetShownLocked() {
 }
 
 void InstallSurfaceHooks() {
-  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn});
+  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn, &ClippedOut});
 }
 
 bool HandleWindowEvent(XEvent& event) {

@@ -48,6 +48,8 @@ class XvfbServer {
   // The top-level windows whose _NET_WM_PID is the process's, with that WM_NAME when a title is
   // given; waits for one to appear up to the usual bound.
   std::optional<unsigned long> WaitForWindow(pid_t pid, const std::string& title);
+  // A viewable window of the process whose top left corner is at that screen point.
+  std::optional<unsigned long> WaitForWindowAt(pid_t pid, POINT topLeft);
   // The window's rectangle on the screen (left, top, right, bottom) and whether it is viewable.
   std::optional<RECT> WindowRectangle(unsigned long window);
   bool Viewable(unsigned long window);
