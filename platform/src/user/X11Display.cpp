@@ -290,6 +290,17 @@ void RemoveEventHandler(int id) {
                h.list.end());
 }
 
+namespace {
+std::atomic<unsigned long> g_focusRequest{0};
+thread_local int t_followingServerFocus = 0;
+}  // namespace
+
+void NoteFocusRequestLocked(unsigned long serial) { g_focusRequest = serial; }
+bool FocusRequestedAfter(unsigned long eventSerial) { return eventSerial < g_focusRequest.load(); }
+FollowingServerFocus::FollowingServerFocus() { ++t_followingServerFocus; }
+FollowingServerFocus::~FollowingServerFocus() { --t_followingServerFocus; }
+bool FollowingServerFocus::Now() { return t_followingServerFocus > 0; }
+
 void Flush() {
   if (::Display* d = Connection()) XFlush(d);
   Wake();

@@ -135,7 +135,12 @@ void QueueInput(HWND hwnd, const MSG& m, char16_t character = 0) {
     auto q = QueueOfLocked(w->thread);
     if (!q) return;
     if (character) RememberKeyCharacter(m, character);
-    q->input.push_back(m);
+    // A move not yet taken is replaced by the next one, as the pointer only tells where it is.
+    if (m.message == kPointerBase + WM_MOUSEMOVE && !q->input.empty() && q->input.back().message == m.message &&
+        q->input.back().hwnd == m.hwnd && q->input.back().wParam == m.wParam)
+      q->input.back() = m;
+    else
+      q->input.push_back(m);
   }
   WakeWaiters();
 }
@@ -233,6 +238,8 @@ void HandleKey(XEvent& e) {
     auto q = InputQueueOfLocked(*w);
     if (q && q->focus && FindWindowLocked(q->focus)) target = q->focus;
     else if (q && q->active && FindWindowLocked(q->active)) target = q->active;
+    // A disabled window (the owner of a modal box) takes no keys.
+    if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
@@ -250,11 +257,15 @@ void TellActivateApp(bool active) {
   for (HWND t : tops) SendNotifyMessageW(t, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
-// On the window's thread: the X focus came to the window.
+// On the window's thread: the X focus came to the window. The activation follows the server,
+// so it asks nothing of the server in turn.
 void ActivateFromDisplay(HWND top) {
   if (!IsWindow(top)) return;
   if (!g_appActive.exchange(true)) TellActivateApp(true);
-  if (GetActiveWindow() != top) SetActiveWindow(top);
+  if (GetActiveWindow() != top) {
+    FollowingServerFocus following;
+    SetActiveWindow(top);
+  }
 }
 
 // On the window's thread: the X focus left the process.
@@ -266,6 +277,8 @@ void DeactivateFromDisplay(HWND top) {
 
 void HandleFocus(XEvent& e) {
   if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) return;
+  // A change the server made before it saw our latest focus request is already out of date.
+  if (FocusRequestedAfter(e.xfocus.serial)) return;
   HWND top = WindowOfX(e.xfocus.window);
   if (!top) return;
   if (e.type == FocusIn) {
@@ -276,7 +289,8 @@ void HandleFocus(XEvent& e) {
   ::Display* d = Connection();
   XEvent next;
   if (d && XCheckTypedEvent(d, FocusIn, &next)) {
-    if (HWND other = WindowOfX(next.xfocus.window); other && next.xfocus.mode != NotifyGrab) {
+    if (HWND other = WindowOfX(next.xfocus.window);
+        other && next.xfocus.mode != NotifyGrab && !FocusRequestedAfter(next.xfocus.serial)) {
       display::RunOnWindowThread(other, [other] { ActivateFromDisplay(other); });
       return;
     }
@@ -432,6 +446,8 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     return m;
   }
   if (!IsWindow(target)) return std::nullopt;
+  // A disabled window (the owner of a modal box) takes no pointer input.
+  if (!IsWindowEnabled(GetAncestor(target, GA_ROOT))) return std::nullopt;
   if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
     MSG m = queued;
     m.message = message;

@@ -23,6 +23,13 @@
 namespace tw::user::x11 {
 namespace {
 
+// Under XLock().
+std::vector<std::pair<int, PushCompositor>>& Compositors() {
+  static auto* compositors = new std::vector<std::pair<int, PushCompositor>>;
+  return *compositors;
+}
+int g_nextCompositor = 1;  // under XLock()
+
 std::unordered_map<HWND, std::unique_ptr<ShownWindow>>& Shown() {
   static auto* shown = new std::unordered_map<HWND, std::unique_ptr<ShownWindow>>;
   return *shown;
@@ -38,6 +45,8 @@ struct TopLevelFacts {
   DWORD exStyle = 0;
   HWND owner = nullptr;
   bool defaultFrame = true;
+  bool minimized = false;
+  bool active = false;  // the active window of its thread
   std::u16string text;
   std::u16string className;
 };
@@ -55,6 +64,8 @@ TopLevelFacts FactsOf(HWND hwnd) {
   f.exStyle = w->exStyle;
   f.owner = w->owner;
   f.defaultFrame = w->defaultFrame;
+  f.minimized = w->minimized;
+  if (auto q = QueueOfLocked(w->thread)) f.active = q->active == hwnd;
   f.text = w->text;
   if (w->cls) f.className = w->cls->name;
   return f;
@@ -106,9 +117,10 @@ void SetTitleLocked(::Display* d, const ShownWindow& s, const std::u16string& te
                   reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
 }
 
-void SetFrameHintsLocked(::Display* d, const ShownWindow& s, const TopLevelFacts& f) {
+void SetFrameHintsLocked(::Display* d, ShownWindow& s, const TopLevelFacts& f) {
+  s.undecorated = Undecorated(f);
   // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations, input mode, status.
-  long hints[5] = {2, 0, Undecorated(f) ? 0 : 1, 0, 0};
+  long hints[5] = {2, 0, s.undecorated ? 0 : 1, 0, 0};
   XChangeProperty(d, s.xwindow, GetAtoms().motifWmHints, GetAtoms().motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
 }
@@ -251,6 +263,7 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
     return;
   }
   if (!s.store) return;
+  for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
   if (s.argb) {
     // GDI leaves the alpha byte at 0: what it painted is opaque.
     for (LONG y = std::max<LONG>(part.top, 0); y < std::min<LONG>(part.bottom, s.storeSize.cy); ++y)
@@ -288,7 +301,9 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   wmHints.input = (f.exStyle & WS_EX_NOACTIVATE) ? False : True;
   XSetWMHints(d, s->xwindow, &wmHints);
   XSizeHints sizeHints{};
-  sizeHints.flags = USPosition | USSize;
+  // The window itself, not a frame round it, stands at the window's rectangle.
+  sizeHints.flags = USPosition | USSize | PWinGravity;
+  sizeHints.win_gravity = StaticGravity;
   sizeHints.x = f.rect.left;
   sizeHints.y = f.rect.top;
   sizeHints.width = f.rect.right - f.rect.left;
@@ -328,6 +343,7 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
 void FocusLocked(::Display* d, ShownWindow& s) {
   s.wantsFocus = false;
   if (s.overrideRedirect) return;
+  NoteFocusRequestLocked(NextRequest(d));
   if (HasWindowManager()) {
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -363,6 +379,22 @@ bool SurfaceOf(HWND hwnd, bool wholeWindow, WindowSurface* surface) {
   surface->origin = POINT{inTop.left, inTop.top};
   surface->size = SIZE{inTop.right - inTop.left, inTop.bottom - inTop.top};
   return true;
+}
+
+// A window with WS_CLIPCHILDREN draws around its visible children.
+std::vector<RECT> ClippedOut(HWND hwnd, bool wholeWindow) {
+  std::vector<RECT> out;
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || !(w->style & WS_CLIPCHILDREN)) return out;
+  for (HWND c : w->children) {
+    auto child = FindWindowLocked(c);
+    if (!child || !(child->style & WS_VISIBLE)) continue;
+    RECT r = child->rect;  // the parent's client coordinates
+    if (wholeWindow) OffsetRect(&r, w->client.left, w->client.top);
+    out.push_back(r);
+  }
+  return out;
 }
 
 // A window DC was released: the window's part of its top-level window goes to the screen, with
@@ -415,6 +447,25 @@ ShownWindow* FindShownByXLocked(::Window xwindow) {
   return nullptr;
 }
 
+::Window XWindowOf(HWND top) {
+  std::lock_guard<std::mutex> guard(XLock());
+  ShownWindow* s = FindShownLocked(top);
+  return s ? s->xwindow : 0;
+}
+
+int AddPushCompositor(PushCompositor compositor) {
+  std::lock_guard<std::mutex> guard(XLock());
+  const int id = g_nextCompositor++;
+  Compositors().emplace_back(id, std::move(compositor));
+  return id;
+}
+
+void RemovePushCompositor(int id) {
+  std::lock_guard<std::mutex> guard(XLock());
+  auto& list = Compositors();
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; }), list.end());
+}
+
 HWND WindowOfX(::Window xwindow) {
   std::lock_guard<std::mutex> guard(XLock());
   ShownWindow* s = FindShownByXLocked(xwindow);
@@ -427,7 +478,7 @@ void ForgetShownLocked() {
 }
 
 void InstallSurfaceHooks() {
-  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn});
+  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn, &ClippedOut});
 }
 
 bool HandleWindowEvent(XEvent& event) {
@@ -525,6 +576,8 @@ void WindowPlaced(HWND hwnd) {
       if (!s) {
         CreateLocked(d, hwnd, f);
         s = FindShownLocked(hwnd);
+        // Activated before it was shown: the focus comes once the server maps it.
+        s->wantsFocus = f.active;
         XMapRaised(d, s->xwindow);
       } else {
         if (!SameRect(s->placed, f.rect)) {
@@ -535,8 +588,13 @@ void WindowPlaced(HWND hwnd) {
           XMoveResizeWindow(d, s->xwindow, f.rect.left, f.rect.top, unsigned(f.rect.right - f.rect.left),
                             unsigned(f.rect.bottom - f.rect.top));
         }
-        SetFrameHintsLocked(d, *s, f);
-        XMapWindow(d, s->xwindow);
+        if (s->undecorated != Undecorated(f)) SetFrameHintsLocked(d, *s, f);
+        if (f.minimized && !s->iconic) {
+          XIconifyWindow(d, s->xwindow, Screen());
+        } else if (!f.minimized) {
+          XMapWindow(d, s->xwindow);
+        }
+        s->iconic = f.minimized;
       }
     }
   }
@@ -596,7 +654,7 @@ void LayeredChanged(HWND hwnd) {
 void WindowDrawn(HWND hwnd) { Drawn(hwnd); }
 
 void Activated(HWND hwnd) {
-  if (!hwnd) return;
+  if (!hwnd || FollowingServerFocus::Now()) return;
   ChangeShown(hwnd, [](::Display* d, ShownWindow& s) {
     if (s.mapped)
       FocusLocked(d, s);
