@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+#include "platform/testing/XvfbServer.h"
 #include "platform/utf16.h"
 #include "platform/user.h"
 
@@ -35,9 +37,10 @@ struct Peer {
   ChildProcess process;
   HWND window = nullptr;
 
-  explicit Peer(std::vector<std::string> arguments = {"child"})
+  explicit Peer(std::vector<std::string> arguments = {"child"},
+                std::vector<std::pair<std::string, std::string>> environment = {})
       : process(tw::testing::TestProgramFolder() + "/WindowPeer", std::move(arguments),
-                {.readOutput = true, .writeInput = true}) {
+                {.environment = std::move(environment), .readOutput = true, .writeInput = true}) {
     if (auto line = process.ReadLine()) window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(*line)));
   }
   // Reads the peer's lines until one is `line`; false when the peer ends or the bound passes.
@@ -353,6 +356,64 @@ TEST(UserForeignWindow, AWindowOfAnotherUsersProcessIsRefusedWithNothingSent) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(SetParent(peer.window, host), nullptr);
   EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);
+}
+
+// A window of this process on the X server that takes the peer's window (its handle the one
+// argument) as its child, painted white around it; says "adopted", then pumps until its input
+// closes.
+TW_CHILD_MODE(foreign_host) {
+  if (arguments.size() != 1) return 2;
+  const HWND child = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(arguments[0])));
+  TestWindow host(
+      [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT all{0, 0, 400, 300};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EndPaint(hwnd, &ps);
+        return 0;
+      },
+      HostOptions());
+  UpdateWindow(host);
+  SetWindowLongW(child, GWL_STYLE, static_cast<LONG>(kChildStyle));
+  if (!SetParent(child, host) || !SetWindowPos(child, nullptr, 20, 30, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE)) return 3;
+  ShowWindow(child, SW_SHOWNA);
+  std::printf("adopted\n");
+  std::fflush(stdout);
+  const DWORD thread = GetCurrentThreadId();
+  std::thread([thread] {
+    char buffer[64];
+    while (::read(0, buffer, sizeof buffer) > 0) {
+    }
+    PostThreadMessageW(thread, WM_QUIT, 0, 0);
+  }).detach();
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  return 0;
+}
+
+TEST(UserForeignWindowOnXvfb, TheScreenShowsThePeersPixelsInItsParentAndAClickThereReachesThePeer) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  Peer peer({"child"}, server.ChildEnvironment());
+  ASSERT_NE(peer.window, nullptr);
+  ChildProcess host = ChildProcess::InMode(
+      "foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(peer.window))},
+      {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+  ASSERT_EQ(host.ReadLine(), "adopted");
+
+  EXPECT_TRUE(server.WaitForPixel(125, 85, 0xFF0000)) << "the peer's pixels at the child's place";
+  EXPECT_TRUE(server.WaitForPixel(110, 60, 0xFFFFFF)) << "the parent's around it";
+  EXPECT_TRUE(server.WaitForPixel(510, 510, 0x000000)) << "the peer's window is no longer a window of its own";
+  PostMessageW(peer.window, kRepaint, RGB(0, 0, 255), 0);
+  EXPECT_TRUE(server.WaitForPixel(125, 85, 0x0000FF)) << "a repaint in the peer reaches the screen";
+
+  EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1"}));
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONDOWN 1 7 9"));
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONUP 0 7 9"));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
 }
 
 }  // namespace

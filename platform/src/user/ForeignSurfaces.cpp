@@ -237,6 +237,23 @@ void CollectForeignLocked(const Window& w, POINT clientAt, const RECT& clip, std
   }
 }
 
+// The windows of other processes inside `window` to draw, where the area of `window` (its whole
+// window, or its client area) starts at `origin`; false for none. Takes UserLock().
+bool CollectForeign(HWND window, bool wholeWindow, POINT origin, const RECT& clip, std::vector<ComposeJob>* jobs) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  if (S().foreignChildren.empty()) return false;
+  auto w = FindWindowLocked(window);
+  if (!w) return false;
+  const RECT& c = w->client;
+  const POINT clientAt = wholeWindow ? POINT{origin.x + c.left, origin.y + c.top} : origin;
+  RECT inner{};
+  if (!gdi::Intersect(&inner, RECT{clientAt.x, clientAt.y, clientAt.x + c.right - c.left, clientAt.y + c.bottom - c.top},
+                      clip))
+    return false;
+  CollectForeignLocked(*w, clientAt, inner, jobs);
+  return !jobs->empty();
+}
+
 }  // namespace
 
 void PublishForeignParentedSurface(HWND painted) {
@@ -292,20 +309,28 @@ void RetireSurface(HWND hwnd) {
 
 void ComposeForeignChildren(HWND window, bool wholeWindow, HDC dc, POINT origin, const RECT& clip) {
   std::vector<ComposeJob> jobs;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    if (S().foreignChildren.empty()) return;
-    auto w = FindWindowLocked(window);
-    if (!w) return;
-    const RECT& c = w->client;
-    const POINT clientAt = wholeWindow ? POINT{origin.x + c.left, origin.y + c.top} : origin;
-    RECT inner{};
-    if (!gdi::Intersect(&inner, RECT{clientAt.x, clientAt.y, clientAt.x + c.right - c.left, clientAt.y + c.bottom - c.top},
-                        clip))
-      return;
-    CollectForeignLocked(*w, clientAt, inner, &jobs);
-  }
+  if (!CollectForeign(window, wholeWindow, origin, clip, &jobs)) return;
   for (const ComposeJob& job : jobs) DrawSurfaceAt(job.hwnd, job.width, job.height, dc, job.at, job.clip);
+}
+
+void ComposeForeignChildrenIntoPixels(HWND top, std::uint32_t* pixels, SIZE size, const RECT& part) {
+  RECT clip{};
+  if (!gdi::Intersect(&clip, part, RECT{0, 0, size.cx, size.cy})) return;
+  std::vector<ComposeJob> jobs;
+  if (!CollectForeign(top, true, POINT{0, 0}, clip, &jobs)) return;
+  // Straight into the pixels, row by row: the picture goes to the screen at every repaint.
+  for (const ComposeJob& job : jobs) {
+    RECT shown{};
+    if (!gdi::Intersect(&shown, RECT{job.at.x, job.at.y, job.at.x + job.width, job.at.y + job.height}, job.clip))
+      continue;
+    DibCanvas* canvas = CanvasOfSize(CanvasUse::kRead, job.width, job.height);
+    if (!canvas || !ReadSurface(job.hwnd, job.width, job.height, canvas->bits)) continue;
+    const auto* from = static_cast<const std::uint32_t*>(canvas->bits);
+    for (LONG y = shown.top; y < shown.bottom; ++y)
+      std::memcpy(pixels + std::size_t(y) * std::size_t(size.cx) + std::size_t(shown.left),
+                  from + std::size_t(y - job.at.y) * std::size_t(job.width) + std::size_t(shown.left - job.at.x),
+                  std::size_t(shown.right - shown.left) * 4);
+  }
 }
 
 }  // namespace tw::user

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gdi/functions.h"
+#include "user/Display.h"
 #include "user/Remote.h"
 #include "user/WindowTree.h"
 
@@ -323,7 +324,10 @@ void TakeChildReport(DWORD peer, const WindowReport& report) {
       repaint.push_back(report.parent);
     }
   }
-  if (held) EnsureWatching(peer);
+  if (held) {
+    EnsureWatching(peer);
+    ShowForeignChildrenOnScreen();
+  }
   InvalidateParents(repaint);
 }
 
@@ -556,15 +560,16 @@ void ServeForeignPost(DWORD, const std::string& payload) {
     }
     case kOpSurfaceChanged: {
       HWND parent = nullptr;
-      RECT area{};
       {
         std::lock_guard<std::mutex> guard(UserLock());
         auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
         if (it == S().foreignChildren.end()) return;
         parent = it->second.parent;
-        area = it->second.rect;
       }
-      InvalidateRect(parent, &area, FALSE);
+      // The parent's own pixels are as they were: its picture goes to the screen again, now, with
+      // the child's new one inside, without waiting for its thread. Headless, pictures are
+      // composed when they are read.
+      display::WindowDrawn(parent);
       return;
     }
     default: return;
@@ -831,9 +836,12 @@ HWND SetForeignParent(HWND child, HWND foreignParent) {
     if (auto* siblings = SiblingsLocked(*w)) Unlink(*siblings, child);
     w->parent = foreignParent;
   }
+  // Shown inside the other process's window now: not on the screen as a window of its own, and
+  // painted again into the picture that process shows.
+  display::WindowDestroyed(child);
   NoteForeignParentedChange(child, old);
   EnsureWatching(ForeignProcessOf(foreignParent));
-  PublishForeignParentedSurface(child);
+  InvalidateRect(child, nullptr, TRUE);
   return old ? old : GetDesktopWindow();
 }
 

@@ -89,6 +89,12 @@ void RetireSurface(HWND hwnd);
 // Tells the owner of the window of another process that holds our window that its picture
 // changed, so that it repaints that part within a frame (never waits).
 void TellSurfaceChanged(HWND hwnd, HWND foreignParent);
+// The same into the picture of a top-level window that the display pushes to the screen
+// (0xAARRGGBB words, `size` wide and high), in the part given (window coordinates).
+void ComposeForeignChildrenIntoPixels(HWND top, std::uint32_t* pixels, SIZE size, const RECT& part);
+// From the first child of another process that one of our windows holds on: the display puts
+// their pictures into what it pushes to the screen (X11ForeignWindows.cpp). Any thread.
+void ShowForeignChildrenOnScreen();
 // Draws the published pictures of the visible windows of other processes inside `window` into
 // `dc`, where the area of `window` (its whole window, or its client area) starts at `origin`,
 // each clipped to its parents and to `clip` (logical coordinates of `dc`). Any thread.
