@@ -30,6 +30,7 @@ using tw::testing::TestWindowOptions;
 
 constexpr UINT kRepaint = WM_APP + 1;
 constexpr UINT kStall = WM_APP + 2;
+constexpr UINT kReport = WM_APP + 4;
 constexpr DWORD kChildStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 
 // The peer process and its top-level window, as it prints it once it can be reached.
@@ -151,12 +152,17 @@ TEST(UserForeignWindow, AWindowOfAnotherProcessBecomesAChildWithTheWindowTreeRul
   EXPECT_EQ(p.x, 106);
   EXPECT_EQ(p.y, 58);
 
-  // Visibility follows the parent chain through both processes.
+  // Visibility and place follow the parent chain through both processes, seen from either.
   EXPECT_TRUE(IsWindowVisible(child));
   ShowWindow(host, SW_HIDE);
   EXPECT_FALSE(IsWindowVisible(child));
+  PostMessageW(child, kReport, 0, 0);
+  EXPECT_TRUE(peer.Saw("VISIBLE 0"));
   ShowWindow(host, SW_SHOWNA);
   EXPECT_TRUE(IsWindowVisible(child));
+  PostMessageW(child, kReport, 0, 0);
+  EXPECT_TRUE(peer.Saw("VISIBLE 1"));
+  EXPECT_TRUE(peer.Saw("PLACED 105 56"));
 
   // Posted messages arrive, and the owner does not wait for them.
   EXPECT_TRUE(PostMessageW(child, WM_MOVE, 0, MAKELPARAM(7, 8)));

@@ -617,6 +617,7 @@ BOOL ForeignIsWindow(HWND hwnd) {
 }
 
 BOOL ForeignIsWindowVisible(HWND hwnd) {
+  if (!ForeignProcessOf(hwnd)) return FALSE;  // IsWindowVisible of no window sets no error
   WindowReport view;
   return ViewOf(hwnd, &view) && view.visible ? TRUE : FALSE;
 }
@@ -927,11 +928,16 @@ void ReleaseForeignChildren(std::vector<HWND>* tree, std::vector<HWND>* leavesFi
 
 void SendKillFocus(HWND lost, HWND next) {
   if (!lost) return;
-  if (LookupWindow(lost)) {
+  bool local;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    local = IsLocalLocked(lost);
+  }
+  if (local) {
     SendMessageW(lost, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
     return;
   }
-  if (!ForeignProcessOf(lost)) return;
+  if (!ForeignProcessOf(lost)) return;  // gone: nobody to tell
   std::string payload = Request(kOpKillFocus, lost);
   Put(payload, Wire(next));
   Post(lost, payload);

@@ -7,7 +7,8 @@
 //   WindowPeer child other-user   the same as another user (effective uid 65534, keeping root's
 //                                 file access), whose windows must be refused
 // Messages it takes from the test: WM_APP + 1 (posted) repaints in the colour of wParam;
-// WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes.
+// WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes; WM_APP + 4
+// prints how the window sees itself: "VISIBLE 1", then "PLACED 120 80" (its screen position).
 #include <poll.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ namespace {
 constexpr UINT kRepaint = WM_APP + 1;
 constexpr UINT kStall = WM_APP + 2;
 constexpr UINT kQuit = WM_APP + 3;
+constexpr UINT kReport = WM_APP + 4;
 
 COLORREF g_colour = RGB(255, 0, 0);
 bool g_announced = false;  // the handle goes first: nothing is printed before it
@@ -68,6 +70,14 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case kQuit: PostQuitMessage(0); return 0;
+    case kReport: {
+      Print("VISIBLE", IsWindowVisible(hwnd) ? 1 : 0);
+      RECT r{};
+      GetWindowRect(hwnd, &r);
+      std::printf("PLACED %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top));
+      std::fflush(stdout);
+      return 0;
+    }
     case WM_MOVE: PrintPoint("WM_MOVE", wParam, lParam); break;
     case WM_ACTIVATE: Print("WM_ACTIVATE", wParam); break;
     case WM_SETFOCUS: Print("WM_SETFOCUS", 0); break;
