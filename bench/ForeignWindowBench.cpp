@@ -1,10 +1,12 @@
 // A window of another process as the child of one of ours: the round trip of SetWindowPos on
 // it (against SetWindowPos on a child of our own), and a 1280 x 800 repaint in its process
-// composed into our parent's picture (updates per second, against a memcpy of the same bytes
-// in the same run). The peer is this program started again with --foreign-window-peer; it owns
+// composed into our parent's picture by PrintWindow (updates per second, against a memcpy of
+// the same bytes in the same run). The peer is this program started again with --foreign-window-peer; it owns
 // the child and repaints it in the colour each WM_APP + 1 names.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "BenchMain.h"
 #include "platform/gdi.h"
+#include "platform/root.h"
 #include "platform/user.h"
 
 extern char** environ;
@@ -74,39 +77,43 @@ struct Shared {
   HWND host = nullptr;
   HWND localChild = nullptr;
   HWND child = nullptr;  // the peer's
-  int painted = 0;       // the host's paints
   HDC canvas = nullptr;  // the host's picture, composed
   std::uint32_t* pixels = nullptr;
   pid_t peer = 0;
 };
 Shared g;
 
-LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    BeginPaint(hwnd, &ps);
-    EndPaint(hwnd, &ps);
-    ++g.painted;
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
+
+// The change counter of the picture the peer publishes for its window (the head of its file in
+// the runtime folder: magic, width, height, a spare word, then the counter); 0 for none.
+std::uint64_t PublishedCounter() {
+  static const std::string path =
+      tw::PlatformRuntimeFolder("user-surfaces") + "/" + std::to_string(reinterpret_cast<std::uintptr_t>(g.child));
+  std::uint64_t counter = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  if (::pread(fd, &counter, sizeof counter, 16) != static_cast<ssize_t>(sizeof counter)) counter = 0;
+  ::close(fd);
+  return counter;
 }
 
-// Repaints the peer's window in `colour` and waits until our host's picture shows it: the
-// peer's note of the change repaints the host, whose picture is then composed.
+// Repaints the peer's window in `colour`, waits for its new picture and composes our host's
+// picture with it, as every push of the host to the screen does.
 bool UpdateOnce(COLORREF colour) {
+  const std::uint64_t before = PublishedCounter();
   PostMessageW(g.child, kRepaint, colour, 0);
   const std::uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-  for (;;) {
-    const int before = g.painted;
-    MSG m;
-    while (g.painted == before) {
-      if (GetMessageW(&m, nullptr, 0, 0) <= 0) return false;
-      DispatchMessageW(&m);
+  for (int looks = 0; looks < 1000000; ++looks) {
+    const std::uint64_t now = PublishedCounter();
+    if (now == before || (now & 1)) {
+      sched_yield();
+      continue;
     }
     PrintWindow(g.host, g.canvas, PW_RENDERFULLCONTENT);
     if ((g.pixels[kHeight / 2 * kWidth + kWidth / 2] & 0xFFFFFF) == want) return true;
   }
+  return false;
 }
 
 void ForeignSetWindowPos(benchmark::State& state) {
