@@ -182,6 +182,27 @@ TEST(UserForeignWindow, AWindowOfAnotherProcessBecomesAChildWithTheWindowTreeRul
   EXPECT_EQ(r.top, 100000);
 }
 
+TEST(UserForeignWindow, MovingTheParentCarriesTheChildAndDestroyingItOrphansTheChild) {
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  const HWND child = peer.window;
+  {
+    TestWindow host(HostOptions());
+    Adopt(host, child);
+    ASSERT_TRUE(SetWindowPos(host, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_EQ(r.left, 220);
+    EXPECT_EQ(r.top, 130);
+    PostMessageW(child, kReport, 0, 0);
+    EXPECT_TRUE(peer.Saw("PLACED 220 130"));
+  }
+  // The peer's window outlives the parent that held it, as a window without a parent.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return GetWindowLongW(child, GWLP_HWNDPARENT) == 0; }));
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_FALSE(IsWindowVisible(child));
+}
+
 TEST(UserForeignWindow, TheFocusMovesIntoTheChildOfAnotherProcessAndItsKeysFollow) {
   TestWindow host(HostOptions());
   TestWindow local({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host});
