@@ -7,6 +7,7 @@
 #include "gdi/DisplaySurfaces.h"
 #include "gdi/GdiInternal.h"
 #include "platform/codepage.h"
+#include "user/ForeignWindows.h"
 
 namespace tw::gdi {
 
@@ -187,6 +188,8 @@ int ReleaseDC(HWND window, HDC handle) {
     drawn = g_display.drawn;
   }
   if (drawn) drawn(dc->window);
+  // A window that another process's window holds shows there what was drawn.
+  if (released && dc->window) tw::user::PublishForeignParentedSurface(dc->window);
   return released;
 }
 

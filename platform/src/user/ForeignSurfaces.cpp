@@ -257,6 +257,13 @@ bool CollectForeign(HWND window, bool wholeWindow, POINT origin, const RECT& cli
 }  // namespace
 
 void PublishForeignParentedSurface(HWND painted) {
+  // The copy below draws through a window DC of its own, whose release comes back here.
+  thread_local bool publishing = false;
+  if (publishing) return;
+  struct Publishing {
+    Publishing() { publishing = true; }
+    ~Publishing() { publishing = false; }
+  } scope;
   HWND target = nullptr, foreignParent = nullptr;
   int width = 0, height = 0;
   {

@@ -81,8 +81,9 @@ bool DeliverPointerToForeign(HWND hit, UINT message, POINT screen, WPARAM wParam
 void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen);
 
 // --- pixels (ForeignSurfaces.cpp) ---
-// After a paint: publishes the picture of the painted window's topmost ancestor in this process
-// when that one is the child of another process's window, and tells that window's owner.
+// After drawing through a window DC (its release): publishes the picture of the window's topmost
+// ancestor in this process when that one is the child of another process's window, and tells
+// that window's owner.
 void PublishForeignParentedSurface(HWND painted);
 // Drops what was published for a window that goes.
 void RetireSurface(HWND hwnd);

@@ -54,6 +54,5 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (paint && paint->hdc) ReleaseDC(hwnd, paint->hdc);
-  PublishForeignParentedSurface(hwnd);  // a window of another process shows what was painted
   return TRUE;
 }
