@@ -4,6 +4,9 @@
 // adds headless: the layered attributes and the window icons.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -358,6 +361,81 @@ TEST_F(DisplayOnXvfb, APopupMenuTakesTheUsersKeysAndClicks) {
   ASSERT_TRUE(server_.WaitForWindowAt(pid_t(child.id()), POINT{100, 100}));
   ASSERT_TRUE(server_.Xdotool({"mousemove", "400", "300", "click", "1"}));
   EXPECT_EQ(child.ReadLine(), "chosen 0");
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+// A window whose X window another client destroyed draws and renames itself when told, with
+// its standard error in its output so that the test sees the errors as they come.
+TW_CHILD_MODE(display_doomed) {
+  ::dup2(1, 2);
+  TestWindow window({.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Doomed"});
+  UpdateWindow(window);
+  Say("shown");
+  std::string line;
+  for (const char* done : {"drawn", "again"}) {
+    if (!std::getline(std::cin, line)) return 2;
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    SetWindowTextW(window, u"Still doomed");
+    Say(done);
+  }
+  while (std::getline(std::cin, line)) {
+  }
+  return IsWindow(window) ? 0 : 3;
+}
+
+TEST_F(DisplayOnXvfb, AnErrorOfOneRequestIsWrittenOnceAndIgnored) {
+  ChildProcess child = Start("display_doomed", true);
+  ASSERT_EQ(child.ReadLine(), "shown");
+  auto doomed = server_.WaitForWindow(pid_t(child.id()), "Doomed");
+  ASSERT_TRUE(doomed);
+  server_.DestroyWindow(*doomed);
+  const std::string refusedPut = "refused request 72 ";  // X_PutImage
+  auto count = [&](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(refusedPut) != std::string::npos; });
+  };
+  ASSERT_TRUE(child.Write("go\n"));
+  std::vector<std::string> lines;
+  while (count(lines) == 0) {
+    auto line = child.ReadLine();
+    if (!line) break;
+    lines.push_back(*line);
+  }
+  ASSERT_EQ(count(lines), 1);
+  ASSERT_TRUE(child.Write("go\n"));
+  std::vector<std::string> rest = LinesUntil(child, "again");
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), "again");
+  child.CloseInput();
+  EXPECT_EQ(child.Finish(), 0);
+  rest.push_back(child.output());
+  EXPECT_EQ(count(rest), 0) << "written once";
+}
+
+// What the process takes from the screen: its size, the work area and the resolution.
+TW_CHILD_MODE(display_screen) {
+  TestWindow window({.style = WS_POPUP | WS_VISIBLE, .width = 50, .height = 50});
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  HDC dc = GetDC(window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(window, dc);
+  Say(std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " " +
+      Edges(work) + " " + std::to_string(dpi));
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, TheScreenGivesSizeWorkAreaAndResolution) {
+  {
+    ChildProcess child = Start("display_screen");
+    EXPECT_EQ(child.ReadLine(), "1280x1024 0 0 1280 1024 96") << "no window manager, no resolution set";
+    EXPECT_EQ(child.Finish(), 0);
+  }
+  server_.SetRootCardinals("_NET_WORKAREA", {0, 30, 1280, 970});
+  server_.SetRootText("RESOURCE_MANAGER", "Xft.antialias:\t1\nXft.dpi:\t120\n");
+  ChildProcess child = Start("display_screen");
+  EXPECT_EQ(child.ReadLine(), "1280x1024 0 30 1280 1000 120");
   EXPECT_EQ(child.Finish(), 0);
 }
 

@@ -320,8 +320,9 @@ bool Active() { return x11::Connection() != nullptr; }
 bool WorkArea(RECT* area) {
   if (!Active()) return false;
   std::lock_guard<std::mutex> guard(x11::g_workAreaLock);
-  if (!x11::g_workArea) return false;
-  *area = *x11::g_workArea;
+  // Without a window manager's work area, no task bar takes any of the screen.
+  const SIZE screen = ScreenSize();
+  *area = x11::g_workArea ? *x11::g_workArea : RECT{0, 0, screen.cx, screen.cy};
   return true;
 }
 
