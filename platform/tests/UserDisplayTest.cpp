@@ -115,6 +115,7 @@ TW_CHILD_MODE(display_windows) {
         if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
           Say(std::string(m == WM_LBUTTONDOWN ? "WM_LBUTTONDOWN " : "WM_LBUTTONUP ") +
               std::to_string(short(LOWORD(l))) + " " + std::to_string(short(HIWORD(l))));
+        if (m == WM_LBUTTONUP) SetWindowTextW(h, u"Clicked");
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
           Say(std::string(m == WM_KEYDOWN ? "WM_KEYDOWN " : "WM_SYSKEYDOWN ") + std::to_string(w));
         if (m == WM_CHAR) Say("WM_CHAR " + std::to_string(w));
@@ -159,6 +160,26 @@ TW_CHILD_MODE(display_windows) {
         return DefWindowProcW(h, m, w, l);
       },
       {.style = WS_CHILD | WS_VISIBLE, .x = 150, .y = 50, .width = 50, .height = 50, .parent = caption});
+  SendMessageW(red, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_APPLICATION)));
+  // Contents of its own: opaque magenta, premultiplied, with per-pixel alpha.
+  TestWindow layered({.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_LAYERED, .x = 800, .y = 100, .width = 50,
+                      .height = 50, .text = u"Layered"});
+  {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 50, -50, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::fill_n(static_cast<std::uint32_t*>(bits), 50 * 50, 0xFFFF00FFu);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(source, picture);
+    POINT at{800, 100}, from{0, 0};
+    SIZE size{50, 50};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(layered, nullptr, &at, &size, source, &from, 0, &blend, ULW_ALPHA);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    DeleteObject(picture);
+  }
   if (!tw::testing::PumpUntil([&] { return painted >= 5; })) return 2;
   // The parent paints again around its child.
   InvalidateRect(caption, nullptr, TRUE);
@@ -206,6 +227,7 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.WaitForPixel(450, 150, 0x0000FF));
   EXPECT_TRUE(server_.WaitForPixel(150, 450, 0xFFFF00));
   EXPECT_TRUE(server_.WaitForPixel(275, 475, 0x008000)) << "a child shows in its top-level window's pixels";
+  EXPECT_TRUE(server_.WaitForPixel(825, 125, 0xFF00FF)) << "a layered window shows what UpdateLayeredWindow gave";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";
@@ -217,6 +239,12 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_EQ(std::uint32_t(opacity->at(0)), 0x80808080u);
   EXPECT_FALSE(server_.CardinalProperty(*red, "_NET_WM_WINDOW_OPACITY"));
   EXPECT_EQ(server_.TextProperty(*red, "WM_CLASS"), std::string("tarnwick\0tarnwick\0", 18));
+  auto hints = server_.CardinalProperty(*red, "_MOTIF_WM_HINTS");
+  ASSERT_TRUE(hints && hints->size() == 5);
+  EXPECT_EQ((*hints)[2], 0) << "a window without a caption has no frame";
+  auto icon = server_.CardinalProperty(*red, "_NET_WM_ICON");
+  ASSERT_TRUE(icon && icon->size() >= 2);
+  EXPECT_EQ(icon->size(), std::size_t(2 + (*icon)[0] * (*icon)[1]));
 
   const std::string shot = ::testing::TempDir() + "display-screen.png";
   const std::string oneWindow = ::testing::TempDir() + "display-red.png";
@@ -231,10 +259,14 @@ TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
   ChildProcess child = Start("display_windows");
   ASSERT_EQ(child.ReadLine(), "shown");
   ASSERT_TRUE(server_.WaitForPixel(150, 150, 0xFF0000));
+  auto red = server_.WaitForWindow(pid_t(child.id()), "Red");
 
   ASSERT_TRUE(server_.Xdotool({"mousemove", "150", "160", "click", "1"}));
   EXPECT_EQ(child.ReadLine(), "WM_LBUTTONDOWN 50 60");
   EXPECT_EQ(child.ReadLine(), "WM_LBUTTONUP 50 60");
+  EXPECT_TRUE(tw::testing::WaitUntil(
+      [&] { return red && server_.TextProperty(*red, "_NET_WM_NAME") == std::string("Clicked"); }))
+      << "the title follows the window text";
   ASSERT_TRUE(server_.Xdotool({"key", "a"}));
   EXPECT_EQ(child.ReadLine(), "WM_KEYDOWN 65");
   EXPECT_EQ(child.ReadLine(), "WM_CHAR 97");
@@ -330,6 +362,9 @@ TEST_F(DisplayOnXvfb, AMessageBoxWaitsForTheUsersAnswer) {
   auto box = server_.WaitForWindow(pid_t(child.id()), "Question");
   ASSERT_TRUE(box);
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return server_.Viewable(*box); }));
+  auto hints = server_.CardinalProperty(*box, "_MOTIF_WM_HINTS");
+  ASSERT_TRUE(hints && hints->size() == 5);
+  EXPECT_EQ((*hints)[2], 1) << "the window manager frames a window with a caption";
   ASSERT_TRUE(server_.Xdotool({"key", "Escape"}));
   EXPECT_EQ(child.ReadLine(), "answer 2");
   EXPECT_EQ(child.Finish(), 0);

@@ -328,6 +328,9 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   SetIconLocked(d, *s);
   SetShapeLocked(d, *s);
   SetOpacityLocked(d, *s);
+  // A transparent layered window (a shadow, say) lets the pointer through to what lies below.
+  if ((f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+    XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   Shown()[hwnd] = std::move(s);
 }
 
