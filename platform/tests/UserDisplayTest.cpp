@@ -145,6 +145,7 @@ TW_CHILD_MODE(display_windows) {
         if (PaintIn(h, m, RGB(255, 255, 0))) return ++painted, 0;
         if (m == WM_NCHITTEST) return HTCAPTION;
         if (m == WM_ENTERSIZEMOVE) Say("WM_ENTERSIZEMOVE");
+        if (m == WM_NCLBUTTONDBLCLK) Say("WM_NCLBUTTONDBLCLK " + std::to_string(w));
         if (m == WM_EXITSIZEMOVE) {
           RECT r{};
           GetWindowRect(h, &r);
@@ -292,6 +293,11 @@ TEST_F(DisplayOnXvfb, ACaptionDragMovesTheWindowThroughTheSizeLoop) {
   ASSERT_TRUE(server_.Xdotool({"mousemove", "250", "520", "mouseup", "1"}));
   EXPECT_EQ(child.ReadLine(), "WM_EXITSIZEMOVE 200 500");
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return Edges(server_.WindowRectangle(*caption)) == "200 500 400 600"; }));
+
+  // The second of two quick presses is a double click: on the caption, its non-client form.
+  ASSERT_TRUE(server_.Xdotool({"mousemove", "220", "510", "click", "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_EQ(LinesUntil(child, "WM_NCLBUTTONDBLCLK 2"),
+            (std::vector<std::string>{"WM_ENTERSIZEMOVE", "WM_EXITSIZEMOVE 200 500", "WM_NCLBUTTONDBLCLK 2"}));
 
   ASSERT_TRUE(server_.Xdotool({"mousemove", "150", "160", "click", "1", "key", "alt+F4"}));
   LinesUntil(child, "WM_CLOSE");
