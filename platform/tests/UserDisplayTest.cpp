@@ -229,6 +229,7 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.WaitForPixel(150, 450, 0xFFFF00));
   EXPECT_TRUE(server_.WaitForPixel(275, 475, 0x008000)) << "a child shows in its top-level window's pixels";
   EXPECT_TRUE(server_.WaitForPixel(825, 125, 0xFF00FF)) << "a layered window shows what UpdateLayeredWindow gave";
+  EXPECT_TRUE(server_.WaitForPixel(650, 150, 0x00FF00)) << "a layered window that paints shows its painting";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -197,8 +198,10 @@ void SetOpacityLocked(::Display* d, const ShownWindow& s) {
                   reinterpret_cast<unsigned char*>(&opacity), 1);
 }
 
-// Puts part of a 32-bit image (0xAARRGGBB words, `stride` pixels a row) on the window.
-void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part) {
+// Puts part of a 32-bit image (0xAARRGGBB words, `width` a row) on the window, `shift` pixels
+// further on the window than in the image.
+void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part,
+                     POINT shift = {0, 0}) {
   part.left = std::max<LONG>(part.left, 0);
   part.top = std::max<LONG>(part.top, 0);
   part.right = std::min<LONG>(part.right, width);
@@ -209,8 +212,8 @@ void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, 
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels),
                                unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
-  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left, part.top, unsigned(part.right - part.left),
-            unsigned(part.bottom - part.top));
+  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left + shift.x, part.top + shift.y,
+            unsigned(part.right - part.left), unsigned(part.bottom - part.top));
   image->data = nullptr;  // the pixels stay the caller's
   XDestroyImage(image);
 }
@@ -264,13 +267,30 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   }
   if (!s.store) return;
   for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
-  if (s.argb) {
-    // GDI leaves the alpha byte at 0: what it painted is opaque.
-    for (LONG y = std::max<LONG>(part.top, 0); y < std::min<LONG>(part.bottom, s.storeSize.cy); ++y)
-      for (LONG x = std::max<LONG>(part.left, 0); x < std::min<LONG>(part.right, s.storeSize.cx); ++x)
-        s.storeBits[std::size_t(y) * std::size_t(s.storeSize.cx) + std::size_t(x)] |= 0xFF000000u;
+  if (!s.argb) {
+    PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+    return;
   }
-  PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+  // On the 32-bit visual what GDI painted (its alpha byte left at 0) is opaque, but for the
+  // layered attributes' colour key; a copy, so that the store keeps what was drawn.
+  part.left = std::max<LONG>(part.left, 0);
+  part.top = std::max<LONG>(part.top, 0);
+  part.right = std::min<LONG>(part.right, s.storeSize.cx);
+  part.bottom = std::min<LONG>(part.bottom, s.storeSize.cy);
+  if (part.right <= part.left || part.bottom <= part.top) return;
+  std::optional<std::uint32_t> key;
+  if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_COLORKEY))
+    key = (std::uint32_t(GetRValue(attributes->colorKey)) << 16) | (std::uint32_t(GetGValue(attributes->colorKey)) << 8) |
+          GetBValue(attributes->colorKey);
+  const int width = part.right - part.left, height = part.bottom - part.top;
+  std::vector<std::uint32_t> shown(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p =
+          s.storeBits[std::size_t(part.top + y) * std::size_t(s.storeSize.cx) + std::size_t(part.left + x)];
+      shown[std::size_t(y) * std::size_t(width) + std::size_t(x)] = key && (p & 0xFFFFFFu) == *key ? 0 : p | 0xFF000000u;
+    }
+  PutPixelsLocked(d, s, shown.data(), width, height, RECT{0, 0, width, height}, POINT{part.left, part.top});
 }
 
 void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
