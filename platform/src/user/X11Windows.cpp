@@ -31,6 +31,11 @@ std::vector<std::pair<int, PushCompositor>>& Compositors() {
 }
 int g_nextCompositor = 1;  // under XLock()
 
+std::vector<WindowMadeHandler>& WindowMadeHandlers() {  // under XLock()
+  static auto* handlers = new std::vector<WindowMadeHandler>;
+  return *handlers;
+}
+
 std::unordered_map<HWND, std::unique_ptr<ShownWindow>>& Shown() {
   static auto* shown = new std::unordered_map<HWND, std::unique_ptr<ShownWindow>>;
   return *shown;
@@ -351,6 +356,7 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   // A transparent layered window (a shadow, say) lets the pointer through to what lies below.
   if ((f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
     XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  for (const WindowMadeHandler& made : WindowMadeHandlers()) made(d, hwnd, s->xwindow);
   Shown()[hwnd] = std::move(s);
 }
 
@@ -474,6 +480,11 @@ ShownWindow* FindShownByXLocked(::Window xwindow) {
   std::lock_guard<std::mutex> guard(XLock());
   ShownWindow* s = FindShownLocked(top);
   return s ? s->xwindow : 0;
+}
+
+void AddWindowMadeHandler(WindowMadeHandler handler) {
+  std::lock_guard<std::mutex> guard(XLock());
+  WindowMadeHandlers().push_back(std::move(handler));
 }
 
 int AddPushCompositor(PushCompositor compositor) {
