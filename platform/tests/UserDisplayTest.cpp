@@ -181,7 +181,29 @@ TW_CHILD_MODE(display_windows) {
     DeleteDC(source);
     DeleteObject(picture);
   }
-  if (!tw::testing::PumpUntil([&] { return painted >= 5; })) return 2;
+  // White is its colour key: only the red square in its middle shows, over a grey window.
+  TestWindow backdrop(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (PaintIn(h, m, RGB(128, 128, 128))) return ++painted, 0;
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_POPUP, .x = 900, .y = 100, .width = 60, .height = 60, .text = u"Backdrop"});
+  ShowWindow(backdrop, SW_SHOWNA);
+  TestWindow keyed(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (!PaintIn(h, m, RGB(255, 255, 255))) return DefWindowProcW(h, m, w, l);
+        HDC dc = GetDC(h);
+        RECT square{20, 20, 40, 40};
+        HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &square, brush);
+        DeleteObject(brush);
+        ReleaseDC(h, dc);
+        return ++painted, 0;
+      },
+      {.style = WS_POPUP, .exStyle = WS_EX_LAYERED, .x = 900, .y = 100, .width = 60, .height = 60, .text = u"Keyed"});
+  SetLayeredWindowAttributes(keyed, RGB(255, 255, 255), 0, LWA_COLORKEY);
+  ShowWindow(keyed, SW_SHOWNA);
+  if (!tw::testing::PumpUntil([&] { return painted >= 7; })) return 2;
   // The parent paints again around its child.
   InvalidateRect(caption, nullptr, TRUE);
   UpdateWindow(caption);
@@ -230,6 +252,8 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.WaitForPixel(275, 475, 0x008000)) << "a child shows in its top-level window's pixels";
   EXPECT_TRUE(server_.WaitForPixel(825, 125, 0xFF00FF)) << "a layered window shows what UpdateLayeredWindow gave";
   EXPECT_TRUE(server_.WaitForPixel(650, 150, 0x00FF00)) << "a layered window that paints shows its painting";
+  EXPECT_TRUE(server_.WaitForPixel(930, 130, 0xFF0000));
+  EXPECT_TRUE(server_.WaitForPixel(905, 105, 0x808080)) << "the colour key's pixels show what lies below";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";
