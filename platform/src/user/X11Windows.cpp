@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -29,6 +30,11 @@ std::vector<std::pair<int, PushCompositor>>& Compositors() {
   return *compositors;
 }
 int g_nextCompositor = 1;  // under XLock()
+
+std::vector<WindowMadeHandler>& WindowMadeHandlers() {  // under XLock()
+  static auto* handlers = new std::vector<WindowMadeHandler>;
+  return *handlers;
+}
 
 std::unordered_map<HWND, std::unique_ptr<ShownWindow>>& Shown() {
   static auto* shown = new std::unordered_map<HWND, std::unique_ptr<ShownWindow>>;
@@ -197,8 +203,10 @@ void SetOpacityLocked(::Display* d, const ShownWindow& s) {
                   reinterpret_cast<unsigned char*>(&opacity), 1);
 }
 
-// Puts part of a 32-bit image (0xAARRGGBB words, `stride` pixels a row) on the window.
-void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part) {
+// Puts part of a 32-bit image (0xAARRGGBB words, `width` a row) on the window, `shift` pixels
+// further on the window than in the image.
+void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part,
+                     POINT shift = {0, 0}) {
   part.left = std::max<LONG>(part.left, 0);
   part.top = std::max<LONG>(part.top, 0);
   part.right = std::min<LONG>(part.right, width);
@@ -209,8 +217,8 @@ void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, 
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels),
                                unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
-  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left, part.top, unsigned(part.right - part.left),
-            unsigned(part.bottom - part.top));
+  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left + shift.x, part.top + shift.y,
+            unsigned(part.right - part.left), unsigned(part.bottom - part.top));
   image->data = nullptr;  // the pixels stay the caller's
   XDestroyImage(image);
 }
@@ -245,14 +253,66 @@ void EnsureStoreLocked(ShownWindow& s, SIZE size) {
 }
 
 // Pushes a part of the window (window coordinates) from what the window shows.
+std::uint32_t KeyOf(COLORREF color) {
+  return (std::uint32_t(GetRValue(color)) << 16) | (std::uint32_t(GetGValue(color)) << 8) | GetBValue(color);
+}
+
+// A window with a colour key takes the shape of its other pixels, so that what lies below shows
+// through the key without a compositing manager (a window region, when it has one, wins).
+void ShapeByKeyLocked(::Display* d, ShownWindow& s, const std::uint32_t* pixels, int width, int height,
+                      std::optional<std::uint32_t> key) {
+  bool hasRegion = false;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto w = FindWindowLocked(s.hwnd)) hasRegion = w->region.handle != nullptr;
+  }
+  if (hasRegion) return;
+  if (!key) {
+    if (s.keyShaped) SetShapeLocked(d, s);
+    s.keyShaped = false;
+    return;
+  }
+  // The runs of each row; a row with the runs of the one above makes its rectangles taller.
+  std::vector<XRectangle> rects;
+  std::size_t rowStart = 0, previousStart = 0;
+  for (int y = 0; y < height; ++y) {
+    rowStart = rects.size();
+    const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+    for (int x = 0; x < width;) {
+      if ((row[x] & 0xFFFFFFu) == *key) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < width && (row[x] & 0xFFFFFFu) != *key) ++x;
+      rects.push_back(XRectangle{short(from), short(y), (unsigned short)(x - from), 1});
+    }
+    const std::size_t count = rects.size() - rowStart, above = rowStart - previousStart;
+    bool same = y > 0 && count == above && count > 0;
+    for (std::size_t i = 0; same && i < count; ++i)
+      same = rects[rowStart + i].x == rects[previousStart + i].x &&
+             rects[rowStart + i].width == rects[previousStart + i].width &&
+             rects[previousStart + i].y + rects[previousStart + i].height == y;
+    if (same) {
+      for (std::size_t i = 0; i < count; ++i) ++rects[previousStart + i].height;
+      rects.resize(rowStart);
+    } else {
+      previousStart = rowStart;
+    }
+  }
+  XShapeCombineRectangles(d, s.xwindow, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+  s.keyShaped = true;
+}
+
 void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   tw::LayeredWindowContents contents;
   if (tw::GetLayeredWindowContents(s.hwnd, &contents) && contents.size.cx > 0 && contents.size.cy > 0) {
     // Premultiplied for the 32-bit visual: without per-pixel alpha every pixel is opaque, and
     // the colour key's pixels are clear.
     const bool perPixel = contents.alphaFormat != 0 && (contents.flags & ULW_ALPHA);
-    const std::uint32_t key = (std::uint32_t(GetRValue(contents.colorKey)) << 16) |
-                              (std::uint32_t(GetGValue(contents.colorKey)) << 8) | GetBValue(contents.colorKey);
+    const std::uint32_t key = KeyOf(contents.colorKey);
+    ShapeByKeyLocked(d, s, contents.pixels.data(), contents.size.cx, contents.size.cy,
+                     (contents.flags & ULW_COLORKEY) ? std::optional<std::uint32_t>(key) : std::nullopt);
     for (std::uint32_t& p : contents.pixels) {
       if ((contents.flags & ULW_COLORKEY) && (p & 0xFFFFFFu) == key)
         p = 0;
@@ -264,13 +324,30 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   }
   if (!s.store) return;
   for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
-  if (s.argb) {
-    // GDI leaves the alpha byte at 0: what it painted is opaque.
-    for (LONG y = std::max<LONG>(part.top, 0); y < std::min<LONG>(part.bottom, s.storeSize.cy); ++y)
-      for (LONG x = std::max<LONG>(part.left, 0); x < std::min<LONG>(part.right, s.storeSize.cx); ++x)
-        s.storeBits[std::size_t(y) * std::size_t(s.storeSize.cx) + std::size_t(x)] |= 0xFF000000u;
+  std::optional<std::uint32_t> key;
+  if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_COLORKEY))
+    key = KeyOf(attributes->colorKey);
+  if (key || s.keyShaped) ShapeByKeyLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, key);
+  if (!s.argb) {
+    PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+    return;
   }
-  PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+  // On the 32-bit visual what GDI painted (its alpha byte left at 0) is opaque, but for the
+  // layered attributes' colour key; a copy, so that the store keeps what was drawn.
+  part.left = std::max<LONG>(part.left, 0);
+  part.top = std::max<LONG>(part.top, 0);
+  part.right = std::min<LONG>(part.right, s.storeSize.cx);
+  part.bottom = std::min<LONG>(part.bottom, s.storeSize.cy);
+  if (part.right <= part.left || part.bottom <= part.top) return;
+  const int width = part.right - part.left, height = part.bottom - part.top;
+  std::vector<std::uint32_t> shown(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p =
+          s.storeBits[std::size_t(part.top + y) * std::size_t(s.storeSize.cx) + std::size_t(part.left + x)];
+      shown[std::size_t(y) * std::size_t(width) + std::size_t(x)] = key && (p & 0xFFFFFFu) == *key ? 0 : p | 0xFF000000u;
+    }
+  PutPixelsLocked(d, s, shown.data(), width, height, RECT{0, 0, width, height}, POINT{part.left, part.top});
 }
 
 void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
@@ -328,6 +405,10 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   SetIconLocked(d, *s);
   SetShapeLocked(d, *s);
   SetOpacityLocked(d, *s);
+  // A transparent layered window (a shadow, say) lets the pointer through to what lies below.
+  if ((f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+    XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  for (const WindowMadeHandler& made : WindowMadeHandlers()) made(d, hwnd, s->xwindow);
   Shown()[hwnd] = std::move(s);
 }
 
@@ -451,6 +532,11 @@ ShownWindow* FindShownByXLocked(::Window xwindow) {
   std::lock_guard<std::mutex> guard(XLock());
   ShownWindow* s = FindShownLocked(top);
   return s ? s->xwindow : 0;
+}
+
+void AddWindowMadeHandler(WindowMadeHandler handler) {
+  std::lock_guard<std::mutex> guard(XLock());
+  WindowMadeHandlers().push_back(std::move(handler));
 }
 
 int AddPushCompositor(PushCompositor compositor) {

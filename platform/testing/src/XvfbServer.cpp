@@ -137,6 +137,29 @@ std::optional<RECT> XvfbServer::WindowRectangle(unsigned long window) {
   return RECT{x, y, x + a.width, y + a.height};
 }
 
+void XvfbServer::SetRootCardinals(const char* name, const std::vector<long>& values) {
+  if (::Display* d = Connection(connection_)) {
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+    XSync(d, False);
+  }
+}
+
+void XvfbServer::SetRootText(const char* name, const std::string& text) {
+  if (::Display* d = Connection(connection_)) {
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    XSync(d, False);
+  }
+}
+
+void XvfbServer::DestroyWindow(unsigned long window) {
+  if (::Display* d = Connection(connection_)) {
+    XDestroyWindow(d, window);
+    XSync(d, False);
+  }
+}
+
 bool XvfbServer::Viewable(unsigned long window) {
   ::Display* d = Connection(connection_);
   XWindowAttributes a{};

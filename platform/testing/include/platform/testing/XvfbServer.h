@@ -58,6 +58,14 @@ class XvfbServer {
   std::optional<std::vector<long>> CardinalProperty(unsigned long window, const char* name);
   std::optional<std::string> TextProperty(unsigned long window, const char* name);
 
+  // Sets a property of the root window, as a window manager or the desktop's settings do
+  // (_NET_WORKAREA of CARDINALs, RESOURCE_MANAGER of text).
+  void SetRootCardinals(const char* name, const std::vector<long>& values);
+  void SetRootText(const char* name, const std::string& text);
+
+  // Destroys a window of another client, as a tool or a crashing window manager may.
+  void DestroyWindow(unsigned long window);
+
   // The screen (window 0) or one window as the screen shows it.
   std::optional<ScreenPixels> Capture(unsigned long window = 0);
   bool SavePng(const std::string& path, unsigned long window = 0);
