@@ -17,6 +17,7 @@ std::mutex g_inputLock;
 BYTE g_keys[256];
 POINT g_cursor{0, 0};
 HCURSOR g_currentCursor = nullptr;
+int g_cursorShowCount = 0;
 
 }  // namespace
 
@@ -30,6 +31,7 @@ void tw::user::ResetInputState() {
   std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
   g_cursor = POINT{0, 0};
   g_currentCursor = nullptr;
+  g_cursorShowCount = 0;
 }
 
 SHORT GetKeyState(int vk) {
@@ -67,6 +69,23 @@ BOOL SetCursorPos(int x, int y) {
     g_cursor = POINT{x, y};
   }
   NoteMouseMoved(POINT{x, y});
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return show ? ++g_cursorShowCount : --g_cursorShowCount;
+}
+
+BOOL GetCursorInfo(PCURSORINFO info) {
+  if (!info || info->cbSize != sizeof(CURSORINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  info->flags = g_cursorShowCount >= 0 ? CURSOR_SHOWING : 0;
+  info->hCursor = g_currentCursor;
+  info->ptScreenPos = g_cursor;
   return TRUE;
 }
 
