@@ -118,6 +118,21 @@ TEST_F(UserWindowExtras, PendingFrameAndBackgroundWaitForThePaintOrAreValidatedA
   DestroyWindow(hwnd);
 }
 
+TEST_F(UserWindowExtras, PaintingWaitsWhileRedrawIsOffAndComesWhenItIsOnAgain) {
+  HWND hwnd = Make(0, 0, 100, 100);
+  Take();
+  EXPECT_EQ(SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0), 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(IsWindowVisible(hwnd));  // the window itself stays shown
+
+  SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}, {hwnd, WM_NCPAINT}, {hwnd, WM_ERASEBKGND}}));
+  DestroyWindow(hwnd);
+}
+
 TEST_F(UserWindowExtras, WindowOwnsItsRegionAndDeletesTheOneItReplaces) {
   HWND hwnd = Make(100, 100, 40, 40);
   HRGN first = CreateRectRgn(20, 0, 40, 40);  // the right half only

@@ -48,7 +48,7 @@ struct Filter {
 
 HWND PaintWindowLocked(DWORD thread, const Filter& f) {
   for (auto& [k, w] : S().windows) {
-    if (w->thread == thread && w->needsPaint && w->destroying == 0) {
+    if (w->thread == thread && w->needsPaint && !w->redrawOff && w->destroying == 0) {
       MSG probe{w->hwnd, WM_PAINT};
       if (f.Matches(probe)) return w->hwnd;
     }
