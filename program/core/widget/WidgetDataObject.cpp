@@ -5,6 +5,7 @@
 #include "WidgetDragData.h"
 #include "core_library/ShellHelpers.h"
 #include "platform/codepage.h"
+#include "platform/gdi/functions.h"
 #include "platform/kernel/file.h"
 #include "platform/user.h"
 
@@ -56,10 +57,10 @@ WidgetDataObject::WidgetDataObject(WidgetDragHost* host, HBITMAP bitmap, int wid
   // Without the shell's drag-image object the drag simply shows no image.
   CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IDragSourceHelper),
                    dragImage_.PutVoid());
-  if (bitmap && dragImage_) {
-    SHDRAGIMAGE image{{width, height}, {offsetX, offsetY}, bitmap, 0xFFFFFFFF};
-    dragImage_->InitializeFromBitmap(&image, this);
-  }
+  if (!bitmap) return;
+  SHDRAGIMAGE image{{width, height}, {offsetX, offsetY}, bitmap, 0xFFFFFFFF};
+  // The drag-image object takes the bitmap over; nobody else would free it.
+  if (!dragImage_ || FAILED(dragImage_->InitializeFromBitmap(&image, this))) DeleteObject(bitmap);
 }
 
 WidgetDataObject::~WidgetDataObject() {

@@ -16,8 +16,8 @@
 
 class WidgetDataObject final : public tw::ComObject<WidgetDataObject, IDataObject> {
  public:
-  // The bitmap (or null) becomes the drag image when the shell's drag-image object exists;
-  // `host` is borrowed for the object's life.
+  // The bitmap (or null) is taken over: it becomes the drag image when the shell's drag-image
+  // object exists, else it is deleted. `host` is borrowed for the object's life.
   WidgetDataObject(WidgetDragHost* host, HBITMAP bitmap, int width, int height, int offsetX, int offsetY);
   ~WidgetDataObject() override;
 
