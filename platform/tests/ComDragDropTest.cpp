@@ -118,6 +118,13 @@ TEST(ComDragDrop, RegistrationKeepsOneReferenceAndAnswersItsErrors) {
   EXPECT_EQ(RevokeDragDrop(window), S_OK);
   EXPECT_EQ(target.RefCount(), 1u);
   EXPECT_EQ(RevokeDragDrop(window), DRAGDROP_E_NOTREGISTERED);
+
+  // A registration nobody revoked ends with its window.
+  {
+    TestWindow gone;
+    ASSERT_EQ(RegisterDragDrop(gone, &target), S_OK);
+  }
+  EXPECT_EQ(target.RefCount(), 1u);
 }
 
 TEST(ComDragDrop, DragGoesToTheNearestRegisteredAncestorAndDropsWhereTheButtonIsReleased) {

@@ -4,52 +4,35 @@
 // moves the drag to the target under the pointer (DragEnter, DragOver, DragLeave), whose answer
 // the source shows (GiveFeedback); every other message is dispatched as usual.
 #include <mutex>
-#include <unordered_map>
+#include <utility>
 
-#include "com/DropTargets.h"
 #include "platform/gdi/icon.h"
-#include "platform/root.h"
 #include "platform/user.h"
+#include "user/ControlState.h"
+#include "user/DropTargets.h"
 
 namespace {
 
-struct Registration {
-  IDropTarget* target;  // one reference, the table's
-  DWORD thread;         // the thread that registered it, whose window it is
+// A window's registration, kept with the window: it ends with the window even when nobody
+// revoked it, so that the target's reference does not outlive the handle it was given for.
+// Changed and read under UserLock(); the target is called and released outside it.
+struct DropRegistration {
+  tw::ComRef<IDropTarget> target;
+  DWORD thread = 0;  // the thread that registered it, whose window it is
 };
-
-// The registered targets by window. g_targetsLock guards the table only: no target and no
-// window function is called while it is held.
-std::mutex g_targetsLock;
-std::unordered_map<HWND, Registration>& Targets() {
-  static auto* targets = new std::unordered_map<HWND, Registration>;
-  return *targets;
-}
-
-// A reset forgets the registrations without releasing them: their objects belong to code of
-// the state that is gone, which revokes what it registered.
-const bool g_resetRegistered = [] {
-  tw::RegisterPlatformResetHandler([] {
-    std::lock_guard<std::mutex> guard(g_targetsLock);
-    Targets().clear();
-  });
-  return true;
-}();
+using Registrations = tw::user::ControlState<DropRegistration>;
 
 }  // namespace
 
 namespace tw::com {
 
 ComRef<IDropTarget> RegisteredDropTarget(HWND hwnd, DWORD thread) {
-  IDropTarget* target = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_targetsLock);
-    auto it = Targets().find(hwnd);
-    if (it == Targets().end() || (thread && it->second.thread != thread)) return nullptr;
-    target = it->second.target;
-    target->AddRef();
-  }
-  return ComRef<IDropTarget>::Adopt(target);
+  auto registration = Registrations::Of(hwnd);
+  if (!registration) return nullptr;
+  std::lock_guard<std::mutex> guard(tw::user::UserLock());
+  if (!registration->target || (thread && registration->thread != thread)) return nullptr;
+  registration->target->AddRef();
+  return ComRef<IDropTarget>::Adopt(registration->target.Get());
 }
 
 ComRef<IDropTarget> DropTargetAt(POINT screen, DWORD thread, HWND* window) {
@@ -69,26 +52,30 @@ ComRef<IDropTarget> DropTargetAt(POINT screen, DWORD thread, HWND* window) {
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
   if (!target) return E_INVALIDARG;
   if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
-  {
-    std::lock_guard<std::mutex> guard(g_targetsLock);
-    if (!Targets().emplace(hwnd, Registration{target, GetCurrentThreadId()}).second) return DRAGDROP_E_ALREADYREGISTERED;
-  }
   target->AddRef();
-  return S_OK;
+  tw::ComRef<IDropTarget> held = tw::ComRef<IDropTarget>::Adopt(target);
+  bool already = false;
+  const bool found = Registrations::UseLocked(hwnd, [&](DropRegistration& r) {
+    already = r.target.Get() != nullptr;
+    if (!already) {
+      r.target = std::move(held);
+      r.thread = GetCurrentThreadId();
+    }
+  });
+  if (!found) return DRAGDROP_E_INVALIDHWND;
+  return already ? DRAGDROP_E_ALREADYREGISTERED : S_OK;
 }
 
 HRESULT RevokeDragDrop(HWND hwnd) {
   if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
-  IDropTarget* target = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_targetsLock);
-    auto it = Targets().find(hwnd);
-    if (it == Targets().end()) return DRAGDROP_E_NOTREGISTERED;
-    target = it->second.target;
-    Targets().erase(it);
+  tw::ComRef<IDropTarget> revoked;
+  auto registration = Registrations::Of(hwnd);
+  if (registration) {
+    std::lock_guard<std::mutex> guard(tw::user::UserLock());
+    revoked = std::move(registration->target);
   }
-  target->Release();
-  return S_OK;
+  // Released here, outside the lock.
+  return revoked ? S_OK : DRAGDROP_E_NOTREGISTERED;
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// The drop targets that RegisterDragDrop keeps, for the drag loop and for the display backend,
-// which hands drops from other programs to the same targets. Any thread; no lock is held while
-// a target runs.
+// The drop targets that RegisterDragDrop keeps with their windows, for the drag loop and for the
+// display backend, which hands drops from other programs to the same targets. Any thread; no
+// lock is held while a target runs.
 #pragma once
 
 #include "platform/com/dragdrop.h"
