@@ -653,6 +653,9 @@ TW_PLATFORM_API DWORD InSendMessageEx(LPVOID reserved);
 TW_PLATFORM_API BOOL ReplyMessage(LRESULT result);
 TW_PLATFORM_API LONG GetMessageTime();
 TW_PLATFORM_API DWORD GetMessagePos();
+// The extra value of the last message taken from the queue. Input here is injected or comes
+// from the X server, and neither carries one: always 0.
+TW_PLATFORM_API LPARAM GetMessageExtraInfo();
 TW_PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR name);
 
 // --- timers ---

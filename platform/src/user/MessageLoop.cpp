@@ -336,6 +336,8 @@ LONG GetMessageTime() {
   return q->messageTime;
 }
 
+LPARAM GetMessageExtraInfo() { return 0; }
+
 DWORD GetMessagePos() {
   auto q = CurrentQueue();
   std::lock_guard<std::mutex> guard(UserLock());

@@ -18,6 +18,7 @@ IUnknown* CreateDirectoryBuilder();
 IUnknown* CreateIniProfile();
 IUnknown* CreateExtensionManager();
 IUnknown* CreateThemeManager();
+IUnknown* CreateXmlWidgetManager();
 
 namespace {
 
@@ -50,7 +51,7 @@ struct PluginRow {
 
 // The table's order. "DockManager" stands twice with the same factory.
 constexpr PluginRow kPluginRows[] = {
-    {"XmlWidgetManager", nullptr},
+    {"XmlWidgetManager", &CreateXmlWidgetManager},
     {"TabManager", nullptr},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", nullptr},

@@ -128,6 +128,18 @@ TW_PLATFORM_API BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
 TW_PLATFORM_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
                                  const INT* dx);
 TW_PLATFORM_API int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format);
+// DrawTextW with margins: the rectangle is narrowed by the parameters' left and right margins
+// for the drawing, and uiLengthDrawn reports the characters taken. Null parameters draw as
+// DrawTextW does. The text is only read.
+struct DRAWTEXTPARAMS {
+  UINT cbSize;
+  int iTabLength;
+  int iLeftMargin;
+  int iRightMargin;
+  UINT uiLengthDrawn;
+};
+using LPDRAWTEXTPARAMS = DRAWTEXTPARAMS*;
+TW_PLATFORM_API int DrawTextExW(HDC dc, LPWSTR text, int length, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
 TW_PLATFORM_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, LPSIZE size);
 TW_PLATFORM_API BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT dx,
                                            LPSIZE size);
