@@ -366,3 +366,117 @@ TEST_F(XmlWidgetWindowTest, DefaultRectOfTheMainWindowComesFromTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char16_t kWheelAndKeys[] =
+    u"<widgets><XmlWidget factory-id='Scroller' weight='1,1'>"
+    u"<widget id='list' weight='1,1' onWheelUp='T.Up' onWheelDown='T.Down' event-capture='true' onKeyDown='T.Key'/>"
+    u"</XmlWidget></widgets>";
+
+TEST_F(XmlWidgetWindowTest, WheelTurnsOfAWholeNotchFireWithTheirCountAndKeysReachCapturingElements) {
+  services_.AddDefinitions(kWheelAndKeys);
+  XmlWidgetWindow* window = Make(u"ScrollWindow", u"Scroller");
+  ShowAndLayOut(window);
+  EventRecorder up, down, key;
+  services_.Listen(u"T.Up", up);
+  services_.Listen(u"T.Down", down);
+  services_.Listen(u"T.Key", key);
+  POINT screen{20, 20};
+  ClientToScreen(window->Window(), &screen);
+  struct Case {
+    short delta;
+    size_t ups, downs;
+    const char16_t* count;
+  };
+  for (const Case& c : {Case{119, 0, 0, u""}, Case{240, 1, 0, u"2"}, Case{-360, 1, 1, u"-3"}}) {
+    SendMessageW(window->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)), MAKELPARAM(screen.x, screen.y));
+    EXPECT_EQ(up.records.size(), c.ups) << c.delta;
+    EXPECT_EQ(down.records.size(), c.downs) << c.delta;
+    const auto& last = c.delta > 0 ? up.records : down.records;
+    if (*c.count) {
+      EXPECT_EQ(last.back().parameters.at(u"wheel-count"), c.count);
+      EXPECT_EQ(last.back().parameters.at(u"client-x"), u"20");
+    }
+  }
+  SendMessageW(window->Window(), WM_KEYDOWN, 'A', 0);
+  ASSERT_EQ(key.records.size(), 1u);
+  EXPECT_EQ(key.records[0].parameters.at(u"key"), u"A");
+  EXPECT_EQ(key.records[0].parameters.at(u"id"), u"list");
+  EXPECT_EQ(key.records[0].parameters.at(u"shift"), u"false");
+}
+
+TEST_F(XmlWidgetWindowTest, AMenuOverTheMainWindowTakesItsWheelButTheTabPreviewDoesNot) {
+  services_.manager->RemoveDefinition(u"TestLayout");
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Main' weight='1,1'><widget id='list' weight='1,1' onWheelUp='T.Up'/>"
+      u"</XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"MainWindow", u"Main");
+  auto fire = [&](const char16_t* name, std::vector<std::pair<const char16_t*, const char16_t*>> values) {
+    auto parameters = YziStringDictionary::Create();
+    for (auto& [key, value] : values) parameters->SetValue(key, value);
+    services_.events->FireEventNow(name, parameters.Get(), nullptr);
+  };
+  fire(u"Client.Initialize", {{u"timing", u"after"}});
+  ShowAndLayOut(window);
+  EventRecorder up;
+  services_.Listen(u"T.Up", up);
+  POINT screen{20, 20};
+  ClientToScreen(window->Window(), &screen);
+  auto wheel = [&] {
+    SendMessageW(window->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y));
+  };
+  fire(u"XmlWidgetPopup.ShowMenu", {{u"window-id", u"MainWindow"}, {u"timing", u"before"}, {u"id", u"menu"}});
+  wheel();
+  EXPECT_TRUE(up.records.empty());
+  fire(u"XmlWidgetPopup.ShowMenu", {{u"window-id", u"MainWindow"}, {u"timing", u"after"}, {u"id", u"menu"}});
+  fire(u"XmlWidgetPopup.ShowMenu",
+       {{u"window-id", u"MainWindow"}, {u"timing", u"before"}, {u"id", u"tabhover-popup"}});
+  wheel();
+  EXPECT_EQ(up.records.size(), 1u);
+}
+
+TEST_F(XmlWidgetWindowTest, ColoursComeFromTheRootThenTheWindowStyle) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Coloured' text-color='FF102030' background-color='80FFFFFF'/>"
+      u"<XmlWidget factory-id='Bad' text-color='12zz' background-color='1FFFFFFFF'/>"
+      u"<XmlWidget factory-id='Styled'/></widgets>");
+  XmlWidgetWindow* window = Make(u"ColourWindow", u"Coloured");
+  EXPECT_EQ(window->TextColor(), 0xFF102030u);
+  EXPECT_EQ(window->BackgroundColor(), 0x80FFFFFFu);
+  Make(u"ColourWindow", u"Bad");
+  EXPECT_EQ(window->TextColor(), 0x12u);  // the leading hexadecimal digits
+  EXPECT_EQ(window->BackgroundColor(), 0u);  // beyond 32 bits
+  ASSERT_EQ(services_.manager->LoadStyles(u"s.json", u"{\".Window\": {\"text-color\": \"FF0000FF\"}}"), S_OK);
+  Make(u"ColourWindow", u"Styled");
+  EXPECT_EQ(window->TextColor(), 0xFF0000FFu);
+  // No composition here: the button face, opaque.
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(window->BackgroundColor(),
+            0xFF000000u | (DWORD(GetRValue(face)) << 16) | (DWORD(GetGValue(face)) << 8) | GetBValue(face));
+}
+
+TEST_F(XmlWidgetWindowTest, DragImageCutsLongTextsAndSizesItselfByTheIcon) {
+  XmlWidgetWindow* main = Make(u"MainWindow");
+  XmlWidgetWindow::DragImage image;
+  RECT source{0, 0, 0, 0};
+  SIZE icon{0, 0};
+  main->BuildDragImage(&image, &source, &icon, u"", u"");
+  ASSERT_TRUE(image.bitmap);
+  EXPECT_EQ(image.size.cx, 24);  // no text: the icon and 8 pixels
+  EXPECT_EQ(image.size.cy, 22);  // a 16 x 16 icon and 6 pixels
+  EXPECT_EQ((std::vector<LONG>{source.right, source.bottom, icon.cx, icon.cy}), (std::vector<LONG>{16, 16, 16, 16}));
+  DeleteObject(image.bitmap);
+
+  XmlWidgetWindow::DragImage cut, written;
+  source = RECT{};
+  icon = SIZE{};
+  main->BuildDragImage(&cut, &source, &icon, u"", u"ABCDEFGHIJKLMNOPQRST");
+  main->BuildDragImage(&written, &source, &icon, u"", u"ABCDEFGHIJKLMNOP...");
+  EXPECT_GT(cut.size.cx, 24);
+  EXPECT_EQ(cut.size.cx, written.size.cx);
+  DeleteObject(cut.bitmap);
+  DeleteObject(written.bitmap);
+}
+
+}  // namespace
