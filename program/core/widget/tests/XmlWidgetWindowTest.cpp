@@ -6,6 +6,7 @@
 #include "WidgetWindowTestSupport.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/testing/FakeServices.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -477,6 +478,74 @@ TEST_F(XmlWidgetWindowTest, DragImageCutsLongTextsAndSizesItselfByTheIcon) {
   EXPECT_EQ(cut.size.cx, written.size.cx);
   DeleteObject(cut.bitmap);
   DeleteObject(written.bitmap);
+}
+
+}  // namespace
+
+namespace {
+
+// The same services on the virtual clock, for what the window times: the clock is there before
+// TaskService sets its timer.
+struct OnTheVirtualClock {
+  tw::testing::VirtualClock clock_;
+};
+class XmlWidgetWindowClockTest : public OnTheVirtualClock, public XmlWidgetWindowTest {};
+
+TEST_F(XmlWidgetWindowClockTest, LiveResizeRunsAWholePassAtMostEvery500Milliseconds) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowWindow(window->Window(), SW_SHOW);
+  SendMessageW(window->Window(), WM_ENTERSIZEMOVE, 0, 0);
+  clock_.Advance(1000);
+  window->RequestLayout(u"");
+  window->RequestLayout(u"caption");  // runs at once: the queued whole pass is done with it
+  EXPECT_TRUE(window->PendingLayout().empty());
+  window->RequestLayout(u"");
+  clock_.Advance(500);
+  window->RequestLayout(u"caption");  // too soon
+  EXPECT_EQ(window->PendingLayout(), std::vector<std::u16string>{u""});
+  clock_.Advance(1);
+  window->RequestLayout(u"caption");
+  EXPECT_TRUE(window->PendingLayout().empty());
+  SendMessageW(window->Window(), WM_EXITSIZEMOVE, 0, 0);
+}
+
+TEST_F(XmlWidgetWindowClockTest, AWindowWidgetShownForTheFirstTimeReportsItselfOnce100MillisecondsLater) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='WithChild'>"
+      u"<widget id='ChildThree' type='WindowWidget' widget-id='ChildThree' rect='0,0,40,40'/></XmlWidget></widgets>");
+  ChildWindow child(services_, u"ChildThree", HiddenWindow(services_));
+  XmlWidgetWindow* window = Make(u"Host", u"WithChild");
+  ShowWindow(window->Window(), SW_SHOW);
+  EventRecorder changed;
+  services_.Listen(u"XmlWidget.WindowWidgetChanged", changed);
+  window->ArrangeWindowWidgets();
+  ShowWindow(child.hwnd(), SW_HIDE);  // shown again by the next pass: a second report is due
+  ComPtr<YzIXmlElement> element;
+  ASSERT_EQ(window->Layout()->FindElementById(u"ChildThree", element.Put()), S_OK);
+  element->SetRect(34, 5, 5, 45, 45);
+  window->ArrangeWindowWidgets();
+  tw::testing::PumpMessages();
+  auto count = [&](const char16_t* kind) {
+    return std::count_if(changed.records.begin(), changed.records.end(),
+                         [&](const EventRecord& r) { return r.parameters.at(u"event") == kind; });
+  };
+  EXPECT_EQ(count(u"SizeChange"), 2);
+  EXPECT_EQ(count(u"VisibleChange"), 0);
+  clock_.Advance(100);
+  ASSERT_TRUE(PumpUntil([&] { return count(u"VisibleChange") > 0; }));
+  tw::testing::PumpMessages();
+  EXPECT_EQ(count(u"VisibleChange"), 1);
+  const EventRecord& shown = *std::find_if(changed.records.begin(), changed.records.end(),
+                                           [](const EventRecord& r) { return r.parameters.at(u"event") == u"VisibleChange"; });
+  EXPECT_EQ(shown.parameters.at(u"id"), u"ChildThree");
+  EXPECT_EQ(shown.parameters.at(u"client-initialized"), u"true");
+
+  // Where nothing changed, nothing is done and nothing reported.
+  changed.records.clear();
+  window->ArrangeWindowWidgets();
+  clock_.Advance(200);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(changed.records.empty());
 }
 
 }  // namespace
