@@ -6,6 +6,8 @@
 #include "WidgetWindowTestSupport.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/testing/FakeServices.h"
+#include "platform/commctrl.h"
+#include "platform/kernel.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
@@ -546,6 +548,63 @@ TEST_F(XmlWidgetWindowClockTest, AWindowWidgetShownForTheFirstTimeReportsItselfO
   clock_.Advance(200);
   tw::testing::PumpMessages();
   EXPECT_TRUE(changed.records.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XmlWidgetWindowTest, TooltipIsMadeOnceForTheWindowAndTakesNewTexts) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  EXPECT_FALSE(window->Tooltip());
+  window->ShowTooltip(u"first");
+  const HWND tip = window->Tooltip();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 800);
+  window->ShowTooltip(u"second");
+  EXPECT_EQ(window->Tooltip(), tip);
+  char16_t text[64] = {};
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = GetParent(window->Window());
+  tool.uId = reinterpret_cast<UINT_PTR>(window->Window());
+  tool.lpszText = text;
+  SendMessageW(tip, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(std::u16string(text), u"second");
+}
+
+TEST_F(XmlWidgetWindowTest, SystemMenuIsResetForTheWindowStateAndAnnouncedAroundItsShowing) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowWindow(window->Window(), SW_SHOW);
+  EventRecorder shown;
+  services_.Listen(u"XmlWidget.ShowSystemMenu", shown);
+  EXPECT_EQ(window->ShowSystemMenu(-1, -1), 0u);  // nobody picks a command here
+  ASSERT_EQ(shown.records.size(), 2u);
+  EXPECT_EQ(shown.records[0].parameters.at(u"timing"), u"before");
+  EXPECT_EQ(shown.records[1].parameters.at(u"timing"), u"after");
+  EXPECT_EQ(shown.records[1].parameters.at(u"window-id"), u"TestWindow");
+  HMENU menu = GetSystemMenu(window->Window(), FALSE);
+  EXPECT_TRUE(GetMenuState(menu, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(XmlWidgetWindowTest, TemporaryFolderIsMadeOnDemandAndGoesWithTheWindowWhenEmpty) {
+  core_library::testing::FakePresentService directories;
+  services_.core.Add("DirectoryService", static_cast<YzIService*>(&directories));
+  std::u16string folder;
+  {
+    ComPtr<YzIWidget> widget = services_.CreateWindow(u"TempWindow", u"TestLayout");
+    XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
+    folder = window->GetTemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.find(u"TemporaryFolder"), std::u16string::npos);
+    EXPECT_TRUE(PathIsDirectoryW(folder.c_str()));
+    DestroyWindow(window->Window());
+  }
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(PathIsDirectoryW(folder.c_str()));
+  services_.core.Remove("DirectoryService");
 }
 
 }  // namespace
