@@ -8,6 +8,7 @@
 #include "core_library/testing/FakeServices.h"
 #include "platform/commctrl.h"
 #include "platform/kernel.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
@@ -605,6 +606,47 @@ TEST_F(XmlWidgetWindowTest, TemporaryFolderIsMadeOnDemandAndGoesWithTheWindowWhe
   tw::testing::PumpMessages();
   EXPECT_FALSE(PathIsDirectoryW(folder.c_str()));
   services_.core.Remove("DirectoryService");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XmlWidgetWindowTest, OnlyMouseHandlersJoinTheChainAndAnotherWindowOnTopEndsTheHover) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Hovering' box-orient='horizontal' weight='1,1'>"
+      u"<widget id='hoverOnly' size='100,40' onMouseHover='T.Hover'/>"
+      u"<widget id='button' size='100,40' onMouseLeave='T.Leave' onMouseHover='T.Hover'/></XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"HoverWindow", u"Hovering");
+  ShowAndLayOut(window);
+  EventRecorder hover, leave;
+  services_.Listen(u"T.Hover", hover);
+  services_.Listen(u"T.Leave", leave);
+  const RECT only = RectOf(window, u"hoverOnly"), button = RectOf(window, u"button");
+  Send(window, WM_MOUSEMOVE, 0, POINT{only.left + 1, only.top + 1});
+  Send(window, WM_MOUSEMOVE, 0, POINT{only.left + 2, only.top + 1});
+  Send(window, WM_MOUSEHOVER, 0, POINT{only.left + 2, only.top + 1});
+  EXPECT_TRUE(hover.records.empty());
+  EXPECT_FALSE(Flag(window, u"hoverOnly", 2));
+
+  const POINT onButton{button.left + 2, button.top + 2};
+  Send(window, WM_MOUSEMOVE, 0, onButton);
+  Send(window, WM_MOUSEHOVER, 0, onButton);
+  ASSERT_EQ(hover.records.size(), 1u);
+  EXPECT_EQ(hover.records[0].parameters.at(u"event"), u"mousehover");
+  ASSERT_TRUE(Flag(window, u"button", 2));
+
+  // A window in front at that point: the pointer is no longer over this window's elements.
+  POINT screen = onButton;
+  ClientToScreen(window->Window(), &screen);
+  tw::testing::TestWindow cover(tw::testing::TestWindowOptions{
+      .style = WS_POPUP | WS_VISIBLE, .x = int(screen.x) - 10, .y = int(screen.y) - 10, .width = 40, .height = 40});
+  SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(WindowFromPoint(POINT{screen.x + 1, screen.y}), cover.hwnd());
+  Send(window, WM_MOUSEMOVE, 0, POINT{onButton.x + 1, onButton.y});
+  EXPECT_EQ(leave.records.size(), 1u);
+  EXPECT_FALSE(Flag(window, u"button", 2));
+  EXPECT_TRUE(window->HoverChain().empty());
 }
 
 }  // namespace
