@@ -18,32 +18,15 @@ constexpr char16_t kHiddenWindowClass[] = u"HiddenWindowForXmlWidget";
 }  // namespace
 
 void CompleteElementFromDefinition(YzIXmlElement* target, YzIXmlElement* source) {
-  ComPtr<YzINumberArray> codes;
-  ComPtr<YzIStringArray> values;
-  if (SUCCEEDED(source->GetAttributes(codes.Put(), values.Put())) && codes && values) {
-    UINT count = 0;
-    codes->GetCount(&count);
-    for (UINT i = 0; i < count; ++i) {
-      INT code = 0;
-      codes->GetAt(i, &code);
-      if (code < 16 || code == kId || HasOwn(target, code)) continue;
-      ComPtr<YzIString> text;
-      if (SUCCEEDED(values->GetAt(i, text.Put())))
-        target->SetText(code, GetStdStringFromInterface(text.Get(), u"").c_str());
-    }
-  }
+  ForEachOwnAttribute(source, [&](INT code, const std::u16string& text) {
+    if (code >= 16 && code != kId && !HasOwn(target, code)) target->SetText(code, text.c_str());
+  });
   ComPtr<YzIXmlDocument> document;
   if (FAILED(target->GetDocument(document.Put())) || !document) return;
   for (int i = ChildCount(target) - 1; i >= 0; --i) {
     if (ComPtr<YzIXmlElement> child = Child(target, i)) document->RemoveElement(child.Get());
   }
-  ComPtr<YzIXmlElement> end;
-  document->GetEndMarker(end.Put());
-  const int children = ChildCount(source);
-  for (int i = 0; i < children; ++i) {
-    ComPtr<YzIXmlElement> copy;
-    if (ComPtr<YzIXmlElement> child = Child(source, i)) document->CopyElement(target, end.Get(), child.Get(), copy.Put());
-  }
+  CopyChildren(document.Get(), target, source);
 }
 
 // --- the manager ---
@@ -97,28 +80,9 @@ STDMETHODIMP XmlWidgetManager::AddDefinitions(LPCWSTR source, YzIXmlDocument* do
       if (FAILED(xml->CreateDocument(u"", definition.Put())) || !definition) continue;
       ComPtr<YzIXmlElement> newRoot = Root(definition.Get());
       if (!newRoot) continue;
-      ComPtr<YzINumberArray> codes;
-      ComPtr<YzIStringArray> values;
-      if (SUCCEEDED(source->GetAttributes(codes.Put(), values.Put())) && codes && values) {
-        UINT attributes = 0;
-        codes->GetCount(&attributes);
-        for (UINT a = 0; a < attributes; ++a) {
-          INT code = 0;
-          ComPtr<YzIString> text;
-          codes->GetAt(a, &code);
-          if (SUCCEEDED(values->GetAt(a, text.Put())))
-            newRoot->SetText(code, GetStdStringFromInterface(text.Get(), u"").c_str());
-        }
-      }
+      ForEachOwnAttribute(source.Get(), [&](INT code, const std::u16string& text) { newRoot->SetText(code, text.c_str()); });
       newRoot->SetText(kTagName, u"widget");
-      ComPtr<YzIXmlElement> end;
-      definition->GetEndMarker(end.Put());
-      const int children = ChildCount(source.Get());
-      for (int c = 0; c < children; ++c) {
-        ComPtr<YzIXmlElement> copy;
-        if (ComPtr<YzIXmlElement> child = Child(source.Get(), c))
-          definition->CopyElement(newRoot.Get(), end.Get(), child.Get(), copy.Put());
-      }
+      CopyChildren(definition.Get(), newRoot.Get(), source.Get());
       const std::u16string factoryId = OwnText(newRoot.Get(), kFactoryId);
       if (factoryId.empty()) continue;
       definitions_[factoryId] = definition;
