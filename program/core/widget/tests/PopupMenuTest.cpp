@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
 #include <thread>
 
 #include "AttributeTable.h"
@@ -38,8 +39,11 @@ class PopupMenuTest : public ::testing::Test {
     services_.core.Add("GraphicsService", ComPtr<YzIGraphicsService>(graphics_.Get()).Detach());
     manager_ = XmlWidgetManager::Create();
     services_.plugins.Add("XmlWidgetManager", static_cast<YzIXmlWidgetManager*>(manager_.Get()));
-    auto items = services_.Parse(ReadUtf8TextFile(tw::Utf8ToUtf16(CORE_WIDGET_SKIN_WIDGETS).c_str()).c_str());
-    EXPECT_EQ(S_OK, manager_->AddDefinitions(u"widgets.xml", items.Get()));
+    const std::u16string common = tw::Utf8ToUtf16(CORE_WIDGET_SKIN_COMMON);
+    auto items = services_.Parse(ReadUtf8TextFile((common + u"/widgets.xml").c_str()).c_str());
+    EXPECT_EQ(S_OK, manager_->AddDefinitions(u"widget/common/widgets.xml", items.Get()));
+    EXPECT_EQ(S_OK, manager_->LoadStyles(u"widget/common/styles.json",
+                                         ReadUtf8TextFile((common + u"/styles.json").c_str()).c_str()));
     main_ = YzWindow::Make();
     main_->Subclass(mainNative_);
     services_.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(main_.Get()));
@@ -116,7 +120,7 @@ class PopupMenuTest : public ::testing::Test {
   MenuServices services_;
   ComPtr<GraphicsService> graphics_ = GraphicsService::Create();
   ComPtr<XmlWidgetManager> manager_;
-  tw::testing::TestWindow mainNative_{tw::testing::TestWindowOptions{.x = 0, .y = 0, .width = 300, .height = 200}};
+  tw::testing::TestWindow mainNative_{tw::testing::TestWindowOptions{.x = 500, .y = 400, .width = 300, .height = 200}};
   ComPtr<YzWindow> main_;
   ComPtr<popup::XmlWidgetPopup> popup_;
   std::vector<std::u16string> actions_;
@@ -146,6 +150,181 @@ TEST_F(PopupMenuTest, DownDownEnterChoosesTheSecondItemAndPostsItsAction) {
   EXPECT_NE(highlighted[0], highlighted[1]);
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return !actions_.empty(); }));
   EXPECT_EQ((std::vector<std::u16string>{u"Second"}), actions_);
+}
+
+
+TEST_F(PopupMenuTest, AcceleratorKeysChooseTheirItem) {
+  // Through the hook, the item's own key; from a widget window's key event, the first letter.
+  for (const auto& [key, throughHook, expected] :
+       {std::tuple{UINT('S'), true, u"Second"}, std::tuple{UINT('T'), false, u"Third"}}) {
+    SCOPED_TRACE(Narrow(expected));
+    actions_.clear();
+    SetSource(u"test-menu", kThreeItems);
+    onModal_[u"test-menu"] = [&, key = key, throughHook = throughHook](YzIStringDictionary*) {
+      if (throughHook) return Key(key);
+      Later([key] {
+        auto p = popup::NewParameters();
+        popup::Set(p.Get(), u"key", std::u16string(1, char16_t(key)));
+        popup::Set(p.Get(), u"window-id", u"test-menu");
+        popup::FireNow(u"YzXmlWidgetPopup.KeyDown", p.Get());
+      });
+    };
+    Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+    EXPECT_TRUE(OpenIds().empty());
+    EXPECT_TRUE(tw::testing::PumpUntil([&] { return !actions_.empty(); }));
+    EXPECT_EQ((std::vector<std::u16string>{expected}), actions_);
+  }
+}
+
+TEST_F(PopupMenuTest, APressOutsideTheMenuClosesItWithoutChoosing) {
+  SetSource(u"test-menu", kThreeItems);
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Later([] {
+      tw::InjectMouse(WM_LBUTTONDOWN, POINT{550, 450}, MK_LBUTTON, 0);
+      tw::InjectMouse(WM_LBUTTONUP, POINT{550, 450}, 0, 0);
+    });
+  };
+  std::vector<std::u16string> selected;
+  services_.Listen(u"XmlWidgetPopup.ShowMenu", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"timing") == u"after") selected.push_back(popup::Text(p, u"event-selected", u"<none>"));
+  });
+  Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_TRUE(OpenIds().empty());
+  EXPECT_EQ((std::vector<std::u16string>{u""}), selected);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(actions_.empty());
+}
+
+TEST_F(PopupMenuTest, EveryShowThatBeganEndsWithTheSelectedAction) {
+  // A menu nobody defined, a menu already open, and one chosen with Enter.
+  SetSource(u"test-menu", kThreeItems);
+  std::vector<std::pair<std::u16string, std::u16string>> shows;  // timing, then the selected action
+  services_.Listen(u"XmlWidgetPopup.ShowMenu", [&](YzIStringDictionary* p) {
+    shows.emplace_back(popup::Text(p, u"timing"), popup::Text(p, u"event-selected", u"<none>"));
+  });
+  Open({{u"menu-id", u"nobody-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"10"}, {u"screen-y", u"10"}});
+    Key(VK_DOWN);
+    When([&] { return !Highlighted(u"test-menu").empty(); }, [] { Key(VK_RETURN); });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  using Show = std::pair<std::u16string, std::u16string>;
+  EXPECT_EQ((std::vector<Show>{{u"before", u"<none>"}, {u"after", u""},        // undefined
+                               {u"before", u"<none>"},                         // test-menu
+                               {u"before", u"<none>"}, {u"after", u""},        // test-menu again
+                               {u"after", u"action({'action':'First','target-tab-id':'tab-1'})"}}),
+            shows);
+}
+
+TEST_F(PopupMenuTest, OpeningFromAWindowClosesTheMenusOpenedFromIt) {
+  SetSource(u"one-menu", kThreeItems);
+  SetSource(u"two-menu", kThreeItems);
+  std::vector<std::u16string> openWhileTwo;
+  onModal_[u"one-menu"] = [&](YzIStringDictionary*) {
+    Later([&] { Open({{u"menu-id", u"two-menu"}, {u"id", u"b"}, {u"window-id", u"MainWindow"}, {u"owner-left", u"0"},
+                      {u"owner-top", u"0"}, {u"owner-width", u"10"}, {u"owner-height", u"10"}}); });
+  };
+  onModal_[u"two-menu"] = [&](YzIStringDictionary*) {
+    openWhileTwo = OpenIds();
+    Later([&] { popup_->HideMenus(u"", u"", false); });
+  };
+  Open({{u"menu-id", u"one-menu"}, {u"id", u"a"}, {u"window-id", u"MainWindow"}, {u"owner-left", u"20"},
+        {u"owner-top", u"0"}, {u"owner-width", u"10"}, {u"owner-height", u"10"}});
+  EXPECT_EQ((std::vector<std::u16string>{u"two-menu"}), openWhileTwo);
+  EXPECT_TRUE(OpenIds().empty());
+}
+
+struct PlacementRow {
+  const char* name;
+  std::vector<std::pair<const char16_t*, std::u16string>> options;
+  // The expected top-left corner from the menu's size (w, h) and the main window's client origin.
+  std::function<POINT(LONG w, LONG h, POINT client)> corner;
+};
+
+TEST_F(PopupMenuTest, MenusArePlacedByTheirAnchorAndPositionOptions) {
+  // The owner rectangle in the main window's client area: (10, 20) to (60, 50).
+  const std::vector<std::pair<const char16_t*, std::u16string>> owner = {
+      {u"window-id", u"MainWindow"}, {u"owner-left", u"10"}, {u"owner-top", u"20"},
+      {u"owner-width", u"50"},       {u"owner-height", u"30"}};
+  auto with = [&](std::vector<std::pair<const char16_t*, std::u16string>> extra) {
+    auto all = owner;
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  const std::vector<PlacementRow> rows = {
+      {"at the point, right of it", {{u"screen-x", u"400"}, {u"screen-y", u"300"}},
+       [](LONG, LONG, POINT) { return POINT{401, 300}; }},
+      {"some owner keys still anchor at the point",
+       {{u"window-id", u"MainWindow"}, {u"owner-left", u"10"}, {u"owner-top", u"20"}, {u"screen-x", u"400"},
+        {u"screen-y", u"300"}},
+       [](LONG, LONG, POINT) { return POINT{401, 300}; }},
+      {"below the owner by default", with({}), [](LONG, LONG, POINT c) { return POINT{c.x + 10, c.y + 50}; }},
+      {"menu-pos right", with({{u"menu-pos", u"right"}}), [](LONG, LONG, POINT c) { return POINT{c.x + 60, c.y + 20}; }},
+      {"menu-pos top", with({{u"menu-pos", u"top"}}), [](LONG, LONG h, POINT c) { return POINT{c.x + 10, c.y + 20 - h}; }},
+      {"menu-pos left-center", with({{u"menu-pos", u"left-center"}}),
+       [](LONG w, LONG h, POINT c) { return POINT{c.x + 10 - w, LONG(c.y + 35 - h * 0.5f)}; }},
+      {"menu-from bottom-right over menu-pos right", with({{u"menu-pos", u"right"}, {u"menu-from", u"bottom-right"}}),
+       [](LONG, LONG, POINT c) { return POINT{c.x + 60, c.y + 50}; }},
+      {"a sub-menu shifts left 2 and up 4", with({{u"menu-sub", u"true"}}),
+       [](LONG, LONG, POINT c) { return POINT{c.x + 8, c.y + 46}; }},
+      {"offsets add", with({{u"offset-x", u"5"}, {u"offset-y", u"-3"}}),
+       [](LONG, LONG, POINT c) { return POINT{c.x + 15, c.y + 47}; }},
+      {"popup-pos top-center takes offset-y as the top", with({{u"popup-pos", u"top-center"}, {u"offset-y", u"100"}}),
+       [](LONG w, LONG, POINT c) { return POINT{c.x + 10 - w / 2, 100}; }},
+      {"popup-pos bottom-right ends at the owner's top left", with({{u"popup-pos", u"bottom-right"}}),
+       [](LONG w, LONG h, POINT c) { return POINT{c.x + 10 - w, c.y + 20 - h}; }},
+      {"popup-pos top-right ends at the owner's right", with({{u"popup-pos", u"top-right"}}),
+       [](LONG w, LONG, POINT c) { return POINT{c.x + 60 - w, c.y + 50}; }},
+      {"popup-pos bottom-left ends at the owner's top", with({{u"popup-pos", u"bottom-left"}}),
+       [](LONG, LONG h, POINT c) { return POINT{c.x + 10, c.y + 20 - h}; }},
+  };
+  POINT client{0, 0};
+  ClientToScreen(mainNative_.hwnd(), &client);
+  SetSource(u"test-menu", kThreeItems);
+  for (const PlacementRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    RECT placed{};
+    onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+      placed = MenuRect(u"test-menu");
+      Later([&] { popup_->HideMenus(u"", u"", false); });
+    };
+    auto p = popup::NewParameters();
+    popup::Set(p.Get(), u"menu-id", u"test-menu");
+    for (const auto& [key, value] : row.options) popup::Set(p.Get(), key, value);
+    popup::FireNow(u"XmlWidget.MenuOpen", p.Get());
+    const LONG w = placed.right - placed.left, h = placed.bottom - placed.top;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const POINT expected = row.corner(w, h, client);
+    EXPECT_EQ(expected.x, placed.left);
+    EXPECT_EQ(expected.y, placed.top);
+  }
+}
+
+TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheScreenFlipsToTheOtherSide) {
+  MONITORINFO monitor{sizeof(monitor)};
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT work = monitor.rcWork;
+  POINT client{0, 0};
+  ClientToScreen(mainNative_.hwnd(), &client);
+  auto number = [](LONG n) { return tw::Utf8ToUtf16(std::to_string(n)); };
+  SetSource(u"test-menu", kThreeItems);
+  RECT placed{};
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    placed = MenuRect(u"test-menu");
+    Later([&] { popup_->HideMenus(u"", u"", false); });
+  };
+  // Right of a point near the right edge: it opens to the left of the point instead.
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", number(work.right - 5)}, {u"screen-y", u"300"}});
+  EXPECT_EQ(work.right - 5, placed.right);
+  EXPECT_EQ(300, placed.top);
+  // Below an owner near the bottom edge: it opens above the owner.
+  const LONG ownerTop = work.bottom - 10 - client.y;
+  Open({{u"menu-id", u"test-menu"}, {u"window-id", u"MainWindow"}, {u"owner-left", u"10"},
+        {u"owner-top", number(ownerTop)}, {u"owner-width", u"50"}, {u"owner-height", u"8"}});
+  EXPECT_EQ(client.y + ownerTop, placed.bottom);
+  EXPECT_EQ(client.x + 10, placed.left);
 }
 
 }  // namespace
