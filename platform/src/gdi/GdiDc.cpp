@@ -61,6 +61,7 @@ std::shared_ptr<DcObject> NewDc(DWORD type) {
 HDC WindowDc(HWND window, bool wholeWindow) {
   auto dc = NewDc(OBJ_DC);
   dc->window = window;
+  dc->wholeWindow = wholeWindow;
   WindowSurface surface;
   std::shared_ptr<BitmapObject> bitmap;
   if (window && AttachedWindowSurface(window, wholeWindow, &surface)) bitmap = LookupAs<BitmapObject>(surface.bitmap);

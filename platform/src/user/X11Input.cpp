@@ -12,6 +12,7 @@
 
 #include "platform/gdi/icon.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/WindowTree.h"
 #include "user/X11Display.h"
 
@@ -209,6 +210,7 @@ void HandlePointer(XEvent& e) {
   MSG m = MakeMsg(target, kPointerBase + p.message, keys, MAKELPARAM(screen.x, screen.y));
   if (p.wheel) m.wParam = MAKEWPARAM(keys, static_cast<WORD>(p.wheel));
   if (p.vk == VK_XBUTTON1_KEY || p.vk == VK_XBUTTON2_KEY) m.wParam = MAKEWPARAM(keys, p.vk == VK_XBUTTON1_KEY ? 1 : 2);
+  if (DeliverPointerToForeign(target, p.message, screen, m.wParam, m.lParam)) return;
   m.pt = screen;
   QueueInput(target, m);
 }
@@ -234,17 +236,20 @@ void HandleKey(XEvent& e) {
                   (alt && system ? LPARAM{1} << 29 : 0) | (down ? (wasDown ? LPARAM{1} << 30 : 0) : LPARAM{3} << 30);
   lParam &= 0xFFFFFFFF;
   HWND target = top;
+  HWND foreignFocus = nullptr;  // a child of another process's that holds the focus here
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
     auto q = InputQueueOfLocked(*w);
+    if (q && q->focus && S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(q->focus))) foreignFocus = q->focus;
     if (q && q->focus && FindWindowLocked(q->focus)) target = q->focus;
     else if (q && q->active && FindWindowLocked(q->active)) target = q->active;
     // A disabled window (the owner of a modal box) takes no keys.
     if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  if (foreignFocus && DeliverKeyToForeign(foreignFocus, message, vk, lParam)) return;
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
 }
 
