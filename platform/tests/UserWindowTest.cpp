@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,31 @@ TEST_F(UserWindows, DestroyingATreeSendsDestroyParentFirstAndNcDestroyChildrenFi
   EXPECT_TRUE(IsWindow(owner));
   EXPECT_FALSE(DestroyWindow(root));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+HWND g_keeper = nullptr;  // where the keeping window moves its child at WM_DESTROY
+LRESULT KeepingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DESTROY && g_keeper) SetParent(GetWindow(h, GW_CHILD), g_keeper);
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(UserWindows, AChildGivenAnotherParentAtDestroyLivesOn) {
+  WNDCLASSEXW keeping = treeClass_;
+  keeping.lpfnWndProc = &KeepingProc;
+  keeping.lpszClassName = u"KeepingWindow";
+  ASSERT_NE(RegisterClassExW(&keeping), 0);
+  HWND keeper = Make(u"keeper", HWND_MESSAGE);
+  HWND root = CreateWindowExW(0, u"KeepingWindow", u"root", WS_OVERLAPPEDWINDOW, 0, 0, 100, 50, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND kept = Make(u"kept", root, WS_CHILD);
+  g_keeper = keeper;
+  ASSERT_TRUE(DestroyWindow(root));
+  g_keeper = nullptr;
+  EXPECT_FALSE(IsWindow(root));
+  ASSERT_TRUE(IsWindow(kept));
+  EXPECT_EQ(GetParent(kept), keeper);
+  EXPECT_EQ(std::count(trace_.begin(), trace_.end(), "destroy kept"), 0);
+  DestroyWindow(keeper);
 }
 
 TEST_F(UserWindows, HandlesAreSmallEvenAndDistinct) {

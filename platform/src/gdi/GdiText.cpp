@@ -680,3 +680,21 @@ std::u16string StripPrefix(const std::u16string& text, int* underline) {
 }
 
 }  // namespace tw::gdi
+
+int DrawTextExW(HDC dc, LPWSTR text, int length, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params) {
+  if (!params) return DrawTextW(dc, text, length, rect, format);
+  if (!rect || params->cbSize != sizeof(DRAWTEXTPARAMS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  RECT inner = *rect;
+  inner.left += params->iLeftMargin;
+  inner.right -= params->iRightMargin;
+  const int height = DrawTextW(dc, text, length, &inner, format);
+  if (height && (format & DT_CALCRECT)) {
+    rect->right = inner.right + params->iRightMargin;
+    rect->bottom = inner.bottom;
+  }
+  params->uiLengthDrawn = height ? UINT(length < 0 ? tw::WideLength(text) : length) : 0;
+  return height;
+}

@@ -20,6 +20,7 @@ std::mutex g_inputLock;
 BYTE g_keys[256];
 POINT g_cursor{0, 0};
 HCURSOR g_currentCursor = nullptr;
+int g_cursorShowCount = 0;
 
 // The characters of recent key presses from the display, oldest first: TranslateMessage takes
 // the one of the message it translates. Bounded, since a thread may never translate.
@@ -121,6 +122,7 @@ void tw::user::ResetInputState() {
   g_keyCharacters.clear();
   g_cursor = POINT{0, 0};
   g_currentCursor = nullptr;
+  g_cursorShowCount = 0;
 }
 
 SHORT GetKeyState(int vk) {
@@ -164,6 +166,23 @@ BOOL SetCursorPos(int x, int y) {
   }
   NoteMouseMoved(POINT{x, y});
   display::CursorMoved(POINT{x, y});
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return show ? ++g_cursorShowCount : --g_cursorShowCount;
+}
+
+BOOL GetCursorInfo(PCURSORINFO info) {
+  if (!info || info->cbSize != sizeof(CURSORINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  info->flags = g_cursorShowCount >= 0 ? CURSOR_SHOWING : 0;
+  info->hCursor = g_currentCursor;
+  info->ptScreenPos = g_cursor;
   return TRUE;
 }
 

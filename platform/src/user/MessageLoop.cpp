@@ -48,13 +48,13 @@ struct Filter {
 
 HWND PaintWindowLocked(DWORD thread, const Filter& f) {
   for (auto& [k, w] : S().windows) {
-    if (w->thread == thread && w->needsPaint && w->destroying == 0) {
+    if (w->thread == thread && w->needsPaint && !w->redrawOff && w->destroying == 0) {
       // A parent paints before its children, which draw over it where they stand.
       HWND first = w->hwnd;
       for (auto p = w; (p->style & WS_CHILD) && p->parent;) {
         p = FindWindowLocked(p->parent);
         if (!p) break;
-        if (p->thread == thread && p->needsPaint && p->destroying == 0) first = p->hwnd;
+        if (p->thread == thread && p->needsPaint && !p->redrawOff && p->destroying == 0) first = p->hwnd;
       }
       MSG probe{first, WM_PAINT};
       if (f.Matches(probe)) return first;
@@ -372,6 +372,8 @@ LONG GetMessageTime() {
   std::lock_guard<std::mutex> guard(UserLock());
   return q->messageTime;
 }
+
+LPARAM GetMessageExtraInfo() { return 0; }
 
 DWORD GetMessagePos() {
   auto q = CurrentQueue();

@@ -80,6 +80,7 @@ struct Window {
   bool needsPaint = false;
   bool needsErase = false;  // WM_ERASEBKGND is due before the next paint
   bool needsFrame = false;  // WM_NCPAINT is due before the next paint
+  bool redrawOff = false;   // WM_SETREDRAW FALSE: what is due waits until redraw is on again
   OwnedRegion region;
   bool minimized = false;
   bool maximized = false;

@@ -237,10 +237,14 @@ BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
   // function returns, parents first.
   for (HWND h : windows) {
     if (!IsWindowVisible(h)) continue;
-    SendPendingFrameAndErase(h);
-    if (!(flags & RDW_UPDATENOW)) continue;
     auto w = LookupWindow(h);
     if (!w) continue;
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      if (w->redrawOff) continue;
+    }
+    SendPendingFrameAndErase(h);
+    if (!(flags & RDW_UPDATENOW)) continue;
     bool paint;
     {
       std::lock_guard<std::mutex> guard(UserLock());

@@ -251,6 +251,13 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND o : owned) DestroyWindow(o);
   if (IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_HIDE);
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->destroying = 1;
+  }
+  // The window hears WM_DESTROY before its children are gathered: a child that it gives
+  // another parent then lives on.
+  SendMessageW(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> tree, leavesFirst;
   CollectTree(hwnd, tree, leavesFirst);
   ReleaseForeignChildren(&tree, &leavesFirst);
@@ -261,7 +268,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   // WM_DESTROY from the parent down, WM_NCDESTROY from the leaves up.
   for (HWND h : tree)
-    if (IsWindow(h)) SendMessageW(h, WM_DESTROY, 0, 0);
+    if (h != hwnd && IsWindow(h)) SendMessageW(h, WM_DESTROY, 0, 0);
   for (auto it = leavesFirst.begin(); it != leavesFirst.end(); ++it) {
     if (!IsWindow(*it)) continue;
     SendMessageW(*it, WM_NCDESTROY, 0, 0);

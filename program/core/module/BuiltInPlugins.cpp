@@ -8,6 +8,7 @@
 #include "CoreLookup.h"
 #include "EventReflector.h"
 #include "WindowOrderManager.h"
+#include "XmlWidgetPopup.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/YzIDirectoryService.h"
@@ -18,8 +19,13 @@ IUnknown* CreateDirectoryBuilder();
 IUnknown* CreateIniProfile();
 IUnknown* CreateExtensionManager();
 IUnknown* CreateThemeManager();
+IUnknown* CreateXmlWidgetManager();
 
 namespace {
+
+IUnknown* CreateXmlWidgetPopup() {
+  return static_cast<YzIXmlWidgetPopup*>(popup::XmlWidgetPopup::Create().Detach());
+}
 
 IUnknown* CreateWindowOrderManager() {
   return static_cast<YzIWindowOrderManager*>(WindowOrderManager::Create().Detach());
@@ -50,10 +56,10 @@ struct PluginRow {
 
 // The table's order. "DockManager" stands twice with the same factory.
 constexpr PluginRow kPluginRows[] = {
-    {"XmlWidgetManager", nullptr},
+    {"XmlWidgetManager", &CreateXmlWidgetManager},
     {"TabManager", nullptr},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
-    {"XmlWidgetPopup", nullptr},
+    {"XmlWidgetPopup", &CreateXmlWidgetPopup},
     {"ClientProfile", nullptr},
     {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", nullptr},

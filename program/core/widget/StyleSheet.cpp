@@ -17,6 +17,8 @@ namespace {
 
 std::u16string Trimmed(std::u16string_view text) { return std::u16string(tw::WideTrim(text)); }
 
+// The selectors of a member name: split at commas, a run of commas counting as one, each piece
+// trimmed. A comma at either end gives an empty selector, used like any other.
 std::vector<std::u16string> Selectors(const std::u16string& list) {
   std::vector<std::u16string> out;
   size_t start = 0;
@@ -24,7 +26,8 @@ std::vector<std::u16string> Selectors(const std::u16string& list) {
     size_t comma = list.find(u',', start);
     out.push_back(Trimmed(std::u16string_view(list).substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start)));
     if (comma == std::u16string::npos) break;
-    start = comma + 1;
+    start = list.find_first_not_of(u',', comma);
+    if (start == std::u16string::npos) start = list.size();
   }
   return out;
 }
@@ -83,8 +86,10 @@ HRESULT LoadStyleSheet(YzIXmlService* service, LPCWSTR name, LPCWSTR jsonText) {
       for (const std::u16string& selector : Selectors(tw::Utf8ToUtf16(memberName))) {
         auto entries = YziStringDictionary::Create();
         if (!entries) return E_OUTOFMEMORY;
-        for (const auto& [attribute, value] : member)
+        for (const auto& [attribute, value] : member) {
+          if (!value.empty()) continue;  // a nested object or array is no property
           entries->SetValue(tw::Utf8ToUtf16(attribute).c_str(), tw::Utf8ToUtf16(value.data()).c_str());
+        }
         YzIStringDictionary* old = nullptr;
         if (SUCCEEDED(service->GetStyle(selector.c_str(), &old)) && old) {
           entries->AddMissing(old);  // a later sheet keeps what it does not override

@@ -182,7 +182,7 @@ LRESULT YzWindow::StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     if (create->lpCreateParams) (*static_cast<CreateCallback*>(create->lpCreateParams))(window, message, wParam, lParam);
   }
-  if (message == WM_DESTROY || message == WM_NCDESTROY) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) return DefWindowProcW(window, message, wParam, lParam);
   auto it = WindowTable().find(window);
   if (it == WindowTable().end()) return DefWindowProcW(window, message, wParam, lParam);
   std::vector<MessageHandler> handlers;
@@ -193,6 +193,10 @@ LRESULT YzWindow::StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     auto handler = object->handlers_.find(message);
     if (handler != object->handlers_.end()) handlers.push_back(handler->second);
   }
+  // A window that goes tells the handlers that asked for WM_DESTROY (a widget window hands its
+  // child windows over then, so that they do not go with it), but never its previous procedure:
+  // a subclassed window's own procedure may already be gone.
+  if (message == WM_DESTROY && handlers.empty()) return DefWindowProcW(window, message, wParam, lParam);
   if (!handlers.empty()) {
     LRESULT result = 0;
     for (const MessageHandler& handler : handlers) result = handler(window, message, wParam, lParam);

@@ -85,6 +85,9 @@ TW_PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int ori
 // --- regions ---
 TW_PLATFORM_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
 TW_PLATFORM_API HRGN CreateRectRgnIndirect(const RECT* rect);
+// The rectangle with corners rounded by an ellipse `width` wide and `height` high; as with
+// rectangles, the right and bottom edges lie outside.
+TW_PLATFORM_API HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 TW_PLATFORM_API BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 TW_PLATFORM_API int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 TW_PLATFORM_API int OffsetRgn(HRGN region, int dx, int dy);
@@ -128,6 +131,18 @@ TW_PLATFORM_API BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
 TW_PLATFORM_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
                                  const INT* dx);
 TW_PLATFORM_API int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format);
+// DrawTextW with margins: the rectangle is narrowed by the parameters' left and right margins
+// for the drawing, and uiLengthDrawn reports the characters taken. Null parameters draw as
+// DrawTextW does. The text is only read.
+struct DRAWTEXTPARAMS {
+  UINT cbSize;
+  int iTabLength;
+  int iLeftMargin;
+  int iRightMargin;
+  UINT uiLengthDrawn;
+};
+using LPDRAWTEXTPARAMS = DRAWTEXTPARAMS*;
+TW_PLATFORM_API int DrawTextExW(HDC dc, LPWSTR text, int length, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
 TW_PLATFORM_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, LPSIZE size);
 TW_PLATFORM_API BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT dx,
                                            LPSIZE size);

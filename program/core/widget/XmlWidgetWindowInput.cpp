@@ -1,0 +1,330 @@
+// The widget window's pointer, wheel and key dispatch: the elements under the pointer that
+// handle mouse events form the hover chain, their hover and press states follow the pointer,
+// and the event names their handler attributes give are fired with the pointer's coordinates.
+#include <algorithm>
+#include <set>
+
+#include "WidgetElementAccess.h"
+#include "XmlWidgetWindow.h"
+#include "core_library/ValueObjects.h"
+#include "platform/utf16.h"
+
+using namespace widget_access;
+
+namespace {
+
+struct MouseRow {
+  UINT message;
+  INT attribute;
+  const char16_t* type;
+};
+constexpr MouseRow kMouseRows[] = {
+    {WM_MOUSEMOVE, 537, u"mousemove"},     {WM_LBUTTONDOWN, 530, u"mousedown"},
+    {WM_LBUTTONUP, 529, u"mouseup"},       {WM_LBUTTONDBLCLK, 528, u"dblclick"},
+    {WM_RBUTTONDOWN, 532, u"mousedown"},   {WM_RBUTTONUP, 531, u"mouseup"},
+    {WM_MBUTTONDOWN, 534, u"mousedown"},   {WM_MBUTTONUP, 533, u"mouseup"},
+    {WM_NCRBUTTONDOWN, 536, u"mousedown"}, {WM_NCRBUTTONUP, 535, u"mouseup"},
+    {WM_MOUSEHOVER, 538, u"mousehover"},   {kWidgetMouseEnter, 539, u"mouseenter"},
+    {kWidgetMouseLeave, 540, u"mouseleave"},
+};
+constexpr INT kOnMouseEvent = 516;
+// The attributes that make an element take part in the mouse chain ("onDblClick" and
+// "onMouseHover" alone do not).
+constexpr INT kMouseChainAttributes[] = {516, 530, 529, 537, 539, 540, 532, 531, 534, 533, 536, 535};
+constexpr INT kOnWheelEvent = 518, kOnWheelUp = 541, kOnWheelDown = 542;
+constexpr INT kWheelChainAttributes[] = {kOnWheelEvent, kOnWheelUp, kOnWheelDown};
+constexpr INT kOnKeyEvent = 576, kOnKeyUp = 577, kOnKeyDown = 578;
+// The signature the system puts into the extra information of mouse messages made from touch
+// or pen input.
+constexpr LPARAM kTouchSignatureMask = 0xFFFFFF00;
+constexpr LPARAM kTouchSignature = 0xFF515700;
+constexpr char16_t kAuto[] = u"auto";
+
+const MouseRow* RowOf(UINT message) {
+  for (const MouseRow& row : kMouseRows) {
+    if (row.message == message) return &row;
+  }
+  return nullptr;
+}
+
+// A press anywhere empties it for every window of the process; it then holds the ids of the
+// elements that took that press. UI thread only.
+std::set<std::u16string>& PressedIds() {
+  static auto* ids = new std::set<std::u16string>;
+  return *ids;
+}
+
+bool ChainHasId(const ElementChain& chain, const std::u16string& id) {
+  return std::any_of(chain.begin(), chain.end(), [&](const auto& e) { return OwnText(e.Get(), kId) == id; });
+}
+
+bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+ElementChain XmlWidgetWindow::ElementsAt(int x, int y) const { return HitList(layout_.Get(), x, y); }
+
+ElementChain XmlWidgetWindow::CollectMouseChain(int x, int y) const {
+  return CollectChain(HitList(layout_.Get(), x, y), kMouseChainAttributes);
+}
+
+void XmlWidgetWindow::FillPointerParams(YzIStringDictionary* parameters, const std::u16string& eventType,
+                                        const std::u16string& elementId, const std::u16string& windowName,
+                                        HWND window, int x, int y) {
+  POINT screen{x, y};
+  ClientToScreen(window, &screen);
+  parameters->SetValue(u"event", eventType.c_str());
+  parameters->SetValue(u"id", elementId.c_str());
+  parameters->SetValue(u"window-id", windowName.c_str());
+  parameters->SetValue(u"client-x", tw::WideFormat(u"%d", x).c_str());
+  parameters->SetValue(u"client-y", tw::WideFormat(u"%d", y).c_str());
+  parameters->SetValue(u"screen-x", tw::WideFormat(u"%d", int(screen.x)).c_str());
+  parameters->SetValue(u"screen-y", tw::WideFormat(u"%d", int(screen.y)).c_str());
+}
+
+bool XmlWidgetWindow::FireMouseEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window,
+                                     UINT message, int x, int y) {
+  const MouseRow* row = RowOf(message);
+  if (!element || !row) return false;
+  const std::u16string handler = StyledText(element, row->attribute);
+  if (handler.empty()) return StyledText(element, kOnMouseEvent) == kAuto;
+  if (handler == kAuto) return true;
+  auto parameters = YziStringDictionary::Create();
+  auto events = Service<YzIEventService>("EventService");
+  if (!parameters || !events) return true;
+  FillPointerParams(parameters.Get(), row->type, OwnText(element, kId), windowName, window, x, y);
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+    const bool touch = (GetMessageExtraInfo() & kTouchSignatureMask) == kTouchSignature;
+    parameters->SetValue(u"from-touch", touch ? u"true" : u"false");
+  }
+  ComPtr<YzIStringArray> results;
+  events->FireEventNow(handler.c_str(), parameters.Get(), results.Put());
+  UINT index = 0;
+  return !(results && results->IndexOf(u"no-redraw", &index) == S_OK);
+}
+
+LRESULT XmlWidgetWindow::DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y) {
+  POINT screen{x, y};
+  ClientToScreen(window, &screen);
+  const HWND under = WindowFromPoint(screen);
+  if (message == WM_MOUSEMOVE &&
+      ((lastMousePoint_.x == -1 && lastMousePoint_.y == -1) ||
+       (lastMousePoint_.x == screen.x && lastMousePoint_.y == screen.y))) {
+    lastMousePoint_ = screen;
+    return 0;
+  }
+  // The dispatch keeps the window alive even when a listener closes it.
+  ComPtr<XmlWidgetWindow> self(this);
+  ComPtr<YzIXmlDocument> layout = layout_;
+  ElementChain chain;
+  if (under == Window()) chain = CollectChain(HitList(layout.Get(), x, y), kMouseChainAttributes);
+
+  ElementChain leaving, entering;
+  for (const auto& e : hoverChain_) {
+    if (e && !ChainHasId(chain, OwnText(e.Get(), kId))) leaving.push_back(e);
+  }
+  for (const auto& e : chain) {
+    if (!ChainHasId(hoverChain_, OwnText(e.Get(), kId))) entering.push_back(e);
+  }
+  for (const auto& e : hoverChain_) {
+    if (!e) continue;
+    e->SetBool(kPress, false);
+    if (message == WM_MOUSEMOVE) e->SetBool(kHover, false);
+  }
+  if (message != WM_RBUTTONDOWN && message != WM_RBUTTONUP) {
+    for (const auto& e : chain) {
+      if (message == WM_MOUSEMOVE) e->SetBool(kHover, true);
+      if (wParam & MK_LBUTTON) e->SetBool(kPress, true);
+    }
+  }
+  if (message == WM_MOUSEMOVE) lastMousePoint_ = screen;
+  if (message == WM_LBUTTONDOWN) {
+    for (const auto& e : hoverChain_) {
+      if (e && OwnBool(e.Get(), kCaptureMouse, false)) captureChain_.push_back(e);
+    }
+  }
+  const ElementChain previousPress = pressChain_;
+  if (message == WM_LBUTTONDOWN) pressChain_ = chain;
+  hoverChain_ = chain;
+
+  std::vector<std::u16string> dirty;
+  auto fire = [&](YzIXmlElement* e, UINT m) {
+    if (FireMouseEvent(e, name_, window, m, x, y)) {
+      const std::u16string id = OwnText(e, kId);
+      if (!id.empty() && std::find(dirty.begin(), dirty.end(), id) == dirty.end()) dirty.push_back(id);
+    }
+  };
+  for (const auto& e : leaving) fire(e.Get(), kWidgetMouseLeave);
+  for (const auto& e : entering) fire(e.Get(), kWidgetMouseEnter);
+  const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+  const bool release = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+  if (press) PressedIds().clear();
+  for (const auto& e : chain) {
+    const std::u16string id = OwnText(e.Get(), kId);
+    if (press) {
+      PressedIds().insert(id);
+    } else if (release) {
+      if (!PressedIds().count(id)) continue;
+    } else if (message == WM_LBUTTONDBLCLK) {
+      if (!ChainHasId(previousPress, id)) continue;
+    }
+    fire(e.Get(), message);
+  }
+  if (message == WM_MOUSEMOVE || message == WM_LBUTTONUP) {
+    const ElementChain captured = captureChain_;
+    for (const auto& e : captured) fire(e.Get(), message);
+    // The capture lasts from a left press to its release.
+    if (message == WM_LBUTTONUP) captureChain_.clear();
+  }
+  if (!dirty.empty()) RenderDirtyIds(dirty);
+  return 1;
+}
+
+void XmlWidgetWindow::RenderDirtyIds(const std::vector<std::u16string>& dirty) {
+  if (!renderer_) return;
+  std::vector<std::u16string> targets;
+  for (const auto& id : dirty) {
+    if (id.rfind(u"BookmarkTree-", 0) == 0 || id.rfind(u"BreadcrumbTree-", 0) == 0) {
+      // The trees lay their rows out as a whole: a part of one cannot be drawn alone.
+      renderer_->Layout();
+      renderer_->SetBackgroundColor(backgroundColor_);
+      renderer_->SetTextColor(textColor_);
+      renderer_->Render(nullptr);
+      targets.clear();
+      break;
+    }
+    ComPtr<YzIXmlElement> element = FindElement(layout_.Get(), id);
+    if (!element) continue;
+    std::u16string target = id;
+    for (ComPtr<YzIXmlElement> e = element; e; e = Parent(e.Get())) {
+      const std::u16string method = StyledText(e.Get(), kMethod);
+      if (method == u"drawframe" || method == u"drawwindow") {
+        target = OwnText(e.Get(), kId);
+        break;
+      }
+      if (!StyledText(e.Get(), kSrcId).empty()) target = OwnText(e.Get(), kId);
+    }
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+  }
+  for (const auto& target : targets) {
+    ComPtr<YzIXmlElement> element = FindElement(layout_.Get(), target);
+    if (!element) continue;
+    ComPtr<YzIXmlElement> parent = Parent(element.Get());
+    renderer_->Render(parent ? parent.Get() : element.Get());
+  }
+  PresentFrame();
+}
+
+bool XmlWidgetWindow::FireWheelEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window,
+                                     WPARAM wParam, int x, int y) {
+  // A menu over the main window takes the wheel; the tab preview popup leaves it to the window.
+  if (!popupName_.empty() && popupName_ != u"tabhover-popup" && name_ == u"MainWindow") return false;
+  const int delta = static_cast<SHORT>(HIWORD(wParam));
+  INT attribute = 0;
+  const char16_t* type = nullptr;
+  if (delta <= -120) {
+    attribute = kOnWheelDown;
+    type = u"wheeldown";
+  } else if (delta >= 120) {
+    attribute = kOnWheelUp;
+    type = u"wheelup";
+  } else {
+    return false;
+  }
+  const std::u16string handler = StyledText(element, attribute);
+  if (handler.empty()) return false;
+  if (handler == kAuto) return true;
+  auto parameters = YziStringDictionary::Create();
+  auto events = Service<YzIEventService>("EventService");
+  if (!parameters || !events) return true;
+  FillPointerParams(parameters.Get(), type, OwnText(element, kId), windowName, window, x, y);
+  parameters->SetValue(u"wheel-count", tw::WideFormat(u"%d", delta / 120).c_str());
+  events->FireEvent(handler.c_str(), u"XmlWidgetWindow", parameters.Get(), true, false, nullptr);
+  return true;
+}
+
+LRESULT XmlWidgetWindow::DispatchMouseWheel(HWND window, UINT, WPARAM wParam, int x, int y) {
+  ComPtr<XmlWidgetWindow> self(this);
+  const ElementChain chain = CollectChain(HitList(layout_.Get(), x, y), kWheelChainAttributes);
+  bool redraw = false;
+  for (const auto& e : chain) redraw = FireWheelEvent(e.Get(), name_, window, wParam, x, y) || redraw;
+  if (redraw) RedrawContent();
+  // Wheel turns that queued up meanwhile would scroll past what the user saw.
+  MSG stale{};
+  while (PeekMessageW(&stale, window, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
+  }
+  return 1;
+}
+
+bool XmlWidgetWindow::FireKeyEvent(YzIXmlElement* element, const std::u16string& windowName, HWND, UINT message,
+                                   UINT key, bool shift, bool ctrl, bool alt) {
+  const bool answer = message == WM_KEYDOWN || message == WM_KEYUP;
+  const std::u16string specific =
+      message == WM_KEYDOWN ? StyledText(element, kOnKeyDown) : message == WM_KEYUP ? StyledText(element, kOnKeyUp) : u"";
+  const std::u16string general = StyledText(element, kOnKeyEvent);
+  if (specific.empty() && general.empty()) return answer;
+  auto parameters = YziStringDictionary::Create();
+  auto events = Service<YzIEventService>("EventService");
+  if (!parameters || !events) return answer;
+  parameters->SetValue(u"event", message == WM_KEYDOWN ? u"keydown" : message == WM_KEYUP ? u"keyup" : u"key");
+  parameters->SetValue(u"id", OwnText(element, kId).c_str());
+  parameters->SetValue(u"window-id", windowName.c_str());
+  const char16_t keyText[2] = {char16_t(key), 0};
+  parameters->SetValue(u"key", keyText);
+  parameters->SetValue(u"shift", shift ? u"true" : u"false");
+  parameters->SetValue(u"alt", alt ? u"true" : u"false");
+  parameters->SetValue(u"ctrl", ctrl ? u"true" : u"false");
+  for (const std::u16string& handler : {specific, general}) {
+    if (!handler.empty() && handler != kAuto)
+      events->FireEvent(handler.c_str(), u"XmlWidgetWindow", parameters.Get(), true, false, nullptr);
+  }
+  return answer;
+}
+
+LRESULT XmlWidgetWindow::DispatchKeyEvent(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  ComPtr<XmlWidgetWindow> self(this);
+  ElementChain chain;
+  // Descendants before the element itself, so that the innermost capturing element comes first.
+  std::function<void(YzIXmlElement*)> visit = [&](YzIXmlElement* e) {
+    if (!e) return;
+    const int count = ChildCount(e);
+    for (int i = 0; i < count; ++i) visit(Child(e, i).Get());
+    if (StyledBool(e, kEventCapture, false)) chain.emplace_back(e);
+  };
+  visit(Root(layout_.Get()).Get());
+  const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL), alt = IsKeyDown(VK_MENU);
+  const UINT key = UINT(wParam & 0xFF);
+  bool redraw = false;
+  for (const auto& e : chain) redraw = FireKeyEvent(e.Get(), name_, window, message, key, shift, ctrl, alt) || redraw;
+  if (redraw) RedrawContent();
+  return 1;
+}
+
+// --- the handlers that go straight to the dispatch ---
+
+LRESULT XmlWidgetWindow::OnMouseLeave(HWND window, UINT, WPARAM wParam, LPARAM) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(window, &cursor);
+  return DispatchMouseEvent(window, WM_MOUSEMOVE, wParam, cursor.x, cursor.y);
+}
+
+LRESULT XmlWidgetWindow::OnMouseButton(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DispatchMouseEvent(window, message, wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+}
+
+LRESULT XmlWidgetWindow::OnMouseWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(window, &point);
+  return DispatchMouseWheel(window, message, wParam, point.x, point.y);
+}
+
+LRESULT XmlWidgetWindow::OnNcRButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(window, &point);
+  return DispatchMouseEvent(window, message, wParam, point.x, point.y);
+}
+
+LRESULT XmlWidgetWindow::OnKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DispatchKeyEvent(window, message, wParam, lParam);
+}

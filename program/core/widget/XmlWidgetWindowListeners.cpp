@@ -1,0 +1,165 @@
+// The widget window's event listeners: closing by name, layout and redraw requests, the combo
+// buttons, the active frame held while a menu is open, and the start and end of the client.
+#include "WidgetElementAccess.h"
+#include "XmlWidgetWindow.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/YzIServices.h"
+#include "core_library/YzITaskService.h"
+
+using namespace widget_access;
+
+namespace {
+
+constexpr UINT kCaptionCheckMs = 1000;
+
+ComPtr<YzIStringDictionary> ParametersOf(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put()))) parameters.Reset();
+  return parameters;
+}
+
+}  // namespace
+
+// Events aimed at another window by "window-id" are not this window's.
+#define WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters)                                    \
+  do {                                                                                     \
+    const std::u16string windowId = Parameter((parameters).Get(), u"window-id");           \
+    if (!windowId.empty() && windowId != name_) return S_OK;                               \
+  } while (0)
+
+HRESULT XmlWidgetWindow::OnCloseEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
+  if (Parameter(parameters.Get(), u"event") == u"mouseup") Close();
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnUpdateEvent(LPCWSTR, YzIEvent* event) {
+  if (!layoutEnabled_) return S_OK;
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
+  RequestLayout(Parameter(parameters.Get(), u"target-id"));
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnUpdateNowEvent(LPCWSTR, YzIEvent* event) {
+  if (!layoutEnabled_) return S_OK;
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
+  const std::u16string target = Parameter(parameters.Get(), u"target-id");
+  if (layingOut_ || paintSuspended_) {
+    RequestLayout(target);
+    return S_OK;
+  }
+  ComPtr<XmlWidgetWindow> self(this);
+  pendingLayout_.push_back(target);
+  UpdateLayoutNow();
+  if (IsWindow(Window())) RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE);
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnRedrawEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
+  if (!renderer_) return S_OK;
+  renderer_->Layout();
+  renderer_->SetBackgroundColor(backgroundColor_);
+  renderer_->SetTextColor(textColor_);
+  ComPtr<YzIXmlElement> target = FindElement(layout_.Get(), Parameter(parameters.Get(), u"target-id"));
+  renderer_->Render(target.Get());
+  PresentFrame();
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnComboDropEvent(LPCWSTR eventId, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
+  const bool enter = std::u16string(eventId ? eventId : u"") == u"XmlWidget.ComboDropEnter";
+  if (ComPtr<YzIXmlElement> combo = FindElement(layout_.Get(), Parameter(parameters.Get(), u"combo-id"))) {
+    std::u16string style = StyledText(combo.Get(), kClass, enter ? u"ComboButton" : u"ComboButtonR");
+    const bool pressedLook = !style.empty() && style.back() == u'R';
+    if (enter && !pressedLook) style += u'R';
+    if (!enter && pressedLook) style.pop_back();
+    combo->SetText(kClass, style.c_str());
+  }
+  RedrawContent();
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnShowMenuEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"window-id") != name_) return S_OK;
+  const std::u16string id = Parameter(parameters.Get(), u"id");
+  if (Parameter(parameters.Get(), u"timing") == u"before") {
+    if (popupName_.empty()) {
+      popupName_ = id;
+      HoldActiveFrame(true);
+    }
+  } else if (popupName_ == id) {
+    popupName_.clear();
+    HoldActiveFrame(false);
+  }
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnMenuHideEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"id").empty() && Parameter(parameters.Get(), u"menu-parent-id").empty()) {
+    popupName_.clear();
+    HoldActiveFrame(false);
+  }
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnClientInitializeEvent(LPCWSTR, YzIEvent* event) {
+  if (name_ != u"MainWindow") return S_OK;
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"timing") != u"after") return S_OK;
+  layoutEnabled_ = true;
+  // The frame stays drawn active while the client finishes starting.
+  HoldActiveFrame(true);
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnClientInitializedEvent(LPCWSTR, YzIEvent* event) {
+  if (name_ != u"MainWindow") return S_OK;
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"timing") != u"after") return S_OK;
+  HoldActiveFrame(false);
+  bool firstBoot = true;
+  auto properties = Service<YzIPropertyService>("PropertyService");
+  if (properties) {
+    ComPtr<YzIString> value;
+    if (SUCCEEDED(properties->GetValue(u"app.status.firstboot", value.Put())) && value)
+      firstBoot = GetStdStringFromInterface(value.Get(), u"true") != u"false";
+  }
+  if (properties && !firstBoot) {
+    if (!pendingLayout_.empty()) UpdateLayoutNow();
+  } else {
+    RequestLayout(u"");
+  }
+  if (auto tasks = Service<YzITaskService>("TaskService")) {
+    // It repeats for as long as the window lives: the window's destruction cancels it.
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([this] {
+      if (IsWindow(Window())) CheckCaption();
+    }));
+    if (task) tasks->PostDelayedTask(task.Get(), kCaptionCheckTask, kCaptionCheckMs, true);
+  }
+  initialized_ = true;
+  return S_OK;
+}
+
+HRESULT XmlWidgetWindow::OnClientFinalizeEvent(LPCWSTR, YzIEvent*) {
+  layoutStopped_ = true;
+  CancelWindowTasks();
+  return S_OK;
+}
