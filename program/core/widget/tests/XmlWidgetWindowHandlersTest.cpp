@@ -7,7 +7,6 @@
 #include "WidgetFrameTestSupport.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
-#include "platform/testing/VirtualClock.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -95,8 +94,9 @@ TEST_F(XmlWidgetWindowHandlersTest, HandOverFromAnotherProcessOpensAddressesAndF
   EXPECT_EQ(boxes, 0);
 }
 
-TEST_F(XmlWidgetWindowHandlersTest, AddressesOpenedInTheBackgroundKeepTheForegroundWindowInFrontForAWhile) {
-  tw::testing::VirtualClock clock;
+class XmlWidgetWindowTimedTest : public WithVirtualClock, public XmlWidgetWindowHandlersTest {};
+
+TEST_F(XmlWidgetWindowTimedTest, AddressesOpenedInTheBackgroundKeepTheForegroundWindowInFrontForAWhile) {
   XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Main");
   ASSERT_TRUE(window);
   tw::testing::TestWindow front;
@@ -108,7 +108,10 @@ TEST_F(XmlWidgetWindowHandlersTest, AddressesOpenedInTheBackgroundKeepTheForegro
   EXPECT_EQ(SendMessageW(window->Window(), WM_ACTIVATEAPP, TRUE, 0), -1);
   EXPECT_EQ(GetForegroundWindow(), front.hwnd());
 
-  clock.Advance(500);
+  clock_.Advance(499);
+  PumpMessages();
+  EXPECT_EQ(SendMessageW(window->Window(), WM_ACTIVATEAPP, TRUE, 0), -1);
+  clock_.Advance(10);  // the task service looks at its tasks every 10 ms
   PumpMessages();
   EXPECT_EQ(SendMessageW(window->Window(), WM_ACTIVATEAPP, TRUE, 0), 0);
 }
