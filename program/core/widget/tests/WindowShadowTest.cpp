@@ -157,6 +157,28 @@ TEST_F(WindowShadowTest, PressJustLeftOfTheMainWindowSizesItFromItsLeftEdge) {
   ExpectMargins(hwnd, 17, "sized");
 }
 
+TEST_F(WindowShadowTest, CursorOverTheBandRoundTheMainWindowSizesTheSideUnderIt) {
+  XmlWidgetWindow* window = MakeMainWithShadow();
+  ASSERT_TRUE(window);
+  RECT o{};
+  GetWindowRect(window->Window(), &o);
+  const int midX = (o.left + o.right) / 2, midY = (o.top + o.bottom) / 2;
+  struct Case {
+    POINT at;
+    LPCWSTR cursor;
+  } cases[] = {
+      {{midX, o.top - 2}, IDC_SIZENS},         {{midX, o.bottom + 2}, IDC_SIZENS},
+      {{o.left - 2, midY}, IDC_SIZEWE},        {{o.right + 2, midY}, IDC_SIZEWE},
+      {{o.left - 2, o.top - 2}, IDC_SIZENWSE}, {{o.right + 2, o.top - 2}, IDC_SIZENESW},
+      {{o.left - 12, midY}, IDC_ARROW},
+  };
+  for (const Case& c : cases) {
+    SetCursorPos(c.at.x, c.at.y);
+    EXPECT_EQ(SendMessageW(Shadow(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Shadow()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 0);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.at.x << "," << c.at.y;
+  }
+}
+
 TEST_F(WindowShadowTest, ResizeSideAtTellsCornersBeforeEdges) {
   const RECT owner{100, 100, 500, 400};
   struct Case {
