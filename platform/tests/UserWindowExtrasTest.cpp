@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -337,3 +338,36 @@ TEST_F(UserWindowExtras, NonClientMetricsAnswerEitherRecordSizeWithUsableFonts) 
   EXPECT_EQ(metrics.cbSize, 100u);
   EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
 }
+
+namespace {
+
+TEST(AnimateWindow, BlendShowsAHiddenPopupByTheEndOfTheCallWithoutActivatingIt) {
+  tw::testing::TestWindow active;
+  SetActiveWindow(active);
+  tw::testing::TestWindow popup(tw::testing::TestWindowOptions{.style = WS_POPUP});
+  ASSERT_FALSE(IsWindowVisible(popup));
+  EXPECT_TRUE(AnimateWindow(popup, 20, AW_BLEND));
+  EXPECT_TRUE(IsWindowVisible(popup));
+  EXPECT_EQ(active.hwnd(), GetActiveWindow());
+  // Showing what is shown already is refused.
+  EXPECT_FALSE(AnimateWindow(popup, 20, AW_BLEND));
+}
+
+TEST(AnimateWindow, RefusesChildrenOtherThreadsWindowsAndOtherAnimations) {
+  tw::testing::TestWindow parent;
+  tw::testing::TestWindow child(tw::testing::TestWindowOptions{.style = WS_CHILD, .parent = parent});
+  tw::testing::TestWindow popup(tw::testing::TestWindowOptions{.style = WS_POPUP});
+  SetLastError(0);
+  EXPECT_FALSE(AnimateWindow(child, 20, AW_BLEND));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_FALSE(AnimateWindow(popup, 20, AW_BLEND | 0x00040000));  // a slide
+  EXPECT_FALSE(AnimateWindow(nullptr, 20, AW_BLEND));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+  BOOL fromOtherThread = TRUE;
+  std::thread([&] { fromOtherThread = AnimateWindow(popup, 20, AW_BLEND); }).join();
+  EXPECT_FALSE(fromOtherThread);
+  EXPECT_FALSE(IsWindowVisible(child));
+  EXPECT_FALSE(IsWindowVisible(popup));
+}
+
+}  // namespace

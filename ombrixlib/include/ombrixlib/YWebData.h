@@ -9,8 +9,7 @@
 #include "ombrixlib/YString.h"
 #include "platform/com/stream.h"
 #include "platform/com/unknown.h"
-
-struct STGMEDIUM;
+#include "platform/shell/dragdrop.h"  // DROPFILES
 
 // The host's wrapper of a dropped or pasted OLE data object.
 class YIOleDataObject : public IUnknown {
@@ -28,14 +27,6 @@ class YIOleDataSource : public IUnknown {
   // Takes ownership of the block.
   virtual void STDMETHODCALLTYPE CacheGlobalData(UINT format, HGLOBAL block, int index) = 0;
   virtual void STDMETHODCALLTYPE Empty() = 0;
-};
-
-// The shell's drop-file header, followed by the file names.
-struct DROPFILES {
-  DWORD pFiles;
-  POINT pt;
-  BOOL fNC;
-  BOOL fWide;
 };
 
 class YYX_API YWebDataObjectAnalyzer : public YObject {

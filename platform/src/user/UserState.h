@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,7 @@ struct Window {
   std::u16string text;
   RECT rect{};  // in the parent's client coordinates (screen for top-level windows)
   RECT client{};  // in window coordinates, as the last WM_NCCALCSIZE answered
+  bool defaultFrame = true;  // that answer came from DefWindowProcW: the window has the system's frame
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
   HINSTANCE instance = nullptr;
@@ -100,6 +102,8 @@ struct SentMessage {
   // What lParam points into, kept while the message is queued or handled (not only while its
   // sender waits).
   std::shared_ptr<const void> hold;
+  // Set: run on the receiving thread in place of the window's procedure (RunOnWindowThread).
+  std::function<LRESULT()> task;
 };
 
 struct Timer {
@@ -148,8 +152,23 @@ struct MouseTracking {
   POINT screen{};
 };
 
+// A window of another process that is the child of one of ours, as its owner last told us: what
+// hit-testing, composing and the window tree need without asking it (ForeignWindows.cpp).
+struct ForeignChild {
+  HWND hwnd = nullptr;
+  DWORD process = 0;
+  DWORD thread = 0;
+  HWND parent = nullptr;  // ours; the child is in its children
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect{};    // in the parent's client coordinates
+  RECT client{};  // in window coordinates
+  std::u16string className;
+};
+
 struct State {
   std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
+  std::unordered_map<std::uintptr_t, ForeignChild> foreignChildren;
   std::vector<HWND> topLevel;     // z-order, top first
   std::vector<HWND> messageOnly;  // creation order
   std::vector<std::shared_ptr<WindowClass>> classes;
@@ -181,6 +200,11 @@ std::u16string UpperName(LPCWSTR name);
 LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                                   PDWORD_PTR result, std::shared_ptr<const void> hold);
 
+// Runs `task` on the window's thread where that thread handles sent messages, as a sent
+// message would be (at once on that thread itself), waiting at most `timeout` ms on the
+// platform clock. False with ERROR_TIMEOUT or ERROR_INVALID_WINDOW_HANDLE. No lock held.
+bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, LRESULT* result);
+
 // Handles every message other threads have sent to the calling thread's queue. No lock held.
 void HandleIncomingSends(const std::shared_ptr<Queue>& q);
 // A message to queue, stamped with the time and the pointer's position now. Any lock.
@@ -195,6 +219,14 @@ LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any)
 void RegisterSystemClasses();
 // Releases every key and puts the pointer back at the origin (with the platform state).
 void ResetInputState();
+
+// Input from the display (Input.cpp), any thread, no lock held: a key or button went down or
+// up (the key-state tables follow); the pointer is at a screen point now; the character a
+// key press gives, kept for TranslateMessage to take for that message.
+void NoteKeyState(UINT vk, bool down);
+void NotePointerAt(POINT screen);
+void RememberKeyCharacter(const MSG& keyDown, char16_t character);
+bool TakeKeyCharacter(const MSG& keyDown, char16_t* character);
 
 // Mouse tracking (window_extras): the pointer moved to a screen point (no lock held); the
 // WM_MOUSEHOVER due for a thread's window by now, taken or looked at (lock held); when the next
@@ -216,7 +248,8 @@ constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
 MINMAXINFO QueryTrackingSizes(HWND hwnd);
 RECT QueryClientArea(HWND hwnd, const RECT& window, NCCALCSIZE_PARAMS* params);
 // The system's move or size loop of WM_SYSCOMMAND SC_MOVE or SC_SIZE (DefWindowProcW).
-void RunSizeMoveLoop(HWND hwnd, WPARAM command);
+// `lParam` is the command's: the screen point of the press that started it, or 0 for none.
+void RunSizeMoveLoop(HWND hwnd, WPARAM command, LPARAM lParam);
 
 // The pending WM_NCPAINT and WM_ERASEBKGND of a window, sent and cleared; whether the erase
 // is still to do (nobody erased). No lock held.

@@ -2,7 +2,10 @@
 // reads many attributes as plain text. UI thread only.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
@@ -118,6 +121,38 @@ inline void CopyChildren(YzIXmlDocument* document, YzIXmlElement* target, YzIXml
     ComPtr<YzIXmlElement> copy;
     if (ComPtr<YzIXmlElement> child = Child(source, i)) document->CopyElement(target, end.Get(), child.Get(), copy.Put());
   }
+}
+
+// The elements under a client point in the layout's hit-test order, innermost first.
+inline std::vector<ComPtr<YzIXmlElement>> HitList(YzIXmlDocument* layout, int x, int y) {
+  std::vector<ComPtr<YzIXmlElement>> hits;
+  ComPtr<YzIArray> list;
+  if (!layout || FAILED(layout->HitTest(x, y, list.Put())) || !list) return hits;
+  UINT count = 0;
+  list->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    UnknownPtr item;
+    if (SUCCEEDED(list->GetAt(i, item.Put())) && item) {
+      if (ComPtr<YzIXmlElement> element = item.As<YzIXmlElement>()) hits.push_back(element);
+    }
+  }
+  return hits;
+}
+
+// The first element of the hit list that handles one of the attributes, and those after it for
+// as long as each relays the event onwards ("event-relay").
+template <std::size_t N>
+std::vector<ComPtr<YzIXmlElement>> CollectChain(const std::vector<ComPtr<YzIXmlElement>>& hits,
+                                                const INT (&attributes)[N]) {
+  std::vector<ComPtr<YzIXmlElement>> chain;
+  for (const auto& element : hits) {
+    const bool handles = std::any_of(std::begin(attributes), std::end(attributes),
+                                     [&](INT code) { return HasStyled(element.Get(), code); });
+    if (!handles) continue;
+    chain.push_back(element);
+    if (!StyledBool(element.Get(), kEventRelay, false)) break;
+  }
+  return chain;
 }
 
 // A parameter of an event's dictionary; empty when it is absent.

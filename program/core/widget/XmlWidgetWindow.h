@@ -8,7 +8,8 @@
 // The window's code is spread over files by concern: XmlWidgetWindow.cpp (construction, the
 // widget build, layout passes, window widgets, closing and destruction), ...Input.cpp (pointer,
 // wheel and key dispatch), ...Mouse.cpp (the mouse message handlers before the dispatch),
-// ...Presentation.cpp (back buffer, glass, tooltip, system menu, drag image, temporary folder),
+// ...DragDrop.cpp (drag stages as element events), ...Presentation.cpp (back buffer, glass,
+// tooltip, system menu, drag image, temporary folder),
 // ...Listeners.cpp (the window's event listeners) and ...Handlers.cpp (frame, activation,
 // painting and the other window messages).
 #pragma once
@@ -18,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "WidgetDataObject.h"
+#include "WidgetDropSource.h"
+#include "WidgetDropTarget.h"
 #include "WindowShadow.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
@@ -101,7 +105,7 @@ class WidgetBackBuffer {
 using WindowWidgetMap = std::map<std::u16string, ComPtr<YzIWindow>>;
 using ElementChain = std::vector<ComPtr<YzIXmlElement>>;
 
-class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWindow {
+class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWindow, private WidgetDragHost {
  public:
   // Creates the native window and everything the window needs at once; the count starts at 1.
   XmlWidgetWindow(YzIXmlWidgetManager* manager, std::u16string name);
@@ -181,6 +185,14 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
                      const std::u16string& text);
   std::u16string GetTemporaryFolder();
 
+  // Drag and drop (XmlWidgetWindowDragDrop.cpp): the drag stages as events of the elements.
+  bool NotifyDragSource(YzIXmlElement* element, const std::u16string& windowName, HWND window, UINT code, int x, int y,
+                        const std::u16string& sourceId, const WidgetDragTexts& texts,
+                        const std::u16string& direction) override;
+  void NotifyDropTarget(HWND window, UINT code, int reserved, int x, int y, const WidgetDragTexts& texts,
+                        const std::u16string& direction) override;
+  void QueryDropEffect(HWND window, int x, int y, const WidgetDragTexts& texts, DWORD* effect) override;
+
   // Read by the tests and by the other parts of the widget system.
   const std::u16string& Name() const { return name_; }
   YzIXmlDocument* Layout() const { return layout_.Get(); }
@@ -249,6 +261,19 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   void RegisterDropTarget();
   void RevokeDropTarget();
   void ReleaseDragDropObjects();
+  void HideTooltip();
+  bool ShowTooltipAt(POINT client, bool show);
+  bool GetTooltipTime(POINT client, UINT* milliseconds);
+  // The drag of the element under the press point, posted as the task that runs DoDragDrop;
+  // E_FAIL without TaskService, S_FALSE when no element there carries drag data.
+  HRESULT StartDrag(POINT point);
+  void RunDragTask(const std::u16string& effectText);
+
+  // WidgetDragHost, for the window's drop source, drop target and data objects.
+  HWND DragWindowHandle() override { return Window(); }
+  std::u16string DragTemporaryFolder() override { return GetTemporaryFolder(); }
+  WidgetDataObject* CurrentDragDataObject() override { return dragDataObject_.Get(); }
+  ComPtr<YzIXmlElement> FindDragElement(const std::u16string& id) override;
 
   // --- frame, activation, painting and the other window messages (XmlWidgetWindowHandlers.cpp) ---
   LRESULT OnWindowPosChanging(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -347,9 +372,9 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   std::vector<std::u16string> pendingLayout_;
   bool layoutStopped_ = false;
   ComPtr<WindowShadow> shadow_;      // the drop-shadow window of "MainWindow"
-  ComPtr<IUnknown> dropSource_;      // OLE drop source of drags that start here
-  ComPtr<IUnknown> dropTarget_;      // OLE drop target registered for the window
-  ComPtr<IUnknown> dragDataObject_;  // while the window's own drag runs
+  ComPtr<WidgetDropSource> dropSource_;      // OLE drop source of drags that start here
+  ComPtr<WidgetDropTarget> dropTarget_;      // OLE drop target registered for the window
+  ComPtr<WidgetDataObject> dragDataObject_;  // while the window's own drag runs
   HWND tooltip_ = nullptr;
   std::u16string tooltipText_;
   RECT glassMarginsSet_{0, 0, 0, 0};  // left, top, right, bottom last given to SetGlassMargins

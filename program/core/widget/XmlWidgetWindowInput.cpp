@@ -54,36 +54,6 @@ std::set<std::u16string>& PressedIds() {
   return *ids;
 }
 
-ElementChain HitList(YzIXmlDocument* layout, int x, int y) {
-  ElementChain hits;
-  ComPtr<YzIArray> list;
-  if (!layout || FAILED(layout->HitTest(x, y, list.Put())) || !list) return hits;
-  UINT count = 0;
-  list->GetCount(&count);
-  for (UINT i = 0; i < count; ++i) {
-    UnknownPtr item;
-    if (SUCCEEDED(list->GetAt(i, item.Put())) && item) {
-      if (ComPtr<YzIXmlElement> element = item.As<YzIXmlElement>()) hits.push_back(element);
-    }
-  }
-  return hits;
-}
-
-// The first element that handles one of the attributes, and those after it for as long as each
-// relays the event onwards.
-template <std::size_t N>
-ElementChain CollectChain(const ElementChain& hits, const INT (&attributes)[N]) {
-  ElementChain chain;
-  for (const auto& element : hits) {
-    const bool handles = std::any_of(std::begin(attributes), std::end(attributes),
-                                     [&](INT code) { return HasStyled(element.Get(), code); });
-    if (!handles) continue;
-    chain.push_back(element);
-    if (!StyledBool(element.Get(), kEventRelay, false)) break;
-  }
-  return chain;
-}
-
 bool ChainHasId(const ElementChain& chain, const std::u16string& id) {
   return std::any_of(chain.begin(), chain.end(), [&](const auto& e) { return OwnText(e.Get(), kId) == id; });
 }
