@@ -10,7 +10,14 @@
 #include "PropertyService.h"
 #include "WidgetWindowTestSupport.h"
 #include "XmlWidgetWindow.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+
+// A virtual clock for a fixture's time. A base placed before WidgetFrameTest installs it before
+// the services are made: the task service's timer is due on the clock it was set on.
+struct WithVirtualClock {
+  tw::testing::VirtualClock clock_;
+};
 
 class WidgetFrameTest : public ::testing::Test {
  protected:

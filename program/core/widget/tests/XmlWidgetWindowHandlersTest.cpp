@@ -7,7 +7,8 @@
 #include "WidgetFrameTestSupport.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
-#include "platform/testing/VirtualClock.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -95,8 +96,9 @@ TEST_F(XmlWidgetWindowHandlersTest, HandOverFromAnotherProcessOpensAddressesAndF
   EXPECT_EQ(boxes, 0);
 }
 
-TEST_F(XmlWidgetWindowHandlersTest, AddressesOpenedInTheBackgroundKeepTheForegroundWindowInFrontForAWhile) {
-  tw::testing::VirtualClock clock;
+class XmlWidgetWindowTimedTest : public WithVirtualClock, public XmlWidgetWindowHandlersTest {};
+
+TEST_F(XmlWidgetWindowTimedTest, AddressesOpenedInTheBackgroundKeepTheForegroundWindowInFrontForAWhile) {
   XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Main");
   ASSERT_TRUE(window);
   tw::testing::TestWindow front;
@@ -108,7 +110,10 @@ TEST_F(XmlWidgetWindowHandlersTest, AddressesOpenedInTheBackgroundKeepTheForegro
   EXPECT_EQ(SendMessageW(window->Window(), WM_ACTIVATEAPP, TRUE, 0), -1);
   EXPECT_EQ(GetForegroundWindow(), front.hwnd());
 
-  clock.Advance(500);
+  clock_.Advance(499);
+  PumpMessages();
+  EXPECT_EQ(SendMessageW(window->Window(), WM_ACTIVATEAPP, TRUE, 0), -1);
+  clock_.Advance(10);  // the task service looks at its tasks every 10 ms
   PumpMessages();
   EXPECT_EQ(SendMessageW(window->Window(), WM_ACTIVATEAPP, TRUE, 0), 0);
 }
@@ -177,6 +182,43 @@ TEST_F(XmlWidgetWindowHandlersTest, EndOfTheSessionIsNotedAndClosesTheWindow) {
   UnknownPtr ending;
   EXPECT_EQ(values->GetValue(u"system.endsession", ending.Put()), S_OK);
   EXPECT_TRUE(ending);
+}
+
+TEST_F(XmlWidgetWindowHandlersTest, WithoutCompositionTheMainLayoutDrawsItsWholeFrameItself) {
+  BOOL composition = FALSE;
+  ASSERT_FALSE(SUCCEEDED(DwmIsCompositionEnabledDynamic(&composition)) && composition);
+  XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Main");
+  ASSERT_TRUE(window);
+  const HWND hwnd = window->Window();
+  const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+  EXPECT_EQ(SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0), 1);
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE), style);
+  EXPECT_EQ(SendMessageW(hwnd, WM_NCPAINT, 1, 0), 0);
+
+  EventRecorder colours;
+  services_.Listen(u"Windows.SysColorChange", colours);
+  SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+  ASSERT_EQ(colours.records.size(), 1u);
+  EXPECT_EQ(colours.records[0].parameters[u"mode"], IsThemeActive() ? u"theme" : u"classic");
+}
+
+TEST_F(XmlWidgetWindowHandlersTest, MainLayoutRoundsItsTopCornersOnly) {
+  XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Main");
+  ASSERT_TRUE(window);
+  const HWND hwnd = window->Window();
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  HRGN outline = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(hwnd, outline), ERROR);
+  const int w = client.right, h = client.bottom;
+  EXPECT_FALSE(PtInRegion(outline, 0, 0));
+  EXPECT_FALSE(PtInRegion(outline, w - 2, 0));
+  EXPECT_TRUE(PtInRegion(outline, w / 2, 0));
+  EXPECT_TRUE(PtInRegion(outline, 0, h - 1));
+  EXPECT_TRUE(PtInRegion(outline, w - 1, h - 1));
+  EXPECT_TRUE(PtInRegion(outline, w / 2, h / 2));
+  DeleteObject(outline);
 }
 
 }  // namespace
