@@ -394,6 +394,45 @@ TEST(GdiBlit, CopiesWithOffsetsAndClipsAtTheSourceEdge) {
   EXPECT_EQ(dst.At(0, 0), 0xEEu);
 }
 
+// Plain copies take whole rows at a time; each pixel must still land where the per-pixel rule
+// puts it: inside the clip and the destination surface, from inside the source bitmap.
+TEST(GdiBlit, CopiesRespectTheClipAndBothSurfaceEdgesInEitherRowOrder) {
+  struct Case {
+    int x, y, w, h, sx, sy;
+    bool srcTopDown, dstTopDown, clipped;
+  } cases[] = {
+      {0, 0, 5, 4, 0, 0, true, true, false},  {-2, 1, 6, 6, 0, 0, true, false, false},
+      {3, 2, 6, 6, -1, -2, false, true, true}, {1, -1, 5, 5, 2, 1, false, false, true},
+      {4, 4, 3, 3, 4, 3, true, true, true},    {0, 0, 6, 5, 6, 0, true, true, false},
+      {0, 0, 6, 5, 1, 1, false, true, false},
+  };
+  constexpr int kSrcW = 5, kSrcH = 4, kDstW = 6, kDstH = 5;
+  constexpr std::uint32_t kUntouched = 0xEEu;
+  for (const Case& c : cases) {
+    DibCanvas src(kSrcW, kSrcH, c.srcTopDown);
+    for (int y = 0; y < kSrcH; ++y)
+      for (int x = 0; x < kSrcW; ++x) src.At(x, y) = 0xFF000000u | (y << 8) | x;
+    DibCanvas dst(kDstW, kDstH, c.dstTopDown, kUntouched);
+    // Two visible bands with a gap between them.
+    HRGN clip = CreateRectRgn(0, 0, kDstW, 2);
+    HRGN lower = CreateRectRgn(1, 3, kDstW, kDstH);
+    CombineRgn(clip, clip, lower, RGN_OR);
+    if (c.clipped) SelectClipRgn(dst.dc, clip);
+    EXPECT_TRUE(BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, SRCCOPY));
+    for (int y = 0; y < kDstH; ++y)
+      for (int x = 0; x < kDstW; ++x) {
+        const int sx = c.sx + x - c.x, sy = c.sy + y - c.y;
+        const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        const bool fromSource = sx >= 0 && sx < kSrcW && sy >= 0 && sy < kSrcH;
+        const bool visible = !c.clipped || PtInRegion(clip, x, y);
+        const std::uint32_t expected = inside && fromSource && visible ? src.At(sx, sy) : kUntouched;
+        EXPECT_EQ(dst.At(x, y), expected) << "case " << (&c - cases) << " at " << x << "," << y;
+      }
+    DeleteObject(lower);
+    DeleteObject(clip);
+  }
+}
+
 TEST(GdiBlit, StretchNearestDoublesAndHalves) {
   DibCanvas src(2, 2);
   src.At(0, 0) = 1;

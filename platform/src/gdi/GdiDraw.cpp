@@ -142,6 +142,34 @@ std::uint32_t BoxAverage(const DcObject& src, const BlitGeometry& g, int i, int 
   return out;
 }
 
+// SRCCOPY at equal sizes, row runs at a time: the pixels ForEachMapped would give one by one
+// (destination visible and on its surface, source inside its area and surface), since whole
+// window pictures are copied this way several times per frame.
+void CopyRows(DcObject& dst, const DcObject& src, const BlitGeometry& g) {
+  Surface* ds = dst.Target();
+  const Surface* ss = src.Target();
+  if (!ds || !ss) return;
+  const RECT srcArea = src.Area();
+  // The destination rectangle whose source pixels lie inside the source's area and surface.
+  RECT reach{g.x + std::max<int>(srcArea.left, -src.surfaceOrigin.x) - g.sx,
+             g.y + std::max<int>(srcArea.top, -src.surfaceOrigin.y) - g.sy,
+             g.x + std::min<int>(srcArea.right, ss->width - src.surfaceOrigin.x) - g.sx,
+             g.y + std::min<int>(srcArea.bottom, ss->height - src.surfaceOrigin.y) - g.sy};
+  const RECT bounds{-dst.surfaceOrigin.x, -dst.surfaceOrigin.y, ds->width - dst.surfaceOrigin.x,
+                    ds->height - dst.surfaceOrigin.y};
+  RECT target;
+  if (!Intersect(&target, RECT{g.x, g.y, g.x + g.w, g.y + g.h}, reach) || !Intersect(&target, target, bounds)) return;
+  for (const RECT& v : dst.Visible()) {
+    RECT r;
+    if (!Intersect(&r, v, target)) continue;
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* from =
+          ss->Row(g.sy + (y - g.y) + src.surfaceOrigin.y) + src.surfaceOrigin.x + g.sx + (r.left - g.x);
+      std::copy_n(from, r.right - r.left, ds->Row(y + dst.surfaceOrigin.y) + dst.surfaceOrigin.x + r.left);
+    }
+  }
+}
+
 BOOL Blit(HDC destination, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, DWORD rop,
           bool stretch) {
   auto dst = LookupDc(destination);
@@ -178,6 +206,10 @@ BOOL Blit(HDC destination, int x, int y, int w, int h, HDC source, int sx, int s
     snapshotDc->surfaceOrigin = src->surfaceOrigin;
     snapshotDc->areaSize = src->areaSize;
     from = snapshotDc.get();
+  }
+  if (code == 0xCC && g.w == g.sw && g.h == g.sh && !g.mirrorX && !g.mirrorY) {
+    CopyRows(*dst, *from, g);
+    return TRUE;
   }
   bool halftone = stretch && src && dst->state.stretchMode == HALFTONE && (g.sw > g.w || g.sh > g.h);
   bool sourceless = !UsesSource(code);
