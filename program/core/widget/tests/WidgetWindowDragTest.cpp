@@ -4,6 +4,7 @@
 // the tooltip's hover time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,8 +21,10 @@
 #include "XmlWidgetWindow.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
+#include "platform/testing/XvfbServer.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -389,6 +392,43 @@ TEST(WidgetWindowDrag, TooltipElementsSetTheHoverTimeAndShowOnHover) {
   EXPECT_FALSE(IsWindowVisible(window->Tooltip()));
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 120));
   EXPECT_EQ(TrackedHoverTime(hwnd), 1000u);
+}
+
+// A widget window on the X server whose element takes drops; says what its drop event carried
+// and ends.
+TW_CHILD_MODE(widget_drop_target) {
+  WindowBed bed;
+  bed.Window(u"Drops", u"<widget id='zone' size='300,100' onDrop='T.Drop' onDragFeedback='T.Feedback'/>", {100, 100});
+  RecordingListener& heard = bed.Listen({u"T.Drop", u"T.Feedback"});
+  heard.answer = u"cursor:copy";
+  std::printf("%s\n", tw::DisplayActive() ? "shown" : "headless");
+  std::fflush(stdout);
+  if (!tw::testing::PumpUntil([&] { return !heard.Names().empty() && heard.Names().back() == u"T.Drop"; },
+                              tw::testing::kChildBound))
+    return 3;
+  auto& drop = heard.heard.back().parameters;
+  std::printf("%s %s at %s,%s\n", tw::Utf16ToUtf8(drop[u"event"]).c_str(),
+              tw::Utf16ToUtf8(drop[u"drag-filename"]).c_str(), tw::Utf16ToUtf8(drop[u"client-x"]).c_str(),
+              tw::Utf16ToUtf8(drop[u"client-y"]).c_str());
+  return 0;
+}
+
+TEST(WidgetWindowDragOnXvfb, AFileDroppedByAnotherProgramReachesTheDropEventWithItsName) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ChildOptions options;
+  options.environment = server.ChildEnvironment();
+  options.readOutput = true;
+  options.readErrors = true;
+  tw::testing::ChildProcess target = tw::testing::ChildProcess::InMode("widget_drop_target", {}, options);
+  ASSERT_EQ(target.ReadLine(), "shown");
+  options.readErrors = true;
+  tw::testing::ChildProcess source(tw::testing::TestProgramFolder() + "/XdndSource",
+                                   {"150", "150", "uri-list", "file:///tmp/notes%20today.txt\r\n"}, options);
+  EXPECT_EQ(target.ReadLine(), "drop /tmp/notes today.txt at 50,50");
+  EXPECT_EQ(source.Finish(), 0) << source.errors();
+  EXPECT_EQ(source.output(), "status accept XdndActionCopy\nfinished accept XdndActionCopy\n");
+  EXPECT_EQ(target.Finish(), 0) << target.errors();
 }
 
 }  // namespace
