@@ -323,6 +323,40 @@ TEST(GdiRegion, CombineModesAndQueries) {
   for (HRGN h : {a, b, out, left, right}) DeleteObject(h);
 }
 
+TEST(GdiRegion, RoundRectRegionRoundsItsCornersOnly) {
+  // A window outline: top corners rounded by an 11-pixel ellipse, the bottom ones squared off.
+  HRGN round = CreateRoundRectRgn(0, 0, 100, 50, 11, 11);
+  RECT box{};
+  EXPECT_EQ(GetRgnBox(round, &box), COMPLEXREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.right, 100);
+  EXPECT_EQ(box.bottom, 50);
+  struct Point {
+    int x, y;
+    bool inside;
+  } points[] = {{0, 0, false},  {2, 0, false},  {3, 0, true},   {96, 0, true},  {97, 0, false},
+                {0, 25, true},  {99, 25, true}, {100, 25, false}, {0, 49, false}, {50, 49, true},
+                {50, 50, false}};
+  for (const Point& p : points) EXPECT_EQ(PtInRegion(round, p.x, p.y) != FALSE, p.inside) << p.x << "," << p.y;
+  HRGN outline = CreateRectRgn(0, 40, 100, 50);
+  ASSERT_NE(CombineRgn(outline, round, outline, RGN_OR), ERROR);
+  EXPECT_TRUE(PtInRegion(outline, 0, 49));
+  EXPECT_TRUE(PtInRegion(outline, 99, 49));
+  EXPECT_FALSE(PtInRegion(outline, 0, 0));
+
+  // Without a corner it is the rectangle; a corner wider than the rectangle is clamped to it,
+  // and swapped edges are put in order.
+  HRGN square = CreateRoundRectRgn(0, 0, 10, 10, 0, 0), plain = CreateRectRgn(0, 0, 10, 10);
+  EXPECT_TRUE(EqualRgn(square, plain));
+  HRGN disc = CreateRoundRectRgn(10, 10, 0, 0, 100, 100);
+  EXPECT_TRUE(PtInRegion(disc, 5, 0));
+  EXPECT_TRUE(PtInRegion(disc, 9, 5));
+  EXPECT_FALSE(PtInRegion(disc, 0, 0));
+  EXPECT_FALSE(PtInRegion(disc, 9, 9));
+  for (HRGN h : {round, outline, square, plain, disc}) DeleteObject(h);
+}
+
 TEST(GdiBlit, RasterOperationsPerPixel) {
   struct Case {
     DWORD rop;

@@ -7,6 +7,7 @@
 
 #include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
+#include "platform/root.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -195,8 +196,9 @@ TEST(GdiIcon, CopiesAreIndependentAndCopyImageScales) {
 
 TEST(GdiIcon, StandardIconsAndCursorsAreSharedAndDistinct) {
   const LPCWSTR icons[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK};
-  const LPCWSTR cursors[] = {IDC_ARROW, IDC_HAND,   IDC_WAIT, IDC_IBEAM,      IDC_SIZEWE,
-                             IDC_SIZENS, IDC_SIZEALL, IDC_NO,   IDC_APPSTARTING};
+  const LPCWSTR cursors[] = {IDC_APPSTARTING, IDC_ARROW,  IDC_CROSS,    IDC_HAND,     IDC_HELP,   IDC_IBEAM,
+                             IDC_ICON,        IDC_NO,     IDC_SIZE,     IDC_SIZEALL,  IDC_SIZENESW, IDC_SIZENS,
+                             IDC_SIZENWSE,    IDC_SIZEWE, IDC_UPARROW,  IDC_WAIT};
   std::vector<std::vector<std::uint32_t>> seen;
   auto check = [&](HICON handle, bool isIcon) {
     ASSERT_NE(handle, nullptr);
@@ -249,6 +251,34 @@ TEST(GdiIcon, CursorAndPointerPositionAreKept) {
   ASSERT_TRUE(GetCursorPos(&p));
   EXPECT_EQ(p.x, 120);
   EXPECT_EQ(p.y, -5);
+}
+
+TEST(GdiIcon, CursorShowsWhileItsDisplayCountIsNotNegative) {
+  tw::testing::ScopedPlatformRoot root;
+  CURSORINFO info{};
+  EXPECT_FALSE(GetCursorInfo(&info));  // cbSize left 0
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  info.cbSize = sizeof info;
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  SetCursorPos(7, 9);
+  ASSERT_TRUE(GetCursorInfo(&info));
+  EXPECT_EQ(info.flags, static_cast<DWORD>(CURSOR_SHOWING));
+  EXPECT_EQ(info.hCursor, LoadCursorW(nullptr, IDC_HAND));
+  EXPECT_EQ(info.ptScreenPos.x, 7);
+  EXPECT_EQ(info.ptScreenPos.y, 9);
+
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  ASSERT_TRUE(GetCursorInfo(&info));
+  EXPECT_EQ(info.flags, 0u);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);  // a hide needs its own show
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  ASSERT_TRUE(GetCursorInfo(&info));
+  EXPECT_EQ(info.flags, static_cast<DWORD>(CURSOR_SHOWING));
+  ShowCursor(FALSE);
+  tw::ResetPlatformState();
+  ASSERT_TRUE(GetCursorInfo(&info));
+  EXPECT_EQ(info.flags, static_cast<DWORD>(CURSOR_SHOWING));
 }
 
 // --- files ---

@@ -50,6 +50,41 @@ TEST(UserCrossProcess, TheSharedOutHandleBlocksLieInTheRuntimeFolderInMemory) {
   }
 }
 
+TEST(UserCrossProcess, ForegroundLockOfAnotherProcessRefusesSetForegroundWindowUntilItEnds) {
+  tw::testing::TestWindow mine;
+  ASSERT_NE(mine.hwnd(), nullptr);
+  ChildProcess peer(PeerProgram(), {"foreground"}, {.readOutput = true, .writeInput = true});
+  ASSERT_TRUE(peer.started());
+  auto ask = [&](const char* command) {
+    peer.Write(std::string(command) + "\n");
+    return peer.ReadLine().value_or("none");
+  };
+  ASSERT_EQ(ask("lock"), "1");
+  SetLastError(0);
+  EXPECT_FALSE(SetForegroundWindow(mine));
+  EXPECT_FALSE(LockSetForegroundWindow(LSFW_LOCK));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(LockSetForegroundWindow(LSFW_UNLOCK));  // not ours to lift
+
+  EXPECT_EQ(ask("unlock"), "1");
+  EXPECT_TRUE(SetForegroundWindow(mine));
+  EXPECT_EQ(GetForegroundWindow(), mine.hwnd());
+
+  // Our own lock keeps the peer out and lets us through.
+  ASSERT_TRUE(LockSetForegroundWindow(LSFW_LOCK));
+  EXPECT_TRUE(LockSetForegroundWindow(LSFW_LOCK));
+  EXPECT_EQ(ask("lock"), "0");
+  EXPECT_TRUE(SetForegroundWindow(mine));
+  EXPECT_TRUE(LockSetForegroundWindow(LSFW_UNLOCK));
+
+  // A lock ends with the process that held it.
+  ASSERT_EQ(ask("lock"), "1");
+  EXPECT_FALSE(SetForegroundWindow(mine));
+  peer.CloseInput();
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_TRUE(SetForegroundWindow(mine));
+}
+
 TEST(UserCrossProcess, CopyDataReachesAWindowOfAnotherProcessAndItsResultComesBack) {
   tw::testing::TestWindow mine(kMessageOnly);
   ChildProcess peer(PeerProgram(), {"serve"}, {.readOutput = true});

@@ -4,6 +4,9 @@
 // adds headless: the layered attributes and the window icons.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +115,7 @@ TW_CHILD_MODE(display_windows) {
         if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
           Say(std::string(m == WM_LBUTTONDOWN ? "WM_LBUTTONDOWN " : "WM_LBUTTONUP ") +
               std::to_string(short(LOWORD(l))) + " " + std::to_string(short(HIWORD(l))));
+        if (m == WM_LBUTTONUP) SetWindowTextW(h, u"Clicked");
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
           Say(std::string(m == WM_KEYDOWN ? "WM_KEYDOWN " : "WM_SYSKEYDOWN ") + std::to_string(w));
         if (m == WM_CHAR) Say("WM_CHAR " + std::to_string(w));
@@ -141,6 +145,7 @@ TW_CHILD_MODE(display_windows) {
         if (PaintIn(h, m, RGB(255, 255, 0))) return ++painted, 0;
         if (m == WM_NCHITTEST) return HTCAPTION;
         if (m == WM_ENTERSIZEMOVE) Say("WM_ENTERSIZEMOVE");
+        if (m == WM_NCLBUTTONDBLCLK) Say("WM_NCLBUTTONDBLCLK " + std::to_string(w));
         if (m == WM_EXITSIZEMOVE) {
           RECT r{};
           GetWindowRect(h, &r);
@@ -148,8 +153,38 @@ TW_CHILD_MODE(display_windows) {
         }
         return DefWindowProcW(h, m, w, l);
       },
-      {.style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 400, .width = 200, .height = 100, .text = u"Caption"});
-  if (!tw::testing::PumpUntil([&] { return painted >= 4; })) return 2;
+      {.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, .x = 100, .y = 400, .width = 200, .height = 100,
+       .text = u"Caption"});
+  TestWindow inside(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (PaintIn(h, m, RGB(0, 128, 0))) return ++painted, 0;
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_CHILD | WS_VISIBLE, .x = 150, .y = 50, .width = 50, .height = 50, .parent = caption});
+  SendMessageW(red, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_APPLICATION)));
+  // Contents of its own: opaque magenta, premultiplied, with per-pixel alpha.
+  TestWindow layered({.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_LAYERED, .x = 800, .y = 100, .width = 50,
+                      .height = 50, .text = u"Layered"});
+  {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 50, -50, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::fill_n(static_cast<std::uint32_t*>(bits), 50 * 50, 0xFFFF00FFu);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(source, picture);
+    POINT at{800, 100}, from{0, 0};
+    SIZE size{50, 50};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(layered, nullptr, &at, &size, source, &from, 0, &blend, ULW_ALPHA);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    DeleteObject(picture);
+  }
+  if (!tw::testing::PumpUntil([&] { return painted >= 5; })) return 2;
+  // The parent paints again around its child.
+  InvalidateRect(caption, nullptr, TRUE);
+  UpdateWindow(caption);
   Say(tw::DisplayActive() ? "shown" : "headless");
   RunMessageLoop();
   return 0;
@@ -191,6 +226,10 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
 
   EXPECT_TRUE(server_.WaitForPixel(150, 150, 0xFF0000));
   EXPECT_TRUE(server_.WaitForPixel(450, 150, 0x0000FF));
+  EXPECT_TRUE(server_.WaitForPixel(150, 450, 0xFFFF00));
+  EXPECT_TRUE(server_.WaitForPixel(275, 475, 0x008000)) << "a child shows in its top-level window's pixels";
+  EXPECT_TRUE(server_.WaitForPixel(825, 125, 0xFF00FF)) << "a layered window shows what UpdateLayeredWindow gave";
+  EXPECT_TRUE(server_.WaitForPixel(650, 150, 0x00FF00)) << "a layered window that paints shows its painting";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";
@@ -202,6 +241,12 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_EQ(std::uint32_t(opacity->at(0)), 0x80808080u);
   EXPECT_FALSE(server_.CardinalProperty(*red, "_NET_WM_WINDOW_OPACITY"));
   EXPECT_EQ(server_.TextProperty(*red, "WM_CLASS"), std::string("tarnwick\0tarnwick\0", 18));
+  auto hints = server_.CardinalProperty(*red, "_MOTIF_WM_HINTS");
+  ASSERT_TRUE(hints && hints->size() == 5);
+  EXPECT_EQ((*hints)[2], 0) << "a window without a caption has no frame";
+  auto icon = server_.CardinalProperty(*red, "_NET_WM_ICON");
+  ASSERT_TRUE(icon && icon->size() >= 2);
+  EXPECT_EQ(icon->size(), std::size_t(2 + (*icon)[0] * (*icon)[1]));
 
   const std::string shot = ::testing::TempDir() + "display-screen.png";
   const std::string oneWindow = ::testing::TempDir() + "display-red.png";
@@ -216,10 +261,14 @@ TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
   ChildProcess child = Start("display_windows");
   ASSERT_EQ(child.ReadLine(), "shown");
   ASSERT_TRUE(server_.WaitForPixel(150, 150, 0xFF0000));
+  auto red = server_.WaitForWindow(pid_t(child.id()), "Red");
 
   ASSERT_TRUE(server_.Xdotool({"mousemove", "150", "160", "click", "1"}));
   EXPECT_EQ(child.ReadLine(), "WM_LBUTTONDOWN 50 60");
   EXPECT_EQ(child.ReadLine(), "WM_LBUTTONUP 50 60");
+  EXPECT_TRUE(tw::testing::WaitUntil(
+      [&] { return red && server_.TextProperty(*red, "_NET_WM_NAME") == std::string("Clicked"); }))
+      << "the title follows the window text";
   ASSERT_TRUE(server_.Xdotool({"key", "a"}));
   EXPECT_EQ(child.ReadLine(), "WM_KEYDOWN 65");
   EXPECT_EQ(child.ReadLine(), "WM_CHAR 97");
@@ -245,6 +294,11 @@ TEST_F(DisplayOnXvfb, ACaptionDragMovesTheWindowThroughTheSizeLoop) {
   ASSERT_TRUE(server_.Xdotool({"mousemove", "250", "520", "mouseup", "1"}));
   EXPECT_EQ(child.ReadLine(), "WM_EXITSIZEMOVE 200 500");
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return Edges(server_.WindowRectangle(*caption)) == "200 500 400 600"; }));
+
+  // The second of two quick presses is a double click: on the caption, its non-client form.
+  ASSERT_TRUE(server_.Xdotool({"mousemove", "220", "510", "click", "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_EQ(LinesUntil(child, "WM_NCLBUTTONDBLCLK 2"),
+            (std::vector<std::string>{"WM_ENTERSIZEMOVE", "WM_EXITSIZEMOVE 200 500", "WM_NCLBUTTONDBLCLK 2"}));
 
   ASSERT_TRUE(server_.Xdotool({"mousemove", "150", "160", "click", "1", "key", "alt+F4"}));
   LinesUntil(child, "WM_CLOSE");
@@ -315,8 +369,115 @@ TEST_F(DisplayOnXvfb, AMessageBoxWaitsForTheUsersAnswer) {
   auto box = server_.WaitForWindow(pid_t(child.id()), "Question");
   ASSERT_TRUE(box);
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return server_.Viewable(*box); }));
+  auto hints = server_.CardinalProperty(*box, "_MOTIF_WM_HINTS");
+  ASSERT_TRUE(hints && hints->size() == 5);
+  EXPECT_EQ((*hints)[2], 1) << "the window manager frames a window with a caption";
   ASSERT_TRUE(server_.Xdotool({"key", "Escape"}));
   EXPECT_EQ(child.ReadLine(), "answer 2");
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+// A popup menu on a screen waits for the user: the keys choose the first item, then a click
+// outside dismisses the second menu.
+TW_CHILD_MODE(display_menu) {
+  TestWindow owner({.style = WS_POPUP | WS_VISIBLE, .x = 50, .y = 50, .width = 400, .height = 300, .text = u"Owner"});
+  UpdateWindow(owner);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 7, u"First");
+  AppendMenuW(menu, MF_STRING, 8, u"Second");
+  for (int round = 0; round < 2; ++round) {
+    Say("tracking");
+    Say("chosen " + std::to_string(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, owner, nullptr)));
+  }
+  DestroyMenu(menu);
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, APopupMenuTakesTheUsersKeysAndClicks) {
+  ChildProcess child = Start("display_menu");
+  ASSERT_EQ(child.ReadLine(), "tracking");
+  ASSERT_TRUE(server_.WaitForWindowAt(pid_t(child.id()), POINT{100, 100}));
+  ASSERT_TRUE(server_.Xdotool({"key", "Down", "Return"}));
+  EXPECT_EQ(child.ReadLine(), "chosen 7");
+  ASSERT_EQ(child.ReadLine(), "tracking");
+  ASSERT_TRUE(server_.WaitForWindowAt(pid_t(child.id()), POINT{100, 100}));
+  ASSERT_TRUE(server_.Xdotool({"mousemove", "400", "300", "click", "1"}));
+  EXPECT_EQ(child.ReadLine(), "chosen 0");
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+// A window whose X window another client destroyed draws and renames itself when told, with
+// its standard error in its output so that the test sees the errors as they come.
+TW_CHILD_MODE(display_doomed) {
+  ::dup2(1, 2);
+  TestWindow window({.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Doomed"});
+  UpdateWindow(window);
+  Say("shown");
+  std::string line;
+  for (const char* done : {"drawn", "again"}) {
+    if (!std::getline(std::cin, line)) return 2;
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    SetWindowTextW(window, u"Still doomed");
+    Say(done);
+  }
+  while (std::getline(std::cin, line)) {
+  }
+  return IsWindow(window) ? 0 : 3;
+}
+
+TEST_F(DisplayOnXvfb, AnErrorOfOneRequestIsWrittenOnceAndIgnored) {
+  ChildProcess child = Start("display_doomed", true);
+  ASSERT_EQ(child.ReadLine(), "shown");
+  auto doomed = server_.WaitForWindow(pid_t(child.id()), "Doomed");
+  ASSERT_TRUE(doomed);
+  server_.DestroyWindow(*doomed);
+  const std::string refusedPut = "refused request 72 ";  // X_PutImage
+  auto count = [&](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(refusedPut) != std::string::npos; });
+  };
+  ASSERT_TRUE(child.Write("go\n"));
+  std::vector<std::string> lines;
+  while (count(lines) == 0) {
+    auto line = child.ReadLine();
+    if (!line) break;
+    lines.push_back(*line);
+  }
+  ASSERT_EQ(count(lines), 1);
+  ASSERT_TRUE(child.Write("go\n"));
+  std::vector<std::string> rest = LinesUntil(child, "again");
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), "again");
+  child.CloseInput();
+  EXPECT_EQ(child.Finish(), 0);
+  rest.push_back(child.output());
+  EXPECT_EQ(count(rest), 0) << "written once";
+}
+
+// What the process takes from the screen: its size, the work area and the resolution.
+TW_CHILD_MODE(display_screen) {
+  TestWindow window({.style = WS_POPUP | WS_VISIBLE, .width = 50, .height = 50});
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  HDC dc = GetDC(window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(window, dc);
+  Say(std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " " +
+      Edges(work) + " " + std::to_string(dpi));
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, TheScreenGivesSizeWorkAreaAndResolution) {
+  {
+    ChildProcess child = Start("display_screen");
+    EXPECT_EQ(child.ReadLine(), "1280x1024 0 0 1280 1024 96") << "no window manager, no resolution set";
+    EXPECT_EQ(child.Finish(), 0);
+  }
+  server_.SetRootCardinals("_NET_WORKAREA", {0, 30, 1280, 970});
+  server_.SetRootText("RESOURCE_MANAGER", "Xft.antialias:\t1\nXft.dpi:\t120\n");
+  ChildProcess child = Start("display_screen");
+  EXPECT_EQ(child.ReadLine(), "1280x1024 0 30 1280 1000 120");
   EXPECT_EQ(child.Finish(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,21 @@ TEST_F(UserWindowExtras, PendingFrameAndBackgroundWaitForThePaintOrAreValidatedA
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
   EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}}));
   EXPECT_FALSE(RedrawWindow(reinterpret_cast<HWND>(0x7FFE), nullptr, nullptr, RDW_INVALIDATE));
+  DestroyWindow(hwnd);
+}
+
+TEST_F(UserWindowExtras, PaintingWaitsWhileRedrawIsOffAndComesWhenItIsOnAgain) {
+  HWND hwnd = Make(0, 0, 100, 100);
+  Take();
+  EXPECT_EQ(SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0), 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(IsWindowVisible(hwnd));  // the window itself stays shown
+
+  SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+  EXPECT_EQ(Take(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_PAINT}, {hwnd, WM_NCPAINT}, {hwnd, WM_ERASEBKGND}}));
   DestroyWindow(hwnd);
 }
 
@@ -322,3 +338,36 @@ TEST_F(UserWindowExtras, NonClientMetricsAnswerEitherRecordSizeWithUsableFonts) 
   EXPECT_EQ(metrics.cbSize, 100u);
   EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
 }
+
+namespace {
+
+TEST(AnimateWindow, BlendShowsAHiddenPopupByTheEndOfTheCallWithoutActivatingIt) {
+  tw::testing::TestWindow active;
+  SetActiveWindow(active);
+  tw::testing::TestWindow popup(tw::testing::TestWindowOptions{.style = WS_POPUP});
+  ASSERT_FALSE(IsWindowVisible(popup));
+  EXPECT_TRUE(AnimateWindow(popup, 20, AW_BLEND));
+  EXPECT_TRUE(IsWindowVisible(popup));
+  EXPECT_EQ(active.hwnd(), GetActiveWindow());
+  // Showing what is shown already is refused.
+  EXPECT_FALSE(AnimateWindow(popup, 20, AW_BLEND));
+}
+
+TEST(AnimateWindow, RefusesChildrenOtherThreadsWindowsAndOtherAnimations) {
+  tw::testing::TestWindow parent;
+  tw::testing::TestWindow child(tw::testing::TestWindowOptions{.style = WS_CHILD, .parent = parent});
+  tw::testing::TestWindow popup(tw::testing::TestWindowOptions{.style = WS_POPUP});
+  SetLastError(0);
+  EXPECT_FALSE(AnimateWindow(child, 20, AW_BLEND));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_FALSE(AnimateWindow(popup, 20, AW_BLEND | 0x00040000));  // a slide
+  EXPECT_FALSE(AnimateWindow(nullptr, 20, AW_BLEND));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
+  BOOL fromOtherThread = TRUE;
+  std::thread([&] { fromOtherThread = AnimateWindow(popup, 20, AW_BLEND); }).join();
+  EXPECT_FALSE(fromOtherThread);
+  EXPECT_FALSE(IsWindowVisible(child));
+  EXPECT_FALSE(IsWindowVisible(popup));
+}
+
+}  // namespace

@@ -29,6 +29,7 @@
 #include "core_library/YzIIniProfile.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzIXml.h"
+#include "core_library/YzIXmlWidgetManager.h"
 #include "platform/crypt.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -291,6 +292,39 @@ TEST_F(DefaultSkinTest, DefinitionsAndMenusParseAndNameOnlyPicturesThatExist) {
       EXPECT_NE(OwnText(definition.Get(), u"factory-id"), "") << address;
     }
   }
+}
+
+// The widget manager is where the main window's set-up hands both definition files and both
+// style sheets; every definition must come back under its factory id.
+TEST_F(DefaultSkinTest, TheWidgetManagerTakesEveryDefinitionAndBothStyleSheets) {
+  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+  ASSERT_TRUE(manager);
+  std::vector<std::string> factoryIds;
+  for (const char* address : kDefinitions) {
+    ComPtr<YzIXmlDocument> document = ParsedXml(address);
+    ASSERT_TRUE(document) << address;
+    EXPECT_EQ(manager->AddDefinitions(Wide(address).c_str(), document.Get()), S_OK) << address;
+    for (const auto& definition : Children(Root(document.Get()).Get()))
+      factoryIds.push_back(OwnText(definition.Get(), u"factory-id"));
+  }
+  ASSERT_FALSE(factoryIds.empty());
+  for (const std::string& id : factoryIds) {
+    ComPtr<YzIXmlDocument> definition;
+    EXPECT_EQ(manager->GetDefinition(Wide(id).c_str(), definition.Put()), S_OK) << id;
+    EXPECT_TRUE(definition) << id;
+  }
+
+  for (const char* sheet : kStyleSheets) {
+    const std::size_t before = boxes_.shown().size();
+    EXPECT_EQ(manager->LoadStyles(Wide(sheet).c_str(), Wide(ReadResource(std::string("skin://") + sheet)).c_str()), S_OK)
+        << sheet;
+    const auto shown = boxes_.shown();
+    for (std::size_t i = before; i < shown.size(); ++i)
+      ADD_FAILURE() << sheet << ": " << Narrow(shown[i].caption) << "\n" << Narrow(shown[i].text);
+  }
+  ComPtr<YzIStringDictionary> window;
+  EXPECT_EQ(manager->GetStyle(u".Window", window.Put()), S_OK);
+  EXPECT_TRUE(window);
 }
 
 // The main window's layout, as the widget window builds it: client.xml's first definition.

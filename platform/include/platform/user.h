@@ -182,13 +182,16 @@ struct INITCOMMONCONTROLSEX {
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
+#define WM_SETREDRAW 0x000B
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
+#define WM_QUERYENDSESSION 0x0011
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
+#define WM_SYSCOLORCHANGE 0x0015
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETTINGCHANGE 0x001A
 #define WM_WININICHANGE 0x001A
@@ -257,11 +260,13 @@ struct INITCOMMONCONTROLSEX {
 #define WM_MOUSEHWHEEL 0x020E
 #define WM_MOUSELAST 0x020E
 #define WM_PARENTNOTIFY 0x0210
+#define WM_POWERBROADCAST 0x0218
 #define WM_SIZING 0x0214
 #define WM_CAPTURECHANGED 0x0215
 #define WM_MOVING 0x0216
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
+#define WM_POINTERUPDATE 0x0245
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301
 #define WM_PASTE 0x0302
@@ -270,6 +275,7 @@ struct INITCOMMONCONTROLSEX {
 #define WM_DRAWCLIPBOARD 0x0308
 #define WM_CHANGECBCHAIN 0x030D
 #define WM_CLIPBOARDUPDATE 0x031D
+#define WM_DWMCOMPOSITIONCHANGED 0x031E
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -376,6 +382,12 @@ struct INITCOMMONCONTROLSEX {
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
+
+// WINDOWPLACEMENT flags: a minimised window that comes back maximised.
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+// WM_POWERBROADCAST: the system woke from sleep.
+#define PBT_APMRESUMEAUTOMATIC 0x0012
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -713,6 +725,13 @@ TW_PLATFORM_API HWND SetActiveWindow(HWND hwnd);
 TW_PLATFORM_API HWND GetActiveWindow();
 TW_PLATFORM_API BOOL SetForegroundWindow(HWND hwnd);
 TW_PLATFORM_API HWND GetForegroundWindow();
+// The foreground lock of the user's processes: while one process holds it (LSFW_LOCK), the
+// SetForegroundWindow of every other process answers FALSE. LSFW_LOCK while another process
+// holds it, and LSFW_UNLOCK of another's lock, answer FALSE with ERROR_ACCESS_DENIED. A
+// process's lock ends with LSFW_UNLOCK or with the process.
+#define LSFW_LOCK 1
+#define LSFW_UNLOCK 2
+TW_PLATFORM_API BOOL LockSetForegroundWindow(UINT lockCode);
 TW_PLATFORM_API HWND SetCapture(HWND hwnd);
 TW_PLATFORM_API BOOL ReleaseCapture();
 TW_PLATFORM_API HWND GetCapture();

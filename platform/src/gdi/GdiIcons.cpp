@@ -205,6 +205,18 @@ Inside Hourglass(double scale = 1, double ox = 0, double oy = 0) {
                  oy);
 }
 
+Inside SizeWestEast() {
+  return Polygon({{3, 16}, {9, 10}, {9, 14}, {23, 14}, {23, 10}, {29, 16}, {23, 22}, {23, 18}, {9, 18}, {9, 22}});
+}
+// A shape turned clockwise by `degrees` about the picture's centre.
+Inside Turned(Inside shape, double degrees) {
+  const double a = degrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+  return [shape, c, s](double x, double y) {
+    const double dx = x - 16, dy = y - 16;
+    return shape(16 + c * dx + s * dy, 16 - s * dx + c * dy);
+  };
+}
+
 struct StandardImage {
   WORD id;
   bool isIcon;
@@ -248,16 +260,37 @@ Picture Draw(const StandardImage& which) {
     case 32514:  // wait
       p.Shape(Hourglass(), kOpaqueWhite, kOpaqueBlack);
       break;
+    case 32515:  // cross
+      p.Shape(Union({Rect(15, 2, 17, 30), Rect(2, 15, 30, 17)}), kOpaqueBlack, kOpaqueWhite);
+      break;
+    case 32516:  // up arrow
+      p.Shape(Polygon({{16, 1}, {25, 12}, {19, 12}, {19, 30}, {13, 30}, {13, 12}, {7, 12}}), kOpaqueWhite, kOpaqueBlack);
+      break;
+    case 32640:  // size: the four-way arrows round a square
+      p.Shape(Union({SizeWestEast(), Turned(SizeWestEast(), 90), Rect(11, 11, 21, 21)}), kOpaqueWhite, kOpaqueBlack);
+      break;
+    case 32641:  // icon: an empty square
+      p.Shape([](double x, double y) { return Rect(6, 6, 26, 26)(x, y) && !Rect(9, 9, 23, 23)(x, y); }, kOpaqueBlack,
+              kOpaqueWhite);
+      break;
+    case 32642:  // size north-west to south-east
+      p.Shape(Turned(SizeWestEast(), 45), kOpaqueWhite, kOpaqueBlack);
+      break;
+    case 32643:  // size north-east to south-west
+      p.Shape(Turned(SizeWestEast(), -45), kOpaqueWhite, kOpaqueBlack);
+      break;
+    case 32651:  // help: the arrow with a question mark
+      p.Shape(Union({Arrow(), Glyph(kQuestionGlyph, 17, 12)}), kOpaqueWhite, kOpaqueBlack);
+      break;
     case 32644:  // size west-east
-      p.Shape(Polygon({{3, 16}, {9, 10}, {9, 14}, {23, 14}, {23, 10}, {29, 16}, {23, 22}, {23, 18}, {9, 18}, {9, 22}}),
-              kOpaqueWhite, kOpaqueBlack);
+      p.Shape(SizeWestEast(), kOpaqueWhite, kOpaqueBlack);
       break;
     case 32645:  // size north-south
       p.Shape(Polygon({{16, 3}, {22, 9}, {18, 9}, {18, 23}, {22, 23}, {16, 29}, {10, 23}, {14, 23}, {14, 9}, {10, 9}}),
               kOpaqueWhite, kOpaqueBlack);
       break;
     case 32646:  // size all
-      p.Shape(Union({Polygon({{3, 16}, {9, 10}, {9, 14}, {23, 14}, {23, 10}, {29, 16}, {23, 22}, {23, 18}, {9, 18}, {9, 22}}),
+      p.Shape(Union({SizeWestEast(),
                      Polygon({{16, 3}, {22, 9}, {18, 9}, {18, 23}, {22, 23}, {16, 29}, {10, 23}, {14, 23}, {14, 9}, {10, 9}})}),
               kOpaqueWhite, kOpaqueBlack);
       break;
@@ -285,9 +318,10 @@ const StandardImage kStandardIcons[] = {
     {32515, true, 16, 16}, {32516, true, 16, 16}, {32517, true, 16, 16},
 };
 const StandardImage kStandardCursors[] = {
-    {32512, false, 1, 1},   {32513, false, 16, 16}, {32514, false, 16, 16}, {32644, false, 16, 16},
-    {32645, false, 16, 16}, {32646, false, 16, 16}, {32648, false, 16, 16}, {32649, false, 13, 1},
-    {32650, false, 1, 1},
+    {32512, false, 1, 1},   {32513, false, 16, 16}, {32514, false, 16, 16}, {32515, false, 16, 16},
+    {32516, false, 16, 1},  {32640, false, 16, 16}, {32641, false, 16, 16}, {32642, false, 16, 16},
+    {32643, false, 16, 16}, {32644, false, 16, 16}, {32645, false, 16, 16}, {32646, false, 16, 16},
+    {32648, false, 16, 16}, {32649, false, 13, 1},  {32650, false, 1, 1},   {32651, false, 1, 1},
 };
 
 std::shared_ptr<IconObject> FromPixels(std::vector<std::uint32_t> pixels, int width, int height, bool isIcon) {

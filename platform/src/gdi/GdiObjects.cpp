@@ -1,8 +1,11 @@
 // The GDI object table, stock objects, pens, brushes, fonts, regions and system colours.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "gdi/GdiInternal.h"
 #include "platform/gdi/draw_extras.h"
@@ -475,6 +478,35 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   auto region = std::make_shared<RegionObject>();
   region->region = RectList::FromRect(left, top, right, bottom);
+  return static_cast<HRGN>(Insert(region));
+}
+
+// Row by row: each row of pixels whose centres lie inside the rounded rectangle is one
+// rectangle, and rows of the same span are joined, so the straight middle is a single band.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const double rx = std::min(std::abs(width), right - left) / 2.0;
+  const double ry = std::min(std::abs(height), bottom - top) / 2.0;
+  auto region = std::make_shared<RegionObject>();
+  for (int y = top; y < bottom; ++y) {
+    const double py = y + 0.5;
+    const double cy = py < top + ry ? top + ry : py > bottom - ry ? bottom - ry : py;
+    int inset = 0;
+    if (rx > 0 && ry > 0 && cy != py) {
+      const double dy = (py - cy) / ry;
+      // The first pixel centre from the left inside the corner's ellipse.
+      const double half = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+      inset = static_cast<int>(std::ceil(rx - half - 0.5));
+    }
+    const int l = left + inset, r = right - inset;
+    if (l >= r) continue;
+    std::vector<RECT>& rects = region->region.rects;
+    if (!rects.empty() && rects.back().bottom == y && rects.back().left == l && rects.back().right == r)
+      rects.back().bottom = y + 1;
+    else
+      rects.push_back(RECT{l, y, r, y + 1});
+  }
   return static_cast<HRGN>(Insert(region));
 }
 

@@ -134,6 +134,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_SETREDRAW: {
+      // Invalidations made meanwhile stay due and are painted once redraw is on again.
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        w->redrawOff = !wParam;
+      }
+      if (wParam) WakeWaiters();
+      return 0;
+    }
     case WM_NCACTIVATE: return TRUE;
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
     case WM_NCHITTEST: return 1;  // HTCLIENT

@@ -1,8 +1,16 @@
 // Focus, activation, the foreground window and the mouse capture, per input queue (threads
 // joined by AttachThreadInput share one).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
+#include "platform/root.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
+#include "user/Remote.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -18,7 +26,85 @@ std::shared_ptr<Queue> InputQueueLocked() {
   return q;
 }
 
+// The foreground lock is an flock on one file of the runtime folder, so that it is shared by
+// the processes of one root and ends with the process that holds it. Its own lock, never held
+// with UserLock().
+struct ForegroundLock {
+  std::mutex lock;
+  int fd = -1;  // open and locked while this process holds the foreground lock
+};
+
+void ReleaseForegroundLockLocked(ForegroundLock& f) {
+  if (f.fd < 0) return;
+  ::flock(f.fd, LOCK_UN);
+  ::close(f.fd);
+  f.fd = -1;
+}
+
+void ResetForegroundLock();
+
+ForegroundLock& TheForegroundLock() {
+  static ForegroundLock* f = [] {
+    RegisterPlatformResetHandler(&ResetForegroundLock);
+    return new ForegroundLock;
+  }();
+  return *f;
+}
+
+void ResetForegroundLock() {
+  ForegroundLock& f = TheForegroundLock();
+  std::lock_guard<std::mutex> guard(f.lock);
+  ReleaseForegroundLockLocked(f);
+}
+
+// Takes the lock file for this process; false when another process holds it. Without a
+// runtime folder there are no other processes to keep out, and the lock is ours.
+bool TakeForegroundLockLocked(ForegroundLock& f, bool keep) {
+  const std::string path = WindowHandleFile("foreground-lock");
+  if (path.empty()) return true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  int r;
+  while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (r != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (keep) {
+    f.fd = fd;
+  } else {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+  }
+  return true;
+}
+
+bool ForegroundLockedByAnotherProcess() {
+  ForegroundLock& f = TheForegroundLock();
+  std::lock_guard<std::mutex> guard(f.lock);
+  return f.fd < 0 && !TakeForegroundLockLocked(f, false);
+}
+
 }  // namespace
+
+BOOL LockSetForegroundWindow(UINT code) {
+  if (code != LSFW_LOCK && code != LSFW_UNLOCK) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ForegroundLock& f = TheForegroundLock();
+  std::lock_guard<std::mutex> guard(f.lock);
+  if (f.fd >= 0) {
+    if (code == LSFW_UNLOCK) ReleaseForegroundLockLocked(f);
+    return TRUE;
+  }
+  if (!TakeForegroundLockLocked(f, code == LSFW_LOCK)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
 
 HWND GetFocus() {
   CurrentQueue();
@@ -45,7 +131,7 @@ HWND SetFocus(HWND hwnd) {
   auto q = CurrentQueue();
   if (hwnd) {
     auto w = LookupWindow(hwnd);
-    if (!w) return nullptr;
+    if (!w) return ForeignSetFocus(hwnd);
     if (w->thread != GetCurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
@@ -67,14 +153,14 @@ HWND SetFocus(HWND hwnd) {
     std::lock_guard<std::mutex> guard(UserLock());
     q->focus = hwnd;
   }
-  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  SendKillFocus(old, hwnd);
   if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
 HWND SetActiveWindow(HWND hwnd) {
   auto q = CurrentQueue();
-  if (hwnd && !LookupWindow(hwnd)) return nullptr;
+  if (hwnd && !LookupWindow(hwnd)) return ForeignSetActiveWindow(hwnd);
   HWND old;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -107,7 +193,9 @@ HWND SetActiveWindow(HWND hwnd) {
 
 BOOL SetForegroundWindow(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  // Another process's lock holds for the user's windows in every process alike.
+  if (ForegroundLockedByAnotherProcess()) return FALSE;
+  if (!w) return ForeignSetForegroundWindow(hwnd);
   if (w->thread == GetCurrentThreadId()) {
     SetActiveWindow(hwnd);
   } else {

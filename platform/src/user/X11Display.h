@@ -77,6 +77,13 @@ void RemoveEventHandler(int id);
 // The X window that shows a top-level window; 0 for none. Takes XLock().
 ::Window XWindowOf(HWND top);
 
+// What another file of the backend adds to each X window we make (XdndAware, say): called on
+// the thread that shows the window, with XLock() held, right after the window is made and
+// before it is mapped. It may make X requests but waits for no reply and takes no other lock
+// than UserLock().
+using WindowMadeHandler = std::function<void(::Display* display, HWND hwnd, ::Window xwindow)>;
+void AddWindowMadeHandler(WindowMadeHandler handler);  // once per process, for good
+
 // Pixels that another file of the backend puts into a top-level window's picture just before
 // a part of it goes to the screen (windows of another process shown as children, for one):
 // `pixels` is the window's backing store (0xAARRGGBB, `size` wide and high), `part` the window

@@ -5,12 +5,14 @@
 // decides between the client and the non-client form, a press may activate the window first,
 // and WM_SETCURSOR carries the hit code.
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
 
 #include "platform/gdi/icon.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/WindowTree.h"
 #include "user/X11Display.h"
 
@@ -207,6 +209,8 @@ void HandlePointer(XEvent& e) {
   }
   MSG m = MakeMsg(target, kPointerBase + p.message, keys, MAKELPARAM(screen.x, screen.y));
   if (p.wheel) m.wParam = MAKEWPARAM(keys, static_cast<WORD>(p.wheel));
+  if (p.vk == VK_XBUTTON1_KEY || p.vk == VK_XBUTTON2_KEY) m.wParam = MAKEWPARAM(keys, p.vk == VK_XBUTTON1_KEY ? 1 : 2);
+  if (DeliverPointerToForeign(target, p.message, screen, m.wParam, m.lParam)) return;
   m.pt = screen;
   QueueInput(target, m);
 }
@@ -221,7 +225,8 @@ void HandleKey(XEvent& e) {
   const bool wasDown = KeyDown(vk);
   NoteKeyState(vk, down);
   if (const UINT side = SideKeyOf(sym)) NoteKeyState(side, down);
-  const char16_t character = down ? CharacterOf(e.xkey) : 0;
+  // Delete gives no character on Windows, though X gives it one.
+  const char16_t character = down && vk != 0x2E ? CharacterOf(e.xkey) : 0;
   if (!top) return;
   const bool alt = KeyDown(VK_MENU), control = KeyDown(VK_CONTROL);
   // Alt without Ctrl (Ctrl+Alt is AltGr), F10 and the Alt key itself make the system forms.
@@ -231,17 +236,20 @@ void HandleKey(XEvent& e) {
                   (alt && system ? LPARAM{1} << 29 : 0) | (down ? (wasDown ? LPARAM{1} << 30 : 0) : LPARAM{3} << 30);
   lParam &= 0xFFFFFFFF;
   HWND target = top;
+  HWND foreignFocus = nullptr;  // a child of another process's that holds the focus here
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
     auto q = InputQueueOfLocked(*w);
+    if (q && q->focus && S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(q->focus))) foreignFocus = q->focus;
     if (q && q->focus && FindWindowLocked(q->focus)) target = q->focus;
     else if (q && q->active && FindWindowLocked(q->active)) target = q->active;
     // A disabled window (the owner of a modal box) takes no keys.
     if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  if (foreignFocus && DeliverKeyToForeign(foreignFocus, message, vk, lParam)) return;
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
 }
 
@@ -307,6 +315,27 @@ struct Actions {
 Actions& PendingActions() {
   static Actions* actions = new Actions;
   return *actions;
+}
+
+// The last press of the thread, for telling a double click: a second press of the same button
+// on the same window, soon and close by.
+struct LastPress {
+  UINT message = 0;
+  HWND hwnd = nullptr;
+  DWORD time = 0;
+  POINT pt{};
+};
+thread_local LastPress t_lastPress;
+
+bool IsDoubleClick(const MSG& press) {
+  const LastPress last = t_lastPress;
+  const bool twice = last.message == press.message && last.hwnd == press.hwnd &&
+                     press.time - last.time <= GetDoubleClickTime() &&
+                     std::abs(press.pt.x - last.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                     std::abs(press.pt.y - last.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  // A third press starts over.
+  t_lastPress = twice ? LastPress{} : LastPress{press.message, press.hwnd, press.time, press.pt};
+  return twice;
 }
 
 // The standard cursors' X shapes.
@@ -462,7 +491,8 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     target = parent;
   }
   if (!IsWindow(target)) return std::nullopt;
-  const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+  const bool press =
+      message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == 0x020B;
   if (press) {
     HWND top = GetAncestor(target, GA_ROOT);
     if (top && top != GetActiveWindow() && !(GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
@@ -477,15 +507,25 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
   if (!IsWindow(target)) return std::nullopt;
   MSG m = queued;
   m.hwnd = target;
+  UINT delivered = message;
+  if (press) {
+    MSG probe = queued;
+    probe.hwnd = target;
+    probe.message = message;
+    // In the client area only a class that asks for them gets double clicks.
+    if (IsDoubleClick(probe) && (hit != HTCLIENT || (GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS)))
+      delivered = message == 0x020B ? 0x020D /* WM_XBUTTONDBLCLK */ : message + 2;
+  }
   if (hit == HTCLIENT) {
     POINT client = screen;
     ScreenToClient(target, &client);
-    m.message = message;
+    m.message = delivered;
     m.lParam = MAKELPARAM(client.x, client.y);
   } else {
-    // The non-client forms carry the hit code and the screen point.
-    m.message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-    m.wParam = static_cast<WPARAM>(hit);
+    // The non-client forms carry the hit code (and an extra button's number) and the screen point.
+    m.message = delivered - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    m.wParam = (delivered >= 0x020B && delivered <= 0x020D) ? MAKEWPARAM(static_cast<WORD>(hit), HIWORD(queued.wParam))
+                                                            : static_cast<WPARAM>(hit);
     m.lParam = MAKELPARAM(screen.x, screen.y);
   }
   return m;

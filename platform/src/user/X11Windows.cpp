@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -29,6 +30,11 @@ std::vector<std::pair<int, PushCompositor>>& Compositors() {
   return *compositors;
 }
 int g_nextCompositor = 1;  // under XLock()
+
+std::vector<WindowMadeHandler>& WindowMadeHandlers() {  // under XLock()
+  static auto* handlers = new std::vector<WindowMadeHandler>;
+  return *handlers;
+}
 
 std::unordered_map<HWND, std::unique_ptr<ShownWindow>>& Shown() {
   static auto* shown = new std::unordered_map<HWND, std::unique_ptr<ShownWindow>>;
@@ -197,8 +203,10 @@ void SetOpacityLocked(::Display* d, const ShownWindow& s) {
                   reinterpret_cast<unsigned char*>(&opacity), 1);
 }
 
-// Puts part of a 32-bit image (0xAARRGGBB words, `stride` pixels a row) on the window.
-void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part) {
+// Puts part of a 32-bit image (0xAARRGGBB words, `width` a row) on the window, `shift` pixels
+// further on the window than in the image.
+void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part,
+                     POINT shift = {0, 0}) {
   part.left = std::max<LONG>(part.left, 0);
   part.top = std::max<LONG>(part.top, 0);
   part.right = std::min<LONG>(part.right, width);
@@ -209,8 +217,8 @@ void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, 
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels),
                                unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
-  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left, part.top, unsigned(part.right - part.left),
-            unsigned(part.bottom - part.top));
+  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left + shift.x, part.top + shift.y,
+            unsigned(part.right - part.left), unsigned(part.bottom - part.top));
   image->data = nullptr;  // the pixels stay the caller's
   XDestroyImage(image);
 }
@@ -264,13 +272,30 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   }
   if (!s.store) return;
   for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
-  if (s.argb) {
-    // GDI leaves the alpha byte at 0: what it painted is opaque.
-    for (LONG y = std::max<LONG>(part.top, 0); y < std::min<LONG>(part.bottom, s.storeSize.cy); ++y)
-      for (LONG x = std::max<LONG>(part.left, 0); x < std::min<LONG>(part.right, s.storeSize.cx); ++x)
-        s.storeBits[std::size_t(y) * std::size_t(s.storeSize.cx) + std::size_t(x)] |= 0xFF000000u;
+  if (!s.argb) {
+    PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+    return;
   }
-  PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+  // On the 32-bit visual what GDI painted (its alpha byte left at 0) is opaque, but for the
+  // layered attributes' colour key; a copy, so that the store keeps what was drawn.
+  part.left = std::max<LONG>(part.left, 0);
+  part.top = std::max<LONG>(part.top, 0);
+  part.right = std::min<LONG>(part.right, s.storeSize.cx);
+  part.bottom = std::min<LONG>(part.bottom, s.storeSize.cy);
+  if (part.right <= part.left || part.bottom <= part.top) return;
+  std::optional<std::uint32_t> key;
+  if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_COLORKEY))
+    key = (std::uint32_t(GetRValue(attributes->colorKey)) << 16) | (std::uint32_t(GetGValue(attributes->colorKey)) << 8) |
+          GetBValue(attributes->colorKey);
+  const int width = part.right - part.left, height = part.bottom - part.top;
+  std::vector<std::uint32_t> shown(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p =
+          s.storeBits[std::size_t(part.top + y) * std::size_t(s.storeSize.cx) + std::size_t(part.left + x)];
+      shown[std::size_t(y) * std::size_t(width) + std::size_t(x)] = key && (p & 0xFFFFFFu) == *key ? 0 : p | 0xFF000000u;
+    }
+  PutPixelsLocked(d, s, shown.data(), width, height, RECT{0, 0, width, height}, POINT{part.left, part.top});
 }
 
 void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
@@ -328,6 +353,10 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   SetIconLocked(d, *s);
   SetShapeLocked(d, *s);
   SetOpacityLocked(d, *s);
+  // A transparent layered window (a shadow, say) lets the pointer through to what lies below.
+  if ((f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+    XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  for (const WindowMadeHandler& made : WindowMadeHandlers()) made(d, hwnd, s->xwindow);
   Shown()[hwnd] = std::move(s);
 }
 
@@ -379,6 +408,22 @@ bool SurfaceOf(HWND hwnd, bool wholeWindow, WindowSurface* surface) {
   surface->origin = POINT{inTop.left, inTop.top};
   surface->size = SIZE{inTop.right - inTop.left, inTop.bottom - inTop.top};
   return true;
+}
+
+// A window with WS_CLIPCHILDREN draws around its visible children.
+std::vector<RECT> ClippedOut(HWND hwnd, bool wholeWindow) {
+  std::vector<RECT> out;
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || !(w->style & WS_CLIPCHILDREN)) return out;
+  for (HWND c : w->children) {
+    auto child = FindWindowLocked(c);
+    if (!child || !(child->style & WS_VISIBLE)) continue;
+    RECT r = child->rect;  // the parent's client coordinates
+    if (wholeWindow) OffsetRect(&r, w->client.left, w->client.top);
+    out.push_back(r);
+  }
+  return out;
 }
 
 // A window DC was released: the window's part of its top-level window goes to the screen, with
@@ -437,6 +482,11 @@ ShownWindow* FindShownByXLocked(::Window xwindow) {
   return s ? s->xwindow : 0;
 }
 
+void AddWindowMadeHandler(WindowMadeHandler handler) {
+  std::lock_guard<std::mutex> guard(XLock());
+  WindowMadeHandlers().push_back(std::move(handler));
+}
+
 int AddPushCompositor(PushCompositor compositor) {
   std::lock_guard<std::mutex> guard(XLock());
   const int id = g_nextCompositor++;
@@ -462,7 +512,7 @@ void ForgetShownLocked() {
 }
 
 void InstallSurfaceHooks() {
-  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn});
+  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn, &ClippedOut});
 }
 
 bool HandleWindowEvent(XEvent& event) {

@@ -87,21 +87,41 @@ std::optional<std::string> XvfbServer::TextProperty(unsigned long window, const 
   return std::string(text->begin(), text->end());
 }
 
+namespace {
+
+// The top-level windows on the server that carry the process's _NET_WM_PID.
+std::vector<unsigned long> WindowsOf(::Display* d, pid_t pid) {
+  std::vector<unsigned long> out;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!d || !XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+  for (unsigned i = 0; i < count; ++i) {
+    auto owner = ReadProperty<long>(d, children[i], "_NET_WM_PID", 32);
+    if (owner && !owner->empty() && (*owner)[0] == pid) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+}  // namespace
+
 std::optional<unsigned long> XvfbServer::WaitForWindow(pid_t pid, const std::string& title) {
-  ::Display* d = Connection(connection_);
-  if (!d) return std::nullopt;
   std::optional<unsigned long> found;
   WaitUntil([&] {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      auto owner = CardinalProperty(children[i], "_NET_WM_PID");
-      if (!owner || owner->empty() || (*owner)[0] != pid) continue;
-      if (!title.empty() && TextProperty(children[i], "_NET_WM_NAME") != title) continue;
-      found = children[i];
+    for (unsigned long w : WindowsOf(Connection(connection_), pid))
+      if (title.empty() || TextProperty(w, "_NET_WM_NAME") == title) found = w;
+    return found.has_value();
+  });
+  return found;
+}
+
+std::optional<unsigned long> XvfbServer::WaitForWindowAt(pid_t pid, POINT topLeft) {
+  std::optional<unsigned long> found;
+  WaitUntil([&] {
+    for (unsigned long w : WindowsOf(Connection(connection_), pid)) {
+      auto r = WindowRectangle(w);
+      if (r && r->left == topLeft.x && r->top == topLeft.y && Viewable(w)) found = w;
     }
-    if (children) XFree(children);
     return found.has_value();
   });
   return found;
@@ -115,6 +135,29 @@ std::optional<RECT> XvfbServer::WindowRectangle(unsigned long window) {
   ::Window child = 0;
   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
   return RECT{x, y, x + a.width, y + a.height};
+}
+
+void XvfbServer::SetRootCardinals(const char* name, const std::vector<long>& values) {
+  if (::Display* d = Connection(connection_)) {
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+    XSync(d, False);
+  }
+}
+
+void XvfbServer::SetRootText(const char* name, const std::string& text) {
+  if (::Display* d = Connection(connection_)) {
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    XSync(d, False);
+  }
+}
+
+void XvfbServer::DestroyWindow(unsigned long window) {
+  if (::Display* d = Connection(connection_)) {
+    XDestroyWindow(d, window);
+    XSync(d, False);
+  }
 }
 
 bool XvfbServer::Viewable(unsigned long window) {

@@ -8,6 +8,7 @@
 #include "CoreLookup.h"
 #include "EventReflector.h"
 #include "WindowOrderManager.h"
+#include "XmlWidgetPopup.h"
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/YzIDirectoryService.h"
@@ -21,6 +22,10 @@ IUnknown* CreateThemeManager();
 IUnknown* CreateXmlWidgetManager();
 
 namespace {
+
+IUnknown* CreateXmlWidgetPopup() {
+  return static_cast<YzIXmlWidgetPopup*>(popup::XmlWidgetPopup::Create().Detach());
+}
 
 IUnknown* CreateWindowOrderManager() {
   return static_cast<YzIWindowOrderManager*>(WindowOrderManager::Create().Detach());
@@ -54,7 +59,7 @@ constexpr PluginRow kPluginRows[] = {
     {"XmlWidgetManager", &CreateXmlWidgetManager},
     {"TabManager", nullptr},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
-    {"XmlWidgetPopup", nullptr},
+    {"XmlWidgetPopup", &CreateXmlWidgetPopup},
     {"ClientProfile", nullptr},
     {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", nullptr},

@@ -96,6 +96,33 @@ inline ComPtr<YzIXmlElement> Child(YzIXmlElement* element, int index) {
   return child;
 }
 
+// Calls visit(code, text) for each attribute the element sets itself, in its list order.
+template <class Visitor>
+void ForEachOwnAttribute(YzIXmlElement* element, Visitor&& visit) {
+  ComPtr<YzINumberArray> codes;
+  ComPtr<YzIStringArray> values;
+  if (!element || FAILED(element->GetAttributes(codes.Put(), values.Put())) || !codes || !values) return;
+  UINT count = 0;
+  codes->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    INT code = 0;
+    ComPtr<YzIString> text;
+    codes->GetAt(i, &code);
+    if (SUCCEEDED(values->GetAt(i, text.Put()))) visit(code, GetStdStringFromInterface(text.Get(), u""));
+  }
+}
+
+// Appends copies of the source's children, in order, under the target of the document.
+inline void CopyChildren(YzIXmlDocument* document, YzIXmlElement* target, YzIXmlElement* source) {
+  ComPtr<YzIXmlElement> end;
+  document->GetEndMarker(end.Put());
+  const int count = ChildCount(source);
+  for (int i = 0; i < count; ++i) {
+    ComPtr<YzIXmlElement> copy;
+    if (ComPtr<YzIXmlElement> child = Child(source, i)) document->CopyElement(target, end.Get(), child.Get(), copy.Put());
+  }
+}
+
 // The elements under a client point in the layout's hit-test order, innermost first.
 inline std::vector<ComPtr<YzIXmlElement>> HitList(YzIXmlDocument* layout, int x, int y) {
   std::vector<ComPtr<YzIXmlElement>> hits;
@@ -126,33 +153,6 @@ std::vector<ComPtr<YzIXmlElement>> CollectChain(const std::vector<ComPtr<YzIXmlE
     if (!StyledBool(element.Get(), kEventRelay, false)) break;
   }
   return chain;
-}
-
-// Calls visit(code, text) for each attribute the element sets itself, in its list order.
-template <class Visitor>
-void ForEachOwnAttribute(YzIXmlElement* element, Visitor&& visit) {
-  ComPtr<YzINumberArray> codes;
-  ComPtr<YzIStringArray> values;
-  if (!element || FAILED(element->GetAttributes(codes.Put(), values.Put())) || !codes || !values) return;
-  UINT count = 0;
-  codes->GetCount(&count);
-  for (UINT i = 0; i < count; ++i) {
-    INT code = 0;
-    ComPtr<YzIString> text;
-    codes->GetAt(i, &code);
-    if (SUCCEEDED(values->GetAt(i, text.Put()))) visit(code, GetStdStringFromInterface(text.Get(), u""));
-  }
-}
-
-// Appends copies of the source's children, in order, under the target of the document.
-inline void CopyChildren(YzIXmlDocument* document, YzIXmlElement* target, YzIXmlElement* source) {
-  ComPtr<YzIXmlElement> end;
-  document->GetEndMarker(end.Put());
-  const int count = ChildCount(source);
-  for (int i = 0; i < count; ++i) {
-    ComPtr<YzIXmlElement> copy;
-    if (ComPtr<YzIXmlElement> child = Child(source, i)) document->CopyElement(target, end.Get(), child.Get(), copy.Put());
-  }
 }
 
 // A parameter of an event's dictionary; empty when it is absent.

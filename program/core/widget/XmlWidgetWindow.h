@@ -22,6 +22,7 @@
 #include "WidgetDataObject.h"
 #include "WidgetDropSource.h"
 #include "WidgetDropTarget.h"
+#include "WindowShadow.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIDrawCommandRenderer.h"
@@ -144,6 +145,11 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   void CancelWindowTasks();
   void AdoptHiddenWindow(HWND mainWindow);
   void ReleaseHiddenWindows();
+
+  // The elements under a client point, innermost first; and of them those that take mouse
+  // events (the mouse chain).
+  ElementChain ElementsAt(int x, int y) const;
+  ElementChain CollectMouseChain(int x, int y) const;
 
   // Input (the dispatch of pointer, wheel and key messages to the elements' named events).
   LRESULT DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y);
@@ -307,6 +313,16 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   void CheckCaption();
   // The drop-shadow window of "MainWindow", made once the window exists.
   void CreateShadowWindow();
+  // The system menu at its default place; a second click on the title icon while it is open
+  // (no command, no key, the pointer still, within the double-click time) closes the window.
+  void ShowSystemMenuClosingOnSecondClick();
+  // Maximises or restores with the window's own WM_SIZE and a full redraw; answers 0.
+  LRESULT MaximizeOrRestore(bool maximize);
+  // Gives the caption widgets their active or inactive look.
+  void UpdateCaptionState(bool active, bool maximized);
+  // "open:" of WM_COPYDATA: the addresses are opened, in front or behind the foreground window
+  // as the setting says; 2 when the window was brought to the front, else 1.
+  LRESULT OpenHandedOverAddresses(const std::u16string& uris);
 
   // --- event listeners (XmlWidgetWindowListeners.cpp, XmlWidgetWindowHandlers.cpp) ---
   HRESULT OnCloseEvent(LPCWSTR eventId, YzIEvent* event);
@@ -355,7 +371,7 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   std::u16string popupName_;
   std::vector<std::u16string> pendingLayout_;
   bool layoutStopped_ = false;
-  ComPtr<YzWindow> shadow_;          // the drop-shadow window of "MainWindow"
+  ComPtr<WindowShadow> shadow_;      // the drop-shadow window of "MainWindow"
   ComPtr<WidgetDropSource> dropSource_;      // OLE drop source of drags that start here
   ComPtr<WidgetDropTarget> dropTarget_;      // OLE drop target registered for the window
   ComPtr<WidgetDataObject> dragDataObject_;  // while the window's own drag runs

@@ -62,6 +62,12 @@ bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
+ElementChain XmlWidgetWindow::ElementsAt(int x, int y) const { return HitList(layout_.Get(), x, y); }
+
+ElementChain XmlWidgetWindow::CollectMouseChain(int x, int y) const {
+  return CollectChain(HitList(layout_.Get(), x, y), kMouseChainAttributes);
+}
+
 void XmlWidgetWindow::FillPointerParams(YzIStringDictionary* parameters, const std::u16string& eventType,
                                         const std::u16string& elementId, const std::u16string& windowName,
                                         HWND window, int x, int y) {

@@ -85,6 +85,9 @@ TW_PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int ori
 // --- regions ---
 TW_PLATFORM_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
 TW_PLATFORM_API HRGN CreateRectRgnIndirect(const RECT* rect);
+// The rectangle with corners rounded by an ellipse `width` wide and `height` high; as with
+// rectangles, the right and bottom edges lie outside.
+TW_PLATFORM_API HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 TW_PLATFORM_API BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 TW_PLATFORM_API int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 TW_PLATFORM_API int OffsetRgn(HRGN region, int dx, int dy);

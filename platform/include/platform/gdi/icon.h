@@ -40,6 +40,8 @@ using PICONINFO = ICONINFO*;
 #define IDC_WAIT MAKEINTRESOURCEW(32514)
 #define IDC_CROSS MAKEINTRESOURCEW(32515)
 #define IDC_UPARROW MAKEINTRESOURCEW(32516)
+#define IDC_SIZE MAKEINTRESOURCEW(32640)
+#define IDC_ICON MAKEINTRESOURCEW(32641)
 #define IDC_SIZENWSE MAKEINTRESOURCEW(32642)
 #define IDC_SIZENESW MAKEINTRESOURCEW(32643)
 #define IDC_SIZEWE MAKEINTRESOURCEW(32644)
@@ -48,6 +50,7 @@ using PICONINFO = ICONINFO*;
 #define IDC_NO MAKEINTRESOURCEW(32648)
 #define IDC_HAND MAKEINTRESOURCEW(32649)
 #define IDC_APPSTARTING MAKEINTRESOURCEW(32650)
+#define IDC_HELP MAKEINTRESOURCEW(32651)
 
 // LoadImageW and CopyImage.
 #define IMAGE_BITMAP 0
@@ -97,3 +100,18 @@ TW_PLATFORM_API HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, i
 TW_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 TW_PLATFORM_API HCURSOR GetCursor();
 TW_PLATFORM_API BOOL SetCursorPos(int x, int y);
+
+// The cursor's display count: ShowCursor raises (TRUE) or lowers it and answers the new count;
+// the cursor shows while the count is 0 or more, which GetCursorInfo reports as CURSOR_SHOWING
+// with the current cursor and the pointer position. The count starts at 0 and comes back to 0
+// when the platform state resets. GetCursorInfo wants cbSize = sizeof(CURSORINFO).
+#define CURSOR_SHOWING 0x00000001
+struct CURSORINFO {
+  DWORD cbSize;
+  DWORD flags;
+  HCURSOR hCursor;
+  POINT ptScreenPos;
+};
+using PCURSORINFO = CURSORINFO*;
+TW_PLATFORM_API int ShowCursor(BOOL show);
+TW_PLATFORM_API BOOL GetCursorInfo(PCURSORINFO info);

@@ -15,6 +15,8 @@
 #define HTCLIENT 1
 #define HTCAPTION 2
 #define HTSYSMENU 3
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
 #define HTLEFT 10
 #define HTRIGHT 11
 #define HTTOP 12

@@ -52,6 +52,19 @@ TW_PLATFORM_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
 TW_PLATFORM_API BOOL InflateRect(LPRECT rect, int dx, int dy);
 
 TW_PLATFORM_API BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags);
+// Draws the window as it was last painted, with the windows of other processes inside it, into
+// the DC at (0, 0): the whole window, or its client area with PW_CLIENTONLY.
+#define PW_CLIENTONLY 0x00000001
+#define PW_RENDERFULLCONTENT 0x00000002
+TW_PLATFORM_API BOOL PrintWindow(HWND hwnd, HDC dc, UINT flags);
+
+// --- AnimateWindow ---
+// AW_BLEND is the one animation: a fade in of a hidden top-level window of the calling thread.
+// Headless, the window is shown (without activation) at the end of the call and the time plays
+// no part. FALSE for a window that is visible already, a child
+// window, another thread's window or any other flag (ERROR_INVALID_PARAMETER).
+#define AW_BLEND 0x00080000
+TW_PLATFORM_API BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags);
 TW_PLATFORM_API int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 TW_PLATFORM_API int GetWindowRgn(HWND hwnd, HRGN region);
 TW_PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);

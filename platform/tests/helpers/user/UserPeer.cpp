@@ -2,6 +2,9 @@
 //   UserPeer serve        owns a message-only window "UserPeerWindow", prints its handle and
 //                         pumps until a WM_COPYDATA with dwData 0 asks it to end; one with
 //                         dwData 9 keeps its procedure busy until standard input closes;
+//   UserPeer foreground   reads commands from standard input, one a line: "lock" and "unlock"
+//                         call LockSetForegroundWindow and print "1" or "0" for its answer;
+//                         ends at the end of its input, still holding what it holds;
 //   UserPeer probe <pid>  runs as another user (effective uid 65534) and asks the window
 //                         server of <pid> for a window: exit 10 when refused, 11 when
 //                         answered, 12 when it could not connect.
@@ -52,6 +55,16 @@ int Serve() {
   return 0;
 }
 
+int Foreground() {
+  char line[64];
+  while (std::fgets(line, sizeof line, stdin)) {
+    const UINT code = std::strncmp(line, "unlock", 6) == 0 ? LSFW_UNLOCK : LSFW_LOCK;
+    std::printf("%d\n", LockSetForegroundWindow(code) ? 1 : 0);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int Probe(const char* pid) {
   const std::string path = tw::PlatformRuntimeFolder("user-sockets") + "/" + pid + ".sock";
   // Another user, keeping root's file access so that only the peer check can refuse us.
@@ -75,6 +88,7 @@ int main(int argc, char** argv) {
   // The window server's threads may still be finishing an answer when the loop ends: leave
   // without running static destructors under them.
   if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) ::_exit(Serve());
+  if (argc >= 2 && std::strcmp(argv[1], "foreground") == 0) return Foreground();
   // The leak checker at exit cannot follow a process that changed its user: leave at once.
   if (argc >= 3 && std::strcmp(argv[1], "probe") == 0) ::_exit(Probe(argv[2]));
   return 64;

@@ -90,6 +90,8 @@ class YzWindow : public tw::ComObject<YzWindow, YzIWindow> {
   virtual void GetDefaultRect(RECT* rect);
 
   HWND Window() const { return window_; }
+  // How many holds keep the frame drawn active (HoldActiveFrame).
+  int ActiveFrameHolds() const { return activeFrameHolds_; }
 
   // The procedure of every window of the object's classes and of subclassed windows.
   static LRESULT StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -48,6 +48,8 @@ class XvfbServer {
   // The top-level windows whose _NET_WM_PID is the process's, with that WM_NAME when a title is
   // given; waits for one to appear up to the usual bound.
   std::optional<unsigned long> WaitForWindow(pid_t pid, const std::string& title);
+  // A viewable window of the process whose top left corner is at that screen point.
+  std::optional<unsigned long> WaitForWindowAt(pid_t pid, POINT topLeft);
   // The window's rectangle on the screen (left, top, right, bottom) and whether it is viewable.
   std::optional<RECT> WindowRectangle(unsigned long window);
   bool Viewable(unsigned long window);
@@ -55,6 +57,14 @@ class XvfbServer {
   // when the window has none.
   std::optional<std::vector<long>> CardinalProperty(unsigned long window, const char* name);
   std::optional<std::string> TextProperty(unsigned long window, const char* name);
+
+  // Sets a property of the root window, as a window manager or the desktop's settings do
+  // (_NET_WORKAREA of CARDINALs, RESOURCE_MANAGER of text).
+  void SetRootCardinals(const char* name, const std::vector<long>& values);
+  void SetRootText(const char* name, const std::string& text);
+
+  // Destroys a window of another client, as a tool or a crashing window manager may.
+  void DestroyWindow(unsigned long window);
 
   // The screen (window 0) or one window as the screen shows it.
   std::optional<ScreenPixels> Capture(unsigned long window = 0);

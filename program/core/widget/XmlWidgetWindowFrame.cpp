@@ -1,0 +1,362 @@
+// The frame of a widget window that draws its own caption, border and system buttons as widgets
+// ("MainWindow" and every window whose layout root sets "mainwindow"): hit testing and cursors
+// by widget attribute, the client area, the caption's activation and text, the tracking sizes,
+// the system menu with its double-click rule, and the system commands.
+#include <algorithm>
+#include <cstdlib>
+
+#include "WidgetElementAccess.h"
+#include "WidgetWindowEvents.h"
+#include "XmlWidgetWindow.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/SystemInfo.h"
+#include "platform/gdi.h"
+#include "platform/utf16.h"
+
+using namespace widget_access;
+
+namespace {
+
+constexpr char16_t kMainWindow[] = u"MainWindow";
+constexpr INT kMinSize = 20, kMaxSize = 21, kCursor = 321;
+constexpr UINT kMenuBarItem = 0x1234;  // the menu-bar entry of the system menu
+
+struct NcTypeRow {
+  const char16_t* name;
+  LRESULT answer;
+};
+constexpr NcTypeRow kNcTypes[] = {
+    {u"client", HTCLIENT},         {u"top", HTTOP},          {u"topleft", HTTOPLEFT},
+    {u"topright", HTTOPRIGHT},     {u"left", HTLEFT},        {u"right", HTRIGHT},
+    {u"bottom", HTBOTTOM},         {u"bottomleft", HTBOTTOMLEFT}, {u"bottomright", HTBOTTOMRIGHT},
+    {u"min", HTMINBUTTON},         {u"max", HTMAXBUTTON},    {u"close", HTCLOSE},
+    {u"caption", HTCAPTION},       {u"sysmenu", HTSYSMENU},
+};
+
+struct CursorRow {
+  const char16_t* name;
+  LPCWSTR cursor;
+};
+const CursorRow kCursors[] = {
+    {u"appstarting", IDC_APPSTARTING}, {u"arrow", IDC_ARROW},       {u"cross", IDC_CROSS},
+    {u"hand", IDC_HAND},               {u"help", IDC_HELP},         {u"ibeam", IDC_IBEAM},
+    {u"icon", IDC_ICON},               {u"no", IDC_NO},             {u"size", IDC_SIZE},
+    {u"sizeall", IDC_SIZEALL},         {u"sizenesw", IDC_SIZENESW}, {u"sizens", IDC_SIZENS},
+    {u"sizenwse", IDC_SIZENWSE},       {u"sizewe", IDC_SIZEWE},     {u"uparrow", IDC_UPARROW},
+    {u"wait", IDC_WAIT},
+};
+
+bool CompositionEnabled() {
+  BOOL enabled = FALSE;
+  return SUCCEEDED(DwmIsCompositionEnabledDynamic(&enabled)) && enabled;
+}
+
+// The classic look: no composition or no visual theme. Before Windows 8 the system draws a
+// classic caption over the widgets unless the frame messages keep it from doing so.
+bool ClassicBeforeWindows8() {
+  static const bool beforeWindows8 = !IsOsVersionAtLeast(6, 2, 0);
+  return beforeWindows8 && (!CompositionEnabled() || !IsThemeActive());
+}
+
+POINT ScreenPointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+UINT PlacementShowCommand(HWND window, UINT* flags = nullptr) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(window, &placement)) return SW_SHOWNORMAL;
+  if (flags) *flags = placement.flags;
+  return placement.showCmd;
+}
+
+// A minimised window comes back as it was before: maximised when its placement says so.
+void RestoreFromMinimized(HWND window, UINT placementFlags) {
+  ShowWindow(window, placementFlags == WPF_RESTORETOMAXIMIZED ? SW_SHOWMAXIMIZED : SW_RESTORE);
+}
+
+bool AnyKeyDown(std::initializer_list<int> keys) {
+  return std::any_of(keys.begin(), keys.end(), [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; });
+}
+
+// The "resize" element's answer: its rectangle less its border widths is the client part; the
+// top and left bands count from the client origin, the others from the element's edges.
+LRESULT ResizeAnswer(YzIXmlElement* element, POINT point) {
+  RECT rect{}, border{};
+  if (!element || element->GetOwnRect(kRect, &rect, 0, 0, 0, 0) != S_OK ||
+      element->GetRectByName(u"resize-rect", &border, 0, 0, 0, 0) != S_OK)
+    return HTCLIENT;
+  const bool right = point.x >= rect.right - border.right;
+  if (point.y < border.top) return right ? HTTOPRIGHT : HTTOP;
+  if (point.y >= rect.bottom - border.bottom) return right ? HTBOTTOMRIGHT : HTBOTTOM;
+  if (point.x < border.left) return HTLEFT;
+  return right ? HTRIGHT : HTCLIENT;
+}
+
+}  // namespace
+
+// --- hit test and cursor ---
+
+LRESULT XmlWidgetWindow::OnNcHitTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  POINT point = ScreenPointOf(lParam);
+  ScreenToClient(window, &point);
+  ComPtr<YzIXmlElement> deciding;
+  std::u16string name;
+  for (const auto& element : ElementsAt(point.x, point.y)) {
+    name = StyledText(element.Get(), kNcType);
+    if (!name.empty()) {
+      deciding = element;
+      break;
+    }
+  }
+  bool managerAnswered = false;
+  LRESULT answer = YzWindow::WindowProc(window, message, wParam, lParam, &managerAnswered);
+  // With composition the system draws the buttons itself; where it did not answer, they are
+  // part of the caption that the widgets draw.
+  if (CompositionEnabled() && !managerAnswered &&
+      (answer == HTMINBUTTON || answer == HTMAXBUTTON || answer == HTCLOSE || answer == HTSYSMENU))
+    answer = HTCAPTION;
+  if (name == u"resize") return ResizeAnswer(deciding.Get(), point);
+  for (const NcTypeRow& row : kNcTypes)
+    if (name == row.name) return row.answer;
+  return answer;
+}
+
+LRESULT XmlWidgetWindow::OnSetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto properties = Service<YzIPropertyService>("PropertyService");
+  if (!properties) return 1;
+  ComPtr<YzIString> merging;
+  if (SUCCEEDED(properties->GetValue(u"Bookmark.Marging", merging.Put())) && merging &&
+      GetStdStringFromInterface(merging.Get(), u"") == u"true") {
+    SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+    return 0;
+  }
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetCursorInfo(&info) && info.flags == 0) ShowCursor(TRUE);
+  POINT point{};
+  GetCursorPos(&point);
+  ScreenToClient(window, &point);
+  for (const auto& element : ElementsAt(point.x, point.y)) {
+    const std::u16string name = StyledText(element.Get(), kCursor);
+    for (const CursorRow& row : kCursors) {
+      if (name != row.name) continue;
+      SetCursor(LoadCursorW(nullptr, row.cursor));
+      return 1;
+    }
+  }
+  return Default(window, message, wParam, lParam);
+}
+
+// --- client area, caption and tracking sizes ---
+
+LRESULT XmlWidgetWindow::OnNcCalcSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Both forms of lParam start with the rectangle to adjust.
+  RECT* rect = reinterpret_cast<RECT*>(lParam);
+  bool fullScreen = false;
+  IsFullScreen(&fullScreen);
+  if (fullScreen) {
+    const LRESULT answer = Default(window, message, wParam, lParam);
+    if (rect) InflateRect(rect, GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
+    return answer;
+  }
+  if (name_ != kMainWindow || !rect) return Default(window, message, wParam, lParam);
+  rect->top -= 1;
+  rect->right += 2;
+  if (PlacementShowCommand(window) == SW_SHOWMAXIMIZED) {
+    // A maximised window reaches beyond the screen by its frame; keep the caption on it.
+    rect->top += 10;
+    rect->bottom += 1;
+    rect->left += GetSystemMetrics(SM_CXFRAME);
+  }
+  return 0;
+}
+
+LRESULT XmlWidgetWindow::OnNcActivate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ncActivateSuppressed_) return 0;
+  bool fullScreen = false;
+  IsFullScreen(&fullScreen);
+  if (!mainLayout_ && !fullScreen) return Default(window, message, wParam, lParam);
+  if (ClassicBeforeWindows8()) return 1;
+  // Without the thick frame the system repaints no frame of its own over the widgets.
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  if (style & WS_THICKFRAME) SetWindowLongW(window, GWL_STYLE, style & ~WS_THICKFRAME);
+  Default(window, message, wParam, lParam);
+  const LONG after = GetWindowLongW(window, GWL_STYLE);
+  if (!(after & WS_THICKFRAME)) SetWindowLongW(window, GWL_STYLE, after | WS_THICKFRAME);
+  return 1;
+}
+
+LRESULT XmlWidgetWindow::OnSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!mainLayout_ || !ClassicBeforeWindows8()) return Default(window, message, wParam, lParam);
+  // The classic caption would be drawn with the new text over the widgets.
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  SetWindowLongW(window, GWL_STYLE, style & ~LONG(WS_CAPTION));
+  const LRESULT answer = Default(window, message, wParam, lParam);
+  SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | LONG(WS_CAPTION));
+  return answer;
+}
+
+LRESULT XmlWidgetWindow::OnNcPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool fullScreen = false;
+  IsFullScreen(&fullScreen);
+  if (mainLayout_ || fullScreen) return 0;
+  return Default(window, message, wParam, lParam);
+}
+
+LRESULT XmlWidgetWindow::OnGetMinMaxInfo(HWND, UINT, WPARAM, LPARAM lParam) {
+  auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+  ComPtr<YzIXmlElement> root = Root(layout_.Get());
+  if (!info || !root) return 0;
+  const int frame = 2 * GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+  auto apply = [&](INT code, POINT* size) {
+    SIZE s{0, 0};
+    root->GetSize(code, &s, 0, 0);
+    if (s.cx > 0 && s.cy > 0) *size = POINT{s.cx + frame, s.cy + frame + caption};
+  };
+  apply(kMinSize, &info->ptMinTrackSize);
+  apply(kMaxSize, &info->ptMaxTrackSize);
+  return 0;
+}
+
+// --- the system menu ---
+
+void XmlWidgetWindow::ShowSystemMenuClosingOnSecondClick() {
+  const DWORD before = GetTickCount();
+  POINT start{};
+  GetCursorPos(&start);
+  const UINT command = ShowSystemMenu(-1, -1);
+  const DWORD after = GetTickCount();
+  POINT end{};
+  GetCursorPos(&end);
+  // The second click of a double click on the icon lands while the menu is open and dismisses
+  // it: as in a system frame, that closes the window.
+  if (command == 0 && !AnyKeyDown({VK_ESCAPE, VK_RETURN, VK_MENU}) && start.x == end.x && start.y == end.y &&
+      after - before <= GetDoubleClickTime())
+    PostMessageW(Window(), WM_CLOSE, 0, 0);
+}
+
+LRESULT XmlWidgetWindow::OnNcLButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  POINT point = ScreenPointOf(lParam);
+  ScreenToClient(window, &point);
+  for (const auto& element : ElementsAt(point.x, point.y)) {
+    bool icon = false;
+    element->GetBoolByName(u"title-icon", &icon, false);
+    if (!icon) continue;
+    ShowSystemMenuClosingOnSecondClick();
+    return 0;
+  }
+  return Default(window, message, wParam, lParam);
+}
+
+LRESULT XmlWidgetWindow::OnNcRButtonUp(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
+  const POINT screen = ScreenPointOf(lParam);
+  POINT point = screen;
+  ScreenToClient(window, &point);
+  if ((wParam != HTCAPTION && wParam != HTSYSMENU) || !CollectMouseChain(point.x, point.y).empty())
+    return DispatchMouseEvent(window, WM_NCRBUTTONUP, wParam, point.x, point.y);
+  ShowSystemMenu(screen.x, screen.y);
+  return 0;
+}
+
+HRESULT XmlWidgetWindow::OnShowSystemMenuEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"window-id") != name_) return S_OK;
+  auto coordinate = [&](const char16_t* key) {
+    return int(std::strtol(tw::Utf16ToUtf8(Parameter(parameters.Get(), key)).c_str(), nullptr, 10));
+  };
+  POINT point{coordinate(u"client-x"), coordinate(u"client-y")};
+  ClientToScreen(Window(), &point);
+  bool maximized = false;
+  IsMaximized(&maximized);
+  if (maximized) {
+    ++point.x;
+    ++point.y;
+  }
+  ShowSystemMenu(point.x, point.y);
+  return S_OK;
+}
+
+LRESULT XmlWidgetWindow::OnInitMenuPopup(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The check of the menu-bar item follows the menu bar's visibility, which the main window's
+  // widget factory keeps; this build has no such factory yet, so the item stays as it is.
+  return Default(window, message, wParam, lParam);
+}
+
+// --- system commands ---
+
+LRESULT XmlWidgetWindow::MaximizeOrRestore(bool maximize) {
+  const HWND window = Window();
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+  for (HWND child : children)
+    if (IsWindowVisible(child)) ShowWindow(child, SW_HIDE);
+  // The size change below sends its own WM_SIZE; the one of the placement change is ignored,
+  // and no stale picture shows in the glass while the size changes.
+  restoreFlag_ = true;
+  ClearGlassBands();
+  SetMaximized(maximize);
+  restoreFlag_ = false;
+  RECT client{};
+  GetClientRect(window, &client);
+  SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(window, WM_SIZE, maximize ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | (InSendMessage() ? 0 : RDW_UPDATENOW));
+  return 0;
+}
+
+LRESULT XmlWidgetWindow::OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const WPARAM command = wParam & 0xFFF0;
+  if (wParam < 0xF000) {
+    if (wParam == kMenuBarItem) {
+      widget_events::FirePosted(u"Client.Widget.Visible", {{u"id", u"TitleMenuWidget"}});
+    }
+    return Default(window, message, wParam, lParam);
+  }
+  switch (command) {
+    case SC_KEYMENU:
+      // Alt+Space opens the window's own system menu; other menu keys open nothing, since the
+      // window has no system menu bar of its own to move into.
+      if (lParam == VK_SPACE) ShowSystemMenu(-1, -1);
+      return 1;
+    case SC_MOUSEMENU:
+      ShowSystemMenuClosingOnSecondClick();
+      return 1;
+    case SC_MINIMIZE:
+      widget_events::FireNow(u"Client.Minimize");
+      return Default(window, message, wParam, lParam);
+    case SC_RESTORE: {
+      UINT flags = 0;
+      const UINT show = PlacementShowCommand(window, &flags);
+      if (show == SW_SHOWMAXIMIZED) return MaximizeOrRestore(false);
+      if (show == SW_SHOWMINIMIZED) RestoreFromMinimized(window, flags);
+      return 0;
+    }
+    case SC_MAXIMIZE: return MaximizeOrRestore(true);
+    default: return Default(window, message, wParam, lParam);
+  }
+}
+
+void XmlWidgetWindow::OnSysCommandHook(MSG message, bool* swallow) {
+  // Restoring the main window from the task bar comes as a posted SC_RESTORE: a window that is
+  // not maximised is restored here, and the command does not reach the procedure, which would
+  // restore it a second time.
+  if (name_ != kMainWindow || message.hwnd != Window() || (message.wParam & 0xFFF0) != SC_RESTORE) return;
+  UINT flags = 0;
+  const UINT show = PlacementShowCommand(Window(), &flags);
+  if (show == SW_SHOWMAXIMIZED) return;
+  if (show == SW_SHOWMINIMIZED) RestoreFromMinimized(Window(), flags);
+  *swallow = true;
+}
+
+// --- the caption's look ---
+
+void XmlWidgetWindow::UpdateCaptionState(bool, bool) {
+  // The caption widgets take their active and inactive looks through the main window's widget
+  // factory, which this build does not have yet: there is nothing to change.
+}
+
+void XmlWidgetWindow::CheckCaption() {
+  // The check reads the caption's look through the main window's widget factory; without one
+  // the look never changes and there is nothing to repair.
+}
