@@ -119,6 +119,9 @@ TW_CHILD_MODE(display_windows) {
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
           Say(std::string(m == WM_KEYDOWN ? "WM_KEYDOWN " : "WM_SYSKEYDOWN ") + std::to_string(w));
         if (m == WM_CHAR) Say("WM_CHAR " + std::to_string(w));
+        if (m == WM_MOUSEWHEEL)
+          Say("WM_MOUSEWHEEL " + std::to_string(short(HIWORD(w))) + " " + std::to_string(short(LOWORD(l))) + " " +
+              std::to_string(short(HIWORD(l))));
         if (m == WM_CLOSE) Say("WM_CLOSE");
         if (m == WM_DESTROY) PostQuitMessage(0);
         return DefWindowProcW(h, m, w, l);
@@ -181,7 +184,29 @@ TW_CHILD_MODE(display_windows) {
     DeleteDC(source);
     DeleteObject(picture);
   }
-  if (!tw::testing::PumpUntil([&] { return painted >= 5; })) return 2;
+  // White is its colour key: only the red square in its middle shows, over a grey window.
+  TestWindow backdrop(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (PaintIn(h, m, RGB(128, 128, 128))) return ++painted, 0;
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_POPUP, .x = 900, .y = 100, .width = 60, .height = 60, .text = u"Backdrop"});
+  ShowWindow(backdrop, SW_SHOWNA);
+  TestWindow keyed(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (!PaintIn(h, m, RGB(255, 255, 255))) return DefWindowProcW(h, m, w, l);
+        HDC dc = GetDC(h);
+        RECT square{20, 20, 40, 40};
+        HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &square, brush);
+        DeleteObject(brush);
+        ReleaseDC(h, dc);
+        return ++painted, 0;
+      },
+      {.style = WS_POPUP, .exStyle = WS_EX_LAYERED, .x = 900, .y = 100, .width = 60, .height = 60, .text = u"Keyed"});
+  SetLayeredWindowAttributes(keyed, RGB(255, 255, 255), 0, LWA_COLORKEY);
+  ShowWindow(keyed, SW_SHOWNA);
+  if (!tw::testing::PumpUntil([&] { return painted >= 7; })) return 2;
   // The parent paints again around its child.
   InvalidateRect(caption, nullptr, TRUE);
   UpdateWindow(caption);
@@ -230,6 +255,8 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.WaitForPixel(275, 475, 0x008000)) << "a child shows in its top-level window's pixels";
   EXPECT_TRUE(server_.WaitForPixel(825, 125, 0xFF00FF)) << "a layered window shows what UpdateLayeredWindow gave";
   EXPECT_TRUE(server_.WaitForPixel(650, 150, 0x00FF00)) << "a layered window that paints shows its painting";
+  EXPECT_TRUE(server_.WaitForPixel(930, 130, 0xFF0000));
+  EXPECT_TRUE(server_.WaitForPixel(905, 105, 0x808080)) << "the colour key's pixels show what lies below";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";
@@ -254,7 +281,11 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.SavePng(oneWindow, *red));
   std::remove(shot.c_str());
   std::remove(oneWindow.c_str());
-  child.Kill();
+
+  // The window manager's close button.
+  server_.RequestClose(*red);
+  EXPECT_EQ(LinesUntil(child, "WM_CLOSE").back(), "WM_CLOSE");
+  EXPECT_EQ(child.Finish(), 0);
 }
 
 TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
@@ -269,6 +300,8 @@ TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
   EXPECT_TRUE(tw::testing::WaitUntil(
       [&] { return red && server_.TextProperty(*red, "_NET_WM_NAME") == std::string("Clicked"); }))
       << "the title follows the window text";
+  ASSERT_TRUE(server_.Xdotool({"click", "4"}));
+  EXPECT_EQ(child.ReadLine(), "WM_MOUSEWHEEL 120 150 160") << "a notch away from the user, at the screen point";
   ASSERT_TRUE(server_.Xdotool({"key", "a"}));
   EXPECT_EQ(child.ReadLine(), "WM_KEYDOWN 65");
   EXPECT_EQ(child.ReadLine(), "WM_CHAR 97");

@@ -55,6 +55,7 @@ struct ShownWindow {
   bool overrideRedirect = false;
   bool undecorated = false;   // as _MOTIF_WM_HINTS says
   bool iconic = false;        // asked to be minimized
+  bool keyShaped = false;     // its shape leaves out its colour key's pixels
   RECT placed{};              // the rectangle last asked of (or reported by) the server
   std::vector<RECT> requested;  // the latest rectangles asked of the server, oldest first
   GC gc = nullptr;

@@ -253,14 +253,66 @@ void EnsureStoreLocked(ShownWindow& s, SIZE size) {
 }
 
 // Pushes a part of the window (window coordinates) from what the window shows.
+std::uint32_t KeyOf(COLORREF color) {
+  return (std::uint32_t(GetRValue(color)) << 16) | (std::uint32_t(GetGValue(color)) << 8) | GetBValue(color);
+}
+
+// A window with a colour key takes the shape of its other pixels, so that what lies below shows
+// through the key without a compositing manager (a window region, when it has one, wins).
+void ShapeByKeyLocked(::Display* d, ShownWindow& s, const std::uint32_t* pixels, int width, int height,
+                      std::optional<std::uint32_t> key) {
+  bool hasRegion = false;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto w = FindWindowLocked(s.hwnd)) hasRegion = w->region.handle != nullptr;
+  }
+  if (hasRegion) return;
+  if (!key) {
+    if (s.keyShaped) SetShapeLocked(d, s);
+    s.keyShaped = false;
+    return;
+  }
+  // The runs of each row; a row with the runs of the one above makes its rectangles taller.
+  std::vector<XRectangle> rects;
+  std::size_t rowStart = 0, previousStart = 0;
+  for (int y = 0; y < height; ++y) {
+    rowStart = rects.size();
+    const std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+    for (int x = 0; x < width;) {
+      if ((row[x] & 0xFFFFFFu) == *key) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < width && (row[x] & 0xFFFFFFu) != *key) ++x;
+      rects.push_back(XRectangle{short(from), short(y), (unsigned short)(x - from), 1});
+    }
+    const std::size_t count = rects.size() - rowStart, above = rowStart - previousStart;
+    bool same = y > 0 && count == above && count > 0;
+    for (std::size_t i = 0; same && i < count; ++i)
+      same = rects[rowStart + i].x == rects[previousStart + i].x &&
+             rects[rowStart + i].width == rects[previousStart + i].width &&
+             rects[previousStart + i].y + rects[previousStart + i].height == y;
+    if (same) {
+      for (std::size_t i = 0; i < count; ++i) ++rects[previousStart + i].height;
+      rects.resize(rowStart);
+    } else {
+      previousStart = rowStart;
+    }
+  }
+  XShapeCombineRectangles(d, s.xwindow, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+  s.keyShaped = true;
+}
+
 void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   tw::LayeredWindowContents contents;
   if (tw::GetLayeredWindowContents(s.hwnd, &contents) && contents.size.cx > 0 && contents.size.cy > 0) {
     // Premultiplied for the 32-bit visual: without per-pixel alpha every pixel is opaque, and
     // the colour key's pixels are clear.
     const bool perPixel = contents.alphaFormat != 0 && (contents.flags & ULW_ALPHA);
-    const std::uint32_t key = (std::uint32_t(GetRValue(contents.colorKey)) << 16) |
-                              (std::uint32_t(GetGValue(contents.colorKey)) << 8) | GetBValue(contents.colorKey);
+    const std::uint32_t key = KeyOf(contents.colorKey);
+    ShapeByKeyLocked(d, s, contents.pixels.data(), contents.size.cx, contents.size.cy,
+                     (contents.flags & ULW_COLORKEY) ? std::optional<std::uint32_t>(key) : std::nullopt);
     for (std::uint32_t& p : contents.pixels) {
       if ((contents.flags & ULW_COLORKEY) && (p & 0xFFFFFFu) == key)
         p = 0;
@@ -272,6 +324,10 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   }
   if (!s.store) return;
   for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
+  std::optional<std::uint32_t> key;
+  if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_COLORKEY))
+    key = KeyOf(attributes->colorKey);
+  if (key || s.keyShaped) ShapeByKeyLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, key);
   if (!s.argb) {
     PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
     return;
@@ -283,10 +339,6 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   part.right = std::min<LONG>(part.right, s.storeSize.cx);
   part.bottom = std::min<LONG>(part.bottom, s.storeSize.cy);
   if (part.right <= part.left || part.bottom <= part.top) return;
-  std::optional<std::uint32_t> key;
-  if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_COLORKEY))
-    key = (std::uint32_t(GetRValue(attributes->colorKey)) << 16) | (std::uint32_t(GetGValue(attributes->colorKey)) << 8) |
-          GetBValue(attributes->colorKey);
   const int width = part.right - part.left, height = part.bottom - part.top;
   std::vector<std::uint32_t> shown(std::size_t(width) * std::size_t(height));
   for (int y = 0; y < height; ++y)
