@@ -11,16 +11,8 @@
 #include <vector>
 
 #include "DirectoryService.h"
-#include "DrawCommandRenderer.h"
-#include "EventService.h"
-#include "GraphicsService.h"
-#include "TaskService.h"
-#include "WidgetService.h"
-#include "XmlService.h"
-#include "XmlWidgetManager.h"
-#include "XmlWidgetWindow.h"
+#include "WidgetWindowTestSupport.h"
 #include "core_library/ValueObjects.h"
-#include "core_library/testing/TestServiceCore.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -65,54 +57,27 @@ class RecordingListener final : public tw::ComObject<RecordingListener, YzIEvent
   }
 };
 
-// The services a widget window needs, stored as the process's service core, with definitions
-// of the test's windows.
+// The widget window services with the directory service (a dragged address becomes a shortcut
+// file in the window's temporary folder), and the test's windows made from definition bodies.
 class WindowBed {
  public:
   WindowBed() {
-    SetRendererFactory(&MakeDrawCommandRenderer);
-    Add("EventService", EventService::Create());
-    Add("TaskService", TaskService::Create());
-    Add("WidgetService", WidgetService::Create());
-    Add("GraphicsService", GraphicsService::Create());
-    Add("XmlService", XmlService::Create());
-    Add("DirectoryService", DirectoryService::Create());
-    manager_ = XmlWidgetManager::Create();
-    events_ = Service<YzIEventService>("EventService");
+    services_.core.Add("DirectoryService", static_cast<YzIService*>(DirectoryService::Create().Detach()));
     listener_ = RecordingListener::Make();
   }
   ~WindowBed() {
-    for (const auto& name : listened_) events_->RemoveEventListener(name.c_str(), listener_.Get());
+    for (const auto& name : listened_) services_.events->RemoveEventListener(name.c_str(), listener_.Get());
     for (auto& window : windows_) window->Close();
     windows_.clear();
     tw::testing::PumpMessages();
-    SetRendererFactory(nullptr);
-  }
-
-  template <class S>
-  void Add(const char* name, ComPtr<S> service) {
-    core_.Add(name, static_cast<YzIService*>(service.Detach()));
-  }
-
-  template <class T>
-  ComPtr<T> Service(const char* name) {
-    UnknownPtr service;
-    core_.GetService(MakeContract(name).c_str(), &core_, service.Put());
-    return service.As<T>();
   }
 
   // A widget window from a definition's body, placed at a screen point and shown.
   XmlWidgetWindow* Window(const std::u16string& name, const std::u16string& body, POINT at) {
-    ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
-    ComPtr<YzIXmlDocument> document;
     const std::u16string text = u"<widgets><XmlWidget factory-id='" + name + u"' box-orient='vertical'>" + body +
                                 u"</XmlWidget></widgets>";
-    xml->CreateDocument(text.c_str(), document.Put());
-    manager_->AddDefinitions(u"test", document.Get());
-    UnknownPtr factoryObject;
-    Service<YzIWidgetService>("WidgetService")->Find2(u"XmlWidgetWindow", factoryObject.Put());
-    ComPtr<YzIWidget> widget;
-    factoryObject.As<YzIWidgetFactory>()->CreateWidget(name.c_str(), name.c_str(), widget.Put());
+    services_.AddDefinitions(text.c_str());
+    ComPtr<YzIWidget> widget = services_.CreateWindow(name.c_str(), name.c_str());
     XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
     windows_.emplace_back(window);
     SetWindowPos(window->Window(), nullptr, at.x, at.y, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -122,18 +87,16 @@ class WindowBed {
 
   RecordingListener& Listen(std::initializer_list<const char16_t*> names) {
     for (const char16_t* name : names) {
-      events_->AddEventListener(name, listener_.Get(), true);
+      services_.events->AddEventListener(name, listener_.Get(), true);
       listened_.push_back(name);
     }
     return *listener_.Get();
   }
 
-  ComPtr<YzITaskService> Tasks() { return Service<YzITaskService>("TaskService"); }
+  TaskService* Tasks() { return services_.tasks.Get(); }
 
  private:
-  TestServiceCore core_;
-  ComPtr<XmlWidgetManager> manager_;
-  ComPtr<YzIEventService> events_;
+  WidgetWindowServices services_;
   ComPtr<RecordingListener> listener_;
   std::vector<std::u16string> listened_;
   std::vector<ComPtr<XmlWidgetWindow>> windows_;
