@@ -119,6 +119,9 @@ TW_CHILD_MODE(display_windows) {
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
           Say(std::string(m == WM_KEYDOWN ? "WM_KEYDOWN " : "WM_SYSKEYDOWN ") + std::to_string(w));
         if (m == WM_CHAR) Say("WM_CHAR " + std::to_string(w));
+        if (m == WM_MOUSEWHEEL)
+          Say("WM_MOUSEWHEEL " + std::to_string(short(HIWORD(w))) + " " + std::to_string(short(LOWORD(l))) + " " +
+              std::to_string(short(HIWORD(l))));
         if (m == WM_CLOSE) Say("WM_CLOSE");
         if (m == WM_DESTROY) PostQuitMessage(0);
         return DefWindowProcW(h, m, w, l);
@@ -278,7 +281,11 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.SavePng(oneWindow, *red));
   std::remove(shot.c_str());
   std::remove(oneWindow.c_str());
-  child.Kill();
+
+  // The window manager's close button.
+  server_.RequestClose(*red);
+  EXPECT_EQ(LinesUntil(child, "WM_CLOSE").back(), "WM_CLOSE");
+  EXPECT_EQ(child.Finish(), 0);
 }
 
 TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
@@ -293,6 +300,8 @@ TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
   EXPECT_TRUE(tw::testing::WaitUntil(
       [&] { return red && server_.TextProperty(*red, "_NET_WM_NAME") == std::string("Clicked"); }))
       << "the title follows the window text";
+  ASSERT_TRUE(server_.Xdotool({"click", "4"}));
+  EXPECT_EQ(child.ReadLine(), "WM_MOUSEWHEEL 120 150 160") << "a notch away from the user, at the screen point";
   ASSERT_TRUE(server_.Xdotool({"key", "a"}));
   EXPECT_EQ(child.ReadLine(), "WM_KEYDOWN 65");
   EXPECT_EQ(child.ReadLine(), "WM_CHAR 97");

@@ -137,24 +137,24 @@ TEST_F(XdndOnXvfb, DropsOfOtherProgramsReachTheTargetInOurFormatsAndItsEffectGoe
     const char* data;
     const char* action;
     DWORD answer;
-    std::vector<std::string> target;  // after "enter 150,150..."
+    std::vector<std::string> target;  // the enter comes two pixels before the drop point
     std::vector<std::string> source;
   };
   const Case cases[] = {
       {"uri-list", "file:///tmp/a%20b.txt\r\n# a comment\r\nfile://localhost/tmp/c\r\nfile://elsewhere/tmp/d\r\n",
        "copy", DROPEFFECT_COPY,
-       {"enter 150,150 files=/tmp/a b.txt|/tmp/c", "drop files=/tmp/a b.txt|/tmp/c effect 1"},
+       {"enter 148,150 files=/tmp/a b.txt|/tmp/c", "drop files=/tmp/a b.txt|/tmp/c effect 1"},
        {"status accept XdndActionCopy", "finished accept XdndActionCopy"}},
       {"uri-list", "https://example.com/x\r\n", "copy", DROPEFFECT_COPY,
-       {"enter 150,150 url=https://example.com/x text=https://example.com/x",
+       {"enter 148,150 url=https://example.com/x text=https://example.com/x",
         "drop url=https://example.com/x text=https://example.com/x effect 1"},
        {"status accept XdndActionCopy", "finished accept XdndActionCopy"}},
       {"utf8", "plain words", "move", DROPEFFECT_COPY | DROPEFFECT_MOVE,
-       {"enter 150,150 text=plain words", "drop text=plain words effect 2"},
+       {"enter 148,150 text=plain words", "drop text=plain words effect 2"},
        {"status accept XdndActionMove", "finished accept XdndActionMove"}},
       // A target that takes nothing is left, and the source hears the refusal.
       {"utf8", "plain words", "copy", DROPEFFECT_NONE,
-       {"enter 150,150 text=plain words", "leave"},
+       {"enter 148,150 text=plain words", "leave"},
        {"status refuse", "left"}},
   };
   for (const Case& c : cases) {

@@ -83,6 +83,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)))
         PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // A child that does not scroll passes the wheel to its parent.
+      if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) && GetParent(hwnd))
+        return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
+      return 0;
     case WM_SETCURSOR: {
       // The parent chooses first; then the class cursor in the client area, the sizing cursors
       // on the borders and the arrow elsewhere.

@@ -1,5 +1,6 @@
 // Drops from other programs (XDND, version 5): a top-level window whose tree has a registered
-// drop target is announced with XdndAware once it is on the screen. A drag of another client
+// drop target is announced with XdndAware as its X window is made (or at the registration, when
+// it is on the screen already). A drag of another client
 // over it is read from XdndSelection as text/uri-list or else UTF8_STRING, turned into a data
 // object of ours (CF_HDROP for local files, "UniformResourceLocatorW" and CF_UNICODETEXT for an
 // address, CF_UNICODETEXT for text) and handed to the target under the pointer on the window's
@@ -453,15 +454,6 @@ void Announce(::Display* d, ::Window xwindow) {
 bool HandleDragEvent(XEvent& event) {
   ::Display* d = Connection();
   if (!d) return false;
-  if (event.type == MapNotify) {
-    // A window with targets that comes (back) onto the screen announces itself; the backend
-    // handles the event as well.
-    if (HWND top = WindowOfX(event.xmap.window); top && com::HasDropTargetWithin(top)) {
-      Announce(d, event.xmap.window);
-      XFlush(d);
-    }
-    return false;
-  }
   if (event.type == SelectionNotify && event.xselection.requestor == HelperWindow() &&
       event.xselection.selection == g_dnd.selection) {
     OnData(d, event.xselection);
@@ -498,6 +490,11 @@ void DropTargetRegistered(HWND hwnd) {
   std::call_once(once, [d] {
     x11::InternDndAtoms(d);
     x11::AddEventHandler(&x11::HandleDragEvent);
+    // A window with targets that comes (back) onto the screen announces itself before it is
+    // mapped, so that no source finds it unannounced.
+    x11::AddWindowMadeHandler([](::Display* display, HWND top, ::Window xwindow) {
+      if (com::HasDropTargetWithin(top)) x11::Announce(display, xwindow);
+    });
   });
   if (::Window xwindow = x11::XWindowOf(GetAncestor(hwnd, GA_ROOT))) {
     x11::Announce(d, xwindow);

@@ -153,6 +153,20 @@ void XvfbServer::SetRootText(const char* name, const std::string& text) {
   }
 }
 
+void XvfbServer::RequestClose(unsigned long window) {
+  ::Display* d = Connection(connection_);
+  if (!d) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
 void XvfbServer::DestroyWindow(unsigned long window) {
   if (::Display* d = Connection(connection_)) {
     XDestroyWindow(d, window);

@@ -4,7 +4,7 @@
 //   XdndSource X Y uri-list|utf8 DATA [copy|move|link]
 //
 // It waits for an XdndAware window under the point, offers DATA as the one type, moves to the
-// point and, when the target takes it, drops, serving the target's requests for the data. It
+// point from two pixels left of it and, when the target takes it there, drops, serving the target's requests for the data. It
 // prints "status accept ACTION" and then "finished accept ACTION" or "finished refuse", or
 // "status refuse" and "left" when it leaves as the target refused; it exits 0 once the drag
 // ended, 1 when an answer never came.
@@ -147,11 +147,14 @@ int main(int argc, char** argv) {
   }
 
   Send(target, "XdndEnter", 5L << 24, long(g_type), 0, 0);
-  Send(target, "XdndPosition", 0, (long(x) << 16) | long(y), CurrentTime, long(actionAtom));
+  // As a hand's drag does, it comes to the point by moves: two pixels before it, then there.
   XClientMessageEvent status{};
-  if (!AwaitMessage("XdndStatus", &status)) {
-    std::fprintf(stderr, "XdndSource: no XdndStatus\n");
-    return 1;
+  for (const int at : {x - 2, x}) {
+    Send(target, "XdndPosition", 0, (long(at) << 16) | long(y), CurrentTime, long(actionAtom));
+    if (!AwaitMessage("XdndStatus", &status)) {
+      std::fprintf(stderr, "XdndSource: no XdndStatus\n");
+      return 1;
+    }
   }
   if (!(status.data.l[1] & 1)) {
     std::printf("status refuse\n");

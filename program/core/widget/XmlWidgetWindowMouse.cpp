@@ -11,6 +11,7 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
 #include "platform/commctrl/tooltip.h"
+#include "platform/root.h"
 #include "platform/utf16.h"
 
 using namespace widget_access;
@@ -27,8 +28,10 @@ constexpr int kDragThreshold = 2;
 constexpr UINT kDefaultHoverTime = 1000;
 
 // The message time of the last left press that was not part of a double click, for every
-// widget window of the process; 0 after a double click. UI thread only.
+// widget window of the process; 0 after a double click. UI thread only. A time of the platform
+// state before a reset means nothing in the next one.
 LONG g_lastPressTime = 0;
+const bool lastPressReset = (tw::RegisterPlatformResetHandler([] { g_lastPressTime = 0; }), true);
 
 struct EffectWord {
   const char16_t* word;

@@ -4,24 +4,19 @@
 // the tooltip's hover time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "DirectoryService.h"
-#include "DrawCommandRenderer.h"
-#include "EventService.h"
-#include "GraphicsService.h"
-#include "TaskService.h"
-#include "WidgetService.h"
-#include "XmlService.h"
-#include "XmlWidgetManager.h"
-#include "XmlWidgetWindow.h"
+#include "WidgetWindowTestSupport.h"
 #include "core_library/ValueObjects.h"
-#include "core_library/testing/TestServiceCore.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
+#include "platform/testing/XvfbServer.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -62,54 +57,27 @@ class RecordingListener final : public tw::ComObject<RecordingListener, YzIEvent
   }
 };
 
-// The services a widget window needs, stored as the process's service core, with definitions
-// of the test's windows.
+// The widget window services with the directory service (a dragged address becomes a shortcut
+// file in the window's temporary folder), and the test's windows made from definition bodies.
 class WindowBed {
  public:
   WindowBed() {
-    SetRendererFactory(&MakeDrawCommandRenderer);
-    Add("EventService", EventService::Create());
-    Add("TaskService", TaskService::Create());
-    Add("WidgetService", WidgetService::Create());
-    Add("GraphicsService", GraphicsService::Create());
-    Add("XmlService", XmlService::Create());
-    Add("DirectoryService", DirectoryService::Create());
-    manager_ = XmlWidgetManager::Create();
-    events_ = Service<YzIEventService>("EventService");
+    services_.core.Add("DirectoryService", static_cast<YzIService*>(DirectoryService::Create().Detach()));
     listener_ = RecordingListener::Make();
   }
   ~WindowBed() {
-    for (const auto& name : listened_) events_->RemoveEventListener(name.c_str(), listener_.Get());
+    for (const auto& name : listened_) services_.events->RemoveEventListener(name.c_str(), listener_.Get());
     for (auto& window : windows_) window->Close();
     windows_.clear();
     tw::testing::PumpMessages();
-    SetRendererFactory(nullptr);
-  }
-
-  template <class S>
-  void Add(const char* name, ComPtr<S> service) {
-    core_.Add(name, static_cast<YzIService*>(service.Detach()));
-  }
-
-  template <class T>
-  ComPtr<T> Service(const char* name) {
-    UnknownPtr service;
-    core_.GetService(MakeContract(name).c_str(), &core_, service.Put());
-    return service.As<T>();
   }
 
   // A widget window from a definition's body, placed at a screen point and shown.
   XmlWidgetWindow* Window(const std::u16string& name, const std::u16string& body, POINT at) {
-    ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
-    ComPtr<YzIXmlDocument> document;
     const std::u16string text = u"<widgets><XmlWidget factory-id='" + name + u"' box-orient='vertical'>" + body +
                                 u"</XmlWidget></widgets>";
-    xml->CreateDocument(text.c_str(), document.Put());
-    manager_->AddDefinitions(u"test", document.Get());
-    UnknownPtr factoryObject;
-    Service<YzIWidgetService>("WidgetService")->Find2(u"XmlWidgetWindow", factoryObject.Put());
-    ComPtr<YzIWidget> widget;
-    factoryObject.As<YzIWidgetFactory>()->CreateWidget(name.c_str(), name.c_str(), widget.Put());
+    services_.AddDefinitions(text.c_str());
+    ComPtr<YzIWidget> widget = services_.CreateWindow(name.c_str(), name.c_str());
     XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
     windows_.emplace_back(window);
     SetWindowPos(window->Window(), nullptr, at.x, at.y, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -119,18 +87,16 @@ class WindowBed {
 
   RecordingListener& Listen(std::initializer_list<const char16_t*> names) {
     for (const char16_t* name : names) {
-      events_->AddEventListener(name, listener_.Get(), true);
+      services_.events->AddEventListener(name, listener_.Get(), true);
       listened_.push_back(name);
     }
     return *listener_.Get();
   }
 
-  ComPtr<YzITaskService> Tasks() { return Service<YzITaskService>("TaskService"); }
+  TaskService* Tasks() { return services_.tasks.Get(); }
 
  private:
-  TestServiceCore core_;
-  ComPtr<XmlWidgetManager> manager_;
-  ComPtr<YzIEventService> events_;
+  WidgetWindowServices services_;
   ComPtr<RecordingListener> listener_;
   std::vector<std::u16string> listened_;
   std::vector<ComPtr<XmlWidgetWindow>> windows_;
@@ -389,6 +355,43 @@ TEST(WidgetWindowDrag, TooltipElementsSetTheHoverTimeAndShowOnHover) {
   EXPECT_FALSE(IsWindowVisible(window->Tooltip()));
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 120));
   EXPECT_EQ(TrackedHoverTime(hwnd), 1000u);
+}
+
+// A widget window on the X server whose element takes drops; says what its drop event carried
+// and ends.
+TW_CHILD_MODE(widget_drop_target) {
+  WindowBed bed;
+  bed.Window(u"Drops", u"<widget id='zone' size='300,100' onDrop='T.Drop' onDragFeedback='T.Feedback'/>", {100, 100});
+  RecordingListener& heard = bed.Listen({u"T.Drop", u"T.Feedback"});
+  heard.answer = u"cursor:copy";
+  std::printf("%s\n", tw::DisplayActive() ? "shown" : "headless");
+  std::fflush(stdout);
+  if (!tw::testing::PumpUntil([&] { return !heard.Names().empty() && heard.Names().back() == u"T.Drop"; },
+                              tw::testing::kChildBound))
+    return 3;
+  auto& drop = heard.heard.back().parameters;
+  std::printf("%s %s at %s,%s\n", tw::Utf16ToUtf8(drop[u"event"]).c_str(),
+              tw::Utf16ToUtf8(drop[u"drag-filename"]).c_str(), tw::Utf16ToUtf8(drop[u"client-x"]).c_str(),
+              tw::Utf16ToUtf8(drop[u"client-y"]).c_str());
+  return 0;
+}
+
+TEST(WidgetWindowDragOnXvfb, AFileDroppedByAnotherProgramReachesTheDropEventWithItsName) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ChildOptions options;
+  options.environment = server.ChildEnvironment();
+  options.readOutput = true;
+  options.readErrors = true;
+  tw::testing::ChildProcess target = tw::testing::ChildProcess::InMode("widget_drop_target", {}, options);
+  ASSERT_EQ(target.ReadLine(), "shown");
+  options.readErrors = true;
+  tw::testing::ChildProcess source(tw::testing::TestProgramFolder() + "/XdndSource",
+                                   {"150", "150", "uri-list", "file:///tmp/notes%20today.txt\r\n"}, options);
+  EXPECT_EQ(target.ReadLine(), "drop /tmp/notes today.txt at 50,50");
+  EXPECT_EQ(source.Finish(), 0) << source.errors();
+  EXPECT_EQ(source.output(), "status accept XdndActionCopy\nfinished accept XdndActionCopy\n");
+  EXPECT_EQ(target.Finish(), 0) << target.errors();
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ class XvfbServer {
   void SetRootCardinals(const char* name, const std::vector<long>& values);
   void SetRootText(const char* name, const std::string& text);
 
+  // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
+  void RequestClose(unsigned long window);
+
   // Destroys a window of another client, as a tool or a crashing window manager may.
   void DestroyWindow(unsigned long window);
 
