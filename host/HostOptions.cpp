@@ -26,14 +26,14 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     if (!argv[i]) continue;
     const std::string_view arg = argv[i];
-    if (arg == "--profile") {
-      if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1]) {
+    if (arg == "--profile" || arg.rfind("--profile=", 0) == 0) {
+      const bool joined = arg.size() > 9;
+      const std::string_view folder = joined ? arg.substr(10) : (i + 1 < argc && argv[i + 1] ? argv[++i] : "");
+      if (folder.empty()) {
         options.error = "--profile needs a folder";
         return options;
       }
-      options.profileFolder = tw::Utf8ToUtf16(argv[++i]);
-    } else if (arg.rfind("--profile=", 0) == 0 && arg.size() > 10) {
-      options.profileFolder = tw::Utf8ToUtf16(arg.substr(10));
+      options.profileFolder = tw::Utf8ToUtf16(folder);
     } else if (arg.rfind("--", 0) == 0) {
       options.error = "unknown option " + std::string(arg);
       return options;

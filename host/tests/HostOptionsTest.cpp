@@ -49,7 +49,8 @@ TEST(HostOptions, TheProfileComesOnlyFromItsOptionAndEveryOtherPlainArgumentIsAn
 TEST(HostOptions, UnknownOptionsAndAProfileWithoutAFolderAreRefused) {
   EXPECT_EQ(Parse({"--verbose"}).error, "unknown option --verbose");
   EXPECT_EQ(Parse({"a", "--profile"}).error, "--profile needs a folder");
-  EXPECT_EQ(Parse({"--profile="}).error, "unknown option --profile=");
+  EXPECT_EQ(Parse({"--profile="}).error, "--profile needs a folder");
+  EXPECT_EQ(Parse({"--profiles"}).error, "unknown option --profiles");
 }
 
 TEST(HostOptions, TheRegistrationSwitchesAreTold) {
