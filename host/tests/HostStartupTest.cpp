@@ -67,12 +67,37 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
 TEST(HostStartup, TheBuiltCoreLoadsAndTheMissingClientIsSaidPlainly) {
   tw::testing::ScopedTempDir folder;
   fs::path profile = fs::path(folder.path()) / "profile";
-  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {profile.string(), "/StartTimeCheck"});
+  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "/StartTimeCheck"});
   EXPECT_EQ(run.status, 3);
+  // The start got to its end: no mark of an unfinished start stays in the profile.
+  EXPECT_TRUE(fs::exists(profile));
+  EXPECT_FALSE(fs::exists(profile / "startup.failed-lasttime"));
   EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("the \"Client\" plug-in is not available"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("not built"), std::string::npos) << run.errors;
+}
+
+TEST(HostStartup, RegistrationSwitchesAreAnsweredWithoutLoadingTheCore) {
+  // A copy without Core.yx: loading it would be reported.
+  tw::testing::ScopedTempDir folder;
+  const fs::path program = CopyProgram(folder, {});
+  for (const char* registration :
+       {"/SetAsDefaultBrowser", "/RevertDefaultBrowser", "/RegisterProgID", "/UnRegisterProgID", "/PinToTaskbar"}) {
+    ProgramRun run = RunProgram(program, {registration});
+    EXPECT_EQ(run.status, 0) << registration;
+    EXPECT_EQ(run.errors, std::string("tarnwick: ") + registration +
+                              ": there is no Windows shell to register with here; nothing to do.\n");
+  }
+}
+
+TEST(HostStartup, AnUnknownOptionIsSaidWithTheUsageAndExitsWithTwo) {
+  tw::testing::ScopedTempDir folder;
+  ProgramRun run = RunProgram(CopyProgram(folder, {}), {"https://example.org/", "--frobnicate"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors,
+            "tarnwick: unknown option --frobnicate\n"
+            "usage: tarnwick [--profile FOLDER] [install] [/Switch ...] [ADDRESS-OR-FILE ...]\n");
 }
 
 }  // namespace
