@@ -72,18 +72,7 @@ void Answer(const XSelectionRequestEvent& request) {
 
 void TakeReply(const XSelectionEvent& notify) {
   ::Display* d = Connection();
-  std::optional<std::string> text;
-  if (d && notify.property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, HelperWindow(), notify.property, 0, 1 << 24, True, AnyPropertyType, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 8 && type == GetAtoms().utf8String)
-      text = std::string(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-  }
+  std::optional<std::string> text = TakeSelectionBytes(d, notify.property, GetAtoms().utf8String);
   Selection& s = SelectionState();
   {
     std::lock_guard<std::mutex> guard(s.lock);

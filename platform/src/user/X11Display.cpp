@@ -274,6 +274,21 @@ Visual* ArgbVisual() { return g_argbVisual; }
 Colormap ArgbColormap() { return g_argbColormap; }
 ::Window HelperWindow() { return g_helper; }
 
+std::optional<std::string> TakeSelectionBytes(::Display* d, Atom property, Atom type) {
+  std::optional<std::string> bytes;
+  if (!d || !property) return bytes;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, g_helper, property, 0, 1 << 24, True, AnyPropertyType, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 8 && (type == AnyPropertyType || actual == type))
+    bytes = std::string(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return bytes;
+}
+
 bool HasWindowManager() { return g_windowManager; }
 
 int AddEventHandler(EventHandler handler) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,9 @@ Visual* ArgbVisual();
 Colormap ArgbColormap();
 // An unmapped window of ours that owns the selection and receives replies.
 ::Window HelperWindow();
+// Takes (reads and deletes) the 8-bit property a selection reply left on the helper window;
+// nothing when it is missing, of another format or, with a type given, of another type.
+std::optional<std::string> TakeSelectionBytes(::Display* d, Atom property, Atom type = AnyPropertyType);
 bool HasWindowManager();
 
 // One top-level window on the server. Under XLock().

@@ -397,18 +397,7 @@ void OnPosition(::Display* d, const XClientMessageEvent& message) {
 
 void OnData(::Display* d, const XSelectionEvent& notify) {
   const std::shared_ptr<Incoming> in = g_incoming;
-  std::string bytes;
-  if (notify.property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, HelperWindow(), notify.property, 0, 1 << 24, True, AnyPropertyType, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 8)
-      bytes.assign(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-  }
+  std::string bytes = TakeSelectionBytes(d, notify.property).value_or(std::string());
   if (!in || !in->asked) return;
   std::optional<std::pair<POINT, Atom>> waiting;
   bool dropWaiting;
