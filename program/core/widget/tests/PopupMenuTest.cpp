@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <tuple>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "AttributeTable.h"
@@ -31,9 +34,18 @@ constexpr char16_t kThreeItems[] =
     u"<menu><item name='First' action='First'/><item name='Second' action='Second' prefkeys='S'/>"
     u"<item name='Third' action='Third'/></menu>";
 
-class PopupMenuTest : public ::testing::Test {
+// The clock a test may run on, installed before anything that sets a timer.
+class ClockHolder {
  protected:
-  PopupMenuTest() {
+  explicit ClockHolder(bool virtualTime) {
+    if (virtualTime) clock_.emplace();
+  }
+  std::optional<tw::testing::VirtualClock> clock_;
+};
+
+class PopupMenuTest : public ::testing::Test, protected ClockHolder {
+ protected:
+  explicit PopupMenuTest(bool virtualTime = false) : ClockHolder(virtualTime) {
     // The module entry installs the real renderer; a test stands in for it.
     SetRendererFactory(&MakeDrawCommandRenderer);
     services_.core.Add("GraphicsService", ComPtr<YzIGraphicsService>(graphics_.Get()).Detach());
@@ -325,6 +337,173 @@ TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheScreenFlipsToTheOtherSide) {
         {u"owner-top", number(ownerTop)}, {u"owner-width", u"50"}, {u"owner-height", u"8"}});
   EXPECT_EQ(client.y + ownerTop, placed.bottom);
   EXPECT_EQ(client.x + 10, placed.left);
+}
+
+
+constexpr char16_t kWithFolder[] =
+    u"<menu><folder name='More'><item name='Inner' action='Inner'/></folder><item name='Last' action='Last'/></menu>";
+
+class PopupMenuDelayTest : public PopupMenuTest {
+ protected:
+  PopupMenuDelayTest() : PopupMenuTest(true) {}
+  std::uint64_t Now() const { return GetTickCount64(); }
+};
+
+TEST_F(PopupMenuDelayTest, ASubMenuOpensAndClosesAfterItsDelays) {
+  SetSource(u"test-menu", kWithFolder);
+  std::uint64_t start = 0, hideStart = 0;
+  std::optional<std::uint64_t> openedAfter, closedAfter;
+  std::vector<std::u16string> openBeforeOpenDelay, openBeforeHideDelay;
+  std::u16string subId;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Later([&] {
+      // The pointer rests on the folder item, as its enter event says.
+      auto parameters = popup::SubMenuParameters(ItemsOf(u"test-menu")[0].Get(), u"test-menu", false);
+      subId = popup::Text(parameters.Get(), u"menu-id");
+      onModal_[subId] = [&](YzIStringDictionary*) {
+        openedAfter = Now() - start;
+        Later([&] {
+          // Back in the parent menu: the sub-menu closes after the hide delay.
+          auto back = popup::NewParameters();
+          popup::Set(back.Get(), u"window-id", u"test-menu");
+          popup::FireNow(u"XmlWidget.MenuHideDelay", back.Get());
+          hideStart = Now();
+          clock_->Advance(399);
+          Later([&] {
+            openBeforeHideDelay = OpenIds();
+            clock_->Advance(1);
+          });
+        });
+      };
+      start = Now();
+      popup::FireNow(u"XmlWidget.MenuOpenDelay", parameters.Get());
+      clock_->Advance(249);
+      Later([&] {
+        openBeforeOpenDelay = OpenIds();
+        clock_->Advance(1);
+      });
+    });
+  };
+  services_.Listen(u"XmlWidgetPopup.DoModal", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"timing") != u"after" || popup::Text(p, u"id") != subId) return;
+    closedAfter = Now() - hideStart;
+    Later([&] { popup_->HideMenus(u"", u"", false); });
+  });
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ((std::vector<std::u16string>{u"test-menu"}), openBeforeOpenDelay);
+  EXPECT_EQ(std::optional<std::uint64_t>(250), openedAfter);
+  EXPECT_EQ((std::vector<std::u16string>{subId, u"test-menu"}), openBeforeHideDelay);
+  EXPECT_EQ(std::optional<std::uint64_t>(400), closedAfter);
+  EXPECT_TRUE(OpenIds().empty());
+}
+
+// Presses the left button on the middle of the element of the menu and lets it go.
+void ClickElement(const std::u16string& menuId, const std::u16string& elementId) {
+  const RECT r = popup::GetElementScreenRect(menuId, elementId, true);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  tw::InjectMouse(WM_MOUSEMOVE, middle, 0, 0);
+  tw::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON, 0);
+  tw::InjectMouse(WM_LBUTTONUP, middle, 0, 0);
+}
+
+TEST_F(PopupMenuTest, ClickingACheckBoxTogglesItAndKeepsTheMenuOpen) {
+  SetSource(u"test-menu",
+            u"<menu><item name='Wrap' checkbox='true' check='true' event-toggled='Test.Toggled' action='Wrap'/>"
+            u"<item name='Other' action='Other'/></menu>");
+  std::vector<std::u16string> toggled;
+  services_.Listen(u"Test.Toggled", [&](YzIStringDictionary* p) { toggled.push_back(popup::Text(p, u"check")); });
+  std::u16string itemId, boxPicture;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    itemId = popup::StyledText(ItemsOf(u"test-menu")[0].Get(), attr::kId);
+    Later([&] { ClickElement(u"test-menu", itemId + u"-checkbox"); });
+    When([&] { return !toggled.empty(); }, [&] {
+      boxPicture = popup::OwnText(ItemsOf(u"test-menu")[0].Get(), popup::kAttrCheckboxSrcId);
+      Later([&] { popup_->HideMenus(u"", u"", false); });
+    });
+  };
+  std::vector<std::u16string> selected;
+  services_.Listen(u"XmlWidgetPopup.ShowMenu", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"timing") == u"after") selected.push_back(popup::Text(p, u"event-selected"));
+  });
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ((std::vector<std::u16string>{u"false"}), toggled);
+  EXPECT_EQ(u"skin://widget/common/checkbox.png", boxPicture);
+  EXPECT_EQ((std::vector<std::u16string>{u""}), selected);  // closed by the test, nothing chosen
+}
+
+TEST_F(PopupMenuTest, AClosableItemsButtonLightsUnderThePointerAndFiresItsEvent) {
+  auto source = services_.Parse(u"<menu><item name='One' event-closed=\"Test.Closed({'item':'1'})\" action='One'/>"
+                                u"<item name='Two' event-closed=\"Test.Closed({'item':'2'})\" action='Two'/></menu>");
+  // The closable flag has no name in the source; the code that writes a source sets it.
+  constexpr INT kClosable = 777;
+  for (auto& item : Children(widget_access::Root(source.Get()).Get())) item->SetText(kClosable, u"true");
+  ASSERT_EQ(S_OK, popup_->SetMenuSource(u"test-menu", source.Get()));
+  std::vector<std::u16string> closed;
+  services_.Listen(u"Test.Closed", [&](YzIStringDictionary* p) { closed.push_back(popup::Text(p, u"item")); });
+  std::u16string oneId, twoId;
+  std::vector<std::string> strips;
+  auto strip = [&](const std::u16string& id) {
+    RECT r{};
+    popup::FindElement(u"test-menu", id + u"-closebutton")->GetOwnRect(popup::kAttrSrcRect, &r, 0, 0, 0, 0);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    oneId = popup::StyledText(ItemsOf(u"test-menu")[0].Get(), attr::kId);
+    twoId = popup::StyledText(ItemsOf(u"test-menu")[1].Get(), attr::kId);
+    Later([&] {
+      const RECT r = popup::GetElementScreenRect(u"test-menu", twoId + u"-closebutton", true);
+      // A window takes its first pointer move as the starting point only; the second enters.
+      tw::InjectMouse(WM_MOUSEMOVE, POINT{r.left - 20, r.top}, 0, 0);
+      tw::InjectMouse(WM_MOUSEMOVE, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 0, 0);
+    });
+    When([&] { return strip(twoId) == "16,0,32,16"; }, [&] {
+      strips = {strip(oneId), strip(twoId)};
+      ClickElement(u"test-menu", twoId + u"-closebutton");
+      When([&] { return !closed.empty(); }, [&] { popup_->HideMenus(u"", u"", false); });
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ((std::vector<std::string>{"0,0,1,1", "16,0,32,16"}), strips);
+  EXPECT_EQ((std::vector<std::u16string>{u"2"}), closed);
+}
+
+TEST_F(PopupMenuTest, AKeyOnAnotherThreadMovesTheHighlightOnTheUiThreadOnly) {
+  SetSource(u"test-menu", kThreeItems);
+  const DWORD uiThread = GetCurrentThreadId();
+  std::vector<DWORD> redrawThreads;
+  services_.Listen(u"XmlWidget.Redraw", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"window-id") == u"test-menu") redrawThreads.push_back(GetCurrentThreadId());
+  });
+  std::atomic<bool> done{false};
+  std::thread other;
+  std::u16string highlighted;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    redrawThreads.clear();
+    other = std::thread([&] {
+      tw::NoteThreadStart();
+      // A window of this thread has the keyboard focus, so the key is this thread's input.
+      tw::testing::TestWindow own{tw::testing::TestWindowOptions{.x = 0, .y = 0, .width = 50, .height = 50}};
+      SetFocus(own.hwnd());
+      Key(VK_DOWN);
+      while (!done) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    When([&] { return !Highlighted(u"test-menu").empty(); }, [&] {
+      highlighted = Highlighted(u"test-menu");
+      done = true;
+      popup_->HideMenus(u"", u"", false);
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  done = true;
+  if (other.joinable()) other.join();
+  EXPECT_NE(u"", highlighted);
+  EXPECT_FALSE(redrawThreads.empty());
+  for (DWORD thread : redrawThreads) EXPECT_EQ(uiThread, thread);
 }
 
 }  // namespace
