@@ -851,3 +851,4 @@ TW_PLATFORM_API bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* 
 #if __has_include("platform/user/window_extras.h")
 #include "platform/user/window_extras.h"
 #endif
+#include "platform/user/display.h"

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "gdi/DisplaySurfaces.h"
 #include "gdi/GdiInternal.h"
 #include "platform/codepage.h"
 
@@ -33,6 +34,7 @@ namespace {
 
 std::mutex g_providerLock;
 WindowSurfaceProvider g_provider;
+DisplaySurfaceHooks g_display;  // under g_providerLock
 
 std::shared_ptr<BitmapObject> ScreenBitmap() {
   static std::mutex lock;
@@ -60,14 +62,26 @@ HDC WindowDc(HWND window, bool wholeWindow) {
   auto dc = NewDc(OBJ_DC);
   dc->window = window;
   WindowSurface surface;
-  WindowSurfaceProvider provider;
-  {
-    std::lock_guard<std::mutex> guard(g_providerLock);
-    provider = g_provider;
-  }
   std::shared_ptr<BitmapObject> bitmap;
-  if (window && provider && provider(window, wholeWindow, &surface))
-    bitmap = LookupAs<BitmapObject>(surface.bitmap);
+  if (window && AttachedWindowSurface(window, wholeWindow, &surface)) bitmap = LookupAs<BitmapObject>(surface.bitmap);
+  if (!bitmap && window) {
+    DisplaySurfaceHooks shown;
+    {
+      std::lock_guard<std::mutex> guard(g_providerLock);
+      shown = g_display;
+    }
+    surface = WindowSurface{};
+    if (shown.surface && shown.surface(window, wholeWindow, &surface)) bitmap = LookupAs<BitmapObject>(surface.bitmap);
+    if (bitmap && shown.clippedOut) {
+      // The children keep their pixels in the top-level window's one store.
+      RectList out;
+      out.rects = shown.clippedOut(window, wholeWindow);
+      if (!out.rects.empty()) {
+        dc->state.hasClip = true;
+        dc->state.clip = RectList::Combine(RectList::FromRect(0, 0, surface.size.cx, surface.size.cy), out, RGN_DIFF);
+      }
+    }
+  }
   if (bitmap) {
     dc->surfaceOrigin = surface.origin;
     dc->areaSize = surface.size;
@@ -84,6 +98,26 @@ bool BadParameter() {
 }
 
 }  // namespace
+
+void SetDisplaySurfaceHooks(DisplaySurfaceHooks hooks) {
+  std::lock_guard<std::mutex> guard(g_providerLock);
+  g_display = std::move(hooks);
+}
+
+std::vector<RECT> RegionRectangles(HRGN region) {
+  auto object = LookupAs<RegionObject>(region);
+  return object ? object->region.rects : std::vector<RECT>();
+}
+
+bool AttachedWindowSurface(HWND window, bool wholeWindow, WindowSurface* surface) {
+  WindowSurfaceProvider provider;
+  {
+    std::lock_guard<std::mutex> guard(g_providerLock);
+    provider = g_provider;
+  }
+  return provider && provider(window, wholeWindow, surface);
+}
+
 }  // namespace tw::gdi
 
 using namespace tw::gdi;
@@ -145,7 +179,14 @@ HDC GetWindowDC(HWND window) { return WindowDc(window, true); }
 int ReleaseDC(HWND window, HDC handle) {
   auto dc = LookupAs<DcObject>(handle);
   if (!dc || dc->type != OBJ_DC) return 0;
-  return RemoveGdiHandle(handle) ? 1 : 0;
+  const int released = RemoveGdiHandle(handle) ? 1 : 0;
+  std::function<void(HWND)> drawn;
+  if (released && dc->window) {
+    std::lock_guard<std::mutex> guard(g_providerLock);
+    drawn = g_display.drawn;
+  }
+  if (drawn) drawn(dc->window);
+  return released;
 }
 
 HWND WindowFromDC(HDC handle) {

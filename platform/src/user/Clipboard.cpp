@@ -2,10 +2,14 @@
 // they were set, the viewer chain and the format listeners.
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/stream.h"
 #include "platform/root.h"
+#include "user/Display.h"
 #include "user/UserState.h"
 
 namespace {
@@ -18,6 +22,9 @@ struct Clipboard {
   std::vector<std::pair<UINT, HANDLE>> formats;
   HWND firstViewer = nullptr;
   std::vector<HWND> listeners;
+  // Another X client holds the clipboard: its text is read from the selection on request.
+  bool elsewhere = false;
+  bool elsewhereWhileOpen = false;  // it took the clipboard while a thread had it open
 };
 
 std::mutex g_lock;
@@ -34,13 +41,65 @@ Clipboard& Board() {
 
 bool OpenedByCaller(const Clipboard& c) { return c.openThread == GetCurrentThreadId(); }
 
+// The text our data holds for the X selection: CF_UNICODETEXT up to its terminator.
+std::optional<std::u16string> TextOfLocked(const Clipboard& c) {
+  for (const auto& f : c.formats) {
+    if (f.first != CF_UNICODETEXT || !f.second) continue;
+    const auto* text = static_cast<const char16_t*>(GlobalLock(f.second));
+    if (!text) return std::nullopt;
+    const std::size_t limit = GlobalSize(f.second) / sizeof(char16_t);
+    std::size_t n = 0;
+    while (n < limit && text[n]) ++n;
+    std::u16string out(text, n);
+    GlobalUnlock(f.second);
+    return out;
+  }
+  return std::nullopt;
+}
+
+// The clipboard owns the data handles it was given; they are freed when replaced or emptied.
+// A null handle stands for data rendered on request and has nothing to free.
+void FreeClipboardHandles(const std::vector<HANDLE>& handles) {
+  for (HANDLE h : handles)
+    if (h) GlobalFree(h);
+}
+
+// Our data leaves for another client's; the viewers and listeners hear of it. No lock held.
+void TakeElsewhere() {
+  HWND viewer = nullptr;
+  std::vector<HWND> listeners;
+  std::vector<HANDLE> released;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Clipboard& c = Board();
+    if (c.openThread) {
+      c.elsewhereWhileOpen = true;
+      return;
+    }
+    for (const auto& f : c.formats) released.push_back(f.second);
+    c.formats.clear();
+    c.owner = nullptr;
+    c.elsewhere = true;
+    viewer = c.firstViewer;
+    listeners = c.listeners;
+  }
+  FreeClipboardHandles(released);
+  // From the display thread: the viewer's thread handles it in its own time.
+  if (viewer) SendNotifyMessageW(viewer, WM_DRAWCLIPBOARD, 0, 0);
+  for (HWND l : listeners) PostMessageW(l, WM_CLIPBOARDUPDATE, 0, 0);
+}
+
 }  // namespace
+
+void tw::user::NoteClipboardTakenElsewhere() { TakeElsewhere(); }
 
 BOOL OpenClipboard(HWND owner) {
   if (owner && !IsWindow(owner)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  // The clipboard is shared with the display's other clients.
+  tw::user::display::Start();
   std::lock_guard<std::mutex> guard(g_lock);
   Clipboard& c = Board();
   if (c.openThread && !OpenedByCaller(c)) {
@@ -55,6 +114,9 @@ BOOL OpenClipboard(HWND owner) {
 BOOL CloseClipboard() {
   HWND viewer = nullptr;
   std::vector<HWND> listeners;
+  bool changed;
+  bool takenWhileOpen;
+  std::optional<std::u16string> text;
   {
     std::lock_guard<std::mutex> guard(g_lock);
     Clipboard& c = Board();
@@ -64,24 +126,24 @@ BOOL CloseClipboard() {
     }
     c.openThread = 0;
     c.openWindow = nullptr;
+    changed = c.changed;
+    takenWhileOpen = std::exchange(c.elsewhereWhileOpen, false) && !changed;
     if (c.changed) {
       viewer = c.firstViewer;
       listeners = c.listeners;
+      text = TextOfLocked(c);
     }
     c.changed = false;
   }
+  // Our text is the X selection's while it is on the clipboard.
+  if (changed) tw::user::display::ClipboardTextSet(text);
+  if (takenWhileOpen) TakeElsewhere();
   // Viewers and listeners hear of a change once the clipboard is closed again.
   if (viewer) SendMessageW(viewer, WM_DRAWCLIPBOARD, 0, 0);
   for (HWND l : listeners) PostMessageW(l, WM_CLIPBOARDUPDATE, 0, 0);
   return TRUE;
 }
 
-// The clipboard owns the data handles it was given; they are freed when replaced or emptied.
-// A null handle stands for data rendered on request and has nothing to free.
-void FreeClipboardHandles(const std::vector<HANDLE>& handles) {
-  for (HANDLE h : handles)
-    if (h) GlobalFree(h);
-}
 
 BOOL EmptyClipboard() {
   std::vector<HANDLE> released;
@@ -96,6 +158,8 @@ BOOL EmptyClipboard() {
     c.formats.clear();
     c.owner = c.openWindow;
     c.changed = true;
+    c.elsewhere = false;
+    c.elsewhereWhileOpen = false;
   }
   FreeClipboardHandles(released);
   return TRUE;
@@ -128,20 +192,42 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Clipboard& c = Board();
+    if (!OpenedByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return nullptr;
+    }
+    for (const auto& f : c.formats)
+      if (f.first == format) return f.second;
+    if (!c.elsewhere || format != CF_UNICODETEXT) return nullptr;
+  }
+  // Another client's text, asked for without the lock (the answer may take a while); the
+  // clipboard keeps the copy until its data changes.
+  const std::optional<std::u16string> text = tw::user::display::ReadSelectionText();
+  if (!text) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text->size() + 1) * sizeof(char16_t));
+  if (!block) return nullptr;
+  if (auto* out = static_cast<char16_t*>(GlobalLock(block))) {
+    std::copy(text->begin(), text->end(), out);
+    out[text->size()] = 0;
+    GlobalUnlock(block);
+  }
   std::lock_guard<std::mutex> guard(g_lock);
   Clipboard& c = Board();
-  if (!OpenedByCaller(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+  if (!OpenedByCaller(c) || !c.elsewhere) {
+    GlobalFree(block);
     return nullptr;
   }
-  for (const auto& f : c.formats)
-    if (f.first == format) return f.second;
-  return nullptr;
+  c.formats.emplace_back(CF_UNICODETEXT, block);
+  return block;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   std::lock_guard<std::mutex> guard(g_lock);
   const Clipboard& c = Board();
+  if (c.elsewhere && format == CF_UNICODETEXT) return TRUE;
   return std::any_of(c.formats.begin(), c.formats.end(), [format](const auto& f) { return f.first == format; });
 }
 

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "platform/gdi/icon.h"
+#include "user/ControlState.h"
+#include "user/Display.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -43,8 +47,78 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_SETTEXT: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      }
+      display::TextChanged(hwnd);
+      return TRUE;
+    }
+    case WM_SETICON: {
+      HICON previous = nullptr;
+      ControlState<WindowIcons>::UseLocked(hwnd, [&](WindowIcons& icons) {
+        HICON& slot = wParam == ICON_BIG ? icons.big : icons.small;
+        previous = std::exchange(slot, reinterpret_cast<HICON>(lParam));
+      });
+      display::IconChanged(hwnd);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON: {
+      HICON icon = nullptr;
+      ControlState<WindowIcons>::UseLocked(hwnd, [&](const WindowIcons& icons) {
+        // ICON_SMALL2 falls back to the big icon, as the task bar's request does.
+        icon = wParam == ICON_BIG ? icons.big : wParam == ICON_SMALL ? icons.small : icons.small ? icons.small : icons.big;
+      });
+      return reinterpret_cast<LRESULT>(icon);
+    }
+    case WM_NCCALCSIZE: {
+      // The default keeps the client area equal to the window: the system's frame, which the
+      // window manager may draw around the window.
       std::lock_guard<std::mutex> guard(UserLock());
-      w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      w->defaultFrame = true;
+      return 0;
+    }
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window.
+      if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)))
+        PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // A child that does not scroll passes the wheel to its parent.
+      if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) && GetParent(hwnd))
+        return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
+      return 0;
+    case WM_SETCURSOR: {
+      // The parent chooses first; then the class cursor in the client area, the sizing cursors
+      // on the borders and the arrow elsewhere.
+      HWND parent = GetParent(hwnd);
+      if (parent && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) && SendMessageW(parent, WM_SETCURSOR, wParam, lParam))
+        return TRUE;
+      const short hit = static_cast<short>(LOWORD(lParam));
+      if (hit == HTCLIENT) {
+        HCURSOR own = nullptr;
+        {
+          std::lock_guard<std::mutex> guard(UserLock());
+          own = w->cls ? w->cls->info.hCursor : nullptr;
+        }
+        if (!own) return FALSE;
+        SetCursor(own);
+        return TRUE;
+      }
+      LPCWSTR shape = IDC_ARROW;
+      switch (hit) {
+        case HTLEFT:
+        case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP:
+        case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        default: break;
+      }
+      SetCursor(LoadCursorW(nullptr, shape));
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -121,7 +195,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MOVE:
-        case SC_SIZE: RunSizeMoveLoop(hwnd, wParam); break;
+        case SC_SIZE: RunSizeMoveLoop(hwnd, wParam, lParam); break;
         default: break;
       }
       return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/utf16.h"
+#include "user/Display.h"
 #include "user/Dialogs.h"
 #include "user/UserState.h"
 
@@ -110,6 +111,8 @@ INT_PTR RunModal(HWND box, ModalBoxInfo info, int headlessAnswer) {
   bool forceEnd = false;
   if (script) {
     script(info);
+  } else if (display::Active()) {
+    // On a screen the box waits for the user, as on Windows.
   } else {
     std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(info.caption).c_str(), Utf16ToUtf8(info.text).c_str());
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(headlessAnswer, BN_CLICKED),

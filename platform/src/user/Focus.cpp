@@ -2,6 +2,7 @@
 // joined by AttachThreadInput share one).
 #include <mutex>
 
+#include "user/Display.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -90,6 +91,7 @@ HWND SetActiveWindow(HWND hwnd) {
     q->active = hwnd;
     if (hwnd) S().foreground = hwnd;
   }
+  display::Activated(hwnd);
   if (old && IsWindow(old)) {
     SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
@@ -131,6 +133,7 @@ HWND SetCapture(HWND hwnd) {
     old = q->capture;
     q->capture = hwnd;
   }
+  if (old != hwnd) display::CaptureChanged(hwnd);
   if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
@@ -143,6 +146,7 @@ BOOL ReleaseCapture() {
     old = q->capture;
     q->capture = nullptr;
   }
+  if (old) display::CaptureChanged(nullptr);
   if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

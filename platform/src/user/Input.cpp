@@ -1,11 +1,13 @@
 // The key state and the pointer (position and cursor), and the input that tests inject: it goes
 // to the queue of the window with the focus, or the capture, or under the pointer.
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <mutex>
 #include <utility>
 
 #include "platform/gdi/icon.h"
+#include "user/Display.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -18,7 +20,61 @@ BYTE g_keys[256];
 POINT g_cursor{0, 0};
 HCURSOR g_currentCursor = nullptr;
 
+// The characters of recent key presses from the display, oldest first: TranslateMessage takes
+// the one of the message it translates. Bounded, since a thread may never translate.
+struct KeyCharacter {
+  HWND hwnd;
+  UINT message;
+  WPARAM vk;
+  DWORD time;
+  char16_t character;
+};
+std::deque<KeyCharacter> g_keyCharacters;  // under g_inputLock
+constexpr std::size_t kKeptKeyCharacters = 64;
+
+void SetKeyLocked(UINT vk, bool down) {
+  BYTE& k = g_keys[vk & 0xFF];
+  if (down) {
+    if (!(k & 0x80)) k ^= 1;  // toggle on each press
+    k |= 0x80;
+  } else {
+    k &= ~0x80;
+  }
+}
+
 }  // namespace
+
+void tw::user::NoteKeyState(UINT vk, bool down) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  SetKeyLocked(vk, down);
+}
+
+void tw::user::NotePointerAt(POINT screen) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    g_cursor = screen;
+  }
+  NoteMouseMoved(screen);
+}
+
+void tw::user::RememberKeyCharacter(const MSG& keyDown, char16_t character) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  g_keyCharacters.push_back({keyDown.hwnd, keyDown.message, keyDown.wParam, keyDown.time, character});
+  if (g_keyCharacters.size() > kKeptKeyCharacters) g_keyCharacters.pop_front();
+}
+
+bool tw::user::TakeKeyCharacter(const MSG& keyDown, char16_t* character) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  for (auto it = g_keyCharacters.begin(); it != g_keyCharacters.end(); ++it) {
+    if (it->hwnd == keyDown.hwnd && it->message == keyDown.message && it->vk == keyDown.wParam &&
+        it->time == keyDown.time) {
+      *character = it->character;
+      g_keyCharacters.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
 
 POINT tw::user::CursorPoint() {
   std::lock_guard<std::mutex> guard(g_inputLock);
@@ -28,6 +84,7 @@ POINT tw::user::CursorPoint() {
 void tw::user::ResetInputState() {
   std::lock_guard<std::mutex> guard(g_inputLock);
   std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
+  g_keyCharacters.clear();
   g_cursor = POINT{0, 0};
   g_currentCursor = nullptr;
 }
@@ -52,8 +109,13 @@ BOOL GetCursorPos(LPPOINT point) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::mutex> guard(g_inputLock);
-  return std::exchange(g_currentCursor, cursor);
+  HCURSOR previous;
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    previous = std::exchange(g_currentCursor, cursor);
+  }
+  if (previous != cursor) display::CursorChanged(cursor);
+  return previous;
 }
 
 HCURSOR GetCursor() {
@@ -67,6 +129,7 @@ BOOL SetCursorPos(int x, int y) {
     g_cursor = POINT{x, y};
   }
   NoteMouseMoved(POINT{x, y});
+  display::CursorMoved(POINT{x, y});
   return TRUE;
 }
 
@@ -75,16 +138,7 @@ UINT GetDoubleClickTime() { return 500; }
 namespace tw {
 
 void InjectKey(UINT vk, bool down) {
-  {
-    std::lock_guard<std::mutex> guard(g_inputLock);
-    BYTE& k = g_keys[vk & 0xFF];
-    if (down) {
-      if (!(k & 0x80)) k ^= 1;  // toggle on each press
-      k |= 0x80;
-    } else {
-      k &= ~0x80;
-    }
-  }
+  NoteKeyState(vk, down);
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
   if (!target) target = GetForegroundWindow();

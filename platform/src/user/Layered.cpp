@@ -1,13 +1,15 @@
 // UpdateLayeredWindow as a headless model: the window takes the position and size it is given,
 // and the contents (the pixels of the source bitmap with the blend) are recorded for the
 // window, for the display backend and for tests to read. Any thread: each update records a
-// fresh copy of the contents in the window's state, and readers copy it out.
+// fresh copy of the contents in the window's state, and readers copy it out. The attributes of
+// SetLayeredWindowAttributes are recorded the same way; the display shows both.
 #include <cstdint>
 #include <cstring>
 
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "user/ControlState.h"
+#include "user/Display.h"
 
 namespace {
 
@@ -83,6 +85,26 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC destination, POINT* position, SIZE* size
   }
   contents.flags = flags;
   Contents::Create(hwnd, std::move(contents));
+  tw::user::display::LayeredChanged(hwnd);
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags) {
+  if (!IsWindow(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) || (flags & ~DWORD(LWA_COLORKEY | LWA_ALPHA)))
+    return Fail(ERROR_INVALID_PARAMETER);
+  tw::user::ControlState<tw::user::LayeredAttributes>::Create(hwnd, tw::user::LayeredAttributes{colorKey, alpha, flags});
+  tw::user::display::LayeredChanged(hwnd);
+  return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* colorKey, BYTE* alpha, DWORD* flags) {
+  if (!IsWindow(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  auto recorded = tw::user::ControlState<tw::user::LayeredAttributes>::Of(hwnd);
+  if (!recorded) return Fail(ERROR_INVALID_PARAMETER);
+  if (colorKey) *colorKey = recorded->colorKey;
+  if (alpha) *alpha = recorded->alpha;
+  if (flags) *flags = recorded->flags;
   return TRUE;
 }
 

@@ -5,8 +5,10 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "user/Display.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -27,7 +29,8 @@ struct Filter {
   UINT max;
   bool Matches(const MSG& m) const {
     if (min != 0 || max != 0) {
-      if (m.message < min || m.message > max) return false;
+      const UINT number = display::OrdinaryMessage(m.message);
+      if (number < min || number > max) return false;
     }
     if (hwnd == reinterpret_cast<HWND>(-1)) return m.hwnd == nullptr;
     if (!hwnd) return true;
@@ -46,7 +49,16 @@ struct Filter {
 HWND PaintWindowLocked(DWORD thread, const Filter& f) {
   for (auto& [k, w] : S().windows) {
     if (w->thread == thread && w->needsPaint && w->destroying == 0) {
-      MSG probe{w->hwnd, WM_PAINT};
+      // A parent paints before its children, which draw over it where they stand.
+      HWND first = w->hwnd;
+      for (auto p = w; (p->style & WS_CHILD) && p->parent;) {
+        p = FindWindowLocked(p->parent);
+        if (!p) break;
+        if (p->thread == thread && p->needsPaint && p->destroying == 0) first = p->hwnd;
+      }
+      MSG probe{first, WM_PAINT};
+      if (f.Matches(probe)) return first;
+      probe.hwnd = w->hwnd;
       if (f.Matches(probe)) return w->hwnd;
     }
   }
@@ -137,6 +149,28 @@ bool PeekOnce(const std::shared_ptr<Queue>& q, MSG* out, const Filter& f, UINT f
       kind = TakeLocked(*q, f, remove, out);
     }
     if (kind == 0) return false;
+    if (kind == 2 && display::IsDisplayInput(out->message)) {
+      // The display's input becomes a message once, when its thread first takes it: a look
+      // without removing puts the resolved message back in its place.
+      const MSG queued = *out;
+      if (!remove) {
+        std::lock_guard<std::mutex> guard(UserLock());
+        for (auto it = q->input.begin(); it != q->input.end(); ++it) {
+          if (it->message == queued.message && it->hwnd == queued.hwnd && it->time == queued.time &&
+              it->wParam == queued.wParam && it->lParam == queued.lParam) {
+            q->input.erase(it);
+            break;
+          }
+        }
+      }
+      std::optional<MSG> resolved = display::ResolveDisplayInput(queued);
+      if (!resolved) continue;
+      *out = *resolved;
+      if (!remove) {
+        std::lock_guard<std::mutex> guard(UserLock());
+        q->input.push_front(*out);
+      }
+    }
     if (kind == 2) {
       // Keyboard and mouse hooks see input first; a non-zero answer discards it.
       LRESULT veto = 0;
@@ -253,9 +287,12 @@ DWORD GetQueueStatus(UINT flags) {
   DWORD bits = 0;
   if (!q->sent.empty()) bits |= QS_SENDMESSAGE;
   if (!q->posted.empty() || q->quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-  for (const MSG& m : q->input) bits |= (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ? QS_KEY
-                                        : m.message == WM_MOUSEMOVE                         ? QS_MOUSEMOVE
-                                                                                            : QS_MOUSEBUTTON;
+  for (const MSG& m : q->input) {
+    const UINT number = display::OrdinaryMessage(m.message);
+    bits |= (number >= WM_KEYFIRST && number <= WM_KEYLAST) ? QS_KEY
+            : number == WM_MOUSEMOVE                        ? QS_MOUSEMOVE
+                                                            : QS_MOUSEBUTTON;
+  }
   if (PaintWindowLocked(q->thread, Filter{nullptr, 0, 0})) bits |= QS_PAINT;
   const std::uint64_t now = NowMillis();
   for (const Timer& t : q->timers)
@@ -393,7 +430,9 @@ BOOL TranslateMessage(const MSG* msg) {
   WPARAM vk = msg->wParam;
   char16_t ch = 0;
   const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  if (vk >= 'A' && vk <= 'Z')
+  if (TakeKeyCharacter(*msg, &ch)) {
+    // The display's keyboard gave the character itself.
+  } else if (vk >= 'A' && vk <= 'Z')
     ch = shift ? static_cast<char16_t>(vk) : static_cast<char16_t>(vk - 'A' + 'a');
   else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB ||
            vk == VK_ESCAPE)

@@ -30,6 +30,11 @@ MINMAXINFO QueryTrackingSizes(HWND hwnd) {
 
 RECT QueryClientArea(HWND hwnd, const RECT& window, NCCALCSIZE_PARAMS* params) {
   RECT answer = window;
+  auto w = LookupWindow(hwnd);
+  if (w) {
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->defaultFrame = false;  // DefWindowProcW marks it again when the message reaches it
+  }
   if (params) {
     params->rgrc[0] = window;
     SendMessageW(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(params));
@@ -93,7 +98,7 @@ void PlaceAt(HWND hwnd, RECT screen) {
 
 }  // namespace
 
-void RunSizeMoveLoop(HWND hwnd, WPARAM command) {
+void RunSizeMoveLoop(HWND hwnd, WPARAM command, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
   if (!w || !ProcAllowed(w) || t_inSizeMove) return;
   t_inSizeMove = true;
@@ -102,7 +107,9 @@ void RunSizeMoveLoop(HWND hwnd, WPARAM command) {
   const MINMAXINFO limits = QueryTrackingSizes(hwnd);
   RECT start{};
   GetWindowRect(hwnd, &start);
-  const POINT origin = CursorPoint();
+  // The drag starts where the press was: on a screen the pointer may have gone on since.
+  const POINT origin =
+      lParam ? POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))} : CursorPoint();
   SetCapture(hwnd);
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   POINT last = origin;

@@ -11,21 +11,22 @@ using namespace tw;
 using namespace tw::user;
 
 namespace {
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
+// The one monitor is the screen (the X screen with a display), as SetScreenSize leaves it.
+int ScreenWidth() { return ScreenSize().cx; }
+int ScreenHeight() { return ScreenSize().cy; }
 HMONITOR const kMonitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(0x10001));
 }  // namespace
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   RECT r{};
   if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : kMonitor;
-  if (flags == MONITOR_DEFAULTTONULL && (r.right <= 0 || r.bottom <= 0 || r.left >= kScreenWidth || r.top >= kScreenHeight))
+  if (flags == MONITOR_DEFAULTTONULL && (r.right <= 0 || r.bottom <= 0 || r.left >= ScreenWidth() || r.top >= ScreenHeight()))
     return nullptr;
   return kMonitor;
 }
 
 HMONITOR MonitorFromPoint(POINT p, DWORD flags) {
-  const bool inside = p.x >= 0 && p.y >= 0 && p.x < kScreenWidth && p.y < kScreenHeight;
+  const bool inside = p.x >= 0 && p.y >= 0 && p.x < ScreenWidth() && p.y < ScreenHeight();
   return inside || flags != MONITOR_DEFAULTTONULL ? kMonitor : nullptr;
 }
 
@@ -34,7 +35,7 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  info->rcMonitor = RECT{0, 0, kScreenWidth, kScreenHeight};
+  info->rcMonitor = RECT{0, 0, ScreenWidth(), ScreenHeight()};
   info->rcWork = WorkArea();
   info->dwFlags = MONITORINFOF_PRIMARY;
   return TRUE;
@@ -43,9 +44,9 @@ BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN: return kScreenWidth;
+    case SM_CXVIRTUALSCREEN: return ScreenWidth();
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return kScreenHeight;
+    case SM_CYVIRTUALSCREEN: return ScreenHeight();
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN: return 0;
     case SM_CXVSCROLL:
@@ -64,8 +65,8 @@ int GetSystemMetrics(int index) {
     // most the screen.
     case SM_CXMINTRACK:
     case SM_CYMINTRACK: return 0;
-    case SM_CXMAXTRACK: return kScreenWidth + 2 * GetSystemMetrics(SM_CXFRAME);
-    case SM_CYMAXTRACK: return kScreenHeight + 2 * GetSystemMetrics(SM_CYFRAME);
+    case SM_CXMAXTRACK: return ScreenWidth() + 2 * GetSystemMetrics(SM_CXFRAME);
+    case SM_CYMAXTRACK: return ScreenHeight() + 2 * GetSystemMetrics(SM_CYFRAME);
     default: return 0;
   }
 }

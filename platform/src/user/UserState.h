@@ -67,6 +67,7 @@ struct Window {
   std::u16string text;
   RECT rect{};  // in the parent's client coordinates (screen for top-level windows)
   RECT client{};  // in window coordinates, as the last WM_NCCALCSIZE answered
+  bool defaultFrame = true;  // that answer came from DefWindowProcW: the window has the system's frame
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
   HINSTANCE instance = nullptr;
@@ -195,6 +196,14 @@ void RegisterSystemClasses();
 // Releases every key and puts the pointer back at the origin (with the platform state).
 void ResetInputState();
 
+// Input from the display (Input.cpp), any thread, no lock held: a key or button went down or
+// up (the key-state tables follow); the pointer is at a screen point now; the character a
+// key press gives, kept for TranslateMessage to take for that message.
+void NoteKeyState(UINT vk, bool down);
+void NotePointerAt(POINT screen);
+void RememberKeyCharacter(const MSG& keyDown, char16_t character);
+bool TakeKeyCharacter(const MSG& keyDown, char16_t* character);
+
 // Mouse tracking (window_extras): the pointer moved to a screen point (no lock held); the
 // WM_MOUSEHOVER due for a thread's window by now, taken or looked at (lock held); when the next
 // one falls due (lock held; the maximum for none).
@@ -215,7 +224,8 @@ constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
 MINMAXINFO QueryTrackingSizes(HWND hwnd);
 RECT QueryClientArea(HWND hwnd, const RECT& window, NCCALCSIZE_PARAMS* params);
 // The system's move or size loop of WM_SYSCOMMAND SC_MOVE or SC_SIZE (DefWindowProcW).
-void RunSizeMoveLoop(HWND hwnd, WPARAM command);
+// `lParam` is the command's: the screen point of the press that started it, or 0 for none.
+void RunSizeMoveLoop(HWND hwnd, WPARAM command, LPARAM lParam);
 
 // The pending WM_NCPAINT and WM_ERASEBKGND of a window, sent and cleared; whether the erase
 // is still to do (nobody erased). No lock held.

@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/root.h"
 #include "platform/shell.h"
+#include "user/Display.h"
 #include "user/UserState.h"
 
 namespace tw::user {
@@ -128,6 +129,8 @@ std::uint64_t MouseHoverDueAtLocked(DWORD thread) {
 }
 
 RECT WorkArea() {
+  // On a screen the window manager's work area stands for the task bar.
+  if (RECT shown{}; display::WorkArea(&shown)) return shown;
   TaskBarModel bar = GetTaskBarModel();
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   RECT work{0, 0, width, height};
@@ -263,6 +266,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     replaced = std::exchange(w->region.handle, region);
   }
   if (replaced && replaced != region) DeleteObject(replaced);
+  display::RegionChanged(hwnd);
   // The frame changes shape: the window hears of it and, when asked, is drawn again.
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | (redraw ? 0 : SWP_NOREDRAW));

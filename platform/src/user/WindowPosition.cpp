@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/gdi/functions.h"
+#include "user/Display.h"
 #include "user/WindowTree.h"
 
 using namespace tw;
@@ -92,6 +93,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   }
   (void)show;
+  display::WindowPlaced(hwnd);
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if ((flags & SWP_SHOWWINDOW) && !(flags & SWP_NOACTIVATE)) {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
@@ -303,30 +305,39 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }
 
-HWND WindowFromPoint(POINT pt) {
-  std::lock_guard<std::mutex> guard(UserLock());
-  // A window with a region holds only the points of its region (in window coordinates).
-  auto inRegion = [](const Window& w, LONG x, LONG y) { return !w.region.handle || PtInRegion(w.region.handle, x, y); };
-  for (HWND t : S().topLevel) {
-    auto w = FindWindowLocked(t);
-    if (!w || !(w->style & WS_VISIBLE) || !PtInRect(&w->rect, pt) || !inRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
-      continue;
-    // Descend into the deepest visible child under the point.
-    POINT local{pt.x - w->rect.left - w->client.left, pt.y - w->rect.top - w->client.top};
-    for (bool descended = true; descended;) {
-      descended = false;
-      for (HWND c : w->children) {
-        auto cw = FindWindowLocked(c);
-        if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
-            inRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
-          local = POINT{local.x - cw->rect.left - cw->client.left, local.y - cw->rect.top - cw->client.top};
-          w = cw;
-          descended = true;
-          break;
-        }
+namespace {
+
+// A window with a region holds only the points of its region (in window coordinates).
+bool InRegion(const Window& w, LONG x, LONG y) { return !w.region.handle || PtInRegion(w.region.handle, x, y); }
+
+}  // namespace
+
+HWND tw::user::DeepestChildAtLocked(std::shared_ptr<Window> w, POINT pt) {
+  // Descend into the deepest visible child under the point.
+  POINT local{pt.x - w->rect.left - w->client.left, pt.y - w->rect.top - w->client.top};
+  for (bool descended = true; descended;) {
+    descended = false;
+    for (HWND c : w->children) {
+      auto cw = FindWindowLocked(c);
+      if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
+          InRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
+        local = POINT{local.x - cw->rect.left - cw->client.left, local.y - cw->rect.top - cw->client.top};
+        w = cw;
+        descended = true;
+        break;
       }
     }
-    return w->hwnd;
+  }
+  return w->hwnd;
+}
+
+HWND WindowFromPoint(POINT pt) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  for (HWND t : S().topLevel) {
+    auto w = FindWindowLocked(t);
+    if (!w || !(w->style & WS_VISIBLE) || !PtInRect(&w->rect, pt) || !InRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
+      continue;
+    return DeepestChildAtLocked(w, pt);
   }
   return nullptr;
 }

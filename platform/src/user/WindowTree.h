@@ -19,6 +19,9 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance);
 // windows.
 std::vector<HWND>* SiblingsLocked(const Window& w);
 void Unlink(std::vector<HWND>& v, HWND h);
+// The deepest visible child of a top-level window under a screen point (the window itself when
+// none is).
+HWND DeepestChildAtLocked(std::shared_ptr<Window> top, POINT screen);
 // The origin of the window's client area in screen coordinates.
 POINT ClientOriginLocked(HWND hwnd);
 // Whether the calling thread owns the window, as destroying and subclassing need. Any lock.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/root.h"
+#include "user/Display.h"
 #include "user/Remote.h"
 #include "user/WindowTree.h"
 
@@ -104,6 +105,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   RegisterSystemClasses();
   CurrentQueue();
   EnsureWindowServer();
+  display::Start();
   auto w = std::make_shared<Window>();
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -263,6 +265,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto it = leavesFirst.begin(); it != leavesFirst.end(); ++it) {
     if (!IsWindow(*it)) continue;
     SendMessageW(*it, WM_NCDESTROY, 0, 0);
+    display::WindowDestroyed(*it);
     std::vector<WindowStateSlot> states;  // the models' states end after the lock is released
     std::lock_guard<std::mutex> guard(UserLock());
     State& s = S();

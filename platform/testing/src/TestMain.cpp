@@ -1,6 +1,7 @@
 // The test main every test executable shares: each test runs inside a platform root of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,9 @@ class PlatformRootPerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Tests own their windows: none appears on the desktop of whoever runs them. A display test
+  // gives its child an X server of its own (XvfbServer).
+  setenv("TARNWICK_HEADLESS", "1", 0);
   // Started by a test as its other process: run that mode alone, in the root the test passed on.
   if (std::optional<int> status = tw::testing::RunChildMode(argc, argv)) return *status;
   ::testing::InitGoogleTest(&argc, argv);
