@@ -41,11 +41,7 @@ TW_CHILD_MODE(animate_fade) {
 TEST(AnimateWindowOnXvfb, BlendRaisesTheOpacityToFullBeforeTheCallReturns) {
   tw::testing::XvfbServer server;
   ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-  tw::testing::ChildOptions options;
-  options.environment = server.ChildEnvironment();
-  options.readOutput = true;
-  options.readErrors = true;
-  tw::testing::ChildProcess child = tw::testing::ChildProcess::InMode("animate_fade", {}, options);
+  tw::testing::ChildProcess child = server.StartChild("animate_fade");
   ASSERT_EQ(child.ReadLine(), "ready");
   auto window = server.WaitForWindow(pid_t(child.id()), "Fading");
   ASSERT_TRUE(window);

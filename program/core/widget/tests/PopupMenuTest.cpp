@@ -8,6 +8,7 @@
 #include <optional>
 #include <tuple>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <thread>
 
@@ -22,9 +23,11 @@
 #include "core_library/TextFiles.h"
 #include "core_library/YzWindow.h"
 #include "core_library/YzIXmlWidgetWindow.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+#include "platform/testing/XvfbServer.h"
 
 namespace {
 
@@ -43,9 +46,11 @@ class ClockHolder {
   std::optional<tw::testing::VirtualClock> clock_;
 };
 
-class PopupMenuTest : public ::testing::Test, protected ClockHolder {
- protected:
-  explicit PopupMenuTest(bool virtualTime = false) : ClockHolder(virtualTime) {
+// What a menu is shown with: the services, the skin's menu items and styles, a main window and
+// the popup plug-in, on this thread as the UI thread; the tests and their child on a screen.
+class MenuScene {
+ public:
+  MenuScene() {
     // The module entry installs the real renderer; a test stands in for it.
     SetRendererFactory(&MakeDrawCommandRenderer);
     services_.core.Add("GraphicsService", ComPtr<YzIGraphicsService>(graphics_.Get()).Detach());
@@ -53,9 +58,9 @@ class PopupMenuTest : public ::testing::Test, protected ClockHolder {
     services_.plugins.Add("XmlWidgetManager", static_cast<YzIXmlWidgetManager*>(manager_.Get()));
     const std::u16string common = tw::Utf8ToUtf16(CORE_WIDGET_SKIN_COMMON);
     auto items = services_.Parse(ReadUtf8TextFile((common + u"/widgets.xml").c_str()).c_str());
-    EXPECT_EQ(S_OK, manager_->AddDefinitions(u"widget/common/widgets.xml", items.Get()));
-    EXPECT_EQ(S_OK, manager_->LoadStyles(u"widget/common/styles.json",
-                                         ReadUtf8TextFile((common + u"/styles.json").c_str()).c_str()));
+    loaded_ = items && SUCCEEDED(manager_->AddDefinitions(u"widget/common/widgets.xml", items.Get())) &&
+              SUCCEEDED(manager_->LoadStyles(u"widget/common/styles.json",
+                                             ReadUtf8TextFile((common + u"/styles.json").c_str()).c_str()));
     main_ = YzWindow::Make();
     main_->Subclass(mainNative_);
     services_.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(main_.Get()));
@@ -67,7 +72,7 @@ class PopupMenuTest : public ::testing::Test, protected ClockHolder {
       if (auto step = onModal_.find(id); step != onModal_.end()) step->second(p);
     });
   }
-  ~PopupMenuTest() override {
+  ~MenuScene() {
     popup_->HideMenus(u"", u"", false);
     tw::testing::PumpMessages();
     popup_.Reset();
@@ -75,8 +80,8 @@ class PopupMenuTest : public ::testing::Test, protected ClockHolder {
     main_->Unsubclass();
     SetRendererFactory(nullptr);
   }
-  void SetSource(const std::u16string& menuId, const char16_t* source) {
-    ASSERT_EQ(S_OK, popup_->SetMenuSource(menuId.c_str(), services_.Parse(source).Get()));
+  bool SetSource(const std::u16string& menuId, const char16_t* source) {
+    return SUCCEEDED(popup_->SetMenuSource(menuId.c_str(), services_.Parse(source).Get()));
   }
   // Fires the opening event now; it returns once the menu has closed.
   void Open(std::initializer_list<std::pair<const char16_t*, std::u16string>> options,
@@ -111,6 +116,29 @@ class PopupMenuTest : public ::testing::Test, protected ClockHolder {
     tw::InjectKey(key, false);
   }
   void Later(std::function<void()> step) { popup::PostUiTask(u"Test.Step", std::move(step)); }
+  std::u16string Highlighted(const std::u16string& menuId) { return popup::GetHighlightedItemId(MenuOf(menuId).Get()); }
+
+  HookedThreads threads_;
+  MenuServices services_;
+  ComPtr<GraphicsService> graphics_ = GraphicsService::Create();
+  ComPtr<XmlWidgetManager> manager_;
+  tw::testing::TestWindow mainNative_{tw::testing::TestWindowOptions{.x = 500, .y = 400, .width = 300, .height = 200}};
+  ComPtr<YzWindow> main_;
+  ComPtr<popup::XmlWidgetPopup> popup_;
+  std::vector<std::u16string> actions_;
+  // What a test does when a menu of that id enters its modal loop.
+  std::map<std::u16string, std::function<void(YzIStringDictionary*)>> onModal_;
+  bool loaded_ = false;
+};
+
+class PopupMenuTest : public ::testing::Test, protected ClockHolder, protected MenuScene {
+ protected:
+  explicit PopupMenuTest(bool virtualTime = false) : ClockHolder(virtualTime) {
+    EXPECT_TRUE(loaded_) << "the skin's menu items or styles did not load";
+  }
+  void SetSource(const std::u16string& menuId, const char16_t* source) {
+    ASSERT_TRUE(MenuScene::SetSource(menuId, source));
+  }
   // Runs the step on the UI thread once the condition holds: injected input reaches the menu
   // only after the tasks already posted, so a test waits for its effect. Gives up, failing and
   // closing the menus, after about two seconds so that a fault never hangs the modal loop.
@@ -126,18 +154,6 @@ class PopupMenuTest : public ::testing::Test, protected ClockHolder {
     }));
     services_.tasks->PostDelayedTask(task.Get(), u"Test.When", 1, false);
   }
-  std::u16string Highlighted(const std::u16string& menuId) { return popup::GetHighlightedItemId(MenuOf(menuId).Get()); }
-
-  HookedThreads threads_;
-  MenuServices services_;
-  ComPtr<GraphicsService> graphics_ = GraphicsService::Create();
-  ComPtr<XmlWidgetManager> manager_;
-  tw::testing::TestWindow mainNative_{tw::testing::TestWindowOptions{.x = 500, .y = 400, .width = 300, .height = 200}};
-  ComPtr<YzWindow> main_;
-  ComPtr<popup::XmlWidgetPopup> popup_;
-  std::vector<std::u16string> actions_;
-  // What a test does when a menu of that id enters its modal loop.
-  std::map<std::u16string, std::function<void(YzIStringDictionary*)>> onModal_;
 };
 
 TEST_F(PopupMenuTest, DownDownEnterChoosesTheSecondItemAndPostsItsAction) {
@@ -504,6 +520,47 @@ TEST_F(PopupMenuTest, AKeyOnAnotherThreadMovesTheHighlightOnTheUiThreadOnly) {
   EXPECT_NE(u"", highlighted);
   EXPECT_FALSE(redrawThreads.empty());
   for (DWORD thread : redrawThreads) EXPECT_EQ(uiThread, thread);
+}
+
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// On a screen: a three-item menu opened at (400, 300) tells where its second item is, waits for
+// a click and tells the action chosen.
+TW_CHILD_MODE(popup_menu_click) {
+  MenuScene scene;
+  if (!scene.loaded_ || !scene.SetSource(u"test-menu", kThreeItems)) return 2;
+  scene.onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    scene.Later([&] {
+      const auto items = scene.ItemsOf(u"test-menu");
+      if (items.size() != 3) return Say("items " + std::to_string(items.size()));
+      const RECT r = popup::GetElementScreenRect(u"test-menu", popup::StyledText(items[1].Get(), attr::kId), true);
+      Say("item " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2));
+    });
+  };
+  scene.Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  if (!tw::testing::PumpUntil([&] { return !scene.actions_.empty(); })) return 3;
+  Say("action " + Narrow(scene.actions_[0]));
+  return 0;
+}
+
+TEST(PopupMenuOnXvfb, AClickOnAnItemChoosesItAndPostsItsAction) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ChildProcess child = server.StartChild("popup_menu_click");
+  const std::optional<std::string> line = child.ReadLine();
+  ASSERT_TRUE(line && line->rfind("item ", 0) == 0) << (line ? *line : "no line");
+  int x = 0, y = 0;
+  ASSERT_EQ(2, std::sscanf(line->c_str(), "item %d %d", &x, &y));
+  // The menu sits right of the point it was opened at.
+  ASSERT_TRUE(server.WaitForWindowAt(pid_t(child.id()), POINT{401, 300}));
+  EXPECT_TRUE(server.Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+  EXPECT_TRUE(server.Xdotool({"click", "1"}));
+  EXPECT_EQ(child.ReadLine(), "action Second");
+  EXPECT_EQ(child.Finish(), 0) << child.output();
 }
 
 }  // namespace
