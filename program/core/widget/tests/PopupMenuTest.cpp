@@ -523,6 +523,37 @@ TEST_F(PopupMenuTest, AKeyOnAnotherThreadMovesTheHighlightOnTheUiThreadOnly) {
 }
 
 
+TEST_F(PopupMenuTest, ATiledMenuShowsItsColumnsSideBySide) {
+  // More items than a column holds on this screen, with separators in the first column.
+  std::u16string source = u"<menu display-mode-tile='true'><item name='Top' action='Top'/><item name='-'/>";
+  for (int i = 0; i < 99; ++i) source += tw::WideFormat(u"<item name='Item %d' action='Item%d'/>", i, i);
+  source += u"</menu>";
+  SetSource(u"test-menu", source.c_str());
+  RECT placed{};
+  std::vector<ComPtr<YzIXmlElement>> parts;
+  std::vector<RECT> columns;
+  std::u16string menuClass;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    placed = MenuRect(u"test-menu");
+    menuClass = popup::StyledText(MenuOf(u"test-menu").Get(), popup::kAttrClass);
+    parts = ItemsOf(u"test-menu");
+    for (auto& part : parts) {
+      RECT r{};
+      part->GetOwnRect(attr::kRect, &r, 0, 0, 0, 0);
+      columns.push_back(r);
+    }
+    Later([&] { popup_->HideMenus(u"", u"", false); });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"10"}, {u"screen-y", u"10"}});
+  ASSERT_GE(parts.size(), 3u);  // a column, a column separator, a column...
+  EXPECT_EQ(u"MultiColumnMenu", menuClass);
+  for (std::size_t i = 1; i < columns.size(); ++i) {
+    EXPECT_GE(columns[i].left, columns[i - 1].right) << "part " << i;
+    EXPECT_EQ(columns[0].top, columns[i].top) << "part " << i;
+  }
+  EXPECT_GE(placed.right - placed.left, 2 * 180);
+}
+
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
