@@ -25,6 +25,12 @@ struct LayeredAttributes {
   DWORD flags = 0;
 };
 
+// The opacity a fade in (AnimateWindow with AW_BLEND) has reached, on top of the layered
+// attributes, in the window's state slots; 255 once the fade is over.
+struct FadeOpacity {
+  BYTE alpha = 255;
+};
+
 // Another X client took the clipboard: the process's own data goes, and its viewers and format
 // listeners hear of the change (Clipboard.cpp). Display thread, no lock held.
 void NoteClipboardTakenElsewhere();

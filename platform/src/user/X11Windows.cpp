@@ -186,7 +186,7 @@ void SetShapeLocked(::Display* d, const ShownWindow& s) {
 }
 
 // The window's opacity on the screen: the layered attributes' constant alpha times the
-// constant alpha of its last UpdateLayeredWindow.
+// constant alpha of its last UpdateLayeredWindow, times how far a fade in has come.
 void SetOpacityLocked(::Display* d, const ShownWindow& s) {
   unsigned alpha = 255;
   if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_ALPHA))
@@ -194,6 +194,7 @@ void SetOpacityLocked(::Display* d, const ShownWindow& s) {
   tw::LayeredWindowContents contents;
   if (tw::GetLayeredWindowContents(s.hwnd, &contents) && (contents.flags & ULW_ALPHA))
     alpha = alpha * contents.constantAlpha / 255;
+  if (auto fade = ControlState<FadeOpacity>::Of(s.hwnd)) alpha = alpha * fade->alpha / 255;
   if (alpha >= 255) {
     XDeleteProperty(d, s.xwindow, GetAtoms().netWmWindowOpacity);
     return;

@@ -54,6 +54,15 @@ std::vector<std::pair<std::string, std::string>> XvfbServer::ChildEnvironment() 
   return {{"DISPLAY", display_}, {"TARNWICK_HEADLESS", "0"}};
 }
 
+ChildProcess XvfbServer::StartChild(const std::string& mode, bool writeInput) const {
+  ChildOptions options;
+  options.environment = ChildEnvironment();
+  options.readOutput = true;
+  options.readErrors = true;
+  options.writeInput = writeInput;
+  return ChildProcess::InMode(mode, {}, options);
+}
+
 namespace {
 
 // A property's items of that format (8 or 32 bits); nullopt when the window has none so made.

@@ -28,6 +28,10 @@ inline constexpr INT kAttrMenuEnabled = 331;
 inline constexpr INT kAttrSubmenuId = 332;
 inline constexpr INT kAttrMenuKey = 355;
 inline constexpr INT kAttrOnMouseEnter = 539;
+inline constexpr INT kAttrSrcRect = 258;
+inline constexpr INT kAttrCheck = 296;
+inline constexpr INT kAttrCheckboxSrcId = 357;
+inline constexpr INT kAttrCheckboxSrcIdsList = 771;
 
 // The element to which the builder appends the next items: the menu itself when it is not
 // multi-column, else a new column n (after a column separator for n > 0).

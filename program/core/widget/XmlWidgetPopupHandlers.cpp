@@ -23,10 +23,6 @@ constexpr UINT kOpenPollMillis = 50;         // then is looked at this often unt
 constexpr int kDefaultHideMillis = 400;
 constexpr char16_t kOpenDelayTask[] = u"XmlWidget.MenuOpenDelay";
 constexpr char16_t kHideDelayTask[] = u"XmlWidget.MenuHideDelay";
-constexpr INT kAttrCheck = 296;
-constexpr INT kAttrSrcRect = 258;
-constexpr INT kAttrCheckboxSrcId = 357;
-constexpr INT kAttrCheckboxSrcIdsList = 771;
 
 ComPtr<YzIStringDictionary> ParametersOf(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters;
@@ -38,6 +34,19 @@ ComPtr<YzIStringDictionary> CloneOf(YzIStringDictionary* parameters) {
   ComPtr<YzIStringDictionary> copy;
   if (parameters) parameters->Clone(copy.Put());
   return copy;
+}
+
+// The menu item a check box belongs to: its nearest ancestor made from a menu item definition.
+// The item is the box's parent when the definition puts the box at its top, and further up when
+// the box sits inside the item's highlight box; the item's own state feeds the box's picture.
+ComPtr<YzIXmlElement> ItemHolding(YzIXmlElement* box) {
+  ComPtr<YzIXmlElement> at(box), parent;
+  while (at && SUCCEEDED(at->GetParent(parent.Put())) && parent) {
+    if (StyledText(parent.Get(), kAttrFactoryId).rfind(u"MenuItem", 0) == 0) return parent;
+    at = parent;
+    parent.Reset();
+  }
+  return {};
 }
 
 }  // namespace
@@ -166,8 +175,8 @@ HRESULT XmlWidgetPopup::OnCheckBoxToggle(YzIEvent* event) {
   const bool eventCheck = Flag(parameters.Get(), u"check", false);
   bool toggled = false, now = eventCheck;
   if (Flag(parameters.Get(), u"menu-enabled", false)) {
-    ComPtr<YzIXmlElement> element = FindElement(windowId, id), item;
-    if (element && SUCCEEDED(element->GetParent(item.Put())) && item) {
+    ComPtr<YzIXmlElement> item = ItemHolding(FindElement(windowId, id).Get());
+    if (item) {
       bool read = !eventCheck;
       now = FAILED(item->GetOwnBool(kAttrCheck, &read, !eventCheck)) ? true : !read;
       item->SetText(kAttrCheck, BoolText(now));

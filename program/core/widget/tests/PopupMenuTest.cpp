@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <tuple>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
 #include <thread>
 
 #include "AttributeTable.h"
@@ -19,9 +23,11 @@
 #include "core_library/TextFiles.h"
 #include "core_library/YzWindow.h"
 #include "core_library/YzIXmlWidgetWindow.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+#include "platform/testing/XvfbServer.h"
 
 namespace {
 
@@ -31,9 +37,20 @@ constexpr char16_t kThreeItems[] =
     u"<menu><item name='First' action='First'/><item name='Second' action='Second' prefkeys='S'/>"
     u"<item name='Third' action='Third'/></menu>";
 
-class PopupMenuTest : public ::testing::Test {
+// The clock a test may run on, installed before anything that sets a timer.
+class ClockHolder {
  protected:
-  PopupMenuTest() {
+  explicit ClockHolder(bool virtualTime) {
+    if (virtualTime) clock_.emplace();
+  }
+  std::optional<tw::testing::VirtualClock> clock_;
+};
+
+// What a menu is shown with: the services, the skin's menu items and styles, a main window and
+// the popup plug-in, on this thread as the UI thread; the tests and their child on a screen.
+class MenuScene {
+ public:
+  MenuScene() {
     // The module entry installs the real renderer; a test stands in for it.
     SetRendererFactory(&MakeDrawCommandRenderer);
     services_.core.Add("GraphicsService", ComPtr<YzIGraphicsService>(graphics_.Get()).Detach());
@@ -41,9 +58,9 @@ class PopupMenuTest : public ::testing::Test {
     services_.plugins.Add("XmlWidgetManager", static_cast<YzIXmlWidgetManager*>(manager_.Get()));
     const std::u16string common = tw::Utf8ToUtf16(CORE_WIDGET_SKIN_COMMON);
     auto items = services_.Parse(ReadUtf8TextFile((common + u"/widgets.xml").c_str()).c_str());
-    EXPECT_EQ(S_OK, manager_->AddDefinitions(u"widget/common/widgets.xml", items.Get()));
-    EXPECT_EQ(S_OK, manager_->LoadStyles(u"widget/common/styles.json",
-                                         ReadUtf8TextFile((common + u"/styles.json").c_str()).c_str()));
+    loaded_ = items && SUCCEEDED(manager_->AddDefinitions(u"widget/common/widgets.xml", items.Get())) &&
+              SUCCEEDED(manager_->LoadStyles(u"widget/common/styles.json",
+                                             ReadUtf8TextFile((common + u"/styles.json").c_str()).c_str()));
     main_ = YzWindow::Make();
     main_->Subclass(mainNative_);
     services_.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(main_.Get()));
@@ -55,7 +72,7 @@ class PopupMenuTest : public ::testing::Test {
       if (auto step = onModal_.find(id); step != onModal_.end()) step->second(p);
     });
   }
-  ~PopupMenuTest() override {
+  ~MenuScene() {
     popup_->HideMenus(u"", u"", false);
     tw::testing::PumpMessages();
     popup_.Reset();
@@ -63,8 +80,8 @@ class PopupMenuTest : public ::testing::Test {
     main_->Unsubclass();
     SetRendererFactory(nullptr);
   }
-  void SetSource(const std::u16string& menuId, const char16_t* source) {
-    ASSERT_EQ(S_OK, popup_->SetMenuSource(menuId.c_str(), services_.Parse(source).Get()));
+  bool SetSource(const std::u16string& menuId, const char16_t* source) {
+    return SUCCEEDED(popup_->SetMenuSource(menuId.c_str(), services_.Parse(source).Get()));
   }
   // Fires the opening event now; it returns once the menu has closed.
   void Open(std::initializer_list<std::pair<const char16_t*, std::u16string>> options,
@@ -99,6 +116,29 @@ class PopupMenuTest : public ::testing::Test {
     tw::InjectKey(key, false);
   }
   void Later(std::function<void()> step) { popup::PostUiTask(u"Test.Step", std::move(step)); }
+  std::u16string Highlighted(const std::u16string& menuId) { return popup::GetHighlightedItemId(MenuOf(menuId).Get()); }
+
+  HookedThreads threads_;
+  MenuServices services_;
+  ComPtr<GraphicsService> graphics_ = GraphicsService::Create();
+  ComPtr<XmlWidgetManager> manager_;
+  tw::testing::TestWindow mainNative_{tw::testing::TestWindowOptions{.x = 500, .y = 400, .width = 300, .height = 200}};
+  ComPtr<YzWindow> main_;
+  ComPtr<popup::XmlWidgetPopup> popup_;
+  std::vector<std::u16string> actions_;
+  // What a test does when a menu of that id enters its modal loop.
+  std::map<std::u16string, std::function<void(YzIStringDictionary*)>> onModal_;
+  bool loaded_ = false;
+};
+
+class PopupMenuTest : public ::testing::Test, protected ClockHolder, protected MenuScene {
+ protected:
+  explicit PopupMenuTest(bool virtualTime = false) : ClockHolder(virtualTime) {
+    EXPECT_TRUE(loaded_) << "the skin's menu items or styles did not load";
+  }
+  void SetSource(const std::u16string& menuId, const char16_t* source) {
+    ASSERT_TRUE(MenuScene::SetSource(menuId, source));
+  }
   // Runs the step on the UI thread once the condition holds: injected input reaches the menu
   // only after the tasks already posted, so a test waits for its effect. Gives up, failing and
   // closing the menus, after about two seconds so that a fault never hangs the modal loop.
@@ -114,18 +154,6 @@ class PopupMenuTest : public ::testing::Test {
     }));
     services_.tasks->PostDelayedTask(task.Get(), u"Test.When", 1, false);
   }
-  std::u16string Highlighted(const std::u16string& menuId) { return popup::GetHighlightedItemId(MenuOf(menuId).Get()); }
-
-  HookedThreads threads_;
-  MenuServices services_;
-  ComPtr<GraphicsService> graphics_ = GraphicsService::Create();
-  ComPtr<XmlWidgetManager> manager_;
-  tw::testing::TestWindow mainNative_{tw::testing::TestWindowOptions{.x = 500, .y = 400, .width = 300, .height = 200}};
-  ComPtr<YzWindow> main_;
-  ComPtr<popup::XmlWidgetPopup> popup_;
-  std::vector<std::u16string> actions_;
-  // What a test does when a menu of that id enters its modal loop.
-  std::map<std::u16string, std::function<void(YzIStringDictionary*)>> onModal_;
 };
 
 TEST_F(PopupMenuTest, DownDownEnterChoosesTheSecondItemAndPostsItsAction) {
@@ -325,6 +353,245 @@ TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheScreenFlipsToTheOtherSide) {
         {u"owner-top", number(ownerTop)}, {u"owner-width", u"50"}, {u"owner-height", u"8"}});
   EXPECT_EQ(client.y + ownerTop, placed.bottom);
   EXPECT_EQ(client.x + 10, placed.left);
+}
+
+
+constexpr char16_t kWithFolder[] =
+    u"<menu><folder name='More'><item name='Inner' action='Inner'/></folder><item name='Last' action='Last'/></menu>";
+
+class PopupMenuDelayTest : public PopupMenuTest {
+ protected:
+  PopupMenuDelayTest() : PopupMenuTest(true) {}
+  std::uint64_t Now() const { return GetTickCount64(); }
+};
+
+TEST_F(PopupMenuDelayTest, ASubMenuOpensAndClosesAfterItsDelays) {
+  SetSource(u"test-menu", kWithFolder);
+  std::uint64_t start = 0, hideStart = 0;
+  std::optional<std::uint64_t> openedAfter, closedAfter;
+  std::vector<std::u16string> openBeforeOpenDelay, openBeforeHideDelay;
+  std::u16string subId;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Later([&] {
+      // The pointer rests on the folder item, as its enter event says.
+      auto parameters = popup::SubMenuParameters(ItemsOf(u"test-menu")[0].Get(), u"test-menu", false);
+      subId = popup::Text(parameters.Get(), u"menu-id");
+      onModal_[subId] = [&](YzIStringDictionary*) {
+        openedAfter = Now() - start;
+        Later([&] {
+          // Back in the parent menu: the sub-menu closes after the hide delay.
+          auto back = popup::NewParameters();
+          popup::Set(back.Get(), u"window-id", u"test-menu");
+          popup::FireNow(u"XmlWidget.MenuHideDelay", back.Get());
+          hideStart = Now();
+          clock_->Advance(399);
+          Later([&] {
+            openBeforeHideDelay = OpenIds();
+            clock_->Advance(1);
+          });
+        });
+      };
+      start = Now();
+      popup::FireNow(u"XmlWidget.MenuOpenDelay", parameters.Get());
+      clock_->Advance(249);
+      Later([&] {
+        openBeforeOpenDelay = OpenIds();
+        clock_->Advance(1);
+      });
+    });
+  };
+  services_.Listen(u"XmlWidgetPopup.DoModal", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"timing") != u"after" || popup::Text(p, u"id") != subId) return;
+    closedAfter = Now() - hideStart;
+    Later([&] { popup_->HideMenus(u"", u"", false); });
+  });
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ((std::vector<std::u16string>{u"test-menu"}), openBeforeOpenDelay);
+  EXPECT_EQ(std::optional<std::uint64_t>(250), openedAfter);
+  EXPECT_EQ((std::vector<std::u16string>{subId, u"test-menu"}), openBeforeHideDelay);
+  EXPECT_EQ(std::optional<std::uint64_t>(400), closedAfter);
+  EXPECT_TRUE(OpenIds().empty());
+}
+
+// Presses the left button on the middle of the element of the menu and lets it go.
+void ClickElement(const std::u16string& menuId, const std::u16string& elementId) {
+  const RECT r = popup::GetElementScreenRect(menuId, elementId, true);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  tw::InjectMouse(WM_MOUSEMOVE, middle, 0, 0);
+  tw::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON, 0);
+  tw::InjectMouse(WM_LBUTTONUP, middle, 0, 0);
+}
+
+TEST_F(PopupMenuTest, ClickingACheckBoxTogglesItAndKeepsTheMenuOpen) {
+  SetSource(u"test-menu",
+            u"<menu><item name='Wrap' checkbox='true' check='true' event-toggled='Test.Toggled' action='Wrap'/>"
+            u"<item name='Other' action='Other'/></menu>");
+  std::vector<std::u16string> toggled;
+  services_.Listen(u"Test.Toggled", [&](YzIStringDictionary* p) { toggled.push_back(popup::Text(p, u"check")); });
+  std::u16string itemId, boxPicture;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    itemId = popup::StyledText(ItemsOf(u"test-menu")[0].Get(), attr::kId);
+    Later([&] { ClickElement(u"test-menu", itemId + u"-checkbox"); });
+    When([&] { return !toggled.empty(); }, [&] {
+      boxPicture = popup::OwnText(ItemsOf(u"test-menu")[0].Get(), popup::kAttrCheckboxSrcId);
+      Later([&] { popup_->HideMenus(u"", u"", false); });
+    });
+  };
+  std::vector<std::u16string> selected;
+  services_.Listen(u"XmlWidgetPopup.ShowMenu", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"timing") == u"after") selected.push_back(popup::Text(p, u"event-selected"));
+  });
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ((std::vector<std::u16string>{u"false"}), toggled);
+  EXPECT_EQ(u"skin://widget/common/checkbox.png", boxPicture);
+  EXPECT_EQ((std::vector<std::u16string>{u""}), selected);  // closed by the test, nothing chosen
+}
+
+TEST_F(PopupMenuTest, AClosableItemsButtonLightsUnderThePointerAndFiresItsEvent) {
+  auto source = services_.Parse(u"<menu><item name='One' event-closed=\"Test.Closed({'item':'1'})\" action='One'/>"
+                                u"<item name='Two' event-closed=\"Test.Closed({'item':'2'})\" action='Two'/></menu>");
+  // The closable flag has no name in the source; the code that writes a source sets it.
+  constexpr INT kClosable = 777;
+  for (auto& item : Children(widget_access::Root(source.Get()).Get())) item->SetText(kClosable, u"true");
+  ASSERT_EQ(S_OK, popup_->SetMenuSource(u"test-menu", source.Get()));
+  std::vector<std::u16string> closed;
+  services_.Listen(u"Test.Closed", [&](YzIStringDictionary* p) { closed.push_back(popup::Text(p, u"item")); });
+  std::u16string oneId, twoId;
+  std::vector<std::string> strips;
+  auto strip = [&](const std::u16string& id) {
+    RECT r{};
+    popup::FindElement(u"test-menu", id + u"-closebutton")->GetOwnRect(popup::kAttrSrcRect, &r, 0, 0, 0, 0);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    oneId = popup::StyledText(ItemsOf(u"test-menu")[0].Get(), attr::kId);
+    twoId = popup::StyledText(ItemsOf(u"test-menu")[1].Get(), attr::kId);
+    Later([&] {
+      const RECT r = popup::GetElementScreenRect(u"test-menu", twoId + u"-closebutton", true);
+      // A window takes its first pointer move as the starting point only; the second enters.
+      tw::InjectMouse(WM_MOUSEMOVE, POINT{r.left - 20, r.top}, 0, 0);
+      tw::InjectMouse(WM_MOUSEMOVE, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 0, 0);
+    });
+    When([&] { return strip(twoId) == "16,0,32,16"; }, [&] {
+      strips = {strip(oneId), strip(twoId)};
+      ClickElement(u"test-menu", twoId + u"-closebutton");
+      When([&] { return !closed.empty(); }, [&] { popup_->HideMenus(u"", u"", false); });
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ((std::vector<std::string>{"0,0,1,1", "16,0,32,16"}), strips);
+  EXPECT_EQ((std::vector<std::u16string>{u"2"}), closed);
+}
+
+TEST_F(PopupMenuTest, AKeyOnAnotherThreadMovesTheHighlightOnTheUiThreadOnly) {
+  SetSource(u"test-menu", kThreeItems);
+  const DWORD uiThread = GetCurrentThreadId();
+  std::vector<DWORD> redrawThreads;
+  services_.Listen(u"XmlWidget.Redraw", [&](YzIStringDictionary* p) {
+    if (popup::Text(p, u"window-id") == u"test-menu") redrawThreads.push_back(GetCurrentThreadId());
+  });
+  std::atomic<bool> done{false};
+  std::thread other;
+  std::u16string highlighted;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    redrawThreads.clear();
+    other = std::thread([&] {
+      tw::NoteThreadStart();
+      // A window of this thread has the keyboard focus, so the key is this thread's input.
+      tw::testing::TestWindow own{tw::testing::TestWindowOptions{.x = 0, .y = 0, .width = 50, .height = 50}};
+      SetFocus(own.hwnd());
+      Key(VK_DOWN);
+      while (!done) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    When([&] { return !Highlighted(u"test-menu").empty(); }, [&] {
+      highlighted = Highlighted(u"test-menu");
+      done = true;
+      popup_->HideMenus(u"", u"", false);
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  done = true;
+  if (other.joinable()) other.join();
+  EXPECT_NE(u"", highlighted);
+  EXPECT_FALSE(redrawThreads.empty());
+  for (DWORD thread : redrawThreads) EXPECT_EQ(uiThread, thread);
+}
+
+
+TEST_F(PopupMenuTest, ATiledMenuShowsItsColumnsSideBySide) {
+  // More items than a column holds on this screen, with separators in the first column.
+  std::u16string source = u"<menu display-mode-tile='true'><item name='Top' action='Top'/><item name='-'/>";
+  for (int i = 0; i < 99; ++i) source += tw::WideFormat(u"<item name='Item %d' action='Item%d'/>", i, i);
+  source += u"</menu>";
+  SetSource(u"test-menu", source.c_str());
+  RECT placed{};
+  std::vector<ComPtr<YzIXmlElement>> parts;
+  std::vector<RECT> columns;
+  std::u16string menuClass;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    placed = MenuRect(u"test-menu");
+    menuClass = popup::StyledText(MenuOf(u"test-menu").Get(), popup::kAttrClass);
+    parts = ItemsOf(u"test-menu");
+    for (auto& part : parts) {
+      RECT r{};
+      part->GetOwnRect(attr::kRect, &r, 0, 0, 0, 0);
+      columns.push_back(r);
+    }
+    Later([&] { popup_->HideMenus(u"", u"", false); });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"10"}, {u"screen-y", u"10"}});
+  ASSERT_GE(parts.size(), 3u);  // a column, a column separator, a column...
+  EXPECT_EQ(u"MultiColumnMenu", menuClass);
+  for (std::size_t i = 1; i < columns.size(); ++i) {
+    EXPECT_GE(columns[i].left, columns[i - 1].right) << "part " << i;
+    EXPECT_EQ(columns[0].top, columns[i].top) << "part " << i;
+  }
+  EXPECT_GE(placed.right - placed.left, 2 * 180);
+}
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// On a screen: a three-item menu opened at (400, 300) tells where its second item is, waits for
+// a click and tells the action chosen.
+TW_CHILD_MODE(popup_menu_click) {
+  MenuScene scene;
+  if (!scene.loaded_ || !scene.SetSource(u"test-menu", kThreeItems)) return 2;
+  scene.onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    scene.Later([&] {
+      const auto items = scene.ItemsOf(u"test-menu");
+      if (items.size() != 3) return Say("items " + std::to_string(items.size()));
+      const RECT r = popup::GetElementScreenRect(u"test-menu", popup::StyledText(items[1].Get(), attr::kId), true);
+      Say("item " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2));
+    });
+  };
+  scene.Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  if (!tw::testing::PumpUntil([&] { return !scene.actions_.empty(); })) return 3;
+  Say("action " + Narrow(scene.actions_[0]));
+  return 0;
+}
+
+TEST(PopupMenuOnXvfb, AClickOnAnItemChoosesItAndPostsItsAction) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ChildProcess child = server.StartChild("popup_menu_click");
+  const std::optional<std::string> line = child.ReadLine();
+  ASSERT_TRUE(line && line->rfind("item ", 0) == 0) << (line ? *line : "no line");
+  int x = 0, y = 0;
+  ASSERT_EQ(2, std::sscanf(line->c_str(), "item %d %d", &x, &y));
+  // The menu sits right of the point it was opened at.
+  ASSERT_TRUE(server.WaitForWindowAt(pid_t(child.id()), POINT{401, 300}));
+  EXPECT_TRUE(server.Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+  EXPECT_TRUE(server.Xdotool({"click", "1"}));
+  EXPECT_EQ(child.ReadLine(), "action Second");
+  EXPECT_EQ(child.Finish(), 0) << child.output();
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The services a popup-menu test runs on, made for real and handed out by a test service core:
 // EventService, TaskService, WidgetService, PropertyService and XmlService, and a plug-in
 // service that answers the plug-ins a test gives it (a tab manager of the test's own, the
-// widget manager). Also a small tab model and readers of built menu definitions.
+// widget manager). Also a small tab model and readers of built menu definitions. Free of the
+// test framework, so that the benchmarks build on it too.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -213,7 +212,8 @@ struct MenuServices {
   }
   ComPtr<YzIXmlDocument> Parse(const char16_t* text) {
     ComPtr<YzIXmlDocument> document;
-    EXPECT_EQ(S_OK, xml->CreateDocument(text, document.Put()));
+    // A text that does not parse gives no document, which the caller's checks then see.
+    if (FAILED(xml->CreateDocument(text, document.Put()))) document.Reset();
     return document;
   }
 

@@ -44,6 +44,9 @@ class XvfbServer {
   // What a child that shows its windows on this server needs over the test's environment: the
   // display, and the headless setting of test programs switched off.
   std::vector<std::pair<std::string, std::string>> ChildEnvironment() const;
+  // A child of this binary in that mode (TW_CHILD_MODE) on this server, its output and errors
+  // read by the test.
+  ChildProcess StartChild(const std::string& mode, bool writeInput = false) const;
 
   // The top-level windows whose _NET_WM_PID is the process's, with that WM_NAME when a title is
   // given; waits for one to appear up to the usual bound.
