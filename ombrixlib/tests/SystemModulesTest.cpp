@@ -79,8 +79,11 @@ TEST(SystemModulesTest, PropertyTextsThroughTheShellsPropertyStore) {
   EXPECT_EQ(answers["store-path"], file.string());
 }
 
+// The platform's own modules are always found beside the platform library, so a library that
+// does not load (a file that is no module, found first beside the probe) stands for a missing one.
 TEST(SystemModulesTest, PropertySystemFunctionsNeedShell32Loaded) {
   ModuleProbe probe({"propsys.dll"});
+  std::ofstream(probe.bin() / "shell32.dll") << "not a module";
   const fs::path file = probe.bin() / "photo.jpg";
   std::ofstream(file) << "x";
   Answers answers = probe.Run({"props", file.string()});
@@ -90,12 +93,28 @@ TEST(SystemModulesTest, PropertySystemFunctionsNeedShell32Loaded) {
 
   // With the shell alone a store opens and takes a text, but no display text can be made.
   ModuleProbe shellOnly({"shell32.dll"});
+  std::ofstream(shellOnly.bin() / "propsys.dll") << "not a module";
   const fs::path other = shellOnly.bin() / "photo.jpg";
   std::ofstream(other) << "x";
   answers = shellOnly.Run({"props", other.string()});
   EXPECT_EQ(answers["key"], kNotImplemented);
   EXPECT_EQ(answers["set"], "0");
   EXPECT_EQ(answers["same"], "0");
+}
+
+// A program in another folder binds the installation's own modules: they know no "System.Title"
+// and give a file that is no link no store.
+TEST(SystemModulesTest, TheInstalledPropertySystemIsFoundFromAnotherFolder) {
+  ModuleProbe probe({});
+  const fs::path file = probe.bin() / "photo.jpg";
+  std::ofstream(file) << "x";
+  Answers answers = probe.Run({"props", file.string()});
+  EXPECT_EQ(answers["key"], "8002802b");  // TYPE_E_ELEMENTNOTFOUND
+  EXPECT_NE(answers["key-error"], kAbsent);
+  EXPECT_EQ(answers["set"], "80004002");  // E_NOINTERFACE
+  EXPECT_EQ(answers["same"], "0");
+  EXPECT_EQ(answers["set-missing"], "80070002");
+  EXPECT_EQ(answers["store"], "80004002");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/shell.h"
+#include "platform/shell/shelllink.h"
 #include "platform/user.h"
 #include "platform/testing/ShellExecuteLog.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -474,14 +475,86 @@ TEST(Shortcuts, ShellLinkRoundTrip) {
   EXPECT_EQ(tw::ReadShellLink(path.c_str(), read), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }
 
-// Callers look the property system up by name and fall back when it is missing, as on a
-// Windows without it.
-TEST(ShellPropertySystem, ItsModulesAreAbsent) {
-  for (const char16_t* name : {u"shell32.dll", u"propsys.dll"}) {
-    SetLastError(0);
-    EXPECT_EQ(LoadLibraryW(name), nullptr) << tw::Utf16ToUtf8(name);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+// Callers bind the property system by module name; its modules stand beside this library and
+// open the stores of link files.
+TEST(ShellPropertySystem, ItsModulesLoadByNameAndOpenLinkFileStores) {
+  HMODULE propsys = LoadLibraryW(u"propsys.dll");
+  HMODULE shell = LoadLibraryW(u"Shell32.dll");  // the callers' spellings differ in case
+  ASSERT_NE(propsys, nullptr);
+  ASSERT_NE(shell, nullptr);
+  auto* keyFromName = tw::ProcAddressAs<HRESULT(LPCWSTR, PROPERTYKEY*)>(propsys, "PSGetPropertyKeyFromName");
+  auto* format = tw::ProcAddressAs<HRESULT(REFPROPERTYKEY, REFPROPVARIANT, PROPDESC_FORMAT_FLAGS, LPWSTR*)>(
+      propsys, "PSFormatForDisplayAlloc");
+  auto* storeFromName = tw::ProcAddressAs<HRESULT(LPCWSTR, IBindCtx*, GETPROPERTYSTOREFLAGS, REFIID, void**)>(
+      shell, "SHGetPropertyStoreFromParsingName");
+  ASSERT_TRUE(keyFromName && format && storeFromName);
+
+  PROPERTYKEY key{};
+  ASSERT_EQ(keyFromName(u"System.AppUserModel.ID", &key), S_OK);
+  EXPECT_TRUE(key == PKEY_AppUserModel_ID);
+  EXPECT_EQ(keyFromName(u"System.NoSuchProperty", &key), TYPE_E_ELEMENTNOTFOUND);
+
+  tw::testing::ScopedTempDir folder;
+  const std::u16string link = Utf8ToUtf16(folder.path() + "/pinned.lnk");
+  tw::ShellLinkData data;
+  data.target = u"/opt/tarnwick/tarnwick";
+  data.appUserModelId = u"Ombrix.Tarnwick5.Default";
+  ASSERT_EQ(tw::WriteShellLink(link.c_str(), data), S_OK);
+  IPropertyStore* store = nullptr;
+  ASSERT_EQ(storeFromName(link.c_str(), nullptr, GPS_DEFAULT, IID_IPropertyStore, reinterpret_cast<void**>(&store)),
+            S_OK);
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  ASSERT_EQ(store->GetValue(PKEY_AppUserModel_ID, &value), S_OK);
+  store->Release();
+  LPWSTR text = nullptr;
+  ASSERT_EQ(format(PKEY_AppUserModel_ID, value, PDFF_DEFAULT, &text), S_OK);
+  EXPECT_EQ(std::u16string(text), u"Ombrix.Tarnwick5.Default");
+  CoTaskMemFree(text);
+  PropVariantClear(&value);
+
+  // Texts are shown as they are, an empty value as the empty text; other values are not
+  // formatted here.
+  struct Case {
+    VARTYPE vt;
+    const char16_t* text;
+    HRESULT result;
+    const char16_t* shown;
+  } cases[] = {
+      {VT_EMPTY, nullptr, S_OK, u""},
+      {VT_LPWSTR, u"Tarnwick.Browser", S_OK, u"Tarnwick.Browser"},
+      {VT_BSTR, u"Tarnwick.Browser", S_OK, u"Tarnwick.Browser"},
+      {VT_I4, nullptr, E_NOTIMPL, nullptr},
+  };
+  for (const Case& c : cases) {
+    PROPVARIANT shown;
+    PropVariantInit(&shown);
+    shown.vt = c.vt;
+    if (c.vt == VT_LPWSTR) SHStrDupW(c.text, &shown.pwszVal);
+    if (c.vt == VT_BSTR) shown.bstrVal = SysAllocString(c.text);
+    text = reinterpret_cast<LPWSTR>(1);
+    EXPECT_EQ(format(PKEY_AppUserModel_ID, shown, PDFF_DEFAULT, &text), c.result) << c.vt;
+    if (c.shown) {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string(text), c.shown) << c.vt;
+      CoTaskMemFree(text);
+    } else {
+      EXPECT_EQ(text, nullptr) << c.vt;
+    }
+    PropVariantClear(&shown);
   }
+
+  // Only links have a store here, and a missing file has none.
+  const std::u16string page = Utf8ToUtf16(folder.path() + "/page.url");
+  ASSERT_EQ(tw::WriteInternetShortcut(page.c_str(), u"https://example.org/"), S_OK);
+  EXPECT_EQ(storeFromName(page.c_str(), nullptr, GPS_DEFAULT, IID_IPropertyStore, reinterpret_cast<void**>(&store)),
+            E_NOINTERFACE);
+  EXPECT_EQ(storeFromName((link + u".gone").c_str(), nullptr, GPS_DEFAULT, IID_IPropertyStore,
+                          reinterpret_cast<void**>(&store)),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(store, nullptr);
+  FreeLibrary(shell);
+  FreeLibrary(propsys);
 }
 
 TEST(ShellNotify, ChangeNotificationsAreRecorded) {

@@ -13,31 +13,71 @@
 #include "core_library/YzITranslatorService.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
+#include "platform/shell.h"
+#include "platform/shell/shelllink.h"
+#include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/utf16.h"
 
 namespace {
 
-// The property system is absent here: every call ends on the stub, after the helper's own checks.
-TEST(FileProperties, WithoutThePropertySystemEveryCallFailsAsNotImplemented) {
-  SetEnvironmentVariableW(u"TW_PROPERTY_DIR", u"/tmp");
+// The task-bar shortcuts are links: their "System.AppUserModel.ID" is found by name, read as
+// display text and rewritten through the property system's modules.
+TEST(FileProperties, ALinksApplicationIdIsComparedAndRewritten) {
+  tw::testing::ScopedTempDir folder;
+  SetEnvironmentVariableW(u"TW_PROPERTY_DIR", tw::Utf8ToUtf16(folder.path()).c_str());
+  const std::u16string link = tw::Utf8ToUtf16(folder.path() + "/pinned.lnk");
+  const char16_t* const viaVariable = u"%TW_PROPERTY_DIR%/pinned.lnk";
+  tw::ShellLinkData data;
+  data.target = u"/opt/tarnwick/tarnwick";
+  ASSERT_EQ(S_OK, tw::WriteShellLink(link.c_str(), data));
+
+  PROPERTYKEY key{};
+  ASSERT_EQ(S_OK, PSGetPropertyKeyFromNameDynamic(u"System.AppUserModel.ID", &key));
+  EXPECT_TRUE(key == PKEY_AppUserModel_ID);
+  // A link without an id shows the empty text.
+  EXPECT_EQ(S_FALSE, FilePropertyEquals(viaVariable, key, u"Tarnwick.Browser"));
+  EXPECT_EQ(S_OK, FilePropertyEquals(viaVariable, key, u""));
+
+  ASSERT_EQ(S_OK, SetFilePropertyString(viaVariable, key, u"Tarnwick.Browser"));
+  EXPECT_EQ(S_OK, FilePropertyEquals(link.c_str(), key, u"Tarnwick.Browser"));
+  EXPECT_EQ(S_FALSE, FilePropertyEquals(link.c_str(), key, u"tarnwick.browser"));
+  tw::ShellLinkData read;
+  ASSERT_EQ(S_OK, tw::ReadShellLink(link.c_str(), read));
+  EXPECT_EQ(read.appUserModelId, u"Tarnwick.Browser");
+  EXPECT_EQ(read.target, u"/opt/tarnwick/tarnwick");
+
   IPropertyStore* store = nullptr;
-  SetLastError(0);
-  EXPECT_EQ(E_NOTIMPL, OpenFilePropertyStore(u"%TW_PROPERTY_DIR%/link.lnk", GPS_DEFAULT, &store));
-  EXPECT_EQ(tw::kFunctionAbsentError, GetLastError());
-  EXPECT_EQ(nullptr, store);
+  ASSERT_EQ(S_OK, OpenFilePropertyStore(viaVariable, GPS_DEFAULT, &store));
+  store->Release();
+}
 
-  const PROPERTYKEY key{};
-  EXPECT_EQ(E_NOTIMPL, FilePropertyEquals(u"link.lnk", key, u"Tarnwick.Browser"));
-  EXPECT_EQ(E_NOTIMPL, SetFilePropertyString(u"link.lnk", key, u"Tarnwick.Browser"));
+// Each failure is passed on as it is, never read as a different text.
+TEST(FileProperties, FailuresOfThePropertySystemArePassedOn) {
   PROPERTYKEY found{};
-  EXPECT_EQ(E_NOTIMPL, PSGetPropertyKeyFromNameDynamic(u"System.AppUserModel.ID", &found));
-  LPWSTR text = nullptr;
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  EXPECT_EQ(E_NOTIMPL, PSFormatForDisplayAllocDynamic(key, value, PDFF_DEFAULT, &text));
-  EXPECT_EQ(nullptr, text);
+  SetLastError(0);
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, PSGetPropertyKeyFromNameDynamic(u"System.NoSuchProperty", &found));
+  EXPECT_NE(tw::kFunctionAbsentError, GetLastError());
 
+  tw::testing::ScopedTempDir folder;
+  const std::u16string missing = tw::Utf8ToUtf16(folder.path() + "/gone.lnk");
+  const std::u16string page = tw::Utf8ToUtf16(folder.path() + "/page.url");
+  ASSERT_EQ(S_OK, tw::WriteInternetShortcut(page.c_str(), u"https://example.org/"));
+  const PROPERTYKEY key = PKEY_AppUserModel_ID;
+  struct Case {
+    const std::u16string& path;
+    HRESULT result;
+  } cases[] = {
+      {missing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {page, E_NOINTERFACE},  // only links carry properties here
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result, FilePropertyEquals(c.path.c_str(), key, u"Tarnwick.Browser")) << tw::Utf16ToUtf8(c.path);
+    EXPECT_EQ(c.result, SetFilePropertyString(c.path.c_str(), key, u"Tarnwick.Browser")) << tw::Utf16ToUtf8(c.path);
+  }
+
+  IPropertyStore* store = nullptr;
   EXPECT_EQ(E_INVALIDARG, OpenFilePropertyStore(nullptr, GPS_DEFAULT, &store));
   EXPECT_EQ(E_INVALIDARG, OpenFilePropertyStore(u"link.lnk", GPS_DEFAULT, nullptr));
   EXPECT_EQ(E_INVALIDARG, FilePropertyEquals(u"link.lnk", key, nullptr));

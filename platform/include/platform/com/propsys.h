@@ -1,7 +1,7 @@
 // The shell property system's types: property keys, PROPVARIANT with PropVariantClear, and the
 // property-store interface. The system looks the property-system functions up by name at run
-// time ("shell32.dll", "propsys.dll"); those modules do not exist here, so its callers take
-// their own fall-backs. Any thread; a PROPVARIANT belongs to one thread at a time.
+// time, in "shell32.dll" and "propsys.dll" (platform/modules/, beside this library). Any thread;
+// a PROPVARIANT belongs to one thread at a time.
 #pragma once
 
 #include "platform/com/automation.h"
