@@ -20,6 +20,9 @@ IUnknown* CreateIniProfile();
 IUnknown* CreateExtensionManager();
 IUnknown* CreateThemeManager();
 IUnknown* CreateXmlWidgetManager();
+IUnknown* CreateClient();
+IUnknown* CreateClientProfile();
+IUnknown* CreateClientWidgetFactory();
 
 namespace {
 
@@ -60,7 +63,7 @@ constexpr PluginRow kPluginRows[] = {
     {"TabManager", nullptr},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", &CreateXmlWidgetPopup},
-    {"ClientProfile", nullptr},
+    {"ClientProfile", &CreateClientProfile},
     {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", nullptr},
     {"EventReflector", &CreateEventReflector},
@@ -70,7 +73,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BrowserManager", nullptr},
     {"BookmarkDialog", nullptr},
     {"ForwardBackButton", nullptr},
-    {"Client", nullptr},
+    {"Client", &CreateClient},
     {"PanelWidget", nullptr},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", nullptr},
@@ -80,7 +83,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionManager", nullptr},
     {"MenuBarWidget", nullptr},
     {"InputHandler", nullptr},
-    {"ClientWidgetFactory", nullptr},
+    {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", nullptr},
     {"AboutDialog", nullptr},
     {"LicenseDialog", nullptr},

@@ -1,0 +1,224 @@
+// The client started through the build's Core.yx as the host starts it: the process values and
+// the directory table entered, then Initialize, Run and Finalize of the "Client" plug-in on a
+// profile expanded from the build's "base.yz".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core_library/CallableAdapters.h"
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIClientProfile.h"
+#include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIServices.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/YzIWindow.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string Wide(const std::string& text) { return tw::Utf8ToUtf16(text); }
+std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
+std::string Text(YzIString* string) { return Narrow(GetStdStringFromInterface(string, u"")); }
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+template <class Interface>
+ComPtr<Interface> Service(const char* name) {
+  UnknownPtr service;
+  if (FAILED(GetServiceByContract(service.Put(), MakeContract(name).c_str()))) return {};
+  return service.As<Interface>();
+}
+
+template <class Interface>
+ComPtr<Interface> Plugin(const char* name) {
+  UnknownPtr plugin;
+  if (FAILED(GetPluginByContract(plugin.Put(), MakeContract(name).c_str()))) return {};
+  return plugin.As<Interface>();
+}
+
+// 6.5.0, packed as the host packs it.
+constexpr unsigned long long kRunningVersion = 60500ull << 32;
+
+struct FiredEvent {
+  std::string name, id, windowId, timing;
+};
+
+class ClientStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = fs::path(temp_.path()) / "profile";
+    setting_ = profile_ / "setting";
+    fs::create_directories(setting_ / "client");
+    directories_ = Service<YzIDirectoryService>("DirectoryService");
+    properties_ = Service<YzIPropertyService>("PropertyService");
+    ASSERT_TRUE(directories_ && properties_);
+    auto folder = [](const fs::path& path) { return Wide(path.string() + "/"); };
+    const std::vector<std::pair<const char16_t*, std::u16string>> keys = {
+        {u"client.modules", Wide(std::string(CLIENT_MODULE_DIR) + "/")},
+        {u"client.exec", folder(fs::path(temp_.path()) / "install")},
+        {u"client.translate", folder(setting_ / "translate")},
+        {u"client.chrome", folder(setting_ / "chrome")},
+        {u"user.exec", folder(profile_ / "plugins")},
+        {u"user.setting", folder(setting_)},
+        {u"user.setting.client", folder(setting_ / "client")},
+        {u"user.setting.skin", folder(setting_ / "skin")},
+        {u"user.temp", folder(profile_ / "temp")},
+        {u"rc.skins", folder(setting_ / "skins")},
+        {u"rc.skins.default", folder(setting_ / "skins" / "default")},
+        {u"file.user.ini", Wide((setting_ / "user.ini").string())},
+        {u"file.prefs.ini", Wide((profile_ / "prefs.ini").string())},
+        {u"file.default.setting.ini", Wide((setting_ / "client" / "default_setting.ini").string())},
+        {u"file.default.override.setting.ini", Wide((setting_ / "override" / "default_setting.ini").string())},
+        {u"file.favorite3.json", Wide((setting_ / "client" / "favorite3.json").string())},
+    };
+    for (const auto& [key, path] : keys) ASSERT_EQ(directories_->SetPath(key, path.c_str()), S_OK);
+    properties_->SetValue(u"app.ver.code64", tw::WideFormat(u"%I64u", kRunningVersion).c_str());
+    properties_->SetValue(u"app.product.name", u"Tarnwick");
+    properties_->SetValue(u"app.product.type", u"standard");
+  }
+
+  // The user's settings file as the terms page leaves it: this version's terms accepted.
+  void WriteUserIni(const std::string& extra = "") {
+    std::ofstream(setting_ / "user.ini") << "[General]\r\nAgreeVersion64=\"" << kRunningVersion << "\"\r\n" << extra;
+  }
+
+  void Listen(std::initializer_list<const char16_t*> names) {
+    auto events = Service<YzIEventService>("EventService");
+    ASSERT_TRUE(events);
+    listener_ = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR id, YzIEvent* event) {
+      ComPtr<YzIStringDictionary> parameters;
+      if (event) event->GetParameters(parameters.Put());
+      auto get = [&](const char16_t* key) {
+        StringPtr value;
+        if (!parameters || FAILED(parameters->GetValue(key, value.Put()))) return std::string("<none>");
+        return Text(value.Get());
+      };
+      fired_.push_back({Narrow(id), get(u"id"), get(u"window-id"), get(u"timing")});
+      return S_OK;
+    }));
+    for (const char16_t* name : names) events->AddEventListener(name, listener_.Get(), true);
+  }
+
+  std::string Setting(const char16_t* key) {
+    StringPtr value;
+    if (properties_->GetValue(key, value.Put()) != S_OK) return "<none>";
+    return Text(value.Get());
+  }
+
+  ComPtr<YzIClient> Client() { return Plugin<YzIClient>("Client"); }
+
+  HWND MainWindowHandle() {
+    auto widgets = Service<YzIWidgetService>("WidgetService");
+    UnknownPtr found;
+    if (!widgets || FAILED(widgets->Find(u"MainWindow", found.Put()))) return nullptr;
+    auto window = found.As<YzIWindow>();
+    ComPtr<YzIHandle> handle;
+    HANDLE value = nullptr;
+    if (!window || FAILED(window->GetHandle(handle.Put())) || !handle || FAILED(handle->GetValue(&value))) return nullptr;
+    return reinterpret_cast<HWND>(value);
+  }
+
+  tw::testing::ScriptedBoxes boxes_;  // the build's Core.yx is not beside the test program
+  tw::testing::ScopedTempDir temp_;
+  fs::path profile_, setting_;
+  ComPtr<YzIDirectoryService> directories_;
+  ComPtr<YzIPropertyService> properties_;
+  ComPtr<YzIEventListener> listener_;
+  std::vector<FiredEvent> fired_;
+};
+
+TEST_F(ClientStartupTest, ANormalStartFiresTheClientEventsInOrderAndRunEndsWithoutTheLegacyHost) {
+  WriteUserIni();
+  Listen({u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized", u"Client.PreRun",
+          u"Client.Finalize"});
+  ComPtr<YzIClient> client = Client();
+  ASSERT_TRUE(client);
+  const std::size_t before = boxes_.shown().size();
+  ASSERT_EQ(client->Initialize(0), S_OK);
+  const auto shown = boxes_.shown();
+  for (std::size_t i = before; i < shown.size(); ++i) ADD_FAILURE() << Narrow(shown[i].caption) << ": " << Narrow(shown[i].text);
+  const HWND main = MainWindowHandle();
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_EQ(client->Run(), S_OK);
+  EXPECT_EQ(client->Finalize(), S_OK);
+
+  const std::vector<std::string> order = {"Client.Loaded", "Client.Visible", "Client.Initialize",
+                                          "Client.Initialized", "Client.PreRun", "Client.Finalize"};
+  ASSERT_EQ(fired_.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(fired_[i].name, order[i]);
+    if (fired_[i].name == "Client.PreRun") continue;
+    EXPECT_EQ(fired_[i].id, "MainWindow") << order[i];
+    EXPECT_EQ(fired_[i].windowId, "MainWindow") << order[i];
+    EXPECT_EQ(fired_[i].timing, i < 4 ? "after" : "before") << order[i];
+  }
+  // A fresh profile: the first start, expanded from the installed module.
+  EXPECT_EQ(Setting(u"app.status.firstboot"), "true");
+  EXPECT_EQ(Setting(u"app.status.updated"), "false");
+  EXPECT_EQ(Setting(u"app.status.expanded"), "true");
+  EXPECT_EQ(Setting(u"app.status.inittype"), "execute");
+  EXPECT_EQ(Setting(u"client.General-ClientVersion64"), std::to_string(kRunningVersion));
+}
+
+TEST_F(ClientStartupTest, FinalizeRewritesTheUserSettingsKeepingTheFileInitializeWroteAsOld) {
+  WriteUserIni("[ClientSetting]\r\nConfirmClose=\"false\"\r\n");
+  ComPtr<YzIClient> client = Client();
+  ASSERT_TRUE(client);
+  ASSERT_EQ(client->Initialize(0), S_OK);
+  const fs::path user = setting_ / "user.ini";
+  const std::string written = Contents(user);
+  EXPECT_NE(written.find("FirstBooted=\"true\""), std::string::npos) << written;
+  EXPECT_NE(written.find("ConfirmClose=\"false\""), std::string::npos) << written;
+
+  properties_->SetValue(u"client.ClientSetting-ConfirmClose", u"true");
+  ASSERT_EQ(client->Finalize(), S_OK);
+  EXPECT_EQ(Contents(fs::path(user.string() + ".old")), written);
+  const std::string final = Contents(user);
+  EXPECT_NE(final.find("ConfirmClose=\"true\""), std::string::npos) << final;
+
+  // A second start with the same files rebuilds nothing and is no first start.
+  ComPtr<YzIClient> second = Client();
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->Initialize(0), S_OK);
+  EXPECT_EQ(Setting(u"app.status.expanded"), "false");
+  EXPECT_EQ(Setting(u"app.status.firstboot"), "false");
+  second->Finalize();
+}
+
+TEST_F(ClientStartupTest, AnInstallStartPreparesTheProfileAndRecordsTheTermsWithoutAWindow) {
+  Listen({u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized"});
+  ComPtr<YzIClient> client = Client();
+  ASSERT_TRUE(client);
+  ASSERT_EQ(client->Initialize(1), S_OK);
+  EXPECT_TRUE(fired_.empty());
+  EXPECT_EQ(MainWindowHandle(), nullptr);
+  EXPECT_EQ(Setting(u"app.status.inittype"), "install");
+  EXPECT_TRUE(fs::exists(profile_ / "prefs.ini"));
+  const std::string user = Contents(setting_ / "user.ini");
+  EXPECT_NE(user.find("AgreeVersion64=\"" + std::to_string(kRunningVersion) + "\""), std::string::npos) << user;
+  fs::remove(setting_ / "user.ini");
+  client->Finalize();
+  EXPECT_FALSE(fs::exists(setting_ / "user.ini"));
+}
+
+}  // namespace
