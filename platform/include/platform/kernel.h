@@ -13,3 +13,5 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/time.h"
 #include "platform/kernel/system.h"
+#include "platform/kernel/atom.h"
+#include "platform/kernel/profile.h"

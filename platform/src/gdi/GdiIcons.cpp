@@ -12,7 +12,9 @@
 #include "gdi/GdiCodec.h"
 #include "gdi/GdiInternal.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/module.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
 
 namespace tw::gdi {
 namespace {
@@ -643,7 +645,21 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
     }
     return type == IMAGE_BITMAP ? LoadBitmapFile(name, cx, cy, flags) : LoadIconFile(name, type == IMAGE_ICON, cx, cy, flags);
   }
-  // Modules carry no resources here; only the system's own images load by id.
+  // Modules carry no resources here: a module's icon by id is the icon file that the build
+  // installs beside it, "<module file name>.<id>.ico"; the system's own images load by id.
+  if (instance && type == IMAGE_ICON && IS_INTRESOURCE(name)) {
+    WCHAR module[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(reinterpret_cast<HMODULE>(instance), module, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    const std::u16string file =
+        std::u16string(module) + u"." + tw::Utf8ToUtf16(std::to_string(reinterpret_cast<std::uintptr_t>(name))) + u".ico";
+    HANDLE icon = LoadIconFile(file.c_str(), true, cx, cy, flags);
+    if (!icon) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return icon;
+  }
   HICON standard = !instance && type != IMAGE_BITMAP ? StandardHandle(name, type == IMAGE_ICON) : nullptr;
   if (!standard) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
       const std::size_t sizeA = std::strtoul(next(), nullptr, 10);
       const std::size_t sizeB = std::strtoul(next(), nullptr, 10);
       return ReplaceWriters(file, sizeA, sizeB, std::atoi(next()));
+    } else if (command == "atom-add") {
+      if (!GlobalAddAtomW(tw::Utf8ToUtf16(next()).c_str())) return 4;
     } else if (command == "hang") {
       Sleep(INFINITE);
     } else if (command == "exit") {
