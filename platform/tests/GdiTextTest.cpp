@@ -3,6 +3,7 @@
 #include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 #include "platform/testing/GdiTesting.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 using tw::testing::DibCanvas;
@@ -191,6 +192,36 @@ TEST(GdiText, DrawTextLayout) {
   EXPECT_GT(narrow.right, 0);
   SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(f);
+}
+
+TEST(GdiText, DrawTextExKeepsItsMarginsFreeAndCountsWhatItDrew) {
+  tw::testing::ScopedTestFont font;
+  DibCanvas canvas(120, 40, true, 0x00FFFFFFu);
+  HFONT f = TestFont(-12);
+  SelectObject(canvas.dc, f);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  char16_t text[] = u"Save";
+  RECT plain{0, 0, 0, 0};
+  DrawTextW(canvas.dc, text, -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+  DRAWTEXTPARAMS params{sizeof params, 0, 30, 10, 0};
+  RECT calc{0, 0, 0, 0};
+  EXPECT_GT(DrawTextExW(canvas.dc, text, -1, &calc, DT_CALCRECT | DT_SINGLELINE, &params), 0);
+  EXPECT_EQ(calc.right, plain.right + 40);  // both margins around the measured text
+  EXPECT_EQ(params.uiLengthDrawn, 4u);
+  RECT area{0, 0, 120, 40};
+  DrawTextExW(canvas.dc, text, -1, &area, DT_SINGLELINE | DT_NOPREFIX, &params);
+  int ink = 0;
+  EXPECT_TRUE(InkOnlyInside(canvas, RECT{30, 0, 110, 40}, 0xFFFFFF, &ink));
+  EXPECT_GT(ink, 0);
+  // Without parameters it is DrawTextW.
+  RECT same{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextExW(canvas.dc, text, -1, &same, DT_CALCRECT | DT_SINGLELINE, nullptr), plain.bottom);
+  EXPECT_EQ(same.right, plain.right);
+  DRAWTEXTPARAMS wrongSize{0, 0, 0, 0, 0};
+  EXPECT_EQ(DrawTextExW(canvas.dc, text, -1, &same, 0, &wrongSize), 0);
+  SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  EXPECT_EQ(GetMessageExtraInfo(), 0);  // no input here carries one
 }
 
 TEST(GdiText, DrawTextClipsToItsRectangleUnlessNoClip) {

@@ -15,6 +15,9 @@ namespace tw::gdi {
 struct DisplaySurfaceHooks {
   WindowSurfaceProvider surface;      // answers false for a window the display does not show
   std::function<void(HWND)> drawn;    // a window DC of the window was released
+  // The parts of such a surface that the window's DC leaves alone (its children, for a window
+  // with WS_CLIPCHILDREN), in the DC's coordinates.
+  std::function<std::vector<RECT>(HWND, bool wholeWindow)> clippedOut;
 };
 void SetDisplaySurfaceHooks(DisplaySurfaceHooks hooks);
 

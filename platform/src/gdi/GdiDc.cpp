@@ -61,17 +61,27 @@ std::shared_ptr<DcObject> NewDc(DWORD type) {
 HDC WindowDc(HWND window, bool wholeWindow) {
   auto dc = NewDc(OBJ_DC);
   dc->window = window;
+  dc->wholeWindow = wholeWindow;
   WindowSurface surface;
   std::shared_ptr<BitmapObject> bitmap;
   if (window && AttachedWindowSurface(window, wholeWindow, &surface)) bitmap = LookupAs<BitmapObject>(surface.bitmap);
   if (!bitmap && window) {
-    WindowSurfaceProvider shown;
+    DisplaySurfaceHooks shown;
     {
       std::lock_guard<std::mutex> guard(g_providerLock);
-      shown = g_display.surface;
+      shown = g_display;
     }
     surface = WindowSurface{};
-    if (shown && shown(window, wholeWindow, &surface)) bitmap = LookupAs<BitmapObject>(surface.bitmap);
+    if (shown.surface && shown.surface(window, wholeWindow, &surface)) bitmap = LookupAs<BitmapObject>(surface.bitmap);
+    if (bitmap && shown.clippedOut) {
+      // The children keep their pixels in the top-level window's one store.
+      RectList out;
+      out.rects = shown.clippedOut(window, wholeWindow);
+      if (!out.rects.empty()) {
+        dc->state.hasClip = true;
+        dc->state.clip = RectList::Combine(RectList::FromRect(0, 0, surface.size.cx, surface.size.cy), out, RGN_DIFF);
+      }
+    }
   }
   if (bitmap) {
     dc->surfaceOrigin = surface.origin;

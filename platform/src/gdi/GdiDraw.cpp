@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gdi/GdiInternal.h"
+#include "user/ForeignWindows.h"
 
 namespace tw::gdi {
 namespace {
@@ -324,7 +325,13 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
 }
 
 BOOL BitBlt(HDC handle, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
-  return Blit(handle, x, y, width, height, source, sx, sy, width, height, rop & ~(NOMIRRORBITMAP | CAPTUREBLT), false);
+  const BOOL drawn =
+      Blit(handle, x, y, width, height, source, sx, sy, width, height, rop & ~(NOMIRRORBITMAP | CAPTUREBLT), false);
+  // A window's picture includes the windows of other processes it holds.
+  if (auto src = drawn ? LookupDc(source) : nullptr; src && src->window)
+    tw::user::ComposeForeignChildren(src->window, src->wholeWindow, handle, POINT{x - sx, y - sy},
+                                     RECT{x, y, x + width, y + height});
+  return drawn;
 }
 
 BOOL StretchBlt(HDC handle, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,

@@ -103,6 +103,7 @@ struct DcObject : GdiObject {
   DcState state;
   std::vector<DcState> saved;
   HWND window = nullptr;
+  bool wholeWindow = false;   // GetWindowDC's: its origin is the window's, not the client area's
   POINT surfaceOrigin{0, 0};  // where a window DC's area starts inside the window's surface
   SIZE areaSize{0, 0};        // 0: the whole bitmap
   std::recursive_mutex lock;

@@ -98,6 +98,8 @@ BOOL OpenClipboard(HWND owner) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  // The clipboard is shared with the display's other clients.
+  tw::user::display::Start();
   std::lock_guard<std::mutex> guard(g_lock);
   Clipboard& c = Board();
   if (c.openThread && !OpenedByCaller(c)) {

@@ -57,7 +57,8 @@ void CaptureChanged(HWND hwnd);
 void CursorChanged(HCURSOR cursor);
 void CursorMoved(POINT screen);
 
-// The work area the window manager publishes (_NET_WORKAREA); false headless or without one.
+// The work area on the screen: what the window manager publishes (_NET_WORKAREA), else the
+// whole screen; false headless.
 bool WorkArea(RECT* area);
 
 // Input the display queued that the owning thread resolves as it retrieves it (pointer

@@ -47,6 +47,30 @@ ComRef<IDropTarget> DropTargetAt(POINT screen, DWORD thread, HWND* window) {
   return nullptr;
 }
 
+bool HasDropTargetWithin(HWND hwnd) {
+  auto registered = [](HWND h) {
+    auto registration = Registrations::Of(h);
+    if (!registration) return false;
+    std::lock_guard<std::mutex> guard(tw::user::UserLock());
+    return registration->target.Get() != nullptr;
+  };
+  if (registered(hwnd)) return true;
+  bool found = false;
+  struct Search {
+    decltype(registered)& test;
+    bool& found;
+  } search{registered, found};
+  EnumChildWindows(
+      hwnd,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(p);
+        s.found = s.test(child);
+        return !s.found;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return found;
+}
+
 }  // namespace tw::com
 
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
@@ -63,7 +87,9 @@ HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
     }
   });
   if (!found) return DRAGDROP_E_INVALIDHWND;
-  return already ? DRAGDROP_E_ALREADYREGISTERED : S_OK;
+  if (already) return DRAGDROP_E_ALREADYREGISTERED;
+  tw::user::display::DropTargetRegistered(hwnd);
+  return S_OK;
 }
 
 HRESULT RevokeDragDrop(HWND hwnd) {

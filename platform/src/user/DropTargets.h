@@ -17,4 +17,15 @@ ComRef<IDropTarget> RegisteredDropTarget(HWND hwnd, DWORD thread = 0);
 // the window whose target it is (null for none).
 ComRef<IDropTarget> DropTargetAt(POINT screen, DWORD thread, HWND* window);
 
+// Whether the window or one of its descendants has a registered target. Any thread.
+bool HasDropTargetWithin(HWND hwnd);
+
 }  // namespace tw::com
+
+namespace tw::user::display {
+
+// A drop target was registered for the window (X11DragDrop.cpp): its top-level window, once on
+// the screen, takes drops from other programs. Any thread; headless a no-op.
+void DropTargetRegistered(HWND hwnd);
+
+}  // namespace tw::user::display

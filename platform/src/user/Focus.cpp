@@ -9,6 +9,7 @@
 
 #include "platform/root.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/Remote.h"
 #include "user/UserState.h"
 
@@ -130,7 +131,7 @@ HWND SetFocus(HWND hwnd) {
   auto q = CurrentQueue();
   if (hwnd) {
     auto w = LookupWindow(hwnd);
-    if (!w) return nullptr;
+    if (!w) return ForeignSetFocus(hwnd);
     if (w->thread != GetCurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
@@ -152,14 +153,14 @@ HWND SetFocus(HWND hwnd) {
     std::lock_guard<std::mutex> guard(UserLock());
     q->focus = hwnd;
   }
-  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  SendKillFocus(old, hwnd);
   if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
 HWND SetActiveWindow(HWND hwnd) {
   auto q = CurrentQueue();
-  if (hwnd && !LookupWindow(hwnd)) return nullptr;
+  if (hwnd && !LookupWindow(hwnd)) return ForeignSetActiveWindow(hwnd);
   HWND old;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -192,8 +193,9 @@ HWND SetActiveWindow(HWND hwnd) {
 
 BOOL SetForegroundWindow(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  // Another process's lock holds for the user's windows in every process alike.
   if (ForegroundLockedByAnotherProcess()) return FALSE;
+  if (!w) return ForeignSetForegroundWindow(hwnd);
   if (w->thread == GetCurrentThreadId()) {
     SetActiveWindow(hwnd);
   } else {

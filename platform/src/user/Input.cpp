@@ -8,6 +8,7 @@
 
 #include "platform/gdi/icon.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -43,7 +44,40 @@ void SetKeyLocked(UINT vk, bool down) {
   }
 }
 
+// With g_inputLock held.
+void NoteButtonsLocked(UINT message) {
+  auto set = [](int vk, bool down) { g_keys[vk] = down ? (g_keys[vk] | 0x80) : (g_keys[vk] & ~0x80); };
+  if (message == WM_LBUTTONDOWN) set(VK_LBUTTON, true);
+  if (message == WM_LBUTTONUP) set(VK_LBUTTON, false);
+  if (message == WM_RBUTTONDOWN) set(VK_RBUTTON, true);
+  if (message == WM_RBUTTONUP) set(VK_RBUTTON, false);
+  if (message == WM_MBUTTONDOWN) set(VK_MBUTTON, true);
+  if (message == WM_MBUTTONUP) set(VK_MBUTTON, false);
+}
+
 }  // namespace
+
+void tw::user::QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP)
+      SetKeyLocked(static_cast<UINT>(wParam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+    else if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+      g_cursor = screen;
+    NoteButtonsLocked(message);
+  }
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) NoteMouseMoved(screen);
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    auto w = FindWindowLocked(target);
+    auto q = w ? QueueOfLocked(w->thread) : nullptr;
+    if (!q) return;
+    MSG m = MakeMsg(target, message, wParam, lParam);
+    m.pt = screen;
+    q->input.push_back(m);
+  }
+  WakeWaiters();
+}
 
 void tw::user::NoteKeyState(UINT vk, bool down) {
   std::lock_guard<std::mutex> guard(g_inputLock);
@@ -162,9 +196,10 @@ void InjectKey(UINT vk, bool down) {
   if (!target) target = GetActiveWindow();
   if (!target) target = GetForegroundWindow();
   if (!target) return;
+  const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  if (user::DeliverKeyToForeign(target, down ? WM_KEYDOWN : WM_KEYUP, vk, flags)) return;
   auto w = LookupWindow(target);
   if (!w) return;
-  const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
   {
     std::lock_guard<std::mutex> guard(UserLock());
     if (auto q = QueueOfLocked(w->thread)) q->input.push_back(MakeMsg(target, down ? WM_KEYDOWN : WM_KEYUP, vk, flags));
@@ -176,28 +211,21 @@ void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
   {
     std::lock_guard<std::mutex> guard(g_inputLock);
     g_cursor = pt;
-    auto set = [](int vk, bool down) { g_keys[vk] = down ? (g_keys[vk] | 0x80) : (g_keys[vk] & ~0x80); };
-    if (message == WM_LBUTTONDOWN) set(VK_LBUTTON, true);
-    if (message == WM_LBUTTONUP) set(VK_LBUTTON, false);
-    if (message == WM_RBUTTONDOWN) set(VK_RBUTTON, true);
-    if (message == WM_RBUTTONUP) set(VK_RBUTTON, false);
-    if (message == WM_MBUTTONDOWN) set(VK_MBUTTON, true);
-    if (message == WM_MBUTTONUP) set(VK_MBUTTON, false);
+    NoteButtonsLocked(message);
   }
   user::NoteMouseMoved(pt);
   HWND target = GetCapture();
   if (!target) target = WindowFromPoint(pt);
+  const bool wheelMessage = message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL;
+  const WPARAM wp = wheelMessage ? MAKEWPARAM(keys, static_cast<WORD>(wheel)) : keys;
+  if (user::DeliverPointerToForeign(target, message, pt, wp, MAKELPARAM(pt.x, pt.y))) return;
   if (!target) return;
   auto w = LookupWindow(target);
   if (!w) return;
   POINT client = pt;
   ScreenToClient(target, &client);
-  WPARAM wp = keys;
   LPARAM lp = MAKELPARAM(client.x, client.y);
-  if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
-    wp = MAKEWPARAM(keys, static_cast<WORD>(wheel));
-    lp = MAKELPARAM(pt.x, pt.y);  // wheel messages carry screen coordinates
-  }
+  if (wheelMessage) lp = MAKELPARAM(pt.x, pt.y);  // wheel messages carry screen coordinates
   {
     std::lock_guard<std::mutex> guard(UserLock());
     if (auto q = QueueOfLocked(w->thread)) {

@@ -9,6 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/utf16.h"
+#include "user/Display.h"
 #include "user/MenuState.h"
 
 namespace tw::user {
@@ -519,7 +520,7 @@ void RunLoop(Tracking& t, bool scripted) {
     MSG m;
     if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       // Nobody can answer without a display: an empty queue dismisses the menu.
-      if (!scripted) break;
+      if (!scripted && !display::Active()) break;
       const BOOL r = GetMessageW(&m, nullptr, 0, 0);
       if (r <= 0) {
         if (r == 0) PostQuitMessage(static_cast<int>(m.wParam));

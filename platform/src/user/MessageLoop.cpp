@@ -49,7 +49,16 @@ struct Filter {
 HWND PaintWindowLocked(DWORD thread, const Filter& f) {
   for (auto& [k, w] : S().windows) {
     if (w->thread == thread && w->needsPaint && !w->redrawOff && w->destroying == 0) {
-      MSG probe{w->hwnd, WM_PAINT};
+      // A parent paints before its children, which draw over it where they stand.
+      HWND first = w->hwnd;
+      for (auto p = w; (p->style & WS_CHILD) && p->parent;) {
+        p = FindWindowLocked(p->parent);
+        if (!p) break;
+        if (p->thread == thread && p->needsPaint && !p->redrawOff && p->destroying == 0) first = p->hwnd;
+      }
+      MSG probe{first, WM_PAINT};
+      if (f.Matches(probe)) return first;
+      probe.hwnd = w->hwnd;
       if (f.Matches(probe)) return w->hwnd;
     }
   }

@@ -2,6 +2,7 @@
 // frame and background first.
 #include <mutex>
 
+#include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -23,7 +24,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
 
 BOOL UpdateWindow(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  if (!w) return ForeignUpdateWindow(hwnd);
   bool paint;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -53,5 +54,6 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (paint && paint->hdc) ReleaseDC(hwnd, paint->hdc);
+  PublishForeignParentedSurface(hwnd);  // a window of another process shows what was painted
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
 namespace tw::user {
@@ -19,16 +20,20 @@ using namespace tw::user;
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+  bool foreign = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(hwnd);
     std::shared_ptr<Queue> q = w ? QueueOfLocked(w->thread) : nullptr;
-    if (!w || !q) {
+    if (!w) {
+      foreign = true;
+    } else if (!q) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    q->posted.push_back(MakeMsg(hwnd, msg, wParam, lParam));
+    if (q) q->posted.push_back(MakeMsg(hwnd, msg, wParam, lParam));
   }
+  if (foreign) return ForeignPostMessage(hwnd, msg, wParam, lParam);  // never waits for its owner
   WakeWaiters();
   return TRUE;
 }

@@ -13,15 +13,20 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
 #include "user/UserState.h"
@@ -29,9 +34,22 @@
 namespace tw::user {
 namespace {
 
+using namespace wire;
+
 // kCopyData waits as SendMessage does; kCopyDataTimed carries SendMessageTimeout's flags and
-// time-out, which the receiving process applies to its window's thread.
-enum RequestType : std::uint32_t { kFind = 1, kThreadOf = 2, kCopyData = 3, kCopyDataTimed = 4 };
+// time-out, which the receiving process applies to its window's thread. kForeignCall and
+// kForeignPost carry the operations on another process's windows, the post without an answer;
+// kWatch is never answered, so that the asker learns of the server's end by its connection
+// closing.
+enum RequestType : std::uint32_t {
+  kFind = 1,
+  kThreadOf = 2,
+  kCopyData = 3,
+  kCopyDataTimed = 4,
+  kForeignCall = 5,
+  kForeignPost = 6,
+  kWatch = 7,
+};
 
 // A look-up answers from the peer's tables without waiting on its windows; a peer that has not
 // answered in this long is stopped or stuck and is passed over.
@@ -47,20 +65,39 @@ std::uint64_t SteadyMillis() {
                                         .count());
 }
 
+// A deadline in real time, or on the platform's replaceable clock for the waits a caller of
+// the window functions makes, which tests run on a virtual clock.
+struct Deadline {
+  std::uint64_t at = kNoDeadline;
+  bool platformClock = false;
+  Deadline(std::uint64_t millis = kNoDeadline) : at(millis) {}  // NOLINT: real time converts
+};
+
 std::uint64_t DeadlineAfter(std::uint64_t millis) { return SteadyMillis() + millis; }
+
+// A virtual clock moves only when the test moves it: the socket is looked at in slices this
+// long, each after a look at the clock.
+constexpr int kVirtualClockSliceMillis = 5;
 
 // Waits until the socket is ready for `events` or the deadline passes; false also sets
 // *timedOut when the deadline was the reason.
-bool WaitReady(int fd, short events, std::uint64_t deadline, bool* timedOut) {
+bool WaitReady(int fd, short events, Deadline deadline, bool* timedOut) {
+  std::optional<ClockSleeper> sleeper;
+  if (deadline.platformClock) sleeper.emplace();
   for (;;) {
     int wait = -1;
-    if (deadline != kNoDeadline) {
-      const std::uint64_t now = SteadyMillis();
-      if (now >= deadline) {
+    if (deadline.at != kNoDeadline) {
+      const std::uint64_t generation = ClockGeneration();
+      const std::uint64_t now = deadline.platformClock ? ClockMonotonicMillis() : SteadyMillis();
+      if (now >= deadline.at) {
         if (timedOut) *timedOut = true;
         return false;
       }
-      wait = static_cast<int>(std::min<std::uint64_t>(deadline - now, 1u << 30));
+      wait = static_cast<int>(std::min<std::uint64_t>(deadline.at - now, 1u << 30));
+      if (deadline.platformClock && IsVirtualClockInstalled()) {
+        sleeper->Parked(generation);
+        wait = kVirtualClockSliceMillis;
+      }
     }
     pollfd p{fd, events, 0};
     const int n = ::poll(&p, 1, wait);
@@ -74,7 +111,7 @@ int g_listenFd = -1;
 std::string g_socketPath;
 bool g_resetRegistered = false;
 
-bool WriteAll(int fd, const void* data, std::size_t n, std::uint64_t deadline, bool* timedOut) {
+bool WriteAll(int fd, const void* data, std::size_t n, Deadline deadline, bool* timedOut) {
   const char* p = static_cast<const char*>(data);
   while (n) {
     if (!WaitReady(fd, POLLOUT, deadline, timedOut)) return false;
@@ -87,7 +124,7 @@ bool WriteAll(int fd, const void* data, std::size_t n, std::uint64_t deadline, b
   return true;
 }
 
-bool ReadAll(int fd, void* data, std::size_t n, std::uint64_t deadline, bool* timedOut) {
+bool ReadAll(int fd, void* data, std::size_t n, Deadline deadline, bool* timedOut) {
   char* p = static_cast<char*>(data);
   while (n) {
     if (!WaitReady(fd, POLLIN, deadline, timedOut)) return false;
@@ -103,7 +140,7 @@ bool ReadAll(int fd, void* data, std::size_t n, std::uint64_t deadline, bool* ti
 // A frame: type, payload length, payload. Payloads are small; copy data is capped.
 constexpr std::uint32_t kMaxPayload = 64u << 20;
 
-bool SendFrame(int fd, std::uint32_t type, const std::string& payload, std::uint64_t deadline = kNoDeadline,
+bool SendFrame(int fd, std::uint32_t type, const std::string& payload, Deadline deadline = {},
                bool* timedOut = nullptr) {
   if (payload.size() > kMaxPayload) return false;  // the peer would refuse it
   std::uint32_t head[2] = {type, static_cast<std::uint32_t>(payload.size())};
@@ -111,7 +148,7 @@ bool SendFrame(int fd, std::uint32_t type, const std::string& payload, std::uint
          WriteAll(fd, payload.data(), payload.size(), deadline, timedOut);
 }
 
-bool ReadFrame(int fd, std::uint32_t* type, std::string* payload, std::uint64_t deadline = kNoDeadline,
+bool ReadFrame(int fd, std::uint32_t* type, std::string* payload, Deadline deadline = {},
                bool* timedOut = nullptr) {
   std::uint32_t head[2];
   if (!ReadAll(fd, head, sizeof head, deadline, timedOut) || head[1] > kMaxPayload) return false;
@@ -119,43 +156,6 @@ bool ReadFrame(int fd, std::uint32_t* type, std::string* payload, std::uint64_t 
   payload->resize(head[1]);
   return head[1] == 0 || ReadAll(fd, payload->data(), head[1], deadline, timedOut);
 }
-
-template <typename T>
-void Put(std::string& s, T v) {
-  s.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-void PutText(std::string& s, LPCWSTR text) {
-  std::uint32_t present = text ? 1 : 0;
-  Put(s, present);
-  std::u16string t = text ? std::u16string(text) : std::u16string();
-  Put(s, static_cast<std::uint32_t>(t.size()));
-  s.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
-}
-
-struct Reader {
-  const std::string& s;
-  std::size_t at = 0;
-  bool ok = true;
-  template <typename T>
-  T Get() {
-    T v{};
-    if (at + sizeof v > s.size()) {
-      ok = false;
-      return v;
-    }
-    std::memcpy(&v, s.data() + at, sizeof v);
-    at += sizeof v;
-    return v;
-  }
-  bool GetText(std::u16string* out, bool* present) {
-    *present = Get<std::uint32_t>() != 0;
-    std::uint32_t n = Get<std::uint32_t>();
-    if (!ok || at + std::size_t{n} * 2 > s.size()) return ok = false;
-    out->assign(reinterpret_cast<const char16_t*>(s.data() + at), n);
-    at += std::size_t{n} * 2;
-    return true;
-  }
-};
 
 // Empty when the runtime folder is refused (the reason has gone to standard error): no socket
 // is served or reached then, and handles are shared out within this process only.
@@ -249,6 +249,13 @@ void Serve(int client) {
       Put(reply, static_cast<std::uint32_t>(sent ? 1 : 0));
       Put(reply, static_cast<std::int64_t>(result));
       Put(reply, static_cast<std::uint32_t>(GetLastError()));
+    } else if (type == kForeignCall) {
+      reply = ServeForeignCall(static_cast<DWORD>(cred.pid), payload);
+    } else if (type == kForeignPost) {
+      ServeForeignPost(static_cast<DWORD>(cred.pid), payload);
+      continue;
+    } else if (type == kWatch) {
+      continue;  // held open until the watcher or this process goes
     } else {
       break;
     }
@@ -307,6 +314,60 @@ bool Request(DWORD pid, std::uint32_t type, const std::string& payload, std::str
   return ok;
 }
 
+// Refuses a server that runs as another user before anything is sent to it.
+bool SameUserPeer(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+}
+
+// A thread's connections to the peers it carries foreign-window requests to, kept open so that
+// a round trip pays for neither a connect nor a server thread. One is closed after any failure,
+// so that a late answer never meets the next request. Keyed by the socket's path, since a
+// replaced root names other peers.
+struct PeerConnections {
+  std::unordered_map<std::string, int> fds;
+  PeerConnections() = default;
+  PeerConnections(const PeerConnections&) = delete;
+  PeerConnections& operator=(const PeerConnections&) = delete;
+  ~PeerConnections() {
+    for (auto& entry : fds) ::close(entry.second);
+  }
+};
+thread_local PeerConnections t_peers;
+
+// The calling thread's connection to pid's server, made when it has none (*reused false);
+// -1 with *error set when the server cannot be reached or is another user's.
+int PeerConnection(DWORD pid, DWORD* error, bool* reused) {
+  const std::string path = SocketPathOf(pid);
+  auto it = t_peers.fds.find(path);
+  *reused = it != t_peers.fds.end();
+  if (*reused) return it->second;
+  int fd = Connect(pid);
+  if (fd < 0) {
+    *error = ERROR_INVALID_WINDOW_HANDLE;
+    return -1;
+  }
+  if (!SameUserPeer(fd)) {
+    ::close(fd);
+    *error = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  t_peers.fds[path] = fd;
+  return fd;
+}
+
+void DropPeerConnection(DWORD pid) {
+  auto it = t_peers.fds.find(SocketPathOf(pid));
+  if (it == t_peers.fds.end()) return;
+  ::close(it->second);
+  t_peers.fds.erase(it);
+}
+
+// How long the rest of a post that the socket took only in part may take to go: the stream
+// is unusable once a frame is cut.
+constexpr std::uint64_t kPostTailMillis = 1000;
+
 std::vector<DWORD> PeerProcesses() {
   std::vector<DWORD> pids;
   const std::string folder = SocketFolder();
@@ -359,16 +420,45 @@ std::string WindowHandleFile(const char* name) {
 
 DWORD RemoteProcessOf(HWND hwnd) {
   const auto h = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
-  DWORD owner = 0;
   const std::string path = WindowHandleFile(kWindowBlocksFile);
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::uint32_t rec[2];
-  while (::read(fd, rec, sizeof rec) == sizeof rec) {
-    if (h >= rec[0] && h < rec[0] + kHandleBlockSpan) owner = rec[1];
+  if (path.empty()) return 0;
+  // Every call on a handle that is not ours asks this: the records only grow (a replaced root
+  // starts another file), so only what was added since the last look is read.
+  struct BlockRecords {
+    std::string path;
+    ino_t inode = 0;
+    off_t readTo = 0;
+    std::vector<std::array<std::uint32_t, 2>> records;  // first handle, process
+  };
+  static std::mutex lock;
+  static BlockRecords* cache = new BlockRecords;
+  std::lock_guard<std::mutex> guard(lock);
+  auto owner = [&]() -> DWORD {
+    for (auto it = cache->records.rbegin(); it != cache->records.rend(); ++it)  // the latest record wins
+      if (h >= (*it)[0] && h < (*it)[0] + kHandleBlockSpan) return (*it)[1];
+    return 0;
+  };
+  DWORD found = cache->path == path ? owner() : 0;
+  if (!found) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+      if (cache->path != path || cache->inode != st.st_ino || st.st_size < cache->readTo) {
+        *cache = BlockRecords{};
+        cache->path = path;
+        cache->inode = st.st_ino;
+      }
+      std::array<std::uint32_t, 2> rec;
+      while (::pread(fd, rec.data(), sizeof rec, cache->readTo) == static_cast<ssize_t>(sizeof rec)) {
+        cache->records.push_back(rec);
+        cache->readTo += static_cast<off_t>(sizeof rec);
+      }
+    }
+    ::close(fd);
+    found = owner();
   }
-  ::close(fd);
-  return owner == GetCurrentProcessId() ? 0 : owner;
+  return found == GetCurrentProcessId() ? 0 : found;
 }
 
 HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName) {
@@ -437,6 +527,83 @@ bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT
   if (peerError == ERROR_INVALID_WINDOW_HANDLE) return false;
   *result = static_cast<LRESULT>(value);
   return true;
+}
+
+bool RemoteForeignCall(DWORD pid, const std::string& payload, std::string* reply, std::uint64_t timeoutMillis,
+                       DWORD* error) {
+  Deadline deadline(ClockMonotonicMillis() + timeoutMillis);
+  deadline.platformClock = true;
+  for (;;) {
+    bool reused = false;
+    const int fd = PeerConnection(pid, error, &reused);
+    if (fd < 0) return false;
+    bool timedOut = false;
+    if (!SendFrame(fd, kForeignCall, payload, deadline, &timedOut)) {
+      DropPeerConnection(pid);
+      if (reused && !timedOut) continue;  // the kept connection had broken: one fresh try
+      *error = timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE;
+      return false;
+    }
+    std::uint32_t type = 0;
+    if (!ReadFrame(fd, &type, reply, deadline, &timedOut) || type != kForeignCall) {
+      DropPeerConnection(pid);
+      *error = timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE;
+      return false;
+    }
+    return true;
+  }
+}
+
+bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error) {
+  if (payload.size() > kMaxPayload) {
+    *error = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  std::string frame;
+  Put(frame, static_cast<std::uint32_t>(kForeignPost));
+  Put(frame, static_cast<std::uint32_t>(payload.size()));
+  frame += payload;
+  for (;;) {
+    bool reused = false;
+    const int fd = PeerConnection(pid, error, &reused);
+    if (fd < 0) return false;
+    const ssize_t k = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k == static_cast<ssize_t>(frame.size())) return true;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      *error = ERROR_NOT_ENOUGH_QUOTA;  // the peer has stopped reading: its queue is full
+      return false;
+    }
+    if (k > 0 && WriteAll(fd, frame.data() + k, frame.size() - static_cast<std::size_t>(k),
+                          DeadlineAfter(kPostTailMillis), nullptr))
+      return true;
+    DropPeerConnection(pid);
+    if (k < 0 && reused) continue;
+    *error = ERROR_INVALID_WINDOW_HANDLE;
+    return false;
+  }
+}
+
+void WatchPeerProcess(DWORD pid, std::function<void()> gone) {
+  int fd = Connect(pid);
+  if (fd >= 0 && (!SameUserPeer(fd) || !SendFrame(fd, kWatch, std::string(), DeadlineAfter(kLookupMillis)))) {
+    ::close(fd);
+    fd = -1;
+  }
+  std::thread([fd, gone = std::move(gone)] {
+    if (fd >= 0) {
+      // The server never writes here: anything but a wait is its end.
+      char byte;
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        break;
+      }
+      ::close(fd);
+    }
+    gone();
+  }).detach();
 }
 
 }  // namespace tw::user

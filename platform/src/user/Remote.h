@@ -1,11 +1,58 @@
 // Windows of the user's other processes, reached over the per-user socket folder.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/user.h"
 
 namespace tw::user {
+
+// The wire form of requests and answers: values in this machine's byte order (both ends are
+// the same build on the same machine), texts as a presence flag, a length and UTF-16 units.
+namespace wire {
+
+template <typename T>
+void Put(std::string& s, T v) {
+  s.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+inline void PutText(std::string& s, LPCWSTR text) {
+  std::uint32_t present = text ? 1 : 0;
+  Put(s, present);
+  std::u16string t = text ? std::u16string(text) : std::u16string();
+  Put(s, static_cast<std::uint32_t>(t.size()));
+  s.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+}
+
+struct Reader {
+  const std::string& s;
+  std::size_t at = 0;
+  bool ok = true;
+  template <typename T>
+  T Get() {
+    T v{};
+    if (at + sizeof v > s.size()) {
+      ok = false;
+      return v;
+    }
+    std::memcpy(&v, s.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+  }
+  bool GetText(std::u16string* out, bool* present) {
+    *present = Get<std::uint32_t>() != 0;
+    std::uint32_t n = Get<std::uint32_t>();
+    if (!ok || at + std::size_t{n} * 2 > s.size()) return ok = false;
+    out->assign(reinterpret_cast<const char16_t*>(s.data() + at), n);
+    at += std::size_t{n} * 2;
+    return true;
+  }
+};
+
+
+}  // namespace wire
 
 // Handles are issued in blocks; a block of this many handle values belongs to one process.
 constexpr std::uint32_t kHandleBlockSpan = 256;
@@ -30,5 +77,22 @@ DWORD RemoteThreadOf(HWND hwnd, DWORD* pid);
 // ERROR_INVALID_WINDOW_HANDLE or ERROR_TIMEOUT.
 bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result, const UINT* flags,
                     UINT timeout, DWORD* error);
+
+// Requests of the foreign-window code (ForeignWindows.cpp) to the window server of process
+// `pid`. A call waits for the answer until `timeoutMillis` have passed on the platform clock
+// (ERROR_TIMEOUT then); a post only queues its frame and never waits. Both fail with
+// ERROR_INVALID_WINDOW_HANDLE when the peer cannot be reached and ERROR_ACCESS_DENIED, having
+// sent nothing, when its server runs as another user. Any thread; each thread keeps its own
+// connections.
+bool RemoteForeignCall(DWORD pid, const std::string& payload, std::string* reply, std::uint64_t timeoutMillis,
+                       DWORD* error);
+bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error);
+// Calls `gone` on a thread of its own once the window server of `pid` has closed (the process
+// ended, or never served). Any thread.
+void WatchPeerProcess(DWORD pid, std::function<void()> gone);
+// What the window server does with those requests (ForeignWindows.cpp), on a thread of the
+// server; `peer` is the asking process as the socket vouches for it.
+std::string ServeForeignCall(DWORD peer, const std::string& payload);
+void ServeForeignPost(DWORD peer, const std::string& payload);
 
 }  // namespace tw::user

@@ -40,11 +40,13 @@ bool IsHungLocked(const Queue& q, std::uint64_t now) {
 // A send to another thread: queue it there and wait, handling sends to this thread meanwhile
 // unless SMTO_BLOCK.
 bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                       DWORD timeout, LRESULT* result, std::shared_ptr<const void> hold = nullptr) {
+                       DWORD timeout, LRESULT* result, std::shared_ptr<const void> hold = nullptr,
+                       std::function<LRESULT()> task = nullptr) {
   auto self = CurrentQueue();
   auto m = std::make_shared<SentMessage>();
   *m = SentMessage{w->hwnd, msg, wParam, lParam, GetCurrentThreadId()};
   m->hold = std::move(hold);
+  m->task = std::move(task);
   std::shared_ptr<Queue> target;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -124,7 +126,25 @@ bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESU
   return true;
 }
 
+LRESULT RunTaskGuarded(const std::function<LRESULT()>& task) {
+  try {
+    return task();
+  } catch (...) {
+    return 0;  // as a procedure that throws: nothing leaves the thread's message handling
+  }
+}
+
 }  // namespace
+
+bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, LRESULT* result) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return false;
+  if (w->thread == GetCurrentThreadId()) {
+    *result = RunTaskGuarded(task);
+    return true;
+  }
+  return SendToOtherThread(w, WM_NULL, 0, 0, SMTO_NORMAL, timeout, result, nullptr, std::move(task));
+}
 
 void HandleIncomingSends(const std::shared_ptr<Queue>& q) {
   for (;;) {
@@ -139,7 +159,9 @@ void HandleIncomingSends(const std::shared_ptr<Queue>& q) {
       q->handling.push_back(m);
     }
     LRESULT r = 0;
-    if (w) {
+    if (w && m->task) {
+      r = RunTaskGuarded(m->task);
+    } else if (w) {
       ++t_inSendDepth;
       r = CallWindowSent(w, m->message, m->wParam, m->lParam);
       --t_inSendDepth;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,8 @@ struct SentMessage {
   // What lParam points into, kept while the message is queued or handled (not only while its
   // sender waits).
   std::shared_ptr<const void> hold;
+  // Set: run on the receiving thread in place of the window's procedure (RunOnWindowThread).
+  std::function<LRESULT()> task;
 };
 
 struct Timer {
@@ -149,8 +152,23 @@ struct MouseTracking {
   POINT screen{};
 };
 
+// A window of another process that is the child of one of ours, as its owner last told us: what
+// hit-testing, composing and the window tree need without asking it (ForeignWindows.cpp).
+struct ForeignChild {
+  HWND hwnd = nullptr;
+  DWORD process = 0;
+  DWORD thread = 0;
+  HWND parent = nullptr;  // ours; the child is in its children
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect{};    // in the parent's client coordinates
+  RECT client{};  // in window coordinates
+  std::u16string className;
+};
+
 struct State {
   std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
+  std::unordered_map<std::uintptr_t, ForeignChild> foreignChildren;
   std::vector<HWND> topLevel;     // z-order, top first
   std::vector<HWND> messageOnly;  // creation order
   std::vector<std::shared_ptr<WindowClass>> classes;
@@ -181,6 +199,11 @@ std::u16string UpperName(LPCWSTR name);
 // it after the sender gave up keeps `hold` until its procedure returns.
 LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                                   PDWORD_PTR result, std::shared_ptr<const void> hold);
+
+// Runs `task` on the window's thread where that thread handles sent messages, as a sent
+// message would be (at once on that thread itself), waiting at most `timeout` ms on the
+// platform clock. False with ERROR_TIMEOUT or ERROR_INVALID_WINDOW_HANDLE. No lock held.
+bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, LRESULT* result);
 
 // Handles every message other threads have sent to the calling thread's queue. No lock held.
 void HandleIncomingSends(const std::shared_ptr<Queue>& q);

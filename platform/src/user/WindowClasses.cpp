@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/utf16.h"
+#include "user/ForeignWindows.h"
 #include "user/WindowTree.h"
 
 namespace tw::user {
@@ -85,7 +86,7 @@ BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wc) {
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int capacity) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+  if (!w) return ForeignGetClassName(hwnd, buffer, capacity);
   if (!buffer || capacity <= 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

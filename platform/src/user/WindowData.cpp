@@ -7,6 +7,7 @@
 
 #include "platform/utf16.h"
 #include "user/Dialogs.h"
+#include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
 using namespace tw;
@@ -14,7 +15,7 @@ using namespace tw::user;
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+  if (!w) return ForeignGetWindowLong(hwnd, index);
   std::lock_guard<std::mutex> guard(UserLock());
   const bool dialog = w->cls->name == u"#32770";
   if (index >= 0) {
@@ -44,9 +45,9 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   }
 }
 
-LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+namespace {
+
+LONG_PTR SetOwnWindowLong(const std::shared_ptr<Window>& w, int index, LONG_PTR value) {
   LONG_PTR old = 0;
   std::lock_guard<std::mutex> guard(UserLock());
   SetLastError(ERROR_SUCCESS);
@@ -83,6 +84,20 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       return 0;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
+}
+
+}  // namespace
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return ForeignSetWindowLong(hwnd, index, value);
+  const LONG_PTR old = SetOwnWindowLong(w, index, value);
+  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+    const DWORD error = GetLastError();
+    NoteForeignParentedChange(hwnd);  // a parent in another process shows and hides it by its style
+    SetLastError(error);
+  }
+  return old;
 }
 
 LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }

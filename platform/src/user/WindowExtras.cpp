@@ -11,6 +11,7 @@
 #include "platform/root.h"
 #include "platform/shell.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/UserState.h"
 
 namespace tw::user {
@@ -186,7 +187,7 @@ BOOL InflateRect(LPRECT rect, int dx, int dy) {
 BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
   // The desktop has nothing of ours to paint.
   if (!hwnd || hwnd == GetDesktopWindow()) return TRUE;
-  if (!LookupWindow(hwnd)) return FALSE;
+  if (!LookupWindow(hwnd)) return ForeignRedrawWindow(hwnd, update, region, flags);
   RECT client{};
   GetClientRect(hwnd, &client);
   // The area asked for, in client coordinates; none means the whole window.

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/functions.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/WindowTree.h"
 
 using namespace tw;
@@ -13,7 +14,7 @@ using namespace tw::user;
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  if (!w) return ForeignSetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags);
   WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -93,6 +94,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   }
   (void)show;
+  NoteForeignParentedChange(hwnd);
   display::WindowPlaced(hwnd);
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if ((flags & SWP_SHOWWINDOW) && !(flags & SWP_NOACTIVATE)) {
@@ -116,15 +118,24 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     return TRUE;
   }
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard<std::mutex> guard(UserLock());
-  RECT r = w->rect;
-  if (w->parent && w->parent != HWND_MESSAGE) {
-    POINT o = ClientOriginLocked(w->parent);
-    r.left += o.x;
-    r.right += o.x;
-    r.top += o.y;
-    r.bottom += o.y;
+  if (!w) return ForeignGetWindowRect(hwnd, rect);
+  RECT r;
+  HWND away;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    r = w->rect;
+    if (w->parent && w->parent != HWND_MESSAGE) {
+      POINT o = ClientOriginLocked(w->parent);
+      r.left += o.x;
+      r.right += o.x;
+      r.top += o.y;
+      r.bottom += o.y;
+    }
+    away = ForeignAncestorLocked(hwnd);
+  }
+  if (away) {
+    const POINT o = ForeignClientOrigin(away);
+    OffsetRect(&r, o.x, o.y);
   }
   *rect = r;
   return TRUE;
@@ -137,7 +148,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   }
   if (reinterpret_cast<std::uintptr_t>(hwnd) == kDesktop) return GetWindowRect(hwnd, rect);
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  if (!w) return ForeignGetClientRect(hwnd, rect);
   std::lock_guard<std::mutex> guard(UserLock());
   *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;
@@ -182,7 +193,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  if (!w) return ForeignShowWindow(hwnd, cmd);
   bool wasVisible;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -211,12 +222,18 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(UserLock());
-  for (auto w = FindWindowLocked(hwnd); w; w = (w->style & WS_CHILD) ? FindWindowLocked(w->parent) : nullptr) {
-    if (!(w->style & WS_VISIBLE)) return FALSE;
-    if (!(w->style & WS_CHILD)) return TRUE;
+  HWND away = hwnd;  // where the chain of parents leaves this process
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    for (auto w = FindWindowLocked(hwnd); w;) {
+      if (!(w->style & WS_VISIBLE)) return FALSE;
+      if (!(w->style & WS_CHILD)) return TRUE;
+      if (!w->parent || w->parent == HWND_MESSAGE) return FALSE;
+      away = w->parent;
+      w = FindWindowLocked(away);
+    }
   }
-  return FALSE;
+  return ForeignIsWindowVisible(away);
 }
 
 BOOL IsIconic(HWND hwnd) {
@@ -256,21 +273,42 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return (w->style & WS_DISABLED) ? FALSE : TRUE;
 }
 
+namespace {
+
+// The screen position of a window's client area, following its parents into other processes.
+// False when no process has the window.
+bool ScreenOriginOfClient(HWND hwnd, POINT* origin) {
+  if (!LookupWindow(hwnd)) {
+    *origin = POINT{0, 0};
+    return ForeignMapPoint(hwnd, origin, false) != FALSE;
+  }
+  HWND away;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    *origin = ClientOriginLocked(hwnd);
+    away = ForeignAncestorLocked(hwnd);
+  }
+  if (away) {
+    const POINT o = ForeignClientOrigin(away);
+    origin->x += o.x;
+    origin->y += o.y;
+  }
+  return true;
+}
+
+}  // namespace
+
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-  if (!point) return FALSE;
-  if (!LookupWindow(hwnd)) return FALSE;
-  std::lock_guard<std::mutex> guard(UserLock());
-  POINT o = ClientOriginLocked(hwnd);
+  POINT o;
+  if (!point || !ScreenOriginOfClient(hwnd, &o)) return FALSE;
   point->x += o.x;
   point->y += o.y;
   return TRUE;
 }
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-  if (!point) return FALSE;
-  if (!LookupWindow(hwnd)) return FALSE;
-  std::lock_guard<std::mutex> guard(UserLock());
-  POINT o = ClientOriginLocked(hwnd);
+  POINT o;
+  if (!point || !ScreenOriginOfClient(hwnd, &o)) return FALSE;
   point->x -= o.x;
   point->y -= o.y;
   return TRUE;
@@ -319,6 +357,7 @@ HWND tw::user::DeepestChildAtLocked(std::shared_ptr<Window> w, POINT pt) {
     descended = false;
     for (HWND c : w->children) {
       auto cw = FindWindowLocked(c);
+      if (!cw && ForeignChildHitLocked(c, local)) return c;  // its owner hit-tests inside it
       if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
           InRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
         local = POINT{local.x - cw->rect.left - cw->client.left, local.y - cw->rect.top - cw->client.top};

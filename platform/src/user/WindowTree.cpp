@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/utf16.h"
+#include "user/ForeignWindows.h"
 #include "user/Remote.h"
 #include "user/WindowTree.h"
 
@@ -13,7 +14,7 @@ using namespace tw::user;
 
 HWND GetParent(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return nullptr;
+  if (!w) return ForeignGetParent(hwnd);
   if (w->style & WS_CHILD) return w->parent;
   if (w->style & WS_POPUP) return w->owner;
   return nullptr;
@@ -21,31 +22,36 @@ HWND GetParent(HWND hwnd) {
 
 HWND SetParent(HWND child, HWND newParent) {
   auto w = LookupWindow(child);
-  if (!w) return nullptr;
+  if (!w) return ForeignSetParent(child, newParent);
   if (newParent && newParent != HWND_MESSAGE && !IsWindow(newParent)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   if (newParent == GetDesktopWindow()) newParent = nullptr;
-  std::lock_guard<std::mutex> guard(UserLock());
-  for (HWND p = newParent; p && p != HWND_MESSAGE;) {
-    if (p == child) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+  if (ForeignProcessOf(newParent)) return SetForeignParent(child, newParent);
+  HWND former;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    for (HWND p = newParent; p && p != HWND_MESSAGE;) {
+      if (p == child) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      auto pw = FindWindowLocked(p);
+      p = pw ? pw->parent : nullptr;
     }
-    auto pw = FindWindowLocked(p);
-    p = pw ? pw->parent : nullptr;
+    former = w->parent;
+    if (auto* sib = SiblingsLocked(*w)) Unlink(*sib, child);
+    w->parent = newParent;
+    if (newParent == HWND_MESSAGE)
+      S().messageOnly.push_back(child);
+    else if (newParent)
+      FindWindowLocked(newParent)->children.insert(FindWindowLocked(newParent)->children.begin(), child);
+    else
+      S().topLevel.insert(S().topLevel.begin(), child);
   }
-  HWND old = w->parent ? w->parent : GetDesktopWindow();
-  if (auto* sib = SiblingsLocked(*w)) Unlink(*sib, child);
-  w->parent = newParent;
-  if (newParent == HWND_MESSAGE)
-    S().messageOnly.push_back(child);
-  else if (newParent)
-    FindWindowLocked(newParent)->children.insert(FindWindowLocked(newParent)->children.begin(), child);
-  else
-    S().topLevel.insert(S().topLevel.begin(), child);
-  return old;
+  NoteForeignParentedChange(child, former);  // it may have left a window of another process
+  return former ? former : GetDesktopWindow();
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
@@ -77,7 +83,7 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
   auto w = LookupWindow(hwnd);
-  if (!w) return nullptr;
+  if (!w) return ForeignGetWindow(hwnd, cmd);
   std::lock_guard<std::mutex> guard(UserLock());
   switch (cmd) {
     case GW_OWNER: return w->owner;

@@ -12,6 +12,7 @@
 
 #include "platform/root.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/Remote.h"
 #include "user/WindowTree.h"
 
@@ -117,8 +118,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     }
     if (parent == GetDesktopWindow()) parent = nullptr;
     if (parent && parent != HWND_MESSAGE && !FindWindowLocked(parent)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
+      // A window owned by another process's window belongs to our top-level window that holds
+      // that one, else to none.
+      if ((style & WS_CHILD) || !RemoteProcessOf(parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      parent = LocalHolderOfForeignLocked(parent);
     }
     if ((style & WS_CHILD) && !parent) {
       SetLastError(ERROR_TLW_WITH_WSCHILD);
@@ -254,6 +260,7 @@ BOOL DestroyWindow(HWND hwnd) {
   SendMessageW(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> tree, leavesFirst;
   CollectTree(hwnd, tree, leavesFirst);
+  ReleaseForeignChildren(&tree, &leavesFirst);
   {
     std::lock_guard<std::mutex> guard(UserLock());
     for (HWND h : tree)
@@ -299,14 +306,18 @@ BOOL DestroyWindow(HWND hwnd) {
     s.windows.erase(reinterpret_cast<std::uintptr_t>(*it));
   }
   WakeWaiters();
+  NoteForeignParentedChange(hwnd, w->parent);
   return TRUE;
 }
 
 BOOL IsWindow(HWND hwnd) {
   if (!hwnd) return FALSE;
   if (reinterpret_cast<std::uintptr_t>(hwnd) == kDesktop) return TRUE;
-  std::lock_guard<std::mutex> guard(UserLock());
-  return FindWindowLocked(hwnd) ? TRUE : FALSE;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (FindWindowLocked(hwnd) || S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(hwnd))) return TRUE;
+  }
+  return ForeignIsWindow(hwnd);
 }
 
 HWND GetDesktopWindow() { return reinterpret_cast<HWND>(kDesktop); }

@@ -103,6 +103,8 @@ void StartSelections() {
     return;
   }
   XFixesSelectSelectionInput(d, HelperWindow(), GetAtoms().clipboard, XFixesSetSelectionOwnerNotifyMask);
+  // Another client's text may be on the clipboard already.
+  if (XGetSelectionOwner(d, GetAtoms().clipboard)) NoteClipboardTakenElsewhere();
 }
 
 bool HandleSelectionEvent(XEvent& event) {

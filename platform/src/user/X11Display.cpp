@@ -38,6 +38,8 @@ Visual* g_argbVisual = nullptr;
 Colormap g_argbColormap = 0;
 int g_wakeFd = -1;
 bool g_windowManager = false;  // found at start
+std::atomic<unsigned long> g_focusRequest{0};  // the serial of our latest focus request
+thread_local int t_followingServerFocus = 0;
 
 struct Handlers {
   std::mutex lock;
@@ -274,7 +276,6 @@ Colormap ArgbColormap() { return g_argbColormap; }
 
 bool HasWindowManager() { return g_windowManager; }
 
-
 int AddEventHandler(EventHandler handler) {
   Handlers& h = EventHandlers();
   std::lock_guard<std::mutex> guard(h.lock);
@@ -289,6 +290,12 @@ void RemoveEventHandler(int id) {
   h.list.erase(std::remove_if(h.list.begin(), h.list.end(), [id](const auto& e) { return e.first == id; }),
                h.list.end());
 }
+
+void NoteFocusRequestLocked(unsigned long serial) { g_focusRequest = serial; }
+bool FocusRequestedAfter(unsigned long eventSerial) { return eventSerial < g_focusRequest.load(); }
+FollowingServerFocus::FollowingServerFocus() { ++t_followingServerFocus; }
+FollowingServerFocus::~FollowingServerFocus() { --t_followingServerFocus; }
+bool FollowingServerFocus::Now() { return t_followingServerFocus > 0; }
 
 void Flush() {
   if (::Display* d = Connection()) XFlush(d);
@@ -309,8 +316,9 @@ bool Active() { return x11::Connection() != nullptr; }
 bool WorkArea(RECT* area) {
   if (!Active()) return false;
   std::lock_guard<std::mutex> guard(x11::g_workAreaLock);
-  if (!x11::g_workArea) return false;
-  *area = *x11::g_workArea;
+  // Without a window manager's work area, no task bar takes any of the screen.
+  const SIZE screen = ScreenSize();
+  *area = x11::g_workArea ? *x11::g_workArea : RECT{0, 0, screen.cx, screen.cy};
   return true;
 }
 

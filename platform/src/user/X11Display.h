@@ -53,6 +53,8 @@ struct ShownWindow {
   bool mapped = false;        // MapNotify arrived
   bool wantsFocus = false;    // to take the X focus once mapped
   bool overrideRedirect = false;
+  bool undecorated = false;   // as _MOTIF_WM_HINTS says
+  bool iconic = false;        // asked to be minimized
   RECT placed{};              // the rectangle last asked of (or reported by) the server
   std::vector<RECT> requested;  // the latest rectangles asked of the server, oldest first
   GC gc = nullptr;
@@ -72,6 +74,25 @@ using EventHandler = std::function<bool(XEvent& event)>;
 int AddEventHandler(EventHandler handler);
 void RemoveEventHandler(int id);
 
+// The X window that shows a top-level window; 0 for none. Takes XLock().
+::Window XWindowOf(HWND top);
+
+// What another file of the backend adds to each X window we make (XdndAware, say): called on
+// the thread that shows the window, with XLock() held, right after the window is made and
+// before it is mapped. It may make X requests but waits for no reply and takes no other lock
+// than UserLock().
+using WindowMadeHandler = std::function<void(::Display* display, HWND hwnd, ::Window xwindow)>;
+void AddWindowMadeHandler(WindowMadeHandler handler);  // once per process, for good
+
+// Pixels that another file of the backend puts into a top-level window's picture just before
+// a part of it goes to the screen (windows of another process shown as children, for one):
+// `pixels` is the window's backing store (0xAARRGGBB, `size` wide and high), `part` the window
+// rectangle about to be pushed. Runs on the pushing thread with XLock() held: it may take
+// UserLock() but makes no X request of its own.
+using PushCompositor = std::function<void(HWND top, std::uint32_t* pixels, SIZE size, const RECT& part)>;
+int AddPushCompositor(PushCompositor compositor);
+void RemovePushCompositor(int id);
+
 // Parts of the backend, each in its own file, called from the display thread's event loop
 // (no lock held): the windows' own events, input, the clipboard's selection events.
 bool HandleWindowEvent(XEvent& event);
@@ -86,6 +107,21 @@ void InstallSurfaceHooks();
 // The record of every shown window is dropped without X requests (the connection broke or the
 // platform state reset). Under XLock().
 void ForgetShownLocked();
+
+// The focus requests of our own activations: the serial of the latest (any thread, under
+// XLock() while it is made), and whether an event of that serial predates it. While a
+// FollowingServerFocus lives on a thread, its activations come from the server and ask
+// nothing of it.
+void NoteFocusRequestLocked(unsigned long serial);
+bool FocusRequestedAfter(unsigned long eventSerial);
+class FollowingServerFocus {
+ public:
+  FollowingServerFocus();
+  ~FollowingServerFocus();
+  FollowingServerFocus(const FollowingServerFocus&) = delete;
+  FollowingServerFocus& operator=(const FollowingServerFocus&) = delete;
+  static bool Now();
+};
 
 // Flushes requests made outside the display thread, so that the server sees them now.
 void Flush();

@@ -5,12 +5,14 @@
 // decides between the client and the non-client form, a press may activate the window first,
 // and WM_SETCURSOR carries the hit code.
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
 
 #include "platform/gdi/icon.h"
 #include "user/Display.h"
+#include "user/ForeignWindows.h"
 #include "user/WindowTree.h"
 #include "user/X11Display.h"
 
@@ -135,7 +137,12 @@ void QueueInput(HWND hwnd, const MSG& m, char16_t character = 0) {
     auto q = QueueOfLocked(w->thread);
     if (!q) return;
     if (character) RememberKeyCharacter(m, character);
-    q->input.push_back(m);
+    // A move not yet taken is replaced by the next one, as the pointer only tells where it is.
+    if (m.message == kPointerBase + WM_MOUSEMOVE && !q->input.empty() && q->input.back().message == m.message &&
+        q->input.back().hwnd == m.hwnd && q->input.back().wParam == m.wParam)
+      q->input.back() = m;
+    else
+      q->input.push_back(m);
   }
   WakeWaiters();
 }
@@ -202,6 +209,8 @@ void HandlePointer(XEvent& e) {
   }
   MSG m = MakeMsg(target, kPointerBase + p.message, keys, MAKELPARAM(screen.x, screen.y));
   if (p.wheel) m.wParam = MAKEWPARAM(keys, static_cast<WORD>(p.wheel));
+  if (p.vk == VK_XBUTTON1_KEY || p.vk == VK_XBUTTON2_KEY) m.wParam = MAKEWPARAM(keys, p.vk == VK_XBUTTON1_KEY ? 1 : 2);
+  if (DeliverPointerToForeign(target, p.message, screen, m.wParam, m.lParam)) return;
   m.pt = screen;
   QueueInput(target, m);
 }
@@ -216,7 +225,8 @@ void HandleKey(XEvent& e) {
   const bool wasDown = KeyDown(vk);
   NoteKeyState(vk, down);
   if (const UINT side = SideKeyOf(sym)) NoteKeyState(side, down);
-  const char16_t character = down ? CharacterOf(e.xkey) : 0;
+  // Delete gives no character on Windows, though X gives it one.
+  const char16_t character = down && vk != 0x2E ? CharacterOf(e.xkey) : 0;
   if (!top) return;
   const bool alt = KeyDown(VK_MENU), control = KeyDown(VK_CONTROL);
   // Alt without Ctrl (Ctrl+Alt is AltGr), F10 and the Alt key itself make the system forms.
@@ -226,15 +236,20 @@ void HandleKey(XEvent& e) {
                   (alt && system ? LPARAM{1} << 29 : 0) | (down ? (wasDown ? LPARAM{1} << 30 : 0) : LPARAM{3} << 30);
   lParam &= 0xFFFFFFFF;
   HWND target = top;
+  HWND foreignFocus = nullptr;  // a child of another process's that holds the focus here
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
     auto q = InputQueueOfLocked(*w);
+    if (q && q->focus && S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(q->focus))) foreignFocus = q->focus;
     if (q && q->focus && FindWindowLocked(q->focus)) target = q->focus;
     else if (q && q->active && FindWindowLocked(q->active)) target = q->active;
+    // A disabled window (the owner of a modal box) takes no keys.
+    if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  if (foreignFocus && DeliverKeyToForeign(foreignFocus, message, vk, lParam)) return;
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
 }
 
@@ -250,11 +265,15 @@ void TellActivateApp(bool active) {
   for (HWND t : tops) SendNotifyMessageW(t, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
-// On the window's thread: the X focus came to the window.
+// On the window's thread: the X focus came to the window. The activation follows the server,
+// so it asks nothing of the server in turn.
 void ActivateFromDisplay(HWND top) {
   if (!IsWindow(top)) return;
   if (!g_appActive.exchange(true)) TellActivateApp(true);
-  if (GetActiveWindow() != top) SetActiveWindow(top);
+  if (GetActiveWindow() != top) {
+    FollowingServerFocus following;
+    SetActiveWindow(top);
+  }
 }
 
 // On the window's thread: the X focus left the process.
@@ -266,6 +285,8 @@ void DeactivateFromDisplay(HWND top) {
 
 void HandleFocus(XEvent& e) {
   if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) return;
+  // A change the server made before it saw our latest focus request is already out of date.
+  if (FocusRequestedAfter(e.xfocus.serial)) return;
   HWND top = WindowOfX(e.xfocus.window);
   if (!top) return;
   if (e.type == FocusIn) {
@@ -276,7 +297,8 @@ void HandleFocus(XEvent& e) {
   ::Display* d = Connection();
   XEvent next;
   if (d && XCheckTypedEvent(d, FocusIn, &next)) {
-    if (HWND other = WindowOfX(next.xfocus.window); other && next.xfocus.mode != NotifyGrab) {
+    if (HWND other = WindowOfX(next.xfocus.window);
+        other && next.xfocus.mode != NotifyGrab && !FocusRequestedAfter(next.xfocus.serial)) {
       display::RunOnWindowThread(other, [other] { ActivateFromDisplay(other); });
       return;
     }
@@ -293,6 +315,27 @@ struct Actions {
 Actions& PendingActions() {
   static Actions* actions = new Actions;
   return *actions;
+}
+
+// The last press of the thread, for telling a double click: a second press of the same button
+// on the same window, soon and close by.
+struct LastPress {
+  UINT message = 0;
+  HWND hwnd = nullptr;
+  DWORD time = 0;
+  POINT pt{};
+};
+thread_local LastPress t_lastPress;
+
+bool IsDoubleClick(const MSG& press) {
+  const LastPress last = t_lastPress;
+  const bool twice = last.message == press.message && last.hwnd == press.hwnd &&
+                     press.time - last.time <= GetDoubleClickTime() &&
+                     std::abs(press.pt.x - last.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                     std::abs(press.pt.y - last.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  // A third press starts over.
+  t_lastPress = twice ? LastPress{} : LastPress{press.message, press.hwnd, press.time, press.pt};
+  return twice;
 }
 
 // The standard cursors' X shapes.
@@ -432,6 +475,8 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     return m;
   }
   if (!IsWindow(target)) return std::nullopt;
+  // A disabled window (the owner of a modal box) takes no pointer input.
+  if (!IsWindowEnabled(GetAncestor(target, GA_ROOT))) return std::nullopt;
   if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) {
     MSG m = queued;
     m.message = message;
@@ -446,7 +491,8 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     target = parent;
   }
   if (!IsWindow(target)) return std::nullopt;
-  const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+  const bool press =
+      message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == 0x020B;
   if (press) {
     HWND top = GetAncestor(target, GA_ROOT);
     if (top && top != GetActiveWindow() && !(GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
@@ -461,15 +507,25 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
   if (!IsWindow(target)) return std::nullopt;
   MSG m = queued;
   m.hwnd = target;
+  UINT delivered = message;
+  if (press) {
+    MSG probe = queued;
+    probe.hwnd = target;
+    probe.message = message;
+    // In the client area only a class that asks for them gets double clicks.
+    if (IsDoubleClick(probe) && (hit != HTCLIENT || (GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS)))
+      delivered = message == 0x020B ? 0x020D /* WM_XBUTTONDBLCLK */ : message + 2;
+  }
   if (hit == HTCLIENT) {
     POINT client = screen;
     ScreenToClient(target, &client);
-    m.message = message;
+    m.message = delivered;
     m.lParam = MAKELPARAM(client.x, client.y);
   } else {
-    // The non-client forms carry the hit code and the screen point.
-    m.message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-    m.wParam = static_cast<WPARAM>(hit);
+    // The non-client forms carry the hit code (and an extra button's number) and the screen point.
+    m.message = delivered - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    m.wParam = (delivered >= 0x020B && delivered <= 0x020D) ? MAKEWPARAM(static_cast<WORD>(hit), HIWORD(queued.wParam))
+                                                            : static_cast<WPARAM>(hit);
     m.lParam = MAKELPARAM(screen.x, screen.y);
   }
   return m;

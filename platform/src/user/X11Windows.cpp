@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -22,6 +23,18 @@
 
 namespace tw::user::x11 {
 namespace {
+
+// Under XLock().
+std::vector<std::pair<int, PushCompositor>>& Compositors() {
+  static auto* compositors = new std::vector<std::pair<int, PushCompositor>>;
+  return *compositors;
+}
+int g_nextCompositor = 1;  // under XLock()
+
+std::vector<WindowMadeHandler>& WindowMadeHandlers() {  // under XLock()
+  static auto* handlers = new std::vector<WindowMadeHandler>;
+  return *handlers;
+}
 
 std::unordered_map<HWND, std::unique_ptr<ShownWindow>>& Shown() {
   static auto* shown = new std::unordered_map<HWND, std::unique_ptr<ShownWindow>>;
@@ -38,6 +51,8 @@ struct TopLevelFacts {
   DWORD exStyle = 0;
   HWND owner = nullptr;
   bool defaultFrame = true;
+  bool minimized = false;
+  bool active = false;  // the active window of its thread
   std::u16string text;
   std::u16string className;
 };
@@ -55,6 +70,8 @@ TopLevelFacts FactsOf(HWND hwnd) {
   f.exStyle = w->exStyle;
   f.owner = w->owner;
   f.defaultFrame = w->defaultFrame;
+  f.minimized = w->minimized;
+  if (auto q = QueueOfLocked(w->thread)) f.active = q->active == hwnd;
   f.text = w->text;
   if (w->cls) f.className = w->cls->name;
   return f;
@@ -106,9 +123,10 @@ void SetTitleLocked(::Display* d, const ShownWindow& s, const std::u16string& te
                   reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
 }
 
-void SetFrameHintsLocked(::Display* d, const ShownWindow& s, const TopLevelFacts& f) {
+void SetFrameHintsLocked(::Display* d, ShownWindow& s, const TopLevelFacts& f) {
+  s.undecorated = Undecorated(f);
   // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations, input mode, status.
-  long hints[5] = {2, 0, Undecorated(f) ? 0 : 1, 0, 0};
+  long hints[5] = {2, 0, s.undecorated ? 0 : 1, 0, 0};
   XChangeProperty(d, s.xwindow, GetAtoms().motifWmHints, GetAtoms().motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
 }
@@ -185,8 +203,10 @@ void SetOpacityLocked(::Display* d, const ShownWindow& s) {
                   reinterpret_cast<unsigned char*>(&opacity), 1);
 }
 
-// Puts part of a 32-bit image (0xAARRGGBB words, `stride` pixels a row) on the window.
-void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part) {
+// Puts part of a 32-bit image (0xAARRGGBB words, `width` a row) on the window, `shift` pixels
+// further on the window than in the image.
+void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, int width, int height, RECT part,
+                     POINT shift = {0, 0}) {
   part.left = std::max<LONG>(part.left, 0);
   part.top = std::max<LONG>(part.top, 0);
   part.right = std::min<LONG>(part.right, width);
@@ -197,8 +217,8 @@ void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, 
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels),
                                unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
-  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left, part.top, unsigned(part.right - part.left),
-            unsigned(part.bottom - part.top));
+  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left + shift.x, part.top + shift.y,
+            unsigned(part.right - part.left), unsigned(part.bottom - part.top));
   image->data = nullptr;  // the pixels stay the caller's
   XDestroyImage(image);
 }
@@ -251,13 +271,31 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
     return;
   }
   if (!s.store) return;
-  if (s.argb) {
-    // GDI leaves the alpha byte at 0: what it painted is opaque.
-    for (LONG y = std::max<LONG>(part.top, 0); y < std::min<LONG>(part.bottom, s.storeSize.cy); ++y)
-      for (LONG x = std::max<LONG>(part.left, 0); x < std::min<LONG>(part.right, s.storeSize.cx); ++x)
-        s.storeBits[std::size_t(y) * std::size_t(s.storeSize.cx) + std::size_t(x)] |= 0xFF000000u;
+  for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
+  if (!s.argb) {
+    PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+    return;
   }
-  PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+  // On the 32-bit visual what GDI painted (its alpha byte left at 0) is opaque, but for the
+  // layered attributes' colour key; a copy, so that the store keeps what was drawn.
+  part.left = std::max<LONG>(part.left, 0);
+  part.top = std::max<LONG>(part.top, 0);
+  part.right = std::min<LONG>(part.right, s.storeSize.cx);
+  part.bottom = std::min<LONG>(part.bottom, s.storeSize.cy);
+  if (part.right <= part.left || part.bottom <= part.top) return;
+  std::optional<std::uint32_t> key;
+  if (auto attributes = ControlState<LayeredAttributes>::Of(s.hwnd); attributes && (attributes->flags & LWA_COLORKEY))
+    key = (std::uint32_t(GetRValue(attributes->colorKey)) << 16) | (std::uint32_t(GetGValue(attributes->colorKey)) << 8) |
+          GetBValue(attributes->colorKey);
+  const int width = part.right - part.left, height = part.bottom - part.top;
+  std::vector<std::uint32_t> shown(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p =
+          s.storeBits[std::size_t(part.top + y) * std::size_t(s.storeSize.cx) + std::size_t(part.left + x)];
+      shown[std::size_t(y) * std::size_t(width) + std::size_t(x)] = key && (p & 0xFFFFFFu) == *key ? 0 : p | 0xFF000000u;
+    }
+  PutPixelsLocked(d, s, shown.data(), width, height, RECT{0, 0, width, height}, POINT{part.left, part.top});
 }
 
 void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
@@ -288,7 +326,9 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   wmHints.input = (f.exStyle & WS_EX_NOACTIVATE) ? False : True;
   XSetWMHints(d, s->xwindow, &wmHints);
   XSizeHints sizeHints{};
-  sizeHints.flags = USPosition | USSize;
+  // The window itself, not a frame round it, stands at the window's rectangle.
+  sizeHints.flags = USPosition | USSize | PWinGravity;
+  sizeHints.win_gravity = StaticGravity;
   sizeHints.x = f.rect.left;
   sizeHints.y = f.rect.top;
   sizeHints.width = f.rect.right - f.rect.left;
@@ -313,6 +353,10 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   SetIconLocked(d, *s);
   SetShapeLocked(d, *s);
   SetOpacityLocked(d, *s);
+  // A transparent layered window (a shadow, say) lets the pointer through to what lies below.
+  if ((f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+    XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  for (const WindowMadeHandler& made : WindowMadeHandlers()) made(d, hwnd, s->xwindow);
   Shown()[hwnd] = std::move(s);
 }
 
@@ -328,6 +372,7 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
 void FocusLocked(::Display* d, ShownWindow& s) {
   s.wantsFocus = false;
   if (s.overrideRedirect) return;
+  NoteFocusRequestLocked(NextRequest(d));
   if (HasWindowManager()) {
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -363,6 +408,22 @@ bool SurfaceOf(HWND hwnd, bool wholeWindow, WindowSurface* surface) {
   surface->origin = POINT{inTop.left, inTop.top};
   surface->size = SIZE{inTop.right - inTop.left, inTop.bottom - inTop.top};
   return true;
+}
+
+// A window with WS_CLIPCHILDREN draws around its visible children.
+std::vector<RECT> ClippedOut(HWND hwnd, bool wholeWindow) {
+  std::vector<RECT> out;
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || !(w->style & WS_CLIPCHILDREN)) return out;
+  for (HWND c : w->children) {
+    auto child = FindWindowLocked(c);
+    if (!child || !(child->style & WS_VISIBLE)) continue;
+    RECT r = child->rect;  // the parent's client coordinates
+    if (wholeWindow) OffsetRect(&r, w->client.left, w->client.top);
+    out.push_back(r);
+  }
+  return out;
 }
 
 // A window DC was released: the window's part of its top-level window goes to the screen, with
@@ -415,6 +476,30 @@ ShownWindow* FindShownByXLocked(::Window xwindow) {
   return nullptr;
 }
 
+::Window XWindowOf(HWND top) {
+  std::lock_guard<std::mutex> guard(XLock());
+  ShownWindow* s = FindShownLocked(top);
+  return s ? s->xwindow : 0;
+}
+
+void AddWindowMadeHandler(WindowMadeHandler handler) {
+  std::lock_guard<std::mutex> guard(XLock());
+  WindowMadeHandlers().push_back(std::move(handler));
+}
+
+int AddPushCompositor(PushCompositor compositor) {
+  std::lock_guard<std::mutex> guard(XLock());
+  const int id = g_nextCompositor++;
+  Compositors().emplace_back(id, std::move(compositor));
+  return id;
+}
+
+void RemovePushCompositor(int id) {
+  std::lock_guard<std::mutex> guard(XLock());
+  auto& list = Compositors();
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; }), list.end());
+}
+
 HWND WindowOfX(::Window xwindow) {
   std::lock_guard<std::mutex> guard(XLock());
   ShownWindow* s = FindShownByXLocked(xwindow);
@@ -427,7 +512,7 @@ void ForgetShownLocked() {
 }
 
 void InstallSurfaceHooks() {
-  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn});
+  gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn, &ClippedOut});
 }
 
 bool HandleWindowEvent(XEvent& event) {
@@ -525,6 +610,8 @@ void WindowPlaced(HWND hwnd) {
       if (!s) {
         CreateLocked(d, hwnd, f);
         s = FindShownLocked(hwnd);
+        // Activated before it was shown: the focus comes once the server maps it.
+        s->wantsFocus = f.active;
         XMapRaised(d, s->xwindow);
       } else {
         if (!SameRect(s->placed, f.rect)) {
@@ -535,8 +622,13 @@ void WindowPlaced(HWND hwnd) {
           XMoveResizeWindow(d, s->xwindow, f.rect.left, f.rect.top, unsigned(f.rect.right - f.rect.left),
                             unsigned(f.rect.bottom - f.rect.top));
         }
-        SetFrameHintsLocked(d, *s, f);
-        XMapWindow(d, s->xwindow);
+        if (s->undecorated != Undecorated(f)) SetFrameHintsLocked(d, *s, f);
+        if (f.minimized && !s->iconic) {
+          XIconifyWindow(d, s->xwindow, Screen());
+        } else if (!f.minimized) {
+          XMapWindow(d, s->xwindow);
+        }
+        s->iconic = f.minimized;
       }
     }
   }
@@ -596,7 +688,7 @@ void LayeredChanged(HWND hwnd) {
 void WindowDrawn(HWND hwnd) { Drawn(hwnd); }
 
 void Activated(HWND hwnd) {
-  if (!hwnd) return;
+  if (!hwnd || FollowingServerFocus::Now()) return;
   ChangeShown(hwnd, [](::Display* d, ShownWindow& s) {
     if (s.mapped)
       FocusLocked(d, s);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 namespace tw::testing {
@@ -32,6 +33,27 @@ bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, bool keepAlpha) {
 
 bool SaveDcPng(HDC dc, const std::string& path, bool keepAlpha) {
   return SaveBitmapPng(tw::SelectedBitmap(dc), path, keepAlpha);
+}
+
+bool SaveWindowPng(HWND window, const std::string& path) {
+  RECT r{};
+  if (!GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right - r.left;
+  info.bmiHeader.biHeight = -(r.bottom - r.top);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  const bool saved = PrintWindow(window, dc, PW_RENDERFULLCONTENT) && SaveDcPng(dc, path);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return saved;
 }
 
 }  // namespace tw::testing

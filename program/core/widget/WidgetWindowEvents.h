@@ -15,9 +15,8 @@ namespace widget_events {
 
 using Parameters = std::initializer_list<std::pair<const char16_t*, std::u16string>>;
 
-// A new dictionary of the pairs; null for none.
-inline ComPtr<YzIStringDictionary> MakeParameters(Parameters parameters) {
-  if (parameters.size() == 0) return {};
+// A new dictionary of the pairs, empty for none: EventService fires nothing without one.
+inline ComPtr<YzIStringDictionary> MakeParameters(Parameters parameters = {}) {
   ComPtr<YzIStringDictionary> dictionary = YziStringDictionary::Create();
   if (dictionary)
     for (const auto& [key, value] : parameters) dictionary->SetValue(key, value.c_str());

@@ -354,7 +354,10 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
   Set(parameters.Get(), u"parent-id", s.parentId);
   Set(parameters.Get(), u"window-id", s.windowId);
   FireTimedEvent(true, u"XmlWidgetPopup.ShowMenu", parameters.Get());
+  // Whoever heard "before" waits for "after" and reads the chosen action from it, so every
+  // way out carries one, empty when nothing was chosen.
   auto giveUp = [&] {
+    Set(parameters.Get(), u"event-selected", u"");
     FireTimedEvent(false, u"XmlWidgetPopup.ShowMenu", parameters.Get());
     return std::u16string();
   };
@@ -372,21 +375,23 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
   auto widgets = Service<YzIWidgetService>("WidgetService");
   UnknownPtr definition, factoryObject;
   if (!widgets || FAILED(widgets->Find2(s.menuId.c_str(), definition.Put())) || !definition) return giveUp();
+  {
+    // Asked before a window is made: a second window under the open menu's name would take
+    // over its registration and be left behind hidden.
+    std::lock_guard<std::recursive_mutex> guard(menus.lock);
+    if (std::any_of(menus.entries.begin(), menus.entries.end(), [&](const OpenMenuEntry& e) { return e.id == s.menuId; }))
+      return giveUp();
+  }
   widgets->Find2(u"XmlWidgetWindow", factoryObject.Put());
   auto factory = factoryObject.As<YzIWidgetFactory>();
   ComPtr<YzIWidget> widget;
   if (!factory || FAILED(factory->CreateWidget(s.menuId.c_str(), s.menuId.c_str(), widget.Put())) || !widget)
     return giveUp();
   auto window = widget.As<YzIWindow>();
-  {
-    std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    if (std::any_of(menus.entries.begin(), menus.entries.end(), [&](const OpenMenuEntry& e) { return e.id == s.menuId; }))
-      return giveUp();
-  }
   const HWND hwnd = WindowHandle(window.Get());
   if (!hwnd) {
     widgets->Unregister(s.menuId.c_str());
-    FireTimedEvent(false, u"XmlWidgetPopup.ShowMenu", parameters.Get());
+    giveUp();
     SetHoldState(s.windowId, s.holdId, false);
     return {};
   }

@@ -127,8 +127,9 @@ void FireHandedOverEvent(const std::u16string& spec) {
       parameters.Reset();  // malformed: the event goes without parameters
     }
   }
+  if (!parameters) parameters = widget_events::MakeParameters();
   if (auto events = Service<YzIEventService>("EventService"))
-    events->FireEvent(name.c_str(), u"", parameters.Get(), false, false, nullptr);
+    if (parameters) events->FireEvent(name.c_str(), u"", parameters.Get(), false, false, nullptr);
 }
 
 }  // namespace

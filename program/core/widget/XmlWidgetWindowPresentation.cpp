@@ -146,6 +146,8 @@ void XmlWidgetWindow::EnsureBackBuffer(int width, int height) {
   const int w = WidgetBackBuffer::RoundedSize(width), h = WidgetBackBuffer::RoundedSize(height);
   if (backBuffer_.Exists() && (backBuffer_.Width() != w || backBuffer_.Height() != h)) backBuffer_.Release();
   if (!backBuffer_.Exists()) {
+    // The old renderer drew into the DC that went back to the cache: it never draws again.
+    renderer_.Reset();
     backBuffer_.Create(w, h);
     if (auto graphics = Service<YzIGraphicsService>("GraphicsService")) {
       HandlePtr dc = HandlePtr::Adopt(YziHandle::CreateDc(backBuffer_.Dc(), false, nullptr));

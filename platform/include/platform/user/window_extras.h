@@ -52,6 +52,11 @@ TW_PLATFORM_API BOOL OffsetRect(LPRECT rect, int dx, int dy);
 TW_PLATFORM_API BOOL InflateRect(LPRECT rect, int dx, int dy);
 
 TW_PLATFORM_API BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags);
+// Draws the window as it was last painted, with the windows of other processes inside it, into
+// the DC at (0, 0): the whole window, or its client area with PW_CLIENTONLY.
+#define PW_CLIENTONLY 0x00000001
+#define PW_RENDERFULLCONTENT 0x00000002
+TW_PLATFORM_API BOOL PrintWindow(HWND hwnd, HDC dc, UINT flags);
 
 // --- AnimateWindow ---
 // AW_BLEND is the one animation: a fade in of a hidden top-level window of the calling thread.

@@ -18,10 +18,12 @@
 #include "WidgetService.h"
 #include "XmlService.h"
 #include "core_library/CallableAdapters.h"
+#include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
+#include "platform/kernel/thread.h"
 #include "platform/utf16.h"
 
 namespace popup_testing {
@@ -165,6 +167,15 @@ class TestTabManager final : public tw::ComObject<TestTabManager, YzITabManager>
 
  private:
   ComPtr<YzITab> target_;
+};
+
+// Tells the hook set of every thread that starts, as the module entry of Core does.
+class HookedThreads final : public tw::ThreadObserver {
+ public:
+  HookedThreads() { tw::AddThreadObserver(this); }
+  ~HookedThreads() { tw::RemoveThreadObserver(this); }
+  void OnThreadAttach(DWORD threadId) override { ThreadHooks::OnThreadAttach(threadId); }
+  void OnThreadDetach(DWORD threadId) override { ThreadHooks::OnThreadDetach(threadId); }
 };
 
 // The core's services for a test on this thread, which becomes their UI thread.

@@ -6,6 +6,10 @@
 #include "WidgetWindowTestSupport.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/testing/FakeServices.h"
+#include "platform/commctrl.h"
+#include "platform/kernel.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -363,6 +367,286 @@ TEST_F(XmlWidgetWindowTest, DefaultRectOfTheMainWindowComesFromTheSettings) {
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{100, 100, 500, 500}));
   for (auto& made : made_) XmlWidgetWindow::FromUnknown(made.Get())->Close();
   services_.core.Remove("PropertyService");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char16_t kWheelAndKeys[] =
+    u"<widgets><XmlWidget factory-id='Scroller' weight='1,1'>"
+    u"<widget id='list' weight='1,1' onWheelUp='T.Up' onWheelDown='T.Down' event-capture='true' onKeyDown='T.Key'/>"
+    u"</XmlWidget></widgets>";
+
+TEST_F(XmlWidgetWindowTest, WheelTurnsOfAWholeNotchFireWithTheirCountAndKeysReachCapturingElements) {
+  services_.AddDefinitions(kWheelAndKeys);
+  XmlWidgetWindow* window = Make(u"ScrollWindow", u"Scroller");
+  ShowAndLayOut(window);
+  EventRecorder up, down, key;
+  services_.Listen(u"T.Up", up);
+  services_.Listen(u"T.Down", down);
+  services_.Listen(u"T.Key", key);
+  POINT screen{20, 20};
+  ClientToScreen(window->Window(), &screen);
+  struct Case {
+    short delta;
+    size_t ups, downs;
+    const char16_t* count;
+  };
+  for (const Case& c : {Case{119, 0, 0, u""}, Case{240, 1, 0, u"2"}, Case{-360, 1, 1, u"-3"}}) {
+    SendMessageW(window->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)), MAKELPARAM(screen.x, screen.y));
+    EXPECT_EQ(up.records.size(), c.ups) << c.delta;
+    EXPECT_EQ(down.records.size(), c.downs) << c.delta;
+    const auto& last = c.delta > 0 ? up.records : down.records;
+    if (*c.count) {
+      EXPECT_EQ(last.back().parameters.at(u"wheel-count"), c.count);
+      EXPECT_EQ(last.back().parameters.at(u"client-x"), u"20");
+    }
+  }
+  SendMessageW(window->Window(), WM_KEYDOWN, 'A', 0);
+  ASSERT_EQ(key.records.size(), 1u);
+  EXPECT_EQ(key.records[0].parameters.at(u"key"), u"A");
+  EXPECT_EQ(key.records[0].parameters.at(u"id"), u"list");
+  EXPECT_EQ(key.records[0].parameters.at(u"shift"), u"false");
+}
+
+TEST_F(XmlWidgetWindowTest, AMenuOverTheMainWindowTakesItsWheelButTheTabPreviewDoesNot) {
+  services_.manager->RemoveDefinition(u"TestLayout");
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Main' weight='1,1'><widget id='list' weight='1,1' onWheelUp='T.Up'/>"
+      u"</XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"MainWindow", u"Main");
+  auto fire = [&](const char16_t* name, std::vector<std::pair<const char16_t*, const char16_t*>> values) {
+    auto parameters = YziStringDictionary::Create();
+    for (auto& [key, value] : values) parameters->SetValue(key, value);
+    services_.events->FireEventNow(name, parameters.Get(), nullptr);
+  };
+  fire(u"Client.Initialize", {{u"timing", u"after"}});
+  ShowAndLayOut(window);
+  EventRecorder up;
+  services_.Listen(u"T.Up", up);
+  POINT screen{20, 20};
+  ClientToScreen(window->Window(), &screen);
+  auto wheel = [&] {
+    SendMessageW(window->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y));
+  };
+  fire(u"XmlWidgetPopup.ShowMenu", {{u"window-id", u"MainWindow"}, {u"timing", u"before"}, {u"id", u"menu"}});
+  wheel();
+  EXPECT_TRUE(up.records.empty());
+  fire(u"XmlWidgetPopup.ShowMenu", {{u"window-id", u"MainWindow"}, {u"timing", u"after"}, {u"id", u"menu"}});
+  fire(u"XmlWidgetPopup.ShowMenu",
+       {{u"window-id", u"MainWindow"}, {u"timing", u"before"}, {u"id", u"tabhover-popup"}});
+  wheel();
+  EXPECT_EQ(up.records.size(), 1u);
+}
+
+TEST_F(XmlWidgetWindowTest, ColoursComeFromTheRootThenTheWindowStyle) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Coloured' text-color='FF102030' background-color='80FFFFFF'/>"
+      u"<XmlWidget factory-id='Bad' text-color='12zz' background-color='1FFFFFFFF'/>"
+      u"<XmlWidget factory-id='Styled'/></widgets>");
+  XmlWidgetWindow* window = Make(u"ColourWindow", u"Coloured");
+  EXPECT_EQ(window->TextColor(), 0xFF102030u);
+  EXPECT_EQ(window->BackgroundColor(), 0x80FFFFFFu);
+  Make(u"ColourWindow", u"Bad");
+  EXPECT_EQ(window->TextColor(), 0x12u);  // the leading hexadecimal digits
+  EXPECT_EQ(window->BackgroundColor(), 0u);  // beyond 32 bits
+  ASSERT_EQ(services_.manager->LoadStyles(u"s.json", u"{\".Window\": {\"text-color\": \"FF0000FF\"}}"), S_OK);
+  Make(u"ColourWindow", u"Styled");
+  EXPECT_EQ(window->TextColor(), 0xFF0000FFu);
+  // No composition here: the button face, opaque.
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(window->BackgroundColor(),
+            0xFF000000u | (DWORD(GetRValue(face)) << 16) | (DWORD(GetGValue(face)) << 8) | GetBValue(face));
+}
+
+TEST_F(XmlWidgetWindowTest, DragImageCutsLongTextsAndSizesItselfByTheIcon) {
+  XmlWidgetWindow* main = Make(u"MainWindow");
+  XmlWidgetWindow::DragImage image;
+  RECT source{0, 0, 0, 0};
+  SIZE icon{0, 0};
+  main->BuildDragImage(&image, &source, &icon, u"", u"");
+  ASSERT_TRUE(image.bitmap);
+  EXPECT_EQ(image.size.cx, 24);  // no text: the icon and 8 pixels
+  EXPECT_EQ(image.size.cy, 22);  // a 16 x 16 icon and 6 pixels
+  EXPECT_EQ((std::vector<LONG>{source.right, source.bottom, icon.cx, icon.cy}), (std::vector<LONG>{16, 16, 16, 16}));
+  DeleteObject(image.bitmap);
+
+  XmlWidgetWindow::DragImage cut, written;
+  source = RECT{};
+  icon = SIZE{};
+  main->BuildDragImage(&cut, &source, &icon, u"", u"ABCDEFGHIJKLMNOPQRST");
+  main->BuildDragImage(&written, &source, &icon, u"", u"ABCDEFGHIJKLMNOP...");
+  EXPECT_GT(cut.size.cx, 24);
+  EXPECT_EQ(cut.size.cx, written.size.cx);
+  DeleteObject(cut.bitmap);
+  DeleteObject(written.bitmap);
+}
+
+}  // namespace
+
+namespace {
+
+// The same services on the virtual clock, for what the window times: the clock is there before
+// TaskService sets its timer.
+struct OnTheVirtualClock {
+  tw::testing::VirtualClock clock_;
+};
+class XmlWidgetWindowClockTest : public OnTheVirtualClock, public XmlWidgetWindowTest {};
+
+TEST_F(XmlWidgetWindowClockTest, LiveResizeRunsAWholePassAtMostEvery500Milliseconds) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowWindow(window->Window(), SW_SHOW);
+  SendMessageW(window->Window(), WM_ENTERSIZEMOVE, 0, 0);
+  clock_.Advance(1000);
+  window->RequestLayout(u"");
+  window->RequestLayout(u"caption");  // runs at once: the queued whole pass is done with it
+  EXPECT_TRUE(window->PendingLayout().empty());
+  window->RequestLayout(u"");
+  clock_.Advance(500);
+  window->RequestLayout(u"caption");  // too soon
+  EXPECT_EQ(window->PendingLayout(), std::vector<std::u16string>{u""});
+  clock_.Advance(1);
+  window->RequestLayout(u"caption");
+  EXPECT_TRUE(window->PendingLayout().empty());
+  SendMessageW(window->Window(), WM_EXITSIZEMOVE, 0, 0);
+}
+
+TEST_F(XmlWidgetWindowClockTest, AWindowWidgetShownForTheFirstTimeReportsItselfOnce100MillisecondsLater) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='WithChild'>"
+      u"<widget id='ChildThree' type='WindowWidget' widget-id='ChildThree' rect='0,0,40,40'/></XmlWidget></widgets>");
+  ChildWindow child(services_, u"ChildThree", HiddenWindow(services_));
+  XmlWidgetWindow* window = Make(u"Host", u"WithChild");
+  ShowWindow(window->Window(), SW_SHOW);
+  EventRecorder changed;
+  services_.Listen(u"XmlWidget.WindowWidgetChanged", changed);
+  window->ArrangeWindowWidgets();
+  ShowWindow(child.hwnd(), SW_HIDE);  // shown again by the next pass: a second report is due
+  ComPtr<YzIXmlElement> element;
+  ASSERT_EQ(window->Layout()->FindElementById(u"ChildThree", element.Put()), S_OK);
+  element->SetRect(34, 5, 5, 45, 45);
+  window->ArrangeWindowWidgets();
+  tw::testing::PumpMessages();
+  auto count = [&](const char16_t* kind) {
+    return std::count_if(changed.records.begin(), changed.records.end(),
+                         [&](const EventRecord& r) { return r.parameters.at(u"event") == kind; });
+  };
+  EXPECT_EQ(count(u"SizeChange"), 2);
+  EXPECT_EQ(count(u"VisibleChange"), 0);
+  clock_.Advance(100);
+  ASSERT_TRUE(PumpUntil([&] { return count(u"VisibleChange") > 0; }));
+  tw::testing::PumpMessages();
+  EXPECT_EQ(count(u"VisibleChange"), 1);
+  const EventRecord& shown = *std::find_if(changed.records.begin(), changed.records.end(),
+                                           [](const EventRecord& r) { return r.parameters.at(u"event") == u"VisibleChange"; });
+  EXPECT_EQ(shown.parameters.at(u"id"), u"ChildThree");
+  EXPECT_EQ(shown.parameters.at(u"client-initialized"), u"true");
+
+  // Where nothing changed, nothing is done and nothing reported.
+  changed.records.clear();
+  window->ArrangeWindowWidgets();
+  clock_.Advance(200);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(changed.records.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XmlWidgetWindowTest, TooltipIsMadeOnceForTheWindowAndTakesNewTexts) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  EXPECT_FALSE(window->Tooltip());
+  window->ShowTooltip(u"first");
+  const HWND tip = window->Tooltip();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 800);
+  window->ShowTooltip(u"second");
+  EXPECT_EQ(window->Tooltip(), tip);
+  char16_t text[64] = {};
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = GetParent(window->Window());
+  tool.uId = reinterpret_cast<UINT_PTR>(window->Window());
+  tool.lpszText = text;
+  SendMessageW(tip, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(std::u16string(text), u"second");
+}
+
+TEST_F(XmlWidgetWindowTest, SystemMenuIsResetForTheWindowStateAndAnnouncedAroundItsShowing) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowWindow(window->Window(), SW_SHOW);
+  EventRecorder shown;
+  services_.Listen(u"XmlWidget.ShowSystemMenu", shown);
+  EXPECT_EQ(window->ShowSystemMenu(-1, -1), 0u);  // nobody picks a command here
+  ASSERT_EQ(shown.records.size(), 2u);
+  EXPECT_EQ(shown.records[0].parameters.at(u"timing"), u"before");
+  EXPECT_EQ(shown.records[1].parameters.at(u"timing"), u"after");
+  EXPECT_EQ(shown.records[1].parameters.at(u"window-id"), u"TestWindow");
+  HMENU menu = GetSystemMenu(window->Window(), FALSE);
+  EXPECT_TRUE(GetMenuState(menu, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(XmlWidgetWindowTest, TemporaryFolderIsMadeOnDemandAndGoesWithTheWindowWhenEmpty) {
+  core_library::testing::FakePresentService directories;
+  services_.core.Add("DirectoryService", static_cast<YzIService*>(&directories));
+  std::u16string folder;
+  {
+    ComPtr<YzIWidget> widget = services_.CreateWindow(u"TempWindow", u"TestLayout");
+    XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
+    folder = window->GetTemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.find(u"TemporaryFolder"), std::u16string::npos);
+    EXPECT_TRUE(PathIsDirectoryW(folder.c_str()));
+    DestroyWindow(window->Window());
+  }
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(PathIsDirectoryW(folder.c_str()));
+  services_.core.Remove("DirectoryService");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XmlWidgetWindowTest, OnlyMouseHandlersJoinTheChainAndAnotherWindowOnTopEndsTheHover) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Hovering' box-orient='horizontal' weight='1,1'>"
+      u"<widget id='hoverOnly' size='100,40' onMouseHover='T.Hover'/>"
+      u"<widget id='button' size='100,40' onMouseLeave='T.Leave' onMouseHover='T.Hover'/></XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"HoverWindow", u"Hovering");
+  ShowAndLayOut(window);
+  EventRecorder hover, leave;
+  services_.Listen(u"T.Hover", hover);
+  services_.Listen(u"T.Leave", leave);
+  const RECT only = RectOf(window, u"hoverOnly"), button = RectOf(window, u"button");
+  Send(window, WM_MOUSEMOVE, 0, POINT{only.left + 1, only.top + 1});
+  Send(window, WM_MOUSEMOVE, 0, POINT{only.left + 2, only.top + 1});
+  Send(window, WM_MOUSEHOVER, 0, POINT{only.left + 2, only.top + 1});
+  EXPECT_TRUE(hover.records.empty());
+  EXPECT_FALSE(Flag(window, u"hoverOnly", 2));
+
+  const POINT onButton{button.left + 2, button.top + 2};
+  Send(window, WM_MOUSEMOVE, 0, onButton);
+  Send(window, WM_MOUSEHOVER, 0, onButton);
+  ASSERT_EQ(hover.records.size(), 1u);
+  EXPECT_EQ(hover.records[0].parameters.at(u"event"), u"mousehover");
+  ASSERT_TRUE(Flag(window, u"button", 2));
+
+  // A window in front at that point: the pointer is no longer over this window's elements.
+  POINT screen = onButton;
+  ClientToScreen(window->Window(), &screen);
+  tw::testing::TestWindow cover(tw::testing::TestWindowOptions{
+      .style = WS_POPUP | WS_VISIBLE, .x = int(screen.x) - 10, .y = int(screen.y) - 10, .width = 40, .height = 40});
+  SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(WindowFromPoint(POINT{screen.x + 1, screen.y}), cover.hwnd());
+  Send(window, WM_MOUSEMOVE, 0, POINT{onButton.x + 1, onButton.y});
+  EXPECT_EQ(leave.records.size(), 1u);
+  EXPECT_FALSE(Flag(window, u"button", 2));
+  EXPECT_TRUE(window->HoverChain().empty());
 }
 
 }  // namespace

@@ -24,5 +24,8 @@ class ScopedTestFont {
 // default the picture is written opaque; keepAlpha writes the bytes as premultiplied alpha.
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, bool keepAlpha = false);
 bool SaveDcPng(HDC dc, const std::string& path, bool keepAlpha = false);
+// Writes the window's picture as PrintWindow draws it (the windows of other processes inside it
+// included), opaque.
+bool SaveWindowPng(HWND window, const std::string& path);
 
 }  // namespace tw::testing

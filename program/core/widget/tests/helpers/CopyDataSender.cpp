@@ -3,7 +3,7 @@
 //   CopyDataSender <window> <bytes|all> <text>
 // <window> is the handle in decimal, <text> UTF-8; its UTF-16 form goes as lpData. "all" sends
 // it with its NUL; a number sends only that many bytes of it (no NUL unless they reach it).
-// Exit 0 once sent, 2 for wrong arguments, 3 when the window cannot be reached.
+// Exit 0 once sent, 2 for wrong arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +20,7 @@ int main(int argc, char** argv) {
   const DWORD bytes = std::strcmp(argv[2], "all") == 0 ? all : static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
   if (bytes > all) return 2;
   COPYDATASTRUCT data{0, bytes, text.data()};
-  SetLastError(0);
   const LRESULT answer = SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-  if (GetLastError() != 0 && answer == 0) return 3;
   std::printf("%ld\n", static_cast<long>(answer));
   std::fflush(stdout);
   return 0;

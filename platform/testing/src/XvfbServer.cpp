@@ -1,0 +1,226 @@
+#include "platform/testing/XvfbServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/testing/DibCanvas.h"
+#include "platform/testing/GdiTesting.h"
+#include "platform/testing/Wait.h"
+
+// After the platform's headers: Xlib's macros must not meet their declarations.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tw::testing {
+namespace {
+
+::Display* Connection(void* connection) { return static_cast<::Display*>(connection); }
+
+// How long Xvfb may take to say which display it took.
+constexpr std::chrono::milliseconds kServerStartBound{30000};
+
+}  // namespace
+
+XvfbServer::XvfbServer(int width, int height) {
+  ChildOptions options;
+  options.readOutput = true;  // -displayfd 1: the display number, once the server listens
+  options.readErrors = true;  // its log is noise in a test's output
+  server_.emplace("/usr/bin/Xvfb",
+                  std::vector<std::string>{"-displayfd", "1", "-screen", "0",
+                                           std::to_string(width) + "x" + std::to_string(height) + "x24", "-br",
+                                           "-nolisten", "tcp", "-noreset"},
+                  options);
+  if (!server_->started()) return;
+  std::optional<std::string> number = server_->ReadLine(kServerStartBound);
+  if (!number || number->empty()) return;
+  display_ = ":" + *number;
+  connection_ = XOpenDisplay(display_.c_str());
+}
+
+XvfbServer::~XvfbServer() { Kill(); }
+
+void XvfbServer::Kill() {
+  // Our own connection goes first: Xlib would end the test on a server that vanished under it.
+  if (connection_) XCloseDisplay(Connection(connection_));
+  connection_ = nullptr;
+  if (server_) server_->Kill();
+  server_.reset();
+}
+
+std::vector<std::pair<std::string, std::string>> XvfbServer::ChildEnvironment() const {
+  return {{"DISPLAY", display_}, {"TARNWICK_HEADLESS", "0"}};
+}
+
+namespace {
+
+// A property's items of that format (8 or 32 bits); nullopt when the window has none so made.
+template <class Item>
+std::optional<std::vector<Item>> ReadProperty(::Display* d, unsigned long window, const char* name, int wanted) {
+  if (!d) return std::nullopt;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<std::vector<Item>> out;
+  if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == wanted) {
+    const Item* items = reinterpret_cast<const Item*>(data);
+    out = std::vector<Item>(items, items + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<long>> XvfbServer::CardinalProperty(unsigned long window, const char* name) {
+  return ReadProperty<long>(Connection(connection_), window, name, 32);
+}
+
+std::optional<std::string> XvfbServer::TextProperty(unsigned long window, const char* name) {
+  auto text = ReadProperty<char>(Connection(connection_), window, name, 8);
+  if (!text) return std::nullopt;
+  return std::string(text->begin(), text->end());
+}
+
+namespace {
+
+// The top-level windows on the server that carry the process's _NET_WM_PID.
+std::vector<unsigned long> WindowsOf(::Display* d, pid_t pid) {
+  std::vector<unsigned long> out;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!d || !XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+  for (unsigned i = 0; i < count; ++i) {
+    auto owner = ReadProperty<long>(d, children[i], "_NET_WM_PID", 32);
+    if (owner && !owner->empty() && (*owner)[0] == pid) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+}  // namespace
+
+std::optional<unsigned long> XvfbServer::WaitForWindow(pid_t pid, const std::string& title) {
+  std::optional<unsigned long> found;
+  WaitUntil([&] {
+    for (unsigned long w : WindowsOf(Connection(connection_), pid))
+      if (title.empty() || TextProperty(w, "_NET_WM_NAME") == title) found = w;
+    return found.has_value();
+  });
+  return found;
+}
+
+std::optional<unsigned long> XvfbServer::WaitForWindowAt(pid_t pid, POINT topLeft) {
+  std::optional<unsigned long> found;
+  WaitUntil([&] {
+    for (unsigned long w : WindowsOf(Connection(connection_), pid)) {
+      auto r = WindowRectangle(w);
+      if (r && r->left == topLeft.x && r->top == topLeft.y && Viewable(w)) found = w;
+    }
+    return found.has_value();
+  });
+  return found;
+}
+
+std::optional<RECT> XvfbServer::WindowRectangle(unsigned long window) {
+  ::Display* d = Connection(connection_);
+  XWindowAttributes a{};
+  if (!d || !XGetWindowAttributes(d, window, &a)) return std::nullopt;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return RECT{x, y, x + a.width, y + a.height};
+}
+
+void XvfbServer::SetRootCardinals(const char* name, const std::vector<long>& values) {
+  if (::Display* d = Connection(connection_)) {
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+    XSync(d, False);
+  }
+}
+
+void XvfbServer::SetRootText(const char* name, const std::string& text) {
+  if (::Display* d = Connection(connection_)) {
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    XSync(d, False);
+  }
+}
+
+void XvfbServer::DestroyWindow(unsigned long window) {
+  if (::Display* d = Connection(connection_)) {
+    XDestroyWindow(d, window);
+    XSync(d, False);
+  }
+}
+
+bool XvfbServer::Viewable(unsigned long window) {
+  ::Display* d = Connection(connection_);
+  XWindowAttributes a{};
+  return d && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable;
+}
+
+std::optional<ScreenPixels> XvfbServer::Capture(unsigned long window) {
+  ::Display* d = Connection(connection_);
+  if (!d) return std::nullopt;
+  const ::Window root = DefaultRootWindow(d);
+  RECT area{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+  if (window) {
+    // As the screen shows it: what covers the window and what its shape leaves out show too.
+    auto r = WindowRectangle(window);
+    if (!r) return std::nullopt;
+    area.left = std::max<LONG>(r->left, 0);
+    area.top = std::max<LONG>(r->top, 0);
+    area.right = std::min<LONG>(r->right, area.right);
+    area.bottom = std::min<LONG>(r->bottom, area.bottom);
+    if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
+  }
+  XImage* image = XGetImage(d, root, area.left, area.top, unsigned(area.right - area.left),
+                            unsigned(area.bottom - area.top), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  ScreenPixels out;
+  out.width = image->width;
+  out.height = image->height;
+  out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] =
+          std::uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+  XDestroyImage(image);
+  return out;
+}
+
+bool XvfbServer::SavePng(const std::string& path, unsigned long window) {
+  auto picture = Capture(window);
+  if (!picture) return false;
+  DibCanvas canvas(picture->width, picture->height);
+  std::memcpy(canvas.bits, picture->pixels.data(), picture->pixels.size() * 4);
+  return SaveBitmapPng(canvas.bitmap, path);
+}
+
+bool XvfbServer::WaitForPixel(int x, int y, std::uint32_t rgb) {
+  ::Display* d = Connection(connection_);
+  if (!d) return false;
+  return WaitUntil([&] {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const std::uint32_t pixel = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixel == rgb;
+  });
+}
+
+bool XvfbServer::Xdotool(const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.environment = {{"DISPLAY", display_}};
+  ChildProcess tool("/usr/bin/xdotool", arguments, options);
+  return tool.started() && tool.Wait() == 0;
+}
+
+}  // namespace tw::testing

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/root.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/GdiTesting.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
+#include "platform/testing/XvfbServer.h"
+#include "platform/utf16.h"
+#include "platform/user.h"
+
+namespace {
+
+using tw::testing::ChildProcess;
+using tw::testing::TestWindow;
+using tw::testing::TestWindowOptions;
+
+constexpr UINT kRepaint = WM_APP + 1;
+constexpr UINT kStall = WM_APP + 2;
+constexpr UINT kReport = WM_APP + 4;
+constexpr DWORD kChildStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+
+// The peer process and its top-level window, as it prints it once it can be reached.
+struct Peer {
+  ChildProcess process;
+  HWND window = nullptr;
+
+  explicit Peer(std::vector<std::string> arguments = {"child"},
+                std::vector<std::pair<std::string, std::string>> environment = {})
+      : process(tw::testing::TestProgramFolder() + "/WindowPeer", std::move(arguments),
+                {.environment = std::move(environment), .readOutput = true, .writeInput = true}) {
+    if (auto line = process.ReadLine()) window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(*line)));
+  }
+  // Reads the peer's lines until one is `line`; false when the peer ends or the bound passes.
+  bool Saw(const std::string& line) {
+    while (auto next = process.ReadLine())
+      if (*next == line) return true;
+    return false;
+  }
+};
+
+// A top-level window of this process at (100, 50), 400 x 300, whose client area is that whole
+// rectangle, painted white.
+TestWindowOptions HostOptions() { return {.style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 50, .width = 400, .height = 300}; }
+
+void PaintWhite(HWND window) {
+  HDC dc = GetDC(window);
+  RECT all{0, 0, 400, 300};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(window, dc);
+}
+
+// Makes the peer's window a visible child of `host` at (20, 30), 160 x 90, as the engine host
+// puts its page windows into the page area.
+void Adopt(HWND host, HWND child) {
+  ASSERT_NE(SetWindowLongW(child, GWL_STYLE, static_cast<LONG>(kChildStyle)), 0);
+  ASSERT_EQ(SetParent(child, host), GetDesktopWindow());
+  ASSERT_TRUE(SetWindowPos(child, nullptr, 20, 30, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(child, SW_SHOWNA);
+}
+
+// A 32-bit picture of a window as PrintWindow draws it, read as 0xRRGGBB.
+class Picture {
+ public:
+  explicit Picture(HWND window, bool throughBlit = false) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width_, -height_, 1, 32, BI_RGB};
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    if (throughBlit) {
+      HDC source = GetDC(window);
+      BitBlt(dc, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+      ReleaseDC(window, source);
+    } else {
+      PrintWindow(window, dc, PW_RENDERFULLCONTENT);
+    }
+    int w = 0, h = 0;
+    tw::ReadBitmapPixels(bitmap, &w, &h, &pixels_);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  std::uint32_t At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x] & 0xFFFFFF; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kBlue = 0x0000FF;
+
+std::string SurfacePath(HWND window) {
+  return tw::PlatformRuntimeFolder("user-surfaces") + "/" +
+         std::to_string(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
+}
+
+TEST(UserForeignWindow, AWindowOfAnotherProcessBecomesAChildWithTheWindowTreeRules) {
+  TestWindow host(HostOptions());
+  TestWindow sibling({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host});
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  const HWND child = peer.window;
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_EQ(GetParent(child), nullptr);
+  WCHAR name[64];
+  EXPECT_EQ(GetClassNameW(child, name, 64), 15);
+  EXPECT_EQ(std::u16string(name), u"WindowPeerChild");
+
+  Adopt(host, child);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~WS_VISIBLE, kChildStyle);
+  EXPECT_EQ(GetParent(child), host.hwnd());
+  EXPECT_EQ(GetWindow(host, GW_CHILD), child);
+  EXPECT_EQ(GetWindow(child, GW_HWNDNEXT), sibling.hwnd());
+  EXPECT_EQ(GetWindow(sibling, GW_HWNDPREV), child);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_EQ(r.left, 120);
+  EXPECT_EQ(r.top, 80);
+  EXPECT_EQ(r.right, 280);
+  EXPECT_EQ(r.bottom, 170);
+  ASSERT_TRUE(MoveWindow(child, 5, 6, 150, 80, TRUE));
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_EQ(r.left, 105);
+  EXPECT_EQ(r.top, 56);
+  ASSERT_TRUE(GetClientRect(child, &r));
+  EXPECT_EQ(r.right, 150);
+  EXPECT_EQ(r.bottom, 80);
+  POINT p{1, 2};
+  ASSERT_TRUE(ClientToScreen(child, &p));
+  EXPECT_EQ(p.x, 106);
+  EXPECT_EQ(p.y, 58);
+
+  // Visibility and place follow the parent chain through both processes, seen from either.
+  EXPECT_TRUE(IsWindowVisible(child));
+  ShowWindow(host, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(child));
+  PostMessageW(child, kReport, 0, 0);
+  EXPECT_TRUE(peer.Saw("VISIBLE 0"));
+  ShowWindow(host, SW_SHOWNA);
+  EXPECT_TRUE(IsWindowVisible(child));
+  PostMessageW(child, kReport, 0, 0);
+  EXPECT_TRUE(peer.Saw("VISIBLE 1"));
+  EXPECT_TRUE(peer.Saw("PLACED 105 56"));
+
+  // Posted messages arrive, and the owner does not wait for them.
+  EXPECT_TRUE(PostMessageW(child, WM_MOVE, 0, MAKELPARAM(7, 8)));
+  EXPECT_TRUE(PostMessageW(child, WM_ACTIVATE, WA_ACTIVE, 0));
+  EXPECT_TRUE(peer.Saw("WM_MOVE 0 7 8"));
+  EXPECT_TRUE(peer.Saw("WM_ACTIVATE 1"));
+
+  // Taken out again as the engine's windows are parked: hidden, far away, without a parent.
+  EXPECT_TRUE(ShowWindow(child, SW_HIDE));
+  EXPECT_TRUE(SetWindowPos(child, nullptr, 10000, 100000, 0, 0, 0x41D));
+  EXPECT_EQ(SetParent(child, nullptr), host.hwnd());
+  EXPECT_TRUE(UpdateWindow(child));
+  EXPECT_EQ(GetParent(child), nullptr);
+  EXPECT_EQ(GetWindow(host, GW_CHILD), sibling.hwnd());
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_EQ(r.left, 10000);
+  EXPECT_EQ(r.top, 100000);
+}
+
+TEST(UserForeignWindow, TheFocusMovesIntoTheChildOfAnotherProcessAndItsKeysFollow) {
+  TestWindow host(HostOptions());
+  TestWindow local({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host});
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+  SetFocus(local);
+  local.ClearMessages();
+
+  EXPECT_EQ(SetFocus(peer.window), local.hwnd());
+  EXPECT_EQ(GetFocus(), peer.window);
+  ASSERT_EQ(local.Count(WM_KILLFOCUS), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(local.messages(WM_KILLFOCUS)[0].wParam), peer.window);
+  EXPECT_TRUE(peer.Saw("WM_SETFOCUS 0"));
+  tw::InjectKey('A', true);
+  tw::InjectKey('A', false);
+  EXPECT_TRUE(peer.Saw("WM_KEYDOWN 65"));
+
+  EXPECT_EQ(SetFocus(local), peer.window);
+  EXPECT_TRUE(peer.Saw("WM_KILLFOCUS 0"));
+  EXPECT_EQ(local.Count(WM_SETFOCUS), 1u);
+}
+
+TEST(UserForeignWindow, TheParentsPicturesShowWhatThePeerPaintedAtTheChildsPlace) {
+  TestWindow host(HostOptions());
+  PaintWhite(host);
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Picture(host).At(25, 35) == kRed; }));
+  const Picture printed(host);
+  EXPECT_EQ(printed.At(19, 29), kWhite);
+  EXPECT_EQ(printed.At(20, 30), kRed);
+  EXPECT_EQ(printed.At(179, 119), kRed);
+  EXPECT_EQ(printed.At(180, 120), kWhite);
+  EXPECT_EQ(Picture(host, true).At(100, 100), kRed);  // BitBlt from the window's DC
+
+  // A repaint in the peer shows in the next picture.
+  PostMessageW(peer.window, kRepaint, RGB(0, 0, 255), 0);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Picture(host).At(25, 35) == kBlue; }));
+  const std::string png = tw::PlatformFolder("pictures") + "/host.png";
+  ASSERT_TRUE(tw::testing::SaveWindowPng(host, png));
+  Gdiplus::Bitmap saved(tw::Utf8ToUtf16(png).c_str());
+  Gdiplus::Color colour;
+  ASSERT_EQ(saved.GetPixel(100, 100, &colour), Gdiplus::Ok);
+  EXPECT_EQ(colour.GetValue() & 0xFFFFFF, kBlue);
+  ASSERT_EQ(saved.GetPixel(10, 10, &colour), Gdiplus::Ok);
+  EXPECT_EQ(colour.GetValue() & 0xFFFFFF, kWhite);
+
+  // A published picture that does not fit the window, is cut short or has gone draws nothing.
+  const std::string surface = SurfacePath(peer.window);
+  for (const char* fault : {"small", "cut", "gone"}) {
+    ::unlink(surface.c_str());
+    if (std::string(fault) != "gone") {
+      FILE* f = std::fopen(surface.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      const std::uint32_t head[6] = {0x46535754, std::string(fault) == "small" ? 10u : 160u,
+                                     std::string(fault) == "small" ? 10u : 90u, 0, 0, 0};
+      std::fwrite(head, sizeof head, 1, f);
+      if (std::string(fault) == "small") std::fwrite(std::vector<char>(400).data(), 400, 1, f);
+      std::fclose(f);
+      ::chmod(surface.c_str(), 0600);
+    }
+    EXPECT_EQ(Picture(host).At(25, 35), kWhite) << fault;
+  }
+}
+
+TEST(UserForeignWindow, AClickOverTheChildOfAnotherProcessArrivesThereUntilTheButtonIsUp) {
+  TestWindow host(HostOptions());
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+  EXPECT_EQ(WindowFromPoint(POINT{127, 89}), peer.window);
+
+  tw::InjectMouse(WM_LBUTTONDOWN, POINT{127, 89}, MK_LBUTTON, 0);
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONDOWN 1 7 9"));
+  // Outside the child, but the button went down over it.
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{400, 300}, MK_LBUTTON, 0);
+  EXPECT_TRUE(peer.Saw("WM_MOUSEMOVE 1 280 220"));
+  tw::InjectMouse(WM_LBUTTONUP, POINT{400, 300}, 0, 0);
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONUP 0 280 220"));
+  host.ClearMessages();
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{401, 300}, 0, 0);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_MOUSEMOVE) > 0; }));
+}
+
+TEST(UserForeignWindow, TheWindowOfAPeerThatEndsVanishesFromItsParent) {
+  TestWindow host(HostOptions());
+  PaintWhite(host);
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  const HWND child = peer.window;
+  Adopt(host, child);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Picture(host).At(25, 35) == kRed; }));
+  tw::testing::PumpMessages();
+  host.ClearMessages();
+
+  peer.process.Kill();
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return GetWindow(host, GW_CHILD) == nullptr; }));
+  EXPECT_FALSE(IsWindow(child));
+  SetLastError(0);
+  EXPECT_FALSE(SetWindowPos(child, nullptr, 0, 0, 10, 10, SWP_NOZORDER));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_PAINT) > 0; }));
+  EXPECT_EQ(Picture(host).At(25, 35), kWhite);
+}
+
+TEST(UserForeignWindow, ACallOnAPeerThatStoppedAnsweringFailsAfterFiveSeconds) {
+  TestWindow host(HostOptions());
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  const HWND child = peer.window;
+  ASSERT_TRUE(PostMessageW(child, kStall, 0, 0));
+  ASSERT_TRUE(peer.Saw("STALLED 0"));
+  // Posting never waits, even now.
+  EXPECT_TRUE(PostMessageW(child, WM_ACTIVATE, WA_ACTIVE, 0));
+
+  tw::testing::VirtualClock clock;
+  auto call = std::async(std::launch::async, [child] {
+    SetLastError(0);
+    const BOOL moved = SetWindowPos(child, nullptr, 1, 2, 3, 4, SWP_NOZORDER | SWP_NOACTIVATE);
+    return std::make_pair(moved, GetLastError());
+  });
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(4999);
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  EXPECT_EQ(call.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  clock.Advance(1);
+  ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto [moved, error] = call.get();
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_TIMEOUT));
+  peer.process.CloseInput();
+}
+
+TEST(UserForeignWindow, BadHandlesAndParentLoopsAreRefusedAndChangeNothing) {
+  TestWindow host(HostOptions());
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+
+  // The host inside its own child, across the two processes.
+  SetLastError(0);
+  EXPECT_EQ(SetParent(host, peer.window), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetParent(host), nullptr);
+  EXPECT_EQ(GetParent(peer.window), host.hwnd());
+
+  // A handle that no process owns.
+  const HWND nobodys = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x7FFE0000));
+  SetLastError(0);
+  EXPECT_FALSE(SetWindowPos(nobodys, nullptr, 0, 0, 1, 1, SWP_NOZORDER));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(PostMessageW(nobodys, WM_NULL, 0, 0));
+  EXPECT_FALSE(IsWindow(nobodys));
+
+  // A dialog owned by the child of another process belongs to the host; one owned by a window
+  // of another process that no window here holds, to none.
+  TestWindow owned({.style = WS_POPUP, .width = 10, .height = 10, .parent = peer.window});
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), host.hwnd());
+  Peer loose;
+  ASSERT_NE(loose.window, nullptr);
+  TestWindow ownerless({.style = WS_POPUP, .width = 10, .height = 10, .parent = loose.window});
+  ASSERT_NE(ownerless.hwnd(), nullptr);
+  EXPECT_EQ(GetWindow(ownerless, GW_OWNER), nullptr);
+}
+
+TEST(UserForeignWindow, AWindowOfAnotherUsersProcessIsRefusedWithNothingSent) {
+  TestWindow host(HostOptions());  // starts this process's window server
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  Peer peer({"child", "other-user"});
+  ASSERT_NE(peer.window, nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(SetWindowPos(peer.window, nullptr, 0, 0, 1, 1, SWP_NOZORDER));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(peer.window, WM_MOVE, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetParent(peer.window, host), nullptr);
+  EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);
+}
+
+// A window of this process on the X server that takes the peer's window (its handle the one
+// argument) as its child, painted white around it; says "adopted", then pumps until its input
+// closes.
+TW_CHILD_MODE(foreign_host) {
+  if (arguments.size() != 1) return 2;
+  const HWND child = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(arguments[0])));
+  TestWindow host(
+      [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT all{0, 0, 400, 300};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EndPaint(hwnd, &ps);
+        return 0;
+      },
+      HostOptions());
+  UpdateWindow(host);
+  SetWindowLongW(child, GWL_STYLE, static_cast<LONG>(kChildStyle));
+  if (!SetParent(child, host) || !SetWindowPos(child, nullptr, 20, 30, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE)) return 3;
+  ShowWindow(child, SW_SHOWNA);
+  std::printf("adopted\n");
+  std::fflush(stdout);
+  const DWORD thread = GetCurrentThreadId();
+  std::thread([thread] {
+    char buffer[64];
+    while (::read(0, buffer, sizeof buffer) > 0) {
+    }
+    PostThreadMessageW(thread, WM_QUIT, 0, 0);
+  }).detach();
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  return 0;
+}
+
+TEST(UserForeignWindowOnXvfb, TheScreenShowsThePeersPixelsInItsParentAndAClickThereReachesThePeer) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  Peer peer({"child"}, server.ChildEnvironment());
+  ASSERT_NE(peer.window, nullptr);
+  ChildProcess host = ChildProcess::InMode(
+      "foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(peer.window))},
+      {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+  ASSERT_EQ(host.ReadLine(), "adopted");
+
+  EXPECT_TRUE(server.WaitForPixel(125, 85, 0xFF0000)) << "the peer's pixels at the child's place";
+  EXPECT_TRUE(server.WaitForPixel(110, 60, 0xFFFFFF)) << "the parent's around it";
+  EXPECT_TRUE(server.WaitForPixel(510, 510, 0x000000)) << "the peer's window is no longer a window of its own";
+  PostMessageW(peer.window, kRepaint, RGB(0, 0, 255), 0);
+  EXPECT_TRUE(server.WaitForPixel(125, 85, 0x0000FF)) << "a repaint in the peer reaches the screen";
+
+  EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1"}));
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONDOWN 1 7 9"));
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONUP 0 7 9"));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+}
+
+}  // namespace
