@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "AssociationManager.h"
 #include "ClientSettings.h"
 #include "StartupSafeguards.h"
 #include "core_library/HResultGuard.h"
@@ -24,6 +25,7 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
 #include "platform/user.h"
+#include "platform/user/imm.h"
 #include "platform/user/window_extras.h"
 #include "platform/utf16.h"
 
@@ -180,8 +182,14 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   } else {
     SetScreenDpiOverride(int(dpi));
   }
-  // The major update's setting-helper run and the launcher shortcut carry-over belong to the
-  // Windows installer's files, which this platform does not have.
+  UINT oldMajor = 0, curMajor = 0, unused = 0;
+  SplitPackedVersion(old, &oldMajor, &unused, &unused, &unused, &unused);
+  SplitPackedVersion(cur, &curMajor, &unused, &unused, &unused, &unused);
+  if (updated && int(curMajor) > int(oldMajor)) {
+    if (ReadSetting(properties, u"app.product.type") == u"installer") RegisterWithSettingHelper(u"MajorUpdate");
+    // The launcher's start-up shortcut lives in the Windows shell's start-up folder, which this
+    // platform does not have.
+  }
 
   if (FAILED(CheckAgreement(properties))) return E_FAIL;
 
@@ -219,7 +227,17 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
       SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   }
   timer.Checkpoint("M00-14");
-  // There is no input method here: the window's input context keeps no state to restore.
+  if (hwnd) {
+    // The input method starts in the state the window's context had.
+    WINNLSEnableIME(hwnd, TRUE);
+    if (HIMC context = ImmGetContext(hwnd)) {
+      DWORD conversion = 0, sentence = 0;
+      ImmGetConversionStatus(context, &conversion, &sentence);
+      ImmSetOpenStatus(context, ImmGetOpenStatus(context));
+      ImmSetConversionStatus(context, conversion, sentence);
+      ImmReleaseContext(hwnd, context);
+    }
+  }
 
   timer.Checkpoint("M00-15");
   Plugin<IUnknown>("FaviconManagerV3");

@@ -14,6 +14,7 @@
 #include "core_library/YzIXml.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel/system.h"
 #include "platform/utf16.h"
 
@@ -40,14 +41,18 @@ std::u16string ModuleSignature(const std::u16string& module) {
   return signature;
 }
 
-// "prefs.ini": [General] and [Signature] of the profile's last build.
-struct ProfileMarker {
-  IniKeyMap entries;  // "General-Version" and so on
-  std::u16string Get(const char16_t* key, const char16_t* fallback = u"") const {
-    auto it = entries.find(key);
-    return it == entries.end() ? std::u16string(fallback) : it->second;
-  }
-};
+// A value of "prefs.ini", the profile marker; its buffers are as long as the marker's values
+// ever were.
+std::u16string ReadMarker(const std::u16string& prefs, const char16_t* section, const char16_t* key,
+                          const char16_t* fallback, DWORD capacity) {
+  std::u16string buffer(capacity, u'\0');
+  const DWORD length = GetPrivateProfileStringW(section, key, fallback, buffer.data(), capacity, prefs.c_str());
+  buffer.resize(length);
+  return buffer;
+}
+
+constexpr DWORD kGeneralCapacity = 256;
+constexpr DWORD kSignatureCapacity = 100;
 
 }  // namespace
 
@@ -69,12 +74,10 @@ STDMETHODIMP Client::ExpandProfile(bool force) {
     const std::u16string chrome = DirectoryPath(u"client.chrome");
     bool rebuild = true;
     if (!force && !chrome.empty() && PathFileExistsW(chrome.c_str()) && !prefs.empty() && PathFileExistsW(prefs.c_str())) {
-      ProfileMarker marker;
-      LoadIniFile(prefs.c_str(), marker.entries, false);
-      if (ParseUnsignedText(marker.Get(u"General-Version", u"0")) == ParseUnsignedText(code)) {
-        rebuild = lang != marker.Get(u"General-LocalePrevious");
+      if (ParseUnsignedText(ReadMarker(prefs, u"General", u"Version", u"0", kGeneralCapacity)) == ParseUnsignedText(code)) {
+        rebuild = lang != ReadMarker(prefs, u"General", u"LocalePrevious", u"", kGeneralCapacity);
         if (!rebuild) {
-          const std::u16string stored = marker.Get((std::u16string(u"Signature-") + kBaseModule).c_str());
+          const std::u16string stored = ReadMarker(prefs, u"Signature", kBaseModule, u"", kSignatureCapacity);
           rebuild = stored.empty() || tw::WideCompareNoCase(stored, ModuleSignature(kBaseModule)) != 0;
         }
       }
@@ -85,13 +88,11 @@ STDMETHODIMP Client::ExpandProfile(bool force) {
       result = builder->BuildProfile(u"base");
       if (SUCCEEDED(result) && !prefs.empty()) {
         // The marker changes only after a good build, so that a failed one is tried again.
-        IniKeyMap marker;
-        marker[u"General-Version"] = code;
-        marker[u"General-BaseSkinType"] = u"base";
-        marker[u"General-Locale"] = lang;
-        marker[u"General-LocalePrevious"] = lang;
-        marker[std::u16string(u"Signature-") + kBaseModule] = ModuleSignature(kBaseModule);
-        SaveIniFile(prefs.c_str(), marker);
+        WritePrivateProfileStringW(u"General", u"Version", code.c_str(), prefs.c_str());
+        WritePrivateProfileStringW(u"General", u"BaseSkinType", u"base", prefs.c_str());
+        WritePrivateProfileStringW(u"General", u"Locale", lang.c_str(), prefs.c_str());
+        WritePrivateProfileStringW(u"General", u"LocalePrevious", lang.c_str(), prefs.c_str());
+        WritePrivateProfileStringW(u"Signature", kBaseModule, ModuleSignature(kBaseModule).c_str(), prefs.c_str());
         expanded = true;
       }
     }

@@ -6,6 +6,7 @@
 
 #include "WidgetElementAccess.h"
 #include "core_library/Contract.h"
+#include "core_library/FileVersionInfo.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -35,12 +36,6 @@ inline const char16_t* BoolText(bool value) { return value ? u"true" : u"false";
 std::u16string DictionaryText(YzIStringDictionary* dictionary, const char16_t* key, const std::u16string& fallback = u"");
 // A path DirectoryService knows by key; empty when it does not.
 std::u16string DirectoryPath(const char16_t* key);
-// Packed versions: major*10000 + minor*100 + patch in the high half, build*10000 + revision in
-// the low half.
-constexpr unsigned long long PackVersion(unsigned major, unsigned minor, unsigned patch, unsigned build,
-                                         unsigned revision) {
-  return (static_cast<unsigned long long>(major * 10000 + minor * 100 + patch) << 32) | (build * 10000 + revision);
-}
 unsigned long long ParseUnsignedText(const std::u16string& text);
 
 }  // namespace client

@@ -98,7 +98,8 @@ HRESULT RestoreBookmarkBackup(const std::u16string& name) {
 }
 
 unsigned long long RequiredAgreementVersion(unsigned long long running) {
-  const unsigned revision = unsigned(running & 0xFFFFFFFFu) % 10000;
+  UINT major = 0, minor = 0, patch = 0, build = 0, revision = 0;
+  SplitPackedVersion(running, &major, &minor, &patch, &build, &revision);
   return revision ? PackVersion(6, 4, 17, 4, 4) : PackVersion(6, 4, 17, 4, 0);
 }
 

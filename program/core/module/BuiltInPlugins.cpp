@@ -23,6 +23,7 @@ IUnknown* CreateXmlWidgetManager();
 IUnknown* CreateClient();
 IUnknown* CreateClientProfile();
 IUnknown* CreateClientWidgetFactory();
+IUnknown* CreateAssociationManager();
 
 namespace {
 
@@ -90,7 +91,7 @@ constexpr PluginRow kPluginRows[] = {
     {"UpdateDialog", nullptr},
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
-    {"AssociationManager", nullptr},
+    {"AssociationManager", &CreateAssociationManager},
     {"UriAction", nullptr},
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
