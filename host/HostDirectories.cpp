@@ -38,6 +38,7 @@ std::vector<HostDirectory> HostDirectoryTable(const std::u16string& installFolde
 
   return {
       // Installation.
+      {u"client.exec", install},
       {u"client.exec.path", Join(install, u"tarnwick")},
       {u"client.exec.name", u"tarnwick"},
       {u"client.modules", installSub(u"modules")},

@@ -3,41 +3,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "HostDirectories.h"
 #include "HostOptions.h"
+#include "HostStartup.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
 #include "platform/com/object.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
 namespace {
 
-// Exit statuses: 0 after a normal run, 1 when the client's start failed, 2 when the core could
-// not be loaded, 3 when there is no "Client" plug-in to start.
+// Exit statuses: 0 after a normal run, 1 when the client's start failed, 2 when the command line
+// cannot be used or the core could not be loaded, 3 when there is no "Client" plug-in to start.
 constexpr int kExitStartFailed = 1;
+constexpr int kExitBadCommandLine = 2;
 constexpr int kExitNoCore = 2;
 constexpr int kExitNoClient = 3;
 
 // Start-up failures the user must see; headless, the platform writes them to standard error.
 void ShowStartupMessage(const char* text, const char* caption, UINT icon) {
   MessageBoxA(nullptr, text, caption, MB_OK | icon);
-}
-
-// Where the profile lives when none is given: under the user's data folder.
-std::u16string DefaultProfileFolder() {
-  std::string base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-    base = data;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    base = std::string(home) + "/.local/share";
-  else
-    base = ".";
-  return tw::Utf8ToUtf16(base + "/Tarnwick/Profile");
 }
 
 // The profile folder as an absolute path: a relative one given on the command line is taken from
@@ -65,13 +58,6 @@ class StartupLog final : public tw::ComObject<StartupLog, YzIDebugLog> {
     return S_OK;
   }
 };
-
-template <class T>
-ComPtr<T> GetService(YzIServiceCore* core, const char* name) {
-  UnknownPtr service;
-  if (FAILED(core->GetService(MakeContract(name).c_str(), core, service.Put()))) return {};
-  return service.As<T>();
-}
 
 void StoreProcessValues(YzIServiceCore* core, const std::u16string& profile) {
   auto properties = GetService<YzIPropertyService>(core, "PropertyService");
@@ -158,14 +144,30 @@ ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
 
 int main(int argc, char** argv) {
   const HostOptions options = ParseHostOptions(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "tarnwick: %s\nusage: tarnwick [--profile FOLDER] [install] [/Switch ...] [ADDRESS-OR-FILE ...]\n",
+                 options.error.c_str());
+    return kExitBadCommandLine;
+  }
+  if (!options.registrationSwitch.empty()) {
+    // Started hidden by the default-browser settings; there is no Windows shell here to register
+    // with, and this start must never open a second browser.
+    std::fprintf(stderr, "tarnwick: %s: there is no Windows shell to register with here; nothing to do.\n",
+                 tw::Utf16ToUtf8(options.registrationSwitch).c_str());
+    return 0;
+  }
+  // Made absolute before anything may change the current folder.
+  const std::vector<std::u16string> params = StartupParams(options.items);
+  const std::u16string profile = ProfileFolder(options);
   ComPtr<YzIServiceCore> core = LoadCore();
   if (!core) return kExitNoCore;
 
-  const std::u16string profile = ProfileFolder(options);
   core->InitServices();
   StoreProcessValues(core.Get(), profile);
   StoreDirectories(core.Get(), profile);
+  StoreStartupParams(core.Get(), params);
   if (options.startTimeCheck) InstallStartupLog(core.Get());
+  MarkStartUnderWay(core.Get(), profile);
 
   int status = 0;
   if (ComPtr<YzIClient> client = GetClient(core.Get())) {
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnwick: the \"Client\" plug-in is not available; nothing to start.\n");
     status = kExitNoClient;
   }
+  ClearFailedStartMarker(profile);
   core->TerminateServices();
   return status;
 }

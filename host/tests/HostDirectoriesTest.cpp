@@ -11,7 +11,7 @@ bool StartsWith(const std::u16string& text, const std::u16string& prefix) { retu
 
 // Every key a component reads, but the two that others enter.
 constexpr const char16_t* kReadKeys[] = {
-    u"client.exec.path", u"client.exec.name", u"client.modules", u"client.plugins", u"client.chrome",
+    u"client.exec", u"client.exec.path", u"client.exec.name", u"client.modules", u"client.plugins", u"client.chrome",
     u"client.tools", u"client.translate", u"client.option", u"client.ombrixfs", u"client.scripts",
     u"client.profile", u"client.prefs", u"client.styles", u"client.bookmarklet", u"client.stylesheet",
     u"client.smartinstaller", u"client.resources", u"rc.skins", u"rc.skins.default", u"rc.skins.current",
@@ -34,7 +34,7 @@ TEST(HostDirectories, EveryKeyOnceFoldersEndInTheSeparatorAndEachLiesWhereItBelo
     if (key == u"client.exec.name") continue;
     const bool folder = !StartsWith(key, u"file.") && key != u"client.exec.path";
     EXPECT_EQ(folder, entry.path.back() == u'/') << std::string(entry.path.begin(), entry.path.end());
-    const bool installed = StartsWith(key, u"si.") || key == u"client.exec.path" || key == u"client.modules" ||
+    const bool installed = StartsWith(key, u"si.") || key == u"client.exec" || key == u"client.exec.path" || key == u"client.modules" ||
                            key == u"client.plugins" || key == u"client.tools" || key == u"client.smartinstaller";
     EXPECT_TRUE(StartsWith(entry.path, installed ? u"/opt/tarnwick/" : u"/home/u/Profile/"))
         << std::string(key.begin(), key.end());
@@ -44,6 +44,11 @@ TEST(HostDirectories, EveryKeyOnceFoldersEndInTheSeparatorAndEachLiesWhereItBelo
   EXPECT_EQ(0u, keys.count(u"core.exec"));
   EXPECT_EQ(0u, keys.count(u"plugin.user"));
   EXPECT_EQ(table.size(), std::size(kReadKeys));
+  // The setting helper lies in the installation folder itself.
+  for (const HostDirectory& entry : table)
+    if (entry.key == std::u16string(u"client.exec")) {
+      EXPECT_EQ(entry.path, u"/opt/tarnwick/");
+    }
 }
 
 }  // namespace

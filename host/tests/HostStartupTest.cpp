@@ -68,14 +68,41 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
 TEST(HostStartup, TheBuiltCoreStartsTheClientAndTimesItsCheckpoints) {
   tw::testing::ScopedTempDir folder;
   fs::path profile = fs::path(folder.path()) / "profile";
-  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {profile.string(), "/StartTimeCheck"});
+  // Installed first: a fresh profile would stop at the terms page, which nobody answers here.
+  ASSERT_EQ(RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status, 0);
+  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "/StartTimeCheck"});
   EXPECT_EQ(run.status, 0) << run.errors;
+  // The start got to its end: no mark of an unfinished start stays in the profile.
+  EXPECT_TRUE(fs::exists(profile));
+  EXPECT_FALSE(fs::exists(profile / "startup.failed-lasttime"));
   EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
   // The switch at the end of the line asks for the milliseconds before each checkpoint's id.
   for (const char* id : {"M00-01", "M00-30", "M00-99"})
     EXPECT_TRUE(std::regex_search(run.errors, std::regex(std::string("(^|\n)[ 0-9]{7}[0-9]: ") + id + "\n"))) << id << "\n"
                                                                                                          << run.errors;
+}
+
+TEST(HostStartup, RegistrationSwitchesAreAnsweredWithoutLoadingTheCore) {
+  // A copy without Core.yx: loading it would be reported.
+  tw::testing::ScopedTempDir folder;
+  const fs::path program = CopyProgram(folder, {});
+  for (const char* registration :
+       {"/SetAsDefaultBrowser", "/RevertDefaultBrowser", "/RegisterProgID", "/UnRegisterProgID", "/PinToTaskbar"}) {
+    ProgramRun run = RunProgram(program, {registration});
+    EXPECT_EQ(run.status, 0) << registration;
+    EXPECT_EQ(run.errors, std::string("tarnwick: ") + registration +
+                              ": there is no Windows shell to register with here; nothing to do.\n");
+  }
+}
+
+TEST(HostStartup, AnUnknownOptionIsSaidWithTheUsageAndExitsWithTwo) {
+  tw::testing::ScopedTempDir folder;
+  ProgramRun run = RunProgram(CopyProgram(folder, {}), {"https://example.org/", "--frobnicate"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors,
+            "tarnwick: unknown option --frobnicate\n"
+            "usage: tarnwick [--profile FOLDER] [install] [/Switch ...] [ADDRESS-OR-FILE ...]\n");
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link) {
   text += "IconIndex=" + std::to_string(link.iconIndex) + "\r\n";
   text += "ShowCommand=" + std::to_string(link.showCommand) + "\r\n";
   text += "Hotkey=" + std::to_string(link.hotkey) + "\r\n";
+  if (!link.appUserModelId.empty()) text += "AppUserModelID=" + EscapeValue(link.appUserModelId) + "\r\n";
   return WriteWhole(path, text);
 }
 
@@ -132,6 +133,7 @@ HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link) {
     else if (key == "IconIndex") read.iconIndex = std::atoi(value.c_str());
     else if (key == "ShowCommand") read.showCommand = std::atoi(value.c_str());
     else if (key == "Hotkey") read.hotkey = static_cast<WORD>(std::atoi(value.c_str()));
+    else if (key == "AppUserModelID") read.appUserModelId = UnescapeValue(value);
   }
   link = std::move(read);
   return S_OK;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/utf16.h"
 #include "user/Display.h"
 #include "user/Dialogs.h"
@@ -35,6 +37,22 @@ INT_PTR DialogResult(HWND box) {
 LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
   if (!w) return 0;
+  // The template's font goes with the dialog, after its procedure has seen the last message.
+  struct FontRelease {
+    Window* window;
+    UINT msg;
+    ~FontRelease() {
+      if (msg != WM_NCDESTROY) return;
+      HFONT owned = nullptr;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        DialogState& d = DialogOfLocked(*window);
+        owned = std::exchange(d.ownedFont, nullptr);
+        if (d.font == owned) d.font = nullptr;
+      }
+      if (owned) DeleteObject(owned);
+    }
+  } release{w.get(), msg};
   DLGPROC proc;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -64,6 +82,15 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
       return 0;
     case WM_INITDIALOG: return 0;
+    case WM_SETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      DialogOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return reinterpret_cast<LRESULT>(DialogOfLocked(*w).font);
+    }
     case DM_SETDEFID: {
       std::lock_guard<std::mutex> guard(UserLock());
       DialogState& d = DialogOfLocked(*w);

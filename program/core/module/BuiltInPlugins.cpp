@@ -24,6 +24,7 @@ IUnknown* CreateClient();
 IUnknown* CreateClientProfile();
 IUnknown* CreateClientWidgetFactory();
 IUnknown* CreateAssociationManager();
+IUnknown* CreateLicenseDialog();
 
 namespace {
 
@@ -87,7 +88,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", nullptr},
     {"AboutDialog", nullptr},
-    {"LicenseDialog", nullptr},
+    {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", nullptr},
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
