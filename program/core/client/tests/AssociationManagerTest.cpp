@@ -8,6 +8,7 @@
 #include "core_library/YzIAssociationManager.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/thread.h"
+#include "platform/root.h"
 #include "platform/testing/VirtualClock.h"
 
 namespace {
@@ -43,6 +44,20 @@ class AssociationManagerTest : public ClientStartTest {
 
   ComPtr<YzIAssociationManager> manager_ = Plugin<YzIAssociationManager>("AssociationManager");
 };
+
+TEST_F(AssociationManagerTest, TheSettingHelperAnswersWhetherTheProgramIsTheDefaultBrowser) {
+  ASSERT_TRUE(manager_);
+  // The build's stand-in lies beside the program.
+  ASSERT_EQ(directories_->SetPath(u"client.exec", Wide(std::string(CLIENT_BIN_DIR) + "/").c_str()), S_OK);
+  const fs::path state = fs::path(tw::PlatformFolder("OmbrixSettingHelper")) / "default-browser";
+  fs::create_directories(state.parent_path());
+  for (const auto& [defaultBrowser, expected] : {std::pair{"Tarnwick5", true}, std::pair{"OtherBrowser", false}}) {
+    std::ofstream(state) << defaultBrowser;
+    bool answer = !expected;
+    EXPECT_EQ(manager_->IsDefaultBrowser(&answer), S_OK) << defaultBrowser;
+    EXPECT_EQ(answer, expected) << defaultBrowser;
+  }
+}
 
 TEST_F(AssociationManagerTest, AMissingHelperGivesNoAnswer) {
   ASSERT_TRUE(manager_);
