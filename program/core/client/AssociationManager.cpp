@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "ClientShortcuts.h"
 #include "ServiceParts.h"
 #include "core_library/FileVersionInfo.h"
 #include "core_library/HResultGuard.h"
@@ -146,17 +147,21 @@ class AssociationManager final
     return StartHostHidden(registerId ? u"/RegisterProgID" : u"/UnRegisterProgID");
   }
   STDMETHODIMP IsPinnedToTaskbar(bool* pinned) override {
-    // The task-bar pins are shortcuts in the Windows shell's folders, which this platform does
-    // not have: nothing is ever pinned.
-    if (pinned) *pinned = false;
-    return E_FAIL;
+    return GuardHResult([&] {
+      const bool found = !FindPinnedShortcut(DirectoryPath(u"client.exec.path")).empty();
+      if (pinned) *pinned = found;
+      return found ? S_OK : E_FAIL;
+    });
   }
   STDMETHODIMP PinToTaskbar(bool pin) override {
     if (pin) return StartHostHidden(u"/PinToTaskbar");
-    // No pinned shortcut to unpin: the verb on an empty path fails.
-    return ShellExecuteW(nullptr, u"taskbarunpin", u"", nullptr, nullptr, SW_SHOW) > reinterpret_cast<HINSTANCE>(32)
-               ? S_OK
-               : E_FAIL;
+    return GuardHResult([&] {
+      const std::u16string shortcut = FindPinnedShortcut(DirectoryPath(u"client.exec.path"));
+      return ShellExecuteW(nullptr, u"taskbarunpin", shortcut.c_str(), nullptr, nullptr, SW_SHOW) >
+                     reinterpret_cast<HINSTANCE>(32)
+                 ? S_OK
+                 : E_FAIL;
+    });
   }
 
   STDMETHODIMP Run(YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }

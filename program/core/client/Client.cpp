@@ -5,6 +5,7 @@
 
 #include "AssociationManager.h"
 #include "ClientSettings.h"
+#include "ClientShortcuts.h"
 #include "StartupSafeguards.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/RuntimeBoundFunctions.h"
@@ -187,8 +188,7 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   SplitPackedVersion(cur, &curMajor, &unused, &unused, &unused, &unused);
   if (updated && int(curMajor) > int(oldMajor)) {
     if (ReadSetting(properties, u"app.product.type") == u"installer") RegisterWithSettingHelper(u"MajorUpdate");
-    // The launcher's start-up shortcut lives in the Windows shell's start-up folder, which this
-    // platform does not have.
+    if (curMajor > 5) MigrateLauncherShortcut(curMajor);
   }
 
   if (FAILED(CheckAgreement(properties))) return E_FAIL;
@@ -336,7 +336,7 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   }
   timer.Checkpoint("M00-42");
   timer.Checkpoint("M00-43");
-  // The task-bar pins live in the Windows shell's folders, which this platform does not have.
+  FixPinnedShortcutIds(appUserModelId);
   timer.Checkpoint("M00-44");
   timer.Checkpoint("M00-50");
   events->FireEventNow(u"Client.Initialized", parameters.Get(), nullptr);
