@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,18 +65,22 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
   }
 }
 
-TEST(HostStartup, TheBuiltCoreLoadsAndTheMissingClientIsSaidPlainly) {
+TEST(HostStartup, TheBuiltCoreStartsTheClientAndTimesItsCheckpoints) {
   tw::testing::ScopedTempDir folder;
   fs::path profile = fs::path(folder.path()) / "profile";
+  // Installed first: a fresh profile would stop at the terms page, which nobody answers here.
+  ASSERT_EQ(RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status, 0);
   ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "/StartTimeCheck"});
-  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.status, 0) << run.errors;
   // The start got to its end: no mark of an unfinished start stays in the profile.
   EXPECT_TRUE(fs::exists(profile));
   EXPECT_FALSE(fs::exists(profile / "startup.failed-lasttime"));
   EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("the \"Client\" plug-in is not available"), std::string::npos) << run.errors;
-  EXPECT_EQ(run.errors.find("not built"), std::string::npos) << run.errors;
+  // The switch at the end of the line asks for the milliseconds before each checkpoint's id.
+  for (const char* id : {"M00-01", "M00-30", "M00-99"})
+    EXPECT_TRUE(std::regex_search(run.errors, std::regex(std::string("(^|\n)[ 0-9]{7}[0-9]: ") + id + "\n"))) << id << "\n"
+                                                                                                         << run.errors;
 }
 
 TEST(HostStartup, RegistrationSwitchesAreAnsweredWithoutLoadingTheCore) {

@@ -20,6 +20,11 @@ IUnknown* CreateIniProfile();
 IUnknown* CreateExtensionManager();
 IUnknown* CreateThemeManager();
 IUnknown* CreateXmlWidgetManager();
+IUnknown* CreateClient();
+IUnknown* CreateClientProfile();
+IUnknown* CreateClientWidgetFactory();
+IUnknown* CreateAssociationManager();
+IUnknown* CreateLicenseDialog();
 
 namespace {
 
@@ -60,7 +65,7 @@ constexpr PluginRow kPluginRows[] = {
     {"TabManager", nullptr},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", &CreateXmlWidgetPopup},
-    {"ClientProfile", nullptr},
+    {"ClientProfile", &CreateClientProfile},
     {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", nullptr},
     {"EventReflector", &CreateEventReflector},
@@ -70,7 +75,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BrowserManager", nullptr},
     {"BookmarkDialog", nullptr},
     {"ForwardBackButton", nullptr},
-    {"Client", nullptr},
+    {"Client", &CreateClient},
     {"PanelWidget", nullptr},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", nullptr},
@@ -80,14 +85,14 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionManager", nullptr},
     {"MenuBarWidget", nullptr},
     {"InputHandler", nullptr},
-    {"ClientWidgetFactory", nullptr},
+    {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", nullptr},
     {"AboutDialog", nullptr},
-    {"LicenseDialog", nullptr},
+    {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", nullptr},
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
-    {"AssociationManager", nullptr},
+    {"AssociationManager", &CreateAssociationManager},
     {"UriAction", nullptr},
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},

@@ -9,6 +9,9 @@
 #include "WidgetWindowEvents.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIXmlWidgetManager.h"
 #include "core_library/SystemInfo.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"
@@ -277,8 +280,18 @@ HRESULT XmlWidgetWindow::OnShowSystemMenuEvent(LPCWSTR, YzIEvent* event) {
 }
 
 LRESULT XmlWidgetWindow::OnInitMenuPopup(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The check of the menu-bar item follows the menu bar's visibility, which the main window's
-  // widget factory keeps; this build has no such factory yet, so the item stays as it is.
+  // The system menu's menu-bar item shows whether the menu bar is visible.
+  const HMENU menu = reinterpret_cast<HMENU>(wParam);
+  if (HIWORD(lParam) != 0 && IsMenu(menu)) {
+    if (auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory")) {
+      const HRESULT visible = factory->IsWidgetVisible(u"MenuBarWidget");
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof(item);
+      item.fMask = MIIM_STATE;
+      item.fState = visible == S_OK ? MFS_CHECKED : visible == S_FALSE ? 0u : MFS_GRAYED;
+      SetMenuItemInfoW(menu, kMenuBarItem, FALSE, &item);
+    }
+  }
   return Default(window, message, wParam, lParam);
 }
 
@@ -351,12 +364,76 @@ void XmlWidgetWindow::OnSysCommandHook(MSG message, bool* swallow) {
 
 // --- the caption's look ---
 
-void XmlWidgetWindow::UpdateCaptionState(bool, bool) {
-  // The caption widgets take their active and inactive looks through the main window's widget
-  // factory, which this build does not have yet: there is nothing to change.
+void XmlWidgetWindow::UpdateCaptionState(bool active, bool maximized) {
+  auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory");
+  if (!factory) return;
+  bool changed = false;
+  auto want = [&](const char16_t* id, const std::u16string& value) {
+    ComPtr<YzIString> current;
+    if (SUCCEEDED(factory->GetWidgetAttribute(id, id == std::u16string_view(u"Mainbar") ? u"src-id" : u"aclass", false,
+                                              current.Put())) &&
+        GetStdStringFromInterface(current.Get(), u"") == value)
+      return;
+    if (SUCCEEDED(factory->SetWidgetAttribute(id, id == std::u16string_view(u"Mainbar") ? u"src-id" : u"aclass", value.c_str())))
+      changed = true;
+  };
+  std::u16string mainbar;
+  if (auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager")) {
+    ComPtr<YzIStringDictionary> style;
+    if (SUCCEEDED(manager->GetStyle(u".Mainbar", style.Put())) && style)
+      mainbar = Parameter(style.Get(), active ? u"src-id@active" : u"src-id@inactive");
+  }
+  const std::u16string inactive = active ? u"" : u"Inactive";
+  want(u"Mainbar", mainbar);
+  want(u"TitleMenuWidget", u"TitleMenuWidget" + inactive);
+  want(u"SysMaxButton", (maximized ? u"SysRestoreButton" : u"SysMaxButton") + inactive);
+  want(u"SysMinButton", u"SysMinButton" + inactive);
+  want(u"SysCloseButton", u"SysCloseButton" + inactive);
+  // Styles that follow the caption's look take the "src-id" of their active or inactive source.
+  static const struct {
+    const char16_t* target;
+    const char16_t* activeSource;
+    const char16_t* inactiveSource;
+  } kFollowingStyles[] = {
+      {u".BookmarkbarButton-text-ellipsis", u".BookmarkbarButton-text-ellipsis-a", u".BookmarkbarButton-text-ellipsis-ia"},
+      {u".BookmarkbarButton-text-ellipsis:hover", u".BookmarkbarButton-text-ellipsis-a:hover",
+       u".BookmarkbarButton-text-ellipsis-ia:hover"},
+      {u".BookmarkbarFolderButton-text-ellipsis", u".BookmarkbarFolderButton-text-ellipsis-a",
+       u".BookmarkbarFolderButton-text-ellipsis-ia"},
+      {u".BookmarkbarFolderButton-text-ellipsis:hover", u".BookmarkbarFolderButton-text-ellipsis-a:hover",
+       u".BookmarkbarFolderButton-text-ellipsis-ia:hover"},
+      {u".PanelHeadDoking", u".PanelHeadDoking-a", u".PanelHeadDoking-ia"},
+      {u".PanelHeadDoking-HLR", u".PanelHeadDoking-HLR-a", u".PanelHeadDoking-HLR-ia"},
+  };
+  if (auto xml = Service<YzIXmlService>("XmlService")) {
+    for (const auto& row : kFollowingStyles) {
+      ComPtr<YzIStringDictionary> target, source;
+      if (FAILED(xml->GetStyle(row.target, target.Put())) || !target ||
+          FAILED(xml->GetStyle(active ? row.activeSource : row.inactiveSource, source.Put())) || !source)
+        continue;
+      target->SetValue(u"src-id", Parameter(source.Get(), u"src-id").c_str());
+      xml->RemoveStyle(row.target);
+      xml->RegisterStyle(row.target, target.Get());
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  if (auto events = Service<YzIEventService>("EventService")) {
+    auto parameters = YziStringDictionary::Create();
+    if (parameters) parameters->SetValue(u"active", active ? u"true" : u"false");
+    events->FireEventNow(u"MainWindow.ActiveChanged", parameters.Get(), nullptr);
+  }
+  factory->UpdateMainWindow();
 }
 
 void XmlWidgetWindow::CheckCaption() {
-  // The check reads the caption's look through the main window's widget factory; without one
-  // the look never changes and there is nothing to repair.
+  // Repairs a caption left in the inactive look while the window is in front.
+  auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory");
+  if (!factory) return;
+  ComPtr<YzIString> look;
+  factory->GetWidgetAttribute(u"TitleMenuWidget", u"aclass", true, look.Put());
+  const HWND foreground = GetForegroundWindow();
+  if ((foreground == Window() || IsChild(Window(), foreground)) &&
+      GetStdStringFromInterface(look.Get(), u"") != u"TitleMenuWidget")
+    UpdateCaptionState(true, IsZoomed(Window()));
 }

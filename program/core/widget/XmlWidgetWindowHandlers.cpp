@@ -15,6 +15,9 @@
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIClientProfile.h"
+#include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
@@ -407,8 +410,7 @@ LRESULT XmlWidgetWindow::OnDwmCompositionChanged(HWND window, UINT message, WPAR
       self->ArrangeWindowWidgets();
       self->UpdateGlassMargins();
     }
-    // The main window's widget factory would lay the main window out again here; this build
-    // has none yet.
+    if (auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory")) factory->UpdateMainWindow();
   });
   return Default(window, message, wParam, lParam);
 }
@@ -421,7 +423,15 @@ LRESULT XmlWidgetWindow::OnQueryEndSession(HWND window, UINT, WPARAM, LPARAM) {
       if (auto ending = YziVariant::Create(true)) values->SetValue(u"system.endsession", ending.Get());
   }
   SendMessageW(window, WM_CLOSE, 0, 0);
-  // The user settings are saved through the client profile, which this build does not have yet.
+  // Windows may end the process before the client's own finish writes the settings.
+  if (auto profile = Plugin<YzIClientProfile>("ClientProfile")) {
+    std::u16string path;
+    if (auto directories = Service<YzIDirectoryService>("DirectoryService")) {
+      ComPtr<YzIString> file;
+      if (SUCCEEDED(directories->GetPath(u"file.user.ini", file.Put()))) path = GetStdStringFromInterface(file.Get(), u"");
+    }
+    profile->SaveSection(u"client", path.c_str());
+  }
   return 1;
 }
 

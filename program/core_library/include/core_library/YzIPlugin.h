@@ -9,3 +9,21 @@ class YzIPlugin : public IUnknown {
   STDMETHOD(GetVersion)(YzIString** version) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIPlugin, "222611B3-0848-419A-A382-B2FE7313C25A")
+
+// A plug-in that does one thing when run, with a dictionary of arguments or none.
+class YzIRunnablePlugin : public IUnknown {
+ public:
+  STDMETHOD(Run)(YzIStringDictionary* arguments, IUnknown** result) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIRunnablePlugin, "E201C18B-859A-4854-8751-6E9B793909F8")
+
+// The legacy module host ("V2Client"): starts OmbrixLib with the core's client object, runs the
+// UI message loop until the main window is gone and ends the host.
+class YzIV2Client : public IUnknown {
+ public:
+  STDMETHOD(Initialize)(INT reserved, YzIHandle* mainWindow) = 0;
+  STDMETHOD(Run)() = 0;
+  STDMETHOD(Terminate)() = 0;
+  STDMETHOD(IsInitialized)() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIV2Client, "DECBB5CF-6066-4B87-8838-2E2D6DD45523")

@@ -1,0 +1,8 @@
+// The ClientProfile plug-in: loads INI files of the profile into PropertyService under a prefix
+// and saves a prefix back to its file, keeping the previous file as ".old". One instance, kept
+// by PluginService; UI thread.
+#pragma once
+
+#include "platform/com/unknown.h"
+
+IUnknown* CreateClientProfile();

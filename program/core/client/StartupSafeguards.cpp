@@ -1,0 +1,151 @@
+#include "StartupSafeguards.h"
+
+#include <vector>
+
+#include "ClientSettings.h"
+#include "core_library/MessageBoxes.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/TrustedModuleFile.h"
+#include "core_library/YzIPlugin.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/path.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace client {
+
+namespace {
+
+// Lets the ended engine processes go before the start goes on to start new ones.
+constexpr DWORD kStrayEngineSettleMs = 1000;
+
+bool IsEngineImageName(const std::u16string& name) {
+  return name.find(u"tarnwick_engine_cv.exe") != std::u16string::npos || name.find(u"chrome.exe") != std::u16string::npos;
+}
+
+#define TR(text) TranslateText(text, "Client.cpp", __LINE__)
+
+}  // namespace
+
+HRESULT KillStrayEngineProcesses() {
+  if (!Service<YzIDirectoryService>("DirectoryService")) return E_FAIL;
+  const std::u16string temp = DirectoryPath(u"user.temp");
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return E_FAIL;
+  std::vector<DWORD> chosen;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (!entry.th32ProcessID || !IsEngineImageName(entry.szExeFile)) continue;
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    WCHAR image[MAX_PATH] = {};
+    GetModuleFileNameExW(process, nullptr, image, MAX_PATH);
+    CloseHandle(process);
+    // Only an engine unpacked into this profile's temporary folder belongs to this installation.
+    if (!temp.empty() && std::u16string_view(image).starts_with(temp)) chosen.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  for (DWORD id : chosen) {
+    if (HANDLE process = OpenProcess(GENERIC_ALL, FALSE, id)) {
+      TerminateProcess(process, 99);
+      CloseHandle(process);
+    }
+  }
+  if (!chosen.empty()) Sleep(kStrayEngineSettleMs);
+  return S_OK;
+}
+
+HRESULT RecoverFromFailedStart(FailedStartState& state) {
+  auto properties = Service<YzIPropertyService>("PropertyService");
+  if (!properties) return E_FAIL;
+  state.failed = ReadSetting(properties.Get(), u"startup.failed-lasttime") == u"true";
+  state.count = unsigned(ReadUnsignedSetting(properties.Get(), u"startup.failed-lasttime-count"));
+  state.previousRestore = ReadSetting(properties.Get(), u"client.TabManager-RestoreLastSession");
+  if (ReadSetting(properties.Get(), u"startup.force", Layer::User) == u"true" || !state.failed) return S_OK;
+  std::u16string mode = u"all";
+  if (state.count >= 2) {
+    const std::u16string yes = TR(u"タブを復元する(&R)"), no = TR(u"空白で起動する(&B)");
+    properties->SetValue(u"app.msgbox.yes", yes.c_str());
+    properties->SetValue(u"app.msgbox.no", no.c_str());
+    properties->SetValue(u"app.msgbox.button.size.text", no.c_str());
+    properties->SetValue(u"app.msgbox.change", u"true");
+    const CStringW text = ExpandAppPlaceholders(TR(u"{appdisp} が正常に終了しませんでした。\nタブを復元して起動しますか？"));
+    // The core's boxes are owned by the main window.
+    if (ShowMessageBox(text, MB_YESNO, 0, TR(u"タブの復元"), 0, nullptr) != IDYES)
+      mode = state.previousRestore == u"none" ? u"none" : u"tablet";
+  }
+  properties->SetValue(u"client.TabManager-RestoreLastSession", mode.c_str());
+  return S_OK;
+}
+
+HRESULT RestoreBookmarkBackup(const std::u16string& name) {
+  if (name.empty()) return S_OK;
+  const std::u16string target = DirectoryPath(u"file.favorite3.json");
+  if (target.empty()) return S_OK;
+  WCHAR folder[MAX_PATH] = {};
+  tw::WideFormatTo(folder, MAX_PATH, u"%s", target.c_str());
+  PathRemoveFileSpecW(folder);
+  WCHAR source[MAX_PATH] = {};
+  PathCombineW(source, folder, u"backup");
+  PathAppendW(source, name.c_str());
+  // A failed copy keeps the current file; nothing more can be done at start-up.
+  CopyFileW(source, target.c_str(), FALSE);
+  return S_OK;
+}
+
+unsigned long long RequiredAgreementVersion(unsigned long long running) {
+  UINT major = 0, minor = 0, patch = 0, build = 0, revision = 0;
+  SplitPackedVersion(running, &major, &minor, &patch, &build, &revision);
+  return revision ? PackVersion(6, 4, 17, 4, 4) : PackVersion(6, 4, 17, 4, 0);
+}
+
+HRESULT CheckAgreement(YzIPropertyService* properties) {
+  const std::u16string running = ReadSetting(properties, u"app.ver.code64");
+  const unsigned long long agreed = ReadUnsignedSetting(properties, u"client.General-AgreeVersion64");
+  if (agreed != 0 && agreed >= RequiredAgreementVersion(ParseUnsignedText(running))) return S_OK;
+  auto page = Plugin<YzIRunnablePlugin>("LicenseDialog");
+  if (!page) return S_OK;
+  auto arguments = YziStringDictionary::Create();
+  if (arguments) arguments->SetValue(u"update-agree", BoolText(agreed != 0));
+  // The page draws with the skin's styles, which the widget factory loads when it is made.
+  Plugin<IUnknown>("ClientWidgetFactory");
+  UnknownPtr result;
+  if (FAILED(page->Run(arguments.Get(), result.Put()))) return E_FAIL;
+  properties->SetValue(u"client.General-AgreeVersion64", tw::WideFormat(u"%I64u", ParseUnsignedText(running)).c_str());
+  return S_OK;
+}
+
+void PreloadPluginRuntime(const std::u16string& folder) {
+  if (folder.empty() || !PathIsDirectoryW(folder.c_str())) return;
+  auto load = [](const std::u16string& path, const char16_t* name) {
+    if (name[0] == u'-') return;  // a disabled copy
+    if (!IsTrustedModuleFile(path.c_str())) return;
+    LoadLibraryExW(path.c_str(), nullptr, 0);
+  };
+  for (const char16_t* name : {u"rtl160.bpl", u"vcl160.bpl", u"vclx160.bpl", u"vclimg160.bpl"}) {
+    WCHAR path[MAX_PATH] = {};
+    tw::WideFormatTo(path, MAX_PATH, u"%s", folder.c_str());
+    if (PathAppendW(path, name) && PathFileExistsW(path)) load(path, name);
+  }
+  for (const char16_t* pattern : {u"*.bpl", u"*.dll", u"*.yx"}) {
+    WCHAR search[MAX_PATH] = {};
+    tw::WideFormatTo(search, MAX_PATH, u"%s", folder.c_str());
+    if (!PathAppendW(search, pattern)) continue;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(search, &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      WCHAR path[MAX_PATH] = {};
+      tw::WideFormatTo(path, MAX_PATH, u"%s", folder.c_str());
+      if (PathAppendW(path, found.cFileName)) load(path, found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+}
+
+}  // namespace client
