@@ -94,27 +94,27 @@ TW_DECLARE_INTERFACE_ID(YIClient2, "86274B4E-16A4-43E2-9F0C-AC96EC7A580E")
 
 class YIClient3 : public IDispatch {
  public:
-  virtual UINT_PTR STDMETHODCALLTYPE Reserved1() = 0;  // 0
-  virtual UINT_PTR STDMETHODCALLTYPE Reserved2() = 0;  // 0
-  virtual UINT_PTR STDMETHODCALLTYPE Reserved3() = 0;  // 0
-  virtual bool STDMETHODCALLTYPE Reserved4() = 0;      // true
-  virtual bool STDMETHODCALLTYPE Reserved5(UINT_PTR) = 0;  // false
-  virtual bool STDMETHODCALLTYPE Reserved6(UINT_PTR) = 0;  // false
+  virtual UINT_PTR STDMETHODCALLTYPE Client3Reserved1() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client3Reserved2() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client3Reserved3() = 0;  // 0
+  virtual bool STDMETHODCALLTYPE Client3Reserved4() = 0;      // true
+  virtual bool STDMETHODCALLTYPE Client3Reserved5(UINT_PTR) = 0;  // false
+  virtual bool STDMETHODCALLTYPE Client3Reserved6(UINT_PTR) = 0;  // false
 };
 TW_DECLARE_INTERFACE_ID(YIClient3, "A754095B-9640-4F97-89F5-C301D8A8FF8D")
 
 class YIClient4 : public IDispatch {
  public:
-  virtual bool STDMETHODCALLTYPE Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) = 0;  // false
-  virtual bool STDMETHODCALLTYPE Reserved2(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) = 0;  // false
+  virtual bool STDMETHODCALLTYPE Client4Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) = 0;  // false
+  virtual bool STDMETHODCALLTYPE Client4Reserved2(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) = 0;  // false
 };
 TW_DECLARE_INTERFACE_ID(YIClient4, "3887B022-72A5-4520-98C9-892DBF1055D9")
 
 class YIClient5 : public IDispatch {
  public:
-  virtual UINT_PTR STDMETHODCALLTYPE Reserved1() = 0;  // 0
-  virtual UINT_PTR STDMETHODCALLTYPE Reserved2() = 0;  // 0
-  virtual UINT_PTR STDMETHODCALLTYPE Reserved3() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client5Reserved1() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client5Reserved2() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client5Reserved3() = 0;  // 0
 };
 TW_DECLARE_INTERFACE_ID(YIClient5, "37C75CF5-BBC7-471F-8D63-14B0D7EF81E4")
 
@@ -142,8 +142,8 @@ TW_DECLARE_INTERFACE_ID(YIClient8, "6C90EB9D-5FE9-4F0A-8DEF-1FD7049ADA36")
 
 class YIClient9 : public IDispatch {
  public:
-  virtual void STDMETHODCALLTYPE Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
-  virtual void STDMETHODCALLTYPE Reserved2(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+  virtual void STDMETHODCALLTYPE Client9Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+  virtual void STDMETHODCALLTYPE Client9Reserved2(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIClient9, "F5A16B7C-CB08-4677-8CE5-8A487F3896D1")
 

@@ -5,8 +5,17 @@
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
 #include "host/LegacyModuleFactories.h"
+#include "host/V2Client.h"
 
 namespace {
+
+std::string LowerCaseContract(const char* name) {
+  std::string contract = MakeContract(name);
+  for (char& c : contract) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return contract;
+}
 
 // A name joins the table when its module is built; until then it is not there (E_NOTIMPL), and
 // PluginService goes on to the module files.
@@ -16,6 +25,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
+      {LowerCaseContract("V2Client"), &CreateV2Client},
   };
   table.hostInitialised = [](IUnknown* host) {
     ComPtr<YzIV2Client> client;
