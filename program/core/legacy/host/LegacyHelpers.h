@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core_library/CallableAdapters.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -46,6 +47,11 @@ ComPtr<T> PluginByName(const char* name) {
 // A task for TaskService that runs the callable; one reference for the caller, null when memory
 // runs out.
 YzITask* MakeLegacyTask(std::function<void()> callable);
+
+// An action whose work is a function object, for the action manager: Execute runs it with the
+// action's argument as the manager passed it (an empty one throws std::bad_function_call). One
+// reference for the caller; null when memory runs out.
+inline YzIAction* MakeCallableAction(ActionFunction callable) { return MakeAction(std::move(callable)); }
 
 // The IDispatch members of the core's old-interface objects, which are reached only through
 // their own operations.

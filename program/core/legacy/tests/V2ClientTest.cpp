@@ -1,21 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "EventService.h"
 #include "LegacyModules.h"
+#include "FakeToolBar.h"
 #include "LegacyTestSupport.h"
 #include "host/LegacyModuleFactories.h"
+#include "modules/ini_profile/IniProfileModule.h"
 #include "host/V2Client.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
 
 namespace {
 
+using legacy_testing::FakeToolBar;
 using legacy_testing::LegacyServicesTest;
 
 ComPtr<V2Client> MakeHost() {
@@ -85,34 +91,6 @@ TEST_F(LegacyModuleTableTest, OnlyTheExactHostContractBeforeTheHostThenModulesOn
   EXPECT_EQ(E_INVALIDARG, GetBuiltInLegacyModule("iniprofile.yx", nullptr, module.Put()));
 }
 
-// A tool bar whose answers the test sets; it records the messages it was offered.
-class ToolBarPart : public NullDispatch<YIToolBarPlugin> {
- public:
-  using ComInterface = YIToolBarPlugin;
-};
-class FakeToolBar final : public tw::OwnedComObject<ToolBarPart> {
- public:
-  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
-  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
-  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
-  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
-  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
-  void STDMETHODCALLTYPE DestroyWindow() override {}
-  bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) override {
-    offered.push_back(message->message);
-    return false;
-  }
-  HWND STDMETHODCALLTYPE GetWindow() override { return window ? HWND(*window) : nullptr; }
-  bool STDMETHODCALLTYPE IsVisible() override { return visible; }
-  bool STDMETHODCALLTYPE IsTabStop() override { return true; }
-  void STDMETHODCALLTYPE SetFocus() override { ++focused; }
-
-  std::unique_ptr<tw::testing::TestWindow> window = std::make_unique<tw::testing::TestWindow>();
-  bool visible = true;
-  int focused = 0;
-  std::vector<UINT> offered;
-};
-
 class PreTranslateTest : public LegacyServicesTest {
  protected:
   MSG Message(UINT kind, WPARAM wParam = 0) {
@@ -121,6 +99,10 @@ class PreTranslateTest : public LegacyServicesTest {
     message.wParam = wParam;
     return message;
   }
+  PreTranslateTest() {
+    for (int i = 0; i < 3; ++i) bars_[i].window = windows_[i];
+  }
+  tw::testing::TestWindow windows_[3];
   FakeToolBar bars_[3];  // outlive the host, which holds them
   ComPtr<V2Client> host_ = MakeHost();
 };
@@ -143,7 +125,7 @@ TEST_F(PreTranslateTest, TabMovesFocusRoundTheToolBars) {
   } const rows[] = {{1, false, 2}, {1, true, 0}, {2, false, 0}};
   for (const auto& row : rows) {
     for (auto& bar : bars_) bar.focused = 0;
-    SetFocus(*bars_[row.focusedBar].window);
+    SetFocus(windows_[row.focusedBar]);
     tw::InjectKey(VK_SHIFT, row.shift);
     EXPECT_TRUE(host_->PreTranslateMessage(Message(WM_KEYDOWN, VK_TAB)));
     EXPECT_EQ(1, bars_[row.expected].focused) << row.focusedBar << (row.shift ? " with Shift" : "");
@@ -159,7 +141,7 @@ TEST_F(PreTranslateTest, OneEmbeddedToolBarLeavesTheRingToTheToolBars) {
   host_->AddToolBarForTesting(&bars_[0], true);
   host_->AddToolBarForTesting(&bars_[1], false);
   host_->AddToolBarForTesting(&bars_[2], false);
-  SetFocus(*bars_[1].window);
+  SetFocus(windows_[1]);
   EXPECT_TRUE(host_->PreTranslateMessage(Message(WM_KEYDOWN, VK_TAB)));
   EXPECT_EQ(1, bars_[2].focused);
 }
@@ -290,6 +272,64 @@ TEST_F(V2ClientRunTest, AnEngineThatNeverEndsIsWaitedForTenSeconds) {
   ticker.join();
   // Asked at 0, 1000, ... 10000 ms; the pass at 11000 ms ends the wait.
   EXPECT_EQ(11, engine_.asks.load());
+}
+
+// "plugins.ini" as the host reads it, with copies of one fake plug-in module under the names
+// the file gives.
+class PluginsIniTest : public V2ClientRunTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const fs::path root(root_.path());
+    const fs::path plugins = root / "plugins";
+    for (const char* file : {"toolbar/bar1.yx", "toolbar/bar3.yx", "toolbar/main.yx", "browser/engine.yx",
+                             "browser/engine2.yx"}) {
+      fs::create_directories((plugins / file).parent_path());
+      fs::copy_file(FAKE_LEGACY_PLUGIN, plugins / file);
+    }
+    directories_.paths[u"client.plugins"] = tw::Utf8ToUtf16(plugins.string()) + u"/";
+    directories_.paths[u"file.plugins.ini"] = tw::Utf8ToUtf16((root / "missing.ini").string());
+    directories_.paths[u"user.setting.base"] = tw::Utf8ToUtf16(root.string()) + u"/";
+    directories_.paths[u"file.user.ini"] = tw::Utf8ToUtf16((root / "user.ini").string());
+    std::ofstream((root / "plugins.ini").string()) << "[Browser]\nBrowser1=engine.yx\nBrowser2=engine2.yx\n"
+                                                      "[ToolBar]\nToolBar1=bar1.yx\nToolBar3=bar3.yx\n"
+                                                      "[EmbeddedToolBar]\nEmbeddedToolBar1=Main:main.yx\n"
+                                                      "EmbeddedToolBar2=nocolon.yx\nEmbeddedToolBar3=Other:bar3.yx\n"
+                                                      "[Extension]\nExtension1=-Error-\nExtension2=bar3.yx\n";
+    profile_ = UnknownPtr::Adopt(CreateIniProfileModule());
+    plugins_.plugins["IniProfile.yx"] = profile_.Get();
+  }
+  UnknownPtr profile_;
+};
+
+TEST_F(PluginsIniTest, NumberingStopsAtTheFirstGapAndUnloadReleasesFromExtensionsBackToSystem) {
+  tw::testing::TestWindow window;
+  FakeMainWindowHost owner(window);
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, &owner));
+  // engine.yx, engine2.yx, main.yx and bar1.yx; not bar3.yx (after a gap, after a value without
+  // a colon, after "-Error-").
+  EXPECT_EQ(4, host_->GetPluginCount());
+  for (const char16_t* name : {u"engine.yx", u"engine2.yx", u"main.yx", u"bar1.yx"}) {
+    YIPlugin* plugin = host_->FindPlugin(name);
+    EXPECT_NE(nullptr, plugin) << tw::Utf16ToUtf8(name);
+    if (plugin) plugin->Release();
+  }
+  EXPECT_EQ(nullptr, host_->FindPlugin(u"bar3.yx"));
+  BrowserPluginView* browsers = host_->BrowserPlugins();
+  ASSERT_NE(nullptr, browsers);
+  EXPECT_EQ(2, browsers->CountPlugins(true));
+  EXPECT_EQ(u"engine2.yx", browsers->GetPluginGuid(1));
+  EXPECT_EQ(u"{11111111-2222-3333-4444-555555555555}", browsers->GetEngineGuid(1, true));
+  EXPECT_EQ(0u, browsers->IndexOfNth(2));
+  EXPECT_THROW(browsers->GetPluginGuid(2), std::out_of_range);
+
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  ASSERT_GE(plugins_.released.size(), 5u);
+  const std::vector<std::string> first(plugins_.released.begin(), plugins_.released.begin() + 5);
+  EXPECT_EQ((std::vector<std::string>{"bar1.yx", "main.yx", "engine2.yx", "engine.yx", "ThreadManager.yx"}), first);
+  EXPECT_EQ("IniProfile.yx", plugins_.released.back());
 }
 
 }  // namespace
