@@ -183,7 +183,10 @@ class LanguageReader : public ombrixlib_test::FakeUnknown<YIClientSettingReader>
   void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
   int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
   bool STDMETHODCALLTYPE GetSetting(int) override { return false; }
+  bool STDMETHODCALLTYPE ReservedFlag(int) override { return false; }
   unsigned short STDMETHODCALLTYPE GetLanguageId(int setting) override { return setting == 12 ? id_ : 0; }
+  int STDMETHODCALLTYPE ReservedNumber(int) override { return 0; }
+  void STDMETHODCALLTYPE GetString(int, WCHAR** text) override { *text = nullptr; }
 
  private:
   unsigned short id_;

@@ -6,6 +6,7 @@
 
 #include "platform/com/automation.h"
 #include "platform/com/unknown.h"
+#include "platform/user.h"
 #include "ombrixlib/OmbrixLibApi.h"
 
 class YIPlugin;
@@ -80,13 +81,115 @@ class YIClient {
 };
 TW_DECLARE_INTERFACE_ID(YIClient, "504E78E5-2A4D-4CCC-963F-DD94F31570FF")
 
-// The host's main-thread executor, asked of the host by its id.
+// The host's companion interfaces, asked of the host by their ids. Each begins with IDispatch,
+// whose members do nothing; the reserved operations keep their positions and fixed answers.
+class YIClient2 : public IDispatch {
+ public:
+  // Shows the menu file's popup at the screen point and gives the chosen item's text as a new
+  // YyxAlloc block; true when an item was chosen. Both flags must be true.
+  virtual bool STDMETHODCALLTYPE ShowPopupMenu(const WCHAR* menu, int x, int y, WCHAR** chosen, bool flagA,
+                                               bool flagB) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIClient2, "86274B4E-16A4-43E2-9F0C-AC96EC7A580E")
+
+class YIClient3 : public IDispatch {
+ public:
+  virtual UINT_PTR STDMETHODCALLTYPE Client3Reserved1() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client3Reserved2() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client3Reserved3() = 0;  // 0
+  virtual bool STDMETHODCALLTYPE Client3Reserved4() = 0;      // true
+  virtual bool STDMETHODCALLTYPE Client3Reserved5(UINT_PTR) = 0;  // false
+  virtual bool STDMETHODCALLTYPE Client3Reserved6(UINT_PTR) = 0;  // false
+};
+TW_DECLARE_INTERFACE_ID(YIClient3, "A754095B-9640-4F97-89F5-C301D8A8FF8D")
+
+class YIClient4 : public IDispatch {
+ public:
+  virtual bool STDMETHODCALLTYPE Client4Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) = 0;  // false
+  virtual bool STDMETHODCALLTYPE Client4Reserved2(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) = 0;  // false
+};
+TW_DECLARE_INTERFACE_ID(YIClient4, "3887B022-72A5-4520-98C9-892DBF1055D9")
+
+class YIClient5 : public IDispatch {
+ public:
+  virtual UINT_PTR STDMETHODCALLTYPE Client5Reserved1() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client5Reserved2() = 0;  // 0
+  virtual UINT_PTR STDMETHODCALLTYPE Client5Reserved3() = 0;  // 0
+};
+TW_DECLARE_INTERFACE_ID(YIClient5, "37C75CF5-BBC7-471F-8D63-14B0D7EF81E4")
+
+// The host's main-thread executor.
 class YIClient6 : public IDispatch {
  public:
   // Queues callback(argument) for the UI thread and returns at once. Any thread.
   virtual void STDMETHODCALLTYPE ExecInMainThread(YyxClientCallback callback, void* argument) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIClient6, "AD5E09D5-75EF-4DF2-AD57-0FCA58B8E3CF")
+
+// The library's string ids.
+class YIClient7 : public IDispatch {
+ public:
+  virtual int STDMETHODCALLTYPE StringToId(const WCHAR* text) = 0;
+  virtual void STDMETHODCALLTYPE IdToString(int id, WCHAR** text) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIClient7, "CB303CC7-8D03-422F-907B-0108FCE739D4")
+
+class YIClient8 : public IDispatch {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE SetHomePage(const WCHAR* address) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIClient8, "6C90EB9D-5FE9-4F0A-8DEF-1FD7049ADA36")
+
+class YIClient9 : public IDispatch {
+ public:
+  virtual void STDMETHODCALLTYPE Client9Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+  virtual void STDMETHODCALLTYPE Client9Reserved2(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIClient9, "F5A16B7C-CB08-4677-8CE5-8A487F3896D1")
+
+// What the page engines' browser threads use: the host's pre-translation, the message kinds it
+// never looks at, and a queue of number pairs.
+class YIClient10 : public IDispatch {
+ public:
+  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
+  virtual int STDMETHODCALLTYPE GetMessageIdCount() = 0;
+  virtual UINT STDMETHODCALLTYPE GetMessageIdAt(int index) = 0;
+  virtual void STDMETHODCALLTYPE PushPair(int first, int second) = 0;
+  // The oldest pair, removed; 0 and 0 when the queue is empty.
+  virtual void STDMETHODCALLTYPE PopPair(int* first, int* second) = 0;
+  virtual void STDMETHODCALLTYPE RemovePair(int first, int second) = 0;
+  virtual YIWindow* STDMETHODCALLTYPE Navigate(const WCHAR* engine, const WCHAR* address, int openMode,
+                                               bool optionFlag, DWORD optionValue) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIClient10, "50D8DF17-F984-4771-8B39-632DE4790994")
+
+class YIClientEventListener;  // an old-interface listener of core events
+class YIClientAction;         // an old-interface action handler
+
+// The newest companion: the core's services, events, actions and texts, with HRESULTs. No
+// IDispatch part.
+class YIClient11 : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE GetService(const WCHAR* contract, IUnknown** service) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPlugin(const WCHAR* contract, IUnknown** plugin) = 0;
+  // parameters: a JSON object text or null; post: through the task queue instead of at once.
+  virtual HRESULT STDMETHODCALLTYPE FireEvent(const WCHAR* name, const WCHAR* parameters, bool post) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExecuteAction(const WCHAR* name, const WCHAR* parameters) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetProperty(const WCHAR* key, WCHAR** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetLanguage(WCHAR** language) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetClientSetting(const WCHAR* section, const WCHAR* key, WCHAR** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetClientSetting(const WCHAR* section, const WCHAR* key, const WCHAR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LoadString(const WCHAR* file, const WCHAR* key, WCHAR** text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddEventListener(const WCHAR* name, YIClientEventListener* listener) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveEventListener(const WCHAR* name, YIClientEventListener* listener) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RegisterAction(const WCHAR* name, YIClientAction* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UnregisterAction(const WCHAR* name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateMenuFont(bool bold, bool italic, bool underline, HFONT* font) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF* color) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetUrl(const WCHAR* name, WCHAR** address) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRelocateUrl(int id, WCHAR** address) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIClient11, "AD39EE8D-0EEB-475C-B3CC-8BC8B2C3FAD0")
 
 // The allocator handed to YyxInit beside the client; no IUnknown head. Any thread.
 class YIMemory {
@@ -107,6 +210,24 @@ class YIPlugin : public IDispatch {
   virtual int STDMETHODCALLTYPE GetPluginVersion() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPlugin, "0C68BF7B-37F5-4828-8B9A-D3811004B4F7")
+
+// The page-engine module of an old browser plug-in: it makes the engine's old browsers and names
+// the engine. The operations after GetEngineGuid that the host does not call follow in the
+// engine modules' own declarations.
+class YIBrowserFactory : public YIPlugin {
+ public:
+  virtual bool STDMETHODCALLTYPE Reserved11() = 0;  // true
+  virtual void STDMETHODCALLTYPE GetObjectIid(IID* iid) = 0;
+  // A new old browser for the object id, with one reference; false for another id.
+  virtual bool STDMETHODCALLTYPE CreateInstance(REFIID iid, void** object) = 0;
+  virtual int STDMETHODCALLTYPE Reserved14() = 0;  // 0
+  virtual void STDMETHODCALLTYPE GetName(WCHAR** name) = 0;
+  // The engine's GUID text as a new YyxAlloc block.
+  virtual void STDMETHODCALLTYPE GetEngineGuid(WCHAR** guid) = 0;
+  // Whether the engine is offered; every built-in engine answers true.
+  virtual bool STDMETHODCALLTYPE IsAvailable() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserFactory, "8BB3A685-01F7-466C-9320-EA4FEC9C955F")
 
 // The colour interface of the host's skin module (second interface of that module).
 class YISkinColors : public YIPlugin {

@@ -2,7 +2,7 @@
 // with other tables.
 #include "BuiltInPlugins.h"
 #include "CoreLookup.h"
-#include "LegacyModules.h"
+#include "LegacyModuleRows.h"
 #include "PluginService.h"
 #include "ServiceCore.h"
 #include "platform/kernel/module.h"
@@ -10,7 +10,7 @@
 ComPtr<PluginService> PluginService::Create() {
   Sources sources;
   sources.builtIn = &BuiltInPlugins::GetPlugin;
-  sources.legacy = &GetBuiltInLegacyModule;
+  sources.legacy = &GetCoreLegacyModule;
   sources.coreModulePath = [] {
     WCHAR path[MAX_PATH] = {};
     if (!GetModuleFileNameW(CoreModuleHandle(), path, MAX_PATH)) return std::u16string();

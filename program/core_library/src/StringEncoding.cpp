@@ -59,6 +59,7 @@ struct LocalBlock {
 std::u16string Utf8ToWide(const char* text) { return MultiByteToWide(CP_UTF8, text); }
 std::string WideToUtf8(LPCWSTR text) { return WideToMultiByte(CP_UTF8, text); }
 std::u16string AnsiToWide(const char* text) { return MultiByteToWide(CP_ACP, text); }
+std::string WideToAnsi(LPCWSTR text) { return WideToMultiByte(CP_ACP, text); }
 
 std::string NarrowStringWithoutBom(const char* text) {
   if (!text) return {};

@@ -21,6 +21,7 @@ using ATL::CStringW;
 std::u16string Utf8ToWide(const char* text);
 std::string WideToUtf8(LPCWSTR text);
 std::u16string AnsiToWide(const char* text);
+std::string WideToAnsi(LPCWSTR text);
 // The text without a leading UTF-8 byte-order mark.
 std::string NarrowStringWithoutBom(const char* text);
 

@@ -25,15 +25,18 @@ class FakeServicePart : public YzIService {
 // A service whose presence alone counts.
 class FakePresentService final : public tw::UncountedComObject<FakeServicePart> {};
 
-// PropertyService's user values: a value by key, no defaults; a missing key is E_INVALIDARG,
-// as the real service answers it.
+// PropertyService's two layers: GetValue gives the user value, else the default layer's; a key
+// in neither is E_INVALIDARG, as the real service answers it.
 class FakePropertyService final : public tw::UncountedComObject<YzIPropertyService, FakeServicePart> {
  public:
   STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override {
     if (!value) return E_POINTER;
     *value = nullptr;
     auto it = values.find(key);
-    if (it == values.end()) return E_INVALIDARG;
+    if (it == values.end()) {
+      it = defaults.find(key);
+      if (it == defaults.end()) return E_INVALIDARG;
+    }
     *value = YziString::FromStdString(it->second);
     return S_OK;
   }
@@ -49,8 +52,18 @@ class FakePropertyService final : public tw::UncountedComObject<YzIPropertyServi
   STDMETHODIMP GetKeys(YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeysAndValues(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeysByPrefix1(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetValue2(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetValue2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue2(LPCWSTR key, YzIString** value) override {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    auto it = defaults.find(key);
+    if (it == defaults.end()) return E_FAIL;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetValue2(LPCWSTR key, LPCWSTR value) override {
+    defaults[key] = value;
+    return S_OK;
+  }
   STDMETHODIMP RemoveValue2(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetCount2(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeys2(YzIStringArray**) override { return E_NOTIMPL; }
@@ -60,7 +73,8 @@ class FakePropertyService final : public tw::UncountedComObject<YzIPropertyServi
   STDMETHODIMP SetObject(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
   STDMETHODIMP RemoveObject(LPCWSTR) override { return E_NOTIMPL; }
 
-  std::map<std::u16string, std::u16string> values;
+  std::map<std::u16string, std::u16string> values;    // the user layer
+  std::map<std::u16string, std::u16string> defaults;  // the default layer
 };
 
 // WidgetService's table of named widget windows.

@@ -1,0 +1,171 @@
+// LegacyClient: the one object through which code of the older module interface (OmbrixLib, the
+// built-in legacy modules, old plug-ins) reaches the core. It answers YIClient, the companions
+// YIClient2 to YIClient11 and the allocator YIMemory; callers use their operations by position.
+// Made by the V2Client host's Initialize and handed to YyxInit; the host outlives it. Holds one
+// reference of PropertyService. UI thread, except ExecInMainThread and the allocator (any
+// thread); the count is atomic.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <utility>
+
+#include "core_library/RefHolder.h"
+#include "host/LegacyHelpers.h"
+#include "ombrixlib/YIClient.h"
+
+class V2Client;
+
+class LegacyClient final : public YIClient,
+                           public NullDispatch<YIClient2>,
+                           public NullDispatch<YIClient3>,
+                           public NullDispatch<YIClient4>,
+                           public NullDispatch<YIClient5>,
+                           public NullDispatch<YIClient6>,
+                           public NullDispatch<YIClient7>,
+                           public NullDispatch<YIClient8>,
+                           public NullDispatch<YIClient9>,
+                           public NullDispatch<YIClient10>,
+                           public YIMemory,
+                           public YIClient11 {
+ public:
+  // A new client with one reference; null when memory runs out.
+  static LegacyClient* Create(V2Client* host);
+
+  YIClient* AsClient() { return this; }
+  YIMemory* AsMemory() { return this; }
+
+  // The shared IUnknown of every companion.
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+
+  // YIClient
+  void GetUserAgent(WCHAR** text) override;
+  void Reserved1(UINT_PTR) override {}
+  HINSTANCE GetModuleInstance() override;
+  HWND GetMainWindow() override;
+  UINT_PTR Reserved2() override { return 0; }
+  bool CreateInstance(REFIID iid, void** object) override;
+  bool GetModuleInterface(REFIID iid, void** object) override;
+  YIPlugin* FindPlugin(const WCHAR* name) override;
+  int GetPluginCount() override;
+  YIPlugin* GetPlugin(int index) override;
+  bool GetSpecialPath(UINT id, WCHAR** path) override;
+  YIWindow* Navigate(const WCHAR* engine, const WCHAR* address, int openMode) override;
+  YIWindow* NavigateInNewTab(const WCHAR* engine, const WCHAR* address, int openMode, YIWindow* opener) override;
+  UINT_PTR Reserved3(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return 0; }
+  YIWindow* OpenBookmarkItem(YIBookmarkItem* item, int openMode, bool inCurrentWindow) override;
+  void Reserved4(UINT_PTR) override {}
+  UINT_PTR Reserved5(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return 0; }
+  void Reserved6(UINT_PTR, UINT_PTR) override {}
+  bool Reserved7(UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved8(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved9(UINT_PTR) override { return false; }
+  void GetStyleName(WCHAR** text) override;
+  void GetStyleName2(WCHAR** text) override { GetStyleName(text); }
+  void SetStatusText(const WCHAR* text) override;
+  bool Reserved10(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  UINT_PTR Reserved11() override { return 0; }
+  void Reserved12(UINT_PTR, UINT_PTR) override {}
+  UINT_PTR Reserved13(UINT_PTR) override { return 0; }
+  void Reserved14(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override {}
+  bool Reserved15(UINT_PTR, UINT_PTR) override { return false; }
+  void GetBrowserAreaRect(LONG* left, LONG* top, LONG* right, LONG* bottom) override;
+  bool IsNewWindowWhenNavigationLock() override;
+  bool IsClosingNavigationLockWindowEnabled() override;
+  bool IsBookmarkMenuOpenNewWindow() override;
+  bool IsBookmarkMenuActivateNewWindow() override;
+  bool IsBookmarkMenuShowOpenThisFolder() override;
+  int GetMaxMenuLength() override;
+  int GetMenuDisplayMethod() override;
+  int GetMaxMenuItems() override;
+  void GetHomePage(WCHAR** text) override;
+  bool IsScriptEnabled() override;
+  bool IsToolBarOptionEnabled() override { return false; }
+  bool IsShowBorderWhenClassic() override;
+  bool IsFaviconEnabled() override;
+  bool SetTimer(YyxClientCallback callback, void* argument, DWORD delay) override;
+  bool IsMenuBarOptionEnabled() override { return false; }
+  bool IsFileCacheEnabled() override { return false; }
+  bool Reserved16(UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved17(UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved18(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool Reserved19(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  ~LegacyClient() override;
+  YIWindow* NavigateWithFlags(const WCHAR* engine, const WCHAR* address, int openMode, bool settingsFlag,
+                              void* settings, YIBookmarkItem* item) override;
+  YIWindow* NavigateFull(const WCHAR* engine, const WCHAR* address, int openMode, bool optionFlag, DWORD optionValue,
+                         bool settingsFlag, void* settings, YIBookmarkItem* item) override;
+
+  // YIClient2
+  bool STDMETHODCALLTYPE ShowPopupMenu(const WCHAR* menu, int x, int y, WCHAR** chosen, bool flagA,
+                                       bool flagB) override;
+  // YIClient3, YIClient4, YIClient5 and YIClient9: reserved
+  UINT_PTR STDMETHODCALLTYPE Client3Reserved1() override { return 0; }
+  UINT_PTR STDMETHODCALLTYPE Client3Reserved2() override { return 0; }
+  UINT_PTR STDMETHODCALLTYPE Client3Reserved3() override { return 0; }
+  bool STDMETHODCALLTYPE Client3Reserved4() override { return true; }
+  bool STDMETHODCALLTYPE Client3Reserved5(UINT_PTR) override { return false; }
+  bool STDMETHODCALLTYPE Client3Reserved6(UINT_PTR) override { return false; }
+  bool STDMETHODCALLTYPE Client4Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) override { return false; }
+  bool STDMETHODCALLTYPE Client4Reserved2(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override {
+    return false;
+  }
+  UINT_PTR STDMETHODCALLTYPE Client5Reserved1() override { return 0; }
+  UINT_PTR STDMETHODCALLTYPE Client5Reserved2() override { return 0; }
+  UINT_PTR STDMETHODCALLTYPE Client5Reserved3() override { return 0; }
+  void STDMETHODCALLTYPE Client9Reserved1(UINT_PTR, UINT_PTR, UINT_PTR) override {}
+  void STDMETHODCALLTYPE Client9Reserved2(UINT_PTR, UINT_PTR, UINT_PTR) override {}
+  // YIClient6
+  void STDMETHODCALLTYPE ExecInMainThread(YyxClientCallback callback, void* argument) override;
+  // YIClient7
+  int STDMETHODCALLTYPE StringToId(const WCHAR* text) override;
+  void STDMETHODCALLTYPE IdToString(int id, WCHAR** text) override;
+  // YIClient8
+  HRESULT STDMETHODCALLTYPE SetHomePage(const WCHAR* address) override;
+  // YIClient10
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) override;
+  int STDMETHODCALLTYPE GetMessageIdCount() override;
+  UINT STDMETHODCALLTYPE GetMessageIdAt(int index) override;
+  void STDMETHODCALLTYPE PushPair(int first, int second) override;
+  void STDMETHODCALLTYPE PopPair(int* first, int* second) override;
+  void STDMETHODCALLTYPE RemovePair(int first, int second) override;
+  YIWindow* STDMETHODCALLTYPE Navigate(const WCHAR* engine, const WCHAR* address, int openMode, bool optionFlag,
+                                       DWORD optionValue) override;
+  // YIMemory
+  void* STDMETHODCALLTYPE Alloc(SIZE_T size) override;
+  void STDMETHODCALLTYPE Free(void* block) override;
+  void* STDMETHODCALLTYPE DebugAlloc(SIZE_T size, const WCHAR* file, int line) override;
+  void STDMETHODCALLTYPE DebugFree(void* block) override;
+  // YIClient11: the core's services, events, actions and texts come with the client services.
+  HRESULT STDMETHODCALLTYPE GetService(const WCHAR*, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPlugin(const WCHAR*, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FireEvent(const WCHAR*, const WCHAR*, bool) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExecuteAction(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetProperty(const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetLanguage(WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetClientSetting(const WCHAR*, const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetClientSetting(const WCHAR*, const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LoadString(const WCHAR*, const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddEventListener(const WCHAR*, YIClientEventListener*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RemoveEventListener(const WCHAR*, YIClientEventListener*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RegisterAction(const WCHAR*, YIClientAction*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnregisterAction(const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateMenuFont(bool, bool, bool, HFONT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetUrl(const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetRelocateUrl(int, WCHAR**) override { return E_NOTIMPL; }
+
+ private:
+  explicit LegacyClient(V2Client* host);
+
+  bool ReadBoolSetting(const char16_t* key);
+  int ReadIntSetting(const char16_t* key);
+  std::u16string ReadText(const char16_t* key);
+
+  std::atomic<LONG> refs_{1};
+  PropertyServicePtr properties_;
+  V2Client* host_;  // not owned; outlives the client
+  std::deque<std::pair<int, int>> pairs_;
+};

@@ -1,0 +1,154 @@
+// Small helpers of the legacy host's sources: number and variant texts with defaults, narrow
+// conversion, tasks from callables, the do-nothing IDispatch part of the core's old-interface
+// objects and the owning holders of old-interface pointers, OmbrixLib texts, handles and clip
+// regions. UI thread unless a helper says otherwise.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "core_library/CallableAdapters.h"
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIServices.h"
+#include "platform/com/automation.h"
+#include "platform/gdi.h"
+
+// The C run time's wide unsigned 64-bit conversion: a null text gives the default, and so does
+// an out-of-range number; an empty or non-numeric text gives 0.
+ULONGLONG TextToUInt64OrDefault(LPCWSTR text, ULONGLONG defaultValue, int radix);
+// A null or empty text, an out-of-range or an unparsable number give the default.
+double TextToDoubleOrDefault(LPCWSTR text, double defaultValue);
+// The variant's text by its kind (text, bool, double, then the integers as unsigned); empty for
+// no variant.
+CStringW VariantToCString(YzIVariant* value);
+// Consumes the holder; empty when it holds no variant.
+CStringW VariantHolderToCString(RefHolder* holder);
+// A new text variant with one reference for the caller; null when memory runs out.
+YzIVariant* NewVariantFromString(LPCWSTR text);
+bool CStringEqualsText(const std::u16string& text, LPCWSTR other);
+// A new YyxAlloc block with the text and its terminator, for the receiver to free with YyxFree;
+// null when memory runs out.
+WCHAR* CopyStringToYyxAlloc(const std::u16string& text);
+
+// A service or plug-in by its name (the contract is made from it) through the stored service
+// core, as the typed interface; empty when it or the interface is missing.
+template <class T>
+ComPtr<T> ServiceByName(const char* name) {
+  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
+}
+template <class T>
+ComPtr<T> PluginByName(const char* name) {
+  return ComPtr<T>::FromHolder(GetPluginHolder(MakeContract(name).c_str()));
+}
+
+// A task for TaskService that runs the callable; one reference for the caller, null when memory
+// runs out.
+YzITask* MakeLegacyTask(std::function<void()> callable);
+
+// An action whose work is a function object, for the action manager: Execute runs it with the
+// action's argument as the manager passed it (an empty one throws std::bad_function_call). One
+// reference for the caller; null when memory runs out.
+inline YzIAction* MakeCallableAction(ActionFunction callable) { return MakeAction(std::move(callable)); }
+
+// The IDispatch members of the core's old-interface objects, which are reached only through
+// their own operations.
+template <class Interface>
+class NullDispatch : public Interface {
+ public:
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+};
+
+// Owns one reference of an old plug-in's object. Old plug-in code lies outside the system: an
+// exception out of its Release is caught, and the pointer is then kept (the object's state is
+// unknown, so it is not released twice).
+template <class T>
+class LegacyInterfacePtr {
+ public:
+  LegacyInterfacePtr() = default;
+  explicit LegacyInterfacePtr(T* adopted) : ptr_(adopted) {}
+  LegacyInterfacePtr(const LegacyInterfacePtr&) = delete;
+  LegacyInterfacePtr& operator=(const LegacyInterfacePtr&) = delete;
+  LegacyInterfacePtr(LegacyInterfacePtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  virtual ~LegacyInterfacePtr() { Release(); }
+
+  void Release() {
+    if (!ptr_) return;
+    try {
+      ptr_->Release();
+      ptr_ = nullptr;
+    } catch (...) {
+    }
+  }
+  // Unguarded, for an out-parameter of QueryInterface or a getter.
+  T** ReleaseAndGetAddress() {
+    if (ptr_) ptr_->Release();
+    ptr_ = nullptr;
+    return &ptr_;
+  }
+  T* Get() const { return ptr_; }
+  T* operator->() const { return ptr_; }
+  explicit operator bool() const { return ptr_ != nullptr; }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
+// A text OmbrixLib handed out through an out-parameter (a YyxAlloc block), freed with YyxFree.
+class FrameworkStringBuffer {
+ public:
+  FrameworkStringBuffer() = default;
+  FrameworkStringBuffer(const FrameworkStringBuffer&) = delete;
+  FrameworkStringBuffer& operator=(const FrameworkStringBuffer&) = delete;
+  ~FrameworkStringBuffer();
+  WCHAR** Put();
+  const WCHAR* Get() const { return text_; }
+  // The text, empty for none.
+  std::u16string Text() const { return text_ ? std::u16string(text_) : std::u16string(); }
+
+ private:
+  WCHAR* text_ = nullptr;
+};
+
+// A kernel handle closed once, however many threads call Close at the same time.
+class HandleHolder {
+ public:
+  explicit HandleHolder(HANDLE handle = nullptr) : handle_(handle) {}
+  HandleHolder(const HandleHolder&) = delete;
+  HandleHolder& operator=(const HandleHolder&) = delete;
+  ~HandleHolder() { Close(); }
+  void Close();
+  HANDLE Get() const { return handle_.load(); }
+
+ private:
+  std::atomic<HANDLE> handle_;
+};
+
+// A rectangular clip region, deselected from its device context before it is deleted.
+class ClipRegion {
+ public:
+  explicit ClipRegion(HDC dc = nullptr) : dc_(dc) {}
+  ClipRegion(const ClipRegion&) = delete;
+  ClipRegion& operator=(const ClipRegion&) = delete;
+  ~ClipRegion() { Free(); }
+  void SetRect(int left, int top, int right, int bottom);
+  HRGN Get() const { return region_; }
+
+ private:
+  void Free();
+  HRGN region_ = nullptr;
+  HDC dc_ = nullptr;
+};

@@ -1,0 +1,40 @@
+// The kind interfaces of old plug-ins: tool bars, docks and panels. Each extends YIPlugin; the
+// host calls their operations by position, so the order below is part of the interface. UI
+// thread.
+#pragma once
+
+#include "ombrixlib/YIClient.h"
+
+class YIToolBarPlugin : public YIPlugin {
+ public:
+  // The plug-in's window under the parent; 0 on failure.
+  virtual HWND STDMETHODCALLTYPE CreateWindow(HWND parent) = 0;
+  virtual void STDMETHODCALLTYPE DestroyWindow() = 0;
+  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
+  virtual HWND STDMETHODCALLTYPE GetWindow() = 0;
+  virtual bool STDMETHODCALLTYPE IsVisible() = 0;
+  virtual bool STDMETHODCALLTYPE IsTabStop() = 0;
+  virtual void STDMETHODCALLTYPE SetFocus() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIToolBarPlugin, "5374C8D6-B911-4283-8204-3D115FE3E71C")
+
+class YIDockPlugin : public YIPlugin {
+ public:
+  virtual HWND STDMETHODCALLTYPE CreateWindow(HWND parent) = 0;
+  virtual void STDMETHODCALLTYPE DestroyWindow() = 0;
+  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
+  virtual void STDMETHODCALLTYPE GetName(WCHAR** name) = 0;
+  virtual UINT STDMETHODCALLTYPE GetSize() = 0;
+  virtual UINT STDMETHODCALLTYPE GetPosition() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIDockPlugin, "D9F02225-B74D-4F51-97C5-8147FBF69734")
+
+class YIPanelPlugin : public YIPlugin {
+ public:
+  virtual HWND STDMETHODCALLTYPE CreateWindow(HWND parent) = 0;
+  virtual void STDMETHODCALLTYPE DestroyWindow() = 0;
+  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
+  virtual void STDMETHODCALLTYPE GetName(WCHAR** name) = 0;
+  virtual void STDMETHODCALLTYPE GetIcon(WCHAR** icon) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIPanelPlugin, "A5812B3C-296D-4F0E-947A-12050F6D198A")

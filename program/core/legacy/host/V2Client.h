@@ -1,0 +1,107 @@
+// V2Client: the host of the older module interface, one per process. Initialize starts
+// OmbrixLib with the legacy client object and loads the old plug-ins; Run is the UI thread's one
+// message loop, whose pre-translation chain gives OmbrixLib's windows, the plug-ins' tool bars,
+// docks and panels and the active tab's old browser the first look at every message; Terminate
+// unloads the plug-ins and stops OmbrixLib. Owns the plug-in modules, their kind interfaces and
+// the event subscriptions; the legacy client is process-wide. UI thread (the count is atomic).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core_library/CallableAdapters.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/YzIPlugin.h"
+#include "host/LegacyHelpers.h"
+#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YPlugin.h"
+#include "platform/com/object.h"
+
+class LegacyClient;
+class YSetting;
+
+// How the legacy side reads the browser plug-ins once they are loaded.
+class BrowserPluginView {
+ public:
+  void SetPlugins(const std::vector<std::unique_ptr<YPlugin>>* plugins) { plugins_ = plugins; }
+  int CountPlugins(bool onlyYes) const;
+  // The list index of the n-th (from 0) plug-in that answers yes; 0 when there are fewer.
+  std::size_t IndexOfNth(int n) const;
+  // Both throw std::out_of_range for an index at or past the end.
+  std::u16string GetPluginGuid(std::size_t index) const;
+  std::u16string GetEngineGuid(std::size_t index, bool byYesOrder) const;
+
+ private:
+  const std::vector<std::unique_ptr<YPlugin>>* plugins_ = nullptr;
+};
+
+class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLoader, YzIPlugin> {
+ public:
+  // YzIV2Client
+  STDMETHODIMP Initialize(UINT initType, IUnknown* owner) override;
+  STDMETHODIMP Run() override;
+  STDMETHODIMP Terminate() override;
+  STDMETHODIMP IsInitialized(bool* initialized) override;
+  // YzIV2PluginLoader: loading old plug-ins while the host runs comes with the dock bridge.
+  STDMETHODIMP LoadV2Plugins(YzIStringArray* fileNames) override;
+  STDMETHODIMP UnloadV2Plugins(YzIStringArray* guids, YzIStringArray* fileNames) override;
+  // YzIPlugin
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  // True when a filter of the chain took the message.
+  bool PreTranslateMessage(const MSG& message);
+
+  HWND MainWindow() const { return mainWindow_; }
+  DWORD UiThreadForHook() const;
+  const std::u16string& StyleName() const { return styleName_; }
+  // The loaded old plug-in of a GUID text with a new reference, or null.
+  YIPlugin* FindPlugin(const std::u16string& guid) const;
+  int GetPluginCount() const { return int(allPlugins_.size()); }
+  // The index must be below GetPluginCount.
+  YIPlugin* GetPlugin(int index) const;
+  BrowserPluginView* BrowserPlugins() const { return browserPlugins_.get(); }
+
+  // Tests drive the host's pieces without a plug-in list.
+  void AddToolBarForTesting(YIToolBarPlugin* toolBar, bool embedded);
+
+ private:
+  friend ComObject;
+  V2Client();
+  ~V2Client() override;
+
+  bool ReadPluginsIni();
+  bool LoadLegacyPlugins();
+  bool CollectPluginInterfaces();
+  void UnloadLegacyPlugins();
+  void FinalizeLegacyPlugins();
+  void InitializeLegacyPlugins();
+  bool CycleToolBarFocus(bool backwards) const;
+  void QuitStage();
+
+  tw::ComRef<EventSubscriptions> subscriptions_;
+  bool initialized_ = false;
+  HWND mainWindow_ = nullptr;
+  DWORD uiThread_ = 0;
+  const std::u16string styleName_ = u"elegance";
+  std::unique_ptr<BrowserPluginView> browserPlugins_;
+  std::unordered_map<std::u16string, YIPlugin*> pluginMap_;  // no references
+
+  // Owned modules, one list per group; allPlugins_ holds each of them once, in load order.
+  std::vector<std::unique_ptr<YPlugin>> systemModules_, browserModules_, toolBarModules_, embeddedToolBarModules_,
+      dockModules_, panelModules_, extensionModules_;
+  std::vector<YPlugin*> allPlugins_;
+  std::vector<LegacyInterfacePtr<YIToolBarPlugin>> toolBars_, embeddedToolBars_;
+  std::vector<LegacyInterfacePtr<YIDockPlugin>> docks_;
+  std::vector<LegacyInterfacePtr<YIPanelPlugin>> panels_;
+  std::vector<std::u16string> systemNames_, browserNames_, toolBarNames_, embeddedToolBarNames_, dockNames_,
+      panelNames_, extensionNames_;
+};
+
+// The table's factory: a new host as YzIPlugin with one reference, null when memory runs out.
+IUnknown* CreateV2Client();
+
+// The one legacy client while the host is initialised, else null. UI thread.
+LegacyClient* CurrentLegacyClient();

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core_library/ValueObjects.h"
+#include "host/LegacyHelpers.h"
+#include "platform/kernel.h"
+
+namespace {
+
+TEST(LegacyHelpersTest, NumberTextsFallBackToTheDefaultOnlyForNoTextOrOutOfRange) {
+  EXPECT_EQ(7u, TextToUInt64OrDefault(nullptr, 7, 10));
+  EXPECT_EQ(7u, TextToUInt64OrDefault(u"99999999999999999999", 7, 10));
+  EXPECT_EQ(12u, TextToUInt64OrDefault(u"12abc", 7, 10));
+  EXPECT_EQ(0u, TextToUInt64OrDefault(u"", 7, 10));
+  EXPECT_EQ(255u, TextToUInt64OrDefault(u"ff", 7, 16));
+
+  EXPECT_EQ(1.5, TextToDoubleOrDefault(u"", 1.5));
+  EXPECT_EQ(1.5, TextToDoubleOrDefault(nullptr, 1.5));
+  EXPECT_EQ(1.5, TextToDoubleOrDefault(u"1e999", 1.5));
+  EXPECT_EQ(2.25, TextToDoubleOrDefault(u"2.25", 1.5));
+}
+
+TEST(LegacyHelpersTest, VariantTextsFollowTheValuesKind) {
+  struct {
+    YziVariant::Value value;
+    const char16_t* text;
+  } const rows[] = {{true, u"true"}, {INT(-1), u"4294967295"}, {std::u16string(u"page"), u"page"}};
+  for (const auto& row : rows) {
+    auto variant = YziVariant::Create(row.value);
+    EXPECT_EQ(CStringW(row.text), VariantToCString(variant.Get()));
+  }
+  EXPECT_EQ(CStringW(), VariantToCString(nullptr));
+  VariantPtr text = VariantPtr::Adopt(NewVariantFromString(u"abc"));
+  EXPECT_EQ(CStringW(u"abc"), VariantHolderToCString(text.ToHolder()));
+}
+
+TEST(LegacyHelpersTest, HandleHolderClosesOnce) {
+  HandleHolder holder(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_NE(nullptr, holder.Get());
+  holder.Close();
+  EXPECT_EQ(nullptr, holder.Get());
+  holder.Close();
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// An old plug-in module for the host's tests: its plug-in is a tool bar and a browser factory
+// whose GUID text is the module's file name and whose engine GUID is FAKE_ENGINE_GUID. Copies
+// under other names are other plug-ins.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "host/LegacyHelpers.h"
+#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/utf16.h"
+
+namespace {
+
+std::u16string OwnFileName() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OwnFileName), &info) || !info.dli_fname) return u"";
+  const char* slash = std::strrchr(info.dli_fname, '/');
+  return tw::Utf8ToUtf16(slash ? slash + 1 : info.dli_fname);
+}
+
+WCHAR* Copy(const std::u16string& text) {
+  auto* block = static_cast<WCHAR*>(YyxAlloc((text.size() + 1) * sizeof(WCHAR)));
+  std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  return block;
+}
+
+class FakePlugin final : public NullDispatch<YIToolBarPlugin>, public NullDispatch<YIBrowserFactory> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIToolBarPlugin))
+      *out = static_cast<YIToolBarPlugin*>(this);
+    else if (iid == __uuidof(YIBrowserFactory))
+      *out = static_cast<YIBrowserFactory*>(this);
+    else
+      return *out = nullptr, E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = Copy(OwnFileName()); }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
+  void STDMETHODCALLTYPE DestroyWindow() override {}
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  bool STDMETHODCALLTYPE IsVisible() override { return true; }
+  bool STDMETHODCALLTYPE IsTabStop() override { return true; }
+  void STDMETHODCALLTYPE SetFocus() override {}
+  bool STDMETHODCALLTYPE Reserved11() override { return true; }
+  void STDMETHODCALLTYPE GetObjectIid(IID* iid) override { *iid = IID_IUnknown; }
+  bool STDMETHODCALLTYPE CreateInstance(REFIID, void**) override { return false; }
+  int STDMETHODCALLTYPE Reserved14() override { return 0; }
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = Copy(u"Fake"); }
+  void STDMETHODCALLTYPE GetEngineGuid(WCHAR** guid) override { *guid = Copy(u"" FAKE_ENGINE_GUID); }
+  bool STDMETHODCALLTYPE IsAvailable() override { return true; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) IUnknown* YPI_CreateInstance(YIClient*) {
+  return static_cast<YIToolBarPlugin*>(new FakePlugin());
+}
