@@ -14,11 +14,13 @@
 
 #include "AttributeTable.h"
 #include "DrawCommandRenderer.h"
+#include "FixtureDefinitions.h"
 #include "GraphicsService.h"
 #include "MenuItems.h"
 #include "PopupTestSupport.h"
 #include "RenderResources.h"
 #include "XmlWidgetManager.h"
+#include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/TextFiles.h"
 #include "core_library/YzWindow.h"
@@ -559,19 +561,24 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// On a screen: a three-item menu opened at (400, 300) tells where its second item is, waits for
-// a click and tells the action chosen.
-TW_CHILD_MODE(popup_menu_click) {
-  MenuScene scene;
-  if (!scene.loaded_ || !scene.SetSource(u"test-menu", kThreeItems)) return 2;
-  scene.onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
-    scene.Later([&] {
+// Once "test-menu" runs its modal loop, tells where the middle of its second item is on the screen.
+void TellSecondItemOnceOpen(MenuScene& scene) {
+  scene.onModal_[u"test-menu"] = [&scene](YzIStringDictionary*) {
+    scene.Later([&scene] {
       const auto items = scene.ItemsOf(u"test-menu");
       if (items.size() != 3) return Say("items " + std::to_string(items.size()));
       const RECT r = popup::GetElementScreenRect(u"test-menu", popup::StyledText(items[1].Get(), attr::kId), true);
       Say("item " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2));
     });
   };
+}
+
+// On a screen: a three-item menu opened at (400, 300) tells where its second item is, waits for
+// a click and tells the action chosen.
+TW_CHILD_MODE(popup_menu_click) {
+  MenuScene scene;
+  if (!scene.loaded_ || !scene.SetSource(u"test-menu", kThreeItems)) return 2;
+  TellSecondItemOnceOpen(scene);
   scene.Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
   if (!tw::testing::PumpUntil([&] { return !scene.actions_.empty(); })) return 3;
   Say("action " + Narrow(scene.actions_[0]));
@@ -591,6 +598,88 @@ TEST(PopupMenuOnXvfb, AClickOnAnItemChoosesItAndPostsItsAction) {
   EXPECT_TRUE(server.Xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
   EXPECT_TRUE(server.Xdotool({"click", "1"}));
   EXPECT_EQ(child.ReadLine(), "action Second");
+  EXPECT_EQ(child.Finish(), 0) << child.output();
+}
+
+std::string Edges(const RECT& r) {
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
+// On a screen: a widget window from menu-opener-window.xml, whose button opens "test-menu" on a
+// left press, tells where the button is; once the menu is open, where its second item is; and
+// after a click, the action chosen with the opener and window its event was fired with.
+TW_CHILD_MODE(popup_menu_from_widget_window) {
+  MenuScene scene;
+  if (!scene.loaded_ || !scene.SetSource(u"test-menu", kThreeItems)) return 2;
+  auto definitions = scene.services_.Parse(DataDefinition("menu-opener-window.xml").c_str());
+  if (!definitions || FAILED(scene.manager_->AddDefinitions(u"menu-opener-window.xml", definitions.Get()))) return 2;
+  UnknownPtr found;
+  scene.services_.widgets->Find2(u"XmlWidgetWindow", found.Put());
+  ComPtr<YzIWidgetFactory> factory = found.As<YzIWidgetFactory>();
+  ComPtr<YzIWidget> widget;
+  if (!factory || FAILED(factory->CreateWidget(u"MenuOpener", u"MenuOpenerLayout", widget.Put()))) return 2;
+  XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
+  if (!window) return 2;
+  HWND hwnd = window->Window();
+  // The window goes while the services it uses are there, however the mode ends.
+  struct Closer {
+    HWND hwnd;
+    ComPtr<YzIWidget>& widget;
+    ~Closer() {
+      DestroyWindow(hwnd);
+      widget.Reset();
+      tw::testing::PumpMessages();
+    }
+  } closer{hwnd, widget};
+  // Clear of the main window, with room for the menu below.
+  SetWindowPos(hwnd, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(hwnd, SW_SHOW);
+  window->RequestLayout(u"");
+  if (!tw::testing::PumpUntil([&] { return window->PendingLayout().empty(); })) return 2;
+  UpdateWindow(hwnd);
+
+  std::u16string chosenFrom;
+  scene.services_.Listen(u"action", [&](YzIStringDictionary* p) {
+    chosenFrom = popup::Text(p, u"id") + u" in " + popup::Text(p, u"window-id");
+  });
+  TellSecondItemOnceOpen(scene);
+  const RECT opener = popup::GetElementScreenRect(u"MenuOpener", u"opener", true);
+  if (opener.right - opener.left < 4 || opener.bottom - opener.top < 4) return 2;
+  Say("opener " + Edges(opener));
+  // The press on the button runs the menu's modal loop inside this pump.
+  if (!tw::testing::PumpUntil([&] { return !scene.actions_.empty(); })) {
+    Say("no action");
+    return 3;
+  }
+  Say("action " + Narrow(scene.actions_[0]) + " from " + Narrow(chosenFrom));
+  return 0;
+}
+
+constexpr std::uint32_t kOpenerColour = 0x2080C0;  // display-body.png
+
+TEST(PopupMenuOnXvfb, APressOnAWidgetOpensItsMenuAndAClickOnAnItemPostsItsAction) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ChildProcess child = server.StartChild("popup_menu_from_widget_window");
+  const std::optional<std::string> shown = child.ReadLine();
+  RECT opener{};
+  ASSERT_TRUE(shown && std::sscanf(shown->c_str(), "opener %d %d %d %d", &opener.left, &opener.top, &opener.right,
+                                   &opener.bottom) == 4)
+      << (shown ? *shown : "no line");
+  const int x = (opener.left + opener.right) / 2, y = (opener.top + opener.bottom) / 2;
+  ASSERT_TRUE(server.WaitForPixel(x, y, kOpenerColour)) << "the button is not on the screen";
+  ASSERT_TRUE(server.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
+
+  const std::optional<std::string> opened = child.ReadLine();
+  POINT item{};
+  ASSERT_TRUE(opened && std::sscanf(opened->c_str(), "item %d %d", &item.x, &item.y) == 2)
+      << "no menu opened: " << opened.value_or("no line");
+  // Placed by "menu-pos" "bottom": its top left corner at the button's bottom left corner.
+  ASSERT_TRUE(server.WaitForWindowAt(pid_t(child.id()), POINT{opener.left, opener.bottom}));
+  EXPECT_TRUE(server.Xdotool({"mousemove", std::to_string(item.x), std::to_string(item.y), "click", "1"}));
+  // Beyond the child's own wait, so that a missing action is told rather than timed out.
+  EXPECT_EQ(child.ReadLine(2 * tw::testing::kChildBound), "action Second from opener in MenuOpener");
   EXPECT_EQ(child.Finish(), 0) << child.output();
 }
 

@@ -9,14 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FixtureDefinitions.h"
 #include "WidgetWindowTestSupport.h"
 #include "XmlWidgetWindow.h"
 #include "platform/testing/ChildProcess.h"
@@ -39,18 +38,6 @@ void Say(const std::string& line) {
 std::string Edges(const RECT& r) {
   return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
          std::to_string(r.bottom);
-}
-
-// The fixture definition, with its images named from the data folder.
-std::u16string DisplayDefinition() {
-  std::ifstream file(CORE_WIDGET_TEST_DATA "/display-window.xml", std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  std::string text = bytes.str();
-  const std::string placeholder = "{data}";
-  for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
-    text.replace(at, placeholder.size(), CORE_WIDGET_TEST_DATA);
-  return tw::Utf8ToUtf16(text);
 }
 
 RECT ElementRect(XmlWidgetWindow* window, const char16_t* id) {
@@ -78,7 +65,7 @@ LRESULT ReportingMoveLoop(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 TW_CHILD_MODE(widget_window_on_display) {
   WidgetWindowServices services;
   ComPtr<YzIXmlDocument> document;
-  if (FAILED(services.xml->CreateDocument(DisplayDefinition().c_str(), document.Put())) ||
+  if (FAILED(services.xml->CreateDocument(DataDefinition("display-window.xml").c_str(), document.Put())) ||
       FAILED(services.manager->AddDefinitions(u"display-window.xml", document.Get()))) {
     Say("no definition");
     return 2;
