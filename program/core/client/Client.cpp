@@ -159,7 +159,8 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   }
   timer.Checkpoint("M00-07");
   LoadDefaultSettings();
-  // The DDE registration check acts only before Windows Vista, which this platform never is.
+  // The shell registration check repairs the http/https DDE keys of Windows before Vista only;
+  // no earlier Windows is a target of this build, so there is nothing to repair.
   timer.Checkpoint("M00-08");
 
   timer.Checkpoint("M00-09");
