@@ -45,9 +45,9 @@ TEST(ServiceLookup, AContractTheCoreDoesNotKnowGivesNoInterface) {
 TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {
   tw::testing::ScriptedBoxes boxes;
   IUnknown* plugin = nullptr;
-  EXPECT_EQ(GetPluginByContract(&plugin, MakeContract("Client").c_str()), E_FAIL);
+  EXPECT_EQ(GetPluginByContract(&plugin, MakeContract("NoSuchPlugin").c_str()), E_FAIL);
   EXPECT_EQ(plugin, nullptr);
-  EXPECT_EQ(GetPluginHolder(MakeContract("Client").c_str()), nullptr);
+  EXPECT_EQ(GetPluginHolder(MakeContract("NoSuchPlugin").c_str()), nullptr);
 }
 
 

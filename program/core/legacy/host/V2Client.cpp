@@ -74,9 +74,14 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
     initialized_ = true;
     return S_FALSE;
   }
-  HWND window = nullptr;
-  if (FAILED(static_cast<YzIMainWindowHost*>(owner)->GetHwnd(&window))) window = nullptr;
-  mainWindow_ = window;
+  // The owner is asked for its handle face rather than called blind, so that an owner of
+  // another kind gives no window instead of a call through the wrong table.
+  HANDLE window = nullptr;
+  ComPtr<YzIHandle> handle;
+  if (FAILED(owner->QueryInterface(__uuidof(YzIHandle), handle.PutVoid())) || !handle ||
+      FAILED(handle->GetValue(&window)))
+    window = nullptr;
+  mainWindow_ = static_cast<HWND>(window);
   // The caption with the product name and the legacy client's event listener come with the
   // host's event handling.
   _YyxSetMainThreadId(GetCurrentThreadId());

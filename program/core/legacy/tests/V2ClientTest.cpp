@@ -12,6 +12,7 @@
 #include "LegacyTestSupport.h"
 #include "host/LegacyModuleFactories.h"
 #include "modules/ini_profile/IniProfileModule.h"
+#include "core_library/ValueObjects.h"
 #include "host/V2Client.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
@@ -146,24 +147,8 @@ TEST_F(PreTranslateTest, OneEmbeddedToolBarLeavesTheRingToTheToolBars) {
   EXPECT_EQ(1, bars_[2].focused);
 }
 
-// The main window's owner as the start-up client hands it over.
-class FakeMainWindowHost final : public YzIMainWindowHost {
- public:
-  explicit FakeMainWindowHost(HWND window) : window_(window) {}
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP GetHwnd(HWND* window) override {
-    *window = window_;
-    return S_OK;
-  }
-
- private:
-  HWND window_;
-};
+// The main window's owner as the start-up client hands it over: the window's handle object.
+ComPtr<YziHandle> MainWindowHandle(HWND window) { return YziHandle::Create(window, 0, false, window); }
 
 // The engine plug-in: alive for as many asks as the test says.
 class FakeEngine final : public tw::OwnedComObject<YzIRunnablePlugin> {
@@ -215,10 +200,10 @@ class V2ClientRunTest : public LegacyServicesTest {
   }
   // Run with the main window given, as after a start without plug-ins.
   void StartWith(HWND window) {
-    FakeMainWindowHost owner(window);
+    ComPtr<YziHandle> owner = MainWindowHandle(window);
     host_ = MakeHost();
     // Without "plugins.ini" nothing loads and the start fails, but the main window is taken.
-    host_->Initialize(0, &owner);
+    host_->Initialize(0, owner.Get());
   }
   ~V2ClientRunTest() override {
     if (host_) host_->Terminate();
@@ -304,9 +289,9 @@ class PluginsIniTest : public V2ClientRunTest {
 
 TEST_F(PluginsIniTest, NumberingStopsAtTheFirstGapAndUnloadReleasesFromExtensionsBackToSystem) {
   tw::testing::TestWindow window;
-  FakeMainWindowHost owner(window);
+  ComPtr<YziHandle> owner = MainWindowHandle(window);
   host_ = MakeHost();
-  ASSERT_EQ(S_OK, host_->Initialize(0, &owner));
+  ASSERT_EQ(S_OK, host_->Initialize(0, owner.Get()));
   // engine.yx, engine2.yx, main.yx and bar1.yx; not bar3.yx (after a gap, after a value without
   // a colon, after "-Error-").
   EXPECT_EQ(4, host_->GetPluginCount());

@@ -17,19 +17,12 @@ class YzIRunnablePlugin : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(YzIRunnablePlugin, "E201C18B-859A-4854-8751-6E9B793909F8")
 
-// The object that the start-up client hands the legacy host as the main window's owner: its
-// first own operation gives the main window.
-class YzIMainWindowHost : public IUnknown {
- public:
-  STDMETHOD(GetHwnd)(HWND* window) = 0;
-};
-
 // The legacy module host ("V2Client"): starts OmbrixLib with the core's client object and the
 // old plug-ins, runs the UI message loop until the main window is gone and ends the host.
 class YzIV2Client : public IUnknown {
  public:
-  // initType: 0 for a normal start. owner: the main window's owner (YzIMainWindowHost's first
-  // operation gives the window); null starts nothing (S_FALSE).
+  // initType: 0 for a normal start. owner: the main window's handle object (a YzIHandle, whose
+  // value is the window); null starts nothing (S_FALSE).
   STDMETHOD(Initialize)(UINT initType, IUnknown* owner) = 0;
   STDMETHOD(Run)() = 0;
   STDMETHOD(Terminate)() = 0;
