@@ -202,6 +202,14 @@ TEST(GdiDraw, FillFrameAndRectangleAreExact) {
   RECT one{4, 4, 5, 5};
   FillRect(canvas.dc, &one, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
   EXPECT_EQ(GetPixel(canvas.dc, 4, 4), GetSysColor(COLOR_WINDOW));
+  // The DC brush paints the DC's colour at the time of the fill.
+  HBRUSH dcBrush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+  SetDCBrushColor(canvas.dc, RGB(0, 255, 0));
+  FillRect(canvas.dc, &one, dcBrush);
+  EXPECT_EQ(canvas.At(4, 4), 0x0000FF00u);
+  SetDCBrushColor(canvas.dc, RGB(255, 0, 0));
+  FillRect(canvas.dc, &one, dcBrush);
+  EXPECT_EQ(canvas.At(4, 4), 0x00FF0000u);
   // Rectangle: one-pixel pen border, brush inside.
   DibCanvas shape(5, 5);
   SelectObject(shape.dc, blue);

@@ -235,6 +235,17 @@ BOOL Blit(HDC destination, int x, int y, int w, int h, HDC source, int sx, int s
 void PaintRect(DcObject& dc, RECT device, const BrushObject* brush, DWORD rop) {
   if (!brush || brush->style == BS_NULL) return;
   BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  if (brush->style != BS_PATTERN || !brush->pattern) {
+    // One colour everywhere: a whole window's background is filled this way at every paint.
+    const std::uint32_t pv = ToPixel(BrushColor(dc, *brush));
+    if (code == 0xF0) {
+      const std::uint32_t fill = pv & 0xFFFFFF;
+      ForEachVisiblePixel(dc, device, [fill](std::uint32_t& d, int, int) { d = fill; });
+    } else {
+      ForEachVisiblePixel(dc, device, [&](std::uint32_t& d, int, int) { d = Rop3(pv, 0, d, code) & 0xFFFFFF; });
+    }
+    return;
+  }
   ForEachVisiblePixel(dc, device, [&](std::uint32_t& d, int x, int y) {
     const std::uint32_t pv = PatternAt(dc, brush, x, y);
     if (pv != kKeepDestination) d = Rop3(pv, 0, d, code) & 0xFFFFFF;
@@ -357,13 +368,37 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
 }
 
 BOOL BitBlt(HDC handle, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
-  const BOOL drawn =
-      Blit(handle, x, y, width, height, source, sx, sy, width, height, rop & ~(NOMIRRORBITMAP | CAPTUREBLT), false);
-  // A window's picture includes the windows of other processes it holds.
-  if (auto src = drawn ? LookupDc(source) : nullptr; src && src->window)
-    tw::user::ComposeForeignChildren(src->window, src->wholeWindow, handle, POINT{x - sx, y - sy},
-                                     RECT{x, y, x + width, y + height});
-  return drawn;
+  rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
+  const auto src = source ? LookupDc(source) : nullptr;
+  if (!src || !src->window) return Blit(handle, x, y, width, height, source, sx, sy, width, height, rop, false);
+  const auto dst = LookupDc(handle);
+  if (!dst) return FALSE;
+  // A window's picture includes the windows of other processes it holds. Where one of them is
+  // copied whole over the window's own pixels, those are not copied first (a page is a whole
+  // window's worth), unless its picture then fails to come. A copy within one surface stays one
+  // blit, which reads all it copies before it writes.
+  const POINT origin{x - sx, y - sy};
+  const RECT area{x, y, x + width, y + height};
+  const std::vector<RECT> alone = rop == SRCCOPY && width > 0 && height > 0 && dst->Target() != src->Target()
+                                      ? tw::user::ForeignChildrenAlone(src->window, src->wholeWindow, origin, area)
+                                      : std::vector<RECT>{};
+  const auto copyOwn = [&](const RECT& r) {
+    return Blit(handle, r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left - origin.x, r.top - origin.y,
+                r.right - r.left, r.bottom - r.top, rop, false);
+  };
+  if (alone.empty()) {
+    if (!Blit(handle, x, y, width, height, source, sx, sy, width, height, rop, false)) return FALSE;
+  } else {
+    RectList others;
+    others.rects = alone;
+    for (const RECT& r : RectList::Combine(RectList::FromRect(area.left, area.top, area.right, area.bottom), others,
+                                           RGN_DIFF).rects)
+      if (!copyOwn(r)) return FALSE;
+  }
+  for (const RECT& missed : tw::user::ComposeForeignChildren(src->window, src->wholeWindow, handle, origin, area))
+    for (const RECT& part : alone)
+      if (RECT r{}; Intersect(&r, missed, part)) copyOwn(r);
+  return TRUE;
 }
 
 BOOL StretchBlt(HDC handle, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,

@@ -314,10 +314,36 @@ void RetireSurface(HWND hwnd) {
   PublishedSurfaces().erase(it);
 }
 
-void ComposeForeignChildren(HWND window, bool wholeWindow, HDC dc, POINT origin, const RECT& clip) {
+std::vector<RECT> ComposeForeignChildren(HWND window, bool wholeWindow, HDC dc, POINT origin, const RECT& clip) {
+  std::vector<RECT> missed;
   std::vector<ComposeJob> jobs;
-  if (!CollectForeign(window, wholeWindow, origin, clip, &jobs)) return;
-  for (const ComposeJob& job : jobs) DrawSurfaceAt(job.hwnd, job.width, job.height, dc, job.at, job.clip);
+  if (!CollectForeign(window, wholeWindow, origin, clip, &jobs)) return missed;
+  for (const ComposeJob& job : jobs) {
+    RECT shown{};
+    if (!DrawSurfaceAt(job.hwnd, job.width, job.height, dc, job.at, job.clip) &&
+        gdi::Intersect(&shown, RECT{job.at.x, job.at.y, job.at.x + job.width, job.at.y + job.height}, job.clip))
+      missed.push_back(shown);
+  }
+  return missed;
+}
+
+std::vector<RECT> ForeignChildrenAlone(HWND window, bool wholeWindow, POINT origin, const RECT& clip) {
+  std::vector<RECT> shown, alone;
+  std::vector<ComposeJob> jobs;
+  if (!CollectForeign(window, wholeWindow, origin, clip, &jobs)) return alone;
+  for (const ComposeJob& job : jobs) {
+    RECT r{};
+    gdi::Intersect(&r, RECT{job.at.x, job.at.y, job.at.x + job.width, job.at.y + job.height}, job.clip);
+    shown.push_back(r);
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i].left >= shown[i].right || shown[i].top >= shown[i].bottom) continue;
+    bool overlaps = false;
+    RECT common{};
+    for (std::size_t j = 0; j < shown.size() && !overlaps; ++j) overlaps = j != i && gdi::Intersect(&common, shown[i], shown[j]);
+    if (!overlaps) alone.push_back(shown[i]);
+  }
+  return alone;
 }
 
 void ComposeForeignChildrenIntoPixels(HWND top, std::uint32_t* pixels, SIZE size, const RECT& part) {

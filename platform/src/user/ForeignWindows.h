@@ -98,7 +98,12 @@ void ComposeForeignChildrenIntoPixels(HWND top, std::uint32_t* pixels, SIZE size
 void ShowForeignChildrenOnScreen();
 // Draws the published pictures of the visible windows of other processes inside `window` into
 // `dc`, where the area of `window` (its whole window, or its client area) starts at `origin`,
-// each clipped to its parents and to `clip` (logical coordinates of `dc`). Any thread.
-void ComposeForeignChildren(HWND window, bool wholeWindow, HDC dc, POINT origin, const RECT& clip);
+// each clipped to its parents and to `clip` (logical coordinates of `dc`); answers the parts
+// where a picture was due and none was drawn. Any thread.
+std::vector<RECT> ComposeForeignChildren(HWND window, bool wholeWindow, HDC dc, POINT origin, const RECT& clip);
+// Of the pictures ComposeForeignChildren would draw with the same arguments, the parts that no
+// other of them overlaps: a copy of the window's own pixels may leave these out, the picture
+// painting them whole. Any thread.
+std::vector<RECT> ForeignChildrenAlone(HWND window, bool wholeWindow, POINT origin, const RECT& clip);
 
 }  // namespace tw::user
