@@ -38,6 +38,18 @@ void PreTranslateHook(MSG message, bool* handled) {
   *handled = host->PreTranslateMessage(message);
 }
 
+// The owner's first own operation gives the main window: a handle object's value, or the
+// window host's GetHwnd.
+HWND OwnerWindow(IUnknown* owner) {
+  ComPtr<YzIHandle> handle;
+  if (SUCCEEDED(owner->QueryInterface(__uuidof(YzIHandle), handle.PutVoid())) && handle) {
+    HANDLE value = nullptr;
+    return SUCCEEDED(handle->GetValue(&value)) ? static_cast<HWND>(value) : nullptr;
+  }
+  HWND window = nullptr;
+  return SUCCEEDED(static_cast<YzIMainWindowHost*>(owner)->GetHwnd(&window)) ? window : nullptr;
+}
+
 void PumpQueuedMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -74,9 +86,7 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
     initialized_ = true;
     return S_FALSE;
   }
-  HWND window = nullptr;
-  if (FAILED(static_cast<YzIMainWindowHost*>(owner)->GetHwnd(&window))) window = nullptr;
-  mainWindow_ = window;
+  mainWindow_ = OwnerWindow(owner);
   // The caption with the product name and the legacy client's event listener come with the
   // host's event handling.
   _YyxSetMainThreadId(GetCurrentThreadId());

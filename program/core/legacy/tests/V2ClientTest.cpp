@@ -245,6 +245,15 @@ TEST_F(V2ClientRunTest, EndsWhenTheMainWindowIsGoneAfterTheQuitEventAndOneAskWit
   EXPECT_EQ(1, engine_.asks.load());
 }
 
+// The start-up client may hand the main window over as a handle object.
+TEST_F(V2ClientRunTest, OwnerAsAHandleObjectGivesTheMainWindow) {
+  tw::testing::TestWindow window;
+  ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateWindow(window));
+  host_ = MakeHost();
+  host_->Initialize(0, static_cast<YzIHandle*>(handle.Get()));
+  EXPECT_EQ(HWND(window), host_->MainWindow());
+}
+
 TEST_F(V2ClientRunTest, QuitMessageEndsTheLoopWithoutTheQuitStage) {
   tw::testing::TestWindow window;
   StartWith(window);
