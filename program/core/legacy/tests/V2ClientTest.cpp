@@ -12,6 +12,7 @@
 #include "LegacyTestSupport.h"
 #include "host/LegacyModuleFactories.h"
 #include "modules/ini_profile/IniProfileModule.h"
+#include "ombrixlib/YyxMemory.h"
 #include "host/V2Client.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
@@ -316,6 +317,10 @@ TEST_F(PluginsIniTest, NumberingStopsAtTheFirstGapAndUnloadReleasesFromExtension
   FakeMainWindowHost owner(window);
   host_ = MakeHost();
   ASSERT_EQ(S_OK, host_->Initialize(0, &owner));
+  // OmbrixLib was started with the legacy client, which answers for the host.
+  ASSERT_NE(nullptr, YyxGetClient());
+  EXPECT_EQ(HWND(window), YyxGetClient()->GetMainWindow());
+  EXPECT_EQ(4, YyxGetClient()->GetPluginCount());
   // engine.yx, engine2.yx, main.yx and bar1.yx; not bar3.yx (after a gap, after a value without
   // a colon, after "-Error-").
   EXPECT_EQ(4, host_->GetPluginCount());
