@@ -270,16 +270,18 @@ TEST_F(V2ClientRunTest, AnEngineThatNeverEndsIsWaitedForTenSeconds) {
   tw::testing::TestWindow window;
   StartWith(window);
   engine_.alive = -1;
-  std::atomic<bool> done{false};
+  // The loop sleeps after each of its eleven asks; each sleep is met by a second's move.
+  std::atomic<int> moves{0};
   std::thread ticker([&] {
-    while (!done) {
-      if (clock.WaitForSleepers(1)) clock.Advance(1000);
+    for (int sleep = 0; sleep < 11 && clock.WaitForSleepers(1); ++sleep) {
+      clock.Advance(1000);
+      ++moves;
     }
   });
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(S_OK, host_->Run());
-  done = true;
   ticker.join();
+  EXPECT_EQ(11, moves.load());
   // Asked at 0, 1000, ... 10000 ms; the pass at 11000 ms ends the wait.
   EXPECT_EQ(11, engine_.asks.load());
 }
