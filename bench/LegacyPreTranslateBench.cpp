@@ -8,7 +8,8 @@
 
 #include "BenchMain.h"
 #include "host/LegacyHelpers.h"
-#include "core_library/testing/TestServiceCore.h"
+#include "core_library/ServiceLookup.h"
+#include "platform/com/object.h"
 #include "host/V2Client.h"
 #include "tests/FakeToolBar.h"
 
@@ -17,8 +18,20 @@ namespace {
 constexpr int kToolBars = 10;
 constexpr int kMessages = 100000;
 
+// A service core without services: the host's lookups find nothing and go on.
+class NoServices final : public tw::UncountedComObject<YzIServiceCore> {
+ public:
+  STDMETHODIMP GetService(LPCSTR, YzIServiceCore*, IUnknown** out) override {
+    *out = nullptr;
+    return E_FAIL;
+  }
+  STDMETHODIMP InitServices() override { return S_OK; }
+  STDMETHODIMP TerminateServices() override { return S_OK; }
+};
+
 void BM_LegacyPreTranslateKeyMessages(benchmark::State& state) {
-  TestServiceCore core;  // no services: the host's lookups find nothing and go on
+  NoServices core;
+  SetStoredServiceCore(&core);
   std::vector<legacy_testing::FakeToolBar> toolBars(kToolBars);  // no windows: Tab finds no focused one
   UnknownPtr made = UnknownPtr::Adopt(CreateV2Client());
   ComPtr<YzIV2Client> client = made.As<YzIV2Client>();
@@ -43,6 +56,7 @@ void BM_LegacyPreTranslateKeyMessages(benchmark::State& state) {
   state.counters["ns/message"] = seconds * 1e9 / kMessages;
   client.Reset();
   made.Reset();
+  SetStoredServiceCore(nullptr);
 }
 BENCHMARK(BM_LegacyPreTranslateKeyMessages)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -16,6 +16,7 @@
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YyxProfile.h"
 #include "platform/kernel.h"
+#include "platform/root.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
 
@@ -76,6 +77,12 @@ struct PendingTimer {
 constexpr UINT kTimerTickMs = 10;
 std::vector<PendingTimer> g_timers;
 UINT_PTR g_timerId = 0;
+// The thread timer belongs to the platform's state: a new root forgets it and the timers with it.
+const bool timersReset = (tw::RegisterPlatformResetHandler([] {
+                            g_timers.clear();
+                            g_timerId = 0;
+                          }),
+                          true);
 
 void TimerTick(HWND, UINT, UINT_PTR, DWORD) {
   for (std::size_t i = 0; i < g_timers.size();) {

@@ -13,6 +13,7 @@
 #include "host/LegacyModuleFactories.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "core_library/ValueObjects.h"
+#include "ombrixlib/YyxMemory.h"
 #include "host/V2Client.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
@@ -230,6 +231,15 @@ TEST_F(V2ClientRunTest, EndsWhenTheMainWindowIsGoneAfterTheQuitEventAndOneAskWit
   EXPECT_EQ(1, engine_.asks.load());
 }
 
+// The start-up client may hand the main window over as a handle object.
+TEST_F(V2ClientRunTest, OwnerAsAHandleObjectGivesTheMainWindow) {
+  tw::testing::TestWindow window;
+  ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateWindow(window));
+  host_ = MakeHost();
+  host_->Initialize(0, static_cast<YzIHandle*>(handle.Get()));
+  EXPECT_EQ(HWND(window), host_->MainWindow());
+}
+
 TEST_F(V2ClientRunTest, QuitMessageEndsTheLoopWithoutTheQuitStage) {
   tw::testing::TestWindow window;
   StartWith(window);
@@ -245,16 +255,18 @@ TEST_F(V2ClientRunTest, AnEngineThatNeverEndsIsWaitedForTenSeconds) {
   tw::testing::TestWindow window;
   StartWith(window);
   engine_.alive = -1;
-  std::atomic<bool> done{false};
+  // The loop sleeps after each of its eleven asks; each sleep is met by a second's move.
+  std::atomic<int> moves{0};
   std::thread ticker([&] {
-    while (!done) {
-      if (clock.WaitForSleepers(1)) clock.Advance(1000);
+    for (int sleep = 0; sleep < 11 && clock.WaitForSleepers(1); ++sleep) {
+      clock.Advance(1000);
+      ++moves;
     }
   });
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(S_OK, host_->Run());
-  done = true;
   ticker.join();
+  EXPECT_EQ(11, moves.load());
   // Asked at 0, 1000, ... 10000 ms; the pass at 11000 ms ends the wait.
   EXPECT_EQ(11, engine_.asks.load());
 }
@@ -292,6 +304,10 @@ TEST_F(PluginsIniTest, NumberingStopsAtTheFirstGapAndUnloadReleasesFromExtension
   ComPtr<YziHandle> owner = MainWindowHandle(window);
   host_ = MakeHost();
   ASSERT_EQ(S_OK, host_->Initialize(0, owner.Get()));
+  // OmbrixLib was started with the legacy client, which answers for the host.
+  ASSERT_NE(nullptr, YyxGetClient());
+  EXPECT_EQ(HWND(window), YyxGetClient()->GetMainWindow());
+  EXPECT_EQ(4, YyxGetClient()->GetPluginCount());
   // engine.yx, engine2.yx, main.yx and bar1.yx; not bar3.yx (after a gap, after a value without
   // a colon, after "-Error-").
   EXPECT_EQ(4, host_->GetPluginCount());
