@@ -65,16 +65,12 @@ std::vector<std::string> Texts(YzIStringArray* array) {
 
 template <class Interface>
 ComPtr<Interface> Service(const char* name) {
-  UnknownPtr service;
-  if (FAILED(GetServiceByContract(service.Put(), MakeContract(name).c_str()))) return {};
-  return service.As<Interface>();
+  return ServiceByName<Interface>(name);
 }
 
 template <class Interface>
 ComPtr<Interface> Plugin(const char* name) {
-  UnknownPtr plugin;
-  if (FAILED(GetPluginByContract(plugin.Put(), MakeContract(name).c_str()))) return {};
-  return plugin.As<Interface>();
+  return PluginByName<Interface>(name);
 }
 
 std::string OwnText(YzIXmlElement* element, const char16_t* name) {

@@ -306,11 +306,11 @@ void OpenSubMenuOrNext(YzIXmlElement* menu, const std::u16string& windowName, bo
     if (Kind(item.Get()) == u"MenuItemSeparator" || StyledText(item.Get(), attr::kId) != current) continue;
     if (toTheRight && Kind(item.Get()) != u"MenuItem") {
       // The item's own delayed open, made immediate, with its first item highlighted.
-      std::u16string spec = StyledText(Child(item.Get(), 0).Get(), kAttrOnMouseEnter);
+      std::u16string eventText = StyledText(Child(item.Get(), 0).Get(), kAttrOnMouseEnter);
       const std::u16string delayed = u"XmlWidget.MenuOpenDelay(", now = u"XmlWidget.MenuOpen(";
-      for (std::size_t at = spec.find(delayed); at != std::u16string::npos; at = spec.find(delayed, at + now.size()))
-        spec.replace(at, delayed.size(), now);
-      if (!spec.empty()) Post(spec.c_str(), SubMenuParameters(item.Get(), windowName, true).Get());
+      for (std::size_t at = eventText.find(delayed); at != std::u16string::npos; at = eventText.find(delayed, at + now.size()))
+        eventText.replace(at, delayed.size(), now);
+      if (!eventText.empty()) Post(eventText.c_str(), SubMenuParameters(item.Get(), windowName, true).Get());
     } else {
       GoToNextMenu(topLevel, toTheRight);
     }

@@ -162,14 +162,14 @@ inline std::u16string Parameter(YzIStringDictionary* parameters, const char16_t*
   return GetStdStringFromInterface(value.Get(), u"");
 }
 
-// A service's own interface through the stored service core; empty when it is missing.
+// The window layer's short names for the core's lookups by name.
 template <class T>
 ComPtr<T> Service(const char* name) {
-  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
+  return ServiceByName<T>(name);
 }
 template <class T>
 ComPtr<T> Plugin(const char* name) {
-  return ComPtr<T>::FromHolder(GetPluginHolder(MakeContract(name).c_str()));
+  return PluginByName<T>(name);
 }
 
 }  // namespace widget_access

@@ -37,23 +37,6 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 
-// Window messages the widget window handles that not every platform header names yet.
-#ifndef WM_QUERYENDSESSION
-#define WM_QUERYENDSESSION 0x0011
-#endif
-#ifndef WM_SYSCOLORCHANGE
-#define WM_SYSCOLORCHANGE 0x0015
-#endif
-#ifndef WM_POWERBROADCAST
-#define WM_POWERBROADCAST 0x0218
-#endif
-#ifndef WM_POINTERUPDATE
-#define WM_POINTERUPDATE 0x0245
-#endif
-#ifndef WM_DWMCOMPOSITIONCHANGED
-#define WM_DWMCOMPOSITIONCHANGED 0x031E
-#endif
-
 // The identity under which a widget window answers with its widget face; the factory and the
 // core's own code recognise their windows by it.
 inline constexpr IID kXmlWidgetWindowIdentity = tw::GuidFromText("12C1E9F0-00BE-4BE2-8D75-BE8575F07F53");

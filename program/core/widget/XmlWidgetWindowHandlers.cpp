@@ -114,18 +114,18 @@ std::u16string CopyDataText(const COPYDATASTRUCT& data) {
 // An event named by another process, optionally with a JSON object in parentheses. The window
 // reads the JSON itself and fires the bare name with what it read, so that EventService never
 // parses text from another process: its reader would show a message box for a malformed one.
-void FireHandedOverEvent(const std::u16string& spec) {
-  const std::size_t open = spec.find(u'(');
+void FireHandedOverEvent(const std::u16string& eventText) {
+  const std::size_t open = eventText.find(u'(');
   if (open == std::u16string::npos) {
-    FirePosted(spec.c_str());
+    FirePosted(eventText.c_str());
     return;
   }
-  const std::u16string name = spec.substr(0, open);
+  const std::u16string name = eventText.substr(0, open);
   ComPtr<YzIStringDictionary> parameters;
-  const std::size_t close = spec.find(u')', open + 1);
+  const std::size_t close = eventText.find(u')', open + 1);
   if (close != std::u16string::npos && close > open + 1) {
     try {
-      parameters = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(spec.substr(open + 1, close - open - 1)));
+      parameters = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(eventText.substr(open + 1, close - open - 1)));
     } catch (const std::exception&) {
       parameters.Reset();  // malformed: the event goes without parameters
     }
@@ -350,8 +350,8 @@ LRESULT XmlWidgetWindow::OnCopyData(HWND window, UINT message, WPARAM wParam, LP
   const std::u16string text = CopyDataText(*data);
   const std::u16string_view view(text);
   if (view.starts_with(u"event:")) {
-    const std::u16string spec(view.substr(6));
-    if (!spec.empty() && Service<YzIEventService>("EventService")) FireHandedOverEvent(spec);
+    const std::u16string eventText(view.substr(6));
+    if (!eventText.empty() && Service<YzIEventService>("EventService")) FireHandedOverEvent(eventText);
     return 1;
   }
   if (view.starts_with(u"open:")) return OpenHandedOverAddresses(std::u16string(view.substr(5)));

@@ -45,16 +45,12 @@ inline std::string Contents(const fs::path& path) {
 
 template <class Interface>
 ComPtr<Interface> Service(const char* name) {
-  UnknownPtr service;
-  if (FAILED(GetServiceByContract(service.Put(), MakeContract(name).c_str()))) return {};
-  return service.As<Interface>();
+  return ServiceByName<Interface>(name);
 }
 
 template <class Interface>
 ComPtr<Interface> Plugin(const char* name) {
-  UnknownPtr plugin;
-  if (FAILED(GetPluginByContract(plugin.Put(), MakeContract(name).c_str()))) return {};
-  return plugin.As<Interface>();
+  return PluginByName<Interface>(name);
 }
 
 // 6.5.0, packed as the host packs it.

@@ -33,17 +33,6 @@ bool CStringEqualsText(const std::u16string& text, LPCWSTR other);
 // null when memory runs out.
 WCHAR* CopyStringToYyxAlloc(const std::u16string& text);
 
-// A service or plug-in by its name (the contract is made from it) through the stored service
-// core, as the typed interface; empty when it or the interface is missing.
-template <class T>
-ComPtr<T> ServiceByName(const char* name) {
-  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
-}
-template <class T>
-ComPtr<T> PluginByName(const char* name) {
-  return ComPtr<T>::FromHolder(GetPluginHolder(MakeContract(name).c_str()));
-}
-
 // A task for TaskService that runs the callable; one reference for the caller, null when memory
 // runs out.
 YzITask* MakeLegacyTask(std::function<void()> callable);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIServices.h"
@@ -29,6 +30,17 @@ RefHolder* GetServiceHolder(const char* contract);
 // nothing; PluginService's own failures are passed on.
 HRESULT GetPluginByContract(IUnknown** out, const char* contract);
 RefHolder* GetPluginHolder(const char* contract);
+
+// A service or plug-in by its name (the contract is made from it), as the typed interface;
+// empty when it or the interface is missing.
+template <class T>
+ComPtr<T> ServiceByName(const char* name) {
+  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
+}
+template <class T>
+ComPtr<T> PluginByName(const char* name) {
+  return ComPtr<T>::FromHolder(GetPluginHolder(MakeContract(name).c_str()));
+}
 
 // A path asked of DirectoryService by key, with the text it had before as the fall-back: a
 // failed lookup leaves the text as it was and the caller decides by GetResult. Holds one
