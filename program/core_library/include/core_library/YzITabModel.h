@@ -68,6 +68,19 @@ class YzITabGroup : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(YzITabGroup, "0466B966-A213-4E33-B3D8-F64DB8938A3B")
 
+// What a browser host hands the tab manager so that new tabs get the host's per-tab browser
+// objects. The legacy host's tab observer is the one implementation.
+class YzIBrowserSource : public IUnknown {
+ public:
+  // E_POINTER for a null out; E_FAIL when the object cannot be initialised.
+  STDMETHOD(CreateBrowser)(IUnknown** object) = 0;
+  // The key under which BrowserManager's browser list holds the object's browser: the legacy
+  // browser object itself, since a 32-bit number cannot carry a pointer here. E_INVALIDARG when
+  // the object is not one of the host's browser objects.
+  STDMETHOD(GetBrowserNumber)(IUnknown* object, IUnknown** legacyBrowser) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIBrowserSource, "38CAFE98-5116-4A3E-82BE-DB8CA2ABDC59")
+
 class YzITabManager : public IUnknown {
  public:
   // E_NOINTERFACE when no tab has the id.
