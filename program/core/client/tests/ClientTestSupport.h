@@ -145,6 +145,13 @@ class ClientStartTest : public ::testing::Test {
   // The boxes the client showed from the index on. The build's Core.yx is not beside the test
   // program, so each module's first lookup of the core warns of it; those boxes are not the
   // client's.
+  // The boxes shown so far, for a failure's message.
+  std::string ShownBoxes() const {
+    std::string text;
+    for (const auto& box : boxes_.shown()) text += "[" + Narrow(box.caption) + ": " + Narrow(box.text) + "] ";
+    return text;
+  }
+
   std::vector<tw::ModalBoxInfo> ClientBoxesSince(std::size_t index) const {
     std::vector<tw::ModalBoxInfo> boxes;
     const auto shown = boxes_.shown();
