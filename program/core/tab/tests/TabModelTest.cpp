@@ -246,7 +246,12 @@ TEST_F(TabModelTest, AReservedTabIsTakenForTheNextNewTab) {
   auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
   EXPECT_EQ(model.manager->ReadyReservedCount(), 0u);
   EXPECT_EQ(BrowserOfTab(tab.Get()), static_cast<FakeBrowser*>(source->browsers.front().Get()));
+  model.manager->AddReservedTab();
+  ASSERT_EQ(model.manager->ReadyReservedCount(), 1u);
+  model.Open(u"http://b.example/", {{u"new", u"true"}, {u"use-reserve", u"false"}});
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
   auto named = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"browser-guid", kChromium}});
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u) << "a named engine takes no reserved tab";
   EXPECT_EQ(BrowserOfTab(named.Get())->Engine(), kChromium);
 }
 
@@ -289,6 +294,118 @@ TEST_F(TabModelTest, OpenTabsRefusesAnIndexAtTheSumOfTheCounts) {
   EXPECT_EQ(Count(model.Group(2).Get()), 1);
 }
 
+TEST_F(TabModelTest, TabPropertiesAnnounceChangesAndMarkTheSessionDirty) {
+  Events seen;
+  model.Record(u"Tab.Changed", &seen);
+  ComPtr<YzITab> made;
+  model.manager->NewTab(made.Put());
+  auto* tab = model.manager->FindTabObject(made.Get());
+  tab::SetTabText(made.Get(), u"brand-new", u"x");
+  EXPECT_TRUE(seen.empty()) << "a new key is stored silently";
+  tab::SetTabText(made.Get(), u"uri", u"");
+  EXPECT_TRUE(seen.empty()) << "the same text is no change";
+  tab::SetTabText(made.Get(), u"title", u"T");
+  tab::SetTabText(made.Get(), u"title", u"U");
+  EXPECT_FALSE(tab->IsSessionDirty()) << "the title is not saved state";
+  tab::SetTabText(made.Get(), u"uri", u"http://a.example/");
+  EXPECT_TRUE(tab->IsSessionDirty());
+  ASSERT_GE(seen.size(), 2u);
+  auto& after = seen.back();
+  EXPECT_EQ(after[u"timing"], u"after");
+  EXPECT_EQ(after[u"old-value"], u"");
+  EXPECT_EQ(after[u"value"], u"http://a.example/");
+  auto saved = tab->Serialize();
+  UnknownPtr uri;
+  saved->GetValue(u"uri", uri.Put());
+  EXPECT_EQ(tab::ValueText(uri.Get()), u"http://a.example/");
+  EXPECT_FALSE(tab->IsSessionDirty());
+  // A browser that goes leaves the tab without one for good.
+  auto browser = FakeBrowser::Make(u"b-1", kTrident);
+  EXPECT_EQ(made->SetBrowser(static_cast<YzIBrowser*>(browser.Get())), S_OK);
+  EXPECT_EQ(made->SetBrowser(static_cast<YzIBrowser*>(browser.Get())), S_FALSE);
+  made->SetBrowser(nullptr);
+  ComPtr<YzIBrowser> none;
+  EXPECT_EQ(made->GetBrowser(none.Put()), E_NOINTERFACE);
+}
+
+TEST_F(TabModelTest, NewTabsGoAfterTheActiveTabAndTheTabsOpenedFromIt) {
+  auto group = model.Group(2);
+  auto make = [&](const std::u16string& opener) {
+    ComPtr<YzITab> tab;
+    model.manager->NewTab(tab.Put());
+    tab::SetTabText(tab.Get(), u"uri", u"http://same.example/");
+    if (!opener.empty()) tab::SetTabText(tab.Get(), u"opener-id", opener);
+    return tab;
+  };
+  auto a = make({});
+  group->AddTab(a.Get());
+  ASSERT_EQ(group->SetActiveTab(a.Get()), S_OK);
+  auto b = make(tab::IdOf(a.Get())), c = make(tab::IdOf(a.Get())), d = make({});
+  for (auto* t : {b.Get(), c.Get(), d.Get()}) group->AddTab(t);
+  auto n = make({});
+  group->AddTabAfterActive(n.Get(), 0);
+  INT index = -1;
+  group->GetTabIndex(n.Get(), &index);
+  EXPECT_EQ(index, 3) << "between C and D";
+  group->SetActiveTab(d.Get());
+  EXPECT_EQ(TabText(b.Get(), u"opener-id"), u"") << "activation clears the openers";
+  // Removing the activated tab activates its left neighbour.
+  ASSERT_EQ(group->RemoveTab(d.Get()), S_OK);
+  ComPtr<YzITab> activated;
+  group->GetActivatedTab(activated.Put());
+  EXPECT_EQ(activated.Get(), n.Get());
+}
+
+TEST_F(TabModelTest, OnlyCanceledVetoesASectionRemoval) {
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}}, model.Group(2).Get());
+  model.Open(u"http://a.example/2", {{u"new", u"true"}}, model.Group(2).Get());
+  ComPtr<YzITabSection> section;
+  tab->GetSection(section.Put());
+  model.Record(u"TabGroup.Changed", nullptr, u"cancel");
+  EXPECT_EQ(section->RemoveTab(tab.Get()), S_OK);
+  ComPtr<YzITabGroup> group;
+  EXPECT_EQ(tab->GetGroup(group.Put()), E_NOINTERFACE);
+}
+
+TEST_F(TabModelTest, TheCurrentGroupChangesOnceAndClearsTheTargetGroup) {
+  Events seen;
+  model.Record(u"TabManager.Changed", &seen);
+  EXPECT_EQ(model.manager->SetCurrentGroup(model.Group(1).Get()), S_FALSE);
+  EXPECT_TRUE(seen.empty());
+  model.manager->SetTargetGroup(model.Group(4).Get());
+  seen.clear();
+  EXPECT_EQ(model.manager->SetCurrentGroup(model.Group(3).Get()), S_OK);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0][u"timing"], u"before");
+  EXPECT_EQ(seen[1][u"group-id"], tab::IdOf(model.Group(3).Get()));
+  ComPtr<YzITabGroup> target;
+  model.manager->GetTargetGroup(target.Put());
+  EXPECT_EQ(target.Get(), model.Group(3).Get()) << "no target group: the current one";
+}
+
+TEST_F(TabModelTest, TheBrowserManagerKeepsItsFirstEngineAndAnswersUnknownBrowsers) {
+  auto other = FakeEngine::Make(kTrident);
+  EXPECT_EQ(model.browsers->RegisterEngine(kTrident, static_cast<YzIBrowserEngine*>(other.Get())), E_INVALIDARG);
+  ComPtr<YzIBrowserEngine> engine;
+  model.browsers->GetEngine(kTrident, engine.Put());
+  EXPECT_EQ(engine.Get(), static_cast<YzIBrowserEngine*>(model.trident.Get()));
+  EXPECT_EQ(model.browsers->UnregisterBrowser(u"nobody"), S_FALSE);
+  ComPtr<YzIBrowserList> list;
+  model.browsers->GetBrowserList(list.Put());
+  auto stray = FakeBrowser::Make(u"stray", kTrident);
+  UnknownPtr legacy;
+  EXPECT_EQ(list->GetLegacyBrowser(static_cast<YzIBrowser*>(stray.Get()), legacy.Put()), E_INVALIDARG);
+  EXPECT_EQ(model.browsers->OpenBrowser(u"{unknown}", u"http://a/", nullptr, nullptr), E_POINTER);
+  ComPtr<YzIBrowser> browser;
+  EXPECT_EQ(model.browsers->OpenBrowser(u"{unknown}", u"http://a/", nullptr, browser.Put()), E_FAIL);
+  // An opened browser's widget is published under its id, and goes with it.
+  ASSERT_EQ(model.browsers->OpenBrowser(u"", u"http://a/", nullptr, browser.Put()), S_OK);
+  UnknownPtr widget;
+  EXPECT_EQ(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
+  EXPECT_EQ(model.browsers->UnregisterBrowser(tab::IdOf(browser.Get()).c_str()), S_OK);
+  EXPECT_NE(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
+}
+
 class StartupTest : public TabModelTest {
  protected:
   void Start(std::vector<std::u16string> parameters = {}) {
@@ -325,7 +442,14 @@ TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPages) {
 }
 
 TEST_F(StartupTest, ParametersOpenInTheDefaultGroupAndScriptsAreRefused) {
-  Start({u"javascript:alert(1)", u"http://plain.example/"});
+  std::u16string shortcut = tw::Utf8ToUtf16(root.path()) + u"/page.url";
+  if (FILE* file = fopen(tw::Utf16ToUtf8(shortcut).c_str(), "w")) {
+    fputs("[InternetShortcut]\r\nURL=http://short.example/\r\n", file);
+    fclose(file);
+  }
+  Events opened;
+  model.Record(u"Tab.Changed", &opened);
+  Start({u"javascript:alert(1)", shortcut, u"http://plain.example/"});
   std::vector<std::u16string> uris;
   auto group = model.Group(1);
   for (INT i = 0; i < Count(group.Get()); ++i) {
@@ -334,6 +458,7 @@ TEST_F(StartupTest, ParametersOpenInTheDefaultGroupAndScriptsAreRefused) {
     uris.push_back(TabText(tab.Get(), u"uri"));
   }
   EXPECT_NE(std::find(uris.begin(), uris.end(), u"http://plain.example/"), uris.end());
+  EXPECT_NE(std::find(uris.begin(), uris.end(), u"http://short.example/"), uris.end()) << "the shortcut's address";
   for (auto& uri : uris) EXPECT_FALSE(tab::IsJavascriptUri(uri));
 }
 
