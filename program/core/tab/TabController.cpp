@@ -529,6 +529,17 @@ STDMETHODIMP TabController::FindTabByBrowserId(LPCWSTR browserId, YzITab** tab) 
   if (!tab) return E_POINTER;
   *tab = nullptr;
   if (!owner_) return E_NOINTERFACE;
+  // The browser manager knows most browsers by id: then the tab is found by its browser object,
+  // without asking each browser for its id.
+  ComPtr<YzIBrowser> known;
+  if (auto manager = PluginByName<YzIBrowserManager>("BrowserManager")) manager->FindBrowser(browserId, known.Put());
+  if (known)
+    for (auto* list : {&owner_->TabList(), &owner_->WaitingList()})
+      for (auto& each : *list)
+        if (each->BrowserPointer() == known.Get()) {
+          *tab = ComPtr<YzITab>(each.Get()).Detach();
+          return S_OK;
+        }
   for (auto* list : {&owner_->TabList(), &owner_->WaitingList()})
     for (auto& each : *list) {
       if (!each->HasBrowser()) continue;

@@ -53,6 +53,8 @@ void TabGroup::Dispose() {
   while (!sections_.empty()) {
     ComPtr<TabSection> first = sections_.front();
     RemoveSectionProcedure(first.Get(), false, nullptr);
+    // Sections that someone else still holds must not reach a manager that is going.
+    if (owner_ && owner_->IsClosed()) first->ForgetManager();
     // A section the procedure could not find is dropped all the same.
     if (!sections_.empty() && sections_.front().Get() == first.Get()) {
       first->DetachGroup();

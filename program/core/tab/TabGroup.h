@@ -64,6 +64,8 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   void ForgetTab(YzITab* tab);
   // The manager lets the group go: the sections are taken out, with no new tab asked for.
   void Dispose();
+  // The manager is going: the group and what is left of it no longer reach it.
+  void ForgetOwner() { owner_ = nullptr; }
 
  private:
   friend ComObject;
