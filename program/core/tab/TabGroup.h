@@ -69,6 +69,11 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
 
  private:
   friend ComObject;
+  // The work of the operations that other modules call; the operation answers what it throws
+  // as an HRESULT.
+  HRESULT RemoveTabUnguarded(YzITab* tab);
+  HRESULT AddTabUnguarded(YzITab* tab);
+  HRESULT SetActiveTabUnguarded(YzITab* tab);
   TabGroup(TabManager* owner, bool fixedId);
   ~TabGroup() override;
   void Notify(bool before, LPCWSTR eventName, TextPairs extra, bool activation = false);

@@ -5,6 +5,7 @@
 #include "TabController.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/MainWindowLockGuard.h"
 #include "core_library/ServiceLookup.h"
@@ -156,6 +157,10 @@ ComPtr<IUnknown> TabManager::MakeBrowserObject() {
 }
 
 STDMETHODIMP TabManager::NewTab(YzITab** tab) {
+  return GuardHResult([&] { return NewTabUnguarded(tab); });
+}
+
+HRESULT TabManager::NewTabUnguarded(YzITab** tab) {
   if (!tab) return E_POINTER;
   if (closed_) return E_ABORT;
   Announce(true, u"NewTab", nullptr, *tab);
@@ -211,6 +216,10 @@ HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* secti
 }
 
 STDMETHODIMP TabManager::CloneTab(YzITab* tab, YzITab** clone) {
+  return GuardHResult([&] { return CloneTabUnguarded(tab, clone); });
+}
+
+HRESULT TabManager::CloneTabUnguarded(YzITab* tab, YzITab** clone) {
   if (!clone) return E_POINTER;
   Tab* own = FindTabObject(tab);
   if (!own || !own->Group()) return E_INVALIDARG;
@@ -230,6 +239,10 @@ STDMETHODIMP TabManager::CloneTab(YzITab* tab, YzITab** clone) {
 }
 
 STDMETHODIMP TabManager::DeleteTab(YzITab* tab) {
+  return GuardHResult([&] { return DeleteTabUnguarded(tab); });
+}
+
+HRESULT TabManager::DeleteTabUnguarded(YzITab* tab) {
   if (!tab || IdOf(tab).empty()) return E_INVALIDARG;
   if (controller_->IsCloseProtected(tab) == 1) return E_ABORT;
   Tab* own = FindById(tabs_, IdOf(tab));

@@ -119,6 +119,11 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
 
  private:
   friend ComObject;
+  // The work of the operations that other modules call; the operation answers what it throws
+  // as an HRESULT.
+  HRESULT DeleteTabUnguarded(YzITab* tab);
+  HRESULT CloneTabUnguarded(YzITab* tab, YzITab** clone);
+  HRESULT NewTabUnguarded(YzITab** tab);
   TabManager();
   ~TabManager() override;
   static std::u16string Decimal(ULONGLONG value);
