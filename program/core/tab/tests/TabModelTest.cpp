@@ -58,6 +58,11 @@ TEST_F(TabModelTest, SixGroupsWithTheFixedDefaultGroupAndBadInputsGetTheirAnswer
   ComPtr<YzITabSection> section;
   ASSERT_EQ(first->GetSection(0, section.Put()), S_OK);
   EXPECT_EQ(section->GetTab(1, tab.Put()), E_ACCESSDENIED);
+  ComPtr<YzITab> other;
+  model.manager->NewTab(other.Put());
+  EXPECT_EQ(section->InsertTab(2, other.Get()), E_INVALIDARG);
+  EXPECT_EQ(section->InsertTab(1, other.Get()), S_OK) << "the count itself appends";
+  EXPECT_EQ(section->InsertTab(0, other.Get()), S_FALSE);
   EXPECT_EQ(first->GetSection(1, section.Put()), E_OUTOFMEMORY);
   auto options = tab::MakeParameters({{u"group-id", u"{nope}"}});
   EXPECT_EQ(model.controller->CreateTab(options.Get(), tab.Put()), E_FAIL);
@@ -232,10 +237,19 @@ TEST_F(TabModelTest, TheDelayedLoaderKeepsOneRequestPerTabAndTheEcoLimit) {
   EXPECT_EQ(entries.front().tabId, tab::IdOf(tabs[2].Get()));
   EXPECT_EQ(model.manager->QueueBrowserUnload(loaded.Get(), 0), S_OK);
   EXPECT_EQ(model.manager->QueueBrowserLoad(loaded.Get(), 0), S_FALSE) << "it has its browser";
+  // A load and then an unload of one tab leave the unload alone.
+  auto browser = FakeBrowser::Make(u"b-9", kTrident);
+  model.manager->QueueBrowserLoad(tabs[0].Get(), 0);
+  tabs[0]->SetBrowser(static_cast<YzIBrowser*>(browser.Get()));
+  model.manager->QueueBrowserUnload(tabs[0].Get(), 0);
+  entries = model.manager->QueuedEntries();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.tabId == tab::IdOf(tabs[0].Get()); }), 1);
+  EXPECT_FALSE(entries.back().load);
+  tabs[0]->SetBrowser(nullptr);
   model.manager->DropQueuedLoads();
   entries = model.manager->QueuedEntries();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_FALSE(entries[0].load);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(entries[0].load || entries[1].load);
   model.manager->RunDelayBrowserLoader();
   EXPECT_FALSE(BrowserOfTab(loaded.Get())) << "the unload suspended the tab";
 }
