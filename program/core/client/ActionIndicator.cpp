@@ -1,6 +1,5 @@
 #include "ActionIndicator.h"
 
-#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -57,7 +56,7 @@ void DrawFrame(const std::u16string& image, double x, int size, bool translucent
   ComPtr<YzIXmlElement> picture = popup::FindElement(kWindowName, kImageId);
   if (!box || !picture) return;
   if (translucent) {
-    const int alpha = int(std::sqrt(x) * 255) & ~3;
+    const int alpha = IndicatorFrameAlpha(x);
     box->SetTextByName(u"src-id", tw::WideFormat(u"%s?alpha=%02x", kBackground, alpha).c_str());
     picture->SetTextByName(u"src-id", tw::WideFormat(u"%s?alpha=%02x", image.c_str(), alpha).c_str());
     picture->SetSizeByName(u"size", size, size);
@@ -70,6 +69,8 @@ void DrawFrame(const std::u16string& image, double x, int size, bool translucent
 }
 
 }  // namespace
+
+int IndicatorFrameAlpha(double x) { return int(std::sqrt(x) * 255) & ~3; }
 
 int IndicatorSizeCurve(double x) {
   if (x > 0.97) return int(5060 - 4400 * x) / 3;
@@ -116,9 +117,9 @@ void ActionIndicator::Animate(int startDelay, int duration, bool appearing, bool
   StartAnimation([this] { ShowWindow(); },
                  [this, draw, startTime, immediate, duration, appearing](DWORD now) {
                    // The difference in 32 bits stays right across the wrap of the clock.
-                   const LONG elapsed = immediate ? LONG_MAX : LONG(now - startTime);
-                   if (elapsed < 0) return true;
-                   if (elapsed < duration) {
+                   const LONG elapsed = LONG(now - startTime);
+                   if (!immediate && elapsed < 0) return true;
+                   if (!immediate && elapsed < duration) {
                      const double p = double(duration - elapsed) / duration;
                      draw(appearing ? 1 - p : p);
                      return true;
@@ -147,7 +148,11 @@ void ActionIndicator::StartAnimation(std::function<void()> onStart, Step step) {
     }
     // The step may start another animation; it runs on a copy of its own.
     Step step = step_;
-    if (step && !step(timeGetTime())) StopAnimation();
+    if (step && !step(timeGetTime())) {
+      StopAnimation();
+      // Over: the next animation has nothing to end first.
+      step_ = nullptr;
+    }
   }));
   if (task) tasks->PostDelayedTask(task.Get(), kAnimationTask, kStepPeriod, true);
 }

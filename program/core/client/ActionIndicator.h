@@ -17,6 +17,9 @@ namespace client {
 // The picture's size during a shrinking hide, for the animation value x from 1 down to 0: 220,
 // swelling to 264 at 0.97, back to 220 at 0.4 and below.
 int IndicatorSizeCurve(double x);
+// The opacity of the translucent frames for the animation value x (0 to 1): a multiple of 4
+// from 0 to 252, rising fast at first.
+int IndicatorFrameAlpha(double x);
 
 class ActionIndicator {
  public:

@@ -33,6 +33,7 @@
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
 namespace client_testing {
@@ -349,6 +350,8 @@ class MainWindowTest : public ::testing::Test {
     Add("DirectoryService", directories->AsService());
     Add("GraphicResourceService", resources->AsService());
     core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+    // Made once the services are there: it registers the window factory with WidgetService.
+    manager = XmlWidgetManager::Create();
     directories->SetPath(u"rc.skins", SkinFolder("skins").c_str());
     directories->SetPath(u"client.chrome", SkinFolder("chrome").c_str());
     plugins.Add("XmlWidgetManager", static_cast<YzIXmlWidgetManager*>(manager.Get()));
@@ -385,6 +388,8 @@ class MainWindowTest : public ::testing::Test {
     return GetStdStringFromInterface(value.Get(), u"");
   }
 
+  // Before the services, so that TaskService runs its delayed tasks by it.
+  tw::testing::VirtualClock clock;
   core_library::testing::FakePluginService plugins;  // before the core, which hands it out to the end
   TestServiceCore core;
   ComPtr<TaskService> tasks = TaskService::Create();
@@ -396,7 +401,7 @@ class MainWindowTest : public ::testing::Test {
   ComPtr<PropertyService> properties = PropertyService::Create();
   ComPtr<DirectoryService> directories = DirectoryService::Create();
   ComPtr<GraphicResourceService> resources = GraphicResourceService::Create();
-  ComPtr<XmlWidgetManager> manager = XmlWidgetManager::Create();
+  ComPtr<XmlWidgetManager> manager;
   ComPtr<FakePopup> popup = FakePopup::Make();
   ComPtr<FakeActionManager> actions = FakeActionManager::Make();
   ComPtr<FakeTabManager> tabs = FakeTabManager::Make();
