@@ -2,7 +2,8 @@
 // (definitions, style sheets, the saved visibility of the bars), hands it to the widget manager
 // and keeps it in step with the settings and the system's events. Other components show, hide
 // and read the main window's widgets through it. One instance, kept by PluginService; built in
-// its constructor; UI thread only. Owns the parsed client.xml and its event subscriptions.
+// its constructor; UI thread only. Owns the parsed client.xml, the side panel splitter's drag
+// state, the gesture indicator's animation and its event subscriptions.
 #pragma once
 
 #include <set>
@@ -84,7 +85,6 @@ class ClientWidgetFactory final
   void LoadMenus();
   void LoadMenuIfMissing(const char16_t* menuId, const char16_t* address);
   void CopyToolbarItems(const char16_t* menuId, YzIXmlElement* sourceRoot);
-
 
   // The docked side panel and its side bar (PanelSplitter.cpp).
   void SetUpDockedPanel();

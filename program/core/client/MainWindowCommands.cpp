@@ -84,7 +84,7 @@ HRESULT ClientWidgetFactory::OnTabGroupBarAction(LPCWSTR eventId, YzIEvent* even
   if (!eventId || !event) return E_INVALIDARG;
   auto tabs = Plugin<YzITabManager>("TabManager");
   if (!tabs) return E_FAIL;
-  TabControllerPtr controller = TabControllerOf(tabs.Get());
+  ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
   if (!controller) return E_FAIL;
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
@@ -103,10 +103,10 @@ HRESULT ClientWidgetFactory::OnTabGroupBarAction(LPCWSTR eventId, YzIEvent* even
     popup::SendWidgetUpdate(u"BrowserAreaWidget", u"MainWindow");
   } else if (id == u"TabGroupBar.CloseAllTab") {
     tabs->SetTargetGroup(group.Get());
-    CloseAllTab(controller.Get());
+    controller->CloseAllTab();
     tabs->SetTargetGroup(nullptr);
   } else if (id == u"TabGroupBar.Rename") {
-    RenameGroup(controller.Get(), group.Get());
+    controller->RenameGroup(group.Get());
   } else if (id == u"TabGroupBar.RefreshAll") {
     ComPtr<YzITabGroup> current;
     if (FAILED(tabs->GetCurrentGroupOrFirst(current.Put())) || !current) return E_FAIL;
@@ -118,11 +118,11 @@ HRESULT ClientWidgetFactory::OnTabGroupBarAction(LPCWSTR eventId, YzIEvent* even
       group->GetTabCount(&count);
       for (INT i = 0; i < count; ++i) {
         ComPtr<YzITab> tab;
-        if (SUCCEEDED(group->GetTab(i, tab.Put())) && tab) SuspendTab(controller.Get(), tab.Get());
+        if (SUCCEEDED(group->GetTab(i, tab.Put())) && tab) controller->SuspendTab(tab.Get());
       }
     }
   } else if (id == u"TabGroupBar.AddToBookmark") {
-    AddGroupToBookmarks(controller.Get(), group.Get());
+    controller->AddGroupToBookmarks(group.Get());
   }
   return S_OK;
 }

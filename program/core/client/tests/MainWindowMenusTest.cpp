@@ -94,7 +94,7 @@ struct GroupCase {
 
 TEST_F(MainWindowMenusTest, TheTabGroupMenuListsTheGroupsAndEnablesTheGroupCommandsByTheOtherGroups) {
   Build();
-  GiveTabController(*tabs.Get());
+  tabs->controller = FakeTabController::Make();
   const Item rename{u"グループ名の変更", u"TabGroupBar.Rename", u"true", u"<none>"};
   const Item separator{u"-", u"<none>", u"true", u"<none>"};
   const Item closeAll{u"すべてのタブを閉じる", u"TabGroupBar.CloseAllTab", u"true", u"<none>"};
@@ -157,7 +157,7 @@ TEST_F(MainWindowMenusTest, TheTabGroupMenuStaysAsItWasWithoutTheTabController) 
   EXPECT_EQ(Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"tabgroup-popup-menu"}, {u"timing", u"before"}}), S_OK);
   EXPECT_EQ(MenuOf(u"tabgroup-popup-menu").Get(), previous.Get());
 
-  GiveTabController(*tabs.Get());
+  tabs->controller = FakeTabController::Make();
   // After the menu showed nothing is built.
   Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"tabgroup-popup-menu"}, {u"timing", u"after"}});
   EXPECT_EQ(MenuOf(u"tabgroup-popup-menu").Get(), previous.Get());
@@ -305,7 +305,7 @@ TEST_F(MainWindowMenusTest, ButtonsAndMenuItemsRunTheirActionsThroughTheActionMa
 
 TEST_F(MainWindowMenusTest, SelectingAGroupMakesItCurrentAndRefreshesThePageArea) {
   Build();
-  GiveTabController(*tabs.Get());
+  tabs->controller = FakeTabController::Make();
   ComPtr<YzITabGroup> first(FakeGroup::Make(u"g0", Texts{})), second(FakeGroup::Make(u"g1", Texts{}));
   tabs->groups = {first, second};
   tabs->target = second;
@@ -323,7 +323,7 @@ TEST_F(MainWindowMenusTest, RefreshingAllTabsOfTheCurrentGroupRunsTheRefreshActi
   Build();
   ComPtr<YzIEvent> event = MakeEvent({{u"group-id", u"g0"}});
   EXPECT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.RefreshAll", event.Get()), E_FAIL);  // no controller
-  GiveTabController(*tabs.Get());
+  tabs->controller = FakeTabController::Make();
   tabs->groups = {ComPtr<YzITabGroup>(FakeGroup::Make(u"g0", Texts{}))};
   ASSERT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.RefreshAll", event.Get()), S_OK);
   ASSERT_EQ(actions->runs.size(), 1u);
@@ -335,6 +335,35 @@ TEST_F(MainWindowMenusTest, RefreshingAllTabsOfTheCurrentGroupRunsTheRefreshActi
   EXPECT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.RefreshAll", event.Get()), E_FAIL);
   EXPECT_EQ(factory->OnTabGroupBarAction(nullptr, event.Get()), E_INVALIDARG);
   EXPECT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.RefreshAll", nullptr), E_INVALIDARG);
+}
+
+TEST_F(MainWindowMenusTest, TheGroupCommandsActOnTheNamedGroupThroughTheTabController) {
+  Build();
+  ComPtr<FakeTabController> controller = FakeTabController::Make();
+  tabs->controller = controller;
+  ComPtr<YzITab> first(FakeTab::Make(u"t1", nullptr)), second(FakeTab::Make(u"t2", nullptr));
+  ComPtr<YzITabGroup> current(FakeGroup::Make(u"g0", Texts{}));
+  ComPtr<YzITabGroup> background(FakeGroup::Make(u"g1", Texts{}, std::vector<ComPtr<YzITab>>{first, second}));
+  tabs->groups = {current, background};
+  ComPtr<YzIEvent> event = MakeEvent({{u"group-id", u"g1"}});
+
+  // The tabs of a group in the background are unloaded instead of refreshed.
+  ASSERT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.RefreshAll", event.Get()), S_OK);
+  EXPECT_EQ(controller->suspended, (std::vector<YzITab*>{first.Get(), second.Get()}));
+  EXPECT_TRUE(actions->runs.empty());
+
+  ASSERT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.CloseAllTab", event.Get()), S_OK);
+  EXPECT_EQ(controller->closeAllCalls, 1);
+  EXPECT_EQ(tabs->targeted, (std::vector<YzITabGroup*>{background.Get(), nullptr}));
+
+  ASSERT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.Rename", event.Get()), S_OK);
+  ASSERT_EQ(factory->OnTabGroupBarAction(u"TabGroupBar.AddToBookmark", event.Get()), S_OK);
+  EXPECT_EQ(controller->renamed, std::vector<YzITabGroup*>{background.Get()});
+  EXPECT_EQ(controller->bookmarked, std::vector<YzITabGroup*>{background.Get()});
+
+  // Through the event, as the tab-group bar fires it.
+  Fire(u"TabGroupBar.Rename", {{u"group-id", u"g0"}});
+  EXPECT_EQ(controller->renamed.back(), current.Get());
 }
 
 }  // namespace

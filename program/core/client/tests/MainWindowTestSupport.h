@@ -9,7 +9,6 @@
 
 #include <map>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "ClientWidgetFactory.h"
@@ -20,7 +19,6 @@
 #include "GraphicResourceService.h"
 #include "GraphicsService.h"
 #include "PropertyService.h"
-#include "TabModelAccess.h"
 #include "TaskService.h"
 #include "WidgetService.h"
 #include "XmlService.h"
@@ -29,6 +27,7 @@
 #include "core_library/ScreenDpi.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIActionManager.h"
+#include "core_library/YzITabModel.h"
 #include "core_library/YzIXmlWidgetPopup.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -212,13 +211,95 @@ class FakeGroup final : public tw::ComObject<FakeGroup, YzITabGroup> {
   std::vector<ComPtr<YzITab>> tabs_;
 };
 
+// The tab controller: notes the group operations it is asked for.
+class FakeTabController final : public tw::ComObject<FakeTabController, YzITabController> {
+ public:
+  STDMETHODIMP GetTabBrowser(YzITab*, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindBrowserById(INT, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP EnsureBrowserExists(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP LoadTabBrowserLater(YzITab*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP UnloadTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SuspendTab(YzITab* tab) override {
+    suspended.push_back(tab);
+    return S_OK;
+  }
+  STDMETHODIMP ReservedCheck(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP NewGroupWithTab(YzITab*, LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateTab(YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenUriDefault(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenUri(LPCWSTR, YzITabGroup*, YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenTabsAnnounced(YzITabGroup*, YzIArray*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP FindTabByBrowserId(LPCWSTR, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPreviousCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllTab() override {
+    ++closeAllCalls;
+    return S_OK;
+  }
+  STDMETHODIMP CloseAllTabExceptTarget() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseReadTabs() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseLeftwardTabs() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseRightwardTabs() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectPreviousTab() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectNextTab() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectPreviousCreatedTab() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectNextCreatedTab() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllGroupExceptTarget() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseLeftwardGroups() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseRightwardGroups() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectPreviousGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectNextGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP CreateGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateGroupWithOptions(YzIStringDictionary*, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindOrCreateGroupByName(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTabPinned(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTabPinned(YzITab*, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTabIconized(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTabIconized(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedQuery(IUnknown*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedNotify(IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedQuery2(IUnknown*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsNavigationLocked(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP SetNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP IsGroupLocked(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP CheckGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP SetGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDelayLoading(YzITab*, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTabClosing(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsGroupClosing(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsCloseProtected(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GroupHasProtectedTab(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP RenameGroup(YzITabGroup* group) override {
+    renamed.push_back(group);
+    return S_OK;
+  }
+  STDMETHODIMP AddGroupToBookmarks(YzITabGroup* group) override {
+    bookmarked.push_back(group);
+    return S_OK;
+  }
+  STDMETHODIMP GetRecentlyClosedList(YzIArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetControllerMode(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetControllerMode(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetControllerOption(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetControllerOption(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroupForNewTab(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenTabs(YzITabGroup*, YzIArray*, INT, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP IsNormalTab(YzITab*) override { return E_NOTIMPL; }
+
+  std::vector<YzITab*> suspended;  // borrowed: the tabs stay with their groups
+  int closeAllCalls = 0;
+  std::vector<YzITabGroup*> renamed;
+  std::vector<YzITabGroup*> bookmarked;
+};
+
 // The tab manager: its groups in order, the current one (none for -1), the active tab, and the
 // tab controller it hands out (none when empty). Notes the groups it is told to make current
 // and target.
 class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager> {
  public:
-  using Controller = client::tab_model_detail::TabControllerInterface;
-
   STDMETHODIMP FindTab(LPCWSTR, YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP FindGroup(LPCWSTR id, YzITabGroup** group) override {
     for (const auto& g : groups) {
@@ -283,8 +364,8 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
     return S_OK;
   }
   STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabController(Controller** out) override {
-    *out = ComPtr<Controller>(controller).Detach();
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(controller.Get()).Detach();
     return *out ? S_OK : E_NOINTERFACE;
   }
   STDMETHODIMP SetBrowserSource(IUnknown*) override { return E_NOTIMPL; }
@@ -294,20 +375,10 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
   INT current = 0;
   ComPtr<YzITabGroup> target;
   ComPtr<YzITab> activeTab;
-  ComPtr<Controller> controller;
+  ComPtr<FakeTabController> controller;
   std::vector<YzITabGroup*> madeCurrent;  // borrowed: the groups stay in `groups`
   std::vector<YzITabGroup*> targeted;
 };
-
-// Gives the tab manager a tab controller. While the tab model hands its controller out as a
-// plain object, any object serves.
-template <class Controller = FakeTabManager::Controller>
-void GiveTabController(FakeTabManager& tabs) {
-  if constexpr (std::is_same_v<Controller, IUnknown>) {
-    ComPtr<YzIStringDictionary> object = YziStringDictionary::Create();
-    tabs.controller = ComPtr<IUnknown>(static_cast<IUnknown*>(object.Get()));
-  }
-}
 
 // Notes the events of one name that reach it, with their parameters.
 class EventLog {
