@@ -73,7 +73,8 @@ void ClientWidgetFactory::LoadMenus() {
 
 void ClientWidgetFactory::LoadMenuIfMissing(const char16_t* menuId, const char16_t* address) {
   auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
-  if (!popup || RegisteredMenu(popup.Get(), menuId)) return;
+  UnknownPtr registered;
+  if (!popup || SUCCEEDED(popup->GetMenuSource(menuId, registered.Put()))) return;
   // A menu file that cannot be read still gives a document, without items, and is registered.
   if (ComPtr<YzIXmlDocument> menu = LoadDocument(address)) popup->SetMenuSource(menuId, menu.Get());
 }

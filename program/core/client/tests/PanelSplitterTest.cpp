@@ -1,7 +1,13 @@
 // The side panel docked beside the page area: its set-up, the splitter drag and the side bar.
+#include "DrawCommandRenderer.h"
 #include "MainWindowTestSupport.h"
+#include "RenderResources.h"
 #include "WidgetElementAccess.h"
+#include "core_library/WindowHelpers.h"
+#include "core_library/YzIWidgetFactory.h"
+#include "core_library/YzIWindow.h"
 #include "core_library/YzIXmlWidgetWindow.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -132,6 +138,74 @@ TEST_P(SplitterDragTest, DraggingTheSplitterWritesTheSame96DpiWidthsToTheDefinit
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTwoDpis, SplitterDragTest, ::testing::Values(96, 144));
+
+// The main window built from the skin and laid out, as the start-up shows it.
+class DockedMainWindowTest : public PanelSplitterTest {
+ protected:
+  DockedMainWindowTest() { SetRendererFactory(&MakeDrawCommandRenderer); }
+  ~DockedMainWindowTest() override {
+    if (const HWND window = GetWidgetHwnd(u"MainWindow")) DestroyWindow(window);
+    widgets->Unregister(u"MainWindow");
+    tw::testing::PumpMessages();
+    SetRendererFactory(nullptr);
+  }
+  void ShowRealMainWindow() {
+    UnknownPtr found;
+    ASSERT_EQ(widgets->Find2(u"XmlWidgetWindow", found.Put()), S_OK);
+    ComPtr<YzIWidget> widget;
+    ASSERT_EQ(found.As<YzIWidgetFactory>()->CreateWidget(u"MainWindow", u"ClientWidget", widget.Put()), S_OK);
+    window_ = widget.As<YzIXmlWidgetWindow>();
+    ComPtr<YzIWindow> frame = widget.As<YzIWindow>();
+    ASSERT_TRUE(window_ && frame);
+    // The window lays itself out once the client has started.
+    Fire(u"Client.Initialize", {{u"timing", u"after"}});
+    frame->SetVisible(true);
+    const RECT placed{100, 80, 1100, 780};
+    frame->SetRect(&placed, 0);
+    tw::testing::PumpMessages();
+  }
+  RECT LaidOut(const char16_t* id) {
+    ComPtr<YzIDrawCommandRenderer> renderer;
+    ComPtr<YzIXmlDocument> layout;
+    RECT rect{};
+    if (SUCCEEDED(window_->GetRenderer(renderer.Put())) && renderer && SUCCEEDED(renderer->GetDocument(layout.Put())))
+      if (ComPtr<YzIXmlElement> element = widget_access::FindElement(layout.Get(), id))
+        element->GetRect(widget_access::kRect, &rect, 0, 0, 0, 0);
+    return rect;
+  }
+
+  ComPtr<YzIXmlWidgetWindow> window_;
+};
+
+TEST_F(DockedMainWindowTest, DraggingTheSplitterWithTheMouseWidensThePanelByTheDistanceDragged) {
+  properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
+  properties->SetValue(u"client.PanelWidget-Width", u"240");
+  properties->SetValue(u"client.PanelWidget-Height", u"-1");
+  Build();
+  ShowRealMainWindow();
+  const RECT panel = LaidOut(u"PanelWidget"), splitter = LaidOut(u"PanelSplitter");
+  ASSERT_EQ(panel.right - panel.left, 240);
+  ASSERT_GT(splitter.right, splitter.left);
+
+  const HWND window = GetWidgetHwnd(u"MainWindow");
+  const int x = (splitter.left + splitter.right) / 2, y = (splitter.top + splitter.bottom) / 2;
+  // A press on the splitter and a move of a few pixels start the drag ...
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 4, y));
+  // ... whose loop then sees the pointer 60 pixels further and the release there.
+  POINT to{x + 64, y};
+  ClientToScreen(window, &to);
+  SetCursorPos(to.x, to.y);
+  PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 64, y));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x + 64, y));
+  tw::testing::PumpMessages();
+  tw::testing::PumpMessages();
+
+  const RECT widened = LaidOut(u"PanelWidget");
+  EXPECT_EQ(widened.right - widened.left, 300);
+  EXPECT_EQ(Attribute(u"PanelWidget", u"size"), u"300,-1");
+  EXPECT_EQ(LaidOut(u"ViewBox1").left, LaidOut(u"PanelSplitter").right);
+}
 
 TEST_F(PanelSplitterTest, ADragStartWithoutItsWindowLeavesTheSplitterIdleButTheEndStillRefreshes) {
   Build();
