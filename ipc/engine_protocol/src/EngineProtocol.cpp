@@ -84,6 +84,7 @@ std::string PackValue(const T& value) {
 
 std::u16string DecodeUtf8(const char* bytes, std::size_t size) {
   // The text ends at its first NUL; a failed conversion gives the empty text.
+  if (size == 0) return {};
   const void* nul = std::memchr(bytes, 0, size);
   if (nul) size = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
   if (size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
@@ -146,7 +147,8 @@ bool Convert(const msgpack::object& object, std::string& out) {
   const char* data = nullptr;
   std::size_t size = 0;
   if (!RawBytes(object, data, size)) return false;
-  out.assign(data, size);
+  if (size == 0) out.clear();
+  else out.assign(data, size);
   return true;
 }
 
@@ -154,7 +156,8 @@ bool Convert(const msgpack::object& object, Bytes& out) {
   const char* data = nullptr;
   std::size_t size = 0;
   if (!RawBytes(object, data, size)) return false;
-  out.assign(reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size);
+  out.clear();
+  if (size != 0) out.assign(reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size);
   return true;
 }
 

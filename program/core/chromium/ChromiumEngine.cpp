@@ -127,6 +127,15 @@ ChromiumEngine::~ChromiumEngine() {
     channel->Interface()->watch_process(0, nullptr, 0);
   }
   ForgetNumberOf(this);
+  // The listener threads reach this object; they end before any of it goes, and so does the
+  // dispatch task that holds it.
+  for (auto& [frame, pair] : channels_) {
+    if (pair.first) pair.first->Close();
+    if (pair.second) pair.second->Close();
+  }
+  if (dispatchTask_) {
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(u"YzChromiumEngine.ReciveIpcMessage");
+  }
   if (hostWindow_) {
     HWND host = nullptr;
     HandlePtr handle;

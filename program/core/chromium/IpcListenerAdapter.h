@@ -32,6 +32,12 @@ inline std::string EncodeReply(const std::u16string& reply) { return engine_prot
 template <class R> R InitialReply() { return R{}; }
 template <> inline bool InitialReply<bool>() { return kHandledReply; }
 template <class R> R RefusedReply() { return R{}; }
+// A position that was not found.
+template <> inline engine_protocol::WebsiteSettingsPopupPosReply RefusedReply<engine_protocol::WebsiteSettingsPopupPosReply>() {
+  engine_protocol::WebsiteSettingsPopupPosReply reply;
+  reply.kind = 1;
+  return reply;
+}
 
 void StoreReply(ipc_data_interface* data, const std::string& bytes);
 // Shows the duplicate-listener message (UI thread).
