@@ -195,8 +195,8 @@ void ChromiumEngine::RegisterUiHandlers() {
 
 // --- YzIBrowserEngine ---
 
-HRESULT ChromiumEngine::CreateBrowser(IUnknown* owner, IUnknown* options, YzIBrowser** out) {
-  if (!owner) return E_INVALIDARG;
+HRESULT ChromiumEngine::CreateBrowser(LPCWSTR kind, IUnknown* options, YzIBrowser** out) {
+  if (!kind) return E_INVALIDARG;
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!process_) {
@@ -477,6 +477,9 @@ HRESULT ChromiumEngine::OnClientFinalize(YzIEvent*) {
   incoming_.clear();
   return S_OK;
 }
+
+// Nothing answers this engine's reserved operation.
+HRESULT ChromiumEngine::ReservedOperation(IUnknown*, IUnknown**) { return E_INVALIDARG; }
 
 // The built-in plug-in table's factory: the engine as its YzIPlugin.
 IUnknown* CreateChromiumEngine() {

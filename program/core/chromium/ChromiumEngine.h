@@ -69,7 +69,7 @@ struct PendingCommand {
   std::shared_ptr<engine_protocol::EngineCommand> payload;
 };
 
-class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIRunnablePlugin, YzIPlugin> {
+class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngine, YzIRunnablePlugin, YzIPlugin> {
  public:
   using MessageHandler = std::function<void(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message)>;
   using Resender = std::function<void(const PendingCommand& command)>;
@@ -81,12 +81,14 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIRunnablePlu
   // Opens the channel of frame 1, general, and subscribes to the core's events.
   static ComPtr<ChromiumEngine> Create();
 
-  // --- the page-engine operations ---
-  // A new browser for a tab; the first one starts the engine. options: a YzIDictionary of
-  // values ("__back-history", "__forward-history", "private", "frame-no", "uri", ...) or null.
-  HRESULT CreateBrowser(IUnknown* owner, IUnknown* options, YzIBrowser** browser);
+  // --- YzIBrowserEngine ---
+  // A new browser for a tab; the first one starts the engine. The kind must be given but picks
+  // nothing here. options: a YzIDictionary of values ("__back-history", "__forward-history",
+  // "private", "frame-no", "uri", ...) or null.
+  STDMETHODIMP CreateBrowser(LPCWSTR kind, IUnknown* options, YzIBrowser** browser) override;
   // "downloading" only: asks the engine and waits up to 500 ms.
-  HRESULT GetValue(LPCWSTR name, YzIVariant** value);
+  STDMETHODIMP GetValue(LPCWSTR name, YzIVariant** value) override;
+  STDMETHODIMP ReservedOperation(IUnknown* input, IUnknown** output) override;
 
   // YzIRunnablePlugin: "IsAliveEngine" is S_OK while the engine process runs, else S_FALSE.
   STDMETHODIMP Run(YzIStringDictionary* arguments, IUnknown** result) override;

@@ -26,6 +26,9 @@ IUnknown* CreateClientWidgetFactory();
 IUnknown* CreateAssociationManager();
 IUnknown* CreateLicenseDialog();
 IUnknown* CreateChromiumEngine();
+IUnknown* CreateTabManager();
+IUnknown* CreateBrowserManager();
+IUnknown* CreateBrowserAreaWidget();
 
 namespace {
 
@@ -63,7 +66,7 @@ struct PluginRow {
 // The table's order. "DockManager" stands twice with the same factory.
 constexpr PluginRow kPluginRows[] = {
     {"XmlWidgetManager", &CreateXmlWidgetManager},
-    {"TabManager", nullptr},
+    {"TabManager", &CreateTabManager},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", &CreateXmlWidgetPopup},
     {"ClientProfile", &CreateClientProfile},
@@ -73,13 +76,13 @@ constexpr PluginRow kPluginRows[] = {
     {"OptionDialog", nullptr},
     {"BookmarkBar", nullptr},
     {"CabinetBarWidget", nullptr},
-    {"BrowserManager", nullptr},
+    {"BrowserManager", &CreateBrowserManager},
     {"BookmarkDialog", nullptr},
     {"ForwardBackButton", nullptr},
     {"Client", &CreateClient},
     {"PanelWidget", nullptr},
     {"ExtensionManager", &CreateExtensionManager},
-    {"BrowserAreaWidget", nullptr},
+    {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},
     {"PageDataManager", nullptr},
     {"StatusTextBar", nullptr},

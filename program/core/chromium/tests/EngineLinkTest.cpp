@@ -234,6 +234,19 @@ TEST_F(EngineLinkTest, DownloadingIsAskedOfTheEngine) {
   EXPECT_EQ(engine_->GetValue(u"Downloading", value.Put()), E_INVALIDARG);
 }
 
+TEST_F(EngineLinkTest, TheEngineInterfaceRefusesMissingArgumentsAndItsReservedOperation) {
+  ComPtr<YzIBrowserEngine> asEngine = UnknownPtr(static_cast<YzIPlugin*>(engine_.Get())).As<YzIBrowserEngine>();
+  ASSERT_TRUE(asEngine);
+  ComPtr<YzIBrowser> browser;
+  EXPECT_EQ(asEngine->CreateBrowser(nullptr, nullptr, browser.Put()), E_INVALIDARG);
+  EXPECT_EQ(asEngine->CreateBrowser(u"http://", nullptr, nullptr), E_POINTER);
+  UnknownPtr output;
+  EXPECT_EQ(asEngine->ReservedOperation(asEngine.Get(), output.Put()), E_INVALIDARG);
+  EXPECT_EQ(asEngine->ReservedOperation(nullptr, nullptr), E_INVALIDARG);
+  // Neither refusal started the engine.
+  EXPECT_EQ(engine_->Process(), nullptr);
+}
+
 TEST_F(EngineLinkTest, AFrameTwoTabGetsTheParkingWindowAsOwner) {
   ComPtr<YzIVariant> two = YziVariant::Create(YziVariant::Value(INT(2)));
   ComPtr<YzIDictionary> options = MakeOptions({{u"frame-no", ComPtr<IUnknown>(two.Get())}});

@@ -158,8 +158,7 @@ void EngineTest::TearDown() {
 
 ComPtr<ChromiumBrowser> EngineTest::NewBrowser(IUnknown* options) {
   ComPtr<YzIBrowser> browser;
-  UnknownPtr owner = ComPtr<IUnknown>::Adopt(static_cast<YzIString*>(YziString::FromChars(u"owner")));
-  EXPECT_EQ(engine_->CreateBrowser(owner.Get(), options, browser.Put()), S_OK);
+  EXPECT_EQ(engine_->CreateBrowser(u"http://", options, browser.Put()), S_OK);
   return ComPtr<ChromiumBrowser>(static_cast<ChromiumBrowser*>(browser.Get()));
 }
 
