@@ -14,6 +14,7 @@ namespace {
 
 constexpr char16_t kImportPrefix[] = u"client.StartupImportGoogleChrome-";
 constexpr char16_t kCopySuffix[] = u".import-copy";
+constexpr char16_t kOldSuffix[] = u".import-old";
 
 bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -44,13 +45,21 @@ HRESULT ReplaceDatabaseWithCopy(const std::u16string& source, const std::u16stri
     dropCopies();
     return E_FAIL;
   }
-  // A journal belongs to its database: the old one goes before the new database comes, and
-  // the new one follows it.
-  DeleteFileW(targetJournal.c_str());
-  if (!MoveFileExW((target + kCopySuffix).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A journal belongs to its database: the old one steps aside before the new database comes
+  // (and returns when it cannot come), and the new one follows it.
+  const std::u16string oldJournal = targetJournal + kOldSuffix;
+  DeleteFileW(oldJournal.c_str());
+  const bool hadJournal = Exists(targetJournal);
+  if (hadJournal && !MoveFileExW(targetJournal.c_str(), oldJournal.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     dropCopies();
     return E_FAIL;
   }
+  if (!MoveFileExW((target + kCopySuffix).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (hadJournal) MoveFileExW(oldJournal.c_str(), targetJournal.c_str(), MOVEFILE_REPLACE_EXISTING);
+    dropCopies();
+    return E_FAIL;
+  }
+  DeleteFileW(oldJournal.c_str());
   if (hasJournal &&
       !MoveFileExW((targetJournal + kCopySuffix).c_str(), targetJournal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     dropCopies();
@@ -82,20 +91,23 @@ HRESULT CopyProfileExtensions(const std::u16string& source, const std::u16string
   if (const auto* sourceMembers = from.GetPayload<WideJsonObject>(); sourceMembers->count(u"extensions")) {
     (*members)[u"extensions"] = sourceMembers->at(u"extensions");
   }
-  // The folder is copied beside its place first: a failed copy changes nothing.
-  const std::u16string copy = destination + u"Extensions" + kCopySuffix;
-  RemoveFolderTree(copy.c_str());
-  if (Exists(source + u"Extensions") && FAILED(ShellCopyFiles((source + u"Extensions").c_str(), copy.c_str()))) {
-    RemoveFolderTree(copy.c_str());
+  // The folder is copied into a staging folder beside its place first: a failed copy changes
+  // nothing.
+  const std::u16string staging = destination + u"Extensions" + kCopySuffix;
+  const std::u16string staged = staging + u"/Extensions";
+  RemoveFolderTree(staging.c_str());
+  if (Exists(source + u"Extensions") && FAILED(ShellCopyFiles((source + u"Extensions").c_str(), staging.c_str()))) {
+    RemoveFolderTree(staging.c_str());
     return E_FAIL;
   }
   if (FAILED(ReplaceFileBytes(targetPreferences.c_str(), tw::Utf16ToUtf8(to.Serialize())))) {
-    RemoveFolderTree(copy.c_str());
+    RemoveFolderTree(staging.c_str());
     return E_FAIL;
   }
   DeleteFolderTree((destination + u"Extensions").c_str());
-  if (Exists(copy) && !MoveFileW(copy.c_str(), (destination + u"Extensions").c_str())) return E_FAIL;
-  return S_OK;
+  const bool placed = !Exists(staged) || MoveFileW(staged.c_str(), (destination + u"Extensions").c_str());
+  RemoveFolderTree(staging.c_str());
+  return placed ? S_OK : E_FAIL;
 }
 
 HRESULT ChromiumEngine::ImportBrowserProfile() {
