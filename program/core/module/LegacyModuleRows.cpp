@@ -17,6 +17,8 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
+      {"resourcemanager.yx", &CreateResourceManagerModule},
+      {"skinmanager.yx", &CreateSkinManagerModule},
       // The host ("V2Client") joins once the start-up client's runs through its message loop
       // are whole; until then the client starts and runs without it.
   };

@@ -8,3 +8,5 @@
 IUnknown* CreateEventManagerModule();
 IUnknown* CreateIniProfileModule();
 IUnknown* CreateReadClientSettingModule();
+IUnknown* CreateResourceManagerModule();
+IUnknown* CreateSkinManagerModule();
