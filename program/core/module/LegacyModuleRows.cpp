@@ -14,11 +14,14 @@ namespace {
 LegacyModuleTable CoreLegacyModuleTable() {
   LegacyModuleTable table;
   table.rows = {
+      {"colormanager.yx", &CreateColorManagerModule},
+      {"databasemanager.yx", &CreateDatabaseManagerModule},
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
       {"resourcemanager.yx", &CreateResourceManagerModule},
       {"skinmanager.yx", &CreateSkinManagerModule},
+      {"threadmanager.yx", &CreateThreadManagerModule},
       // The host ("V2Client") joins once the start-up client's runs through its message loop
       // are whole; until then the client starts and runs without it.
   };

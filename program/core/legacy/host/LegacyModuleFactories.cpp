@@ -2,15 +2,21 @@
 
 #include <new>
 
+#include "modules/colormanager/ColorManagerModule.h"
+#include "modules/databasemanager/DatabaseManagerModule.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "modules/read_client_setting/ReadClientSettingModule.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
 #include "modules/skinmanager/SkinManagerModule.h"
+#include "modules/threadmanager/ThreadManagerModule.h"
 
 IUnknown* CreateEventManagerModule() { return MakeLegacyModule<EventManagerModule>(); }
 IUnknown* CreateIniProfileModule() { return MakeLegacyModule<IniProfileModule>(); }
 IUnknown* CreateReadClientSettingModule() { return MakeLegacyModule<ReadClientSettingModule>(); }
+IUnknown* CreateColorManagerModule() { return MakeLegacyModule<ColorManagerModule>(); }
+IUnknown* CreateDatabaseManagerModule() { return MakeLegacyModule<DatabaseManagerModule>(); }
+IUnknown* CreateThreadManagerModule() { return MakeLegacyModule<ThreadManagerModule>(); }
 
 IUnknown* CreateSkinManagerModule() {
   auto* module = new (std::nothrow) SkinManager();

@@ -5,8 +5,11 @@
 
 #include "platform/com/unknown.h"
 
+IUnknown* CreateColorManagerModule();
+IUnknown* CreateDatabaseManagerModule();
 IUnknown* CreateEventManagerModule();
 IUnknown* CreateIniProfileModule();
 IUnknown* CreateReadClientSettingModule();
 IUnknown* CreateResourceManagerModule();
 IUnknown* CreateSkinManagerModule();
+IUnknown* CreateThreadManagerModule();

@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "LegacyTestSupport.h"
 #include "client/LegacyClient.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
 #include "host/LegacyModuleFactories.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi/gdiplus.h"
@@ -76,6 +81,63 @@ class FakeGraphicResourceService final
   std::u16string skinFolder;  // the default skin folder, ending in a separator
 };
 
+// Tasks posted from any thread, run by the test on its own thread when it asks.
+class QueuedTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
+ public:
+  ~QueuedTaskService() {
+    for (YzITask* task : queue_) task->Release();
+  }
+  STDMETHODIMP PostTask(YzITask* task, LPCWSTR, UINT) override {
+    if (!task) return E_INVALIDARG;
+    task->AddRef();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(task);
+      ++posted_;
+    }
+    posted.notify_all();
+    return S_OK;
+  }
+  STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP PostDelayedTask(YzITask*, LPCWSTR, UINT, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelDelayedTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTaskPending(LPCWSTR, bool*) override { return E_NOTIMPL; }
+
+  // Runs what is queued, and what those tasks queue, until nothing is left.
+  int RunPending() {
+    int ran = 0;
+    for (;;) {
+      YzITask* task = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return ran;
+        task = queue_.front();
+        queue_.pop_front();
+      }
+      task->Execute();
+      task->Release();
+      ++ran;
+    }
+  }
+  // Waits, with a generous bound, until at least `count` tasks have been posted in all.
+  bool WaitForPosted(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return posted.wait_for(lock, std::chrono::seconds(30), [&] { return posted_ >= count; });
+  }
+  int PostedCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return posted_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted;
+  std::deque<YzITask*> queue_;
+  int posted_ = 0;
+};
+
 // Pixels as 0x00RRGGBB, top row first.
 struct PixelTable {
   int width = 0;
@@ -95,19 +157,25 @@ class LegacyModuleTest : public LegacyServicesTest {
     graphics_.skinFolder = tw::Utf8ToUtf16(defaultSkin_.string() + "/");
     plugins_.factories = {{"resourcemanager.yx", &CreateResourceManagerModule},
                           {"skinmanager.yx", &CreateSkinManagerModule},
-                          {"eventmanager.yx", &CreateEventManagerModule}};
+                          {"eventmanager.yx", &CreateEventManagerModule},
+                          {"threadmanager.yx", &CreateThreadManagerModule},
+                          {"databasemanager.yx", &CreateDatabaseManagerModule},
+                          {"colormanager.yx", &CreateColorManagerModule}};
     core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
     core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&graphics_));
+    core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
     client_ = LegacyClient::Create(nullptr);
     YyxInit(client_->AsClient(), client_->AsMemory());
   }
   ~LegacyModuleTest() override {
     plugins_.ReleaseAllPlugins();
+    tasks_.RunPending();
     YyxTerminate();
     client_->Release();
     // The fakes are members here and go before the core does.
     core_.Remove("PluginService");
     core_.Remove("GraphicResourceService");
+    core_.Remove("TaskService");
   }
 
   // The module of the id through the client, as old code gets it; one reference for the caller.
@@ -117,6 +185,14 @@ class LegacyModuleTest : public LegacyServicesTest {
     client_->GetModuleInterface(id, &object);
     ComPtr<T> module = ComPtr<T>::Adopt(static_cast<T*>(object));
     return module;
+  }
+
+  // The module of the file name as the module table makes it, with one reference.
+  template <class T>
+  ComPtr<T> ModuleByName(const char* name) {
+    UnknownPtr module;
+    plugins_.GetPlugin(name, nullptr, module.Put());
+    return module.As<T>();
   }
 
   // A file under the default skin's "widget/" folder.
@@ -147,6 +223,7 @@ class LegacyModuleTest : public LegacyServicesTest {
   LegacyClient* client_ = nullptr;
   FakePluginService plugins_;
   FakeGraphicResourceService graphics_;
+  QueuedTaskService tasks_;
   std::filesystem::path skinsFolder_;
   std::filesystem::path defaultSkin_;
 };
