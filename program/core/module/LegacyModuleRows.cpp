@@ -16,6 +16,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
   table.rows = {
       {"colormanager.yx", &CreateColorManagerModule},
       {"databasemanager.yx", &CreateDatabaseManagerModule},
+      {"dragdropmanager.yx", &CreateDragDropManagerModule},
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},

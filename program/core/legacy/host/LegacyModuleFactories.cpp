@@ -4,6 +4,7 @@
 
 #include "modules/colormanager/ColorManagerModule.h"
 #include "modules/databasemanager/DatabaseManagerModule.h"
+#include "modules/dragdropmanager/DragDropManagerModule.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "modules/read_client_setting/ReadClientSettingModule.h"
@@ -15,6 +16,7 @@ IUnknown* CreateEventManagerModule() { return MakeLegacyModule<EventManagerModul
 IUnknown* CreateIniProfileModule() { return MakeLegacyModule<IniProfileModule>(); }
 IUnknown* CreateReadClientSettingModule() { return MakeLegacyModule<ReadClientSettingModule>(); }
 IUnknown* CreateColorManagerModule() { return MakeLegacyModule<ColorManagerModule>(); }
+IUnknown* CreateDragDropManagerModule() { return MakeLegacyModule<DragDropManagerModule>(); }
 IUnknown* CreateDatabaseManagerModule() { return MakeLegacyModule<DatabaseManagerModule>(); }
 IUnknown* CreateThreadManagerModule() { return MakeLegacyModule<ThreadManagerModule>(); }
 

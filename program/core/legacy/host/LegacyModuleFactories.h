@@ -6,6 +6,7 @@
 #include "platform/com/unknown.h"
 
 IUnknown* CreateColorManagerModule();
+IUnknown* CreateDragDropManagerModule();
 IUnknown* CreateDatabaseManagerModule();
 IUnknown* CreateEventManagerModule();
 IUnknown* CreateIniProfileModule();

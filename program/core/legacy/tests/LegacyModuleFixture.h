@@ -160,7 +160,8 @@ class LegacyModuleTest : public LegacyServicesTest {
                           {"eventmanager.yx", &CreateEventManagerModule},
                           {"threadmanager.yx", &CreateThreadManagerModule},
                           {"databasemanager.yx", &CreateDatabaseManagerModule},
-                          {"colormanager.yx", &CreateColorManagerModule}};
+                          {"colormanager.yx", &CreateColorManagerModule},
+                          {"dragdropmanager.yx", &CreateDragDropManagerModule}};
     core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
     core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&graphics_));
     core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
