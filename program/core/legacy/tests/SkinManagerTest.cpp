@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -124,6 +125,41 @@ TEST_F(SkinManagerTest, ColoursComeFromTheSkinThenTheSystem) {
   EXPECT_EQ(colors->GetColor(4), colors->GetColor(37));
   EXPECT_EQ(colors->GetColor(5), colors->GetColor(38));
   EXPECT_EQ(colors->GetColor(9), colors->GetColor(41));
+}
+
+TEST_F(SkinManagerTest, TheShippedDefinitionFileSetsEveryColour) {
+  std::filesystem::copy_file(SHIPPED_SKIN_DEFINITION, WidgetFile("common/default_skin.ini"));
+  auto skin = StartSkin("");
+  auto colors = Colors();
+  ASSERT_TRUE(colors);
+  for (int id = 1; id <= kSkinColorCount; ++id) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(SkinColorTable::KeyOf(id)));
+    EXPECT_EQ(1, colors->GetColorSource(id));
+  }
+  EXPECT_EQ(0x342C28u, colors->GetColor(1));  // "#282C34"
+}
+
+TEST_F(SkinManagerTest, TheShippedDefinitionFileNamesOnlyPicturesTheBuildDraws) {
+  std::ifstream file(SHIPPED_SKIN_DEFINITION);
+  int named = 0;
+  for (std::string line; std::getline(file, line);) {
+    const auto equals = line.find('=');
+    if (line.empty() || line[0] == ';' || equals == std::string::npos) continue;
+    const std::string value = line.substr(equals + 1);
+    if (value.size() < 4 || value.substr(value.size() - 4) != ".png") continue;
+    ++named;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SHIPPED_SKIN_PICTURES) / value)) << value;
+    std::filesystem::copy_file(std::filesystem::path(SHIPPED_SKIN_PICTURES) / value, WidgetFile("common/" + value));
+  }
+  EXPECT_GT(named, 0);
+  std::filesystem::copy_file(SHIPPED_SKIN_DEFINITION, WidgetFile("common/default_skin.ini"));
+  auto skin = StartSkin("");
+  ASSERT_TRUE(skin->HasReBarSkin());
+  ASSERT_TRUE(skin->HasStatusBarSkin());
+  DibCanvas canvas(40, 36, true, 0x123456);
+  const RECT rect{0, 0, 40, 36};
+  EXPECT_TRUE(skin->DrawReBar(canvas.dc, &rect, false));
+  EXPECT_NE(0x123456u, Rgb(canvas.At(20, 18)));
 }
 
 TEST_F(SkinManagerTest, TheColourTableNamesFortyOneDistinctKeys) {
