@@ -204,6 +204,17 @@ TEST_F(EngineLinkTest, AMissingEngineProgramIsSilentAndCommandsWait) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   ASSERT_TRUE(engine_->Process());
   EXPECT_EQ(engine_->Process()->processId, 0u);
+  // The placeholder window is made all the same: shown, empty and far outside every screen.
+  const HWND placeholder = engine_->Process()->placeholderWindow;
+  ASSERT_NE(placeholder, nullptr);
+  WCHAR className[64] = {};
+  GetClassNameW(placeholder, className, 64);
+  EXPECT_EQ(std::u16string(className), u"Chrome_WidgetWin_X");
+  EXPECT_TRUE(IsWindowVisible(placeholder));
+  RECT rect{};
+  GetWindowRect(placeholder, &rect);
+  EXPECT_EQ(rect.left, -100000);
+  EXPECT_EQ(rect.right - rect.left, 0);
   ComPtr<YzIStringDictionary> arguments = YziStringDictionary::Create();
   arguments->SetValue(u"event", u"IsAliveEngine");
   EXPECT_EQ(engine_->Run(arguments.Get(), nullptr), S_FALSE);
