@@ -153,6 +153,8 @@ ChromiumEngine::~ChromiumEngine() {
         if (window && GetParent(window) == host) SetParent(window, GetHiddenWindowHandle(u"ch_view"));
       }
     }
+    // Others may hold the window on; its size changes no longer reach this object.
+    hostWindow_->RemoveMessageHandler(WM_SIZE);
     hostWindow_.Reset();
   }
   process_.reset();

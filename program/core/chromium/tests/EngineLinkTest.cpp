@@ -274,6 +274,15 @@ TEST_F(EngineLinkTest, AFrameTwoTabGetsTheParkingWindowAsOwner) {
   EXPECT_EQ(engine_->GetIpcTokenOf(browser.Get()), u"Tw-Startup-2-general");
 }
 
+TEST_F(EngineLinkTest, AHostWindowHeldBeyondTheEngineNoLongerReachesIt) {
+  { ComPtr<ChromiumBrowser> browser = NewBrowser(); }
+  ComPtr<YzWindow> host(engine_->GetHostWindow());
+  ASSERT_TRUE(host && host->Window());
+  engine_.Reset();
+  tasks_.RunQueued();
+  SendMessageW(host->Window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+}
+
 // Where a child stands in its parent's client area, and its size.
 RECT PlaceInParent(HWND child) {
   RECT rect{};
