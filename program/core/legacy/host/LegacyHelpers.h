@@ -72,6 +72,14 @@ class LegacyInterfacePtr {
   LegacyInterfacePtr(const LegacyInterfacePtr&) = delete;
   LegacyInterfacePtr& operator=(const LegacyInterfacePtr&) = delete;
   LegacyInterfacePtr(LegacyInterfacePtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  // Lists of holders close their gaps by moving.
+  LegacyInterfacePtr& operator=(LegacyInterfacePtr&& other) noexcept {
+    if (this != &other) {
+      Release();
+      ptr_ = std::exchange(other.ptr_, nullptr);
+    }
+    return *this;
+  }
   virtual ~LegacyInterfacePtr() { Release(); }
 
   void Release() {

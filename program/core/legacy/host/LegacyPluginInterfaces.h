@@ -38,3 +38,12 @@ class YIPanelPlugin : public YIPlugin {
   virtual void STDMETHODCALLTYPE GetIcon(WCHAR** icon) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPanelPlugin, "A5812B3C-296D-4F0E-947A-12050F6D198A")
+
+// The old action module "actionmanager.yx" as the host hands it the loaded plug-ins; its other
+// operations (running and listing actions) follow in the module's own declaration.
+class YIActionManager : public YIPlugin {
+ public:
+  // Takes the plug-in's actions into the old action manager.
+  virtual bool STDMETHODCALLTYPE AddPlugin(IUnknown* plugin) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIActionManager, "342F6B86-B0CD-4033-A209-3A3983F03B66")

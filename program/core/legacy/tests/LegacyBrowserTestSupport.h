@@ -1,0 +1,421 @@
+// Stand-ins for the legacy browser and tab window tests: an EventService that delivers at once
+// and records what was fired, the hidden window, PluginService, an old browser plug-in with its
+// old browsers, and the tab model's manager, controller and BrowserManager with its list. Test
+// thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LegacyTabModelInterfaces.h"
+#include "LegacyTestSupport.h"
+#include "browser/LegacyBrowserHelpers.h"
+#include "browser/NullBrowser.h"
+#include "client/LegacyClient.h"
+#include "core_library/CallableAdapters.h"
+#include "core_library/YzIHiddenWindowService.h"
+#include "host/LegacyModuleFactories.h"
+#include "host/V2Client.h"
+#include "modules/event_manager/EventManagerModule.h"
+#include "ombrixlib/YSetting.h"
+#include "ombrixlib/YyxInit.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/utf16.h"
+
+namespace legacy_testing {
+
+using Texts = std::map<std::u16string, std::u16string>;
+
+inline ComPtr<YziStringDictionary> Dictionary(const Texts& texts) {
+  auto dictionary = YziStringDictionary::Create();
+  for (const auto& [key, value] : texts) dictionary->SetValue(key.c_str(), value.c_str());
+  return dictionary;
+}
+
+inline Texts TextsOf(YzIStringDictionary* dictionary) {
+  Texts texts;
+  ComPtr<YzIStringArray> keys, values;
+  if (!dictionary || FAILED(dictionary->GetKeysAndValues(keys.Put(), values.Put()))) return texts;
+  UINT count = 0;
+  keys->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    StringPtr key, value;
+    keys->GetAt(i, key.Put());
+    values->GetAt(i, value.Put());
+    texts[GetStdStringFromInterface(key.Get(), u"")] = GetStdStringFromInterface(value.Get(), u"");
+  }
+  return texts;
+}
+
+// A property or parameter value as text: strings, and variants by their kind; "<none>" for no
+// value.
+inline std::u16string TextOf(IUnknown* value) {
+  if (!value) return u"<none>";
+  if (auto text = UnknownPtr(value).As<YzIString>()) return GetStdStringFromInterface(text.Get(), u"");
+  auto variant = UnknownPtr(value).As<YzIVariant>();
+  if (!variant) return u"<object>";
+  bool is = false;
+  LPCWSTR chars = nullptr;
+  if (SUCCEEDED(variant->IsString(&is)) && is && SUCCEEDED(variant->GetString(&chars))) return chars ? chars : u"";
+  INT number = 0;
+  if (SUCCEEDED(variant->IsInt32(&is)) && is && SUCCEEDED(variant->GetInt32(&number, 0)))
+    return tw::WideFormat(u"%d", number);
+  if (SUCCEEDED(variant->IsInterface(&is)) && is) return u"<object>";
+  return CStringToStdString(VariantToCString(variant.Get()));
+}
+
+class FakeEvent final : public tw::ComObject<FakeEvent, YzIEvent> {
+ public:
+  explicit FakeEvent(YzIStringDictionary* parameters) : parameters_(parameters) {}
+  STDMETHODIMP GetParameters(YzIStringDictionary** parameters) override {
+    *parameters = ComPtr<YzIStringDictionary>(parameters_).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetArguments(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP AddResult(LPCWSTR) override { return S_OK; }
+  STDMETHODIMP Reserved() override { return S_OK; }
+
+ private:
+  friend ComObject;
+  ComPtr<YzIStringDictionary> parameters_;
+};
+
+// Delivers every event to its listeners at once and records it.
+class FakeEventService final : public tw::UncountedComObject<YzIEventService, FakeServicePart> {
+ public:
+  struct Fired {
+    std::u16string name;
+    Texts parameters;
+  };
+  STDMETHODIMP AddEventListener(LPCWSTR id, YzIEventListener* listener, bool) override {
+    listeners[id].push_back(ComPtr<YzIEventListener>(listener));
+    return S_OK;
+  }
+  STDMETHODIMP RemoveEventListener(LPCWSTR id, YzIEventListener* listener) override {
+    auto& list = listeners[id];
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->Get() == listener) {
+        list.erase(it);
+        return S_OK;
+      }
+    return S_FALSE;
+  }
+  STDMETHODIMP AddEventListenerEx(LPCWSTR, LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP FireEventNow(LPCWSTR name, YzIStringDictionary* parameters, YzIStringArray**) override {
+    return Deliver(name, parameters);
+  }
+  STDMETHODIMP FireEvent(LPCWSTR name, LPCWSTR, YzIStringDictionary* parameters, bool, bool,
+                         YzIEventListener*) override {
+    return Deliver(name, parameters);
+  }
+  // Fires as the event bridge or the tab model would.
+  HRESULT Fire(const std::u16string& name, const Texts& parameters) {
+    return Deliver(name.c_str(), Dictionary(parameters).Get());
+  }
+  std::vector<Fired> Named(const std::u16string& name) const {
+    std::vector<Fired> found;
+    for (const Fired& event : fired)
+      if (event.name == name) found.push_back(event);
+    return found;
+  }
+  std::size_t ListenerCount() const {
+    std::size_t count = 0;
+    for (const auto& [id, list] : listeners) count += list.size();
+    return count;
+  }
+
+  std::map<std::u16string, std::vector<ComPtr<YzIEventListener>>> listeners;
+  std::vector<Fired> fired;
+
+ private:
+  HRESULT Deliver(LPCWSTR name, YzIStringDictionary* parameters) {
+    fired.push_back({name, TextsOf(parameters)});
+    auto event = FakeEvent::Make(parameters);
+    HRESULT last = S_OK;
+    auto copy = listeners[name];  // a listener may unsubscribe while it runs
+    for (const auto& listener : copy) last = listener->OnEvent(name, event.Get());
+    return last;
+  }
+};
+
+class FakeHiddenWindowService final : public tw::UncountedComObject<YzIHiddenWindowService, FakeServicePart> {
+ public:
+  STDMETHODIMP CreateHiddenWindow(LPCWSTR) override {
+    ++creates;
+    return S_OK;
+  }
+  STDMETHODIMP GetHiddenWindow(LPCWSTR name, YzIHandle** out) override {
+    if (std::u16string_view(name) != u"HiddenWindow" || !present) return E_FAIL;
+    *out = static_cast<YzIHandle*>(YziHandle::CreateWindow(window));
+    return S_OK;
+  }
+  STDMETHODIMP DestroyHiddenWindow(LPCWSTR) override { return S_OK; }
+  STDMETHODIMP Reserved(void*, void*) override { return S_OK; }
+
+  tw::testing::TestWindow window{tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW}};
+  bool present = true;
+  int creates = 0;
+};
+
+class FakePluginService final : public tw::UncountedComObject<YzIPluginService, FakeServicePart> {
+ public:
+  STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
+    *out = nullptr;
+    auto it = plugins.find(contract);
+    if (it == plugins.end() || !it->second) return E_FAIL;
+    *out = UnknownPtr(it->second.Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP ReleasePlugin(LPCSTR contract) override {
+    released.push_back(contract);
+    return S_OK;
+  }
+  STDMETHODIMP ReleaseAllPlugins() override { return S_OK; }
+  std::map<std::string, UnknownPtr> plugins;
+  std::vector<std::string> released;
+};
+
+// One old browser of the fake plug-in: it records the operations called on it, keeps its values,
+// window and history, and answers the companions the wrapper asks for.
+class FakeOldBrowser final : public NullBrowser,
+                             public NullDispatch<YIBrowserHistory>,
+                             public NullDispatch<YIBrowserCookies>,
+                             public NullDispatch<YIBrowserPrivacy>,
+                             public NullDispatch<YIBrowserScroll>,
+                             public NullDispatch<YIBrowserFind> {
+ public:
+  explicit FakeOldBrowser(YIBrowserFactory* factory) : factory_(factory) {}
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIBrowser) || iid == kYIBrowserViewId || iid == kYIBrowserValueId)
+      *out = static_cast<YIBrowser*>(this);
+    else if (iid == __uuidof(YIBrowserHistory))
+      *out = static_cast<YIBrowserHistory*>(this);
+    else if (iid == __uuidof(YIBrowserCookies))
+      *out = static_cast<YIBrowserCookies*>(this);
+    else if (iid == __uuidof(YIBrowserPrivacy))
+      *out = static_cast<YIBrowserPrivacy*>(this);
+    else if (iid == __uuidof(YIBrowserScroll))
+      *out = static_cast<YIBrowserScroll*>(this);
+    else if (iid == __uuidof(YIBrowserFind))
+      *out = static_cast<YIBrowserFind*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs;
+    if (!left) delete this;
+    return left;
+  }
+
+  void Record(std::u16string call) { calls.push_back(std::move(call)); }
+
+  HWND STDMETHODCALLTYPE CreateView(HWND parent, const WCHAR* address, UINT_PTR, UINT_PTR, UINT_PTR) override {
+    Record(u"CreateView " + std::u16string(address));
+    viewParent = parent;
+    view = std::make_unique<tw::testing::TestWindow>(tw::testing::TestWindowOptions{.style = WS_CHILD, .parent = parent});
+    return *view;
+  }
+  bool STDMETHODCALLTYPE Close() override {
+    Record(u"Close");
+    return true;
+  }
+  YIBrowserFactory* STDMETHODCALLTYPE GetFactory() override { return ComPtr<YIBrowserFactory>(factory_).Detach(); }
+  void STDMETHODCALLTYPE Navigate(const WCHAR* address) override { Record(u"Navigate " + std::u16string(address)); }
+  void STDMETHODCALLTYPE NavigateWithPost(const WCHAR* address, const WCHAR* headers, const void* data,
+                                          DWORD length) override {
+    Record(u"Post " + std::u16string(address));
+    postHeaders = headers;
+    postBody.assign(static_cast<const char*>(data), length);
+  }
+  void STDMETHODCALLTYPE Refresh(bool complete) override { Record(complete ? u"Refresh complete" : u"Refresh"); }
+  void STDMETHODCALLTYPE Stop() override { Record(u"Stop"); }
+  void STDMETHODCALLTYPE GoBack() override { Record(u"GoBack"); }
+  void STDMETHODCALLTYPE GoForward() override { Record(u"GoForward"); }
+  void STDMETHODCALLTYPE ShowFind() override { Record(u"ShowFind"); }
+  void STDMETHODCALLTYPE Copy() override { Record(u"Copy"); }
+  void STDMETHODCALLTYPE SetFocus() override { Record(u"SetFocus"); }
+  IUnknown* STDMETHODCALLTYPE GetWindow() override { return ComPtr<IUnknown>(window).Detach(); }
+  void STDMETHODCALLTYPE SetWindow(IUnknown* next) override { window = ComPtr<IUnknown>(next); }
+  void STDMETHODCALLTYPE GetLocationUrl(WCHAR** address) override { *address = CopyStringToYyxAlloc(location); }
+  void STDMETHODCALLTYPE GetTitle(WCHAR** text) override { *text = CopyStringToYyxAlloc(title); }
+  void STDMETHODCALLTYPE SetTextSize(int size) override { textSize = size; }
+  int STDMETHODCALLTYPE GetTextSize() override { return textSize; }
+  bool STDMETHODCALLTYPE SetUserStyleSheet(bool enable, const WCHAR*) override {
+    Record(enable ? u"UserStyle on" : u"UserStyle off");
+    return true;
+  }
+  YIValue* STDMETHODCALLTYPE GetValue(const WCHAR* name) override { return values.GetProperty(name); }
+  void STDMETHODCALLTYPE SetValue(const WCHAR* name, YIValue* value) override { values.SetProperty(name, value); }
+  HWND STDMETHODCALLTYPE GetWindowHandle() override { return view ? HWND(*view) : nullptr; }
+
+  // History
+  int STDMETHODCALLTYPE GetBackCount() override { return int(back.size()); }
+  void STDMETHODCALLTYPE GetBackEntry(int index, WCHAR** entryTitle, WCHAR** address) override {
+    *entryTitle = CopyStringToYyxAlloc(back[std::size_t(index)].first);
+    *address = CopyStringToYyxAlloc(back[std::size_t(index)].second);
+  }
+  int STDMETHODCALLTYPE GetForwardCount() override { return 0; }
+  void STDMETHODCALLTYPE GetForwardEntry(int, WCHAR**, WCHAR**) override {}
+  bool STDMETHODCALLTYPE GoBackBy(int steps) override {
+    Record(u"GoBackBy " + tw::WideFormat(u"%d", steps));
+    return true;
+  }
+  bool STDMETHODCALLTYPE GoForwardBy(int steps) override {
+    Record(u"GoForwardBy " + tw::WideFormat(u"%d", steps));
+    return true;
+  }
+  HRESULT STDMETHODCALLTYPE SetBackList(int, const WCHAR**, const WCHAR**) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetForwardList(int, const WCHAR**, const WCHAR**) override { return S_OK; }
+  void STDMETHODCALLTYPE SetHistoryProvider(IUnknown*) override {}
+  // Cookies and privacy
+  bool STDMETHODCALLTYPE SetCookiesAllowed(bool allow) override { return cookies = allow, true; }
+  bool STDMETHODCALLTYPE AreCookiesAllowed() override { return cookies; }
+  bool STDMETHODCALLTYPE SetSessionCookiesAllowed(bool) override { return true; }
+  bool STDMETHODCALLTYPE AreSessionCookiesAllowed() override { return true; }
+  bool STDMETHODCALLTYPE SetPrivacyLevel(int level) override { return privacy = level, true; }
+  int STDMETHODCALLTYPE GetPrivacyLevel() override { return privacy; }
+  // Scroll
+  bool STDMETHODCALLTYPE PageUp() override { return Record(u"PageUp"), true; }
+  bool STDMETHODCALLTYPE PageDown() override { return Record(u"PageDown"), true; }
+  bool STDMETHODCALLTYPE ScrollTop() override { return Record(u"ScrollTop"), true; }
+  bool STDMETHODCALLTYPE ScrollBottom() override { return Record(u"ScrollBottom"), true; }
+  bool STDMETHODCALLTYPE ScrollLeft() override { return Record(u"ScrollLeft"), true; }
+  bool STDMETHODCALLTYPE ScrollRight() override { return Record(u"ScrollRight"), true; }
+  bool STDMETHODCALLTYPE ScrollBy(int x, int y) override { return Record(tw::WideFormat(u"ScrollBy %d %d", x, y)), true; }
+  bool STDMETHODCALLTYPE ScrollTo(int x, int y) override { return Record(tw::WideFormat(u"ScrollTo %d %d", x, y)), true; }
+  // Find
+  bool STDMETHODCALLTYPE FindFirstBool(const WCHAR*) override { return false; }
+  bool STDMETHODCALLTYPE FindNextBool(const WCHAR* text) override { return Record(u"FindNext " + std::u16string(text)), true; }
+  bool STDMETHODCALLTYPE FindPreviousBool(const WCHAR* text) override {
+    return Record(u"FindPrevious " + std::u16string(text)), true;
+  }
+  bool STDMETHODCALLTYPE CanFind() override { return true; }
+  HRESULT STDMETHODCALLTYPE FindFirst(const WCHAR*, bool*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FindNext(const WCHAR*, bool*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FindPrevious(const WCHAR*, bool*) override { return S_OK; }
+
+  // The last operations first is not needed: the order is the order of the calls.
+  std::vector<std::u16string> calls;
+  std::atomic<ULONG> refs{1};
+  ComPtr<YIBrowserFactory> factory_;
+  ComPtr<IUnknown> window;
+  std::unique_ptr<tw::testing::TestWindow> view;
+  HWND viewParent = nullptr;
+  std::u16string location = u"http://example.test/", title = u"Example";
+  int textSize = 2;
+  bool cookies = true;
+  int privacy = -1;
+  std::u16string postHeaders;
+  std::string postBody;
+  std::vector<std::pair<std::u16string, std::u16string>> back;
+  YPropertyData values;
+};
+
+// The old browser plug-in: a factory of FakeOldBrowser objects with engine settings.
+class FakeBrowserPlugin final : public NullDispatch<YIBrowserEngineSettings> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIPlugin) && iid != __uuidof(YIBrowserFactory) &&
+        !(iid == __uuidof(YIBrowserEngineSettings) && answersSettings))
+      return E_NOINTERFACE;
+    *out = static_cast<YIBrowserEngineSettings*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }  // the test owns it
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(pluginGuid); }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 100; }
+  bool STDMETHODCALLTYPE Reserved11() override { return true; }
+  void STDMETHODCALLTYPE GetObjectIid(IID* iid) override { *iid = __uuidof(YIBrowser); }
+  bool STDMETHODCALLTYPE CreateInstance(REFIID iid, void** object) override {
+    if (!makesBrowsers || iid != __uuidof(YIBrowser)) return false;
+    auto* browser = new FakeOldBrowser(this);
+    made.push_back(browser);
+    *object = static_cast<YIBrowser*>(browser);
+    return true;
+  }
+  int STDMETHODCALLTYPE Reserved14() override { return 0; }
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Fake"); }
+  void STDMETHODCALLTYPE GetEngineGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(engineGuid); }
+  bool STDMETHODCALLTYPE IsAvailable() override { return true; }
+  bool STDMETHODCALLTYPE EngineReserved18() override { return false; }
+  void STDMETHODCALLTYPE EngineReserved19() override {}
+  void STDMETHODCALLTYPE EngineReserved20() override {}
+  int STDMETHODCALLTYPE EngineReserved21() override { return 0; }
+  void STDMETHODCALLTYPE EngineReserved22() override {}
+  bool STDMETHODCALLTYPE EngineReserved23() override { return true; }
+  void STDMETHODCALLTYPE EngineReserved24() override {}
+  bool STDMETHODCALLTYPE SetGlobalSecurityFlags(DWORD flags) override { return globalSecurity = flags, true; }
+  DWORD STDMETHODCALLTYPE GetGlobalSecurityFlags() override { return globalSecurity; }
+  void STDMETHODCALLTYPE SetInheritSecurity(bool) override {}
+  bool STDMETHODCALLTYPE GetInheritSecurity() override { return false; }
+  void STDMETHODCALLTYPE SetStopNoisyDialog(bool) override {}
+  bool STDMETHODCALLTYPE HasStopNoisyDialog() override { return false; }
+  bool STDMETHODCALLTYPE GetStopNoisyDialog() override { return false; }
+  void STDMETHODCALLTYPE SetStopAllDialog(bool) override {}
+  bool STDMETHODCALLTYPE HasStopAllDialog() override { return true; }
+  bool STDMETHODCALLTYPE GetStopAllDialog() override { return true; }
+  bool STDMETHODCALLTYPE AllowNextPopup() override { return ++popupsAllowed, true; }
+  bool STDMETHODCALLTYPE IsDownloading() override { return downloading; }
+  bool STDMETHODCALLTYPE EngineReserved37() override { return true; }
+  bool STDMETHODCALLTYPE EngineReserved38() override { return true; }
+
+  std::atomic<ULONG> refs{0};
+  std::u16string pluginGuid = u"{0F0F0F0F-1111-2222-3333-444444444444}";
+  std::u16string engineGuid = u"{7522A327-26B5-4034-B065-B941EC37B171}";
+  bool makesBrowsers = true;
+  bool answersSettings = true;
+  bool downloading = true;
+  DWORD globalSecurity = 0;
+  int popupsAllowed = 0;
+  std::vector<FakeOldBrowser*> made;  // not counted
+};
+
+// The old-interface services the browsers reach: the legacy client (through which they find the
+// plug-in and the event manager module), EventService, the hidden window and PluginService.
+class LegacyBrowserTest : public LegacyServicesTest {
+ protected:
+  LegacyBrowserTest() {
+    core_.Add("EventService", static_cast<YzIEventService*>(&events_));
+    core_.Add("HiddenWindowService", static_cast<YzIHiddenWindowService*>(&hidden_));
+    core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
+    plugins_.plugins["eventmanager.yx"] = UnknownPtr::Adopt(CreateEventManagerModule());
+    properties_.values[u"app.product.name"] = u"Tarnwick";
+    host_ = ComPtr<V2Client>::Adopt(static_cast<V2Client*>(static_cast<YzIPlugin*>(CreateV2Client())));
+    client_ = LegacyClient::Create(host_.Get());
+    YyxInit(client_->AsClient(), client_->AsMemory());
+    host_->AddPluginForTesting(plugin_.pluginGuid, &plugin_);
+  }
+  ~LegacyBrowserTest() override {
+    YyxTerminate();
+    client_->Release();
+    host_.Reset();
+    plugins_.plugins.clear();
+    // The fixture's own services go before the base's core.
+    for (const char* name : {"EventService", "HiddenWindowService", "PluginService"}) core_.Remove(name);
+  }
+
+  FakeEventService events_;
+  FakeHiddenWindowService hidden_;
+  FakePluginService plugins_;
+  FakeBrowserPlugin plugin_;
+  ComPtr<V2Client> host_;
+  LegacyClient* client_ = nullptr;
+};
+
+}  // namespace legacy_testing
