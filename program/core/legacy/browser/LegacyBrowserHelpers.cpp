@@ -105,9 +105,10 @@ bool CloseLegacyBrowser(YIBrowser* browser) {
 void DisposeLegacyBrowser(YIBrowser* browser) {
   if (!browser) return;
   try {
+    // The tab's window may still hold the closed browser; each holder drops its own reference,
+    // so the wrapper drops the one the factory gave it.
     if (!browser->Close()) return;
-    while (browser->Release() != 0) {
-    }
+    browser->Release();
   } catch (...) {
   }
 }

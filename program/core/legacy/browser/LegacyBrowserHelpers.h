@@ -49,8 +49,8 @@ std::u16string GetCommandTextParam(const CommandParams& params, LPCWSTR key);
 // YIBrowser::Close and, when it answers true, SetWindow(null): what Close answered, false for
 // null and when the old browser's code threw.
 bool CloseLegacyBrowser(YIBrowser* browser);
-// When Close answers true, every reference the old browser still counts is dropped. A throw
-// inside the old browser's code ends the disposal.
+// When Close answers true, the caller's reference is dropped. A throw inside the old browser's
+// code ends the disposal.
 void DisposeLegacyBrowser(YIBrowser* browser);
 
 // Writes the saved byte back into the flag when it goes.

@@ -418,4 +418,281 @@ class LegacyBrowserTest : public LegacyServicesTest {
   LegacyClient* client_ = nullptr;
 };
 
+
+// One tab: its id, its properties and its browser. Setting a different browser announces
+// "Tab.Changed" as the tab model does.
+class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
+ public:
+  FakeTab(std::u16string id, FakeEventService* events) : id_(std::move(id)), events_(events) {}
+  STDMETHODIMP GetId(YzIString** id) override {
+    *id = YziString::FromStdString(id_);
+    return S_OK;
+  }
+  STDMETHODIMP GetGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
+    *browser = ComPtr<YzIBrowser>(browser_).Detach();
+    return *browser ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP SetBrowser(YzIBrowser* browser) override {
+    if (browser == browser_.Get()) return S_FALSE;
+    browser_ = ComPtr<YzIBrowser>(browser);
+    StringPtr id;
+    if (browser) browser->GetBrowserId(id.Put());
+    if (events_)
+      events_->Fire(u"Tab.Changed", {{u"event", u"SetBrowser"}, {u"timing", u"after"}, {u"tab-id", id_},
+                                     {u"new-browser-id", GetStdStringFromInterface(id.Get(), u"")}});
+    return S_OK;
+  }
+  STDMETHODIMP Reserved(IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
+    auto it = properties.find(key);
+    *value = it == properties.end() ? nullptr : VariantPtr(it->second).Detach();
+    return *value ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR key, YzIVariant* value) override {
+    properties[key] = VariantPtr(value);
+    return S_OK;
+  }
+  STDMETHODIMP GetSection(YzITabSection**) override { return E_NOTIMPL; }
+
+  std::u16string Text(const std::u16string& key) const {
+    auto it = properties.find(key);
+    return it == properties.end() ? u"<none>" : CStringToStdString(VariantToCString(it->second.Get()));
+  }
+  const std::u16string& Id() const { return id_; }
+  YzIBrowser* Browser() const { return browser_.Get(); }
+  std::map<std::u16string, VariantPtr> properties;
+
+ private:
+  friend ComObject;
+  ~FakeTab() override = default;
+  const std::u16string id_;
+  FakeEventService* events_;
+  ComPtr<YzIBrowser> browser_;
+};
+
+// The tab controller's registry of per-tab browser objects, made through the browser source.
+class FakeTabController final : public tw::UncountedComObject<YzITabController> {
+ public:
+  STDMETHODIMP GetTabBrowser(YzITab* tab, IUnknown** object) override {
+    for (const auto& entry : entries)
+      if (entry.tab.Get() == tab) {
+        *object = UnknownPtr(entry.object).Detach();
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+  STDMETHODIMP GetTabOfBrowserObject(IUnknown* object, YzITab** tab) override {
+    for (const auto& entry : entries)
+      if (IsSameObject(entry.object.Get(), object)) {
+        *tab = ComPtr<YzITab>(entry.tab.Get()).Detach();
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+  STDMETHODIMP FindTabByBrowserId(LPCWSTR browserId, YzITab** tab) override {
+    for (const auto& entry : entries) {
+      StringPtr id;
+      if (entry.tab->Browser() && SUCCEEDED(entry.tab->Browser()->GetBrowserId(id.Put())) &&
+          GetStdStringFromInterface(id.Get(), u"") == browserId) {
+        *tab = ComPtr<YzITab>(entry.tab.Get()).Detach();
+        return S_OK;
+      }
+    }
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP CreateTab(YzIStringDictionary* options, YzITab** tab) override {
+    if (refuse) return E_FAIL;
+    lastOptions = TextsOf(options);
+    ComPtr<FakeTab> made = Open();
+    if (!made) return E_FAIL;
+    *tab = ComPtr<YzITab>(made.Get()).Detach();
+    return S_OK;
+  }
+  // A tab with the browser object the source makes for it.
+  ComPtr<FakeTab> Open() {
+    UnknownPtr object;
+    if (!source || FAILED(source->CreateBrowser(object.Put())) || !object) return {};
+    ComPtr<FakeTab> tab(FakeTab::Make(tw::WideFormat(u"tab-%d", ++made), events).Get());
+    entries.push_back({tab, UnknownPtr::Adopt(object.Detach())});
+    return tab;
+  }
+  // The tab ends: its browser object is ended for good, then the registry lets it go.
+  void End(FakeTab* tab) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      if (it->tab.Get() != tab) continue;
+      if (auto endable = it->object.As<YzIEndableBrowserObject>()) endable->EndForGood();
+      tab->SetBrowser(nullptr);
+      entries.erase(it);
+      return;
+    }
+  }
+  void EndAll() {
+    while (!entries.empty()) End(entries.back().tab.Get());
+  }
+
+  struct Entry {
+    ComPtr<FakeTab> tab;
+    UnknownPtr object;
+  };
+  std::vector<Entry> entries;
+  ComPtr<YzIBrowserSource> source;
+  FakeEventService* events = nullptr;
+  Texts lastOptions;
+  bool refuse = false;
+  int made = 0;
+};
+
+class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
+ public:
+  STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {
+    for (const auto& entry : controller.entries)
+      if (entry.tab->Id() == id) {
+        *tab = ComPtr<YzITab>(entry.tab.Get()).Detach();
+        return S_OK;
+      }
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP FindGroup(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabAt(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(active.Get()).Detach();
+    return *tab ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP ActivateTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveGroup(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroupCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetGroupIndex(YzITabGroup*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroup(INT, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActiveGroup(YzITabGroup** group) override {
+    *group = ComPtr<YzITabGroup>(activeGroup).Detach();
+    return *group ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP GetActiveGroupTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetCurrentGroup(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTargetGroup(YzITabGroup** group) override {
+    *group = ComPtr<YzITabGroup>(targetGroup).Detach();
+    return *group ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP SetTargetGroup(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDefaultGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabController(IUnknown** out) override {
+    *out = UnknownPtr(static_cast<YzITabController*>(&controller)).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP SetBrowserSource(IUnknown* source) override {
+    if (!source) return E_INVALIDARG;
+    controller.source = UnknownPtr(source).As<YzIBrowserSource>();
+    return S_OK;
+  }
+  STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOTIMPL; }
+
+  FakeTabController controller;
+  ComPtr<YzITab> active;
+  ComPtr<YzITabGroup> activeGroup, targetGroup;
+};
+
+// BrowserManager with one list of (browser, old browser) pairs; it opens browsers through the
+// engines registered with it.
+class FakeBrowserManager final : public tw::UncountedComObject<YzIBrowserManager, YzIBrowserList> {
+ public:
+  STDMETHODIMP RegisterEngine(LPCWSTR guid, IUnknown* engine) override {
+    if (!guid || !engine || engines.count(guid)) return E_INVALIDARG;
+    engines[guid] = UnknownPtr(engine);
+    return S_OK;
+  }
+  STDMETHODIMP UnregisterEngine(LPCWSTR guid) override { return engines.erase(guid) ? S_OK : E_FAIL; }
+  STDMETHODIMP GetEngineGuids(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetEngine(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenBrowser(LPCWSTR guid, LPCWSTR address, IUnknown* options, YzIBrowser** browser) override {
+    opened.push_back(guid);
+    ComPtr<YzIDictionary> dictionary = UnknownPtr(options).As<YzIDictionary>();
+    lastOptions.clear();
+    if (dictionary) {
+      ComPtr<YzIStringArray> keys;
+      dictionary->GetKeys(keys.Put());
+      UINT count = 0;
+      keys->GetCount(&count);
+      for (UINT i = 0; i < count; ++i) {
+        StringPtr key;
+        UnknownPtr value;
+        keys->GetAt(i, key.Put());
+        dictionary->GetValue(GetStdStringFromInterface(key.Get(), u"").c_str(), value.Put());
+        lastOptions[GetStdStringFromInterface(key.Get(), u"")] = TextOf(value.Get());
+      }
+    }
+    auto engine = engines.count(engineFor) ? engines[engineFor].As<YzIBrowserEngine>() : ComPtr<YzIBrowserEngine>();
+    if (!engine || FAILED(engine->CreateBrowser(address, dictionary.Get(), browser)) || !*browser) return E_FAIL;
+    UnknownPtr legacy;
+    (*browser)->GetProperty(u"__yibrowser", legacy.Put());
+    UnknownPtr object;
+    if (auto variant = legacy.As<YzIVariant>()) variant->GetInterface(object.Put());
+    pairs.push_back({ComPtr<YzIBrowser>(*browser), object});
+    return S_OK;
+  }
+  STDMETHODIMP GetBrowserList(YzIBrowserList** list) override {
+    *list = ComPtr<YzIBrowserList>(static_cast<YzIBrowserList*>(this)).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP RegisterBrowser(LPCWSTR, YzIBrowser*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterBrowser(LPCWSTR id) override {
+    removed.push_back(id);
+    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+      StringPtr own;
+      it->browser->GetBrowserId(own.Put());
+      if (GetStdStringFromInterface(own.Get(), u"") == id) {
+        pairs.erase(it);
+        return S_OK;
+      }
+    }
+    return S_FALSE;
+  }
+  STDMETHODIMP FindBrowser(LPCWSTR id, YzIBrowser** browser) override {
+    for (const auto& pair : pairs) {
+      StringPtr own;
+      pair.browser->GetBrowserId(own.Put());
+      if (GetStdStringFromInterface(own.Get(), u"") == id) {
+        *browser = ComPtr<YzIBrowser>(pair.browser).Detach();
+        return S_OK;
+      }
+    }
+    return E_FAIL;
+  }
+  STDMETHODIMP GetLegacyBrowser(YzIBrowser* browser, IUnknown** legacy) override {
+    for (const auto& pair : pairs)
+      if (pair.browser.Get() == browser && pair.legacy) {
+        *legacy = UnknownPtr(pair.legacy).Detach();
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+  STDMETHODIMP GetBrowserOfLegacy(IUnknown* legacy, YzIBrowser** browser) override {
+    for (const auto& pair : pairs)
+      if (IsSameObject(pair.legacy.Get(), legacy)) {
+        *browser = ComPtr<YzIBrowser>(pair.browser).Detach();
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+  STDMETHODIMP RebindLegacy(IUnknown*, YzIBrowser*) override { return E_NOTIMPL; }
+
+  struct Pair {
+    ComPtr<YzIBrowser> browser;
+    UnknownPtr legacy;
+  };
+  std::map<std::u16string, UnknownPtr> engines;
+  std::u16string engineFor;  // the engine every request is served by
+  std::vector<Pair> pairs;
+  std::vector<std::u16string> opened, removed;
+  Texts lastOptions;
+};
+
 }  // namespace legacy_testing

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "LegacyBrowserTestSupport.h"
+#include "browser/LegacyBrowser.h"
+#include "browser/LegacyEventSinks.h"
+#include "browser/LegacyTabObserver.h"
+#include "browser/LegacyWindow.h"
+
+namespace {
+
+using legacy_testing::FakeOldBrowser;
+using legacy_testing::FakeTab;
+using legacy_testing::TextOf;
+
+constexpr const char16_t* kTrident = u"{7522A327-26B5-4034-B065-B941EC37B171}";
+
+// An old plug-in's sink of window-browser changes; it may try to switch the window again.
+class BrowserChangeSink final : public NullDispatch<YIWindowBrowserEventSink> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIEventSink) && iid != __uuidof(YIWindowBrowserEventSink))
+      return E_NOINTERFACE;
+    *out = static_cast<YIWindowBrowserEventSink*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(YIWindowBrowserEventSink); }
+  bool STDMETHODCALLTYPE WindowBrowserReserved(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnWindowBrowserChanged(IUnknown* window, YIBrowser* browser) override {
+    ++calls;
+    changedTo = browser;
+    if (auto legacy = UnknownPtr(window).As<YIWindow>()) nestedAnswer = legacy->ChangeBrowser(u"auto");
+    return true;
+  }
+  int calls = 0;
+  YIBrowser* changedTo = nullptr;
+  bool nestedAnswer = true;
+};
+
+class LegacyWindowTest : public legacy_testing::LegacyBrowserTest {
+ protected:
+  LegacyWindowTest() {
+    plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs_));
+    plugins_.plugins[MakeContract("BrowserManager")] = UnknownPtr(static_cast<YzIBrowserManager*>(&browsers_));
+    tabs_.controller.events = &events_;
+    observer_ = LegacyTabObserver::Make(host_.Get(), nullptr);
+    observer_->Subscribe();
+    tabs_.SetBrowserSource(static_cast<YzIBrowserSource*>(observer_.Get()));
+    browsers_.RegisterEngine(kTrident, LegacyBrowserEngine::Make(plugin_.pluginGuid).Get());
+    browsers_.engineFor = kTrident;
+    properties_.values[u"client.ClientSetting-DefaultBrowserGuid"] = kTrident;
+  }
+  ~LegacyWindowTest() override {
+    tabs_.controller.EndAll();
+    tabs_.controller.source.Reset();
+    observer_ = {};
+    browsers_.pairs.clear();
+    browsers_.engines.clear();
+    plugins_.plugins.erase(MakeContract("TabManager"));
+    plugins_.plugins.erase(MakeContract("BrowserManager"));
+  }
+  ComPtr<YIWindow> WindowOf(FakeTab* tab) {
+    UnknownPtr object;
+    tabs_.controller.GetTabBrowser(tab, object.Put());
+    return object.As<YIWindow>();
+  }
+  ComPtr<YIBrowser> BrowserOf(YIWindow* window) { return ComPtr<YIBrowser>::Adopt(window->GetBrowser()); }
+
+  legacy_testing::FakeTabManager tabs_;
+  legacy_testing::FakeBrowserManager browsers_;
+  tw::ComRef<LegacyTabObserver> observer_;
+};
+
+TEST_F(LegacyWindowTest, ATabStartsOnThePlaceholderAndSwitchesEngineByPageView) {
+  ComPtr<FakeTab> tab = tabs_.controller.Open();
+  ComPtr<YIWindow> window = WindowOf(tab.Get());
+  ASSERT_TRUE(window);
+  ComPtr<YIBrowser> placeholder = BrowserOf(window.Get());
+  ASSERT_TRUE(placeholder);
+  ComPtr<YIBrowser> valued = BrowserAtId(placeholder.Get(), kYIBrowserValueId);
+  ASSERT_TRUE(valued);
+  EXPECT_EQ(u"auto", ValueText(ComPtr<YIValue>::Adopt(valued->GetValue(u"guid")).Get()));
+  UnknownPtr number;
+  EXPECT_EQ(S_OK, observer_->GetBrowserNumber(window.Get(), number.Put()));
+  EXPECT_TRUE(IsSameObject(number.Get(), placeholder.Get()));
+  EXPECT_EQ(E_INVALIDARG, observer_->GetBrowserNumber(tab.Get(), number.Put()));
+
+  // The placeholder's page is bound to a view of the engine; an address of "http://" alone is
+  // not opened again. "auto" goes to BrowserManager as it is while the setting names an engine.
+  BrowserChangeSink sink;
+  LegacyInterfacePtr<YIEventManager> manager;
+  client_->GetModuleInterface(__uuidof(YIEventManager), reinterpret_cast<void**>(manager.ReleaseAndGetAddress()));
+  ASSERT_TRUE(manager);
+  manager->AddSink(&sink);
+  tab->properties[u"frame-no"] = VariantPtr::Adopt(NewVariantFromInt(3));
+  EXPECT_TRUE(window->ChangeBrowser(u"auto"));
+  EXPECT_EQ(std::vector<std::u16string>{u"auto"}, browsers_.opened);
+  EXPECT_EQ((legacy_testing::Texts{{u"frame-no", u"3"}}), browsers_.lastOptions);
+  ASSERT_EQ(1u, plugin_.made.size());
+  FakeOldBrowser& first = *plugin_.made[0];
+  EXPECT_EQ(std::vector<std::u16string>{u"CreateView http://"}, first.calls);
+  ComPtr<YIBrowser> bound = BrowserOf(window.Get());
+  EXPECT_EQ(static_cast<YIBrowser*>(&first), bound.Get());
+  EXPECT_TRUE(IsSameObject(UnknownPtr::Adopt(first.GetWindow()).Get(), window.Get()));
+  EXPECT_EQ(1, sink.calls);
+  EXPECT_EQ(bound.Get(), sink.changedTo);
+  // A switch asked for while one runs answers false at once.
+  EXPECT_FALSE(sink.nestedAnswer);
+  EXPECT_EQ(1u, browsers_.opened.size());
+
+  // Bound now: the next switch replaces the tab's page view and hands the tab the new browser.
+  tab->SetBrowser(browsers_.pairs[0].browser.Get());
+  StringPtr firstId;
+  browsers_.pairs[0].browser->GetBrowserId(firstId.Put());
+  first.location = u"http://example.test/here";
+  EXPECT_TRUE(window->ChangeBrowser(u"Auto"));
+  EXPECT_EQ((std::vector<std::u16string>{u"auto", u"Auto"}), browsers_.opened);
+  ASSERT_EQ(2u, plugin_.made.size());
+  FakeOldBrowser& second = *plugin_.made[1];
+  EXPECT_EQ((std::vector<std::u16string>{u"CreateView http://", u"SetFocus", u"Navigate http://example.test/here"}),
+            second.calls);
+  EXPECT_EQ(browsers_.pairs.back().browser.Get(), tab->Browser());
+  EXPECT_EQ(static_cast<YIBrowser*>(&second), BrowserOf(window.Get()).Get());
+  // The previous view is gone with its old browser.
+  EXPECT_EQ(std::vector<std::u16string>{GetStdStringFromInterface(firstId.Get(), u"")}, browsers_.removed);
+  manager->FinalizePlugin();
+}
+
+TEST_F(LegacyWindowTest, TheTabModelsBrowserChangeRebindsTheWindowToTheTabsEngine) {
+  ComPtr<FakeTab> tab = tabs_.controller.Open();
+  ComPtr<YIWindow> window = WindowOf(tab.Get());
+  tab->properties[u"init-browser-guid"] = VariantPtr::Adopt(NewVariantFromString(kTrident));
+  events_.Fire(u"TabController.BrowserChanged", {{u"tab-id", tab->Id()}});
+  EXPECT_EQ(std::vector<std::u16string>{kTrident}, browsers_.opened);
+  ASSERT_EQ(1u, plugin_.made.size());
+  EXPECT_EQ(browsers_.pairs[0].browser.Get(), tab->Browser());
+  // A change for another tab's browser, or before it happens, leaves the window alone.
+  ComPtr<FakeTab> other = tabs_.controller.Open();
+  events_.Fire(u"Tab.Changed", {{u"event", u"SetBrowser"}, {u"timing", u"before"}, {u"tab-id", tab->Id()}});
+  EXPECT_EQ(static_cast<YIBrowser*>(plugin_.made[0]), BrowserOf(window.Get()).Get());
+  EXPECT_EQ(E_FAIL, observer_->OnBrowserChanged(nullptr));
+}
+
+TEST_F(LegacyWindowTest, TitlesAndTheOpenerAreTheWindowsOwn) {
+  ComPtr<FakeTab> opener = tabs_.controller.Open(), child = tabs_.controller.Open();
+  ComPtr<YIWindow> parent = WindowOf(opener.Get()), window = WindowOf(child.Get());
+  window->SetTitle(nullptr);
+  WCHAR* title = nullptr;
+  window->GetTitle(&title);
+  EXPECT_EQ(u"", TakeFrameworkText(title));
+  window->SetParent(parent.Get());
+  EXPECT_EQ(static_cast<IUnknown*>(parent.Get()), window->GetParent());
+  window->SetUserFlag(7);
+  EXPECT_EQ(7, window->GetUserFlag());
+  // The opener's end leaves no dangling parent behind.
+  tabs_.controller.End(opener.Get());
+  parent.Reset();
+  EXPECT_EQ(nullptr, window->GetParent());
+}
+
+TEST_F(LegacyWindowTest, AThousandTabsOpenedAndClosedLeaveNoWindowAlive) {
+  const std::size_t before = LegacyWindow::LiveCount();
+  std::vector<ComPtr<FakeTab>> opened;
+  for (int i = 0; i < 1000; ++i) {
+    opened.push_back(tabs_.controller.Open());
+    ASSERT_TRUE(opened.back());
+  }
+  EXPECT_EQ(before + 1000, LegacyWindow::LiveCount());
+  // Some tabs get their engine's page view, which holds their window in turn.
+  for (int i = 0; i < 1000; i += 250) ASSERT_TRUE(WindowOf(opened[std::size_t(i)].Get())->ChangeBrowser(kTrident));
+  tabs_.controller.EndAll();
+  opened.clear();
+  browsers_.pairs.clear();
+  EXPECT_EQ(before, LegacyWindow::LiveCount());
+}
+
+TEST_F(LegacyWindowTest, ANewTabForAnOldPluginNamesItsOpenerUnlessASinkVetoes) {
+  ComPtr<FakeTab> opener = tabs_.controller.Open();
+  ComPtr<YIWindow> openerWindow = WindowOf(opener.Get());
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(
+      host_->OpenLegacyTab(u"auto", u"http://example.test/new", 1, 0, u"g1", openerWindow.Get(), 0, 0, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(window);
+  EXPECT_EQ((legacy_testing::Texts{{u"new-group", u"0"}, {u"group-id", u"g1"}, {u"link-open", u"true"}, {u"active", u"1"}}),
+            tabs_.controller.lastOptions);
+  ComPtr<FakeTab> made = tabs_.controller.entries.back().tab;
+  EXPECT_EQ(opener->Id(), made->Text(u"parent-id"));
+  EXPECT_EQ(opener->Id(), made->Text(u"opener-id"));
+  EXPECT_EQ(static_cast<IUnknown*>(openerWindow.Get()), window->GetParent());
+  WCHAR* address = nullptr;
+  BrowserOf(window.Get())->GetLocationUrl(&address);
+  EXPECT_EQ(u"http://http://example.test/new", TakeFrameworkText(address));
+  // Without an opener the tab names none.
+  ComPtr<YIWindow> lone = ComPtr<YIWindow>::Adopt(host_->OpenLegacyTab(u"auto", nullptr, 0, 0, u"", nullptr, 0, 0, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(lone);
+  EXPECT_EQ(u"<none>", tabs_.controller.entries.back().tab->Text(u"parent-id"));
+  tabs_.controller.refuse = true;
+  EXPECT_EQ(nullptr, host_->OpenLegacyTab(u"auto", nullptr, 0, 0, u"", nullptr, 0, 0, 0, 0, 0, 0, 0));
+}
+
+// A plug-in that vetoes every new tab, and one after it that must not be asked.
+class NewWindowSink final : public NullDispatch<YINewWindowEventSink> {
+ public:
+  explicit NewWindowSink(bool cancel) : cancel_(cancel) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIEventSink) && iid != __uuidof(YINewWindowEventSink))
+      return E_NOINTERFACE;
+    *out = static_cast<YINewWindowEventSink*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(YINewWindowEventSink); }
+  bool STDMETHODCALLTYPE OnQueryNewWindow(IUnknown*, const WCHAR*, const WCHAR* uri, bool, UINT_PTR,
+                                          bool* cancel) override {
+    asked.push_back(uri ? uri : u"");
+    *cancel = cancel_;
+    return true;
+  }
+  std::vector<std::u16string> asked;
+
+ private:
+  bool cancel_;
+};
+
+TEST_F(LegacyWindowTest, TheFirstVetoStopsTheNewTab) {
+  NewWindowSink veto(true), later(false);
+  LegacyInterfacePtr<YIEventManager> manager;
+  client_->GetModuleInterface(__uuidof(YIEventManager), reinterpret_cast<void**>(manager.ReleaseAndGetAddress()));
+  manager->AddSink(&veto);
+  manager->AddSink(&later);
+  EXPECT_EQ(nullptr, host_->OpenLegacyTab(u"auto", u"http://a.test/", 1, 0, u"", nullptr, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(std::vector<std::u16string>{u"http://a.test/"}, veto.asked);
+  EXPECT_TRUE(later.asked.empty());
+  EXPECT_TRUE(tabs_.controller.entries.empty());
+  manager->FinalizePlugin();
+}
+
+}  // namespace
