@@ -543,6 +543,45 @@ class FakeTabController final : public tw::UncountedComObject<YzITabController> 
   int made = 0;
 };
 
+// A tab group with an active and a target tab; the rest of the group is not needed here.
+class FakeTabGroup final : public tw::UncountedComObject<YzITabGroup> {
+ public:
+  STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTabAfterActive(YzITab*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTabAt(INT, YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLiveTabCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActivatedTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(active).Detach();
+    return *tab ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP SetActiveTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTab(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTargetTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(target).Detach();
+    return *tab ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP SetTargetTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveTabSection(YzITabSection*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSectionCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSection(INT, YzITabSection**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSectionIndex(YzITabSection*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTabSection(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddEmptyTabSection(YzITabSection**) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTabSection(INT, YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP MoveTab(YzITab*, YzITabSection*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP FindSectionOf(YzITab*, YzITabSection**) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTabSection2(INT, YzITab*) override { return E_NOTIMPL; }
+
+  ComPtr<YzITab> active, target;
+};
+
 class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
  public:
   STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {

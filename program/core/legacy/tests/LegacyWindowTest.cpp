@@ -5,6 +5,7 @@
 #include "browser/LegacyEventSinks.h"
 #include "browser/LegacyTabObserver.h"
 #include "browser/LegacyWindow.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -240,3 +241,108 @@ TEST_F(LegacyWindowTest, TheFirstVetoStopsTheNewTab) {
 }
 
 }  // namespace
+
+// The main window's caption follows the page the user sees.
+class CaptionTest : public LegacyWindowTest {
+ protected:
+  CaptionTest() {
+    host_->SetMainWindowForTesting(main_);
+    tabs_.activeGroup = ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(&group_));
+    tabs_.targetGroup = tabs_.activeGroup;
+  }
+  ~CaptionTest() override {
+    group_.active.Reset();
+    group_.target.Reset();
+    tabs_.active.Reset();
+    tabs_.activeGroup.Reset();
+    tabs_.targetGroup.Reset();
+  }
+  std::u16string Caption() const {
+    WCHAR text[256] = {};
+    GetWindowTextW(main_, text, 256);
+    return text;
+  }
+  void Activate(FakeTab* tab) {
+    tabs_.active = ComPtr<YzITab>(tab);
+    group_.active = tabs_.active;
+    group_.target = tabs_.active;
+  }
+
+  tw::testing::TestWindow main_{tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW}};
+  legacy_testing::FakeTabGroup group_;
+};
+
+TEST_F(CaptionTest, ShowsTheProductNameAndTheTitleOfARealPage) {
+  const struct {
+    const char16_t* title;
+    const char16_t* caption;
+  } cases[] = {{nullptr, u"Tarnwick"},
+               {u"", u"Tarnwick"},
+               {u"about:blank", u"Tarnwick"},
+               {u"About:Blank", u"Tarnwick - [About:Blank]"},
+               {u"News", u"Tarnwick - [News]"}};
+  for (const auto& c : cases) {
+    SetMainWindowTitle(main_, c.title);
+    EXPECT_EQ(c.caption, Caption()) << "case " << (&c - cases);
+  }
+  SetMainWindowTitleFromWindow(nullptr, main_);
+  EXPECT_EQ(u"Tarnwick", Caption());
+}
+
+TEST_F(CaptionTest, GroupEventsRefreshFromTheActiveTabOnlyOnceTheyHappened) {
+  ComPtr<FakeTab> tab = tabs_.controller.Open();
+  tab->properties[u"title"] = VariantPtr::Adopt(NewVariantFromString(u"News"));
+  Activate(tab.Get());
+  SetMainWindowTitle(main_, nullptr);
+  events_.Fire(u"TabGroup.Changed", {{u"event", u"SetCurrentGroup"}, {u"timing", u"before"}});
+  EXPECT_EQ(u"Tarnwick", Caption());
+  events_.Fire(u"TabGroup.Changed", {{u"event", u"SetCurrentGroup"}, {u"timing", u"after"}});
+  EXPECT_EQ(u"Tarnwick - [News]", Caption());
+  tab->properties[u"title"] = VariantPtr::Adopt(NewVariantFromString(u"Mail"));
+  events_.Fire(u"TabManager.Changed", {{u"event", u"PreSetActiveTab"}, {u"timing", u"before"}});
+  EXPECT_EQ(u"Tarnwick - [Mail]", Caption());
+  // A tab without a title shows the product alone; a model without an active tab keeps the caption.
+  tab->properties.erase(u"title");
+  events_.Fire(u"TabGroup.Changed", {{u"event", u"OnWindowTitleChanged"}, {u"timing", u"after"}});
+  EXPECT_EQ(u"Tarnwick", Caption());
+  SetMainWindowTitle(main_, u"Kept");
+  group_.active.Reset();
+  EXPECT_EQ(E_FAIL, events_.Fire(u"TabGroup.Changed", {{u"event", u"PreSetActiveTab"}}));
+  EXPECT_EQ(u"Tarnwick - [Kept]", Caption());
+}
+
+TEST_F(CaptionTest, TitlesComeOnlyFromTheActiveTabsWindowAndBrowser) {
+  ComPtr<FakeTab> active = tabs_.controller.Open(), background = tabs_.controller.Open();
+  Activate(active.Get());
+  ComPtr<YIWindow> activeWindow = WindowOf(active.Get()), backgroundWindow = WindowOf(background.Get());
+  ASSERT_TRUE(activeWindow->ChangeBrowser(kTrident));
+  plugin_.made.back()->title = u"Old page";
+  SetMainWindowTitle(main_, nullptr);
+
+  const auto windowTitleChanged = [&](YIWindow* window) {
+    return events_.Fire(u"_eventV2.WindowEvent", {{u"event", u"OnWindowTitleChanged"},
+                                                  {u"timing", u"after"},
+                                                  {u"window-ip", HexToCString(window).GetString()}});
+  };
+  EXPECT_EQ(S_OK, windowTitleChanged(backgroundWindow.Get()));
+  EXPECT_EQ(u"Tarnwick", Caption());
+  EXPECT_EQ(S_OK, windowTitleChanged(activeWindow.Get()));
+  EXPECT_EQ(u"Tarnwick - [Old page]", Caption());
+
+  // While the target tab is the active one, only its own browser's title reaches the caption.
+  active->SetBrowser(browsers_.pairs[0].browser.Get());
+  StringPtr activeId;
+  active->Browser()->GetBrowserId(activeId.Put());
+  events_.Fire(u"Browser.Changed", {{u"event", u"SetTitle"}, {u"browser-id", u"someone-else"}, {u"title", u"Other"}});
+  EXPECT_EQ(u"Tarnwick - [Old page]", Caption());
+  events_.Fire(u"Browser.Changed", {{u"event", u"SetTitle"},
+                                    {u"browser-id", GetStdStringFromInterface(activeId.Get(), u"")},
+                                    {u"title", u"New page"}});
+  EXPECT_EQ(u"Tarnwick - [New page]", Caption());
+  // A target tab other than the active one lets any browser set it.
+  group_.target = ComPtr<YzITab>(background.Get());
+  events_.Fire(u"Browser.Changed", {{u"event", u"OnBrowseComplete"}, {u"browser-id", u"someone-else"}, {u"title", u"Other"}});
+  EXPECT_EQ(u"Tarnwick - [Other]", Caption());
+  events_.Fire(u"Browser.Changed", {{u"event", u"OnBrowseTitle"}, {u"browser-id", u"x"}, {u"title", u"Ignored"}});
+  EXPECT_EQ(u"Tarnwick - [Other]", Caption());
+}
