@@ -229,6 +229,16 @@ void V2Client::AddToolBarForTesting(YIToolBarPlugin* toolBar, bool embedded) {
   (embedded ? embeddedToolBars_ : toolBars_).emplace_back(toolBar);
 }
 
+void V2Client::AddPanelForTesting(YIPanelPlugin* panel) {
+  panel->AddRef();
+  panels_.emplace_back(panel);
+}
+
+void V2Client::AddDockForTesting(YIDockPlugin* dock) {
+  dock->AddRef();
+  docks_.emplace_back(dock);
+}
+
 YIPlugin* V2Client::FindPlugin(const std::u16string& guid) const {
   auto it = pluginMap_.find(guid);
   if (it == pluginMap_.end() || !it->second) return nullptr;

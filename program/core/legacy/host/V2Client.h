@@ -78,6 +78,10 @@ class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLo
 
   // Tests drive the host's pieces without a plug-in list.
   void AddToolBarForTesting(YIToolBarPlugin* toolBar, bool embedded);
+  void AddPanelForTesting(YIPanelPlugin* panel);
+  void AddDockForTesting(YIDockPlugin* dock);
+  // Makes the widgets of the plug-ins added so far, as initialisation does once they are loaded.
+  void InitializeLegacyPluginsForTesting() { InitializeLegacyPlugins(); }
   // Enters a plug-in in the plug-in map without a module, as a loaded one would be.
   void AddPluginForTesting(const std::u16string& guid, YIPlugin* plugin) { pluginMap_[guid] = plugin; }
   void SetMainWindowForTesting(HWND window) { mainWindow_ = window; }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "FakeToolBar.h"
 #include "LegacyBrowserTestSupport.h"
 #include "browser/LegacyBrowser.h"
 #include "browser/LegacyEventSinks.h"
 #include "browser/LegacyTabObserver.h"
 #include "browser/LegacyWindow.h"
+#include "core_library/YzIWindow.h"
+#include "core_library/testing/FakeServices.h"
+#include "platform/testing/ScriptedBoxes.h"
 #include "platform/user.h"
 
 namespace {
@@ -345,4 +349,132 @@ TEST_F(CaptionTest, TitlesComeOnlyFromTheActiveTabsWindowAndBrowser) {
   EXPECT_EQ(u"Tarnwick - [Other]", Caption());
   events_.Fire(u"Browser.Changed", {{u"event", u"OnBrowseTitle"}, {u"browser-id", u"x"}, {u"title", u"Ignored"}});
   EXPECT_EQ(u"Tarnwick - [Other]", Caption());
+}
+
+// An old plug-in with a window of its own, playing any of tool bar, panel and dock; it is
+// counted, so the host may hold it past the test's own reference.
+class FakeWindowPlugin final : public NullDispatch<YIToolBarPlugin>,
+                               public NullDispatch<YIPanelPlugin>,
+                               public NullDispatch<YIDockPlugin> {
+ public:
+  FakeWindowPlugin(std::u16string guid, bool toolBar, bool panel, bool dock, std::vector<std::u16string>* created)
+      : guid_(std::move(guid)), toolBar_(toolBar), panel_(panel), dock_(dock), created_(created) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (toolBar_ && (iid == __uuidof(YIToolBarPlugin) || iid == IID_IUnknown || iid == __uuidof(YIPlugin)))
+      *out = static_cast<YIToolBarPlugin*>(this);
+    else if (panel_ && (iid == __uuidof(YIPanelPlugin) || iid == IID_IUnknown || iid == __uuidof(YIPlugin)))
+      *out = static_cast<YIPanelPlugin*>(this);
+    else if (dock_ && (iid == __uuidof(YIDockPlugin) || iid == IID_IUnknown || iid == __uuidof(YIPlugin)))
+      *out = static_cast<YIDockPlugin*>(this);
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --references_;
+    if (!left) delete this;
+    return left;
+  }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(guid_); }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  HWND STDMETHODCALLTYPE CreateWindow(HWND parent) override {
+    created_->push_back(guid_);
+    window_ = std::make_unique<tw::testing::TestWindow>(
+        tw::testing::TestWindowOptions{.style = WS_CHILD | WS_VISIBLE, .parent = parent});
+    return *window_;
+  }
+  void STDMETHODCALLTYPE DestroyWindow() override {}
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  HWND STDMETHODCALLTYPE GetWindow() override { return window_ ? window_->hwnd() : nullptr; }
+  bool STDMETHODCALLTYPE IsVisible() override { return true; }
+  bool STDMETHODCALLTYPE IsTabStop() override { return true; }
+  void STDMETHODCALLTYPE SetFocus() override {}
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Name of " + guid_); }
+  void STDMETHODCALLTYPE GetIcon(WCHAR** icon) override { *icon = CopyStringToYyxAlloc(u"icon.png"); }
+  UINT STDMETHODCALLTYPE GetSize() override { return 200; }
+  UINT STDMETHODCALLTYPE GetPosition() override { return 2; }
+
+  HWND Window() const { return window_ ? window_->hwnd() : nullptr; }
+  HWND Parent() const { return window_ ? GetParent(*window_) : nullptr; }
+
+ private:
+  ~FakeWindowPlugin() = default;
+  const std::u16string guid_;
+  const bool toolBar_, panel_, dock_;
+  std::vector<std::u16string>* created_;
+  std::unique_ptr<tw::testing::TestWindow> window_;
+  ULONG references_ = 1;
+};
+
+class PluginWidgetsTest : public LegacyWindowTest {
+ protected:
+  PluginWidgetsTest() { core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets_)); }
+  ~PluginWidgetsTest() override {
+    widgets_.windows.clear();
+    core_.Remove("WidgetService");
+  }
+  FakeWindowPlugin* Plugin(const std::u16string& guid, bool toolBar, bool panel, bool dock) {
+    return new FakeWindowPlugin(guid, toolBar, panel, dock, &created_);
+  }
+  std::u16string Property(const std::u16string& key) const {
+    auto it = properties_.values.find(key);
+    return it == properties_.values.end() ? u"<none>" : it->second;
+  }
+
+  core_library::testing::FakeWidgetService widgets_;
+  std::vector<std::u16string> created_;
+};
+
+TEST_F(PluginWidgetsTest, EveryPluginWindowBecomesAHiddenWidgetUnderItsGuidInGroupOrder) {
+  FakeWindowPlugin* dock = Plugin(u"{dock}", false, false, true);
+  FakeWindowPlugin* panel = Plugin(u"{panel}", false, true, false);
+  FakeWindowPlugin* bar = Plugin(u"{bar}", true, true, false);  // answers the panel interface too
+  FakeWindowPlugin* embedded = Plugin(u"{embedded}", true, false, false);
+  static legacy_testing::FakeToolBar failing;  // no window and no GUID; outlives the host, which holds it
+  host_->AddDockForTesting(dock);
+  host_->AddPanelForTesting(panel);
+  host_->AddToolBarForTesting(bar, false);
+  host_->AddToolBarForTesting(&failing, false);
+  host_->AddToolBarForTesting(embedded, true);
+  tw::testing::ScriptedBoxes boxes;
+  host_->InitializeLegacyPluginsForTesting();
+
+  EXPECT_EQ((std::vector<std::u16string>{u"{embedded}", u"{bar}", u"{panel}", u"{dock}"}), created_);
+  ASSERT_EQ(1u, boxes.shown().size());
+  EXPECT_EQ(u"RegisterWidget", boxes.shown()[0].caption);
+  EXPECT_EQ(u"Failed CreateToolBar/CreatePanel/CreateDock !!GUID: \r\n", boxes.shown()[0].text);
+  EXPECT_EQ(4u, widgets_.windows.size());
+  for (FakeWindowPlugin* plugin : {dock, panel, bar, embedded}) {
+    EXPECT_EQ(hidden_.window.hwnd(), plugin->Parent());
+    EXPECT_FALSE(IsWindowVisible(plugin->Window()));
+  }
+  ComPtr<YzIWindow> barWidget = widgets_.windows[u"{bar}"].As<YzIWindow>();
+  ASSERT_TRUE(barWidget);
+  HandlePtr handle;
+  HANDLE value = nullptr;
+  ASSERT_EQ(S_OK, barWidget->GetHandle(handle.Put()));
+  handle->GetValue(&value);
+  EXPECT_EQ(bar->Window(), static_cast<HWND>(value));
+
+  EXPECT_EQ(u"Name of {panel}", Property(u"panel.{panel}-name"));
+  EXPECT_EQ(u"icon.png", Property(u"panel.{panel}-icon"));
+  EXPECT_EQ(u"<none>", Property(u"panel.{bar}-name"));
+  EXPECT_EQ(u"Name of {dock}", Property(u"dock.{dock}-name"));
+  EXPECT_EQ(u"200", Property(u"dock.{dock}-size"));
+  EXPECT_EQ(u"2", Property(u"dock.{dock}-position"));
+
+  std::vector<std::u16string> panelEvents;
+  for (const auto& event : events_.fired)
+    if (event.name.rfind(u"Panel.", 0) == 0) panelEvents.push_back(event.name);
+  EXPECT_EQ((std::vector<std::u16string>{u"Panel.DataLoaded", u"Panel.ActivePanelChanged"}), panelEvents);
+  EXPECT_EQ((legacy_testing::Texts{{u"id", u"{B17D5384-28A8-4825-B689-EB96E194E4B0}"}, {u"event", u"Panel.ActivePanelChanged"}}),
+            events_.Named(u"Panel.ActivePanelChanged")[0].parameters);
+  // The tab manager now makes its tabs' windows through the host's new observer.
+  EXPECT_TRUE(tabs_.controller.source);
+  EXPECT_FALSE(IsSameObject(tabs_.controller.source.Get(), static_cast<YzIBrowserSource*>(observer_.Get())));
+  for (FakeWindowPlugin* plugin : {dock, panel, bar, embedded}) plugin->Release();
 }
