@@ -18,16 +18,6 @@
 #include "platform/kernel.h"
 #include "platform/utf16.h"
 
-// A dock plug-in's second interface, through which it learns of its load and unload.
-class YIDockWindow : public IDispatch {
- public:
-  virtual void STDMETHODCALLTYPE OnLoad(HWND parent) = 0;
-  virtual void STDMETHODCALLTYPE OnLoaded() = 0;
-  virtual void STDMETHODCALLTYPE OnUnload() = 0;
-  virtual void STDMETHODCALLTYPE OnUnloaded() = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIDockWindow, "1EC418F2-4635-4209-A095-016436BAE42E")
-
 namespace {
 
 std::vector<std::u16string> CopyNames(YzIStringArray* names) {

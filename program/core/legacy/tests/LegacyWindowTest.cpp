@@ -391,6 +391,7 @@ class FakeWindowPlugin final : public NullDispatch<YIToolBarPlugin>,
   bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
   HWND STDMETHODCALLTYPE GetWindow() override { return window_ ? window_->hwnd() : nullptr; }
   bool STDMETHODCALLTYPE IsVisible() override { return true; }
+  void STDMETHODCALLTYPE SetVisible(bool) override {}
   bool STDMETHODCALLTYPE IsTabStop() override { return true; }
   void STDMETHODCALLTYPE SetFocus() override {}
   void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Name of " + guid_); }
