@@ -9,24 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/ChildProcess.h"
+#include "ProgramRuns.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TarnwickRun {
-  int status = -1;
-  std::string errors;
-};
+using TarnwickRun = host_testing::ProgramRun;
 
-TarnwickRun Tarnwick(const std::vector<std::string>& arguments) {
-  tw::testing::ChildProcess child(TARNWICK_PROGRAM_PATH, arguments, {.readOutput = true, .readErrors = true});
-  TarnwickRun run;
-  run.status = child.Finish().value_or(-1);
-  run.errors = child.errors();
-  return run;
+TarnwickRun Tarnwick(const std::vector<std::string>& arguments) { return host_testing::RunProgram(TARNWICK_PROGRAM_PATH, arguments); }
+
+TarnwickRun TarnwickUntilClosed(const std::vector<std::string>& arguments) {
+  return host_testing::RunProgramUntilClosed(TARNWICK_PROGRAM_PATH, arguments);
 }
 
 std::string Contents(const fs::path& path) {
@@ -63,7 +58,7 @@ TEST_F(ClientEndToEnd, InstallExpandsAFreshProfileAndASecondStartRebuildsNothing
   // The profile's marker changes only with a rebuild.
   const std::string marker = Contents(prefs);
   const auto written = fs::last_write_time(prefs);
-  TarnwickRun start = Tarnwick({"--profile", profile_.string()});
+  TarnwickRun start = TarnwickUntilClosed({"--profile", profile_.string()});
   EXPECT_EQ(start.status, 0) << start.errors;
   EXPECT_EQ(Contents(prefs), marker);
   EXPECT_EQ(fs::last_write_time(prefs), written);
@@ -71,14 +66,30 @@ TEST_F(ClientEndToEnd, InstallExpandsAFreshProfileAndASecondStartRebuildsNothing
 
 TEST_F(ClientEndToEnd, OnlyTheStartTimeSwitchAtTheEndOfTheLineTimesTheCheckpoints) {
   ASSERT_EQ(Tarnwick({"--profile", profile_.string(), "install"}).status, 0);
-  TarnwickRun timed = Tarnwick({"--profile", profile_.string(), "/StartTimeCheck"});
+  TarnwickRun timed = TarnwickUntilClosed({"--profile", profile_.string(), "/StartTimeCheck"});
   EXPECT_EQ(timed.status, 0) << timed.errors;
   EXPECT_TRUE(std::regex_search(timed.errors, std::regex("(^|\n)[ 0-9]{7}[0-9]: M00-16\n"))) << timed.errors;
 
-  TarnwickRun bare = Tarnwick({"--profile", profile_.string(), "/StartTimeCheck", "https://example.org/"});
+  TarnwickRun bare = TarnwickUntilClosed({"--profile", profile_.string(), "/StartTimeCheck", "https://example.org/"});
   EXPECT_EQ(bare.status, 0) << bare.errors;
   EXPECT_TRUE(std::regex_search(bare.errors, std::regex("(^|\n)M00-16\n"))) << bare.errors;
   EXPECT_FALSE(std::regex_search(bare.errors, std::regex("[0-9]: M00-"))) << bare.errors;
+}
+
+TEST_F(ClientEndToEnd, AStartRunsUntilItsMainWindowIsClosedAndThenSavesTheSettings) {
+  ASSERT_EQ(Tarnwick({"--profile", profile_.string(), "install"}).status, 0);
+  const fs::path user = Find("user.ini");
+  ASSERT_FALSE(user.empty());
+  const std::string installed = Contents(user);
+  TarnwickRun start = TarnwickUntilClosed({"--profile", profile_.string()});
+  EXPECT_TRUE(start.closedByAnotherProcess) << start.errors;
+  EXPECT_EQ(start.status, 0) << start.errors;
+  // The start's own settings, written back when it ended, with the file before it kept.
+  const std::string saved = Contents(user);
+  EXPECT_NE(saved.find("ClientVersion64=\"" + kRunningVersion + "\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("AgreeVersion64=\"" + kRunningVersion + "\""), std::string::npos) << saved;
+  EXPECT_TRUE(fs::exists(user.string() + ".old"));
+  EXPECT_NE(saved, installed);
 }
 
 TEST_F(ClientEndToEnd, AStartWhoseTermsNobodyAcceptsExitsWithOne) {

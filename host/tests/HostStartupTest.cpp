@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRuns.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
@@ -12,19 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int status = -1;
-  std::string errors;
-};
-
-// Runs the program to its end; what it prints on standard output is not looked at.
-ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& arguments = {}) {
-  tw::testing::ChildProcess child(program.string(), arguments, {.readOutput = true, .readErrors = true});
-  ProgramRun run;
-  run.status = child.Finish().value_or(-1);
-  run.errors = child.errors();
-  return run;
-}
+using host_testing::ProgramRun;
+using host_testing::RunProgram;
 
 // A copy of the program and the library it links, in a folder of its own, with the given
 // file (or nothing) as its Core.yx.
@@ -70,7 +60,8 @@ TEST(HostStartup, TheBuiltCoreStartsTheClientAndTimesItsCheckpoints) {
   fs::path profile = fs::path(folder.path()) / "profile";
   // Installed first: a fresh profile would stop at the terms page, which nobody answers here.
   ASSERT_EQ(RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status, 0);
-  ProgramRun run = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "/StartTimeCheck"});
+  ProgramRun run = host_testing::RunProgramUntilClosed(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "/StartTimeCheck"});
+  EXPECT_TRUE(run.closedByAnotherProcess) << run.errors;
   EXPECT_EQ(run.status, 0) << run.errors;
   // The start got to its end: no mark of an unfinished start stays in the profile.
   EXPECT_TRUE(fs::exists(profile));

@@ -25,6 +25,9 @@ IUnknown* CreateClientProfile();
 IUnknown* CreateClientWidgetFactory();
 IUnknown* CreateAssociationManager();
 IUnknown* CreateLicenseDialog();
+IUnknown* CreateTabManager();
+IUnknown* CreateBrowserManager();
+IUnknown* CreateBrowserAreaWidget();
 
 namespace {
 
@@ -62,7 +65,7 @@ struct PluginRow {
 // The table's order. "DockManager" stands twice with the same factory.
 constexpr PluginRow kPluginRows[] = {
     {"XmlWidgetManager", &CreateXmlWidgetManager},
-    {"TabManager", nullptr},
+    {"TabManager", &CreateTabManager},
     {"DirectoryBuilder", &CreateDirectoryBuilder},
     {"XmlWidgetPopup", &CreateXmlWidgetPopup},
     {"ClientProfile", &CreateClientProfile},
@@ -72,13 +75,13 @@ constexpr PluginRow kPluginRows[] = {
     {"OptionDialog", nullptr},
     {"BookmarkBar", nullptr},
     {"CabinetBarWidget", nullptr},
-    {"BrowserManager", nullptr},
+    {"BrowserManager", &CreateBrowserManager},
     {"BookmarkDialog", nullptr},
     {"ForwardBackButton", nullptr},
     {"Client", &CreateClient},
     {"PanelWidget", nullptr},
     {"ExtensionManager", &CreateExtensionManager},
-    {"BrowserAreaWidget", nullptr},
+    {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},
     {"PageDataManager", nullptr},
     {"StatusTextBar", nullptr},

@@ -9,6 +9,14 @@
 
 namespace {
 
+std::string LowerCaseContract(const char* name) {
+  std::string contract = MakeContract(name);
+  for (char& c : contract) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return contract;
+}
+
 // A name joins the table when its module is built; until then it is not there (E_NOTIMPL), and
 // PluginService goes on to the module files.
 LegacyModuleTable CoreLegacyModuleTable() {
@@ -17,8 +25,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
-      // The host ("V2Client") joins once the start-up client's runs through its message loop
-      // are whole; until then the client starts and runs without it.
+      {LowerCaseContract("V2Client"), &CreateV2Client},
   };
   table.hostInitialised = [](IUnknown* host) {
     ComPtr<YzIV2Client> client;

@@ -82,6 +82,8 @@ TEST_F(ClientProfileTest, AProfileFromBeforeThreeFiveTakesTheChromiumEngineAsIts
     StringPtr engine;
     const bool found = properties_->GetValue2(u"client.ClientSetting-DefaultBrowserGuid", engine.Put()) == S_OK;
     EXPECT_EQ(found ? Text(engine.Get()) : std::string("<none>"), c.engine) << c.stored;
+    client.Reset();
+    RestartCore();
   }
 }
 

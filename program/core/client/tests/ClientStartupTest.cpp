@@ -6,7 +6,7 @@ namespace {
 using namespace client_testing;
 using ClientStartupTest = ClientStartTest;
 
-TEST_F(ClientStartupTest, ANormalStartFiresTheClientEventsInOrderAndRunEndsWithoutTheLegacyHost) {
+TEST_F(ClientStartupTest, ANormalStartFiresTheClientEventsInOrderAndRunEndsWhenTheMainWindowCloses) {
   WriteUserIni();
   Listen({u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized", u"Client.PreRun",
           u"Client.Finalize"});
@@ -14,12 +14,14 @@ TEST_F(ClientStartupTest, ANormalStartFiresTheClientEventsInOrderAndRunEndsWitho
   ASSERT_TRUE(client);
   const std::size_t before = boxes_.shown().size();
   ASSERT_EQ(client->Initialize(0), S_OK);
-  const auto shown = boxes_.shown();
-  for (std::size_t i = before; i < shown.size(); ++i) ADD_FAILURE() << Narrow(shown[i].caption) << ": " << Narrow(shown[i].text);
+  for (const auto& box : ClientBoxesSince(before)) ADD_FAILURE() << Narrow(box.caption) << ": " << Narrow(box.text);
   const HWND main = MainWindowHandle();
   ASSERT_TRUE(main);
   EXPECT_TRUE(IsWindowVisible(main));
+  // The legacy host's message loop runs until the main window is gone.
+  ASSERT_TRUE(PostMessageW(main, WM_CLOSE, 0, 0));
   EXPECT_EQ(client->Run(), S_OK);
+  EXPECT_FALSE(IsWindow(main));
   EXPECT_EQ(client->Finalize(), S_OK);
 
   const std::vector<std::string> order = {"Client.Loaded", "Client.Visible", "Client.Initialize",
@@ -57,6 +59,8 @@ TEST_F(ClientStartupTest, FinalizeRewritesTheUserSettingsKeepingTheFileInitializ
   EXPECT_NE(final.find("ConfirmClose=\"true\""), std::string::npos) << final;
 
   // A second start with the same files rebuilds nothing and is no first start.
+  client.Reset();
+  RestartCore();
   ComPtr<YzIClient> second = Client();
   ASSERT_TRUE(second);
   ASSERT_EQ(second->Initialize(0), S_OK);

@@ -23,6 +23,7 @@
 #include "core_library/YzIServices.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIWindow.h"
+#include "core_library/testing/CoreResetBetweenTests.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/user.h"
@@ -66,6 +67,21 @@ class ClientStartTest : public ::testing::Test {
     profile_ = fs::path(temp_.path()) / "profile";
     setting_ = profile_ / "setting";
     fs::create_directories(setting_ / "client");
+    ConfigureCore();
+  }
+
+  // One process starts the client once: the legacy host's modules, once released at its end,
+  // stay released for the rest of the process. A test that starts again meets a fresh core, as
+  // a second start of the program would, on the same profile.
+  void RestartCore() {
+    listener_.Reset();
+    directories_.Reset();
+    properties_.Reset();
+    core_testing::ResetCoreBetweenTests();
+    ConfigureCore();
+  }
+
+  void ConfigureCore() {
     directories_ = Service<YzIDirectoryService>("DirectoryService");
     properties_ = Service<YzIPropertyService>("PropertyService");
     ASSERT_TRUE(directories_ && properties_);
@@ -125,6 +141,24 @@ class ClientStartTest : public ::testing::Test {
   }
 
   ComPtr<YzIClient> Client() { return Plugin<YzIClient>("Client"); }
+
+  // The boxes the client showed from the index on. The build's Core.yx is not beside the test
+  // program, so each module's first lookup of the core warns of it; those boxes are not the
+  // client's.
+  // The boxes shown so far, for a failure's message.
+  std::string ShownBoxes() const {
+    std::string text;
+    for (const auto& box : boxes_.shown()) text += "[" + Narrow(box.caption) + ": " + Narrow(box.text) + "] ";
+    return text;
+  }
+
+  std::vector<tw::ModalBoxInfo> ClientBoxesSince(std::size_t index) const {
+    std::vector<tw::ModalBoxInfo> boxes;
+    const auto shown = boxes_.shown();
+    for (std::size_t i = index; i < shown.size(); ++i)
+      if (shown[i].text != u"'Core.yx' is not exists in the same folder!") boxes.push_back(shown[i]);
+    return boxes;
+  }
 
   HWND MainWindowHandle() {
     auto widgets = Service<YzIWidgetService>("WidgetService");

@@ -49,10 +49,14 @@ TEST_F(FailedStartTest, TheRestoreAfterUnfinishedStartsHoldsForThisStartOnly) {
     ASSERT_EQ(client->Initialize(0), S_OK) << label;
     events->RemoveEventListener(u"Client.Initialize", listener.Get());
     EXPECT_EQ(during, c.during) << label;
-    EXPECT_EQ(boxes_.shown().size() - before, c.answer ? 1u : 0u) << label;
+    EXPECT_EQ(ClientBoxesSince(before).size(), c.answer ? 1u : 0u) << label;
     // Put back once the subsystems have started.
     EXPECT_EQ(Setting(u"client.TabManager-RestoreLastSession"), c.previous) << label;
     client->Finalize();
+    client.Reset();
+    listener.Reset();
+    events.Reset();
+    RestartCore();
   }
 }
 

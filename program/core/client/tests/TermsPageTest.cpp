@@ -41,7 +41,7 @@ TEST_F(TermsPageTest, AFirstStartGoesOnOnlyAfterTheTermsAreAcceptedOnThePage) {
   });
   ComPtr<YzIClient> client = Client();
   ASSERT_TRUE(client);
-  ASSERT_EQ(client->Initialize(0), S_OK);
+  ASSERT_EQ(client->Initialize(0), S_OK) << ShownBoxes();
   EXPECT_EQ(headline, "利用規約とプライバシーポリシーを\nご確認ください");
   EXPECT_FALSE(continuedUnchecked);
   EXPECT_TRUE(agreed);

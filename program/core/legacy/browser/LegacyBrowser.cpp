@@ -267,13 +267,15 @@ HRESULT LegacyBrowser::OnTridentException(YzIEvent* event) {
   return S_OK;
 }
 
-STDMETHODIMP LegacyBrowserEngine::CreateBrowser(LPCWSTR start, YzIDictionary* parameters, YzIBrowser** browser) {
+STDMETHODIMP LegacyBrowserEngine::CreateBrowser(LPCWSTR start, IUnknown* parameter, YzIBrowser** browser) {
   if (!start) return E_INVALIDARG;
   if (!browser) return E_POINTER;
   *browser = nullptr;
   tw::ComRef<LegacyBrowser> made = LegacyBrowser::Make();
   if (!made) return E_FAIL;
-  made->Initialize(pluginGuid_, start, parameters);
+  // The engine's parameter is the dictionary of the tab's options, when there is one.
+  ComPtr<YzIDictionary> parameters = parameter ? UnknownPtr(parameter).As<YzIDictionary>() : ComPtr<YzIDictionary>();
+  made->Initialize(pluginGuid_, start, parameters.Get());
   *browser = made.Detach();
   return S_OK;
 }

@@ -78,10 +78,10 @@ class LegacyBrowserEngine final : public tw::ComObject<LegacyBrowserEngine, YzIB
 
   // E_INVALIDARG for a null start, E_POINTER for a null out; S_OK with the wrapper whatever its
   // initialisation gave.
-  STDMETHODIMP CreateBrowser(LPCWSTR start, YzIDictionary* parameters, YzIBrowser** browser) override;
+  STDMETHODIMP CreateBrowser(LPCWSTR start, IUnknown* parameter, YzIBrowser** browser) override;
   // Only "downloading": whether the plug-in reports a download.
   STDMETHODIMP GetValue(LPCWSTR name, YzIVariant** value) override;
-  STDMETHODIMP Reserved(IUnknown*, IUnknown**) override { return E_INVALIDARG; }
+  STDMETHODIMP ReservedOperation(IUnknown*, IUnknown**) override { return E_INVALIDARG; }
 
  private:
   friend ComObject;

@@ -120,9 +120,23 @@ std::u16string ParameterText(YzIStringDictionary* parameters, LPCWSTR key) {
 }
 
 ComPtr<YzITabController> TabControllerOf(YzITabManager* manager) {
-  UnknownPtr controller;
+  ComPtr<YzITabController> controller;
   if (!manager || FAILED(manager->GetTabController(controller.Put()))) return {};
-  return controller.As<YzITabController>();
+  return controller;
+}
+
+ComPtr<YzITab> TabOfBrowserObject(YzITabManager* manager, IUnknown* object) {
+  ComPtr<YzITabController> controller = TabControllerOf(manager);
+  INT count = 0;
+  if (!controller || !object || FAILED(manager->GetTabCount(&count))) return {};
+  for (INT i = 0; i < count; ++i) {
+    ComPtr<YzITab> tab;
+    UnknownPtr held;
+    if (SUCCEEDED(manager->GetTabAt(i, tab.Put())) && tab && SUCCEEDED(controller->GetTabBrowser(tab.Get(), held.Put())) &&
+        IsSameObject(held.Get(), object))
+      return tab;
+  }
+  return {};
 }
 
 bool IsSameObject(IUnknown* a, IUnknown* b) {

@@ -70,6 +70,9 @@ class RestoreFlagGuard {
 std::u16string ParameterText(YzIStringDictionary* parameters, LPCWSTR key);
 // The tab manager's controller, or null.
 ComPtr<YzITabController> TabControllerOf(YzITabManager* manager);
+// The tab whose registered browser object is the given one, or null: the tab controller keeps
+// the objects by tab, so the tabs are asked in turn.
+ComPtr<YzITab> TabOfBrowserObject(YzITabManager* manager, IUnknown* object);
 
 // True when both are null, or both answer the same IUnknown.
 bool IsSameObject(IUnknown* a, IUnknown* b);

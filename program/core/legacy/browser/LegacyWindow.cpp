@@ -332,10 +332,8 @@ ComPtr<YzIBrowser> LegacyWindow::OpenEngineBrowser(YzIBrowserManager* manager, c
 
 void LegacyWindow::BuildBrowserOptions(YzIDictionary* options) {
   auto tabs = PluginByName<YzITabManager>("TabManager");
-  ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
-  ComPtr<YzITab> tab;
-  if (!controller || FAILED(controller->GetTabOfBrowserObject(static_cast<YIWindow*>(this), tab.Put())) || !tab)
-    return;
+  ComPtr<YzITab> tab = TabOfBrowserObject(tabs.Get(), static_cast<YIWindow*>(this));
+  if (!tab) return;
   auto read = [&tab](LPCWSTR key) {
     VariantPtr value;
     tab->GetProperty(key, value.Put());

@@ -69,10 +69,9 @@ YIWindow* V2Client::OpenLegacyTab(const WCHAR* engine, const WCHAR* uri, int act
   ComPtr<YzITab> tab;
   if (FAILED(controller->CreateTab(options.Get(), tab.Put())) || !tab) return nullptr;
   if (opener) {
-    ComPtr<YzITab> openerTab;
+    ComPtr<YzITab> openerTab = TabOfBrowserObject(tabs.Get(), opener);
     StringPtr openerId;
-    if (SUCCEEDED(controller->GetTabOfBrowserObject(opener, openerTab.Put())) && openerTab &&
-        SUCCEEDED(openerTab->GetId(openerId.Put()))) {
+    if (openerTab && SUCCEEDED(openerTab->GetId(openerId.Put()))) {
       for (LPCWSTR key : {u"parent-id", u"opener-id"}) {
         VariantPtr id = VariantPtr::Adopt(NewVariantFromString(GetStdStringFromInterface(openerId.Get(), u"").c_str()));
         tab->SetProperty(key, id.Get());

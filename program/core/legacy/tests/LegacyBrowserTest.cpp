@@ -214,7 +214,7 @@ TEST_F(LegacyBrowserWrapperTest, DownloadingIsTheOnlyEngineValue) {
   value->GetBool(&downloading, true);
   EXPECT_FALSE(downloading);
   EXPECT_EQ(E_FAIL, LegacyBrowserEngine::Make(u"{unknown}")->GetValue(u"downloading", value.Put()));
-  EXPECT_EQ(E_INVALIDARG, engine->Reserved(nullptr, nullptr));
+  EXPECT_EQ(E_INVALIDARG, engine->ReservedOperation(nullptr, nullptr));
 }
 
 // The window the old browser belongs to, so that the current-browser properties have a way.

@@ -471,21 +471,82 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
   ComPtr<YzIBrowser> browser_;
 };
 
+// Every operation of the tab controller answering E_NOTIMPL; a test's controller overrides what
+// it plays.
+class NullTabController : public YzITabController {
+ public:
+  using ComInterface = YzITabController;
+  STDMETHODIMP GetTabBrowser(YzITab*, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindBrowserById(INT, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP EnsureBrowserExists(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP LoadTabBrowserLater(YzITab*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP UnloadTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SuspendTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedCheck(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP NewGroupWithTab(YzITab*, LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateTab(YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenUriDefault(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenUri(LPCWSTR, YzITabGroup*, YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenTabsAnnounced(YzITabGroup*, YzIArray*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP FindTabByBrowserId(LPCWSTR, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPreviousCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllTab() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllTabExceptTarget() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseReadTabs() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseLeftwardTabs() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseRightwardTabs() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectPreviousTab() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectNextTab() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectPreviousCreatedTab() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectNextCreatedTab() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseAllGroupExceptTarget() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseLeftwardGroups() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseRightwardGroups() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectPreviousGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP SelectNextGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP CloseGroup() override { return E_NOTIMPL; }
+  STDMETHODIMP CreateGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateGroupWithOptions(YzIStringDictionary*, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindOrCreateGroupByName(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTabPinned(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTabPinned(YzITab*, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTabIconized(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTabIconized(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedQuery(IUnknown*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedNotify(IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedQuery2(IUnknown*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsNavigationLocked(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP SetNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP IsGroupLocked(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP CheckGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP SetGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDelayLoading(YzITab*, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTabClosing(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsGroupClosing(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsCloseProtected(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GroupHasProtectedTab(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP RenameGroup(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddGroupToBookmarks(YzITabGroup*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetRecentlyClosedList(YzIArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetControllerMode(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetControllerMode(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetControllerOption(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetControllerOption(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroupForNewTab(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenTabs(YzITabGroup*, YzIArray*, INT, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP IsNormalTab(YzITab*) override { return E_NOTIMPL; }
+};
+
 // The tab controller's registry of per-tab browser objects, made through the browser source.
-class FakeTabController final : public tw::UncountedComObject<YzITabController> {
+class FakeTabController final : public tw::UncountedComObject<NullTabController> {
  public:
   STDMETHODIMP GetTabBrowser(YzITab* tab, IUnknown** object) override {
     for (const auto& entry : entries)
       if (entry.tab.Get() == tab) {
         *object = UnknownPtr(entry.object).Detach();
-        return S_OK;
-      }
-    return E_INVALIDARG;
-  }
-  STDMETHODIMP GetTabOfBrowserObject(IUnknown* object, YzITab** tab) override {
-    for (const auto& entry : entries)
-      if (IsSameObject(entry.object.Get(), object)) {
-        *tab = ComPtr<YzITab>(entry.tab.Get()).Detach();
         return S_OK;
       }
     return E_INVALIDARG;
@@ -596,8 +657,15 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
   STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP DeleteTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabAt(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(controller.entries.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetTabAt(INT index, YzITab** tab) override {
+    if (index < 0 || std::size_t(index) >= controller.entries.size()) return E_INVALIDARG;
+    *tab = ComPtr<YzITab>(controller.entries[std::size_t(index)].tab.Get()).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetActiveTab(YzITab** tab) override {
     *tab = ComPtr<YzITab>(active.Get()).Detach();
     return *tab ? S_OK : E_FAIL;
@@ -623,8 +691,8 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
   STDMETHODIMP SetTargetGroup(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP GetDefaultGroup(YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabController(IUnknown** out) override {
-    *out = UnknownPtr(static_cast<YzITabController*>(&controller)).Detach();
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(static_cast<YzITabController*>(&controller)).Detach();
     return S_OK;
   }
   STDMETHODIMP SetBrowserSource(IUnknown* source) override {
@@ -643,14 +711,14 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
 // engines registered with it.
 class FakeBrowserManager final : public tw::UncountedComObject<YzIBrowserManager, YzIBrowserList> {
  public:
-  STDMETHODIMP RegisterEngine(LPCWSTR guid, IUnknown* engine) override {
+  STDMETHODIMP RegisterEngine(LPCWSTR guid, YzIBrowserEngine* engine) override {
     if (!guid || !engine || engines.count(guid)) return E_INVALIDARG;
     engines[guid] = UnknownPtr(engine);
     return S_OK;
   }
   STDMETHODIMP UnregisterEngine(LPCWSTR guid) override { return engines.erase(guid) ? S_OK : E_FAIL; }
   STDMETHODIMP GetEngineGuids(YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetEngine(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetEngine(LPCWSTR, YzIBrowserEngine**) override { return E_NOTIMPL; }
   STDMETHODIMP OpenBrowser(LPCWSTR guid, LPCWSTR address, IUnknown* options, YzIBrowser** browser) override {
     opened.push_back(guid);
     ComPtr<YzIDictionary> dictionary = UnknownPtr(options).As<YzIDictionary>();

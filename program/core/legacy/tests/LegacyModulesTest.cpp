@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "LegacyTestSupport.h"
@@ -192,6 +193,30 @@ TEST_F(IniProfileModuleTest, MissingSettingsFileIsRepairedFromItsBackup) {
   EXPECT_TRUE(fs::exists(settingsFile_));
   EXPECT_FALSE(fs::exists(settingsFile_.string() + ".old"));
   EXPECT_TRUE(profile_->Close());
+}
+
+// The client rewrites the settings file while the module is open: closing keeps what it wrote,
+// and only a file that has gone since is put back from what Open read.
+TEST_F(IniProfileModuleTest, CloseKeepsAFileRewrittenSinceOpenAndPutsBackOneThatWent) {
+  const std::string rewritten = "[ClientSetting]\r\nHomePage=\"about:home\"\r\n";
+  for (const bool removed : {false, true}) {
+    { std::ofstream(settingsFile_) << "[ClientSetting]\r\nHomePage=\"about:blank\"\r\n"; }
+    ASSERT_TRUE(profile_->Open());
+    if (removed) {
+      fs::remove(settingsFile_);
+    } else {
+      std::ofstream(settingsFile_) << rewritten;
+    }
+    EXPECT_TRUE(profile_->Close());
+    std::ifstream file(settingsFile_, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (removed) {
+      EXPECT_NE(text.str().find("about:blank"), std::string::npos) << text.str();
+    } else {
+      EXPECT_EQ(text.str(), rewritten);
+    }
+  }
 }
 
 TEST_F(IniProfileModuleTest, WithoutPropertyServiceOpenFailsAndReadsGiveTheDefault) {

@@ -160,7 +160,7 @@ class TestTabManager final : public tw::ComObject<TestTabManager, YzITabManager>
   STDMETHODIMP SetTargetGroup(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP GetDefaultGroup(YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabController(IUnknown**) override { return E_NOINTERFACE; }
+  STDMETHODIMP GetTabController(YzITabController**) override { return E_NOINTERFACE; }
   STDMETHODIMP SetBrowserSource(IUnknown*) override { return E_NOTIMPL; }
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOINTERFACE; }
 

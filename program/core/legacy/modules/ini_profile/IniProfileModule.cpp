@@ -117,7 +117,16 @@ bool IniProfileModule::Open() {
   return false;
 }
 
-bool IniProfileModule::Close() { return setting_->Close(); }
+// The live values are in PropertyService, and the client writes them to the file itself; the
+// copy read at Open is only what the file held then. Writing it over a file that is there now
+// would put back the settings of before the start (the client rewrites the file during the
+// start) and leave the older file as its backup, so it is written only to put back a file that
+// has gone.
+bool IniProfileModule::Close() {
+  const std::u16string path(setting_->GetFileName().c_str());
+  if (FileExists(path)) setting_->SetFileName(path.c_str(), true);
+  return setting_->Close();
+}
 
 void IniProfileModule::SetSection(const WCHAR* section) {
   section_ = section ? section : u"";

@@ -1,0 +1,382 @@
+#include "Tab.h"
+
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include "BrowserManager.h"
+#include "TabController.h"
+#include "TabManager.h"
+#include "TabModelSupport.h"
+#include "core_library/DibImage.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+namespace tab {
+namespace {
+
+// The keys the session keeps, in the order it writes them.
+constexpr const char16_t* kSavedKeys[] = {u"init-browser-guid", u"title",          u"uri",
+                                          u"status-pin",        u"status-navi-lock", u"status-tab-lock",
+                                          u"parent-id",         u"switch-engine",  u"auto-switch-engine",
+                                          u"favicon-uri",       u"auto-refresh",   u"user-agent-id",
+                                          u"lock-uri"};
+
+bool IsSavedKey(const std::u16string& key) {
+  for (const char16_t* saved : kSavedKeys)
+    if (key == saved) return true;
+  return false;
+}
+
+// Timer id to tab id, process-wide; the timers fire on the UI thread that set them.
+struct AutoRefreshTimers {
+  std::mutex lock;
+  std::map<UINT_PTR, std::u16string> tabs;
+};
+AutoRefreshTimers& Timers() {
+  static AutoRefreshTimers timers;
+  return timers;
+}
+
+void AutoRefreshTimerProc(HWND, UINT, UINT_PTR timerId, DWORD) { RunAutoRefresh(timerId); }
+
+LONGLONG SecondsSince1970() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr ULONGLONG kEpochDifference = 116444736000000000ULL;
+  return ticks > kEpochDifference ? LONGLONG((ticks - kEpochDifference) / 10000000ULL) : 0;
+}
+
+VariantPtr Int64Variant(LONGLONG value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
+VariantPtr Int32Variant(INT value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
+VariantPtr BoolVariant(bool value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
+
+bool HoldsInterface(YzIVariant* value) {
+  bool is = false;
+  return value && SUCCEEDED(value->IsInterface(&is)) && is;
+}
+
+std::u16string NewIdText() {
+  CStringW guid = CreateGuidString();
+  return std::u16string(guid.GetString(), guid.GetLength());
+}
+
+}  // namespace
+
+void RunAutoRefresh(UINT_PTR timerId) {
+  if (ReadSetting(u"client.StdActions-DisableAllAutoRefresh") == u"true") return;
+  std::u16string tabId;
+  {
+    std::lock_guard<std::mutex> guard(Timers().lock);
+    auto it = Timers().tabs.find(timerId);
+    if (it == Timers().tabs.end()) return;
+    tabId = it->second;
+  }
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> tab;
+  if (!manager || FAILED(manager->FindTab(tabId.c_str(), tab.Put())) || !tab) return;
+  if (ReadSetting(u"client.StdActions-DisableActiveAutoRefresh") == u"true") {
+    ComPtr<YzITabGroup> group;
+    ComPtr<YzITab> active;
+    if (SUCCEEDED(manager->GetActiveGroup(group.Put())) && group && SUCCEEDED(group->GetActiveTab(active.Put())) &&
+        active.Get() == tab.Get())
+      return;
+  }
+  if (auto browser = BrowserOf(tab.Get())) browser->ExecuteCommand(u"refresh", nullptr, nullptr);
+}
+
+Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
+    : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder), properties_(8) {
+  SetIdText(std::move(id));
+  if (!placeholder_ && owner_) {
+    ULONGLONG index = owner_->TakeTabCounter();
+    properties_[u"construct-index"] = Int64Variant(LONGLONG(index));
+  }
+  properties_[u"create-time"] = Int64Variant(SecondsSince1970());
+  for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
+    properties_[key] = TextVariant(u"");
+  properties_[u"focus-to-searchbar"] = BoolVariant(false);
+  properties_[u"auto-refresh"] = Int32Variant(0);
+  properties_[u"restorable"] = BoolVariant(true);
+  properties_[u"user-agent-id"] = TextVariant(u"");
+  properties_[u"z-order"] = TextVariant(u"-1");
+  properties_[u"status-navi-lock"] = TextVariant(u"");
+}
+
+Tab::~Tab() {
+  StopAutoRefresh();
+  // A tab that a section still holds cannot get here: the section owns a reference. The group
+  // link of a tab that goes is only a stale back-reference, so it is not followed.
+}
+
+ComPtr<Tab> Tab::Create(TabManager* owner, bool placeholder, const std::u16string& id) {
+  std::u16string text = placeholder ? std::u16string(kPlaceholderTabId) : (id.empty() ? NewIdText() : id);
+  return ComPtr<Tab>(Make(owner, placeholder, std::move(text)));
+}
+
+ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
+  if (!entry) return {};
+  UnknownPtr idValue;
+  std::u16string id;
+  if (SUCCEEDED(entry->GetValue(u"tab-id", idValue.Put()))) id = ValueText(idValue.Get());
+  if (id.empty()) {
+    id = NewIdText();
+    entry->Remove(u"tab-id");
+  }
+  auto tab = Create(owner, false, id);
+  if (!tab) return {};
+  for (auto [from, to] : {std::pair{u"back-history", u"__back-history"}, std::pair{u"forward-history", u"__forward-history"}}) {
+    UnknownPtr history;
+    if (SUCCEEDED(entry->GetValue(from, history.Put())) && history)
+      tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
+  }
+  VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
+    std::u16string name(key.GetString(), key.GetLength());
+    if (name == u"back-history" || name == u"forward-history") return;
+    tab->StoreProperty(name, TextVariant(ValueText(value)).Get());
+  });
+  return tab;
+}
+
+void Tab::Deserialize(YzIDictionary* entry) {
+  if (!entry) return;
+  UnknownPtr idValue;
+  std::u16string id;
+  if (SUCCEEDED(entry->GetValue(u"tab-id", idValue.Put()))) id = ValueText(idValue.Get());
+  if (id.empty()) id = NewIdText();
+  entry->Remove(u"tab-id");
+  SetIdText(id);
+  VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
+    std::u16string name(key.GetString(), key.GetLength());
+    if (name == u"back-history" || name == u"forward-history") {
+      StoreProperty(name == u"back-history" ? u"__back-history" : u"__forward-history",
+                    VariantPtr(YziVariant::Create(YziVariant::Value(value))).Get());
+      return;
+    }
+    StoreProperty(name, TextVariant(ValueText(value)).Get());
+  });
+}
+
+void Tab::SetIdText(std::u16string id) {
+  idText_ = std::move(id);
+  idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+}
+
+void Tab::StoreProperty(const std::u16string& key, YzIVariant* value) { properties_[key] = VariantPtr(value); }
+
+STDMETHODIMP Tab::GetId(YzIString** id) {
+  if (!id) return E_POINTER;
+  *id = StringPtr(idObject_).Detach();
+  return *id ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP Tab::GetGroup(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  if (!group_) return E_NOINTERFACE;
+  *group = ComPtr<YzITabGroup>(group_).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP Tab::GetBrowser(YzIBrowser** browser) {
+  if (!browser) return E_POINTER;
+  *browser = nullptr;
+  if (browser_) {
+    *browser = ComPtr<YzIBrowser>(browser_).Detach();
+    return S_OK;
+  }
+  if (browserAttached_ || browserReleased_) return E_NOINTERFACE;
+  if (!controller_ || !owner_) return E_NOINTERFACE;
+  UnknownPtr object;
+  HRESULT hr = controller_->GetTabBrowser(this, object.Put());
+  if (FAILED(hr)) return hr;
+  auto* source = owner_->BrowserSource();
+  if (!source) return E_NOINTERFACE;
+  UnknownPtr legacy;
+  if (FAILED(hr = source->GetBrowserNumber(object.Get(), legacy.Put()))) return hr;
+  auto manager = PluginByName<YzIBrowserManager>("BrowserManager");
+  if (!manager) return E_FAIL;
+  ComPtr<YzIBrowserList> list;
+  if (FAILED(hr = manager->GetBrowserList(list.Put()))) return hr;
+  ComPtr<YzIBrowser> found;
+  if (FAILED(hr = list->GetBrowserOfLegacy(legacy.Get(), found.Put()))) return hr;
+  if (!found) return E_NOINTERFACE;
+  browser_ = found;
+  auto parameters = MakeParameters({{u"new-browser-id", IdOf(found.Get())}});
+  NotifyChanged(false, u"SetBrowser", parameters.Get());
+  *browser = found.Detach();
+  return S_OK;
+}
+
+STDMETHODIMP Tab::SetBrowser(YzIBrowser* browser) {
+  if (browser == browser_.Get()) return S_FALSE;
+  if (browser_ && !browser) browserReleased_ = true;
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) {
+    if (browser_) parameters->SetValue(u"old-browser-id", IdOf(browser_.Get()).c_str());
+    if (browser) parameters->SetValue(u"new-browser-id", IdOf(browser).c_str());
+  }
+  NotifyChanged(true, u"SetBrowser", parameters.Get());
+  browser_ = ComPtr<YzIBrowser>(browser);
+  browserAttached_ = static_cast<bool>(browser_);
+  if (browser_) {
+    UnknownPtr title;
+    if (SUCCEEDED(browser_->GetProperty(u"title", title.Put())) && title)
+      SetTabText(this, u"title", ValueText(title.Get()));
+  }
+  NotifyChanged(false, u"SetBrowser", parameters.Get());
+  return S_OK;
+}
+
+STDMETHODIMP Tab::Reserved(IUnknown** out) { return out ? E_NOTIMPL : E_POINTER; }
+
+STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
+  if (!key) return E_INVALIDARG;
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  auto it = properties_.find(key);
+  if (it != properties_.end() && it->second) {
+    *value = VariantPtr(it->second).Detach();
+    return S_OK;
+  }
+  if (std::u16string(key) != u"snapshot-image") return E_INVALIDARG;
+  std::u16string folder = DirectoryPath(u"user.setting.client");
+  if (folder.empty()) return E_INVALIDARG;
+  std::u16string path = JoinPath(folder, {u"thumbnail", u"large-" + idText_ + u".png"});
+  DibImage picture;
+  if (FAILED(picture.LoadFileDirect(path.c_str())) || !picture.bits || picture.width < 1 || picture.height < 1)
+    return E_INVALIDARG;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return E_INVALIDARG;
+  for (int row = 0; row < picture.height; ++row)
+    std::memcpy(static_cast<BYTE*>(bits) + std::size_t(row) * picture.width * 4,
+                picture.bits + std::size_t(row) * picture.stride, std::size_t(picture.width) * 4);
+  ComPtr<YzIHandle> handle = ComPtr<YzIHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
+  if (!handle) {
+    DeleteObject(bitmap);
+    return E_INVALIDARG;
+  }
+  VariantPtr stored(YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(handle.Get()))));
+  properties_[u"snapshot-image"] = stored;
+  *value = stored.Detach();
+  return S_OK;
+}
+
+STDMETHODIMP Tab::SetProperty(LPCWSTR key, YzIVariant* value) {
+  if (!key || !value) return E_INVALIDARG;
+  std::u16string name(key);
+  auto it = properties_.find(name);
+  if (it == properties_.end()) {
+    properties_.emplace(name, VariantPtr(value));
+    return S_OK;
+  }
+  std::u16string oldText = ValueText(it->second.Get());
+  std::u16string newText = ValueText(value);
+  if (!HoldsInterface(value) && oldText == newText) return S_OK;
+  if (name != u"title" && !sessionDirty_ && IsSavedKey(name)) sessionDirty_ = true;
+  auto parameters = MakeParameters({{u"key", name}, {u"old-value", oldText}, {u"value", newText}});
+  NotifyChanged(true, u"SetProperty", parameters.Get());
+  properties_[name] = VariantPtr(value);
+  NotifyChanged(false, u"SetProperty", parameters.Get());
+  return S_OK;
+}
+
+STDMETHODIMP Tab::GetSection(YzITabSection** section) {
+  if (!section) return E_POINTER;
+  *section = nullptr;
+  if (!group_) return E_NOTIMPL;
+  if (FAILED(group_->FindSectionOf(this, section)) || !*section) return E_NOTIMPL;
+  return S_OK;
+}
+
+HRESULT Tab::CopyFrom(Tab* other) {
+  if (!other) return E_INVALIDARG;
+  group_ = other->group_;
+  browser_ = other->browser_;
+  properties_ = other->properties_;
+  return S_OK;
+}
+
+int Tab::SetGroup(YzITabGroup* group) {
+  if (group_ == group) return 1;
+  group_ = group;
+  return 0;
+}
+
+ComPtr<YzIDictionary> Tab::GetEngineHistory() {
+  if (!browser_) return {};
+  auto history = YziDictionary::Create();
+  if (!history) return {};
+  history->SetValue(u"init-browser-guid", StringPtr::Adopt(YziString::FromStdString(BrowserText(browser_.Get(), u"__browser-guid"))).Get());
+  for (auto [from, to] : {std::pair{u"__back-history", u"back-history"}, std::pair{u"__forward-history", u"forward-history"}}) {
+    UnknownPtr value;
+    if (FAILED(browser_->GetProperty(from, value.Put())) || !value) continue;
+    auto array = value.As<YzIArray>();
+    UINT count = 0;
+    if (array && SUCCEEDED(array->GetCount(&count)) && count > 0) history->SetValue(to, array.Get());
+  }
+  return ComPtr<YzIDictionary>(std::move(history));
+}
+
+ComPtr<YzIDictionary> Tab::Serialize() {
+  sessionDirty_ = false;
+  auto saved = YziDictionary::Create();
+  if (!saved) return {};
+  saved->SetValue(u"tab-id", idObject_.Get());
+  for (const char16_t* key : kSavedKeys) {
+    auto it = properties_.find(key);
+    std::u16string text = it == properties_.end() ? std::u16string() : ValueText(it->second.Get());
+    if (text.empty()) continue;
+    if (std::u16string(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
+    saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
+  }
+  if (auto history = GetEngineHistory()) saved->Merge(history.Get());
+  // The page data store comes with its own issue; until then tabs carry no "page-data".
+  return ComPtr<YzIDictionary>(std::move(saved));
+}
+
+void Tab::SetAutoRefresh(UINT milliseconds) {
+  StopAutoRefresh();
+  if (milliseconds == 0) return;
+  autoRefreshTimer_ = ::SetTimer(nullptr, 9876, milliseconds, &AutoRefreshTimerProc);
+  if (!autoRefreshTimer_) return;
+  std::lock_guard<std::mutex> guard(Timers().lock);
+  Timers().tabs[autoRefreshTimer_] = idText_;
+}
+
+void Tab::StopAutoRefresh() {
+  if (!autoRefreshTimer_) return;
+  ::KillTimer(nullptr, autoRefreshTimer_);
+  {
+    std::lock_guard<std::mutex> guard(Timers().lock);
+    Timers().tabs.erase(autoRefreshTimer_);
+  }
+  autoRefreshTimer_ = 0;
+}
+
+void Tab::NotifyChanged(bool before, LPCWSTR eventName, YzIStringDictionary* parameters) {
+  if (!owner_ || owner_->IsClosed()) return;
+  auto event = YziStringDictionary::Create();
+  if (!event) return;
+  event->SetValue(u"id", idText_.c_str());
+  if (parameters) event->Merge(parameters);
+  event->SetValue(u"timing", before ? u"before" : u"after");
+  event->SetValue(u"tab-id", idText_.c_str());
+  event->SetValue(u"event", eventName);
+  FireNow(u"Tab.Changed", event.Get());
+}
+
+}  // namespace tab

@@ -1,0 +1,76 @@
+// One tab of the main window: a fixed id, a dictionary of named properties, the link to the
+// engine's browser that shows it, a back-reference to its group and an optional auto-refresh
+// timer. Made only by the tab manager; every change of a property or of the browser link is
+// announced as "Tab.Changed". UI thread; owns its properties and a reference of its browser.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "core_library/YzITabModel.h"
+#include "platform/com/object.h"
+#include "core_library/RefHolder.h"
+
+namespace tab {
+
+class TabManager;
+class TabController;
+
+class Tab final : public tw::ComObject<Tab, YzITab> {
+ public:
+  // A new tab with a new id, the placeholder id, or the given id.
+  static ComPtr<Tab> Create(TabManager* owner, bool placeholder, const std::u16string& id = {});
+  // A tab from a saved tab entry; none without an entry.
+  static ComPtr<Tab> CreateFromDictionary(TabManager* owner, YzIDictionary* entry);
+
+  STDMETHODIMP GetId(YzIString** id) override;
+  STDMETHODIMP GetGroup(YzITabGroup** group) override;
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override;
+  STDMETHODIMP SetBrowser(YzIBrowser* browser) override;
+  STDMETHODIMP Reserved(IUnknown** out) override;
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override;
+  STDMETHODIMP SetProperty(LPCWSTR key, YzIVariant* value) override;
+  STDMETHODIMP GetSection(YzITabSection** section) override;
+
+  HRESULT CopyFrom(Tab* other);
+  // 1 when unchanged, else 0.
+  int SetGroup(YzITabGroup* group);
+  YzITabGroup* Group() const { return group_; }
+  ComPtr<YzIDictionary> Serialize();
+  ComPtr<YzIDictionary> GetEngineHistory();
+  void Deserialize(YzIDictionary* entry);
+  bool HasBrowser() const { return static_cast<bool>(browser_); }
+  bool IsSessionDirty() const { return sessionDirty_; }
+  void SetAutoRefresh(UINT milliseconds);
+  void StopAutoRefresh();
+  const std::u16string& IdText() const { return idText_; }
+  // Stores without announcement or dirty mark.
+  void StoreProperty(const std::u16string& key, YzIVariant* value);
+  // The manager is going: no announcements and no owner calls from now on.
+  void ForgetOwner() { owner_ = nullptr; controller_ = nullptr; }
+
+ private:
+  friend ComObject;
+  Tab(TabManager* owner, bool placeholder, std::u16string id);
+  ~Tab() override;
+  void SetIdText(std::u16string id);
+  void NotifyChanged(bool before, LPCWSTR eventName, YzIStringDictionary* parameters);
+
+  TabManager* owner_;
+  TabController* controller_;
+  bool placeholder_;
+  bool browserAttached_ = false;
+  bool browserReleased_ = false;
+  StringPtr idObject_;
+  std::u16string idText_;
+  std::unordered_map<std::u16string, VariantPtr> properties_;
+  YzITabGroup* group_ = nullptr;  // not counted: the group's sections hold the tab
+  bool sessionDirty_ = false;
+  ComPtr<YzIBrowser> browser_;
+  UINT_PTR autoRefreshTimer_ = 0;
+};
+
+// The timer procedure's work, reachable for tests: reloads the tab the timer belongs to.
+void RunAutoRefresh(UINT_PTR timerId);
+
+}  // namespace tab

@@ -1,0 +1,215 @@
+// What the window shows first: the restored session, a tab backup, the command-line addresses,
+// the home page in every empty group, the first-start pages, or a DDE start's time-out tab.
+#include "TabController.h"
+
+#include "TabManager.h"
+#include "TabModelSupport.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ShellHelpers.h"
+#include "core_library/SystemInfo.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzITaskService.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/YzIXmlWidgetWindow.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+namespace tab {
+namespace {
+
+// A tab backup is named by a bare file name in "backup\": anything that could reach another
+// folder ("..", separators, a drive) copies nothing.
+bool IsBareFileName(const std::u16string& name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name)
+    if (c == u'\\' || c == u'/' || c == u':') return false;
+  return true;
+}
+
+std::u16string RelocateUrl(LPCWSTR id) {
+  CStringW url = MakeRelocateUrl(id);
+  return std::u16string(url.GetString(), url.GetLength());
+}
+
+}  // namespace
+
+std::u16string TabController::ResolveNewTabUri(const std::u16string& kind) {
+  if (!PropertyServiceOf() || !ServiceByName<YzIDirectoryService>("DirectoryService")) return {};
+  bool siteUpdates = ReadBoolSetting(u"client.SiteUpdates-EnableSiteUpdates", false);
+  if (kind == u"newtab_blank") return u"about:blank";
+  if (kind == u"newtab_homepage" || !siteUpdates) return ReadSetting(u"client.ClientSetting-HomePage");
+  if (kind == u"newtab_siteupdates") return DirectoryPath(u"file.siteupdats.html");
+  return {};
+}
+
+void TabController::UpdateHomeUrl() {
+  auto properties = PropertyServiceOf();
+  if (!properties) return;
+  properties->SetValue(u"app.tab.home-url", ResolveNewTabUri(ReadSetting(u"client.ClientSetting-NewTab")).c_str());
+}
+
+bool TabController::OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
+                                         bool& first) {
+  if (first) first = false;
+  else options->SetValue(u"reuseblank", u"false");
+  std::u16string address;
+  if (EndsWithNoCase(item, u".url") || EndsWithNoCase(item, u".website")) {
+    CStringW read = ReadInternetShortcutUrl(CStringW(item.c_str()));
+    address.assign(read.GetString(), read.GetLength());
+  }
+  if (address.empty()) address = item;
+  // A script address handed over at start-up would run in whatever page is active.
+  if (IsJavascriptUri(address)) return false;
+  return SUCCEEDED(OpenUri(address.c_str(), group, options, nullptr));
+}
+
+HRESULT TabController::OnClientInitialize(LPCWSTR, YzIEvent* event) {
+  auto complete = [&] { return event ? event->Reserved() : S_OK; };
+  auto properties = PropertyServiceOf();
+  if (!properties || !owner_) return complete();
+  ComPtr<TabController> self(this);
+  UpdateHomeUrl();
+  std::u16string restoreSetting = ReadSetting(u"client.TabManager-RestoreLastSession", u"all");
+  bool memoryRestart = ReadBoolSetting(u"client.Information-MemoryWarningRestart", false);
+  bool restore = restoreSetting == u"all" || restoreSetting == u"tablet" || memoryRestart;
+  bool stopWhenControl = ReadBoolSetting(u"client.StdActions-StopBootWhenControl", true);
+  bool stopWhenParam = ReadBoolSetting(u"client.StdActions-StopBootWhenParam", false);
+  bool control = IsControlKeyDown();
+  bool homeWhenBlankOnly = ReadBoolSetting(u"client.StdActions-OpenHomePageWhenBlankOnly", true);
+  std::u16string home = ReadSetting(u"app.tab.home-url");
+
+  std::u16string backup = ReadSetting(u"client.Recovery-TabBackup");
+  if (!backup.empty()) {
+    properties->RemoveValue(u"client.Recovery-TabBackup");
+    std::u16string session = owner_->SessionFilePath();
+    if (IsBareFileName(backup) && !session.empty()) {
+      std::u16string source = JoinPath(FolderOfPath(session), {u"backup", backup});
+      if (!source.empty() && CopyFileW(source.c_str(), session.c_str(), FALSE)) restore = true;
+    }
+  }
+
+  ComPtr<YzITabGroup> defaultGroup;
+  owner_->GetDefaultGroup(defaultGroup.Put());
+
+  ComPtr<YzIStringArray> parameters;
+  bool ddeStart = false;
+  if (auto storageService = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
+    ComPtr<YzIDictionary> storage;
+    if (SUCCEEDED(storageService->GetStorage(storage.Put())) && storage) {
+      UnknownPtr value;
+      if (SUCCEEDED(storage->GetValue(u"client.startup.params", value.Put())) && value) {
+        parameters = value.As<YzIStringArray>();
+        storage->Remove(u"client.startup.params");
+      }
+      UnknownPtr dde;
+      if (SUCCEEDED(storage->GetValue(u"client.dde.start", dde.Put())) && dde) {
+        storage->Remove(u"client.dde.start");
+        ddeStart = true;
+      }
+    }
+  }
+  UINT parameterCount = 0;
+  if (parameters) parameters->GetCount(&parameterCount);
+  bool hasParameters = parameterCount > 0;
+  bool ddeStop = ddeStart && stopWhenParam;
+
+  if (restore) {
+    ComPtr<YzIXmlWidgetWindow> window;
+    if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
+      UnknownPtr found;
+      if (SUCCEEDED(widgets->Find(u"MainWindow", found.Put())) && found) window = found.As<YzIXmlWidgetWindow>();
+    }
+    if (window) window->SuspendPaint(true);
+    if (!ddeStop) {
+      owner_->LoadSession();
+      bool stopRequested = (control && stopWhenControl) || (hasParameters && stopWhenParam);
+      if (memoryRestart && !stopRequested) properties->SetValue(u"client.Information-MemoryWarningRestart", u"false");
+    }
+    if (window) window->SuspendPaint(false);
+  }
+
+  if (hasParameters) {
+    auto options = MakeParameters({{u"new", u"true"},
+                                   {u"activate", ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", false) ? u"true" : u"false"},
+                                   {u"reuseblank", u"true"}});
+    bool first = true, opened = false;
+    std::vector<std::u16string> items;
+    for (UINT i = 0; i < parameterCount; ++i) {
+      StringPtr item;
+      if (SUCCEEDED(parameters->GetAt(i, item.Put()))) items.push_back(TextOf(item.Get()));
+    }
+    for (const auto& item : items)
+      if (OpenStartupParameter(item, options.Get(), defaultGroup.Get(), first)) opened = true;
+    if (opened && defaultGroup) owner_->SetCurrentGroup(defaultGroup.Get());
+  }
+
+  if (ddeStop) {
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+      std::u16string address = homeWhenBlankOnly ? home : u"about:blank";
+      auto task = ComPtr<YzITask>::Adopt(MakeTask([this, address] {
+        auto options = MakeParameters({{u"new", u"true"}, {u"activate", u"true"}, {u"reuseblank", u"false"}});
+        OpenUri(address.c_str(), nullptr, options.Get(), nullptr);
+      }));
+      if (task) tasks->PostDelayedTask(task.Get(), u"YzTabController.TimeoutDDE", 1000, false);
+    }
+  } else {
+    bool firstBoot = ReadBoolSetting(u"app.status.firstboot", false);
+    INT groups = 0;
+    owner_->GetGroupCount(&groups);
+    for (INT i = 0; i < groups; ++i) {
+      ComPtr<YzITabGroup> group;
+      if (FAILED(owner_->GetGroup(i, group.Put())) || !group) continue;
+      bool firstStartPages = i == 1 && firstBoot;
+      INT count = 0;
+      group->GetTabCount(&count);
+      if (count == 0) {
+        ComPtr<YzITab> tab;
+        if (SUCCEEDED(owner_->NewTab(tab.Put())) && tab) {
+          std::u16string uri = (!homeWhenBlankOnly && restore) ? std::u16string(u"about:blank") : home;
+          if (firstStartPages) {
+            uri = RelocateUrl(u"6111");
+            SetTabText(tab.Get(), u"first-tab", u"true");
+          }
+          SetTabText(tab.Get(), u"uri", uri);
+          group->AddTab(tab.Get());
+        }
+      }
+      ComPtr<YzITab> activated;
+      if (FAILED(group->GetActivatedTab(activated.Put())) || !activated) {
+        ComPtr<YzITab> firstTab;
+        if (SUCCEEDED(group->GetTab(0, firstTab.Put())) && firstTab)
+          if (TabGroup* own = owner_->FindGroupObject(group.Get())) own->SetActiveTabQuietly(firstTab.Get());
+      }
+      if (firstStartPages) {
+        ComPtr<YzITab> tab;
+        if (SUCCEEDED(owner_->NewTab(tab.Put())) && tab) {
+          SetTabText(tab.Get(), u"uri", RelocateUrl(u"7109"));
+          group->AddTabAfterActive(tab.Get(), 0);
+        }
+      }
+    }
+  }
+
+  ComPtr<YzITabGroup> current;
+  ComPtr<YzITab> active;
+  if (SUCCEEDED(owner_->GetCurrentGroupOrFirst(current.Put())) && current &&
+      SUCCEEDED(current->GetActivatedTab(active.Put())) && active)
+    EnsureBrowserExists(active.Get());
+  owner_->LoadRecentlyClosed();
+  startupDone_ = true;
+  return complete();
+}
+
+HRESULT TabController::OnClientInitialized(LPCWSTR, YzIEvent* event) {
+  initialized_ = true;
+  if (owner_) {
+    owner_->OpenStartupCabinet();
+    owner_->ScheduleReservedTab(5000);
+  }
+  // The periodic snapshot save comes with the session files.
+  return event ? event->Reserved() : S_OK;
+}
+
+}  // namespace tab

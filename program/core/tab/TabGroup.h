@@ -1,0 +1,94 @@
+// One tab group of the tab manager: its sections of tabs, its text properties, the activated,
+// active and target tabs, the placement of new tabs, and its "TabGroup.Changed"
+// announcements. UI thread; owns its sections; the tab links are not counted (the sections
+// hold the tabs).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TabModelSupport.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITabModel.h"
+#include "platform/com/object.h"
+
+namespace tab {
+
+class TabManager;
+class TabSection;
+
+class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
+ public:
+  static ComPtr<TabGroup> CreateTabGroup(TabManager* owner, bool fixedId);
+
+  STDMETHODIMP GetId(YzIString** id) override;
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override;
+  STDMETHODIMP SetProperty(LPCWSTR key, LPCWSTR value) override;
+  STDMETHODIMP AddTab(YzITab* tab) override;
+  STDMETHODIMP AddTabAfterActive(YzITab* tab, INT ignored) override;
+  STDMETHODIMP InsertTabAt(INT index, YzITab* tab) override;
+  STDMETHODIMP RemoveTab(YzITab* tab) override;
+  STDMETHODIMP GetTabCount(INT* count) override;
+  STDMETHODIMP GetLiveTabCount(INT* count) override;
+  STDMETHODIMP GetActivatedTab(YzITab** tab) override;
+  STDMETHODIMP GetActiveTab(YzITab** tab) override;
+  STDMETHODIMP SetActiveTab(YzITab* tab) override;
+  STDMETHODIMP GetTabIndex(YzITab* tab, INT* index) override;
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override;
+  STDMETHODIMP GetTargetTab(YzITab** tab) override;
+  STDMETHODIMP SetTargetTab(YzITab* tab) override;
+  STDMETHODIMP RemoveTabSection(YzITabSection* section) override;
+  STDMETHODIMP GetSectionCount(INT* count) override;
+  STDMETHODIMP GetSection(INT index, YzITabSection** section) override;
+  STDMETHODIMP GetSectionIndex(YzITabSection* section, INT* index) override;
+  STDMETHODIMP AddTabSection(YzITab* tab) override;
+  STDMETHODIMP AddEmptyTabSection(YzITabSection** section) override;
+  STDMETHODIMP InsertTabSection(INT index, YzITab* tab) override;
+  STDMETHODIMP MoveTab(YzITab* tab, YzITabSection* section, INT index) override;
+  STDMETHODIMP FindSectionOf(YzITab* tab, YzITabSection** section) override;
+  STDMETHODIMP InsertTabSection2(INT index, YzITab* tab) override;
+
+  HRESULT SetActiveTabQuietly(YzITab* tab);
+  HRESULT CloseSectionOf(YzITab* tab);
+  bool IsModified() const;
+  void ClearModified() { modified_ = false; }
+  static std::u16string GetColorName(INT index);
+  static std::u16string GetNewTabDefaultAddress();
+  const std::u16string& IdText() const { return idText_; }
+  bool Holds(YzITab* tab) const;
+  YzITab* ActivatedTab() const { return activated_; }
+  // Sections announce through their group; they see the bookmark mark through it.
+  TabManager* Owner() const { return owner_; }
+  // Clears tab links that point at a tab that is going.
+  void ForgetTab(YzITab* tab);
+  // The manager lets the group go: the sections are taken out, with no new tab asked for.
+  void Dispose();
+
+ private:
+  friend ComObject;
+  TabGroup(TabManager* owner, bool fixedId);
+  ~TabGroup() override;
+  void Notify(bool before, LPCWSTR eventName, TextPairs extra, bool activation = false);
+  void DetachFromPreviousGroup(YzITab* tab);
+  HRESULT RemoveSectionProcedure(TabSection* section, bool closeTabs, YzITab* closeOf);
+  ComPtr<TabSection> NewSection();
+  TabSection* SectionOf(YzITab* tab) const;
+  int SectionIndex(YzITabSection* section) const;
+  std::vector<YzITab*> AllTabs() const;
+  HRESULT InsertSection(INT index, YzITab* tab, bool announcedAdd);
+
+  TabManager* owner_;
+  StringPtr id_;
+  std::u16string idText_;
+  bool fixedId_;
+  ComPtr<YziStringDictionary> properties_;
+  std::vector<ComPtr<TabSection>> sections_;
+  YzITab* activated_ = nullptr;
+  YzITab* active_ = nullptr;
+  YzITab* target_ = nullptr;
+  bool modified_ = false;
+  bool disposing_ = false;
+};
+
+}  // namespace tab

@@ -1,0 +1,683 @@
+#include "TabManager.h"
+
+#include <algorithm>
+
+#include "TabController.h"
+#include "TabModelSupport.h"
+#include "TabSection.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/MainWindowLockGuard.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/YzITaskService.h"
+#include "platform/kernel.h"
+
+namespace tab {
+namespace {
+
+constexpr char16_t kLoaderTask[] = u"YzTabManager.AddDelayBrowserLoader";
+constexpr char16_t kReservedTask[] = u"YzTabManager.InnerAddReservedTab";
+
+template <class List>
+auto FindById(const List& list, const std::u16string& id) -> decltype(list.front().Get()) {
+  for (auto& each : list)
+    if (each && each->IdText() == id) return each.Get();
+  return nullptr;
+}
+
+}  // namespace
+
+std::u16string TabManager::Decimal(ULONGLONG value) {
+  std::u16string text;
+  do {
+    text.insert(text.begin(), char16_t(u'0' + value % 10));
+    value /= 10;
+  } while (value);
+  return text;
+}
+
+TabManager::TabManager() {
+  controller_ = TabController::Create(this);
+  sessionFile_ = DirectoryPath(u"file.tab.json");
+  recentlyClosedFile_ = JoinPath(DirectoryPath(u"user.setting.client"), {u"recently-tab.json"});
+  for (int i = 0; i < 6; ++i) {
+    auto group = TabGroup::CreateTabGroup(this, i == 1);
+    if (!group) continue;
+    if (i == 0) group->SetProperty(u"title", TranslateText(u"ソーシャル", "TabManager", __LINE__));
+    if (i == 4) group->SetProperty(u"title", TranslateText(u"調べもの", "TabManager", __LINE__));
+    group->SetProperty(u"z-order", NextGroupZOrder().c_str());
+    group->ClearModified();
+    groups_.push_back(group);
+    if (i == 1) defaultGroup_ = group;
+  }
+  currentGroup_ = activeGroup_ = defaultGroup_.Get();
+  if (currentGroup_) currentGroupId_ = currentGroup_->IdText();
+  placeholder_ = Tab::Create(this, true);
+}
+
+TabManager::~TabManager() { Terminate(); }
+
+ComPtr<TabManager> TabManager::Create() { return ComPtr<TabManager>(Make()); }
+
+STDMETHODIMP TabManager::GetGUID(YzIString** guid) {
+  if (!guid) return E_POINTER;
+  *guid = YziString::FromChars(kTabManagerGuid);
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetVersion(YzIString** version) {
+  if (!version) return E_POINTER;
+  *version = YziString::FromChars(u"3.0.0");
+  return S_OK;
+}
+
+HRESULT TabManager::Announce(bool before, LPCWSTR eventName, YzITabGroup* group, YzITab* tab, bool* cancel) {
+  if (cancel) *cancel = false;
+  if (closed_) return S_FALSE;
+  auto parameters = MakeParameters(
+      {{u"id", kTabManagerGuid}, {u"timing", before ? u"before" : u"after"}, {u"event", eventName}});
+  if (!parameters) return E_OUTOFMEMORY;
+  if (group) parameters->SetValue(u"group-id", IdOf(group).c_str());
+  if (tab) {
+    parameters->SetValue(u"tab-id", IdOf(tab).c_str());
+    bool closing = controller_ && controller_->IsTabClosing(tab) == 1;
+    parameters->SetValue(u"tab-persistent", closing ? u"false" : u"true");
+  }
+  ComPtr<YzIStringArray> results;
+  HRESULT hr = FireNow(u"TabManager.Changed", parameters.Get(), cancel ? &results : nullptr);
+  if (cancel) *cancel = HasResult(results.Get(), u"cancel");
+  return hr;
+}
+
+Tab* TabManager::FindTabObjectById(const std::u16string& id) const {
+  if (Tab* found = FindById(tabs_, id)) return found;
+  if (Tab* found = FindById(waiting_, id)) return found;
+  if (placeholder_ && placeholder_->IdText() == id) return placeholder_.Get();
+  if (cabinetTab_ && cabinetTab_->IdText() == id) return cabinetTab_.Get();
+  for (auto& entry : reserved_)
+    if (entry.tab && entry.tab->IdText() == id) return entry.tab.Get();
+  return nullptr;
+}
+
+TabGroup* TabManager::FindGroupObjectById(const std::u16string& id) const { return FindById(groups_, id); }
+Tab* TabManager::FindTabObject(YzITab* tab) const { return tab ? FindTabObjectById(IdOf(tab)) : nullptr; }
+TabGroup* TabManager::FindGroupObject(YzITabGroup* group) const {
+  return group ? FindGroupObjectById(IdOf(group)) : nullptr;
+}
+bool TabManager::HasGroup(YzITabGroup* group) const {
+  for (auto& each : groups_)
+    if (static_cast<YzITabGroup*>(each.Get()) == group) return true;
+  return false;
+}
+
+STDMETHODIMP TabManager::FindTab(LPCWSTR tabId, YzITab** tab) {
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  if (!tabId) return E_INVALIDARG;
+  Tab* found = FindTabObjectById(tabId);
+  if (!found) return E_NOINTERFACE;
+  *tab = ComPtr<YzITab>(found).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::FindGroup(LPCWSTR groupId, YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  if (!groupId) return E_INVALIDARG;
+  TabGroup* found = FindGroupObjectById(groupId);
+  if (!found) return E_NOINTERFACE;
+  *group = ComPtr<YzITabGroup>(found).Detach();
+  return S_OK;
+}
+
+ComPtr<IUnknown> TabManager::MakeBrowserObject() {
+  UnknownPtr object;
+  if (!browserSource_ || FAILED(browserSource_->CreateBrowser(object.Put()))) return {};
+  return object;
+}
+
+STDMETHODIMP TabManager::NewTab(YzITab** tab) {
+  if (!tab) return E_POINTER;
+  if (closed_) return E_ABORT;
+  Announce(true, u"NewTab", nullptr, *tab);
+  auto made = Tab::Create(this, false);
+  if (!made) return E_FAIL;
+  if (auto object = MakeBrowserObject()) {
+    controller_->RegisterTabBrowser(made.Get(), object.Get());
+    tabs_.push_back(made);
+  } else {
+    waiting_.push_back(made);
+  }
+  if (*tab) (*tab)->Release();
+  *tab = ComPtr<YzITab>(made.Get()).Detach();
+  Announce(false, u"NewTab", nullptr, *tab);
+  return S_OK;
+}
+
+HRESULT TabManager::NewWaitingTab(YzITabGroup* group, YzITab** tab) {
+  if (!group) return E_INVALIDARG;
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  auto made = Tab::Create(this, false);
+  if (!made) return E_FAIL;
+  if (auto object = MakeBrowserObject()) controller_->RegisterTabBrowser(made.Get(), object.Get());
+  made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
+  waiting_.push_back(made);
+  INT count = 0;
+  group->GetTabCount(&count);
+  HRESULT hr = group->InsertTabAt(count, made.Get());
+  if (FAILED(hr)) return hr;
+  *tab = ComPtr<YzITab>(made.Get()).Detach();
+  return S_OK;
+}
+
+HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, YzIDictionary* entry,
+                                        bool activate, YzITab** tab) {
+  if (!group || !entry) return E_INVALIDARG;
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  auto made = Tab::CreateFromDictionary(this, entry);
+  if (!made) return E_FAIL;
+  if (auto object = MakeBrowserObject()) controller_->RegisterTabBrowser(made.Get(), object.Get());
+  made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
+  waiting_.push_back(made);
+  HRESULT hr = section ? section->AddTab(made.Get()) : group->AddTab(made.Get());
+  if (FAILED(hr)) return hr;
+  if (activate && ReadSetting(u"client.TabDockSetting-ActivateNewWindow") == u"true") group->SetActiveTab(made.Get());
+  *tab = ComPtr<YzITab>(made.Get()).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::CloneTab(YzITab* tab, YzITab** clone) {
+  if (!clone) return E_POINTER;
+  Tab* own = FindTabObject(tab);
+  if (!own || !own->Group()) return E_INVALIDARG;
+  Announce(true, u"CloneTab", nullptr, *clone);
+  auto made = Tab::Create(this, false);
+  if (!made) return E_FAIL;
+  made->CopyFrom(own);
+  made->SetGroup(nullptr);
+  tabs_.push_back(made);
+  ComPtr<YzITabGroup> group(own->Group());
+  group->AddTab(made.Get());
+  if (*clone) (*clone)->Release();
+  *clone = ComPtr<YzITab>(made.Get()).Detach();
+  Announce(false, u"CloneTab", nullptr, *clone);
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::DeleteTab(YzITab* tab) {
+  if (!tab || IdOf(tab).empty()) return E_INVALIDARG;
+  if (controller_->IsCloseProtected(tab) == 1) return E_ABORT;
+  Tab* own = FindById(tabs_, IdOf(tab));
+  if (!own) return S_FALSE;
+  ComPtr<Tab> keep(own);
+  if (controller_->IsNavigationLocked(tab) == S_OK) return E_ABORT;
+  bool vetoed = false;
+  Announce(true, u"DeleteTab", nullptr, tab, &vetoed);
+  if (vetoed) return E_ABORT;
+  if (YzITabGroup* group = own->Group(); group && FindGroupObject(group)) {
+    HRESULT hr = ComPtr<YzITabGroup>(group)->RemoveTab(own);
+    if (FAILED(hr)) return hr;
+  }
+  controller_->ReleaseTab(own);
+  Announce(false, u"DeleteTab", nullptr, own);
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetTabCount(INT* count) {
+  if (!count) return E_POINTER;
+  *count = INT(tabs_.size());
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetTabAt(INT index, YzITab** tab) {
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  // Past the count fails cleanly and hands out nothing.
+  if (index < 0 || std::size_t(index) >= tabs_.size()) return E_INVALIDARG;
+  *tab = ComPtr<YzITab>(tabs_[index].Get()).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetActiveTab(YzITab** tab) {
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  ComPtr<YzITabGroup> group;
+  if (FAILED(GetCurrentGroupOrFirst(group.Put()))) return E_FAIL;
+  return group->GetActivatedTab(tab);
+}
+
+STDMETHODIMP TabManager::ActivateTab(YzITab* tab) {
+  if (!tab) return E_INVALIDARG;
+  MainWindowLockGuard lock;
+  ComPtr<YzITabGroup> group;
+  if (FAILED(tab->GetGroup(group.Put())) || !group) return E_FAIL;
+  SetCurrentGroup(group.Get());
+  return group->SetActiveTab(tab);
+}
+
+STDMETHODIMP TabManager::GetCurrentGroup(YzITabGroup** group) {
+  // Group creation is off: callers take the group from the out pointer and see the refusal.
+  GetCurrentGroupOrFirst(group);
+  return E_ABORT;
+}
+
+STDMETHODIMP TabManager::RemoveGroup(YzITabGroup* group) {
+  if (!group) return E_INVALIDARG;
+  std::u16string id = IdOf(group);
+  if (id.empty()) return E_INVALIDARG;
+  for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+    if ((*it)->IdText() != id) continue;
+    ComPtr<TabGroup> removed = *it;
+    groups_.erase(it);
+    if (currentGroup_ == removed.Get()) currentGroup_ = nullptr;
+    if (activeGroup_ == removed.Get()) activeGroup_ = nullptr;
+    if (targetGroup_ == removed.Get()) targetGroup_ = nullptr;
+    removed->Dispose();
+    break;
+  }
+  return S_FALSE;
+}
+
+STDMETHODIMP TabManager::GetGroupCount(INT* count) {
+  if (!count) return E_POINTER;
+  *count = INT(groups_.size());
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetGroupIndex(YzITabGroup* group, INT* index) {
+  if (!index) return E_POINTER;
+  for (std::size_t i = 0; i < groups_.size(); ++i)
+    if (static_cast<YzITabGroup*>(groups_[i].Get()) == group) {
+      *index = INT(i);
+      return S_OK;
+    }
+  return E_INVALIDARG;
+}
+
+STDMETHODIMP TabManager::SetGroupIndex(YzITabGroup* group, INT index) {
+  INT current = -1;
+  if (!group || FAILED(GetGroupIndex(group, &current)) || index < 0 || std::size_t(index) >= groups_.size())
+    return E_INVALIDARG;
+  if (current == index) return S_FALSE;
+  Announce(true, u"SetGroupIndex", group, nullptr);
+  ComPtr<TabGroup> moved = groups_[current];
+  groups_.erase(groups_.begin() + current);
+  groups_.insert(groups_.begin() + index, moved);
+  Announce(false, u"SetGroupIndex", group, nullptr);
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetGroup(INT index, YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  if (index < 0 || std::size_t(index) >= groups_.size()) return E_OUTOFMEMORY;
+  *group = ComPtr<YzITabGroup>(groups_[index].Get()).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetCurrentGroupOrFirst(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  TabGroup* found = currentGroup_ ? currentGroup_ : (groups_.empty() ? nullptr : groups_.front().Get());
+  if (!found) return E_FAIL;
+  *group = ComPtr<YzITabGroup>(found).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetActiveGroup(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  TabGroup* found = activeGroup_ ? activeGroup_ : (groups_.empty() ? nullptr : groups_.front().Get());
+  if (!found) return E_FAIL;
+  *group = ComPtr<YzITabGroup>(found).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetActiveGroupTab(YzITab** tab) {
+  if (!tab) return E_POINTER;
+  ComPtr<YzITabGroup> group;
+  if (FAILED(GetActiveGroup(group.Put()))) return E_FAIL;
+  return group->GetActiveTab(tab);
+}
+
+STDMETHODIMP TabManager::SetCurrentGroup(YzITabGroup* group) {
+  TabGroup* own = FindGroupObject(group);
+  if (!group || !own) return E_INVALIDARG;
+  if (own == currentGroup_) return S_FALSE;
+  activeGroup_ = own;
+  Announce(true, u"SetCurrentGroup", group, nullptr);
+  ComPtr<YzITab> previousTab;
+  if (TabGroup* previous = FindGroupObjectById(currentGroupId_)) previous->GetActivatedTab(previousTab.Put());
+  ComPtr<YzITab> nextTab;
+  own->GetActivatedTab(nextTab.Put());
+  if (auto browser = BrowserOf(previousTab.Get())) SetBrowserBool(browser.Get(), u"active", false);
+  if (nextTab) {
+    SetTabBool(nextTab.Get(), u"onHover", false);
+    if (auto browser = BrowserOf(nextTab.Get())) SetBrowserBool(browser.Get(), u"active", true);
+  }
+  own->SetProperty(u"z-order", NextGroupZOrder().c_str());
+  currentGroup_ = own;
+  currentGroupId_ = own->IdText();
+  Announce(false, u"SetCurrentGroup", group, nullptr);
+  targetGroup_ = nullptr;
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetTargetGroup(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  if (targetGroup_) {
+    *group = ComPtr<YzITabGroup>(targetGroup_).Detach();
+    return S_OK;
+  }
+  return GetCurrentGroupOrFirst(group);
+}
+
+STDMETHODIMP TabManager::SetTargetGroup(YzITabGroup* group) {
+  TabGroup* own = group ? FindGroupObject(group) : nullptr;
+  if (group && !own) return E_INVALIDARG;
+  if (own == targetGroup_) return S_FALSE;
+  Announce(true, u"SetTargetGroup", group, nullptr);
+  targetGroup_ = own;
+  Announce(false, u"SetTargetGroup", group, nullptr);
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetDefaultGroup(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = defaultGroup_ ? ComPtr<YzITabGroup>(defaultGroup_.Get()).Detach() : nullptr;
+  return *group ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP TabManager::GetPlaceholderTab(YzITab** tab) {
+  if (!tab) return E_POINTER;
+  *tab = placeholder_ ? ComPtr<YzITab>(placeholder_.Get()).Detach() : nullptr;
+  return *tab ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP TabManager::GetTabController(YzITabController** controller) {
+  if (!controller) return E_POINTER;
+  *controller = nullptr;
+  if (!controller_) return E_NOINTERFACE;
+  *controller = ComPtr<YzITabController>(controller_.Get()).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::SetBrowserSource(IUnknown* source) {
+  if (!source) return E_INVALIDARG;
+  ComPtr<YzIBrowserSource> typed;
+  source->QueryInterface(__uuidof(YzIBrowserSource), typed.PutVoid());
+  browserSource_ = typed;
+  return S_OK;
+}
+
+STDMETHODIMP TabManager::GetCabinetTab(YzITab** tab) {
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  if (!cabinetTab_) return E_NOINTERFACE;
+  controller_->EnsureBrowserExists(cabinetTab_.Get());
+  *tab = ComPtr<YzITab>(cabinetTab_.Get()).Detach();
+  return S_OK;
+}
+
+HRESULT TabManager::SilentNewGroup(YzITabGroup** group, INT) {
+  if (!group) return E_POINTER;
+  Announce(true, u"SilentNewGroup", *group, nullptr);
+  auto made = TabGroup::CreateTabGroup(this, false);
+  if (!made) return E_FAIL;
+  made->SetProperty(u"z-order", NextGroupZOrder().c_str());
+  groups_.push_back(made);
+  if (*group) (*group)->Release();
+  *group = ComPtr<YzITabGroup>(made.Get()).Detach();
+  Announce(false, u"SilentNewGroup", *group, nullptr);
+  return S_OK;
+}
+
+HRESULT TabManager::RemoveFromTabList(YzITab* tab) {
+  std::u16string id = IdOf(tab);
+  for (auto it = tabs_.begin(); it != tabs_.end(); ++it)
+    if ((*it)->IdText() == id) {
+      ComPtr<Tab> removed = *it;
+      tabs_.erase(it);
+      return S_OK;
+    }
+  return S_FALSE;
+}
+
+HRESULT TabManager::MoveToTabList(YzITab* tab) {
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+    if (static_cast<YzITab*>(it->Get()) == tab) {
+      tabs_.push_back(*it);
+      waiting_.erase(it);
+      return S_OK;
+    }
+  return E_INVALIDARG;
+}
+
+HRESULT TabManager::MoveToWaitingList(YzITab* tab) {
+  for (auto it = tabs_.begin(); it != tabs_.end(); ++it)
+    if (static_cast<YzITab*>(it->Get()) == tab) {
+      ComPtr<Tab> moved = *it;
+      waiting_.push_back(moved);
+      tabs_.erase(it);
+      return SetTabText(moved.Get(), u"status-delay-loading", u"waiting");
+    }
+  return E_INVALIDARG;
+}
+
+HRESULT TabManager::QueueBrowserChange(YzITab* tab, UINT delayMs, bool load) {
+  if (!delayedLoaderOn_) return S_FALSE;
+  if (!FindTabObject(tab)) return E_INVALIDARG;
+  return AddDelayBrowserLoader(tab, delayMs, load);
+}
+
+HRESULT TabManager::AddDelayBrowserLoader(YzITab* tab, UINT delayMs, bool load) {
+  if (closed_) return S_FALSE;
+  Tab* own = FindTabObject(tab);
+  if (!own) return E_INVALIDARG;
+  if (load == own->HasBrowser()) return S_FALSE;
+  UINT limit = controller_ ? controller_->GetEcoModeMaxTabCount() : 20;
+  {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    if (queue_.empty()) queueStamp_ = GetTickCount();
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      if (it->tabId != own->IdText()) continue;
+      if (it->load == load) return S_OK;
+      queue_.erase(it);
+      break;
+    }
+    queue_.push_back({load, own->IdText(), delayMs});
+    std::size_t loads = std::count_if(queue_.begin(), queue_.end(), [](const DelayEntry& e) { return e.load; });
+    for (auto it = queue_.begin(); loads > limit && it != queue_.end();) {
+      if (it->load) {
+        it = queue_.erase(it);
+        --loads;
+      } else {
+        ++it;
+      }
+    }
+  }
+  // The task holds no reference: Shutdown cancels it, and a closed manager queues nothing.
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    tasks->CancelTask(kLoaderTask);
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { RunDelayBrowserLoader(); }));
+    if (task) tasks->PostDelayedTask(task.Get(), kLoaderTask, 100, true);
+  }
+  return S_OK;
+}
+
+std::vector<TabManager::DelayEntry> TabManager::QueuedEntries() const {
+  std::lock_guard<std::mutex> guard(queueLock_);
+  return {queue_.begin(), queue_.end()};
+}
+
+HRESULT TabManager::DropQueuedLoads() {
+  bool empty = false;
+  {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](const DelayEntry& e) { return e.load; }), queue_.end());
+    empty = queue_.empty();
+  }
+  if (empty)
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kLoaderTask);
+  return S_OK;
+}
+
+void TabManager::RunDelayBrowserLoader() {
+  ComPtr<TabManager> self(this);
+  for (;;) {
+    DelayEntry entry;
+    {
+      std::lock_guard<std::mutex> guard(queueLock_);
+      if (queue_.empty()) {
+        if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kLoaderTask);
+        return;
+      }
+      if (DWORD(GetTickCount() - queueStamp_) < queue_.front().delayMs) return;
+      entry = queue_.front();
+      queue_.pop_front();
+    }
+    ComPtr<YzITab> tab;
+    if (FAILED(FindTab(entry.tabId.c_str(), tab.Put())) || !tab) continue;
+    if (controller_->IsTabClosing(tab.Get()) == 1) {
+      if (!entry.load) controller_->ReleaseTab(tab.Get());
+    } else if (entry.load) {
+      controller_->EnsureBrowserExists(tab.Get());
+    } else {
+      ComPtr<YzITab> active;
+      GetActiveTab(active.Put());
+      if (active.Get() != tab.Get()) controller_->SuspendTab(tab.Get());
+    }
+    std::lock_guard<std::mutex> guard(queueLock_);
+    queueStamp_ = GetTickCount();
+    return;
+  }
+}
+
+HRESULT TabManager::ScheduleReservedTab(UINT delayMs) {
+  if (closed_) return S_FALSE;
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return E_FAIL;
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { AddReservedTab(); }));
+  if (!task) return E_OUTOFMEMORY;
+  return tasks->PostDelayedTask(task.Get(), kReservedTask, delayMs, true);
+}
+
+void TabManager::AddReservedTab() {
+  if (!browserSource_ || !PropertyServiceOf()) return;
+  ComPtr<TabManager> self(this);
+  auto object = MakeBrowserObject();
+  if (!object) return;
+  auto made = Tab::Create(this, false);
+  if (!made) return;
+  reserved_.push_back({made, false});
+  controller_->RegisterTabBrowser(made.Get(), object.Get());
+  SetTabText(made.Get(), u"init-browser-guid", ReadSetting(u"client.ClientSetting-DefaultBrowserGuid"));
+  SetTabText(made.Get(), u"uri", u"about:blank");
+  controller_->EnsureBrowserExists(made.Get());
+  auto it = std::find_if(reserved_.begin(), reserved_.end(), [&](const Reserved& r) { return r.tab.Get() == made.Get(); });
+  if (it == reserved_.end()) return;
+  if (made->HasBrowser()) {
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReservedTask);
+    it->ready = true;
+  } else {
+    controller_->UnregisterTabBrowser(made.Get());
+    reserved_.erase(it);
+  }
+}
+
+std::size_t TabManager::ReadyReservedCount() const {
+  return std::count_if(reserved_.begin(), reserved_.end(), [](const Reserved& r) { return r.ready; });
+}
+
+HRESULT TabManager::TakeReservedTab(YzITab** tab) {
+  if (!tab) return E_INVALIDARG;
+  *tab = nullptr;
+  auto it = std::find_if(reserved_.begin(), reserved_.end(), [](const Reserved& r) { return r.ready; });
+  if (it == reserved_.end()) return E_FAIL;
+  ComPtr<Tab> taken = it->tab;
+  reserved_.erase(it);
+  tabs_.push_back(taken);
+  *tab = ComPtr<YzITab>(taken.Get()).Detach();
+  if (auto browser = BrowserOf(taken.Get())) SetBrowserText(browser.Get(), u"title", u"");
+  ScheduleReservedTab(1000);
+  return S_OK;
+}
+
+HRESULT TabManager::OpenStartupCabinet() {
+  if (!PropertyServiceOf() || !browserSource_) return S_FALSE;
+  auto object = MakeBrowserObject();
+  if (!object) return E_FAIL;
+  cabinetTab_ = Tab::Create(this, false);
+  if (!cabinetTab_) return E_FAIL;
+  controller_->RegisterTabBrowser(cabinetTab_.Get(), object.Get());
+  SetTabText(cabinetTab_.Get(), u"init-browser-guid", ReadSetting(u"client.ClientSetting-DefaultBrowserGuid"));
+  SetTabText(cabinetTab_.Get(), u"uri", DirectoryPath(u"file.cabinet.html"));
+  if (ReadSetting(u"client.Cabinet-StartupScreen") == u"true") {
+    controller_->EnsureBrowserExists(cabinetTab_.Get());
+    if (auto events = EventServiceOf()) {
+      auto empty = YziStringDictionary::Create();
+      events->FireEvent(u"YzCabinetDataManager.Cabinet", u"", empty.Get(), false, false, nullptr);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT TabManager::CountBrowsersByEngine(INT* trident, INT* chromium) {
+  if (!trident || !chromium) return E_POINTER;
+  *trident = *chromium = 0;
+  auto same = [](const std::u16string& a, const char16_t* b) {
+    return StartsWithNoCase(a, b) && a.size() == std::char_traits<char16_t>::length(b);
+  };
+  for (auto& tab : tabs_) {
+    auto browser = tab->HasBrowser() ? BrowserOf(tab.Get()) : ComPtr<YzIBrowser>();
+    if (!browser) continue;
+    std::u16string guid = BrowserText(browser.Get(), u"__browser-guid");
+    if (same(guid, kTridentGuid)) ++*trident;
+    else if (same(guid, kChromiumGuid)) ++*chromium;
+  }
+  return S_OK;
+}
+
+void TabManager::Shutdown() {
+  if (closed_) return;
+  SaveSession();
+  // Snapshots and the recently closed list are written with the session files.
+  closed_ = true;
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    tasks->CancelTask(kLoaderTask);
+    tasks->CancelTask(kReservedTask);
+  }
+}
+
+void TabManager::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  Shutdown();
+  std::vector<ComPtr<TabGroup>> groups = groups_;
+  for (auto& group : groups) RemoveGroup(group.Get());
+  for (auto& tab : tabs_) {
+    tab->SetGroup(nullptr);
+    if (controller_) controller_->UnregisterTabBrowser(tab.Get());
+  }
+  for (auto& tab : waiting_) tab->SetGroup(nullptr);
+  currentGroup_ = activeGroup_ = targetGroup_ = nullptr;
+  if (controller_) controller_->ReleaseRegistry();
+  for (auto& list : {&tabs_, &waiting_})
+    for (auto& tab : *list) tab->ForgetOwner();
+  for (auto& entry : reserved_) entry.tab->ForgetOwner();
+  if (cabinetTab_) cabinetTab_->ForgetOwner();
+  if (placeholder_) placeholder_->ForgetOwner();
+  tabs_.clear();
+  waiting_.clear();
+  groups_.clear();
+  reserved_.clear();
+  cabinetTab_.Reset();
+  defaultGroup_.Reset();
+  placeholder_.Reset();
+  browserSource_.Reset();
+  controller_.Reset();
+}
+
+}  // namespace tab

@@ -1,0 +1,156 @@
+// The root of the tab model, the built-in plug-in "TabManager": owns every tab and group,
+// the tab controller, the delayed browser loader, the reserved tabs and the cabinet tab, knows
+// the current, active and target group, and announces its changes as "TabManager.Changed".
+// UI thread; the delay queue is the one structure under a lock.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Tab.h"
+#include "TabGroup.h"
+#include "core_library/RefHolder.h"
+#include "core_library/YzIPlugin.h"
+#include "core_library/YzITabModel.h"
+#include "platform/com/object.h"
+
+namespace tab {
+
+class TabController;
+
+inline constexpr char16_t kTabManagerGuid[] = u"{62C8A7E7-0481-46B5-8B35-7C9A263D0599}";
+
+class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlugin> {
+ public:
+  static ComPtr<TabManager> Create();
+
+  // YzITabManager
+  STDMETHODIMP FindTab(LPCWSTR tabId, YzITab** tab) override;
+  STDMETHODIMP FindGroup(LPCWSTR groupId, YzITabGroup** group) override;
+  STDMETHODIMP NewTab(YzITab** tab) override;
+  STDMETHODIMP CloneTab(YzITab* tab, YzITab** clone) override;
+  STDMETHODIMP DeleteTab(YzITab* tab) override;
+  STDMETHODIMP GetTabCount(INT* count) override;
+  STDMETHODIMP GetTabAt(INT index, YzITab** tab) override;
+  STDMETHODIMP GetActiveTab(YzITab** tab) override;
+  STDMETHODIMP ActivateTab(YzITab* tab) override;
+  STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override;
+  STDMETHODIMP RemoveGroup(YzITabGroup* group) override;
+  STDMETHODIMP GetGroupCount(INT* count) override;
+  STDMETHODIMP GetGroupIndex(YzITabGroup* group, INT* index) override;
+  STDMETHODIMP SetGroupIndex(YzITabGroup* group, INT index) override;
+  STDMETHODIMP GetGroup(INT index, YzITabGroup** group) override;
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override;
+  STDMETHODIMP GetActiveGroup(YzITabGroup** group) override;
+  STDMETHODIMP GetActiveGroupTab(YzITab** tab) override;
+  STDMETHODIMP SetCurrentGroup(YzITabGroup* group) override;
+  STDMETHODIMP GetTargetGroup(YzITabGroup** group) override;
+  STDMETHODIMP SetTargetGroup(YzITabGroup* group) override;
+  STDMETHODIMP GetDefaultGroup(YzITabGroup** group) override;
+  STDMETHODIMP GetPlaceholderTab(YzITab** tab) override;
+  STDMETHODIMP GetTabController(YzITabController** controller) override;
+  STDMETHODIMP SetBrowserSource(IUnknown* source) override;
+  STDMETHODIMP GetCabinetTab(YzITab** tab) override;
+  // YzIPlugin
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  bool IsClosed() const { return closed_; }
+  TabController* Controller() const { return controller_.Get(); }
+  ULONGLONG TakeTabCounter() { return tabCounter_++; }
+  YzIBrowserSource* BrowserSource() const { return browserSource_.Get(); }
+
+  HRESULT Announce(bool before, LPCWSTR eventName, YzITabGroup* group, YzITab* tab, bool* cancel = nullptr);
+  HRESULT SilentNewGroup(YzITabGroup** group, INT flag);
+  HRESULT NewWaitingTab(YzITabGroup* group, YzITab** tab);
+  HRESULT CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, YzIDictionary* entry, bool activate,
+                              YzITab** tab);
+  Tab* FindTabObjectById(const std::u16string& id) const;
+  TabGroup* FindGroupObjectById(const std::u16string& id) const;
+  Tab* FindTabObject(YzITab* tab) const;
+  TabGroup* FindGroupObject(YzITabGroup* group) const;
+  bool HasGroup(YzITabGroup* group) const;
+  HRESULT RemoveFromTabList(YzITab* tab);
+  HRESULT MoveToTabList(YzITab* tab);
+  HRESULT MoveToWaitingList(YzITab* tab);
+  std::u16string NextZOrder() { return std::u16string(Decimal(tabZOrder_++)); }
+  std::u16string NextGroupZOrder() { return std::u16string(Decimal(groupZOrder_++)); }
+  ULONGLONG ZOrderCounter() const { return tabZOrder_; }
+
+  // The delayed browser loader.
+  HRESULT AddDelayBrowserLoader(YzITab* tab, UINT delayMs, bool load);
+  HRESULT QueueBrowserLoad(YzITab* tab, UINT delayMs) { return QueueBrowserChange(tab, delayMs, true); }
+  HRESULT QueueBrowserUnload(YzITab* tab, UINT delayMs) { return QueueBrowserChange(tab, delayMs, false); }
+  HRESULT QueueBrowserChange(YzITab* tab, UINT delayMs, bool load);
+  HRESULT DropQueuedLoads();
+  void RunDelayBrowserLoader();
+  void SetDelayedLoaderOn(bool on) { delayedLoaderOn_ = on; }
+  struct DelayEntry {
+    bool load;
+    std::u16string tabId;
+    UINT delayMs;
+  };
+  std::vector<DelayEntry> QueuedEntries() const;
+
+  // Reserved tabs.
+  HRESULT ScheduleReservedTab(UINT delayMs);
+  HRESULT TakeReservedTab(YzITab** tab);
+  void AddReservedTab();
+  std::size_t ReadyReservedCount() const;
+
+  HRESULT OpenStartupCabinet();
+  HRESULT CountBrowsersByEngine(INT* trident, INT* chromium);
+  void Shutdown();
+  void Terminate();
+
+  // Session restore and the recently closed list come with the session files; until then
+  // they load nothing.
+  HRESULT LoadSession() { return S_FALSE; }
+  HRESULT LoadRecentlyClosed() { return S_FALSE; }
+  HRESULT SaveSession() { return S_FALSE; }
+
+  const std::vector<ComPtr<Tab>>& TabList() const { return tabs_; }
+  const std::vector<ComPtr<Tab>>& WaitingList() const { return waiting_; }
+  const std::vector<ComPtr<TabGroup>>& Groups() const { return groups_; }
+  const std::u16string& SessionFilePath() const { return sessionFile_; }
+
+ private:
+  friend ComObject;
+  TabManager();
+  ~TabManager() override;
+  static std::u16string Decimal(ULONGLONG value);
+  ComPtr<IUnknown> MakeBrowserObject();
+
+  ComPtr<TabController> controller_;
+  ComPtr<YzIBrowserSource> browserSource_;
+  ComPtr<Tab> placeholder_;
+  std::u16string sessionFile_;
+  std::u16string recentlyClosedFile_;
+  bool closed_ = false;
+  bool terminated_ = false;
+  bool delayedLoaderOn_ = true;
+  ULONGLONG tabCounter_ = 0;
+  std::vector<ComPtr<Tab>> tabs_;
+  std::vector<ComPtr<TabGroup>> groups_;
+  ComPtr<TabGroup> defaultGroup_;
+  std::vector<ComPtr<Tab>> waiting_;
+  TabGroup* currentGroup_ = nullptr;
+  std::u16string currentGroupId_;
+  TabGroup* activeGroup_ = nullptr;
+  TabGroup* targetGroup_ = nullptr;
+  ULONGLONG tabZOrder_ = 0;
+  ULONGLONG groupZOrder_ = 0;
+  mutable std::mutex queueLock_;
+  std::deque<DelayEntry> queue_;
+  DWORD queueStamp_ = 0;
+  struct Reserved {
+    ComPtr<Tab> tab;
+    bool ready;
+  };
+  std::vector<Reserved> reserved_;
+  ComPtr<Tab> cabinetTab_;
+};
+
+}  // namespace tab

@@ -1,0 +1,211 @@
+#include "TabModelSupport.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueFunctions.h"
+#include "core_library/YzIDirectoryService.h"
+#include "platform/kernel.h"
+#include "platform/utf16.h"
+
+namespace tab {
+
+ComPtr<YzIEventService> EventServiceOf() { return ServiceByName<YzIEventService>("EventService"); }
+ComPtr<YzIPropertyService> PropertyServiceOf() { return ServiceByName<YzIPropertyService>("PropertyService"); }
+
+std::u16string DirectoryPath(LPCWSTR key) {
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  StringPtr path;
+  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
+  return TextOf(path.Get());
+}
+
+std::u16string ReadSetting(LPCWSTR key, const std::u16string& fallback) {
+  auto properties = PropertyServiceOf();
+  if (!properties) return fallback;
+  StringPtr value;
+  if (FAILED(properties->GetValue(key, value.Put())) || !value) return fallback;
+  return TextOf(value.Get());
+}
+
+bool ParseBoolText(const std::u16string& text, bool fallback) {
+  if (text == u"true") return true;
+  if (text == u"false") return false;
+  return fallback;
+}
+
+bool ReadBoolSetting(LPCWSTR key, bool fallback) { return ParseBoolText(ReadSetting(key, {}), fallback); }
+
+LONGLONG ParseDecimal(const std::u16string& text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i == text.size()) return 0;
+  LONGLONG value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return 0;
+    if (value > (LLONG_MAX - 9) / 10) return 0;
+    value = value * 10 + (text[i] - u'0');
+  }
+  return negative ? -value : value;
+}
+
+std::u16string TextOf(YzIString* text) { return GetStdStringFromInterface(text, u""); }
+
+std::u16string ValueText(IUnknown* value) {
+  if (!value) return {};
+  ComPtr<YzIString> text;
+  if (SUCCEEDED(value->QueryInterface(__uuidof(YzIString), text.PutVoid())) && text) return TextOf(text.Get());
+  ComPtr<YzIVariant> variant;
+  if (SUCCEEDED(value->QueryInterface(__uuidof(YzIVariant), variant.PutVoid())) && variant) {
+    CStringW converted = VariantToStringOrDefault(variant.Get(), CStringW());
+    return std::u16string(converted.GetString(), converted.GetLength());
+  }
+  return {};
+}
+
+std::u16string IdOf(YzITab* tab) {
+  StringPtr id;
+  if (!tab || FAILED(tab->GetId(id.Put()))) return {};
+  return TextOf(id.Get());
+}
+std::u16string IdOf(YzITabGroup* group) {
+  StringPtr id;
+  if (!group || FAILED(group->GetId(id.Put()))) return {};
+  return TextOf(id.Get());
+}
+std::u16string IdOf(YzITabSection* section) {
+  StringPtr id;
+  if (!section || FAILED(section->GetId(id.Put()))) return {};
+  return TextOf(id.Get());
+}
+std::u16string IdOf(YzIBrowser* browser) {
+  StringPtr id;
+  if (!browser || FAILED(browser->GetBrowserId(id.Put()))) return {};
+  return TextOf(id.Get());
+}
+
+VariantPtr TextVariant(const std::u16string& text) {
+  auto made = YziVariant::Create(YziVariant::Value(text));
+  return VariantPtr(std::move(made));
+}
+
+std::u16string TabText(YzITab* tab, LPCWSTR key) {
+  VariantPtr value;
+  if (!tab || FAILED(tab->GetProperty(key, value.Put())) || !value) return {};
+  return ValueText(value.Get());
+}
+
+bool TabBool(YzITab* tab, LPCWSTR key, bool fallback) { return ParseBoolText(TabText(tab, key), fallback); }
+
+HRESULT SetTabText(YzITab* tab, LPCWSTR key, const std::u16string& text) {
+  if (!tab) return E_INVALIDARG;
+  auto value = TextVariant(text);
+  return value ? tab->SetProperty(key, value.Get()) : E_OUTOFMEMORY;
+}
+
+HRESULT SetTabBool(YzITab* tab, LPCWSTR key, bool value) {
+  if (!tab) return E_INVALIDARG;
+  auto variant = MakeBoolVariant(value);
+  return variant ? tab->SetProperty(key, variant.Get()) : E_OUTOFMEMORY;
+}
+
+std::u16string GroupText(YzITabGroup* group, LPCWSTR key) {
+  StringPtr value;
+  if (!group || FAILED(group->GetProperty(key, value.Put()))) return {};
+  return TextOf(value.Get());
+}
+
+std::u16string BrowserText(YzIBrowser* browser, LPCWSTR name) {
+  UnknownPtr value;
+  if (!browser || FAILED(browser->GetProperty(name, value.Put()))) return {};
+  return ValueText(value.Get());
+}
+
+HRESULT SetBrowserText(YzIBrowser* browser, LPCWSTR name, const std::u16string& text) {
+  if (!browser) return E_INVALIDARG;
+  auto value = TextVariant(text);
+  return value ? browser->SetProperty(name, value.Get()) : E_OUTOFMEMORY;
+}
+
+HRESULT SetBrowserBool(YzIBrowser* browser, LPCWSTR name, bool value) {
+  if (!browser) return E_INVALIDARG;
+  auto variant = MakeBoolVariant(value);
+  return variant ? browser->SetProperty(name, variant.Get()) : E_OUTOFMEMORY;
+}
+
+ComPtr<YzIBrowser> BrowserOf(YzITab* tab) {
+  ComPtr<YzIBrowser> browser;
+  if (!tab || FAILED(tab->GetBrowser(browser.Put()))) return {};
+  return browser;
+}
+
+ComPtr<YziStringDictionary> MakeParameters(TextPairs pairs) {
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return {};
+  for (const auto& [key, value] : pairs) parameters->SetValue(key, value.c_str());
+  return parameters;
+}
+
+HRESULT FireNow(LPCWSTR name, YzIStringDictionary* parameters, ComPtr<YzIStringArray>* results) {
+  auto events = EventServiceOf();
+  if (!events) return E_FAIL;
+  ComPtr<YzIStringArray> answers;
+  HRESULT hr = events->FireEventNow(name, parameters, results ? answers.Put() : nullptr);
+  if (results) *results = std::move(answers);
+  return hr;
+}
+
+bool HasResult(YzIStringArray* results, LPCWSTR text) {
+  UINT index = 0;
+  return results && results->IndexOf(text, &index) == S_OK;
+}
+
+std::u16string EventParameter(YzIEvent* event, LPCWSTR key) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return {};
+  StringPtr value;
+  if (FAILED(parameters->GetValue(key, value.Put()))) return {};
+  return TextOf(value.Get());
+}
+
+std::u16string JoinPath(const std::u16string& folder, std::initializer_list<std::u16string_view> parts) {
+  if (folder.size() >= MAX_PATH) return {};
+  WCHAR buffer[MAX_PATH] = {};
+  std::copy(folder.begin(), folder.end(), buffer);
+  for (std::u16string_view part : parts) {
+    std::u16string text(part);
+    if (!PathAppendW(buffer, text.c_str())) return {};
+  }
+  return buffer;
+}
+
+std::u16string FolderOfPath(const std::u16string& path) {
+  if (path.empty() || path.size() >= MAX_PATH) return {};
+  WCHAR buffer[MAX_PATH] = {};
+  std::copy(path.begin(), path.end(), buffer);
+  if (!PathRemoveFileSpecW(buffer)) return {};
+  return buffer;
+}
+
+namespace {
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
+}
+bool EndsWithNoCase(const std::u16string& text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualNoCase(std::u16string_view(text).substr(text.size() - suffix.size()), suffix);
+}
+bool IsJavascriptUri(const std::u16string& uri) { return StartsWithNoCase(uri, u"javascript:"); }
+
+}  // namespace tab

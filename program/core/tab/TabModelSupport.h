@@ -1,0 +1,72 @@
+// Small helpers the tab model's objects share: service look-ups, settings read with their
+// defaults, text forms of the value objects that tabs, groups and browsers hold, and the
+// synchronous announcements. UI thread.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzITabModel.h"
+
+namespace tab {
+
+inline constexpr char16_t kTridentGuid[] = u"{7522A327-26B5-4034-B065-B941EC37B171}";
+inline constexpr char16_t kChromiumGuid[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";
+inline constexpr char16_t kDefaultGroupId[] = u"{00000000-0000-0000-0000-000000000000}";
+inline constexpr char16_t kPlaceholderTabId[] = u"{00000000-0000-0000-0000-000000000001}";
+
+ComPtr<YzIEventService> EventServiceOf();
+ComPtr<YzIPropertyService> PropertyServiceOf();
+
+// The path DirectoryService keeps under the key; empty without the service or the key.
+std::u16string DirectoryPath(LPCWSTR key);
+// A setting's text, or the fall-back when PropertyService or the key is missing.
+std::u16string ReadSetting(LPCWSTR key, const std::u16string& fallback = {});
+// "true" and "false"; any other text, and a missing key, give the fall-back.
+bool ReadBoolSetting(LPCWSTR key, bool fallback);
+bool ParseBoolText(const std::u16string& text, bool fallback);
+// A decimal number; 0 when the text is no number.
+LONGLONG ParseDecimal(const std::u16string& text);
+
+std::u16string TextOf(YzIString* text);
+// The text of any value object: a string as it is, a variant in its text form.
+std::u16string ValueText(IUnknown* value);
+std::u16string IdOf(YzITab* tab);
+std::u16string IdOf(YzITabGroup* group);
+std::u16string IdOf(YzITabSection* section);
+std::u16string IdOf(YzIBrowser* browser);
+
+VariantPtr TextVariant(const std::u16string& text);
+std::u16string TabText(YzITab* tab, LPCWSTR key);
+bool TabBool(YzITab* tab, LPCWSTR key, bool fallback);
+HRESULT SetTabText(YzITab* tab, LPCWSTR key, const std::u16string& text);
+HRESULT SetTabBool(YzITab* tab, LPCWSTR key, bool value);
+std::u16string GroupText(YzITabGroup* group, LPCWSTR key);
+std::u16string BrowserText(YzIBrowser* browser, LPCWSTR name);
+HRESULT SetBrowserText(YzIBrowser* browser, LPCWSTR name, const std::u16string& text);
+HRESULT SetBrowserBool(YzIBrowser* browser, LPCWSTR name, bool value);
+// The tab's browser when it has one already; makes none.
+ComPtr<YzIBrowser> BrowserOf(YzITab* tab);
+
+using TextPairs = std::initializer_list<std::pair<LPCWSTR, std::u16string>>;
+ComPtr<YziStringDictionary> MakeParameters(TextPairs pairs);
+// Fires the event at once; results are handed back when asked for. Nothing without EventService.
+HRESULT FireNow(LPCWSTR name, YzIStringDictionary* parameters, ComPtr<YzIStringArray>* results = nullptr);
+bool HasResult(YzIStringArray* results, LPCWSTR text);
+// The event's parameter text, empty when missing.
+std::u16string EventParameter(YzIEvent* event, LPCWSTR key);
+
+// The folder joined with each further part, one separator between them; empty when too long.
+std::u16string JoinPath(const std::u16string& folder, std::initializer_list<std::u16string_view> parts);
+// The folder of a file path; empty when it has none.
+std::u16string FolderOfPath(const std::u16string& path);
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix);
+bool EndsWithNoCase(const std::u16string& text, std::u16string_view suffix);
+bool IsJavascriptUri(const std::u16string& uri);
+
+}  // namespace tab

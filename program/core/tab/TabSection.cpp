@@ -1,0 +1,265 @@
+#include "TabSection.h"
+
+#include <algorithm>
+
+#include "TabController.h"
+#include "TabGroup.h"
+#include "TabManager.h"
+#include "TabModelSupport.h"
+#include "core_library/StringEncoding.h"
+
+namespace tab {
+namespace {
+constexpr const char16_t* kDisplayKeys[] = {u"pos-x", u"pos-y", u"title", u"color", u"search-word"};
+}  // namespace
+
+TabSection::TabSection(TabManager* manager, TabGroup* group)
+    : manager_(manager), data_(YziStringDictionary::Create()), group_(group) {
+  CStringW guid = CreateGuidString();
+  idText_.assign(guid.GetString(), guid.GetLength());
+  id_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+}
+
+TabSection::~TabSection() {
+  if (manager_) {
+    for (auto& tab : tabs_) {
+      if (auto* controller = manager_->Controller()) controller->MarkTabClosing(tab.Get());
+      manager_->QueueBrowserUnload(tab.Get(), 500);
+    }
+  }
+  for (auto& tab : tabs_)
+    if (manager_ && group_) {
+      if (auto* own = manager_->FindTabObject(tab.Get()); own && own->Group() == group_) own->SetGroup(nullptr);
+    }
+}
+
+ComPtr<TabSection> TabSection::Create(TabManager* manager, TabGroup* group) {
+  return ComPtr<TabSection>(Make(manager, group));
+}
+
+int TabSection::IndexOf(YzITab* tab) const {
+  for (std::size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].Get() == tab) return int(i);
+  return -1;
+}
+
+bool TabSection::Holds(YzITab* tab) const { return IndexOf(tab) >= 0; }
+
+STDMETHODIMP TabSection::GetId(YzIString** id) {
+  if (!id) return E_POINTER;
+  *id = StringPtr(id_).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::GetGroup(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = group_ ? ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(group_)).Detach() : nullptr;
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::AddTab(YzITab* tab) {
+  if (!tab) return E_INVALIDARG;
+  ComPtr<TabSection> self(this);
+  Notify(true, u"AddTab", tab, nullptr);
+  HRESULT hr = AddTabInternal(tab);
+  Notify(false, u"AddTab", tab, nullptr);
+  return hr;
+}
+
+STDMETHODIMP TabSection::InsertTab(INT index, YzITab* tab) {
+  if (!tab) return E_INVALIDARG;
+  if (Holds(tab)) return S_FALSE;
+  if (index < 0 || std::size_t(index) > tabs_.size()) return E_INVALIDARG;
+  ComPtr<TabSection> self(this);
+  Notify(true, u"InsertTab", tab, nullptr);
+  InsertTabAt(index, tab);
+  Notify(false, u"InsertTab", tab, nullptr);
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::RemoveTab(YzITab* tab) {
+  if (!tab) return E_INVALIDARG;
+  if (!Holds(tab)) return S_FALSE;
+  ComPtr<TabSection> self(this);
+  ComPtr<YzITab> keep(tab);
+  ComPtr<YzIStringArray> results;
+  Notify(true, u"RemoveTab", tab, &results);
+  if (HasResult(results.Get(), u"canceled")) return E_ABORT;
+  HRESULT hr = RemoveTabInternal(tab, false);
+  Notify(false, u"RemoveTab", tab, nullptr);
+  return hr;
+}
+
+STDMETHODIMP TabSection::GetTabIndex(YzITab* tab, INT* index) {
+  if (!tab) return E_INVALIDARG;
+  if (!index) return E_POINTER;
+  int found = IndexOf(tab);
+  if (found < 0) return E_INVALIDARG;
+  *index = found;
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::ReservedOperation(IUnknown* first, IUnknown*) { return first ? E_NOTIMPL : E_INVALIDARG; }
+
+STDMETHODIMP TabSection::GetTabCount(INT* count) {
+  if (!count) return E_POINTER;
+  *count = INT(tabs_.size());
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::GetLiveTabCount(INT* count) {
+  if (!count) return E_POINTER;
+  auto* controller = manager_ ? manager_->Controller() : nullptr;
+  INT live = 0;
+  for (auto& tab : tabs_)
+    if (!controller || controller->IsTabClosing(tab.Get()) != 1) ++live;
+  *count = live;
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::GetTab(INT index, YzITab** tab) {
+  if (!tab) return E_POINTER;
+  *tab = nullptr;
+  if (index < 0 || std::size_t(index) >= tabs_.size()) return E_ACCESSDENIED;
+  if (!tabs_[index]) return E_FAIL;
+  *tab = ComPtr<YzITab>(tabs_[index]).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::ContainsTab(YzITab* tab, bool* contains) {
+  if (!tab) return E_INVALIDARG;
+  if (!contains) return E_POINTER;
+  *contains = Holds(tab);
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::Serialize(YzIArray** out) {
+  if (!out) return E_POINTER;
+  auto array = YziArray::Create();
+  if (!array) return E_OUTOFMEMORY;
+  auto* controller = manager_ ? manager_->Controller() : nullptr;
+  for (auto& tab : tabs_) {
+    if (controller && controller->IsTabClosing(tab.Get()) == 1) continue;
+    Tab* own = manager_ ? manager_->FindTabObject(tab.Get()) : nullptr;
+    if (!own) continue;
+    if (TabText(tab.Get(), u"restorable") == u"false") continue;
+    if (TabText(tab.Get(), u"uri") == u"about:blank") continue;
+    if (auto saved = own->Serialize()) array->Add(saved.Get());
+  }
+  *out = ComPtr<YzIArray>(std::move(array)).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::GetSectionData(YzIStringDictionary** out) {
+  if (!out) return E_POINTER;
+  auto copy = YziStringDictionary::Create();
+  if (!copy) return E_OUTOFMEMORY;
+  for (const char16_t* key : kDisplayKeys) {
+    StringPtr value;
+    data_->GetValue(key, value.Put());
+    copy->SetValue(key, TextOf(value.Get()).c_str());
+  }
+  *out = ComPtr<YzIStringDictionary>(std::move(copy)).Detach();
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::SetSectionData(YzIStringDictionary* data) {
+  if (!data) return E_INVALIDARG;
+  for (const char16_t* key : kDisplayKeys) {
+    StringPtr value;
+    data->GetValue(key, value.Put());
+    data_->SetValue(key, TextOf(value.Get()).c_str());
+  }
+  return S_OK;
+}
+
+STDMETHODIMP TabSection::GetProperty(LPCWSTR key, YzIString** value) {
+  if (!key) return E_INVALIDARG;
+  if (!value) return E_POINTER;
+  return data_->GetValue(key, value);
+}
+
+STDMETHODIMP TabSection::SetProperty(LPCWSTR key, LPCWSTR value) {
+  if (!key || !value) return E_INVALIDARG;
+  data_->SetValue(key, value);
+  return S_OK;
+}
+
+HRESULT TabSection::AddTabInternal(YzITab* tab) {
+  if (Holds(tab)) return S_FALSE;
+  DetachFromPreviousGroup(tab);
+  tabs_.emplace_back(tab);
+  return S_OK;
+}
+
+HRESULT TabSection::InsertTabAt(INT index, YzITab* tab) {
+  DetachFromPreviousGroup(tab);
+  // An index past the end appends: no tab is lost and nothing lands outside the list.
+  std::size_t at = index < 0 ? 0 : std::min<std::size_t>(std::size_t(index), tabs_.size());
+  tabs_.insert(tabs_.begin() + at, ComPtr<YzITab>(tab));
+  return S_OK;
+}
+
+void TabSection::DetachFromPreviousGroup(YzITab* tab) {
+  if (!manager_) return;
+  Tab* own = manager_->FindTabObject(tab);
+  if (!own) return;
+  YzITabGroup* previous = own->Group();
+  if (previous) {
+    if (!group_ || IdOf(previous) != group_->IdText()) {
+      ComPtr<YzITabGroup> old(previous);
+      SetTabBool(tab, u"status-allow-close-anyway", true);
+      HRESULT removed = old->RemoveTab(tab);
+      SetTabBool(tab, u"status-allow-close-anyway", false);
+      INT count = 0;
+      if (SUCCEEDED(removed) && (FAILED(old->GetTabCount(&count)) || count == 0)) manager_->RemoveGroup(old.Get());
+      own->SetGroup(group_);
+    }
+    return;
+  }
+  manager_->MoveToTabList(tab);
+  own->SetGroup(group_);
+}
+
+HRESULT TabSection::RemoveTabInternal(YzITab* tab, bool keepActivation) {
+  int index = IndexOf(tab);
+  if (index < 0) return S_FALSE;
+  ComPtr<TabSection> self(this);
+  ComPtr<YzITab> keep(tab);
+  bool wasActivated = false;
+  int successor = -1;
+  if (group_) {
+    ComPtr<YzITab> activated;
+    if (SUCCEEDED(group_->GetActivatedTab(activated.Put())) && activated.Get() == tab) {
+      wasActivated = true;
+      std::size_t n = tabs_.size();
+      if (index > 0) successor = index - 1;
+      else if (n >= 2) successor = 0;
+    }
+  }
+  if (manager_) {
+    if (Tab* own = manager_->FindTabObject(tab)) own->SetGroup(nullptr);
+  }
+  tabs_.erase(tabs_.begin() + index);
+  if (!keepActivation && wasActivated && successor >= 0 && std::size_t(successor) < tabs_.size() && group_)
+    group_->SetActiveTab(tabs_[successor].Get());
+  // The group's links to the tab are not counted: none may outlive its membership.
+  if (group_ && !keepActivation) group_->ForgetTab(tab);
+  INT live = 0;
+  if (group_ && (FAILED(GetLiveTabCount(&live)) || live == 0)) group_->RemoveTabSection(this);
+  return S_OK;
+}
+
+void TabSection::Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIStringArray>* results) {
+  if (!manager_ || manager_->IsClosed()) return;
+  std::u16string groupId = group_ ? group_->IdText() : std::u16string();
+  auto parameters = MakeParameters({{u"id", groupId},
+                                    {u"timing", before ? u"before" : u"after"},
+                                    {u"section-id", idText_},
+                                    {u"group-id", groupId},
+                                    {u"tab-id", IdOf(tab)},
+                                    {u"event", eventName}});
+  FireNow(u"TabGroup.Changed", parameters.Get(), results);
+}
+
+}  // namespace tab

@@ -1,0 +1,68 @@
+// An ordered run of tabs inside one tab group, with its display data; announces every tab
+// that enters or leaves it as "TabGroup.Changed", and a listener may refuse a removal. UI
+// thread; holds a reference of each of its tabs. The group owns its sections: the section's
+// link back to its group is not counted (the group clears it when it lets the section go), so
+// that a group and its sections do not keep each other alive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITabModel.h"
+#include "platform/com/object.h"
+
+namespace tab {
+
+class TabManager;
+class TabGroup;
+
+class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
+ public:
+  static ComPtr<TabSection> Create(TabManager* manager, TabGroup* group);
+
+  STDMETHODIMP GetId(YzIString** id) override;
+  STDMETHODIMP GetGroup(YzITabGroup** group) override;
+  STDMETHODIMP AddTab(YzITab* tab) override;
+  STDMETHODIMP InsertTab(INT index, YzITab* tab) override;
+  STDMETHODIMP RemoveTab(YzITab* tab) override;
+  STDMETHODIMP GetTabIndex(YzITab* tab, INT* index) override;
+  STDMETHODIMP ReservedOperation(IUnknown* first, IUnknown* second) override;
+  STDMETHODIMP GetTabCount(INT* count) override;
+  STDMETHODIMP GetLiveTabCount(INT* count) override;
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override;
+  STDMETHODIMP ContainsTab(YzITab* tab, bool* contains) override;
+  STDMETHODIMP Serialize(YzIArray** tabs) override;
+  STDMETHODIMP GetSectionData(YzIStringDictionary** data) override;
+  STDMETHODIMP SetSectionData(YzIStringDictionary* data) override;
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override;
+  STDMETHODIMP SetProperty(LPCWSTR key, LPCWSTR value) override;
+
+  HRESULT AddTabInternal(YzITab* tab);
+  HRESULT InsertTabAt(INT index, YzITab* tab);
+  HRESULT RemoveTabInternal(YzITab* tab, bool keepActivation);
+  bool Holds(YzITab* tab) const;
+  const std::vector<ComPtr<YzITab>>& Tabs() const { return tabs_; }
+  const std::u16string& IdText() const { return idText_; }
+  // The group lets the section go.
+  void DetachGroup() { group_ = nullptr; }
+  void ForgetManager() { manager_ = nullptr; }
+
+ private:
+  friend ComObject;
+  TabSection(TabManager* manager, TabGroup* group);
+  ~TabSection() override;
+  void DetachFromPreviousGroup(YzITab* tab);
+  void Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIStringArray>* results);
+  int IndexOf(YzITab* tab) const;
+
+  TabManager* manager_;
+  StringPtr id_;
+  std::u16string idText_;
+  std::vector<ComPtr<YzITab>> tabs_;
+  ComPtr<YziStringDictionary> data_;
+  TabGroup* group_;
+};
+
+}  // namespace tab

@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "BrowserAreaWidget.h"
+#include "TabTestSupport.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using namespace tab_testing;
+using tab::TabText;
+using Events = std::vector<std::map<std::u16string, std::u16string>>;
+
+class TabModelTest : public ::testing::Test {
+ protected:
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;
+  TabModel model;
+  FakeBrowser* BrowserOfTab(YzITab* tab) { return static_cast<FakeBrowser*>(tab::BrowserOf(tab).Get()); }
+  INT Count(YzITabGroup* group) {
+    INT count = -1;
+    group->GetTabCount(&count);
+    return count;
+  }
+};
+
+TEST_F(TabModelTest, SixGroupsWithTheFixedDefaultGroupAndBadInputsGetTheirAnswers) {
+  INT groups = 0;
+  model.manager->GetGroupCount(&groups);
+  EXPECT_EQ(groups, 6);
+  EXPECT_EQ(tab::IdOf(model.Group(1).Get()), u"{00000000-0000-0000-0000-000000000000}");
+  ComPtr<YzITabGroup> group;
+  ComPtr<YzITab> tab;
+  EXPECT_EQ(model.manager->GetGroup(6, group.Put()), E_OUTOFMEMORY);
+  EXPECT_EQ(model.manager->GetTabAt(0, tab.Put()), E_INVALIDARG);
+  EXPECT_FALSE(tab);
+  EXPECT_EQ(model.manager->GetCurrentGroup(group.Put()), E_ABORT);
+  EXPECT_EQ(group.Get(), model.Group(1).Get());
+  EXPECT_EQ(model.manager->NewTab(nullptr), E_POINTER);
+  EXPECT_EQ(model.manager->DeleteTab(nullptr), E_INVALIDARG);
+  EXPECT_EQ(model.manager->ActivateTab(nullptr), E_INVALIDARG);
+  EXPECT_EQ(model.manager->RemoveGroup(nullptr), E_INVALIDARG);
+  auto first = model.Group(0);
+  EXPECT_EQ(first->AddTab(nullptr), E_INVALIDARG);
+  EXPECT_EQ(first->GetId(nullptr), E_POINTER);
+  ComPtr<YzITab> made;
+  ASSERT_EQ(model.manager->NewTab(made.Put()), S_OK);
+  EXPECT_EQ(first->InsertTabAt(1, made.Get()), E_INVALIDARG);
+  EXPECT_EQ(first->InsertTabAt(0, made.Get()), S_OK);
+  ComPtr<YzITabSection> section;
+  ASSERT_EQ(first->GetSection(0, section.Put()), S_OK);
+  EXPECT_EQ(section->GetTab(1, tab.Put()), E_ACCESSDENIED);
+  EXPECT_EQ(first->GetSection(1, section.Put()), E_OUTOFMEMORY);
+  auto options = tab::MakeParameters({{u"group-id", u"{nope}"}});
+  EXPECT_EQ(model.controller->CreateTab(options.Get(), tab.Put()), E_FAIL);
+  EXPECT_EQ(model.controller->CreateTab(nullptr, nullptr), E_POINTER);
+}
+
+TEST_F(TabModelTest, NewTabGoesToTheWaitingListWithoutABrowserSourceAndToTheTabListWithOne) {
+  ComPtr<YzITab> waiting, attached;
+  model.manager->NewTab(waiting.Put());
+  EXPECT_EQ(model.manager->WaitingList().size(), 1u);
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.manager->NewTab(attached.Put());
+  EXPECT_EQ(model.manager->TabList().size(), 1u);
+  // The registered browser object leads to its browser through the browser list.
+  ASSERT_TRUE(BrowserOfTab(attached.Get()));
+  EXPECT_EQ(BrowserOfTab(attached.Get())->Engine(), kTrident);
+}
+
+TEST_F(TabModelTest, OpenUriOptionsChooseTheReceivingTabAndItsEngine) {
+  auto group = model.Group(1);
+  auto first = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(BrowserOfTab(first.Get())->properties[u"uri"], u"http://a.example/");
+  EXPECT_EQ(BrowserOfTab(first.Get())->Engine(), kTrident);  // "auto" with no default setting
+  // "new" false navigates the active tab in place.
+  auto same = model.Open(u"http://b.example/", {{u"new", u"false"}});
+  EXPECT_EQ(same.Get(), first.Get());
+  // A named tab receives the address.
+  auto second = model.Open(u"http://c.example/", {{u"new", u"true"}, {u"activate", u"false"}});
+  EXPECT_NE(second.Get(), first.Get());
+  auto named = model.Open(u"http://d.example/", {{u"new", u"false"}, {u"tab-guid", tab::IdOf(second.Get())}});
+  EXPECT_EQ(named.Get(), second.Get());
+  // "nobrowser" leaves the tab waiting, "post" loads through the command.
+  auto waiting = model.Open(u"http://e.example/", {{u"new", u"true"}, {u"nobrowser", u"true"}});
+  EXPECT_EQ(TabText(waiting.Get(), u"status-delay-loading"), u"waiting");
+  auto posted = model.Open(u"http://f.example/", {{u"new", u"true"}, {u"post", u"a=1"}});
+  EXPECT_EQ(BrowserOfTab(posted.Get())->log.back(), u"post post=a=1 uri=http://f.example/");
+  // The default engine setting, and a named engine that wins over it.
+  model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kChromium;
+  auto chromium = model.Open(u"http://g.example/", {{u"new", u"true"}});
+  EXPECT_EQ(BrowserOfTab(chromium.Get())->Engine(), kChromium);
+  auto trident = model.Open(u"http://h.example/", {{u"new", u"false"}, {u"browser-guid", kTrident}});
+  EXPECT_NE(trident.Get(), chromium.Get()) << "a tab of another engine is not navigated";
+  EXPECT_EQ(BrowserOfTab(trident.Get())->Engine(), kTrident);
+  // From a tab: parent and opener, placed after it; "create-next-section" makes a section.
+  auto child = model.Open(u"http://a.example/x", {{u"new", u"true"}, {u"from-tab-guid", tab::IdOf(first.Get())}});
+  EXPECT_EQ(TabText(child.Get(), u"parent-id"), tab::IdOf(first.Get()));
+  INT before = 0, after = 0;
+  group->GetSectionCount(&before);
+  model.Open(u"http://z.example/", {{u"new", u"true"}, {u"from-tab-guid", tab::IdOf(first.Get())}, {u"create-next-section", u"true"}});
+  group->GetSectionCount(&after);
+  EXPECT_EQ(after, before + 1);
+  auto refreshing = model.Open(u"http://r.example/", {{u"new", u"true"}, {u"individual", u"autorefresh:x,tabprotect:on"}});
+  EXPECT_EQ(TabText(refreshing.Get(), u"auto-refresh"), u"0");
+  EXPECT_EQ(TabText(refreshing.Get(), u"status-navi-lock"), u"lock");
+}
+
+TEST_F(TabModelTest, ShiftAndCtrlChangeNewAndActivate) {
+  auto first = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  struct Case { bool shift, control, newTab, active; } cases[] = {
+      {true, false, true, false}, {false, true, true, true}, {true, true, false, false}};
+  for (const auto& c : cases) {
+    if (c.shift) tw::InjectKey(VK_SHIFT, true);
+    if (c.control) tw::InjectKey(VK_CONTROL, true);
+    ComPtr<YzITab> active;
+    model.manager->GetActiveTab(active.Put());
+    auto tab = model.Open(u"http://k.example/", {{u"activate", u"false"}, {u"new", u"false"}});
+    tw::InjectKey(VK_SHIFT, false);
+    tw::InjectKey(VK_CONTROL, false);
+    EXPECT_EQ(tab.Get() != active.Get(), c.newTab) << c.shift << c.control;
+    ComPtr<YzITab> now;
+    model.manager->GetActiveTab(now.Put());
+    EXPECT_EQ(now.Get() == tab.Get(), c.active || !c.newTab) << c.shift << c.control;
+  }
+  auto untouched = model.Open(u"http://k.example/", {{u"new", u"false"}, {u"effect-keyboard", u"false"}});
+  (void)untouched;
+}
+
+TEST_F(TabModelTest, ABlankTabIsReusedOnlyOnceItIsTwoSecondsOld) {
+  // The only tab of a group is reused whatever its age, so the group gets a second tab first.
+  model.Open(u"http://other.example/", {{u"new", u"true"}, {u"activate", u"false"}});
+  auto blank = model.Open(u"about:blank", {{u"new", u"true"}, {u"activate", u"true"}});
+  auto early = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  EXPECT_NE(early.Get(), blank.Get());
+  model.manager->ActivateTab(blank.Get());
+  clock.Advance(3000);
+  auto late = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  EXPECT_EQ(late.Get(), blank.Get());
+}
+
+TEST_F(TabModelTest, JavascriptRunsInTheActiveTabAndKeepsItsAddress) {
+  auto active = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  auto ran = model.Open(u"JavaScript:alert(1)", {{u"new", u"true"}});
+  EXPECT_EQ(ran.Get(), active.Get());
+  EXPECT_EQ(TabText(active.Get(), u"uri"), u"http://a.example/");
+}
+
+TEST_F(TabModelTest, SettingsFromAPrivateGroupLandInTheFirstNonPrivateGroup) {
+  auto privateGroup = model.Group(0);
+  privateGroup->SetProperty(u"private", u"true");
+  auto tab = model.Open(u"chrome://settings/", {{u"new", u"true"}, {u"activate", u"true"}}, privateGroup.Get());
+  ComPtr<YzITabGroup> landed, current;
+  tab->GetGroup(landed.Put());
+  EXPECT_EQ(landed.Get(), model.Group(1).Get());
+  model.manager->GetCurrentGroupOrFirst(current.Put());
+  EXPECT_EQ(current.Get(), model.Group(1).Get());
+}
+
+TEST_F(TabModelTest, ActivationIsAnnouncedAndStamped) {
+  Events seen;
+  model.Record(u"TabGroup.Changed", &seen);
+  auto a = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  auto b = model.Open(u"http://b.example/", {{u"new", u"true"}, {u"activate", u"false"}});
+  seen.clear();
+  ASSERT_EQ(model.Group(1)->SetActiveTab(b.Get()), S_OK);
+  std::vector<std::u16string> order;
+  for (auto& e : seen)
+    if (e[u"event"] != u"SetProperty") order.push_back(e[u"event"] + u"/" + e[u"timing"]);
+  EXPECT_EQ(order, (std::vector<std::u16string>{u"PreSetActiveTab/before", u"SetActiveTab/before", u"SetActiveTab/after"}));
+  EXPECT_EQ(seen.back()[u"old-tab-id"], tab::IdOf(a.Get()));
+  EXPECT_GT(tab::ParseDecimal(TabText(b.Get(), u"z-order")), tab::ParseDecimal(TabText(a.Get(), u"z-order")));
+  EXPECT_EQ(BrowserOfTab(b.Get())->properties[u"active"], u"true");
+  EXPECT_EQ(BrowserOfTab(a.Get())->properties[u"active"], u"false");
+  seen.clear();
+  EXPECT_EQ(model.Group(1)->SetActiveTab(b.Get()), S_FALSE);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(TabModelTest, SectionsSplitByHost) {
+  auto group = model.Group(2);
+  model.Open(u"http://a.example/1", {{u"new", u"true"}}, group.Get());
+  model.Open(u"http://a.example/2", {{u"new", u"true"}}, group.Get());
+  model.Open(u"http://b.example/", {{u"new", u"true"}}, group.Get());
+  INT sections = 0;
+  group->GetSectionCount(&sections);
+  EXPECT_EQ(sections, 2);
+}
+
+TEST_F(TabModelTest, ListenersVetoDeletionAndRemoval) {
+  ComPtr<YzITab> waiting;
+  model.manager->NewTab(waiting.Put());
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  auto a = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  model.Record(u"TabManager.Changed", nullptr, u"cancel");
+  EXPECT_EQ(model.manager->DeleteTab(a.Get()), E_ABORT);
+  ComPtr<YzITabSection> section;
+  a->GetSection(section.Put());
+  model.Record(u"TabGroup.Changed", nullptr, u"canceled");
+  EXPECT_EQ(section->RemoveTab(a.Get()), E_ABORT);
+  bool held = false;
+  section->ContainsTab(a.Get(), &held);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(model.manager->DeleteTab(waiting.Get()), S_FALSE) << "waiting tabs are not deleted here";
+}
+
+TEST_F(TabModelTest, TheDelayedLoaderKeepsOneRequestPerTabAndTheEcoLimit) {
+  model.properties.values[u"client.TabGroup-EcoModeMaxTabCount"] = u"3";
+  std::vector<ComPtr<YzITab>> tabs;
+  for (int i = 0; i < 5; ++i) {
+    ComPtr<YzITab> tab;
+    model.manager->NewTab(tab.Put());
+    model.Group(3)->AddTab(tab.Get());
+    tabs.push_back(tab);
+  }
+  auto loaded = model.Open(u"http://l.example/", {{u"new", u"true"}});
+  for (auto& tab : tabs) model.manager->QueueBrowserLoad(tab.Get(), 0);
+  model.manager->QueueBrowserLoad(tabs[4].Get(), 0);
+  auto entries = model.manager->QueuedEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.front().tabId, tab::IdOf(tabs[2].Get()));
+  EXPECT_EQ(model.manager->QueueBrowserUnload(loaded.Get(), 0), S_OK);
+  EXPECT_EQ(model.manager->QueueBrowserLoad(loaded.Get(), 0), S_FALSE) << "it has its browser";
+  model.manager->DropQueuedLoads();
+  entries = model.manager->QueuedEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_FALSE(entries[0].load);
+  model.manager->RunDelayBrowserLoader();
+  EXPECT_FALSE(BrowserOfTab(loaded.Get())) << "the unload suspended the tab";
+}
+
+TEST_F(TabModelTest, AReservedTabIsTakenForTheNextNewTab) {
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.manager->AddReservedTab();
+  ASSERT_EQ(model.manager->ReadyReservedCount(), 1u);
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 0u);
+  EXPECT_EQ(BrowserOfTab(tab.Get()), static_cast<FakeBrowser*>(source->browsers.front().Get()));
+  model.manager->AddReservedTab();
+  ASSERT_EQ(model.manager->ReadyReservedCount(), 1u);
+  model.Open(u"http://b.example/", {{u"new", u"true"}, {u"use-reserve", u"false"}});
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
+  auto named = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"browser-guid", kChromium}});
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u) << "a named engine takes no reserved tab";
+  EXPECT_EQ(BrowserOfTab(named.Get())->Engine(), kChromium);
+}
+
+TEST_F(TabModelTest, PinIconAndNavigationLockStates) {
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  auto* c = model.controller;
+  c->SetTabIconized(tab.Get());
+  EXPECT_EQ(c->IsTabIconized(tab.Get()), S_OK);
+  c->SetTabPinned(tab.Get(), FALSE);
+  EXPECT_EQ(c->IsNormalTab(tab.Get()), 1);
+  EXPECT_EQ(c->SetNavigationLock(tab.Get(), 3), E_INVALIDARG);
+  c->SetNavigationLock(tab.Get(), 0x80000000u);
+  EXPECT_EQ(TabText(tab.Get(), u"lock-uri"), u"http://a.example/");
+  EXPECT_EQ(c->CheckNavigationLock(tab.Get(), 0x10002), S_OK);
+  model.properties.values[u"client.TabDockSetting-TabLockWithNavigationLockEx"] = u"none";
+  EXPECT_EQ(c->CheckNavigationLock(tab.Get(), 0x10002), S_FALSE);
+  c->SetNavigationLock(tab.Get(), 0x80000000u);
+  EXPECT_EQ(TabText(tab.Get(), u"status-navi-lock"), u"");
+  EXPECT_EQ(TabText(tab.Get(), u"lock-uri"), u"");
+  EXPECT_EQ(c->FindBrowserById(7, nullptr), E_INVALIDARG);
+}
+
+TEST_F(TabModelTest, AnEngineTabOpenedInANewGroupGetsItsTabInTheCurrentGroup) {
+  auto options = tab::MakeParameters({{u"new-group", u"true"}, {u"link-open", u"true"}});
+  ComPtr<YzITab> tab;
+  ASSERT_EQ(model.controller->CreateTab(options.Get(), tab.Put()), S_OK);
+  ComPtr<YzITabGroup> group;
+  tab->GetGroup(group.Put());
+  EXPECT_EQ(group.Get(), model.Group(1).Get());
+  INT groups = 0;
+  model.manager->GetGroupCount(&groups);
+  EXPECT_EQ(groups, 6);
+}
+
+TEST_F(TabModelTest, OpenTabsRefusesAnIndexAtTheSumOfTheCounts) {
+  auto records = YziArray::Create();
+  records->Add(YziDictionary::Create().Get());
+  EXPECT_EQ(model.controller->OpenTabs(model.Group(2).Get(), records.Get(), 1, TRUE), E_INVALIDARG);
+  EXPECT_EQ(model.controller->OpenTabs(model.Group(2).Get(), records.Get(), -1, TRUE), S_OK);
+  EXPECT_EQ(Count(model.Group(2).Get()), 1);
+}
+
+TEST_F(TabModelTest, TabPropertiesAnnounceChangesAndMarkTheSessionDirty) {
+  Events seen;
+  model.Record(u"Tab.Changed", &seen);
+  ComPtr<YzITab> made;
+  model.manager->NewTab(made.Put());
+  auto* tab = model.manager->FindTabObject(made.Get());
+  tab::SetTabText(made.Get(), u"brand-new", u"x");
+  EXPECT_TRUE(seen.empty()) << "a new key is stored silently";
+  tab::SetTabText(made.Get(), u"uri", u"");
+  EXPECT_TRUE(seen.empty()) << "the same text is no change";
+  tab::SetTabText(made.Get(), u"title", u"T");
+  tab::SetTabText(made.Get(), u"title", u"U");
+  EXPECT_FALSE(tab->IsSessionDirty()) << "the title is not saved state";
+  tab::SetTabText(made.Get(), u"uri", u"http://a.example/");
+  EXPECT_TRUE(tab->IsSessionDirty());
+  ASSERT_GE(seen.size(), 2u);
+  auto& after = seen.back();
+  EXPECT_EQ(after[u"timing"], u"after");
+  EXPECT_EQ(after[u"old-value"], u"");
+  EXPECT_EQ(after[u"value"], u"http://a.example/");
+  auto saved = tab->Serialize();
+  UnknownPtr uri;
+  saved->GetValue(u"uri", uri.Put());
+  EXPECT_EQ(tab::ValueText(uri.Get()), u"http://a.example/");
+  EXPECT_FALSE(tab->IsSessionDirty());
+  // A browser that goes leaves the tab without one for good.
+  auto browser = FakeBrowser::Make(u"b-1", kTrident);
+  EXPECT_EQ(made->SetBrowser(static_cast<YzIBrowser*>(browser.Get())), S_OK);
+  EXPECT_EQ(made->SetBrowser(static_cast<YzIBrowser*>(browser.Get())), S_FALSE);
+  made->SetBrowser(nullptr);
+  ComPtr<YzIBrowser> none;
+  EXPECT_EQ(made->GetBrowser(none.Put()), E_NOINTERFACE);
+}
+
+TEST_F(TabModelTest, NewTabsGoAfterTheActiveTabAndTheTabsOpenedFromIt) {
+  auto group = model.Group(2);
+  auto make = [&](const std::u16string& opener) {
+    ComPtr<YzITab> tab;
+    model.manager->NewTab(tab.Put());
+    tab::SetTabText(tab.Get(), u"uri", u"http://same.example/");
+    if (!opener.empty()) tab::SetTabText(tab.Get(), u"opener-id", opener);
+    return tab;
+  };
+  auto a = make({});
+  group->AddTab(a.Get());
+  ASSERT_EQ(group->SetActiveTab(a.Get()), S_OK);
+  auto b = make(tab::IdOf(a.Get())), c = make(tab::IdOf(a.Get())), d = make({});
+  for (auto* t : {b.Get(), c.Get(), d.Get()}) group->AddTab(t);
+  auto n = make({});
+  group->AddTabAfterActive(n.Get(), 0);
+  INT index = -1;
+  group->GetTabIndex(n.Get(), &index);
+  EXPECT_EQ(index, 3) << "between C and D";
+  group->SetActiveTab(d.Get());
+  EXPECT_EQ(TabText(b.Get(), u"opener-id"), u"") << "activation clears the openers";
+  // Removing the activated tab activates its left neighbour.
+  ASSERT_EQ(group->RemoveTab(d.Get()), S_OK);
+  ComPtr<YzITab> activated;
+  group->GetActivatedTab(activated.Put());
+  EXPECT_EQ(activated.Get(), n.Get());
+}
+
+TEST_F(TabModelTest, OnlyCanceledVetoesASectionRemoval) {
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}}, model.Group(2).Get());
+  model.Open(u"http://a.example/2", {{u"new", u"true"}}, model.Group(2).Get());
+  ComPtr<YzITabSection> section;
+  tab->GetSection(section.Put());
+  model.Record(u"TabGroup.Changed", nullptr, u"cancel");
+  EXPECT_EQ(section->RemoveTab(tab.Get()), S_OK);
+  ComPtr<YzITabGroup> group;
+  EXPECT_EQ(tab->GetGroup(group.Put()), E_NOINTERFACE);
+}
+
+TEST_F(TabModelTest, TheCurrentGroupChangesOnceAndClearsTheTargetGroup) {
+  Events seen;
+  model.Record(u"TabManager.Changed", &seen);
+  EXPECT_EQ(model.manager->SetCurrentGroup(model.Group(1).Get()), S_FALSE);
+  EXPECT_TRUE(seen.empty());
+  model.manager->SetTargetGroup(model.Group(4).Get());
+  seen.clear();
+  EXPECT_EQ(model.manager->SetCurrentGroup(model.Group(3).Get()), S_OK);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0][u"timing"], u"before");
+  EXPECT_EQ(seen[1][u"group-id"], tab::IdOf(model.Group(3).Get()));
+  ComPtr<YzITabGroup> target;
+  model.manager->GetTargetGroup(target.Put());
+  EXPECT_EQ(target.Get(), model.Group(3).Get()) << "no target group: the current one";
+}
+
+TEST_F(TabModelTest, TheBrowserManagerKeepsItsFirstEngineAndAnswersUnknownBrowsers) {
+  auto other = FakeEngine::Make(kTrident);
+  EXPECT_EQ(model.browsers->RegisterEngine(kTrident, static_cast<YzIBrowserEngine*>(other.Get())), E_INVALIDARG);
+  ComPtr<YzIBrowserEngine> engine;
+  model.browsers->GetEngine(kTrident, engine.Put());
+  EXPECT_EQ(engine.Get(), static_cast<YzIBrowserEngine*>(model.trident.Get()));
+  EXPECT_EQ(model.browsers->UnregisterBrowser(u"nobody"), S_FALSE);
+  ComPtr<YzIBrowserList> list;
+  model.browsers->GetBrowserList(list.Put());
+  auto stray = FakeBrowser::Make(u"stray", kTrident);
+  UnknownPtr legacy;
+  EXPECT_EQ(list->GetLegacyBrowser(static_cast<YzIBrowser*>(stray.Get()), legacy.Put()), E_INVALIDARG);
+  EXPECT_EQ(model.browsers->OpenBrowser(u"{unknown}", u"http://a/", nullptr, nullptr), E_POINTER);
+  ComPtr<YzIBrowser> browser;
+  EXPECT_EQ(model.browsers->OpenBrowser(u"{unknown}", u"http://a/", nullptr, browser.Put()), E_FAIL);
+  // An opened browser's widget is published under its id, and goes with it.
+  ASSERT_EQ(model.browsers->OpenBrowser(u"", u"http://a/", nullptr, browser.Put()), S_OK);
+  UnknownPtr widget;
+  EXPECT_EQ(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
+  EXPECT_EQ(model.browsers->UnregisterBrowser(tab::IdOf(browser.Get()).c_str()), S_OK);
+  EXPECT_NE(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
+}
+
+class StartupTest : public TabModelTest {
+ protected:
+  void Start(std::vector<std::u16string> parameters = {}) {
+    if (!parameters.empty()) {
+      auto array = YziStringArray::Create();
+      for (auto& p : parameters) array->Add(p.c_str());
+      ComPtr<YzIDictionary> storage;
+      model.storage->GetStorage(storage.Put());
+      storage->SetValue(u"client.startup.params", array.Get());
+    }
+    auto empty = YziStringDictionary::Create();
+    model.events->FireEventNow(u"Client.Initialize", empty.Get(), nullptr);
+  }
+};
+
+TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPages) {
+  model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_homepage";
+  model.properties.values[u"client.ClientSetting-HomePage"] = u"http://home.example/";
+  model.properties.values[u"app.status.firstboot"] = u"true";
+  Start();
+  for (INT i : {0, 2, 5}) {
+    ComPtr<YzITab> tab;
+    model.Group(i)->GetTab(0, tab.Put());
+    EXPECT_EQ(TabText(tab.Get(), u"uri"), u"http://home.example/") << i;
+    EXPECT_EQ(Count(model.Group(i).Get()), 1);
+  }
+  ComPtr<YzITab> first, second;
+  model.Group(1)->GetTab(0, first.Put());
+  model.Group(1)->GetTab(1, second.Put());
+  EXPECT_NE(TabText(first.Get(), u"uri").find(u"6111"), std::u16string::npos);
+  EXPECT_EQ(TabText(first.Get(), u"first-tab"), u"true");
+  EXPECT_NE(TabText(second.Get(), u"uri").find(u"7109"), std::u16string::npos);
+  EXPECT_TRUE(model.controller->StartupDone());
+}
+
+TEST_F(StartupTest, ParametersOpenInTheDefaultGroupAndScriptsAreRefused) {
+  std::u16string shortcut = tw::Utf8ToUtf16(root.path()) + u"/page.url";
+  if (FILE* file = fopen(tw::Utf16ToUtf8(shortcut).c_str(), "w")) {
+    fputs("[InternetShortcut]\r\nURL=http://short.example/\r\n", file);
+    fclose(file);
+  }
+  Events opened;
+  model.Record(u"Tab.Changed", &opened);
+  Start({u"javascript:alert(1)", shortcut, u"http://plain.example/"});
+  std::vector<std::u16string> uris;
+  auto group = model.Group(1);
+  for (INT i = 0; i < Count(group.Get()); ++i) {
+    ComPtr<YzITab> tab;
+    group->GetTab(i, tab.Put());
+    uris.push_back(TabText(tab.Get(), u"uri"));
+  }
+  EXPECT_NE(std::find(uris.begin(), uris.end(), u"http://plain.example/"), uris.end());
+  EXPECT_NE(std::find(uris.begin(), uris.end(), u"http://short.example/"), uris.end()) << "the shortcut's address";
+  for (auto& uri : uris) EXPECT_FALSE(tab::IsJavascriptUri(uri));
+}
+
+TEST_F(StartupTest, ATabBackupIsPutBackUnlessItsNameLeavesTheBackupFolder) {
+  std::u16string folder = tw::Utf8ToUtf16(root.path());
+  auto write = [&](const std::u16string& name, const char* text) {
+    FILE* file = fopen(tw::Utf16ToUtf8(folder + u"/" + name).c_str(), "w");
+    ASSERT_TRUE(file);
+    fputs(text, file);
+    fclose(file);
+  };
+  auto read = [&](const std::u16string& name) {
+    char buffer[64] = {};
+    FILE* file = fopen(tw::Utf16ToUtf8(folder + u"/" + name).c_str(), "r");
+    if (!file) return std::string();
+    size_t n = fread(buffer, 1, sizeof buffer - 1, file);
+    fclose(file);
+    return std::string(buffer, n);
+  };
+  ASSERT_EQ(::mkdir(tw::Utf16ToUtf8(folder + u"/backup").c_str(), 0700), 0);
+  write(u"file.tab.json", "session");
+  write(u"secret", "secret");
+  write(u"backup/kept.json", "backup");
+  model.directories.paths[u"file.tab.json"] = folder + u"/file.tab.json";
+  model.RemakeManager();
+  struct Case { const char16_t* name; const char* session; } cases[] = {
+      {u"..\\secret", "session"}, {u"../secret", "session"}, {u"kept.json", "backup"}};
+  for (const auto& c : cases) {
+    model.properties.values[u"client.Recovery-TabBackup"] = c.name;
+    Start();
+    EXPECT_EQ(model.properties.values.count(u"client.Recovery-TabBackup"), 0u);
+    EXPECT_EQ(read(u"file.tab.json"), c.session) << tw::Utf16ToUtf8(c.name);
+  }
+}
+
+TEST_F(StartupTest, ADdeStartOpensItsTabAfterOneSecond) {
+  model.properties.values[u"client.StdActions-StopBootWhenParam"] = u"true";
+  ComPtr<YzIDictionary> storage;
+  model.storage->GetStorage(storage.Put());
+  storage->SetValue(u"client.dde.start", YziDictionary::Create().Get());
+  Start();
+  EXPECT_EQ(Count(model.Group(1).Get()), 0);
+  clock.Advance(1000);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return Count(model.Group(1).Get()) == 1; }));
+}
+
+TEST_F(TabModelTest, ThePageAreaShowsTheActiveBrowserAndIsRebuiltOnActivation) {
+  auto area = tab::BrowserAreaWidget::Create();
+  UnknownPtr registered;
+  ASSERT_EQ(model.widgets->Find(u"BrowserAreaWidget", registered.Put()), S_OK);
+  auto factory = registered.As<YzIWidgetProvider>();
+  Events updates;
+  model.Record(u"XmlWidget.Update", &updates);
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  EXPECT_FALSE(updates.empty());
+  ComPtr<YzIXmlDocument> document;
+  ASSERT_EQ(factory->GetElement(document.Put()), S_OK);
+  ComPtr<YzIXmlElement> root, child;
+  document->GetRoot(root.Put());
+  ASSERT_EQ(root->GetChild(0, child.Put()), S_OK);
+  LPCWSTR id = nullptr;
+  child->GetOwnTextByName(u"widget-id", &id, u"");
+  EXPECT_EQ(std::u16string(id), tab::IdOf(tab::BrowserOf(tab.Get()).Get()));
+  model.plugins.Remove("CabinetManager");
+  EXPECT_EQ(factory->GetElement(document.Put()), E_FAIL);
+  model.widgets->Unregister(u"BrowserAreaWidget");
+}
+
+TEST_F(TabModelTest, InterfacesAnswerBySlotNumber) {
+  // The plug-in framework calls by position: slot 3 is the first operation after IUnknown.
+  using Slot = HRESULT (*)(void*, INT*);
+  void** managerTable = *reinterpret_cast<void***>(static_cast<YzITabManager*>(model.manager.Get()));
+  INT count = 0;
+  EXPECT_EQ(reinterpret_cast<Slot>(managerTable[3 + 11])(static_cast<YzITabManager*>(model.manager.Get()), &count), S_OK);
+  EXPECT_EQ(count, 6) << "GetGroupCount is the twelfth operation";
+  void** controllerTable = *reinterpret_cast<void***>(static_cast<YzITabController*>(model.controller));
+  INT mode = 0;
+  EXPECT_EQ(reinterpret_cast<Slot>(controllerTable[3 + 55])(static_cast<YzITabController*>(model.controller), &mode), S_OK);
+  EXPECT_EQ(mode, 1) << "GetControllerMode is the fifty-sixth operation";
+}
+
+}  // namespace
