@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "browser/LegacyBrowser.h"
+#include "browser/LegacySnapshot.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/ValueObjects.h"
 #include "platform/codepage.h"
@@ -214,13 +215,30 @@ STDMETHODIMP LegacyBrowser::ExecuteCommand(LPCWSTR command, YzIStringDictionary*
          return S_OK;
        }},
       {u"snapshot",
-       [&params] {
+       [b, &params] {
          if (!params.arguments) return E_INVALIDARG;
-         if (tw::WideToInt(GetCommandParamText(params, u"width").c_str()) < 1 ||
-             tw::WideToInt(GetCommandParamText(params, u"height").c_str()) < 1)
-           return E_INVALIDARG;
-         // Painting the page into an image comes with the old browsers' capture support.
-         return E_FAIL;
+         const auto number = [&params](LPCWSTR key) { return tw::WideToInt(GetCommandParamText(params, key).c_str()); };
+         const int width = number(u"width"), height = number(u"height");
+         if (width < 1 || height < 1) return E_INVALIDARG;
+         if (GetCommandParamTextOr(params, u"raw", u"false") == u"true") {
+           HBITMAP bitmap =
+               TakeRawLegacySnapshot(b, width, height, GetCommandParamTextOr(params, u"bitblt", u"false") == u"true");
+           if (!bitmap) return E_FAIL;
+           ComPtr<YzIHandle> handle = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateBitmap(bitmap, true)));
+           if (!handle) {
+             DeleteObject(bitmap);
+             return E_FAIL;
+           }
+           params.arguments->SetValue(u"result", handle.Get());
+           return S_OK;
+         }
+         DibImage picture;
+         picture.Create(width, height);
+         if (!DrawLegacySnapshot(b, picture, number(u"browser-cx"), number(u"browser-cy"))) return E_FAIL;
+         const std::u16string mime = GetCommandParamTextOr(params, u"mime", u"image/png");
+         ComPtr<YzIMemory> encoded;
+         if (FAILED(picture.SaveStream(encoded.Put(), mime.c_str(), 0, 0, false, 0)) || !encoded) return E_FAIL;
+         return params.arguments->SetValue(u"result", encoded.Get());
        }},
       {u"execute-in-browser-thread",
        [b, &params] {
