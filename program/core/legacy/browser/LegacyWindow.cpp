@@ -358,8 +358,14 @@ void LegacyWindow::BuildBrowserOptions(YzIDictionary* options) {
       VariantPtr text = VariantPtr::Adopt(NewVariantFromString(GetStdStringFromInterface(security.Get(), u"").c_str()));
       options->SetValue(u"security-id", text.Get());
     }
-    // The tab's "private" choice joins with the tab model's getter that makes no browser; asking
-    // the tab for its browser here would open one inside the switch.
+    // The tab's getter hands out the browser it has and makes none.
+    ComPtr<YzIBrowser> current;
+    if (uri != u"chrome://settings" && SUCCEEDED(tab->GetBrowser(current.Put())) && current) {
+      UnknownPtr value;
+      current->GetProperty(u"private", value.Put());
+      StringPtr text = value.As<YzIString>();
+      if (!GetStdStringFromInterface(text.Get(), u"").empty()) options->SetValue(u"private", value.Get());
+    }
   }
 }
 

@@ -149,6 +149,56 @@ TEST_F(LegacyWindowTest, TheTabModelsBrowserChangeRebindsTheWindowToTheTabsEngin
   EXPECT_EQ(E_FAIL, observer_->OnBrowserChanged(nullptr));
 }
 
+// A page of another engine with the one property the window's options read.
+class PrivateBrowser final : public tw::ComObject<PrivateBrowser, YzIBrowser> {
+ public:
+  explicit PrivateBrowser(std::u16string value) : value_(std::move(value)) {}
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromStdString(u"private-page");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    if (std::u16string_view(name) != u"private") return E_INVALIDARG;
+    *value = YziString::FromStdString(value_);
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+
+ private:
+  friend ComObject;
+  ~PrivateBrowser() override = default;
+  const std::u16string value_;
+};
+
+class FakePageData final : public tw::UncountedComObject<YzIPageDataManager> {
+ public:
+  STDMETHODIMP GetPageValue(LPCWSTR tabId, LPCWSTR key, YzIString** value) override {
+    *value = YziString::FromStdString(std::u16string(key) == u"client.Security" ? u"sec-" + std::u16string(tabId) : u"");
+    return S_OK;
+  }
+};
+
+TEST_F(LegacyWindowTest, TheNewPageViewCarriesTheTabsSecurityAndPrivacyButNotOnTheSettingsPage) {
+  FakePageData pages;
+  plugins_.plugins[MakeContract("PageDataManager")] = UnknownPtr(static_cast<YzIPageDataManager*>(&pages));
+  const struct {
+    const char16_t* uri;
+    const char16_t* privateValue;
+    bool carried;
+  } cases[] = {{u"http://a.test/", u"1", true}, {u"chrome://settings", u"1", false}, {u"http://a.test/", u"", false}};
+  for (const auto& c : cases) {
+    ComPtr<FakeTab> tab = tabs_.controller.Open();
+    tab->properties[u"uri"] = VariantPtr::Adopt(NewVariantFromString(c.uri));
+    tab->SetBrowser(PrivateBrowser::Make(c.privateValue).Get());
+    ASSERT_TRUE(WindowOf(tab.Get())->ChangeBrowser(kTrident));
+    legacy_testing::Texts expected{{u"frame-no", u"1"}, {u"security-id", u"sec-" + tab->Id()}};
+    if (c.carried) expected[u"private"] = c.privateValue;
+    EXPECT_EQ(expected, browsers_.lastOptions) << std::string(c.uri, c.uri + std::char_traits<char16_t>::length(c.uri));
+  }
+  plugins_.plugins.erase(MakeContract("PageDataManager"));
+}
+
 TEST_F(LegacyWindowTest, TitlesAndTheOpenerAreTheWindowsOwn) {
   ComPtr<FakeTab> opener = tabs_.controller.Open(), child = tabs_.controller.Open();
   ComPtr<YIWindow> parent = WindowOf(opener.Get()), window = WindowOf(child.Get());
