@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "LegacyBrowserTestSupport.h"
 #include "browser/LegacyBrowser.h"
 #include "browser/PlaceholderBrowser.h"
+#include "browser/V2DummyWidget.h"
 #include "core_library/ValueFunctions.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/testing/FakeServices.h"
 
 namespace {
 
@@ -406,6 +412,27 @@ TEST_F(BoundWrapperTest, AV3BrowserTakesWhatItAnswersAndLeavesTheRest) {
   EXPECT_EQ((std::vector<std::u16string>{u"title", u"font-size", u"set zoom-ratio", u"run stop", u"run refresh"}),
             core->asked);
   Old().values.RemoveProperty(u"v3-browser");
+}
+
+// The page area's place as old plug-ins ask for it, before the main window has one.
+class BrowserAreaTest : public legacy_testing::LegacyBrowserTest {};
+
+TEST_F(BrowserAreaTest, IsFourZerosUntilTheMainWindowHasAPageArea) {
+  LONG area[4] = {1, 2, 3, 4};
+  client_->AsClient()->GetBrowserAreaRect(&area[0], &area[1], &area[2], &area[3]);
+  EXPECT_EQ((std::vector<LONG>{0, 0, 0, 0}), std::vector<LONG>(std::begin(area), std::end(area)));
+  core_library::testing::FakeWidgetService widgets;
+  core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets));
+  tw::testing::TestWindow main;
+  tw::ComRef<V2DummyWidget> mainWidget = V2DummyWidget::Make();
+  mainWidget->SetWindow(main);
+  widgets.Register(u"MainWindow", static_cast<YzIWidget*>(mainWidget.Get()));
+  std::fill(std::begin(area), std::end(area), 9);
+  client_->AsClient()->GetBrowserAreaRect(&area[0], &area[1], &area[2], &area[3]);
+  EXPECT_EQ((std::vector<LONG>{0, 0, 0, 0}), std::vector<LONG>(std::begin(area), std::end(area)));
+  client_->AsClient()->GetBrowserAreaRect(nullptr, nullptr, nullptr, nullptr);
+  widgets.windows.clear();
+  core_.Remove("WidgetService");
 }
 
 }  // namespace
