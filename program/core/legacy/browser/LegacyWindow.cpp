@@ -85,11 +85,11 @@ LegacyWindow::LegacyWindow(V2Client* host) : host_(host), subscriptions_(EventSu
 }
 
 LegacyWindow::~LegacyWindow() {
-  {
-    std::lock_guard<std::mutex> guard(LiveLock());
-    LiveSet().erase(static_cast<YIWindow*>(this));
-  }
+  destroying_ = true;
+  // Still live while it ends, so that its browsers see it and let it go.
   EndForGood();
+  std::lock_guard<std::mutex> guard(LiveLock());
+  LiveSet().erase(static_cast<YIWindow*>(this));
 }
 
 std::size_t LegacyWindow::LiveCount() {
@@ -120,13 +120,8 @@ STDMETHODIMP_(ULONG) LegacyWindow::AddRef() { return ++refs_; }
 STDMETHODIMP_(ULONG) LegacyWindow::Release() {
   const ULONG left = --refs_;
   if (left != 0) return left;
-  bool live = false;
-  {
-    std::lock_guard<std::mutex> guard(LiveLock());
-    live = LiveSet().count(static_cast<YIWindow*>(this)) != 0;
-  }
-  // A window that already left the set is being destroyed; it is not deleted twice.
-  if (live) delete this;
+  // A window whose browsers hold and drop it while it ends is not deleted twice.
+  if (!destroying_) delete this;
   return 0;
 }
 

@@ -72,6 +72,7 @@ class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrows
   HRESULT OnBrowserDestructor(YzIEvent* event);
 
   std::atomic<ULONG> refs_{0};
+  bool destroying_ = false;
   V2Client* const host_;  // not counted
   BYTE busy_ = 0;
   BYTE placeholder_ = 1;

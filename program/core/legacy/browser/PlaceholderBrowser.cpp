@@ -3,6 +3,7 @@
 #include <new>
 
 #include "browser/LegacyBrowserHelpers.h"
+#include "browser/LegacyWindow.h"
 
 namespace {
 
@@ -80,11 +81,19 @@ STDMETHODIMP_(ULONG) PlaceholderBrowser::Release() {
 
 YIBrowserFactory* PlaceholderBrowser::GetFactory() { return ComPtr<YIBrowserFactory>(factory_).Detach(); }
 
-IUnknown* PlaceholderBrowser::GetWindow() { return ComPtr<IUnknown>(window_).Detach(); }
+IUnknown* PlaceholderBrowser::GetWindow() {
+  if (tabWindow_) return LegacyWindow::IsLive(tabWindow_) ? ComPtr<IUnknown>(tabWindow_).Detach() : nullptr;
+  return ComPtr<IUnknown>(window_).Detach();
+}
 
 void PlaceholderBrowser::SetWindow(IUnknown* window) {
-  if (window == window_.Get()) return;
-  window_ = ComPtr<IUnknown>(window);
+  if (window && (window == window_.Get() || window == tabWindow_)) return;
+  window_.Reset();
+  tabWindow_ = nullptr;
+  if (window && LegacyWindow::IsLive(window))
+    tabWindow_ = window;
+  else
+    window_ = ComPtr<IUnknown>(window);
 }
 
 void PlaceholderBrowser::GetLocationUrl(WCHAR** address) {

@@ -68,4 +68,7 @@ class PlaceholderBrowser final : public NullBrowser {
   ComPtr<YIBrowserFactory> factory_;
   YPropertyData values_;
   ComPtr<IUnknown> window_;
+  // A tab window owns its placeholder and detaches itself before it goes, so the placeholder
+  // keeps it without a reference: one back would keep both alive for ever.
+  IUnknown* tabWindow_ = nullptr;
 };

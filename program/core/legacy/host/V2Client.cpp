@@ -90,8 +90,8 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
       FAILED(handle->GetValue(&window)))
     window = nullptr;
   mainWindow_ = static_cast<HWND>(window);
-  // The caption with the product name and the legacy client's event listener come with the
-  // host's event handling.
+  SetMainWindowTitle(mainWindow_, nullptr);
+  // The legacy client's event listener comes with the host's event handling.
   _YyxSetMainThreadId(GetCurrentThreadId());
   g_legacyClient = LegacyClient::Create(this);
   YyxInit(g_legacyClient ? g_legacyClient->AsClient() : nullptr, g_legacyClient ? g_legacyClient->AsMemory() : nullptr);

@@ -232,6 +232,22 @@ TEST_F(LegacyWindowTest, AThousandTabsOpenedAndClosedLeaveNoWindowAlive) {
   EXPECT_EQ(before, LegacyWindow::LiveCount());
 }
 
+TEST_F(LegacyWindowTest, AWindowOnItsPlaceholderGoesWithItsLastHolderEvenIfNeverEnded) {
+  const std::size_t before = LegacyWindow::LiveCount();
+  UnknownPtr object;
+  ASSERT_EQ(S_OK, observer_->CreateBrowser(object.Put()));
+  ComPtr<YIWindow> window = object.As<YIWindow>();
+  ComPtr<YIBrowser> placeholder = BrowserOf(window.Get());
+  ASSERT_TRUE(placeholder);
+  EXPECT_TRUE(IsSameObject(UnknownPtr::Adopt(placeholder->GetWindow()).Get(), window.Get()));
+  EXPECT_EQ(before + 1, LegacyWindow::LiveCount());
+  window.Reset();
+  object.Reset();
+  EXPECT_EQ(before, LegacyWindow::LiveCount());
+  // The placeholder outlives its window and no longer names it.
+  EXPECT_EQ(nullptr, placeholder->GetWindow());
+}
+
 TEST_F(LegacyWindowTest, ANewTabForAnOldPluginNamesItsOpenerUnlessASinkVetoes) {
   ComPtr<FakeTab> opener = tabs_.controller.Open();
   ComPtr<YIWindow> openerWindow = WindowOf(opener.Get());

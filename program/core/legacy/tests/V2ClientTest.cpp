@@ -376,9 +376,13 @@ TEST_F(PluginsIniTest, BrowserPluginsBecomeEnginesAndDocksComeAndGoWhileRunning)
     return S_OK;
   }));
   ServiceByName<YzIEventService>("EventService")->AddEventListener(u"YzV2Client.LoadV2Plugins", listener.Get(), false);
-  tw::testing::TestWindow window;
+  properties_.values[u"app.product.name"] = u"Tarnwick";
+  tw::testing::TestWindow window{tw::testing::TestWindowOptions{.text = u"before the start"}};
   host_ = MakeHost();
   ASSERT_EQ(S_OK, host_->Initialize(0, MainWindowHandle(window).Get()));
+  WCHAR caption[64] = {};
+  GetWindowTextW(window, caption, 64);
+  EXPECT_EQ(std::u16string(u"Tarnwick"), caption);
   // Both browser plug-ins name one engine: each registration replaces the one before it.
   const std::u16string engine = u"{11111111-2222-3333-4444-555555555555}";
   EXPECT_EQ((std::vector<std::u16string>{u"-" + engine, u"+" + engine, u"-" + engine, u"+" + engine}), engines.calls);
