@@ -3,6 +3,7 @@
 // shared declarations carry them. UI thread only.
 #pragma once
 
+#include "core_library/RefHolder.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
 
@@ -12,6 +13,7 @@ class YzICabinetManager : public IUnknown {
   STDMETHOD(IsCabinetActive)() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzICabinetManager, "E3A0F44C-9E36-446D-90AE-E5C7BB688433")
+using CabinetManagerPtr = ComPtr<YzICabinetManager>;
 
 // The plug-in "PageDataManager": per-tab page values.
 class YzIPageDataManager : public IUnknown {
