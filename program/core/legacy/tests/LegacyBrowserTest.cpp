@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "LegacyBrowserTestSupport.h"
@@ -368,6 +369,35 @@ TEST_F(BoundWrapperTest, SnapshotNeedsItsArgumentsAndASize) {
   EXPECT_EQ(E_INVALIDARG, Command(browser_.Get(), u"snapshot", {{u"width", u"10"}, {u"height", u"10"}}));
   auto arguments = YziDictionary::Create();
   EXPECT_EQ(E_INVALIDARG, Command(browser_.Get(), u"snapshot", {{u"width", u"0"}, {u"height", u"10"}}, arguments.Get()));
+}
+
+TEST_F(BoundWrapperTest, SnapshotHandsOutAnEncodedPictureOrARawBitmap) {
+  auto encoded = YziDictionary::Create();
+  ASSERT_EQ(S_OK, Command(browser_.Get(), u"snapshot", {{u"width", u"40"}, {u"height", u"30"}}, encoded.Get()));
+  UnknownPtr result;
+  encoded->GetValue(u"result", result.Put());
+  ComPtr<YzIMemory> png = result.As<YzIMemory>();
+  ASSERT_TRUE(png);
+  ULONG size = 0;
+  LPVOID data = nullptr;
+  png->GetSize(&size);
+  png->GetData(&data);
+  ASSERT_GT(size, 8u);
+  EXPECT_EQ(0, std::memcmp(data, "\x89PNG", 4));
+
+  auto raw = YziDictionary::Create();
+  ASSERT_EQ(S_OK, Command(browser_.Get(), u"snapshot", {{u"width", u"40"}, {u"height", u"30"}, {u"raw", u"true"}}, raw.Get()));
+  raw->GetValue(u"result", result.Put());
+  ComPtr<YzIHandle> bitmap = result.As<YzIHandle>();
+  ASSERT_TRUE(bitmap);
+  DWORD type = 0;
+  bitmap->GetType(&type);
+  EXPECT_EQ(kYzHandleBitmap, type);
+
+  // An old browser that cannot paint its page gives no picture.
+  Old().canCapture = false;
+  EXPECT_EQ(E_FAIL, Command(browser_.Get(), u"snapshot", {{u"width", u"40"}, {u"height", u"30"}}, encoded.Get()));
+  EXPECT_EQ(E_FAIL, Command(browser_.Get(), u"snapshot", {{u"width", u"40"}, {u"height", u"30"}, {u"raw", u"true"}}, raw.Get()));
 }
 
 // A core browser behind the old browser's "v3-browser" value.

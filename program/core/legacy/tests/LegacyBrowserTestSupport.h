@@ -188,7 +188,8 @@ class FakeOldBrowser final : public NullBrowser,
                              public NullDispatch<YIBrowserCookies>,
                              public NullDispatch<YIBrowserPrivacy>,
                              public NullDispatch<YIBrowserScroll>,
-                             public NullDispatch<YIBrowserFind> {
+                             public NullDispatch<YIBrowserFind>,
+                             public NullDispatch<YIBrowserCapture> {
  public:
   explicit FakeOldBrowser(YIBrowserFactory* factory) : factory_(factory) {}
 
@@ -206,6 +207,8 @@ class FakeOldBrowser final : public NullBrowser,
       *out = static_cast<YIBrowserScroll*>(this);
     else if (iid == __uuidof(YIBrowserFind))
       *out = static_cast<YIBrowserFind*>(this);
+    else if (iid == __uuidof(YIBrowserCapture) && canCapture)
+      *out = static_cast<YIBrowserCapture*>(this);
     else
       return E_NOINTERFACE;
     AddRef();
@@ -305,6 +308,14 @@ class FakeOldBrowser final : public NullBrowser,
   HRESULT STDMETHODCALLTYPE FindNext(const WCHAR*, bool*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE FindPrevious(const WCHAR*, bool*) override { return S_OK; }
 
+  // Capture: the page is plain grey.
+  bool STDMETHODCALLTYPE DrawTo(HDC dc, const RECT* bounds, int) override {
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    FillRect(dc, bounds, grey);
+    DeleteObject(grey);
+    return true;
+  }
+
   // The last operations first is not needed: the order is the order of the calls.
   std::vector<std::u16string> calls;
   std::atomic<ULONG> refs{1};
@@ -316,6 +327,7 @@ class FakeOldBrowser final : public NullBrowser,
   int textSize = 2;
   bool cookies = true;
   int privacy = -1;
+  bool canCapture = true;
   std::u16string postHeaders;
   std::string postBody;
   std::vector<std::pair<std::u16string, std::u16string>> back;
