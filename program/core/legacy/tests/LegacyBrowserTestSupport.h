@@ -226,7 +226,8 @@ class FakeOldBrowser final : public NullBrowser,
   HWND STDMETHODCALLTYPE CreateView(HWND parent, const WCHAR* address, UINT_PTR, UINT_PTR, UINT_PTR) override {
     Record(u"CreateView " + std::u16string(address));
     viewParent = parent;
-    view = std::make_unique<tw::testing::TestWindow>(tw::testing::TestWindowOptions{.style = WS_CHILD, .parent = parent});
+    view = std::make_unique<tw::testing::TestWindow>(
+        tw::testing::TestWindowOptions{.style = DWORD(WS_CHILD | (visibleView ? WS_VISIBLE : 0)), .parent = parent});
     return *view;
   }
   bool STDMETHODCALLTYPE Close() override {
@@ -328,6 +329,7 @@ class FakeOldBrowser final : public NullBrowser,
   bool cookies = true;
   int privacy = -1;
   bool canCapture = true;
+  bool visibleView = false;  // the page view starts shown
   std::u16string postHeaders;
   std::string postBody;
   std::vector<std::pair<std::u16string, std::u16string>> back;
@@ -357,6 +359,7 @@ class FakeBrowserPlugin final : public NullDispatch<YIBrowserEngineSettings> {
   bool STDMETHODCALLTYPE CreateInstance(REFIID iid, void** object) override {
     if (!makesBrowsers || iid != __uuidof(YIBrowser)) return false;
     auto* browser = new FakeOldBrowser(this);
+    browser->visibleView = visibleViews;
     made.push_back(browser);
     *object = static_cast<YIBrowser*>(browser);
     return true;
@@ -391,6 +394,7 @@ class FakeBrowserPlugin final : public NullDispatch<YIBrowserEngineSettings> {
   std::u16string pluginGuid = u"{0F0F0F0F-1111-2222-3333-444444444444}";
   std::u16string engineGuid = u"{7522A327-26B5-4034-B065-B941EC37B171}";
   bool makesBrowsers = true;
+  bool visibleViews = false;
   bool answersSettings = true;
   bool downloading = true;
   DWORD globalSecurity = 0;

@@ -199,6 +199,45 @@ TEST_F(LegacyWindowTest, TheNewPageViewCarriesTheTabsSecurityAndPrivacyButNotOnT
   plugins_.plugins.erase(MakeContract("PageDataManager"));
 }
 
+class FakeCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+ public:
+  STDMETHODIMP IsCabinetActive() override { return active ? S_OK : S_FALSE; }
+  bool active = true;
+};
+
+bool HasVisibleStyle(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+TEST_F(LegacyWindowTest, ABackgroundTabsNewPageViewIsShownOnlyBesideAVisibleOpener) {
+  plugin_.visibleViews = true;
+  ComPtr<FakeTab> front = tabs_.controller.Open();
+  tabs_.active = ComPtr<YzITab>(front.Get());
+  ComPtr<YIWindow> frontWindow = WindowOf(front.Get());
+  ASSERT_TRUE(frontWindow->ChangeBrowser(kTrident));
+  front->SetBrowser(browsers_.pairs.back().browser.Get());
+  const auto bindNewTab = [&](YIWindow* opener) {
+    ComPtr<FakeTab> tab = tabs_.controller.Open();
+    ComPtr<YIWindow> window = WindowOf(tab.Get());
+    if (opener) window->SetParent(opener);
+    EXPECT_TRUE(window->ChangeBrowser(kTrident));
+    return plugin_.made.back()->GetWindowHandle();
+  };
+  // Without an opener the view of a tab behind the active one is hidden.
+  EXPECT_FALSE(HasVisibleStyle(bindNewTab(nullptr)));
+  // Beside a visible opener it is shown.
+  ShowWindow(hidden_.window, SW_SHOW);
+  plugin_.visibleViews = false;
+  EXPECT_TRUE(HasVisibleStyle(bindNewTab(frontWindow.Get())));
+  // While the cabinet holds the page, the view is left as the engine made it.
+  plugin_.visibleViews = true;
+  FakeCabinet cabinet;
+  plugins_.plugins[MakeContract("CabinetManager")] = UnknownPtr(static_cast<YzICabinetManager*>(&cabinet));
+  EXPECT_TRUE(HasVisibleStyle(bindNewTab(nullptr)));
+  cabinet.active = false;
+  EXPECT_FALSE(HasVisibleStyle(bindNewTab(nullptr)));
+  plugins_.plugins.erase(MakeContract("CabinetManager"));
+  tabs_.active.Reset();
+}
+
 TEST_F(LegacyWindowTest, TitlesAndTheOpenerAreTheWindowsOwn) {
   ComPtr<FakeTab> opener = tabs_.controller.Open(), child = tabs_.controller.Open();
   ComPtr<YIWindow> parent = WindowOf(opener.Get()), window = WindowOf(child.Get());
