@@ -413,4 +413,42 @@ TEST_F(PluginsIniTest, BrowserPluginsBecomeEnginesAndDocksComeAndGoWhileRunning)
   plugins_.plugins.erase(MakeContract("BrowserManager"));
 }
 
+// The old action module as far as the host hands it the loaded plug-ins.
+class ActionRecorder final : public NullDispatch<YIActionManager> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIPlugin) && iid != __uuidof(YIActionManager)) return E_NOINTERFACE;
+    *out = static_cast<YIActionManager*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  bool STDMETHODCALLTYPE AddPlugin(IUnknown* plugin) override {
+    ComPtr<YIPlugin> old = UnknownPtr(plugin).As<YIPlugin>();
+    WCHAR* guid = nullptr;
+    if (old) old->GetPluginGuid(&guid);
+    added.push_back(guid ? std::u16string(guid) : u"?");
+    if (guid) YyxFree(guid);
+    return true;
+  }
+  std::vector<std::u16string> added;
+};
+
+TEST_F(PluginsIniTest, EveryLoadedPluginIsHandedToTheActionModuleInLoadOrder) {
+  ActionRecorder actions;
+  plugins_.plugins["actionmanager.yx"] = static_cast<YIActionManager*>(&actions);
+  tw::testing::TestWindow window;
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, MainWindowHandle(window).Get()));
+  EXPECT_EQ((std::vector<std::u16string>{u"engine.yx", u"engine2.yx", u"main.yx", u"bar1.yx"}), actions.added);
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  plugins_.plugins.erase("actionmanager.yx");
+}
+
 }  // namespace
