@@ -326,7 +326,7 @@ class FakeImageListEx : public FakeUnknown<YIImageListEx> {
   bool STDMETHODCALLTYPE Reserved4() override { return false; }
 };
 
-// The client-setting reader: GetBool answers from the map, everything else 0.
+// The client-setting reader: GetSetting answers from the map, everything else 0.
 class FakeClientSettingReader : public FakeUnknown<YIClientSettingReader> {
  public:
   std::map<int, bool> flags;
@@ -344,14 +344,14 @@ class FakeClientSettingReader : public FakeUnknown<YIClientSettingReader> {
   bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
   void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
   int STDMETHODCALLTYPE GetPluginVersion() override { return 100; }
-  bool STDMETHODCALLTYPE GetBool(int id) override {
+  bool STDMETHODCALLTYPE GetSetting(int id) override {
     ++reads;
     auto it = flags.find(id);
     return it != flags.end() && it->second;
   }
-  bool STDMETHODCALLTYPE Unused1(int) override { return false; }
-  int STDMETHODCALLTYPE GetNumber(int) override { return 0; }
-  int STDMETHODCALLTYPE Unused2(int) override { return 0; }
+  bool STDMETHODCALLTYPE ReservedFlag(int) override { return false; }
+  unsigned short STDMETHODCALLTYPE GetLanguageId(int) override { return 0; }
+  int STDMETHODCALLTYPE ReservedNumber(int) override { return 0; }
   void STDMETHODCALLTYPE GetString(int, WCHAR** text) override { *text = nullptr; }
 };
 

@@ -107,6 +107,7 @@ TEST(Time, TickCountWrapsAt32BitsWhileTheLongTickGoesOn) {
   EXPECT_EQ(GetTickCount(), 0xFFFFFFFAu);
   clock.Advance(10);
   EXPECT_EQ(GetTickCount(), 4u);
+  EXPECT_EQ(timeGetTime(), 4u);
   EXPECT_EQ(GetTickCount64(), 0x100000004ull);
   // Elapsed time across the wrap stays right in 32-bit arithmetic, as callers compute it.
   EXPECT_EQ(static_cast<DWORD>(GetTickCount() - 0xFFFFFFFAu), 10u);

@@ -92,6 +92,40 @@ TEST(UserSizeMove, ACaptionPressMovesTheWindowWithThePointerUntilTheButtonIsRele
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A caption button acts on its release over the same button, as a click; a press that ends
+// elsewhere does nothing.
+TEST(UserSizeMove, ACaptionButtonReleasedOverItselfRunsItsCommand) {
+  const struct {
+    WPARAM press, release;
+    bool maximised;
+    WPARAM command;  // 0: none
+  } cases[] = {
+      {HTCLOSE, HTCLOSE, false, SC_CLOSE},         {HTMINBUTTON, HTMINBUTTON, false, SC_MINIMIZE},
+      {HTMAXBUTTON, HTMAXBUTTON, false, SC_MAXIMIZE}, {HTMAXBUTTON, HTMAXBUTTON, true, SC_RESTORE},
+      {HTCLOSE, HTMINBUTTON, false, 0},            {HTCAPTION, HTCLOSE, false, 0},
+  };
+  for (const auto& c : cases) {
+    TestWindow window([](HWND h, UINT m, WPARAM w, LPARAM l) { return m == WM_SYSCOMMAND ? 0 : DefWindowProcW(h, m, w, l); },
+                      {.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .width = 300, .height = 200});
+    if (c.maximised) ShowWindow(window, SW_MAXIMIZE);
+    window.ClearMessages();
+    if (c.press != HTCAPTION) SendMessageW(window, WM_NCLBUTTONDOWN, c.press, MAKELPARAM(380, 110));
+    SendMessageW(window, WM_NCLBUTTONUP, c.release, MAKELPARAM(380, 110));
+    const auto commands = window.messages(WM_SYSCOMMAND);
+    if (c.command) {
+      ASSERT_EQ(commands.size(), 1u) << c.press << "/" << c.release;
+      EXPECT_EQ(commands[0].wParam, c.command);
+    } else {
+      EXPECT_TRUE(commands.empty()) << c.press << "/" << c.release;
+    }
+  }
+  // Left to the default handling, the close command closes the window.
+  TestWindow closed({.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .width = 300, .height = 200});
+  SendMessageW(closed, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(380, 110));
+  SendMessageW(closed, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(380, 110));
+  EXPECT_EQ(closed.Count(WM_CLOSE), 1u);
+}
+
 TEST(UserSizeMove, ABorderPressSizesByItsEdgeWithTheOppositeEdgesFixed) {
   struct Case {
     WPARAM hit;

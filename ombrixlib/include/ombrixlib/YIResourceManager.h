@@ -1,11 +1,11 @@
-// The host's resource-manager module ("resourcemanager.yx") and its image objects, and the
-// client-setting reader module: the shared fonts, pens and skin pictures the library's controls
-// draw with. The host implements them; the library calls them by position, so the order of the
+// The host's resource-manager module ("resourcemanager.yx") and its image objects: the shared
+// fonts, pens and skin pictures the library's controls draw with. The host implements them; the library calls them by position, so the order of the
 // slots below is part of the interface. Handles handed out through a pointer stay the module's;
 // handles returned by value belong to the caller. UI thread.
 #pragma once
 
 #include "ombrixlib/YIClient.h"
+#include "ombrixlib/YIClientSettingReader.h"
 #include "platform/commctrl.h"
 
 // A picture of the host: a bitmap image or an icon image.
@@ -113,16 +113,3 @@ class YISkinImages : public IUnknown {
   virtual YIImageGraphics* STDMETHODCALLTYPE CreateGraphicsForImage(YIImage* image) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YISkinImages, "C8C6E82C-62F3-4EE8-9D0D-9AC7C164A1A0")
-
-// The client-setting reader module; fetched per use and released after it.
-class YIClientSettingReader : public YIPlugin {
- public:
-  // 5: show icons in menus.
-  virtual bool STDMETHODCALLTYPE GetBool(int id) = 0;
-  virtual bool STDMETHODCALLTYPE Unused1(int value) = 0;
-  // 12: a user-chosen language id, 0 for none.
-  virtual int STDMETHODCALLTYPE GetNumber(int id) = 0;
-  virtual int STDMETHODCALLTYPE Unused2(int value) = 0;
-  virtual void STDMETHODCALLTYPE GetString(int id, WCHAR** text) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIClientSettingReader, "EDA235CD-B35A-4883-B893-9D56DA7C399B")

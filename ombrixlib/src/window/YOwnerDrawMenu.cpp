@@ -251,7 +251,7 @@ UINT YOwnerDrawMenu::ShowPopupMenu(UINT flags, POINT point) {
     YIClientSettingReader* reader = nullptr;
     client->GetModuleInterface(__uuidof(YIClientSettingReader), reinterpret_cast<void**>(&reader));
     if (reader) {
-      showIcons = reader->GetBool(5);
+      showIcons = reader->GetSetting(5);
       reader->Release();
     }
   }

@@ -545,6 +545,25 @@ int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
   return dst->region.Complexity();
 }
 
+HRGN ExtCreateRegion(const XFORM* transform, DWORD count, const RGNDATA* data) {
+  if (transform || !data || count < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
+      data->rdh.iType != RDH_RECTANGLES || data->rdh.nCount > (count - data->rdh.dwSize) / sizeof(RECT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // The rectangles may overlap and come in any order: they are joined one by one.
+  RectList joined;
+  const char* rects = reinterpret_cast<const char*>(data) + data->rdh.dwSize;
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    RECT r;
+    std::memcpy(&r, rects + i * sizeof(RECT), sizeof r);
+    joined = RectList::Combine(joined, RectList::FromRect(r.left, r.top, r.right, r.bottom), RGN_OR);
+  }
+  auto region = std::make_shared<RegionObject>();
+  region->region = std::move(joined);
+  return static_cast<HRGN>(Insert(region));
+}
+
 int OffsetRgn(HRGN handle, int dx, int dy) {
   auto region = LookupRegion(handle);
   if (!region) return ERROR;

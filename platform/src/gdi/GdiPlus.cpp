@@ -159,6 +159,19 @@ Status GetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders) {
   return Ok;
 }
 
+namespace {
+// A 32-bit top-down DIB section of the size.
+HBITMAP NewTopDownDib(int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+}  // namespace
+
 // --- Image ---
 
 Image::Image() : data_(new ImageData) {}
@@ -423,14 +436,8 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color) {
 Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* bitmap) {
   ImageData& d = *data_;
   if (!bitmap || d.width <= 0) return lastStatus_ = InvalidParameter;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = d.width;
-  info.bmiHeader.biHeight = -d.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP out = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP out = NewTopDownDib(d.width, d.height, &bits);
   if (!out) return lastStatus_ = OutOfMemory;
   std::uint32_t bg = Premultiply(background.GetValue());
   auto* px = static_cast<std::uint32_t*>(bits);
@@ -457,6 +464,7 @@ Graphics::Graphics(HWND window, BOOL) : dc_(GetDC(window)), window_(window), own
   if (!dc_) lastStatus_ = InvalidParameter;
 }
 Graphics::~Graphics() {
+  if (imageDc_) ReleaseHDC(imageDc_);
   if (ownsDc_ && dc_) ReleaseDC(window_, dc_);
 }
 Graphics* Graphics::FromHWND(HWND window, BOOL icm) { return new Graphics(window, icm); }
@@ -530,6 +538,18 @@ bool MakeTarget(HDC dc, Image* image, ImageData* imageData, Target* t, std::shar
   return true;
 }
 
+// Writes a premultiplied source pixel into the target, over what is there or in its place.
+void Put(std::uint32_t s, std::uint32_t& d, PixelFormat format, CompositingMode mode) {
+  if (mode == CompositingModeSourceCopy) {
+    d = FromPremultiplied(s, format);
+    return;
+  }
+  std::uint32_t dp = ToPremultiplied(d, format), inverse = 255 - (s >> 24), o = 0;
+  for (int c = 0; c < 4; ++c)
+    o |= std::min<std::uint32_t>(255, ((s >> (8 * c)) & 0xFF) + Div255(((dp >> (8 * c)) & 0xFF) * inverse)) << (8 * c);
+  d = FromPremultiplied(o, format);
+}
+
 }  // namespace
 
 Status Graphics::Clear(const Color& color) {
@@ -600,9 +620,18 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, d
   std::shared_ptr<tw::gdi::DcObject> holder;
   if (!MakeTarget(dc_, image_, image_ ? image_->data_ : nullptr, &t, &holder)) return lastStatus_ = InvalidParameter;
   const ColorMatrix* matrix = attributes && attributes->hasMatrix_ ? &attributes->matrix_ : nullptr;
-  auto sample = [&](int x, int y) {
+  const bool keyed = attributes && attributes->hasKey_;
+  auto inKey = [&](std::uint32_t straight) {
+    for (int c = 0; c < 3; ++c) {
+      const std::uint32_t v = (straight >> (8 * c)) & 0xFF;
+      if (v < ((attributes->keyLow_ >> (8 * c)) & 0xFF) || v > ((attributes->keyHigh_ >> (8 * c)) & 0xFF)) return false;
+    }
+    return true;
+  };
+  auto sample = [&](int x, int y) -> std::uint32_t {
     x = std::clamp(x, 0, src.width - 1);
     y = std::clamp(y, 0, src.height - 1);
+    if (keyed && inKey(Convert(src.Row(y)[x], src.format, PixelFormat32bppARGB))) return 0;
     if (matrix) return Premultiply(Recolor(Convert(src.Row(y)[x], src.format, PixelFormat32bppARGB), *matrix));
     return ToPremultiplied(src.Row(y)[x], src.format);
   };
@@ -657,21 +686,184 @@ Status Graphics::Draw(Image* image, INT dx, INT dy, INT dw, INT dh, double sx, d
             s |= static_cast<std::uint32_t>(std::lround(value)) << (8 * c);
           }
         }
-        std::uint32_t& d = t.at(x, y);
-        if (compositing_ == CompositingModeSourceCopy) {
-          d = FromPremultiplied(s, t.format);
-          continue;
-        }
-        std::uint32_t dp = ToPremultiplied(d, t.format), inverse = 255 - (s >> 24), o = 0;
-        for (int c = 0; c < 4; ++c)
-          o |= std::min<std::uint32_t>(255, ((s >> (8 * c)) & 0xFF) + Div255(((dp >> (8 * c)) & 0xFF) * inverse)) << (8 * c);
-        d = FromPremultiplied(o, t.format);
+        Put(s, t.at(x, y), t.format, compositing_);
       }
   }
   return lastStatus_ = Ok;
 }
 
+// --- turning, copies, icons, text and DCs ---
+
+Image* Image::Clone() {
+  auto* copy = new (std::nothrow) Bitmap(data_->width, data_->height, data_->format);
+  if (!copy) return nullptr;
+  for (int y = 0; y < data_->height; ++y)
+    std::memcpy(copy->data_->Row(y), data_->Row(y), static_cast<std::size_t>(data_->width) * 4);
+  return copy;
+}
+
+Status Image::RotateFlip(RotateFlipType type) {
+  ImageData& d = *data_;
+  if (type < RotateNoneFlipNone || type > Rotate270FlipX || d.locked) return lastStatus_ = InvalidParameter;
+  const int w = d.width, h = d.height;
+  const bool flipX = type >= RotateNoneFlipX;
+  const int quarter = type & 3;  // clockwise quarter turns after the mirror
+  const bool swap = quarter == 1 || quarter == 3;
+  const int nw = swap ? h : w, nh = swap ? w : h;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(nw) * nh);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int mx = flipX ? w - 1 - x : x;
+      int tx = mx, ty = y;
+      switch (quarter) {
+        case 1: tx = h - 1 - y; ty = mx; break;
+        case 2: tx = w - 1 - mx; ty = h - 1 - y; break;
+        case 3: tx = y; ty = w - 1 - mx; break;
+        default: break;
+      }
+      out[static_cast<std::size_t>(ty) * nw + tx] = d.Row(y)[x];
+    }
+  const PixelFormat format = d.format;
+  d.own = std::move(out);
+  d.width = nw;
+  d.height = nh;
+  d.format = format;
+  d.stride = nw * 4;
+  d.scan0 = reinterpret_cast<BYTE*>(d.own.data());
+  return lastStatus_ = Ok;
+}
+
+Status Bitmap::GetHICON(HICON* icon) {
+  ImageData& d = *data_;
+  if (!icon || d.width <= 0) return lastStatus_ = InvalidParameter;
+  void* bits = nullptr;
+  HBITMAP color = NewTopDownDib(d.width, d.height, &bits);
+  void* maskBits = nullptr;
+  HBITMAP mask = NewTopDownDib(d.width, d.height, &maskBits);
+  if (!color || !mask) {
+    if (color) DeleteObject(color);
+    if (mask) DeleteObject(mask);
+    return lastStatus_ = OutOfMemory;
+  }
+  auto* px = static_cast<std::uint32_t*>(bits);
+  auto* mp = static_cast<std::uint32_t*>(maskBits);
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x) {
+      const std::uint32_t straight = Convert(d.Row(y)[x], d.format, PixelFormat32bppARGB);
+      px[static_cast<std::size_t>(y) * d.width + x] = straight;
+      // The mask keeps the screen where the picture is fully transparent.
+      mp[static_cast<std::size_t>(y) * d.width + x] = (straight >> 24) ? 0 : 0xFFFFFF;
+    }
+  ICONINFO iconInfo{};
+  iconInfo.fIcon = TRUE;
+  iconInfo.hbmColor = color;
+  iconInfo.hbmMask = mask;
+  *icon = CreateIconIndirect(&iconInfo);
+  DeleteObject(color);
+  DeleteObject(mask);
+  return lastStatus_ = *icon ? Ok : Win32Error;
+}
+
+Font::Font(HDC dc) : Font(dc, static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT))) {}
+
+Font::Font(HDC, HFONT font) {
+  if (!font || !GetObjectW(font, sizeof logFont_, &logFont_)) lastStatus_ = InvalidParameter;
+}
+
+Status Graphics::DrawImage(Image* image, const Point* points, INT count) {
+  if (!image || !points) return lastStatus_ = InvalidParameter;
+  if (count != 3) return lastStatus_ = NotImplemented;
+  const ImageData& src = *image->data_;
+  if (src.width <= 0 || src.locked) return lastStatus_ = InvalidParameter;
+  // The parallelogram spanned from the first point by the two edges.
+  const double ux = points[1].X - points[0].X, uy = points[1].Y - points[0].Y;
+  const double vx = points[2].X - points[0].X, vy = points[2].Y - points[0].Y;
+  const double det = ux * vy - uy * vx;
+  if (det == 0) return lastStatus_ = Ok;
+  Target t;
+  std::shared_ptr<tw::gdi::DcObject> holder;
+  if (!MakeTarget(dc_, image_, image_ ? image_->data_ : nullptr, &t, &holder)) return lastStatus_ = InvalidParameter;
+  const int xs[4] = {points[0].X, points[1].X, points[2].X, int(points[1].X + vx)};
+  const int ys[4] = {points[0].Y, points[1].Y, points[2].Y, int(points[1].Y + vy)};
+  const RECT area{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+                  *std::max_element(ys, ys + 4)};
+  for (const RECT& v : t.visible) {
+    RECT r;
+    if (!tw::gdi::Intersect(&r, v, area)) continue;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const double px = x + 0.5 - points[0].X, py = y + 0.5 - points[0].Y;
+        const double a = (px * vy - py * vx) / det, b = (ux * py - uy * px) / det;
+        if (a < 0 || a >= 1 || b < 0 || b >= 1) continue;
+        const int sx = std::clamp(int(a * src.width), 0, src.width - 1);
+        const int sy = std::clamp(int(b * src.height), 0, src.height - 1);
+        const std::uint32_t s = ToPremultiplied(src.Row(sy)[sx], src.format);
+        Put(s, t.at(x, y), t.format, compositing_);
+      }
+  }
+  return lastStatus_ = Ok;
+}
+
+Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin, const Brush* brush) {
+  const auto* solid = dynamic_cast<const SolidBrush*>(brush);
+  if (!text || !font || !solid || font->GetLastStatus() != Ok) return lastStatus_ = InvalidParameter;
+  const int count = length < 0 ? int(std::char_traits<char16_t>::length(text)) : length;
+  HDC dc = GetHDC();
+  if (!dc) return lastStatus_ = InvalidParameter;
+  HFONT made = CreateFontIndirectW(&font->LogFont());
+  HGDIOBJ previousFont = SelectObject(dc, made);
+  const Color color = solid->GetColor();
+  const COLORREF previousColor = SetTextColor(dc, RGB(color.GetR(), color.GetG(), color.GetB()));
+  const int previousMode = SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, int(std::lround(origin.X)), int(std::lround(origin.Y)), text, count);
+  SetBkMode(dc, previousMode);
+  SetTextColor(dc, previousColor);
+  SelectObject(dc, previousFont);
+  DeleteObject(made);
+  ReleaseHDC(dc);
+  return lastStatus_ = Ok;
+}
+
+HDC Graphics::GetHDC() {
+  if (dc_) return dc_;
+  if (!image_ || imageDc_) return nullptr;
+  ImageData& d = *image_->data_;
+  if (d.width <= 0 || d.locked) return nullptr;
+  void* bits = nullptr;
+  imageDcBitmap_ = NewTopDownDib(d.width, d.height, &bits);
+  if (!imageDcBitmap_) return nullptr;
+  auto* px = static_cast<std::uint32_t*>(bits);
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x) px[static_cast<std::size_t>(y) * d.width + x] = ToPremultiplied(d.Row(y)[x], d.format);
+  imageDc_ = CreateCompatibleDC(nullptr);
+  imageDcPrevious_ = SelectObject(imageDc_, imageDcBitmap_);
+  return imageDc_;
+}
+
+void Graphics::ReleaseHDC(HDC dc) {
+  if (!dc || dc != imageDc_ || !image_) return;
+  ImageData& d = *image_->data_;
+  DIBSECTION section{};
+  if (GetObjectW(imageDcBitmap_, sizeof section, &section) == sizeof section && section.dsBm.bmBits) {
+    const auto* px = static_cast<const std::uint32_t*>(section.dsBm.bmBits);
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x)
+        d.Row(y)[x] = FromPremultiplied(px[static_cast<std::size_t>(y) * d.width + x], d.format);
+  }
+  SelectObject(imageDc_, imageDcPrevious_);
+  DeleteDC(imageDc_);
+  DeleteObject(imageDcBitmap_);
+  imageDc_ = nullptr;
+  imageDcBitmap_ = nullptr;
+  imageDcPrevious_ = nullptr;
+}
+
 }  // namespace Gdiplus
+
+Gdiplus::Status GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon) {
+  if (!bitmap || !icon) return Gdiplus::InvalidParameter;
+  return bitmap->GetHICON(icon);
+}
 
 Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width) {
   if (!image || !width) return Gdiplus::InvalidParameter;

@@ -230,6 +230,7 @@ int LocalOffsetMinutesAt(std::int64_t universal100ns) { return LocalInfoAtUnix(T
 
 DWORD GetTickCount() { return static_cast<DWORD>(tw::ClockMonotonicMillis() & 0xFFFFFFFFu); }
 ULONGLONG GetTickCount64() { return tw::ClockMonotonicMillis(); }
+DWORD timeGetTime() { return GetTickCount(); }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (!count) {

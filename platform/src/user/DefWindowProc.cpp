@@ -193,16 +193,37 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCLBUTTONDOWN:
-      // A press on the caption moves the window, on a border sizes it by that edge.
-      if (wParam == HTCAPTION) {
+      // A press on the caption moves the window, on a border sizes it by that edge; a caption
+      // button acts when it is released over the same button.
+      if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+        std::lock_guard<std::mutex> guard(UserLock());
+        w->pressedCaptionButton = wParam;
+      } else if (wParam == HTCAPTION) {
         SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
       } else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) {
         SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + WMSZ_LEFT), lParam);
       }
       return 0;
+    case WM_NCLBUTTONUP: {
+      WPARAM pressed = 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        pressed = std::exchange(w->pressedCaptionButton, 0);
+      }
+      if (!pressed || pressed != wParam) return 0;
+      const WPARAM command = pressed == HTCLOSE       ? SC_CLOSE
+                             : pressed == HTMINBUTTON ? SC_MINIMIZE
+                             : IsZoomed(hwnd)         ? SC_RESTORE
+                                                      : SC_MAXIMIZE;
+      SendMessageW(hwnd, WM_SYSCOMMAND, command, lParam);
+      return 0;
+    }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_MOVE:
         case SC_SIZE: RunSizeMoveLoop(hwnd, wParam, lParam); break;
         default: break;

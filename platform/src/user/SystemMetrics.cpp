@@ -58,6 +58,9 @@ int GetSystemMetrics(int index) {
     case SM_CYICON: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
+    // The menu bar's buttons, as the default desktop at 96 DPI sizes them.
+    case SM_CXMENUSIZE:
+    case SM_CYMENUSIZE: return 19;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
     case SM_CMONITORS: return 1;

@@ -84,6 +84,7 @@ struct Window {
   OwnedRegion region;
   bool minimized = false;
   bool maximized = false;
+  WPARAM pressedCaptionButton = 0;  // the hit code of a caption button pressed and not yet released
   RECT normalRect{};
   std::vector<WindowStateSlot> states;  // the controls' and dialogs' own, dropped right after WM_NCDESTROY
 };

@@ -57,6 +57,12 @@ std::u16string DictionaryText(YzIStringDictionary* dictionary, const char16_t* k
   return GetStdStringFromInterface(value.Get(), fallback);
 }
 
+ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put()))) parameters.Reset();
+  return parameters;
+}
+
 std::u16string DirectoryPath(const char16_t* key) {
   auto directories = Service<YzIDirectoryService>("DirectoryService");
   StringPtr path;

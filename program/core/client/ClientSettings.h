@@ -10,6 +10,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIEventService.h"
 #include "core_library/YzIServices.h"
 
 namespace client {
@@ -34,6 +35,8 @@ inline const char16_t* BoolText(bool value) { return value ? u"true" : u"false";
 
 // A parameter of an event or argument dictionary; the fall-back when it is absent.
 std::u16string DictionaryText(YzIStringDictionary* dictionary, const char16_t* key, const std::u16string& fallback = u"");
+// The parameters of a fired event; empty for none.
+ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event);
 // A path DirectoryService knows by key; empty when it does not.
 std::u16string DirectoryPath(const char16_t* key);
 unsigned long long ParseUnsignedText(const std::u16string& text);

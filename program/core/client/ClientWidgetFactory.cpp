@@ -21,8 +21,8 @@ constexpr WPARAM kCaptionDragCommand = 0xF012;
 
 }  // namespace
 
-ClientWidgetFactory::ClientWidgetFactory() : subscriptions_(EventSubscriptions::Make()) {
-  // The side panel's splitter keeps its drag state with the panel (it comes with the docks).
+ClientWidgetFactory::ClientWidgetFactory()
+    : panelSplitter_(*this, u"PanelSplitter", u"PanelWidget", u"ViewBox1"), subscriptions_(EventSubscriptions::Make()) {
   BuildWidgetTree();
   RegisterListeners();
 }
@@ -60,7 +60,7 @@ void ClientWidgetFactory::BuildWidgetTree() {
   const std::u16string style = GetVisualStyleName();
   ApplySkin(&style, nullptr);
   clientDocument_ = LoadDocument(u"skin://widget/common/client.xml");
-  // The docked side panel's set-up comes with the side panels.
+  SetUpDockedPanel();
   if (clientDocument_) {
     ComPtr<YzIXmlElement> root, first;
     LPCWSTR factoryId = nullptr;
@@ -71,7 +71,7 @@ void ClientWidgetFactory::BuildWidgetTree() {
   Plugin<IUnknown>("ExtensionManager");
   ApplyChromeSettings();
   SyncWidgetSettings();
-  // The view, title and page menus come with the main window's menu sources.
+  LoadMenus();
   if (clientDocument_ && manager) manager->AddDefinitions(u"", clientDocument_.Get());
 }
 
@@ -81,6 +81,10 @@ void ClientWidgetFactory::RegisterListeners() {
     ComPtr<YzIEventListener> listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(function)));
     for (const char16_t* name : names) subscriptions_->Add(name, listener.Get(), 0);
   };
+  add({u"TouchPaging.ShowActionIndicator"},
+      [this](LPCWSTR, YzIEvent* event) { return actionIndicator_.OnShow(EventParameters(event).Get()); });
+  add({u"TouchPaging.HideActionIndicator"},
+      [this](LPCWSTR, YzIEvent* event) { return actionIndicator_.OnHide(EventParameters(event).Get()); });
   add({u"ClientWidgetFactory.EmulateCaptionDrag"}, [this](LPCWSTR, YzIEvent*) {
     OnEmulateCaptionDrag();
     return S_OK;
@@ -91,12 +95,26 @@ void ClientWidgetFactory::RegisterListeners() {
   });
   add({u"Client.Widget.Visible", u"Client.Closing", u"Windows.SysColorChange", u"Client.SkinChanged", u"Option.Closed"},
       [this](LPCWSTR id, YzIEvent* event) { return OnClientEvent(id, event); });
+  add({u"PanelSplitter.onDragEvent"}, [this](LPCWSTR id, YzIEvent* event) -> HRESULT {
+    ComPtr<YzIStringDictionary> parameters = EventParameters(event);
+    if (!parameters) return E_INVALIDARG;
+    if (!id || std::u16string(id) != u"PanelSplitter.onDragEvent" || DictionaryText(parameters.Get(), u"id") != u"PanelSplitter")
+      return E_NOTIMPL;
+    return panelSplitter_.OnDragEvent(parameters.Get());
+  });
+  add({u"ActionButton.DoAction"}, [this](LPCWSTR, YzIEvent* event) { return OnActionButtonDoAction(event); });
+  add({u"Menu.Do"}, [this](LPCWSTR, YzIEvent* event) { return OnMenuDo(event); });
   add({u"ClientWidgetFactory.UserDataCollapsed"}, [this](LPCWSTR, YzIEvent* event) {
     ComPtr<YzIStringDictionary> parameters;
     if (event) event->GetParameters(parameters.Put());
     collapsedDataTypes_.insert(DictionaryText(parameters.Get(), u"type"));
     return S_OK;
   });
+  add({u"TabGroupBar.SelectGroup", u"TabGroupBar.CloseAllTab", u"TabGroupBar.Rename", u"TabGroupBar.RefreshAll",
+       u"TabGroupBar.AddToBookmark"},
+      [this](LPCWSTR id, YzIEvent* event) { return OnTabGroupBarAction(id, event); });
+  add({u"XmlWidgetPopup.ShowMenu"}, [this](LPCWSTR, YzIEvent* event) { return OnPopupShowMenu(event); });
+  add({u"RebarLine.ShowMenu"}, [this](LPCWSTR, YzIEvent* event) { return OnRebarLineShowMenu(event); });
 }
 
 HRESULT ClientWidgetFactory::OnClientEvent(LPCWSTR eventId, YzIEvent* event) {
@@ -113,7 +131,7 @@ HRESULT ClientWidgetFactory::OnClientEvent(LPCWSTR eventId, YzIEvent* event) {
   } else if (id == u"Client.SkinChanged") {
     RefreshFrame(parameters.Get());
   } else if (id == u"Option.Closed") {
-    // The side bar's automatic display comes with the side panels.
+    UpdateSideBar();
   } else {
     return E_NOTIMPL;
   }

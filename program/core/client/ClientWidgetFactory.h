@@ -2,12 +2,15 @@
 // (definitions, style sheets, the saved visibility of the bars), hands it to the widget manager
 // and keeps it in step with the settings and the system's events. Other components show, hide
 // and read the main window's widgets through it. One instance, kept by PluginService; built in
-// its constructor; UI thread only. Owns the parsed client.xml and its event subscriptions.
+// its constructor; UI thread only. Owns the parsed client.xml, the side panel splitter's drag
+// state, the gesture indicator's animation and its event subscriptions.
 #pragma once
 
 #include <set>
 #include <string>
 
+#include "ActionIndicator.h"
+#include "PanelSplitter.h"
 #include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIClientWidgetFactory.h"
@@ -42,6 +45,21 @@ class ClientWidgetFactory final
   HRESULT UpdateLayout(bool immediate, const char16_t* windowId, bool resynchronise);
 
   bool FavoritesMenuStale() const { return favoritesMenuStale_; }
+  YzIXmlDocument* ClientDocument() const { return clientDocument_.Get(); }
+
+  // Registers a new "tabgroup-popup-menu" source listing the tab groups and their commands;
+  // the previous source stays when the tab model is missing (MainWindowMenus.cpp).
+  void BuildTabGroupMenu();
+
+  // The listeners of the main window's buttons, menu items and the tab-group bar, and the
+  // fillers of the menus just before they open (MainWindowCommands.cpp).
+  HRESULT OnActionButtonDoAction(YzIEvent* event);
+  HRESULT OnMenuDo(YzIEvent* event);
+  HRESULT OnTabGroupBarAction(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnPopupShowMenu(YzIEvent* event);
+  HRESULT OnRebarLineShowMenu(YzIEvent* event);
+  HRESULT FillTitleMenu();
+  HRESULT FillPageMenu();
 
  private:
   ~ClientWidgetFactory() override = default;
@@ -63,10 +81,20 @@ class ClientWidgetFactory final
   void OnEvent_ClientWidgetVisible(YzIStringDictionary* parameters);
   void SaveWindowPlacement(YzIStringDictionary* parameters);
 
+  // The menu sources of the main window (MainWindowMenus.cpp).
+  void LoadMenus();
+  void LoadMenuIfMissing(const char16_t* menuId, const char16_t* address);
+  void CopyToolbarItems(const char16_t* menuId, YzIXmlElement* sourceRoot);
+
+  // The docked side panel and its side bar (PanelSplitter.cpp).
+  void SetUpDockedPanel();
+  void UpdateSideBar();
+
   ComPtr<YzIXmlDocument> clientDocument_;
   std::u16string mainWindowName_;
-  std::u16string indicatorImage_;
   bool favoritesMenuStale_ = true;
+  PanelSplitter panelSplitter_;
+  ActionIndicator actionIndicator_;
   std::set<std::u16string> collapsedDataTypes_;
   // Last: dropping it unsubscribes the listeners before anything they reach goes.
   ComPtr<EventSubscriptions> subscriptions_;

@@ -78,7 +78,7 @@ void ClientWidgetFactory::SyncWidgetSettings() {
     for (const auto& [bar, setting] : kBars)
       properties->SetValue((std::u16string(kChromePrefix) + bar).c_str(), ReadSetting(properties.Get(), setting).c_str());
   }
-  // The panel splitter reads its attributes with the side panels.
+  panelSplitter_.ReadSplitAttributes();
 }
 
 void ClientWidgetFactory::RecordWidgetVisible(const char16_t* id, bool fallback) {

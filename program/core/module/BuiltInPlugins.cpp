@@ -25,6 +25,7 @@ IUnknown* CreateClientProfile();
 IUnknown* CreateClientWidgetFactory();
 IUnknown* CreateAssociationManager();
 IUnknown* CreateLicenseDialog();
+IUnknown* CreateChromiumEngine();
 IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
@@ -113,7 +114,7 @@ constexpr PluginRow kPluginRows[] = {
     {"FaviconManagerV3", nullptr},
     {"DockManager", nullptr},
     {"ActionImpl", nullptr},
-    {"ChromiumEngine", nullptr},
+    {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", nullptr},
     {"InformationBarWidget", nullptr},
     {"ChromiumExtensionBarWidget", nullptr},

@@ -22,9 +22,15 @@ std::string LowerCaseContract(const char* name) {
 LegacyModuleTable CoreLegacyModuleTable() {
   LegacyModuleTable table;
   table.rows = {
+      {"colormanager.yx", &CreateColorManagerModule},
+      {"databasemanager.yx", &CreateDatabaseManagerModule},
+      {"dragdropmanager.yx", &CreateDragDropManagerModule},
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
+      {"resourcemanager.yx", &CreateResourceManagerModule},
+      {"skinmanager.yx", &CreateSkinManagerModule},
+      {"threadmanager.yx", &CreateThreadManagerModule},
       {LowerCaseContract("V2Client"), &CreateV2Client},
   };
   table.hostInitialised = [](IUnknown* host) {

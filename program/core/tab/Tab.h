@@ -40,6 +40,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   ComPtr<YzIDictionary> GetEngineHistory();
   void Deserialize(YzIDictionary* entry);
   bool HasBrowser() const { return static_cast<bool>(browser_); }
+  YzIBrowser* BrowserPointer() const { return browser_.Get(); }
   bool IsSessionDirty() const { return sessionDirty_; }
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();

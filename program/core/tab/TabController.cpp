@@ -6,6 +6,7 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/SystemInfo.h"
@@ -183,6 +184,10 @@ void TabController::FireBrowserChanged(YzITab* tab) {
 }
 
 STDMETHODIMP TabController::EnsureBrowserExists(YzITab* tab) {
+  return GuardHResult([&] { return EnsureBrowserExistsUnguarded(tab); });
+}
+
+HRESULT TabController::EnsureBrowserExistsUnguarded(YzITab* tab) {
   if (!tab) return E_INVALIDARG;
   Tab* own = owner_ ? owner_->FindTabObject(tab) : nullptr;
   if (own && own->HasBrowser()) return S_OK;
@@ -264,6 +269,10 @@ STDMETHODIMP TabController::NewGroupWithTab(YzITab*, LPCWSTR, YzITabGroup** grou
 }
 
 STDMETHODIMP TabController::CreateTab(YzIStringDictionary* options, YzITab** tab) {
+  return GuardHResult([&] { return CreateTabUnguarded(options, tab); });
+}
+
+HRESULT TabController::CreateTabUnguarded(YzIStringDictionary* options, YzITab** tab) {
   if (!tab) return E_POINTER;
   *tab = nullptr;
   if (!owner_) return E_FAIL;
@@ -330,6 +339,10 @@ bool TabController::IsOldEnoughToReuse(YzITab* tab, YzITabGroup* group) {
 }
 
 STDMETHODIMP TabController::OpenUri(LPCWSTR uriText, YzITabGroup* givenGroup, YzIStringDictionary* options, YzITab** out) {
+  return GuardHResult([&] { return OpenUriUnguarded(uriText, givenGroup, options, out); });
+}
+
+HRESULT TabController::OpenUriUnguarded(LPCWSTR uriText, YzITabGroup* givenGroup, YzIStringDictionary* options, YzITab** out) {
   if (!uriText) return E_INVALIDARG;
   if (out) *out = nullptr;
   if (!owner_ || !PropertyServiceOf()) return E_FAIL;
@@ -480,6 +493,10 @@ STDMETHODIMP TabController::OpenTabsAnnounced(YzITabGroup* group, YzIArray* tabs
 }
 
 STDMETHODIMP TabController::OpenTabs(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet) {
+  return GuardHResult([&] { return OpenTabsUnguarded(givenGroup, tabs, index, quiet); });
+}
+
+HRESULT TabController::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet) {
   if (!tabs) return E_INVALIDARG;
   if (!owner_) return E_FAIL;
   ComPtr<YzITabGroup> group(givenGroup);
@@ -529,6 +546,17 @@ STDMETHODIMP TabController::FindTabByBrowserId(LPCWSTR browserId, YzITab** tab) 
   if (!tab) return E_POINTER;
   *tab = nullptr;
   if (!owner_) return E_NOINTERFACE;
+  // The browser manager knows most browsers by id: then the tab is found by its browser object,
+  // without asking each browser for its id.
+  ComPtr<YzIBrowser> known;
+  if (auto manager = PluginByName<YzIBrowserManager>("BrowserManager")) manager->FindBrowser(browserId, known.Put());
+  if (known)
+    for (auto* list : {&owner_->TabList(), &owner_->WaitingList()})
+      for (auto& each : *list)
+        if (each->BrowserPointer() == known.Get()) {
+          *tab = ComPtr<YzITab>(each.Get()).Detach();
+          return S_OK;
+        }
   for (auto* list : {&owner_->TabList(), &owner_->WaitingList()})
     for (auto& each : *list) {
       if (!each->HasBrowser()) continue;

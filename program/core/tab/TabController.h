@@ -140,6 +140,12 @@ class TabController final : public tw::ComObject<TabController, YzITabController
 
  private:
   friend ComObject;
+  // The work of the operations that other modules call; the operation answers what it throws
+  // as an HRESULT.
+  HRESULT EnsureBrowserExistsUnguarded(YzITab* tab);
+  HRESULT OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet);
+  HRESULT CreateTabUnguarded(YzIStringDictionary* options, YzITab** tab);
+  HRESULT OpenUriUnguarded(LPCWSTR uriText, YzITabGroup* givenGroup, YzIStringDictionary* options, YzITab** out);
   explicit TabController(TabManager* owner);
   ~TabController() override;
   void SubscribeEvents();

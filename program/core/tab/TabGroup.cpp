@@ -5,6 +5,7 @@
 #include "TabController.h"
 #include "TabManager.h"
 #include "TabSection.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/TextTranslation.h"
@@ -53,6 +54,8 @@ void TabGroup::Dispose() {
   while (!sections_.empty()) {
     ComPtr<TabSection> first = sections_.front();
     RemoveSectionProcedure(first.Get(), false, nullptr);
+    // Sections that someone else still holds must not reach a manager that is going.
+    if (owner_ && owner_->IsClosed()) first->ForgetManager();
     // A section the procedure could not find is dropped all the same.
     if (!sections_.empty() && sections_.front().Get() == first.Get()) {
       first->DetachGroup();
@@ -131,6 +134,10 @@ STDMETHODIMP TabGroup::SetProperty(LPCWSTR key, LPCWSTR value) {
 }
 
 STDMETHODIMP TabGroup::AddTab(YzITab* tab) {
+  return GuardHResult([&] { return AddTabUnguarded(tab); });
+}
+
+HRESULT TabGroup::AddTabUnguarded(YzITab* tab) {
   if (!tab) return E_INVALIDARG;
   if (Holds(tab)) return S_FALSE;
   modified_ = true;
@@ -217,6 +224,10 @@ STDMETHODIMP TabGroup::InsertTabAt(INT index, YzITab* tab) {
 }
 
 STDMETHODIMP TabGroup::RemoveTab(YzITab* tab) {
+  return GuardHResult([&] { return RemoveTabUnguarded(tab); });
+}
+
+HRESULT TabGroup::RemoveTabUnguarded(YzITab* tab) {
   if (!tab) return E_INVALIDARG;
   TabSection* holder = SectionOf(tab);
   if (!holder) return S_FALSE;
@@ -299,6 +310,10 @@ STDMETHODIMP TabGroup::GetActiveTab(YzITab** tab) {
 }
 
 STDMETHODIMP TabGroup::SetActiveTab(YzITab* tab) {
+  return GuardHResult([&] { return SetActiveTabUnguarded(tab); });
+}
+
+HRESULT TabGroup::SetActiveTabUnguarded(YzITab* tab) {
   if (!tab || !Holds(tab)) return E_INVALIDARG;
   auto* controller = owner_ ? owner_->Controller() : nullptr;
   if (tab == activated_) {

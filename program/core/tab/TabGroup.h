@@ -64,9 +64,16 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   void ForgetTab(YzITab* tab);
   // The manager lets the group go: the sections are taken out, with no new tab asked for.
   void Dispose();
+  // The manager is going: the group and what is left of it no longer reach it.
+  void ForgetOwner() { owner_ = nullptr; }
 
  private:
   friend ComObject;
+  // The work of the operations that other modules call; the operation answers what it throws
+  // as an HRESULT.
+  HRESULT RemoveTabUnguarded(YzITab* tab);
+  HRESULT AddTabUnguarded(YzITab* tab);
+  HRESULT SetActiveTabUnguarded(YzITab* tab);
   TabGroup(TabManager* owner, bool fixedId);
   ~TabGroup() override;
   void Notify(bool before, LPCWSTR eventName, TextPairs extra, bool activation = false);

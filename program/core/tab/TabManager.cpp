@@ -5,6 +5,7 @@
 #include "TabController.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/MainWindowLockGuard.h"
 #include "core_library/ServiceLookup.h"
@@ -89,7 +90,26 @@ HRESULT TabManager::Announce(bool before, LPCWSTR eventName, YzITabGroup* group,
   return hr;
 }
 
+void TabManager::Listed(Tab* tab) {
+  auto [it, added] = listed_.emplace(tab->IdText(), tab);
+  if (!added && it->second != tab) indexAmbiguous_ = true;
+}
+
+void TabManager::Unlisted(Tab* tab) {
+  auto it = listed_.find(tab->IdText());
+  if (it != listed_.end() && it->second == tab) {
+    listed_.erase(it);
+    return;
+  }
+  // Listed under an id it no longer has: no entry may outlive the tab.
+  std::erase_if(listed_, [tab](const auto& entry) { return entry.second == tab; });
+}
+
 Tab* TabManager::FindTabObjectById(const std::u16string& id) const {
+  // The index answers the common case; a tab whose id changed after it was listed, or two tabs
+  // of one id, are still found by the lists themselves.
+  if (!indexAmbiguous_)
+    if (auto it = listed_.find(id); it != listed_.end() && it->second->IdText() == id) return it->second;
   if (Tab* found = FindById(tabs_, id)) return found;
   if (Tab* found = FindById(waiting_, id)) return found;
   if (placeholder_ && placeholder_->IdText() == id) return placeholder_.Get();
@@ -137,6 +157,10 @@ ComPtr<IUnknown> TabManager::MakeBrowserObject() {
 }
 
 STDMETHODIMP TabManager::NewTab(YzITab** tab) {
+  return GuardHResult([&] { return NewTabUnguarded(tab); });
+}
+
+HRESULT TabManager::NewTabUnguarded(YzITab** tab) {
   if (!tab) return E_POINTER;
   if (closed_) return E_ABORT;
   Announce(true, u"NewTab", nullptr, *tab);
@@ -148,6 +172,7 @@ STDMETHODIMP TabManager::NewTab(YzITab** tab) {
   } else {
     waiting_.push_back(made);
   }
+  Listed(made.Get());
   if (*tab) (*tab)->Release();
   *tab = ComPtr<YzITab>(made.Get()).Detach();
   Announce(false, u"NewTab", nullptr, *tab);
@@ -163,6 +188,7 @@ HRESULT TabManager::NewWaitingTab(YzITabGroup* group, YzITab** tab) {
   if (auto object = MakeBrowserObject()) controller_->RegisterTabBrowser(made.Get(), object.Get());
   made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
   waiting_.push_back(made);
+  Listed(made.Get());
   INT count = 0;
   group->GetTabCount(&count);
   HRESULT hr = group->InsertTabAt(count, made.Get());
@@ -181,6 +207,7 @@ HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* secti
   if (auto object = MakeBrowserObject()) controller_->RegisterTabBrowser(made.Get(), object.Get());
   made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
   waiting_.push_back(made);
+  Listed(made.Get());
   HRESULT hr = section ? section->AddTab(made.Get()) : group->AddTab(made.Get());
   if (FAILED(hr)) return hr;
   if (activate && ReadSetting(u"client.TabDockSetting-ActivateNewWindow") == u"true") group->SetActiveTab(made.Get());
@@ -189,6 +216,10 @@ HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* secti
 }
 
 STDMETHODIMP TabManager::CloneTab(YzITab* tab, YzITab** clone) {
+  return GuardHResult([&] { return CloneTabUnguarded(tab, clone); });
+}
+
+HRESULT TabManager::CloneTabUnguarded(YzITab* tab, YzITab** clone) {
   if (!clone) return E_POINTER;
   Tab* own = FindTabObject(tab);
   if (!own || !own->Group()) return E_INVALIDARG;
@@ -198,6 +229,7 @@ STDMETHODIMP TabManager::CloneTab(YzITab* tab, YzITab** clone) {
   made->CopyFrom(own);
   made->SetGroup(nullptr);
   tabs_.push_back(made);
+  Listed(made.Get());
   ComPtr<YzITabGroup> group(own->Group());
   group->AddTab(made.Get());
   if (*clone) (*clone)->Release();
@@ -207,6 +239,10 @@ STDMETHODIMP TabManager::CloneTab(YzITab* tab, YzITab** clone) {
 }
 
 STDMETHODIMP TabManager::DeleteTab(YzITab* tab) {
+  return GuardHResult([&] { return DeleteTabUnguarded(tab); });
+}
+
+HRESULT TabManager::DeleteTabUnguarded(YzITab* tab) {
   if (!tab || IdOf(tab).empty()) return E_INVALIDARG;
   if (controller_->IsCloseProtected(tab) == 1) return E_ABORT;
   Tab* own = FindById(tabs_, IdOf(tab));
@@ -440,6 +476,7 @@ HRESULT TabManager::RemoveFromTabList(YzITab* tab) {
     if ((*it)->IdText() == id) {
       ComPtr<Tab> removed = *it;
       tabs_.erase(it);
+      Unlisted(removed.Get());
       return S_OK;
     }
   return S_FALSE;
@@ -599,6 +636,7 @@ HRESULT TabManager::TakeReservedTab(YzITab** tab) {
   ComPtr<Tab> taken = it->tab;
   reserved_.erase(it);
   tabs_.push_back(taken);
+  Listed(taken.Get());
   *tab = ComPtr<YzITab>(taken.Get()).Detach();
   if (auto browser = BrowserOf(taken.Get())) SetBrowserText(browser.Get(), u"title", u"");
   ScheduleReservedTab(1000);
@@ -656,7 +694,10 @@ void TabManager::Terminate() {
   terminated_ = true;
   Shutdown();
   std::vector<ComPtr<TabGroup>> groups = groups_;
-  for (auto& group : groups) RemoveGroup(group.Get());
+  for (auto& group : groups) {
+    RemoveGroup(group.Get());
+    group->ForgetOwner();
+  }
   for (auto& tab : tabs_) {
     tab->SetGroup(nullptr);
     if (controller_) controller_->UnregisterTabBrowser(tab.Get());
@@ -671,6 +712,7 @@ void TabManager::Terminate() {
   if (placeholder_) placeholder_->ForgetOwner();
   tabs_.clear();
   waiting_.clear();
+  listed_.clear();
   groups_.clear();
   reserved_.clear();
   cabinetTab_.Reset();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Tab.h"
@@ -118,10 +119,18 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
 
  private:
   friend ComObject;
+  // The work of the operations that other modules call; the operation answers what it throws
+  // as an HRESULT.
+  HRESULT DeleteTabUnguarded(YzITab* tab);
+  HRESULT CloneTabUnguarded(YzITab* tab, YzITab** clone);
+  HRESULT NewTabUnguarded(YzITab** tab);
   TabManager();
   ~TabManager() override;
   static std::u16string Decimal(ULONGLONG value);
   ComPtr<IUnknown> MakeBrowserObject();
+  // The index of the two tab lists by id; two tabs of one id make it fall back on the lists.
+  void Listed(Tab* tab);
+  void Unlisted(Tab* tab);
 
   ComPtr<TabController> controller_;
   ComPtr<YzIBrowserSource> browserSource_;
@@ -136,6 +145,8 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   std::vector<ComPtr<TabGroup>> groups_;
   ComPtr<TabGroup> defaultGroup_;
   std::vector<ComPtr<Tab>> waiting_;
+  std::unordered_map<std::u16string, Tab*> listed_;  // not counted: the lists hold the tabs
+  bool indexAmbiguous_ = false;
   TabGroup* currentGroup_ = nullptr;
   std::u16string currentGroupId_;
   TabGroup* activeGroup_ = nullptr;

@@ -185,7 +185,10 @@ std::u16string FolderOfPath(const std::u16string& path) {
   if (path.empty() || path.size() >= MAX_PATH) return {};
   WCHAR buffer[MAX_PATH] = {};
   std::copy(path.begin(), path.end(), buffer);
-  if (!PathRemoveFileSpecW(buffer)) return {};
+  LPWSTR name = PathFindFileNameW(buffer);
+  if (!name || name == buffer) return {};
+  *name = 0;
+  PathRemoveBackslashW(buffer);
   return buffer;
 }
 

@@ -27,10 +27,14 @@ TabSection::~TabSection() {
       manager_->QueueBrowserUnload(tab.Get(), 500);
     }
   }
-  for (auto& tab : tabs_)
-    if (manager_ && group_) {
-      if (auto* own = manager_->FindTabObject(tab.Get()); own && own->Group() == group_) own->SetGroup(nullptr);
-    }
+  DetachGroup();
+}
+
+void TabSection::DetachGroup() {
+  if (manager_ && group_)
+    for (auto& tab : tabs_)
+      if (Tab* own = manager_->FindTabObject(tab.Get()); own && own->Group() == group_) own->SetGroup(nullptr);
+  group_ = nullptr;
 }
 
 ComPtr<TabSection> TabSection::Create(TabManager* manager, TabGroup* group) {

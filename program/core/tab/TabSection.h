@@ -45,8 +45,8 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   bool Holds(YzITab* tab) const;
   const std::vector<ComPtr<YzITab>>& Tabs() const { return tabs_; }
   const std::u16string& IdText() const { return idText_; }
-  // The group lets the section go.
-  void DetachGroup() { group_ = nullptr; }
+  // The group lets the section go: the tabs it still holds are no longer the group's.
+  void DetachGroup();
   void ForgetManager() { manager_ = nullptr; }
 
  private:

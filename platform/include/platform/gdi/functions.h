@@ -89,6 +89,22 @@ TW_PLATFORM_API HRGN CreateRectRgnIndirect(const RECT* rect);
 // rectangles, the right and bottom edges lie outside.
 TW_PLATFORM_API HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 TW_PLATFORM_API BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+// A region of rectangles: the header (iType RDH_RECTANGLES) followed by nCount RECTs. A
+// transform is not supported (null only); count is the size of the data in bytes.
+struct XFORM;
+#define RDH_RECTANGLES 1
+struct RGNDATAHEADER {
+  DWORD dwSize;
+  DWORD iType;
+  DWORD nCount;
+  DWORD nRgnSize;
+  RECT rcBound;
+};
+struct RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];
+};
+TW_PLATFORM_API HRGN ExtCreateRegion(const XFORM* transform, DWORD count, const RGNDATA* data);
 TW_PLATFORM_API int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 TW_PLATFORM_API int OffsetRgn(HRGN region, int dx, int dy);
 TW_PLATFORM_API BOOL PtInRegion(HRGN region, int x, int y);

@@ -86,6 +86,29 @@ struct Rect {
   Rect(INT x, INT y, INT w, INT h) : X(x), Y(y), Width(w), Height(h) {}
 };
 
+struct Point {
+  INT X = 0, Y = 0;
+  Point() = default;
+  Point(INT x, INT y) : X(x), Y(y) {}
+};
+
+struct PointF {
+  REAL X = 0, Y = 0;
+  PointF() = default;
+  PointF(REAL x, REAL y) : X(x), Y(y) {}
+};
+
+enum RotateFlipType {
+  RotateNoneFlipNone = 0,
+  Rotate90FlipNone = 1,
+  Rotate180FlipNone = 2,
+  Rotate270FlipNone = 3,
+  RotateNoneFlipX = 4,
+  Rotate90FlipX = 5,
+  Rotate180FlipX = 6,
+  Rotate270FlipX = 7,
+};
+
 struct RectF {
   REAL X = 0, Y = 0, Width = 0, Height = 0;
   RectF() = default;
@@ -197,6 +220,20 @@ class ImageAttributes {
     if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) hasMatrix_ = false;
     return lastStatus_ = Ok;
   }
+  // Pixels whose red, green and blue each lie between the two colours' are drawn transparent.
+  Status SetColorKey(const Color& low, const Color& high, ColorAdjustType type = ColorAdjustTypeDefault) {
+    if (type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return lastStatus_ = InvalidParameter;
+    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) {
+      keyLow_ = low.GetValue();
+      keyHigh_ = high.GetValue();
+      hasKey_ = true;
+    }
+    return lastStatus_ = Ok;
+  }
+  Status ClearColorKey(ColorAdjustType type = ColorAdjustTypeDefault) {
+    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) hasKey_ = false;
+    return lastStatus_ = Ok;
+  }
   Status GetLastStatus() {
     Status s = lastStatus_;
     lastStatus_ = Ok;
@@ -205,6 +242,9 @@ class ImageAttributes {
 
  private:
   friend class Graphics;
+  ARGB keyLow_ = 0;
+  ARGB keyHigh_ = 0;
+  bool hasKey_ = false;
   WrapMode wrap_ = WrapModeClamp;
   ColorMatrix matrix_{};
   bool hasMatrix_ = false;
@@ -229,6 +269,10 @@ class TW_PLATFORM_API Image {
   Status Save(IStream* stream, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
   // Encodes into a byte vector.
   Status SaveToMemory(std::vector<BYTE>* out, const CLSID* encoder, const EncoderParameters* parameters = nullptr);
+  // A new bitmap with a copy of the pixels in their format; null when memory runs out.
+  Image* Clone();
+  // Turns and mirrors the pixels in place; the width and height swap for the quarter turns.
+  Status RotateFlip(RotateFlipType type);
 
  protected:
   Image();
@@ -261,10 +305,44 @@ class TW_PLATFORM_API Bitmap : public Image {
   Status SetPixel(INT x, INT y, const Color& color);
   // A new 32-bit DIB section of the picture over the background colour.
   Status GetHBITMAP(const Color& background, HBITMAP* bitmap);
+  // A new icon of the picture with its alpha channel.
+  Status GetHICON(HICON* icon);
 
  private:
   Bitmap();
   void Decode(const BYTE* data, std::size_t size);
+};
+
+// What text is filled with.
+class TW_PLATFORM_API Brush {
+ public:
+  virtual ~Brush() = default;
+  Status GetLastStatus() const { return lastStatus_; }
+
+ protected:
+  Status lastStatus_ = Ok;
+};
+
+class TW_PLATFORM_API SolidBrush : public Brush {
+ public:
+  explicit SolidBrush(const Color& color) : color_(color) {}
+  Color GetColor() const { return color_; }
+
+ private:
+  Color color_;
+};
+
+// A font made from the one selected into a DC.
+class TW_PLATFORM_API Font {
+ public:
+  explicit Font(HDC dc);
+  Font(HDC dc, HFONT font);
+  Status GetLastStatus() const { return lastStatus_; }
+  const LOGFONTW& LogFont() const { return logFont_; }
+
+ private:
+  LOGFONTW logFont_{};
+  Status lastStatus_ = Ok;
 };
 
 class TW_PLATFORM_API Graphics {
@@ -299,6 +377,15 @@ class TW_PLATFORM_API Graphics {
   Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
   Status DrawImage(Image* image, const RectF& destination, REAL sx, REAL sy, REAL sw, REAL sh, Unit unit,
                    const ImageAttributes* attributes = nullptr, void* callback = nullptr, void* callbackData = nullptr);
+  // The destination is the parallelogram of the upper-left, upper-right and lower-left corners
+  // (three points; any other count is NotImplemented, as in GDI+).
+  Status DrawImage(Image* image, const Point* points, INT count);
+  // The text at the point, its top-left corner, in the brush's colour (solid brushes only).
+  Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin, const Brush* brush);
+  // A DC over what the graphics draws into; for an image, a copy of its pixels that
+  // ReleaseHDC writes back. One at a time.
+  HDC GetHDC();
+  void ReleaseHDC(HDC dc);
   Status GetLastStatus() const { return lastStatus_; }
 
  private:
@@ -312,6 +399,9 @@ class TW_PLATFORM_API Graphics {
   CompositingMode compositing_ = CompositingModeSourceOver;
   PixelOffsetMode pixelOffset_ = PixelOffsetModeDefault;
   Status lastStatus_ = Ok;
+  HDC imageDc_ = nullptr;
+  HBITMAP imageDcBitmap_ = nullptr;
+  HGDIOBJ imageDcPrevious_ = nullptr;
 };
 
 }  // namespace Gdiplus
@@ -345,6 +435,7 @@ TW_PLATFORM_API Gdiplus::Status GdipDrawImageRectI(GpGraphics* graphics, GpImage
                                                    INT height);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageWidth(GpImage* image, UINT* width);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageHeight(GpImage* image, UINT* height);
+TW_PLATFORM_API Gdiplus::Status GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncodersSize(UINT* count, UINT* size);
 TW_PLATFORM_API Gdiplus::Status GdipGetImageEncoders(UINT count, UINT size, Gdiplus::ImageCodecInfo* encoders);
 

@@ -65,6 +65,8 @@ using LPTIME_ZONE_INFORMATION = TIME_ZONE_INFORMATION*;
 // The 32-bit tick wraps every 49.7 days; GetTickCount64 does not.
 TW_PLATFORM_API DWORD GetTickCount();
 TW_PLATFORM_API ULONGLONG GetTickCount64();
+// The multimedia timer's millisecond count: the same clock and wrap as GetTickCount.
+TW_PLATFORM_API DWORD timeGetTime();
 // The counter runs at 10 MHz (100-ns units of the monotonic clock).
 TW_PLATFORM_API BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 TW_PLATFORM_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);

@@ -9,6 +9,7 @@
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITaskService.h"
 #include "host/V2Client.h"
+#include "modules/threadmanager/ThreadManagerModule.h"
 #include "ombrixlib/YRegularExpression.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YValue.h"
@@ -211,10 +212,9 @@ bool LegacyClient::CreateInstance(REFIID iid, void** object) {
   if (!object) return false;
   if (iid == IID_YIThreadPool) {
     UnknownPtr module = UnknownPtr::FromHolder(GetPluginHolder("threadmanager.yx"));
-    UnknownPtr manager;
+    ComPtr<YIThreadManager> manager;
     if (!module || FAILED(module->QueryInterface(IID_YIThreadManager, manager.PutVoid())) || !manager) return false;
-    // The thread manager module's own CreateInstance comes with that module.
-    return false;
+    return manager->CreateInstance(iid, object);
   }
   if (iid == tw::GuidFromText("892755CD-B938-4E43-8BFF-8FC14875B7FA")) *object = YRegularExpression::CreateInstance();
   else if (iid == tw::GuidFromText("C7FB4A4A-1381-4EEC-8A25-0C6D7E91FD83")) *object = YValue::CreateInstance();

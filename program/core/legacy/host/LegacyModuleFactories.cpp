@@ -1,9 +1,35 @@
 #include "host/LegacyModuleFactories.h"
 
+#include <new>
+
+#include "modules/colormanager/ColorManagerModule.h"
+#include "modules/databasemanager/DatabaseManagerModule.h"
+#include "modules/dragdropmanager/DragDropManagerModule.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "modules/read_client_setting/ReadClientSettingModule.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
+#include "modules/skinmanager/SkinManagerModule.h"
+#include "modules/threadmanager/ThreadManagerModule.h"
 
 IUnknown* CreateEventManagerModule() { return MakeLegacyModule<EventManagerModule>(); }
 IUnknown* CreateIniProfileModule() { return MakeLegacyModule<IniProfileModule>(); }
 IUnknown* CreateReadClientSettingModule() { return MakeLegacyModule<ReadClientSettingModule>(); }
+IUnknown* CreateColorManagerModule() { return MakeLegacyModule<ColorManagerModule>(); }
+IUnknown* CreateDragDropManagerModule() { return MakeLegacyModule<DragDropManagerModule>(); }
+IUnknown* CreateDatabaseManagerModule() { return MakeLegacyModule<DatabaseManagerModule>(); }
+IUnknown* CreateThreadManagerModule() { return MakeLegacyModule<ThreadManagerModule>(); }
+
+IUnknown* CreateSkinManagerModule() {
+  auto* module = new (std::nothrow) SkinManager();
+  if (!module) return nullptr;
+  module->AddRef();
+  return static_cast<YISkinManager*>(module);
+}
+
+IUnknown* CreateResourceManagerModule() {
+  auto* module = new (std::nothrow) ResourceManagerModule();
+  if (!module) return nullptr;
+  module->AddRef();
+  return static_cast<YIResourceManager*>(module);
+}

@@ -5,6 +5,12 @@
 
 #include "platform/com/unknown.h"
 
+IUnknown* CreateColorManagerModule();
+IUnknown* CreateDragDropManagerModule();
+IUnknown* CreateDatabaseManagerModule();
 IUnknown* CreateEventManagerModule();
 IUnknown* CreateIniProfileModule();
 IUnknown* CreateReadClientSettingModule();
+IUnknown* CreateResourceManagerModule();
+IUnknown* CreateSkinManagerModule();
+IUnknown* CreateThreadManagerModule();

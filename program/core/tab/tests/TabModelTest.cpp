@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "BrowserAreaWidget.h"
+#include "TabGroup.h"
 #include "TabTestSupport.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
@@ -56,6 +58,11 @@ TEST_F(TabModelTest, SixGroupsWithTheFixedDefaultGroupAndBadInputsGetTheirAnswer
   ComPtr<YzITabSection> section;
   ASSERT_EQ(first->GetSection(0, section.Put()), S_OK);
   EXPECT_EQ(section->GetTab(1, tab.Put()), E_ACCESSDENIED);
+  ComPtr<YzITab> other;
+  model.manager->NewTab(other.Put());
+  EXPECT_EQ(section->InsertTab(2, other.Get()), E_INVALIDARG);
+  EXPECT_EQ(section->InsertTab(1, other.Get()), S_OK) << "the count itself appends";
+  EXPECT_EQ(section->InsertTab(0, other.Get()), S_FALSE);
   EXPECT_EQ(first->GetSection(1, section.Put()), E_OUTOFMEMORY);
   auto options = tab::MakeParameters({{u"group-id", u"{nope}"}});
   EXPECT_EQ(model.controller->CreateTab(options.Get(), tab.Put()), E_FAIL);
@@ -230,10 +237,19 @@ TEST_F(TabModelTest, TheDelayedLoaderKeepsOneRequestPerTabAndTheEcoLimit) {
   EXPECT_EQ(entries.front().tabId, tab::IdOf(tabs[2].Get()));
   EXPECT_EQ(model.manager->QueueBrowserUnload(loaded.Get(), 0), S_OK);
   EXPECT_EQ(model.manager->QueueBrowserLoad(loaded.Get(), 0), S_FALSE) << "it has its browser";
+  // A load and then an unload of one tab leave the unload alone.
+  auto browser = FakeBrowser::Make(u"b-9", kTrident);
+  model.manager->QueueBrowserLoad(tabs[0].Get(), 0);
+  tabs[0]->SetBrowser(static_cast<YzIBrowser*>(browser.Get()));
+  model.manager->QueueBrowserUnload(tabs[0].Get(), 0);
+  entries = model.manager->QueuedEntries();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.tabId == tab::IdOf(tabs[0].Get()); }), 1);
+  EXPECT_FALSE(entries.back().load);
+  tabs[0]->SetBrowser(nullptr);
   model.manager->DropQueuedLoads();
   entries = model.manager->QueuedEntries();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_FALSE(entries[0].load);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(entries[0].load || entries[1].load);
   model.manager->RunDelayBrowserLoader();
   EXPECT_FALSE(BrowserOfTab(loaded.Get())) << "the unload suspended the tab";
 }
@@ -404,6 +420,78 @@ TEST_F(TabModelTest, TheBrowserManagerKeepsItsFirstEngineAndAnswersUnknownBrowse
   EXPECT_EQ(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
   EXPECT_EQ(model.browsers->UnregisterBrowser(tab::IdOf(browser.Get()).c_str()), S_OK);
   EXPECT_NE(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
+}
+
+TEST_F(TabModelTest, AutoRefreshReloadsTheTabOnItsTimer) {
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  auto* browser = BrowserOfTab(tab.Get());
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(model.controller->ApplyTabOption(u"{nobody}", u"auto-refresh", u"1"), E_INVALIDARG);
+  ASSERT_EQ(model.controller->ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"2"), S_OK);
+  auto refreshes = [&] { return std::count(browser->log.begin(), browser->log.end(), u"refresh"); };
+  clock.Advance(2000);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return refreshes() == 1; }));
+  model.properties.values[u"client.StdActions-DisableAllAutoRefresh"] = u"true";
+  clock.Advance(2000);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(refreshes(), 1);
+  model.controller->ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"not a number");
+  model.properties.values.erase(u"client.StdActions-DisableAllAutoRefresh");
+  clock.Advance(4000);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(refreshes(), 1) << "0 seconds stops the timer";
+}
+
+TEST_F(TabModelTest, NeighboursByPositionAndByCreationWrapAround) {
+  auto group = model.Group(2);
+  std::vector<ComPtr<YzITab>> tabs;
+  for (int i = 0; i < 3; ++i) tabs.push_back(model.Open(u"http://n.example/", {{u"new", u"true"}}, group.Get()));
+  ComPtr<YzITab> neighbour;
+  EXPECT_EQ(model.controller->GetNextCreatedTab(tabs[2].Get(), neighbour.Put()), S_OK);
+  EXPECT_EQ(neighbour.Get(), tabs[0].Get());
+  EXPECT_EQ(model.controller->GetPreviousCreatedTab(tabs[0].Get(), neighbour.Put()), S_OK);
+  EXPECT_EQ(neighbour.Get(), tabs[2].Get());
+  model.manager->SetTargetGroup(group.Get());
+  group->SetTargetTab(tabs[2].Get());
+  ASSERT_EQ(model.controller->SelectNextTab(), S_OK);
+  ComPtr<YzITab> activated;
+  group->GetActivatedTab(activated.Put());
+  EXPECT_EQ(activated.Get(), tabs[0].Get());
+  auto lone = model.Open(u"http://lone.example/", {{u"new", u"true"}}, model.Group(4).Get());
+  EXPECT_EQ(model.controller->GetNextCreatedTab(lone.Get(), neighbour.Put()), S_FALSE);
+  EXPECT_EQ(neighbour.Get(), lone.Get());
+  EXPECT_EQ(tab::TabGroup::GetColorName(6), u"");
+  EXPECT_EQ(tab::TabGroup::GetColorName(5), u"パープル");
+}
+
+TEST_F(TabModelTest, EveryInterfaceAnswersItsOperationsBySlot) {
+  auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  ComPtr<YzITabGroup> group;
+  tab->GetGroup(group.Put());
+  ComPtr<YzITabSection> section;
+  tab->GetSection(section.Put());
+  auto slot = [](IUnknown* object, int operation) { return (*reinterpret_cast<void***>(object))[3 + operation]; };
+  using CountCall = HRESULT (*)(void*, INT*);
+  using OutCall = HRESULT (*)(void*, IUnknown**);
+  INT count = -1;
+  // YzITabGroup: GetTabCount is the eighth operation; YzITabSection: the eighth as well.
+  EXPECT_EQ(reinterpret_cast<CountCall>(slot(group.Get(), 7))(group.Get(), &count), S_OK);
+  EXPECT_EQ(count, 1);
+  count = -1;
+  EXPECT_EQ(reinterpret_cast<CountCall>(slot(section.Get(), 7))(section.Get(), &count), S_OK);
+  EXPECT_EQ(count, 1);
+  // YzITab: GetGroup is the second operation.
+  UnknownPtr out;
+  EXPECT_EQ(reinterpret_cast<OutCall>(slot(tab.Get(), 1))(tab.Get(), out.Put()), S_OK);
+  EXPECT_EQ(out.Get(), static_cast<IUnknown*>(group.Get()));
+  // YzIBrowserManager: GetBrowserList is the sixth operation.
+  auto* manager = static_cast<YzIBrowserManager*>(model.browsers.Get());
+  EXPECT_EQ(reinterpret_cast<OutCall>(slot(manager, 5))(manager, out.Put()), S_OK);
+  EXPECT_TRUE(out.As<YzIBrowserList>());
+  // YzITabController: IsNormalTab is the last of its 62 operations.
+  using TabCall = HRESULT (*)(void*, YzITab*);
+  auto* controller = static_cast<YzITabController*>(model.controller);
+  EXPECT_EQ(reinterpret_cast<TabCall>(slot(controller, 61))(controller, tab.Get()), 1);
 }
 
 class StartupTest : public TabModelTest {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIServices.h"
@@ -95,6 +96,27 @@ class FakeWidgetService final : public tw::UncountedComObject<YzIWidgetService, 
   STDMETHODIMP Find2(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
 
   std::map<std::u16string, UnknownPtr> windows;
+};
+
+// PluginService answering the plug-ins a test gives it by name; any other is missing.
+class FakePluginService final : public tw::UncountedComObject<YzIPluginService, FakeServicePart> {
+ public:
+  STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
+    *out = nullptr;
+    auto it = plugins.find(contract);
+    if (it == plugins.end() || !it->second) return E_FAIL;
+    *out = UnknownPtr(it->second).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP ReleasePlugin(LPCSTR contract) override { return plugins.erase(contract) ? S_OK : S_FALSE; }
+  STDMETHODIMP ReleaseAllPlugins() override {
+    plugins.clear();
+    return S_OK;
+  }
+  // A null plug-in makes the name missing.
+  void Add(const char* name, IUnknown* plugin) { plugins[MakeContract(name)] = UnknownPtr(plugin); }
+
+  std::map<std::string, UnknownPtr> plugins;
 };
 
 }  // namespace core_library::testing

@@ -1,0 +1,170 @@
+// The real tarnwick of the build on an X server, as a user sees it: the main window where the
+// settings placed it, drawn from the skin's pictures, closed by a click on its close button.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRuns.h"
+#include "platform/gdi/gdiplus.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/XvfbServer.h"
+#include "platform/utf16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using tw::testing::ScreenPixels;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+fs::path Find(const fs::path& folder, const std::string& name) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+// A skin picture as the build drew it, 0xRRGGBB with the alpha apart.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::vector<std::uint8_t> alpha;
+  std::uint32_t At(int x, int y) const { return rgb[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+std::optional<Picture> LoadPicture(const std::string& name) {
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return std::nullopt;
+  std::optional<Picture> picture;
+  {
+    const std::u16string path = tw::Utf8ToUtf16(std::string(SKIN_PICTURES_DIR) + "/" + name);
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
+    if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok) {
+      picture.emplace();
+      picture->width = int(bitmap->GetWidth());
+      picture->height = int(bitmap->GetHeight());
+      for (int y = 0; y < picture->height; ++y) {
+        for (int x = 0; x < picture->width; ++x) {
+          Gdiplus::Color colour;
+          bitmap->GetPixel(x, y, &colour);
+          picture->rgb.push_back(colour.GetValue() & 0xFFFFFFu);
+          picture->alpha.push_back(colour.GetA());
+        }
+      }
+    }
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return picture;
+}
+
+// Where the cell of the picture appears in the capture, looked for in the band of rows given:
+// its opaque pixels as they are, the others drawn over whatever lies below.
+std::optional<POINT> FindCell(const ScreenPixels& shot, const Picture& picture, RECT cell, int bandTop, int bandBottom) {
+  const int w = cell.right - cell.left, h = cell.bottom - cell.top;
+  for (int y = bandTop; y + h <= std::min(bandBottom, shot.height); ++y) {
+    for (int x = 0; x + w <= shot.width; ++x) {
+      bool same = true;
+      for (int dy = 0; same && dy < h; ++dy)
+        for (int dx = 0; same && dx < w; ++dx) {
+          const std::size_t i = std::size_t(cell.top + dy) * std::size_t(picture.width) + std::size_t(cell.left + dx);
+          same = picture.alpha[i] != 255 || shot.At(x + dx, y + dy) == picture.rgb[i];
+        }
+      if (same) return POINT{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+int Channel(std::uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
+  return true;
+}
+
+constexpr int kPaintLooks = 100;
+constexpr std::chrono::milliseconds kPaintLookInterval{100};
+
+constexpr RECT kSavedPlacement{120, 80, 120 + 900, 80 + 640};
+// The close button's cell of the caption buttons' picture.
+constexpr RECT kCloseCell{138, 0, 184, 30};
+
+TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCloseButtonEndsTheRun) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ScopedTempDir folder;
+  const fs::path profile = fs::path(folder.path()) / "profile";
+  ASSERT_EQ(host_testing::RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status, 0);
+  const fs::path user = Find(profile, "user.ini");
+  ASSERT_FALSE(user.empty());
+  std::ofstream(user, std::ios::app) << "\r\n[Window]\r\nLeft=\"" << kSavedPlacement.left << "\"\r\nTop=\""
+                                     << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
+                                     << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n";
+
+  tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
+                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  const auto window = server.WaitForWindowAt(pid_t(tarnwick.id()), {kSavedPlacement.left, kSavedPlacement.top});
+  ASSERT_TRUE(window) << "no main window at the saved placement";
+  const auto rect = server.WindowRectangle(*window);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->right - rect->left, kSavedPlacement.right - kSavedPlacement.left);
+  EXPECT_EQ(rect->bottom - rect->top, kSavedPlacement.bottom - kSavedPlacement.top);
+
+  const auto buttons = LoadPicture("CaptionButtons.png");
+  const auto mainbar = LoadPicture("Mainbar.png");
+  ASSERT_TRUE(buttons && mainbar);
+  // The close button's picture at the top right of the caption places its rectangle.
+  const int width = rect->right - rect->left;
+  int opaque = 0;
+  for (int y = kCloseCell.top; y < kCloseCell.bottom; ++y)
+    for (int x = kCloseCell.left; x < kCloseCell.right; ++x) opaque += buttons->alpha[std::size_t(y) * std::size_t(buttons->width) + std::size_t(x)] == 255;
+  ASSERT_GT(opaque, 10) << "the close button's glyph has too few opaque pixels to be found by";
+  // The screen as the user sees it; the window shows before its first paint reaches it, so it
+  // is looked at again until that has.
+  std::optional<ScreenPixels> shot;
+  std::optional<POINT> close;
+  for (int attempt = 0; attempt < kPaintLooks && !close; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+    shot = server.Capture();
+    if (shot) close = FindCell(*shot, *buttons, kCloseCell, rect->top, rect->top + 60);
+  }
+  ASSERT_TRUE(close) << "the close button's picture is not on the screen";
+  // At the top right corner, inside the window's frame.
+  EXPECT_NEAR(close->x + (kCloseCell.right - kCloseCell.left), rect->right, 4) << "right edge";
+  EXPECT_LT(close->y - rect->top, 10);
+
+  // The caption bar's picture is a vertical gradient stretched over the whole bar: beside the
+  // buttons, in the free space left of them, the rows run from its top colour to its bottom one.
+  const int column = close->x - 3 * 46 - 10;
+  const int top = close->y - 3, bottom = close->y + 29;
+  EXPECT_TRUE(Near(shot->At(column, top), mainbar->At(0, 0), 6)) << std::hex << shot->At(column, top);
+  EXPECT_TRUE(Near(shot->At(column, bottom), mainbar->At(0, mainbar->height - 1), 6)) << std::hex << shot->At(column, bottom);
+
+  // A click on it ends the run: the process exits with 0 and writes its settings back.
+  const POINT centre{close->x + 23, close->y + 15};
+  ASSERT_TRUE(server.Xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y)}));
+  ASSERT_TRUE(server.Xdotool({"click", "1"}));
+  const std::optional<int> status = tarnwick.Finish();
+  EXPECT_EQ(status, 0) << tarnwick.errors();
+  const std::string saved = Contents(user);
+  EXPECT_NE(saved.find("Left=\"" + std::to_string(kSavedPlacement.left) + "\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Width=\"" + std::to_string(width) + "\""), std::string::npos) << saved;
+}
+
+}  // namespace

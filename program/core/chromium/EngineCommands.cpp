@@ -1,0 +1,363 @@
+// The command builders and the pending list: how each command is made and by which route it
+// leaves.
+#include "ChromiumEngine.h"
+#include "IpcToken.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/ValueObjects.h"
+
+using namespace engine_protocol;
+
+HWND GetHiddenWindowHandle(LPCWSTR name);
+
+namespace {
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+std::string Ansi(const std::u16string& text) { return WideToAnsi(text.c_str()); }
+
+std::u16string PropertyText(const char16_t* key, bool& found) {
+  found = false;
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  StringPtr value;
+  if (!properties || FAILED(properties->GetValue(key, value.Put()))) return {};
+  found = true;
+  return GetStdStringFromInterface(value.Get(), u"");
+}
+
+}  // namespace
+
+void ChromiumEngine::TrimPendingCommands() {
+  while (pending_.size() > kMaxPendingCommands) pending_.pop_front();
+}
+
+bool ChromiumEngine::HasPendingCommands(ChromiumBrowser* browser) const {
+  const uint32_t key = browser ? browser->Key() : 0;
+  for (const PendingCommand& command : pending_) {
+    if (command.browser == key) return true;
+  }
+  return false;
+}
+
+void ChromiumEngine::FlushPendingCommands(ChromiumBrowser* browser) {
+  const uint32_t key = browser ? browser->Key() : 0;
+  std::vector<PendingCommand> taken;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->browser == key) {
+      taken.push_back(std::move(*it));
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Only the newest command of each name leaves, in the order of the newest ones.
+  std::vector<PendingCommand> kept;
+  std::set<std::string> seen;
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+    if (seen.insert(it->name).second) kept.push_back(std::move(*it));
+  }
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    auto resender = resenders_.find(it->name);
+    if (resender != resenders_.end()) resender->second(*it);
+  }
+}
+
+void ChromiumEngine::SendSimpleCommand(ChromiumBrowser* browser, const std::string& name) {
+  SendOrKeep(browser, name, std::make_shared<TabCommand>());
+  if (name == "CloseBrowser") {
+    // The engine window goes with every tab in it: their later commands wait for new tab ids.
+    const auto channel = GetChannelOf(browser);
+    std::lock_guard lock(browserMapLock_);
+    for (auto it = tabIdOfBrowser_.begin(); it != tabIdOfBrowser_.end();) {
+      it = GetChannelOf(it->first) == channel ? tabIdOfBrowser_.erase(it) : std::next(it);
+    }
+  }
+  RegisterResender<TabCommand>(name);
+}
+
+void ChromiumEngine::CloseTab(ChromiumBrowser* browser) {
+  bool known = false;
+  {
+    std::lock_guard lock(browserMapLock_);
+    known = tabIdOfBrowser_.count(browser) != 0;
+  }
+  if (known) {
+    SendSimpleCommand(browser, "CloseTab");
+    std::lock_guard lock(browserMapLock_);
+    tabIdOfBrowser_.erase(browser);
+  }
+  if (browser) requestedTabs_.erase(browser->Key());
+}
+
+void ChromiumEngine::SetActiveTab(ChromiumBrowser* browser) {
+  if (!browser) return;
+  SendSimpleCommand(browser, "setActivetab");
+  activeBrowserOfFrame_[GetEngineIndex(GetIpcTokenOf(browser))] = browser;
+}
+
+void ChromiumEngine::OpenUrl(ChromiumBrowser* browser, const std::u16string& address) {
+  if (browser) browser->SetText(u"title", address == u"about:blank" ? address : std::u16string());
+  // The page security reaction that may send "SetSecuritySettings" first comes with the
+  // browser's page security.
+  auto command = std::make_shared<TabTextCommand>();
+  command->text = Utf8(address);
+  SendCommand(browser, "OpenURL", command);
+}
+
+void ChromiumEngine::NavigationGoToOffset(ChromiumBrowser* browser, int offset) {
+  auto command = std::make_shared<TabIntCommand>();
+  command->value = offset;
+  SendCommand(browser, "NavigationGoToOffset", command);
+}
+
+void ChromiumEngine::Find(ChromiumBrowser* browser, const std::u16string& text, bool forward) {
+  auto command = std::make_shared<TabTextFlagCommand>();
+  command->text = Utf8(text);
+  command->flag = forward;
+  SendCommand(browser, "Find", command);
+}
+
+void ChromiumEngine::ExecuteJavascript(ChromiumBrowser* browser, const std::u16string& scriptId, const std::u16string& script,
+                                       bool forceEnableScript) {
+  if (!scriptId.empty()) {
+    auto command = std::make_shared<AsyncScriptCommand>();
+    command->script_id = Utf8(scriptId);
+    command->script = Utf8(script);
+    command->force_enable_script = forceEnableScript;
+    SendCommand(browser, "ExecuteJavascriptAsync", command);
+    return;
+  }
+  auto command = std::make_shared<TabTextFlagCommand>();
+  command->text = Utf8(script);
+  command->flag = forceEnableScript;
+  SendCommand(browser, "ExecuteJavascript", command);
+}
+
+void ChromiumEngine::SetEncoding(ChromiumBrowser* browser, const std::u16string& encodingId) {
+  auto command = std::make_shared<TabTextCommand>();
+  command->text = Utf8(encodingId);
+  SendCommand(browser, "SetEncoding", command);
+}
+
+void ChromiumEngine::SetZoomFactor(ChromiumBrowser* browser, int factor) {
+  auto command = std::make_shared<TabIntCommand>();
+  command->value = factor;
+  SendCommand(browser, "SetZoomFactor", command);
+}
+
+void ChromiumEngine::SetScrollOffset(ChromiumBrowser* browser, int x, int y) {
+  auto command = std::make_shared<TabPointCommand>();
+  command->x = x;
+  command->y = y;
+  SendCommand(browser, "SetScrollOffset", command);
+}
+
+void ChromiumEngine::ScrollBy(ChromiumBrowser* browser, int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  if (browser) {
+    browser->scrollX = std::max(0, std::min(browser->scrollWidth, browser->scrollX + dx));
+    browser->scrollY = std::max(0, std::min(browser->scrollHeight, browser->scrollY + dy));
+  }
+  TabPointCommand command;
+  command.tab_id = GetTabIdOf(browser);
+  command.x = dx;
+  command.y = dy;
+  EngineReply reply = GetChannelOf(browser)->Send("ScrollBy", command);
+  std::string answer;
+  if (!reply.Empty()) reply.Wait(answer);  // whatever it holds, it is not used
+}
+
+void ChromiumEngine::SetNavigationLock(ChromiumBrowser* browser, bool locked, const std::u16string& lockAddress) {
+  bool found = false;
+  const std::u16string mode = PropertyText(u"client.TabDockSetting-TabLockWithNavigationLockEx", found);
+  auto command = std::make_shared<NavigationLockCommand>();
+  command->locked = locked;
+  command->absolute = locked && mode == u"lock_absolute";
+  command->lock_uri = Ansi(lockAddress);
+  SendCommand(browser, "SetNavigationLock", command);
+}
+
+void ChromiumEngine::SetSecuritySettings(ChromiumBrowser* browser, bool allowImages, bool allowJavascript, bool allowPlugins,
+                                         bool disableHeadlineScript, bool headlineScriptOnly) {
+  auto command = std::make_shared<SecuritySettingsCommand>();
+  command->allow_images = allowImages;
+  command->allow_javascript = allowJavascript;
+  command->allow_plugins = allowPlugins;
+  command->disable_headline_script = disableHeadlineScript;
+  command->headline_script_only = headlineScriptOnly;
+  SendCommand(browser, "SetSecuritySettings", command);
+}
+
+void ChromiumEngine::SetUserAgent(ChromiumBrowser* browser, const std::u16string& userAgent) {
+  auto command = std::make_shared<UserAgentCommand>();
+  command->user_agent = Ansi(userAgent);
+  SendCommand(browser, "SetUserAgent", command);
+}
+
+void ChromiumEngine::AddDummyDownload(ChromiumBrowser* browser, const std::u16string& filePath) {
+  auto command = std::make_shared<TabTextCommand>();
+  command->text = Utf8(filePath);
+  SendCommand(browser, "AddDummyDownload", command);
+}
+
+void ChromiumEngine::DownloadFromUri(ChromiumBrowser* browser, const std::string& downloadId, const std::u16string& uri,
+                                     const std::u16string& path, int32_t maxSize, bool removeHistory, bool removeFilesystem,
+                                     const std::u16string& globalStorageId, const std::u16string& actionId,
+                                     const std::u16string& eventId, bool dialog) {
+  auto command = std::make_shared<DownloadCommand>();
+  command->download_id = downloadId;
+  command->uri = Utf8(uri);
+  command->path = Utf8(path);
+  command->max_size = maxSize;
+  command->remove_history = removeHistory;
+  command->remove_filesystem = removeFilesystem;
+  command->global_storage_id = Utf8(globalStorageId);
+  command->action_id = Utf8(actionId);
+  command->event_id = Utf8(eventId);
+  command->dialog = dialog;
+  SendCommand(browser, "DownloadFromUri", command);
+}
+
+void ChromiumEngine::RemoveBrowsingData(bool cookie, bool cache, bool downloads, bool formdata, bool history, bool passwords,
+                                        bool closedPage, int32_t reserved) {
+  BrowsingDataCommand command;
+  command.cookie = cookie;
+  command.cache = cache;
+  command.downloads = downloads;
+  command.formdata = formdata;
+  command.history = history;
+  command.passwords = passwords;
+  command.closed_page = closedPage;
+  command.reserved_int = reserved;
+  if (auto channel = GetChannel(1, false)) channel->Send("RemoveBrowsingData", command);
+}
+
+void ChromiumEngine::InstallUnpackedExtension(const std::u16string& folder) {
+  PathCommand command;
+  command.path = Utf8(folder);
+  if (auto channel = GetChannel(1, false)) channel->Send("InstallUnpackedExtension", command);
+}
+
+void ChromiumEngine::InstallPackedExtension(const std::u16string& package) {
+  PathCommand command;
+  command.path = Utf8(package);
+  if (auto channel = GetChannel(1, false)) channel->Send("InstallPackedExtension", command);
+}
+
+void ChromiumEngine::RequestWindowHandle(const std::u16string& token) {
+  GetChannelOfToken(token)->Send("GetHwnd", TabCommand{});
+}
+
+void ChromiumEngine::CreateEngineTab(ChromiumBrowser* browser, int frame, bool isPrivate) {
+  channelOfBrowser_[browser] = OpenChannel(frame, isPrivate);
+  requestedTabs_.insert(browser->Key());
+  NewTabCommand command;
+  command.request_id = browser->Key();
+  command.is_private = isPrivate;
+  command.ipc_token = Utf8(MakeIpcToken(frame, isPrivate));
+  if (frame != 1 || isPrivate) command.owner_window = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(GetHiddenWindowHandle(u"HiddenWindow")));
+  if (auto channel = GetChannel(1, false)) channel->Send("NewTab", command);
+}
+
+namespace {
+
+std::u16string TextOfValue(IUnknown* value, bool& isText) {
+  isText = false;
+  if (auto text = UnknownPtr(value).As<YzIString>()) {
+    isText = true;
+    return GetStdStringFromInterface(text.Get(), u"");
+  }
+  if (auto variant = UnknownPtr(value).As<YzIVariant>()) {
+    LPCWSTR chars = nullptr;
+    if (SUCCEEDED(variant->GetString(&chars)) && chars) {
+      isText = true;
+      return chars;
+    }
+  }
+  return {};
+}
+
+UnknownPtr OptionOf(IUnknown* options, LPCWSTR key) {
+  auto dictionary = UnknownPtr(options).As<YzIDictionary>();
+  UnknownPtr value;
+  if (!dictionary || FAILED(dictionary->GetValue(key, value.Put()))) return {};
+  return value;
+}
+
+std::u16string EntryText(IUnknown* entry, LPCWSTR key) {
+  if (auto texts = UnknownPtr(entry).As<YzIStringDictionary>()) {
+    StringPtr value;
+    return SUCCEEDED(texts->GetValue(key, value.Put())) ? GetStdStringFromInterface(value.Get(), u"") : u"";
+  }
+  bool isText = false;
+  return TextOfValue(OptionOf(entry, key).Get(), isText);
+}
+
+void ReadHistoryList(std::vector<std::pair<std::u16string, std::u16string>>& history, IUnknown* list, bool reversed) {
+  auto array = UnknownPtr(list).As<YzIArray>();
+  if (!array) return;
+  UINT count = 0;
+  array->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    UnknownPtr entry;
+    if (FAILED(array->GetAt(reversed ? count - 1 - i : i, entry.Put()))) continue;
+    history.emplace_back(EntryText(entry.Get(), u"uri"), EntryText(entry.Get(), u"title"));
+  }
+}
+
+bool SettingFlag(const char16_t* key) {
+  bool found = false;
+  return PropertyText(key, found) == u"true";
+}
+
+}  // namespace
+
+void ChromiumEngine::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate) {
+  ReadHistoryList(browser->history, OptionOf(options, u"__back-history").Get(), true);
+  std::u16string uri = u"about:blank";
+  std::u16string title = u"about:blank";
+  if (UnknownPtr uriValue = OptionOf(options, u"uri")) {
+    bool isText = false;
+    uri = TextOfValue(uriValue.Get(), isText);
+    title = uri;
+    if (UnknownPtr titleValue = OptionOf(options, u"title")) title = TextOfValue(titleValue.Get(), isText);
+  }
+  browser->historyIndex = static_cast<int>(browser->history.size());
+  browser->history.emplace_back(uri, title);
+  browser->SetText(u"uri", uri);
+  browser->SetText(u"title", title);
+  ReadHistoryList(browser->history, OptionOf(options, u"__forward-history").Get(), false);
+  browser->uriAssigned = true;
+  browser->loadState = 1;
+  requestedTabs_.insert(browser->Key());
+
+  RestoredTabCommand command;
+  command.request_id = browser->Key();
+  for (const auto& [entryUri, entryTitle] : browser->history) command.history.emplace_back(Utf8(entryUri), Utf8(entryTitle));
+  command.current_index = browser->historyIndex;
+  command.ipc_token = Utf8(MakeIpcToken(frame, isPrivate));
+  // The entry of "init-user-agent-id" comes from UserAgentManager once it is built; until then
+  // the user agent stays empty, as for a missing entry.
+  if (UnknownPtr securityValue = OptionOf(options, u"security-id")) {
+    bool isText = false;
+    const std::u16string text = TextOfValue(securityValue.Get(), isText);
+    long n = 0;
+    std::size_t i = 0;
+    bool negative = i < text.size() && text[i] == u'-';
+    if (negative || (i < text.size() && text[i] == u'+')) ++i;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) n = std::min(n * 10 + (text[i] - u'0'), 0x7FFFFFFFL);
+    if (negative) n = -n;
+    command.allow_images = (n & 0x10) == 0;
+    command.allow_javascript = (n & 0x01) == 0;
+    command.allow_plugins = (n & 0x06) == 0;
+  } else {
+    command.allow_images = !SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
+    command.allow_javascript = !SettingFlag(u"client.QuickSecurity-Default-JavaScript");
+    command.allow_plugins = !SettingFlag(u"client.QuickSecurity-Default-PlugIn");
+  }
+  if (isPrivate) {
+    command.is_private = true;
+    command.owner_window = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(GetHiddenWindowHandle(u"HiddenWindow")));
+  }
+  channelOfBrowser_[browser] = OpenChannel(frame, isPrivate);
+  if (auto channel = GetChannel(1, false)) channel->Send("AddRestoredTab", command);
+}

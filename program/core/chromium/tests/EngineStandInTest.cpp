@@ -1,0 +1,132 @@
+// The engine stand-in as the core starts it: its place, its command line, the protocol it
+// speaks back and its end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "EngineTestSupport.h"
+#include "platform/kernel.h"
+#include "platform/testing/TestWindow.h"
+
+namespace engine_testing {
+namespace {
+
+using namespace engine_protocol;
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class EngineStandInTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    directories_.paths[u"client.plugins"] = tw::Utf8ToUtf16(CHROMIUM_BIN_DIR) + u"plugins/";
+    log_ = folder_.path() + "/replies";
+  }
+  void TearDown() override {
+    // The stand-in ends with its channel's "ClientFinalize", or with this process.
+    if (engine_ && engine_->Process() && engine_->Process()->processId) {
+      events_.Fire(u"Client.Closing", {{u"timing", u"before"}});
+      WaitForEnd();
+    }
+    EngineTest::TearDown();
+  }
+  void StartWith(const std::string& extraSwitches) {
+    properties_.values[u"client.WebKit-AddStartupParams"] = tw::Utf8ToUtf16("--standin-log=" + log_ + " " + extraSwitches);
+    MakeEngine();
+    browser_ = NewBrowser();
+    ASSERT_TRUE(engine_->Process());
+    ASSERT_NE(engine_->Process()->processId, 0u);
+  }
+  bool IsAlive() {
+    ComPtr<YzIStringDictionary> arguments = YziStringDictionary::Create();
+    arguments->SetValue(u"event", u"IsAliveEngine");
+    return engine_->Run(arguments.Get(), nullptr) == S_OK;
+  }
+  // The stand-in's exit code stays with the launch's closed handles; its log tells it.
+  bool WaitForEnd() {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, engine_->Process()->processId);
+    if (!process) return true;
+    const bool ended = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+  }
+  // Runs the dispatch until the condition holds.
+  bool DispatchUntil(const std::function<bool()>& condition) {
+    return tw::testing::WaitUntil([&] {
+      tasks_.RunQueued();
+      return condition();
+    });
+  }
+
+  std::string log_;
+  ComPtr<ChromiumBrowser> browser_;
+};
+
+TEST_F(EngineStandInTest, TheCoreStartsItAndItAnswersNewTabAndOpenUrl) {
+  properties_.values[u"client.WebKit-UserAgent"] = u"Agent \"quoted\" --injected";
+  const std::string argvFile = folder_.path() + "/argv";
+  StartWith("--standin-argv-file=" + argvFile);
+  EXPECT_EQ(tw::Utf16ToUtf8(directories_.paths[u"client.plugins"]) + "ChromiumEngine/chrome.exe", ENGINE_STANDIN_PATH);
+  EXPECT_TRUE(IsAlive());
+
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  // The window it reported belongs to the launched process and is kept; another one is not.
+  EXPECT_TRUE(DispatchUntil([&] { return engine_->Process()->PeekEngineWindow(Token(1, false)) != nullptr; }));
+  tw::testing::TestWindow ownWindow;
+  EXPECT_FALSE(engine_->AcceptEngineWindow(Token(1, false), ownWindow.hwnd()));
+
+  engine_->OpenUrl(browser_.Get(), u"https://example.com/page");
+  EXPECT_TRUE(DispatchUntil([&] { return browser_->GetText(u"title") == u"https://example.com/page"; }));
+  EXPECT_EQ(browser_->GetText(u"uri"), u"https://example.com/page");
+
+  const std::vector<std::string> argv = Lines(argvFile);
+  EXPECT_NE(std::find(argv.begin(), argv.end(), "--user-agent=Agent \"quoted\" --injected"), argv.end());
+  EXPECT_EQ(std::find(argv.begin(), argv.end(), "--injected"), argv.end());
+  EXPECT_EQ(argv.back(), "about:blank");
+
+  events_.Fire(u"Client.Closing", {{u"timing", u"before"}});
+  EXPECT_TRUE(WaitForEnd());
+  EXPECT_FALSE(IsAlive());
+  EXPECT_EQ(Lines(log_).back(), "exit 0");
+  events_.Fire(u"Client.Finalize", {});
+}
+
+TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder) {
+  const std::string script = folder_.path() + "/script";
+  std::ofstream(script) << "TitleChanged [7, \"Hello\"]\n"
+                           "# a comment\n"
+                           "NewTabAck {\"tab\": 1}\n"
+                           "RequestWebsiteSettingsPopupPos [1]\n";
+  StartWith("--standin-malformed --standin-script=" + script);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Lines(log_).size() >= 9; }));
+  EXPECT_EQ(Lines(log_), (std::vector<std::string>{
+                             "reply ChromiumInfo C3",
+                             "reply TitleChanged C2",
+                             "reply TabCreated C2",
+                             "reply TitleChanged C2",
+                             "reply NewTabAck C2",
+                             "reply RequestContextMenuResource 95A0A0A0A0A0",
+                             "reply TitleChanged C3",
+                             "reply NewTabAck C2",
+                             "reply RequestWebsiteSettingsPopupPos 93",
+                         }));
+}
+
+TEST_F(EngineStandInTest, ADeadEngineIsNoLongerAlive) {
+  StartWith("--standin-die-after=1");
+  EXPECT_TRUE(WaitForEnd());
+  EXPECT_FALSE(IsAlive());
+  EXPECT_EQ(Lines(log_).back(), "exit 9");
+  // The browser's commands wait, the engine never having named its tab.
+  engine_->Find(browser_.Get(), u"x", true);
+  EXPECT_TRUE(engine_->HasPendingCommands(browser_.Get()));
+}
+
+}  // namespace
+}  // namespace engine_testing

@@ -1,0 +1,468 @@
+#include "modules/skinmanager/SkinManagerModule.h"
+
+#include <cstdlib>
+
+#include "core_library/ServiceLookup.h"
+#include "ombrixlib/YMisc.h"
+#include "ombrixlib/YSetting.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/kernel.h"
+#include "platform/utf16.h"
+
+namespace {
+
+constexpr char16_t kModuleGuid[] = u"{38B50896-C460-4094-B2E3-DBC0094DFF1F}";
+
+// Every id of the one skin interface: the library asks for different ones of them before it
+// uses later operations of the table.
+constexpr IID kSkinIds[] = {
+    tw::GuidFromText("E574CC8B-556B-445B-99EF-CD62A506CCA0"), tw::GuidFromText("6905D44B-56EF-44C4-9916-60F0326417DB"),
+    tw::GuidFromText("02A88675-5FF9-4FEB-9ADD-2A1D3314F23A"), tw::GuidFromText("E222631C-1DB5-4EE5-BE00-B8609737B5AB"),
+    tw::GuidFromText("907B9B84-36FA-4C72-B798-3B66A380778C"), tw::GuidFromText("DBFA1392-557D-451D-8818-69B72A556D89"),
+    tw::GuidFromText("0C09571C-D072-45B4-84CB-F54F063BF92A"), tw::GuidFromText("4DAA21F1-FCF6-4233-9B5D-857EE88189EE"),
+    tw::GuidFromText("FB28DEAE-E3A1-4D42-B49A-E15072611032"),
+};
+constexpr IID kColorIds[] = {tw::GuidFromText("6C3DEE9F-03DB-4672-81B3-CB929D80F6B9"),
+                             tw::GuidFromText("C16C7C7A-F95F-4E77-948B-7104AD791E39")};
+
+constexpr const char16_t* kKeywordTexts[] = {u"stretch", u"tile",  u"right-tile", u"bar",    u"auto", u"enable",
+                                             u"disable", u"left",  u"right",      u"center", u"none"};
+
+constexpr const char16_t* kPictureKeys[SkinManager::kPictureCount] = {
+    u"BackgroundCloseSkin", u"BackgroundSkin", u"ButtonSkin", u"FlatButtonSkin", u"TabCloseSkin", u"TabScrollSkin",
+    u"SelectTabCloseSkin", u"ExplorerBarCloseSkin", u"ExplorerBarSplitterSkin", u"ExplorerBarTitleSkin", u"EditSkin",
+    u"ColorComboBoxSkin", u"ComboBoxSkin", u"ToolBarSkin", u"StatusBarSkin", u"ProgressBarSkin",
+    u"ProgressBarIndicatorSkin", u"MenuSkin", u"LogoSkin", u"ReBarSkin", u"ReBarGripSkin", u"ReBarChevronSkin",
+    u"ReBarInactiveSkin", u"ReBarGripInactiveSkin", u"InformationDockSkin", u"ExplorerBarTabSideBarSkin",
+    u"ExplorerBarTabSideBarGripSkin", u"InformationDockButtonSkin", u"InformationDockCloseSkin",
+    u"ExplorerBarReBarSkin", u"SearchBarDropdownMark", u"MenuItem1", u"MenuItem2", u"MenuItemDisabled",
+    u"MenuItemSeparator", u"MenuItemChecked", u"MenuItemRadio", u"MenuItemHighlight", u"MenuItemHighlightChecked",
+    u"MenuItemHighlightRadio", u"MenuItemIconEnable", u"MenuItemIconBkgnd", u"ToolBarDropDownMarkOnGlass",
+    u"LikeIE7RebarBackgroundSkin", u"TitleBarCloseButtonSkin", u"TitleBarRestoreButtonSkin",
+    u"TitleBarMaximizeButtonSkin", u"TitleBarMinimizeButtonSkin", u"TitleBarSkin", u"FrameTopSkin",
+    u"FrameTopRightSkin", u"FrameRightSkin", u"FrameBottomRightSkin", u"FrameBottomSkin", u"FrameBottomLeftSkin",
+    u"FrameLeftSkin", u"FrameTopLeftSkin",
+};
+
+constexpr IID kResourceManagerId = tw::GuidFromText("000F8F44-E5ED-40E2-9200-EF5B481D0F97");
+
+bool IsWindows6OrLater() { return YMisc::IsWinNT() && (YMisc::IsWinVerEqual(6, 0) || YMisc::IsWinVerUpper(6, 0)); }
+
+bool ThemesLoaded() {
+  YThemeManager* themes = YyxGetThemeManager();
+  return themes && themes->IsLoaded();
+}
+
+// "XP", "Vista" from Windows 6.0 on, and "Classic" whenever the client is drawn without
+// visual styles.
+std::u16string SkinVariant() {
+  std::u16string variant = IsWindows6OrLater() ? u"Vista" : u"XP";
+  YThemeManager* themes = YyxGetThemeManager();
+  if (!themes || !themes->IsClientThemed()) variant = u"Classic";
+  return variant;
+}
+
+std::u16string DefaultSkinFolder() {
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (!directories) return {};
+  ServiceTextLookup lookup;
+  lookup.InitAndLookup(directories.Get(), u"rc.skins.default");
+  if (FAILED(lookup.GetResult())) return {};
+  const CStringW& text = lookup.GetText();
+  return std::u16string(text.GetString(), text.GetLength());
+}
+
+std::u16string Text(const YString& text) { return text.c_str() ? std::u16string(text.c_str()) : std::u16string(); }
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// An invalid first digit counts as 0 for the high half; an invalid second digit adds nothing.
+int ParseHexByte(char16_t high, char16_t low) {
+  const int h = HexDigit(high);
+  const int l = HexDigit(low);
+  return (h < 0 ? 0 : h << 4) + (l < 0 ? 0 : l);
+}
+
+COLORREF ReadSkinColor(YSetting& setting, const char16_t* key) {
+  const std::u16string value = Text(setting.ReadString(key, u""));
+  if (value.size() != 7 || value[0] != u'#') return SkinColorUnset;
+  const int red = ParseHexByte(value[1], value[2]);
+  const int green = ParseHexByte(value[3], value[4]);
+  const int blue = ParseHexByte(value[5], value[6]);
+  return COLORREF(red | green << 8 | blue << 16);
+}
+
+// The C run time's decimal reading: leading blanks and a sign, up to the first non-digit.
+int DecimalPrefix(const std::u16string& text) { return std::atoi(tw::Utf16ToUtf8(text).c_str()); }
+
+}  // namespace
+
+SkinManager::SkinManager() { colors_.Reset(); }
+
+SkinManager::~SkinManager() {
+  UnloadSkin();
+  if (images_) images_->Release();
+  if (resources_) resources_->Release();
+}
+
+STDMETHODIMP SkinManager::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  for (const IID& id : kSkinIds)
+    if (id == iid) *out = static_cast<YISkinManager*>(this);
+  for (const IID& id : kColorIds)
+    if (!*out && id == iid) *out = static_cast<YISkinColors*>(this);
+  if (!*out && (iid == __uuidof(YIPlugin) || iid == IID_IUnknown)) *out = static_cast<YISkinManager*>(this);
+  if (!*out) return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) SkinManager::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) SkinManager::Release() {
+  const ULONG left = --refs_;
+  if (left == 0 && deleteOnRelease_) delete this;
+  return left;
+}
+
+bool SkinManager::InitializePlugin() {
+  for (int i = 0; i < kKeywordCount; ++i) keywords_[i] = TypeId(kKeywordTexts[i]);
+  LoadSkin();
+  return true;
+}
+
+bool SkinManager::FinalizePlugin() {
+  UnloadSkin();
+  return true;
+}
+
+void SkinManager::GetPluginGuid(WCHAR** guid) {
+  if (guid) *guid = CopyStringToYyxAlloc(kModuleGuid);
+}
+
+bool SkinManager::SelectSkin(int index) {
+  DropTabCaches();
+  WCHAR* name = nullptr;
+  GetSkinName(index, &name);
+  // The client keeps its one skin: the request changes nothing there.
+  if (YIClient* client = YyxGetClient()) client->Reserved9(reinterpret_cast<UINT_PTR>(name));
+  YyxFree(name);
+  return true;
+}
+
+int SkinManager::GetSkinCount() {
+  EnumerateSkins();
+  return int(skinNames_.size());
+}
+
+int SkinManager::GetSkinName(int index, WCHAR** name) {
+  EnumerateSkins();
+  if (!name) return 0;
+  *name = nullptr;
+  if (index < 0 || std::size_t(index) >= skinNames_.size()) return 0;
+  *name = CopyStringToYyxAlloc(skinNames_[std::size_t(index)]);
+  return 1;
+}
+
+void SkinManager::EnumerateSkins() {
+  if (skinsListed_) return;
+  skinsListed_ = true;
+  skinNames_.clear();
+  skinNames_.emplace_back(u"default");
+  YIClient* client = YyxGetClient();
+  WCHAR* path = nullptr;
+  if (!client || !client->GetSpecialPath(17, &path) || !path) return;
+  const std::u16string folder(path);
+  YyxFree(path);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + u"*.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::u16string name(found.cFileName);
+    if (name == u"." || name == u".." || tw::WideCompareNoCase(name, u"default") == 0) continue;
+    if (YMisc::IsFileExist((folder + name + u"/skin.ini").c_str())) skinNames_.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+bool SkinManager::ReloadSkin() {
+  UnloadSkin();
+  return LoadSkin();
+}
+
+void SkinManager::LinkResourceManager() {
+  if (resources_) return;
+  YIClient* client = YyxGetClient();
+  void* manager = nullptr;
+  if (!client || !client->GetModuleInterface(kResourceManagerId, &manager) || !manager) return;
+  resources_ = static_cast<YIResourceManager*>(manager);
+  void* images = nullptr;
+  if (SUCCEEDED(resources_->QueryInterface(__uuidof(YISkinImages), &images))) images_ = static_cast<YISkinImages*>(images);
+}
+
+void SkinManager::ResetSkin() {
+  for (int i = 0; i < kPictureCount; ++i)
+    if (i != kExplorerBarTabSideBarSkin && i != kExplorerBarTabSideBarGripSkin) pictures_[std::size_t(i)].Clear();
+  for (auto& set : tabPictures_)
+    for (SkinPicture& picture : set) picture.Clear();
+  for (auto& set : tabBackgrounds_)
+    for (SkinPicture& picture : set) picture.Clear();
+  reBarSkinType_ = reBarGripSkinType_ = tabBgSkinType_[0] = tabBgSkinType_[1] = statusBarSkinType_ =
+      progressBarIndicatorSkinType_ = informationDockSkinType_ = explorerBarReBarSkinType_ = menuItemSkinType_ =
+          menuItemSeparatorSkinType_ = keywords_[kTile];
+  activeTabBold_[0] = activeTabBold_[1] = keywords_[kAuto];
+  progressBarIndicatorPaddingX_ = progressBarIndicatorPaddingY_ = 1;
+  buttonDrawFocus_ = toolBarShiftPressed_ = menuItemUseVistaHighlight_ = true;
+  comboBoxHoverBoth_ = statusBarHideFirstPaneFrame_ = toolBarShiftHovered_ = false;
+  reBarDrawHorzBorder_ = reBarDrawVertBorder_ = false;
+  menuItemHeight_ = menuItemSeparatorHeight_ = menuItemIconWidth_ = menuItemTextOffset_ = menuItemSeparatorOffset_ = 0;
+  menuItemSeparatorBeginsWithText_ = false;
+  logoSkinPosition_ = keywords_[kRight];
+  frameComplete_ = false;
+  for (RECT& rect : cornerRects_) rect = RECT{};
+  menuMetricsDirty_ = true;
+  colors_.Reset();
+}
+
+bool SkinManager::LoadSkin() {
+  LinkResourceManager();
+  ResetSkin();
+  YSettingManager* settings = YyxGetSettingManager();
+  const std::u16string folder = DefaultSkinFolder();
+  YSetting* setting =
+      settings && !folder.empty() ? settings->GetSetting((folder + u"widget/common/default_skin.ini").c_str()) : nullptr;
+  if (!setting) return false;
+  ReadControls(*setting, SkinVariant());
+  ReadSettings(*setting);
+  ReadColors(*setting);
+  colors_.RefreshSystemColors();
+  colors_.RefreshThemeColors();
+  menuMetricsDirty_ = false;
+  return true;
+}
+
+void SkinManager::ReadControls(YSetting& setting, const std::u16string& variant) {
+  setting.SetSection(u"Controls");
+  auto read = [&](const std::u16string& key, const std::u16string& fallback = std::u16string()) {
+    return Text(setting.ReadString(key.c_str(), fallback.c_str()));
+  };
+  auto readPicture = [&](Picture picture) { pictures_[picture].name = read(kPictureKeys[picture]); };
+  auto readVariant = [&](Picture picture, const std::u16string& fallback) {
+    const std::u16string plain = read(kPictureKeys[picture], fallback);
+    pictures_[picture].name = read(kPictureKeys[picture] + variant, plain);
+  };
+  auto readType = [&](const char16_t* key, const char16_t* fallback) { return TypeId(read(key, fallback)); };
+  auto readBool = [&](const char16_t* key, bool fallback) { return setting.ReadBool(key, fallback); };
+  auto readNumber = [&](const char16_t* key, DWORD fallback) { return setting.ReadDWord(key, fallback); };
+
+  static constexpr const char16_t* kTabKeys[4] = {u"TabSkin", u"LeftTabSkin", u"BottomTabSkin", u"RightTabSkin"};
+  static constexpr const char16_t* kTabBgKeys[4] = {u"TabBgSkin", u"LeftTabBgSkin", u"BottomTabBgSkin",
+                                                    u"RightTabBgSkin"};
+  for (int set = 0; set < 2; ++set) {
+    const std::u16string prefix = set ? u"ExplorerBarTab_" : u"";
+    for (int position = 0; position < 4; ++position) {
+      std::u16string tab = read(prefix + kTabKeys[position]);
+      std::u16string background = read(prefix + kTabBgKeys[position]);
+      // The side-bar tabs take the tab bar's pictures where they name none of their own.
+      if (set == 1 && tab.empty()) tab = tabPictures_[0][position].name;
+      if (set == 1 && background.empty()) background = tabBackgrounds_[0][position].name;
+      tabPictures_[set][position].name = tab;
+      tabBackgrounds_[set][position].name = background;
+    }
+  }
+
+  buttonDrawFocus_ = readBool(u"ButtonDrawFocus", true);
+  for (Picture picture : {kBackgroundCloseSkin, kBackgroundSkin, kButtonSkin, kFlatButtonSkin, kTabCloseSkin,
+                          kTabScrollSkin, kSelectTabCloseSkin, kExplorerBarCloseSkin, kExplorerBarSplitterSkin,
+                          kExplorerBarTitleSkin, kEditSkin, kColorComboBoxSkin, kComboBoxSkin})
+    readPicture(picture);
+  comboBoxHoverBoth_ = readBool(u"ComboBoxHoverBoth", false);
+  for (Picture picture : {kToolBarSkin, kStatusBarSkin, kProgressBarSkin, kProgressBarIndicatorSkin})
+    readPicture(picture);
+  statusBarHideFirstPaneFrame_ = readBool(u"StatusBarHideFirstPaneFrame", false);
+  toolBarShiftPressed_ = readBool(u"ToolBarShiftPressed", true);
+  toolBarShiftHovered_ = readBool(u"ToolBarShiftHovered", false);
+  readPicture(kMenuSkin);
+  readPicture(kLogoSkin);
+  readVariant(kReBarSkin, u"");
+  readVariant(kReBarGripSkin, u"");
+  readVariant(kReBarChevronSkin, u"");
+  reBarDrawHorzBorder_ = readBool(u"ReBarDrawHorzBorder", false);
+  reBarDrawVertBorder_ = readBool(u"ReBarDrawVertBorder", false);
+  const bool elegance = readBool(u"ReBarUseElegance", variant == u"Vista");
+  reBarUseElegance_ = readBool((u"ReBarUseElegance" + variant).c_str(), elegance);
+  if (reBarUseElegance_ && !Named(kReBarSkin) && !Named(kReBarGripSkin) && !Named(kReBarChevronSkin)) {
+    pictures_[kReBarSkin].name = u"rebar.png";
+    pictures_[kReBarGripSkin].name = u"gripper.png";
+    pictures_[kReBarChevronSkin].name = u"chevron.png";
+    reBarDrawHorzBorder_ = true;
+  }
+  readVariant(kReBarInactiveSkin, pictures_[kReBarSkin].name);
+  readVariant(kReBarGripInactiveSkin, pictures_[kReBarGripSkin].name);
+  buttonDrawIcon_ = readBool(u"ButtonDrawIcon", true);
+  readPicture(kInformationDockSkin);
+  informationDockSkinType_ = readType(u"InformationDockSkinType", u"tile");
+  readPicture(kExplorerBarTabSideBarSkin);
+  readPicture(kExplorerBarTabSideBarGripSkin);
+  explorerBarTabSideBarSkinType_ = readType(u"ExplorerBarTabSideBarSkinType", u"tile");
+  readPicture(kInformationDockButtonSkin);
+  informationDockButtonDrawFocus_ = readBool(u"InformationDockButtonDrawFocus", true);
+  readPicture(kInformationDockCloseSkin);
+  readPicture(kExplorerBarReBarSkin);
+  explorerBarReBarSkinType_ = readType(u"ExplorerBarReBarSkinType", u"tile");
+  readPicture(kSearchBarDropdownMark);
+  for (int picture = kMenuItem1; picture <= kMenuItemIconBkgnd; ++picture) readPicture(Picture(picture));
+  pictures_[kToolBarDropDownMarkOnGlass].name =
+      read(kPictureKeys[kToolBarDropDownMarkOnGlass], u"toolbar_drop_down_glass.png");
+  menuItemSkinType_ = readType(u"MenuItemSkinType", u"tile");
+  menuItemSeparatorSkinType_ = readType(u"MenuItemSeparatorSkinType", u"tile");
+  menuItemHeight_ = readNumber(u"MenuItemHeight", 0);
+  menuItemSeparatorHeight_ = readNumber(u"MenuItemSeparatorHeight", 0);
+  menuItemIconWidth_ = readNumber(u"MenuItemIconWidth", 0);
+  menuItemTextOffset_ = readNumber(u"MenuItemTextOffset", 0);
+  menuItemSeparatorOffset_ = readNumber(u"MenuItemSeparatorOffset", 0);
+  menuItemSeparatorBeginsWithText_ = readBool(u"MenuItemSeparatorBeginsWithText", false);
+  readPicture(kLikeIE7RebarBackgroundSkin);
+  likeIE7RebarBackgroundSkinType_ = readType(u"LikeIE7RebarBackgroundSkinType", u"tile");
+  menuItemFontName_ = read(u"MenuItemFontName");
+  menuItemFontSize_ = setting.ReadWord(u"MenuItemFontSize", 0);
+  menuItemFontCharSet_ = setting.ReadByte(u"MenuItemFontCharSet", 1);
+  ComputeMenuMetrics();
+
+  numberedCount_ = 0;
+  for (int n = 1; n <= 10; ++n) {
+    const std::u16string value = read(tw::WideFormat(u"ToolBarSkin%d", n));
+    const auto colon = value.find(u':');
+    if (value.empty() || colon == std::u16string::npos) break;
+    NumberedPicture& entry = numbered_[numberedCount_++];
+    entry.picture.Clear();
+    entry.number = DecimalPrefix(value.substr(0, colon));
+    entry.picture.name = value.substr(colon + 1);
+  }
+  const std::u16string xLeft = read(u"ToolBarSkinX_Left");
+  if (!xLeft.empty()) toolBarSkinXLeft_ = DecimalPrefix(xLeft);
+  progressBarIndicatorPaddingX_ = readNumber(u"ProgressBarIndicatorPaddingX", 0);
+  progressBarIndicatorPaddingY_ = readNumber(u"ProgressBarIndicatorPaddingY", 0);
+  reBarSkinType_ = readType(u"ReBarSkinType", u"tile");
+  reBarGripSkinType_ = readType(u"ReBarGripSkinType", u"tile");
+  tabBgSkinType_[0] = readType(u"TabBgSkinType", u"tile");
+  const std::u16string sideBarBgType = read(u"ExplorerBarTabTabBgSkinType");
+  tabBgSkinType_[1] = sideBarBgType.empty() ? tabBgSkinType_[0] : TypeId(sideBarBgType);
+  statusBarSkinType_ = readType(u"StatusBarSkinType", u"tile");
+  progressBarIndicatorSkinType_ = readType(u"ProgressBarIndicatorSkinType", u"tile");
+  for (int picture = kTitleBarCloseButtonSkin; picture <= kFrameTopLeftSkin; ++picture) readPicture(Picture(picture));
+  frameComplete_ = true;
+  for (int picture = kTitleBarCloseButtonSkin; picture <= kFrameTopLeftSkin; ++picture)
+    frameComplete_ = frameComplete_ && Named(Picture(picture));
+  auto readPoint = [&](const char16_t* x, const char16_t* y, POINT& point, DWORD dx, DWORD dy) {
+    point.x = LONG(readNumber(x, dx));
+    point.y = LONG(readNumber(y, dy));
+  };
+  readPoint(u"TitleBarMaximizeRestoreButtonX", u"TitleBarMaximizeRestoreButtonY", maximizeRestoreButton_, 0, 0);
+  readPoint(u"TitleBarMinimizeButtonX", u"TitleBarMinimizeButtonY", minimizeButton_, 0, 0);
+  readPoint(u"TitleBarCloseButtonX", u"TitleBarCloseButtonY", closeButton_, 0, 0);
+  readPoint(u"ApplicationIconX", u"ApplicationIconY", applicationIcon_, 6, 7);
+  readPoint(u"TitleBarTextX", u"TitleBarTextY", titleBarText_, 0, 0);
+  titleBarSkinType_ = readType(u"TitleBarSkinType", u"stretch");
+  frameSkinType_ = readType(u"FrameSkinType", u"stretch");
+  titleBarTextPosition_ = readType(u"TitleBarTextPosition", u"left");
+  systemButtonPosition_ = readType(u"SystemButtonPosition", u"right");
+  applicationIconPosition_ = readType(u"ApplicationIconPosition", u"left");
+  menuItemUseVistaHighlight_ = readBool(u"MenuItemUseVistaHighlight", true);
+  logoSkinPosition_ =
+      tw::WideCompareNoCase(read(u"LogoSkinPosition", u"right"), u"left") == 0 ? keywords_[kLeft] : keywords_[kRight];
+}
+
+void SkinManager::ReadSettings(YSetting& setting) {
+  setting.SetSection(u"Settings");
+  activeTabBold_[0] = TypeId(Text(setting.ReadString(u"ActiveTabBold", u"auto")));
+  const std::u16string sideBar = Text(setting.ReadString(u"ExplorerBarTabActiveTabBold", u"auto"));
+  activeTabBold_[1] = sideBar.empty() ? activeTabBold_[0] : TypeId(sideBar);
+}
+
+void SkinManager::ReadColors(YSetting& setting) {
+  setting.SetSection(u"Colors");
+  for (int id = 1; id <= kSkinColorCount; ++id) colors_.SetSkinColor(id, ReadSkinColor(setting, SkinColorTable::KeyOf(id)));
+}
+
+void SkinManager::UnloadSkin() {
+  for (SkinPicture& picture : pictures_) picture.Clear();
+  for (auto& set : tabPictures_)
+    for (SkinPicture& picture : set) picture.Clear();
+  for (auto& set : tabBackgrounds_)
+    for (SkinPicture& picture : set) picture.Clear();
+  for (NumberedPicture& entry : numbered_) entry.picture.Unload();
+  turnedSplitter_.Clear();
+  turnedSplitterMade_ = false;
+  DropTabCaches();
+}
+
+void SkinManager::DropTabCaches() {
+  for (auto& set : tabCaches_)
+    for (auto& position : set)
+      for (TabCache& cache : position) {
+        cache.dc.Destroy();
+        if (cache.image) cache.image->Release();
+        cache.image = nullptr;
+      }
+}
+
+void SkinManager::ComputeMenuMetrics() {
+  if (!menuMetricsDirty_) return;
+  const int themedExtra = IsWindows6OrLater() && ThemesLoaded() ? 4 : 0;
+  cachedMenuIconWidth_ = menuItemIconWidth_ ? int(menuItemIconWidth_) : 16 + themedExtra;
+  cachedMenuTextOffset_ = cachedMenuIconWidth_ + int(menuItemTextOffset_) + 6 + themedExtra;
+  cachedMenuSeparatorOffset_ = int(menuItemSeparatorOffset_);
+  if (menuItemSeparatorBeginsWithText_) cachedMenuSeparatorOffset_ += cachedMenuTextOffset_ - int(menuItemTextOffset_);
+}
+
+int SkinManager::GetMenuIconWidth() {
+  ComputeMenuMetrics();
+  return cachedMenuIconWidth_;
+}
+
+int SkinManager::GetMenuTextOffset() {
+  ComputeMenuMetrics();
+  return cachedMenuTextOffset_;
+}
+
+int SkinManager::GetMenuSeparatorOffset() {
+  ComputeMenuMetrics();
+  return cachedMenuSeparatorOffset_;
+}
+
+int SkinManager::GetMenuItemWidth(int textWidth) {
+  const int themedExtra = IsWindows6OrLater() && ThemesLoaded() ? 4 : 0;
+  return textWidth + (menuItemIconWidth_ ? int(menuItemIconWidth_) : 16) + 4 + themedExtra + int(menuItemTextOffset_);
+}
+
+int SkinManager::GetMenuItemHeight(int textHeight, bool separator) {
+  const DWORD fixed = separator ? menuItemSeparatorHeight_ : menuItemHeight_;
+  if (fixed) return int(fixed);
+  const bool themes = ThemesLoaded();
+  const unsigned menuSize = unsigned(GetSystemMetrics(SM_CYMENUSIZE));
+  int extent = int(std::max(unsigned(textHeight), menuSize));
+  if (IsWindows6OrLater() && themes) extent += 2 * GetSystemMetrics(SM_CYBORDER);
+  if (separator) return themes ? extent / 4 : extent / 2;
+  return extent;
+}
+
+void SkinManager::GetMenuItemFontName(WCHAR** face) {
+  if (face) *face = CopyStringToYyxAlloc(menuItemFontName_);
+}
+
+int SkinManager::GetActiveTabBoldEx(int set) {
+  const int id = activeTabBold_[set ? 1 : 0];
+  if (Is(id, kEnable)) return 1;
+  if (Is(id, kDisable)) return 0;
+  return 2;
+}

@@ -1,0 +1,232 @@
+// A legacy client over the test's own service core for the built-in modules' tests: OmbrixLib is
+// started with it, PluginService makes the modules by file name (one object per name, as the
+// real one keeps them), GraphicResourceService resolves "skin://" addresses into the test's
+// default skin folder, and pictures and INI files are written there. Test thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LegacyTestSupport.h"
+#include "client/LegacyClient.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
+#include "host/LegacyModuleFactories.h"
+#include "ombrixlib/YyxInit.h"
+#include "platform/gdi/gdiplus.h"
+#include "platform/utf16.h"
+
+namespace legacy_testing {
+
+using core_library::testing::FakeServicePart;
+
+class FakePluginService final : public tw::UncountedComObject<YzIPluginService, FakeServicePart> {
+ public:
+  STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
+    *out = nullptr;
+    auto made = made_.find(contract);
+    if (made == made_.end()) {
+      auto factory = factories.find(contract);
+      if (factory == factories.end()) return E_NOTIMPL;
+      made = made_.emplace(contract, UnknownPtr::Adopt(factory->second())).first;
+    }
+    if (!made->second) return E_FAIL;
+    *out = UnknownPtr(made->second.Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP ReleasePlugin(LPCSTR contract) override { return made_.erase(contract) ? S_OK : S_FALSE; }
+  STDMETHODIMP ReleaseAllPlugins() override {
+    // Each module may still reach the others while it goes.
+    for (auto& entry : made_) entry.second.Reset();
+    made_.clear();
+    return S_OK;
+  }
+
+  std::map<std::string, IUnknown* (*)()> factories;
+
+ private:
+  std::map<std::string, UnknownPtr> made_;
+};
+
+class FakeGraphicResourceService final
+    : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
+ public:
+  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
+    const std::u16string address(url ? url : u"");
+    const std::u16string scheme = u"skin://";
+    if (address.rfind(scheme, 0) != 0) return E_INVALIDARG;
+    *path = YziString::FromStdString(skinFolder + address.substr(scheme.size()));
+    return S_OK;
+  }
+  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+
+  std::u16string skinFolder;  // the default skin folder, ending in a separator
+};
+
+// Tasks posted from any thread, run by the test on its own thread when it asks.
+class QueuedTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
+ public:
+  ~QueuedTaskService() {
+    for (YzITask* task : queue_) task->Release();
+  }
+  STDMETHODIMP PostTask(YzITask* task, LPCWSTR, UINT) override {
+    if (!task) return E_INVALIDARG;
+    task->AddRef();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(task);
+      ++posted_;
+    }
+    posted.notify_all();
+    return S_OK;
+  }
+  STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP PostDelayedTask(YzITask*, LPCWSTR, UINT, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelDelayedTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP IsTaskPending(LPCWSTR, bool*) override { return E_NOTIMPL; }
+
+  // Runs what is queued, and what those tasks queue, until nothing is left.
+  int RunPending() {
+    int ran = 0;
+    for (;;) {
+      YzITask* task = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return ran;
+        task = queue_.front();
+        queue_.pop_front();
+      }
+      task->Execute();
+      task->Release();
+      ++ran;
+    }
+  }
+  // Waits, with a generous bound, until at least `count` tasks have been posted in all.
+  bool WaitForPosted(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return posted.wait_for(lock, std::chrono::seconds(30), [&] { return posted_ >= count; });
+  }
+  int PostedCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return posted_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted;
+  std::deque<YzITask*> queue_;
+  int posted_ = 0;
+};
+
+// Pixels as 0x00RRGGBB, top row first.
+struct PixelTable {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+class LegacyModuleTest : public LegacyServicesTest {
+ protected:
+  LegacyModuleTest() {
+    namespace fs = std::filesystem;
+    skinsFolder_ = fs::path(root_.path()) / "skins";
+    defaultSkin_ = skinsFolder_ / "default";
+    fs::create_directories(defaultSkin_ / "widget" / "common");
+    directories_.paths[u"rc.skins"] = tw::Utf8ToUtf16(skinsFolder_.string() + "/");
+    directories_.paths[u"rc.skins.default"] = tw::Utf8ToUtf16(defaultSkin_.string() + "/");
+    graphics_.skinFolder = tw::Utf8ToUtf16(defaultSkin_.string() + "/");
+    plugins_.factories = {{"resourcemanager.yx", &CreateResourceManagerModule},
+                          {"skinmanager.yx", &CreateSkinManagerModule},
+                          {"eventmanager.yx", &CreateEventManagerModule},
+                          {"threadmanager.yx", &CreateThreadManagerModule},
+                          {"databasemanager.yx", &CreateDatabaseManagerModule},
+                          {"colormanager.yx", &CreateColorManagerModule},
+                          {"dragdropmanager.yx", &CreateDragDropManagerModule}};
+    core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
+    core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&graphics_));
+    core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
+    client_ = LegacyClient::Create(nullptr);
+    YyxInit(client_->AsClient(), client_->AsMemory());
+  }
+  ~LegacyModuleTest() override {
+    plugins_.ReleaseAllPlugins();
+    tasks_.RunPending();
+    YyxTerminate();
+    client_->Release();
+    // The fakes are members here and go before the core does.
+    core_.Remove("PluginService");
+    core_.Remove("GraphicResourceService");
+    core_.Remove("TaskService");
+  }
+
+  // The module of the id through the client, as old code gets it; one reference for the caller.
+  template <class T>
+  ComPtr<T> Module(const IID& id) {
+    void* object = nullptr;
+    client_->GetModuleInterface(id, &object);
+    ComPtr<T> module = ComPtr<T>::Adopt(static_cast<T*>(object));
+    return module;
+  }
+
+  // The module of the file name as the module table makes it, with one reference.
+  template <class T>
+  ComPtr<T> ModuleByName(const char* name) {
+    UnknownPtr module;
+    plugins_.GetPlugin(name, nullptr, module.Put());
+    return module.As<T>();
+  }
+
+  // A file under the default skin's "widget/" folder.
+  std::filesystem::path WidgetFile(const std::string& relative) const { return defaultSkin_ / "widget" / relative; }
+  void WriteSkinFile(const std::string& text) const {
+    std::ofstream(WidgetFile("common/default_skin.ini"), std::ios::binary) << text;
+  }
+  // Writes the pixels as a picture; the format follows the extension (".bmp" or ".png").
+  static void WritePicture(const std::filesystem::path& path, const PixelTable& table) {
+    std::vector<std::uint32_t> argb(table.pixels);
+    for (auto& p : argb) p |= 0xFF000000u;
+    Gdiplus::Bitmap bitmap(table.width, table.height, table.width * 4, Gdiplus::PixelFormat32bppARGB,
+                           reinterpret_cast<BYTE*>(argb.data()));
+    const bool png = path.extension() == ".png";
+    UINT count = 0, size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    std::vector<BYTE> buffer(size);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, encoders);
+    for (UINT i = 0; i < count; ++i)
+      if (std::u16string(encoders[i].MimeType) == (png ? u"image/png" : u"image/bmp")) {
+        ASSERT_EQ(Gdiplus::Ok, bitmap.Save(tw::Utf8ToUtf16(path.string()).c_str(), &encoders[i].Clsid));
+        return;
+      }
+    FAIL() << "no encoder";
+  }
+
+  LegacyClient* client_ = nullptr;
+  FakePluginService plugins_;
+  FakeGraphicResourceService graphics_;
+  QueuedTaskService tasks_;
+  std::filesystem::path skinsFolder_;
+  std::filesystem::path defaultSkin_;
+};
+
+}  // namespace legacy_testing
