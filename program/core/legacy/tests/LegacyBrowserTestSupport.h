@@ -163,7 +163,8 @@ class FakeHiddenWindowService final : public tw::UncountedComObject<YzIHiddenWin
   int creates = 0;
 };
 
-class FakePluginService final : public tw::UncountedComObject<YzIPluginService, FakeServicePart> {
+// PluginService with the plug-ins a test hands it by contract; it records what it releases.
+class BrowserTestPluginService final : public tw::UncountedComObject<YzIPluginService, FakeServicePart> {
  public:
   STDMETHODIMP GetPlugin(LPCSTR contract, YzIServiceCore*, IUnknown** out) override {
     *out = nullptr;
@@ -428,7 +429,7 @@ class LegacyBrowserTest : public LegacyServicesTest {
 
   FakeEventService events_;
   FakeHiddenWindowService hidden_;
-  FakePluginService plugins_;
+  BrowserTestPluginService plugins_;
   FakeBrowserPlugin plugin_;
   ComPtr<V2Client> host_;
   LegacyClient* client_ = nullptr;
