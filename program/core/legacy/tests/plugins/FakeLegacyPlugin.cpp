@@ -1,6 +1,7 @@
 // An old plug-in module for the host's tests: its plug-in is a tool bar and a browser factory
-// whose GUID text is the module's file name and whose engine GUID is FAKE_ENGINE_GUID. Copies
-// under other names are other plug-ins.
+// whose GUID text is the module's file name and whose engine GUID is FAKE_ENGINE_GUID; a copy
+// whose name begins with "dock" is a dock plug-in too. Copies under other names are other
+// plug-ins.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -27,13 +28,17 @@ WCHAR* Copy(const std::u16string& text) {
   return block;
 }
 
-class FakePlugin final : public NullDispatch<YIToolBarPlugin>, public NullDispatch<YIBrowserFactory> {
+class FakePlugin final : public NullDispatch<YIToolBarPlugin>,
+                         public NullDispatch<YIBrowserFactory>,
+                         public NullDispatch<YIDockPlugin> {
  public:
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIToolBarPlugin))
       *out = static_cast<YIToolBarPlugin*>(this);
     else if (iid == __uuidof(YIBrowserFactory))
       *out = static_cast<YIBrowserFactory*>(this);
+    else if (iid == __uuidof(YIDockPlugin) && OwnFileName().rfind(u"dock", 0) == 0)
+      *out = static_cast<YIDockPlugin*>(this);
     else
       return *out = nullptr, E_NOINTERFACE;
     AddRef();
@@ -54,6 +59,9 @@ class FakePlugin final : public NullDispatch<YIToolBarPlugin>, public NullDispat
   bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
   HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
   bool STDMETHODCALLTYPE IsVisible() override { return true; }
+  void STDMETHODCALLTYPE SetVisible(bool) override {}
+  UINT STDMETHODCALLTYPE GetPosition() override { return 1; }
+  UINT STDMETHODCALLTYPE GetSize() override { return 100; }
   bool STDMETHODCALLTYPE IsTabStop() override { return true; }
   void STDMETHODCALLTYPE SetFocus() override {}
   bool STDMETHODCALLTYPE Reserved11() override { return true; }
