@@ -334,6 +334,35 @@ TEST_F(PluginsIniTest, NumberingStopsAtTheFirstGapAndUnloadReleasesFromExtension
   EXPECT_EQ("IniProfile.yx", plugins_.released.back());
 }
 
+// Terminate closes the settings file first (which puts back a file that went while the host ran),
+// then finalises the plug-ins in the order they were loaded and unloads the last loaded first.
+TEST_F(PluginsIniTest, TerminateClosesTheProfileThenFinalisesInLoadOrderThenUnloadsLastLoadedFirst) {
+  namespace fs = std::filesystem;
+  const fs::path root(root_.path());
+  const fs::path log = root / "plugins.log", settings = root / "user.ini";
+  std::ofstream(settings) << "[ClientSetting]\r\nHomePage=\"about:blank\"\r\n";
+  ::setenv("FAKE_LEGACY_PLUGIN_LOG", log.c_str(), 1);
+  ::setenv("FAKE_LEGACY_PLUGIN_WATCH", settings.c_str(), 1);
+  tw::testing::TestWindow window;
+  ComPtr<YziHandle> owner = MainWindowHandle(window);
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, owner.Get()));
+  fs::remove(settings);
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  ::unsetenv("FAKE_LEGACY_PLUGIN_LOG");
+  ::unsetenv("FAKE_LEGACY_PLUGIN_WATCH");
+  std::ifstream file(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "finalize(watched file there) engine.yx", "finalize(watched file there) engine2.yx",
+      "finalize(watched file there) main.yx",   "finalize(watched file there) bar1.yx",
+      "unload bar1.yx",                         "unload main.yx",
+      "unload engine2.yx",                      "unload engine.yx"};
+  EXPECT_EQ(lines, expected);
+}
+
 // BrowserManager as far as the host registers page engines with it.
 class EngineRecorder final : public tw::UncountedComObject<YzIBrowserManager> {
  public:

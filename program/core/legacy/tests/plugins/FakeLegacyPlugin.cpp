@@ -1,10 +1,14 @@
 // An old plug-in module for the host's tests: its plug-in is a tool bar and a browser factory
 // whose GUID text is the module's file name and whose engine GUID is FAKE_ENGINE_GUID; a copy
 // whose name begins with "dock" is a dock plug-in too. Copies under other names are other
-// plug-ins.
+// plug-ins. With FAKE_LEGACY_PLUGIN_LOG set, each copy writes a line to that file when it is
+// finalised (with whether the file FAKE_LEGACY_PLUGIN_WATCH exists then) and when it is unloaded.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +25,26 @@ std::u16string OwnFileName() {
   const char* slash = std::strrchr(info.dli_fname, '/');
   return tw::Utf8ToUtf16(slash ? slash + 1 : info.dli_fname);
 }
+
+void Log(const std::string& what) {
+  const char* path = std::getenv("FAKE_LEGACY_PLUGIN_LOG");
+  if (!path) return;
+  if (std::FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%s %s\n", what.c_str(), tw::Utf16ToUtf8(OwnFileName()).c_str());
+    std::fclose(file);
+  }
+}
+
+bool WatchedFileExists() {
+  const char* path = std::getenv("FAKE_LEGACY_PLUGIN_WATCH");
+  struct stat info {};
+  return path && ::stat(path, &info) == 0;
+}
+
+// Runs when the host unloads this copy.
+struct UnloadLog {
+  ~UnloadLog() { Log("unload"); }
+} unloadLog;
 
 WCHAR* Copy(const std::u16string& text) {
   auto* block = static_cast<WCHAR*>(YyxAlloc((text.size() + 1) * sizeof(WCHAR)));
@@ -51,7 +75,10 @@ class FakePlugin final : public NullDispatch<YIToolBarPlugin>,
     return left;
   }
   bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
-  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override {
+    Log(WatchedFileExists() ? "finalize(watched file there)" : "finalize(watched file gone)");
+    return true;
+  }
   void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = Copy(OwnFileName()); }
   int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
   HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
