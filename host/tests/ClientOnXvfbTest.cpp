@@ -223,16 +223,18 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
     // A hand's pace: each step reaches the window before the next.
     std::this_thread::sleep_for(kStepPause);
   }
+  // The drag begins at the move that passes the drag threshold (4 pixels on); from there the
+  // splitter follows the pointer. The screen shows the moves one after another: it is looked at
+  // until it shows the last one.
+  constexpr int kFollowed = 60 - 4;
   std::optional<int> after;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
     after = splitterLeft();
-    if (after && *after != *before) break;
+    if (after && *after - *before == kFollowed) break;
     std::this_thread::sleep_for(kPaintLookInterval);
   }
   ASSERT_TRUE(after);
-  // The drag begins at the move that passes the drag threshold (4 pixels on); from there the
-  // splitter follows the pointer.
-  EXPECT_EQ(*after - *before, 60 - 4);
+  EXPECT_EQ(*after - *before, kFollowed);
 
   server.RequestClose(*window);
   EXPECT_EQ(tarnwick.Finish(), 0) << tarnwick.errors();

@@ -157,6 +157,8 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   void SetSecuritySettings(ChromiumBrowser* browser, bool allowImages, bool allowJavascript, bool allowPlugins,
                            bool disableHeadlineScript, bool headlineScriptOnly);
   void SetUserAgent(ChromiumBrowser* browser, const std::u16string& userAgent);
+  void ExecuteExtensionAction(ChromiumBrowser* browser, const std::string& extensionId, const std::string& action,
+                              int commandId);
   void AddDummyDownload(ChromiumBrowser* browser, const std::u16string& filePath);
   void DownloadFromUri(ChromiumBrowser* browser, const std::string& downloadId, const std::u16string& uri,
                        const std::u16string& path, int32_t maxSize, bool removeHistory, bool removeFilesystem,

@@ -4,7 +4,9 @@
 #include "IpcToken.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
+#include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 
 using namespace engine_protocol;
 
@@ -191,6 +193,37 @@ void ChromiumEngine::SetUserAgent(ChromiumBrowser* browser, const std::u16string
   auto command = std::make_shared<UserAgentCommand>();
   command->user_agent = Ansi(userAgent);
   SendCommand(browser, "SetUserAgent", command);
+}
+
+void ChromiumEngine::ExecuteExtensionAction(ChromiumBrowser* browser, const std::string& extensionId,
+                                            const std::string& action, int commandId) {
+  // The engine anchors the extension's popup at its button, given relative to the page area.
+  RECT area{};
+  GetMainWindowWidgetRect(u"BrowserAreaWidget", &area);
+  POINT anchor{area.right - 42, -24};
+  BOOL composited = FALSE;
+  if (SUCCEEDED(DwmIsCompositionEnabledDynamic(&composited)) && composited && IsWindows7OrLater()) {
+    // The lookups share one rectangle: one that finds nothing keeps the previous one's values.
+    RECT button{};
+    bool placed = false;
+    for (const std::u16string& id : {u"ChromiumExtensionBar-" + AnsiToWide(extensionId.c_str()),
+                                     std::u16string(u"ChromiumExtensionBar-MenuButton")}) {
+      GetMainWindowWidgetRect(id.c_str(), &button);
+      if (button.left > 0 || button.top > 0) {
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) GetMainWindowWidgetRect(u"ChromiumExtensionBarWidget", &button);
+    anchor = POINT{button.left - area.left, button.top - area.top};
+  }
+  auto command = std::make_shared<ExtensionActionCommand>();
+  command->action = action;
+  command->extension_id = extensionId;
+  command->command_id = commandId;
+  command->anchor_x = anchor.x;
+  command->anchor_y = anchor.y;
+  SendCommand(browser, "ExecuteExtensionAction", command);
 }
 
 void ChromiumEngine::AddDummyDownload(ChromiumBrowser* browser, const std::u16string& filePath) {

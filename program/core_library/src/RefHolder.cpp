@@ -115,12 +115,23 @@ ULONG ParseULongOrFromCString(const CStringW& text, ULONG defaultValue, int base
   return ParseULongOr(text.GetString(), defaultValue, base);
 }
 
+namespace {
+
+bool IsWindowsVersionOrLater(DWORD major, DWORD minor) {
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info))) return false;
+  return info.dwMajorVersion > major || (info.dwMajorVersion == major && info.dwMinorVersion >= minor);
+}
+
+}  // namespace
+
 bool IsWindowsVistaOrLater() {
-  static const bool answer = [] {
-    OSVERSIONINFOEXW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info))) return false;
-    return info.dwMajorVersion >= 6;
-  }();
+  static const bool answer = IsWindowsVersionOrLater(6, 0);
+  return answer;
+}
+
+bool IsWindows7OrLater() {
+  static const bool answer = IsWindowsVersionOrLater(6, 1);
   return answer;
 }

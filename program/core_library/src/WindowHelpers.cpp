@@ -10,7 +10,10 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/YzIWidget.h"
 #include "core_library/YzIWidgetService.h"
+#include "core_library/YzIXml.h"
+#include "core_library/YzIXmlWidgetWindow.h"
 #include "core_library/YzIWindowOrderManager.h"
 #include "platform/gdi.h"
 
@@ -44,6 +47,22 @@ HWND GetWidgetHwnd(LPCWSTR name) {
   if (FAILED(widgets->Find(name, widget.Put())) || !widget) return nullptr;
   auto window = widget.As<YzIWindow>();
   return GetHwndFromWindow(window.Get());
+}
+
+HRESULT GetMainWindowWidgetRect(LPCWSTR elementName, RECT* rect) {
+  if (!elementName || !rect) return E_POINTER;
+  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  if (!widgets) return E_POINTER;
+  UnknownPtr found;
+  if (FAILED(widgets->Find(u"MainWindow", found.Put())) || !found || !found.As<YzIXmlWidgetWindow>()) return E_POINTER;
+  auto widget = found.As<YzIWidget>();
+  ComPtr<YzIXmlDocument> tree;
+  if (!widget || FAILED(widget->GetElement(tree.Put())) || !tree) return E_POINTER;
+  ComPtr<YzIXmlElement> element;
+  if (FAILED(tree->FindElementById(elementName, element.Put())) || !element) return E_POINTER;
+  RECT read = *rect;
+  if (SUCCEEDED(element->GetOwnRectByName(u"rect", &read, rect->left, rect->top, rect->right, rect->bottom))) *rect = read;
+  return S_OK;
 }
 
 void ShowWindowInZOrder(HWND window, int show) {

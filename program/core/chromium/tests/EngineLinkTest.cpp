@@ -85,6 +85,21 @@ TEST_F(EngineLinkTest, NewTabGoesFirstAndOpenUrlWaitsForTheAckAndTheFirstLoad) {
   EXPECT_EQ(order.back(), "OpenURL");
 }
 
+// Without desktop composition the engine anchors an extension's popup near the page area's top
+// right corner; with no main window that area is all zero.
+TEST_F(EngineLinkTest, AnExtensionActionIsAnchoredBesideThePageAreasTopRightWithoutComposition) {
+  ComPtr<ChromiumBrowser> browser = BoundBrowser(21);
+  engine_->ExecuteExtensionAction(browser.Get(), "abcdefghijklmnop", "DoAction", 3);
+  ASSERT_TRUE(peer_.WaitFor("ExecuteExtensionAction"));
+  const auto command = peer_.Last<ExtensionActionCommand>("ExecuteExtensionAction");
+  EXPECT_EQ(command.tab_id, 21u);
+  EXPECT_EQ(command.action, "DoAction");
+  EXPECT_EQ(command.extension_id, "abcdefghijklmnop");
+  EXPECT_EQ(command.command_id, 3);
+  EXPECT_EQ(command.anchor_x, -42);
+  EXPECT_EQ(command.anchor_y, -24);
+}
+
 TEST_F(EngineLinkTest, MessagesThatOvertakeTheAckRunRightAfterIt) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   ASSERT_TRUE(peer_.WaitFor("NewTab"));

@@ -9,7 +9,7 @@ namespace engine_testing {
 const char* const kCommandNames[] = {
     "NewTab", "AddRestoredTab", "OpenURL", "SetZoomFactor", "CloseTab", "setActivetab", "GetHwnd", "Reload",
     "Stop", "GoBack", "ScrollBy", "GetDownloading", "SetUserAgent", "SetSecuritySettings", "ClientFinalize",
-    "RemoveBrowsingData", "Find", nullptr};
+    "RemoveBrowsingData", "Find", "ExecuteExtensionAction", nullptr};
 
 namespace {
 

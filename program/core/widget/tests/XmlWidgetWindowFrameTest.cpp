@@ -1,6 +1,7 @@
 #include <string>
 
 #include "WidgetFrameTestSupport.h"
+#include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/user.h"
@@ -173,6 +174,23 @@ TEST_F(XmlWidgetWindowFrameTest, MainWindowClientAreaReachesOverTheTopAndRightFr
   EXPECT_EQ(rect.top, -1);
   EXPECT_EQ(rect.right, 802);
   EXPECT_EQ(rect.bottom, 600);
+}
+
+TEST_F(XmlWidgetWindowFrameTest, TheMainWindowsElementRectanglesAreReadByTheirIds) {
+  RECT rect{1, 2, 3, 4};
+  EXPECT_EQ(GetMainWindowWidgetRect(u"title", &rect), E_POINTER) << "no main window yet";
+  EXPECT_EQ(Corners(rect), "1,2,3,4");
+  XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Captioned");
+  ASSERT_TRUE(window);
+  PumpMessages();
+  ASSERT_EQ(GetMainWindowWidgetRect(u"title", &rect), S_OK);
+  // After the 24-pixel icon, as tall as the caption.
+  EXPECT_EQ(rect.left, 24);
+  EXPECT_EQ(rect.bottom - rect.top, 24);
+  RECT kept{5, 6, 7, 8};
+  EXPECT_EQ(GetMainWindowWidgetRect(u"no-such-element", &kept), E_POINTER);
+  EXPECT_EQ(Corners(kept), "5,6,7,8");
+  EXPECT_EQ(GetMainWindowWidgetRect(nullptr, &kept), E_POINTER);
 }
 
 TEST_F(XmlWidgetWindowFrameTest, AltSpaceOpensTheSystemMenuAndOtherMenuKeysNothing) {

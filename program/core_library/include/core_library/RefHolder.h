@@ -185,3 +185,5 @@ ULONG ParseULongOr(LPCWSTR text, ULONG defaultValue, int base);
 ULONG ParseULongOrFromCString(const CStringW& text, ULONG defaultValue, int base);
 // Windows 6.0 or later; the first answer is kept for the life of the process.
 bool IsWindowsVistaOrLater();
+// Windows 6.1 or later; likewise.
+bool IsWindows7OrLater();

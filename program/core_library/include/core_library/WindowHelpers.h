@@ -14,6 +14,11 @@ HWND GetHwndFromWindow(YzIWindow* window);
 // The window of the widget registered with WidgetService under the name; null when the service,
 // the widget, its window interface or its handle is missing.
 HWND GetWidgetHwnd(LPCWSTR name);
+// Reads the "rect" attribute of the element of that id in the "MainWindow" widget's tree into
+// the rectangle (client coordinates of the main window), whose values stay where the attribute
+// cannot be read. S_OK once the element was found; E_POINTER when the name, the rectangle, the
+// service, the widget window or the element is missing.
+HRESULT GetMainWindowWidgetRect(LPCWSTR elementName, RECT* rect);
 // Shows (non-zero flag) the window right below the window that WindowOrderManager places it
 // after, without activating it, and once more from a task of TaskService; hides it for flag 0.
 // Without an answer of the manager the flag goes to ShowWindow; without the manager nothing is
