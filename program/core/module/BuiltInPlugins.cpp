@@ -29,6 +29,7 @@ IUnknown* CreateChromiumEngine();
 IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
+IUnknown* CreateConfirmDialogPlugin();
 
 namespace {
 
@@ -115,7 +116,7 @@ constexpr PluginRow kPluginRows[] = {
     {"DockManager", nullptr},
     {"ActionImpl", nullptr},
     {"ChromiumEngine", &CreateChromiumEngine},
-    {"ConfirmDialogPlugin", nullptr},
+    {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
     {"InformationBarWidget", nullptr},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
