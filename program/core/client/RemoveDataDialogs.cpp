@@ -45,15 +45,6 @@ void SetFontOnDescendants(HWND window, HFONT font) {
   }
 }
 
-void CentreOverParent(HWND window) {
-  RECT area{}, own{};
-  const HWND parent = GetParent(window);
-  if (!parent || !GetWindowRect(parent, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  GetWindowRect(window, &own);
-  const int width = own.right - own.left, height = own.bottom - own.top;
-  SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2,
-               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 std::u16string WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);
@@ -80,6 +71,16 @@ COLORREF StyleColour(YzIStringDictionary* style, const char16_t* key, COLORREF t
 std::u16string AccountErrorMessage(const std::u16string& code) { return code; }
 
 }  // namespace
+
+void CentreOverParent(HWND window) {
+  RECT area{}, own{};
+  const HWND parent = GetParent(window);
+  if (!parent || !GetWindowRect(parent, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(window, &own);
+  const int width = own.right - own.left, height = own.bottom - own.top;
+  SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2,
+               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // --- RemoveBrowsingHistoryDialog ---
 

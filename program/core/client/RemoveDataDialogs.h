@@ -13,6 +13,9 @@
 
 namespace client {
 
+// Centres the window over its parent, or over the work area without one, keeping its size.
+void CentreOverParent(HWND window);
+
 // A title, a label and a column of check boxes over OK and Cancel. The template is built on the
 // first DoModal; the settings below replace their defaults before that.
 class RemoveBrowsingHistoryDialog {

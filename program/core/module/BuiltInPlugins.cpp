@@ -30,6 +30,7 @@ IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
 IUnknown* CreateConfirmDialogPlugin();
+IUnknown* CreateAboutDialog();
 
 namespace {
 
@@ -92,7 +93,7 @@ constexpr PluginRow kPluginRows[] = {
     {"InputHandler", nullptr},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", nullptr},
-    {"AboutDialog", nullptr},
+    {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", nullptr},
     {"EditWidget", nullptr},

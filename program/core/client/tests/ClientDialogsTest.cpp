@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AboutDialog.h"
 #include "ConfirmDialogPlugin.h"
 #include "DataRecovery.h"
 #include "MainWindowTestSupport.h"
 #include "RemoveDataDialogs.h"
+#include "core_library/ShellHelpers.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/YzIPlugin.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/Wait.h"
@@ -414,6 +417,124 @@ TEST_F(DataRecoveryTest, AHostileBackupNameIsRefusedAndNothingStored) {
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_FALSE(client::IsBookmarkBackupName(u"favorite3_2024010/.json"));
   EXPECT_TRUE(client::IsTabBackupName(u"tab_20240102_1230.json"));
+}
+
+// --- the about box and the client information ---
+
+std::vector<std::u16string> Lines(const std::u16string& report) {
+  std::vector<std::u16string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find(u"\r\n", start)) != std::u16string::npos; start = end + 2)
+    lines.push_back(report.substr(start, end - start));
+  EXPECT_EQ(start, report.size()) << "every line ends in CR LF";
+  return lines;
+}
+
+class CountingStore final : public client::AccountStore {
+ public:
+  HRESULT RemoveAccount(const std::u16string&, const std::u16string&) override { return E_FAIL; }
+  HRESULT GetStatus(const char16_t* key, std::u16string& text) override {
+    if (std::u16string(key) != u"statuslist") return E_INVALIDARG;
+    text = u"Pass:OK, Bookmark:NC, Connect:NC";
+    return S_OK;
+  }
+  HRESULT GetRevision(unsigned long long& revision) override {
+    revision = 18446744073709551615ull;
+    return S_OK;
+  }
+};
+
+TEST_F(ClientDialogsTest, TheClientInformationReportHasItsLinesInOrder) {
+  properties->SetValue(u"app.product.version", u"6.5.0");
+  properties->SetValue(u"app.product.type", u"standard");
+  properties->SetValue(u"client.ClientSetting-DefaultBrowserGuid", u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}");
+  properties->SetValue(u"client.ClientSetting-BookmarkManagementMode", u"folder");
+  tabs->groups = {FakeGroup::Make(u"g1", Texts{}), FakeGroup::Make(u"g2", Texts{})};
+  AddBrowsers({u"", u"", u""});
+  auto counter = ComPtr<YzIEventListener>::Adopt(MakeEventListener([](LPCWSTR, YzIEvent* event) {
+    return event->AddResult(u"Trident:1, Blink:2, ");
+  }));
+  events->AddEventListener(u"TabManager.Property.GetBrowserCount", counter.Get(), true);
+
+  const std::vector<std::u16string> bare = Lines(client::BuildClientInformation(nullptr));
+  ASSERT_EQ(bare.size(), 25u) << "no UserAgent line without the setting";
+  EXPECT_EQ(bare[0], std::u16string(59, u'='));
+  EXPECT_EQ(bare[1], u"Tarnwick Version: 6.5.0 クライアント情報");
+  EXPECT_EQ(bare[2], std::u16string(59, u'-'));
+  EXPECT_EQ(bare[3], u"");
+  EXPECT_EQ(bare[4], u"■ マシン");
+  const char16_t* machine[] = {u"OS: ", u"IE: ", u"CPU: ", u"RAM: ", u"IME: ", u"FlashPlayer: ", u"FireWall: "};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(bare[5 + i].rfind(machine[i], 0), 0u) << tw::Utf16ToUtf8(bare[5 + i]);
+  EXPECT_EQ(bare[9], u"IME: ");
+  EXPECT_EQ(bare[12], u"");
+  EXPECT_EQ(bare[13], u"■ 状況");
+  EXPECT_EQ(bare[14], u"Type: standard");
+  EXPECT_EQ(bare[16].rfind(u"Monitors: 1, DPI(X:96 Y:96), Desktop(W:", 0), 0u) << tw::Utf16ToUtf8(bare[16]);
+  EXPECT_EQ(bare[18], u"Bookmark: Folder (count:N/A)");
+  EXPECT_EQ(bare[19], u"RoboForm: not found, disabled, hidden");
+  EXPECT_EQ(bare[20], u"OmbrixPass: N/A");
+  EXPECT_EQ(bare[22], u"Engine: Blink");
+  EXPECT_EQ(bare[23], u"Tabs: 3 (Trident:1, Blink:2, Groups:2)");
+  EXPECT_EQ(bare[24], std::u16string(59, u'='));
+
+  properties->SetValue(u"client.IEBrowser-Useragent", u"Agent/1.0");
+  properties->SetValue(u"client.IEBrowser-UseMultiThread", u"true");
+  properties->RemoveValue(u"client.ClientSetting-BookmarkManagementMode");
+  CountingStore store;
+  const std::vector<std::u16string> full = Lines(client::BuildClientInformation(&store));
+  ASSERT_EQ(full.size(), 26u);
+  EXPECT_EQ(full[18], u"UserAgent: Agent/1.0");
+  EXPECT_EQ(full[19], u"Bookmark: unknown (count:18446744073709551615)");
+  EXPECT_EQ(full[21], u"OmbrixPass: Pass:OK, Bookmark:NC, Connect:NC");
+  EXPECT_EQ(full[23], u"Engine: Blink, (TridentMultiTread:true)");
+  events->RemoveEventListener(u"TabManager.Property.GetBrowserCount", counter.Get());
+}
+
+TEST_F(ClientDialogsTest, TheAboutPluginHandsOutCopiesAndClearsTheReport) {
+  UnknownPtr plugin = UnknownPtr::Adopt(CreateAboutDialog());
+  ComPtr<YzIRunnablePlugin> runnable = plugin.As<YzIRunnablePlugin>();
+  ComPtr<YzIEventListener> listener = plugin.As<YzIEventListener>();
+  ASSERT_TRUE(runnable && listener);
+  ComPtr<YzIStringDictionary> asking = Dictionary({{u"event", u"Client.Action.GetClientInformation"}});
+  EXPECT_EQ(runnable->Run(asking.Get(), nullptr), E_INVALIDARG);
+  UnknownPtr answer;
+  ASSERT_EQ(runnable->Run(asking.Get(), answer.Put()), S_OK);
+  // The free memory moves between two reports: they are compared without it.
+  auto withoutMemory = [](const std::u16string& text) {
+    std::vector<std::u16string> lines = Lines(text);
+    if (lines.size() > 8) lines.erase(lines.begin() + 8);
+    return lines;
+  };
+  const std::u16string report = ToTexts(answer.As<YzIStringDictionary>().Get())[u"info"];
+  EXPECT_EQ(withoutMemory(report), withoutMemory(client::BuildClientInformation(nullptr)));
+
+  auto event = ResultEvent::Make(Texts{});
+  ASSERT_EQ(listener->OnEvent(u"Client.Action.CopyClientInformation", event.Get()), S_OK);
+  CStringW copied;
+  ASSERT_TRUE(GetClipboardText(nullptr, copied));
+  EXPECT_EQ(withoutMemory(CStringToStdString(copied)), withoutMemory(report));
+  ASSERT_EQ(listener->OnEvent(u"Client.Action.CopyBugReport", event.Get()), S_OK);
+  EXPECT_FALSE(GetClipboardText(nullptr, copied) && !copied.IsEmpty());
+  EXPECT_EQ(listener->OnEvent(u"Other", event.Get()), S_FALSE);
+  EXPECT_EQ(listener->OnEvent(nullptr, event.Get()), E_INVALIDARG);
+}
+
+TEST_F(ClientDialogsTest, TheAboutBoxOpensAMomentAfterTheRequestAndClosesOnEscape) {
+  UnknownPtr plugin = UnknownPtr::Adopt(CreateAboutDialog());
+  ComPtr<YzIRunnablePlugin> runnable = plugin.As<YzIRunnablePlugin>();
+  boxes.Press(IDCANCEL);
+  ComPtr<YzIStringDictionary> other = Dictionary({{u"event", u"Something.Else"}});
+  ASSERT_EQ(runnable->Run(other.Get(), nullptr), S_OK);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(boxes.shown().empty()) << "not before its delay";
+  clock.Advance(200);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !boxes.shown().empty(); }));
+  EXPECT_EQ(boxes.shown()[0].caption, u"Tarnwick");
+}
+
+TEST(AboutNotice, TheFirstYearStandsAloneAndLaterYearsMakeARange) {
+  EXPECT_EQ(client::MakeNoticeLine(2011, u"Ombrix Inc."), u"Copyright (C) 2011 Ombrix Inc.");
+  EXPECT_EQ(client::MakeNoticeLine(2026, u"Ombrix Inc."), u"Copyright (C) 2011-2026 Ombrix Inc.");
 }
 
 }  // namespace
