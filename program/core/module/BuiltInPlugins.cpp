@@ -31,6 +31,7 @@ IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
+IUnknown* CreateClipboardViewer();
 
 namespace {
 
@@ -108,7 +109,7 @@ constexpr PluginRow kPluginRows[] = {
     {"SearchEngineManager", nullptr},
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
-    {"ClipboardViewer", nullptr},
+    {"ClipboardViewer", &CreateClipboardViewer},
     {"TasktrayPlugin", nullptr},
     {"AddressManager", nullptr},
     {"SearchManager", nullptr},

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AboutDialog.h"
+#include "ClipboardViewer.h"
 #include "ConfirmDialogPlugin.h"
 #include "DataRecovery.h"
 #include "MainWindowTestSupport.h"
@@ -12,7 +13,9 @@
 #include "core_library/ShellHelpers.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/YzIPlugin.h"
+#include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/Wait.h"
 #include "platform/user/edit_listbox.h"
@@ -535,6 +538,104 @@ TEST_F(ClientDialogsTest, TheAboutBoxOpensAMomentAfterTheRequestAndClosesOnEscap
 TEST(AboutNotice, TheFirstYearStandsAloneAndLaterYearsMakeARange) {
   EXPECT_EQ(client::MakeNoticeLine(2011, u"Ombrix Inc."), u"Copyright (C) 2011 Ombrix Inc.");
   EXPECT_EQ(client::MakeNoticeLine(2026, u"Ombrix Inc."), u"Copyright (C) 2011-2026 Ombrix Inc.");
+}
+
+// --- the clipboard watcher ---
+
+TEST(ClipboardAddresses, AddressesAreCompletedCutAndListedOnce) {
+  using List = std::vector<std::u16string>;
+  const std::pair<const char16_t*, List> cases[] = {
+      {u"see www.example.com and http://b.example/x", {u"http://www.example.com", u"http://b.example/x"}},
+      {u"ttp://a.example", {u"http://a.example"}},
+      {u"tp://a.example", {u"http://a.example"}},
+      {u"ftp://files.example/f", {u"http://files.example/f"}},
+      {u"gopher://g.example", {u"http://g.example"}},
+      {u"https://s.example/?q=1", {u"https://s.example/?q=1"}},
+      {u"\"http://q.example/a\" end", {u"http://q.example/a"}},
+      {u"http://l.example/a\r\nnext", {u"http://l.example/a"}},
+      {u"(http://p.example/a), http://p.example/b.", {u"http://p.example/a),", u"http://p.example/b."}},
+      {u"http://same.example http://same.example", {u"http://same.example"}},
+      {u"http://x.example\u3000www.y.example", {u"http://x.example", u"http://www.y.example"}},
+      {u"no address here", {}},
+      {u"", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(client::ExtractAddresses(text), expected) << tw::Utf16ToUtf8(text);
+}
+
+class ClipboardViewerTest : public ClientDialogsTest {
+ protected:
+  ClipboardViewerTest() {
+    tabs->controller = FakeTabController::Make();
+    EXPECT_TRUE(main.hwnd());
+    widgets->Register(u"MainWindow", static_cast<YzIWindow*>(&mainWindow));
+  }
+  ~ClipboardViewerTest() override {
+    Run(u"Uninstall");
+    widgets->Unregister(u"MainWindow");
+  }
+  HRESULT Run(const char16_t* event) {
+    ComPtr<YzIStringDictionary> arguments = Dictionary({{u"event", event}});
+    return viewer.As<YzIRunnablePlugin>()->Run(arguments.Get(), nullptr);
+  }
+
+  std::vector<std::u16string> copied;
+  tw::testing::TestWindow main{[this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_COPYDATA) {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      copied.emplace_back(static_cast<const char16_t*>(data->lpData));
+      return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }};
+  core_library::testing::FakeWindow mainWindow{main.hwnd(), kYzHandleWindow};
+  UnknownPtr viewer = UnknownPtr::Adopt(CreateClipboardViewer());
+};
+
+TEST_F(ClipboardViewerTest, CopiedAddressesOpenWhileWatchingAndTextFromBeforeJoiningDoesNot) {
+  ASSERT_TRUE(SetClipboardText(main.hwnd(), u"http://before.example"));
+  properties->SetValue(u"client.StdActions-WatchClipboard", u"true");
+  ASSERT_EQ(Fire(u"Client.Initialized", {}), S_OK);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(copied.empty()) << tw::Utf16ToUtf8(copied.empty() ? u"" : copied[0]);
+
+  ASSERT_TRUE(SetClipboardText(main.hwnd(), u"www.one.example http://two.example www.one.example"));
+  tw::testing::PumpMessages();
+  ASSERT_EQ(copied, (std::vector<std::u16string>{u"open:http://www.one.example\thttp://two.example"}));
+  // The same address copied again is opened again.
+  ASSERT_TRUE(SetClipboardText(main.hwnd(), u"http://two.example"));
+  tw::testing::PumpMessages();
+  EXPECT_EQ(copied.size(), 2u);
+  EXPECT_EQ(copied.back(), u"open:http://two.example");
+
+  // Watching off: the change is only passed on.
+  ASSERT_EQ(Run(u"WatchClipboard"), S_OK);
+  EXPECT_EQ(Setting(u"client.StdActions-WatchClipboard"), u"false");
+  ASSERT_TRUE(SetClipboardText(main.hwnd(), u"http://three.example"));
+  tw::testing::PumpMessages();
+  EXPECT_EQ(copied.size(), 2u);
+}
+
+TEST_F(ClipboardViewerTest, TheWatcherPassesChangesAlongTheChainAndLeavesItAtTheEnd) {
+  tw::testing::TestWindow earlier{tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW, .parent = HWND_MESSAGE}};
+  const HWND before = SetClipboardViewer(earlier.hwnd());
+  earlier.ClearMessages();
+  // A toggle before the start joins first.
+  ASSERT_EQ(Run(u"WatchClipboard"), S_OK);
+  EXPECT_EQ(Setting(u"client.StdActions-WatchClipboard"), u"true");
+  ASSERT_TRUE(SetClipboardText(main.hwnd(), u"plain text"));
+  tw::testing::PumpMessages();
+  EXPECT_EQ(earlier.Count(WM_DRAWCLIPBOARD), 1u);
+  EXPECT_TRUE(copied.empty());
+
+  ASSERT_EQ(Fire(u"Client.Finalize", {}), S_OK);
+  ASSERT_TRUE(SetClipboardText(main.hwnd(), u"http://after.example"));
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(copied.empty());
+  EXPECT_EQ(earlier.Count(WM_DRAWCLIPBOARD), 2u) << "the earlier viewer heads the chain again";
+  // Final: installing again reports success and joins nothing.
+  EXPECT_EQ(Run(u"Install"), S_OK);
+  EXPECT_EQ(Run(u"Unknown"), E_INVALIDARG);
+  ChangeClipboardChain(earlier.hwnd(), before);
 }
 
 }  // namespace
