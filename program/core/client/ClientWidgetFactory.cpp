@@ -2,6 +2,7 @@
 
 #include "ClientSettings.h"
 #include "DataRecovery.h"
+#include "ExtensionInstalls.h"
 #include "RemoveDataDialogs.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/HResultGuard.h"
@@ -113,7 +114,10 @@ void ClientWidgetFactory::RegisterListeners() {
     collapsedDataTypes_.insert(DictionaryText(parameters.Get(), u"type"));
     return S_OK;
   });
+  add({u"Client.Initialized"}, [](LPCWSTR, YzIEvent*) { return DetectRoboForm(); });
   add({u"Client.Initialized"}, [this](LPCWSTR, YzIEvent*) { return OfferDataRecovery(collapsedDataTypes_); });
+  add({u"ClientWidgetFactory.InstallRoboForm"}, [](LPCWSTR, YzIEvent*) { return InstallRoboForm(); });
+  add({u"ClientWidgetFactory.InstallAmaon1BA"}, [](LPCWSTR, YzIEvent*) { return InstallAmazon1BA(); });
   add({u"MenuBarWidget.DataRecoveryMenuClicked"}, [](LPCWSTR, YzIEvent*) { return OnDataRecoveryMenuClicked(); });
   add({u"ClientWidgetFactory.RecoveryUserData"}, [](LPCWSTR, YzIEvent* event) { return OnRecoveryUserData(event); });
   add({u"Client.RemoveBrowsingData"}, [](LPCWSTR, YzIEvent*) { return RunRemoveBrowsingDataCommand(); });

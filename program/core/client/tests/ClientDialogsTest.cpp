@@ -7,12 +7,15 @@
 #include "AboutDialog.h"
 #include "ClipboardViewer.h"
 #include "ConfirmDialogPlugin.h"
+#include "ExtensionInstalls.h"
 #include "DataRecovery.h"
 #include "MainWindowTestSupport.h"
 #include "RemoveDataDialogs.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/YzIClientProfile.h"
 #include "core_library/YzIPlugin.h"
+#include "platform/registry.h"
 #include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -636,6 +639,85 @@ TEST_F(ClipboardViewerTest, TheWatcherPassesChangesAlongTheChainAndLeavesItAtThe
   EXPECT_EQ(Run(u"Install"), S_OK);
   EXPECT_EQ(Run(u"Unknown"), E_INVALIDARG);
   ChangeClipboardChain(earlier.hwnd(), before);
+}
+
+// --- extension installs ---
+
+// Notes each save of a section, and what the engine had been asked by then.
+class FakeClientProfile final : public tw::ComObject<FakeClientProfile, YzIClientProfile> {
+ public:
+  explicit FakeClientProfile(std::function<void()> onSave) : onSave_(std::move(onSave)) {}
+  STDMETHODIMP HasSection(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearSection(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP LoadSection(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP LoadDefaults(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SaveSection(LPCWSTR prefix, LPCWSTR file) override {
+    saved.emplace_back(prefix ? prefix : u"", file ? file : u"");
+    onSave_();
+    return S_OK;
+  }
+  STDMETHODIMP GetOptions(YzIStringDictionary**) override { return E_NOTIMPL; }
+
+  std::vector<std::pair<std::u16string, std::u16string>> saved;
+
+ private:
+  std::function<void()> onSave_;
+};
+
+class ExtensionInstallTest : public ClientDialogsTest {
+ protected:
+  ExtensionInstallTest() {
+    tabs->controller = FakeTabController::Make();
+    Build();
+  }
+  void SetRoboFormFolder(const fs::path& folder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Siber Systems", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string text = tw::Utf8ToUtf16(folder.string());
+    RegSetValueExW(key, u"RoboFormFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   DWORD((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+  }
+
+  EventLog unpacked{events.Get(), u"ChromiumEngine.InstallUnpackedExtension"};
+  EventLog packed{events.Get(), u"ChromiumEngine.InstallPackedExtension"};
+};
+
+TEST_F(ExtensionInstallTest, RoboFormIsOfferedAndInstalledOnlyWithItsChromeFolder) {
+  const fs::path folder = fs::path(temp.path()) / "RoboForm";
+  fs::create_directories(folder);
+  SetRoboFormFolder(folder);
+  ASSERT_EQ(Fire(u"Client.Initialized", {}), S_OK);
+  EXPECT_EQ(Setting(u"ui.state.WebKitRoboForm"), u"false");
+  ASSERT_EQ(Fire(u"ClientWidgetFactory.InstallRoboForm", {}), S_OK);
+  EXPECT_TRUE(unpacked.fired.empty());
+
+  fs::create_directories(folder / "Chrome");
+  ASSERT_EQ(Fire(u"Client.Initialized", {}), S_OK);
+  EXPECT_EQ(Setting(u"ui.state.WebKitRoboForm"), u"true");
+  ASSERT_EQ(Fire(u"ClientWidgetFactory.InstallRoboForm", {}), S_OK);
+  ASSERT_EQ(unpacked.fired.size(), 1u);
+  EXPECT_EQ(fs::path(tw::Utf16ToUtf8(unpacked.fired[0][u"path"])), folder / "Chrome");
+}
+
+TEST_F(ExtensionInstallTest, TheAmazonInstallSavesItsSettingBeforeTheEngineInstalls) {
+  directories->SetPath(u"file.amazon1ba.crx", u"/install/amazon1ba.crx");
+  directories->SetPath(u"file.user.ini", u"/profile/user.ini");
+  std::size_t packedAtSave = 99;
+  std::u16string settingAtSave;
+  auto profile = FakeClientProfile::Make([&] {
+    packedAtSave = packed.fired.size();
+    settingAtSave = Setting(u"client.Extension-Amazon1BA");
+  });
+  plugins.Add("ClientProfile", static_cast<YzIClientProfile*>(profile.Get()));
+  ASSERT_EQ(Fire(u"ClientWidgetFactory.InstallAmaon1BA", {}), S_OK);
+  ASSERT_EQ(profile->saved.size(), 1u);
+  EXPECT_EQ(profile->saved[0], std::make_pair(std::u16string(u"client"), std::u16string(u"/profile/user.ini")));
+  EXPECT_EQ(packedAtSave, 0u);
+  EXPECT_EQ(settingAtSave, u"true");
+  ASSERT_EQ(packed.fired.size(), 1u);
+  EXPECT_EQ(packed.fired[0][u"path"], u"/install/amazon1ba.crx");
 }
 
 }  // namespace
