@@ -19,7 +19,7 @@ std::u16string CopiedText(std::size_t megabytes) {
   text.reserve(megabytes * 1000000 + 100);
   for (std::size_t i = 0; text.size() < megabytes * 1000000; ++i) {
     text += u"see http://host" + tw::WideFormat(u"%d", int(i % 5000)) + u".example/page ";
-    text += u"www.w" + tw::WideFormat(u"%d", int(i)) + u".example, \"ftp://f.example\"\r\n";
+    text += u"www.w" + tw::WideFormat(u"%d", int(i % 7000)) + u".example, \"ftp://f.example\"\r\n";
     text += u"ht tp: / / tp:/ ww. :/ plain words between the addresses ";
   }
   return text;
