@@ -89,6 +89,26 @@ void AddComponentSection(ctemplate::TemplateDictionary& block, const char* item,
   section->SetValue("DISPLAY_VERSION_STYLE", patch == 0 ? "version-style-l" : "version-style-s");
 }
 
+// RapidXML reads 8-bit text only: documents are parsed as UTF-8 and their texts converted.
+class ParsedXml {
+ public:
+  explicit ParsedXml(const std::string& text) : buffer_(text.begin(), text.end()) {
+    buffer_.push_back('\0');
+    try {
+      document_.parse<rapidxml::parse_trim_whitespace>(buffer_.data());
+      parsed_ = true;
+    } catch (const rapidxml::parse_error&) {
+    }
+  }
+  // Null when the text does not parse or has no root element.
+  const rapidxml::xml_node<char>* Root() const { return parsed_ ? document_.first_node() : nullptr; }
+
+ private:
+  std::vector<char> buffer_;
+  rapidxml::xml_document<char> document_;
+  bool parsed_ = false;
+};
+
 std::u16string FileNamePart(const std::u16string& address) {
   const std::size_t slash = address.find_last_of(u"/\\");
   return slash == std::u16string::npos ? address : address.substr(slash + 1);
@@ -99,16 +119,8 @@ std::u16string FileNamePart(const std::u16string& address) {
 HRESULT ParseComponentList(const std::string* responseUtf8, std::vector<UpdateComponent>& components) {
   if (!responseUtf8) return E_INVALIDARG;
   if (responseUtf8->empty()) return E_FAIL;
-  // RapidXML reads 8-bit text only: the list is parsed as UTF-8 and its texts converted.
-  std::vector<char> text(responseUtf8->begin(), responseUtf8->end());
-  text.push_back('\0');
-  rapidxml::xml_document<char> document;
-  try {
-    document.parse<rapidxml::parse_trim_whitespace>(text.data());
-  } catch (const rapidxml::parse_error&) {
-    return E_FAIL;
-  }
-  const rapidxml::xml_node<char>* root = document.first_node();
+  ParsedXml xml(*responseUtf8);
+  const rapidxml::xml_node<char>* root = xml.Root();
   if (!root) return E_FAIL;
   for (auto* element = root->first_node(); element; element = element->next_sibling()) {
     if (element->type() == rapidxml::node_element) components.push_back(ReadComponent(element));
@@ -119,15 +131,8 @@ HRESULT ParseComponentList(const std::string* responseUtf8, std::vector<UpdateCo
 HRESULT ReadManifestVersion(const std::u16string& path, std::u16string& version) {
   const std::string text = Utf8(ReadUtf8TextFile(path.c_str()));
   if (text.empty()) return E_FAIL;
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  rapidxml::xml_document<char> document;
-  try {
-    document.parse<rapidxml::parse_trim_whitespace>(buffer.data());
-  } catch (const rapidxml::parse_error&) {
-    return E_FAIL;
-  }
-  const rapidxml::xml_node<char>* root = document.first_node();
+  ParsedXml xml(text);
+  const rapidxml::xml_node<char>* root = xml.Root();
   const rapidxml::xml_node<char>* element = root ? root->first_node("version") : nullptr;
   if (!element) return E_FAIL;
   version = Field(element);
