@@ -32,6 +32,7 @@ IUnknown* CreateBrowserAreaWidget();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
+IUnknown* CreateUpdateDialog();
 
 namespace {
 
@@ -96,7 +97,7 @@ constexpr PluginRow kPluginRows[] = {
     {"DockManager", nullptr},
     {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
-    {"UpdateDialog", nullptr},
+    {"UpdateDialog", &CreateUpdateDialog},
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
     {"AssociationManager", &CreateAssociationManager},

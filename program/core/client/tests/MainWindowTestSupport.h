@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,12 @@ namespace client_testing {
 using Texts = std::map<std::u16string, std::u16string>;
 
 inline std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
+
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 inline Texts ToTexts(YzIStringDictionary* dictionary) {
   Texts texts;

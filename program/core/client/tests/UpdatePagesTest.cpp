@@ -13,11 +13,6 @@ namespace {
 using namespace client_testing;
 namespace fs = std::filesystem;
 
-std::string FileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 class UpdatePagesTest : public MainWindowTest {
  protected:
   UpdatePagesTest() {
