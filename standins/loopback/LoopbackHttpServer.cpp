@@ -166,6 +166,8 @@ void LoopbackHttpServer::Serve(int connection) {
     } else if (std::string code = After(target, "/redirect/"); !code.empty()) {
       const std::string to = After(query, "to=");
       reply = Response(std::atoi(code.c_str()), "moved", "Location: " + to + "\r\n");
+    } else if (target == "/update/components.xml") {
+      reply = Response(200, kUpdateComponents);
     } else if (target == "/headers") {
       reply = Response(200, "headers", std::string("X-Stand-In: yes\r\nLast-Modified: ") + kLastModified + "\r\n");
     } else {

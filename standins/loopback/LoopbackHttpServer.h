@@ -7,6 +7,7 @@
 //   /echo                   answers 200 with the request exactly as it was received
 //   /redirect/CODE?to=PATH  answers CODE with Location: PATH
 //   /headers                answers 200 with "X-Stand-In: yes" and a fixed Last-Modified
+//   /update/components.xml  answers 200 with the update server's component list, kUpdateComponents
 // Anything else answers 404.
 #pragma once
 
@@ -38,6 +39,11 @@ class LoopbackHttpServer {
 
   static char PatternByte(std::size_t index) { return static_cast<char>('a' + index % 26); }
   static constexpr const char* kLastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
+  // A client of version 99.0.0 (newer than any build) and a plug-in, which is never offered.
+  static constexpr const char* kUpdateComponents =
+      "<components><component><type>client</type><id>client</id><name>Tarnwick</name>"
+      "<version64>4252017623040000</version64><display-version>99.0</display-version></component>"
+      "<component><type>plugin</type><id>plug</id><version64>1</version64></component></components>";
 
  private:
   void AcceptLoop();

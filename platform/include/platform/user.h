@@ -657,6 +657,10 @@ TW_PLATFORM_API BOOL TranslateMessage(const MSG* msg);
 TW_PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
 TW_PLATFORM_API void PostQuitMessage(int exitCode);
 TW_PLATFORM_API BOOL WaitMessage();
+// 0 once the process's thread has first waited for messages with an empty queue (each process
+// of ours notes that in the per-user runtime folder), WAIT_TIMEOUT before; WAIT_FAILED with
+// ERROR_INVALID_HANDLE for a process that ended first or a handle that is no process.
+TW_PLATFORM_API DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds);
 TW_PLATFORM_API DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMillis,
                                                   DWORD wakeMask, DWORD flags);
 TW_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMillis,

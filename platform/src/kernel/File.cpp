@@ -921,6 +921,13 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
   return tw::InsertHandle(std::move(find));
 }
 
+HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
+                        LPVOID searchFilter, DWORD additionalFlags) {
+  if (infoLevel != FindExInfoStandard || searchOp != FindExSearchNameMatch || searchFilter || additionalFlags)
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  return FindFirstFileW(fileName, static_cast<LPWIN32_FIND_DATAW>(findData));
+}
+
 BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW findData) {
   auto find = tw::LookupHandleAs<FindObject>(handle);
   if (!find) return Fail(ERROR_INVALID_HANDLE, FALSE);

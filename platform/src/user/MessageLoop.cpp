@@ -8,6 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/kernel/process.h"
+#include "platform/root.h"
 #include "user/Display.h"
 #include "user/UserState.h"
 
@@ -209,6 +216,28 @@ bool PeekOnce(const std::shared_ptr<Queue>& q, MSG* out, const Filter& f, UINT f
   }
 }
 
+// Where a process notes that its thread first waited for input with nothing queued, for
+// WaitForInputIdle in other processes: one empty file per process id.
+std::string InputIdleMarker(DWORD processId) {
+  return PlatformRuntimeFolder("input-idle") + "/" + std::to_string(processId);
+}
+
+// Once per platform root: tests change the root, and a child in the new root looks there.
+void NoteInputIdle() {
+  static std::mutex lock;
+  static std::string notedRoot;
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string root = PlatformRoot();
+  if (root == notedRoot) return;
+  try {
+    const int file = ::open(InputIdleMarker(GetCurrentProcessId()).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (file >= 0) ::close(file);
+    notedRoot = root;
+  } catch (...) {
+    // No runtime folder: WaitForInputIdle then never sees this process idle.
+  }
+}
+
 // Blocks until something the mask names is there (sends are always handled).
 void WaitForWork(const std::shared_ptr<Queue>& q, DWORD mask) {
   bool idleHooksRan = false;
@@ -233,6 +262,7 @@ void WaitForWork(const std::shared_ptr<Queue>& q, DWORD mask) {
       std::lock_guard<std::mutex> guard(UserLock());
       ++q->waiting;
     }
+    NoteInputIdle();
     WaitForObjects(0, nullptr, false, timeout, [&] {
       std::lock_guard<std::mutex> guard(UserLock());
       return !q->alive || !q->sent.empty() || HasWorkLocked(*q, mask, true);
@@ -448,4 +478,32 @@ BOOL TranslateMessage(const MSG* msg) {
     q->posted.push_front(c);
   }
   return TRUE;
+}
+
+DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds) {
+  const DWORD processId = process ? GetProcessId(process) : 0;
+  if (!processId) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  std::string marker;
+  try {
+    marker = InputIdleMarker(processId);
+  } catch (...) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  const std::uint64_t start = NowMillis();
+  for (;;) {
+    if (::access(marker.c_str(), F_OK) == 0) return 0;
+    const std::uint64_t waited = NowMillis() - start;
+    if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
+    const DWORD slice = milliseconds == INFINITE ? 10 : DWORD(std::min<std::uint64_t>(10, milliseconds - waited));
+    // A process that has ended will never be idle.
+    if (WaitForSingleObject(process, slice) == WAIT_OBJECT_0) {
+      if (::access(marker.c_str(), F_OK) == 0) return 0;
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
 }

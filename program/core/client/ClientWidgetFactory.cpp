@@ -1,6 +1,9 @@
 #include "ClientWidgetFactory.h"
 
 #include "ClientSettings.h"
+#include "DataRecovery.h"
+#include "ExtensionInstalls.h"
+#include "RemoveDataDialogs.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ScreenDpi.h"
@@ -107,9 +110,17 @@ void ClientWidgetFactory::RegisterListeners() {
   add({u"ClientWidgetFactory.UserDataCollapsed"}, [this](LPCWSTR, YzIEvent* event) {
     ComPtr<YzIStringDictionary> parameters;
     if (event) event->GetParameters(parameters.Put());
+    if (!parameters) return E_INVALIDARG;
     collapsedDataTypes_.insert(DictionaryText(parameters.Get(), u"type"));
     return S_OK;
   });
+  add({u"Client.Initialized"}, [](LPCWSTR, YzIEvent*) { return DetectRoboForm(); });
+  add({u"Client.Initialized"}, [this](LPCWSTR, YzIEvent*) { return OfferDataRecovery(collapsedDataTypes_); });
+  add({u"ClientWidgetFactory.InstallRoboForm"}, [](LPCWSTR, YzIEvent*) { return InstallRoboForm(); });
+  add({u"ClientWidgetFactory.InstallAmaon1BA"}, [](LPCWSTR, YzIEvent*) { return InstallAmazon1BA(); });
+  add({u"MenuBarWidget.DataRecoveryMenuClicked"}, [](LPCWSTR, YzIEvent*) { return OnDataRecoveryMenuClicked(); });
+  add({u"ClientWidgetFactory.RecoveryUserData"}, [](LPCWSTR, YzIEvent* event) { return OnRecoveryUserData(event); });
+  add({u"Client.RemoveBrowsingData"}, [](LPCWSTR, YzIEvent*) { return RunRemoveBrowsingDataCommand(); });
   add({u"TabGroupBar.SelectGroup", u"TabGroupBar.CloseAllTab", u"TabGroupBar.Rename", u"TabGroupBar.RefreshAll",
        u"TabGroupBar.AddToBookmark"},
       [this](LPCWSTR id, YzIEvent* event) { return OnTabGroupBarAction(id, event); });

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "DataRecovery.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/TrustedModuleFile.h"
@@ -83,7 +84,9 @@ HRESULT RecoverFromFailedStart(FailedStartState& state) {
 }
 
 HRESULT RestoreBookmarkBackup(const std::u16string& name) {
-  if (name.empty()) return S_OK;
+  // The stored name is joined to the backup folder: a name with a folder part would copy some
+  // other file over the bookmarks.
+  if (!IsBookmarkBackupName(name)) return S_OK;
   const std::u16string target = DirectoryPath(u"file.favorite3.json");
   if (target.empty()) return S_OK;
   WCHAR folder[MAX_PATH] = {};

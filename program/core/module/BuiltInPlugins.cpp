@@ -29,6 +29,10 @@ IUnknown* CreateChromiumEngine();
 IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
+IUnknown* CreateConfirmDialogPlugin();
+IUnknown* CreateAboutDialog();
+IUnknown* CreateClipboardViewer();
+IUnknown* CreateUpdateDialog();
 
 namespace {
 
@@ -91,9 +95,9 @@ constexpr PluginRow kPluginRows[] = {
     {"InputHandler", nullptr},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", nullptr},
-    {"AboutDialog", nullptr},
+    {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
-    {"UpdateDialog", nullptr},
+    {"UpdateDialog", &CreateUpdateDialog},
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
     {"AssociationManager", &CreateAssociationManager},
@@ -106,7 +110,7 @@ constexpr PluginRow kPluginRows[] = {
     {"SearchEngineManager", nullptr},
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
-    {"ClipboardViewer", nullptr},
+    {"ClipboardViewer", &CreateClipboardViewer},
     {"TasktrayPlugin", nullptr},
     {"AddressManager", nullptr},
     {"SearchManager", nullptr},
@@ -115,7 +119,7 @@ constexpr PluginRow kPluginRows[] = {
     {"DockManager", nullptr},
     {"ActionImpl", nullptr},
     {"ChromiumEngine", &CreateChromiumEngine},
-    {"ConfirmDialogPlugin", nullptr},
+    {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
     {"InformationBarWidget", nullptr},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},

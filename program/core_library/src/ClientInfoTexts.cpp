@@ -253,3 +253,5 @@ CStringW GetVisualStyleText() {
   }
   return text;
 }
+
+CStringW GetImeDescription() { return CStringW(); }

@@ -155,6 +155,18 @@ TW_PLATFORM_API HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findD
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 TW_PLATFORM_API BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData);
 TW_PLATFORM_API BOOL FindClose(HANDLE find);
+// FindFirstFileExW's information levels and search kinds. The standard level with name
+// matching is FindFirstFileW; the others are refused with ERROR_INVALID_PARAMETER, and so are
+// search filters and flags.
+enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1, FindExInfoMaxInfoLevel = 2 };
+enum FINDEX_SEARCH_OPS {
+  FindExSearchNameMatch = 0,
+  FindExSearchLimitToDirectories = 1,
+  FindExSearchLimitToDevices = 2,
+  FindExSearchMaxSearchOp = 3
+};
+TW_PLATFORM_API HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData,
+                                        FINDEX_SEARCH_OPS searchOp, LPVOID searchFilter, DWORD additionalFlags);
 
 namespace tw {
 

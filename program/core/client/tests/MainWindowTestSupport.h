@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,12 @@ namespace client_testing {
 using Texts = std::map<std::u16string, std::u16string>;
 
 inline std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
+
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 inline Texts ToTexts(YzIStringDictionary* dictionary) {
   Texts texts;
@@ -315,8 +323,15 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
   STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP DeleteTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabAt(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(allTabs.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetTabAt(INT index, YzITab** tab) override {
+    if (index < 0 || index >= INT(allTabs.size())) return E_INVALIDARG;
+    *tab = ComPtr<YzITab>(allTabs[index]).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetActiveTab(YzITab** tab) override {
     if (!activeTab) return E_FAIL;
     *tab = ComPtr<YzITab>(activeTab).Detach();
@@ -372,6 +387,7 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOINTERFACE; }
 
   std::vector<ComPtr<YzITabGroup>> groups;
+  std::vector<ComPtr<YzITab>> allTabs;  // every tab of every group, in the manager's order
   INT current = 0;
   ComPtr<YzITabGroup> target;
   ComPtr<YzITab> activeTab;

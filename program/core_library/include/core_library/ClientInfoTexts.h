@@ -44,5 +44,7 @@ CStringW TidyProcessorName(const CStringW& name);
 // service.
 CStringW GetInstallLocationKind();
 CStringW InstallLocationKindOf(const CStringW& programFolder);
+// The active input method's description. There is no input method here: the empty text.
+CStringW GetImeDescription();
 // "Aero", "Aero Basic", "Theme" or "Classic", followed by the theme's name when there is one.
 CStringW GetVisualStyleText();

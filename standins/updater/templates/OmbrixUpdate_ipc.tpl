@@ -1,0 +1,2 @@
+{{#PARAMETER_ITEM}}<input type="hidden" name="{{KEY}}" value="{{VALUE:h}}">
+{{/PARAMETER_ITEM}}
