@@ -196,6 +196,8 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
     }
   }
   if (!shownId.empty()) saved->SetValue(u"active-tab", text(shownId).Get());
+  // Saved now: a later save without changes has nothing to write.
+  modified_ = false;
   saved->SetValue(u"sections", sections.Get());
   saved->SetValue(u"sections-data", sectionsData.Get());
   return saved;
