@@ -30,13 +30,6 @@ using tab::TabText;
 using Events = std::vector<std::map<std::u16string, std::u16string>>;
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class TabLifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,7 +116,7 @@ TEST_F(TabLifecycleTest, DeletedTabsAreRememberedNewestFirstAndTheFileKeepsTheLi
 
   std::vector<std::u16string> newestFirst(closed.rbegin(), closed.rend());
   EXPECT_EQ(RecentlyClosedIds(), newestFirst);
-  std::string file = ReadText(profile / "recently-tab.json");
+  std::string file = ReadFileText(profile / "recently-tab.json");
   std::size_t titledAt = file.find("titled.example"), fourAt = file.find("closed4"), threeAt = file.find("closed3");
   EXPECT_TRUE(titledAt < fourAt && fourAt < threeAt && threeAt != std::string::npos) << file;
   EXPECT_EQ(file.find("closed2"), std::string::npos);
@@ -179,7 +172,7 @@ TEST_F(TabLifecycleTest, AShutDownRecordsEveryTabWithOneWriteOfTheFile) {
     }
   close(watch);
   EXPECT_EQ(writes, 1);
-  std::string file = ReadText(profile / "recently-tab.json");
+  std::string file = ReadFileText(profile / "recently-tab.json");
   std::size_t entries = 0;
   for (std::size_t at = file.find("\"tab-id\""); at != std::string::npos; at = file.find("\"tab-id\"", at + 1)) ++entries;
   EXPECT_EQ(entries, 50u) << "the newest 50 entries";
@@ -296,6 +289,69 @@ TEST_F(TabLifecycleTest, AGroupOfBlankTabsClosesWithoutAQuestion) {
   tw::testing::ScriptedBoxes boxes;
   EXPECT_EQ(model.controller->CloseGroup(), E_ABORT);
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// --- event reactions ---
+
+TEST_F(TabLifecycleTest, TheControllerReactsToEnginePageAndBarEvents) {
+  auto fire = [&](LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> pairs) {
+    auto parameters = tab::MakeParameters(pairs);
+    ComPtr<YzIStringArray> results;
+    model.events->FireEventNow(name, parameters.Get(), results.Put());
+    StringPtr first;
+    if (results) results->GetAt(0, first.Put());
+    return tab::TextOf(first.Get());
+  };
+  model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kChromium;
+  auto a = OpenIn(1, u"http://a.example/");
+  auto b = OpenIn(1, u"http://b.example/");
+  auto trident = model.Open(u"http://t.example/", {{u"new", u"true"}, {u"browser-guid", kTrident}}, model.Group(1).Get());
+  EXPECT_EQ(fire(u"TabManager.Property.GetBrowserCount", {}), u"Trident:1, Blink:2, ");
+
+  // A page's search form is kept on its tab; a result that is no JSON changes nothing.
+  std::u16string browserId = tab::IdOf(tab::BrowserOf(a.Get()).Get());
+  fire(u"Browser.ExecuteJavascript", {{u"script-id", u"__search_forms"}, {u"event", u"Result"}, {u"browser-id", browserId},
+                                      {u"result", u"{\"url\": \"http://a.example/s\", \"accept-charset\": \"UTF-8\"}"}});
+  EXPECT_EQ(TabText(a.Get(), u"search_form_url"), u"http://a.example/s");
+  EXPECT_EQ(TabText(a.Get(), u"search_form_charset"), u"UTF-8");
+  fire(u"Browser.ExecuteJavascript", {{u"script-id", u"__search_forms"}, {u"event", u"Result"}, {u"browser-id", browserId},
+                                      {u"result", u"{not json"}});
+  EXPECT_EQ(TabText(a.Get(), u"search_form_url"), u"http://a.example/s");
+
+  // The tab to come back to when the active tab goes.
+  model.Group(1)->SetActiveTab(b.Get());
+  std::u16string activeStamp = TabText(b.Get(), u"z-order");
+  fire(u"TabController.ChangeTabOrder.ActiveBack", {{u"tab-id", tab::IdOf(a.Get())}});
+  EXPECT_EQ(TabText(a.Get(), u"z-order"), activeStamp);
+  EXPECT_GT(tab::ParseDecimal(TabText(b.Get(), u"z-order")), tab::ParseDecimal(activeStamp));
+
+  // A browser that the engine ended takes its tab with it.
+  std::u16string gone = tab::IdOf(tab::BrowserOf(b.Get()).Get());
+  ASSERT_FALSE(gone.empty());
+  fire(u"Browser.Destroy", {{u"browser-id", gone}});
+  EXPECT_FALSE(model.manager->FindTabObject(b.Get()));
+
+  // The private switch, twice: back to not private, the live browsers discarded so that the
+  // engine process of the new state makes them again.
+  model.manager->SetCurrentGroup(model.Group(1).Get());
+  fire(u"TabGroupBar.TogglePrivate", {});
+  EXPECT_EQ(tab::GroupText(model.Group(1).Get(), u"private"), u"true");
+  EXPECT_FALSE(tab::BrowserOf(a.Get()) || tab::BrowserOf(trident.Get()));
+  fire(u"TabGroupBar.TogglePrivate", {});
+  EXPECT_EQ(tab::GroupText(model.Group(1).Get(), u"private"), u"");
+
+  // A locked tab may not leave its group.
+  model.controller->SetNavigationLock(trident.Get(), 2);
+  EXPECT_NE(model.Group(1)->RemoveTab(trident.Get()), S_OK);
+  EXPECT_TRUE(model.manager->FindGroupObject(model.Group(1).Get())->Holds(trident.Get()));
+
+  // After the client closed, deleted tabs are no longer recorded.
+  model.manager->LoadRecentlyClosed();
+  fire(u"Client.Closing", {{u"timing", u"after"}});
+  EXPECT_TRUE(model.manager->IsClosed());
+  EXPECT_TRUE(fs::exists(profile / "tab.json")) << "the last save";
+  model.manager->DeleteTab(a.Get());
+  EXPECT_TRUE(model.manager->RecentlyClosed().empty());
 }
 
 // --- eco mode ---

@@ -33,13 +33,6 @@ using tab::TabText;
 using Events = std::vector<std::map<std::u16string, std::u16string>>;
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -112,7 +105,7 @@ TEST_F(TabSessionTest, ARestoredSessionHasTheSameTabsActiveTabAndGroupOrderAndSa
   model.manager->SetCurrentGroup(model.Group(1).Get());
   model.Group(1)->SetActiveTab(second.Get());
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
-  std::string saved = ReadText(SessionFile());
+  std::string saved = ReadFileText(SessionFile());
   EXPECT_EQ(model.manager->SaveSession(), S_FALSE) << "nothing changed since";
   // Tab-indented, sorted keys, every value a text.
   EXPECT_EQ(saved.rfind("{\n\t\"TabManager\":", 0), 0u) << saved.substr(0, 80);
@@ -144,7 +137,7 @@ TEST_F(TabSessionTest, ARestoredSessionHasTheSameTabsActiveTabAndGroupOrderAndSa
     text = std::regex_replace(text, std::regex("\"group-id\":\\s*\"[^\"]*\""), "\"group-id\":\"\"");
     return std::regex_replace(text, std::regex("\"z-order\":\\s*\"[^\"]*\""), "\"z-order\":\"\"");
   };
-  EXPECT_EQ(mask(ReadText(SessionFile())), mask(saved));
+  EXPECT_EQ(mask(ReadFileText(SessionFile())), mask(saved));
   (void)first;
   (void)elsewhere;
 }
@@ -160,7 +153,7 @@ TEST_F(TabSessionTest, ASaveLeavesOutClosingUnrestorableAndBlankTabsAndKeepsAPri
   model.Group(4)->SetProperty(u"private", u"true");
   model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_blank";
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
-  std::string saved = ReadText(SessionFile());
+  std::string saved = ReadFileText(SessionFile());
   EXPECT_NE(saved.find("kept.example"), std::string::npos);
   for (const char* left : {"closing.example", "gone.example", "secret.example", "\"private\""})
     EXPECT_EQ(saved.find(left), std::string::npos) << left;
@@ -200,8 +193,8 @@ TEST_F(TabSessionTest, BackupsAreOnePerTenMinutesTheThirtyNewestAndNoneOfRepeate
   std::sort(timed.begin(), timed.end());
   ASSERT_EQ(timed.size(), 30u);
   EXPECT_EQ(timed.front(), "tab_20100701_1200.json") << "the oldest six went";
-  EXPECT_EQ(ReadText(backups / timed.back()), ReadText(SessionFile())) << "one backup for both saves";
-  EXPECT_EQ(ReadText(backups / "tab.json.bak"), ReadText(SessionFile()));
+  EXPECT_EQ(ReadFileText(backups / timed.back()), ReadFileText(SessionFile())) << "one backup for both saves";
+  EXPECT_EQ(ReadFileText(backups / "tab.json.bak"), ReadFileText(SessionFile()));
   EXPECT_TRUE(fs::exists(backups / "tab_2020x101_1200.json"));
   EXPECT_FALSE(leftovers);
   EXPECT_FALSE(fs::exists(profile / "tab.json.tmp.1a2b-4.tmp"));
@@ -215,10 +208,10 @@ TEST_F(TabSessionTest, BackupsAreOnePerTenMinutesTheThirtyNewestAndNoneOfRepeate
     ComPtr<YzITab> made;
     ASSERT_EQ(model.manager->CreateTabFromRecord(model.Group(0).Get(), nullptr, record.Get(), false, made.Put()), S_OK);
   }
-  std::string backedUp = ReadText(backups / "tab.json.bak");
+  std::string backedUp = ReadFileText(backups / "tab.json.bak");
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
-  EXPECT_NE(ReadText(SessionFile()).find("twice.example"), std::string::npos);
-  EXPECT_EQ(ReadText(backups / "tab.json.bak"), backedUp);
+  EXPECT_NE(ReadFileText(SessionFile()).find("twice.example"), std::string::npos);
+  EXPECT_EQ(ReadFileText(backups / "tab.json.bak"), backedUp);
 }
 
 TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
@@ -316,7 +309,7 @@ TEST_F(TabSessionTest, AShutDownInsideAMessageSentFromAnotherThreadStillWritesIt
   sender.join();
   EXPECT_EQ(pending, E_PENDING) << "an ordinary save waits for the next chance";
   EXPECT_TRUE(model.manager->IsClosed());
-  EXPECT_NE(ReadText(SessionFile()).find("last.example"), std::string::npos);
+  EXPECT_NE(ReadFileText(SessionFile()).find("last.example"), std::string::npos);
 }
 
 // --- killed saves ---

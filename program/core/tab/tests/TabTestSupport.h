@@ -5,7 +5,10 @@
 // on it too. Test thread only.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,14 @@ class FakePageDataManager final : public tw::UncountedComObject<YzIPageDataManag
   }
   std::map<std::u16string, std::map<std::u16string, std::u16string>> pages;
 };
+
+// The whole file's bytes; empty when it does not open.
+inline std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline constexpr char16_t kTrident[] = u"{7522A327-26B5-4034-B065-B941EC37B171}";
 inline constexpr char16_t kChromium[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";
