@@ -56,6 +56,13 @@ TabController::~TabController() {
   if (subscriptions_) subscriptions_->RemoveAll();
 }
 
+void TabController::ForgetOwner() {
+  CancelControllerTasks();
+  if (focus_) focus_->Cancel();
+  focus_.reset();
+  owner_ = nullptr;
+}
+
 ComPtr<TabController> TabController::Create(TabManager* owner) { return ComPtr<TabController>(Make(owner)); }
 
 void TabController::SubscribeEvents() {

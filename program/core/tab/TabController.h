@@ -192,6 +192,8 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   INT TabAddPosition() const { return tabAddPosition_; }
   bool IsInitialized() const { return initialized_; }
   bool StartupDone() const { return startupDone_; }
+  // The manager is going: nothing may reach it from here on.
+  void ForgetOwner();
 
  private:
   friend ComObject;

@@ -136,7 +136,10 @@ void TabController::DeleteClosingTabs(YzITabGroup* group, bool all) {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   std::u16string groupId = IdOf(group);
-  auto task = ComPtr<YzITask>::Adopt(MakeTask([self, groupId] {
+  // No reference: the controller cancels the task when it goes.
+  TabController* controller = this;
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([controller, groupId] {
+    ComPtr<TabController> self(controller);
     if (!self->owner_) return;
     ComPtr<YzITabGroup> found;
     ComPtr<YzITab> activated;

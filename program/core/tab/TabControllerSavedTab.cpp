@@ -58,9 +58,13 @@ void TabController::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabC
       }
       if (reusable) {
         if (context.index != -1 && context.index != 0) --context.index;
+        // The blank tab only changes places: the group must not make a new tab for it meanwhile.
+        std::u16string noEnsure = GroupText(context.group.Get(), u"_no_ensure_tab_exists");
+        context.group->SetProperty(u"_no_ensure_tab_exists", u"true");
         context.group->RemoveTab(blank.Get());
         if (context.section) context.section->AddTab(blank.Get());
         else context.group->AddTab(blank.Get());
+        context.group->SetProperty(u"_no_ensure_tab_exists", noEnsure.c_str());
         own->Deserialize(record);
         tab = blank;
       }

@@ -744,6 +744,7 @@ void TabManager::Terminate() {
   defaultGroup_.Reset();
   placeholder_.Reset();
   browserSource_.Reset();
+  if (controller_) controller_->ForgetOwner();
   controller_.Reset();
 }
 

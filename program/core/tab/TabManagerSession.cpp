@@ -496,9 +496,11 @@ HRESULT TabManager::LoadRecentlyClosed() {
   UINT limit = RecentlyClosedLimit();
   if (limit > 0 && !recentlyClosedFile_.empty()) {
     auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(ReadUtf8TextFile(recentlyClosedFile_.c_str())));
+    // The restored session's tabs wait for their browsers: they are open all the same.
     std::set<std::u16string> open;
-    for (auto& tab : tabs_) open.insert(tab->IdText());
-    std::size_t most = std::size_t(limit) + tabs_.size();
+    for (auto* list : {&tabs_, &waiting_})
+      for (auto& tab : *list) open.insert(tab->IdText());
+    std::size_t most = std::size_t(limit) + open.size();
     VisitArray(ArrayIn(root.Get(), u"LastClosedTab").Get(), [&](IUnknown* item) {
       auto entry = UnknownPtr(item).As<YzIDictionary>();
       if (!entry || recentlyClosed_.size() >= most) return;
@@ -533,7 +535,7 @@ HRESULT TabManager::PushRecentlyClosed(YzITab* tab) {
   if (!saved) return E_FAIL;
   recentlyClosed_.push_front(saved);
   // The loader keeps the limit plus the open tabs; memory keeps no more either.
-  std::size_t most = std::size_t(RecentlyClosedLimit()) + tabs_.size();
+  std::size_t most = std::size_t(RecentlyClosedLimit()) + tabs_.size() + waiting_.size();
   while (recentlyClosed_.size() > most) recentlyClosed_.pop_back();
   if (batchingRecentlyClosed_) return S_OK;
   WriteRecentlyClosed();

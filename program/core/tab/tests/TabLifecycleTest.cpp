@@ -87,6 +87,51 @@ class TabLifecycleTest : public ::testing::Test {
   fs::path profile;
 };
 
+// --- saved tab records ---
+
+ComPtr<YzIArray> Records(std::vector<std::vector<std::pair<LPCWSTR, std::u16string>>> records) {
+  auto array = YziArray::Create();
+  for (auto& pairs : records) {
+    auto record = YziDictionary::Create();
+    for (auto& [key, value] : pairs) record->SetValue(key, StringPtr::Adopt(YziString::FromStdString(value)).Get());
+    array->Add(record.Get());
+  }
+  return ComPtr<YzIArray>(std::move(array));
+}
+
+TEST_F(TabLifecycleTest, ASavedRecordReusesTheBlankTabSwitchesItsEngineAndAppliesItsSiteSettings) {
+  auto group = model.Group(3);
+  auto blank = OpenIn(3, u"about:blank");
+  ASSERT_EQ(BrowserOfTab(blank.Get())->Engine(), kTrident);
+  Events switched;
+  model.Record(u"YzTabController.OnEngineChanged", &switched);
+  auto records = Records({{{u"tab-id", u"{r0}"}, {u"uri", u"http://r0.example/"},
+                           {u"individual", u"renderingengine:webkit,tabprotect:on,javascript:on,autorefresh:99999999999"}},
+                          {{u"tab-id", u"{r1}"}, {u"uri", u"http://r1.example/"}, {u"individual", u"autorefresh:30"}}});
+  ASSERT_EQ(model.controller->OpenTabs(group.Get(), records.Get(), 0, TRUE), S_OK);
+  auto tabs = Tabs(group.Get());
+  ASSERT_EQ(tabs.size(), 2u) << "the blank tab took the first record, no other tab came";
+  EXPECT_EQ(tabs[0].Get(), blank.Get());
+  EXPECT_EQ(tab::IdOf(blank.Get()), u"{r0}");
+  EXPECT_FALSE(BrowserOfTab(blank.Get())) << "the Trident browser went for the other engine";
+  EXPECT_EQ(TabText(blank.Get(), u"init-browser-guid"), kChromium);
+  EXPECT_EQ(TabText(blank.Get(), u"auto-switch-engine"), u"false");
+  EXPECT_EQ(TabText(blank.Get(), u"status-navi-lock"), u"lock");
+  EXPECT_EQ(TabText(blank.Get(), u"auto-refresh"), u"0") << "beyond 32 bits";
+  EXPECT_EQ(TabText(tabs[1].Get(), u"auto-refresh"), u"30");
+  EXPECT_EQ(model.pageData.pages[u"{r0}"][u"client.Security"], u"1");
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return switched.size() == 1; }));
+
+  // Delayed browsers: only as many are queued as eco mode keeps.
+  model.properties.values[u"client.TabGroup-EcoModeMaxTabCount"] = u"4";
+  std::vector<std::vector<std::pair<LPCWSTR, std::u16string>>> delayed;
+  for (int i = 0; i < 10; ++i)
+    delayed.push_back({{u"uri", u"http://delayed.example/" + tw::Utf8ToUtf16(std::to_string(i))}, {u"delay-loader", u"true"}});
+  ASSERT_EQ(model.controller->OpenTabs(model.Group(4).Get(), Records(delayed).Get(), -1, TRUE), S_OK);
+  auto entries = model.manager->QueuedEntries();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](auto& e) { return e.load && e.delayMs == 1500; }), 4);
+}
+
 // --- recently closed tabs ---
 
 TEST_F(TabLifecycleTest, DeletedTabsAreRememberedNewestFirstAndTheFileKeepsTheLimit) {
@@ -123,8 +168,12 @@ TEST_F(TabLifecycleTest, DeletedTabsAreRememberedNewestFirstAndTheFileKeepsTheLi
 
   // A fresh start loads the file, without the tabs that are open again.
   model.RemakeManager();
+  auto reopened = YziDictionary::Create();
+  reopened->SetValue(u"tab-id", StringPtr::Adopt(YziString::FromStdString(newestFirst[0])).Get());
+  ComPtr<YzITab> restored;
+  model.manager->CreateTabFromRecord(model.Group(1).Get(), nullptr, reopened.Get(), false, restored.Put());
   model.manager->LoadRecentlyClosed();
-  EXPECT_EQ(RecentlyClosedIds(), std::vector<std::u16string>(newestFirst.begin(), newestFirst.begin() + 3));
+  EXPECT_EQ(RecentlyClosedIds(), std::vector<std::u16string>(newestFirst.begin() + 1, newestFirst.begin() + 3));
 }
 
 TEST_F(TabLifecycleTest, ReopeningTakesTheNewestOrTheNamedEntryAndReusesABlankActiveTab) {
