@@ -255,6 +255,31 @@ TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
   }
 }
 
+// Records the favicon links a restore makes.
+class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR page, LPCWSTR favicon) override {
+    links.push_back(std::u16string(page) + u" " + favicon);
+    return S_OK;
+  }
+  std::vector<std::u16string> links;
+};
+
+TEST_F(TabSessionTest, ARestoreLinksPagesToTheirFaviconsExceptLocalPagesAndDataIcons) {
+  WriteText(SessionFile(),
+            "{\"TabManager\": [{\"sections\": [["
+            "{\"tab-id\": \"a\", \"uri\": \"http://a.example/\", \"favicon-uri\": \"http://a.example/i.ico\"},"
+            "{\"tab-id\": \"b\", \"uri\": \"file:///b.html\", \"favicon-uri\": \"http://b.example/i.ico\"},"
+            "{\"tab-id\": \"c\", \"uri\": \"http://c.example/\", \"favicon-uri\": \"data:image/png;base64,AA\"},"
+            "{\"tab-id\": \"d\", \"uri\": \"http://d.example/\"}]]}]}");
+  FakeFavicons favicons;
+  model.plugins.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(&favicons));
+  UseProfile(model, profile);
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  EXPECT_EQ(favicons.links, std::vector<std::u16string>{u"http://a.example/ http://a.example/i.ico"});
+  model.plugins.Remove("FaviconManagerV3");
+}
+
 TEST_F(TabSessionTest, GroupsLoadByPositionWithTheirPageDataAndAutoRefreshTabsLoadSoon) {
   std::vector<std::vector<std::string>> groups;
   for (int g = 0; g < 8; ++g) groups.push_back({"t" + std::to_string(g)});
