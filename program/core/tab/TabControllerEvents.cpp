@@ -362,10 +362,14 @@ HRESULT TabController::OnInternetOptionTrident(LPCWSTR, YzIEvent* event) {
 void TabController::WatchInternetOption(const std::u16string& tabId) {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   ComPtr<YzITab> tab;
-  if (!owner_ || FAILED(owner_->FindTab(tabId.c_str(), tab.Put())) || !tab) return;
+  if (!owner_ || FAILED(owner_->FindTab(tabId.c_str(), tab.Put())) || !tab) {
+    // The tab is gone for good: nothing is left to watch.
+    if (tasks) tasks->CancelTask(kInternetOptionTask);
+    return;
+  }
   auto browser = BrowserOf(tab.Get());
-  if (!browser) return;
-  if (ParseBoolText(BrowserText(browser.Get(), u"__busy"), false)) {
+  // A browser that is not there yet waits as a busy one does, within the same bound.
+  if (!browser || ParseBoolText(BrowserText(browser.Get(), u"__busy"), false)) {
     if (++internetOptionBusy_ > 10 && tasks) tasks->CancelTask(kInternetOptionTask);
     return;
   }

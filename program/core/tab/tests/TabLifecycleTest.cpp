@@ -403,6 +403,29 @@ TEST_F(TabLifecycleTest, TheControllerReactsToEnginePageAndBarEvents) {
   EXPECT_TRUE(model.manager->RecentlyClosed().empty());
 }
 
+TEST_F(TabLifecycleTest, InternetOptionsOpenOnceTheTridentPageIsIdleAndTheWatchGivesUpOnABusyOne) {
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  auto empty = YziStringDictionary::Create();
+  auto newest = [&] { return model.trident->created.empty() ? nullptr : model.trident->created.back(); };
+  auto commands = [](FakeBrowser* browser) {
+    return std::count(browser->log.begin(), browser->log.end(), u"internetoption");
+  };
+  model.events->FireEventNow(u"InternetOptin.Trident", empty.Get(), nullptr);
+  FakeBrowser* idle = newest();
+  ASSERT_TRUE(idle);
+  RunTasks(300);
+  EXPECT_EQ(commands(idle), 1);
+  model.events->FireEventNow(u"InternetOptin.Trident", empty.Get(), nullptr);
+  FakeBrowser* busy = newest();
+  ASSERT_NE(busy, idle);
+  busy->properties[u"__busy"] = u"true";
+  RunTasks(1500);
+  busy->properties[u"__busy"] = u"false";
+  RunTasks(500);
+  EXPECT_EQ(commands(busy), 0) << "the watch stopped after eleven busy ticks";
+}
+
 // --- eco mode ---
 
 TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {
