@@ -426,6 +426,37 @@ TEST_F(TabLifecycleTest, InternetOptionsOpenOnceTheTridentPageIsIdleAndTheWatchG
   EXPECT_EQ(commands(busy), 0) << "the watch stopped after eleven busy ticks";
 }
 
+TEST_F(TabLifecycleTest, TheSessionIsSavedEveryFiveSecondsInIntervalModeAndOptionsRenewTheReservedTab) {
+  model.properties.values[u"client.TabManager-SaveSnapshot"] = u"Interval";
+  auto empty = YziStringDictionary::Create();
+  model.events->FireEventNow(u"Client.Initialize", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Client.Initialized", empty.Get(), nullptr);
+  OpenIn(1, u"http://snap.example/");
+  RunTasks(4900);
+  EXPECT_FALSE(fs::exists(profile / "tab.json"));
+  RunTasks(200);
+  EXPECT_NE(ReadFileText(profile / "tab.json").find("snap.example"), std::string::npos);
+  OpenIn(1, u"http://again.example/");
+  RunTasks(5000);
+  EXPECT_NE(ReadFileText(profile / "tab.json").find("again.example"), std::string::npos) << "and again";
+  model.properties.values[u"client.TabManager-SaveSnapshot"] = u"none";
+  EXPECT_EQ(model.controller->SaveSnapshotTask(), E_ABORT);
+
+  // A new default engine, seen when the options close, makes a reserved tab for it.
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.manager->ReleaseReservedTabs();
+  model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kTrident;
+  model.events->FireEventNow(u"Option.Open", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Option.Changed", empty.Get(), nullptr);
+  RunTasks(1500);
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 0u) << "the same engine as before";
+  model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kChromium;
+  model.events->FireEventNow(u"Option.Closed", empty.Get(), nullptr);
+  RunTasks(1500);
+  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
+}
+
 // --- eco mode ---
 
 TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {
