@@ -460,6 +460,9 @@ def pictures():
         common + "MenuArrow.png": arrow_picture(GLYPH),
         common + "MenuArrowDisabled.png": arrow_picture(GLYPH_INACTIVE),
         common + "MenuItemClose.png": menu_close_strip(),
+        common + "toolbar_drop_down_glass.png": drop_down_mark_on_glass(),
+        common + "gripper.png": gripper(),
+        common + "chevron.png": chevron(),
         common + "TextEllipsis.png": text_ellipsis((242, 244, 247)),
         common + "TextEllipsisInactive.png": text_ellipsis((247, 248, 250)),
         common + "TextEllipsisHover.png": text_ellipsis((226, 232, 240)),
@@ -484,6 +487,32 @@ def pictures():
 def arrow_picture(colour):
     c = Canvas(16, 16)
     c.shape(arrow_head(11, 8, 0, 5, 4), colour)
+    return c
+
+
+def gripper():
+    # The handle at the start of a bar band: a column of dots.
+    c = Canvas(4, 20)
+    for y in range(3, 18, 4):
+        c.shape(circle(2, y, 1), (150, 156, 164, 255))
+    return c
+
+
+def chevron():
+    # ">>", the button that lists the tools a band has no room for.
+    c = Canvas(12, 12)
+    for x in (2, 6):
+        c.shape(union(segment(x, 3, x + 3, 6, 1.2), segment(x + 3, 6, x, 9, 1.2)), GLYPH)
+    return c
+
+
+def drop_down_mark_on_glass():
+    # A small downward triangle, light with a dark rim so that it reads on any glass colour.
+    c = Canvas(9, 6)
+    for row, (x0, x1) in enumerate(((0, 9), (1, 8), (2, 7), (3, 6), (4, 5))):
+        c.fill_rect(x0, row, x1, row + 1, (40, 44, 52, 160))
+    for row, (x0, x1) in enumerate(((1, 8), (2, 7), (3, 6), (4, 5))):
+        c.fill_rect(x0, row, x1, row + 1, WHITE)
     return c
 
 

@@ -8,12 +8,15 @@
 #include "IpcToken.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
 #include "platform/kernel.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -150,6 +153,8 @@ ChromiumEngine::~ChromiumEngine() {
         if (window && GetParent(window) == host) SetParent(window, GetHiddenWindowHandle(u"ch_view"));
       }
     }
+    // Others may hold the window on; its size changes no longer reach this object.
+    hostWindow_->RemoveMessageHandler(WM_SIZE);
     hostWindow_.Reset();
   }
   process_.reset();
@@ -304,6 +309,10 @@ void ChromiumEngine::EnsureEngineStarted() {
     auto handled = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; };
     hostWindow_->AddMessageHandler(WM_SETFOCUS, handled);
     hostWindow_->AddMessageHandler(WM_KILLFOCUS, handled);
+    hostWindow_->AddMessageHandler(WM_SIZE, [this](HWND, UINT, WPARAM, LPARAM size) -> LRESULT {
+      OnPageHostSized(size);
+      return 0;
+    });
   }
   if (process_) return;
   process_ = std::make_unique<EngineProcess>(this);
@@ -320,6 +329,40 @@ void ChromiumEngine::EnsureEngineStarted() {
   if (channel && channel->Interface() && process_->processId) {
     channel->Interface()->watch_process(process_->processId, &OnEngineDead, NumberOf(this));
   }
+}
+
+void ChromiumEngine::OnPageHostSized(LPARAM size) {
+  if (!process_) return;
+  ChromiumBrowser* active = nullptr;
+  if (auto it = activeBrowserOfFrame_.find(1); it != activeBrowserOfFrame_.end()) active = it->second;
+  if (!active) return;
+  HWND window = process_->FindEngineWindow(GetIpcTokenOf(active));
+  if (!window) return;
+  const RECT area{0, 0, LONG(LOWORD(size)), LONG(size) >> 16};
+  FitWindowToParentRect(window, &area, 0, 0);
+}
+
+void FitWindowToParentRect(HWND window, const RECT* rectangle, int insetX, int insetY) {
+  if (!window) return;
+  RECT area{};
+  if (rectangle) area = *rectangle;
+  else GetClientRect(GetParent(window), &area);
+  // The frame's thickness does not change while the process runs.
+  static const RECT margins = [] {
+    BOOL composition = FALSE;
+    if (SUCCEEDED(DwmIsCompositionEnabledDynamic(&composition)) && composition) return RECT{0, 0, -2, 0};
+    const int logical = GetScreenDpi(), raw = GetRawScreenDpi();
+    return RECT{MulDiv(-5, logical, raw), MulDiv(-5, logical, raw), MulDiv(5, logical, raw), MulDiv(5, logical, raw)};
+  }();
+  const int width = area.right - area.left + margins.right - margins.left - 2 * insetX;
+  const int height = area.bottom - area.top + margins.bottom - margins.top - 2 * insetY;
+  const int x = margins.left + insetX, y = margins.top + insetY;
+  RECT now{};
+  GetWindowRect(window, &now);
+  // Compared with the size it gets, so a window that already has it is only moved.
+  UINT flags = SWP_NOACTIVATE | SWP_NOZORDER;
+  if (now.right - now.left == width && now.bottom - now.top == height) flags |= SWP_NOSIZE;
+  SetWindowPos(window, nullptr, x, y, width, height, flags);
 }
 
 std::shared_ptr<EngineChannel> ChromiumEngine::OpenChannel(int frame, bool isPrivate) {

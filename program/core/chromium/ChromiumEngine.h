@@ -34,6 +34,12 @@
 
 class ChromiumEngine;
 
+// Places an engine window over a rectangle of its parent's client area (the whole client area
+// when null), its frame margins pushed outside and the insets kept free, without activating it
+// or changing its z-order. The engine windows are top-level windows with a frame that has to
+// stay out of sight.
+void FitWindowToParentRect(HWND window, const RECT* rectangle, int insetX, int insetY);
+
 // The engine process and what belongs to it alone. Destroying it destroys the placeholder
 // window; the process itself lives on.
 struct EngineProcess {
@@ -100,6 +106,9 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   // Copies the chosen data of another browser's profile once, before the first start.
   HRESULT ImportBrowserProfile();
   void EnsureEngineStarted();
+  // The host window's WM_SIZE: the engine window of frame 1's active browser follows the new
+  // client size.
+  void OnPageHostSized(LPARAM size);
   EngineProcess* Process() const { return process_.get(); }
   YzWindow* GetHostWindow() const { return hostWindow_.Get(); }
   std::shared_ptr<EngineChannel> OpenChannel(int frame, bool isPrivate);

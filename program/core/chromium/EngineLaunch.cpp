@@ -172,7 +172,9 @@ void LaunchEngineProcess(EngineProcess& process, HWND hostWindow, bool hasHostWi
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = u"Chrome_WidgetWin_X";
   RegisterClassExW(&wc);  // a class left by an earlier launch is fine
-  process.placeholderWindow = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, u"Chrome_WidgetWin_X", u"", 0, -100000,
-                                              -100000, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  // A pop-up: an overlapped window would be framed and placed by a window manager, which may
+  // pull it on screen; this one stays unmanaged, far outside every screen.
+  process.placeholderWindow = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, u"Chrome_WidgetWin_X", u"", WS_POPUP,
+                                              -100000, -100000, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
   if (process.placeholderWindow) ShowWindow(process.placeholderWindow, SW_SHOWNA);
 }

@@ -122,7 +122,8 @@ void FireHandedOverEvent(const std::u16string& eventText) {
   }
   const std::u16string name = eventText.substr(0, open);
   ComPtr<YzIStringDictionary> parameters;
-  const std::size_t close = eventText.find(u')', open + 1);
+  // The parameters end at the last ")": a text value may hold the character itself.
+  const std::size_t close = eventText.rfind(u')');
   if (close != std::u16string::npos && close > open + 1) {
     try {
       parameters = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(eventText.substr(open + 1, close - open - 1)));

@@ -2,8 +2,13 @@
 // new tabs, the pending list, held messages, replies and the shut-down.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "EngineTestSupport.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/ScreenDpi.h"
 #include "engine_protocol/EngineCommands.h"
+#include "platform/gdi.h"
 #include "platform/testing/TestWindow.h"
 
 namespace engine_testing {
@@ -204,6 +209,17 @@ TEST_F(EngineLinkTest, AMissingEngineProgramIsSilentAndCommandsWait) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   ASSERT_TRUE(engine_->Process());
   EXPECT_EQ(engine_->Process()->processId, 0u);
+  // The placeholder window is made all the same: shown, empty and far outside every screen.
+  const HWND placeholder = engine_->Process()->placeholderWindow;
+  ASSERT_NE(placeholder, nullptr);
+  WCHAR className[64] = {};
+  GetClassNameW(placeholder, className, 64);
+  EXPECT_EQ(std::u16string(className), u"Chrome_WidgetWin_X");
+  EXPECT_TRUE(IsWindowVisible(placeholder));
+  RECT rect{};
+  GetWindowRect(placeholder, &rect);
+  EXPECT_EQ(rect.left, -100000);
+  EXPECT_EQ(rect.right - rect.left, 0);
   ComPtr<YzIStringDictionary> arguments = YziStringDictionary::Create();
   arguments->SetValue(u"event", u"IsAliveEngine");
   EXPECT_EQ(engine_->Run(arguments.Get(), nullptr), S_FALSE);
@@ -256,6 +272,53 @@ TEST_F(EngineLinkTest, AFrameTwoTabGetsTheParkingWindowAsOwner) {
   EXPECT_EQ(command.ipc_token, "Tw-Startup-2-general");
   EXPECT_NE(command.owner_window, 0u);
   EXPECT_EQ(engine_->GetIpcTokenOf(browser.Get()), u"Tw-Startup-2-general");
+}
+
+TEST_F(EngineLinkTest, AHostWindowHeldBeyondTheEngineNoLongerReachesIt) {
+  { ComPtr<ChromiumBrowser> browser = NewBrowser(); }
+  ComPtr<YzWindow> host(engine_->GetHostWindow());
+  ASSERT_TRUE(host && host->Window());
+  engine_.Reset();
+  tasks_.RunQueued();
+  SendMessageW(host->Window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+}
+
+// Where a child stands in its parent's client area, and its size.
+RECT PlaceInParent(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+TEST(EngineWindowFit, TheFrameGoesOutsideAndTheInsetsStayFree) {
+  tw::testing::TestWindow parent({.style = WS_POPUP | WS_VISIBLE, .width = 400, .height = 300});
+  tw::testing::TestWindow engineWindow({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = parent.hwnd()});
+  BOOL composition = FALSE;
+  const bool composed = SUCCEEDED(DwmIsCompositionEnabledDynamic(&composition)) && composition;
+  const int m = composed ? 0 : MulDiv(5, GetScreenDpi(), GetRawScreenDpi());
+  const int extraRight = composed ? -2 : m;
+  struct Case {
+    std::optional<RECT> area;
+    int insetX, insetY;
+    RECT expected;  // left, top, right, bottom in the parent's client area
+  };
+  const RECT area{0, 0, 200, 100};
+  for (const Case& c : {Case{std::nullopt, 0, 0, {-m, -m, 400 + extraRight, 300 + m}},
+                        Case{area, 2, 3, {-m + 2, -m + 3, 200 + extraRight - 2, 100 + m - 3}}}) {
+    FitWindowToParentRect(engineWindow.hwnd(), c.area ? &*c.area : nullptr, c.insetX, c.insetY);
+    const RECT placed = PlaceInParent(engineWindow.hwnd());
+    EXPECT_EQ(placed.left, c.expected.left);
+    EXPECT_EQ(placed.top, c.expected.top);
+    EXPECT_EQ(placed.right, c.expected.right);
+    EXPECT_EQ(placed.bottom, c.expected.bottom);
+  }
+  // Already of its size: moved back into place, never sized again.
+  SetWindowPos(engineWindow.hwnd(), nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  engineWindow.ClearMessages();
+  FitWindowToParentRect(engineWindow.hwnd(), &area, 2, 3);
+  EXPECT_EQ(engineWindow.Count(WM_SIZE), 0u);
+  EXPECT_EQ(PlaceInParent(engineWindow.hwnd()).left, -m + 2);
 }
 
 }  // namespace

@@ -57,11 +57,13 @@ class EngineStandInTest : public EngineTest {
     return ended;
   }
   // Runs the dispatch until the condition holds.
-  bool DispatchUntil(const std::function<bool()>& condition) {
-    return tw::testing::WaitUntil([&] {
-      tasks_.RunQueued();
-      return condition();
-    });
+  bool DispatchUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = tw::testing::kWaitBound) {
+    return tw::testing::WaitUntil(
+        [&] {
+          tasks_.RunQueued();
+          return condition();
+        },
+        bound);
   }
 
   std::string log_;
@@ -126,6 +128,22 @@ TEST_F(EngineStandInTest, ADeadEngineIsNoLongerAlive) {
   // The browser's commands wait, the engine never having named its tab.
   engine_->Find(browser_.Get(), u"x", true);
   EXPECT_TRUE(engine_->HasPendingCommands(browser_.Get()));
+}
+
+TEST_F(EngineStandInTest, ASilentEngineLeavesTheBrowserWaiting) {
+  StartWith("--standin-silent");
+  EXPECT_TRUE(IsAlive());
+  // It connects but never names the tab, so nothing binds and the commands keep waiting.
+  EXPECT_FALSE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0; }, std::chrono::milliseconds(500)));
+  engine_->Find(browser_.Get(), u"x", true);
+  EXPECT_TRUE(engine_->HasPendingCommands(browser_.Get()));
+  // Deaf to "ClientFinalize" too: it is ended here.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, engine_->Process()->processId);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
+  EXPECT_FALSE(IsAlive());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
+#include "QueuedTaskService.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIHiddenWindowService.h"
@@ -35,57 +36,17 @@ namespace engine_testing {
 using core_library::testing::FakePropertyService;
 using core_library::testing::FakeServicePart;
 
-// TaskService as the tests drive it: tasks wait until the test runs them on its own thread.
-// Posting may come from any thread.
-class FakeTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
+// Waits for a task of the name, then runs everything queued.
+class FakeTaskService final : public QueuedTaskService {
  public:
-  STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT) override { return Queue(task, name); }
-  STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP CancelTask(LPCWSTR name) override {
-    std::lock_guard lock(lock_);
-    for (auto it = tasks_.begin(); it != tasks_.end();) it = it->second == name ? tasks_.erase(it) : std::next(it);
-    return S_OK;
-  }
-  STDMETHODIMP PostDelayedTask(YzITask* task, LPCWSTR name, UINT, bool) override { return Queue(task, name); }
-  STDMETHODIMP CancelDelayedTask(LPCWSTR name) override { return CancelTask(name); }
-  STDMETHODIMP IsTaskPending(LPCWSTR, bool*) override { return E_NOTIMPL; }
-
-  // Runs what is queued now, in order; answers how many ran.
-  int RunQueued() {
-    std::deque<std::pair<ComPtr<YzITask>, std::u16string>> now;
-    {
-      std::lock_guard lock(lock_);
-      now.swap(tasks_);
-    }
-    for (auto& [task, name] : now) task->Execute();
-    return static_cast<int>(now.size());
-  }
-  std::vector<std::u16string> QueuedNames() {
-    std::lock_guard lock(lock_);
-    std::vector<std::u16string> names;
-    for (auto& [task, name] : tasks_) names.push_back(name);
-    return names;
-  }
-  // Waits for a task of the name, then runs everything queued.
   bool RunWhenPosted(const std::u16string& name) {
     const bool posted = tw::testing::WaitUntil([&] {
-      std::lock_guard lock(lock_);
-      for (auto& [task, queued] : tasks_) if (queued == name) return true;
+      for (const auto& queued : QueuedNames()) if (queued == name) return true;
       return false;
     });
     if (posted) RunQueued();
     return posted;
   }
-
- private:
-  HRESULT Queue(YzITask* task, LPCWSTR name) {
-    std::lock_guard lock(lock_);
-    tasks_.emplace_back(ComPtr<YzITask>(task), name ? name : u"");
-    return S_OK;
-  }
-  std::mutex lock_;
-  std::deque<std::pair<ComPtr<YzITask>, std::u16string>> tasks_;
 };
 
 // EventService's listener table; Fire calls the listeners of a name at once.

@@ -6,16 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LegacyTestSupport.h"
@@ -81,11 +83,20 @@ class FakeGraphicResourceService final
   std::u16string skinFolder;  // the default skin folder, ending in a separator
 };
 
-// Tasks posted from any thread, run by the test on its own thread when it asks.
+// Tasks posted from any thread, run by the test on its own thread when it asks. A worker that
+// posts keeps its reference for a moment after the post: the references are counted, so that
+// the test can wait for them before the service goes with the fixture.
 class QueuedTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
  public:
   ~QueuedTaskService() {
     for (YzITask* task : queue_) task->Release();
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++holders_) + 1; }
+  STDMETHODIMP_(ULONG) Release() override { return ULONG(--holders_) + 1; }
+  // Waits, with a generous bound, until no reference is held.
+  bool WaitUntilUnheld() {
+    for (int look = 0; look < 3000 && holders_.load() > 0; ++look) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return holders_.load() <= 0;
   }
   STDMETHODIMP PostTask(YzITask* task, LPCWSTR, UINT) override {
     if (!task) return E_INVALIDARG;
@@ -136,6 +147,7 @@ class QueuedTaskService final : public tw::UncountedComObject<YzITaskService, Fa
   std::condition_variable posted;
   std::deque<YzITask*> queue_;
   int posted_ = 0;
+  std::atomic<int> holders_{0};
 };
 
 // Pixels as 0x00RRGGBB, top row first.
@@ -171,6 +183,7 @@ class LegacyModuleTest : public LegacyServicesTest {
   ~LegacyModuleTest() override {
     plugins_.ReleaseAllPlugins();
     tasks_.RunPending();
+    EXPECT_TRUE(tasks_.WaitUntilUnheld()) << "a worker still holds the task service";
     YyxTerminate();
     client_->Release();
     // The fakes are members here and go before the core does.

@@ -6,10 +6,13 @@
 
 #include "LegacyModuleFixture.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
+#include "core_library/YzITranslatorService.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YyxProfile.h"
 #include "platform/testing/DibCanvas.h"
+#include "platform/testing/ScopedSystemSettings.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -161,6 +164,95 @@ TEST_F(ResourceManagerTest, DefaultImageListCutsIconsBmpIntoSixteenPixelCells) {
   ASSERT_NE(nullptr, list);
   ASSERT_NE(nullptr, *list);
   EXPECT_EQ(3, ImageList_GetImageCount(*list));
+}
+
+// A 2 x 2 icon file of one opaque colour (32 bits a pixel, an empty mask).
+void WriteIconFile(const std::filesystem::path& path, std::uint32_t pixel) {
+  std::string data;
+  auto put16 = [&](unsigned v) { data += char(v & 0xFF), data += char(v >> 8 & 0xFF); };
+  auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const std::uint32_t imageSize = 40 + 2 * 2 * 4 + 2 * 4;
+  put16(0), put16(1), put16(1);                                  // the directory: one icon
+  data += char(2), data += char(2), data += char(0), data += char(0);
+  put16(1), put16(32), put32(imageSize), put32(22);              // its entry
+  put32(40), put32(2), put32(4), put16(1), put16(32);            // the header: twice the height
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int i = 0; i < 4; ++i) put32(pixel | 0xFF000000u);        // colours
+  for (int i = 0; i < 2; ++i) put32(0);                          // mask rows: all shown
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+TEST_F(ResourceManagerTest, SkinIconsLoadFromIcoFilesInAnyCaseAndFromPictures) {
+  auto resources = Resources();
+  WriteIconFile(WidgetFile("PAGE.ICO"), 0x2040C0);
+  WritePicture(WidgetFile("page.png"), PixelTable{2, 2, std::vector<std::uint32_t>(4, 0x40C020)});
+  for (const char16_t* name : {u"PAGE.ICO", u"page.png"}) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(name));
+    HICON icon = resources->LoadSkinIcon(name);
+    ASSERT_NE(nullptr, icon);
+    DibCanvas canvas(2, 2, true, kBackground);
+    DrawIconEx(canvas.dc, 0, 0, icon, 2, 2, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(name[0] == u'P' ? 0x2040C0u : 0x40C020u, Rgb(canvas.At(1, 1)));
+    DestroyIcon(icon);
+  }
+}
+
+// The current language has no translations: the default table's texts show as they are.
+class UntranslatingService final
+    : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
+  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentLanguage(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP Translate(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR* result) override {
+    *result = nullptr;
+    return S_FALSE;
+  }
+};
+
+// The texts and fonts of a dialog come from the default language table.
+TEST_F(ResourceManagerTest, DialogSettingsSetTextsAndAFontThatWindows6DrawsOneStepSmaller) {
+  UntranslatingService translator;
+  core_.Add("TranslatorService", static_cast<YzITranslatorService*>(&translator));
+  struct Unregister {
+    TestServiceCore& core;
+    ~Unregister() { core.Remove("TranslatorService"); }
+  } unregister{core_};
+  const auto langs = std::filesystem::path(root_.path()) / "langs";
+  std::filesystem::create_directories(langs);
+  std::ofstream(langs / "1041.ini", std::ios::binary)
+      << "[SetupDialog.Main]\r\nTitle=Setting up\r\nFontName=DejaVu Sans\r\nFontSize=10\r\n"
+         "100=first\\nsecond\r\n";
+  directories_.paths[u"rc.langs.default.lang"] = tw::Utf8ToUtf16(langs.string() + "/");
+  const struct {
+    DWORD major;
+    LONG height;
+    const char16_t* childFace;
+  } cases[] = {{5, -13, u"DejaVu Sans"}, {6, -12, u"MS UI Gothic"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.major);
+    tw::testing::ScopedSystemSettings system;
+    system->majorVersion = c.major;
+    system.Apply();
+    tw::testing::TestWindow dialog;
+    HWND label = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | BS_PUSHBUTTON, 0, 0, 50, 20, dialog, reinterpret_cast<HMENU>(100),
+                                 nullptr, nullptr);
+    ASSERT_NE(nullptr, label);
+    Resources()->ApplyDialogSetting(dialog, u"SetupDialog", u"Main");
+    WCHAR text[64] = {};
+    GetWindowTextW(dialog, text, 64);
+    EXPECT_EQ(std::u16string(u"Setting up"), text);
+    GetWindowTextW(label, text, 64);
+    EXPECT_EQ(std::u16string(u"first\r\nsecond"), text);
+    LOGFONTW font{};
+    ASSERT_NE(0, GetObjectW(reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)), sizeof font, &font));
+    EXPECT_EQ(c.height, font.lfHeight);
+    EXPECT_EQ(std::u16string(c.childFace), font.lfFaceName);
+    Resources()->ReleaseDialogFont(dialog);
+  }
 }
 
 }  // namespace

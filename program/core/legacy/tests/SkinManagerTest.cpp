@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -8,8 +9,11 @@
 #include "modules/skinmanager/SkinColorTable.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YISkinManager.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/ScopedSystemSettings.h"
+#include "platform/testing/ScopedVisualStyle.h"
 #include "platform/testing/TestWindow.h"
 
 namespace {
@@ -124,6 +128,41 @@ TEST_F(SkinManagerTest, ColoursComeFromTheSkinThenTheSystem) {
   EXPECT_EQ(colors->GetColor(4), colors->GetColor(37));
   EXPECT_EQ(colors->GetColor(5), colors->GetColor(38));
   EXPECT_EQ(colors->GetColor(9), colors->GetColor(41));
+}
+
+TEST_F(SkinManagerTest, TheShippedDefinitionFileSetsEveryColour) {
+  std::filesystem::copy_file(SHIPPED_SKIN_DEFINITION, WidgetFile("common/default_skin.ini"));
+  auto skin = StartSkin("");
+  auto colors = Colors();
+  ASSERT_TRUE(colors);
+  for (int id = 1; id <= kSkinColorCount; ++id) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(SkinColorTable::KeyOf(id)));
+    EXPECT_EQ(1, colors->GetColorSource(id));
+  }
+  EXPECT_EQ(0x342C28u, colors->GetColor(1));  // "#282C34"
+}
+
+TEST_F(SkinManagerTest, TheShippedDefinitionFileNamesOnlyPicturesTheBuildDraws) {
+  std::ifstream file(SHIPPED_SKIN_DEFINITION);
+  int named = 0;
+  for (std::string line; std::getline(file, line);) {
+    const auto equals = line.find('=');
+    if (line.empty() || line[0] == ';' || equals == std::string::npos) continue;
+    const std::string value = line.substr(equals + 1);
+    if (value.size() < 4 || value.substr(value.size() - 4) != ".png") continue;
+    ++named;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SHIPPED_SKIN_PICTURES) / value)) << value;
+    std::filesystem::copy_file(std::filesystem::path(SHIPPED_SKIN_PICTURES) / value, WidgetFile("common/" + value));
+  }
+  EXPECT_GT(named, 0);
+  std::filesystem::copy_file(SHIPPED_SKIN_DEFINITION, WidgetFile("common/default_skin.ini"));
+  auto skin = StartSkin("");
+  ASSERT_TRUE(skin->HasReBarSkin());
+  ASSERT_TRUE(skin->HasStatusBarSkin());
+  DibCanvas canvas(40, 36, true, 0x123456);
+  const RECT rect{0, 0, 40, 36};
+  EXPECT_TRUE(skin->DrawReBar(canvas.dc, &rect, false));
+  EXPECT_NE(0x123456u, Rgb(canvas.At(20, 18)));
 }
 
 TEST_F(SkinManagerTest, TheColourTableNamesFortyOneDistinctKeys) {
@@ -339,6 +378,99 @@ std::string FrameSkin(const std::string& leaveOut = std::string()) {
   for (const char* key : keys)
     if (key != leaveOut) text += std::string(key) + "=" + key + ".bmp\n";
   return text + "TitleBarMaximizeRestoreButtonX=50\nTitleBarMaximizeRestoreButtonY=2\nTitleBarSkinType=tile\n";
+}
+
+// The Windows version and visual-style state the platform reports; the theme manager starts
+// again under them, as it does when the system's style changes.
+class ThemedSkinTest : public SkinManagerTest {
+ protected:
+  static constexpr COLORREF kThemeShadow = RGB(0x11, 0x22, 0x33);     // TMT_BTNSHADOW
+  static constexpr COLORREF kThemeHighlight = RGB(0x44, 0x55, 0x66);  // TMT_BTNHIGHLIGHT
+  static constexpr COLORREF kThemeMenuText = RGB(7, 8, 9);            // TMT_MENUTEXT
+
+  void Report(DWORD major, bool themed) {
+    system_->majorVersion = major;
+    system_->minorVersion = major == 5 ? 1 : 0;
+    system_.Apply();
+    style_->active = themed;
+    style_->colours = {{1617, kThemeShadow}, {1621, kThemeHighlight}, {1608, kThemeMenuText}};
+    style_.Apply();
+    YyxGetThemeManager()->Initialize();
+  }
+  void TearDown() override {
+    tw::SetVisualStyleSettings({});
+    YyxGetThemeManager()->Initialize();
+  }
+
+  tw::testing::ScopedSystemSettings system_;
+  tw::testing::ScopedVisualStyle style_;
+};
+
+TEST_F(ThemedSkinTest, TheVariantFollowsTheVersionAndTheVisualStyle) {
+  WritePicture(WidgetFile("common/plain.png"), PixelTable{4, 4, std::vector<std::uint32_t>(16, 0x111111)});
+  WritePicture(WidgetFile("common/vista.png"), PixelTable{4, 4, std::vector<std::uint32_t>(16, 0x222222)});
+  WritePicture(WidgetFile("common/classic.png"), PixelTable{4, 4, std::vector<std::uint32_t>(16, 0x333333)});
+  WritePicture(WidgetFile("common/grip.png"), PixelTable{4, 4, std::vector<std::uint32_t>(16, 0x444444)});
+  auto skin = StartSkin(
+      "[Controls]\nReBarSkin=plain.png\nReBarSkinVista=vista.png\nReBarSkinClassic=classic.png\n"
+      "ReBarGripSkin=grip.png\n");
+  const struct {
+    DWORD major;
+    bool themed;
+    std::uint32_t drawn;
+  } cases[] = {{6, true, 0x222222}, {6, false, 0x333333}, {5, true, 0x111111}, {5, false, 0x333333}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + (c.themed ? " themed" : " classic"));
+    Report(c.major, c.themed);
+    ASSERT_TRUE(skin->ReloadSkin());
+    DibCanvas canvas(40, 20);
+    const RECT rect{0, 0, 40, 20};
+    ASSERT_TRUE(skin->DrawReBar(canvas.dc, &rect, false));
+    EXPECT_EQ(c.drawn, Rgb(canvas.At(20, 10)));
+  }
+}
+
+TEST_F(ThemedSkinTest, VisualStyleColoursFillWhatTheSkinLeavesWithFixedSeparatorsFromWindows6) {
+  auto skin = StartSkin("[Colors]\nReBarText=#010203\n");
+  auto colors = Colors();
+  ASSERT_TRUE(colors);
+  Report(6, true);
+  ASSERT_TRUE(skin->ReloadSkin());
+  EXPECT_EQ(kThemeMenuText, colors->GetColor(1));
+  EXPECT_EQ(2, colors->GetColorSource(1));
+  EXPECT_EQ(kThemeShadow, colors->GetColor(9));
+  EXPECT_EQ(COLORREF(0xE3E1E1), colors->GetColor(32));
+  EXPECT_EQ(COLORREF(0xFFFEFA), colors->GetColor(33));
+  EXPECT_EQ(2, colors->GetColorSource(32));
+  EXPECT_EQ(GetSysColor(COLOR_BTNTEXT), colors->GetColor(4));  // the style lacks the property
+  EXPECT_EQ(3, colors->GetColorSource(4));
+  EXPECT_EQ(1, colors->GetColorSource(7));
+  EXPECT_EQ(0x030201u, colors->GetColor(36));  // the dock text follows the skin's bar text
+
+  Report(5, true);
+  ASSERT_TRUE(skin->ReloadSkin());
+  EXPECT_EQ(kThemeShadow, colors->GetColor(32));
+  EXPECT_EQ(kThemeHighlight, colors->GetColor(33));
+
+  Report(6, false);
+  ASSERT_TRUE(skin->ReloadSkin());
+  EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), colors->GetColor(32));
+  EXPECT_EQ(3, colors->GetColorSource(32));
+}
+
+TEST_F(ThemedSkinTest, MenuMetricsUnderAVisualStyle) {
+  const struct {
+    DWORD major;
+    int item, separator, width;
+  } cases[] = {{6, 19 + 2, 21 / 4, 100 + 16 + 4 + 4}, {5, 19, 19 / 4, 100 + 16 + 4}};
+  auto skin = StartSkin("[Controls]\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.major);
+    Report(c.major, true);
+    EXPECT_EQ(c.item, skin->GetMenuItemHeight(5, false));
+    EXPECT_EQ(c.separator, skin->GetMenuItemHeight(5, true));
+    EXPECT_EQ(c.width, skin->GetMenuItemWidth(100));
+  }
 }
 
 class SkinFrameTest : public SkinManagerTest {

@@ -66,6 +66,7 @@ TEST_F(XmlWidgetWindowHandlersTest, HandOverFromAnotherProcessOpensAddressesAndF
       {"open:http://a.test/\thttp://b.test/", "all", "2", u"http://a.test/\thttp://b.test/", nullptr},
       {"event:T.Handed({\"who\":\"me\"})", "all", "1", nullptr, u"me"},
       {"event:T.Handed({\"who\":)", "all", "1", nullptr, u"-"},
+      {"event:T.Handed({\"who\":\"(a) b\"})", "all", "1", nullptr, u"(a) b"},
       {"event:T.Handed", "all", "1", nullptr, u"-"},
       {"event:", "all", "1", nullptr, nullptr},
       {"Open:http://a.test/", "all", "0", nullptr, nullptr},

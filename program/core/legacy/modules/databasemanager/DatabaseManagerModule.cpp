@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com/object.h"
 #include "platform/kernel.h"
 #include "platform/utf16.h"
 
@@ -54,36 +55,15 @@ std::u16string DatabasePath(const WCHAR* name) {
   return folder + u"/" + (name ? name : u"") + u".db";
 }
 
-// Counting and QueryInterface of an object that answers one interface besides IUnknown; the
-// count starts at 0 and the creator takes the first reference.
-template <class Base, class Interface>
-class SingleInterfaceObject : public Base, public YObject {
+// The connection's dispatch members do nothing; it answers QueryInterface as YIDatabase.
+class DatabaseDispatch : public NullDispatch<YIDatabase> {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != __uuidof(Interface)) return E_NOINTERFACE;
-    *out = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~SingleInterfaceObject() = default;
-
- private:
-  std::atomic<ULONG> refs_{0};
+  using ComInterface = YIDatabase;
 };
 
 class DatabaseConnection;
 
-class DatabaseStatement final : public SingleInterfaceObject<YIDatabaseStatement, YIDatabaseStatement> {
+class DatabaseStatement final : public tw::ComObject<DatabaseStatement, YIDatabaseStatement>, public YObject {
  public:
   DatabaseStatement(sqlite3_stmt* statement, YIDatabase* connection) : statement_(statement), connection_(connection) {
     connection_->AddRef();
@@ -177,14 +157,14 @@ class DatabaseStatement final : public SingleInterfaceObject<YIDatabaseStatement
   int lastStep_ = SQLITE_ROW;
 };
 
-class DatabaseConnection final : public SingleInterfaceObject<NullDispatch<YIDatabase>, YIDatabase> {
+class DatabaseConnection final : public tw::ComObject<DatabaseConnection, DatabaseDispatch>, public YObject {
  public:
 
   // One reference for the caller; null when SQLite refuses the file.
   static DatabaseConnection* Open(const std::u16string& path, int flags) {
-    auto* connection = new (std::nothrow) DatabaseConnection();
-    if (!connection) return nullptr;
-    connection->AddRef();
+    tw::ComRef<DatabaseConnection> made = Make();
+    if (!made) return nullptr;
+    DatabaseConnection* connection = made.Detach();
     connection->path_ = path;
     if (sqlite3_open_v2(tw::Utf16ToUtf8(path).c_str(), &connection->db_, flags, nullptr) != SQLITE_OK) {
       connection->Release();
@@ -240,13 +220,12 @@ class DatabaseConnection final : public SingleInterfaceObject<NullDispatch<YIDat
       if (statement) sqlite3_finalize(statement);
       return nullptr;
     }
-    auto* made = new (std::nothrow) DatabaseStatement(statement, this);
+    tw::ComRef<DatabaseStatement> made = DatabaseStatement::Make(statement, this);
     if (!made) {
       sqlite3_finalize(statement);
       return nullptr;
     }
-    made->AddRef();
-    return made;
+    return made.Detach();
   }
   int STDMETHODCALLTYPE Begin() override { return Execute(u"BEGIN;", nullptr, nullptr, nullptr); }
   int STDMETHODCALLTYPE Commit() override { return Execute(u"COMMIT;", nullptr, nullptr, nullptr); }
@@ -260,6 +239,7 @@ class DatabaseConnection final : public SingleInterfaceObject<NullDispatch<YIDat
   int STDMETHODCALLTYPE GetTotalChanges() override { return sqlite3_total_changes(db_); }
 
  private:
+  friend ComObject;
   DatabaseConnection() = default;
   ~DatabaseConnection() override {
     sqlite3_close(db_);

@@ -101,10 +101,9 @@ const IID* ThreadManagerModule::GetClassId(int) { return &kPoolId; }
 
 bool ThreadManagerModule::CreateInstance(REFIID iid, void** object) {
   if (!object || iid != kPoolId) return false;
-  auto* pool = new (std::nothrow) WorkerThreadPool();
+  tw::ComRef<WorkerThreadPool> pool = WorkerThreadPool::Make();
   if (!pool) return false;
-  pool->AddRef();
-  *object = static_cast<YIThreadPool*>(pool);
+  *object = static_cast<YIThreadPool*>(pool.Detach());
   return true;
 }
 
@@ -113,21 +112,6 @@ WorkerThreadPool::WorkerThreadPool() : state_(std::make_shared<WorkerPoolState>(
 WorkerThreadPool::~WorkerThreadPool() {
   TerminateAll();
   state_->destroyed = true;
-}
-
-STDMETHODIMP WorkerThreadPool::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != kPoolId) return E_NOINTERFACE;
-  *out = static_cast<YIThreadPool*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) WorkerThreadPool::Release() {
-  const ULONG left = --refs_;
-  if (left == 0 && deleteOnRelease_) delete this;
-  return left;
 }
 
 bool WorkerThreadPool::SetMaxThreads(int count) {

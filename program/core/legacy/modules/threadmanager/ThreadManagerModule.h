@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "modules/LegacyModule.h"
+#include "platform/com/object.h"
 
 // An old-interface object whose member after IDispatch runs the work.
 class YIRunnable : public IDispatch {
@@ -61,13 +62,15 @@ struct WorkerPoolState {
   std::list<WorkItem*> items;  // owned, in the order they were added
 };
 
-class WorkerThreadPool final : public NullDispatch<YIThreadPool>, public YObject {
+// The pool's dispatch members do nothing; it answers QueryInterface as YIThreadPool.
+class ThreadPoolDispatch : public NullDispatch<YIThreadPool> {
+ public:
+  using ComInterface = YIThreadPool;
+};
+
+class WorkerThreadPool final : public tw::ComObject<WorkerThreadPool, ThreadPoolDispatch>, public YObject {
  public:
   WorkerThreadPool();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
 
   bool STDMETHODCALLTYPE SetMaxThreads(int count) override;
   bool STDMETHODCALLTYPE AddTask(void* context, void* argument, YIRunnable* runnable, YyxThreadPoolCallback callback,
@@ -77,7 +80,5 @@ class WorkerThreadPool final : public NullDispatch<YIThreadPool>, public YObject
  private:
   ~WorkerThreadPool() override;
 
-  std::atomic<ULONG> refs_{0};
-  const bool deleteOnRelease_ = true;
   std::shared_ptr<WorkerPoolState> state_;
 };
