@@ -344,7 +344,18 @@ ComPtr<YzIDictionary> Tab::Serialize() {
     saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
   }
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
-  // The page data store comes with its own issue; until then tabs carry no "page-data".
+  if (auto pages = PluginByName<YzIPageDataManager>("PageDataManager")) {
+    ComPtr<YzIStringDictionary> data;
+    INT count = 0;
+    if (SUCCEEDED(pages->GetPageData(idText_.c_str(), data.Put())) && data && SUCCEEDED(data->GetCount(&count)) &&
+        count > 0) {
+      auto object = YziDictionary::Create();
+      ForEachStringDictionaryEntry(data.Get(), [&](const CStringW& key, const CStringW& value) {
+        object->SetValue(key.GetString(), StringPtr::Adopt(YziString::FromCString(value)).Get());
+      });
+      saved->SetValue(u"page-data", object.Get());
+    }
+  }
   return ComPtr<YzIDictionary>(std::move(saved));
 }
 

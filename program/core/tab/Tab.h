@@ -42,6 +42,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   bool HasBrowser() const { return static_cast<bool>(browser_); }
   YzIBrowser* BrowserPointer() const { return browser_.Get(); }
   bool IsSessionDirty() const { return sessionDirty_; }
+  void ClearSessionDirty() { sessionDirty_ = false; }
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();
   const std::u16string& IdText() const { return idText_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BrowserManager.h"
+#include "TabFocusManager.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
@@ -12,6 +13,7 @@
 #include "core_library/SystemInfo.h"
 #include "core_library/UrlEscaping.h"
 #include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzITaskService.h"
 
 namespace tab {
 namespace {
@@ -26,21 +28,6 @@ bool OptionBool(YzIStringDictionary* options, LPCWSTR key, bool fallback) {
   return ParseBoolText(OptionText(options, key), fallback);
 }
 
-// Key and value pairs written as "key:value", separated by commas.
-std::map<std::u16string, std::u16string> ParseKeyValueList(const std::u16string& text) {
-  std::map<std::u16string, std::u16string> pairs;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(u',', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string item = text.substr(start, end - start);
-    if (std::size_t colon = item.find(u':'); colon != std::u16string::npos)
-      pairs.emplace(item.substr(0, colon), item.substr(colon + 1));
-    start = end + 1;
-  }
-  return pairs;
-}
-
 ULONGLONG ConstructIndex(YzITab* tab) {
   LONGLONG value = ParseDecimal(TabText(tab, u"construct-index"));
   return value < 0 ? 0 : ULONGLONG(value);
@@ -48,15 +35,32 @@ ULONGLONG ConstructIndex(YzITab* tab) {
 
 }  // namespace
 
-TabController::TabController(TabManager* owner) : owner_(owner), subscriptions_(EventSubscriptions::Make()) {
+TabController::TabController(TabManager* owner)
+    : owner_(owner), subscriptions_(EventSubscriptions::Make()), focus_(std::make_unique<TabFocusManager>(owner, this)) {
   SubscribeEvents();
   RegisterActions();
   ReadTabDockSettings();
+  ScheduleMemoryEcoMode();
 }
 
 TabController::~TabController() {
+  focus_.reset();
+  // The repeating tasks hold no reference on the controller.
+  CancelControllerTasks();
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    tasks->CancelTask(u"YzTabController.EnterMemoryEcoMode");
+    tasks->CancelTask(u"YzTabController.MultiOpenWatch");
+    tasks->CancelTask(u"YzTabController.InternetOptin.Trident");
+  }
   ReleaseRegistry();
   if (subscriptions_) subscriptions_->RemoveAll();
+}
+
+void TabController::ForgetOwner() {
+  CancelControllerTasks();
+  if (focus_) focus_->Cancel();
+  focus_.reset();
+  owner_ = nullptr;
 }
 
 ComPtr<TabController> TabController::Create(TabManager* owner) { return ComPtr<TabController>(Make(owner)); }
@@ -73,8 +77,34 @@ void TabController::SubscribeEvents() {
     if (EventParameter(event, u"type") == u"deserialize") bookmarksLoaded_ = true;
     return event ? event->Reserved() : S_OK;
   });
-  // The other reactions (options, closing, engine events, second starts) come with their
-  // issues.
+  for (LPCWSTR name : {u"Option.Changed", u"Option.Closed", u"Option.Open", u"Tab.Action.CloseRightward",
+                       u"Tab.Action.CloseLeftward", u"Tab.Action.CloseExceptActive", u"Tab.Action.CloseAll",
+                       u"TabManager.Action.PopRecentlyHistory", u"TabManager.Action.ClearRecentlyTab",
+                       u"TabManager.Action.EnterEcoMode", u"TabManager.Action.EnterMemoryEcoMode", u"TabManager.Changed",
+                       u"TabController.Changed", u"TabController.NewTab", u"Tab.Changed", u"TabGroup.Changed",
+                       u"Client.CopyData.OpenUris", u"Client.Widget.Changed"})
+    add(name, [this](LPCWSTR id, YzIEvent* event) { return OnOptionOrTabEvent(id, event); });
+  using Handler = HRESULT (TabController::*)(LPCWSTR, YzIEvent*);
+  static constexpr std::pair<LPCWSTR, Handler> kOwnListeners[] = {
+      {u"Browser.Destroy", &TabController::OnBrowserDestroy},
+      {u"Browser.ExecuteJavascript", &TabController::OnExecuteJavascript},
+      {u"XmlWidget.Activate", &TabController::OnWidgetActivate},
+      {u"TabManager.Property.GetBrowserCount", &TabController::OnGetBrowserCount},
+      {u"TabController.ChangeTabOrder.ActiveBack", &TabController::OnChangeTabOrderActiveBack},
+      {u"TabController.CloseTabSegment", &TabController::OnCloseTabSegment},
+      {u"TabController.MoveGroup", &TabController::OnMoveGroup},
+      {u"TabGroupBar.TogglePrivate", &TabController::OnTogglePrivate},
+      {u"InternetOptin.Trident", &TabController::OnInternetOptionTrident},
+      {u"YzChromiumEngine.Dead", &TabController::OnEngineDead},
+      {u"YzChromiumEngine.Restart", &TabController::OnEngineRestart},
+      {u"Client.Closing", &TabController::OnClientClosing},
+      {u"Client.Finalize", &TabController::OnClientFinalize},
+      {u"TabController.SetMultiOpenMode", &TabController::OnSetMultiOpenMode},
+      {u"TabController.IsMultiOpenMode", &TabController::OnIsMultiOpenMode},
+  };
+  for (auto [name, handler] : kOwnListeners)
+    add(name, [this, handler](LPCWSTR id, YzIEvent* event) { return (this->*handler)(id, event); });
+  // "Browser.Changed" is the engine link's reaction.
 }
 
 void TabController::RegisterActions() {
@@ -517,15 +547,16 @@ HRESULT TabController::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tabs
   group->GetActivatedTab(remembered.Put());
   std::u16string rememberedId = IdOf(remembered.Get());
   bool hadBrowser = remembered && BrowserOf(remembered.Get());
-  ComPtr<YzITabSection> section;
-  group->AddEmptyTabSection(section.Put());
-  // Each record becomes a waiting tab that the delayed loader gives its browser; the per-site
-  // settings of saved tabs come with the session files.
-  VisitArray(tabs, [&](IUnknown* item) {
+  SavedTabContext context;
+  context.group = group;
+  group->AddEmptyTabSection(context.section.Put());
+  context.index = index;
+  context.reuse = true;
+  context.blankTabId = rememberedId;
+  context.limit = GetEcoModeMaxTabCount();
+  VisitArray(tabs, [&](IUnknown* item, UINT position) {
     ComPtr<YzIDictionary> record = item ? UnknownPtr(item).As<YzIDictionary>() : ComPtr<YzIDictionary>();
-    if (!record) return;
-    ComPtr<YzITab> made;
-    owner_->CreateTabFromRecord(group.Get(), section.Get(), record.Get(), false, made.Put());
+    if (record) OpenSavedTab(record.Get(), position, context);
   });
   ComPtr<YzITab> next;
   if (!rememberedId.empty()) owner_->FindTab(rememberedId.c_str(), next.Put());
@@ -607,18 +638,6 @@ HRESULT TabController::NeighbourByCreation(YzITab* tab, bool next, YzITab** neig
 
 STDMETHODIMP TabController::GetPreviousCreatedTab(YzITab* tab, YzITab** previous) { return NeighbourByCreation(tab, false, previous); }
 STDMETHODIMP TabController::GetNextCreatedTab(YzITab* tab, YzITab** next) { return NeighbourByCreation(tab, true, next); }
-
-// Closing tabs and groups comes with its own issue.
-STDMETHODIMP TabController::CloseAllTab() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseAllTabExceptTarget() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseReadTabs() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseLeftwardTabs() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseRightwardTabs() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseAllGroup() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseAllGroupExceptTarget() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseLeftwardGroups() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseRightwardGroups() { return E_NOTIMPL; }
-STDMETHODIMP TabController::CloseGroup() { return E_NOTIMPL; }
 
 HRESULT TabController::SelectNeighbour(bool next) {
   ComPtr<YzITabGroup> group;
@@ -817,11 +836,16 @@ STDMETHODIMP TabController::AddGroupToBookmarks(YzITabGroup* group) { return gro
 
 STDMETHODIMP TabController::GetRecentlyClosedList(YzIArray** entries) {
   if (!entries) return E_POINTER;
-  // The recently closed list comes with its issue: it is empty until then.
   auto array = YziArray::Create();
   if (!array) return E_FAIL;
+  if (owner_)
+    for (auto& entry : owner_->RecentlyClosed()) array->Add(entry.Get());
   *entries = ComPtr<YzIArray>(std::move(array)).Detach();
   return S_OK;
+}
+
+void TabController::RequestFocus(YzITab* tab) {
+  if (focus_ && tab) focus_->RequestFocus(tab);
 }
 
 STDMETHODIMP TabController::GetControllerMode(INT* mode) {
@@ -849,47 +873,8 @@ STDMETHODIMP TabController::GetGroupForNewTab(YzITabGroup** group) {
   return S_FALSE;
 }
 
-STDMETHODIMP TabController::SaveSnapshotTask() { return S_OK; }
 
-INT TabController::ChooseNextActiveTab(INT, YzITab*, INT) {
-  // The closing rules choose the most recently active tab; until they come, the group falls
-  // back on the position of the tab that went.
-  return -1;
-}
 
-HRESULT TabController::EnsureGroupHasTab(YzITabGroup* group, YzITab** tab) {
-  if (tab) *tab = nullptr;
-  return group ? S_FALSE : E_INVALIDARG;
-}
-
-HRESULT TabController::MarkTabClosing(YzITab* tab) {
-  if (!tab) return E_INVALIDARG;
-  if (IsCloseProtected(tab) == 1) return E_ABORT;
-  return SetTabText(tab, u"status-delay-closing", u"closing");
-}
-
-HRESULT TabController::ReleaseTab(YzITab* tab) {
-  if (!tab || !owner_) return E_INVALIDARG;
-  ComPtr<YzITab> keep(tab);
-  UnloadTab(tab);
-  UnregisterTabBrowser(tab);
-  return owner_->RemoveFromTabList(tab);
-}
-
-UINT TabController::GetEcoModeMaxTabCount() {
-  std::u16string text = ReadSetting(u"client.TabGroup-EcoModeMaxTabCount");
-  LONGLONG setting = text.empty() ? 20 : ParseDecimal(text);
-  if (setting < 0) setting = 20;
-  DWORD total = 0, available = 0;
-  GetPhysicalMemoryMb(&total, &available);
-  if (total <= 2559) return UINT(std::min<LONGLONG>(setting, 10));
-  if (total <= 3583) return UINT(std::min<LONGLONG>(setting, 15));
-  return UINT(setting);
-}
-
-void TabController::RequestEcoMode() {
-  // Eco mode comes with its issue; until then a loaded tab asks for nothing.
-}
 
 HRESULT TabController::ApplyTabOption(LPCWSTR tabId, LPCWSTR key, LPCWSTR value) {
   if (!tabId || !key || !value || !owner_) return E_INVALIDARG;

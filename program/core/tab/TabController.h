@@ -4,7 +4,9 @@
 // registry holds references on its tabs and their browser objects.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 namespace tab {
 
 class TabManager;
+class TabFocusManager;
 
 // The controller's second face: the periodic snapshot save.
 class YzITabControllerSnapshot : public IUnknown {
@@ -99,6 +102,21 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   // YzITabControllerSnapshot
   STDMETHODIMP SaveSnapshotTask() override;
 
+  // What OpenTabs hands to each of its steps.
+  struct SavedTabContext {
+    ComPtr<YzITabGroup> group;
+    ComPtr<YzITabSection> section;
+    std::u16string targetTabId;
+    INT index = -1;
+    bool reuse = false;
+    std::u16string blankTabId;
+    UINT limit = 0;
+    UINT browsers = 0;
+  };
+  void OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context);
+  std::u16string GetTabSecurity(YzITab* tab);
+  std::u16string GetTabZoomRatio(YzITab* tab);
+
   // The browser registry.
   void RegisterTabBrowser(YzITab* tab, IUnknown* browserObject);
   void UnregisterTabBrowser(YzITab* tab);
@@ -107,12 +125,13 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   static void EndBrowserObject(UnknownPtr& browser);
 
   // Hooks of the closing rules, the focus handling and eco mode.
-  INT ChooseNextActiveTab(INT index, YzITab* closing, INT count);
+  INT ChooseNextActiveTab(INT index, YzITab* closing, INT count, YzITabGroup* group = nullptr);
   HRESULT EnsureGroupHasTab(YzITabGroup* group, YzITab** tab);
   HRESULT MarkTabClosing(YzITab* tab);
   HRESULT ReleaseTab(YzITab* tab);
-  HRESULT RenumberZOrder(YzITabGroup* group) { return group ? S_FALSE : E_INVALIDARG; }
-  void RequestFocus(YzITab*) {}
+  HRESULT RenumberZOrder(YzITabGroup* group);
+  void RequestFocus(YzITab* tab);
+  TabFocusManager* FocusManager() const { return focus_.get(); }
   bool BookmarksLoaded() const { return bookmarksLoaded_; }
   void SetBookmarksLoaded() { bookmarksLoaded_ = true; }
   UINT GetEcoModeMaxTabCount();
@@ -135,9 +154,47 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   static std::u16string ResolveNewTabUri(const std::u16string& kind);
   void UpdateBrowserArea();
 
+  // Event reactions (TabControllerEvents.cpp).
+  HRESULT OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnBrowserDestroy(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnExecuteJavascript(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnWidgetActivate(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnGetBrowserCount(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnChangeTabOrderActiveBack(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnCloseTabSegment(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnMoveGroup(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnTogglePrivate(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnInternetOptionTrident(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnEngineDead(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnEngineRestart(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnClientClosing(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnClientFinalize(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnSetMultiOpenMode(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnIsMultiOpenMode(LPCWSTR eventId, YzIEvent* event);
+  void WatchMultiOpen();
+  void WatchInternetOption(const std::u16string& tabId);
+  void OpenCopyDataUris(const std::u16string& uris);
+  void CancelControllerTasks();
+  bool GroupHasNonBlankTab(YzITabGroup* group);
+  bool MultiOpenMode() const { return multiOpen_; }
+  const std::u16string& MultiOpenGroupId() const { return multiOpenGroupId_; }
+
+  // Eco mode and the periodic save (TabControllerEco.cpp).
+  HRESULT EnterEcoMode(bool destroyExtra, bool estimateOnly);
+  HRESULT EnterMemoryEcoMode();
+  bool IsMemoryBelowWarning();
+  void ScheduleMemoryEcoMode();
+  void ScheduleSnapshotSave();
+  static UINT MemoryEcoModeInterval();
+  // Tests replace what the process's working set reads.
+  using WorkingSetReader = SIZE_T (*)();
+  static void SetWorkingSetReaderForTesting(WorkingSetReader reader);
+
   INT TabAddPosition() const { return tabAddPosition_; }
   bool IsInitialized() const { return initialized_; }
   bool StartupDone() const { return startupDone_; }
+  // The manager is going: nothing may reach it from here on.
+  void ForgetOwner();
 
  private:
   friend ComObject;
@@ -157,6 +214,14 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   HRESULT SelectNeighbour(bool next);
   HRESULT SelectNeighbourByCreation(bool next);
   HRESULT SelectGroupNeighbour(bool next);
+  // Closing (TabControllerClosing.cpp).
+  HRESULT FinishTabClose(YzITabGroup* group, LPCWSTR name);
+  void DeleteClosingTabs(YzITabGroup* group, bool all);
+  HRESULT CloseAllTabsOfGroup(YzITabGroup* group);
+  HRESULT FinishGroupClose(LPCWSTR name);
+  void MarkGroupForClose(YzITabGroup* group, bool defaultGroupTabs);
+  HRESULT CloseTargetTabs(LPCWSTR name, const std::function<bool(INT index, INT targetIndex, YzITab* tab)>& selected,
+                          bool backwards);
   bool OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
                             bool& first);
 
@@ -176,6 +241,12 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   bool initialized_ = false;
   bool startupDone_ = false;
   bool bookmarksLoaded_ = false;
+  std::unique_ptr<TabFocusManager> focus_;
+  std::u16string rememberedDefaultEngine_;
+  bool multiOpen_ = false;
+  bool multiOpenWatch_ = false;
+  std::u16string multiOpenGroupId_;
+  UINT internetOptionBusy_ = 0;
 };
 
 }  // namespace tab

@@ -208,7 +208,7 @@ HRESULT TabController::OnClientInitialized(LPCWSTR, YzIEvent* event) {
     owner_->OpenStartupCabinet();
     owner_->ScheduleReservedTab(5000);
   }
-  // The periodic snapshot save comes with the session files.
+  ScheduleSnapshotSave();
   return event ? event->Reserved() : S_OK;
 }
 

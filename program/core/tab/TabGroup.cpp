@@ -448,7 +448,7 @@ HRESULT TabGroup::RemoveSectionProcedure(TabSection* sectionPointer, bool closeT
   if (!heldActive) return S_OK;
   INT count = 0;
   GetTabCount(&count);
-  INT chosen = controller ? controller->ChooseNextActiveTab(-1, nullptr, count) : -1;
+  INT chosen = controller ? controller->ChooseNextActiveTab(-1, nullptr, count, this) : -1;
   ComPtr<YzITab> next;
   if (count > 0 && chosen >= 0) GetTab(chosen, next.Put());
   if (!next && !sections_.empty()) {

@@ -50,6 +50,9 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   STDMETHODIMP InsertTabSection2(INT index, YzITab* tab) override;
 
   HRESULT SetActiveTabQuietly(YzITab* tab);
+  // The group object of the session file, and loading one into this group.
+  ComPtr<YzIDictionary> Serialize();
+  void Deserialize(YzIDictionary* saved);
   HRESULT CloseSectionOf(YzITab* tab);
   bool IsModified() const;
   void ClearModified() { modified_ = false; }

@@ -624,6 +624,16 @@ void TabManager::AddReservedTab() {
   }
 }
 
+void TabManager::ReleaseReservedTabs() {
+  std::vector<Reserved> released;
+  released.swap(reserved_);
+  for (auto& entry : released) {
+    if (!controller_ || !entry.tab) continue;
+    controller_->UnloadTab(entry.tab.Get());
+    controller_->UnregisterTabBrowser(entry.tab.Get());
+  }
+}
+
 std::size_t TabManager::ReadyReservedCount() const {
   return std::count_if(reserved_.begin(), reserved_.end(), [](const Reserved& r) { return r.ready; });
 }
@@ -680,8 +690,22 @@ HRESULT TabManager::CountBrowsersByEngine(INT* trident, INT* chromium) {
 
 void TabManager::Shutdown() {
   if (closed_) return;
-  SaveSession();
-  // Snapshots and the recently closed list are written with the session files.
+  // Inside a save (a nested message loop): that save finishes the shut-down on its way out, so
+  // nothing waits here for work only this thread can do.
+  if (saving_) {
+    shutdownPending_ = true;
+    return;
+  }
+  forceSave_ = true;
+  GuardHResult([&] { return SaveSessionUnguarded(true); });
+  // The tabs' snapshot images are written by the snapshot store, which has its own issue.
+  if (ReadSetting(u"client.TabManager-RestoreLastSession", u"all") != u"all") {
+    // One write of the recently closed file for the whole batch.
+    batchingRecentlyClosed_ = true;
+    for (auto& tab : std::vector<ComPtr<Tab>>(tabs_)) PushRecentlyClosed(tab.Get());
+    batchingRecentlyClosed_ = false;
+    if (recording_) WriteRecentlyClosed();
+  }
   closed_ = true;
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
     tasks->CancelTask(kLoaderTask);
@@ -693,6 +717,7 @@ void TabManager::Terminate() {
   if (terminated_) return;
   terminated_ = true;
   Shutdown();
+  if (ReadSetting(u"client.PersonalInfoSetting-RecentlyHistory") == u"true") ClearRecentlyClosed();
   std::vector<ComPtr<TabGroup>> groups = groups_;
   for (auto& group : groups) {
     RemoveGroup(group.Get());
@@ -719,6 +744,7 @@ void TabManager::Terminate() {
   defaultGroup_.Reset();
   placeholder_.Reset();
   browserSource_.Reset();
+  if (controller_) controller_->ForgetOwner();
   controller_.Reset();
 }
 

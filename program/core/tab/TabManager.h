@@ -100,17 +100,37 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   HRESULT TakeReservedTab(YzITab** tab);
   void AddReservedTab();
   std::size_t ReadyReservedCount() const;
+  // The engine process went: its reserved tabs are of no use.
+  void ReleaseReservedTabs();
 
   HRESULT OpenStartupCabinet();
   HRESULT CountBrowsersByEngine(INT* trident, INT* chromium);
   void Shutdown();
   void Terminate();
 
-  // Session restore and the recently closed list come with the session files; until then
-  // they load nothing.
-  HRESULT LoadSession() { return S_FALSE; }
-  HRESULT LoadRecentlyClosed() { return S_FALSE; }
-  HRESULT SaveSession() { return S_FALSE; }
+  // The session file (TabManagerSession.cpp).
+  HRESULT SaveSession();
+  HRESULT LoadSession();
+  // The groups of a session file when it reads, parses and has the right structure; the root's
+  // "active-tab" goes to activeTab.
+  ComPtr<YzIArray> ReadSessionFile(const std::u16string& path, std::u16string* activeTab);
+  static bool ValidateSessionGroups(YzIArray* groups);
+  static bool HasDuplicateTabIds(YzIArray* groups);
+  static bool ShellMoveFile(const std::u16string& from, const std::u16string& to);
+  // Marks the session as changed, so that the next save writes it.
+  void MarkSessionChanged() { forceSave_ = true; }
+  // Tests stop a save between two of its file steps; the hook gets the step's number.
+  using SaveStepHook = void (*)(int step);
+  static void SetSaveStepHookForTesting(SaveStepHook hook);
+
+  // The recently closed tabs.
+  HRESULT LoadRecentlyClosed();
+  HRESULT PushRecentlyClosed(YzITab* tab);
+  HRESULT LoadRecentlyTab(const std::u16string& tabId);
+  HRESULT ClearRecentlyClosed();
+  ComPtr<YzIDictionary> FindRecentlyClosed(const std::u16string& tabId) const;
+  const std::deque<ComPtr<YzIDictionary>>& RecentlyClosed() const { return recentlyClosed_; }
+  static UINT RecentlyClosedLimit();
 
   const std::vector<ComPtr<Tab>>& TabList() const { return tabs_; }
   const std::vector<ComPtr<Tab>>& WaitingList() const { return waiting_; }
@@ -162,6 +182,17 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   };
   std::vector<Reserved> reserved_;
   ComPtr<Tab> cabinetTab_;
+  // The session file.
+  HRESULT SaveSessionUnguarded(bool final);
+  void WriteBackups(const std::u16string& folder, const std::u16string& name);
+  bool saving_ = false;
+  bool forceSave_ = false;
+  bool shutdownPending_ = false;
+  // The recently closed tabs, newest first.
+  HRESULT WriteRecentlyClosed();
+  std::deque<ComPtr<YzIDictionary>> recentlyClosed_;
+  bool recording_ = false;
+  bool batchingRecentlyClosed_ = false;
 };
 
 }  // namespace tab

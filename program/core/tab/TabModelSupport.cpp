@@ -37,6 +37,34 @@ bool ParseBoolText(const std::u16string& text, bool fallback) {
 
 bool ReadBoolSetting(LPCWSTR key, bool fallback) { return ParseBoolText(ReadSetting(key, {}), fallback); }
 
+ULONGLONG ParseUnsigned(const std::u16string& text, ULONGLONG maximum, bool* ok) {
+  if (ok) *ok = false;
+  if (text.empty()) return 0;
+  ULONGLONG value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return 0;
+    ULONGLONG digit = c - u'0';
+    if (value > (maximum - digit) / 10) return 0;
+    value = value * 10 + digit;
+  }
+  if (ok) *ok = true;
+  return value;
+}
+
+std::map<std::u16string, std::u16string> ParseKeyValueList(const std::u16string& text) {
+  std::map<std::u16string, std::u16string> pairs;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(u',', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string item = text.substr(start, end - start);
+    if (std::size_t colon = item.find(u':'); colon != std::u16string::npos)
+      pairs.emplace(item.substr(0, colon), item.substr(colon + 1));
+    start = end + 1;
+  }
+  return pairs;
+}
+
 LONGLONG ParseDecimal(const std::u16string& text) {
   std::size_t i = 0;
   bool negative = false;

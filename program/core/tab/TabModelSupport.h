@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,11 @@ bool ReadBoolSetting(LPCWSTR key, bool fallback);
 bool ParseBoolText(const std::u16string& text, bool fallback);
 // A decimal number; 0 when the text is no number.
 LONGLONG ParseDecimal(const std::u16string& text);
+// An unsigned decimal of digits only; 0, with *ok false, when empty, not a number or beyond
+// `maximum`.
+ULONGLONG ParseUnsigned(const std::u16string& text, ULONGLONG maximum = ~0ULL, bool* ok = nullptr);
+// Key and value pairs written as "key:value", separated by commas.
+std::map<std::u16string, std::u16string> ParseKeyValueList(const std::u16string& text);
 
 std::u16string TextOf(YzIString* text);
 // The text of any value object: a string as it is, a variant in its text form.

@@ -5,7 +5,10 @@
 // on it too. Test thread only.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +172,38 @@ class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectorySer
   std::map<std::u16string, std::u16string> paths;
 };
 
+// The page data store: values per page id, as the tab model reads and writes them.
+class FakePageDataManager final : public tw::UncountedComObject<YzIPageDataManager, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP GetPageData(LPCWSTR pageId, YzIStringDictionary** data) override {
+    auto it = pages.find(pageId);
+    if (it == pages.end() || it->second.empty()) return E_FAIL;
+    auto made = YziStringDictionary::Create();
+    for (auto& [key, value] : it->second) made->SetValue(key.c_str(), value.c_str());
+    *data = ComPtr<YzIStringDictionary>(std::move(made)).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetPageValue(LPCWSTR pageId, LPCWSTR key, YzIString** value) override {
+    auto it = pages.find(pageId);
+    if (it == pages.end() || !it->second.count(key)) return E_FAIL;
+    *value = YziString::FromStdString(it->second[key]);
+    return S_OK;
+  }
+  STDMETHODIMP SetValue(LPCWSTR pageId, LPCWSTR key, LPCWSTR value) override {
+    pages[pageId][key] = value;
+    return S_OK;
+  }
+  std::map<std::u16string, std::map<std::u16string, std::u16string>> pages;
+};
+
+// The whole file's bytes; empty when it does not open.
+inline std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 inline constexpr char16_t kTrident[] = u"{7522A327-26B5-4034-B065-B941EC37B171}";
 inline constexpr char16_t kChromium[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";
 
@@ -182,7 +217,7 @@ struct TabModel {
     core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
     core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
     core.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories));
-    plugins.Add("PageDataManager", static_cast<IUnknown*>(&presence));
+    plugins.Add("PageDataManager", static_cast<YzIPageDataManager*>(&pageData));
     plugins.Add("CabinetManager", static_cast<IUnknown*>(&presence));
     browsers = tab::BrowserManager::Create();
     plugins.Add("BrowserManager", static_cast<YzIBrowserManager*>(browsers.Get()));
@@ -246,6 +281,7 @@ struct TabModel {
   core_library::testing::FakePropertyService properties;
   core_library::testing::FakePresentService presence;
   FakeDirectoryService directories;
+  FakePageDataManager pageData;
   core_library::testing::TestPluginService plugins;
   ComPtr<FakeEngine> trident = ComPtr<FakeEngine>(FakeEngine::Make(kTrident));
   ComPtr<FakeEngine> chromium = ComPtr<FakeEngine>(FakeEngine::Make(kChromium));

@@ -1,0 +1,592 @@
+// The tab session file and its backups, and the recently closed tabs with their file. Every
+// file is put in place by a rename within its folder, so that a crash or a kill at any moment
+// leaves the last complete save, or the one before it, where the loader looks. UI thread.
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+#include "TabController.h"
+#include "TabManager.h"
+#include "TabModelSupport.h"
+#include "TabSection.h"
+#include "core_library/FileSystemHelpers.h"
+#include "core_library/HResultGuard.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/TextFiles.h"
+#include "core_library/ValueConversions.h"
+#include "core_library/YzITaskService.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace tab {
+namespace {
+
+constexpr std::size_t kKeptTimedBackups = 30;
+
+std::atomic<TabManager::SaveStepHook> saveStepHook{nullptr};
+
+void SaveStep(int step) {
+  if (auto hook = saveStepHook.load()) hook(step);
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+  std::size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+bool FileExists(const std::u16string& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The names of the files in the folder that match the wildcard pattern.
+std::vector<std::u16string> ListFiles(const std::u16string& folder, const std::u16string& pattern) {
+  std::vector<std::u16string> names;
+  std::u16string query = JoinPath(folder, {pattern});
+  if (query.empty()) return names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(query.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }
+
+// "<hex>-<hex>": the middle of the temporary names the platform's file replacement gives.
+bool IsReplacementStamp(std::u16string_view text) {
+  std::size_t dash = text.find(u'-');
+  if (dash == std::u16string_view::npos || dash == 0 || dash + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != dash && !IsHexDigit(text[i])) return false;
+  return true;
+}
+
+// A temporary of a file replacement for `target` (or for `target` + ".tmp") that a killed save
+// left behind.
+bool IsLeftTemporary(const std::u16string& name, const std::u16string& target) {
+  if (name.size() <= target.size() + 5 || name.compare(0, target.size() + 1, target + u".") != 0) return false;
+  if (name.compare(name.size() - 4, 4, u".tmp") != 0) return false;
+  std::u16string_view middle(name);
+  middle = middle.substr(target.size() + 1, name.size() - target.size() - 5);
+  if (middle.substr(0, 4) == u"tmp.") middle = middle.substr(4);
+  return IsReplacementStamp(middle);
+}
+
+// Copies through the platform's durable replacement: the target is the old copy or the new
+// one, never a cut one.
+bool CopyFileDurably(const std::u16string& from, const std::u16string& to) {
+  std::string bytes;
+  if (!tw::ReadWholeFile(from.c_str(), bytes)) return false;
+  return tw::ReplaceFileContents(to.c_str(), bytes);
+}
+
+bool IsTimedBackupName(const std::u16string& name) {
+  // "tab_" YYYYMMDD "_" HHM "0.json": characters 5 to 12 and 14 to 17 are digits, 13 is not.
+  if (name.size() < 17) return false;
+  auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  for (std::size_t i = 4; i < 12; ++i)
+    if (!digit(name[i])) return false;
+  if (digit(name[12])) return false;
+  for (std::size_t i = 13; i < 17; ++i)
+    if (!digit(name[i])) return false;
+  return true;
+}
+
+std::u16string TimedBackupName() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char text[64];
+  std::snprintf(text, sizeof text, "tab_%04d%02d%02d_%02d%1d0.json", now.wYear, now.wMonth, now.wDay, now.wHour,
+                now.wMinute / 10);
+  return tw::Utf8ToUtf16(text);
+}
+
+ULONGLONG ParseUnsigned64(const std::u16string& text) { return ParseUnsigned(text); }
+
+UINT ParseUnsigned32(const std::u16string& text, bool* ok = nullptr) {
+  return UINT(ParseUnsigned(text, 0xFFFFFFFFULL, ok));
+}
+
+ComPtr<YzIDictionary> DictionaryAt(YzIArray* array, UINT index) {
+  UnknownPtr item;
+  if (!array || FAILED(array->GetAt(index, item.Put())) || !item) return {};
+  return item.As<YzIDictionary>();
+}
+
+ComPtr<YzIArray> ArrayIn(YzIDictionary* object, LPCWSTR key) {
+  UnknownPtr value;
+  if (!object || FAILED(object->GetValue(key, value.Put())) || !value) return {};
+  return value.As<YzIArray>();
+}
+
+std::u16string TextIn(YzIDictionary* object, LPCWSTR key) {
+  UnknownPtr value;
+  if (!object || FAILED(object->GetValue(key, value.Put())) || !value) return {};
+  return ValueText(value.Get());
+}
+
+UINT CountOf(YzIArray* array) {
+  UINT count = 0;
+  if (array) array->GetCount(&count);
+  return count;
+}
+
+// Restores the flag on every way out.
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag), previous_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = previous_; }
+
+ private:
+  bool& flag_;
+  bool previous_;
+};
+
+}  // namespace
+
+void TabManager::SetSaveStepHookForTesting(SaveStepHook hook) { saveStepHook.store(hook); }
+
+// --- the group object ---
+
+ComPtr<YzIDictionary> TabGroup::Serialize() {
+  auto saved = YziDictionary::Create();
+  if (!saved) return {};
+  auto text = [](const std::u16string& value) { return StringPtr::Adopt(YziString::FromStdString(value)); };
+  saved->SetValue(u"group-id", text(idText_).Get());
+  YzITab* shown = active_ ? active_ : activated_;
+  std::u16string shownId = IdOf(shown);
+  for (LPCWSTR key : {u"name", u"title", u"z-order"}) {
+    std::u16string value = GroupText(this, key);
+    if (!value.empty()) saved->SetValue(key, text(value).Get());
+  }
+  auto sections = YziArray::Create();
+  auto sectionsData = YziArray::Create();
+  if (!sections || !sectionsData) return {};
+  if (GroupText(this, u"private") == u"true") {
+    // A private group keeps no history: one tab with the new-tab page stands for it.
+    std::u16string id = shownId;
+    if (id.empty()) {
+      CStringW guid = CreateGuidString();
+      id.assign(guid.GetString(), guid.GetLength());
+    }
+    auto tab = YziDictionary::Create();
+    auto section = YziArray::Create();
+    tab->SetValue(u"tab-id", text(id).Get());
+    tab->SetValue(u"uri", text(GetNewTabDefaultAddress()).Get());
+    section->Add(tab.Get());
+    sections->Add(section.Get());
+  } else {
+    for (auto& section : sections_) {
+      ComPtr<YzIArray> tabs;
+      if (FAILED(section->Serialize(tabs.Put())) || !tabs) continue;
+      sections->Add(tabs.Get());
+      ComPtr<YzIStringDictionary> data;
+      section->GetSectionData(data.Put());
+      auto object = YziDictionary::Create();
+      ForEachStringDictionaryEntry(data.Get(), [&](const CStringW& key, const CStringW& value) {
+        object->SetValue(key.GetString(), StringPtr::Adopt(YziString::FromCString(value)).Get());
+      });
+      sectionsData->Add(object.Get());
+    }
+  }
+  if (!shownId.empty()) saved->SetValue(u"active-tab", text(shownId).Get());
+  // Saved now: a later save without changes has nothing to write.
+  modified_ = false;
+  saved->SetValue(u"sections", sections.Get());
+  saved->SetValue(u"sections-data", sectionsData.Get());
+  return saved;
+}
+
+void TabGroup::Deserialize(YzIDictionary* saved) {
+  if (!saved || !owner_) return;
+  ComPtr<TabGroup> self(this);
+  VisitDictionary(saved, [&](const CStringW& key, IUnknown* value) {
+    std::u16string name(key.GetString(), key.GetLength());
+    if (name == u"sections") return;
+    std::u16string text;
+    if (auto string = UnknownPtr(value).As<YzIString>()) text = TextOf(string.Get());
+    properties_->SetValue(name.c_str(), text.c_str());
+  });
+  std::u16string activeId = TextIn(saved, u"active-tab");
+  if (!activeId.empty()) properties_->SetValue(u"init.active-tab", activeId.c_str());
+  auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
+  auto* controller = owner_->Controller();
+  VisitArray(ArrayIn(saved, u"sections").Get(), [&](IUnknown* item) {
+    auto tabs = UnknownPtr(item).As<YzIArray>();
+    if (!tabs) return;
+    if (pages) {
+      VisitArray(tabs.Get(), [&](IUnknown* tabItem) {
+        auto tab = UnknownPtr(tabItem).As<YzIDictionary>();
+        UnknownPtr data;
+        if (!tab || FAILED(tab->GetValue(u"page-data", data.Put())) || !data) return;
+        auto object = data.As<YzIDictionary>();
+        std::u16string id = TextIn(tab.Get(), u"tab-id");
+        VisitDictionary(object.Get(), [&](const CStringW& key, IUnknown* value) {
+          pages->SetValue(id.c_str(), key.GetString(), ValueText(value).c_str());
+        });
+      });
+    }
+    if (controller) controller->OpenTabs(this, tabs.Get(), -1, TRUE);
+  });
+  if (!activeId.empty())
+    for (YzITab* each : AllTabs())
+      if (IdOf(each) == activeId) {
+        SetActiveTabQuietly(each);
+        break;
+      }
+  auto data = ArrayIn(saved, u"sections-data");
+  for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
+    auto object = DictionaryAt(data.Get(), i);
+    if (!object) continue;
+    auto strings = YziStringDictionary::Create();
+    VisitDictionary(object.Get(), [&](const CStringW& key, IUnknown* value) {
+      strings->SetValue(key.GetString(), ValueText(value).c_str());
+    });
+    sections_[i]->SetSectionData(strings.Get());
+  }
+  modified_ = false;
+}
+
+// --- reading ---
+
+bool TabManager::ValidateSessionGroups(YzIArray* groups) {
+  UINT count = 0;
+  if (!groups || FAILED(groups->GetCount(&count))) return true;
+  for (UINT i = 0; i < count; ++i) {
+    auto group = DictionaryAt(groups, i);
+    if (!group) continue;
+    auto sections = ArrayIn(group.Get(), u"sections");
+    if (!sections) return false;
+    UINT sectionCount = CountOf(sections.Get());
+    for (UINT j = 0; j < sectionCount; ++j) {
+      UnknownPtr section;
+      if (FAILED(sections->GetAt(j, section.Put())) || !section || !section.As<YzIArray>()) return false;
+    }
+  }
+  return true;
+}
+
+bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
+  std::set<std::u16string> seen;
+  bool duplicate = false;
+  VisitArray(groups, [&](IUnknown* groupItem) {
+    auto group = UnknownPtr(groupItem).As<YzIDictionary>();
+    VisitArray(ArrayIn(group.Get(), u"sections").Get(), [&](IUnknown* sectionItem) {
+      VisitArray(UnknownPtr(sectionItem).As<YzIArray>().Get(), [&](IUnknown* tabItem) {
+        auto tab = UnknownPtr(tabItem).As<YzIDictionary>();
+        if (!tab || duplicate) return;
+        if (!seen.insert(TextIn(tab.Get(), u"tab-id")).second) duplicate = true;
+      });
+    });
+  });
+  return duplicate;
+}
+
+ComPtr<YzIArray> TabManager::ReadSessionFile(const std::u16string& path, std::u16string* activeTab) {
+  if (path.empty()) return {};
+  std::u16string text = ReadUtf8TextFile(path.c_str());
+  if (text.empty()) return {};
+  auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(text));
+  if (!root) return {};
+  auto groups = ArrayIn(root.Get(), u"TabManager");
+  if (!groups || !ValidateSessionGroups(groups.Get())) return {};
+  if (activeTab) *activeTab = TextIn(root.Get(), u"active-tab");
+  return groups;
+}
+
+bool TabManager::ShellMoveFile(const std::u16string& from, const std::u16string& to) {
+  // A rename within the folder: the name leads to the whole old file or the whole new one.
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+// --- saving ---
+
+HRESULT TabManager::SaveSession() {
+  HRESULT hr = GuardHResult([&] { return SaveSessionUnguarded(false); });
+  // A shut-down that came while this save ran finishes now, with its own forced save.
+  if (shutdownPending_ && !saving_) {
+    shutdownPending_ = false;
+    Shutdown();
+  }
+  return hr;
+}
+
+HRESULT TabManager::SaveSessionUnguarded(bool final) {
+  auto properties = PropertyServiceOf();
+  if (!properties) return S_FALSE;
+  if (ParseDecimal(ReadSetting(u"app.status.inittypen")) == 1) return S_FALSE;
+  // A save from inside another thread's sent message is skipped; the last save of a shut-down
+  // is not, or the session would be lost.
+  if (!final && InSendMessage()) return E_PENDING;
+  if (saving_) return E_PENDING;
+  FlagScope saving(saving_, true);
+  if (!forceSave_) {
+    bool changed = std::any_of(groups_.begin(), groups_.end(), [](const ComPtr<TabGroup>& g) { return g->IsModified(); });
+    if (!changed) return S_FALSE;
+  }
+  forceSave_ = false;
+  if (sessionFile_.empty()) return E_FAIL;
+
+  auto groups = YziArray::Create();
+  auto root = YziDictionary::Create();
+  if (!groups || !root) return E_FAIL;
+  for (auto& group : std::vector<ComPtr<TabGroup>>(groups_)) {
+    if (controller_ && controller_->IsGroupClosing(group.Get()) == 1) continue;
+    auto saved = group->Serialize();
+    if (!saved) return E_FAIL;
+    groups->Add(saved.Get());
+  }
+  root->SetValue(u"TabManager", groups.Get());
+  ComPtr<YzITabGroup> activeGroup;
+  ComPtr<YzITab> activeTab;
+  if (SUCCEEDED(GetActiveGroup(activeGroup.Put())) && activeGroup &&
+      SUCCEEDED(activeGroup->GetActiveTab(activeTab.Put())) && activeTab)
+    root->SetValue(u"active-tab", StringPtr::Adopt(YziString::FromStdString(IdOf(activeTab.Get()))).Get());
+  std::u16string text = ValueToJsonText(root.Get());
+
+  std::u16string folder = FolderOfPath(sessionFile_);
+  std::u16string name = FileNameOf(sessionFile_);
+  for (const auto& left : ListFiles(folder, name + u".*-*.tmp"))
+    if (IsLeftTemporary(left, name)) DeleteFileW(JoinPath(folder, {left}).c_str());
+
+  std::u16string temporary = sessionFile_ + u".tmp";
+  std::u16string old = sessionFile_ + u".old";
+  SaveStep(1);
+  HRESULT written = WriteUtf8TextFile(temporary.c_str(), text.c_str());
+  if (FAILED(written)) return written;
+  SaveStep(2);
+  bool existed = FileExists(sessionFile_);
+  if (!existed || ShellMoveFile(sessionFile_, old)) {
+    if (existed) SaveStep(3);
+    if (ShellMoveFile(temporary, sessionFile_)) {
+      SaveStep(4);
+      DeleteFileW(old.c_str());
+      SaveStep(5);
+    }
+  }
+  if (FileExists(sessionFile_) && !HasDuplicateTabIds(groups.Get())) WriteBackups(folder, name);
+  return S_OK;
+}
+
+void TabManager::WriteBackups(const std::u16string& folder, const std::u16string& name) {
+  std::u16string backups = JoinPath(folder, {u"backup"});
+  if (backups.empty() || FAILED(EnsureFolderExists(backups.c_str()))) return;
+  for (const auto& left : ListFiles(backups, u"*.*-*.tmp")) {
+    std::size_t dot = left.size() > 4 ? left.rfind(u'.', left.size() - 5) : std::u16string::npos;
+    if (dot != std::u16string::npos && IsLeftTemporary(left, left.substr(0, dot)))
+      DeleteFileW(JoinPath(backups, {left}).c_str());
+  }
+  CopyFileDurably(sessionFile_, JoinPath(backups, {name + u".bak"}));
+  SaveStep(6);
+  CopyFileDurably(sessionFile_, JoinPath(backups, {TimedBackupName()}));
+  SaveStep(7);
+  std::vector<std::u16string> timed;
+  for (auto& each : ListFiles(backups, u"tab_????????_???0.json"))
+    if (IsTimedBackupName(each)) timed.push_back(each);
+  if (timed.size() > kKeptTimedBackups) {
+    std::sort(timed.begin(), timed.end());
+    for (std::size_t i = 0; i + kKeptTimedBackups < timed.size(); ++i) DeleteFileW(JoinPath(backups, {timed[i]}).c_str());
+  }
+  SaveStep(8);
+}
+
+// --- loading ---
+
+HRESULT TabManager::LoadSession() {
+  return GuardHResult([&]() -> HRESULT {
+    ComPtr<TabManager> self(this);
+    bool loaderWas = delayedLoaderOn_;
+    delayedLoaderOn_ = false;
+    std::u16string activeId;
+    ComPtr<YzIArray> groups;
+    auto usable = [](const ComPtr<YzIArray>& read) { return read && CountOf(read.Get()) > 0; };
+    for (const std::u16string& path : {sessionFile_, sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".tmp"}) {
+      auto read = ReadSessionFile(path, &activeId);
+      if (usable(read) && !HasDuplicateTabIds(read.Get())) {
+        groups = read;
+        break;
+      }
+    }
+    if (!groups) {
+      // The user hears of damage only when there was a file to damage: a profile that never
+      // saved a session (its first start) has none.
+      bool damaged = !sessionFile_.empty() && (FileExists(sessionFile_) || FileExists(sessionFile_ + u".tmp"));
+      if (damaged) {
+        auto parameters = MakeParameters({{u"type", u"tab"}});
+        FireNow(u"ClientWidgetFactory.UserDataCollapsed", parameters.Get());
+      }
+      std::u16string backup = JoinPath(FolderOfPath(sessionFile_), {u"backup", FileNameOf(sessionFile_) + u".bak"});
+      for (const std::u16string& path :
+           {sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".old", backup, DirectoryPath(u"file.default.tab.json")}) {
+        activeId.clear();
+        auto read = ReadSessionFile(path, &activeId);
+        if (usable(read)) {
+          groups = read;
+          break;
+        }
+      }
+    }
+    if (!groups) {
+      delayedLoaderOn_ = loaderWas;
+      return S_FALSE;
+    }
+    UINT count = CountOf(groups.Get());
+    std::vector<ComPtr<TabGroup>> targets = groups_;
+    // Group i gets saved object i; its stamp decides its place in the z-order below.
+    std::vector<std::pair<ULONGLONG, std::size_t>> stamps;
+    for (UINT i = 0; i < count && i < targets.size(); ++i) {
+      auto saved = DictionaryAt(groups.Get(), i);
+      if (!saved) continue;
+      targets[i]->Deserialize(saved.Get());
+      stamps.emplace_back(ParseUnsigned64(TextIn(saved.Get(), u"z-order")), i);
+    }
+    auto empty = YziStringDictionary::Create();
+    FireNow(u"TabManager.Loaded", empty.Get());
+    delayedLoaderOn_ = loaderWas;
+    if (!activeId.empty())
+      if (Tab* found = FindTabObjectById(activeId)) ActivateTab(found);
+    // Renumbered by position, every group alike, so that each keeps its place among the others.
+    std::stable_sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ULONGLONG next = 1;
+    for (auto& [stamp, index] : stamps)
+      if (HasGroup(targets[index].Get())) targets[index]->SetProperty(u"z-order", Decimal(next++).c_str());
+    ULONGLONG highest = 0;
+    for (auto& group : groups_) highest = std::max(highest, ParseUnsigned64(GroupText(group.Get(), u"z-order")));
+    groupZOrder_ = highest + 1;
+    for (auto& group : groups_) group->ClearModified();
+    std::vector<ComPtr<Tab>> all = tabs_;
+    all.insert(all.end(), waiting_.begin(), waiting_.end());
+    for (auto& tab : all) tab->ClearSessionDirty();
+    for (auto& tab : all) {
+      UINT seconds = ParseUnsigned32(TabText(tab.Get(), u"auto-refresh"));
+      if (!seconds) continue;
+      tab->SetAutoRefresh(UINT(std::min<ULONGLONG>(ULONGLONG(seconds) * 1000, 0xFFFFFFFFULL)));
+      AddDelayBrowserLoader(tab.Get(), 500, true);
+    }
+    if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
+      for (auto& tab : all) {
+        std::u16string uri = TabText(tab.Get(), u"uri");
+        if (uri.empty()) continue;
+        std::u16string scheme = uri.substr(0, uri.find(u':'));
+        if (scheme == u"file" || scheme == u"chrome") continue;
+        std::u16string favicon = TabText(tab.Get(), u"favicon-uri");
+        if (favicon.empty() || favicon.substr(0, favicon.find(u':')) == u"data") continue;
+        favicons->CreateLink(uri.c_str(), favicon.c_str());
+      }
+    }
+    return S_OK;
+  });
+}
+
+// --- the recently closed tabs ---
+
+UINT TabManager::RecentlyClosedLimit() {
+  bool ok = false;
+  UINT limit = ParseUnsigned32(ReadSetting(u"client.RecentlyHistoryManagerSetting-ItemMax"), &ok);
+  return ok ? limit : 50;
+}
+
+HRESULT TabManager::LoadRecentlyClosed() {
+  UINT limit = RecentlyClosedLimit();
+  if (limit > 0 && !recentlyClosedFile_.empty()) {
+    auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(ReadUtf8TextFile(recentlyClosedFile_.c_str())));
+    // The restored session's tabs wait for their browsers: they are open all the same.
+    std::set<std::u16string> open;
+    for (auto* list : {&tabs_, &waiting_})
+      for (auto& tab : *list) open.insert(tab->IdText());
+    std::size_t most = std::size_t(limit) + open.size();
+    VisitArray(ArrayIn(root.Get(), u"LastClosedTab").Get(), [&](IUnknown* item) {
+      auto entry = UnknownPtr(item).As<YzIDictionary>();
+      if (!entry || recentlyClosed_.size() >= most) return;
+      if (open.count(TextIn(entry.Get(), u"tab-id"))) return;
+      recentlyClosed_.push_back(entry);
+    });
+  }
+  recording_ = true;
+  return S_OK;
+}
+
+HRESULT TabManager::WriteRecentlyClosed() {
+  if (recentlyClosedFile_.empty()) return E_FAIL;
+  UINT limit = RecentlyClosedLimit();
+  auto entries = YziArray::Create();
+  auto root = YziDictionary::Create();
+  if (!entries || !root) return E_OUTOFMEMORY;
+  for (std::size_t i = 0; i < recentlyClosed_.size() && i < limit; ++i) entries->Add(recentlyClosed_[i].Get());
+  root->SetValue(u"LastClosedTab", entries.Get());
+  return SaveValueAsJsonFile(recentlyClosedFile_.c_str(), root.Get()) ? S_OK : E_FAIL;
+}
+
+HRESULT TabManager::PushRecentlyClosed(YzITab* tab) {
+  if (!recording_ || !tab) return S_FALSE;
+  Tab* own = FindTabObject(tab);
+  if (!own) return S_FALSE;
+  if (YzITabGroup* group = own->Group(); group && GroupText(group, u"private") == u"true") return S_FALSE;
+  std::u16string title = TabText(tab, u"title"), uri = TabText(tab, u"uri");
+  if (uri.empty() || uri == u"http://" || (title == u"about:blank" && uri == u"about:blank")) return S_FALSE;
+  if (TabText(tab, u"restorable") == u"false") return S_FALSE;
+  auto saved = own->Serialize();
+  if (!saved) return E_FAIL;
+  recentlyClosed_.push_front(saved);
+  // The loader keeps the limit plus the open tabs; memory keeps no more either.
+  std::size_t most = std::size_t(RecentlyClosedLimit()) + tabs_.size() + waiting_.size();
+  while (recentlyClosed_.size() > most) recentlyClosed_.pop_back();
+  if (batchingRecentlyClosed_) return S_OK;
+  WriteRecentlyClosed();
+  return S_OK;
+}
+
+ComPtr<YzIDictionary> TabManager::FindRecentlyClosed(const std::u16string& tabId) const {
+  for (auto& entry : recentlyClosed_)
+    if (TextIn(entry.Get(), u"tab-id") == tabId) return entry;
+  return {};
+}
+
+HRESULT TabManager::LoadRecentlyTab(const std::u16string& tabId) {
+  if (recentlyClosed_.empty()) return S_FALSE;
+  ComPtr<YzIDictionary> entry;
+  if (tabId.empty()) {
+    entry = recentlyClosed_.front();
+    recentlyClosed_.pop_front();
+  } else {
+    auto it = std::find_if(recentlyClosed_.begin(), recentlyClosed_.end(),
+                           [&](const ComPtr<YzIDictionary>& e) { return TextIn(e.Get(), u"tab-id") == tabId; });
+    if (it == recentlyClosed_.end()) return S_FALSE;
+    entry = *it;
+    recentlyClosed_.erase(it);
+  }
+  ComPtr<TabManager> self(this);
+  Announce(true, u"LoadRecentlyTab", nullptr, nullptr);
+  entry->Remove(u"tab-id");
+  ComPtr<YzITab> active;
+  if (SUCCEEDED(GetActiveTab(active.Put())) && active && TabText(active.Get(), u"uri") == u"about:blank" &&
+      controller_->IsNavigationLocked(active.Get()) != S_OK) {
+    if (Tab* own = FindTabObject(active.Get())) {
+      controller_->SuspendTab(active.Get());
+      SetTabText(active.Get(), u"uri", TextIn(entry.Get(), u"uri"));
+      SetTabText(active.Get(), u"init-browser-guid", TextIn(entry.Get(), u"init-browser-guid"));
+      own->Deserialize(entry.Get());
+      controller_->EnsureBrowserExists(active.Get());
+      return S_OK;
+    }
+  }
+  ComPtr<YzITabGroup> group;
+  if (FAILED(GetCurrentGroupOrFirst(group.Put())) || !group) return E_FAIL;
+  ComPtr<YzITab> made;
+  HRESULT hr = CreateTabFromRecord(group.Get(), nullptr, entry.Get(), true, made.Put());
+  Announce(false, u"LoadRecentlyTab", nullptr, nullptr);
+  return hr;
+}
+
+HRESULT TabManager::ClearRecentlyClosed() {
+  recentlyClosed_.clear();
+  return WriteRecentlyClosed();
+}
+
+}  // namespace tab

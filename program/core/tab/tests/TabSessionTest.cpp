@@ -1,0 +1,447 @@
+// The session file: what a save writes and leaves out, the backups, restoring at start-up with
+// its fall-backs, and that a process killed at any moment of a save leaves a session to restore.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "TabGroup.h"
+#include "TabTestSupport.h"
+#include "core_library/TextFiles.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using namespace tab_testing;
+using tab::TabText;
+using Events = std::vector<std::map<std::u16string, std::u16string>>;
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Points the model's folders at `folder` and makes a manager that reads them. The manager that
+// goes saves nothing on its way out, as an install start would.
+void UseProfile(TabModel& model, const fs::path& folder) {
+  auto& values = model.properties.values;
+  auto kept = values.find(u"app.status.inittypen");
+  std::optional<std::u16string> kind;
+  if (kept != values.end()) kind = kept->second;
+  values[u"app.status.inittypen"] = u"1";
+  model.directories.paths[u"file.tab.json"] = tw::Utf8ToUtf16((folder / "tab.json").string());
+  model.directories.paths[u"user.setting.client"] = tw::Utf8ToUtf16(folder.string());
+  model.directories.paths[u"file.default.tab.json"] = tw::Utf8ToUtf16((folder / "default.tab.json").string());
+  model.RemakeManager();
+  if (kind) values[u"app.status.inittypen"] = *kind;
+  else values.erase(u"app.status.inittypen");
+}
+
+std::vector<std::u16string> TabIds(YzITabGroup* group) {
+  std::vector<std::u16string> ids;
+  INT count = 0;
+  group->GetTabCount(&count);
+  for (INT i = 0; i < count; ++i) {
+    ComPtr<YzITab> tab;
+    group->GetTab(i, tab.Put());
+    ids.push_back(tab::IdOf(tab.Get()));
+  }
+  return ids;
+}
+
+// A session file of one group per list, each tab a {"tab-id", "uri"} object.
+std::string SessionText(const std::vector<std::vector<std::string>>& groups, const std::string& active = {}) {
+  std::string text = "{\"TabManager\": [";
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    text += g ? ", " : "";
+    text += "{\"group-id\": \"g" + std::to_string(g) + "\", \"sections\": [[";
+    for (std::size_t t = 0; t < groups[g].size(); ++t)
+      text += (t ? ", " : "") + std::string("{\"tab-id\": \"") + groups[g][t] + "\", \"uri\": \"http://" + groups[g][t] +
+              ".example/\"}";
+    text += "]], \"sections-data\": [{}]}";
+  }
+  text += "]";
+  if (!active.empty()) text += ", \"active-tab\": \"" + active + "\"";
+  return text + "}";
+}
+
+class TabSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile = fs::path(root.path()) / "profile";
+    fs::create_directories(profile);
+    UseProfile(model, profile);
+  }
+  fs::path SessionFile() const { return profile / "tab.json"; }
+  std::size_t Count(YzITabGroup* group) { return TabIds(group).size(); }
+
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;
+  TabModel model;
+  fs::path profile;
+};
+
+TEST_F(TabSessionTest, ARestoredSessionHasTheSameTabsActiveTabAndGroupOrderAndSavesTheSameFile) {
+  auto first = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  auto second = model.Open(u"http://b.example/", {{u"new", u"true"}, {u"activate", u"false"}});
+  auto elsewhere = model.Open(u"http://c.example/", {{u"new", u"true"}, {u"activate", u"true"}}, model.Group(3).Get());
+  model.manager->SetCurrentGroup(model.Group(3).Get());
+  model.manager->SetCurrentGroup(model.Group(1).Get());
+  model.Group(1)->SetActiveTab(second.Get());
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  std::string saved = ReadFileText(SessionFile());
+  EXPECT_EQ(model.manager->SaveSession(), S_FALSE) << "nothing changed since";
+  // Tab-indented, sorted keys, every value a text.
+  EXPECT_EQ(saved.rfind("{\n\t\"TabManager\":", 0), 0u) << saved.substr(0, 80);
+  EXPECT_NE(saved.find("\n\t\"active-tab\":\"" + tw::Utf16ToUtf8(tab::IdOf(second.Get())) + "\"\n}"), std::string::npos)
+      << "the root's active tab, after the groups";
+  EXPECT_FALSE(std::regex_search(saved, std::regex("\":\\s*[^\"\\s\\[{]")));
+
+  std::vector<std::vector<std::u16string>> before;
+  for (INT i = 0; i < 6; ++i) before.push_back(TabIds(model.Group(i).Get()));
+  UseProfile(model, profile);
+  Events loaded, damaged;
+  model.Record(u"TabManager.Loaded", &loaded);
+  model.Record(u"ClientWidgetFactory.UserDataCollapsed", &damaged);
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  EXPECT_EQ(loaded.size(), 1u);
+  EXPECT_TRUE(damaged.empty());
+  for (INT i = 0; i < 6; ++i) EXPECT_EQ(TabIds(model.Group(i).Get()), before[i]) << "group " << i;
+  ComPtr<YzITab> active;
+  model.manager->GetActiveTab(active.Put());
+  EXPECT_EQ(tab::IdOf(active.Get()), tab::IdOf(second.Get()));
+  // The group that was current last stays the last in the z-order.
+  auto zOrder = [&](INT i) { return tab::ParseDecimal(tab::GroupText(model.Group(i).Get(), u"z-order")); };
+  for (INT i : {0, 2, 3, 4, 5}) EXPECT_LT(zOrder(i), zOrder(1)) << i;
+  EXPECT_LT(zOrder(0), zOrder(3));
+
+  model.manager->MarkSessionChanged();
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  auto mask = [](std::string text) {
+    text = std::regex_replace(text, std::regex("\"group-id\":\\s*\"[^\"]*\""), "\"group-id\":\"\"");
+    return std::regex_replace(text, std::regex("\"z-order\":\\s*\"[^\"]*\""), "\"z-order\":\"\"");
+  };
+  EXPECT_EQ(mask(ReadFileText(SessionFile())), mask(saved));
+  (void)first;
+  (void)elsewhere;
+}
+
+TEST_F(TabSessionTest, ASaveLeavesOutClosingUnrestorableAndBlankTabsAndKeepsAPrivateGroupAsOneTab) {
+  auto kept = model.Open(u"http://kept.example/", {{u"new", u"true"}});
+  auto closing = model.Open(u"http://closing.example/", {{u"new", u"true"}});
+  auto unrestorable = model.Open(u"http://gone.example/", {{u"new", u"true"}});
+  auto blank = model.Open(u"about:blank", {{u"new", u"true"}, {u"reuseblank", u"false"}});
+  tab::SetTabText(closing.Get(), u"status-delay-closing", u"closing");
+  tab::SetTabText(unrestorable.Get(), u"restorable", u"false");
+  auto secret = model.Open(u"http://secret.example/", {{u"new", u"true"}, {u"activate", u"true"}}, model.Group(4).Get());
+  model.Group(4)->SetProperty(u"private", u"true");
+  model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_blank";
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  std::string saved = ReadFileText(SessionFile());
+  EXPECT_NE(saved.find("kept.example"), std::string::npos);
+  for (const char* left : {"closing.example", "gone.example", "secret.example", "\"private\""})
+    EXPECT_EQ(saved.find(left), std::string::npos) << left;
+  EXPECT_NE(saved.find("\"tab-id\":\"" + tw::Utf16ToUtf8(tab::IdOf(secret.Get())) + "\""), std::string::npos)
+      << "the private group keeps its active tab's id";
+  EXPECT_EQ(saved.find(tw::Utf16ToUtf8(tab::IdOf(blank.Get()))), std::string::npos);
+
+  // An install start saves nothing, even a changed session.
+  model.properties.values[u"app.status.inittypen"] = u"1";
+  model.manager->MarkSessionChanged();
+  EXPECT_EQ(model.manager->SaveSession(), S_FALSE);
+  (void)kept;
+}
+
+TEST_F(TabSessionTest, BackupsAreOnePerTenMinutesTheThirtyNewestAndNoneOfRepeatedTabIds) {
+  fs::path backups = profile / "backup";
+  fs::create_directories(backups);
+  for (int i = 0; i < 35; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "tab_201%d%02d01_1200.json", i / 12, i % 12 + 1);
+    WriteText(backups / name, "old");
+  }
+  WriteText(backups / "tab_2020x101_1200.json", "not a backup name");
+  WriteText(backups / "tab.json.bak.1a2b-3.tmp", "left by a killed save");
+  WriteText(profile / "tab.json.tmp.1a2b-4.tmp", "left by a killed save");
+  model.Open(u"http://a.example/", {{u"new", u"true"}});
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  model.Open(u"http://b.example/", {{u"new", u"true"}});
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  std::vector<std::string> timed;
+  bool leftovers = false;
+  for (auto& entry : fs::directory_iterator(backups)) {
+    std::string name = entry.path().filename().string();
+    if (std::regex_match(name, std::regex("tab_[0-9]{8}_[0-9]{3}0\\.json"))) timed.push_back(name);
+    if (name.find(".tmp") != std::string::npos) leftovers = true;
+  }
+  std::sort(timed.begin(), timed.end());
+  ASSERT_EQ(timed.size(), 30u);
+  EXPECT_EQ(timed.front(), "tab_20100701_1200.json") << "the oldest six went";
+  EXPECT_EQ(ReadFileText(backups / timed.back()), ReadFileText(SessionFile())) << "one backup for both saves";
+  EXPECT_EQ(ReadFileText(backups / "tab.json.bak"), ReadFileText(SessionFile()));
+  EXPECT_TRUE(fs::exists(backups / "tab_2020x101_1200.json"));
+  EXPECT_FALSE(leftovers);
+  EXPECT_FALSE(fs::exists(profile / "tab.json.tmp.1a2b-4.tmp"));
+  EXPECT_FALSE(fs::exists(profile / "tab.json.old"));
+
+  // A session whose tab ids repeat is written, and not backed up.
+  auto record = YziDictionary::Create();
+  record->SetValue(u"tab-id", StringPtr::Adopt(YziString::FromChars(u"{same}")).Get());
+  record->SetValue(u"uri", StringPtr::Adopt(YziString::FromChars(u"http://twice.example/")).Get());
+  for (int i = 0; i < 2; ++i) {
+    ComPtr<YzITab> made;
+    ASSERT_EQ(model.manager->CreateTabFromRecord(model.Group(0).Get(), nullptr, record.Get(), false, made.Put()), S_OK);
+  }
+  std::string backedUp = ReadFileText(backups / "tab.json.bak");
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  EXPECT_NE(ReadFileText(SessionFile()).find("twice.example"), std::string::npos);
+  EXPECT_EQ(ReadFileText(backups / "tab.json.bak"), backedUp);
+}
+
+TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
+  fs::path backups = profile / "backup";
+  fs::create_directories(backups);
+  const std::string duplicates = SessionText({{"dup", "dup"}});
+  struct Case {
+    const char* what;
+    std::string file, tmp, old, bak, fallback;
+    const char* restored;
+    bool damageNotice;
+  } cases[] = {
+      {"a sound file", SessionText({{"file"}}), SessionText({{"tmp"}}), "", "", "", "file", false},
+      {"a killed swap", "", SessionText({{"tmp"}}), SessionText({{"old"}}), "", "", "tmp", false},
+      {"no JSON", "not json", SessionText({{"tmp"}}), "", "", "", "tmp", false},
+      {"a group without sections", "{\"TabManager\": [{\"group-id\": \"x\"}]}", "", SessionText({{"old"}}), "", "", "old", true},
+      {"repeated tab ids", duplicates, duplicates, "", SessionText({{"bak"}}), "", "bak", true},
+      {"only the default", "[]", "", "", "", SessionText({{"default"}}), "default", true},
+  };
+  Events damaged;
+  model.Record(u"ClientWidgetFactory.UserDataCollapsed", &damaged);
+  for (const auto& c : cases) {
+    damaged.clear();
+    for (const char* name : {"tab.json", "tab.json.tmp", "tab.json.old", "default.tab.json"}) fs::remove(profile / name);
+    fs::remove(backups / "tab.json.bak");
+    auto put = [](const fs::path& path, const std::string& text) {
+      if (!text.empty()) WriteText(path, text);
+    };
+    put(SessionFile(), c.file);
+    put(profile / "tab.json.tmp", c.tmp);
+    put(profile / "tab.json.old", c.old);
+    put(backups / "tab.json.bak", c.bak);
+    put(profile / "default.tab.json", c.fallback);
+    UseProfile(model, profile);
+    EXPECT_EQ(model.manager->LoadSession(), S_OK) << c.what;
+    EXPECT_EQ(TabIds(model.Group(0).Get()), std::vector<std::u16string>{tw::Utf8ToUtf16(c.restored)}) << c.what;
+    EXPECT_EQ(damaged.size(), c.damageNotice ? 1u : 0u) << c.what;
+    if (!damaged.empty()) {
+      EXPECT_EQ(damaged[0][u"type"], u"tab");
+    }
+  }
+}
+
+// Records the favicon links a restore makes.
+class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR page, LPCWSTR favicon) override {
+    links.push_back(std::u16string(page) + u" " + favicon);
+    return S_OK;
+  }
+  std::vector<std::u16string> links;
+};
+
+TEST_F(TabSessionTest, ARestoreLinksPagesToTheirFaviconsExceptLocalPagesAndDataIcons) {
+  WriteText(SessionFile(),
+            "{\"TabManager\": [{\"sections\": [["
+            "{\"tab-id\": \"a\", \"uri\": \"http://a.example/\", \"favicon-uri\": \"http://a.example/i.ico\"},"
+            "{\"tab-id\": \"b\", \"uri\": \"file:///b.html\", \"favicon-uri\": \"http://b.example/i.ico\"},"
+            "{\"tab-id\": \"c\", \"uri\": \"http://c.example/\", \"favicon-uri\": \"data:image/png;base64,AA\"},"
+            "{\"tab-id\": \"d\", \"uri\": \"http://d.example/\"}]]}]}");
+  FakeFavicons favicons;
+  model.plugins.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(&favicons));
+  UseProfile(model, profile);
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  EXPECT_EQ(favicons.links, std::vector<std::u16string>{u"http://a.example/ http://a.example/i.ico"});
+  model.plugins.Remove("FaviconManagerV3");
+}
+
+TEST_F(TabSessionTest, GroupsLoadByPositionWithTheirPageDataAndAutoRefreshTabsLoadSoon) {
+  std::vector<std::vector<std::string>> groups;
+  for (int g = 0; g < 8; ++g) groups.push_back({"t" + std::to_string(g)});
+  std::string text = SessionText(groups, "t2");
+  // The first tab refreshes every minute and carries page data.
+  text.replace(text.find("\"uri\": \"http://t0"), 0,
+               "\"auto-refresh\": \"60\", \"page-data\": {\"client.Security\": \"17\"}, ");
+  WriteText(SessionFile(), text);
+  UseProfile(model, profile);
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  INT count = 0;
+  model.manager->GetGroupCount(&count);
+  EXPECT_EQ(count, 6);
+  for (INT g = 0; g < 6; ++g)
+    EXPECT_EQ(TabIds(model.Group(g).Get()), std::vector<std::u16string>{u"t" + std::u16string(1, char16_t(u'0' + g))});
+  EXPECT_EQ(tab::GroupText(model.Group(0).Get(), u"group-id"), u"g0") << "kept as a property only";
+  EXPECT_EQ(model.pageData.pages[u"t0"][u"client.Security"], u"17");
+  ComPtr<YzITab> active;
+  model.manager->GetActiveTab(active.Put());
+  EXPECT_EQ(tab::IdOf(active.Get()), u"t2");
+  auto entries = model.manager->QueuedEntries();
+  auto queued = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.tabId == u"t0"; });
+  ASSERT_NE(queued, entries.end());
+  EXPECT_TRUE(queued->load);
+  EXPECT_EQ(queued->delayMs, 500u);
+  // The loader takes one request per run, each after its delay, and asks the engine link for
+  // the tab's browser.
+  Events asked;
+  model.Record(u"TabController.BrowserChanged", &asked);
+  auto askedFor = [&] {
+    return std::any_of(asked.begin(), asked.end(), [](auto& e) { return e.at(u"tab-id") == u"t0"; });
+  };
+  for (int i = 0; i < 20 && !askedFor(); ++i) {
+    clock.Advance(100);
+    tw::testing::PumpMessages();
+  }
+  EXPECT_TRUE(askedFor());
+  EXPECT_EQ(model.manager->SaveSession(), S_FALSE) << "a load leaves nothing to save";
+}
+
+TEST_F(TabSessionTest, AShutDownInsideAMessageSentFromAnotherThreadStillWritesItsSave) {
+  model.Open(u"http://last.example/", {{u"new", u"true"}});
+  HRESULT pending = S_OK;
+  tw::testing::TestWindow window([&](HWND hwnd, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+    if (message != WM_APP) return DefWindowProcW(hwnd, message, w, l);
+    pending = model.manager->SaveSession();
+    model.manager->Shutdown();
+    return 0;
+  });
+  std::thread sender([&] { SendMessageW(window.hwnd(), WM_APP, 0, 0); });
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return window.Count(WM_APP) == 1; }));
+  sender.join();
+  EXPECT_EQ(pending, E_PENDING) << "an ordinary save waits for the next chance";
+  EXPECT_TRUE(model.manager->IsClosed());
+  EXPECT_NE(ReadFileText(SessionFile()).find("last.example"), std::string::npos);
+}
+
+// --- killed saves ---
+
+constexpr int kKilledTabs = 50;
+
+std::u16string SaveTitle(int number) { return u"save " + tw::Utf8ToUtf16(std::to_string(number)); }
+
+int RestoredSaveNumber(TabModel& model, const fs::path& folder, std::size_t* tabs) {
+  UseProfile(model, folder);
+  model.manager->LoadSession();
+  *tabs = model.manager->WaitingList().size() + model.manager->TabList().size();
+  ComPtr<YzITab> tab;
+  if (FAILED(model.manager->FindTab(u"{kill-0}", tab.Put())) || !tab) return -1;
+  std::string title = tw::Utf16ToUtf8(TabText(tab.Get(), u"title"));
+  return title.rfind("save ", 0) == 0 ? std::atoi(title.c_str() + 5) : -1;
+}
+
+std::size_t LeftTemporaries(const fs::path& folder) {
+  std::size_t count = 0;
+  for (const auto& each : {folder, folder / "backup"}) {
+    if (!fs::exists(each)) continue;
+    for (auto& entry : fs::directory_iterator(each))
+      if (std::regex_match(entry.path().filename().string(), std::regex(".*\\.[0-9a-f]+-[0-9a-f]+\\.tmp"))) ++count;
+  }
+  return count;
+}
+
+int killStep = 0;
+
+// A tab model of 50 tabs that saves in a loop, each save numbered in the first tab's title. With
+// a step it dies there, without clean-up, in its second save; otherwise it saves until killed.
+TW_CHILD_MODE(session_saver) {
+  if (arguments.size() < 2) return 2;
+  fs::path folder = arguments[0];
+  killStep = std::atoi(arguments[1].c_str());
+  TabModel model;
+  UseProfile(model, folder);
+  // Named temporaries, so that a kill can leave one behind for the next save to clear.
+  tw::SetFileFault(tw::FileFaultKind::UnnamedFile, 1u << 30, 1);
+  for (int i = 0; i < kKilledTabs; ++i) {
+    auto record = YziDictionary::Create();
+    std::u16string id = u"{kill-" + tw::Utf8ToUtf16(std::to_string(i)) + u"}";
+    record->SetValue(u"tab-id", StringPtr::Adopt(YziString::FromStdString(id)).Get());
+    record->SetValue(u"uri", StringPtr::Adopt(YziString::FromStdString(u"http://kill.example/" + id)).Get());
+    ComPtr<YzITab> made;
+    model.manager->CreateTabFromRecord(model.Group(i % 6).Get(), nullptr, record.Get(), false, made.Put());
+  }
+  ComPtr<YzITab> numbered;
+  model.manager->FindTab(u"{kill-0}", numbered.Put());
+  for (int number = 1;; ++number) {
+    if (killStep && number == 2)
+      tab::TabManager::SetSaveStepHookForTesting([](int step) {
+        if (step == killStep) _exit(0);
+      });
+    tab::SetTabText(numbered.Get(), u"title", SaveTitle(number));
+    model.manager->MarkSessionChanged();
+    if (model.manager->SaveSession() != S_OK) return 3;
+    std::printf("saved %d\n", number);
+    std::fflush(stdout);
+  }
+}
+
+TEST_F(TabSessionTest, AKillAtEveryStepOfASaveLeavesTheLastSaveOrTheOneBeingWritten) {
+  // Where the kill lands decides which save the next start finds: the new one once the session
+  // file is on its way out of place.
+  const int restored[] = {0, 1, 1, 2, 2, 2, 2, 2, 2};
+  for (int step = 1; step <= 8; ++step) {
+    fs::path folder = profile / ("step" + std::to_string(step));
+    fs::create_directories(folder);
+    auto child = tw::testing::ChildProcess::InMode("session_saver", {folder.string(), std::to_string(step)},
+                                                   {.readOutput = true});
+    ASSERT_EQ(child.Finish(), 0) << step;
+    std::size_t tabs = 0;
+    EXPECT_EQ(RestoredSaveNumber(model, folder, &tabs), restored[step]) << "killed at step " << step;
+    EXPECT_EQ(tabs, std::size_t(kKilledTabs)) << step;
+  }
+}
+
+TEST_F(TabSessionTest, KillsAtRandomMomentsNeverLoseTheSessionNorPileUpTemporaries) {
+  int kills = 200;
+  if (const char* more = std::getenv("TARNWICK_SESSION_KILLS")) kills = std::max(1, std::atoi(more));
+  std::mt19937 random(20261217);
+  fs::path folder = profile / "random";
+  fs::create_directories(folder);
+  for (int kill = 0; kill < kills; ++kill) {
+    auto child = tw::testing::ChildProcess::InMode("session_saver", {folder.string(), "0"}, {.readOutput = true});
+    auto ready = child.ReadLine();
+    ASSERT_TRUE(ready) << "kill " << kill;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(pid_t(child.id()), SIGKILL);
+    child.Finish();
+    int last = 1;
+    std::istringstream lines(child.output());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("saved ", 0) == 0) last = std::max(last, std::atoi(line.c_str() + 6));
+    std::size_t tabs = 0;
+    int found = RestoredSaveNumber(model, folder, &tabs);
+    EXPECT_TRUE(found == last || found == last + 1) << "kill " << kill << ": saved " << last << ", restored " << found;
+    EXPECT_EQ(tabs, std::size_t(kKilledTabs)) << "kill " << kill;
+    EXPECT_LE(LeftTemporaries(folder), 2u) << "kill " << kill;
+    if (HasFailure()) break;
+  }
+  // The next save clears what the kills left.
+  model.manager->MarkSessionChanged();
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  EXPECT_EQ(LeftTemporaries(folder), 0u);
+}
+
+}  // namespace
