@@ -1,10 +1,17 @@
 // The engine program's stand-in ("chrome.exe" in the folder ChromiumEngine below the plug-in
 // folder). Started by the core, it speaks the engine protocol as the engine's end of each
-// channel, answering without rendering anything: every command gets its reply, NewTab and
-// AddRestoredTab get NewTabAck and the first page's LoadCompletedMainFrame, OpenURL gets
-// URLChanged, TitleChanged (the address as title) and LoadCompletedMainFrame, GetHwnd gets
-// GetHwndAck, and "ClientFinalize" ends it. Each frame has a top-level window of class
-// "Chrome_WidgetWin_1", reported by ChromiumInfo when its channel connects.
+// channel. It answers in its test mode: pages at file and loopback http addresses are read for
+// their title, icon, feed and search links (any other address is an empty page titled with its
+// address), each load sends the message sequence of TestTab.h, history, scrolling over a fixed
+// content size and navigation locks behave as in a browser, and the engine windows and the
+// pixel blocks show one colour made from the page's address (AddressColour, TestPage.h).
+// NewTab and AddRestoredTab get NewTabAck and the blank document's LoadCompletedMainFrame,
+// GetHwnd gets GetHwndAck, every command gets its reply, and "ClientFinalize" ends it. Each
+// frame has a top-level window of class "Chrome_WidgetWin_1", reported by ChromiumInfo when its
+// channel connects.
+// Rendering real pages needs chromium (TARNWICK_CHROMIUM, else /usr/lib/chromium/chromium); this
+// build has no driver for it yet, so it always answers in the test mode and says so on standard
+// error unless TARNWICK_ENGINE_MODE=test asks for that mode.
 // Switches (unknown ones are ignored, as the core's command line carries many):
 //   --ipc-token=CHANNEL         the channel of frame 1, general (required)
 //   --chromium-bridge-pid=PID   the core's process: the stand-in ends when it ends
@@ -38,18 +45,26 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include "PixelBlocks.h"
 #include "ScriptMessages.h"
+#include "TestPage.h"
+#include "TestTab.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "ipc/ipc_channel.h"
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
 using namespace engine_protocol;
+using engine_standin::OutMessage;
+using engine_standin::TestTab;
 
 namespace {
 
@@ -63,6 +78,26 @@ void Finish(int code) {
 }
 
 void OnCoreEnded(int) { Finish(3); }
+
+// The colour each engine window shows: that of its frame's active tab (main thread only).
+std::map<HWND, uint32_t> g_windowColours;
+
+LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    auto it = g_windowColours.find(window);
+    const uint32_t colour = it == g_windowColours.end() ? 0xFFFFFFFFu : it->second;
+    HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    RECT area;
+    GetClientRect(window, &area);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
 
 std::string Payload(ipc_data_interface* data) {
   const char* bytes = static_cast<const char*>(data->data());
@@ -269,7 +304,7 @@ class EnginePeer {
     if (!window) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpfnWndProc = EngineWindowProc;
       wc.lpszClassName = u"Chrome_WidgetWin_1";
       RegisterClassExW(&wc);
       window = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
@@ -298,21 +333,135 @@ class EnginePeer {
     });
   }
 
-  // The first page of a new tab, on the tab's own channel.
-  void OpenTab(uint32_t requestId, const std::string& tabToken) {
+  // The first page of a new tab, on the tab's own channel: the blank document it starts with.
+  TestTab* OpenTab(uint32_t requestId, const std::string& tabToken, bool announceBlank = true) {
     const uint32_t tab = nextTab_++;
     ipc_interface* channel = Connect(tabToken);
     {
       std::lock_guard lock(lock_);
       tabChannels_[tab] = tabToken;
     }
-    NewTabAckPayload ack;
-    ack.tab_id = tab;
-    ack.request_id = requestId;
-    Send(channel, "NewTabAck", PackEnginePayload(ack));
-    TabIdPayload loaded;
-    loaded.tab_id = tab;
-    Send(channel, "LoadCompletedMainFrame", PackEnginePayload(loaded));
+    TestTab* made = &tabs_.emplace(tab, TestTab(tab, PageOf)).first->second;
+    if (!activeTabs_.count(tabToken)) activeTabs_[tabToken] = tab;
+    if (requestId) {
+      NewTabAckPayload ack;
+      ack.tab_id = tab;
+      ack.request_id = requestId;
+      Send(channel, "NewTabAck", PackEnginePayload(ack));
+    }
+    if (announceBlank) {
+      TabIdPayload loaded;
+      loaded.tab_id = tab;
+      Send(channel, "LoadCompletedMainFrame", PackEnginePayload(loaded));
+    }
+    return made;
+  }
+
+  static engine_standin::PageInfo PageOf(const std::string& address) {
+    if (!engine_standin::IsReadableAddress(address)) return {address, {}, {}, {}};
+    return engine_standin::ParsePage(engine_standin::FetchPage(address), address);
+  }
+
+  std::string TokenOfTab(uint32_t tab, const std::string& fallback) {
+    std::lock_guard lock(lock_);
+    auto it = tabChannels_.find(tab);
+    return it == tabChannels_.end() ? fallback : it->second;
+  }
+
+  TestTab* TabOf(uint32_t tab) {
+    auto it = tabs_.find(tab);
+    return it == tabs_.end() ? nullptr : &it->second;
+  }
+
+  SIZE ViewOf(const std::string& token) {
+    RECT area{};
+    GetClientRect(reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token))), &area);
+    return {std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
+  }
+
+  void SendAll(uint32_t tab, const std::string& from, const std::vector<OutMessage>& messages) {
+    ipc_interface* channel = ChannelOfTab(tab, from);
+    for (const OutMessage& message : messages) Send(channel, message.name, message.bytes);
+  }
+
+  void SendBlock(const char* name, uint32_t tab, const std::string& from, int32_t width, int32_t height) {
+    TestTab* page = TabOf(tab);
+    const uint32_t colour = engine_standin::AddressColour(page ? page->CurrentUrl() : std::string());
+    const TabImagePayload block = blocks_.FillColour(name, tab, width, height, colour);
+    Send(ChannelOfTab(tab, from), name, PackEnginePayload(block));
+  }
+
+  // The window of the tab's frame shows the tab when it is the frame's active one.
+  void Repaint(const std::string& token) {
+    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token)));
+    auto active = activeTabs_.find(token);
+    TestTab* page = active == activeTabs_.end() ? nullptr : TabOf(active->second);
+    if (page && !page->CurrentUrl().empty()) g_windowColours[window] = engine_standin::AddressColour(page->CurrentUrl());
+    else g_windowColours.erase(window);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  }
+
+  // A load's messages, then the thumbnail of the page it shows.
+  void Loaded(uint32_t tab, const std::string& from, const std::vector<OutMessage>& messages) {
+    if (messages.empty()) return;
+    SendAll(tab, from, messages);
+    const std::string token = TokenOfTab(tab, from);
+    const SIZE view = ViewOf(token);
+    SendBlock("ThumbnailCreated", tab, from, std::max<LONG>(1, view.cx / 4), std::max<LONG>(1, view.cy / 4));
+    Repaint(token);
+  }
+
+  void OpenUrl(uint32_t tab, const std::string& from, const std::string& address) {
+    TestTab* page = TabOf(tab);
+    if (!page) return;
+    auto lock = navigationLocks_.find(tab);
+    if (lock != navigationLocks_.end() && !page->CurrentUrl().empty() && address != page->CurrentUrl()) {
+      // A locked tab keeps its page: the other address opens beside it, in the same frame.
+      const std::string token = TokenOfTab(tab, from);
+      TestTab* opened = OpenTab(0, token, false);
+      TabCreatedPayload created;
+      created.tab_id = opened->id();
+      created.url = tw::Utf8ToUtf16(address);
+      created.opener_tab_id = tab;
+      created.ipc_token = token;
+      Send(ChannelOfTab(tab, from), "TabCreated", PackEnginePayload(created));
+      Loaded(opened->id(), token, opened->Navigate(address, engine_standin::kNavigateLink));
+      return;
+    }
+    Loaded(tab, from, page->Navigate(address));
+  }
+
+  void Activate(uint32_t tab, const std::string& from) {
+    if (!TabOf(tab)) return;
+    const std::string token = TokenOfTab(tab, from);
+    auto active = activeTabs_.find(token);
+    if (active != activeTabs_.end() && active->second != tab && TabOf(active->second)) {
+      const SIZE view = ViewOf(token);
+      SendBlock("SnapshotImageCreated", active->second, from, view.cx, view.cy);
+    }
+    activeTabs_[token] = tab;
+    Repaint(token);
+  }
+
+  void CloseTab(uint32_t tab, const std::string& from) {
+    const std::string token = TokenOfTab(tab, from);
+    tabs_.erase(tab);
+    navigationLocks_.erase(tab);
+    blocks_.DropTab(tab);
+    if (auto active = activeTabs_.find(token); active != activeTabs_.end() && active->second == tab) activeTabs_.erase(active);
+    Repaint(token);
+  }
+
+  void Scroll(uint32_t tab, const std::string& from, int32_t x, int32_t y, bool relative) {
+    TestTab* page = TabOf(tab);
+    if (!page) return;
+    if (relative) {
+      x = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(page->scroll().first) + x, INT32_MIN, INT32_MAX));
+      y = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(page->scroll().second) + y, INT32_MIN, INT32_MAX));
+    }
+    const SIZE view = ViewOf(TokenOfTab(tab, from));
+    SendAll(tab, from, page->ScrollTo(x, y, view.cx, view.cy));
   }
 
   ipc_interface* ChannelOfTab(uint32_t tab, const std::string& fallback) {
@@ -327,46 +476,72 @@ class EnginePeer {
       OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token);
     }, token);
     On<RestoredTabCommand>(channel, "AddRestoredTab", [this](const RestoredTabCommand& c, const std::string& from) {
-      OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token);
+      const std::string tabToken = c.ipc_token.empty() ? from : c.ipc_token;
+      TestTab* tab = OpenTab(c.request_id, tabToken);
+      Loaded(tab->id(), tabToken, tab->Restore(c.history, c.current_index));
     }, token);
     On<TabTextCommand>(channel, "OpenURL", [this](const TabTextCommand& c, const std::string& from) {
-      ipc_interface* tabChannel = ChannelOfTab(c.tab_id, from);
-      const std::u16string url = tw::Utf8ToUtf16(c.text);
-      URLChangedPayload changed;
-      changed.tab_id = c.tab_id;
-      changed.url = url;
-      Send(tabChannel, "URLChanged", PackEnginePayload(changed));
-      TitleChangedPayload title;
-      title.tab_id = c.tab_id;
-      title.title = url;
-      Send(tabChannel, "TitleChanged", PackEnginePayload(title));
-      TabIdPayload loaded;
-      loaded.tab_id = c.tab_id;
-      Send(tabChannel, "LoadCompletedMainFrame", PackEnginePayload(loaded));
+      OpenUrl(c.tab_id, from, c.text);
     }, token);
-    On<TabCommand>(channel, "GetHwnd", [this](const TabCommand&, const std::string& from) {
-      GetHwndAckPayload ack;
-      ack.hwnd = WindowOf(from);
-      ack.ipc_token = from;
-      Send(ChannelOfTab(0, from), "GetHwndAck", PackEnginePayload(ack));
+    const auto move = [this](uint32_t tab, const std::string& from, int32_t offset) {
+      if (TestTab* page = TabOf(tab)) Loaded(tab, from, page->GoToOffset(offset));
+    };
+    On<TabCommand>(channel, "GoBack", [move](const TabCommand& c, const std::string& from) { move(c.tab_id, from, -1); }, token);
+    On<TabCommand>(channel, "GoForward", [move](const TabCommand& c, const std::string& from) { move(c.tab_id, from, 1); }, token);
+    On<TabIntCommand>(channel, "NavigationGoToOffset", [move](const TabIntCommand& c, const std::string& from) {
+      move(c.tab_id, from, c.value);
+    }, token);
+    for (const char* name : {"Reload", "ReloadIgnoringCache"}) {
+      On<TabCommand>(channel, name, [this](const TabCommand& c, const std::string& from) {
+        if (TestTab* page = TabOf(c.tab_id)) Loaded(c.tab_id, from, page->Reload());
+      }, token);
+    }
+    On<TabCommand>(channel, "clearNavigationHistory", [this](const TabCommand& c, const std::string& from) {
+      if (TestTab* page = TabOf(c.tab_id)) SendAll(c.tab_id, from, page->ClearHistory());
+    }, token);
+    On<TabIntCommand>(channel, "SetZoomFactor", [this](const TabIntCommand& c, const std::string& from) {
+      if (TestTab* page = TabOf(c.tab_id)) {
+        page->set_zoom(c.value);
+        SendAll(c.tab_id, from, page->TabInfo());
+      }
+    }, token);
+    On<TabPointCommand>(channel, "SetScrollOffset", [this](const TabPointCommand& c, const std::string& from) {
+      Scroll(c.tab_id, from, c.x, c.y, false);
+    }, token);
+    On<TabPointCommand>(channel, "ScrollBy", [this](const TabPointCommand& c, const std::string& from) {
+      Scroll(c.tab_id, from, c.x, c.y, true);
+    }, token);
+    On<TabCommand>(channel, "setActivetab", [this](const TabCommand& c, const std::string& from) { Activate(c.tab_id, from); }, token);
+    On<TabCommand>(channel, "CloseTab", [this](const TabCommand& c, const std::string& from) { CloseTab(c.tab_id, from); }, token);
+    On<TabCommand>(channel, "TakeCaptureFull", [this](const TabCommand& c, const std::string& from) {
+      if (!TabOf(c.tab_id)) return;
+      const SIZE view = ViewOf(TokenOfTab(c.tab_id, from));
+      SendBlock("TakeCaptureFull", c.tab_id, from, view.cx, std::max<int32_t>(view.cy, engine_standin::kTestContentHeight));
+    }, token);
+    // No script runs in the test mode: every script's value is undefined, which JSON writes as null.
+    On<AsyncScriptCommand>(channel, "ExecuteJavascriptAsync", [this](const AsyncScriptCommand& c, const std::string& from) {
+      ExecuteJavascriptAsyncResultPayload result;
+      result.tab_id = c.tab_id;
+      result.script_id = tw::Utf8ToUtf16(c.script_id);
+      result.result = u"null";
+      Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+    }, token);
+    On<NavigationLockCommand>(channel, "SetNavigationLock", [this](const NavigationLockCommand& c, const std::string&) {
+      if (c.locked) navigationLocks_[c.tab_id] = c.lock_uri;
+      else navigationLocks_.erase(c.tab_id);
     }, token);
     On<TabCommand>(channel, "GetDownloading", nullptr, token, PackUIntReply(0));
     On<EmptyCommand>(channel, "ClientFinalize", [](const EmptyCommand&, const std::string&) { Finish(0); }, token);
     // The other commands are answered and otherwise left alone.
     for (const char* name : {"BasicPrint", "Print", "Copy", "Cut", "Paste", "SelectAll", "SavePage", "ViewSelectedSource",
-                             "ShowWebsiteSettings", "Reload", "ReloadIgnoringCache", "Stop", "StopFinding", "CloseBrowser",
-                             "MainWindowMove", "GoBack", "GoForward", "Focus", "clearNavigationHistory", "GetExtensions",
-                             "TakeCaptureFull", "OpenTaskManager", "setActivetab", "CloseTab"}) {
+                             "ShowWebsiteSettings", "Stop", "StopFinding", "CloseBrowser", "MainWindowMove", "Focus",
+                             "GetExtensions", "OpenTaskManager"}) {
       On<TabCommand>(channel, name, nullptr, token);
     }
     for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, nullptr, token);
-    for (const char* name : {"NavigationGoToOffset", "SetZoomFactor"}) On<TabIntCommand>(channel, name, nullptr, token);
-    for (const char* name : {"SetScrollOffset", "ScrollBy"}) On<TabPointCommand>(channel, name, nullptr, token);
     for (const char* name : {"Find", "ExecuteJavascript"}) On<TabTextFlagCommand>(channel, name, nullptr, token);
-    On<AsyncScriptCommand>(channel, "ExecuteJavascriptAsync", nullptr, token);
     On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", nullptr, token);
     On<DownloadCommand>(channel, "DownloadFromUri", nullptr, token);
-    On<NavigationLockCommand>(channel, "SetNavigationLock", nullptr, token);
     On<SecuritySettingsCommand>(channel, "SetSecuritySettings", nullptr, token);
     On<UserAgentCommand>(channel, "SetUserAgent", nullptr, token);
     On<BrowsingDataCommand>(channel, "RemoveBrowsingData", nullptr, token);
@@ -385,9 +560,31 @@ class EnginePeer {
   std::map<std::string, HWND> windows_;                             // main thread
   std::atomic<long> received_{0};
   uint32_t nextTab_ = 1;                                            // main thread
+  std::map<uint32_t, TestTab> tabs_;                                // main thread
+  std::map<std::string, uint32_t> activeTabs_;                      // by frame token, main thread
+  std::map<uint32_t, std::string> navigationLocks_;                 // main thread
+  engine_standin::PixelBlocks blocks_;                              // main thread
 };
 
+// The one line that tells why pages are answered, not rendered; nothing when the test mode is
+// what was asked for.
+void ReportMode() {
+  const char* mode = std::getenv("TARNWICK_ENGINE_MODE");
+  if (mode && std::strcmp(mode, "test") == 0) return;
+  const char* named = std::getenv("TARNWICK_CHROMIUM");
+  const std::string path = named && *named ? named : "/usr/lib/chromium/chromium";
+  std::string line;
+  if (access(path.c_str(), X_OK) != 0) {
+    line = "chromium is not installed at " + path + " (apt-get install chromium): pages are answered in test mode, not rendered";
+  } else {
+    line = "chromium at " + path + " is not driven by this build of the engine stand-in: pages are answered in test mode, not rendered";
+  }
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
 int RunEngine(const Options& options, unsigned long corePid) {
+  ReportMode();
   EnginePeer peer(options);
   ipc_interface* main = peer.Connect(options.token);
   if (!main) return 4;
