@@ -9,9 +9,11 @@
 // GetHwnd gets GetHwndAck, every command gets its reply, and "ClientFinalize" ends it. Each
 // frame has a top-level window of class "Chrome_WidgetWin_1", reported by ChromiumInfo when its
 // channel connects.
-// Rendering real pages needs chromium (TARNWICK_CHROMIUM, else /usr/lib/chromium/chromium); this
-// build has no driver for it yet, so it always answers in the test mode and says so on standard
-// error unless TARNWICK_ENGINE_MODE=test asks for that mode.
+// Chromium mode (ChromiumTabs.h) drives chromium headless (TARNWICK_CHROMIUM, else
+// /usr/lib/chromium/chromium) for the pages; the test mode answers instead when
+// TARNWICK_ENGINE_MODE=test, when any --standin-* switch is given, or, after one line on
+// standard error, when chromium is missing or does not start. Chromium ending by itself ends
+// the stand-in with exit code 5.
 // Switches (unknown ones are ignored, as the core's command line carries many):
 //   --ipc-token=CHANNEL         the channel of frame 1, general (required)
 //   --chromium-bridge-pid=PID   the core's process: the stand-in ends when it ends
@@ -28,8 +30,8 @@
 // The channel tests' modes: serve (answer "echo", "noset", "order", "slow", the post "quit");
 // call-server (also send "from-peer", then "peer-got" with the core's answer); bad-reply (answer
 // the first request with a reply section whose header cannot be read, then end).
-// Exit codes: 0 done, 2 bad command line, 3 the core ended, 4 the channel failed, 7 quit post,
-// 9 died on purpose.
+// Exit codes: 0 done, 2 bad command line, 3 the core ended, 4 the channel failed, 5 chromium
+// ended, 7 quit post, 9 died on purpose.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -47,6 +50,7 @@
 
 #include <unistd.h>
 
+#include "ChromiumTabs.h"
 #include "PixelBlocks.h"
 #include "ScriptMessages.h"
 #include "TestPage.h"
@@ -198,11 +202,16 @@ std::string Hex(const std::string& bytes, std::size_t most) {
 
 struct Options {
   std::string token;
+  std::string userDataDir;
+  std::string userAgent;
+  std::string lang;
+  std::string scaleFactor;
   bool silent = false;
   long dieAfter = 0;
   bool malformed = false;
   std::string script;
   std::string log;
+  bool testSwitches = false;  // any --standin-* switch
 };
 
 // The engine's end of every channel. Listeners run on the channels' listener threads and hand
@@ -234,6 +243,43 @@ class EnginePeer {
     return opened;
   }
 
+  // Chromium mode unless the test mode is asked for; when chromium is missing or does not
+  // start, one line on standard error says so and the test mode answers instead.
+  void StartChromium() {
+    const char* mode = std::getenv("TARNWICK_ENGINE_MODE");
+    // The peer's own test switches belong to tests of the protocol, which never depend on a browser.
+    if (options_.testSwitches || (mode && std::strcmp(mode, "test") == 0)) return;
+    const char* named = std::getenv("TARNWICK_CHROMIUM");
+    engine_standin::ChromiumOptions chromium;
+    chromium.program = named && *named ? named : "/usr/lib/chromium/chromium";
+    chromium.userDataDir = options_.userDataDir;
+    if (chromium.userDataDir.empty()) {
+      std::string folder = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) + "/tarnwick-engine-XXXXXX";
+      if (mkdtemp(folder.data())) chromium.userDataDir = folder;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(chromium.userDataDir, ignored);
+    chromium.userAgent = options_.userAgent;
+    chromium.lang = options_.lang;
+    chromium.scaleFactor = options_.scaleFactor;
+    auto tabs = std::make_unique<engine_standin::ChromiumTabs>(
+        [this](std::function<void()> job) { Post(std::move(job)); },
+        [this](uint32_t tab, const std::vector<OutMessage>& messages) { Emit(tab, messages); },
+        [this](const std::string& line) { Log(line); });
+    std::string error;
+    if (!tabs->Start(chromium, error)) {
+      std::fputs((error + "\n").c_str(), stderr);
+      std::fflush(stderr);
+      return;
+    }
+    tabs->OnEnd([] {
+      std::fputs("chromium ended by itself: the engine stand-in ends with it\n", stderr);
+      std::fflush(stderr);
+      Finish(5);
+    });
+    chromium_ = std::move(tabs);
+  }
+
   void Post(std::function<void()> job) {
     {
       std::lock_guard lock(lock_);
@@ -261,6 +307,7 @@ class EnginePeer {
   }
 
   void Close() {
+    if (chromium_) chromium_->Close();
     for (auto& [token, channel] : channels_) channel->close();
   }
 
@@ -334,8 +381,9 @@ class EnginePeer {
   }
 
   // The first page of a new tab, on the tab's own channel: the blank document it starts with.
-  TestTab* OpenTab(uint32_t requestId, const std::string& tabToken, bool announceBlank = true) {
+  TestTab* OpenTab(uint32_t requestId, const std::string& tabToken, bool announceBlank = true, bool isPrivate = false) {
     const uint32_t tab = nextTab_++;
+    if (chromium_ && !chromium_->OpenTab(tab, isPrivate)) Log("chromium did not open a target for tab " + std::to_string(tab));
     ipc_interface* channel = Connect(tabToken);
     {
       std::lock_guard lock(lock_);
@@ -379,6 +427,9 @@ class EnginePeer {
     return {std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
   }
 
+  // Messages of chromium's events and answers, on the tab's channel.
+  void Emit(uint32_t tab, const std::vector<OutMessage>& messages) { SendAll(tab, options_.token, messages); }
+
   void SendAll(uint32_t tab, const std::string& from, const std::vector<OutMessage>& messages) {
     ipc_interface* channel = ChannelOfTab(tab, from);
     for (const OutMessage& message : messages) Send(channel, message.name, message.bytes);
@@ -415,6 +466,7 @@ class EnginePeer {
   void OpenUrl(uint32_t tab, const std::string& from, const std::string& address) {
     TestTab* page = TabOf(tab);
     if (!page) return;
+    if (chromium_) return chromium_->Navigate(tab, address);
     auto lock = navigationLocks_.find(tab);
     if (lock != navigationLocks_.end() && !page->CurrentUrl().empty() && address != page->CurrentUrl()) {
       // A locked tab keeps its page: the other address opens beside it, in the same frame.
@@ -446,6 +498,7 @@ class EnginePeer {
 
   void CloseTab(uint32_t tab, const std::string& from) {
     const std::string token = TokenOfTab(tab, from);
+    if (chromium_) chromium_->CloseTab(tab);
     tabs_.erase(tab);
     navigationLocks_.erase(tab);
     blocks_.DropTab(tab);
@@ -456,6 +509,7 @@ class EnginePeer {
   void Scroll(uint32_t tab, const std::string& from, int32_t x, int32_t y, bool relative) {
     TestTab* page = TabOf(tab);
     if (!page) return;
+    if (chromium_) return chromium_->ScrollTo(tab, x, y, relative);
     if (relative) {
       x = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(page->scroll().first) + x, INT32_MIN, INT32_MAX));
       y = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(page->scroll().second) + y, INT32_MIN, INT32_MAX));
@@ -473,17 +527,27 @@ class EnginePeer {
 
   void RegisterProtocol(ipc_interface* channel, const std::string& token) {
     On<NewTabCommand>(channel, "NewTab", [this](const NewTabCommand& c, const std::string& from) {
-      OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token);
+      OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token, true, c.is_private);
     }, token);
     On<RestoredTabCommand>(channel, "AddRestoredTab", [this](const RestoredTabCommand& c, const std::string& from) {
       const std::string tabToken = c.ipc_token.empty() ? from : c.ipc_token;
-      TestTab* tab = OpenTab(c.request_id, tabToken);
+      TestTab* tab = OpenTab(c.request_id, tabToken, true, c.is_private);
+      if (chromium_) {
+        // Chromium starts the restored tab at its current entry; the entries around it stay
+        // with the core's own list.
+        if (!c.history.empty()) {
+          const std::size_t current = static_cast<std::size_t>(std::clamp<int32_t>(c.current_index, 0, static_cast<int32_t>(c.history.size()) - 1));
+          chromium_->Navigate(tab->id(), c.history[current].first);
+        }
+        return;
+      }
       Loaded(tab->id(), tabToken, tab->Restore(c.history, c.current_index));
     }, token);
     On<TabTextCommand>(channel, "OpenURL", [this](const TabTextCommand& c, const std::string& from) {
       OpenUrl(c.tab_id, from, c.text);
     }, token);
     const auto move = [this](uint32_t tab, const std::string& from, int32_t offset) {
+      if (chromium_) return chromium_->GoToOffset(tab, offset);
       if (TestTab* page = TabOf(tab)) Loaded(tab, from, page->GoToOffset(offset));
     };
     On<TabCommand>(channel, "GoBack", [move](const TabCommand& c, const std::string& from) { move(c.tab_id, from, -1); }, token);
@@ -492,14 +556,18 @@ class EnginePeer {
       move(c.tab_id, from, c.value);
     }, token);
     for (const char* name : {"Reload", "ReloadIgnoringCache"}) {
-      On<TabCommand>(channel, name, [this](const TabCommand& c, const std::string& from) {
+      const bool ignoreCache = std::strcmp(name, "ReloadIgnoringCache") == 0;
+      On<TabCommand>(channel, name, [this, ignoreCache](const TabCommand& c, const std::string& from) {
+        if (chromium_) return chromium_->Reload(c.tab_id, ignoreCache);
         if (TestTab* page = TabOf(c.tab_id)) Loaded(c.tab_id, from, page->Reload());
       }, token);
     }
     On<TabCommand>(channel, "clearNavigationHistory", [this](const TabCommand& c, const std::string& from) {
+      if (chromium_) return chromium_->ClearHistory(c.tab_id);
       if (TestTab* page = TabOf(c.tab_id)) SendAll(c.tab_id, from, page->ClearHistory());
     }, token);
     On<TabIntCommand>(channel, "SetZoomFactor", [this](const TabIntCommand& c, const std::string& from) {
+      if (chromium_) return chromium_->SetZoom(c.tab_id, c.value);
       if (TestTab* page = TabOf(c.tab_id)) {
         page->set_zoom(c.value);
         SendAll(c.tab_id, from, page->TabInfo());
@@ -523,27 +591,40 @@ class EnginePeer {
       ExecuteJavascriptAsyncResultPayload result;
       result.tab_id = c.tab_id;
       result.script_id = tw::Utf8ToUtf16(c.script_id);
-      result.result = u"null";
+      result.result = chromium_ ? tw::Utf8ToUtf16(chromium_->Evaluate(c.tab_id, c.script)) : u"null";
       Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+    }, token);
+    On<TabTextFlagCommand>(channel, "ExecuteJavascript", [this](const TabTextFlagCommand& c, const std::string&) {
+      if (chromium_) chromium_->Evaluate(c.tab_id, c.text);
+    }, token);
+    On<TabCommand>(channel, "Stop", [this](const TabCommand& c, const std::string&) {
+      if (chromium_) chromium_->Stop(c.tab_id);
+    }, token);
+    On<UserAgentCommand>(channel, "SetUserAgent", [this](const UserAgentCommand& c, const std::string&) {
+      if (chromium_) chromium_->SetUserAgent(c.tab_id, c.user_agent);
+    }, token);
+    On<SecuritySettingsCommand>(channel, "SetSecuritySettings", [this](const SecuritySettingsCommand& c, const std::string&) {
+      if (chromium_) chromium_->SetScriptsEnabled(c.tab_id, c.allow_javascript);
     }, token);
     On<NavigationLockCommand>(channel, "SetNavigationLock", [this](const NavigationLockCommand& c, const std::string&) {
       if (c.locked) navigationLocks_[c.tab_id] = c.lock_uri;
       else navigationLocks_.erase(c.tab_id);
     }, token);
     On<TabCommand>(channel, "GetDownloading", nullptr, token, PackUIntReply(0));
-    On<EmptyCommand>(channel, "ClientFinalize", [](const EmptyCommand&, const std::string&) { Finish(0); }, token);
+    On<EmptyCommand>(channel, "ClientFinalize", [this](const EmptyCommand&, const std::string&) {
+      if (chromium_) chromium_->Close();
+      Finish(0);
+    }, token);
     // The other commands are answered and otherwise left alone.
     for (const char* name : {"BasicPrint", "Print", "Copy", "Cut", "Paste", "SelectAll", "SavePage", "ViewSelectedSource",
-                             "ShowWebsiteSettings", "Stop", "StopFinding", "CloseBrowser", "MainWindowMove", "Focus",
+                             "ShowWebsiteSettings", "StopFinding", "CloseBrowser", "MainWindowMove", "Focus",
                              "GetExtensions", "OpenTaskManager"}) {
       On<TabCommand>(channel, name, nullptr, token);
     }
     for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, nullptr, token);
-    for (const char* name : {"Find", "ExecuteJavascript"}) On<TabTextFlagCommand>(channel, name, nullptr, token);
+    On<TabTextFlagCommand>(channel, "Find", nullptr, token);
     On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", nullptr, token);
     On<DownloadCommand>(channel, "DownloadFromUri", nullptr, token);
-    On<SecuritySettingsCommand>(channel, "SetSecuritySettings", nullptr, token);
-    On<UserAgentCommand>(channel, "SetUserAgent", nullptr, token);
     On<BrowsingDataCommand>(channel, "RemoveBrowsingData", nullptr, token);
     for (const char* name : {"InstallUnpackedExtension", "InstallPackedExtension", "ClearExtensionIconCache"}) {
       On<PathCommand>(channel, name, nullptr, token);
@@ -561,31 +642,15 @@ class EnginePeer {
   std::atomic<long> received_{0};
   uint32_t nextTab_ = 1;                                            // main thread
   std::map<uint32_t, TestTab> tabs_;                                // main thread
+  std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
   std::map<std::string, uint32_t> activeTabs_;                      // by frame token, main thread
   std::map<uint32_t, std::string> navigationLocks_;                 // main thread
   engine_standin::PixelBlocks blocks_;                              // main thread
 };
 
-// The one line that tells why pages are answered, not rendered; nothing when the test mode is
-// what was asked for.
-void ReportMode() {
-  const char* mode = std::getenv("TARNWICK_ENGINE_MODE");
-  if (mode && std::strcmp(mode, "test") == 0) return;
-  const char* named = std::getenv("TARNWICK_CHROMIUM");
-  const std::string path = named && *named ? named : "/usr/lib/chromium/chromium";
-  std::string line;
-  if (access(path.c_str(), X_OK) != 0) {
-    line = "chromium is not installed at " + path + " (apt-get install chromium): pages are answered in test mode, not rendered";
-  } else {
-    line = "chromium at " + path + " is not driven by this build of the engine stand-in: pages are answered in test mode, not rendered";
-  }
-  std::fputs((line + "\n").c_str(), stderr);
-  std::fflush(stderr);
-}
-
 int RunEngine(const Options& options, unsigned long corePid) {
-  ReportMode();
   EnginePeer peer(options);
+  peer.StartChromium();
   ipc_interface* main = peer.Connect(options.token);
   if (!main) return 4;
   if (corePid && !main->watch_process(corePid, OnCoreEnded, 0)) return 3;
@@ -607,6 +672,7 @@ int main(int argc, char** argv) {
   std::string argvFile;
   unsigned long corePid = 0;
   for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--standin-", 10) == 0) options.testSwitches = true;
     if (const char* v = SwitchValue(argv[i], "--ipc-token=")) options.token = v;
     else if (const char* v = SwitchValue(argv[i], "--ipc-test-mode=")) mode = v;
     else if (const char* v = SwitchValue(argv[i], "--chromium-bridge-pid=")) corePid = std::strtoul(v, nullptr, 10);
@@ -616,6 +682,10 @@ int main(int argc, char** argv) {
     else if (const char* v = SwitchValue(argv[i], "--standin-script=")) options.script = v;
     else if (const char* v = SwitchValue(argv[i], "--standin-argv-file=")) argvFile = v;
     else if (const char* v = SwitchValue(argv[i], "--standin-log=")) options.log = v;
+    else if (const char* v = SwitchValue(argv[i], "--user-data-dir=")) options.userDataDir = v;
+    else if (const char* v = SwitchValue(argv[i], "--user-agent=")) options.userAgent = v;
+    else if (const char* v = SwitchValue(argv[i], "--lang=")) options.lang = v;
+    else if (const char* v = SwitchValue(argv[i], "--force-device-scale-factor=")) options.scaleFactor = v;
   }
   if (!argvFile.empty()) {
     std::ofstream out(argvFile);

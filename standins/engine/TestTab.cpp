@@ -10,18 +10,13 @@ using namespace engine_protocol;
 namespace engine_standin {
 namespace {
 
-template <class Payload>
-OutMessage Message(const char* name, const Payload& payload) {
-  return {name, PackEnginePayload(payload)};
-}
-
-std::u16string Wide(const std::string& text) { return tw::Utf8ToUtf16(text); }
 
 std::u16string SecurityOf(const std::string& url) {
   return url.compare(0, 8, "https://") == 0 ? u"SSL" : u"";
 }
 
-// The loading state and its Did*Loading in one batch, as they reach the core together.
+}  // namespace
+
 OutMessage LoadingBurst(uint32_t tab, bool loading, const std::string& url, const std::string& title) {
   LoadingStateChangedPayload state;
   state.tab_id = tab;
@@ -41,10 +36,8 @@ OutMessage LoadingBurst(uint32_t tab, bool loading, const std::string& url, cons
   second.name = loading ? "DidStartLoading" : "DidStopLoading";
   second.payload.assign(didBytes.begin(), didBytes.end());
   batch.entries = {first, second};
-  return Message("Notify", batch);
+  return MakeMessage("Notify", batch);
 }
-
-}  // namespace
 
 const std::string& TestTab::CurrentUrl() const {
   static const std::string kNone;
@@ -78,6 +71,17 @@ std::vector<OutMessage> TestTab::Restore(const std::vector<std::pair<std::string
   return Load(kCommitExistingEntry, kNavigateTyped);
 }
 
+std::vector<OutMessage> TestTab::SyncHistory(const std::vector<std::pair<std::string, std::string>>& entries,
+                                             int32_t current, int32_t commitType) {
+  std::vector<OutMessage> out;
+  if (entries.empty()) return out;
+  entries_.clear();
+  for (const auto& [url, title] : entries) entries_.push_back({url, title.empty() ? url : title, kNavigateTyped});
+  index_ = std::clamp<int32_t>(current, 0, static_cast<int32_t>(entries_.size()) - 1);
+  HistoryMessages(commitType, out);
+  return out;
+}
+
 std::vector<OutMessage> TestTab::ClearHistory() {
   std::vector<OutMessage> out;
   if (index_ < 0) return out;
@@ -88,12 +92,12 @@ std::vector<OutMessage> TestTab::ClearHistory() {
   if (ahead > 0) {
     pruned.count = static_cast<uint32_t>(ahead);
     pruned.start_index = index_ + 1;
-    out.push_back(Message("NavigationListPruned", pruned));
+    out.push_back(MakeMessage("NavigationListPruned", pruned));
   }
   if (index_ > 0) {
     pruned.count = static_cast<uint32_t>(index_);
     pruned.start_index = 0;
-    out.push_back(Message("NavigationListPruned", pruned));
+    out.push_back(MakeMessage("NavigationListPruned", pruned));
   }
   entries_ = {entries_[index_]};
   index_ = 0;
@@ -111,7 +115,7 @@ std::vector<OutMessage> TestTab::ScrollTo(int32_t x, int32_t y, int32_t viewWidt
   changed.tab_id = id_;
   changed.scroll_position = {newX, newY};
   changed.content_size = {kTestContentWidth, kTestContentHeight};
-  return {Message("ScrollOffsetChanged", changed)};
+  return {MakeMessage("ScrollOffsetChanged", changed)};
 }
 
 std::vector<OutMessage> TestTab::TabInfo() const {
@@ -119,7 +123,7 @@ std::vector<OutMessage> TestTab::TabInfo() const {
   info.tab_id = id_;
   info.zoom_ratio = zoom_;
   info.encoding = "UTF-8";
-  return {Message("GetTabInfoAck", info)};
+  return {MakeMessage("GetTabInfoAck", info)};
 }
 
 void TestTab::HistoryMessages(int32_t commitType, std::vector<OutMessage>& out) {
@@ -135,7 +139,7 @@ void TestTab::HistoryMessages(int32_t commitType, std::vector<OutMessage>& out) 
     pruned.tab_id = id_;
     pruned.count = static_cast<uint32_t>(sent_.size() - keep);
     pruned.start_index = static_cast<int32_t>(keep);
-    out.push_back(Message("NavigationListPruned", pruned));
+    out.push_back(MakeMessage("NavigationListPruned", pruned));
     sent_.resize(keep);
   }
   const bool newLast = index_ == static_cast<int32_t>(entries_.size()) - 1 && index_ >= static_cast<int32_t>(sent_.size());
@@ -148,7 +152,7 @@ void TestTab::HistoryMessages(int32_t commitType, std::vector<OutMessage>& out) 
     changed.index = static_cast<int32_t>(i);
     changed.url = Wide(entries_[i].url);
     changed.title = Wide(entries_[i].title);
-    out.push_back(Message("NavigationEntryChanged", changed));
+    out.push_back(MakeMessage("NavigationEntryChanged", changed));
   }
   NavigationEntryCommitedPayload committed;
   committed.tab_id = id_;
@@ -156,7 +160,7 @@ void TestTab::HistoryMessages(int32_t commitType, std::vector<OutMessage>& out) 
   committed.index = index_;
   committed.url = Wide(entries_[index_].url);
   committed.title = Wide(entries_[index_].title);
-  out.push_back(Message("NavigationEntryCommited", committed));
+  out.push_back(MakeMessage("NavigationEntryCommited", committed));
   sent_ = entries_;
 }
 
@@ -172,39 +176,39 @@ std::vector<OutMessage> TestTab::Load(int32_t commitType, int32_t navigationType
   url.tab_id = id_;
   url.url = Wide(entry.url);
   url.security_status = SecurityOf(entry.url);
-  out.push_back(Message("URLChanged", url));
+  out.push_back(MakeMessage("URLChanged", url));
   HistoryMessages(commitType, out);
   DidNavigatePayload navigated;
   navigated.tab_id = id_;
   navigated.navigation_type = navigationType;
-  out.push_back(Message("DidNavigate", navigated));
+  out.push_back(MakeMessage("DidNavigate", navigated));
   TitleChangedPayload title;
   title.tab_id = id_;
   title.title = Wide(entry.title);
-  out.push_back(Message("TitleChanged", title));
+  out.push_back(MakeMessage("TitleChanged", title));
   if (!page.icon.empty()) {
     FaviconChangedPayload icon;
     icon.tab_id = id_;
     icon.favicon_uri = Wide(page.icon);
-    out.push_back(Message("FaviconChanged", icon));
+    out.push_back(MakeMessage("FaviconChanged", icon));
   }
   if (!page.feeds.empty()) {
     RSSFeedFoundPayload feeds;
     feeds.tab_id = id_;
     for (const auto& [address, name] : page.feeds) feeds.feeds.emplace_back(Wide(address), Wide(name));
-    out.push_back(Message("RSSFeedFound", feeds));
+    out.push_back(MakeMessage("RSSFeedFound", feeds));
   }
   for (const auto& [name, address] : page.searches) {
     AddOpenSearchPayload search;
     search.tab_id = id_;
     search.name = Wide(name);
     search.uri = address;
-    out.push_back(Message("AddOpenSearch", search));
+    out.push_back(MakeMessage("AddOpenSearch", search));
   }
   out.push_back(LoadingBurst(id_, false, entry.url, entry.title));
   TabIdPayload completed;
   completed.tab_id = id_;
-  out.push_back(Message("LoadCompletedMainFrame", completed));
+  out.push_back(MakeMessage("LoadCompletedMainFrame", completed));
   for (OutMessage& info : TabInfo()) out.push_back(std::move(info));
   return out;
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "TestPage.h"
+#include "engine_protocol/EnginePayloads.h"
+#include "platform/utf16.h"
 
 namespace engine_standin {
 
@@ -25,12 +27,23 @@ struct OutMessage {
   std::string bytes;
 };
 
+template <class Payload>
+OutMessage MakeMessage(const char* name, const Payload& payload) {
+  return {name, engine_protocol::PackEnginePayload(payload)};
+}
+
+inline std::u16string Wide(const std::string& text) { return tw::Utf8ToUtf16(text); }
+
 // Commit types and navigation types as the core reads them.
 constexpr int32_t kCommitNewEntry = 1;
 constexpr int32_t kCommitExistingEntry = 2;
 constexpr int32_t kNavigateLink = 0;
 constexpr int32_t kNavigateTyped = 1;
 constexpr int32_t kNavigateReload = 8;
+
+// The loading state and its DidStartLoading or DidStopLoading in one Notify, as they reach the
+// core together.
+OutMessage LoadingBurst(uint32_t tab, bool loading, const std::string& url, const std::string& title);
 
 // The fixed content size of every test page.
 constexpr int32_t kTestContentWidth = 1280;
@@ -53,6 +66,10 @@ class TestTab {
   std::vector<OutMessage> Reload();
   // The restored entries become the list and the current one loads.
   std::vector<OutMessage> Restore(const std::vector<std::pair<std::string, std::string>>& entries, int32_t current);
+  // Chromium's own list after a main-frame navigation: the differences from the list sent last,
+  // then the current entry's commit.
+  std::vector<OutMessage> SyncHistory(const std::vector<std::pair<std::string, std::string>>& entries, int32_t current,
+                                      int32_t commitType);
   // Keeps only the current entry.
   std::vector<OutMessage> ClearHistory();
   // The offset clamped to the page; ScrollOffsetChanged when it moved.

@@ -1,5 +1,8 @@
 // The stand-in as a process in its test mode, driven over its channel the way the core drives
 // it: the messages of a page's load and the pixel blocks that show the page.
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -82,6 +85,10 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return blocks_[name];
   }
+  std::vector<std::u16string> Results() {
+    std::lock_guard lock(lock_);
+    return results_;
+  }
   std::vector<std::u16string> Titles() {
     std::lock_guard lock(lock_);
     return titles_;
@@ -93,6 +100,10 @@ class CoreEnd {
     names_.push_back(name);
     const auto* bytes = data->data();
     const auto size = static_cast<std::size_t>(data->size());
+    if (name == "ExecuteJavascriptAsyncResult") {
+      ExecuteJavascriptAsyncResultPayload result;
+      if (ReadEnginePayload(bytes, size, result)) results_.push_back(result.result);
+    }
     if (name == "TitleChanged") {
       TitleChangedPayload title;
       if (ReadEnginePayload(bytes, size, title)) titles_.push_back(title.title);
@@ -117,14 +128,19 @@ class CoreEnd {
   std::mutex lock_;
   std::vector<std::string> names_;
   std::vector<std::u16string> titles_;
+  std::vector<std::u16string> results_;
   std::map<std::string, std::vector<Block>> blocks_;
 };
 
 class EngineStandInProcess : public ::testing::Test {
  protected:
-  void Start(std::vector<std::pair<std::string, std::string>> environment) {
+  // The reply lines go to a log, except in chromium mode, which the peer's test switches turn off.
+  void Start(std::vector<std::pair<std::string, std::string>> environment, std::vector<std::string> switches = {},
+             bool log = true) {
     ASSERT_TRUE(core_.opened());
-    child_.emplace(TW_ENGINE_STANDIN_PATH, std::vector<std::string>{"--ipc-token=" + token_, "--standin-log=" + root_.path() + "/replies"},
+    switches.insert(switches.begin(), "--ipc-token=" + token_);
+    if (log) switches.push_back("--standin-log=" + root_.path() + "/replies");
+    child_.emplace(TW_ENGINE_STANDIN_PATH, switches,
                    tw::testing::ChildOptions{std::move(environment), false, true, false});
     ASSERT_TRUE(child_->started());
     ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ChromiumInfo") == 1; }));
@@ -187,7 +203,7 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
 
 TEST_F(EngineStandInProcess, AMissingChromiumIsSaidOnceAndPagesAreAnsweredInTestMode) {
   const std::string missing = root_.path() + "/no-chromium";
-  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", missing}});
+  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", missing}}, {}, false);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = "http://example.invalid/x";
@@ -222,6 +238,45 @@ TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) 
   EXPECT_EQ(core_.Blocks("SnapshotImageCreated")[0].payload.tab_id, 1u);
   EXPECT_EQ(core_.Blocks("SnapshotImageCreated")[0].firstPixel, engine_standin::AddressColour("http://example.invalid/a"));
   Finish();
+}
+
+constexpr const char* kChromium = "/usr/lib/chromium/chromium";
+
+TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStandIn) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  const std::string page = root_.path() + "/page.html";
+  std::ofstream(page) << "<html><head><title>Real page</title><link rel=alternate type=application/rss+xml href=feed.xml title=F>"
+                         "</head><body style='height:5000px'></body></html>";
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "file://" + page;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Real page"});
+  EXPECT_EQ(core_.Count("RSSFeedFound"), 1u);
+  EXPECT_EQ(core_.Count("NavigationEntryCommited"), 1u);
+
+  UserAgentCommand agent;
+  agent.tab_id = 1;
+  agent.user_agent = "StandInAgent/1";
+  core_.Send("SetUserAgent", agent);
+  AsyncScriptCommand script;
+  script.tab_id = 1;
+  script.script_id = "ua";
+  script.script = "navigator.userAgent";
+  core_.Send("ExecuteJavascriptAsync", script);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 1; }));
+  EXPECT_EQ(core_.Results()[0], u"\"StandInAgent/1\"");
+
+  // Chromium ending by itself ends the stand-in, so the core's death handling restarts both.
+  std::ifstream children("/proc/" + std::to_string(child_->id()) + "/task/" + std::to_string(child_->id()) + "/children");
+  pid_t chromium = 0;
+  children >> chromium;
+  ASSERT_GT(chromium, 0);
+  kill(chromium, SIGKILL);
+  EXPECT_EQ(child_->Finish(), 5);
+  EXPECT_NE(child_->errors().find("chromium ended by itself"), std::string::npos) << child_->errors();
 }
 
 }  // namespace

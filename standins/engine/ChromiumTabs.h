@@ -1,0 +1,86 @@
+// The engine tabs of chromium mode: one DevTools target per tab, attached in flat mode, whose
+// events become the engine's messages in the order of the test mode (TestTab.h). Private tabs
+// live in a browser context of their own. Main thread only: events reach it through the
+// poster, and its calls wait for chromium's answers on the pipe's reader thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DevToolsPipe.h"
+#include "TestTab.h"
+
+namespace engine_standin {
+
+struct ChromiumOptions {
+  std::string program;
+  std::string userDataDir;
+  std::string userAgent;
+  std::string lang;
+  std::string scaleFactor;
+};
+
+class ChromiumTabs {
+ public:
+  using Poster = std::function<void(std::function<void()>)>;
+  using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
+  using Logger = std::function<void(const std::string& line)>;
+
+  ChromiumTabs(Poster post, Emitter emit, Logger log) : post_(std::move(post)), emit_(std::move(emit)), log_(std::move(log)) {}
+  ~ChromiumTabs();
+
+  // Starts chromium and waits (10 s at most) for its first answer; false, with the one line
+  // to say in `error`, when it is missing or does not answer (it is then ended).
+  bool Start(const ChromiumOptions& options, std::string& error);
+  // Called on the reader thread when chromium ends by itself.
+  void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
+  void Close() { pipe_.Close(); }
+
+  // A new target for the engine tab; false when chromium refused it.
+  bool OpenTab(uint32_t tab, bool isPrivate);
+  void CloseTab(uint32_t tab);
+  void Navigate(uint32_t tab, const std::string& address);
+  void GoToOffset(uint32_t tab, int32_t offset);
+  void Reload(uint32_t tab, bool ignoreCache);
+  void Stop(uint32_t tab);
+  void ClearHistory(uint32_t tab);
+  // The result as JSON text ("null" for undefined, the exception's text when it threw).
+  std::string Evaluate(uint32_t tab, const std::string& script);
+  void SetUserAgent(uint32_t tab, const std::string& userAgent);
+  void SetScriptsEnabled(uint32_t tab, bool enabled);
+  void SetZoom(uint32_t tab, int32_t percent);
+  void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
+  void SetViewport(uint32_t tab, int32_t width, int32_t height);
+
+ private:
+  struct Tab {
+    uint32_t id = 0;
+    std::string target;
+    std::string session;
+    std::string context;
+    std::unique_ptr<TestTab> history;  // the list as the core last heard it
+    int32_t zoom = 100;
+    int32_t viewWidth = 800;
+    int32_t viewHeight = 600;
+  };
+  void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
+  Tab* BySession(const std::string& session);
+  Tab* ById(uint32_t tab);
+  void Committed(Tab& tab, const std::string& url);
+  void Finished(Tab& tab);
+  std::optional<Json::Value> Call(Tab& tab, const std::string& method, const Json::Value& params = Json::objectValue);
+
+  Poster post_;
+  Emitter emit_;
+  Logger log_;
+  DevToolsPipe pipe_;
+  std::map<uint32_t, Tab> tabs_;
+  std::string privateContext_;
+  std::string scaleFactor_ = "1";
+};
+
+}  // namespace engine_standin
