@@ -152,6 +152,7 @@ bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
 void ChromiumTabs::CloseTab(uint32_t id) {
   Tab* tab = ById(id);
   if (!tab) return;
+  blocks_.DropTab(id);
   Json::Value close;
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
@@ -273,6 +274,43 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   Call(*tab, "Emulation.setDeviceMetricsOverride", metrics);
 }
 
+bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
+  Json::Value shot;
+  shot["format"] = "jpeg";
+  shot["quality"] = 90;
+  if (wholePage) {
+    auto metrics = Call(tab, "Page.getLayoutMetrics");
+    if (!metrics) return false;
+    const Json::Value& size = (*metrics)["cssContentSize"];
+    const int32_t width = std::max(1, static_cast<int32_t>(size["width"].asDouble()));
+    int32_t height = std::max(1, static_cast<int32_t>(size["height"].asDouble()));
+    if (height > kCaptureHeightLimit) {
+      log_("capture of tab " + std::to_string(tab.id) + " cut at " + std::to_string(kCaptureHeightLimit) + " of " +
+           std::to_string(height) + " pixels");
+      height = kCaptureHeightLimit;
+    }
+    shot["captureBeyondViewport"] = true;
+    shot["clip"]["x"] = 0;
+    shot["clip"]["y"] = 0;
+    shot["clip"]["width"] = width;
+    shot["clip"]["height"] = height;
+    shot["clip"]["scale"] = 1;
+  }
+  auto result = Call(tab, "Page.captureScreenshot", shot);
+  return result && DecodeJpegBase64((*result)["data"].asString(), image);
+}
+
+void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  const std::string name = messageName;
+  BgraImage image;
+  if (!Screenshot(*tab, name == "TakeCaptureFull", image)) log_("no picture of tab " + std::to_string(id) + " for " + name);
+  if (name == "ThumbnailCreated") image = Shrunk(image, 4);
+  const TabImagePayload block = blocks_.FillPixels(name, id, image.width, image.height, image.pixels.data());
+  emit_(id, {MakeMessage(messageName, block)});
+}
+
 void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
   Tab* tab = BySession(session);
   if (!tab) return;
@@ -363,6 +401,7 @@ void ChromiumTabs::Finished(Tab& tab) {
   info.encoding = facts.get("charset", "UTF-8").asString();
   out.push_back(MakeMessage("GetTabInfoAck", info));
   emit_(tab.id, out);
+  SendImage(tab.id, "ThumbnailCreated");
 }
 
 }  // namespace engine_standin

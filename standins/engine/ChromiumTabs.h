@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "DevToolsPipe.h"
+#include "JpegFrame.h"
+#include "PixelBlocks.h"
 #include "TestTab.h"
 
 namespace engine_standin {
@@ -30,7 +32,8 @@ class ChromiumTabs {
   using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
   using Logger = std::function<void(const std::string& line)>;
 
-  ChromiumTabs(Poster post, Emitter emit, Logger log) : post_(std::move(post)), emit_(std::move(emit)), log_(std::move(log)) {}
+  ChromiumTabs(Poster post, Emitter emit, Logger log, PixelBlocks& blocks)
+      : post_(std::move(post)), emit_(std::move(emit)), log_(std::move(log)), blocks_(blocks) {}
   ~ChromiumTabs();
 
   // Starts chromium and waits (10 s at most) for its first answer; false, with the one line
@@ -55,6 +58,11 @@ class ChromiumTabs {
   void SetZoom(uint32_t tab, int32_t percent);
   void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
   void SetViewport(uint32_t tab, int32_t width, int32_t height);
+  // The pixel blocks: "ThumbnailCreated" (the viewport at a quarter of its size),
+  // "SnapshotImageCreated" (the viewport) and "TakeCaptureFull" (the whole page, at most
+  // kCaptureHeightLimit pixels high), each followed by its message.
+  void SendImage(uint32_t tab, const char* messageName);
+  static constexpr int32_t kCaptureHeightLimit = 16384;
 
  private:
   struct Tab {
@@ -74,9 +82,12 @@ class ChromiumTabs {
   void Finished(Tab& tab);
   std::optional<Json::Value> Call(Tab& tab, const std::string& method, const Json::Value& params = Json::objectValue);
 
+  bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
+
   Poster post_;
   Emitter emit_;
   Logger log_;
+  PixelBlocks& blocks_;
   DevToolsPipe pipe_;
   std::map<uint32_t, Tab> tabs_;
   std::string privateContext_;

@@ -265,7 +265,7 @@ class EnginePeer {
     auto tabs = std::make_unique<engine_standin::ChromiumTabs>(
         [this](std::function<void()> job) { Post(std::move(job)); },
         [this](uint32_t tab, const std::vector<OutMessage>& messages) { Emit(tab, messages); },
-        [this](const std::string& line) { Log(line); });
+        [this](const std::string& line) { Log(line); }, blocks_);
     std::string error;
     if (!tabs->Start(chromium, error)) {
       std::fputs((error + "\n").c_str(), stderr);
@@ -488,7 +488,9 @@ class EnginePeer {
     if (!TabOf(tab)) return;
     const std::string token = TokenOfTab(tab, from);
     auto active = activeTabs_.find(token);
-    if (active != activeTabs_.end() && active->second != tab && TabOf(active->second)) {
+    if (active != activeTabs_.end() && active->second != tab && TabOf(active->second) && chromium_) {
+      chromium_->SendImage(active->second, "SnapshotImageCreated");
+    } else if (active != activeTabs_.end() && active->second != tab && TabOf(active->second)) {
       const SIZE view = ViewOf(token);
       SendBlock("SnapshotImageCreated", active->second, from, view.cx, view.cy);
     }
@@ -583,6 +585,7 @@ class EnginePeer {
     On<TabCommand>(channel, "CloseTab", [this](const TabCommand& c, const std::string& from) { CloseTab(c.tab_id, from); }, token);
     On<TabCommand>(channel, "TakeCaptureFull", [this](const TabCommand& c, const std::string& from) {
       if (!TabOf(c.tab_id)) return;
+      if (chromium_) return chromium_->SendImage(c.tab_id, "TakeCaptureFull");
       const SIZE view = ViewOf(TokenOfTab(c.tab_id, from));
       SendBlock("TakeCaptureFull", c.tab_id, from, view.cx, std::max<int32_t>(view.cy, engine_standin::kTestContentHeight));
     }, token);
@@ -642,10 +645,10 @@ class EnginePeer {
   std::atomic<long> received_{0};
   uint32_t nextTab_ = 1;                                            // main thread
   std::map<uint32_t, TestTab> tabs_;                                // main thread
-  std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
   std::map<std::string, uint32_t> activeTabs_;                      // by frame token, main thread
   std::map<uint32_t, std::string> navigationLocks_;                 // main thread
   engine_standin::PixelBlocks blocks_;                              // main thread
+  std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
 };
 
 int RunEngine(const Options& options, unsigned long corePid) {

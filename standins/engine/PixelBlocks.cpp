@@ -9,9 +9,8 @@ PixelBlocks::~PixelBlocks() {
   for (auto& [name, handle] : blocks_) CloseHandle(handle);
 }
 
-engine_protocol::TabImagePayload PixelBlocks::FillColour(const std::string& messageName, uint32_t tab, int32_t width,
-                                                         int32_t height, uint32_t colour) {
-  engine_protocol::TabImagePayload payload;
+uint32_t* PixelBlocks::Make(const std::string& messageName, uint32_t tab, int32_t width, int32_t height,
+                            engine_protocol::TabImagePayload& payload) {
   payload.tab_id = tab;
   const std::string name = messageName + std::to_string(tab);
   // The old block goes first: made again under its name while open, it would keep its old size.
@@ -19,23 +18,40 @@ engine_protocol::TabImagePayload PixelBlocks::FillColour(const std::string& mess
     CloseHandle(old->second);
     blocks_.erase(old);
   }
-  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height * 4 > INT32_MAX) return payload;
+  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height * 4 > INT32_MAX) return nullptr;
   const DWORD bytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
   HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, name.c_str());
-  if (!block) return payload;
+  if (!block) return nullptr;
   void* view = MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, bytes);
   if (!view) {
     CloseHandle(block);
-    return payload;
+    return nullptr;
   }
-  auto* pixels = static_cast<uint32_t*>(view);
-  std::fill(pixels, pixels + bytes / 4, colour);
-  UnmapViewOfFile(view);
   blocks_[name] = block;
   payload.width = width;
   payload.height = height;
   payload.row_bytes = width * 4;
   payload.byte_size = static_cast<int32_t>(bytes);
+  return static_cast<uint32_t*>(view);
+}
+
+engine_protocol::TabImagePayload PixelBlocks::FillColour(const std::string& messageName, uint32_t tab, int32_t width,
+                                                         int32_t height, uint32_t colour) {
+  engine_protocol::TabImagePayload payload;
+  if (uint32_t* pixels = Make(messageName, tab, width, height, payload)) {
+    std::fill(pixels, pixels + static_cast<std::size_t>(width) * height, colour);
+    UnmapViewOfFile(pixels);
+  }
+  return payload;
+}
+
+engine_protocol::TabImagePayload PixelBlocks::FillPixels(const std::string& messageName, uint32_t tab, int32_t width,
+                                                         int32_t height, const uint32_t* source) {
+  engine_protocol::TabImagePayload payload;
+  if (uint32_t* pixels = Make(messageName, tab, width, height, payload)) {
+    std::copy(source, source + static_cast<std::size_t>(width) * height, pixels);
+    UnmapViewOfFile(pixels);
+  }
   return payload;
 }
 

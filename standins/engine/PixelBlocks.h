@@ -26,10 +26,16 @@ class PixelBlocks {
   // that cannot be made gives sizes of 0, so the core copies nothing.
   engine_protocol::TabImagePayload FillColour(const std::string& messageName, uint32_t tab, int32_t width, int32_t height,
                                               uint32_t colour);
+  // A block holding the rows of `pixels` (width * height BGRA words).
+  engine_protocol::TabImagePayload FillPixels(const std::string& messageName, uint32_t tab, int32_t width, int32_t height,
+                                              const uint32_t* pixels);
   // Releases every block of the tab.
   void DropTab(uint32_t tab);
 
  private:
+  // The block's view for writing; null (sizes 0 in the payload) when it cannot be made.
+  uint32_t* Make(const std::string& messageName, uint32_t tab, int32_t width, int32_t height,
+                 engine_protocol::TabImagePayload& payload);
   std::map<std::string, HANDLE> blocks_;  // by block name
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -246,7 +247,7 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string page = root_.path() + "/page.html";
   std::ofstream(page) << "<html><head><title>Real page</title><link rel=alternate type=application/rss+xml href=feed.xml title=F>"
-                         "</head><body style='height:5000px'></body></html>";
+                         "</head><body style='margin:0;height:5000px;background:rgb(0,128,255)'></body></html>";
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   TabTextCommand open;
   open.tab_id = 1;
@@ -256,6 +257,21 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Real page"});
   EXPECT_EQ(core_.Count("RSSFeedFound"), 1u);
   EXPECT_EQ(core_.Count("NavigationEntryCommited"), 1u);
+  // The thumbnail and the whole page show the body's colour (JPEG comes close, not exact).
+  const auto near = [](uint32_t pixel, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 8) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("ThumbnailCreated").size() == 1; }));
+  EXPECT_TRUE(near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
+  core_.Send("TakeCaptureFull", OfTab(1));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 1; }));
+  const auto capture = core_.Blocks("TakeCaptureFull")[0];
+  EXPECT_EQ(capture.payload.height, 5000);
+  EXPECT_EQ(capture.payload.row_bytes, capture.payload.width * 4);
+  EXPECT_TRUE(near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
 
   UserAgentCommand agent;
   agent.tab_id = 1;
