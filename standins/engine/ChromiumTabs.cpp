@@ -30,6 +30,15 @@ constexpr const char* kPageFacts = R"JS((() => {
     x: Math.round(scrollX), y: Math.round(scrollY)});
 })())JS";
 
+// Every page reports its title's changes through a binding of the stand-in's own, since
+// headless chromium reports none.
+constexpr const char* kTitleBinding = "__tarnwickTitle";
+constexpr const char* kTitleWatch = R"JS((() => {
+  let last = null;
+  const report = () => { if (document.title !== last) { last = document.title; __tarnwickTitle(document.title); } };
+  new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
+})())JS";
+
 Json::Value ParseJson(const std::string& text) {
   Json::Value value;
   Json::CharReaderBuilder builder;
@@ -145,6 +154,12 @@ bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
   tab.session = (*attached)["sessionId"].asString();
   Tab& kept = tabs_[id] = std::move(tab);
   for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) Call(kept, domain);
+  Json::Value binding;
+  binding["name"] = kTitleBinding;
+  Call(kept, "Runtime.addBinding", binding);
+  Json::Value watch;
+  watch["source"] = kTitleWatch;
+  Call(kept, "Page.addScriptToEvaluateOnNewDocument", watch);
   SetViewport(id, kept.viewWidth, kept.viewHeight);
   return true;
 }
@@ -254,10 +269,14 @@ void ChromiumTabs::ScrollTo(uint32_t id, int32_t x, int32_t y, bool relative) {
                              "document.documentElement.scrollWidth, document.documentElement.scrollHeight])";
   const Json::Value facts = ParseJson(ParseJson(Evaluate(id, script)).asString());
   if (!facts.isArray() || facts.size() != 4) return;
+  tab->contentSize = {facts[2].asInt(), facts[3].asInt()};
+  const std::pair<int32_t, int32_t> offset{facts[0].asInt(), facts[1].asInt()};
+  if (offset == tab->scroll) return;
+  tab->scroll = offset;
   ScrollOffsetChangedPayload changed;
   changed.tab_id = id;
-  changed.scroll_position = {facts[0].asInt(), facts[1].asInt()};
-  changed.content_size = {facts[2].asInt(), facts[3].asInt()};
+  changed.scroll_position = offset;
+  changed.content_size = tab->contentSize;
   emit_(id, {MakeMessage("ScrollOffsetChanged", changed)});
 }
 
@@ -311,10 +330,88 @@ void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
   emit_(id, {MakeMessage(messageName, block)});
 }
 
+void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  if (width != tab->viewWidth || height != tab->viewHeight) SetViewport(id, width, height);
+  Json::Value cast;
+  cast["format"] = "jpeg";
+  cast["quality"] = 80;
+  cast["maxWidth"] = tab->viewWidth;
+  cast["maxHeight"] = tab->viewHeight;
+  cast["everyNthFrame"] = 1;
+  tab->shown = true;
+  Call(*tab, "Page.startScreencast", cast);
+}
+
+void ChromiumTabs::Hide(uint32_t id) {
+  Tab* tab = ById(id);
+  if (!tab || !tab->shown) return;
+  tab->shown = false;
+  Call(*tab, "Page.stopScreencast");
+}
+
+void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_t y, const std::string& button,
+                         int32_t clicks, int32_t modifiers, int32_t deltaX, int32_t deltaY) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  Json::Value event;
+  event["type"] = type;
+  event["x"] = x;
+  event["y"] = y;
+  event["button"] = button;
+  event["clickCount"] = clicks;
+  event["modifiers"] = modifiers;
+  if (type == "mouseWheel") {
+    event["deltaX"] = deltaX;
+    event["deltaY"] = deltaY;
+  }
+  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
+}
+
+void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  Json::Value event;
+  event["type"] = down ? "rawKeyDown" : "keyUp";
+  event["windowsVirtualKeyCode"] = virtualKey;
+  event["nativeVirtualKeyCode"] = virtualKey;
+  event["modifiers"] = modifiers;
+  pipe_.Post("Input.dispatchKeyEvent", event, tab->session);
+}
+
+void ChromiumTabs::Text(uint32_t id, const std::string& text) {
+  Tab* tab = ById(id);
+  if (!tab || text.empty()) return;
+  Json::Value insert;
+  insert["text"] = text;
+  pipe_.Post("Input.insertText", insert, tab->session);
+}
+
+void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
+  Json::Value ack;
+  ack["sessionId"] = params["sessionId"];
+  BgraImage frame;
+  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
+  pipe_.Post("Page.screencastFrameAck", ack, tab.session);
+  const Json::Value& metadata = params["metadata"];
+  const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
+                                           static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
+  if (offset != tab.scroll) {
+    tab.scroll = offset;
+    ScrollOffsetChangedPayload changed;
+    changed.tab_id = tab.id;
+    changed.scroll_position = offset;
+    changed.content_size = tab.contentSize;
+    emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
+  }
+}
+
 void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
   Tab* tab = BySession(session);
   if (!tab) return;
   if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
+    tab->loaded = false;
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
     Committed(*tab, params["frame"]["url"].asString() + params["frame"].get("urlFragment", "").asString());
@@ -322,6 +419,17 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     Committed(*tab, params["url"].asString());
   } else if (method == "Page.loadEventFired") {
     Finished(*tab);
+  } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kTitleBinding) {
+    // A title that a page's script sets after its load.
+    const std::string title = params["payload"].asString();
+    if (!tab->loaded || title.empty() || title == tab->title) return;
+    tab->title = title;
+    TitleChangedPayload titled;
+    titled.tab_id = tab->id;
+    titled.title = Wide(title);
+    emit_(tab->id, {MakeMessage("TitleChanged", titled)});
+  } else if (method == "Page.screencastFrame") {
+    OnScreencastFrame(*tab, params);
   }
 }
 
@@ -367,11 +475,14 @@ void ChromiumTabs::Finished(Tab& tab) {
   const Json::Value facts = ParseJson(ParseJson(Evaluate(tab.id, kPageFacts)).asString());
   const std::string url = tab.history->CurrentUrl();
   std::string title = facts.get("title", "").asString();
+  tab.contentSize = {facts.get("width", 0).asInt(), facts.get("height", 0).asInt()};
   if (title.empty()) title = url;
   TitleChangedPayload titled;
   titled.tab_id = tab.id;
   titled.title = Wide(title);
   out.push_back(MakeMessage("TitleChanged", titled));
+  tab.title = title;
+  tab.loaded = true;
   if (const std::string icon = facts.get("icon", "").asString(); !icon.empty()) {
     FaviconChangedPayload favicon;
     favicon.tab_id = tab.id;

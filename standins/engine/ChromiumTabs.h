@@ -31,6 +31,7 @@ class ChromiumTabs {
   using Poster = std::function<void(std::function<void()>)>;
   using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
   using Logger = std::function<void(const std::string& line)>;
+  using FrameSink = std::function<void(uint32_t tab, BgraImage frame)>;
 
   ChromiumTabs(Poster post, Emitter emit, Logger log, PixelBlocks& blocks)
       : post_(std::move(post)), emit_(std::move(emit)), log_(std::move(log)), blocks_(blocks) {}
@@ -41,6 +42,8 @@ class ChromiumTabs {
   bool Start(const ChromiumOptions& options, std::string& error);
   // Called on the reader thread when chromium ends by itself.
   void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
+  // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
+  void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
   void Close() { pipe_.Close(); }
 
   // A new target for the engine tab; false when chromium refused it.
@@ -58,6 +61,15 @@ class ChromiumTabs {
   void SetZoom(uint32_t tab, int32_t percent);
   void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
   void SetViewport(uint32_t tab, int32_t width, int32_t height);
+  // The screencast of a tab shown in a window of that size (the viewport follows it), and its end.
+  void Show(uint32_t tab, int32_t width, int32_t height);
+  void Hide(uint32_t tab);
+  // Input for the tab, sent without waiting: "mousePressed", "mouseReleased", "mouseMoved"
+  // or "mouseWheel" (with its deltas); a key's down or up with its Windows key code; text.
+  void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
+             int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
+  void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
+  void Text(uint32_t tab, const std::string& text);
   // The pixel blocks: "ThumbnailCreated" (the viewport at a quarter of its size),
   // "SnapshotImageCreated" (the viewport) and "TakeCaptureFull" (the whole page, at most
   // kCaptureHeightLimit pixels high), each followed by its message.
@@ -74,6 +86,11 @@ class ChromiumTabs {
     int32_t zoom = 100;
     int32_t viewWidth = 800;
     int32_t viewHeight = 600;
+    bool shown = false;
+    bool loaded = false;  // its last load has finished
+    std::string title;    // as last sent
+    std::pair<int32_t, int32_t> scroll{0, 0};
+    std::pair<int32_t, int32_t> contentSize{0, 0};
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -84,6 +101,9 @@ class ChromiumTabs {
 
   bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
 
+  void OnScreencastFrame(Tab& tab, const Json::Value& params);
+
+  FrameSink frames_;
   Poster post_;
   Emitter emit_;
   Logger log_;

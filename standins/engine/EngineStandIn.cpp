@@ -83,22 +83,54 @@ void Finish(int code) {
 
 void OnCoreEnded(int) { Finish(3); }
 
-// The colour each engine window shows: that of its frame's active tab (main thread only).
+// What each engine window shows (main thread only): the last screencast frame of its frame's
+// active tab in chromium mode, else the colour of that tab's address.
 std::map<HWND, uint32_t> g_windowColours;
+std::map<HWND, engine_standin::BgraImage> g_windowFrames;
+// The window procedure hands size and input to the peer, which owns the tabs (main thread).
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_windowInput;
+
+void PaintFrame(HDC dc, const engine_standin::BgraImage& frame) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = frame.width;
+  info.bmiHeader.biHeight = -frame.height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return;
+  std::memcpy(bits, frame.pixels.data(), frame.pixels.size() * 4);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(dc, 0, 0, frame.width, frame.height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+}
 
 LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    auto it = g_windowColours.find(window);
-    const uint32_t colour = it == g_windowColours.end() ? 0xFFFFFFFFu : it->second;
-    HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-    RECT area;
-    GetClientRect(window, &area);
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
+    if (auto frame = g_windowFrames.find(window); frame != g_windowFrames.end() && !frame->second.pixels.empty()) {
+      PaintFrame(dc, frame->second);
+    } else {
+      auto it = g_windowColours.find(window);
+      const uint32_t colour = it == g_windowColours.end() ? 0xFFFFFFFFu : it->second;
+      HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+      RECT area;
+      GetClientRect(window, &area);
+      FillRect(dc, &area, brush);
+      DeleteObject(brush);
+    }
     EndPaint(window, &paint);
     return 0;
+  }
+  if (g_windowInput) {
+    const LRESULT handled = g_windowInput(window, message, wParam, lParam);
+    if (handled >= 0) return handled;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -277,7 +309,73 @@ class EnginePeer {
       std::fflush(stderr);
       Finish(5);
     });
+    tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
     chromium_ = std::move(tabs);
+    g_windowInput = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      return WindowInput(window, message, wParam, lParam);
+    };
+  }
+
+  // A frame of a shown tab into its frame's window, when the tab is still the one shown there.
+  void ShowFrame(uint32_t tab, engine_standin::BgraImage frame) {
+    const std::string token = TokenOfTab(tab, options_.token);
+    auto active = activeTabs_.find(token);
+    if (active == activeTabs_.end() || active->second != tab) return;
+    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token)));
+    g_windowFrames[window] = std::move(frame);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+  }
+
+  // Size and input of an engine window for the tab it shows; -1 for what is not handled here.
+  LRESULT WindowInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::string token;
+    for (const auto& [t, w] : windows_) {
+      if (w == window) token = t;
+    }
+    auto active = activeTabs_.find(token);
+    if (!chromium_ || token.empty() || active == activeTabs_.end()) return -1;
+    const uint32_t tab = active->second;
+    const int32_t modifiers = ((wParam & MK_SHIFT) ? 8 : 0) | ((wParam & MK_CONTROL) ? 2 : 0);
+    const int32_t x = GET_X_LPARAM(lParam);
+    const int32_t y = GET_Y_LPARAM(lParam);
+    switch (message) {
+      case WM_SIZE:
+        if (LOWORD(lParam) > 0 && HIWORD(lParam) > 0) chromium_->Show(tab, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+      case WM_MOUSEMOVE:
+        chromium_->Mouse(tab, "mouseMoved", x, y, (wParam & MK_LBUTTON) ? "left" : "none", 0, modifiers);
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP: {
+        const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+        const char* button = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ? "left"
+                             : (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) ? "right" : "middle";
+        chromium_->Mouse(tab, down ? "mousePressed" : "mouseReleased", x, y, button, 1, modifiers);
+        return 0;
+      }
+      case WM_MOUSEWHEEL: {
+        POINT at{x, y};  // the wheel's position is on the screen
+        ScreenToClient(window, &at);
+        chromium_->Mouse(tab, "mouseWheel", at.x, at.y, "none", 0, modifiers, 0, -static_cast<int32_t>(static_cast<short>(HIWORD(wParam))));
+        return 0;
+      }
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        chromium_->Key(tab, message == WM_KEYDOWN, static_cast<int32_t>(wParam), 0);
+        return 0;
+      case WM_CHAR: {
+        const char16_t unit = static_cast<char16_t>(wParam);
+        if (unit >= 0x20) chromium_->Text(tab, tw::Utf16ToUtf8(std::u16string(1, unit)));
+        return 0;
+      }
+      default:
+        return -1;
+    }
   }
 
   void Post(std::function<void()> job) {
@@ -390,7 +488,13 @@ class EnginePeer {
       tabChannels_[tab] = tabToken;
     }
     TestTab* made = &tabs_.emplace(tab, TestTab(tab, PageOf)).first->second;
-    if (!activeTabs_.count(tabToken)) activeTabs_[tabToken] = tab;
+    if (!activeTabs_.count(tabToken)) {
+      activeTabs_[tabToken] = tab;
+      if (chromium_) {
+        const SIZE view = ViewOf(tabToken);
+        chromium_->Show(tab, view.cx, view.cy);
+      }
+    }
     if (requestId) {
       NewTabAckPayload ack;
       ack.tab_id = tab;
@@ -447,6 +551,7 @@ class EnginePeer {
     HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token)));
     auto active = activeTabs_.find(token);
     TestTab* page = active == activeTabs_.end() ? nullptr : TabOf(active->second);
+    if (!chromium_) g_windowFrames.erase(window);
     if (page && !page->CurrentUrl().empty()) g_windowColours[window] = engine_standin::AddressColour(page->CurrentUrl());
     else g_windowColours.erase(window);
     InvalidateRect(window, nullptr, TRUE);
@@ -494,7 +599,12 @@ class EnginePeer {
       const SIZE view = ViewOf(token);
       SendBlock("SnapshotImageCreated", active->second, from, view.cx, view.cy);
     }
+    if (chromium_ && active != activeTabs_.end() && active->second != tab) chromium_->Hide(active->second);
     activeTabs_[token] = tab;
+    if (chromium_) {
+      const SIZE view = ViewOf(token);
+      chromium_->Show(tab, view.cx, view.cy);
+    }
     Repaint(token);
   }
 

@@ -21,6 +21,7 @@
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
@@ -86,6 +87,10 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return blocks_[name];
   }
+  uint32_t EngineWindow() {
+    std::lock_guard lock(lock_);
+    return window_;
+  }
   std::vector<std::u16string> Results() {
     std::lock_guard lock(lock_);
     return results_;
@@ -101,6 +106,10 @@ class CoreEnd {
     names_.push_back(name);
     const auto* bytes = data->data();
     const auto size = static_cast<std::size_t>(data->size());
+    if (name == "ChromiumInfo") {
+      ChromiumInfoPayload info;
+      if (ReadEnginePayload(bytes, size, info)) window_ = info.hwnd;
+    }
     if (name == "ExecuteJavascriptAsyncResult") {
       ExecuteJavascriptAsyncResultPayload result;
       if (ReadEnginePayload(bytes, size, result)) results_.push_back(result.result);
@@ -130,6 +139,7 @@ class CoreEnd {
   std::vector<std::string> names_;
   std::vector<std::u16string> titles_;
   std::vector<std::u16string> results_;
+  uint32_t window_ = 0;
   std::map<std::string, std::vector<Block>> blocks_;
 };
 
@@ -247,7 +257,7 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string page = root_.path() + "/page.html";
   std::ofstream(page) << "<html><head><title>Real page</title><link rel=alternate type=application/rss+xml href=feed.xml title=F>"
-                         "</head><body style='margin:0;height:5000px;background:rgb(0,128,255)'></body></html>";
+                         "</head><body style='margin:0;height:5000px;background:rgb(0,128,255)' onclick='document.title=\"Clicked\"'></body></html>";
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   TabTextCommand open;
   open.tab_id = 1;
@@ -272,6 +282,14 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   EXPECT_EQ(capture.payload.height, 5000);
   EXPECT_EQ(capture.payload.row_bytes, capture.payload.width * 4);
   EXPECT_TRUE(near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
+
+  // A click posted to the engine window reaches the page, whose script retitles it.
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == 2; }));
+  EXPECT_EQ(core_.Titles()[1], u"Clicked");
 
   UserAgentCommand agent;
   agent.tab_id = 1;
