@@ -1,10 +1,19 @@
 // The engine program's stand-in ("chrome.exe" in the folder ChromiumEngine below the plug-in
 // folder). Started by the core, it speaks the engine protocol as the engine's end of each
-// channel, answering without rendering anything: every command gets its reply, NewTab and
-// AddRestoredTab get NewTabAck and the first page's LoadCompletedMainFrame, OpenURL gets
-// URLChanged, TitleChanged (the address as title) and LoadCompletedMainFrame, GetHwnd gets
-// GetHwndAck, and "ClientFinalize" ends it. Each frame has a top-level window of class
-// "Chrome_WidgetWin_1", reported by ChromiumInfo when its channel connects.
+// channel. It answers in its test mode: pages at file and loopback http addresses are read for
+// their title, icon, feed and search links (any other address is an empty page titled with its
+// address), each load sends the message sequence of TestTab.h, history, scrolling over a fixed
+// content size and navigation locks behave as in a browser, and the engine windows and the
+// pixel blocks show one colour made from the page's address (AddressColour, TestPage.h).
+// NewTab and AddRestoredTab get NewTabAck and the blank document's LoadCompletedMainFrame,
+// GetHwnd gets GetHwndAck, every command gets its reply, and "ClientFinalize" ends it. Each
+// frame has a top-level window of class "Chrome_WidgetWin_1", reported by ChromiumInfo when its
+// channel connects.
+// Chromium mode (ChromiumTabs.h) drives chromium headless (TARNWICK_CHROMIUM, else
+// /usr/lib/chromium/chromium) for the pages; the test mode answers instead when
+// TARNWICK_ENGINE_MODE=test, when any --standin-* switch is given, or, after one line on
+// standard error, when chromium is missing or does not start. Chromium ending by itself ends
+// the stand-in with exit code 5.
 // Switches (unknown ones are ignored, as the core's command line carries many):
 //   --ipc-token=CHANNEL         the channel of frame 1, general (required)
 //   --chromium-bridge-pid=PID   the core's process: the stand-in ends when it ends
@@ -21,8 +30,8 @@
 // The channel tests' modes: serve (answer "echo", "noset", "order", "slow", the post "quit");
 // call-server (also send "from-peer", then "peer-got" with the core's answer); bad-reply (answer
 // the first request with a reply section whose header cannot be read, then end).
-// Exit codes: 0 done, 2 bad command line, 3 the core ended, 4 the channel failed, 7 quit post,
-// 9 died on purpose.
+// Exit codes: 0 done, 2 bad command line, 3 the core ended, 4 the channel failed, 5 chromium
+// ended, 7 quit post, 9 died on purpose.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -38,18 +48,27 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include "ChromiumTabs.h"
+#include "PixelBlocks.h"
 #include "ScriptMessages.h"
+#include "TestPage.h"
+#include "TestTab.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "ipc/ipc_channel.h"
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
 using namespace engine_protocol;
+using engine_standin::OutMessage;
+using engine_standin::TestTab;
 
 namespace {
 
@@ -63,6 +82,58 @@ void Finish(int code) {
 }
 
 void OnCoreEnded(int) { Finish(3); }
+
+// What each engine window shows (main thread only): the last screencast frame of its frame's
+// active tab in chromium mode, else the colour of that tab's address.
+std::map<HWND, uint32_t> g_windowColours;
+std::map<HWND, engine_standin::BgraImage> g_windowFrames;
+// The window procedure hands size and input to the peer, which owns the tabs (main thread).
+std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_windowInput;
+
+void PaintFrame(HDC dc, const engine_standin::BgraImage& frame) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = frame.width;
+  info.bmiHeader.biHeight = -frame.height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return;
+  std::memcpy(bits, frame.pixels.data(), frame.pixels.size() * 4);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(dc, 0, 0, frame.width, frame.height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+}
+
+LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (auto frame = g_windowFrames.find(window); frame != g_windowFrames.end() && !frame->second.pixels.empty()) {
+      PaintFrame(dc, frame->second);
+    } else {
+      auto it = g_windowColours.find(window);
+      const uint32_t colour = it == g_windowColours.end() ? 0xFFFFFFFFu : it->second;
+      HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+      RECT area;
+      GetClientRect(window, &area);
+      FillRect(dc, &area, brush);
+      DeleteObject(brush);
+    }
+    EndPaint(window, &paint);
+    return 0;
+  }
+  if (g_windowInput) {
+    const LRESULT handled = g_windowInput(window, message, wParam, lParam);
+    if (handled >= 0) return handled;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
 
 std::string Payload(ipc_data_interface* data) {
   const char* bytes = static_cast<const char*>(data->data());
@@ -163,11 +234,16 @@ std::string Hex(const std::string& bytes, std::size_t most) {
 
 struct Options {
   std::string token;
+  std::string userDataDir;
+  std::string userAgent;
+  std::string lang;
+  std::string scaleFactor;
   bool silent = false;
   long dieAfter = 0;
   bool malformed = false;
   std::string script;
   std::string log;
+  bool testSwitches = false;  // any --standin-* switch
 };
 
 // The engine's end of every channel. Listeners run on the channels' listener threads and hand
@@ -199,6 +275,109 @@ class EnginePeer {
     return opened;
   }
 
+  // Chromium mode unless the test mode is asked for; when chromium is missing or does not
+  // start, one line on standard error says so and the test mode answers instead.
+  void StartChromium() {
+    const char* mode = std::getenv("TARNWICK_ENGINE_MODE");
+    // The peer's own test switches belong to tests of the protocol, which never depend on a browser.
+    if (options_.testSwitches || (mode && std::strcmp(mode, "test") == 0)) return;
+    const char* named = std::getenv("TARNWICK_CHROMIUM");
+    engine_standin::ChromiumOptions chromium;
+    chromium.program = named && *named ? named : "/usr/lib/chromium/chromium";
+    chromium.userDataDir = options_.userDataDir;
+    if (chromium.userDataDir.empty()) {
+      std::string folder = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) + "/tarnwick-engine-XXXXXX";
+      if (mkdtemp(folder.data())) chromium.userDataDir = folder;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(chromium.userDataDir, ignored);
+    chromium.userAgent = options_.userAgent;
+    chromium.lang = options_.lang;
+    chromium.scaleFactor = options_.scaleFactor;
+    auto tabs = std::make_unique<engine_standin::ChromiumTabs>(
+        [this](std::function<void()> job) { Post(std::move(job)); },
+        [this](uint32_t tab, const std::vector<OutMessage>& messages) { Emit(tab, messages); },
+        [this](const std::string& line) { Log(line); }, blocks_);
+    std::string error;
+    if (!tabs->Start(chromium, error)) {
+      std::fputs((error + "\n").c_str(), stderr);
+      std::fflush(stderr);
+      return;
+    }
+    tabs->OnEnd([] {
+      std::fputs("chromium ended by itself: the engine stand-in ends with it\n", stderr);
+      std::fflush(stderr);
+      Finish(5);
+    });
+    tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
+    chromium_ = std::move(tabs);
+    g_windowInput = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      return WindowInput(window, message, wParam, lParam);
+    };
+  }
+
+  // A frame of a shown tab into its frame's window, when the tab is still the one shown there.
+  void ShowFrame(uint32_t tab, engine_standin::BgraImage frame) {
+    const std::string token = TokenOfTab(tab, options_.token);
+    auto active = activeTabs_.find(token);
+    if (active == activeTabs_.end() || active->second != tab) return;
+    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token)));
+    g_windowFrames[window] = std::move(frame);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+  }
+
+  // Size and input of an engine window for the tab it shows; -1 for what is not handled here.
+  LRESULT WindowInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::string token;
+    for (const auto& [t, w] : windows_) {
+      if (w == window) token = t;
+    }
+    auto active = activeTabs_.find(token);
+    if (!chromium_ || token.empty() || active == activeTabs_.end()) return -1;
+    const uint32_t tab = active->second;
+    const int32_t modifiers = ((wParam & MK_SHIFT) ? 8 : 0) | ((wParam & MK_CONTROL) ? 2 : 0);
+    const int32_t x = GET_X_LPARAM(lParam);
+    const int32_t y = GET_Y_LPARAM(lParam);
+    switch (message) {
+      case WM_SIZE:
+        if (LOWORD(lParam) > 0 && HIWORD(lParam) > 0) chromium_->Show(tab, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+      case WM_MOUSEMOVE:
+        chromium_->Mouse(tab, "mouseMoved", x, y, (wParam & MK_LBUTTON) ? "left" : "none", 0, modifiers);
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP: {
+        const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+        const char* button = (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ? "left"
+                             : (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) ? "right" : "middle";
+        chromium_->Mouse(tab, down ? "mousePressed" : "mouseReleased", x, y, button, 1, modifiers);
+        return 0;
+      }
+      case WM_MOUSEWHEEL: {
+        POINT at{x, y};  // the wheel's position is on the screen
+        ScreenToClient(window, &at);
+        chromium_->Mouse(tab, "mouseWheel", at.x, at.y, "none", 0, modifiers, 0, -static_cast<int32_t>(static_cast<short>(HIWORD(wParam))));
+        return 0;
+      }
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        chromium_->Key(tab, message == WM_KEYDOWN, static_cast<int32_t>(wParam), 0);
+        return 0;
+      case WM_CHAR: {
+        const char16_t unit = static_cast<char16_t>(wParam);
+        if (unit >= 0x20) chromium_->Text(tab, tw::Utf16ToUtf8(std::u16string(1, unit)));
+        return 0;
+      }
+      default:
+        return -1;
+    }
+  }
+
   void Post(std::function<void()> job) {
     {
       std::lock_guard lock(lock_);
@@ -226,6 +405,7 @@ class EnginePeer {
   }
 
   void Close() {
+    if (chromium_) chromium_->Close();
     for (auto& [token, channel] : channels_) channel->close();
   }
 
@@ -269,7 +449,7 @@ class EnginePeer {
     if (!window) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpfnWndProc = EngineWindowProc;
       wc.lpszClassName = u"Chrome_WidgetWin_1";
       RegisterClassExW(&wc);
       window = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
@@ -298,21 +478,156 @@ class EnginePeer {
     });
   }
 
-  // The first page of a new tab, on the tab's own channel.
-  void OpenTab(uint32_t requestId, const std::string& tabToken) {
+  // The first page of a new tab, on the tab's own channel: the blank document it starts with.
+  TestTab* OpenTab(uint32_t requestId, const std::string& tabToken, bool announceBlank = true, bool isPrivate = false) {
     const uint32_t tab = nextTab_++;
+    if (chromium_ && !chromium_->OpenTab(tab, isPrivate)) Log("chromium did not open a target for tab " + std::to_string(tab));
     ipc_interface* channel = Connect(tabToken);
     {
       std::lock_guard lock(lock_);
       tabChannels_[tab] = tabToken;
     }
-    NewTabAckPayload ack;
-    ack.tab_id = tab;
-    ack.request_id = requestId;
-    Send(channel, "NewTabAck", PackEnginePayload(ack));
-    TabIdPayload loaded;
-    loaded.tab_id = tab;
-    Send(channel, "LoadCompletedMainFrame", PackEnginePayload(loaded));
+    TestTab* made = &tabs_.emplace(tab, TestTab(tab, PageOf)).first->second;
+    if (!activeTabs_.count(tabToken)) {
+      activeTabs_[tabToken] = tab;
+      if (chromium_) {
+        const SIZE view = ViewOf(tabToken);
+        chromium_->Show(tab, view.cx, view.cy);
+      }
+    }
+    if (requestId) {
+      NewTabAckPayload ack;
+      ack.tab_id = tab;
+      ack.request_id = requestId;
+      Send(channel, "NewTabAck", PackEnginePayload(ack));
+    }
+    if (announceBlank) {
+      TabIdPayload loaded;
+      loaded.tab_id = tab;
+      Send(channel, "LoadCompletedMainFrame", PackEnginePayload(loaded));
+    }
+    return made;
+  }
+
+  static engine_standin::PageInfo PageOf(const std::string& address) {
+    if (!engine_standin::IsReadableAddress(address)) return {address, {}, {}, {}};
+    return engine_standin::ParsePage(engine_standin::FetchPage(address), address);
+  }
+
+  std::string TokenOfTab(uint32_t tab, const std::string& fallback) {
+    std::lock_guard lock(lock_);
+    auto it = tabChannels_.find(tab);
+    return it == tabChannels_.end() ? fallback : it->second;
+  }
+
+  TestTab* TabOf(uint32_t tab) {
+    auto it = tabs_.find(tab);
+    return it == tabs_.end() ? nullptr : &it->second;
+  }
+
+  SIZE ViewOf(const std::string& token) {
+    RECT area{};
+    GetClientRect(reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token))), &area);
+    return {std::max<LONG>(1, area.right - area.left), std::max<LONG>(1, area.bottom - area.top)};
+  }
+
+  // Messages of chromium's events and answers, on the tab's channel.
+  void Emit(uint32_t tab, const std::vector<OutMessage>& messages) { SendAll(tab, options_.token, messages); }
+
+  void SendAll(uint32_t tab, const std::string& from, const std::vector<OutMessage>& messages) {
+    ipc_interface* channel = ChannelOfTab(tab, from);
+    for (const OutMessage& message : messages) Send(channel, message.name, message.bytes);
+  }
+
+  void SendBlock(const char* name, uint32_t tab, const std::string& from, int32_t width, int32_t height) {
+    TestTab* page = TabOf(tab);
+    const uint32_t colour = engine_standin::AddressColour(page ? page->CurrentUrl() : std::string());
+    const TabImagePayload block = blocks_.FillColour(name, tab, width, height, colour);
+    Send(ChannelOfTab(tab, from), name, PackEnginePayload(block));
+  }
+
+  // The window of the tab's frame shows the tab when it is the frame's active one.
+  void Repaint(const std::string& token) {
+    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(token)));
+    auto active = activeTabs_.find(token);
+    TestTab* page = active == activeTabs_.end() ? nullptr : TabOf(active->second);
+    if (!chromium_) g_windowFrames.erase(window);
+    if (page && !page->CurrentUrl().empty()) g_windowColours[window] = engine_standin::AddressColour(page->CurrentUrl());
+    else g_windowColours.erase(window);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  }
+
+  // A load's messages, then the thumbnail of the page it shows.
+  void Loaded(uint32_t tab, const std::string& from, const std::vector<OutMessage>& messages) {
+    if (messages.empty()) return;
+    SendAll(tab, from, messages);
+    const std::string token = TokenOfTab(tab, from);
+    const SIZE view = ViewOf(token);
+    SendBlock("ThumbnailCreated", tab, from, std::max<LONG>(1, view.cx / 4), std::max<LONG>(1, view.cy / 4));
+    Repaint(token);
+  }
+
+  void OpenUrl(uint32_t tab, const std::string& from, const std::string& address) {
+    TestTab* page = TabOf(tab);
+    if (!page) return;
+    if (chromium_) return chromium_->Navigate(tab, address);
+    auto lock = navigationLocks_.find(tab);
+    if (lock != navigationLocks_.end() && !page->CurrentUrl().empty() && address != page->CurrentUrl()) {
+      // A locked tab keeps its page: the other address opens beside it, in the same frame.
+      const std::string token = TokenOfTab(tab, from);
+      TestTab* opened = OpenTab(0, token, false);
+      TabCreatedPayload created;
+      created.tab_id = opened->id();
+      created.url = tw::Utf8ToUtf16(address);
+      created.opener_tab_id = tab;
+      created.ipc_token = token;
+      Send(ChannelOfTab(tab, from), "TabCreated", PackEnginePayload(created));
+      Loaded(opened->id(), token, opened->Navigate(address, engine_standin::kNavigateLink));
+      return;
+    }
+    Loaded(tab, from, page->Navigate(address));
+  }
+
+  void Activate(uint32_t tab, const std::string& from) {
+    if (!TabOf(tab)) return;
+    const std::string token = TokenOfTab(tab, from);
+    auto active = activeTabs_.find(token);
+    if (active != activeTabs_.end() && active->second != tab && TabOf(active->second) && chromium_) {
+      chromium_->SendImage(active->second, "SnapshotImageCreated");
+    } else if (active != activeTabs_.end() && active->second != tab && TabOf(active->second)) {
+      const SIZE view = ViewOf(token);
+      SendBlock("SnapshotImageCreated", active->second, from, view.cx, view.cy);
+    }
+    if (chromium_ && active != activeTabs_.end() && active->second != tab) chromium_->Hide(active->second);
+    activeTabs_[token] = tab;
+    if (chromium_) {
+      const SIZE view = ViewOf(token);
+      chromium_->Show(tab, view.cx, view.cy);
+    }
+    Repaint(token);
+  }
+
+  void CloseTab(uint32_t tab, const std::string& from) {
+    const std::string token = TokenOfTab(tab, from);
+    if (chromium_) chromium_->CloseTab(tab);
+    tabs_.erase(tab);
+    navigationLocks_.erase(tab);
+    blocks_.DropTab(tab);
+    if (auto active = activeTabs_.find(token); active != activeTabs_.end() && active->second == tab) activeTabs_.erase(active);
+    Repaint(token);
+  }
+
+  void Scroll(uint32_t tab, const std::string& from, int32_t x, int32_t y, bool relative) {
+    TestTab* page = TabOf(tab);
+    if (!page) return;
+    if (chromium_) return chromium_->ScrollTo(tab, x, y, relative);
+    if (relative) {
+      x = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(page->scroll().first) + x, INT32_MIN, INT32_MAX));
+      y = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(page->scroll().second) + y, INT32_MIN, INT32_MAX));
+    }
+    const SIZE view = ViewOf(TokenOfTab(tab, from));
+    SendAll(tab, from, page->ScrollTo(x, y, view.cx, view.cy));
   }
 
   ipc_interface* ChannelOfTab(uint32_t tab, const std::string& fallback) {
@@ -324,51 +639,105 @@ class EnginePeer {
 
   void RegisterProtocol(ipc_interface* channel, const std::string& token) {
     On<NewTabCommand>(channel, "NewTab", [this](const NewTabCommand& c, const std::string& from) {
-      OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token);
+      OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token, true, c.is_private);
     }, token);
     On<RestoredTabCommand>(channel, "AddRestoredTab", [this](const RestoredTabCommand& c, const std::string& from) {
-      OpenTab(c.request_id, c.ipc_token.empty() ? from : c.ipc_token);
+      const std::string tabToken = c.ipc_token.empty() ? from : c.ipc_token;
+      TestTab* tab = OpenTab(c.request_id, tabToken, true, c.is_private);
+      if (chromium_) {
+        // Chromium starts the restored tab at its current entry; the entries around it stay
+        // with the core's own list.
+        if (!c.history.empty()) {
+          const std::size_t current = static_cast<std::size_t>(std::clamp<int32_t>(c.current_index, 0, static_cast<int32_t>(c.history.size()) - 1));
+          chromium_->Navigate(tab->id(), c.history[current].first);
+        }
+        return;
+      }
+      Loaded(tab->id(), tabToken, tab->Restore(c.history, c.current_index));
     }, token);
     On<TabTextCommand>(channel, "OpenURL", [this](const TabTextCommand& c, const std::string& from) {
-      ipc_interface* tabChannel = ChannelOfTab(c.tab_id, from);
-      const std::u16string url = tw::Utf8ToUtf16(c.text);
-      URLChangedPayload changed;
-      changed.tab_id = c.tab_id;
-      changed.url = url;
-      Send(tabChannel, "URLChanged", PackEnginePayload(changed));
-      TitleChangedPayload title;
-      title.tab_id = c.tab_id;
-      title.title = url;
-      Send(tabChannel, "TitleChanged", PackEnginePayload(title));
-      TabIdPayload loaded;
-      loaded.tab_id = c.tab_id;
-      Send(tabChannel, "LoadCompletedMainFrame", PackEnginePayload(loaded));
+      OpenUrl(c.tab_id, from, c.text);
     }, token);
-    On<TabCommand>(channel, "GetHwnd", [this](const TabCommand&, const std::string& from) {
-      GetHwndAckPayload ack;
-      ack.hwnd = WindowOf(from);
-      ack.ipc_token = from;
-      Send(ChannelOfTab(0, from), "GetHwndAck", PackEnginePayload(ack));
+    const auto move = [this](uint32_t tab, const std::string& from, int32_t offset) {
+      if (chromium_) return chromium_->GoToOffset(tab, offset);
+      if (TestTab* page = TabOf(tab)) Loaded(tab, from, page->GoToOffset(offset));
+    };
+    On<TabCommand>(channel, "GoBack", [move](const TabCommand& c, const std::string& from) { move(c.tab_id, from, -1); }, token);
+    On<TabCommand>(channel, "GoForward", [move](const TabCommand& c, const std::string& from) { move(c.tab_id, from, 1); }, token);
+    On<TabIntCommand>(channel, "NavigationGoToOffset", [move](const TabIntCommand& c, const std::string& from) {
+      move(c.tab_id, from, c.value);
+    }, token);
+    for (const char* name : {"Reload", "ReloadIgnoringCache"}) {
+      const bool ignoreCache = std::strcmp(name, "ReloadIgnoringCache") == 0;
+      On<TabCommand>(channel, name, [this, ignoreCache](const TabCommand& c, const std::string& from) {
+        if (chromium_) return chromium_->Reload(c.tab_id, ignoreCache);
+        if (TestTab* page = TabOf(c.tab_id)) Loaded(c.tab_id, from, page->Reload());
+      }, token);
+    }
+    On<TabCommand>(channel, "clearNavigationHistory", [this](const TabCommand& c, const std::string& from) {
+      if (chromium_) return chromium_->ClearHistory(c.tab_id);
+      if (TestTab* page = TabOf(c.tab_id)) SendAll(c.tab_id, from, page->ClearHistory());
+    }, token);
+    On<TabIntCommand>(channel, "SetZoomFactor", [this](const TabIntCommand& c, const std::string& from) {
+      if (chromium_) return chromium_->SetZoom(c.tab_id, c.value);
+      if (TestTab* page = TabOf(c.tab_id)) {
+        page->set_zoom(c.value);
+        SendAll(c.tab_id, from, page->TabInfo());
+      }
+    }, token);
+    On<TabPointCommand>(channel, "SetScrollOffset", [this](const TabPointCommand& c, const std::string& from) {
+      Scroll(c.tab_id, from, c.x, c.y, false);
+    }, token);
+    On<TabPointCommand>(channel, "ScrollBy", [this](const TabPointCommand& c, const std::string& from) {
+      Scroll(c.tab_id, from, c.x, c.y, true);
+    }, token);
+    On<TabCommand>(channel, "setActivetab", [this](const TabCommand& c, const std::string& from) { Activate(c.tab_id, from); }, token);
+    On<TabCommand>(channel, "CloseTab", [this](const TabCommand& c, const std::string& from) { CloseTab(c.tab_id, from); }, token);
+    On<TabCommand>(channel, "TakeCaptureFull", [this](const TabCommand& c, const std::string& from) {
+      if (!TabOf(c.tab_id)) return;
+      if (chromium_) return chromium_->SendImage(c.tab_id, "TakeCaptureFull");
+      const SIZE view = ViewOf(TokenOfTab(c.tab_id, from));
+      SendBlock("TakeCaptureFull", c.tab_id, from, view.cx, std::max<int32_t>(view.cy, engine_standin::kTestContentHeight));
+    }, token);
+    // No script runs in the test mode: every script's value is undefined, which JSON writes as null.
+    On<AsyncScriptCommand>(channel, "ExecuteJavascriptAsync", [this](const AsyncScriptCommand& c, const std::string& from) {
+      ExecuteJavascriptAsyncResultPayload result;
+      result.tab_id = c.tab_id;
+      result.script_id = tw::Utf8ToUtf16(c.script_id);
+      result.result = chromium_ ? tw::Utf8ToUtf16(chromium_->Evaluate(c.tab_id, c.script)) : u"null";
+      Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+    }, token);
+    On<TabTextFlagCommand>(channel, "ExecuteJavascript", [this](const TabTextFlagCommand& c, const std::string&) {
+      if (chromium_) chromium_->Evaluate(c.tab_id, c.text);
+    }, token);
+    On<TabCommand>(channel, "Stop", [this](const TabCommand& c, const std::string&) {
+      if (chromium_) chromium_->Stop(c.tab_id);
+    }, token);
+    On<UserAgentCommand>(channel, "SetUserAgent", [this](const UserAgentCommand& c, const std::string&) {
+      if (chromium_) chromium_->SetUserAgent(c.tab_id, c.user_agent);
+    }, token);
+    On<SecuritySettingsCommand>(channel, "SetSecuritySettings", [this](const SecuritySettingsCommand& c, const std::string&) {
+      if (chromium_) chromium_->SetScriptsEnabled(c.tab_id, c.allow_javascript);
+    }, token);
+    On<NavigationLockCommand>(channel, "SetNavigationLock", [this](const NavigationLockCommand& c, const std::string&) {
+      if (c.locked) navigationLocks_[c.tab_id] = c.lock_uri;
+      else navigationLocks_.erase(c.tab_id);
     }, token);
     On<TabCommand>(channel, "GetDownloading", nullptr, token, PackUIntReply(0));
-    On<EmptyCommand>(channel, "ClientFinalize", [](const EmptyCommand&, const std::string&) { Finish(0); }, token);
+    On<EmptyCommand>(channel, "ClientFinalize", [this](const EmptyCommand&, const std::string&) {
+      if (chromium_) chromium_->Close();
+      Finish(0);
+    }, token);
     // The other commands are answered and otherwise left alone.
     for (const char* name : {"BasicPrint", "Print", "Copy", "Cut", "Paste", "SelectAll", "SavePage", "ViewSelectedSource",
-                             "ShowWebsiteSettings", "Reload", "ReloadIgnoringCache", "Stop", "StopFinding", "CloseBrowser",
-                             "MainWindowMove", "GoBack", "GoForward", "Focus", "clearNavigationHistory", "GetExtensions",
-                             "TakeCaptureFull", "OpenTaskManager", "setActivetab", "CloseTab"}) {
+                             "ShowWebsiteSettings", "StopFinding", "CloseBrowser", "MainWindowMove", "Focus",
+                             "GetExtensions", "OpenTaskManager"}) {
       On<TabCommand>(channel, name, nullptr, token);
     }
     for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, nullptr, token);
-    for (const char* name : {"NavigationGoToOffset", "SetZoomFactor"}) On<TabIntCommand>(channel, name, nullptr, token);
-    for (const char* name : {"SetScrollOffset", "ScrollBy"}) On<TabPointCommand>(channel, name, nullptr, token);
-    for (const char* name : {"Find", "ExecuteJavascript"}) On<TabTextFlagCommand>(channel, name, nullptr, token);
-    On<AsyncScriptCommand>(channel, "ExecuteJavascriptAsync", nullptr, token);
+    On<TabTextFlagCommand>(channel, "Find", nullptr, token);
     On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", nullptr, token);
     On<DownloadCommand>(channel, "DownloadFromUri", nullptr, token);
-    On<NavigationLockCommand>(channel, "SetNavigationLock", nullptr, token);
-    On<SecuritySettingsCommand>(channel, "SetSecuritySettings", nullptr, token);
-    On<UserAgentCommand>(channel, "SetUserAgent", nullptr, token);
     On<BrowsingDataCommand>(channel, "RemoveBrowsingData", nullptr, token);
     for (const char* name : {"InstallUnpackedExtension", "InstallPackedExtension", "ClearExtensionIconCache"}) {
       On<PathCommand>(channel, name, nullptr, token);
@@ -385,10 +754,16 @@ class EnginePeer {
   std::map<std::string, HWND> windows_;                             // main thread
   std::atomic<long> received_{0};
   uint32_t nextTab_ = 1;                                            // main thread
+  std::map<uint32_t, TestTab> tabs_;                                // main thread
+  std::map<std::string, uint32_t> activeTabs_;                      // by frame token, main thread
+  std::map<uint32_t, std::string> navigationLocks_;                 // main thread
+  engine_standin::PixelBlocks blocks_;                              // main thread
+  std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
 };
 
 int RunEngine(const Options& options, unsigned long corePid) {
   EnginePeer peer(options);
+  peer.StartChromium();
   ipc_interface* main = peer.Connect(options.token);
   if (!main) return 4;
   if (corePid && !main->watch_process(corePid, OnCoreEnded, 0)) return 3;
@@ -410,6 +785,7 @@ int main(int argc, char** argv) {
   std::string argvFile;
   unsigned long corePid = 0;
   for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--standin-", 10) == 0) options.testSwitches = true;
     if (const char* v = SwitchValue(argv[i], "--ipc-token=")) options.token = v;
     else if (const char* v = SwitchValue(argv[i], "--ipc-test-mode=")) mode = v;
     else if (const char* v = SwitchValue(argv[i], "--chromium-bridge-pid=")) corePid = std::strtoul(v, nullptr, 10);
@@ -419,6 +795,10 @@ int main(int argc, char** argv) {
     else if (const char* v = SwitchValue(argv[i], "--standin-script=")) options.script = v;
     else if (const char* v = SwitchValue(argv[i], "--standin-argv-file=")) argvFile = v;
     else if (const char* v = SwitchValue(argv[i], "--standin-log=")) options.log = v;
+    else if (const char* v = SwitchValue(argv[i], "--user-data-dir=")) options.userDataDir = v;
+    else if (const char* v = SwitchValue(argv[i], "--user-agent=")) options.userAgent = v;
+    else if (const char* v = SwitchValue(argv[i], "--lang=")) options.lang = v;
+    else if (const char* v = SwitchValue(argv[i], "--force-device-scale-factor=")) options.scaleFactor = v;
   }
   if (!argvFile.empty()) {
     std::ofstream out(argvFile);

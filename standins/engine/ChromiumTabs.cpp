@@ -1,0 +1,518 @@
+#include "ChromiumTabs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine_protocol/EnginePayloads.h"
+#include "platform/utf16.h"
+
+using namespace engine_protocol;
+
+namespace engine_standin {
+namespace {
+
+
+// What a loaded page says about itself, read in the page: the same facts the test mode reads
+// from the markup, as JSON text.
+constexpr const char* kPageFacts = R"JS((() => {
+  const links = [...document.querySelectorAll('link[href]')];
+  const rel = (l, w) => (l.getAttribute('rel') || '').toLowerCase().split(/\s+/).includes(w);
+  const icon = links.find(l => rel(l, 'icon'));
+  const origin = location.origin && location.origin !== 'null' ? location.origin + '/favicon.ico' : '';
+  return JSON.stringify({
+    title: document.title,
+    icon: icon ? icon.href : origin,
+    feeds: links.filter(l => rel(l, 'alternate') && /^application\/(rss|atom)\+xml$/i.test(l.type)).map(l => [l.href, l.title]),
+    searches: links.filter(l => rel(l, 'search') && /^application\/opensearchdescription\+xml$/i.test(l.type)).map(l => [l.title, l.href]),
+    charset: document.characterSet,
+    width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
+    x: Math.round(scrollX), y: Math.round(scrollY)});
+})())JS";
+
+// Every page reports its title's changes through a binding of the stand-in's own, since
+// headless chromium reports none.
+constexpr const char* kTitleBinding = "__tarnwickTitle";
+constexpr const char* kTitleWatch = R"JS((() => {
+  let last = null;
+  const report = () => { if (document.title !== last) { last = document.title; __tarnwickTitle(document.title); } };
+  new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
+})())JS";
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return Json::nullValue;
+  return value;
+}
+
+int32_t NavigationTypeOf(const std::string& transition) {
+  if (transition == "link") return kNavigateLink;
+  if (transition == "form_submit") return 7;
+  if (transition == "reload") return kNavigateReload;
+  return kNavigateTyped;
+}
+
+}  // namespace
+
+ChromiumTabs::~ChromiumTabs() { pipe_.Kill(); }
+
+bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
+  if (access(options.program.c_str(), X_OK) != 0) {
+    error = "chromium is not installed at " + options.program +
+            " (apt-get install chromium): pages are answered in test mode, not rendered";
+    return false;
+  }
+  if (!options.scaleFactor.empty()) scaleFactor_ = options.scaleFactor;
+  std::vector<std::string> arguments{
+      "--headless", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--disable-default-apps", "--disable-gpu",
+      "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars", "--password-store=basic",
+      "--user-data-dir=" + options.userDataDir};
+  if (!options.userAgent.empty()) arguments.push_back("--user-agent=" + options.userAgent);
+  if (!options.lang.empty()) arguments.push_back("--lang=" + options.lang);
+  if (!options.scaleFactor.empty()) arguments.push_back("--force-device-scale-factor=" + options.scaleFactor);
+  // Chromium refuses to run as root with its sandbox on: only then (CI) it goes without.
+  if (geteuid() == 0) {
+    arguments.push_back("--no-sandbox");
+    log_("chromium runs as root: started with --no-sandbox");
+  }
+  arguments.push_back("about:blank");
+  const std::string logPath = options.userDataDir + "/chromium.log";
+  std::string reason;
+  pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
+    post_([this, method, params, session] { OnEvent(method, params, session); });
+  });
+  if (!pipe_.Start(options.program, arguments, logPath, reason)) {
+    error = "chromium at " + options.program + " did not start (" + reason + ", see " + logPath +
+            "): pages are answered in test mode, not rendered";
+    return false;
+  }
+  if (!pipe_.Call("Browser.getVersion", Json::objectValue, {}, std::chrono::milliseconds(10000))) {
+    pipe_.Kill();
+    error = "chromium at " + options.program + " did not answer within 10 s (see " + logPath +
+            "): pages are answered in test mode, not rendered";
+    return false;
+  }
+  pipe_.Call("Target.setDiscoverTargets", [] {
+    Json::Value p;
+    p["discover"] = true;
+    return p;
+  }());
+  return true;
+}
+
+std::optional<Json::Value> ChromiumTabs::Call(Tab& tab, const std::string& method, const Json::Value& params) {
+  std::string error;
+  auto result = pipe_.Call(method, params, tab.session, std::chrono::milliseconds(10000), &error);
+  if (!result) log_("devtools error: " + error);
+  return result;
+}
+
+ChromiumTabs::Tab* ChromiumTabs::BySession(const std::string& session) {
+  for (auto& [id, tab] : tabs_) {
+    if (tab.session == session) return &tab;
+  }
+  return nullptr;
+}
+
+ChromiumTabs::Tab* ChromiumTabs::ById(uint32_t tab) {
+  auto it = tabs_.find(tab);
+  return it == tabs_.end() ? nullptr : &it->second;
+}
+
+bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
+  Json::Value create;
+  create["url"] = "about:blank";
+  if (isPrivate) {
+    if (privateContext_.empty()) {
+      if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
+    }
+    if (!privateContext_.empty()) create["browserContextId"] = privateContext_;
+  }
+  std::string error;
+  auto created = pipe_.Call("Target.createTarget", create, {}, std::chrono::milliseconds(10000), &error);
+  if (!created) {
+    log_("devtools error: " + error);
+    return false;
+  }
+  Tab tab;
+  tab.id = id;
+  tab.target = (*created)["targetId"].asString();
+  tab.context = isPrivate ? privateContext_ : std::string();
+  tab.history = std::make_unique<TestTab>(id, nullptr);
+  Json::Value attach;
+  attach["targetId"] = tab.target;
+  attach["flatten"] = true;
+  auto attached = pipe_.Call("Target.attachToTarget", attach, {}, std::chrono::milliseconds(10000), &error);
+  if (!attached) {
+    log_("devtools error: " + error);
+    return false;
+  }
+  tab.session = (*attached)["sessionId"].asString();
+  Tab& kept = tabs_[id] = std::move(tab);
+  for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) Call(kept, domain);
+  Json::Value binding;
+  binding["name"] = kTitleBinding;
+  Call(kept, "Runtime.addBinding", binding);
+  Json::Value watch;
+  watch["source"] = kTitleWatch;
+  Call(kept, "Page.addScriptToEvaluateOnNewDocument", watch);
+  SetViewport(id, kept.viewWidth, kept.viewHeight);
+  return true;
+}
+
+void ChromiumTabs::CloseTab(uint32_t id) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  blocks_.DropTab(id);
+  Json::Value close;
+  close["targetId"] = tab->target;
+  pipe_.Post("Target.closeTarget", close);
+  tabs_.erase(id);
+}
+
+void ChromiumTabs::Navigate(uint32_t id, const std::string& address) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  Json::Value navigate;
+  navigate["url"] = address;
+  navigate["transitionType"] = "typed";
+  Call(*tab, "Page.navigate", navigate);
+}
+
+void ChromiumTabs::GoToOffset(uint32_t id, int32_t offset) {
+  Tab* tab = ById(id);
+  if (!tab || offset == 0) return;
+  auto history = Call(*tab, "Page.getNavigationHistory");
+  if (!history) return;
+  const int64_t target = (*history)["currentIndex"].asInt64() + offset;
+  const Json::Value& entries = (*history)["entries"];
+  if (target < 0 || target >= static_cast<int64_t>(entries.size())) return;
+  Json::Value go;
+  go["entryId"] = entries[static_cast<Json::ArrayIndex>(target)]["id"];
+  Call(*tab, "Page.navigateToHistoryEntry", go);
+}
+
+void ChromiumTabs::Reload(uint32_t id, bool ignoreCache) {
+  if (Tab* tab = ById(id)) {
+    Json::Value reload;
+    reload["ignoreCache"] = ignoreCache;
+    Call(*tab, "Page.reload", reload);
+  }
+}
+
+void ChromiumTabs::Stop(uint32_t id) {
+  if (Tab* tab = ById(id)) Call(*tab, "Page.stopLoading");
+}
+
+void ChromiumTabs::ClearHistory(uint32_t id) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  Call(*tab, "Page.resetNavigationHistory");
+  emit_(id, tab->history->ClearHistory());
+}
+
+std::string ChromiumTabs::Evaluate(uint32_t id, const std::string& script) {
+  Tab* tab = ById(id);
+  if (!tab) return "null";
+  Json::Value evaluate;
+  evaluate["expression"] = script;
+  evaluate["returnByValue"] = true;
+  evaluate["awaitPromise"] = true;
+  auto result = Call(*tab, "Runtime.evaluate", evaluate);
+  if (!result) return "null";
+  if (result->isMember("exceptionDetails")) {
+    return Json::valueToQuotedString((*result)["exceptionDetails"].get("text", "").asString().c_str());
+  }
+  const Json::Value& value = (*result)["result"];
+  if (!value.isMember("value")) return "null";
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value["value"]);
+}
+
+void ChromiumTabs::SetUserAgent(uint32_t id, const std::string& userAgent) {
+  if (Tab* tab = ById(id)) {
+    Json::Value agent;
+    agent["userAgent"] = userAgent;
+    Call(*tab, "Network.setUserAgentOverride", agent);
+  }
+}
+
+void ChromiumTabs::SetScriptsEnabled(uint32_t id, bool enabled) {
+  if (Tab* tab = ById(id)) {
+    Json::Value disabled;
+    disabled["value"] = !enabled;
+    Call(*tab, "Emulation.setScriptExecutionDisabled", disabled);
+  }
+}
+
+void ChromiumTabs::SetZoom(uint32_t id, int32_t percent) {
+  Tab* tab = ById(id);
+  if (!tab || percent <= 0) return;
+  tab->zoom = percent;
+  Json::Value scale;
+  scale["pageScaleFactor"] = percent / 100.0;
+  Call(*tab, "Emulation.setPageScaleFactor", scale);
+  tab->history->set_zoom(percent);
+  emit_(id, tab->history->TabInfo());
+}
+
+void ChromiumTabs::ScrollTo(uint32_t id, int32_t x, int32_t y, bool relative) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  const std::string script = std::string(relative ? "scrollBy(" : "scrollTo(") + std::to_string(x) + "," + std::to_string(y) +
+                             "); JSON.stringify([Math.round(scrollX), Math.round(scrollY), "
+                             "document.documentElement.scrollWidth, document.documentElement.scrollHeight])";
+  const Json::Value facts = ParseJson(ParseJson(Evaluate(id, script)).asString());
+  if (!facts.isArray() || facts.size() != 4) return;
+  tab->contentSize = {facts[2].asInt(), facts[3].asInt()};
+  const std::pair<int32_t, int32_t> offset{facts[0].asInt(), facts[1].asInt()};
+  if (offset == tab->scroll) return;
+  tab->scroll = offset;
+  ScrollOffsetChangedPayload changed;
+  changed.tab_id = id;
+  changed.scroll_position = offset;
+  changed.content_size = tab->contentSize;
+  emit_(id, {MakeMessage("ScrollOffsetChanged", changed)});
+}
+
+void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
+  Tab* tab = ById(id);
+  if (!tab || width <= 0 || height <= 0) return;
+  tab->viewWidth = width;
+  tab->viewHeight = height;
+  Json::Value metrics;
+  metrics["width"] = width;
+  metrics["height"] = height;
+  metrics["deviceScaleFactor"] = std::atof(scaleFactor_.c_str()) > 0 ? std::atof(scaleFactor_.c_str()) : 1.0;
+  metrics["mobile"] = false;
+  Call(*tab, "Emulation.setDeviceMetricsOverride", metrics);
+}
+
+bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
+  Json::Value shot;
+  shot["format"] = "jpeg";
+  shot["quality"] = 90;
+  if (wholePage) {
+    auto metrics = Call(tab, "Page.getLayoutMetrics");
+    if (!metrics) return false;
+    const Json::Value& size = (*metrics)["cssContentSize"];
+    const int32_t width = std::max(1, static_cast<int32_t>(size["width"].asDouble()));
+    int32_t height = std::max(1, static_cast<int32_t>(size["height"].asDouble()));
+    if (height > kCaptureHeightLimit) {
+      log_("capture of tab " + std::to_string(tab.id) + " cut at " + std::to_string(kCaptureHeightLimit) + " of " +
+           std::to_string(height) + " pixels");
+      height = kCaptureHeightLimit;
+    }
+    shot["captureBeyondViewport"] = true;
+    shot["clip"]["x"] = 0;
+    shot["clip"]["y"] = 0;
+    shot["clip"]["width"] = width;
+    shot["clip"]["height"] = height;
+    shot["clip"]["scale"] = 1;
+  }
+  auto result = Call(tab, "Page.captureScreenshot", shot);
+  return result && DecodeJpegBase64((*result)["data"].asString(), image);
+}
+
+void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  const std::string name = messageName;
+  BgraImage image;
+  if (!Screenshot(*tab, name == "TakeCaptureFull", image)) log_("no picture of tab " + std::to_string(id) + " for " + name);
+  if (name == "ThumbnailCreated") image = Shrunk(image, 4);
+  const TabImagePayload block = blocks_.FillPixels(name, id, image.width, image.height, image.pixels.data());
+  emit_(id, {MakeMessage(messageName, block)});
+}
+
+void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  if (width != tab->viewWidth || height != tab->viewHeight) SetViewport(id, width, height);
+  Json::Value cast;
+  cast["format"] = "jpeg";
+  cast["quality"] = 80;
+  cast["maxWidth"] = tab->viewWidth;
+  cast["maxHeight"] = tab->viewHeight;
+  cast["everyNthFrame"] = 1;
+  tab->shown = true;
+  Call(*tab, "Page.startScreencast", cast);
+}
+
+void ChromiumTabs::Hide(uint32_t id) {
+  Tab* tab = ById(id);
+  if (!tab || !tab->shown) return;
+  tab->shown = false;
+  Call(*tab, "Page.stopScreencast");
+}
+
+void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_t y, const std::string& button,
+                         int32_t clicks, int32_t modifiers, int32_t deltaX, int32_t deltaY) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  Json::Value event;
+  event["type"] = type;
+  event["x"] = x;
+  event["y"] = y;
+  event["button"] = button;
+  event["clickCount"] = clicks;
+  event["modifiers"] = modifiers;
+  if (type == "mouseWheel") {
+    event["deltaX"] = deltaX;
+    event["deltaY"] = deltaY;
+  }
+  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
+}
+
+void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  Json::Value event;
+  event["type"] = down ? "rawKeyDown" : "keyUp";
+  event["windowsVirtualKeyCode"] = virtualKey;
+  event["nativeVirtualKeyCode"] = virtualKey;
+  event["modifiers"] = modifiers;
+  pipe_.Post("Input.dispatchKeyEvent", event, tab->session);
+}
+
+void ChromiumTabs::Text(uint32_t id, const std::string& text) {
+  Tab* tab = ById(id);
+  if (!tab || text.empty()) return;
+  Json::Value insert;
+  insert["text"] = text;
+  pipe_.Post("Input.insertText", insert, tab->session);
+}
+
+void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
+  Json::Value ack;
+  ack["sessionId"] = params["sessionId"];
+  BgraImage frame;
+  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
+  pipe_.Post("Page.screencastFrameAck", ack, tab.session);
+  const Json::Value& metadata = params["metadata"];
+  const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
+                                           static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
+  if (offset != tab.scroll) {
+    tab.scroll = offset;
+    ScrollOffsetChangedPayload changed;
+    changed.tab_id = tab.id;
+    changed.scroll_position = offset;
+    changed.content_size = tab.contentSize;
+    emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
+  }
+}
+
+void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
+  Tab* tab = BySession(session);
+  if (!tab) return;
+  if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
+    tab->loaded = false;
+    emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
+  } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
+    Committed(*tab, params["frame"]["url"].asString() + params["frame"].get("urlFragment", "").asString());
+  } else if (method == "Page.navigatedWithinDocument" && params["frameId"].asString() == tab->target) {
+    Committed(*tab, params["url"].asString());
+  } else if (method == "Page.loadEventFired") {
+    Finished(*tab);
+  } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kTitleBinding) {
+    // A title that a page's script sets after its load.
+    const std::string title = params["payload"].asString();
+    if (!tab->loaded || title.empty() || title == tab->title) return;
+    tab->title = title;
+    TitleChangedPayload titled;
+    titled.tab_id = tab->id;
+    titled.title = Wide(title);
+    emit_(tab->id, {MakeMessage("TitleChanged", titled)});
+  } else if (method == "Page.screencastFrame") {
+    OnScreencastFrame(*tab, params);
+  }
+}
+
+void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
+  std::vector<OutMessage> out;
+  URLChangedPayload changed;
+  changed.tab_id = tab.id;
+  changed.url = Wide(url);
+  changed.security_status = url.compare(0, 8, "https://") == 0 ? u"SSL" : u"";
+  out.push_back(MakeMessage("URLChanged", changed));
+  int32_t navigationType = kNavigateTyped;
+  // A navigation that moves the page to another renderer commits before the new one is ready
+  // to answer ("Not attached to an active page"): it is asked again for a moment.
+  std::optional<Json::Value> history;
+  for (int attempt = 0; attempt < 50 && !history; ++attempt) {
+    history = pipe_.Call("Page.getNavigationHistory", Json::objectValue, tab.session);
+    if (!history) usleep(10000);
+  }
+  if (!history) log_("devtools error: Page.getNavigationHistory gave no answer after the commit of " + url);
+  if (history) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const Json::Value& entry : (*history)["entries"]) entries.emplace_back(entry["url"].asString(), entry["title"].asString());
+    const int32_t current = (*history)["currentIndex"].asInt();
+    const bool grew = entries.size() > tab.history->size() || tab.history->index() != current;
+    const bool isNew = grew && current == static_cast<int32_t>(entries.size()) - 1 &&
+                       (tab.history->size() <= static_cast<std::size_t>(current) || tab.history->CurrentUrl() != url);
+    if (current >= 0 && current < static_cast<int32_t>(entries.size())) {
+      navigationType = NavigationTypeOf((*history)["entries"][current]["transitionType"].asString());
+    }
+    for (OutMessage& message : tab.history->SyncHistory(entries, current, isNew ? kCommitNewEntry : kCommitExistingEntry)) {
+      out.push_back(std::move(message));
+    }
+  }
+  DidNavigatePayload navigated;
+  navigated.tab_id = tab.id;
+  navigated.navigation_type = navigationType;
+  out.push_back(MakeMessage("DidNavigate", navigated));
+  emit_(tab.id, out);
+}
+
+void ChromiumTabs::Finished(Tab& tab) {
+  std::vector<OutMessage> out;
+  const Json::Value facts = ParseJson(ParseJson(Evaluate(tab.id, kPageFacts)).asString());
+  const std::string url = tab.history->CurrentUrl();
+  std::string title = facts.get("title", "").asString();
+  tab.contentSize = {facts.get("width", 0).asInt(), facts.get("height", 0).asInt()};
+  if (title.empty()) title = url;
+  TitleChangedPayload titled;
+  titled.tab_id = tab.id;
+  titled.title = Wide(title);
+  out.push_back(MakeMessage("TitleChanged", titled));
+  tab.title = title;
+  tab.loaded = true;
+  if (const std::string icon = facts.get("icon", "").asString(); !icon.empty()) {
+    FaviconChangedPayload favicon;
+    favicon.tab_id = tab.id;
+    favicon.favicon_uri = Wide(icon);
+    out.push_back(MakeMessage("FaviconChanged", favicon));
+  }
+  if (facts["feeds"].isArray() && !facts["feeds"].empty()) {
+    RSSFeedFoundPayload feeds;
+    feeds.tab_id = tab.id;
+    for (const Json::Value& feed : facts["feeds"]) feeds.feeds.emplace_back(Wide(feed[0].asString()), Wide(feed[1].asString()));
+    out.push_back(MakeMessage("RSSFeedFound", feeds));
+  }
+  for (const Json::Value& search : facts["searches"]) {
+    AddOpenSearchPayload offered;
+    offered.tab_id = tab.id;
+    offered.name = Wide(search[0].asString());
+    offered.uri = search[1].asString();
+    out.push_back(MakeMessage("AddOpenSearch", offered));
+  }
+  out.push_back(LoadingBurst(tab.id, false, url, title));
+  TabIdPayload completed;
+  completed.tab_id = tab.id;
+  out.push_back(MakeMessage("LoadCompletedMainFrame", completed));
+  GetTabInfoAckPayload info;
+  info.tab_id = tab.id;
+  info.zoom_ratio = tab.zoom;
+  info.encoding = facts.get("charset", "UTF-8").asString();
+  out.push_back(MakeMessage("GetTabInfoAck", info));
+  emit_(tab.id, out);
+  SendImage(tab.id, "ThumbnailCreated");
+}
+
+}  // namespace engine_standin

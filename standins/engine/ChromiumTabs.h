@@ -1,0 +1,117 @@
+// The engine tabs of chromium mode: one DevTools target per tab, attached in flat mode, whose
+// events become the engine's messages in the order of the test mode (TestTab.h). Private tabs
+// live in a browser context of their own. Main thread only: events reach it through the
+// poster, and its calls wait for chromium's answers on the pipe's reader thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DevToolsPipe.h"
+#include "JpegFrame.h"
+#include "PixelBlocks.h"
+#include "TestTab.h"
+
+namespace engine_standin {
+
+struct ChromiumOptions {
+  std::string program;
+  std::string userDataDir;
+  std::string userAgent;
+  std::string lang;
+  std::string scaleFactor;
+};
+
+class ChromiumTabs {
+ public:
+  using Poster = std::function<void(std::function<void()>)>;
+  using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
+  using Logger = std::function<void(const std::string& line)>;
+  using FrameSink = std::function<void(uint32_t tab, BgraImage frame)>;
+
+  ChromiumTabs(Poster post, Emitter emit, Logger log, PixelBlocks& blocks)
+      : post_(std::move(post)), emit_(std::move(emit)), log_(std::move(log)), blocks_(blocks) {}
+  ~ChromiumTabs();
+
+  // Starts chromium and waits (10 s at most) for its first answer; false, with the one line
+  // to say in `error`, when it is missing or does not answer (it is then ended).
+  bool Start(const ChromiumOptions& options, std::string& error);
+  // Called on the reader thread when chromium ends by itself.
+  void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
+  // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
+  void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
+  void Close() { pipe_.Close(); }
+
+  // A new target for the engine tab; false when chromium refused it.
+  bool OpenTab(uint32_t tab, bool isPrivate);
+  void CloseTab(uint32_t tab);
+  void Navigate(uint32_t tab, const std::string& address);
+  void GoToOffset(uint32_t tab, int32_t offset);
+  void Reload(uint32_t tab, bool ignoreCache);
+  void Stop(uint32_t tab);
+  void ClearHistory(uint32_t tab);
+  // The result as JSON text ("null" for undefined, the exception's text when it threw).
+  std::string Evaluate(uint32_t tab, const std::string& script);
+  void SetUserAgent(uint32_t tab, const std::string& userAgent);
+  void SetScriptsEnabled(uint32_t tab, bool enabled);
+  void SetZoom(uint32_t tab, int32_t percent);
+  void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
+  void SetViewport(uint32_t tab, int32_t width, int32_t height);
+  // The screencast of a tab shown in a window of that size (the viewport follows it), and its end.
+  void Show(uint32_t tab, int32_t width, int32_t height);
+  void Hide(uint32_t tab);
+  // Input for the tab, sent without waiting: "mousePressed", "mouseReleased", "mouseMoved"
+  // or "mouseWheel" (with its deltas); a key's down or up with its Windows key code; text.
+  void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
+             int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
+  void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
+  void Text(uint32_t tab, const std::string& text);
+  // The pixel blocks: "ThumbnailCreated" (the viewport at a quarter of its size),
+  // "SnapshotImageCreated" (the viewport) and "TakeCaptureFull" (the whole page, at most
+  // kCaptureHeightLimit pixels high), each followed by its message.
+  void SendImage(uint32_t tab, const char* messageName);
+  static constexpr int32_t kCaptureHeightLimit = 16384;
+
+ private:
+  struct Tab {
+    uint32_t id = 0;
+    std::string target;
+    std::string session;
+    std::string context;
+    std::unique_ptr<TestTab> history;  // the list as the core last heard it
+    int32_t zoom = 100;
+    int32_t viewWidth = 800;
+    int32_t viewHeight = 600;
+    bool shown = false;
+    bool loaded = false;  // its last load has finished
+    std::string title;    // as last sent
+    std::pair<int32_t, int32_t> scroll{0, 0};
+    std::pair<int32_t, int32_t> contentSize{0, 0};
+  };
+  void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
+  Tab* BySession(const std::string& session);
+  Tab* ById(uint32_t tab);
+  void Committed(Tab& tab, const std::string& url);
+  void Finished(Tab& tab);
+  std::optional<Json::Value> Call(Tab& tab, const std::string& method, const Json::Value& params = Json::objectValue);
+
+  bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
+
+  void OnScreencastFrame(Tab& tab, const Json::Value& params);
+
+  FrameSink frames_;
+  Poster post_;
+  Emitter emit_;
+  Logger log_;
+  PixelBlocks& blocks_;
+  DevToolsPipe pipe_;
+  std::map<uint32_t, Tab> tabs_;
+  std::string privateContext_;
+  std::string scaleFactor_ = "1";
+};
+
+}  // namespace engine_standin

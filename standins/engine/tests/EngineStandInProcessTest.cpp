@@ -1,0 +1,316 @@
+// The stand-in as a process in its test mode, driven over its channel the way the core drives
+// it: the messages of a page's load and the pixel blocks that show the page.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "TestPage.h"
+#include "engine_protocol/EngineCommands.h"
+#include "engine_protocol/EnginePayloads.h"
+#include "engine_protocol/EngineReplies.h"
+#include "ipc/ipc_endpoint.h"
+#include "ipc/ipc_interface.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/Wait.h"
+
+namespace {
+
+using namespace engine_protocol;
+
+TabCommand OfTab(uint32_t tab) {
+  TabCommand command;
+  command.tab_id = tab;
+  return command;
+}
+
+constexpr const char* kMessages[] = {
+    "ChromiumInfo", "NewTabAck", "Notify", "URLChanged", "NavigationEntryCommited", "NavigationEntryChanged",
+    "NavigationListPruned", "DidNavigate", "TitleChanged", "FaviconChanged", "RSSFeedFound", "AddOpenSearch",
+    "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated", "SnapshotImageCreated", "TakeCaptureFull",
+    "TabCreated", "ExecuteJavascriptAsyncResult", "ScrollOffsetChanged"};
+
+// The core's end of the channel: it records every message and, for a pixel block, the first
+// pixel and the size as the block holds them while the message is answered.
+class CoreEnd {
+ public:
+  explicit CoreEnd(const std::string& token) : channel_(tw::ipc::CreateEndpoint()) {
+    for (const char* name : kMessages) {
+      channel_->add_listener(name, [this](ipc_interface*, const char* received, ipc_data_interface* data) {
+        Record(received, data);
+        const std::string reply = PackBoolReply(true);
+        data->set(reply.data(), static_cast<int>(reply.size()));
+      });
+    }
+    opened_ = channel_->open(true, token.c_str());
+  }
+  ~CoreEnd() { channel_->close(); }
+  bool opened() const { return opened_; }
+
+  template <class Command>
+  void Send(const char* name, const Command& command) {
+    const std::string bytes = Pack(command);
+    if (ipc_future_interface* future = channel_->send(name, bytes.data(), static_cast<int>(bytes.size()))) {
+      const void* data = nullptr;
+      int size = 0;
+      future->wait(&data, &size);
+      future->release();
+    }
+  }
+  std::vector<std::string> Names() {
+    std::lock_guard lock(lock_);
+    return names_;
+  }
+  std::size_t Count(const std::string& name) {
+    std::size_t count = 0;
+    for (const std::string& n : Names()) count += n == name;
+    return count;
+  }
+  struct Block {
+    TabImagePayload payload;
+    uint32_t firstPixel = 0;
+    uint32_t lastPixel = 0;
+  };
+  std::vector<Block> Blocks(const std::string& name) {
+    std::lock_guard lock(lock_);
+    return blocks_[name];
+  }
+  uint32_t EngineWindow() {
+    std::lock_guard lock(lock_);
+    return window_;
+  }
+  std::vector<std::u16string> Results() {
+    std::lock_guard lock(lock_);
+    return results_;
+  }
+  std::vector<std::u16string> Titles() {
+    std::lock_guard lock(lock_);
+    return titles_;
+  }
+
+ private:
+  void Record(const std::string& name, ipc_data_interface* data) {
+    std::lock_guard lock(lock_);
+    names_.push_back(name);
+    const auto* bytes = data->data();
+    const auto size = static_cast<std::size_t>(data->size());
+    if (name == "ChromiumInfo") {
+      ChromiumInfoPayload info;
+      if (ReadEnginePayload(bytes, size, info)) window_ = info.hwnd;
+    }
+    if (name == "ExecuteJavascriptAsyncResult") {
+      ExecuteJavascriptAsyncResultPayload result;
+      if (ReadEnginePayload(bytes, size, result)) results_.push_back(result.result);
+    }
+    if (name == "TitleChanged") {
+      TitleChangedPayload title;
+      if (ReadEnginePayload(bytes, size, title)) titles_.push_back(title.title);
+    }
+    if (name != "ThumbnailCreated" && name != "SnapshotImageCreated" && name != "TakeCaptureFull") return;
+    Block block;
+    if (!ReadEnginePayload(bytes, size, block.payload)) return;
+    const std::string blockName = name + std::to_string(block.payload.tab_id);
+    if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, blockName.c_str())) {
+      if (const auto* pixels = static_cast<const uint32_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))) {
+        block.firstPixel = pixels[0];
+        block.lastPixel = pixels[block.payload.byte_size / 4 - 1];
+        UnmapViewOfFile(pixels);
+      }
+      CloseHandle(mapping);
+    }
+    blocks_[name].push_back(block);
+  }
+
+  std::unique_ptr<ipc_interface> channel_;
+  bool opened_ = false;
+  std::mutex lock_;
+  std::vector<std::string> names_;
+  std::vector<std::u16string> titles_;
+  std::vector<std::u16string> results_;
+  uint32_t window_ = 0;
+  std::map<std::string, std::vector<Block>> blocks_;
+};
+
+class EngineStandInProcess : public ::testing::Test {
+ protected:
+  // The reply lines go to a log, except in chromium mode, which the peer's test switches turn off.
+  void Start(std::vector<std::pair<std::string, std::string>> environment, std::vector<std::string> switches = {},
+             bool log = true) {
+    ASSERT_TRUE(core_.opened());
+    switches.insert(switches.begin(), "--ipc-token=" + token_);
+    if (log) switches.push_back("--standin-log=" + root_.path() + "/replies");
+    child_.emplace(TW_ENGINE_STANDIN_PATH, switches,
+                   tw::testing::ChildOptions{std::move(environment), false, true, false});
+    ASSERT_TRUE(child_->started());
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ChromiumInfo") == 1; }));
+    NewTabCommand tab;
+    tab.request_id = 7;
+    tab.ipc_token = token_;
+    core_.Send("NewTab", tab);
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 1; }));
+  }
+  void Finish() {
+    core_.Send("ClientFinalize", EmptyCommand{});
+    EXPECT_EQ(child_->Finish(), 0);
+  }
+  // Waits for the n-th completed load and its thumbnail.
+  bool Loaded(std::size_t n) {
+    return tw::testing::WaitUntil([&] {
+      return core_.Count("LoadCompletedMainFrame") == n + 1 && core_.Count("ThumbnailCreated") == n;
+    });
+  }
+
+  tw::testing::ScopedPlatformRoot root_;
+  std::string token_ = "standin-" + std::to_string(GetCurrentProcessId()) + "-1-general";
+  CoreEnd core_{token_};
+  std::optional<tw::testing::ChildProcess> child_;
+};
+
+TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMovesBack) {
+  const std::string first = root_.path() + "/first.html";
+  std::ofstream(first) << "<html><head><title>First page</title></head><body></body></html>";
+  Start({{"TARNWICK_ENGINE_MODE", "test"}});
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "file://" + first;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(1));
+  open.text = "http://example.invalid/";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(2));
+  core_.Send("GoBack", OfTab(1));
+  ASSERT_TRUE(Loaded(3));
+  EXPECT_EQ(core_.Titles(), (std::vector<std::u16string>{u"First page", u"http://example.invalid/", u"First page"}));
+
+  const auto thumbnails = core_.Blocks("ThumbnailCreated");
+  ASSERT_EQ(thumbnails.size(), 3u);
+  EXPECT_EQ(thumbnails[0].firstPixel, engine_standin::AddressColour("file://" + first));
+  EXPECT_EQ(thumbnails[0].lastPixel, thumbnails[0].firstPixel);
+  EXPECT_EQ(thumbnails[0].payload.row_bytes, thumbnails[0].payload.width * 4);
+  EXPECT_EQ(thumbnails[0].payload.byte_size, thumbnails[0].payload.row_bytes * thumbnails[0].payload.height);
+  EXPECT_EQ(thumbnails[1].firstPixel, engine_standin::AddressColour("http://example.invalid/"));
+  EXPECT_EQ(thumbnails[2].firstPixel, thumbnails[0].firstPixel);
+
+  core_.Send("TakeCaptureFull", OfTab(1));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 1; }));
+  const auto capture = core_.Blocks("TakeCaptureFull")[0];
+  EXPECT_GT(capture.payload.height, thumbnails[0].payload.height * 4);
+  EXPECT_EQ(capture.lastPixel, thumbnails[0].firstPixel);
+  Finish();
+  EXPECT_EQ(child_->errors(), "");
+}
+
+TEST_F(EngineStandInProcess, AMissingChromiumIsSaidOnceAndPagesAreAnsweredInTestMode) {
+  const std::string missing = root_.path() + "/no-chromium";
+  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", missing}}, {}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "http://example.invalid/x";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(1));
+  Finish();
+  EXPECT_EQ(child_->errors(), "chromium is not installed at " + missing +
+                                  " (apt-get install chromium): pages are answered in test mode, not rendered\n");
+}
+
+TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) {
+  Start({{"TARNWICK_ENGINE_MODE", "test"}});
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "http://example.invalid/a";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(1));
+  NavigationLockCommand lock;
+  lock.tab_id = 1;
+  lock.locked = true;
+  core_.Send("SetNavigationLock", lock);
+  open.text = "http://example.invalid/b";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("TabCreated") == 1 && core_.Count("ThumbnailCreated") == 2; }));
+  const auto thumbnails = core_.Blocks("ThumbnailCreated");
+  EXPECT_EQ(thumbnails[1].payload.tab_id, 2u);
+  EXPECT_EQ(thumbnails[1].firstPixel, engine_standin::AddressColour("http://example.invalid/b"));
+
+  // The tab that stops being shown leaves its snapshot.
+  core_.Send("setActivetab", OfTab(2));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("SnapshotImageCreated").size() == 1; }));
+  EXPECT_EQ(core_.Blocks("SnapshotImageCreated")[0].payload.tab_id, 1u);
+  EXPECT_EQ(core_.Blocks("SnapshotImageCreated")[0].firstPixel, engine_standin::AddressColour("http://example.invalid/a"));
+  Finish();
+}
+
+constexpr const char* kChromium = "/usr/lib/chromium/chromium";
+
+TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStandIn) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  const std::string page = root_.path() + "/page.html";
+  std::ofstream(page) << "<html><head><title>Real page</title><link rel=alternate type=application/rss+xml href=feed.xml title=F>"
+                         "</head><body style='margin:0;height:5000px;background:rgb(0,128,255)' onclick='document.title=\"Clicked\"'></body></html>";
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "file://" + page;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Real page"});
+  EXPECT_EQ(core_.Count("RSSFeedFound"), 1u);
+  EXPECT_EQ(core_.Count("NavigationEntryCommited"), 1u);
+  // The thumbnail and the whole page show the body's colour (JPEG comes close, not exact).
+  const auto near = [](uint32_t pixel, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 8) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("ThumbnailCreated").size() == 1; }));
+  EXPECT_TRUE(near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
+  core_.Send("TakeCaptureFull", OfTab(1));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 1; }));
+  const auto capture = core_.Blocks("TakeCaptureFull")[0];
+  EXPECT_EQ(capture.payload.height, 5000);
+  EXPECT_EQ(capture.payload.row_bytes, capture.payload.width * 4);
+  EXPECT_TRUE(near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
+
+  // A click posted to the engine window reaches the page, whose script retitles it.
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == 2; }));
+  EXPECT_EQ(core_.Titles()[1], u"Clicked");
+
+  UserAgentCommand agent;
+  agent.tab_id = 1;
+  agent.user_agent = "StandInAgent/1";
+  core_.Send("SetUserAgent", agent);
+  AsyncScriptCommand script;
+  script.tab_id = 1;
+  script.script_id = "ua";
+  script.script = "navigator.userAgent";
+  core_.Send("ExecuteJavascriptAsync", script);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 1; }));
+  EXPECT_EQ(core_.Results()[0], u"\"StandInAgent/1\"");
+
+  // Chromium ending by itself ends the stand-in, so the core's death handling restarts both.
+  std::ifstream children("/proc/" + std::to_string(child_->id()) + "/task/" + std::to_string(child_->id()) + "/children");
+  pid_t chromium = 0;
+  children >> chromium;
+  ASSERT_GT(chromium, 0);
+  kill(chromium, SIGKILL);
+  EXPECT_EQ(child_->Finish(), 5);
+  EXPECT_NE(child_->errors().find("chromium ended by itself"), std::string::npos) << child_->errors();
+}
+
+}  // namespace
