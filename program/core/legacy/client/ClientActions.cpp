@@ -143,7 +143,8 @@ HRESULT OnClientActionRestart(YzIEvent* event) {
   }
   WCHAR restartProgram[MAX_PATH] = {};
   std::copy(program, program + MAX_PATH, restartProgram);
-  PathRemoveFileSpecW(restartProgram);
+  // The restart program lies beside the running one: the file name gives way to its name.
+  *PathFindFileNameW(restartProgram) = u'\0';
   PathAppendW(restartProgram, u"Restart.exe");
   const std::u16string arguments =
       u"/pid=" + pid + tw::WideFormat(u"%lu", GetCurrentProcessId()) + u" \"" + std::u16string(program) + u"\"";
