@@ -31,6 +31,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"resourcemanager.yx", &CreateResourceManagerModule},
       {"skinmanager.yx", &CreateSkinManagerModule},
       {"threadmanager.yx", &CreateThreadManagerModule},
+      {"windowmanager.yx", &CreateWindowManagerModule},
       {LowerCaseContract("V2Client"), &CreateV2Client},
   };
   table.hostInitialised = [](IUnknown* host) {

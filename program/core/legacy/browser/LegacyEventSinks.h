@@ -49,6 +49,21 @@ class YINewWindowEventSink : public YIEventSink {
 };
 TW_DECLARE_INTERFACE_ID(YINewWindowEventSink, "72D9C121-E344-49FE-A8EF-7E244D6AE1DB")
 
+// The marker of the core's own sinks: broadcasts that the core starts skip them, so that no
+// event comes back to the core as a copy of itself.
+class YICoreEventBridge : public YIEventSink {};
+TW_DECLARE_INTERFACE_ID(YICoreEventBridge, "D33416C4-9CEA-418F-BA78-A661636749AC")
+
+// True when the sink is one of the core's own bridges.
+inline bool IsCoreEventBridge(IUnknown* sink) {
+  IUnknown* marker = nullptr;
+  if (!sink || FAILED(sink->QueryInterface(__uuidof(YICoreEventBridge), reinterpret_cast<void**>(&marker))) ||
+      !marker)
+    return false;
+  marker->Release();
+  return true;
+}
+
 // Each sink of the event that answers its interface, in index order; visit answers true to stop.
 template <class Sink, class Visit>
 void ForEachLegacySink(Visit visit) {

@@ -11,6 +11,7 @@
 #include "modules/resourcemanager/ResourceManagerModule.h"
 #include "modules/skinmanager/SkinManagerModule.h"
 #include "modules/threadmanager/ThreadManagerModule.h"
+#include "modules/windowmanager/WindowManagerModule.h"
 
 IUnknown* CreateEventManagerModule() { return MakeLegacyModule<EventManagerModule>(); }
 IUnknown* CreateIniProfileModule() { return MakeLegacyModule<IniProfileModule>(); }
@@ -19,6 +20,7 @@ IUnknown* CreateColorManagerModule() { return MakeLegacyModule<ColorManagerModul
 IUnknown* CreateDragDropManagerModule() { return MakeLegacyModule<DragDropManagerModule>(); }
 IUnknown* CreateDatabaseManagerModule() { return MakeLegacyModule<DatabaseManagerModule>(); }
 IUnknown* CreateThreadManagerModule() { return MakeLegacyModule<ThreadManagerModule>(); }
+IUnknown* CreateWindowManagerModule() { return MakeLegacyModule<WindowManagerModule>(); }
 
 IUnknown* CreateSkinManagerModule() {
   auto* module = new (std::nothrow) SkinManager();

@@ -14,3 +14,4 @@ IUnknown* CreateReadClientSettingModule();
 IUnknown* CreateResourceManagerModule();
 IUnknown* CreateSkinManagerModule();
 IUnknown* CreateThreadManagerModule();
+IUnknown* CreateWindowManagerModule();

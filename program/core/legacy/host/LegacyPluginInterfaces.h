@@ -60,11 +60,33 @@ class YIPanelPlugin : public YIPlugin {
 };
 TW_DECLARE_INTERFACE_ID(YIPanelPlugin, "A5812B3C-296D-4F0E-947A-12050F6D198A")
 
-// The old action module "actionmanager.yx" as the host hands it the loaded plug-ins; its other
-// operations (running and listing actions) follow in the module's own declaration.
+// The old action module "actionmanager.yx": the host hands it the loaded plug-ins, and the
+// client's listener runs and lists old actions through it.
 class YIActionManager : public YIPlugin {
  public:
   // Takes the plug-in's actions into the old action manager.
   virtual bool STDMETHODCALLTYPE AddPlugin(IUnknown* plugin) = 0;
+  // Runs an action text of the form name(params) with the error display on.
+  virtual bool STDMETHODCALLTYPE ExecuteAction(const WCHAR* text) = 0;
+  virtual int STDMETHODCALLTYPE GetActionCount() = 0;
+  // A YyxAlloc text for the caller to free with YyxFree.
+  virtual void STDMETHODCALLTYPE GetActionNameAt(int index, WCHAR** name) = 0;
+  // The registered action object of a string id (it answers YIActionData2) with one reference
+  // for the caller, or null.
+  virtual IUnknown* STDMETHODCALLTYPE FindAction(int stringId) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIActionManager, "342F6B86-B0CD-4033-A209-3A3983F03B66")
+
+// The later faces of the old action module: running with the error display chosen, and running
+// the registered old handler of the name.
+class YIActionManagerEx : public IDispatch {
+ public:
+  virtual bool STDMETHODCALLTYPE ExecuteActionEx(const WCHAR* text, bool showError) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIActionManagerEx, "F1B134D5-D411-4892-B4B0-D9E5DBA47DAD")
+
+class YIActionManagerEx2 : public IDispatch {
+ public:
+  virtual bool STDMETHODCALLTYPE ExecuteActionEx2(const WCHAR* text, bool showError) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIActionManagerEx2, "CF094A4F-E9B6-4F4C-A5D0-F26E57A25BCB")

@@ -1,6 +1,7 @@
 #include "host/V2Client.h"
 
 #include "LegacyModules.h"
+#include "client/ClientEventListener.h"
 #include "client/LegacyClient.h"
 #include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
@@ -91,7 +92,7 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
     window = nullptr;
   mainWindow_ = static_cast<HWND>(window);
   SetMainWindowTitle(mainWindow_, nullptr);
-  // The legacy client's event listener comes with the host's event handling.
+  RegisterClientEventListener();
   _YyxSetMainThreadId(GetCurrentThreadId());
   g_legacyClient = LegacyClient::Create(this);
   YyxInit(g_legacyClient ? g_legacyClient->AsClient() : nullptr, g_legacyClient ? g_legacyClient->AsMemory() : nullptr);
@@ -154,6 +155,7 @@ STDMETHODIMP V2Client::Terminate() {
     initialized_ = false;
     return S_FALSE;
   }
+  UnregisterClientEventListener();
   UnloadLegacyPlugins();
   browserPlugins_.reset();
   YyxTerminate();

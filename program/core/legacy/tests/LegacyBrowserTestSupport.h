@@ -627,11 +627,17 @@ class FakeTabGroup final : public tw::UncountedComObject<YzITabGroup> {
   STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTab(YzITab* tab) override {
+    tabs.push_back(ComPtr<YzITab>(tab));
+    return S_OK;
+  }
   STDMETHODIMP AddTabAfterActive(YzITab*, INT) override { return E_NOTIMPL; }
   STDMETHODIMP InsertTabAt(INT, YzITab*) override { return E_NOTIMPL; }
   STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(tabs.size());
+    return S_OK;
+  }
   STDMETHODIMP GetLiveTabCount(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetActivatedTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP GetActiveTab(YzITab** tab) override {
@@ -640,12 +646,19 @@ class FakeTabGroup final : public tw::UncountedComObject<YzITabGroup> {
   }
   STDMETHODIMP SetActiveTab(YzITab*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTab(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override {
+    if (index < 0 || std::size_t(index) >= tabs.size()) return E_INVALIDARG;
+    *tab = ComPtr<YzITab>(tabs[std::size_t(index)]).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetTargetTab(YzITab** tab) override {
     *tab = ComPtr<YzITab>(target).Detach();
     return *tab ? S_OK : E_FAIL;
   }
-  STDMETHODIMP SetTargetTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTargetTab(YzITab* tab) override {
+    target = ComPtr<YzITab>(tab);
+    return S_OK;
+  }
   STDMETHODIMP RemoveTabSection(YzITabSection*) override { return E_NOTIMPL; }
   STDMETHODIMP GetSectionCount(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetSection(INT, YzITabSection**) override { return E_NOTIMPL; }
@@ -658,6 +671,7 @@ class FakeTabGroup final : public tw::UncountedComObject<YzITabGroup> {
   STDMETHODIMP InsertTabSection2(INT, YzITab*) override { return E_NOTIMPL; }
 
   ComPtr<YzITab> active, target;
+  std::vector<ComPtr<YzITab>> tabs;
 };
 
 class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
@@ -673,7 +687,14 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
   STDMETHODIMP FindGroup(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteTab(YzITab*) override { return E_NOTIMPL; }
+  // The tab ends and leaves the current group.
+  STDMETHODIMP DeleteTab(YzITab* tab) override {
+    deleted.push_back(TabIdOf(tab));
+    if (currentGroup) std::erase_if(currentGroup->tabs, [&](const ComPtr<YzITab>& t) { return t.Get() == tab; });
+    if (active.Get() == tab) active.Reset();
+    controller.End(static_cast<FakeTab*>(tab));
+    return S_OK;
+  }
   STDMETHODIMP GetTabCount(INT* count) override {
     *count = INT(controller.entries.size());
     return S_OK;
@@ -687,8 +708,15 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
     *tab = ComPtr<YzITab>(active.Get()).Detach();
     return *tab ? S_OK : E_FAIL;
   }
-  STDMETHODIMP ActivateTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP ActivateTab(YzITab* tab) override {
+    active = ComPtr<YzITab>(tab);
+    activated.push_back(TabIdOf(tab));
+    return S_OK;
+  }
+  STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override {
+    *group = currentGroup ? ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(currentGroup)).Detach() : nullptr;
+    return *group ? S_OK : E_FAIL;
+  }
   STDMETHODIMP RemoveGroup(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP GetGroupCount(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT*) override { return E_NOTIMPL; }
@@ -719,9 +747,17 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
   }
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOTIMPL; }
 
+  static std::u16string TabIdOf(YzITab* tab) {
+    StringPtr id;
+    if (tab) tab->GetId(id.Put());
+    return GetStdStringFromInterface(id.Get(), u"");
+  }
+
   FakeTabController controller;
   ComPtr<YzITab> active;
   ComPtr<YzITabGroup> activeGroup, targetGroup;
+  FakeTabGroup* currentGroup = nullptr;  // not counted
+  std::vector<std::u16string> activated, deleted;
 };
 
 // BrowserManager with one list of (browser, old browser) pairs; it opens browsers through the

@@ -465,6 +465,10 @@ class ActionRecorder final : public NullDispatch<YIActionManager> {
     if (guid) YyxFree(guid);
     return true;
   }
+  bool STDMETHODCALLTYPE ExecuteAction(const WCHAR*) override { return false; }
+  int STDMETHODCALLTYPE GetActionCount() override { return 0; }
+  void STDMETHODCALLTYPE GetActionNameAt(int, WCHAR** name) override { *name = nullptr; }
+  IUnknown* STDMETHODCALLTYPE FindAction(int) override { return nullptr; }
   std::vector<std::u16string> added;
 };
 

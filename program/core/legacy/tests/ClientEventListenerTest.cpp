@@ -1,0 +1,504 @@
+// The client event listener: its subscription, its routing, the old-action bridge and the
+// client's own actions, with fakes of the old action module, the dialogs and the services.
+#include <filesystem>
+#include <set>
+
+#include "LegacyBrowserTestSupport.h"
+#include "client/ClientEventHandlers.h"
+#include "client/ClientEventListener.h"
+#include "browser/LegacyEventSinks.h"
+#include "browser/LegacyWindow.h"
+#include "core_library/SystemInfo.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
+#include "core_library/testing/FakeWindow.h"
+#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YActionData.h"
+#include "ombrixlib/YStringIdManager.h"
+#include "platform/kernel.h"
+#include "platform/testing/ShellExecuteLog.h"
+
+namespace legacy_testing {
+namespace {
+
+using core_library::testing::FakeWidgetService;
+using core_library::testing::FakeWindow;
+
+// An event with parameters that keeps the results handlers add.
+class RecordingEvent final : public tw::ComObject<RecordingEvent, YzIEvent> {
+ public:
+  explicit RecordingEvent(const Texts& parameters) : parameters_(Dictionary(parameters)) {}
+  STDMETHODIMP GetParameters(YzIStringDictionary** parameters) override {
+    *parameters = ComPtr<YzIStringDictionary>(parameters_).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetArguments(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP AddResult(LPCWSTR text) override {
+    results.push_back(text);
+    return S_OK;
+  }
+  STDMETHODIMP Reserved() override { return S_OK; }
+  std::vector<std::u16string> results;
+
+ private:
+  friend ComObject;
+  ComPtr<YzIStringDictionary> parameters_;
+};
+
+// One old action object: it answers YIActionData2 with its display name.
+class FakeActionData final : public NullDispatch<YIActionData2> {
+ public:
+  explicit FakeActionData(std::u16string name) : name_(std::move(name)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIActionData2)) return E_NOINTERFACE;
+    *out = static_cast<YIActionData2*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE Execute() override { return true; }
+  void STDMETHODCALLTYPE OnUpdateUI(YICmdUI*) override {}
+  UINT STDMETHODCALLTYPE GetActionId() override { return 0; }
+  void STDMETHODCALLTYPE GetActionDescription(WCHAR** text) override { *text = nullptr; }
+  void STDMETHODCALLTYPE GetActionParam(WCHAR** text) override { *text = nullptr; }
+  void STDMETHODCALLTYPE SetActionParam(const WCHAR*) override {}
+  void STDMETHODCALLTYPE GetActionName(WCHAR** text) override { *text = CopyStringToYyxAlloc(name_); }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+
+ private:
+  std::u16string name_;
+};
+
+// The old action module: its list of names, the actions it finds and what it was asked to run,
+// by which face. The later faces answer only when the test says so.
+class FakeActionModule final : public NullDispatch<YIActionManager>,
+                               public NullDispatch<YIActionManagerEx>,
+                               public NullDispatch<YIActionManagerEx2> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIActionManager))
+      *out = static_cast<YIActionManager*>(this);
+    else if (iid == __uuidof(YIActionManagerEx) && faces >= 1)
+      *out = static_cast<YIActionManagerEx*>(this);
+    else if (iid == __uuidof(YIActionManagerEx2) && faces >= 2)
+      *out = static_cast<YIActionManagerEx2*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  bool STDMETHODCALLTYPE AddPlugin(IUnknown*) override { return true; }
+  bool STDMETHODCALLTYPE ExecuteAction(const WCHAR* text) override { return Ran(u"plain", text, false); }
+  bool STDMETHODCALLTYPE ExecuteActionEx(const WCHAR* text, bool showError) override {
+    return Ran(u"ex", text, showError);
+  }
+  bool STDMETHODCALLTYPE ExecuteActionEx2(const WCHAR* text, bool showError) override {
+    return Ran(u"ex2", text, showError);
+  }
+  int STDMETHODCALLTYPE GetActionCount() override { return int(names.size()); }
+  void STDMETHODCALLTYPE GetActionNameAt(int index, WCHAR** name) override {
+    *name = CopyStringToYyxAlloc(names[std::size_t(index)]);
+  }
+  IUnknown* STDMETHODCALLTYPE FindAction(int id) override {
+    for (auto& [name, data] : actions)
+      if (YyxGetStringIdManager()->StringToId(name.c_str()) == id) return static_cast<YIActionData2*>(&data);
+    return nullptr;
+  }
+
+  struct Run {
+    std::u16string face, text;
+    bool showError;
+  };
+  int faces = 0;
+  bool answer = true;
+  std::vector<std::u16string> names;
+  std::map<std::u16string, FakeActionData> actions;
+  std::vector<Run> runs;
+
+ private:
+  bool Ran(const std::u16string& face, const WCHAR* text, bool showError) {
+    runs.push_back({face, text, showError});
+    return answer;
+  }
+};
+
+// A built-in dialog plug-in that records the arguments of every run.
+class FakeDialogPlugin final : public tw::UncountedComObject<YzIRunnablePlugin> {
+ public:
+  STDMETHODIMP Run(YzIStringDictionary* arguments, IUnknown**) override {
+    runs.push_back(arguments ? TextsOf(arguments) : Texts{{u"<none>", u""}});
+    return S_OK;
+  }
+  std::vector<Texts> runs;
+};
+
+class FakeGlobalStorageService final : public tw::UncountedComObject<YzIGlobalStorageService, FakeServicePart> {
+ public:
+  STDMETHODIMP GetStorage(YzIDictionary** out) override {
+    *out = ComPtr<YzIDictionary>(storage).Detach();
+    return S_OK;
+  }
+  ComPtr<YzIDictionary> storage{YziDictionary::Create()};
+};
+
+// Delayed tasks kept by name, run by the test; cancelling drops every task of the name.
+class DelayedTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
+ public:
+  STDMETHODIMP PostTask(YzITask*, LPCWSTR, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP CancelTask(LPCWSTR name) override {
+    cancelled.push_back(name);
+    std::erase_if(tasks, [&](const auto& entry) { return entry.first == name; });
+    return S_OK;
+  }
+  STDMETHODIMP PostDelayedTask(YzITask* task, LPCWSTR name, UINT delay, bool repeat) override {
+    tasks.emplace_back(name, ComPtr<YzITask>(task));
+    delays.push_back(delay);
+    repeats.push_back(repeat);
+    return S_OK;
+  }
+  STDMETHODIMP CancelDelayedTask(LPCWSTR name) override { return CancelTask(name); }
+  STDMETHODIMP IsTaskPending(LPCWSTR, bool*) override { return E_NOTIMPL; }
+  // One pass of every repeating task, as its period comes round.
+  void RunOnce() {
+    auto copy = tasks;
+    for (auto& entry : copy) entry.second->Execute();
+  }
+
+  std::vector<std::pair<std::u16string, ComPtr<YzITask>>> tasks;
+  std::vector<UINT> delays;
+  std::vector<bool> repeats;
+  std::vector<std::u16string> cancelled;
+};
+
+class ClientEventListenerTest : public LegacyBrowserTest {
+ protected:
+  ClientEventListenerTest() {
+    core_.Add("GlobalStorageService", static_cast<YzIGlobalStorageService*>(&storage_));
+    core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
+    core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets_));
+    plugins_.plugins["actionmanager.yx"] = UnknownPtr(static_cast<YIActionManager*>(&actions_));
+    plugins_.plugins[MakeContract("UpdateDialog")] = UnknownPtr(static_cast<YzIRunnablePlugin*>(&updates_));
+    plugins_.plugins[MakeContract("AboutDialog")] = UnknownPtr(static_cast<YzIRunnablePlugin*>(&about_));
+    tw::testing::ShellExecuteLog::Clear();
+  }
+  ~ClientEventListenerTest() override {
+    UnregisterClientEventListener();
+    plugins_.plugins.clear();
+    for (const char* name : {"GlobalStorageService", "TaskService", "WidgetService"}) core_.Remove(name);
+  }
+
+  HRESULT Route(const std::u16string& name, const Texts& parameters, std::vector<std::u16string>* results = nullptr) {
+    auto event = RecordingEvent::Make(parameters);
+    auto listener = ClientEventListener::Make();
+    const HRESULT result = listener->OnEvent(name.c_str(), event.Get());
+    if (results) *results = event->results;
+    return result;
+  }
+  void ShowMainWindow() { widgets_.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWindow*>(&mainWidget_)); }
+
+  FakeGlobalStorageService storage_;
+  DelayedTaskService tasks_;
+  FakeWidgetService widgets_;
+  FakeActionModule actions_;
+  FakeDialogPlugin updates_, about_;
+  tw::testing::TestWindow main_;
+  FakeWindow mainWidget_{main_.hwnd(), kYzHandleWindow};
+};
+
+TEST_F(ClientEventListenerTest, RegistrationSubscribesEveryNameOnceAndUnregistrationRemovesThem) {
+  ComPtr<YzIStringArray> names;
+  ASSERT_EQ(S_OK, GetClientEventNames(names.Put()));
+  UINT count = 0;
+  names->GetCount(&count);
+  EXPECT_EQ(33u, count);
+  EXPECT_EQ(E_INVALIDARG, GetClientEventNames(nullptr));
+
+  const std::size_t before = events_.ListenerCount();  // the host's own listeners
+  const std::size_t tabListenersBefore = events_.listeners[u"TabManager.Changed"].size();
+  RegisterClientEventListener();
+  RegisterClientEventListener();
+  EXPECT_EQ(before + 33u, events_.ListenerCount());
+  EXPECT_EQ(tabListenersBefore + 1u, events_.listeners[u"TabManager.Changed"].size());
+  for (const char16_t* name : {u"_v2action", u"DockManagerHelper.CreateDockWindow"})
+    EXPECT_EQ(1u, events_.listeners[name].size()) << tw::Utf16ToUtf8(name);
+  // Nothing fires the default-browser registration, so it is not subscribed.
+  EXPECT_TRUE(events_.listeners[u"Client.Setup.SetAsDefaultBrowser"].empty());
+
+  UnregisterClientEventListener();
+  EXPECT_EQ(before, events_.ListenerCount());
+  events_.Fire(u"get_action_names", {});
+  EXPECT_TRUE(actions_.runs.empty());
+}
+
+TEST_F(ClientEventListenerTest, UnknownNamesAndSkinChangesBeforeTheChangeAreNotRouted) {
+  EXPECT_EQ(S_FALSE, Route(u"Client.Action.Nothing", {}));
+  EXPECT_EQ(S_FALSE, Route(u"_V2ACTION", {{u"action", u"Run"}}));
+  EXPECT_TRUE(actions_.runs.empty());
+  EXPECT_EQ(S_FALSE, Route(u"Client.SkinChange", {{u"timing", u"before"}}));
+  auto listener = ClientEventListener::Make();
+  EXPECT_EQ(E_INVALIDARG, listener->OnEvent(nullptr, nullptr));
+}
+
+TEST_F(ClientEventListenerTest, OldActionsRunThroughTheNewestFaceTheModuleAnswers) {
+  struct Case {
+    int faces;
+    std::u16string flag;
+    std::u16string face;
+    bool showError;
+  };
+  for (const Case& c : {Case{0, u"true", u"plain", false}, Case{1, u"true", u"ex", true},
+                        Case{2, u"true", u"ex2", true}, Case{2, u"TRUE", u"ex2", false}}) {
+    actions_.runs.clear();
+    actions_.faces = c.faces;
+    std::vector<std::u16string> results;
+    ASSERT_EQ(S_OK, Route(u"_v2action", {{u"action", u"PluginOption"}, {u"params", u"a,b"},
+                                         {u"is_show_error_dialog", c.flag}}, &results));
+    ASSERT_EQ(1u, actions_.runs.size());
+    EXPECT_EQ(u"PluginOption(a,b)", actions_.runs[0].text);
+    EXPECT_EQ(c.face, actions_.runs[0].face);
+    EXPECT_EQ(c.showError, actions_.runs[0].showError);
+    EXPECT_EQ(std::vector<std::u16string>{u"true"}, results);
+  }
+  actions_.answer = false;
+  std::vector<std::u16string> results;
+  Route(u"_v2action", {{u"action", u"Fails"}}, &results);
+  EXPECT_EQ(std::vector<std::u16string>{u"false"}, results);
+}
+
+TEST_F(ClientEventListenerTest, PluginOptionOpensTheOptionDialogWhenItExists) {
+  FakeDialogPlugin dialog;
+  plugins_.plugins[MakeContract("OptionDialog")] = UnknownPtr(static_cast<YzIRunnablePlugin*>(&dialog));
+  std::vector<std::u16string> results;
+  EXPECT_EQ(S_OK, Route(u"_v2action", {{u"action", u"PluginOption"}}, &results));
+  EXPECT_TRUE(actions_.runs.empty());
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(1u, events_.Named(u"option").size());
+  plugins_.plugins.erase(MakeContract("OptionDialog"));
+}
+
+TEST_F(ClientEventListenerTest, ActionNamesAreSortedWithoutSeparatorsAndDisplayTextsDifferFromTheName) {
+  actions_.names = {u"B", u"-", u"A", u"-sep"};
+  std::vector<std::u16string> results;
+  ASSERT_EQ(S_OK, Route(u"get_action_names", {}, &results));
+  EXPECT_EQ((std::vector<std::u16string>{u"A", u"B"}), results);
+
+  actions_.actions.emplace(u"Same", FakeActionData(u"Same"));
+  actions_.actions.emplace(u"Open", FakeActionData(u"Open a page"));
+  EXPECT_EQ(S_OK, Route(u"get_action_display_text", {{u"action", u"Same"}}, &results));
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(S_OK, Route(u"get_action_display_text", {{u"action", u"Open"}}, &results));
+  EXPECT_EQ(std::vector<std::u16string>{u"Open a page"}, results);
+  EXPECT_EQ(E_INVALIDARG, Route(u"get_action_display_text", {{u"action", u"Missing"}}, &results));
+
+  plugins_.plugins.erase("actionmanager.yx");
+  EXPECT_EQ(E_FAIL, Route(u"get_action_names", {}));
+  EXPECT_EQ(E_FAIL, Route(u"_v2action", {{u"action", u"A"}}));
+}
+
+// The process ids of the restart program's command line, and its quoted program path.
+std::u16string RestartArguments(const std::u16string& pids) {
+  WCHAR program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  return u"/pid=" + pids + tw::WideFormat(u"%lu", GetCurrentProcessId()) + u" \"" + program + u"\"";
+}
+
+TEST_F(ClientEventListenerTest, RestartStartsTheRestartProgramClosesTheDialogsAndThenTheMainWindow) {
+  ShowMainWindow();
+  tw::testing::TestWindow dialog{tw::testing::TestWindowOptions{.className = u"#32770"}};
+  tw::testing::TestWindow other{tw::testing::TestWindowOptions{.className = u"#32771"}};
+  ASSERT_EQ(S_OK, Route(u"Client.Action.Restart", {{u"pid", u"1200"}}));
+
+  const auto records = tw::testing::ShellExecuteLog::Records();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(u"open", records[0].verb);
+  EXPECT_EQ("Restart.exe", std::filesystem::path(tw::Utf16ToUtf8(records[0].file)).filename().string());
+  EXPECT_EQ(RestartArguments(u"1200,"), records[0].parameters);
+  EXPECT_EQ(u"true", properties_.values[u"event.restart"]);
+  UnknownPtr restart;
+  ASSERT_EQ(S_OK, storage_.storage->GetValue(u"system.restart", restart.Put()));
+  EXPECT_EQ(u"true", TextOf(restart.Get()));
+
+  // Only the dialog was asked to close; the wait task polls every 100 ms until it is gone.
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, dialog.hwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageW(&message, other.hwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  ASSERT_EQ(1u, tasks_.tasks.size());
+  EXPECT_EQ(u"OnEvent_ClientActionRestart", tasks_.tasks[0].first);
+  EXPECT_EQ(100u, tasks_.delays[0]);
+  EXPECT_TRUE(tasks_.repeats[0]);
+  tasks_.RunOnce();
+  EXPECT_FALSE(PeekMessageW(&message, main_.hwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_EQ(1u, tasks_.tasks.size());
+
+  DestroyWindow(dialog.hwnd());
+  tasks_.RunOnce();  // forgets the closed dialog
+  tasks_.RunOnce();  // nothing is left: the task ends and the main window is asked to close
+  EXPECT_TRUE(tasks_.tasks.empty());
+  EXPECT_EQ(std::vector<std::u16string>{u"OnEvent_ClientActionRestart"}, tasks_.cancelled);
+  EXPECT_TRUE(PeekMessageW(&message, main_.hwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_EQ(u"true", properties_.values[u"event.exit"]);
+}
+
+TEST_F(ClientEventListenerTest, RestartWithoutPidNamesOnlyThisProcess) {
+  ASSERT_EQ(S_OK, Route(u"Client.Action.Restart", {}));
+  ASSERT_EQ(1u, tw::testing::ShellExecuteLog::Records().size());
+  EXPECT_EQ(RestartArguments(u""), tw::testing::ShellExecuteLog::Records()[0].parameters);
+  ASSERT_EQ(S_OK, Route(u"Client.Action.Restart", {{u"pid", u"12,345,6"}}));
+  EXPECT_EQ(RestartArguments(u"12,345,6,"), tw::testing::ShellExecuteLog::Records()[1].parameters);
+}
+
+TEST_F(ClientEventListenerTest, RestartRefusesAPidThatIsNotAListOfProcessIds) {
+  for (const char16_t* pid : {u"1 /evil", u"1\" \"x", u"12,,3", u",1", u"1,", u"-1", u"abc", u"1\t2"}) {
+    EXPECT_EQ(E_INVALIDARG, Route(u"Client.Action.Restart", {{u"pid", pid}})) << tw::Utf16ToUtf8(pid);
+  }
+  EXPECT_TRUE(tw::testing::ShellExecuteLog::Records().empty());
+  UnknownPtr restart;
+  EXPECT_TRUE(FAILED(storage_.storage->GetValue(u"system.restart", restart.Put())) || !restart);
+  EXPECT_EQ(0u, properties_.values.count(u"event.restart"));
+  EXPECT_TRUE(tasks_.tasks.empty());
+}
+
+TEST_F(ClientEventListenerTest, ExitClosesTheMainWindowOnlyWhenThereIsOne) {
+  EXPECT_EQ(E_FAIL, Route(u"Client.Action.Exit", {}));
+  EXPECT_EQ(u"false", properties_.values[u"event.exit"]);
+  ShowMainWindow();
+  EXPECT_EQ(S_OK, Route(u"Client.Action.Exit", {}));
+  EXPECT_EQ(u"true", properties_.values[u"event.exit"]);
+  MSG message;
+  EXPECT_TRUE(PeekMessageW(&message, main_.hwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+TEST_F(ClientEventListenerTest, TheDialogActionsRunTheirPluginsWithTheirArguments) {
+  EXPECT_EQ(S_OK, Route(u"Client.Action.About", {}));
+  EXPECT_EQ(S_OK, Route(u"Client.Action.CopyClientInformation", {}));
+  EXPECT_EQ(S_OK, Route(u"Client.Action.Update", {}));
+  ASSERT_EQ(2u, about_.runs.size());
+  EXPECT_EQ((Texts{{u"<none>", u""}}), about_.runs[0]);
+  EXPECT_EQ((Texts{{u"event", u"Client.Action.CopyClientInformation"}}), about_.runs[1]);
+  ASSERT_EQ(1u, updates_.runs.size());
+  EXPECT_EQ((Texts{{u"manual", u"true"}, {u"error", u"false"}}), updates_.runs[0]);
+  plugins_.plugins.erase(MakeContract("AboutDialog"));
+  EXPECT_EQ(E_FAIL, Route(u"Client.Action.About", {}));
+}
+
+TEST_F(ClientEventListenerTest, ServerUpdateNoticesFollowTheIntervalAndTheManualFlag) {
+  // Switched off by a negative interval: nothing shown, the date kept.
+  properties_.values[u"client.SmartUpdater-LastNotifiedDate"] = u"100";
+  properties_.values[u"client.SmartUpdater-UpdateNotificationInterval"] = u"-1";
+  EXPECT_EQ(S_FALSE, Route(u"Server.Changed.Update", {}));
+  EXPECT_EQ(u"100", properties_.values[u"client.SmartUpdater-LastNotifiedDate"]);
+  // Without a stored date or interval every notice shows and stores today.
+  properties_.values.erase(u"client.SmartUpdater-LastNotifiedDate");
+  properties_.values.erase(u"client.SmartUpdater-UpdateNotificationInterval");
+  EXPECT_EQ(S_OK, Route(u"Server.Changed.Update", {}));
+  EXPECT_EQ(S_OK, Route(u"Server.Changed.Update", {}));
+  EXPECT_EQ(2u, updates_.runs.size());
+  EXPECT_EQ(tw::WideFormat(u"%d", int(GetTodayDosDate())), properties_.values[u"client.SmartUpdater-LastNotifiedDate"]);
+  // Not due yet.
+  properties_.values[u"client.SmartUpdater-UpdateNotificationInterval"] = u"30";
+  EXPECT_EQ(S_FALSE, Route(u"Server.Changed.Update", {}));
+
+  // The connection error and the latest-version notice show only for a check the user began.
+  updates_.runs.clear();
+  EXPECT_EQ(S_FALSE, Route(u"Server.Error.Connect.Update", {}));
+  properties_.values[u"event.smartupdater.manual"] = u"false";
+  EXPECT_EQ(S_FALSE, Route(u"Client.Notify.Latest", {}));
+  properties_.values[u"event.smartupdater.manual"] = u"true";
+  EXPECT_EQ(S_OK, Route(u"Server.Error.Connect.Update", {}));
+  EXPECT_EQ(S_OK, Route(u"Client.Notify.Latest", {}));
+  ASSERT_EQ(2u, updates_.runs.size());
+  EXPECT_EQ((Texts{{u"manual", u"true"}, {u"error", u"true"}}), updates_.runs[0]);
+  EXPECT_EQ((Texts{{u"manual", u"true"}, {u"error", u"false"}}), updates_.runs[1]);
+}
+
+// A window-event sink that records the windows announced to it; it may carry the core's marker.
+class RecordingWindowSink final : public NullDispatch<YIWindowEventSink> {
+ public:
+  explicit RecordingWindowSink(bool coreBridge) : coreBridge_(coreBridge) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIEventSink) || iid == __uuidof(YIWindowEventSink) ||
+        (coreBridge_ && iid == __uuidof(YICoreEventBridge)))
+      *out = static_cast<YIWindowEventSink*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(YIWindowEventSink); }
+  bool STDMETHODCALLTYPE OnNewWindow(IUnknown* window) override {
+    opened.push_back(window);
+    return true;
+  }
+  bool STDMETHODCALLTYPE OnCloseWindow(IUnknown*) override { return true; }
+  bool STDMETHODCALLTYPE OnActiveWindowChanged(IUnknown*, IUnknown*) override { return true; }
+  bool STDMETHODCALLTYPE OnWindowTitleChanged(IUnknown*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBeginNewWindow(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnFinishNewWindow() override { return true; }
+  bool STDMETHODCALLTYPE WindowEventReserved(UINT_PTR) override { return true; }
+  std::vector<IUnknown*> opened;
+
+ private:
+  const bool coreBridge_;
+};
+
+class RecordingGraphicResourceService final
+    : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
+ public:
+  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR, YzIString**, BYTE) override { return E_NOTIMPL; }
+  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR key) override {
+    removed.push_back(key);
+    return S_OK;
+  }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+  std::vector<std::u16string> removed;
+};
+
+TEST_F(ClientEventListenerTest, ANewTabIsAnnouncedToTheOldSinksButNotToTheCoresOwnBridges) {
+  FakeTabManager tabs;
+  plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs));
+  ComPtr<LegacyWindow> window(LegacyWindow::Create(host_.Get()));
+  ComPtr<FakeTab> tab = FakeTab::Make(u"t1", nullptr);
+  tabs.controller.entries.push_back({tab, UnknownPtr(static_cast<YIWindow*>(window.Get()))});
+  RecordingWindowSink oldSink(false), bridge(true);
+  auto manager = UnknownPtr(plugins_.plugins["eventmanager.yx"]).As<YIEventManager>();
+  manager->AddSink(&bridge);
+  manager->AddSink(&oldSink);
+
+  EXPECT_EQ(S_OK, Route(u"TabManager.Changed", {{u"event", u"NewTab"}, {u"timing", u"before"}, {u"tab-id", u"t1"}}));
+  EXPECT_TRUE(oldSink.opened.empty());
+  EXPECT_EQ(S_OK, Route(u"TabManager.Changed", {{u"event", u"NewTab"}, {u"timing", u"after"}, {u"tab-id", u"t1"}}));
+  ASSERT_EQ(1u, oldSink.opened.size());
+  EXPECT_TRUE(IsSameObject(oldSink.opened[0], static_cast<YIWindow*>(window.Get())));
+  EXPECT_TRUE(bridge.opened.empty());
+  EXPECT_EQ(E_FAIL, Route(u"TabManager.Changed", {{u"event", u"NewTab"}, {u"timing", u"after"}, {u"tab-id", u"t9"}}));
+
+  RecordingGraphicResourceService graphics;
+  core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&graphics));
+  EXPECT_EQ(S_OK, Route(u"TabManager.Changed", {{u"event", u"DeleteTab"}, {u"timing", u"after"}, {u"tab-id", u""}}));
+  EXPECT_TRUE(graphics.removed.empty());
+  EXPECT_EQ(S_OK, Route(u"TabManager.Changed", {{u"event", u"DeleteTab"}, {u"timing", u"after"}, {u"tab-id", u"t1"}}));
+  EXPECT_EQ(std::vector<std::u16string>{u"widget://browser_thumbnail/t1"}, graphics.removed);
+  core_.Remove("GraphicResourceService");
+
+  tabs.controller.entries.clear();
+  window->EndForGood();
+  plugins_.plugins.erase("eventmanager.yx");
+  plugins_.plugins.erase(MakeContract("TabManager"));
+}
+
+}  // namespace
+}  // namespace legacy_testing
