@@ -73,6 +73,7 @@ void TabController::SubscribeEvents() {
     if (EventParameter(event, u"type") == u"deserialize") bookmarksLoaded_ = true;
     return event ? event->Reserved() : S_OK;
   });
+  add(u"Browser.Changed", [this](LPCWSTR, YzIEvent* event) { return OnBrowserChanged(event); });
   // The other reactions (options, closing, engine events, second starts) come with their
   // issues.
 }
