@@ -99,23 +99,34 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
 }
 
 constexpr int kPaintLooks = 100;
+constexpr std::chrono::milliseconds kStepPause{100};
 constexpr std::chrono::milliseconds kPaintLookInterval{100};
 
 constexpr RECT kSavedPlacement{120, 80, 120 + 900, 80 + 640};
 // The close button's cell of the caption buttons' picture.
 constexpr RECT kCloseCell{138, 0, 184, 30};
 
+// A profile installed by the real program, with the saved placement and the given settings
+// added to its user settings file.
+fs::path InstalledProfile(const tw::testing::ScopedTempDir& folder, const std::string& extraSettings) {
+  const fs::path profile = fs::path(folder.path()) / "profile";
+  if (host_testing::RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status != 0) return {};
+  const fs::path user = Find(profile, "user.ini");
+  if (user.empty()) return {};
+  std::ofstream(user, std::ios::app) << "\r\n[Window]\r\nLeft=\"" << kSavedPlacement.left << "\"\r\nTop=\""
+                                     << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
+                                     << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
+                                     << extraSettings;
+  return profile;
+}
+
 TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCloseButtonEndsTheRun) {
   tw::testing::XvfbServer server;
   ASSERT_TRUE(server.ok()) << "Xvfb did not start";
   tw::testing::ScopedTempDir folder;
-  const fs::path profile = fs::path(folder.path()) / "profile";
-  ASSERT_EQ(host_testing::RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status, 0);
+  const fs::path profile = InstalledProfile(folder, "");
+  ASSERT_FALSE(profile.empty());
   const fs::path user = Find(profile, "user.ini");
-  ASSERT_FALSE(user.empty());
-  std::ofstream(user, std::ios::app) << "\r\n[Window]\r\nLeft=\"" << kSavedPlacement.left << "\"\r\nTop=\""
-                                     << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
-                                     << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n";
 
   tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
                                      {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
@@ -165,6 +176,66 @@ TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCl
   const std::string saved = Contents(user);
   EXPECT_NE(saved.find("Left=\"" + std::to_string(kSavedPlacement.left) + "\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("Width=\"" + std::to_string(width) + "\""), std::string::npos) << saved;
+}
+
+TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDragged) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::testing::ScopedTempDir folder;
+  const fs::path profile = InstalledProfile(folder, "[PanelWidget]\r\nShowInDock=\"true\"\r\nWidth=\"240\"\r\nHeight=\"-1\"\r\n");
+  ASSERT_FALSE(profile.empty());
+  tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
+                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  const auto window = server.WaitForWindowAt(pid_t(tarnwick.id()), {kSavedPlacement.left, kSavedPlacement.top});
+  ASSERT_TRUE(window) << "no main window at the saved placement";
+  const auto rect = server.WindowRectangle(*window);
+  ASSERT_TRUE(rect);
+  const auto splitter = LoadPicture("PanelSplitter.png");
+  ASSERT_TRUE(splitter);
+  // A row near the top of the docked band, above the splitter's grip: the splitter's first
+  // column is the first pixel of its background colour there.
+  const int row = rect->top + 90;
+  const std::uint32_t background = splitter->At(0, 0);
+  auto splitterLeft = [&]() -> std::optional<int> {
+    for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+      const auto shot = server.Capture();
+      if (!shot) continue;
+      for (int x = rect->left + 2; x < rect->right - 2; ++x)
+        if (shot->At(x, row) == background && shot->At(x + 4, row) == background) return x;
+    }
+    return std::nullopt;
+  };
+  const auto before = splitterLeft();
+  ASSERT_TRUE(before) << "the splitter is not on the screen";
+  // The panel starts inside the left frame, 240 pixels wide.
+  EXPECT_NEAR(*before - rect->left, 240, 4);
+
+  const int x = *before + 2;
+  for (const auto& step : std::vector<std::vector<std::string>>{
+           {"mousemove", std::to_string(x), std::to_string(row + 200)},
+           {"mousedown", "1"},
+           {"mousemove", std::to_string(x + 4), std::to_string(row + 200)},
+           {"mousemove", std::to_string(x + 30), std::to_string(row + 200)},
+           {"mousemove", std::to_string(x + 60), std::to_string(row + 200)},
+           {"mouseup", "1"}}) {
+    ASSERT_TRUE(server.Xdotool(step));
+    // A hand's pace: each step reaches the window before the next.
+    std::this_thread::sleep_for(kStepPause);
+  }
+  std::optional<int> after;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    after = splitterLeft();
+    if (after && *after != *before) break;
+    std::this_thread::sleep_for(kPaintLookInterval);
+  }
+  ASSERT_TRUE(after);
+  // The drag begins at the move that passes the drag threshold (4 pixels on); from there the
+  // splitter follows the pointer.
+  EXPECT_EQ(*after - *before, 60 - 4);
+
+  server.RequestClose(*window);
+  EXPECT_EQ(tarnwick.Finish(), 0) << tarnwick.errors();
 }
 
 }  // namespace

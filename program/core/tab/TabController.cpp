@@ -140,9 +140,15 @@ void TabController::UnregisterTabBrowser(YzITab* tab) {
   if (it == registry_.end()) return;
   Binding binding = std::move(it->second);
   registry_.erase(it);
-  // The registry owns the browser object's life; the browser host ends it when its last
-  // reference goes, which this release gives up.
-  binding.browser.Reset();
+  EndBrowserObject(binding.browser);
+}
+
+// The registry owns the browser object's life. An object that others keep (its page view holds
+// it) is ended for good here, so that it lets go of them; the release then gives up the
+// registry's own reference.
+void TabController::EndBrowserObject(UnknownPtr& browser) {
+  if (auto endable = browser.As<YzIEndableBrowserObject>()) endable->EndForGood();
+  browser.Reset();
 }
 
 bool TabController::HasRegisteredBrowser(YzITab* tab) const { return registry_.count(tab) != 0; }
@@ -150,6 +156,7 @@ bool TabController::HasRegisteredBrowser(YzITab* tab) const { return registry_.c
 void TabController::ReleaseRegistry() {
   std::map<YzITab*, Binding> bindings;
   bindings.swap(registry_);
+  for (auto& [tab, binding] : bindings) EndBrowserObject(binding.browser);
   bindings.clear();
 }
 

@@ -104,6 +104,7 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   void UnregisterTabBrowser(YzITab* tab);
   bool HasRegisteredBrowser(YzITab* tab) const;
   void ReleaseRegistry();
+  static void EndBrowserObject(UnknownPtr& browser);
 
   // Hooks of the closing rules, the focus handling and eco mode.
   INT ChooseNextActiveTab(INT index, YzITab* closing, INT count);

@@ -8,6 +8,7 @@
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetPopup.h"
+#include "PopupSupport.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YString.h"
 #include "ombrixlib/YyxMemory.h"
@@ -97,8 +98,11 @@ void LegacyClient::SetStatusText(const WCHAR* text) {
 }
 
 void LegacyClient::GetBrowserAreaRect(LONG* left, LONG* top, LONG* right, LONG* bottom) {
-  for (LONG* value : {left, top, right, bottom})
-    if (value) *value = 0;
-  // The page area's element is found in the main window's layout once the page area widget
-  // exists (the tab model); until then there is no page area to report.
+  // The page area's element in the main window's layout, on the screen; zeros while the main
+  // window or its page area is missing.
+  const RECT area = popup::GetElementScreenRect(u"MainWindow", u"BrowserAreaWidget", true);
+  const LONG values[] = {area.left, area.top, area.right, area.bottom};
+  LONG* outs[] = {left, top, right, bottom};
+  for (int i = 0; i < 4; ++i)
+    if (outs[i]) *outs[i] = values[i];
 }

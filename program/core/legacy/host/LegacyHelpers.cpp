@@ -17,6 +17,19 @@ ULONGLONG TextToUInt64OrDefault(LPCWSTR text, ULONGLONG defaultValue, int radix)
   return errno == ERANGE ? defaultValue : value;
 }
 
+ULONGLONG ValueToUInt64OrDefault(RefHolder* holder, ULONGLONG defaultValue, int radix) {
+  const CStringW text = GetStringFromHolder(holder, u"");
+  return TextToUInt64OrDefault(text.GetString(), defaultValue, radix);
+}
+
+BOOL EnumWindowsAdapter(HWND window, LPARAM parameter) {
+  auto* visit = reinterpret_cast<std::function<void(HWND, bool*)>*>(parameter);
+  if (!visit) return FALSE;
+  bool stop = false;
+  (*visit)(window, &stop);
+  return stop ? FALSE : TRUE;
+}
+
 double TextToDoubleOrDefault(LPCWSTR text, double defaultValue) {
   if (!text || !*text) return defaultValue;
   errno = 0;

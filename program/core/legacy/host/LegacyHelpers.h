@@ -19,6 +19,13 @@
 // The C run time's wide unsigned 64-bit conversion: a null text gives the default, and so does
 // an out-of-range number; an empty or non-numeric text gives 0.
 ULONGLONG TextToUInt64OrDefault(LPCWSTR text, ULONGLONG defaultValue, int radix);
+// The same for a text value, which the call consumes; a missing value reads as empty text and
+// so gives 0, not the default.
+ULONGLONG ValueToUInt64OrDefault(RefHolder* holder, ULONGLONG defaultValue, int radix);
+// The window-enumeration callback for EnumWindows; the parameter is a
+// std::function<void(HWND, bool* stop)>*. FALSE (stop) when the callable set the flag or the
+// parameter is null.
+BOOL EnumWindowsAdapter(HWND window, LPARAM parameter);
 // A null or empty text, an out-of-range or an unparsable number give the default.
 double TextToDoubleOrDefault(LPCWSTR text, double defaultValue);
 // The variant's text by its kind (text, bool, double, then the integers as unsigned); empty for
@@ -72,6 +79,14 @@ class LegacyInterfacePtr {
   LegacyInterfacePtr(const LegacyInterfacePtr&) = delete;
   LegacyInterfacePtr& operator=(const LegacyInterfacePtr&) = delete;
   LegacyInterfacePtr(LegacyInterfacePtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  // Lists of holders close their gaps by moving.
+  LegacyInterfacePtr& operator=(LegacyInterfacePtr&& other) noexcept {
+    if (this != &other) {
+      Release();
+      ptr_ = std::exchange(other.ptr_, nullptr);
+    }
+    return *this;
+  }
   virtual ~LegacyInterfacePtr() { Release(); }
 
   void Release() {

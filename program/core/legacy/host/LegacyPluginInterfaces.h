@@ -22,12 +22,33 @@ class YIDockPlugin : public YIPlugin {
  public:
   virtual HWND STDMETHODCALLTYPE CreateWindow(HWND parent) = 0;
   virtual void STDMETHODCALLTYPE DestroyWindow() = 0;
-  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
-  virtual void STDMETHODCALLTYPE GetName(WCHAR** name) = 0;
-  virtual UINT STDMETHODCALLTYPE GetSize() = 0;
+  // The dock's initial side and height as the dock manager records them.
   virtual UINT STDMETHODCALLTYPE GetPosition() = 0;
+  virtual UINT STDMETHODCALLTYPE GetSize() = 0;
+  virtual void STDMETHODCALLTYPE GetName(WCHAR** name) = 0;
+  virtual bool STDMETHODCALLTYPE IsVisible() = 0;
+  virtual void STDMETHODCALLTYPE SetVisible(bool visible) = 0;
+  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
+  virtual void STDMETHODCALLTYPE SetFocus() = 0;
+  virtual HWND STDMETHODCALLTYPE GetWindow() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIDockPlugin, "D9F02225-B74D-4F51-97C5-8147FBF69734")
+
+// A dock plug-in's second interface: its initial state and the notifications of its life in
+// the dock manager. The host calls the load and unload notifications.
+class YIDockWindow : public IDispatch {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE GetInitDockState(UINT* position, bool* visible, UINT* size, UINT* minSize,
+                                                     bool* resizable) = 0;
+  virtual void STDMETHODCALLTYPE OnLoad(HWND parent) = 0;
+  virtual void STDMETHODCALLTYPE OnLoaded() = 0;
+  virtual void STDMETHODCALLTYPE OnUnload() = 0;
+  virtual void STDMETHODCALLTYPE OnUnloaded() = 0;
+  virtual void STDMETHODCALLTYPE OnOptionApplied() = 0;
+  virtual void STDMETHODCALLTYPE OnDockResizing() = 0;
+  virtual void STDMETHODCALLTYPE OnDockResized() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIDockWindow, "1EC418F2-4635-4209-A095-016436BAE42E")
 
 class YIPanelPlugin : public YIPlugin {
  public:
@@ -38,3 +59,12 @@ class YIPanelPlugin : public YIPlugin {
   virtual void STDMETHODCALLTYPE GetIcon(WCHAR** icon) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPanelPlugin, "A5812B3C-296D-4F0E-947A-12050F6D198A")
+
+// The old action module "actionmanager.yx" as the host hands it the loaded plug-ins; its other
+// operations (running and listing actions) follow in the module's own declaration.
+class YIActionManager : public YIPlugin {
+ public:
+  // Takes the plug-in's actions into the old action manager.
+  virtual bool STDMETHODCALLTYPE AddPlugin(IUnknown* plugin) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIActionManager, "342F6B86-B0CD-4033-A209-3A3983F03B66")

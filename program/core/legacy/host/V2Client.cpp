@@ -55,14 +55,22 @@ IUnknown* CreateV2Client() {
 }
 
 V2Client::V2Client() : subscriptions_(EventSubscriptions::Make()) {
-  // The title and browser listeners join with the host's event handling; the finalize listener
-  // drops every subscription of the host when the client finishes.
+  // The caption follows the active tab through the title and browser listeners; the finalize
+  // listener drops every subscription of the host when the client finishes.
   if (!subscriptions_) return;
   ComPtr<YzIEventListener> finalize = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent*) {
     subscriptions_->RemoveAll();
     return S_OK;
   }));
   if (finalize) subscriptions_->Add(u"Client.Finalize", finalize.Get(), 0);
+  ComPtr<YzIEventListener> title = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([this](LPCWSTR id, YzIEvent* event) { return OnTabTitleEvent(id, event); }));
+  ComPtr<YzIEventListener> browser = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([this](LPCWSTR id, YzIEvent* event) { return OnBrowserChanged(id, event); }));
+  if (title)
+    for (LPCWSTR id : {u"TabGroup.Changed", u"TabManager.Changed", u"_eventV2.WindowEvent"})
+      subscriptions_->Add(id, title.Get(), 0);
+  if (browser) subscriptions_->Add(u"Browser.Changed", browser.Get(), 0);
 }
 
 V2Client::~V2Client() { ForgetLegacyHost(static_cast<YzIPlugin*>(this)); }
@@ -82,8 +90,8 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
       FAILED(handle->GetValue(&window)))
     window = nullptr;
   mainWindow_ = static_cast<HWND>(window);
-  // The caption with the product name and the legacy client's event listener come with the
-  // host's event handling.
+  SetMainWindowTitle(mainWindow_, nullptr);
+  // The legacy client's event listener comes with the host's event handling.
   _YyxSetMainThreadId(GetCurrentThreadId());
   g_legacyClient = LegacyClient::Create(this);
   YyxInit(g_legacyClient ? g_legacyClient->AsClient() : nullptr, g_legacyClient ? g_legacyClient->AsMemory() : nullptr);
@@ -160,9 +168,6 @@ STDMETHODIMP V2Client::IsInitialized(bool* initialized) {
   return S_OK;
 }
 
-STDMETHODIMP V2Client::LoadV2Plugins(YzIStringArray*) { return E_NOTIMPL; }
-STDMETHODIMP V2Client::UnloadV2Plugins(YzIStringArray*, YzIStringArray*) { return E_NOTIMPL; }
-
 STDMETHODIMP V2Client::GetGUID(YzIString** guid) {
   if (!guid) return E_POINTER;
   *guid = YziString::FromStdString(u"{3BD2A1EA-2244-4833-8006-790D162930D5}");
@@ -224,6 +229,16 @@ void V2Client::AddToolBarForTesting(YIToolBarPlugin* toolBar, bool embedded) {
   (embedded ? embeddedToolBars_ : toolBars_).emplace_back(toolBar);
 }
 
+void V2Client::AddPanelForTesting(YIPanelPlugin* panel) {
+  panel->AddRef();
+  panels_.emplace_back(panel);
+}
+
+void V2Client::AddDockForTesting(YIDockPlugin* dock) {
+  dock->AddRef();
+  docks_.emplace_back(dock);
+}
+
 YIPlugin* V2Client::FindPlugin(const std::u16string& guid) const {
   auto it = pluginMap_.find(guid);
   if (it == pluginMap_.end() || !it->second) return nullptr;
@@ -234,8 +249,4 @@ YIPlugin* V2Client::FindPlugin(const std::u16string& guid) const {
 YIPlugin* V2Client::GetPlugin(int index) const {
   if (index < 0 || std::size_t(index) >= allPlugins_.size()) return nullptr;
   return allPlugins_[std::size_t(index)]->GetPluginInterface();
-}
-
-void V2Client::InitializeLegacyPlugins() {
-  // The plug-ins' actions, event sinks and widgets join with the plug-in widgets.
 }

@@ -16,6 +16,7 @@
 #include "core_library/YzIPlugin.h"
 #include "host/LegacyHelpers.h"
 #include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YPlugin.h"
 #include "platform/com/object.h"
 
@@ -64,8 +65,26 @@ class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLo
   YIPlugin* GetPlugin(int index) const;
   BrowserPluginView* BrowserPlugins() const { return browserPlugins_.get(); }
 
+  // A new placeholder old browser with one reference, or null; the argument is not used.
+  YIBrowser* CreatePlaceholderBrowser(IUnknown* unused);
+  // Opens a tab for an old-interface navigation unless an old plug-in vetoes it: the new tab's
+  // window with one reference, or null. The arguments the host does not use keep their places.
+  YIWindow* OpenLegacyTab(const WCHAR* engine, const WCHAR* uri, int active, int newGroup, const WCHAR* groupId,
+                          IUnknown* opener, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR);
+
+  // The caption listeners: the active tab's title, a window's new title, a browser's title.
+  HRESULT OnTabTitleEvent(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnBrowserChanged(LPCWSTR eventId, YzIEvent* event);
+
   // Tests drive the host's pieces without a plug-in list.
   void AddToolBarForTesting(YIToolBarPlugin* toolBar, bool embedded);
+  void AddPanelForTesting(YIPanelPlugin* panel);
+  void AddDockForTesting(YIDockPlugin* dock);
+  // Makes the widgets of the plug-ins added so far, as initialisation does once they are loaded.
+  void InitializeLegacyPluginsForTesting() { InitializeLegacyPlugins(); }
+  // Enters a plug-in in the plug-in map without a module, as a loaded one would be.
+  void AddPluginForTesting(const std::u16string& guid, YIPlugin* plugin) { pluginMap_[guid] = plugin; }
+  void SetMainWindowForTesting(HWND window) { mainWindow_ = window; }
 
  private:
   friend ComObject;
@@ -78,6 +97,10 @@ class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLo
   void UnloadLegacyPlugins();
   void FinalizeLegacyPlugins();
   void InitializeLegacyPlugins();
+  void RegisterPluginActions();
+  void RegisterPluginEventSinks();
+  void CreatePluginWidgets(YIPlugin* plugin, HWND parent);
+  void RegisterBrowserEngines();
   bool CycleToolBarFocus(bool backwards) const;
   void QuitStage();
 
@@ -102,6 +125,15 @@ class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLo
 
 // The table's factory: a new host as YzIPlugin with one reference, null when memory runs out.
 IUnknown* CreateV2Client();
+
+// The caption: the product name ("app.product.name"), followed by " - [" title "]" for a title
+// that is neither empty nor "about:blank". The second form takes the title of the window's
+// current old browser.
+void SetMainWindowTitle(HWND window, LPCWSTR pageTitle);
+void SetMainWindowTitleFromWindow(YIWindow* legacyWindow, HWND window);
+// Whether a browser's change concerns the caption: false only while the target tab is the active
+// tab and the browser is not that tab's.
+bool IsBrowserOfTargetTab(const std::u16string& browserId);
 
 // The one legacy client while the host is initialised, else null. UI thread.
 LegacyClient* CurrentLegacyClient();

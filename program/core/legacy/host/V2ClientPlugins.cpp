@@ -174,8 +174,7 @@ bool V2Client::LoadLegacyPlugins() {
   LoadPluginGroup(u"panel", panelModules_, panelNames_, allPlugins_);
   LoadPluginGroup(u"extension", extensionModules_, extensionNames_, allPlugins_);
   if (browserPlugins_) browserPlugins_->SetPlugins(&browserModules_);
-  // The browser plug-ins become page engines by engine GUID through the legacy browser engine,
-  // which comes with the legacy browser wrapper; until then BrowserManager keeps its own engines.
+  RegisterBrowserEngines();
   CollectPluginInterfaces();
   auto profile = IniProfile();
   if (!profile || !profile->Open()) return false;

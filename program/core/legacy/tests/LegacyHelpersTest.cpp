@@ -14,6 +14,10 @@ TEST(LegacyHelpersTest, NumberTextsFallBackToTheDefaultOnlyForNoTextOrOutOfRange
   EXPECT_EQ(12u, TextToUInt64OrDefault(u"12abc", 7, 10));
   EXPECT_EQ(0u, TextToUInt64OrDefault(u"", 7, 10));
   EXPECT_EQ(255u, TextToUInt64OrDefault(u"ff", 7, 16));
+  // A value reads the same; a missing one is empty text, so 0 rather than the default.
+  EXPECT_EQ(0u, ValueToUInt64OrDefault(nullptr, 7, 10));
+  EXPECT_EQ(42u, ValueToUInt64OrDefault(StringPtr::Adopt(YziString::FromStdString(u"42")).ToHolder(), 7, 10));
+  EXPECT_EQ(7u, ValueToUInt64OrDefault(StringPtr::Adopt(YziString::FromStdString(u"18446744073709551616")).ToHolder(), 7, 10));
 
   EXPECT_EQ(1.5, TextToDoubleOrDefault(u"", 1.5));
   EXPECT_EQ(1.5, TextToDoubleOrDefault(nullptr, 1.5));
@@ -41,6 +45,17 @@ TEST(LegacyHelpersTest, HandleHolderClosesOnce) {
   holder.Close();
   EXPECT_EQ(nullptr, holder.Get());
   holder.Close();
+}
+
+TEST(LegacyHelpersTest, WindowEnumerationStopsWhenTheCallableSaysSo) {
+  EXPECT_FALSE(EnumWindowsAdapter(nullptr, 0));
+  int seen = 0;
+  std::function<void(HWND, bool*)> stopAtSecond = [&seen](HWND, bool* stop) { *stop = ++seen == 2; };
+  const LPARAM parameter = reinterpret_cast<LPARAM>(&stopAtSecond);
+  EXPECT_TRUE(EnumWindowsAdapter(nullptr, parameter));
+  EXPECT_FALSE(EnumWindowsAdapter(nullptr, parameter));
+  std::function<void(HWND, bool*)> empty;
+  EXPECT_THROW(EnumWindowsAdapter(nullptr, reinterpret_cast<LPARAM>(&empty)), std::bad_function_call);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/LegacyModuleFactories.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzITabModel.h"
 #include "ombrixlib/YyxMemory.h"
 #include "host/V2Client.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -280,7 +281,7 @@ class PluginsIniTest : public V2ClientRunTest {
     const fs::path root(root_.path());
     const fs::path plugins = root / "plugins";
     for (const char* file : {"toolbar/bar1.yx", "toolbar/bar3.yx", "toolbar/main.yx", "browser/engine.yx",
-                             "browser/engine2.yx"}) {
+                             "browser/engine2.yx", "dock/dock1.yx"}) {
       fs::create_directories((plugins / file).parent_path());
       fs::copy_file(FAKE_LEGACY_PLUGIN, plugins / file);
     }
@@ -331,6 +332,152 @@ TEST_F(PluginsIniTest, NumberingStopsAtTheFirstGapAndUnloadReleasesFromExtension
   const std::vector<std::string> first(plugins_.released.begin(), plugins_.released.begin() + 5);
   EXPECT_EQ((std::vector<std::string>{"bar1.yx", "main.yx", "engine2.yx", "engine.yx", "ThreadManager.yx"}), first);
   EXPECT_EQ("IniProfile.yx", plugins_.released.back());
+}
+
+// Terminate closes the settings file first (which puts back a file that went while the host ran),
+// then finalises the plug-ins in the order they were loaded and unloads the last loaded first.
+TEST_F(PluginsIniTest, TerminateClosesTheProfileThenFinalisesInLoadOrderThenUnloadsLastLoadedFirst) {
+  namespace fs = std::filesystem;
+  const fs::path root(root_.path());
+  const fs::path log = root / "plugins.log", settings = root / "user.ini";
+  std::ofstream(settings) << "[ClientSetting]\r\nHomePage=\"about:blank\"\r\n";
+  ::setenv("FAKE_LEGACY_PLUGIN_LOG", log.c_str(), 1);
+  ::setenv("FAKE_LEGACY_PLUGIN_WATCH", settings.c_str(), 1);
+  tw::testing::TestWindow window;
+  ComPtr<YziHandle> owner = MainWindowHandle(window);
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, owner.Get()));
+  fs::remove(settings);
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  ::unsetenv("FAKE_LEGACY_PLUGIN_LOG");
+  ::unsetenv("FAKE_LEGACY_PLUGIN_WATCH");
+  std::ifstream file(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "finalize(watched file there) engine.yx", "finalize(watched file there) engine2.yx",
+      "finalize(watched file there) main.yx",   "finalize(watched file there) bar1.yx",
+      "unload bar1.yx",                         "unload main.yx",
+      "unload engine2.yx",                      "unload engine.yx"};
+  EXPECT_EQ(lines, expected);
+}
+
+// BrowserManager as far as the host registers page engines with it.
+class EngineRecorder final : public tw::UncountedComObject<YzIBrowserManager> {
+ public:
+  STDMETHODIMP RegisterEngine(LPCWSTR guid, YzIBrowserEngine* engine) override {
+    calls.push_back(u"+" + std::u16string(guid) + (engine ? u"" : u" null"));
+    return S_OK;
+  }
+  STDMETHODIMP UnregisterEngine(LPCWSTR guid) override {
+    calls.push_back(u"-" + std::u16string(guid));
+    return S_OK;
+  }
+  STDMETHODIMP GetEngineGuids(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetEngine(LPCWSTR, YzIBrowserEngine**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenBrowser(LPCWSTR, LPCWSTR, IUnknown*, YzIBrowser**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBrowserList(YzIBrowserList**) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterBrowser(LPCWSTR, YzIBrowser*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterBrowser(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP FindBrowser(LPCWSTR, YzIBrowser**) override { return E_NOTIMPL; }
+  std::vector<std::u16string> calls;
+};
+
+ComPtr<YzIStringArray> Names(std::initializer_list<const char16_t*> names) {
+  ComPtr<YziStringArray> array = YziStringArray::Create();
+  for (const char16_t* name : names) array->Add(name);
+  return ComPtr<YzIStringArray>(array.Get());
+}
+
+bool IsLoaded(V2Client* host, const char16_t* guid) {
+  YIPlugin* plugin = host->FindPlugin(guid);
+  if (plugin) plugin->Release();
+  return plugin != nullptr;
+}
+
+TEST_F(PluginsIniTest, BrowserPluginsBecomeEnginesAndDocksComeAndGoWhileRunning) {
+  EngineRecorder engines;
+  plugins_.plugins[MakeContract("BrowserManager")] = static_cast<YzIBrowserManager*>(&engines);
+  int loadedEvents = 0;
+  auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&](LPCWSTR, YzIEvent*) {
+    ++loadedEvents;
+    return S_OK;
+  }));
+  ServiceByName<YzIEventService>("EventService")->AddEventListener(u"YzV2Client.LoadV2Plugins", listener.Get(), false);
+  properties_.values[u"app.product.name"] = u"Tarnwick";
+  tw::testing::TestWindow window{tw::testing::TestWindowOptions{.text = u"before the start"}};
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, MainWindowHandle(window).Get()));
+  WCHAR caption[64] = {};
+  GetWindowTextW(window, caption, 64);
+  EXPECT_EQ(std::u16string(u"Tarnwick"), caption);
+  // Both browser plug-ins name one engine: each registration replaces the one before it.
+  const std::u16string engine = u"{11111111-2222-3333-4444-555555555555}";
+  EXPECT_EQ((std::vector<std::u16string>{u"-" + engine, u"+" + engine, u"-" + engine, u"+" + engine}), engines.calls);
+
+  // A dock loaded while running joins the plug-ins; a name missing from the dock folder fails.
+  const int before = host_->GetPluginCount();
+  EXPECT_EQ(E_FAIL, host_->LoadV2Plugins(Names({u"dock1.yx", u"missing.yx"}).Get()));
+  EXPECT_EQ(before + 1, host_->GetPluginCount());
+  EXPECT_TRUE(IsLoaded(host_.Get(), u"dock1.yx"));
+  // Without a hidden window to hand them the docks hear nothing, and nothing is announced.
+  EXPECT_EQ(0, loadedEvents);
+  EXPECT_EQ(E_INVALIDARG, host_->LoadV2Plugins(nullptr));
+
+  // Unequal lists unload nothing; a GUID that is no dock is passed over.
+  EXPECT_EQ(E_INVALIDARG, host_->UnloadV2Plugins(nullptr, Names({u"dock1.yx"}).Get()));
+  EXPECT_EQ(S_FALSE, host_->UnloadV2Plugins(Names({u"dock1.yx", u"bar1.yx"}).Get(), Names({u"dock1.yx"}).Get()));
+  EXPECT_TRUE(IsLoaded(host_.Get(), u"dock1.yx"));
+  const std::size_t releasedBefore = plugins_.released.size();
+  EXPECT_EQ(S_OK, host_->UnloadV2Plugins(Names({u"bar1.yx", u"dock1.yx"}).Get(), Names({u"bar1.yx", u"dock1.yx"}).Get()));
+  EXPECT_FALSE(IsLoaded(host_.Get(), u"dock1.yx"));
+  EXPECT_TRUE(IsLoaded(host_.Get(), u"bar1.yx"));
+  EXPECT_EQ(before, host_->GetPluginCount());
+  // A dock loaded while running is not in the dock list, so PluginService keeps its entry.
+  EXPECT_EQ(releasedBefore, plugins_.released.size());
+  ServiceByName<YzIEventService>("EventService")->RemoveEventListener(u"YzV2Client.LoadV2Plugins", listener.Get());
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  plugins_.plugins.erase(MakeContract("BrowserManager"));
+}
+
+// The old action module as far as the host hands it the loaded plug-ins.
+class ActionRecorder final : public NullDispatch<YIActionManager> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIPlugin) && iid != __uuidof(YIActionManager)) return E_NOINTERFACE;
+    *out = static_cast<YIActionManager*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  bool STDMETHODCALLTYPE AddPlugin(IUnknown* plugin) override {
+    ComPtr<YIPlugin> old = UnknownPtr(plugin).As<YIPlugin>();
+    WCHAR* guid = nullptr;
+    if (old) old->GetPluginGuid(&guid);
+    added.push_back(guid ? std::u16string(guid) : u"?");
+    if (guid) YyxFree(guid);
+    return true;
+  }
+  std::vector<std::u16string> added;
+};
+
+TEST_F(PluginsIniTest, EveryLoadedPluginIsHandedToTheActionModuleInLoadOrder) {
+  ActionRecorder actions;
+  plugins_.plugins["actionmanager.yx"] = static_cast<YIActionManager*>(&actions);
+  tw::testing::TestWindow window;
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, MainWindowHandle(window).Get()));
+  EXPECT_EQ((std::vector<std::u16string>{u"engine.yx", u"engine2.yx", u"main.yx", u"bar1.yx"}), actions.added);
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  plugins_.plugins.erase("actionmanager.yx");
 }
 
 }  // namespace

@@ -271,6 +271,18 @@ TEST_F(TabModelTest, AReservedTabIsTakenForTheNextNewTab) {
   EXPECT_EQ(BrowserOfTab(named.Get())->Engine(), kChromium);
 }
 
+// The host's object keeps its page view and is kept by it: only an end for good lets the two
+// go when the registry gives the object up.
+TEST_F(TabModelTest, AHostBrowserObjectTheRegistryGivesUpIsEndedForGood) {
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.Open(u"http://a.example/", {{u"new", u"true"}});
+  EXPECT_EQ(source->ended, 0);
+  // A tab for a named engine lets the object made for the default engine go.
+  model.Open(u"http://b.example/", {{u"new", u"true"}, {u"browser-guid", kChromium}, {u"use-reserve", u"false"}});
+  EXPECT_EQ(source->ended, 1);
+}
+
 TEST_F(TabModelTest, PinIconAndNavigationLockStates) {
   auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
   auto* c = model.controller;

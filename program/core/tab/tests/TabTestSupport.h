@@ -107,6 +107,22 @@ class FakeEngine final : public tw::ComObject<FakeEngine, YzIBrowserEngine> {
   int next_ = 0;
 };
 
+// A browser host's per-tab object, which counts how often it was ended for good.
+class FakeBrowserObject final : public tw::ComObject<FakeBrowserObject, YzIWidgetProvider, YzIEndableBrowserObject> {
+ public:
+  explicit FakeBrowserObject(int* ended) : ended_(ended) {}
+  STDMETHODIMP BuildElement(YzIXmlElement*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetElement(YzIXmlDocument**) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedLookup(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP EndForGood() override {
+    ++*ended_;
+    return S_OK;
+  }
+
+ private:
+  int* ended_;
+};
+
 // A browser host: each browser object it makes is backed by a browser the browser manager
 // opened, paired through "__yibrowser".
 class FakeBrowserSource final : public tw::ComObject<FakeBrowserSource, YzIBrowserSource> {
@@ -116,7 +132,7 @@ class FakeBrowserSource final : public tw::ComObject<FakeBrowserSource, YzIBrows
     if (!object) return E_POINTER;
     ComPtr<YzIBrowser> browser;
     if (FAILED(manager_->OpenBrowser(u"auto", u"about:blank", nullptr, browser.Put()))) return E_FAIL;
-    auto token = UnknownPtr(FakeWidget::Make());
+    auto token = UnknownPtr(static_cast<YzIWidgetProvider*>(FakeBrowserObject::Make(&ended).Get()));
     static_cast<FakeBrowser*>(browser.Get())->legacy = token;
     ComPtr<YzIBrowserList> list;
     manager_->GetBrowserList(list.Put());
@@ -131,6 +147,7 @@ class FakeBrowserSource final : public tw::ComObject<FakeBrowserSource, YzIBrows
     return S_OK;
   }
   std::vector<ComPtr<YzIBrowser>> browsers;
+  int ended = 0;  // browser objects ended for good
 
  private:
   YzIBrowserManager* manager_;

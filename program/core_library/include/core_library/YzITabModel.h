@@ -105,6 +105,14 @@ class YzIBrowserSource : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(YzIBrowserSource, "38CAFE98-5116-4A3E-82BE-DB8CA2ABDC59")
 
+// A per-tab browser object that the tab controller ends for good when the tab's registry entry
+// goes: it drops its listeners and its browsers, so that the controller's release is its last.
+class YzIEndableBrowserObject : public IUnknown {
+ public:
+  STDMETHOD(EndForGood)() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIEndableBrowserObject, "6B0F4C52-2E1D-4D8A-9C51-3A7E0B9D4F21")
+
 class YzITabManager : public IUnknown {
  public:
   // E_NOINTERFACE when no tab has the id.

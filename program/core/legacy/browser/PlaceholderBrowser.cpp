@@ -1,0 +1,119 @@
+#include "browser/PlaceholderBrowser.h"
+
+#include <new>
+
+#include "browser/LegacyBrowserHelpers.h"
+#include "browser/LegacyWindow.h"
+
+namespace {
+
+constexpr const char16_t* kDummyFactoryGuid = u"{E6DD2787-7436-4392-A880-28AFC4EAF0B8}";
+constexpr const char16_t* kTridentEngineGuid = u"{7522A327-26B5-4034-B065-B941EC37B171}";
+
+void PutEmpty(WCHAR** text) {
+  if (text) *text = CopyStringToYyxAlloc(u"");
+}
+
+}  // namespace
+
+DummyBrowserFactory* DummyBrowserFactory::Create() { return new (std::nothrow) DummyBrowserFactory(); }
+
+STDMETHODIMP DummyBrowserFactory::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid != IID_IUnknown && iid != __uuidof(YIBrowserFactory)) return E_NOINTERFACE;
+  *out = static_cast<YIBrowserFactory*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) DummyBrowserFactory::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+void DummyBrowserFactory::GetPluginGuid(WCHAR** guid) {
+  if (guid) *guid = CopyStringToYyxAlloc(kDummyFactoryGuid);
+}
+
+void DummyBrowserFactory::GetObjectIid(IID* iid) {
+  if (iid) *iid = __uuidof(YIBrowser);
+}
+
+bool DummyBrowserFactory::CreateInstance(REFIID iid, void** object) {
+  if (!object || iid != __uuidof(YIBrowser)) return false;
+  auto* browser = new (std::nothrow) PlaceholderBrowser(this);
+  if (!browser) return false;
+  *object = static_cast<YIBrowser*>(browser);
+  return true;
+}
+
+void DummyBrowserFactory::GetName(WCHAR** name) {
+  if (name) *name = CopyStringToYyxAlloc(u"Dummy");
+}
+
+void DummyBrowserFactory::GetEngineGuid(WCHAR** guid) {
+  if (guid) *guid = CopyStringToYyxAlloc(kTridentEngineGuid);
+}
+
+PlaceholderBrowser::PlaceholderBrowser(YIBrowserFactory* factory) : factory_(factory) {}
+
+PlaceholderBrowser::~PlaceholderBrowser() = default;
+
+STDMETHODIMP PlaceholderBrowser::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  // The value id too: the window keeps the engine choice and the address in its values.
+  if (iid != IID_IUnknown && iid != __uuidof(YIBrowser) && iid != kYIBrowserViewId && iid != kYIBrowserValueId &&
+      iid != kYIBrowserPageId)
+    return E_NOINTERFACE;
+  *out = static_cast<YIBrowser*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) PlaceholderBrowser::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+YIBrowserFactory* PlaceholderBrowser::GetFactory() { return ComPtr<YIBrowserFactory>(factory_).Detach(); }
+
+IUnknown* PlaceholderBrowser::GetWindow() {
+  if (tabWindow_) return LegacyWindow::IsLive(tabWindow_) ? ComPtr<IUnknown>(tabWindow_).Detach() : nullptr;
+  return ComPtr<IUnknown>(window_).Detach();
+}
+
+void PlaceholderBrowser::SetWindow(IUnknown* window) {
+  if (window && (window == window_.Get() || window == tabWindow_)) return;
+  window_.Reset();
+  tabWindow_ = nullptr;
+  if (window && LegacyWindow::IsLive(window))
+    tabWindow_ = window;
+  else
+    window_ = ComPtr<IUnknown>(window);
+}
+
+void PlaceholderBrowser::GetLocationUrl(WCHAR** address) {
+  if (!address) return;
+  ComPtr<YIValue> uri = ComPtr<YIValue>::Adopt(values_.GetProperty(u"uri"));
+  *address = CopyStringToYyxAlloc(u"http://" + ValueText(uri.Get()));
+}
+
+void PlaceholderBrowser::GetTitle(WCHAR** title) { PutEmpty(title); }
+void PlaceholderBrowser::GetFeedUri(int, WCHAR** address) { PutEmpty(address); }
+void PlaceholderBrowser::GetFeedTitle(int, WCHAR** title) { PutEmpty(title); }
+void PlaceholderBrowser::GetEncodingName(WCHAR** name) { PutEmpty(name); }
+void PlaceholderBrowser::GetEncoding(WCHAR** name) { PutEmpty(name); }
+
+bool PlaceholderBrowser::GetSelectedText(WCHAR** text) {
+  PutEmpty(text);
+  return false;
+}
+
+bool PlaceholderBrowser::GetSelectedSource(WCHAR** markup) {
+  PutEmpty(markup);
+  return false;
+}
