@@ -2,9 +2,19 @@
 
 #include <atomic>
 
+#include "BrowserSupport.h"
 #include "ChromiumEngine.h"
+#include "core_library/BrowserPropertyTable.h"
+#include "core_library/CallableAdapters.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+using namespace chromium_browser;
 
 namespace {
 
@@ -14,16 +24,74 @@ uint32_t NextBrowserKey() {
   return ++next;
 }
 
+template <class T>
+void HandOut(ComPtr<T> made, IUnknown** value) {
+  if (made) *value = static_cast<IUnknown*>(made.Detach());
+}
+
+ComPtr<YziVariant> MakeVariant(YziVariant::Value value) { return YziVariant::Create(std::move(value)); }
+
+ComPtr<YziArray> HistoryArray(const std::vector<std::pair<std::u16string, std::u16string>>& history, int from, int to,
+                              int step) {
+  auto array = YziArray::Create();
+  if (!array) return array;
+  for (int i = from; step < 0 ? i >= to : i <= to; i += step) {
+    if (i < 0 || i >= static_cast<int>(history.size())) continue;
+    auto entry = YziStringDictionary::Create();
+    if (!entry) continue;
+    entry->SetValue(u"uri", history[i].first.c_str());
+    entry->SetValue(u"title", history[i].second.c_str());
+    array->Add(static_cast<YzIStringDictionary*>(entry.Get()));
+  }
+  return array;
+}
+
+ComPtr<YziStringArray> FeedTexts(const std::vector<std::pair<std::u16string, std::u16string>>& feeds, bool titles) {
+  auto array = YziStringArray::Create();
+  if (!array) return array;
+  for (const auto& [uri, title] : feeds) array->Add((titles ? title : uri).c_str());
+  return array;
+}
+
 }  // namespace
 
 ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
-    : engineReference_(static_cast<YzIPlugin*>(engine)), engine_(engine), key_(NextBrowserKey()) {
-  texts_[u"browser-id"] = CStringToStdString(CreateGuidString());
+    : engineReference_(static_cast<YzIPlugin*>(engine)),
+      engine_(engine),
+      key_(NextBrowserKey()),
+      alive_(std::make_shared<ChromiumBrowser*>(this)) {
   texts_[u"engine-id"] = ChromiumEngine::kEngineGuid;
+  texts_[u"browser-id"] = CStringToStdString(CreateGuidString());
+  Subscribe();
 }
 
 ChromiumBrowser::~ChromiumBrowser() {
-  if (engine_) engine_->BrowserDestroyed(this);
+  // Tasks of this browser hold only the weak handle; they end on their own.
+  *alive_ = nullptr;
+  if (subscriptions_) subscriptions_->RemoveAll();
+  if (engine_) {
+    // A tab the engine has not named yet is closed by the answer that names it, since no
+    // browser waits for it then.
+    if (ServiceByName<YzITaskService>("TaskService") && engine_->GetTabIdOf(this) != 0) engine_->CloseTab(this);
+    engine_->BrowserDestroyed(this);
+  }
+}
+
+void ChromiumBrowser::Subscribe() {
+  subscriptions_ = EventSubscriptions::Make();
+  if (!subscriptions_) return;
+  // The listeners hold the browser plainly: its subscriptions go before it does.
+  auto listen = [this](LPCWSTR name, std::function<HRESULT(LPCWSTR, YzIEvent*)> reaction) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(reaction)));
+    if (listener) subscriptions_->Add(name, listener.Get(), 0);
+  };
+  listen(u"UserAgentManager.UpdateUserAgent", [this](LPCWSTR, YzIEvent* e) { return OnUserAgentUpdated(e); });
+  auto selection = [this](LPCWSTR name, YzIEvent* e) { return OnTabSelectionChanged(name, e); };
+  listen(u"TabGroup.Changed", selection);
+  listen(u"TabManager.Changed", selection);
+  listen(u"Browser.Changed", [this](LPCWSTR, YzIEvent* e) { return OnBrowserChanged(e); });
+  listen(u"XmlWidget.WindowWidgetChanged", [this](LPCWSTR, YzIEvent* e) { return OnWindowWidgetChanged(e); });
+  listen(u"Tab.Changed", [this](LPCWSTR, YzIEvent* e) { return OnTabChanged(e); });
 }
 
 std::u16string ChromiumBrowser::GetText(const std::u16string& name) const {
@@ -31,32 +99,326 @@ std::u16string ChromiumBrowser::GetText(const std::u16string& name) const {
   return it == texts_.end() ? std::u16string() : it->second;
 }
 
+void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
+  texts_[u"uri"] = address;
+  uriAssigned = true;
+}
+
 STDMETHODIMP ChromiumBrowser::GetBrowserId(YzIString** id) {
   if (!id) return E_POINTER;
-  *id = YziString::FromStdString(GetText(u"browser-id"));
+  *id = YziString::FromStdString(texts_[u"browser-id"]);
   return S_OK;
 }
 
 STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
   if (!name) return E_INVALIDARG;
   if (!value) return E_POINTER;
-  *value = nullptr;
-  auto it = texts_.find(name);
-  if (it == texts_.end()) return E_INVALIDARG;
-  *value = static_cast<YzIString*>(YziString::FromStdString(it->second));
+  const std::u16string key = name;
+  const int count = static_cast<int>(history.size());
+  if (key == u"__back-history") {
+    HandOut(blankReplacePending ? YziArray::Create() : HistoryArray(history, historyIndex - 1, 0, -1), value);
+  } else if (key == u"__back-history-count") {
+    HandOut(MakeVariant(INT(blankReplacePending || historyIndex >= count || historyIndex < 0 ? 0 : historyIndex)), value);
+  } else if (key == u"__forward-history") {
+    HandOut(blankReplacePending ? YziArray::Create() : HistoryArray(history, historyIndex + 1, count - 1, 1), value);
+  } else if (key == u"__forward-history-count") {
+    const int forward = !blankReplacePending && historyIndex + 1 < count ? count - historyIndex - 1 : 0;
+    HandOut(MakeVariant(INT(forward)), value);
+  } else if (key == u"__rss-titles" || key == u"__rss-uris") {
+    HandOut(FeedTexts(feeds, key == u"__rss-titles"), value);
+  } else if (key == u"__busy") {
+    HandOut(MakeVariant(texts_[u"__busy"] == u"true"), value);
+  } else if (key == u"scroll-pos-x" || key == u"scroll-pos-y" || key == u"scroll-width" || key == u"scroll-height") {
+    const int number = key == u"scroll-pos-x" ? scrollX : key == u"scroll-pos-y" ? scrollY
+                       : key == u"scroll-width" ? scrollWidth : scrollHeight;
+    HandOut(MakeVariant(INT(number)), value);
+  } else if (key == u"__ui-state") {
+    // The engine's extensions arrive with the extension pieces; until then the list is empty.
+    HandOut(YziArray::Create(), value);
+  } else if (key == u"selected-text") {
+    return S_FALSE;
+  } else if (key == u"find-text") {
+    if (findText.empty()) return S_FALSE;
+    HandOut(MakeVariant(findText), value);
+  } else if (key == u"__security") {
+    auto it = texts_.find(u"__security");
+    if (it == texts_.end()) return E_FAIL;
+    HandOut(MakeVariant(it->second), value);
+  } else if (auto* row = FindBrowserProperty<ChromiumBrowser>(key)) {
+    std::u16string text;
+    const HRESULT result = row->getter(*this, key, text);
+    if (SUCCEEDED(result)) HandOut(MakeVariant(text), value);
+    return result;
+  } else {
+    return E_INVALIDARG;
+  }
   return S_OK;
 }
 
 STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
-  if (!name) return E_INVALIDARG;
-  if (auto text = UnknownPtr(value).As<YzIString>()) {
-    texts_[name] = GetStdStringFromInterface(text.Get(), u"");
+  if (!name || !value) return E_INVALIDARG;
+  const std::u16string key = name;
+  auto variant = UnknownPtr(value).As<YzIVariant>();
+  std::u16string text;
+  if (variant) {
+    bool kind = false;
+    if (SUCCEEDED(variant->IsBool(&kind)) && kind) {
+      if (key != u"active") return E_INVALIDARG;
+      bool active = false;
+      variant->GetBool(&active, false);
+      if (active == isActive) return S_OK;
+      isActive = active;
+      if (active) Activate();
+      return S_OK;
+    }
+    if (SUCCEEDED(variant->IsString(&kind)) && kind) {
+      LPCWSTR chars = nullptr;
+      variant->GetString(&chars);
+      text = chars ? chars : u"";
+    } else {
+      return E_INVALIDARG;
+    }
+  } else if (auto string = UnknownPtr(value).As<YzIString>()) {
+    // Callers that hand a plain string mean the same as a string value.
+    text = GetStdStringFromInterface(string.Get(), u"");
+  } else {
+    return E_INVALIDARG;
+  }
+  if (key == u"__hist-pos") {
+    const int offset = ParseDecimal(text);
+    const int target = historyIndex + offset;
+    if (IsHistoryMoveDiverted(target)) return S_OK;
+    historyIndex = target;
+    engine_->NavigationGoToOffset(this, offset);
     return S_OK;
   }
+  if (key == u"user-agent-id") {
+    SetUserAgentId(text);
+    return S_OK;
+  }
+  // The engine takes the horizontal offset in x and the vertical one in y; the other axis
+  // keeps where the page is, so setting one never scrolls the other back to 0.
+  if (key == u"scroll-pos-x") return SetScrollOffset(ParseDecimal(text), scrollY);
+  if (key == u"scroll-pos-y") return SetScrollOffset(scrollX, ParseDecimal(text));
+  if (auto* row = FindBrowserProperty<ChromiumBrowser>(key)) return row->setter(*this, key, text);
   return E_INVALIDARG;
 }
 
-STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) {
-  // The browser commands come with the Chromium browser's command table.
-  return E_NOTIMPL;
+void ChromiumBrowser::Activate() {
+  engine_->SetActiveTab(this);
+  const std::u16string token = engine_->GetIpcTokenOf(this);
+  EngineProcess* process = engine_->Process();
+  if (process && process->PeekEngineWindow(token)) {
+    SwitchParent(token);
+    return;
+  }
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  tasks->CancelTask(u"ChromiumBrowser.Activate");
+  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, token] {
+    auto handle = weak.lock();
+    ChromiumBrowser* browser = handle ? *handle : nullptr;
+    auto taskService = ServiceByName<YzITaskService>("TaskService");
+    if (!browser) {
+      if (taskService) taskService->CancelTask(u"ChromiumBrowser.Activate");
+      return;
+    }
+    EngineProcess* engineProcess = browser->Engine()->Process();
+    if (!engineProcess || !engineProcess->PeekEngineWindow(token)) return;
+    if (taskService) taskService->CancelTask(u"ChromiumBrowser.Activate");
+    browser->SwitchParent(token);
+  }));
+  if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.Activate", 1, true);
+}
+
+bool ChromiumBrowser::IsActiveBrowser() const {
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  if (!manager) return false;
+  ComPtr<YzITab> tab;
+  if (FAILED(manager->GetActiveTab(tab.Put())) || !tab) return false;
+  ComPtr<YzIBrowser> browser;
+  if (FAILED(tab->GetBrowser(browser.Put())) || !browser) return false;
+  StringPtr id;
+  if (FAILED(browser->GetBrowserId(id.Put())) || !id) return false;
+  return GetStdStringFromInterface(id.Get(), u"") == GetText(u"browser-id");
+}
+
+ComPtr<YzITab> ChromiumBrowser::FindOwnTab() const { return FindTabByBrowserId(GetText(u"browser-id")); }
+
+bool ChromiumBrowser::IsTabLocked() const {
+  auto tab = FindOwnTab();
+  return tab && IsTabNavigationLocked(tab.Get());
+}
+
+bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
+  if (SettingText(u"client.TabDockSetting-TabLockWithNavigationLockEx") == u"lock") return false;
+  if (!IsTabLocked()) return false;
+  auto controller = TabControllerOf();
+  if (!controller) return false;
+  if (targetIndex >= 0 && targetIndex < static_cast<int>(history.size())) {
+    controller->OpenUri(history[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
+void ChromiumBrowser::SetUserAgentId(const std::u16string&) {
+  // The user agents come with UserAgentManager; until it exists no id names one.
+  userAgentId.clear();
+  engine_->SetUserAgent(this, u"");
+}
+
+HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  if (DictText(parameters.Get(), u"user-agent-id") == userAgentId) SetUserAgentId(userAgentId);
+  return S_OK;
+}
+
+// --- the property table's accessors ---
+
+HRESULT ChromiumBrowser::GetWindowHandleText(std::u16string& text) {
+  UINT_PTR handle = 0;
+  if (YzWindow* host = engine_->GetHostWindow()) {
+    HandlePtr value;
+    HANDLE raw = nullptr;
+    if (SUCCEEDED(host->GetHandle(value.Put())) && value && SUCCEEDED(value->GetValue(&raw))) {
+      handle = reinterpret_cast<UINT_PTR>(raw);
+    }
+  }
+  text = tw::Utf8ToUtf16(std::to_string(static_cast<uint32_t>(handle)));
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::GetStoredProperty(const std::u16string& name, std::u16string& text) {
+  auto it = texts_.find(name);
+  if (it == texts_.end()) return E_INVALIDARG;
+  text = it->second;
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::SetStoredProperty(const std::u16string& name, const std::u16string& text) {
+  texts_[name] = text;
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::GetUri(std::u16string& text) {
+  auto it = texts_.find(u"uri");
+  if (it == texts_.end()) return E_INVALIDARG;
+  text = it->second;
+  if (text.empty()) {
+    auto navigating = texts_.find(u"navigating-uri");
+    if (navigating != texts_.end()) text = navigating->second;
+  }
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
+  if (value == u"_") return S_FALSE;
+  std::u16string address = value;
+  if (address.rfind(u"\\\\", 0) != 0) {
+    const auto colon = address.find(u':');
+    const auto dot = address.find(u'.');
+    if (colon == std::u16string::npos || (dot != std::u16string::npos && dot < colon)) address = u"http://" + address;
+  }
+  texts_[u"navigating-uri"] = address;
+  if (loadState == 1) {
+    // The restored entries were just handed over; the engine is opening the current one.
+    loadState = 2;
+    return S_OK;
+  }
+  const std::u16string uri = texts_[u"uri"];
+  if ((!uri.empty() && uri != u"about:blank") || uriAssigned) {
+    engine_->OpenUrl(this, address);
+  } else if (address == u"about:blank") {
+    texts_[u"uri"] = value;
+    texts_[u"title"] = value;
+  } else {
+    blankReplacePending = true;
+    uriAssigned = true;
+    engine_->OpenUrl(this, address);
+  }
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::SetScrollOffset(LONG x, LONG y) {
+  engine_->SetScrollOffset(this, x, y);
+  return S_OK;
+}
+
+// --- tab-model listeners ---
+
+HRESULT ChromiumBrowser::OnTabSelectionChanged(LPCWSTR, YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  // Every browser hears every switch: the cheap tests go before any lookup.
+  if (DictText(parameters.Get(), u"timing") != u"after") return S_OK;
+  const std::u16string sub = DictText(parameters.Get(), u"event");
+  if (sub != u"SetActiveTab" && sub != u"SetCurrentGroup") return S_OK;
+  if (!IsActiveBrowser()) return S_OK;
+  RequestExtensionInfoGuarded();
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::OnBrowserChanged(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_FAIL;
+  // The bookmark bar rule for a page comes with the client widgets.
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  if (DictText(parameters.Get(), u"id") != u"MainWindow" || DictText(parameters.Get(), u"timing") != u"after") return S_OK;
+  const std::u16string sub = DictText(parameters.Get(), u"event");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return S_OK;
+  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  if (sub == u"VisibleChange") {
+    if (!IsActiveBrowser() || !engine_->HasPendingCommands(this)) return S_OK;
+    const DWORD posted = GetTickCount();
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, posted] {
+      auto handle = weak.lock();
+      ChromiumBrowser* browser = handle ? *handle : nullptr;
+      bool stop = true;
+      if (browser && browser->IsActiveBrowser()) {
+        browser->Engine()->FlushPendingCommands(browser);
+        if (browser->Engine()->HasPendingCommands(browser)) stop = GetTickCount() - posted > 500;
+      }
+      if (!stop) return;
+      if (auto taskService = ServiceByName<YzITaskService>("TaskService")) taskService->CancelTask(u"YzChromiumEngine.SendPending");
+    }));
+    if (task) tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine.SendPending", 50, true);
+  } else if (sub == u"Move") {
+    tasks->CancelTask(u"XmlWidget.WindowWidgetChanged.MainWindowMove");
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
+      auto handle = weak.lock();
+      ChromiumBrowser* browser = handle ? *handle : nullptr;
+      if (!browser) return;
+      browser->Engine()->SendSimpleCommand(browser, "MainWindowMove");
+      EngineProcess* process = browser->Engine()->Process();
+      HWND window = process ? process->FindEngineWindow(browser->Engine()->GetIpcTokenOf(browser)) : nullptr;
+      if (window) PostMessageW(window, WM_MOVE, 0, 0);
+    }));
+    if (task) tasks->PostDelayedTask(task.Get(), u"XmlWidget.WindowWidgetChanged.MainWindowMove", 100, false);
+  }
+  return S_OK;
+}
+
+HRESULT ChromiumBrowser::OnTabChanged(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  // Tab.Changed comes for every property of every tab: only a lock change reaches the model.
+  if (DictText(parameters.Get(), u"key") != u"status-navi-lock") return S_OK;
+  if (DictText(parameters.Get(), u"event") != u"SetProperty" || DictText(parameters.Get(), u"timing") != u"after") return S_OK;
+  if (DictText(parameters.Get(), u"value") == u"lock") return S_OK;
+  auto controller = TabControllerOf();
+  if (!controller) return E_FAIL;
+  auto tab = FindOwnTab();
+  if (!tab) return S_OK;
+  StringPtr id;
+  if (FAILED(tab->GetId(id.Put())) || !id) return S_OK;
+  if (GetStdStringFromInterface(id.Get(), u"") == DictText(parameters.Get(), u"tab-id")) ApplyNavigationLock();
+  return S_OK;
 }

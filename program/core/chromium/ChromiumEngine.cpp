@@ -191,6 +191,7 @@ void ChromiumEngine::RegisterUiHandlers() {
   handlers_["TitleChanged"] = [this](const std::string& name, const std::shared_ptr<const EnginePayload>& m) {
     OnTitleChanged(name, m);
   };
+  RegisterNavigationHandlers();
   handlers_["GetHwndAck"] = [this](const std::string&, const std::shared_ptr<const EnginePayload>& m) {
     if (auto* ack = dynamic_cast<const GetHwndAckPayload*>(m.get()); ack && ack->hwnd) {
       AcceptEngineWindow(tw::Utf8ToUtf16(ack->ipc_token), reinterpret_cast<HWND>(static_cast<UINT_PTR>(ack->hwnd)));
@@ -444,16 +445,30 @@ uint32_t ChromiumEngine::GetTabIdOf(ChromiumBrowser* browser) const {
 
 void ChromiumEngine::SetTabIdOf(ChromiumBrowser* browser, uint32_t tabId) {
   std::lock_guard lock(browserMapLock_);
+  ForgetTabIdLocked(browser);
   tabIdOfBrowser_[browser] = tabId;
+  browsersByTabId_.emplace(tabId, browser);
   browsersByKey_[browser->Key()] = browser;
 }
 
 ComPtr<ChromiumBrowser> ChromiumEngine::FindBrowserByTabId(uint32_t tabId) const {
   std::lock_guard lock(browserMapLock_);
-  for (const auto& [browser, id] : tabIdOfBrowser_) {
-    if (id == tabId && browser) return ComPtr<ChromiumBrowser>(browser);
+  // Each engine tab id names one browser; the index answers without a walk of every tab.
+  auto it = browsersByTabId_.find(tabId);
+  return it != browsersByTabId_.end() && it->second ? ComPtr<ChromiumBrowser>(it->second) : ComPtr<ChromiumBrowser>();
+}
+
+void ChromiumEngine::ForgetTabIdLocked(ChromiumBrowser* browser) {
+  auto it = tabIdOfBrowser_.find(browser);
+  if (it == tabIdOfBrowser_.end()) return;
+  auto [first, last] = browsersByTabId_.equal_range(it->second);
+  for (auto entry = first; entry != last; ++entry) {
+    if (entry->second == browser) {
+      browsersByTabId_.erase(entry);
+      break;
+    }
   }
-  return {};
+  tabIdOfBrowser_.erase(it);
 }
 
 ChromiumBrowser* ChromiumEngine::FindBrowserByKey(uint32_t key) const {
@@ -469,7 +484,7 @@ bool ChromiumEngine::MustHoldOpenUrl(ChromiumBrowser* browser, const std::string
 void ChromiumEngine::BrowserDestroyed(ChromiumBrowser* browser) {
   {
     std::lock_guard lock(browserMapLock_);
-    tabIdOfBrowser_.erase(browser);
+    ForgetTabIdLocked(browser);
     browsersByKey_.erase(browser->Key());
   }
   channelOfBrowser_.erase(browser);

@@ -194,6 +194,26 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   void OnLoadCompletedMainFrame(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
   void OnURLChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
   void OnTitleChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  // "Browser.Changed" at once, with "frame-no" of the browser's channel.
+  void FireBrowserChanged(ChromiumBrowser* browser, const char16_t* subEvent, const std::u16string& uri,
+                          const std::u16string& title);
+  void FireNavigationHistoryChanged();
+  // Navigation, loading and tab lifecycle messages (UI thread, from the dispatch).
+  void OnLoadingStateChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnNavigationEntryCommited(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnNavigationEntryChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnNavigationListPruned(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnDidStopLoading(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnGetTabInfoAck(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnScrollOffsetChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnActiveTabChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnTabClosed(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnTabReplaced(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void RegisterNavigationHandlers();
+  // The browser bound to a nonzero engine tab id; the second form holds the message when none is.
+  ComPtr<ChromiumBrowser> FindBoundBrowser(uint32_t tabId) const;
+  ComPtr<ChromiumBrowser> FindBrowserOrHold(uint32_t tabId, const std::string& name,
+                                            const std::shared_ptr<const engine_protocol::EnginePayload>& message);
 
   // --- shut-down ---
   HRESULT OnClientClosing(YzIEvent* event);
@@ -214,6 +234,8 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   template <class Command>
   void SendOrKeep(ChromiumBrowser* browser, const std::string& name, std::shared_ptr<Command> payload);
   std::vector<std::shared_ptr<EngineChannel>> OpenedChannelsInOrder() const;
+  // Drops the browser's tab id from both tables; the caller holds browserMapLock_.
+  void ForgetTabIdLocked(ChromiumBrowser* browser);
 
   std::unique_ptr<EngineProcess> process_;
   std::deque<engine_protocol::TabCreatedPayload> engineCreatedTabs_;
@@ -221,6 +243,8 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   std::map<std::shared_ptr<EngineChannel>, std::u16string> tokenOfChannel_;
   std::map<int, std::pair<std::shared_ptr<EngineChannel>, std::shared_ptr<EngineChannel>>> channels_;
   std::unordered_map<ChromiumBrowser*, uint32_t> tabIdOfBrowser_;  // under browserMapLock_
+  std::unordered_multimap<uint32_t, ChromiumBrowser*> browsersByTabId_;  // the same pairs, under browserMapLock_
+  std::u16string searchFormsScript_;
   std::unordered_map<uint32_t, ChromiumBrowser*> browsersByKey_;    // every live browser
   std::set<uint32_t> requestedTabs_;                                // browser keys
   std::list<EngineMessage> incoming_;                               // under queueLock_

@@ -69,9 +69,11 @@ void ChromiumEngine::SendSimpleCommand(ChromiumBrowser* browser, const std::stri
     // The engine window goes with every tab in it: their later commands wait for new tab ids.
     const auto channel = GetChannelOf(browser);
     std::lock_guard lock(browserMapLock_);
-    for (auto it = tabIdOfBrowser_.begin(); it != tabIdOfBrowser_.end();) {
-      it = GetChannelOf(it->first) == channel ? tabIdOfBrowser_.erase(it) : std::next(it);
+    std::vector<ChromiumBrowser*> inWindow;
+    for (const auto& [other, tabId] : tabIdOfBrowser_) {
+      if (GetChannelOf(other) == channel) inWindow.push_back(other);
     }
+    for (ChromiumBrowser* other : inWindow) ForgetTabIdLocked(other);
   }
   RegisterResender<TabCommand>(name);
 }
@@ -85,7 +87,7 @@ void ChromiumEngine::CloseTab(ChromiumBrowser* browser) {
   if (known) {
     SendSimpleCommand(browser, "CloseTab");
     std::lock_guard lock(browserMapLock_);
-    tabIdOfBrowser_.erase(browser);
+    ForgetTabIdLocked(browser);
   }
   if (browser) requestedTabs_.erase(browser->Key());
 }

@@ -4,6 +4,8 @@
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/ValueObjects.h"
+#include "platform/utf16.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzITaskService.h"
 
@@ -167,7 +169,7 @@ void ChromiumEngine::OnNewTabAck(const NewTabAckPayload& ack) {
   requestedTabs_.erase(ack.request_id);
   ComPtr<ChromiumBrowser> keep(browser);
   SetTabIdOf(browser, ack.tab_id);
-  // The page security refresh comes with the browser's page security.
+  browser->UpdateSecurity();
   FlushPendingCommands(browser);
   if (GetEngineIndex(GetIpcTokenOf(browser)) != 1) SetActiveTab(browser);
   // Messages for this tab that overtook the acknowledgement wait in the held list; they are
@@ -177,41 +179,53 @@ void ChromiumEngine::OnNewTabAck(const NewTabAckPayload& ack) {
 
 void ChromiumEngine::OnLoadCompletedMainFrame(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* loaded = dynamic_cast<const TabIdPayload*>(message.get());
-  if (!loaded) return;
+  if (!loaded || loaded->tab_id == 0) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserByTabId(loaded->tab_id);
-  if (!browser || loaded->tab_id == 0) return;
+  if (!browser) return;
   if (browser->loadState == 1 || browser->loadState == 2) browser->loadState = 3;
   if (!browser->loadedOnce) {
     browser->loadedOnce = true;
     FlushPendingCommands(browser.Get());
   }
+  browser->OnMainFrameLoaded();
 }
 
 namespace {
 bool IsBlank(const std::u16string& text) { return text.empty() || text == u"about:blank"; }
 }  // namespace
 
+void ChromiumEngine::FireBrowserChanged(ChromiumBrowser* browser, const char16_t* subEvent, const std::u16string& uri,
+                                        const std::u16string& title) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  parameters->SetValue(u"event", subEvent);
+  parameters->SetValue(u"frame-no", tw::Utf8ToUtf16(std::to_string(GetEngineIndex(GetIpcTokenOf(browser)))).c_str());
+  parameters->SetValue(u"browser-id", browser->GetText(u"browser-id").c_str());
+  parameters->SetValue(u"uri", uri.c_str());
+  parameters->SetValue(u"title", title.c_str());
+  events->FireEventNow(u"Browser.Changed", parameters.Get(), nullptr);
+}
+
 void ChromiumEngine::OnURLChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
   auto* changed = dynamic_cast<const URLChangedPayload*>(message.get());
   if (!changed) return;
-  ComPtr<ChromiumBrowser> browser = changed->tab_id ? FindBrowserByTabId(changed->tab_id) : ComPtr<ChromiumBrowser>();
-  if (!browser) {
-    HoldForUnboundBrowser(name, message);
-    return;
-  }
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+  if (!browser) return;
   if (!browser->loadedOnce && IsBlank(changed->url)) return;
   browser->SetText(u"uri", changed->url);
   browser->SetText(u"navigating-uri", changed->url);
+  browser->OnSecurityStatusChanged(changed->security_status);
+  browser->OnUriChanged(changed->url);
+  FireBrowserChanged(browser.Get(), u"SetURI", changed->url, browser->GetText(u"title"));
 }
 
 void ChromiumEngine::OnTitleChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
   auto* changed = dynamic_cast<const TitleChangedPayload*>(message.get());
   if (!changed) return;
-  ComPtr<ChromiumBrowser> browser = changed->tab_id ? FindBrowserByTabId(changed->tab_id) : ComPtr<ChromiumBrowser>();
-  if (!browser) {
-    HoldForUnboundBrowser(name, message);
-    return;
-  }
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+  if (!browser) return;
   if (!browser->loadedOnce && IsBlank(changed->title)) return;
   browser->SetText(u"title", changed->title);
+  FireBrowserChanged(browser.Get(), u"SetTitle", browser->GetText(u"uri"), changed->title);
 }

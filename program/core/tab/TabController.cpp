@@ -104,7 +104,7 @@ void TabController::SubscribeEvents() {
   };
   for (auto [name, handler] : kOwnListeners)
     add(name, [this, handler](LPCWSTR id, YzIEvent* event) { return (this->*handler)(id, event); });
-  // "Browser.Changed" is the engine link's reaction.
+  add(u"Browser.Changed", [this](LPCWSTR, YzIEvent* event) { return OnBrowserChanged(event); });
 }
 
 void TabController::RegisterActions() {

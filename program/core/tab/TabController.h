@@ -207,6 +207,7 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   explicit TabController(TabManager* owner);
   ~TabController() override;
   void SubscribeEvents();
+  HRESULT OnBrowserChanged(YzIEvent* event);
   void RegisterActions();
   HRESULT BindSourceBrowser(YzITab* tab);
   void FireBrowserChanged(YzITab* tab);

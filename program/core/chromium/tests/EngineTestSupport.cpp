@@ -9,7 +9,9 @@ namespace engine_testing {
 const char* const kCommandNames[] = {
     "NewTab", "AddRestoredTab", "OpenURL", "SetZoomFactor", "CloseTab", "setActivetab", "GetHwnd", "Reload",
     "Stop", "GoBack", "ScrollBy", "GetDownloading", "SetUserAgent", "SetSecuritySettings", "ClientFinalize",
-    "RemoveBrowsingData", "Find", "ExecuteExtensionAction", nullptr};
+    "RemoveBrowsingData", "Find", "GoForward", "StopFinding", "ExecuteJavascriptAsync", "clearNavigationHistory",
+    "NavigationGoToOffset", "SetScrollOffset", "SelectAll", "Print", "BasicPrint", "Focus", "ExecuteExtensionAction",
+    nullptr};
 
 namespace {
 
@@ -35,6 +37,40 @@ LRESULT PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace
+
+namespace {
+std::map<std::u16string, std::u16string> CopyTexts(YzIStringDictionary* parameters) {
+  std::map<std::u16string, std::u16string> texts;
+  ForEachStringDictionaryEntry(parameters, [&](const CStringW& key, const CStringW& value) {
+    texts[CStringToStdString(key)] = CStringToStdString(value);
+  });
+  return texts;
+}
+}  // namespace
+
+STDMETHODIMP FakeEventService::FireEventNow(LPCWSTR id, YzIStringDictionary* parameters, YzIStringArray**) {
+  fired.push_back(Fired{id, CopyTexts(parameters), false, u""});
+  ComPtr<YzIEvent> event = FakeEvent::Make(ComPtr<YzIStringDictionary>(parameters));
+  auto listeners = listeners_;
+  for (auto& [name, listener] : listeners) {
+    if (name == id) listener->OnEvent(id, event.Get());
+  }
+  return S_OK;
+}
+
+STDMETHODIMP FakeEventService::FireEvent(LPCWSTR id, LPCWSTR sender, YzIStringDictionary* parameters, bool, bool,
+                                         YzIEventListener*) {
+  fired.push_back(Fired{id, CopyTexts(parameters), true, sender ? sender : u""});
+  return S_OK;
+}
+
+std::vector<std::u16string> FakeEventService::SubEvents(const std::u16string& id) const {
+  std::vector<std::u16string> names;
+  for (const Fired& f : fired) {
+    if (f.id == id) names.push_back(f.Get(u"event"));
+  }
+  return names;
+}
 
 HRESULT FakeEventService::Fire(const std::u16string& id, const std::map<std::u16string, std::u16string>& parameters) {
   ComPtr<YzIStringDictionary> dictionary = YziStringDictionary::Create();

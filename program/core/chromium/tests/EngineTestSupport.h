@@ -67,11 +67,27 @@ class FakeEventService final : public tw::UncountedComObject<YzIEventService, Fa
   }
   STDMETHODIMP AddEventListenerEx(LPCWSTR, LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
   STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP FireEventNow(LPCWSTR, YzIStringDictionary*, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP FireEvent(LPCWSTR, LPCWSTR, YzIStringDictionary*, bool, bool, YzIEventListener*) override { return E_NOTIMPL; }
+  // Records the event and calls its listeners at once.
+  STDMETHODIMP FireEventNow(LPCWSTR id, YzIStringDictionary* parameters, YzIStringArray**) override;
+  // Records the event as posted; nobody hears it.
+  STDMETHODIMP FireEvent(LPCWSTR id, LPCWSTR sender, YzIStringDictionary* parameters, bool, bool, YzIEventListener*) override;
 
   HRESULT Fire(const std::u16string& id, const std::map<std::u16string, std::u16string>& parameters);
   std::size_t Count() const { return listeners_.size(); }
+
+  struct Fired {
+    std::u16string id;
+    std::map<std::u16string, std::u16string> parameters;
+    bool posted = false;
+    std::u16string sender;
+    std::u16string Get(const std::u16string& key) const {
+      auto it = parameters.find(key);
+      return it == parameters.end() ? std::u16string() : it->second;
+    }
+  };
+  std::vector<Fired> fired;
+  // The fired events of the id, with their "event" parameter when it has one, in order.
+  std::vector<std::u16string> SubEvents(const std::u16string& id) const;
 
  private:
   std::vector<std::pair<std::u16string, ComPtr<YzIEventListener>>> listeners_;

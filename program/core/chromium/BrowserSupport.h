@@ -1,0 +1,36 @@
+// Small helpers of the Chromium browser object: texts of dictionaries and events, settings, the
+// tab of a browser and event firing. UI thread; they keep no state.
+#pragma once
+
+#include <string>
+
+#include "core_library/RefHolder.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzITabModel.h"
+#include "core_library/YzIValueObjects.h"
+
+namespace chromium_browser {
+
+// The text under the key; empty for a missing dictionary or key.
+std::u16string DictText(YzIStringDictionary* dictionary, const char16_t* key);
+// The event's parameters, or null when it has none.
+ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event);
+// A setting of PropertyService; empty when it or the value is missing.
+std::u16string SettingText(const char16_t* key);
+ComPtr<YzIVariant> StringVariant(const std::u16string& text);
+// "true" and "false" decide; any other text gives the default.
+bool ParseBoolText(const std::u16string& text, bool defaultValue);
+// The leading signed decimal number of the text; 0 for none or one out of 32-bit range.
+int ParseDecimal(const std::u16string& text);
+ComPtr<YzITabController> TabControllerOf();
+// The tab that shows the browser id; null when TabManager, its controller or the tab is missing.
+ComPtr<YzITab> FindTabByBrowserId(const std::u16string& browserId);
+// "status-navi-lock" holds ("lock" or "locked") and the lock setting is not "none".
+bool IsTabNavigationLocked(YzITab* tab);
+void SetTabFaviconUri(const std::u16string& browserId, const std::u16string& address);
+// FireEventNow, no result list; nothing without EventService.
+void FireNow(const char16_t* eventId, YzIStringDictionary* parameters);
+// FireEvent, delivered later through TaskService.
+void FirePosted(const char16_t* eventId, const char16_t* sender, YzIStringDictionary* parameters);
+
+}  // namespace chromium_browser

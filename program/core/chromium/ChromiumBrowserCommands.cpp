@@ -1,0 +1,236 @@
+// The browser's commands: the names that tool bars, menus, actions and plug-ins send, turned
+// into engine commands or local work. UI thread.
+#include <map>
+
+#include "BrowserSupport.h"
+#include "ChromiumBrowser.h"
+#include "ChromiumEngine.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/UrlEscaping.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
+#include "platform/user.h"
+
+using namespace chromium_browser;
+
+namespace {
+
+std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
+  std::vector<std::u16string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(separator, start);
+    pieces.push_back(text.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start));
+    if (at == std::u16string::npos) return pieces;
+    start = at + 1;
+  }
+}
+
+std::u16string ValueText(IUnknown* values, const char16_t* key) {
+  auto dictionary = UnknownPtr(values).As<YzIDictionary>();
+  if (!dictionary) return {};
+  UnknownPtr value;
+  if (FAILED(dictionary->GetValue(key, value.Put())) || !value) return {};
+  if (auto variant = value.As<YzIVariant>()) {
+    LPCWSTR text = nullptr;
+    if (SUCCEEDED(variant->GetString(&text)) && text) return text;
+    return {};
+  }
+  if (auto string = value.As<YzIString>()) return GetStdStringFromInterface(string.Get(), u"");
+  return {};
+}
+
+HWND EngineWindowOf(ChromiumBrowser* browser) {
+  EngineProcess* process = browser->Engine()->Process();
+  return process ? process->FindEngineWindow(browser->Engine()->GetIpcTokenOf(browser)) : nullptr;
+}
+
+// The page area's height in the main window; 0 when the widgets cannot be had.
+int PageAreaHeight() {
+  // The widget rectangles come with the widget windows; without them the page is the minimum.
+  return 0;
+}
+
+}  // namespace
+
+STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDictionary* parameters, IUnknown** values) {
+  if (!commandText) return E_INVALIDARG;
+  const std::u16string command = commandText;
+  IUnknown* valueObject = values ? *values : nullptr;
+  auto is = [&](const char16_t* a, const char16_t* b = nullptr) { return command == a || (b && command == b); };
+  auto send = [this](const char* name) { engine_->SendSimpleCommand(this, name); };
+
+  if (is(u"UpdateSecurity")) {
+    securityUpdateRequested = true;
+    UpdateSecurity();
+  } else if (is(u"Refresh", u"refresh")) {
+    UpdateSecurity();
+    send("StopFinding");
+    send("Reload");
+  } else if (is(u"Reload", u"reload")) {
+    send("Reload");
+  } else if (is(u"superrefresh")) {
+    UpdateSecurity();
+    send("ReloadIgnoringCache");
+  } else if (is(u"Stop", u"stop")) {
+    send("Stop");
+    if (HasText(u"__busy")) texts_[u"navigate_canceled"] = u"true";
+  } else if (is(u"Back", u"goback")) {
+    GoBack();
+  } else if (is(u"Forward", u"goforward")) {
+    GoForward();
+  } else if (is(u"find", u"Find")) {
+    FindText(parameters);
+  } else if (is(u"StopFinding")) {
+    send("StopFinding");
+  } else if (is(u"Property", u"property")) {
+    send("ShowWebsiteSettings");
+  } else if (is(u"PrintSetup", u"printsetup") || is(u"Save", u"save") || is(u"Undo", u"undo") || is(u"killfocus")) {
+  } else if (is(u"PrintPreview", u"printpreview")) {
+    send("Print");
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+      tasks->CancelTask(u"ChromiumBrowser.PrintPreview.After");
+      std::weak_ptr<ChromiumBrowser*> weak = alive_;
+      auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
+        auto handle = weak.lock();
+        if (handle && *handle) (*handle)->ExecuteCommand(u"SetFocus", nullptr, nullptr);
+      }));
+      if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.PrintPreview.After", 500, false);
+    }
+  } else if (is(u"Print", u"print")) {
+    send("BasicPrint");
+  } else if (is(u"take-snapshot-at-current-tab") || is(u"snapshot", u"Snapshot") || is(u"Download")) {
+    // The page capture, the thumbnail copy and downloads come with the engine's page features.
+  } else if (is(u"SaveAs", u"saveas")) {
+    send("SavePage");
+  } else if (is(u"Cut", u"cut")) {
+    send("Cut");
+  } else if (is(u"Copy", u"copy")) {
+    send("Copy");
+  } else if (is(u"Paste", u"paste")) {
+    send("Paste");
+  } else if (is(u"SelectAll", u"selectall")) {
+    send("SelectAll");
+  } else if (is(u"ViewSource", u"viewsource")) {
+    send("ViewSelectedSource");
+  } else if (is(u"SetEncode")) {
+    engine_->SetEncoding(this, DictText(parameters, u"encoding-id"));
+  } else if (is(u"Zoom")) {
+    engine_->SetZoomFactor(this, ParseDecimal(DictText(parameters, u"factor")));
+  } else if (is(u"scrollby", u"ScrollBy")) {
+    engine_->ScrollBy(this, ParseDecimal(DictText(parameters, u"x")), ParseDecimal(DictText(parameters, u"y")));
+  } else if (is(u"scroll")) {
+    ScrollByPage(parameters);
+  } else if (is(u"SetFocus", u"focus")) {
+    Focus();
+  } else if (is(u"ExecuteExtensionAction")) {
+    // Extension actions come with the engine's extensions.
+  } else if (is(u"ExecuteJavascript", u"execscript")) {
+    engine_->ExecuteJavascript(this, DictText(parameters, u"script-id"), DictText(parameters, u"code"),
+                               ParseBoolText(DictText(parameters, u"force-enable-script"), false));
+  } else if (is(u"PostAndNavigate", u"post")) {
+    PostForm(parameters, valueObject);
+  } else if (is(u"GetProcessHwnd")) {
+    auto dictionary = UnknownPtr(valueObject).As<YzIDictionary>();
+    if (dictionary) {
+      auto handle = YziVariant::Create(YziVariant::Value(INT(static_cast<int32_t>(reinterpret_cast<UINT_PTR>(EngineWindowOf(this))))));
+      if (handle) dictionary->SetValue(u"hwnd", static_cast<YzIVariant*>(handle.Get()));
+    }
+  } else if (is(u"SetActiveTab")) {
+    send("setActivetab");
+  } else if (is(u"MainWindowMove")) {
+    send("MainWindowMove");
+  } else if (is(u"CloseBrowser")) {
+    send("CloseBrowser");
+  } else {
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+void ChromiumBrowser::GoBack() {
+  if (historyIndex <= 0) return;
+  const std::u16string current =
+      historyIndex < static_cast<int>(history.size()) ? history[historyIndex].first : std::u16string();
+  if (SettingText(u"client.TabDockSetting-TabLockWithNavigationLockEx") == u"lock") {
+    if (auto tab = FindOwnTab()) {
+      std::u16string lockUri;
+      ComPtr<YzIVariant> value;
+      LPCWSTR text = nullptr;
+      if (SUCCEEDED(tab->GetProperty(u"lock-uri", value.Put())) && value && SUCCEEDED(value->GetString(&text)) && text) {
+        lockUri = text;
+      }
+      // The locked page stays where it is.
+      if (IsTabNavigationLocked(tab.Get()) && (lockUri.empty() || lockUri == current)) return;
+    }
+  }
+  if (IsHistoryMoveDiverted(historyIndex - 1)) return;
+  engine_->SendSimpleCommand(this, "GoBack");
+  --historyIndex;
+}
+
+void ChromiumBrowser::GoForward() {
+  if (historyIndex + 1 >= static_cast<int>(history.size())) return;
+  if (IsHistoryMoveDiverted(historyIndex + 1)) return;
+  engine_->SendSimpleCommand(this, "GoForward");
+  ++historyIndex;
+}
+
+void ChromiumBrowser::FindText(YzIStringDictionary* parameters) {
+  const std::u16string text = DictText(parameters, u"find-text");
+  const bool assign = ParseBoolText(DictText(parameters, u"text-assign"), false);
+  // A repeated search keeps the first text unless the caller replaces it.
+  if (assign || findText.empty()) findText = text;
+  engine_->Find(this, findText, DictText(parameters, u"direction") == u"next");
+}
+
+void ChromiumBrowser::ScrollByPage(YzIStringDictionary* parameters) {
+  int page = PageAreaHeight() - 15;
+  if (page <= 16) page = 16;
+  const std::u16string direction = DictText(parameters, u"direction");
+  const int dx = direction == u"right" ? 64 : direction == u"left" ? -64 : 0;
+  const int dy = direction == u"up" ? -page : direction == u"down" ? page
+                 : direction == u"bottom" ? 1000000 : direction == u"top" ? -1000000 : 0;
+  engine_->ScrollBy(this, dx, dy);
+}
+
+void ChromiumBrowser::Focus() {
+  engine_->SendSimpleCommand(this, "Focus");
+  // The dock that keeps the keyboard focus comes with DockManager.
+  if (HWND window = EngineWindowOf(this)) SetFocus(window);
+}
+
+void ChromiumBrowser::PostForm(YzIStringDictionary* parameters, IUnknown* values) {
+  std::u16string uri = DictText(parameters, u"uri");
+  if (uri.empty() && values) uri = ValueText(values, u"uri");
+  std::map<std::u16string, std::u16string> fields;
+  const std::u16string post = DictText(parameters, u"post");
+  if (!post.empty()) {
+    for (const std::u16string& piece : Split(post, u'&')) {
+      auto parts = Split(piece, u'=');
+      if (parts.size() == 2) fields[UnescapeUrlText(parts[0])] = UnescapeUrlText(parts[1]);
+    }
+  }
+  if (fields.empty() || uri.empty()) return;
+  std::u16string script =
+      u"(function(){"
+      u"function makeItem( form, key, value ){"
+      u"var input = document.createElement( 'input' );"
+      u"input.setAttribute( 'type', 'hidden' );"
+      u"input.setAttribute( 'name', key );"
+      u"input.setAttribute( 'value', value );"
+      u"form.appendChild( input );"
+      u"}"
+      u"var form = document.createElement( 'form' );"
+      u"document.body.appendChild( form );"
+      u"form.setAttribute( 'method', 'post' );"
+      u"form.setAttribute( 'action', '";
+  script += EscapeScriptString(uri) + u"' );";
+  for (const auto& [name, value] : fields) {
+    script += u"makeItem( form, '" + EscapeScriptString(name) + u"', '" + EscapeScriptString(value) + u"' );";
+  }
+  script += u"form.submit();})()";
+  engine_->ExecuteJavascript(this, u"__post", script, false);
+}

@@ -1,0 +1,221 @@
+// The browser's reactions to the engine's page events, its navigation lock and the placement of
+// the engine window in the page area. UI thread, from the engine's message handlers, listeners
+// and tasks.
+#include "BrowserSupport.h"
+#include "ChromiumBrowser.h"
+#include "ChromiumEngine.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIHiddenWindowService.h"
+#include "core_library/YzITaskService.h"
+#include "platform/user.h"
+
+using namespace chromium_browser;
+
+namespace {
+
+// The first re-parenting after start also takes a window that already sits in the host.
+bool firstSwitchPending = true;
+
+HWND HandleValue(YzIHandle* handle) {
+  HANDLE value = nullptr;
+  if (!handle || FAILED(handle->GetValue(&value))) return nullptr;
+  return static_cast<HWND>(value);
+}
+
+std::u16string VariantText(YzIVariant* value) {
+  LPCWSTR text = nullptr;
+  if (!value || FAILED(value->GetString(&text)) || !text) return {};
+  return text;
+}
+
+bool IsBlank(const std::u16string& address) { return address.empty() || address == u"about:blank"; }
+
+}  // namespace
+
+void ChromiumBrowser::FireBrowserEvent(const char16_t* eventId, const char16_t* subEvent, bool now) {
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"event", subEvent);
+  parameters->SetValue(u"uri", texts_[u"uri"].c_str());
+  parameters->SetValue(u"title", texts_[u"title"].c_str());
+  parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+  if (now) FireNow(eventId, parameters.Get());
+  else FirePosted(eventId, u"", parameters.Get());
+}
+
+void ChromiumBrowser::OnLoadingStateChanged(bool loading) {
+  if (loading) {
+    texts_[u"__busy"] = u"true";
+    texts_.erase(u"navigate_canceled");
+    feeds.clear();
+    FireBrowserEvent(u"_eventV2.BrowserEvent", u"OnBrowseBegin", true);
+    FireBrowserEvent(u"Browser.Changed", u"OnBrowseBegin", true);
+    return;
+  }
+  texts_.erase(u"__busy");
+  const bool canceled = texts_.count(u"navigate_canceled") != 0;
+  if (loadedOnce && blankReplacePending && canceled) {
+    // The first real page was stopped: the blank start page leaves the history anyway.
+    blankReplacePending = false;
+    if (!history.empty() && history.front().first == u"about:blank") {
+      history.erase(history.begin());
+      if (historyIndex > 0) --historyIndex;
+    }
+    engine_->SendSimpleCommand(this, "clearNavigationHistory");
+  }
+  if (blankReplacePending) return;
+  FireBrowseComplete();
+  RequestExtensionInfoGuarded();
+}
+
+void ChromiumBrowser::OnMainFrameLoaded() {
+  texts_[u"mainframe-loaded"] = u"true";
+  FireBrowserEvent(u"Browser.Changed", u"OnLoadCompletedMainFrame", false);
+  const std::u16string address = texts_[u"uri"];
+  if (loadedOnce && blankReplacePending && !IsBlank(address)) {
+    blankReplacePending = false;
+    if (!history.empty() && historyIndex < static_cast<int>(history.size()) && history.front().first == u"about:blank") {
+      history.erase(history.begin());
+      if (historyIndex > 0) --historyIndex;
+    }
+    engine_->SendSimpleCommand(this, "clearNavigationHistory");
+    FireBrowseComplete();
+    RequestExtensionInfoGuarded();
+    if (auto empty = YziStringDictionary::Create()) FirePosted(u"NavigationHistory.Changed", u"YzV2Browser", empty.Get());
+  }
+  if (loadedOnce && !IsBlank(address)) {
+    auto controller = TabControllerOf();
+    auto tab = FindOwnTab();
+    if (controller && tab && controller->CheckNavigationLock(tab.Get(), 0x10004) == S_OK) ApplyNavigationLock();
+  }
+}
+
+void ChromiumBrowser::FireBrowseComplete() {
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"event", u"OnBrowseComplete");
+  parameters->SetValue(u"uri", texts_[u"uri"].c_str());
+  parameters->SetValue(u"title", texts_[u"title"].c_str());
+  parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+  FireNow(u"_eventV2.BrowserEvent", parameters.Get());
+  FireNow(u"Browser.Changed", parameters.Get());
+  parameters->SetValue(u"event", u"OnTopLevelDocumentComplete");
+  FireNow(u"Browser.Changed", parameters.Get());
+}
+
+void ChromiumBrowser::OnSecurityStatusChanged(const std::u16string& status) {
+  if (texts_[u"security-status"] == status) return;
+  texts_[u"security-status"] = status;
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"event", u"OnSecurityStatusChanged");
+  parameters->SetValue(u"uri", texts_[u"uri"].c_str());
+  parameters->SetValue(u"title", texts_[u"title"].c_str());
+  parameters->SetValue(u"state", status.c_str());
+  parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+  FireNow(u"Browser.Changed", parameters.Get());
+}
+
+void ChromiumBrowser::OnUriChanged(const std::u16string&) {
+  if (!findText.empty()) {
+    // Ends the highlighting of the previous page.
+    findText.clear();
+    engine_->Find(this, u"", true);
+  }
+  // The favicon address of the page comes with FaviconManagerV3; until then the tab has none.
+  SetTabFaviconUri(GetText(u"browser-id"), u"");
+}
+
+void ChromiumBrowser::OnEngineTabActivated(bool) {
+  if (!isActive) return;
+  const std::u16string token = engine_->GetIpcTokenOf(this);
+  EngineProcess* process = engine_->Process();
+  if (!process) return;
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    HWND window = process->FindEngineWindow(token);
+    tasks->CancelTask(u"ChromiumBrowser.OnActiveTabChanged");
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([window] {
+      if (window) PostMessageW(window, WM_MOVE, 0, 0);
+    }));
+    if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.OnActiveTabChanged", 500, false);
+  }
+  HWND window = process->FindEngineWindow(token);
+  if (window && !IsWindowVisible(window)) {
+    FitWindowToParentRect(window, nullptr, 0, 0);
+    ShowWindow(window, SW_SHOWNA);
+  }
+  firstActivationDone = true;
+}
+
+void ChromiumBrowser::ApplyNavigationLock() {
+  auto controller = TabControllerOf();
+  auto tab = FindOwnTab();
+  if (!controller || !tab) return;
+  ComPtr<YzIVariant> value;
+  std::u16string lockUri;
+  if (SUCCEEDED(tab->GetProperty(u"lock-uri", value.Put()))) lockUri = VariantText(value.Get());
+  if (lockUri.empty()) {
+    ComPtr<YzIVariant> uri;
+    if (SUCCEEDED(tab->GetProperty(u"uri", uri.Put()))) lockUri = VariantText(uri.Get());
+    if (auto text = StringVariant(lockUri)) tab->SetProperty(u"lock-uri", text.Get());
+  }
+  const bool lockKind = controller->CheckNavigationLock(tab.Get(), 0x10004) == S_OK;
+  const bool locked = lockKind || controller->CheckNavigationLock(tab.Get(), 0x10002) == S_OK;
+  ComPtr<YzIBrowser> browser;
+  if (FAILED(tab->GetBrowser(browser.Put())) || !browser) return;
+  UnknownPtr engineId;
+  if (FAILED(browser->GetProperty(u"engine-id", engineId.Put())) || !engineId) return;
+  if (VariantText(engineId.As<YzIVariant>().Get()) != ChromiumEngine::kEngineGuid) return;
+  engine_->SetNavigationLock(this, locked, lockUri);
+  if (lockKind) controller->SetNavigationLock(tab.Get(), 2);
+}
+
+void ChromiumBrowser::SwitchParent(const std::u16string& token) {
+  HWND host = nullptr;
+  if (YzWindow* hostWindow = engine_->GetHostWindow()) {
+    HandlePtr handle;
+    if (SUCCEEDED(hostWindow->GetHandle(handle.Put()))) host = HandleValue(handle.Get());
+  }
+  EngineProcess* process = engine_->Process();
+  HWND window = process ? process->PeekEngineWindow(token) : nullptr;
+  HWND parent = window ? GetParent(window) : nullptr;
+  if (!window || !parent) return;
+  const bool shown = IsWindowVisible(window);
+  const bool parentShown = IsWindowVisible(parent);
+  if (!firstSwitchPending && parent == host) {
+    if (parentShown && !shown) {
+      FitWindowToParentRect(window, nullptr, 0, 0);
+      ShowWindow(window, SW_SHOWNA);
+    }
+    return;
+  }
+  firstSwitchPending = false;
+  if (auto hidden = ServiceByName<YzIHiddenWindowService>("HiddenWindowService")) {
+    HandlePtr handle;
+    DWORD type = 0;
+    if (SUCCEEDED(hidden->GetHiddenWindow(u"HiddenWindow", handle.Put())) && handle &&
+        SUCCEEDED(handle->GetType(&type)) && type == 0x10001) {
+      if (HWND parking = HandleValue(handle.Get())) {
+        std::vector<HWND> others;
+        {
+          std::lock_guard lock(process->windowsLock);
+          for (const auto& [otherToken, otherWindow] : process->engineWindows) {
+            if (otherToken != token && otherWindow) others.push_back(otherWindow);
+          }
+        }
+        for (HWND other : others) SetParent(other, parking);
+      }
+    }
+  }
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  if ((static_cast<DWORD>(style) & 0xEFFFFFFFu) != 0x46000000u) SetWindowLongW(window, GWL_STYLE, 0x46000000);
+  if (host) SetParent(window, host);
+  FitWindowToParentRect(window, nullptr, 0, 0);
+  ShowWindow(window, SW_SHOWNA);
+  if (auto parameters = YziStringDictionary::Create()) {
+    parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+    FirePosted(u"ChromiumBrowser.SwitchParent", u"", parameters.Get());
+  }
+}

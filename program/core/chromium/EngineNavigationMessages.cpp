@@ -1,0 +1,271 @@
+// The UI-thread handlers of the engine's navigation, loading and tab lifecycle messages: they
+// keep each browser's navigation list, loading state and scroll record in step with the engine
+// and hand the news to the browser's reactions.
+#include "ChromiumEngine.h"
+#include "IpcToken.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextFiles.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzITaskService.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+using namespace engine_protocol;
+
+namespace {
+
+// The engine sends indexes of its own history; a list this long is no tab's history, and an
+// index past it would make the list grow without bound.
+constexpr int64_t kMaxHistoryEntries = 10000;
+
+template <class T>
+const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
+  return dynamic_cast<const T*>(message.get());
+}
+
+// "_" stands for a missing title: the entry then shows its address.
+std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
+  return {url, title == u"_" ? url : title};
+}
+
+std::u16string VariantText(IUnknown* value) {
+  auto variant = UnknownPtr(value).As<YzIVariant>();
+  LPCWSTR text = nullptr;
+  if (!variant || FAILED(variant->GetString(&text)) || !text) return {};
+  return text;
+}
+
+}  // namespace
+
+void ChromiumEngine::RegisterNavigationHandlers() {
+  using Handler = void (ChromiumEngine::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
+  auto add = [this](const char* name, Handler handler) {
+    handlers_[name] = [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); };
+  };
+  add("LoadingStateChanged", &ChromiumEngine::OnLoadingStateChanged);
+  add("NavigationEntryCommited", &ChromiumEngine::OnNavigationEntryCommited);
+  add("NavigationEntryChanged", &ChromiumEngine::OnNavigationEntryChanged);
+  add("NavigationListPruned", &ChromiumEngine::OnNavigationListPruned);
+  add("DidStopLoading", &ChromiumEngine::OnDidStopLoading);
+  add("GetTabInfoAck", &ChromiumEngine::OnGetTabInfoAck);
+  add("ScrollOffsetChanged", &ChromiumEngine::OnScrollOffsetChanged);
+  add("ActiveTabChanged", &ChromiumEngine::OnActiveTabChanged);
+  add("TabClosed", &ChromiumEngine::OnTabClosed);
+  add("TabReplaced", &ChromiumEngine::OnTabReplaced);
+}
+
+ComPtr<ChromiumBrowser> ChromiumEngine::FindBoundBrowser(uint32_t tabId) const {
+  // Browsers still waiting for their engine tab sit in the table under 0.
+  return tabId ? FindBrowserByTabId(tabId) : ComPtr<ChromiumBrowser>();
+}
+
+ComPtr<ChromiumBrowser> ChromiumEngine::FindBrowserOrHold(uint32_t tabId, const std::string& name,
+                                                          const std::shared_ptr<const EnginePayload>& message) {
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(tabId);
+  if (!browser) HoldForUnboundBrowser(name, message);
+  return browser;
+}
+
+void ChromiumEngine::FireNavigationHistoryChanged() {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (events && parameters) events->FireEvent(u"NavigationHistory.Changed", u"YzV2Browser", parameters.Get(), false, false, nullptr);
+}
+
+void ChromiumEngine::OnLoadingStateChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  auto* loading = PayloadAs<LoadingStateChangedPayload>(message);
+  if (!loading) return;
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(loading->tab_id, name, message);
+  if (!browser) return;
+  browser->OnLoadingStateChanged(loading->is_loading);
+  browser->OnSecurityStatusChanged(loading->security_status);
+}
+
+void ChromiumEngine::OnNavigationEntryCommited(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  auto* committed = PayloadAs<NavigationEntryCommitedPayload>(message);
+  if (!committed) return;
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(committed->tab_id, name, message);
+  if (!browser) return;
+  auto& history = browser->history;
+  const int64_t index = committed->index;
+  if (index < 0 || index >= kMaxHistoryEntries) return;
+  if (index >= static_cast<int64_t>(history.size())) {
+    if (committed->commit_type != 1 && committed->commit_type != 4) return;
+    history.resize(static_cast<std::size_t>(index) + 1);
+  }
+  history[static_cast<std::size_t>(index)] = NavigationEntry(committed->url, committed->title);
+  browser->historyIndex = static_cast<int>(index);
+  FireNavigationHistoryChanged();
+}
+
+void ChromiumEngine::OnNavigationEntryChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  auto* changed = PayloadAs<NavigationEntryChangedPayload>(message);
+  if (!changed) return;
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+  if (!browser) return;
+  auto& history = browser->history;
+  const int64_t index = changed->index;
+  if (index == static_cast<int64_t>(history.size()) && index < kMaxHistoryEntries) {
+    history.emplace_back();
+    browser->historyIndex = static_cast<int>(index);
+  }
+  if (index >= 0 && index < static_cast<int64_t>(history.size())) {
+    history[static_cast<std::size_t>(index)] = NavigationEntry(changed->url, changed->title);
+  }
+  FireNavigationHistoryChanged();
+}
+
+void ChromiumEngine::OnNavigationListPruned(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  auto* pruned = PayloadAs<NavigationListPrunedPayload>(message);
+  if (!pruned) return;
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(pruned->tab_id, name, message);
+  if (!browser) return;
+  // A negative start names no entry; the sum is taken in 64 bits so that no count wraps it.
+  if (pruned->start_index < 0) return;
+  auto& history = browser->history;
+  const int64_t start = pruned->start_index;
+  const int64_t end = start + static_cast<int64_t>(pruned->count);
+  if (end > static_cast<int64_t>(history.size())) {
+    history.clear();
+  } else {
+    history.erase(history.begin() + start, history.begin() + end);
+  }
+  FireNavigationHistoryChanged();
+}
+
+void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* stopped = PayloadAs<TabIdPayload>(message);
+  if (!stopped) return;
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(stopped->tab_id);
+  if (!browser) return;
+  if (searchFormsScript_.empty()) {
+    auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+    StringPtr folder;
+    if (directories && SUCCEEDED(directories->GetPath(u"rc.script", folder.Put())) && folder) {
+      std::u16string path = GetStdStringFromInterface(folder.Get(), u"");
+      if (!path.empty() && path.back() != u'/') path += u'/';
+      searchFormsScript_ = ReadUtf8TextFile((path + u"search_forms.js").c_str());
+    }
+  }
+  if (searchFormsScript_.empty()) return;
+  ExecuteJavascript(browser.Get(), u"__search_forms", searchFormsScript_, false);
+}
+
+void ChromiumEngine::OnGetTabInfoAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* info = PayloadAs<GetTabInfoAckPayload>(message);
+  if (!info) return;
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(info->tab_id);
+  if (!browser) return;
+  std::u16string encoding;
+  for (char c : info->encoding) encoding += static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c));
+  browser->SetText(u"encode", encoding);
+  browser->SetText(u"zoom-ratio", tw::Utf8ToUtf16(std::to_string(info->zoom_ratio)));
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  parameters->SetValue(u"event", u"SetProperty");
+  parameters->SetValue(u"timing", u"after");
+  parameters->SetValue(u"browser-id", browser->GetText(u"browser-id").c_str());
+  events->FireEventNow(u"Browser.Changed", parameters.Get(), nullptr);
+}
+
+void ChromiumEngine::OnScrollOffsetChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* scrolled = PayloadAs<ScrollOffsetChangedPayload>(message);
+  if (!scrolled) return;
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(scrolled->tab_id);
+  if (!browser) return;
+  const auto [x, y] = scrolled->scroll_position;
+  if (process_ && (x != browser->scrollX || y != browser->scrollY)) {
+    HWND window = process_->FindEngineWindow(GetIpcTokenOf(browser.Get()));
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+      auto redraw = ComPtr<YzITask>::Adopt(MakeTask([window] {
+        if (window) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      }));
+      tasks->CancelTask(u"spTask.ScrollOffsetChanged.Redraw");
+      if (redraw) tasks->PostDelayedTask(redraw.Get(), u"spTask.ScrollOffsetChanged.Redraw", 100, false);
+    }
+  }
+  browser->scrollX = x;
+  browser->scrollY = y;
+  browser->scrollWidth = scrolled->content_size.first;
+  browser->scrollHeight = scrolled->content_size.second;
+}
+
+void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* changed = PayloadAs<ActiveTabChangedPayload>(message);
+  if (!changed) return;
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(changed->tab_id);
+  if (!browser) return;
+  activeBrowserOfFrame_[GetEngineIndex(GetIpcTokenOf(browser.Get()))] = browser.Get();
+  browser->OnEngineTabActivated(changed->announce_only);
+  if (changed->suppress) return;
+  const std::u16string browserId = browser->GetText(u"browser-id");
+  if (changed->announce_only) {
+    auto events = ServiceByName<YzIEventService>("EventService");
+    auto parameters = YziStringDictionary::Create();
+    if (!events || !parameters) return;
+    parameters->SetValue(u"browser-id", browserId.c_str());
+    events->FireEvent(u"ChromiumEngine.ActiveTabChange", u"", parameters.Get(), false, false, nullptr);
+    return;
+  }
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller;
+  if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return;
+  ComPtr<YzITab> found;
+  if (FAILED(controller->FindTabByBrowserId(browserId.c_str(), found.Put())) || !found) return;
+  ComPtr<YzITab> active;
+  ComPtr<YzIBrowser> activeBrowser;
+  if (SUCCEEDED(manager->GetActiveTab(active.Put())) && active) {
+    if (FAILED(active->GetBrowser(activeBrowser.Put()))) activeBrowser.Reset();
+    ComPtr<YzIVariant> firstTab;
+    bool isFirst = false;
+    if (SUCCEEDED(active->GetProperty(u"first-tab", firstTab.Put())) && firstTab) {
+      firstTab->GetBool(&isFirst, false);
+      if (!isFirst) isFirst = VariantText(firstTab.Get()) == u"true";
+    }
+    if (isFirst) return;
+  }
+  if (activeBrowser) {
+    UnknownPtr engineId;
+    if (SUCCEEDED(activeBrowser->GetProperty(u"engine-id", engineId.Put())) &&
+        VariantText(engineId.Get()) == u"{7522A327-26B5-4034-B065-B941EC37B171}") {
+      return;  // a Trident tab is in front
+    }
+    for (const auto& [key, other] : browsersByKey_) {
+      if (static_cast<YzIBrowser*>(other) == activeBrowser.Get() && GetIpcTokenOf(other) != GetIpcTokenOf(browser.Get())) return;
+    }
+  }
+  manager->ActivateTab(found.Get());
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (events && parameters) events->FireEventNow(u"XmlWidget.Update", parameters.Get(), nullptr);
+}
+
+void ChromiumEngine::OnTabClosed(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* closed = PayloadAs<TabClosedPayload>(message);
+  if (!closed) return;
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(closed->tab_id);
+  if (!browser) return;
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller;
+  if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return;
+  ComPtr<YzITab> tab;
+  if (SUCCEEDED(controller->FindTabByBrowserId(browser->GetText(u"browser-id").c_str(), tab.Put())) && tab) {
+    manager->DeleteTab(tab.Get());
+  }
+}
+
+void ChromiumEngine::OnTabReplaced(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* replaced = PayloadAs<TabReplacedPayload>(message);
+  if (!replaced) return;
+  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(replaced->old_tab_id);
+  if (!browser) return;
+  std::lock_guard lock(browserMapLock_);
+  ForgetTabIdLocked(browser.Get());
+  tabIdOfBrowser_[browser.Get()] = replaced->new_tab_id;
+  browsersByTabId_.emplace(replaced->new_tab_id, browser.Get());
+  browser->SetText(u"uri", replaced->url);
+  browser->SetText(u"title", replaced->title);
+}
