@@ -342,6 +342,10 @@ HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
 }
 
 HRESULT ChromiumBrowser::SetScrollOffset(LONG x, LONG y) {
+  // The page goes where it was sent; the engine's next report confirms or corrects it, and a
+  // second setter call before that keeps the first one's axis.
+  scrollX = x;
+  scrollY = y;
   engine_->SetScrollOffset(this, x, y);
   return S_OK;
 }

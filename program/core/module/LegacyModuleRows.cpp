@@ -1,5 +1,6 @@
 #include "LegacyModuleRows.h"
 
+#include "ChromiumLoaderModule.h"
 #include "LegacyModules.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
@@ -22,6 +23,7 @@ std::string LowerCaseContract(const char* name) {
 LegacyModuleTable CoreLegacyModuleTable() {
   LegacyModuleTable table;
   table.rows = {
+      {"chromiumloader.yx", &CreateChromiumLoaderModule},
       {"colormanager.yx", &CreateColorManagerModule},
       {"databasemanager.yx", &CreateDatabaseManagerModule},
       {"dragdropmanager.yx", &CreateDragDropManagerModule},

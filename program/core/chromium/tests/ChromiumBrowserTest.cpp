@@ -38,13 +38,7 @@ class ChromiumBrowserTest : public EngineTest {
   // A browser bound to the engine tab `tabId` whose first page has loaded.
   ComPtr<ChromiumBrowser> LoadedBrowser(uint32_t tabId) {
     ComPtr<ChromiumBrowser> browser = NewBrowser();
-    NewTabAckPayload ack;
-    ack.tab_id = tabId;
-    ack.request_id = browser->Key();
-    DeliverPayload("NewTabAck", ack);
-    TabIdPayload loaded;
-    loaded.tab_id = tabId;
-    DeliverPayload("LoadCompletedMainFrame", loaded);
+    BindAndLoad(browser.Get(), tabId);
     events_.fired.clear();
     return browser;
   }
@@ -302,7 +296,7 @@ TEST_F(ChromiumBrowserTest, ScrollByPageAndScrollPositions) {
   EXPECT_EQ(peer_.Last<TabPointCommand>("SetScrollOffset").y, 700);
   browser->SetProperty(u"scroll-pos-y", Text(u"abc").Get());
   ASSERT_TRUE(peer_.WaitFor("SetScrollOffset", 2));
-  EXPECT_EQ(peer_.Last<TabPointCommand>("SetScrollOffset").x, 5);
+  EXPECT_EQ(peer_.Last<TabPointCommand>("SetScrollOffset").x, 12);  // where the first setter sent it
   EXPECT_EQ(peer_.Last<TabPointCommand>("SetScrollOffset").y, 0);
 }
 

@@ -178,6 +178,7 @@ void EngineTest::SetUp() {
   core_.Add("EventService", static_cast<YzIEventService*>(&events_));
   core_.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories_));
   core_.Add("HiddenWindowService", static_cast<YzIHiddenWindowService*>(&hiddenWindows_));
+  core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
 }
 
 void EngineTest::MakeEngine() {
@@ -196,6 +197,16 @@ ComPtr<ChromiumBrowser> EngineTest::NewBrowser(IUnknown* options) {
   ComPtr<YzIBrowser> browser;
   EXPECT_EQ(engine_->CreateBrowser(u"http://", options, browser.Put()), S_OK);
   return ComPtr<ChromiumBrowser>(static_cast<ChromiumBrowser*>(browser.Get()));
+}
+
+void EngineTest::BindAndLoad(ChromiumBrowser* browser, uint32_t tabId) {
+  engine_protocol::NewTabAckPayload ack;
+  ack.tab_id = tabId;
+  ack.request_id = browser->Key();
+  DeliverPayload("NewTabAck", ack);
+  engine_protocol::TabIdPayload loaded;
+  loaded.tab_id = tabId;
+  DeliverPayload("LoadCompletedMainFrame", loaded);
 }
 
 void EngineTest::Deliver(const std::string& name, const std::string& bytes) {

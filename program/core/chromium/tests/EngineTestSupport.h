@@ -21,6 +21,7 @@
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
@@ -182,6 +183,9 @@ class EngineTest : public ::testing::Test {
   std::u16string Token(int frame, bool isPrivate) const { return FormatIpcToken(kMutexName, frame, isPrivate); }
   // A new browser of default options (NewTab for frame 1, general).
   ComPtr<ChromiumBrowser> NewBrowser(IUnknown* options = nullptr);
+  // Binds the browser to the engine tab and loads its first page, so that its commands leave
+  // at once.
+  void BindAndLoad(ChromiumBrowser* browser, uint32_t tabId);
   // Sends the message from the peer and runs the dispatch it caused.
   void Deliver(const std::string& name, const std::string& bytes);
   template <class Payload>
@@ -195,6 +199,7 @@ class EngineTest : public ::testing::Test {
   FakeEventService events_;
   FakeDirectoryService directories_;
   FakeHiddenWindowService hiddenWindows_;
+  core_library::testing::TestPluginService plugins_;
   TestServiceCore core_;  // after the services it hands out, which outlive it
   ComPtr<ChromiumEngine> engine_;
   EnginePeer peer_;
