@@ -173,6 +173,8 @@ class PrivateBrowser final : public tw::ComObject<PrivateBrowser, YzIBrowser> {
 
 class FakePageData final : public tw::UncountedComObject<YzIPageDataManager> {
  public:
+  STDMETHODIMP GetPageData(LPCWSTR, YzIStringDictionary**) override { return E_FAIL; }
+  STDMETHODIMP SetValue(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetPageValue(LPCWSTR tabId, LPCWSTR key, YzIString** value) override {
     *value = YziString::FromStdString(std::u16string(key) == u"client.Security" ? u"sec-" + std::u16string(tabId) : u"");
     return S_OK;
