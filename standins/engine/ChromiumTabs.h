@@ -31,6 +31,8 @@ class ChromiumTabs {
   using Poster = std::function<void(std::function<void()>)>;
   using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
   using Logger = std::function<void(const std::string& line)>;
+  using Requester = std::function<std::string(uint32_t tab, const OutMessage& message)>;
+  using Adopter = std::function<uint32_t(uint32_t opener, std::string& token)>;
   using FrameSink = std::function<void(uint32_t tab, BgraImage frame)>;
 
   ChromiumTabs(Poster post, Emitter emit, Logger log, PixelBlocks& blocks)
@@ -44,6 +46,10 @@ class ChromiumTabs {
   void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
   // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
   void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
+  // Sends a message whose answer matters and gives the answer's bytes.
+  void OnRequest(Requester request) { request_ = std::move(request); }
+  // Gives a page-opened target its engine tab id (in the opener's frame).
+  void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }
   void Close() { pipe_.Close(); }
 
   // A new target for the engine tab; false when chromium refused it.
@@ -56,6 +62,9 @@ class ChromiumTabs {
   void ClearHistory(uint32_t tab);
   // The result as JSON text ("null" for undefined, the exception's text when it threw).
   std::string Evaluate(uint32_t tab, const std::string& script);
+  // As Evaluate, without waiting: the page may call back into the stand-in meanwhile (its
+  // private API), so the answer comes to `done` on the main thread.
+  void EvaluateLater(uint32_t tab, const std::string& script, std::function<void(const std::string& json)> done);
   void SetUserAgent(uint32_t tab, const std::string& userAgent);
   void SetScriptsEnabled(uint32_t tab, bool enabled);
   void SetZoom(uint32_t tab, int32_t percent);
@@ -103,7 +112,12 @@ class ChromiumTabs {
 
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
 
+  bool Attach(Tab& tab);
+  void OnPrivateApi(Tab& tab, const std::string& payload);
+
   FrameSink frames_;
+  Requester request_;
+  Adopter adopt_;
   Poster post_;
   Emitter emit_;
   Logger log_;

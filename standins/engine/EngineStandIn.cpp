@@ -309,11 +309,27 @@ class EnginePeer {
       std::fflush(stderr);
       Finish(5);
     });
+    tabs->OnRequest([this](uint32_t tab, const OutMessage& message) {
+      return Send(ChannelOfTab(tab, options_.token), message.name, message.bytes);
+    });
+    tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
     chromium_ = std::move(tabs);
     g_windowInput = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return WindowInput(window, message, wParam, lParam);
     };
+  }
+
+  // A tab that a page opened: a new engine tab in its opener's frame.
+  uint32_t AdoptTab(uint32_t opener, std::string& token) {
+    token = TokenOfTab(opener, options_.token);
+    const uint32_t tab = nextTab_++;
+    {
+      std::lock_guard lock(lock_);
+      tabChannels_[tab] = token;
+    }
+    tabs_.emplace(tab, TestTab(tab, PageOf));
+    return tab;
   }
 
   // A frame of a shown tab into its frame's window, when the tab is still the one shown there.
@@ -410,7 +426,8 @@ class EnginePeer {
   }
 
   // Sends a message and waits for the core's answer, reported on standard output.
-  void Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
+  // The answer's bytes as they came.
+  std::string Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
     ipc_future_interface* future = channel ? channel->send(name.c_str(), bytes.data(), static_cast<int>(bytes.size())) : nullptr;
     const void* data = nullptr;
     int size = 0;
@@ -418,8 +435,10 @@ class EnginePeer {
     if (future && future->wait(&data, &size) && data && size > 0) reply.assign(static_cast<const char*>(data), size);
     if (future) future->release();
     // The zero bytes that fill the reply's section are no part of it.
-    reply.erase(reply.find_last_not_of('\0') + 1);
-    Log("reply " + name + " " + Hex(reply, 8));
+    std::string shown = reply;
+    shown.erase(shown.find_last_not_of('\0') + 1);
+    Log("reply " + name + " " + Hex(shown, 8));
+    return reply;
   }
 
   void Log(const std::string& line) {
@@ -701,11 +720,15 @@ class EnginePeer {
     }, token);
     // No script runs in the test mode: every script's value is undefined, which JSON writes as null.
     On<AsyncScriptCommand>(channel, "ExecuteJavascriptAsync", [this](const AsyncScriptCommand& c, const std::string& from) {
-      ExecuteJavascriptAsyncResultPayload result;
-      result.tab_id = c.tab_id;
-      result.script_id = tw::Utf8ToUtf16(c.script_id);
-      result.result = chromium_ ? tw::Utf8ToUtf16(chromium_->Evaluate(c.tab_id, c.script)) : u"null";
-      Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+      auto answer = [this, c, from](const std::string& json) {
+        ExecuteJavascriptAsyncResultPayload result;
+        result.tab_id = c.tab_id;
+        result.script_id = tw::Utf8ToUtf16(c.script_id);
+        result.result = tw::Utf8ToUtf16(json);
+        Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+      };
+      if (chromium_) chromium_->EvaluateLater(c.tab_id, c.script, answer);
+      else answer("null");
     }, token);
     On<TabTextFlagCommand>(channel, "ExecuteJavascript", [this](const TabTextFlagCommand& c, const std::string&) {
       if (chromium_) chromium_->Evaluate(c.tab_id, c.text);
