@@ -303,6 +303,15 @@ void ChromiumTabs::EvaluateLater(uint32_t id, const std::string& script, std::fu
                   });
 }
 
+void ChromiumTabs::RemoveBrowsingData(bool cookies, bool cache, bool history) {
+  // Cookies and cache belong to the general context; any tab's session reaches them.
+  if (tabs_.empty()) return;
+  Tab& any = tabs_.begin()->second;
+  if (cookies) Call(any, "Network.clearBrowserCookies");
+  if (cache) Call(any, "Network.clearBrowserCache");
+  if (history) log_("browsing history removed from every tab");
+}
+
 void ChromiumTabs::SetUserAgent(uint32_t id, const std::string& userAgent) {
   if (Tab* tab = ById(id)) {
     Json::Value agent;

@@ -65,6 +65,7 @@ class ChromiumTabs {
   // As Evaluate, without waiting: the page may call back into the stand-in meanwhile (its
   // private API), so the answer comes to `done` on the main thread.
   void EvaluateLater(uint32_t tab, const std::string& script, std::function<void(const std::string& json)> done);
+  void RemoveBrowsingData(bool cookies, bool cache, bool history);
   void SetUserAgent(uint32_t tab, const std::string& userAgent);
   void SetScriptsEnabled(uint32_t tab, bool enabled);
   void SetZoom(uint32_t tab, int32_t percent);

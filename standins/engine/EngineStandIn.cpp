@@ -751,17 +751,42 @@ class EnginePeer {
       if (chromium_) chromium_->Close();
       Finish(0);
     }, token);
-    // The other commands are answered and otherwise left alone.
-    for (const char* name : {"BasicPrint", "Print", "Copy", "Cut", "Paste", "SelectAll", "SavePage", "ViewSelectedSource",
-                             "ShowWebsiteSettings", "StopFinding", "CloseBrowser", "MainWindowMove", "Focus",
-                             "GetExtensions", "OpenTaskManager"}) {
-      On<TabCommand>(channel, name, nullptr, token);
+    // The page's own editing commands.
+    for (const auto& [name, script] : {std::pair{"Copy", "document.execCommand('copy')"},
+                                       std::pair{"Cut", "document.execCommand('cut')"},
+                                       std::pair{"Paste", "document.execCommand('paste')"},
+                                       std::pair{"SelectAll", "document.execCommand('selectAll')"},
+                                       std::pair{"StopFinding", "getSelection().removeAllRanges()"}}) {
+      const std::string run = script;
+      On<TabCommand>(channel, name, [this, run](const TabCommand& c, const std::string&) {
+        if (chromium_) chromium_->Evaluate(c.tab_id, run);
+      }, token);
     }
+    // Headless chromium has no engine UI for these: they are answered and written to the log.
+    for (const char* name : {"BasicPrint", "Print", "SavePage", "ViewSelectedSource", "ShowWebsiteSettings",
+                             "OpenTaskManager", "GetExtensions"}) {
+      const std::string logged = name;
+      On<TabCommand>(channel, name, [this, logged](const TabCommand&, const std::string&) {
+        Log("no effect: " + logged);
+      }, token);
+    }
+    for (const char* name : {"CloseBrowser", "MainWindowMove", "Focus"}) On<TabCommand>(channel, name, nullptr, token);
     for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, nullptr, token);
-    On<TabTextFlagCommand>(channel, "Find", nullptr, token);
+    // The page's own find: the next match of the text, forwards or backwards.
+    On<TabTextFlagCommand>(channel, "Find", [this](const TabTextFlagCommand& c, const std::string&) {
+      if (!chromium_) return;
+      chromium_->Evaluate(c.tab_id, "window.find(" + Json::valueToQuotedString(c.text.c_str()) + ", false, " +
+                                        (c.flag ? "false" : "true") + ", true)");
+    }, token);
     On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", nullptr, token);
     On<DownloadCommand>(channel, "DownloadFromUri", nullptr, token);
-    On<BrowsingDataCommand>(channel, "RemoveBrowsingData", nullptr, token);
+    On<BrowsingDataCommand>(channel, "RemoveBrowsingData", [this](const BrowsingDataCommand& c, const std::string&) {
+      if (!chromium_) return;
+      chromium_->RemoveBrowsingData(c.cookie, c.cache, c.history);
+      if (c.history) {
+        for (auto& [tab, page] : tabs_) chromium_->ClearHistory(tab);
+      }
+    }, token);
     for (const char* name : {"InstallUnpackedExtension", "InstallPackedExtension", "ClearExtensionIconCache"}) {
       On<PathCommand>(channel, name, nullptr, token);
     }
