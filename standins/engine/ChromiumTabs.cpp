@@ -97,6 +97,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   const std::string logPath = options.userDataDir + "/chromium.log";
   std::string reason;
   pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
+    if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
     post_([this, method, params, session] { OnEvent(method, params, session); });
   });
   if (!pipe_.Start(options.program, arguments, logPath, reason)) {
@@ -326,6 +327,109 @@ void ChromiumTabs::SetScriptsEnabled(uint32_t id, bool enabled) {
     disabled["value"] = !enabled;
     Call(*tab, "Emulation.setScriptExecutionDisabled", disabled);
   }
+}
+
+void ChromiumTabs::UpdateFetch(Tab& tab) {
+  Interception rules;
+  {
+    std::lock_guard lock(interceptLock_);
+    rules = intercepts_[tab.session];
+  }
+  Json::Value patterns(Json::arrayValue);
+  if (rules.blockImages) {
+    Json::Value images;
+    images["resourceType"] = "Image";
+    patterns.append(images);
+  }
+  if (rules.locked) {
+    Json::Value documents;
+    documents["resourceType"] = "Document";
+    patterns.append(documents);
+  }
+  if (patterns.empty()) {
+    Call(tab, "Fetch.disable");
+    return;
+  }
+  Json::Value enable;
+  enable["patterns"] = patterns;
+  Call(tab, "Fetch.enable", enable);
+}
+
+void ChromiumTabs::SetImagesEnabled(uint32_t id, bool enabled) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  {
+    std::lock_guard lock(interceptLock_);
+    Interception& rules = intercepts_[tab->session];
+    if (rules.blockImages == !enabled && rules.tab == id) return;
+    rules.tab = id;
+    rules.target = tab->target;
+    rules.blockImages = !enabled;
+  }
+  UpdateFetch(*tab);
+}
+
+void ChromiumTabs::SetNavigationLock(uint32_t id, bool locked, const std::string& address) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  {
+    std::lock_guard lock(interceptLock_);
+    Interception& rules = intercepts_[tab->session];
+    rules.tab = id;
+    rules.target = tab->target;
+    rules.locked = locked;
+    rules.lockUrl = address.empty() ? tab->history->CurrentUrl() : address;
+  }
+  UpdateFetch(*tab);
+}
+
+void ChromiumTabs::OnRequestPaused(const Json::Value& params, const std::string& session) {
+  Interception rules;
+  {
+    std::lock_guard lock(interceptLock_);
+    auto it = intercepts_.find(session);
+    if (it != intercepts_.end()) rules = it->second;
+  }
+  Json::Value request;
+  request["requestId"] = params["requestId"];
+  const std::string type = params["resourceType"].asString();
+  const std::string url = params["request"]["url"].asString();
+  if (type == "Image" && rules.blockImages) {
+    request["errorReason"] = "BlockedByClient";
+    return pipe_.Post("Fetch.failRequest", request, session);
+  }
+  if (type == "Document" && rules.locked && params["frameId"].asString() == rules.target && url != rules.lockUrl) {
+    request["errorReason"] = "Aborted";
+    pipe_.Post("Fetch.failRequest", request, session);
+    const uint32_t opener = rules.tab;
+    post_([this, opener, url] { OpenBeside(opener, url); });
+    return;
+  }
+  pipe_.Post("Fetch.continueRequest", request, session);
+}
+
+void ChromiumTabs::OpenBeside(uint32_t openerId, const std::string& url) {
+  Tab* opener = ById(openerId);
+  if (!opener || !adopt_) return;
+  Json::Value create;
+  create["url"] = "about:blank";
+  if (!opener->context.empty()) create["browserContextId"] = opener->context;
+  std::string error;
+  auto created = pipe_.Call("Target.createTarget", create, {}, std::chrono::milliseconds(10000), &error);
+  if (!created) return log_("devtools error: " + error);
+  Tab opened;
+  std::string token;
+  opened.id = adopt_(openerId, token);
+  opened.target = (*created)["targetId"].asString();
+  opened.context = opener->context;
+  if (!Attach(opened)) return;
+  TabCreatedPayload announced;
+  announced.tab_id = opened.id;
+  announced.url = Wide(url);
+  announced.opener_tab_id = openerId;
+  announced.ipc_token = token;
+  emit_(opened.id, {MakeMessage("TabCreated", announced)});
+  Navigate(opened.id, url);
 }
 
 void ChromiumTabs::SetZoom(uint32_t id, int32_t percent) {

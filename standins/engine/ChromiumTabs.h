@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ class ChromiumTabs {
   void RemoveBrowsingData(bool cookies, bool cache, bool history);
   void SetUserAgent(uint32_t tab, const std::string& userAgent);
   void SetScriptsEnabled(uint32_t tab, bool enabled);
+  // Images off fail the page's image requests.
+  void SetImagesEnabled(uint32_t tab, bool enabled);
+  // While locked, a main-frame navigation to another address than the lock's opens as a new
+  // engine tab of this one instead.
+  void SetNavigationLock(uint32_t tab, bool locked, const std::string& address);
   void SetZoom(uint32_t tab, int32_t percent);
   void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
   void SetViewport(uint32_t tab, int32_t width, int32_t height);
@@ -119,6 +125,21 @@ class ChromiumTabs {
   FrameSink frames_;
   Requester request_;
   Adopter adopt_;
+  // What the reader thread decides alone for a paused request: the main thread may be waiting
+  // for the very navigation that paused it.
+  struct Interception {
+    uint32_t tab = 0;
+    bool blockImages = false;
+    bool locked = false;
+    std::string lockUrl;
+    std::string target;
+  };
+  void UpdateFetch(Tab& tab);
+  void OnRequestPaused(const Json::Value& params, const std::string& session);
+  void OpenBeside(uint32_t opener, const std::string& url);
+
+  std::mutex interceptLock_;
+  std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;
   Emitter emit_;
   Logger log_;

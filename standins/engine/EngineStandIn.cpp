@@ -740,9 +740,12 @@ class EnginePeer {
       if (chromium_) chromium_->SetUserAgent(c.tab_id, c.user_agent);
     }, token);
     On<SecuritySettingsCommand>(channel, "SetSecuritySettings", [this](const SecuritySettingsCommand& c, const std::string&) {
-      if (chromium_) chromium_->SetScriptsEnabled(c.tab_id, c.allow_javascript);
+      if (!chromium_) return;
+      chromium_->SetScriptsEnabled(c.tab_id, c.allow_javascript);
+      chromium_->SetImagesEnabled(c.tab_id, c.allow_images);
     }, token);
     On<NavigationLockCommand>(channel, "SetNavigationLock", [this](const NavigationLockCommand& c, const std::string&) {
+      if (chromium_) chromium_->SetNavigationLock(c.tab_id, c.locked, c.lock_uri);
       if (c.locked) navigationLocks_[c.tab_id] = c.lock_uri;
       else navigationLocks_.erase(c.tab_id);
     }, token);

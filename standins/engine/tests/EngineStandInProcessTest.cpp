@@ -28,6 +28,7 @@
 #include "ipc/ipc_interface.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
@@ -480,6 +481,18 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   auto results = core_.Results();
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::u16string>{u"\"\"", u"\"answer to hello p1\"", u"\"kept=general\""}));
+
+  // A locked tab keeps its page and opens the other address beside it.
+  NavigationLockCommand lock;
+  lock.tab_id = 1;
+  lock.locked = true;
+  core_.Send("SetNavigationLock", lock);
+  open.tab_id = 1;
+  open.text = server.Url("/two");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }));
+  EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
+  EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")));
   Finish();
 }
 
