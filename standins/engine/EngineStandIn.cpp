@@ -497,6 +497,13 @@ class EnginePeer {
     });
   }
 
+  // A command that headless chromium and the test mode cannot serve: answered and logged.
+  template <class Command>
+  std::function<void(const Command&, const std::string&)> NoEffect(const char* name) {
+    const std::string logged = name;
+    return [this, logged](const Command&, const std::string&) { Log("no effect: " + logged); };
+  }
+
   // The first page of a new tab, on the tab's own channel: the blank document it starts with.
   TestTab* OpenTab(uint32_t requestId, const std::string& tabToken, bool announceBlank = true, bool isPrivate = false) {
     const uint32_t tab = nextTab_++;
@@ -768,21 +775,18 @@ class EnginePeer {
     // Headless chromium has no engine UI for these: they are answered and written to the log.
     for (const char* name : {"BasicPrint", "Print", "SavePage", "ViewSelectedSource", "ShowWebsiteSettings",
                              "OpenTaskManager", "GetExtensions"}) {
-      const std::string logged = name;
-      On<TabCommand>(channel, name, [this, logged](const TabCommand&, const std::string&) {
-        Log("no effect: " + logged);
-      }, token);
+      On<TabCommand>(channel, name, NoEffect<TabCommand>(name), token);
     }
     for (const char* name : {"CloseBrowser", "MainWindowMove", "Focus"}) On<TabCommand>(channel, name, nullptr, token);
-    for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, nullptr, token);
+    for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, NoEffect<TabTextCommand>(name), token);
     // The page's own find: the next match of the text, forwards or backwards.
     On<TabTextFlagCommand>(channel, "Find", [this](const TabTextFlagCommand& c, const std::string&) {
       if (!chromium_) return;
       chromium_->Evaluate(c.tab_id, "window.find(" + Json::valueToQuotedString(c.text.c_str()) + ", false, " +
                                         (c.flag ? "false" : "true") + ", true)");
     }, token);
-    On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", nullptr, token);
-    On<DownloadCommand>(channel, "DownloadFromUri", nullptr, token);
+    On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", NoEffect<ExtensionActionCommand>("ExecuteExtensionAction"), token);
+    On<DownloadCommand>(channel, "DownloadFromUri", NoEffect<DownloadCommand>("DownloadFromUri"), token);
     On<BrowsingDataCommand>(channel, "RemoveBrowsingData", [this](const BrowsingDataCommand& c, const std::string&) {
       if (!chromium_) return;
       chromium_->RemoveBrowsingData(c.cookie, c.cache, c.history);
@@ -791,9 +795,9 @@ class EnginePeer {
       }
     }, token);
     for (const char* name : {"InstallUnpackedExtension", "InstallPackedExtension", "ClearExtensionIconCache"}) {
-      On<PathCommand>(channel, name, nullptr, token);
+      On<PathCommand>(channel, name, NoEffect<PathCommand>(name), token);
     }
-    for (const char* name : {"StatusBarInfo", "ChangeImeStatus"}) On<FlagCommand>(channel, name, nullptr, token);
+    for (const char* name : {"StatusBarInfo", "ChangeImeStatus"}) On<FlagCommand>(channel, name, NoEffect<FlagCommand>(name), token);
   }
 
   Options options_;

@@ -329,6 +329,18 @@ TEST_F(EngineStandInProcess, AMissingChromiumIsSaidOnceAndPagesAreAnsweredInTest
                                   " (apt-get install chromium): pages are answered in test mode, not rendered\n");
 }
 
+TEST_F(EngineStandInProcess, AChromiumThatNeverAnswersIsSaidOnceAndPagesAreAnsweredInTestMode) {
+  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", "/bin/false"}}, {"--user-data-dir=" + root_.path() + "/p"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "http://example.invalid/x";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(1));
+  Finish();
+  EXPECT_EQ(child_->errors(), "chromium at /bin/false did not answer within 10 s (see " + root_.path() +
+                                  "/p/chromium.log): pages are answered in test mode, not rendered\n");
+}
+
 TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) {
   Start({{"TARNWICK_ENGINE_MODE", "test"}});
   TabTextCommand open;
