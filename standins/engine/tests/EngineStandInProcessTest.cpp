@@ -316,30 +316,31 @@ TEST_F(EngineStandInProcess, ALoopbackPageGivesItsTitleIconFeedAndSearchLinks) {
   Finish();
 }
 
-TEST_F(EngineStandInProcess, AMissingChromiumIsSaidOnceAndPagesAreAnsweredInTestMode) {
-  const std::string missing = root_.path() + "/no-chromium";
-  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", missing}}, {}, false);
+// A chromium that is missing or never answers is said once; the test mode then answers.
+class ChromiumUnavailable : public EngineStandInProcess,
+                            public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(ChromiumUnavailable, IsSaidOnceAndPagesAreAnsweredInTestMode) {
+  const std::string chromium = GetParam().first[0] == '/' ? GetParam().first : root_.path() + "/" + GetParam().first;
+  const std::string profile = root_.path() + "/p";
+  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", chromium}}, {"--user-data-dir=" + profile}, false);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = "http://example.invalid/x";
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(1));
   Finish();
-  EXPECT_EQ(child_->errors(), "chromium is not installed at " + missing +
-                                  " (apt-get install chromium): pages are answered in test mode, not rendered\n");
+  std::string line = GetParam().second;
+  line.replace(line.find("PATH"), 4, chromium);
+  if (const std::size_t log = line.find("LOG"); log != std::string::npos) line.replace(log, 3, profile + "/chromium.log");
+  EXPECT_EQ(child_->errors(), line + "\n");
 }
 
-TEST_F(EngineStandInProcess, AChromiumThatNeverAnswersIsSaidOnceAndPagesAreAnsweredInTestMode) {
-  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", "/bin/false"}}, {"--user-data-dir=" + root_.path() + "/p"}, false);
-  TabTextCommand open;
-  open.tab_id = 1;
-  open.text = "http://example.invalid/x";
-  core_.Send("OpenURL", open);
-  ASSERT_TRUE(Loaded(1));
-  Finish();
-  EXPECT_EQ(child_->errors(), "chromium at /bin/false did not answer within 10 s (see " + root_.path() +
-                                  "/p/chromium.log): pages are answered in test mode, not rendered\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    MissingOrSilent, ChromiumUnavailable,
+    ::testing::Values(
+        std::pair{"no-chromium", "chromium is not installed at PATH (apt-get install chromium): pages are answered in test mode, not rendered"},
+        std::pair{"/bin/false", "chromium at PATH did not answer within 10 s (see LOG): pages are answered in test mode, not rendered"}));
 
 TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) {
   Start({{"TARNWICK_ENGINE_MODE", "test"}});
