@@ -407,6 +407,11 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == 2; }));
   EXPECT_EQ(core_.Titles()[1], u"Clicked");
+  // The wheel scrolls the shown page; the new offset comes with its frames.
+  POINT at{20, 20};
+  ClientToScreen(window, &at);
+  PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-600)), MAKELPARAM(at.x, at.y));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ScrollOffsetChanged") >= 1; }));
 
   UserAgentCommand agent;
   agent.tab_id = 1;
