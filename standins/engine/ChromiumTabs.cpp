@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine_protocol/EnginePayloads.h"
+#include "engine_protocol/EngineReplies.h"
 #include "platform/utf16.h"
 
 using namespace engine_protocol;
@@ -37,6 +38,19 @@ constexpr const char* kTitleWatch = R"JS((() => {
   let last = null;
   const report = () => { if (document.title !== last) { last = document.title; __tarnwickTitle(document.title); } };
   new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
+})())JS";
+
+// window.ombrixPrivateAPI(name, p1, ..., p5): a promise of the core's answer text.
+constexpr const char* kPrivateApiBinding = "__tarnwickPrivateApi";
+constexpr const char* kPrivateApi = R"JS((() => {
+  const waiting = new Map();
+  let next = 0;
+  window.__tarnwickPrivateApiAnswer = (id, text) => { const done = waiting.get(id); waiting.delete(id); if (done) done(text); };
+  window.ombrixPrivateAPI = (...args) => new Promise(resolve => {
+    const id = ++next;
+    waiting.set(id, resolve);
+    __tarnwickPrivateApi(JSON.stringify({id, args: args.slice(0, 6).map(a => a === undefined ? '' : String(a))}));
+  });
 })())JS";
 
 Json::Value ParseJson(const std::string& text) {
@@ -83,6 +97,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   const std::string logPath = options.userDataDir + "/chromium.log";
   std::string reason;
   pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
+    if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
     post_([this, method, params, session] { OnEvent(method, params, session); });
   });
   if (!pipe_.Start(options.program, arguments, logPath, reason)) {
@@ -142,26 +157,55 @@ bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
   tab.id = id;
   tab.target = (*created)["targetId"].asString();
   tab.context = isPrivate ? privateContext_ : std::string();
-  tab.history = std::make_unique<TestTab>(id, nullptr);
+  return Attach(tab);
+}
+
+bool ChromiumTabs::Attach(Tab& tab) {
+  tab.history = std::make_unique<TestTab>(tab.id, nullptr);
   Json::Value attach;
   attach["targetId"] = tab.target;
   attach["flatten"] = true;
+  std::string error;
   auto attached = pipe_.Call("Target.attachToTarget", attach, {}, std::chrono::milliseconds(10000), &error);
   if (!attached) {
     log_("devtools error: " + error);
     return false;
   }
   tab.session = (*attached)["sessionId"].asString();
+  const uint32_t id = tab.id;
   Tab& kept = tabs_[id] = std::move(tab);
   for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) Call(kept, domain);
-  Json::Value binding;
-  binding["name"] = kTitleBinding;
-  Call(kept, "Runtime.addBinding", binding);
-  Json::Value watch;
-  watch["source"] = kTitleWatch;
-  Call(kept, "Page.addScriptToEvaluateOnNewDocument", watch);
+  for (const auto& [name, source] : {std::pair{kTitleBinding, kTitleWatch}, std::pair{kPrivateApiBinding, kPrivateApi}}) {
+    Json::Value binding;
+    binding["name"] = name;
+    Call(kept, "Runtime.addBinding", binding);
+    Json::Value script;
+    script["source"] = source;
+    Call(kept, "Page.addScriptToEvaluateOnNewDocument", script);
+    // The page already there gets it too.
+    Json::Value now;
+    now["expression"] = source;
+    Call(kept, "Runtime.evaluate", now);
+  }
   SetViewport(id, kept.viewWidth, kept.viewHeight);
   return true;
+}
+
+void ChromiumTabs::OnPrivateApi(Tab& tab, const std::string& payload) {
+  const Json::Value call = ParseJson(payload);
+  NativeOmbrixPrivateAPIPayload request;
+  request.tab_id = tab.id;
+  for (const Json::Value& argument : call["args"]) request.arguments.push_back(Wide(argument.asString()));
+  while (request.arguments.size() < 6) request.arguments.emplace_back();
+  std::u16string answer;
+  if (request_) {
+    const std::string reply = request_(tab.id, MakeMessage("NativeOmbrixPrivateAPI", request));
+    if (!ReadTextReply(reply.data(), reply.size(), answer)) answer.clear();
+  }
+  Json::Value resolve;
+  resolve["expression"] = "__tarnwickPrivateApiAnswer(" + std::to_string(call["id"].asInt()) + ", " +
+                          Json::valueToQuotedString(tw::Utf16ToUtf8(answer).c_str()) + ")";
+  Call(tab, "Runtime.evaluate", resolve);
 }
 
 void ChromiumTabs::CloseTab(uint32_t id) {
@@ -215,23 +259,58 @@ void ChromiumTabs::ClearHistory(uint32_t id) {
   emit_(id, tab->history->ClearHistory());
 }
 
-std::string ChromiumTabs::Evaluate(uint32_t id, const std::string& script) {
-  Tab* tab = ById(id);
-  if (!tab) return "null";
-  Json::Value evaluate;
-  evaluate["expression"] = script;
-  evaluate["returnByValue"] = true;
-  evaluate["awaitPromise"] = true;
-  auto result = Call(*tab, "Runtime.evaluate", evaluate);
+namespace {
+
+// The value of a Runtime.evaluate answer as JSON text: "null" for undefined or a failed call,
+// the exception's text when the script threw.
+std::string EvaluationText(const std::optional<Json::Value>& result) {
   if (!result) return "null";
   if (result->isMember("exceptionDetails")) {
-    return Json::valueToQuotedString((*result)["exceptionDetails"].get("text", "").asString().c_str());
+    const Json::Value& details = (*result)["exceptionDetails"];
+    const std::string text = details["exception"].get("description", details.get("text", "")).asString();
+    return Json::valueToQuotedString(text.c_str());
   }
   const Json::Value& value = (*result)["result"];
   if (!value.isMember("value")) return "null";
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   return Json::writeString(builder, value["value"]);
+}
+
+Json::Value EvaluationOf(const std::string& script) {
+  Json::Value evaluate;
+  evaluate["expression"] = script;
+  evaluate["returnByValue"] = true;
+  evaluate["awaitPromise"] = true;
+  return evaluate;
+}
+
+}  // namespace
+
+std::string ChromiumTabs::Evaluate(uint32_t id, const std::string& script) {
+  Tab* tab = ById(id);
+  if (!tab) return "null";
+  return EvaluationText(Call(*tab, "Runtime.evaluate", EvaluationOf(script)));
+}
+
+void ChromiumTabs::EvaluateLater(uint32_t id, const std::string& script, std::function<void(const std::string& json)> done) {
+  Tab* tab = ById(id);
+  if (!tab) return done("null");
+  pipe_.CallLater("Runtime.evaluate", EvaluationOf(script), tab->session,
+                  [this, done](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) log_("devtools error: Runtime.evaluate: " + error);
+                    const std::string text = EvaluationText(result);
+                    post_([done, text] { done(text); });
+                  });
+}
+
+void ChromiumTabs::RemoveBrowsingData(bool cookies, bool cache, bool history) {
+  // Cookies and cache belong to the general context; any tab's session reaches them.
+  if (tabs_.empty()) return;
+  Tab& any = tabs_.begin()->second;
+  if (cookies) Call(any, "Network.clearBrowserCookies");
+  if (cache) Call(any, "Network.clearBrowserCache");
+  if (history) log_("browsing history removed from every tab");
 }
 
 void ChromiumTabs::SetUserAgent(uint32_t id, const std::string& userAgent) {
@@ -248,6 +327,109 @@ void ChromiumTabs::SetScriptsEnabled(uint32_t id, bool enabled) {
     disabled["value"] = !enabled;
     Call(*tab, "Emulation.setScriptExecutionDisabled", disabled);
   }
+}
+
+void ChromiumTabs::UpdateFetch(Tab& tab) {
+  Interception rules;
+  {
+    std::lock_guard lock(interceptLock_);
+    rules = intercepts_[tab.session];
+  }
+  Json::Value patterns(Json::arrayValue);
+  if (rules.blockImages) {
+    Json::Value images;
+    images["resourceType"] = "Image";
+    patterns.append(images);
+  }
+  if (rules.locked) {
+    Json::Value documents;
+    documents["resourceType"] = "Document";
+    patterns.append(documents);
+  }
+  if (patterns.empty()) {
+    Call(tab, "Fetch.disable");
+    return;
+  }
+  Json::Value enable;
+  enable["patterns"] = patterns;
+  Call(tab, "Fetch.enable", enable);
+}
+
+void ChromiumTabs::SetImagesEnabled(uint32_t id, bool enabled) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  {
+    std::lock_guard lock(interceptLock_);
+    Interception& rules = intercepts_[tab->session];
+    if (rules.blockImages == !enabled && rules.tab == id) return;
+    rules.tab = id;
+    rules.target = tab->target;
+    rules.blockImages = !enabled;
+  }
+  UpdateFetch(*tab);
+}
+
+void ChromiumTabs::SetNavigationLock(uint32_t id, bool locked, const std::string& address) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  {
+    std::lock_guard lock(interceptLock_);
+    Interception& rules = intercepts_[tab->session];
+    rules.tab = id;
+    rules.target = tab->target;
+    rules.locked = locked;
+    rules.lockUrl = address.empty() ? tab->history->CurrentUrl() : address;
+  }
+  UpdateFetch(*tab);
+}
+
+void ChromiumTabs::OnRequestPaused(const Json::Value& params, const std::string& session) {
+  Interception rules;
+  {
+    std::lock_guard lock(interceptLock_);
+    auto it = intercepts_.find(session);
+    if (it != intercepts_.end()) rules = it->second;
+  }
+  Json::Value request;
+  request["requestId"] = params["requestId"];
+  const std::string type = params["resourceType"].asString();
+  const std::string url = params["request"]["url"].asString();
+  if (type == "Image" && rules.blockImages) {
+    request["errorReason"] = "BlockedByClient";
+    return pipe_.Post("Fetch.failRequest", request, session);
+  }
+  if (type == "Document" && rules.locked && params["frameId"].asString() == rules.target && url != rules.lockUrl) {
+    request["errorReason"] = "Aborted";
+    pipe_.Post("Fetch.failRequest", request, session);
+    const uint32_t opener = rules.tab;
+    post_([this, opener, url] { OpenBeside(opener, url); });
+    return;
+  }
+  pipe_.Post("Fetch.continueRequest", request, session);
+}
+
+void ChromiumTabs::OpenBeside(uint32_t openerId, const std::string& url) {
+  Tab* opener = ById(openerId);
+  if (!opener || !adopt_) return;
+  Json::Value create;
+  create["url"] = "about:blank";
+  if (!opener->context.empty()) create["browserContextId"] = opener->context;
+  std::string error;
+  auto created = pipe_.Call("Target.createTarget", create, {}, std::chrono::milliseconds(10000), &error);
+  if (!created) return log_("devtools error: " + error);
+  Tab opened;
+  std::string token;
+  opened.id = adopt_(openerId, token);
+  opened.target = (*created)["targetId"].asString();
+  opened.context = opener->context;
+  if (!Attach(opened)) return;
+  TabCreatedPayload announced;
+  announced.tab_id = opened.id;
+  announced.url = Wide(url);
+  announced.opener_tab_id = openerId;
+  announced.ipc_token = token;
+  emit_(opened.id, {MakeMessage("TabCreated", announced)});
+  Navigate(opened.id, url);
 }
 
 void ChromiumTabs::SetZoom(uint32_t id, int32_t percent) {
@@ -408,6 +590,43 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
 }
 
 void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
+  if (method == "Target.targetCreated") {
+    const Json::Value& info = params["targetInfo"];
+    const std::string opener = info.get("openerId", "").asString();
+    if (info["type"].asString() != "page" || opener.empty() || !adopt_) return;
+    for (auto& [id, known] : tabs_) {
+      if (known.target != opener) continue;
+      const uint32_t openerId = id;
+      Tab opened;
+      std::string token;
+      opened.id = adopt_(openerId, token);
+      opened.target = info["targetId"].asString();
+      opened.context = known.context;
+      if (!Attach(opened)) return;
+      TabCreatedPayload created;
+      created.tab_id = opened.id;
+      created.url = Wide(info["url"].asString());
+      created.opener_tab_id = openerId;
+      created.ipc_token = token;
+      emit_(opened.id, {MakeMessage("TabCreated", created)});
+      return;
+    }
+    return;
+  }
+  if (method == "Target.targetDestroyed") {
+    // A target that a page closed itself.
+    for (auto it = tabs_.begin(); it != tabs_.end(); ++it) {
+      if (it->second.target != params["targetId"].asString()) continue;
+      TabClosedPayload closed;
+      closed.tab_id = it->first;
+      const uint32_t id = it->first;
+      blocks_.DropTab(id);
+      tabs_.erase(it);
+      emit_(id, {MakeMessage("TabClosed", closed)});
+      return;
+    }
+    return;
+  }
   Tab* tab = BySession(session);
   if (!tab) return;
   if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
@@ -428,6 +647,8 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     titled.tab_id = tab->id;
     titled.title = Wide(title);
     emit_(tab->id, {MakeMessage("TitleChanged", titled)});
+  } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kPrivateApiBinding) {
+    OnPrivateApi(*tab, params["payload"].asString());
   } else if (method == "Page.screencastFrame") {
     OnScreencastFrame(*tab, params);
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class ChromiumTabs {
   using Poster = std::function<void(std::function<void()>)>;
   using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
   using Logger = std::function<void(const std::string& line)>;
+  using Requester = std::function<std::string(uint32_t tab, const OutMessage& message)>;
+  using Adopter = std::function<uint32_t(uint32_t opener, std::string& token)>;
   using FrameSink = std::function<void(uint32_t tab, BgraImage frame)>;
 
   ChromiumTabs(Poster post, Emitter emit, Logger log, PixelBlocks& blocks)
@@ -44,6 +47,10 @@ class ChromiumTabs {
   void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
   // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
   void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
+  // Sends a message whose answer matters and gives the answer's bytes.
+  void OnRequest(Requester request) { request_ = std::move(request); }
+  // Gives a page-opened target its engine tab id (in the opener's frame).
+  void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }
   void Close() { pipe_.Close(); }
 
   // A new target for the engine tab; false when chromium refused it.
@@ -56,8 +63,17 @@ class ChromiumTabs {
   void ClearHistory(uint32_t tab);
   // The result as JSON text ("null" for undefined, the exception's text when it threw).
   std::string Evaluate(uint32_t tab, const std::string& script);
+  // As Evaluate, without waiting: the page may call back into the stand-in meanwhile (its
+  // private API), so the answer comes to `done` on the main thread.
+  void EvaluateLater(uint32_t tab, const std::string& script, std::function<void(const std::string& json)> done);
+  void RemoveBrowsingData(bool cookies, bool cache, bool history);
   void SetUserAgent(uint32_t tab, const std::string& userAgent);
   void SetScriptsEnabled(uint32_t tab, bool enabled);
+  // Images off fail the page's image requests.
+  void SetImagesEnabled(uint32_t tab, bool enabled);
+  // While locked, a main-frame navigation to another address than the lock's opens as a new
+  // engine tab of this one instead.
+  void SetNavigationLock(uint32_t tab, bool locked, const std::string& address);
   void SetZoom(uint32_t tab, int32_t percent);
   void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
   void SetViewport(uint32_t tab, int32_t width, int32_t height);
@@ -103,7 +119,27 @@ class ChromiumTabs {
 
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
 
+  bool Attach(Tab& tab);
+  void OnPrivateApi(Tab& tab, const std::string& payload);
+
   FrameSink frames_;
+  Requester request_;
+  Adopter adopt_;
+  // What the reader thread decides alone for a paused request: the main thread may be waiting
+  // for the very navigation that paused it.
+  struct Interception {
+    uint32_t tab = 0;
+    bool blockImages = false;
+    bool locked = false;
+    std::string lockUrl;
+    std::string target;
+  };
+  void UpdateFetch(Tab& tab);
+  void OnRequestPaused(const Json::Value& params, const std::string& session);
+  void OpenBeside(uint32_t opener, const std::string& url);
+
+  std::mutex interceptLock_;
+  std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;
   Emitter emit_;
   Logger log_;

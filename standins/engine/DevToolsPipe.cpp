@@ -89,7 +89,8 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
   return true;
 }
 
-int DevToolsPipe::Write(const std::string& method, const Json::Value& params, const std::string& session) {
+int DevToolsPipe::Write(const std::string& method, const Json::Value& params, const std::string& session,
+                        AnswerHandler handler) {
   std::lock_guard lock(writeLock_);
   const int id = nextId_++;
   Json::Value message;
@@ -101,7 +102,7 @@ int DevToolsPipe::Write(const std::string& method, const Json::Value& params, co
   text.push_back('\0');
   {
     std::lock_guard pendingLock(lock_);
-    pending_[id];
+    pending_[id].handler = std::move(handler);
   }
   std::size_t written = 0;
   while (written < text.size()) {
@@ -131,6 +132,15 @@ std::optional<Json::Value> DevToolsPipe::Call(const std::string& method, const J
     return std::nullopt;
   }
   return answer.result;
+}
+
+void DevToolsPipe::CallLater(const std::string& method, const Json::Value& params, const std::string& session,
+                             AnswerHandler done) {
+  if (toChromium_ < 0) {
+    done(std::nullopt, method + ": chromium is gone");
+    return;
+  }
+  Write(method, params, session, std::move(done));
 }
 
 void DevToolsPipe::Post(const std::string& method, const Json::Value& params, const std::string& session) {
@@ -172,6 +182,21 @@ void DevToolsPipe::Dispatch(const std::string& text) {
   if (!reader->parse(text.data(), text.data() + text.size(), &message, &errors) || !message.isObject()) return;
   if (message.isMember("id")) {
     const int id = message["id"].asInt();
+    AnswerHandler handler;
+    {
+      std::lock_guard lock(lock_);
+      auto it = pending_.find(id);
+      if (it == pending_.end()) return;
+      if (it->second.handler) {
+        handler = std::move(it->second.handler);
+        pending_.erase(it);
+      }
+    }
+    if (handler) {
+      if (message.isMember("error")) handler(std::nullopt, message["error"].get("message", "").asString());
+      else handler(message["result"], {});
+      return;
+    }
     {
       std::lock_guard lock(lock_);
       auto it = pending_.find(id);

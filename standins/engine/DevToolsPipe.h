@@ -45,6 +45,9 @@ class DevToolsPipe {
                                   const std::string& session = {},
                                   std::chrono::milliseconds bound = std::chrono::milliseconds(10000),
                                   std::string* error = nullptr);
+  // The answer goes to `done` on the reader thread (nullopt and the error text on an error).
+  using AnswerHandler = std::function<void(std::optional<Json::Value> result, const std::string& error)>;
+  void CallLater(const std::string& method, const Json::Value& params, const std::string& session, AnswerHandler done);
   // Sends without waiting for the answer.
   void Post(const std::string& method, const Json::Value& params = Json::objectValue, const std::string& session = {});
 
@@ -60,8 +63,9 @@ class DevToolsPipe {
     bool failed = false;
     Json::Value result;
     std::string error;
+    AnswerHandler handler;  // answered on the reader thread, nobody waits
   };
-  int Write(const std::string& method, const Json::Value& params, const std::string& session);
+  int Write(const std::string& method, const Json::Value& params, const std::string& session, AnswerHandler handler = {});
   void ReadLoop();
   void Dispatch(const std::string& text);
   bool WaitForExit(std::chrono::milliseconds bound);

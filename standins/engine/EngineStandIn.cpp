@@ -309,11 +309,27 @@ class EnginePeer {
       std::fflush(stderr);
       Finish(5);
     });
+    tabs->OnRequest([this](uint32_t tab, const OutMessage& message) {
+      return Send(ChannelOfTab(tab, options_.token), message.name, message.bytes);
+    });
+    tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
     chromium_ = std::move(tabs);
     g_windowInput = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return WindowInput(window, message, wParam, lParam);
     };
+  }
+
+  // A tab that a page opened: a new engine tab in its opener's frame.
+  uint32_t AdoptTab(uint32_t opener, std::string& token) {
+    token = TokenOfTab(opener, options_.token);
+    const uint32_t tab = nextTab_++;
+    {
+      std::lock_guard lock(lock_);
+      tabChannels_[tab] = token;
+    }
+    tabs_.emplace(tab, TestTab(tab, PageOf));
+    return tab;
   }
 
   // A frame of a shown tab into its frame's window, when the tab is still the one shown there.
@@ -410,7 +426,8 @@ class EnginePeer {
   }
 
   // Sends a message and waits for the core's answer, reported on standard output.
-  void Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
+  // The answer's bytes as they came.
+  std::string Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
     ipc_future_interface* future = channel ? channel->send(name.c_str(), bytes.data(), static_cast<int>(bytes.size())) : nullptr;
     const void* data = nullptr;
     int size = 0;
@@ -418,8 +435,10 @@ class EnginePeer {
     if (future && future->wait(&data, &size) && data && size > 0) reply.assign(static_cast<const char*>(data), size);
     if (future) future->release();
     // The zero bytes that fill the reply's section are no part of it.
-    reply.erase(reply.find_last_not_of('\0') + 1);
-    Log("reply " + name + " " + Hex(reply, 8));
+    std::string shown = reply;
+    shown.erase(shown.find_last_not_of('\0') + 1);
+    Log("reply " + name + " " + Hex(shown, 8));
+    return reply;
   }
 
   void Log(const std::string& line) {
@@ -476,6 +495,13 @@ class EnginePeer {
       data->set(answer.data(), static_cast<int>(answer.size()));
       if (read && step) Post([step, command, token] { step(command, token); });
     });
+  }
+
+  // A command that headless chromium and the test mode cannot serve: answered and logged.
+  template <class Command>
+  std::function<void(const Command&, const std::string&)> NoEffect(const char* name) {
+    const std::string logged = name;
+    return [this, logged](const Command&, const std::string&) { Log("no effect: " + logged); };
   }
 
   // The first page of a new tab, on the tab's own channel: the blank document it starts with.
@@ -701,11 +727,15 @@ class EnginePeer {
     }, token);
     // No script runs in the test mode: every script's value is undefined, which JSON writes as null.
     On<AsyncScriptCommand>(channel, "ExecuteJavascriptAsync", [this](const AsyncScriptCommand& c, const std::string& from) {
-      ExecuteJavascriptAsyncResultPayload result;
-      result.tab_id = c.tab_id;
-      result.script_id = tw::Utf8ToUtf16(c.script_id);
-      result.result = chromium_ ? tw::Utf8ToUtf16(chromium_->Evaluate(c.tab_id, c.script)) : u"null";
-      Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+      auto answer = [this, c, from](const std::string& json) {
+        ExecuteJavascriptAsyncResultPayload result;
+        result.tab_id = c.tab_id;
+        result.script_id = tw::Utf8ToUtf16(c.script_id);
+        result.result = tw::Utf8ToUtf16(json);
+        Send(ChannelOfTab(c.tab_id, from), "ExecuteJavascriptAsyncResult", PackEnginePayload(result));
+      };
+      if (chromium_) chromium_->EvaluateLater(c.tab_id, c.script, answer);
+      else answer("null");
     }, token);
     On<TabTextFlagCommand>(channel, "ExecuteJavascript", [this](const TabTextFlagCommand& c, const std::string&) {
       if (chromium_) chromium_->Evaluate(c.tab_id, c.text);
@@ -717,9 +747,12 @@ class EnginePeer {
       if (chromium_) chromium_->SetUserAgent(c.tab_id, c.user_agent);
     }, token);
     On<SecuritySettingsCommand>(channel, "SetSecuritySettings", [this](const SecuritySettingsCommand& c, const std::string&) {
-      if (chromium_) chromium_->SetScriptsEnabled(c.tab_id, c.allow_javascript);
+      if (!chromium_) return;
+      chromium_->SetScriptsEnabled(c.tab_id, c.allow_javascript);
+      chromium_->SetImagesEnabled(c.tab_id, c.allow_images);
     }, token);
     On<NavigationLockCommand>(channel, "SetNavigationLock", [this](const NavigationLockCommand& c, const std::string&) {
+      if (chromium_) chromium_->SetNavigationLock(c.tab_id, c.locked, c.lock_uri);
       if (c.locked) navigationLocks_[c.tab_id] = c.lock_uri;
       else navigationLocks_.erase(c.tab_id);
     }, token);
@@ -728,21 +761,43 @@ class EnginePeer {
       if (chromium_) chromium_->Close();
       Finish(0);
     }, token);
-    // The other commands are answered and otherwise left alone.
-    for (const char* name : {"BasicPrint", "Print", "Copy", "Cut", "Paste", "SelectAll", "SavePage", "ViewSelectedSource",
-                             "ShowWebsiteSettings", "StopFinding", "CloseBrowser", "MainWindowMove", "Focus",
-                             "GetExtensions", "OpenTaskManager"}) {
-      On<TabCommand>(channel, name, nullptr, token);
+    // The page's own editing commands.
+    for (const auto& [name, script] : {std::pair{"Copy", "document.execCommand('copy')"},
+                                       std::pair{"Cut", "document.execCommand('cut')"},
+                                       std::pair{"Paste", "document.execCommand('paste')"},
+                                       std::pair{"SelectAll", "document.execCommand('selectAll')"},
+                                       std::pair{"StopFinding", "getSelection().removeAllRanges()"}}) {
+      const std::string run = script;
+      On<TabCommand>(channel, name, [this, run](const TabCommand& c, const std::string&) {
+        if (chromium_) chromium_->Evaluate(c.tab_id, run);
+      }, token);
     }
-    for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, nullptr, token);
-    On<TabTextFlagCommand>(channel, "Find", nullptr, token);
-    On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", nullptr, token);
-    On<DownloadCommand>(channel, "DownloadFromUri", nullptr, token);
-    On<BrowsingDataCommand>(channel, "RemoveBrowsingData", nullptr, token);
+    // Headless chromium has no engine UI for these: they are answered and written to the log.
+    for (const char* name : {"BasicPrint", "Print", "SavePage", "ViewSelectedSource", "ShowWebsiteSettings",
+                             "OpenTaskManager", "GetExtensions"}) {
+      On<TabCommand>(channel, name, NoEffect<TabCommand>(name), token);
+    }
+    for (const char* name : {"CloseBrowser", "MainWindowMove", "Focus"}) On<TabCommand>(channel, name, nullptr, token);
+    for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, NoEffect<TabTextCommand>(name), token);
+    // The page's own find: the next match of the text, forwards or backwards.
+    On<TabTextFlagCommand>(channel, "Find", [this](const TabTextFlagCommand& c, const std::string&) {
+      if (!chromium_) return;
+      chromium_->Evaluate(c.tab_id, "window.find(" + Json::valueToQuotedString(c.text.c_str()) + ", false, " +
+                                        (c.flag ? "false" : "true") + ", true)");
+    }, token);
+    On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", NoEffect<ExtensionActionCommand>("ExecuteExtensionAction"), token);
+    On<DownloadCommand>(channel, "DownloadFromUri", NoEffect<DownloadCommand>("DownloadFromUri"), token);
+    On<BrowsingDataCommand>(channel, "RemoveBrowsingData", [this](const BrowsingDataCommand& c, const std::string&) {
+      if (!chromium_) return;
+      chromium_->RemoveBrowsingData(c.cookie, c.cache, c.history);
+      if (c.history) {
+        for (auto& [tab, page] : tabs_) chromium_->ClearHistory(tab);
+      }
+    }, token);
     for (const char* name : {"InstallUnpackedExtension", "InstallPackedExtension", "ClearExtensionIconCache"}) {
-      On<PathCommand>(channel, name, nullptr, token);
+      On<PathCommand>(channel, name, NoEffect<PathCommand>(name), token);
     }
-    for (const char* name : {"StatusBarInfo", "ChangeImeStatus"}) On<FlagCommand>(channel, name, nullptr, token);
+    for (const char* name : {"StatusBarInfo", "ChangeImeStatus"}) On<FlagCommand>(channel, name, NoEffect<FlagCommand>(name), token);
   }
 
   Options options_;

@@ -1,10 +1,15 @@
 // The stand-in as a process in its test mode, driven over its channel the way the core drives
 // it: the messages of a page's load and the pixel blocks that show the page.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestPage.h"
@@ -22,6 +28,7 @@
 #include "ipc/ipc_interface.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
@@ -36,11 +43,74 @@ TabCommand OfTab(uint32_t tab) {
   return command;
 }
 
+// Pages over HTTP on 127.0.0.1: each path answers its fixed HTML, anything else 404.
+class PageServer {
+ public:
+  PageServer(const PageServer&) = delete;
+  PageServer& operator=(const PageServer&) = delete;
+  explicit PageServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PageServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  // A connection a time would stall behind one that chromium opens ahead and leaves idle.
+  void Serve() {
+    for (int connection; (connection = accept(listener_, nullptr, nullptr)) >= 0;) {
+      std::lock_guard lock(lock_);
+      connections_.emplace_back([this, connection] { Answer(connection); });
+    }
+    std::lock_guard lock(lock_);
+    for (std::thread& connection : connections_) connection.join();
+  }
+  void Answer(int connection) {
+    timeval bound{5, 0};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    std::string request;
+    char chunk[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = recv(connection, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      request.append(chunk, static_cast<std::size_t>(n));
+    }
+    const std::size_t start = request.find(' ') + 1;
+    const std::string path = start > 0 ? request.substr(start, request.find(' ', start) - start) : std::string();
+    auto page = pages_.find(path);
+    const std::string body = page == pages_.end() ? "missing" : page->second;
+    const std::string answer = std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                               "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (!request.empty()) send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+    close(connection);
+  }
+  std::map<std::string, std::string> pages_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::mutex lock_;
+  std::vector<std::thread> connections_;
+};
+
 constexpr const char* kMessages[] = {
     "ChromiumInfo", "NewTabAck", "Notify", "URLChanged", "NavigationEntryCommited", "NavigationEntryChanged",
     "NavigationListPruned", "DidNavigate", "TitleChanged", "FaviconChanged", "RSSFeedFound", "AddOpenSearch",
     "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated", "SnapshotImageCreated", "TakeCaptureFull",
-    "TabCreated", "ExecuteJavascriptAsyncResult", "ScrollOffsetChanged"};
+    "TabCreated", "ExecuteJavascriptAsyncResult", "ScrollOffsetChanged", "NativeOmbrixPrivateAPI"};
 
 // The core's end of the channel: it records every message and, for a pixel block, the first
 // pixel and the size as the block holds them while the message is answered.
@@ -50,7 +120,12 @@ class CoreEnd {
     for (const char* name : kMessages) {
       channel_->add_listener(name, [this](ipc_interface*, const char* received, ipc_data_interface* data) {
         Record(received, data);
-        const std::string reply = PackBoolReply(true);
+        std::string reply = PackBoolReply(true);
+        NativeOmbrixPrivateAPIPayload call;
+        if (std::string(received) == "NativeOmbrixPrivateAPI" && ReadEnginePayload(data->data(), data->size(), call) &&
+            call.arguments.size() >= 2) {
+          reply = PackTextReply(u"answer to " + call.arguments[0] + u" " + call.arguments[1]);
+        }
         data->set(reply.data(), static_cast<int>(reply.size()));
       });
     }
@@ -87,6 +162,10 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return blocks_[name];
   }
+  std::vector<TabCreatedPayload> Created() {
+    std::lock_guard lock(lock_);
+    return created_;
+  }
   uint32_t EngineWindow() {
     std::lock_guard lock(lock_);
     return window_;
@@ -106,6 +185,10 @@ class CoreEnd {
     names_.push_back(name);
     const auto* bytes = data->data();
     const auto size = static_cast<std::size_t>(data->size());
+    if (name == "TabCreated") {
+      TabCreatedPayload created;
+      if (ReadEnginePayload(bytes, size, created)) created_.push_back(created);
+    }
     if (name == "ChromiumInfo") {
       ChromiumInfoPayload info;
       if (ReadEnginePayload(bytes, size, info)) window_ = info.hwnd;
@@ -140,6 +223,7 @@ class CoreEnd {
   std::vector<std::u16string> titles_;
   std::vector<std::u16string> results_;
   uint32_t window_ = 0;
+  std::vector<TabCreatedPayload> created_;
   std::map<std::string, std::vector<Block>> blocks_;
 };
 
@@ -212,18 +296,51 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
   EXPECT_EQ(child_->errors(), "");
 }
 
-TEST_F(EngineStandInProcess, AMissingChromiumIsSaidOnceAndPagesAreAnsweredInTestMode) {
-  const std::string missing = root_.path() + "/no-chromium";
-  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", missing}}, {}, false);
+TEST_F(EngineStandInProcess, ALoopbackPageGivesItsTitleIconFeedAndSearchLinks) {
+  PageServer server(std::map<std::string, std::string>{{"/page", "<html><head><title>Served page</title><link rel=icon href=/i.png>"
+                               "<link rel=alternate type=application/atom+xml href=/feed title=Feed>"
+                               "<link rel=search type=application/opensearchdescription+xml href=/os.xml title=Find>"
+                               "</head></html>"}});
+  Start({{"TARNWICK_ENGINE_MODE", "test"}});
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = server.Url("/page");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(1));
+  EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Served page"});
+  const std::vector<std::string> expected{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+                                          "NavigationEntryCommited", "DidNavigate", "TitleChanged", "FaviconChanged",
+                                          "RSSFeedFound", "AddOpenSearch", "Notify", "LoadCompletedMainFrame",
+                                          "GetTabInfoAck", "ThumbnailCreated"};
+  EXPECT_EQ(core_.Names(), expected);
+  Finish();
+}
+
+// A chromium that is missing or never answers is said once; the test mode then answers.
+class ChromiumUnavailable : public EngineStandInProcess,
+                            public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(ChromiumUnavailable, IsSaidOnceAndPagesAreAnsweredInTestMode) {
+  const std::string chromium = GetParam().first[0] == '/' ? GetParam().first : root_.path() + "/" + GetParam().first;
+  const std::string profile = root_.path() + "/p";
+  Start({{"TARNWICK_ENGINE_MODE", ""}, {"TARNWICK_CHROMIUM", chromium}}, {"--user-data-dir=" + profile}, false);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = "http://example.invalid/x";
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(1));
   Finish();
-  EXPECT_EQ(child_->errors(), "chromium is not installed at " + missing +
-                                  " (apt-get install chromium): pages are answered in test mode, not rendered\n");
+  std::string line = GetParam().second;
+  line.replace(line.find("PATH"), 4, chromium);
+  if (const std::size_t log = line.find("LOG"); log != std::string::npos) line.replace(log, 3, profile + "/chromium.log");
+  EXPECT_EQ(child_->errors(), line + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingOrSilent, ChromiumUnavailable,
+    ::testing::Values(
+        std::pair{"no-chromium", "chromium is not installed at PATH (apt-get install chromium): pages are answered in test mode, not rendered"},
+        std::pair{"/bin/false", "chromium at PATH did not answer within 10 s (see LOG): pages are answered in test mode, not rendered"}));
 
 TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) {
   Start({{"TARNWICK_ENGINE_MODE", "test"}});
@@ -290,6 +407,11 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == 2; }));
   EXPECT_EQ(core_.Titles()[1], u"Clicked");
+  // The wheel scrolls the shown page; the new offset comes with its frames.
+  POINT at{20, 20};
+  ClientToScreen(window, &at);
+  PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-600)), MAKELPARAM(at.x, at.y));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ScrollOffsetChanged") >= 1; }));
 
   UserAgentCommand agent;
   agent.tab_id = 1;
@@ -311,6 +433,85 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   kill(chromium, SIGKILL);
   EXPECT_EQ(child_->Finish(), 5);
   EXPECT_NE(child_->errors().find("chromium ended by itself"), std::string::npos) << child_->errors();
+}
+
+TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKeepsPrivateTabsApart) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  PageServer server(std::map<std::string, std::string>{{"/one", "<html><head><title>One</title></head><body style='margin:0'>"
+                              "<a href='/two' target='_blank' style='display:block;height:200px'>two</a>"
+                              "<script>document.cookie = 'kept=general'</script></body></html>"},
+                     {"/two", "<html><head><title>Two</title></head></html>"},
+                     {"/quiet", "<html><head><title>Quiet</title><script>document.title = 'Scripted'</script></head></html>"}});
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = server.Url("/one");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 1; }));
+  EXPECT_EQ(core_.Created()[0].opener_tab_id, 1u);
+  EXPECT_EQ(core_.Created()[0].ipc_token, token_);
+
+  AsyncScriptCommand script;
+  script.tab_id = 1;
+  script.script_id = "api";
+  script.script = "ombrixPrivateAPI('hello', 'p1')";
+  core_.Send("ExecuteJavascriptAsync", script);
+  script.script_id = "cookie";
+  script.script = "document.cookie";
+  core_.Send("ExecuteJavascriptAsync", script);
+
+  // A private tab shares no cookies with the general one.
+  NewTabCommand privateTab;
+  privateTab.request_id = 8;
+  privateTab.is_private = true;
+  privateTab.ipc_token = token_;
+  core_.Send("NewTab", privateTab);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == 2; }));
+  const uint32_t secret = 3;  // after the tab the page opened
+  open.tab_id = secret;
+  open.text = server.Url("/two");
+  const std::size_t titles = core_.Titles().size();
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == titles + 1; }));
+  script.tab_id = secret;
+  script.script = "document.cookie";
+  core_.Send("ExecuteJavascriptAsync", script);
+
+  // With scripts off the page's own script does not run.
+  SecuritySettingsCommand settings;
+  settings.tab_id = secret;
+  settings.allow_images = true;
+  core_.Send("SetSecuritySettings", settings);
+  open.text = server.Url("/quiet");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] {
+    const auto titles = core_.Titles();
+    return !titles.empty() && (titles.back() == u"Quiet" || titles.back() == u"Scripted");
+  }));
+  EXPECT_EQ(core_.Titles().back(), u"Quiet");
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 3; }));
+  // The answers come as the page gives them: the private API's after its round trip.
+  auto results = core_.Results();
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (std::vector<std::u16string>{u"\"\"", u"\"answer to hello p1\"", u"\"kept=general\""}));
+
+  // A locked tab keeps its page and opens the other address beside it.
+  NavigationLockCommand lock;
+  lock.tab_id = 1;
+  lock.locked = true;
+  core_.Send("SetNavigationLock", lock);
+  open.tab_id = 1;
+  open.text = server.Url("/two");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }));
+  EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
+  EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")));
+  Finish();
 }
 
 }  // namespace
