@@ -7,4 +7,3 @@ HRESULT OnDockBridgeEvent(const std::u16string&, YzIEvent*) { return E_NOTIMPL; 
 HRESULT OnServerChanged(YzIEvent*) { return E_NOTIMPL; }
 HRESULT OnSkinChange(YzIEvent*) { return E_NOTIMPL; }
 HRESULT OnPreRun(YzIEvent*) { return E_NOTIMPL; }
-HRESULT OnEventHelperNotify(YzIEvent*) { return E_NOTIMPL; }
