@@ -153,7 +153,8 @@ class LegacyClient final : public YIClient,
   HRESULT STDMETHODCALLTYPE RegisterAction(const WCHAR*, YIClientAction*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE UnregisterAction(const WCHAR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateMenuFont(bool, bool, bool, HFONT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF*) override { return E_NOTIMPL; }
+  // E_NOTIMPL while desktop composition is off or its colour cannot be read.
+  HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF* colour) override;
   HRESULT STDMETHODCALLTYPE GetUrl(const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetRelocateUrl(int, WCHAR**) override { return E_NOTIMPL; }
 
