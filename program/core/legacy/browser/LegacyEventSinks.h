@@ -49,6 +49,62 @@ class YINewWindowEventSink : public YIEventSink {
 };
 TW_DECLARE_INTERFACE_ID(YINewWindowEventSink, "72D9C121-E344-49FE-A8EF-7E244D6AE1DB")
 
+// Page events of the old engines.
+class YIBrowseEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBrowseBegin(YIBrowser* browser, const WCHAR* uri) = 0;
+  virtual bool STDMETHODCALLTYPE OnBrowseComplete(YIBrowser* browser, const WCHAR* uri) = 0;
+  virtual bool STDMETHODCALLTYPE OnBrowseProgress(YIBrowser* browser, int percent) = 0;
+  virtual bool STDMETHODCALLTYPE OnBrowseMessage(YIBrowser* browser, const WCHAR* text) = 0;
+  virtual bool STDMETHODCALLTYPE OnBrowseTitle(YIBrowser* browser, const WCHAR* title) = 0;
+  virtual bool STDMETHODCALLTYPE BrowseReserved(UINT_PTR, UINT_PTR) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowseEventSink, "80A1FD5B-6869-4368-92A6-4E09E3D9EBA5")
+
+class YIDocumentEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnTopLevelDocumentComplete(YIBrowser* browser, const WCHAR* uri) = 0;
+  virtual bool STDMETHODCALLTYPE DocumentReserved(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIDocumentEventSink, "E7A5BA83-9637-4801-9A9A-6366A6CBE1E7")
+
+class YIUriActionDocumentEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnTopLevelDocumentCompleteForUriAction(YIBrowser* browser, const WCHAR* uri) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIUriActionDocumentEventSink, "C4F2DDDC-D8CB-4528-B042-A4BCBC955713")
+
+class YIBrowserViewEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE ViewReserved1(UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved2(UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved3(UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved4(UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved5(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved6(UINT_PTR, UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE OnZoomChange(YIBrowser* browser, int zoom) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved7(UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE ViewReserved8(UINT_PTR) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserViewEventSink, "ED8E9413-7F8E-4E9B-B2D2-F56F8E3559B8")
+
+class YIBrowserMiscEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE MiscReserved1() = 0;
+  virtual bool STDMETHODCALLTYPE MiscReserved2(UINT_PTR, UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE MiscReserved3(UINT_PTR) = 0;
+  virtual bool STDMETHODCALLTYPE MiscReserved4(UINT_PTR) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserMiscEventSink, "0C42B911-D5C3-49B8-A2CC-90E27FC59D87")
+
+// The old plug-ins' close notifications, which the core raises as "EventHelper.Notify".
+class YIWindowEvent4 : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBeginCloseWindow(IUnknown* window, const WCHAR* text) = 0;
+  virtual bool STDMETHODCALLTYPE OnFinishCloseWindow() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIWindowEvent4, "42D6CFFE-0681-46B4-8946-EE2D35721D63")
+
 // The marker of the core's own sinks: broadcasts that the core starts skip them, so that no
 // event comes back to the core as a copy of itself.
 class YICoreEventBridge : public YIEventSink {};

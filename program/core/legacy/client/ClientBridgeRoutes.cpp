@@ -4,7 +4,4 @@
 
 HRESULT OnSearchBridgeEvent(const std::u16string&, YzIEvent*) { return E_NOTIMPL; }
 HRESULT OnDockBridgeEvent(const std::u16string&, YzIEvent*) { return E_NOTIMPL; }
-HRESULT OnServerChanged(YzIEvent*) { return E_NOTIMPL; }
 HRESULT OnSkinChange(YzIEvent*) { return E_NOTIMPL; }
-HRESULT OnPreRun(YzIEvent*) { return E_NOTIMPL; }
-HRESULT OnEventHelperNotify(YzIEvent*) { return E_NOTIMPL; }

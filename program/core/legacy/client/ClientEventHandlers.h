@@ -33,6 +33,14 @@ HRESULT OnSkinChange(YzIEvent* event);
 HRESULT OnPreRun(YzIEvent* event);
 HRESULT OnEventHelperNotify(YzIEvent* event);
 
+// Adds or updates an engine of the old search engine manager from the server's values; the
+// first six texts must not be null.
+HRESULT UpsertSearchEngine(LPCWSTR guid, LPCWSTR name, LPCWSTR icon, LPCWSTR request, LPCWSTR encode, LPCWSTR method,
+                           bool addIfMissing, LPCWSTR actionName);
+// The server's default home page: the default, the user's home page while it equals the old
+// default, and "urls.ini" follow it.
+HRESULT SetDefaultHomePage(LPCWSTR url);
+
 // A parameter of the event as text; empty when the event, its parameters or the value is
 // missing.
 std::u16string EventParameter(YzIEvent* event, const char16_t* key);

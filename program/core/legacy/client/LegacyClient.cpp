@@ -367,18 +367,6 @@ void LegacyClient::RemovePair(int first, int second) {
   }
 }
 
-// Opening addresses comes with the client's navigation.
-YIWindow* LegacyClient::Navigate(const WCHAR*, const WCHAR*, int) { return nullptr; }
-YIWindow* LegacyClient::NavigateInNewTab(const WCHAR*, const WCHAR*, int, YIWindow*) { return nullptr; }
-YIWindow* LegacyClient::OpenBookmarkItem(YIBookmarkItem*, int, bool) { return nullptr; }
-YIWindow* LegacyClient::NavigateWithFlags(const WCHAR*, const WCHAR*, int, bool, void*, YIBookmarkItem*) {
-  return nullptr;
-}
-YIWindow* LegacyClient::NavigateFull(const WCHAR*, const WCHAR*, int, bool, DWORD, bool, void*, YIBookmarkItem*) {
-  return nullptr;
-}
-YIWindow* LegacyClient::Navigate(const WCHAR*, const WCHAR*, int, bool, DWORD) { return nullptr; }
-
 void* LegacyClient::Alloc(SIZE_T size) { return std::malloc(size); }
 void LegacyClient::Free(void* block) { std::free(block); }
 void* LegacyClient::DebugAlloc(SIZE_T size, const WCHAR*, int) { return std::malloc(size); }

@@ -8,13 +8,26 @@
 
 #include <atomic>
 #include <deque>
+#include <string>
 #include <utility>
 
 #include "core_library/RefHolder.h"
 #include "host/LegacyHelpers.h"
+#include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YIClient.h"
 
 class V2Client;
+
+// The open settings of a bookmark item, as the client's navigation applies them.
+struct BookmarkOpenSettings {
+  std::u16string address;
+  std::u16string engine = u"auto";
+  std::u16string optionText;  // "auto" and "default" mean none
+  INT numberA = 0;            // applied only when not 0
+  BYTE lock = 0;
+  INT numberB = 0;
+  BYTE flags = 0;  // the seven option flags as one bit set
+};
 
 class LegacyClient final : public YIClient,
                            public NullDispatch<YIClient2>,
@@ -153,7 +166,8 @@ class LegacyClient final : public YIClient,
   HRESULT STDMETHODCALLTYPE RegisterAction(const WCHAR*, YIClientAction*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE UnregisterAction(const WCHAR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateMenuFont(bool, bool, bool, HFONT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF*) override { return E_NOTIMPL; }
+  // E_NOTIMPL while desktop composition is off or its colour cannot be read.
+  HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF* colour) override;
   HRESULT STDMETHODCALLTYPE GetUrl(const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetRelocateUrl(int, WCHAR**) override { return E_NOTIMPL; }
 
@@ -161,6 +175,8 @@ class LegacyClient final : public YIClient,
   explicit LegacyClient(V2Client* host);
 
   bool ReadBoolSetting(const char16_t* key);
+  // Applies the settings to the page; true when that navigated it to the address.
+  bool ApplyOpenSettings(YIBrowser* browser, const BookmarkOpenSettings& settings, const WCHAR* address);
   int ReadIntSetting(const char16_t* key);
   std::u16string ReadText(const char16_t* key);
 

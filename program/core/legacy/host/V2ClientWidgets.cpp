@@ -3,6 +3,7 @@
 // registered under their GUID texts, the browser plug-ins become page engines, and the tab
 // manager gets the host's tab observer.
 #include "LegacyTabModelInterfaces.h"
+#include "bridge/WindowEventBridge.h"
 #include "browser/LegacyBrowser.h"
 #include "browser/LegacyTabObserver.h"
 #include "browser/V2DummyWidget.h"
@@ -98,7 +99,11 @@ void V2Client::RegisterPluginActions() {
 void V2Client::RegisterPluginEventSinks() {
   LegacyInterfacePtr<YIEventManager> events = ClientModule<YIEventManager>();
   if (!events) return;
-  // The core's own sink, the window-event bridge, goes first once it is built.
+  // The core's own sink goes first, so that it hears every old event before the plug-ins do.
+  if (WindowEventBridge* bridge = WindowEventBridge::Create()) {
+    events->AddSink(static_cast<YIWindowEventSink*>(bridge));
+    bridge->Release();
+  }
   for (YPlugin* plugin : allPlugins_) {
     ComPtr<YIPlugin> object = ComPtr<YIPlugin>::Adopt(plugin->GetPluginInterface());
     if (object) events->AddPlugin(object.Get());

@@ -150,7 +150,10 @@ class FakeGlobalStorageService final : public tw::UncountedComObject<YzIGlobalSt
 // Delayed tasks kept by name, run by the test; cancelling drops every task of the name.
 class DelayedTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
  public:
-  STDMETHODIMP PostTask(YzITask*, LPCWSTR, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP PostTask(YzITask*, LPCWSTR name, UINT) override {
+    posted.push_back(name);
+    return S_OK;
+  }
   STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP CancelTask(LPCWSTR name) override {
@@ -175,7 +178,7 @@ class DelayedTaskService final : public tw::UncountedComObject<YzITaskService, F
   std::vector<std::pair<std::u16string, ComPtr<YzITask>>> tasks;
   std::vector<UINT> delays;
   std::vector<bool> repeats;
-  std::vector<std::u16string> cancelled;
+  std::vector<std::u16string> cancelled, posted;
 };
 
 class ClientEventListenerTest : public LegacyBrowserTest {
@@ -417,6 +420,34 @@ TEST_F(ClientEventListenerTest, ServerUpdateNoticesFollowTheIntervalAndTheManual
   ASSERT_EQ(2u, updates_.runs.size());
   EXPECT_EQ((Texts{{u"manual", u"true"}, {u"error", u"true"}}), updates_.runs[0]);
   EXPECT_EQ((Texts{{u"manual", u"true"}, {u"error", u"false"}}), updates_.runs[1]);
+}
+
+TEST_F(ClientEventListenerTest, ServerSettingsAreKeptUnderCentralIniAndTheStoredTextIsDropped) {
+  const std::string text =
+      "\xEF\xBB\xBF[ServerChanged]\r\nDefaultHomePage=\r\nTarnwickSearchName=Find\r\n"
+      "[SearchQueryChanged]\r\nCount=0\r\n[Other]\r\nKey=Value\r\n";
+  ComPtr<YziMemory> memory = YziMemory::Create(ULONG(text.size() + 1), text.c_str());
+  storage_.storage->SetValue(u"server-1", static_cast<YzIMemory*>(memory.Get()));
+  properties_.values[u"client.ClientSetting-HomePage"] = u"http://mine.test/";
+
+  EXPECT_EQ(S_OK, Route(u"Server.Changed", {{u"storage-id", u"server-1"}}));
+  EXPECT_EQ(u"Find", properties_.values[u"central.ini.ServerChanged-TarnwickSearchName"]);
+  EXPECT_EQ(u"0", properties_.values[u"central.ini.SearchQueryChanged-Count"]);
+  EXPECT_EQ(u"Value", properties_.values[u"central.ini.Other-Key"]);
+  EXPECT_EQ(u"http://mine.test/", properties_.values[u"client.ClientSetting-HomePage"]);  // empty: unchanged
+  UnknownPtr left;
+  EXPECT_TRUE(FAILED(storage_.storage->GetValue(u"server-1", left.Put())) || !left);
+  EXPECT_EQ(E_FAIL, Route(u"Server.Changed", {{u"storage-id", u"server-1"}}));
+}
+
+TEST_F(ClientEventListenerTest, TheReleaseNotesOpenAfterAnUpdateOnly) {
+  EXPECT_EQ(S_OK, Route(u"Client.PreRun", {}));
+  properties_.values[u"app.status.updated"] = u"false";
+  EXPECT_EQ(S_OK, Route(u"Client.PreRun", {}));
+  EXPECT_TRUE(tasks_.posted.empty());
+  properties_.values[u"app.status.updated"] = u"true";
+  EXPECT_EQ(S_OK, Route(u"Client.PreRun", {}));
+  EXPECT_EQ(std::vector<std::u16string>{u"YzTabController.OpenReleseNote"}, tasks_.posted);
 }
 
 // A window-event sink that records the windows announced to it; it may carry the core's marker.

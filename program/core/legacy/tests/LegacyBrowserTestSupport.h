@@ -253,6 +253,11 @@ class FakeOldBrowser final : public NullBrowser,
   IUnknown* STDMETHODCALLTYPE GetWindow() override { return ComPtr<IUnknown>(window).Detach(); }
   void STDMETHODCALLTYPE SetWindow(IUnknown* next) override { window = ComPtr<IUnknown>(next); }
   void STDMETHODCALLTYPE GetLocationUrl(WCHAR** address) override { *address = CopyStringToYyxAlloc(location); }
+  int STDMETHODCALLTYPE GetStateValue1() override { return state; }
+  bool STDMETHODCALLTYPE IsNavigationLocked() override { return locked; }
+  void STDMETHODCALLTYPE SetNavigationLock(bool lock, bool) override {
+    Record(lock ? u"SetNavigationLock true" : u"SetNavigationLock false");
+  }
   void STDMETHODCALLTYPE GetTitle(WCHAR** text) override { *text = CopyStringToYyxAlloc(title); }
   void STDMETHODCALLTYPE SetTextSize(int size) override { textSize = size; }
   int STDMETHODCALLTYPE GetTextSize() override { return textSize; }
@@ -326,6 +331,8 @@ class FakeOldBrowser final : public NullBrowser,
   std::unique_ptr<tw::testing::TestWindow> view;
   HWND viewParent = nullptr;
   std::u16string location = u"http://example.test/", title = u"Example";
+  int state = 0;  // 2: a blank page that may be reused
+  bool locked = false;
   int textSize = 2;
   bool cookies = true;
   int privacy = -1;
@@ -853,6 +860,37 @@ class FakeBrowserManager final : public tw::UncountedComObject<YzIBrowserManager
   std::vector<Pair> pairs;
   std::vector<std::u16string> opened, removed;
   Texts lastOptions;
+};
+
+// An old-interface window of a fake tab model, showing the given old browser (or none).
+class FakeOldWindow final : public NullDispatch<YIWindow> {
+ public:
+  explicit FakeOldWindow(YIBrowser* browser = nullptr) : browser_(browser) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != __uuidof(YIWindow)) return E_NOINTERFACE;
+    *out = static_cast<YIWindow*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  YIBrowser* STDMETHODCALLTYPE GetBrowser() override {
+    if (browser_) browser_->AddRef();
+    return browser_;
+  }
+  bool STDMETHODCALLTYPE ChangeBrowser(const WCHAR*) override { return false; }
+  bool STDMETHODCALLTYPE IsReady() override { return true; }
+  HWND STDMETHODCALLTYPE GetWindowHandle() override { return nullptr; }
+  BOOL STDMETHODCALLTYPE GetRect(RECT*) override { return FALSE; }
+  void STDMETHODCALLTYPE GetTitle(WCHAR** title) override { *title = nullptr; }
+  void STDMETHODCALLTYPE SetTitle(const WCHAR*) override {}
+  IUnknown* STDMETHODCALLTYPE GetParent() override { return nullptr; }
+  void STDMETHODCALLTYPE SetParent(IUnknown*) override {}
+  BYTE STDMETHODCALLTYPE GetUserFlag() override { return 0; }
+  void STDMETHODCALLTYPE SetUserFlag(BYTE) override {}
+
+ private:
+  YIBrowser* browser_;  // the test's
 };
 
 }  // namespace legacy_testing

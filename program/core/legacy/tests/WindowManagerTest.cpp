@@ -10,30 +10,6 @@
 namespace legacy_testing {
 namespace {
 
-// An old-interface window of the fake tab model: only its identity matters here.
-class FakeOldWindow final : public NullDispatch<YIWindow> {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != __uuidof(YIWindow)) return E_NOINTERFACE;
-    *out = static_cast<YIWindow*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  YIBrowser* STDMETHODCALLTYPE GetBrowser() override { return nullptr; }
-  bool STDMETHODCALLTYPE ChangeBrowser(const WCHAR*) override { return false; }
-  bool STDMETHODCALLTYPE IsReady() override { return true; }
-  HWND STDMETHODCALLTYPE GetWindowHandle() override { return nullptr; }
-  BOOL STDMETHODCALLTYPE GetRect(RECT*) override { return FALSE; }
-  void STDMETHODCALLTYPE GetTitle(WCHAR** title) override { *title = nullptr; }
-  void STDMETHODCALLTYPE SetTitle(const WCHAR*) override {}
-  IUnknown* STDMETHODCALLTYPE GetParent() override { return nullptr; }
-  void STDMETHODCALLTYPE SetParent(IUnknown*) override {}
-  BYTE STDMETHODCALLTYPE GetUserFlag() override { return 0; }
-  void STDMETHODCALLTYPE SetUserFlag(BYTE) override {}
-};
-
 // Writes what it is told into the shared log and runs the test's reaction to it.
 class LoggingWindowSink final : public NullDispatch<YIWindowEventSink> {
  public:

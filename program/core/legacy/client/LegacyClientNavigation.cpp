@@ -1,0 +1,223 @@
+// The legacy client's navigation: old-interface code opens addresses here. The active tab's
+// blank page is reused when it can be, old plug-ins' sinks may choose the engine or rewrite the
+// address, and new tabs open through the V2Client host after the activation settings and open
+// modes. Every result is the window that shows the address, with one reference, or null. UI
+// thread.
+#include "client/LegacyClient.h"
+
+#include "browser/LegacyBrowserHelpers.h"
+#include "browser/LegacyEventSinks.h"
+#include "core_library/ValueObjects.h"
+#include "host/V2Client.h"
+#include "modules/windowmanager/WindowManagerModule.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/utf16.h"
+
+namespace {
+
+std::u16string FixUpSchemeTypo(const std::u16string& address) {
+  if (address.rfind(u"ttp://", 0) == 0) return u"h" + address;
+  if (address.rfind(u"tp://", 0) == 0) return u"ht" + address;
+  return address;
+}
+
+// Asks the sinks of the query in turn; the first that answers true, or sets its flag, gives the
+// text that replaces the value.
+template <class Sink, class Ask>
+void AskReplacingSinks(std::u16string& value, const std::u16string& address, Ask ask) {
+  if (!YyxGetClient()) return;
+  ForEachLegacySink<Sink>([&](Sink* sink) {
+    WCHAR* answer = nullptr;
+    bool flag = false;
+    const bool decided = ask(sink, address.c_str(), &answer, &flag);
+    const std::u16string text = TakeFrameworkText(answer);
+    if (decided || flag) value = text;
+    return decided;
+  });
+}
+
+void AskEngineChoice(std::u16string& engine, const std::u16string& address) {
+  AskReplacingSinks<YIBrowserSelectEventSink>(engine, address, [](YIBrowserSelectEventSink* sink, LPCWSTR uri,
+                                                                  WCHAR** text, bool* flag) {
+    return sink->OnQueryBrowserGuid(uri, text, flag);
+  });
+}
+
+void AskNavigate(std::u16string& address) {
+  const std::u16string asked = address;
+  AskReplacingSinks<YINavigateEventSink>(address, asked, [](YINavigateEventSink* sink, LPCWSTR uri, WCHAR** text,
+                                                           bool* flag) { return sink->OnQueryNavigate(uri, text, flag); });
+}
+
+std::u16string EngineOf(YIBrowser* browser) {
+  LegacyInterfacePtr<YIBrowserFactory> factory(browser ? browser->GetFactory() : nullptr);
+  FrameworkStringBuffer guid;
+  if (factory) factory->GetEngineGuid(guid.Put());
+  return guid.Text();
+}
+
+// The active window when its page is a blank page that may be reused.
+ComPtr<YIWindow> ReusableWindow(bool testLock) {
+  YIClient* client = YyxGetClient();
+  YIWindowManager* manager = nullptr;
+  if (!client || !client->GetModuleInterface(__uuidof(YIWindowManager), reinterpret_cast<void**>(&manager)) ||
+      !manager)
+    return {};
+  LegacyInterfacePtr<YIWindowManager> held(manager);
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(manager->GetActiveWindow());
+  ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window ? window->GetBrowser() : nullptr);
+  if (!browser || browser->GetStateValue1() != 2) return {};
+  FrameworkStringBuffer address;
+  browser->GetLocationUrl(address.Put());
+  if (tw::WideCompareNoCase(address.Text(), u"about:blank") != 0) return {};
+  if (testLock && browser->IsNavigationLocked()) return {};
+  return window;
+}
+
+struct OpenMode {
+  bool activate = false;
+  bool newGroup = false;
+  std::u16string groupId;
+};
+
+OpenMode ApplyOpenModeTable(int mode, bool activateSetting, YzITabController* controller) {
+  OpenMode open;
+  open.activate = activateSetting;
+  switch (mode) {
+    case 1: open.activate = true; break;
+    case 2: open.activate = false; break;
+    case 4: open.activate = !activateSetting; break;
+    case 5: open.newGroup = true; break;
+    case 6: {
+      open.newGroup = true;
+      open.activate = false;
+      auto events = ServiceByName<YzIEventService>("EventService");
+      auto parameters = YziStringDictionary::Create();
+      ComPtr<YzIStringArray> results;
+      if (events && parameters)
+        events->FireEventNow(u"TabController.SetMultiOpenMode", parameters.Get(), results.Put());
+      UINT count = 0;
+      StringPtr first;
+      if (results && SUCCEEDED(results->GetCount(&count)) && count > 0 && SUCCEEDED(results->GetAt(0, first.Put()))) {
+        open.groupId = GetStdStringFromInterface(first.Get(), u"");
+        open.newGroup = false;
+      }
+      break;
+    }
+    default: break;
+  }
+  INT multiOpen = 0;
+  if (controller && SUCCEEDED(controller->GetControllerMode(&multiOpen)) && multiOpen == 2) open.activate = false;
+  return open;
+}
+
+// A new tab through the host, which lets the old plug-ins veto it.
+ComPtr<YIWindow> OpenTab(V2Client* host, const std::u16string& engine, const WCHAR* address,
+                         const std::u16string& fixed, const OpenMode& open, YIWindow* opener) {
+  if (!host) return {};
+  return ComPtr<YIWindow>::Adopt(host->OpenLegacyTab(engine.c_str(), address ? fixed.c_str() : nullptr, open.activate,
+                                                     open.newGroup, open.groupId.c_str(), opener, 0, 0, 0, 0, 0, 0,
+                                                     0));
+}
+
+}  // namespace
+
+YIWindow* LegacyClient::Navigate(const WCHAR* engine, const WCHAR* address, int openMode) {
+  return NavigateFull(engine, address, openMode, false, 0, false, nullptr, nullptr);
+}
+
+YIWindow* LegacyClient::Navigate(const WCHAR* engine, const WCHAR* address, int openMode, bool optionFlag,
+                                 DWORD optionValue) {
+  return NavigateFull(engine, address, openMode, optionFlag, optionValue, false, nullptr, nullptr);
+}
+
+YIWindow* LegacyClient::NavigateWithFlags(const WCHAR* engine, const WCHAR* address, int openMode, bool settingsFlag,
+                                          void* settings, YIBookmarkItem* item) {
+  return NavigateFull(engine, address, openMode, false, 0, settingsFlag, settings, item);
+}
+
+bool LegacyClient::ApplyOpenSettings(YIBrowser* browser, const BookmarkOpenSettings& settings, const WCHAR*) {
+  // The old browsers' option face (flags, numbers and option text, with its own navigation) is
+  // not among the interfaces declared here, so only the lock is applied and the caller
+  // navigates.
+  if (browser) browser->SetNavigationLock(settings.lock != 0, false);
+  return false;
+}
+
+YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* address, int openMode, bool optionFlag,
+                                     DWORD, bool settingsFlag, void* settings, YIBookmarkItem*) {
+  std::u16string engine = engineText ? engineText : u"auto";
+  std::u16string fixed = FixUpSchemeTypo(address ? address : u"");
+  // The per-address engine rule of UriAction is not reachable through a declared interface, so
+  // it counts as absent, which only skips the rule.
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
+  ComPtr<YzITabGroup> group;
+  ComPtr<YzITab> active;
+  if (!tabs || !controller || FAILED(tabs->GetCurrentGroup(group.Put())) || !group ||
+      FAILED(group->GetActiveTab(active.Put())) || !active)
+    return nullptr;
+
+  if (ComPtr<YIWindow> window = ReusableWindow(true)) {
+    ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window->GetBrowser());
+    std::u16string chosen = engine;
+    AskEngineChoice(chosen, fixed);
+    if (chosen != u"auto" && tw::WideCompareNoCase(chosen, EngineOf(browser.Get())) != 0) {
+      window->ChangeBrowser(chosen.c_str());
+      browser = ComPtr<YIBrowser>::Adopt(window->GetBrowser());
+    }
+    (void)optionFlag;  // the option face is not declared here; see ApplyOpenSettings
+    // The rewritten address is known before the settings apply, so that the page is navigated
+    // once, with the final address.
+    AskNavigate(fixed);
+    bool navigated = false;
+    if (settingsFlag && settings && browser)
+      navigated = ApplyOpenSettings(browser.Get(), *static_cast<const BookmarkOpenSettings*>(settings), fixed.c_str());
+    if (!navigated && browser) browser->Navigate(fixed.c_str());
+    return window.Detach();
+  }
+
+  const OpenMode open = ApplyOpenModeTable(openMode, ReadBoolSetting(u"client.ClientSetting-ActivateNewWindow"),
+                                           controller.Get());
+  ComPtr<YIWindow> window = OpenTab(host_, engine, address, fixed, open, nullptr);
+  if (window && open.activate) {
+    if (ComPtr<YzITab> tab = TabOfBrowserObject(tabs.Get(), window.Get())) {
+      VariantPtr guid = VariantPtr::Adopt(NewVariantFromString(engine.c_str()));
+      tab->SetProperty(u"init-browser-guid", guid.Get());
+      tabs->ActivateTab(tab.Get());
+    }
+  }
+  return window.Detach();
+}
+
+YIWindow* LegacyClient::NavigateInNewTab(const WCHAR* engineText, const WCHAR* address, int openMode,
+                                         YIWindow* opener) {
+  const std::u16string engine = engineText ? engineText : u"auto";
+  const std::u16string fixed = FixUpSchemeTypo(address ? address : u"");
+  if (ComPtr<YIWindow> window = ReusableWindow(false)) {
+    ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window->GetBrowser());
+    if (browser) browser->Navigate(fixed.c_str());
+    return window.Detach();
+  }
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
+  const OpenMode open = ApplyOpenModeTable(openMode, ReadBoolSetting(u"client.ClientSetting-ActivateNewWindow"),
+                                           controller.Get());
+  ComPtr<YIWindow> window = OpenTab(host_, engine, address, fixed, open, opener);
+  ComPtr<YzITab> tab = window ? TabOfBrowserObject(tabs.Get(), window.Get()) : ComPtr<YzITab>();
+  if (tab && open.activate) {
+    VariantPtr guid = VariantPtr::Adopt(NewVariantFromString(engine.c_str()));
+    tab->SetProperty(u"init-browser-guid", guid.Get());
+    if (fixed == u"http://") {
+      ComPtr<YziVariant> withoutNavigate = YziVariant::Create(true);
+      tab->SetProperty(u"create-browser-without-navigate", static_cast<YzIVariant*>(withoutNavigate.Get()));
+    }
+    tabs->ActivateTab(tab.Get());
+  } else if (tab && controller) {
+    controller->LoadTabBrowserLater(tab.Get(), 0);
+  }
+  return window.Detach();
+}
+
+// Old bookmark items are not among the interfaces declared here: no item can be opened yet.
+YIWindow* LegacyClient::OpenBookmarkItem(YIBookmarkItem*, int, bool) { return nullptr; }

@@ -1,0 +1,82 @@
+// The legacy client's navigation: reusing the active tab's blank page, once, with the final
+// address, and the scheme typos it mends.
+#include "LegacyBrowserTestSupport.h"
+#include "host/LegacyModuleFactories.h"
+#include "modules/windowmanager/WindowManagerModule.h"
+
+namespace legacy_testing {
+namespace {
+
+class LegacyNavigationTest : public LegacyBrowserTest {
+ protected:
+  LegacyNavigationTest() {
+    void* made = nullptr;
+    plugin_.CreateInstance(__uuidof(YIBrowser), &made);
+    browser_ = ComPtr<YIBrowser>::Adopt(static_cast<YIBrowser*>(made));
+    old_ = plugin_.made.back();
+    old_->state = 2;
+    old_->location = u"About:Blank";
+    window_ = std::make_unique<FakeOldWindow>(browser_.Get());
+    ComPtr<FakeTab> tab = FakeTab::Make(u"t1", nullptr);
+    tabs_.controller.entries.push_back({tab, UnknownPtr(static_cast<YIWindow*>(window_.get()))});
+    group_.tabs.push_back(ComPtr<YzITab>(tab.Get()));
+    group_.active = ComPtr<YzITab>(tab.Get());
+    tabs_.active = ComPtr<YzITab>(tab.Get());
+    tabs_.currentGroup = &group_;
+    plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs_));
+    plugins_.plugins["windowmanager.yx"] = UnknownPtr::Adopt(CreateWindowManagerModule());
+  }
+  ~LegacyNavigationTest() override {
+    plugins_.plugins.clear();
+    tabs_.controller.entries.clear();
+  }
+  std::vector<std::u16string> Navigations() const {
+    std::vector<std::u16string> found;
+    for (const auto& call : old_->calls)
+      if (call.rfind(u"Navigate ", 0) == 0 || call.rfind(u"SetNavigationLock", 0) == 0) found.push_back(call);
+    return found;
+  }
+
+  FakeTabManager tabs_;
+  FakeTabGroup group_;
+  ComPtr<YIBrowser> browser_;
+  FakeOldBrowser* old_ = nullptr;
+  std::unique_ptr<FakeOldWindow> window_;
+};
+
+TEST_F(LegacyNavigationTest, AReuseWithOpenSettingsReachesTheBrowserOnce) {
+  BookmarkOpenSettings settings;
+  settings.lock = 1;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(
+      client_->NavigateWithFlags(u"auto", u"http://a.test/", 0, true, &settings, nullptr));
+  EXPECT_EQ(static_cast<YIWindow*>(window_.get()), window.Get());
+  EXPECT_EQ((std::vector<std::u16string>{u"SetNavigationLock true", u"Navigate http://a.test/"}), Navigations());
+}
+
+TEST_F(LegacyNavigationTest, SchemeTyposAreMendedOnlyInLowerCase) {
+  struct Case {
+    const char16_t* asked;
+    const char16_t* opened;
+  };
+  for (const Case& c : {Case{u"ttp://x.test/", u"Navigate http://x.test/"}, Case{u"tp://x.test/", u"Navigate http://x.test/"},
+                        Case{u"TTP://x.test/", u"Navigate TTP://x.test/"}}) {
+    old_->calls.clear();
+    ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", c.asked, 0));
+    EXPECT_EQ(std::vector<std::u16string>{c.opened}, Navigations()) << tw::Utf16ToUtf8(c.asked);
+  }
+}
+
+TEST_F(LegacyNavigationTest, ALockedOrBusyPageIsNotReused) {
+  old_->locked = true;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"http://a.test/", 0));
+  EXPECT_TRUE(Navigations().empty());
+  old_->locked = false;
+  old_->state = 1;
+  window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"http://a.test/", 0));
+  EXPECT_TRUE(Navigations().empty());
+  // The new-tab path asks for a tab instead; this tab model refuses it.
+  EXPECT_EQ(nullptr, window.Get());
+}
+
+}  // namespace
+}  // namespace legacy_testing
