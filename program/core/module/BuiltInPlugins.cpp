@@ -32,6 +32,7 @@ IUnknown* CreateBrowserAreaWidget();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
+IUnknown* CreatePageDataManager();
 IUnknown* CreateUpdateDialog();
 
 namespace {
@@ -88,7 +89,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},
-    {"PageDataManager", nullptr},
+    {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", nullptr},
     {"ActionManager", nullptr},
     {"MenuBarWidget", nullptr},

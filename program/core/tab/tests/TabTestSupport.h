@@ -23,6 +23,7 @@
 #include "core_library/CallableAdapters.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
+#include "core_library/testing/FakePageDataManager.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -172,29 +173,7 @@ class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectorySer
   std::map<std::u16string, std::u16string> paths;
 };
 
-// The page data store: values per page id, as the tab model reads and writes them.
-class FakePageDataManager final : public tw::UncountedComObject<YzIPageDataManager, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP GetPageData(LPCWSTR pageId, YzIStringDictionary** data) override {
-    auto it = pages.find(pageId);
-    if (it == pages.end() || it->second.empty()) return E_FAIL;
-    auto made = YziStringDictionary::Create();
-    for (auto& [key, value] : it->second) made->SetValue(key.c_str(), value.c_str());
-    *data = ComPtr<YzIStringDictionary>(std::move(made)).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP GetPageValue(LPCWSTR pageId, LPCWSTR key, YzIString** value) override {
-    auto it = pages.find(pageId);
-    if (it == pages.end() || !it->second.count(key)) return E_FAIL;
-    *value = YziString::FromStdString(it->second[key]);
-    return S_OK;
-  }
-  STDMETHODIMP SetValue(LPCWSTR pageId, LPCWSTR key, LPCWSTR value) override {
-    pages[pageId][key] = value;
-    return S_OK;
-  }
-  std::map<std::u16string, std::map<std::u16string, std::u16string>> pages;
-};
+using core_library::testing::FakePageDataManager;
 
 // The whole file's bytes; empty when it does not open.
 inline std::string ReadFileText(const std::filesystem::path& path) {
