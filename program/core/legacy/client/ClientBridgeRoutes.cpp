@@ -3,5 +3,4 @@
 #include "client/ClientEventHandlers.h"
 
 HRESULT OnSearchBridgeEvent(const std::u16string&, YzIEvent*) { return E_NOTIMPL; }
-HRESULT OnDockBridgeEvent(const std::u16string&, YzIEvent*) { return E_NOTIMPL; }
 HRESULT OnSkinChange(YzIEvent*) { return E_NOTIMPL; }

@@ -21,6 +21,7 @@
 namespace legacy_testing {
 namespace {
 
+using core_library::testing::FakePresentService;
 using core_library::testing::FakeWidgetService;
 using core_library::testing::FakeWindow;
 
@@ -448,6 +449,86 @@ TEST_F(ClientEventListenerTest, TheReleaseNotesOpenAfterAnUpdateOnly) {
   properties_.values[u"app.status.updated"] = u"true";
   EXPECT_EQ(S_OK, Route(u"Client.PreRun", {}));
   EXPECT_EQ(std::vector<std::u16string>{u"YzTabController.OpenReleseNote"}, tasks_.posted);
+}
+
+// An old dock plug-in with its dock-window face, recording what it is asked.
+class FakeDock final : public NullDispatch<YIDockPlugin>, public NullDispatch<YIDockWindow> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIDockPlugin))
+      *out = static_cast<YIDockPlugin*>(this);
+    else if (iid == __uuidof(YIDockWindow))
+      *out = static_cast<YIDockWindow*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(u"{D0C}"); }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
+  void STDMETHODCALLTYPE DestroyWindow() override {}
+  UINT STDMETHODCALLTYPE GetPosition() override { return 0; }
+  UINT STDMETHODCALLTYPE GetSize() override { return 0; }
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Dock"); }
+  bool STDMETHODCALLTYPE IsVisible() override { return visible; }
+  void STDMETHODCALLTYPE SetVisible(bool value) override { visible = value; }
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  void STDMETHODCALLTYPE SetFocus() override {}
+  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  HRESULT STDMETHODCALLTYPE GetInitDockState(UINT* position, bool* shown, UINT* size, UINT* minSize,
+                                             bool* resizable) override {
+    *position = 7;
+    *shown = true;
+    *size = 240;
+    *minSize = 80;
+    *resizable = false;
+    return S_OK;
+  }
+  void STDMETHODCALLTYPE OnLoad(HWND) override {}
+  void STDMETHODCALLTYPE OnLoaded() override { ++loaded; }
+  void STDMETHODCALLTYPE OnUnload() override {}
+  void STDMETHODCALLTYPE OnUnloaded() override {}
+  void STDMETHODCALLTYPE OnOptionApplied() override {}
+  void STDMETHODCALLTYPE OnDockResizing() override {}
+  void STDMETHODCALLTYPE OnDockResized() override {}
+  bool visible = false;
+  int loaded = 0;
+};
+
+TEST_F(ClientEventListenerTest, DocksAreDrivenByMethodNameThroughTheLoadedPlugin) {
+  FakeDock dock;
+  host_->AddPluginForTesting(u"{D0C}", static_cast<YIDockPlugin*>(&dock));
+  FakePresentService manager;
+  plugins_.plugins[MakeContract("DockManager")] = UnknownPtr(static_cast<YzIService*>(&manager));
+  auto invoke = [&](const Texts& parameters, std::vector<std::u16string>* results = nullptr) {
+    Texts all = parameters;
+    all[u"plugin-guid"] = u"{D0C}";
+    return Route(u"DockManagerHelper.Invoke", all, results);
+  };
+  EXPECT_EQ(S_OK, invoke({{u"method", u"ShowDock"}, {u"visible", u"TRUE"}}));
+  EXPECT_TRUE(dock.visible);
+  EXPECT_EQ(S_OK, invoke({{u"method", u"ShowDock"}, {u"visible", u"yes"}}));
+  EXPECT_FALSE(dock.visible);
+  EXPECT_EQ(S_OK, invoke({{u"method", u"OnEventInitializedDockPlugin"}}));
+  EXPECT_EQ(1, dock.loaded);
+  EXPECT_EQ(E_NOTIMPL, invoke({{u"method", u"Unknown"}}));
+
+  std::vector<std::u16string> results;
+  ASSERT_EQ(S_OK, invoke({{u"method", u"GetInitDockState"}}, &results));
+  ASSERT_EQ(1u, results.size());
+  UnknownPtr record;
+  ASSERT_EQ(S_OK, storage_.storage->GetValue(results[0].c_str(), record.Put()));
+  EXPECT_EQ((Texts{{u"position", u"top"}, {u"visible", u"true"}, {u"size", u"240"}, {u"minsize", u"80"},
+                   {u"resizable", u"false"}}),
+            TextsOf(record.As<YzIStringDictionary>().Get()));
+
+  // Loading needs the name list the event names.
+  EXPECT_EQ(E_INVALIDARG, Route(u"DockManagerHelper.LoadPlugin", {{u"name-key", u"none"}, {u"guid-key", u"none"}}));
+  plugins_.plugins.erase(MakeContract("DockManager"));
+  EXPECT_EQ(E_FAIL, invoke({{u"method", u"ShowDock"}}));
 }
 
 // A window-event sink that records the windows announced to it; it may carry the core's marker.
