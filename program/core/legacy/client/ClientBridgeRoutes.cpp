@@ -3,4 +3,3 @@
 #include "client/ClientEventHandlers.h"
 
 HRESULT OnSearchBridgeEvent(const std::u16string&, YzIEvent*) { return E_NOTIMPL; }
-HRESULT OnSkinChange(YzIEvent*) { return E_NOTIMPL; }

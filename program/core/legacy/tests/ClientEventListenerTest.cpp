@@ -531,6 +531,30 @@ TEST_F(ClientEventListenerTest, DocksAreDrivenByMethodNameThroughTheLoadedPlugin
   EXPECT_EQ(E_FAIL, invoke({{u"method", u"ShowDock"}}));
 }
 
+TEST_F(ClientEventListenerTest, ASkinChangeRestylesTheOldToolBarsComboBoxesAtEveryDepth) {
+  using tw::testing::TestWindow;
+  using tw::testing::TestWindowOptions;
+  TestWindow toolBar;
+  TestWindow combo{TestWindowOptions{.style = WS_CHILD, .parent = toolBar.hwnd(), .className = u"OmbrixComboBoxCtrlEx"}};
+  TestWindow holder{TestWindowOptions{.style = WS_CHILD, .parent = toolBar.hwnd()}};
+  TestWindow nested{TestWindowOptions{.style = WS_CHILD, .parent = holder.hwnd(), .className = u"OmbrixComboBoxCtrlEx"}};
+  TestWindow other{TestWindowOptions{.style = WS_CHILD, .parent = toolBar.hwnd(), .className = u"OmbrixComboBoxCtrl"}};
+  FakeWindow widget(toolBar.hwnd(), kYzHandleWindow);
+  widgets_.windows[u"{4899DFF1-6408-4dcd-A457-E4F66F8F8A85}"] = UnknownPtr(static_cast<YzIWindow*>(&widget));
+
+  EXPECT_EQ(S_OK, Route(u"Client.SkinChange", {{u"timing", u"after"}}));
+  for (const TestWindow* window : {&combo, &nested}) {
+    const auto restyled = window->messages(0x0500);
+    ASSERT_EQ(1u, restyled.size());
+    // Desktop composition is off here.
+    EXPECT_EQ(WPARAM(1), restyled[0].wParam);
+    EXPECT_EQ(LPARAM(26), restyled[0].lParam);
+  }
+  EXPECT_EQ(0u, other.Count(0x0500));
+  EXPECT_EQ(0u, holder.Count(0x0500));
+  widgets_.windows.clear();
+}
+
 // A window-event sink that records the windows announced to it; it may carry the core's marker.
 class RecordingWindowSink final : public NullDispatch<YIWindowEventSink> {
  public:
