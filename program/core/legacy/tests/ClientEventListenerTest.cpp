@@ -555,6 +555,39 @@ TEST_F(ClientEventListenerTest, ASkinChangeRestylesTheOldToolBarsComboBoxesAtEve
   widgets_.windows.clear();
 }
 
+class RecordingSearchSink final : public NullDispatch<YISearchEventSink> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIEventSink) || iid == __uuidof(YISearchEventSink)) *out = static_cast<YISearchEventSink*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(YISearchEventSink); }
+  bool STDMETHODCALLTYPE OnSearch(UINT_PTR, const WCHAR* keywords) override {
+    searches.push_back(keywords);
+    return true;
+  }
+  std::vector<std::u16string> searches;
+};
+
+TEST_F(ClientEventListenerTest, SearchesReachTheOldSearchSinksOnlyAfterTheSearch) {
+  RecordingSearchSink sink;
+  auto manager = UnknownPtr(plugins_.plugins["eventmanager.yx"]).As<YIEventManager>();
+  manager->AddSink(&sink);
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"Search"}, {u"keywords", u"k"}, {u"timing", u"before"}}));
+  EXPECT_TRUE(sink.searches.empty());
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"Search"}, {u"keywords", u"k"}, {u"timing", u"after"}}));
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"Search"}, {u"keywords", u"j"}}));
+  EXPECT_EQ((std::vector<std::u16string>{u"k", u"j"}), sink.searches);
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"search"}, {u"keywords", u"x"}}));
+  EXPECT_EQ(2u, sink.searches.size());
+  // Without a tab there is no page to find in.
+  EXPECT_EQ(E_FAIL, Route(u"SearchManager.FindNext", {}));
+  plugins_.plugins.erase("eventmanager.yx");
+}
+
 // A window-event sink that records the windows announced to it; it may carry the core's marker.
 class RecordingWindowSink final : public NullDispatch<YIWindowEventSink> {
  public:
