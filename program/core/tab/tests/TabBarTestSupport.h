@@ -11,6 +11,7 @@
 #include "TabBarWidget.h"
 #include "TabTestSupport.h"
 #include "WidgetElementAccess.h"
+#include "core_library/TextTranslation.h"
 #include "core_library/YzIActionManager.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIXmlWidgetPopup.h"
@@ -58,12 +59,16 @@ class FakeGraphicResources final : public tw::UncountedComObject<YzIGraphicResou
   }
   STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
   STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR key, IUnknown* image, UINT milliseconds) override {
+    cached[key] = {UnknownPtr(image), milliseconds};
+    return S_OK;
+  }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR key) override { return cached.erase(key) ? S_OK : S_FALSE; }
   STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
   STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
   std::u16string menuFile;
   std::vector<std::u16string> requested;
+  std::map<std::u16string, std::pair<UnknownPtr, UINT>> cached;
 };
 
 class FakeActionRegistry final : public tw::ComObject<FakeActionRegistry, YzIActionManager> {
@@ -73,11 +78,15 @@ class FakeActionRegistry final : public tw::ComObject<FakeActionRegistry, YzIAct
     return S_OK;
   }
   STDMETHODIMP UnregisterAction(LPCWSTR name) override { return actions.erase(name) ? S_OK : E_INVALIDARG; }
-  STDMETHODIMP ExecuteAction(LPCWSTR, YzIStringDictionary*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
+    runs.push_back(action ? action : u"<null>");
+    return S_OK;
+  }
   STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
   STDMETHODIMP GetActionNames(YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
   std::map<std::u16string, std::pair<INT, ComPtr<YzIAction>>> actions;
+  std::vector<std::u16string> runs;
 };
 
 // The skin's tab menu, as far as the strip prepares it.
