@@ -29,6 +29,7 @@ IUnknown* CreateChromiumEngine();
 IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
+IUnknown* CreateTabBarWidget();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
@@ -76,7 +77,7 @@ constexpr PluginRow kPluginRows[] = {
     {"XmlWidgetPopup", &CreateXmlWidgetPopup},
     {"ClientProfile", &CreateClientProfile},
     {"IniProfile", &CreateIniProfile},
-    {"TabBarWidget", nullptr},
+    {"TabBarWidget", &CreateTabBarWidget},
     {"EventReflector", &CreateEventReflector},
     {"OptionDialog", nullptr},
     {"BookmarkBar", nullptr},

@@ -69,18 +69,29 @@ class FakeBrowser final : public tw::ComObject<FakeBrowser, YzIBrowser> {
     log.push_back(std::u16string(name) + u"=" + text);
     return S_OK;
   }
-  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary* parameters, IUnknown**) override {
+  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary* parameters, IUnknown** inOut) override {
     std::u16string entry = command;
     ForEachStringDictionaryEntry(parameters, [&](const CStringW& key, const CStringW& value) {
       entry += u" " + std::u16string(key.GetString()) + u"=" + std::u16string(value.GetString());
     });
     log.push_back(entry);
+    // A picture of the page, when the test gave one, into the caller's argument dictionary.
+    if (entry == u"snapshot") {
+      auto arguments = inOut && *inOut ? UnknownPtr(*inOut).As<YzIDictionary>() : ComPtr<YzIDictionary>();
+      if (!arguments || !snapshot) return E_FAIL;
+      UnknownPtr width;
+      arguments->GetValue(u"width", width.Put());
+      snapshotWidth = tab::ValueText(width.Get());
+      return arguments->SetValue(u"result", snapshot.Get());
+    }
     return 0;
   }
   const std::u16string& Engine() const { return engine_; }
   std::map<std::u16string, std::u16string> properties;
   std::vector<std::u16string> log;
   UnknownPtr legacy;
+  UnknownPtr snapshot;          // what "snapshot" hands out
+  std::u16string snapshotWidth;  // the width the last "snapshot" was asked for
 
  private:
   std::u16string id_, engine_;
