@@ -107,7 +107,10 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
                            "RequestWebsiteSettingsPopupPos [1]\n";
   StartWith("--standin-malformed --standin-script=" + script);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return Lines(log_).size() >= 9; }));
-  EXPECT_EQ(Lines(log_), (std::vector<std::string>{
+  // The browser's own first page may follow the scripted messages; only their order counts.
+  std::vector<std::string> lines = Lines(log_);
+  lines.resize(9);
+  EXPECT_EQ(lines, (std::vector<std::string>{
                              "reply ChromiumInfo C3",
                              "reply TitleChanged C2",
                              "reply TabCreated C2",
