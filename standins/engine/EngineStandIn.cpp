@@ -24,7 +24,8 @@
 //   --standin-script=FILE       send the messages of the file after connecting, in order (a line:
 //                               a name, a blank, the payload as a JSON array)
 //   --standin-argv-file=FILE    write the arguments, one a line, before anything else
-//   --standin-log=FILE          write the reply lines there instead of standard output
+//   --standin-log=FILE          write the reply lines there instead of standard output (in
+//                               chromium mode they are written only there)
 // A reply line, "reply NAME HEX", names each message sent and the first bytes of the core's
 // answer ("-" for none); "exit N" is the last line.
 // The channel tests' modes: serve (answer "echo", "noset", "order", "slow", the post "quit");
@@ -459,6 +460,9 @@ class EnginePeer {
 
   void Log(const std::string& line) {
     if (options_.log.empty()) {
+      // The reply lines are a test's record; a browser started by the user keeps its terminal
+      // for what goes wrong.
+      if (chromium_) return;
       std::fputs((line + "\n").c_str(), stdout);
       std::fflush(stdout);
     } else {
