@@ -515,7 +515,11 @@ void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
 void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   Tab* tab = ById(id);
   if (!tab) return;
-  if (width != tab->viewWidth || height != tab->viewHeight) SetViewport(id, width, height);
+  const bool resized = width != tab->viewWidth || height != tab->viewHeight;
+  // A cast already running goes on as it is; one of another size starts again at the new size.
+  if (tab->shown && !resized) return;
+  if (tab->shown) Call(*tab, "Page.stopScreencast");
+  if (resized) SetViewport(id, width, height);
   Json::Value cast;
   cast["format"] = "jpeg";
   cast["quality"] = 80;
