@@ -106,7 +106,8 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
                            "NewTabAck {\"tab\": 1}\n"
                            "RequestWebsiteSettingsPopupPos [1]\n";
   StartWith("--standin-malformed --standin-script=" + script);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Lines(log_).size() >= 9; }));
+  // The popup position is computed on the UI thread, which runs the dispatch here.
+  ASSERT_TRUE(DispatchUntil([&] { return Lines(log_).size() >= 9; }));
   EXPECT_EQ(Lines(log_), (std::vector<std::string>{
                              "reply ChromiumInfo C3",
                              "reply TitleChanged C2",
@@ -116,7 +117,8 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
                              "reply RequestContextMenuResource 95A0A0A0A0A0",
                              "reply TitleChanged C3",
                              "reply NewTabAck C2",
-                             "reply RequestWebsiteSettingsPopupPos 93",
+                             // x -27, y -16, kind 3: the page area of no main window
+                             "reply RequestWebsiteSettingsPopupPos 93E5F003",
                          }));
 }
 
