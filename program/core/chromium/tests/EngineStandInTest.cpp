@@ -148,5 +148,65 @@ TEST_F(EngineStandInTest, ASilentEngineLeavesTheBrowserWaiting) {
   EXPECT_FALSE(IsAlive());
 }
 
+bool HasEnded(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (!process) return true;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+std::size_t CountFired(const FakeEventService& events, const std::u16string& id) {
+  return std::count_if(events.fired.begin(), events.fired.end(), [&](const auto& f) { return f.id == id; });
+}
+
+TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) {
+  // Each start announces its command line's blank tab, as the engine does.
+  const std::string script = folder_.path() + "/script";
+  std::ofstream(script) << "TabCreated [1, \"about:blank\", 0, \"Tw-Startup-1-general\"]\n";
+  StartWith("--standin-script=" + script);
+  ASSERT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+  const DWORD first = engine_->Process()->processId;
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
+  // Every connection check after the death calls back; one recovery runs.
+  ASSERT_TRUE(DispatchUntil([&] {
+    for (int i = 0; i < 3; ++i) engine_->GetChannel(1, false)->IsConnected();
+    return CountFired(events_, u"YzChromiumEngine.Restart") != 0;
+  }));
+  for (int i = 0; i < 3; ++i) engine_->GetChannel(1, false)->IsConnected();
+  tasks_.RunQueued();
+  EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Dead"), 1u);
+  EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Restart"), 1u);
+  ASSERT_TRUE(engine_->Process());
+  EXPECT_NE(engine_->Process()->processId, first);
+  EXPECT_TRUE(IsAlive());
+  // The new engine's own blank tab is passed over.
+  EXPECT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+}
+
+TEST_F(EngineStandInTest, AnEngineThatStoppedAnsweringIsEndedBeforeTheNewOneStarts) {
+  StartWith("--standin-silent");
+  const DWORD first = engine_->Process()->processId;
+  ASSERT_FALSE(HasEnded(first));
+  // The death a time-out reports: the process still runs.
+  engine_->OnIpcDead();
+  tasks_.RunQueued();
+  EXPECT_TRUE(HasEnded(first));
+  ASSERT_TRUE(engine_->Process());
+  const DWORD second = engine_->Process()->processId;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Restart"), 1u);
+  // Deaf to "ClientFinalize" as well: it is ended here.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, second);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
+}
+
 }  // namespace
 }  // namespace engine_testing
