@@ -522,6 +522,23 @@ TEST_F(EnginePeripheryTest, DidNavigateAnnouncesUserNavigationAndReloadOnly) {
   }
 }
 
+TEST_F(EnginePeripheryTest, TheAboutActionOpensTheTaskManagerOnlyWithCtrlAndShift) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  engine_->SetActiveTab(tab->Browser());
+  tw::InjectKey(VK_CONTROL, true);
+  tw::InjectKey(VK_SHIFT, true);
+  events_.Fire(u"Client.Action.About", {});
+  tw::InjectKey(VK_SHIFT, false);
+  events_.Fire(u"Client.Action.About", {});
+  tw::InjectKey(VK_CONTROL, false);
+  // Commands leave in order: once this one came, any second task manager would have too.
+  engine_->SendSimpleCommand(tab->Browser(), "Reload");
+  ASSERT_TRUE(peer_.WaitFor("Reload"));
+  const auto names = peer_.Names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "OpenTaskManager"), 1);
+  EXPECT_EQ(peer_.Last<TabCommand>("OpenTaskManager").tab_id, 7u);
+}
+
 // --- extension icons ---
 
 std::unique_ptr<DibImage> Decoded(const std::string& png) {
