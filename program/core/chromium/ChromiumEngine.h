@@ -299,6 +299,7 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   void SubscribeCoreEvents();
   void RegisterUiHandlers();
   void RegisterPeripheryHandlers();
+  void RegisterPageFeatureHandlers();
   // Ends a process of an earlier launch that still runs, waiting for it a bounded time.
   static void EndLeftoverEngine(DWORD processId);
   void RestoreFromOptions(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate);

@@ -88,6 +88,7 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
   add("GetExtensionsAck", &ChromiumEngine::OnGetExtensionsAck);
   add("ExtensionIconUpdated", &ChromiumEngine::OnExtensionIconUpdated);
   add("ExtensionStateChanged", &ChromiumEngine::OnExtensionStateChanged);
+  RegisterPageFeatureHandlers();
 }
 
 void ChromiumEngine::SubscribeCoreEvents() {

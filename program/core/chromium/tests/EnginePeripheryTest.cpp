@@ -372,6 +372,42 @@ TEST_F(EnginePeripheryTest, ACaptureTooLargeSaysSoAndAnotherRefusedOneShowsNothi
   EXPECT_EQ(std::find(names.begin(), names.end(), "AddDummyDownload"), names.end());
 }
 
+TEST_F(EnginePeripheryTest, FeedsHeadlineClicksAndScriptResultsAreAnnouncedForTheirBrowser) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  const std::u16string browserId = tab->Browser()->GetText(u"browser-id");
+  RSSFeedFoundPayload feeds;
+  feeds.tab_id = 7;
+  feeds.feeds = {{u"https://example.com/a.rss", u"A"}, {u"https://example.com/b.rss", u"B"}};
+  DeliverPayload("RSSFeedFound", feeds);
+  EXPECT_EQ(tab->Browser()->feeds, feeds.feeds);
+  EXPECT_EQ(Last(u"ChromiumEngine.OnFeedFound")->Get(u"browser-id"), browserId);
+  feeds.feeds.clear();
+  DeliverPayload("RSSFeedFound", feeds);
+  EXPECT_TRUE(tab->Browser()->feeds.empty());
+  EXPECT_EQ(Count(u"ChromiumEngine.OnFeedFound"), 2u);
+
+  SendHeadlineParamsPayload headline;
+  headline.tab_id = 7;
+  headline.uri = u"https://example.com/";
+  headline.link_uri = u"https://example.com/news";
+  DeliverPayload("SendHeadlineParams", headline);
+  headline.tab_id = 99;  // no browser: nothing
+  DeliverPayload("SendHeadlineParams", headline);
+  ASSERT_EQ(Count(u"Headline.LinkClick"), 1u);
+  EXPECT_EQ(Last(u"Headline.LinkClick")->Get(u"link-uri"), u"https://example.com/news");
+
+  ExecuteJavascriptAsyncResultPayload result;
+  result.tab_id = 7;
+  result.script_id = u"__search_forms";
+  result.result = u"[]";
+  DeliverPayload("ExecuteJavascriptAsyncResult", result);
+  const auto* fired = Last(u"Browser.ExecuteJavascript");
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(fired->Get(u"event"), u"Result");
+  EXPECT_EQ(fired->Get(u"script-id"), u"__search_forms");
+  EXPECT_EQ(fired->Get(u"browser-id"), browserId);
+}
+
 // --- settings pushed to the engine ---
 
 TEST_F(EnginePeripheryTest, SettingsArePushedToEveryChannelAfterStartUpAndAtChange) {
