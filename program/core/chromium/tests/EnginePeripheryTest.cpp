@@ -623,9 +623,11 @@ TEST_F(EnginePeripheryTest, AnIconIsDrawnIntoTheSquareAndTheBarIsLaidOutASecondL
   auto square = Decoded(images_.cached[u"chromium://abc"].first);
   ASSERT_TRUE(square->bits);
   EXPECT_EQ(square->width, 25);
-  EXPECT_EQ(PixelAt(*square, 1, 1), 0u);
-  EXPECT_EQ(PixelAt(*square, 12, 12) >> 24, 0xFFu);
-  EXPECT_EQ(PixelAt(*square, 23, 23), 0u);
+  // Drawn into the square at (3, 3) of side 19.
+  EXPECT_EQ(PixelAt(*square, 2, 2), 0u);
+  EXPECT_EQ(PixelAt(*square, 3, 3) >> 24, 0xFFu);
+  EXPECT_EQ(PixelAt(*square, 21, 21) >> 24, 0xFFu);
+  EXPECT_EQ(PixelAt(*square, 22, 22), 0u);
   const auto queued = tasks_.QueuedNames();
   EXPECT_NE(std::find(queued.begin(), queued.end(), u"YzChromiumEngine.UpdateLayout"), queued.end());
   tasks_.RunQueued();

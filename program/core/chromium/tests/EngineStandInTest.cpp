@@ -148,6 +148,19 @@ TEST_F(EngineStandInTest, ASilentEngineLeavesTheBrowserWaiting) {
   EXPECT_FALSE(IsAlive());
 }
 
+TEST_F(EngineStandInTest, ThumbnailsComeThroughTheNamedPixelBlocks) {
+  StartWith("");
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  engine_->OpenUrl(browser_.Get(), u"https://example.com/page");
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->thumbnail.bits != nullptr; }));
+  const DibImage& thumbnail = browser_->thumbnail;
+  EXPECT_GT(thumbnail.width, 0);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(thumbnail.bits);
+  const std::size_t count = std::size_t(thumbnail.width) * std::size_t(thumbnail.height);
+  EXPECT_NE(pixels[0], 0u);
+  EXPECT_EQ(pixels[count - 1], pixels[0]);  // one colour for the page
+}
+
 bool HasEnded(DWORD processId) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
   if (!process) return true;
