@@ -463,6 +463,14 @@ TEST_F(EnginePeripheryTest, BrowsingDataIsRemovedOnRequestAndFirstAtClosing) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "RemoveBrowsingData"), 2);
 }
 
+TEST_F(EnginePeripheryTest, AFirstRunImportStartsTheEngine) {
+  events_.Fire(u"Importer.LaterExecute", {});
+  events_.Fire(u"Importer.LaterExecute", {{u"first-run-import", u"1"}});
+  EXPECT_FALSE(engine_->Process());
+  events_.Fire(u"Importer.LaterExecute", {{u"first-run-import", u"true"}});
+  EXPECT_TRUE(engine_->Process());
+}
+
 // --- page requests answered on the UI thread ---
 
 TEST_F(EnginePeripheryTest, ThePrivateInterfaceAnswersOnlyAllowedPages) {
