@@ -566,6 +566,33 @@ TEST_F(EnginePeripheryTest, DidNavigateAnnouncesUserNavigationAndReloadOnly) {
   }
 }
 
+TEST_F(EnginePeripheryTest, NoticesArePostedAndTheSelectionsLinksOpenOnTheUiThread) {
+  FakeActionManager actions;
+  plugins_.Add("ActionManager", static_cast<YzIActionManager*>(&actions));
+  TabIdPayload selected;
+  selected.tab_id = 7;
+  ASSERT_TRUE(peer_.SendPayload("SelectedLinks", selected));
+  EXPECT_TRUE(actions.executed.empty());
+  tasks_.RunQueued();
+  EXPECT_EQ(actions.executed, (std::vector<std::u16string>{u"OpenSelectedLinks"}));
+  plugins_.Remove("ActionManager");
+
+  StatusMessagePayload status;
+  status.text = u"Loading...";
+  ASSERT_TRUE(peer_.SendPayload("StatusMessage", status));
+  OpenInPopupPayload popup;
+  popup.uri = u"https://example.com/popup";
+  ASSERT_TRUE(peer_.SendPayload("OpenInPopup", popup));
+  ImeStatusChangedPayload ime;
+  ime.status = true;
+  ASSERT_TRUE(peer_.SendPayload("ImeStatusChanged", ime));
+  ASSERT_TRUE(Last(u"StatusTextBarWidget.SetText"));
+  EXPECT_EQ(Last(u"StatusTextBarWidget.SetText")->Get(u"text"), u"Loading...");
+  EXPECT_TRUE(Last(u"StatusTextBarWidget.SetText")->posted);
+  EXPECT_EQ(Last(u"PopupFrame.Create")->Get(u"uri"), u"https://example.com/popup");
+  EXPECT_EQ(Last(u"ChromiumEngine.ImeStatusChanged")->Get(u"status"), u"true");
+}
+
 TEST_F(EnginePeripheryTest, TheAboutActionOpensTheTaskManagerOnlyWithCtrlAndShift) {
   ComPtr<FakeTab> tab = TabOnEngineTab(7);
   engine_->SetActiveTab(tab->Browser());

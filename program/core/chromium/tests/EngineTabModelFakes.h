@@ -9,6 +9,7 @@
 
 #include "ChromiumEngine.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
@@ -216,6 +217,21 @@ class FakeGraphicResourceService final
   STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
   STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
   std::map<std::u16string, std::pair<std::string, UINT>> cached;
+};
+
+// Records the actions run.
+class FakeActionManager final : public tw::UncountedComObject<YzIActionManager> {
+ public:
+  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterAction(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
+    executed.push_back(action);
+    return S_OK;
+  }
+  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActionNames(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  std::vector<std::u16string> executed;
 };
 
 }  // namespace engine_testing
