@@ -42,9 +42,9 @@ bool CachePng(const std::u16string& key, DibImage& image) {
 void ChromiumEngine::OnGetExtensionsAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* ack = PayloadAs<GetExtensionsAckPayload>(message);
   if (!ack) return;
+  // Kept even when no browser has the tab, for the browsers made later. Handing the list to the
+  // tab's browser comes with the browser's extension reactions, which take it.
   extensions_ = ack->extensions;
-  // The browser's own use of the list comes with its page-security and extension reactions.
-  (void)FindBoundBrowser(ack->tab_id);
 }
 
 void ChromiumEngine::OnExtensionIconUpdated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
