@@ -622,6 +622,16 @@ uint32_t PixelAt(const DibImage& image, int x, int y) {
   return reinterpret_cast<const uint32_t*>(image.bits + std::size_t(y) * image.stride)[x];
 }
 
+TEST_F(EnginePeripheryTest, TheExtensionListIsKeptEvenForATabWithoutBrowser) {
+  GetExtensionsAckPayload ack;
+  ack.tab_id = 99;
+  ack.extensions.resize(2);
+  ack.extensions[0].id = "abc";
+  DeliverPayload("GetExtensionsAck", ack);
+  ASSERT_EQ(engine_->Extensions().size(), 2u);
+  EXPECT_EQ(engine_->Extensions()[0].id, "abc");
+}
+
 TEST_F(EnginePeripheryTest, AMissingIconGetsAPlaceholderWhileTheEngineIsAskedAgain) {
   events_.Fire(u"GraphicResourceService.GetDynamicImage",
                {{u"event", u"GraphicResourceService.GetDynamicImage"}, {u"timing", u"after"}, {u"id", u"chromium://abc"}});
