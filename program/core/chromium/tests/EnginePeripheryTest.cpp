@@ -194,6 +194,21 @@ TEST_F(EnginePeripheryTest, CtrlAndAltDecideActivationAndGroup) {
   EXPECT_EQ(tabs_.activated.size(), 2u);
 }
 
+TEST_F(EnginePeripheryTest, SettingsOpenedFromAPrivateGroupLandInTheFirstOrdinaryGroup) {
+  FakeTabGroup privateOne(u"group-private"), ordinary(u"group-ordinary");
+  privateOne.properties[u"private"] = u"true";
+  tabs_.groups = {&privateOne, &ordinary};
+  tabs_.current = &privateOne;
+  DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
+  DeliverPayload("TabCreated", Created(6, u"chrome://settings/cookies", 0, "Tw-Startup-1-general"));
+  DeliverPayload("TabCreated", Created(7, u"https://example.com/", 0, "Tw-Startup-1-general"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 2u);
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"group-id"), u"group-ordinary");
+  EXPECT_EQ(tabs_.controller.opened[1].options.at(u"group-id"), u"");
+  tabs_.groups.clear();
+  tabs_.current = nullptr;
+}
+
 TEST_F(EnginePeripheryTest, ATabWithAnOpenerGetsTheOpenersSecurityAndNoAnnouncement) {
   DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
   ComPtr<FakeTab> opener = TabOnEngineTab(11);

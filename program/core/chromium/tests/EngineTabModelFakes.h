@@ -70,6 +70,24 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
   ComPtr<YzIBrowser> browser_;
 };
 
+// A group with an id and text properties ("private").
+class FakeTabGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
+ public:
+  explicit FakeTabGroup(std::u16string id) : id(std::move(id)) {}
+  STDMETHODIMP GetId(YzIString** out) override {
+    *out = YziString::FromStdString(id);
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override {
+    auto it = properties.find(key);
+    if (it == properties.end()) return E_FAIL;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  std::u16string id;
+  std::map<std::u16string, std::u16string> properties;
+};
+
 class FakeTabManager;
 
 // Opens tabs into its manager, gives a tab its browser from the engine and suspends a tab as
@@ -122,7 +140,19 @@ class FakeTabManager final : public tw::UncountedComObject<core_library::testing
     activated.push_back(active->Id());
     return S_OK;
   }
-  STDMETHODIMP GetCurrentGroup(YzITabGroup**) override { return E_FAIL; }
+  STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override {
+    *group = current ? ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(current)).Detach() : nullptr;
+    return *group ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP GetGroupCount(INT* count) override {
+    *count = INT(groups.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetGroup(INT index, YzITabGroup** group) override {
+    if (index < 0 || std::size_t(index) >= groups.size()) return E_INVALIDARG;
+    *group = ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(groups[std::size_t(index)])).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetTabController(YzITabController** out) override {
     *out = ComPtr<YzITabController>(static_cast<YzITabController*>(&controller)).Detach();
     return S_OK;
@@ -137,6 +167,8 @@ class FakeTabManager final : public tw::UncountedComObject<core_library::testing
   FakeTabController controller;
   std::vector<ComPtr<FakeTab>> tabs;
   ComPtr<FakeTab> active;
+  std::vector<FakeTabGroup*> groups;  // not counted
+  FakeTabGroup* current = nullptr;
   std::vector<std::u16string> activated;
   int newTabs = 0;
 };

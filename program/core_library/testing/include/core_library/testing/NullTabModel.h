@@ -1,5 +1,5 @@
-// Tab-model stand-ins for tests: every operation of the tab manager and of its tab controller
-// answers E_NOTIMPL, and a test's class overrides what it plays. Test thread only.
+// Tab-model stand-ins for tests: every operation of the tab manager, its tab controller and a
+// tab group answers E_NOTIMPL, and a test's class overrides what it plays. Test thread only.
 #pragma once
 
 #include "core_library/YzITabModel.h"
@@ -102,6 +102,37 @@ class NullTabManager : public YzITabManager {
   STDMETHODIMP GetTabController(YzITabController**) override { return E_NOTIMPL; }
   STDMETHODIMP SetBrowserSource(IUnknown*) override { return E_NOTIMPL; }
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOTIMPL; }
+};
+
+class NullTabGroup : public YzITabGroup {
+ public:
+  using ComInterface = YzITabGroup;
+  STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTabAfterActive(YzITab*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTabAt(INT, YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLiveTabCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActivatedTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActiveTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetActiveTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTab(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTargetTab(YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTargetTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveTabSection(YzITabSection*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSectionCount(INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSection(INT, YzITabSection**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSectionIndex(YzITabSection*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTabSection(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddEmptyTabSection(YzITabSection**) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTabSection(INT, YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP MoveTab(YzITab*, YzITabSection*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP FindSectionOf(YzITab*, YzITabSection**) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTabSection2(INT, YzITab*) override { return E_NOTIMPL; }
 };
 
 }  // namespace core_library::testing
