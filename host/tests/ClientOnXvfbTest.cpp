@@ -1,5 +1,6 @@
 // The real tarnwick of the build on an X server, as a user sees it: the main window where the
-// settings placed it, drawn from the skin's pictures, closed by a click on its close button.
+// settings placed it, drawn from the skin's pictures, closed by a click on its close button;
+// pages shown by the engine stand-in through chromium.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackHttpServer.h"
 #include "ProgramRuns.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/testing/ChildProcess.h"
@@ -241,3 +243,51 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
 }
 
 }  // namespace
+
+namespace {
+
+// Copying takes the watcher a moment to notice, and text copied before it joined the
+// clipboard's viewers is left alone on purpose: the address is copied again until it opens.
+constexpr int kCopyAttempts = 5;
+constexpr int kLooksPerCopy = 40;
+
+}  // namespace
+
+TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  tw::standins::LoopbackHttpServer pages;
+  ASSERT_TRUE(pages.Start());
+  tw::testing::ScopedTempDir folder;
+  const fs::path profile = InstalledProfile(folder, "[StdActions]\r\nWatchClipboard=\"true\"\r\n");
+  ASSERT_FALSE(profile.empty());
+  tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
+                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  const auto window = server.WaitForWindowAt(pid_t(tarnwick.id()), {kSavedPlacement.left, kSavedPlacement.top});
+  ASSERT_TRUE(window) << "no main window at the saved placement";
+
+  const std::string address = pages.Url("/page/copied-page");
+  bool opened = false;
+  for (int copy = 0; copy < kCopyAttempts && !opened; ++copy) {
+    tw::testing::ChildProcess setter(CLIPBOARD_SETTER_PATH, {"mail me at " + address + " please"},
+                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true,
+                                      .writeInput = true});
+    ASSERT_EQ(setter.ReadLine(), "put") << setter.errors();
+    // The engine asks the server for the page once the browser opens it.
+    for (int look = 0; look < kLooksPerCopy && !opened; ++look) {
+      std::this_thread::sleep_for(kPaintLookInterval);
+      opened = pages.requests() > 0;
+    }
+    setter.CloseInput();
+    EXPECT_EQ(setter.Finish(), 0) << setter.errors();
+  }
+  EXPECT_TRUE(opened) << "the copied address was not opened";
+
+  server.RequestClose(*window);
+  EXPECT_EQ(tarnwick.Finish(), 0) << tarnwick.errors();
+  // A tab of its own, which the session keeps with the copied address.
+  const std::string session = Contents(Find(profile, "tab.json"));
+  std::string escaped;
+  for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  EXPECT_NE(session.find("\"uri\":\"" + escaped + "\""), std::string::npos) << session;
+}

@@ -82,6 +82,8 @@ void Finish(int code) {
 }
 
 void OnCoreEnded(int) { Finish(3); }
+// How often the main loop asks whether the core still runs.
+constexpr DWORD kCoreCheckMs = 250;
 
 // What each engine window shows (main thread only): the last screencast frame of its frame's
 // active tab in chromium mode, else the colour of that tab's address.
@@ -244,6 +246,7 @@ struct Options {
   std::string script;
   std::string log;
   bool testSwitches = false;  // any --standin-* switch
+  unsigned long corePid = 0;  // --chromium-bridge-pid
 };
 
 // The engine's end of every channel. Listeners run on the channels' listener threads and hand
@@ -260,6 +263,12 @@ class EnginePeer {
     if (!channel) return nullptr;
     if (!options_.silent) RegisterProtocol(channel.get(), token);
     if (!channel->open(false, token.c_str())) return nullptr;
+    // Watched before the first send: a core that ended before it answered would otherwise
+    // leave that send, and the stand-in, waiting for good.
+    if (options_.corePid && !channel->watch_process(options_.corePid, OnCoreEnded, 0)) {
+      Finish(3);
+      return nullptr;
+    }
     ipc_interface* opened = channel.get();
     {
       std::lock_guard lock(lock_);
@@ -402,9 +411,16 @@ class EnginePeer {
     wake_.notify_all();
   }
 
-  // The main thread's loop: its windows' messages and the listeners' work, until the end.
-  void Run() {
+  // The main thread's loop: its windows' messages and the listeners' work, until the end. The
+  // core's end is noticed only when the channel is asked, so the loop asks now and then: a core
+  // that ended before it sent anything would otherwise leave the stand-in running for good.
+  void Run(ipc_interface* main) {
+    DWORD lastCheck = GetTickCount();
     while (WaitForSingleObject(g_done, 0) != WAIT_OBJECT_0) {
+      if (GetTickCount() - lastCheck >= kCoreCheckMs) {
+        lastCheck = GetTickCount();
+        if (main && !main->is_connected()) Finish(3);
+      }
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
       std::function<void()> job;
@@ -816,17 +832,16 @@ class EnginePeer {
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
 };
 
-int RunEngine(const Options& options, unsigned long corePid) {
+int RunEngine(const Options& options) {
   EnginePeer peer(options);
   peer.StartChromium();
   ipc_interface* main = peer.Connect(options.token);
-  if (!main) return 4;
-  if (corePid && !main->watch_process(corePid, OnCoreEnded, 0)) return 3;
+  if (!main) return g_exitCode.load() == 3 ? 3 : 4;
   if (!options.silent) {
     if (options.malformed) peer.SendMalformed(main);
     if (!options.script.empty()) peer.SendScript(main);
   }
-  peer.Run();
+  peer.Run(main);
   peer.Close();
   peer.Log("exit " + std::to_string(g_exitCode.load()));
   return g_exitCode.load();
@@ -843,7 +858,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--standin-", 10) == 0) options.testSwitches = true;
     if (const char* v = SwitchValue(argv[i], "--ipc-token=")) options.token = v;
     else if (const char* v = SwitchValue(argv[i], "--ipc-test-mode=")) mode = v;
-    else if (const char* v = SwitchValue(argv[i], "--chromium-bridge-pid=")) corePid = std::strtoul(v, nullptr, 10);
+    else if (const char* v = SwitchValue(argv[i], "--chromium-bridge-pid=")) corePid = options.corePid = std::strtoul(v, nullptr, 10);
     else if (std::strcmp(argv[i], "--standin-silent") == 0) options.silent = true;
     else if (const char* v = SwitchValue(argv[i], "--standin-die-after=")) options.dieAfter = std::strtol(v, nullptr, 10);
     else if (std::strcmp(argv[i], "--standin-malformed") == 0) options.malformed = true;
@@ -862,7 +877,7 @@ int main(int argc, char** argv) {
   if (options.token.empty()) return 2;
   if (mode == "bad-reply") return AnswerWithBadReply(options.token);
   g_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (mode.empty()) return RunEngine(options, corePid);
+  if (mode.empty()) return RunEngine(options);
   if (mode != "serve" && mode != "call-server") return 2;
 
   std::unique_ptr<ipc_interface> channel(tw::ipc::CreateEndpoint());

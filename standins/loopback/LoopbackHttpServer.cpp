@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,10 @@ std::string Reason(int code) {
   }
 }
 
-std::string Response(int code, const std::string& body, const std::string& extraHeaders = "") {
+std::string Response(int code, const std::string& body, const std::string& extraHeaders = "",
+                     const std::string& type = "text/plain") {
   std::string head = "HTTP/1.1 " + std::to_string(code) + " " + Reason(code) + "\r\n";
-  head += "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  head += "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   head += extraHeaders + "Connection: close\r\n\r\n";
   return head + body;
 }
@@ -168,6 +170,13 @@ void LoopbackHttpServer::Serve(int connection) {
       reply = Response(std::atoi(code.c_str()), "moved", "Location: " + to + "\r\n");
     } else if (target == "/update/components.xml") {
       reply = Response(200, kUpdateComponents);
+    } else if (std::string title = After(target, "/page/"); !title.empty()) {
+      // Only letters, digits and dashes: the title goes into the page unescaped.
+      if (std::all_of(title.begin(), title.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }))
+        reply = Response(200, "<!DOCTYPE html><html><head><title>" + title + "</title></head><body style=\"background:#2e8b57\"><h1>" +
+                                  title + "</h1></body></html>", "", "text/html; charset=utf-8");
+      else
+        reply = Response(404, "not found");
     } else if (target == "/headers") {
       reply = Response(200, "headers", std::string("X-Stand-In: yes\r\nLast-Modified: ") + kLastModified + "\r\n");
     } else {

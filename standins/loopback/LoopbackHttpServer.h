@@ -8,6 +8,8 @@
 //   /redirect/CODE?to=PATH  answers CODE with Location: PATH
 //   /headers                answers 200 with "X-Stand-In: yes" and a fixed Last-Modified
 //   /update/components.xml  answers 200 with the update server's component list, kUpdateComponents
+//   /page/TITLE             answers 200 with an HTML page titled TITLE (letters, digits, dashes)
+//                           whose background is kPageBackground
 // Anything else answers 404.
 #pragma once
 
@@ -36,6 +38,9 @@ class LoopbackHttpServer {
   std::string Url(const std::string& path) const;
   // How many requests have been read completely.
   int requests() const { return requests_.load(); }
+
+  // The background of the /page/ pages, 0xRRGGBB.
+  static constexpr std::uint32_t kPageBackground = 0x2E8B57;
 
   static char PatternByte(std::size_t index) { return static_cast<char>('a' + index % 26); }
   static constexpr const char* kLastModified = "Wed, 21 Oct 2015 07:28:00 GMT";

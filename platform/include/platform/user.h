@@ -605,6 +605,7 @@ struct INITCOMMONCONTROLSEX {
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 #define SM_CMONITORS 80
+#define SM_DIGITIZER 94  // 0 here: no touch or pen input is reported
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77
 #define SM_CXVIRTUALSCREEN 78

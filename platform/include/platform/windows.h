@@ -17,4 +17,5 @@
 #include "platform/user.h"
 #include "platform/gdi.h"
 #include "platform/commctrl.h"
+#include "platform/commdlg.h"
 #include "platform/net.h"

@@ -232,6 +232,13 @@ DWORD GetTickCount() { return static_cast<DWORD>(tw::ClockMonotonicMillis() & 0x
 ULONGLONG GetTickCount64() { return tw::ClockMonotonicMillis(); }
 DWORD timeGetTime() { return GetTickCount(); }
 
+namespace {
+bool ValidTimerPeriod(UINT period) { return period >= 1 && period <= 1000; }
+}  // namespace
+
+MMRESULT timeBeginPeriod(UINT period) { return ValidTimerPeriod(period) ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+MMRESULT timeEndPeriod(UINT period) { return ValidTimerPeriod(period) ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (!count) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -29,9 +29,11 @@ IUnknown* CreateChromiumEngine();
 IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
+IUnknown* CreateTabBarWidget();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
+IUnknown* CreatePageDataManager();
 IUnknown* CreateUpdateDialog();
 
 namespace {
@@ -75,7 +77,7 @@ constexpr PluginRow kPluginRows[] = {
     {"XmlWidgetPopup", &CreateXmlWidgetPopup},
     {"ClientProfile", &CreateClientProfile},
     {"IniProfile", &CreateIniProfile},
-    {"TabBarWidget", nullptr},
+    {"TabBarWidget", &CreateTabBarWidget},
     {"EventReflector", &CreateEventReflector},
     {"OptionDialog", nullptr},
     {"BookmarkBar", nullptr},
@@ -88,7 +90,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},
-    {"PageDataManager", nullptr},
+    {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", nullptr},
     {"ActionManager", nullptr},
     {"MenuBarWidget", nullptr},

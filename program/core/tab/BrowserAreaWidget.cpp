@@ -64,11 +64,13 @@ STDMETHODIMP BrowserAreaFactory::GetElement(YzIXmlDocument** out) {
   area->SetSizeByName(u"weight", 1, 1);
   area->SetTextByName(u"onSize", u"BrowserArea.OnSize");
   auto manager = PluginByName<YzITabManager>("TabManager");
+  if (!manager) return E_FAIL;
+  // Without the cabinet plug-in no cabinet can be showing: the area still shows the active
+  // tab's page.
   auto cabinet = PluginByName<IUnknown>("CabinetManager");
-  if (!manager || !cabinet) return E_FAIL;
   ComPtr<YzITab> tab;
   HRESULT hr = E_FAIL;
-  if (CabinetShowing(cabinet.Get())) hr = manager->GetCabinetTab(tab.Put());
+  if (cabinet && CabinetShowing(cabinet.Get())) hr = manager->GetCabinetTab(tab.Put());
   if (FAILED(hr) || !tab) hr = manager->GetActiveTab(tab.Put());
   if (SUCCEEDED(hr)) {
     if (!tab) return E_FAIL;

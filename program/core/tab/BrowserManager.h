@@ -1,7 +1,7 @@
 // The built-in plug-in "BrowserManager": the registry of page engines by engine GUID and of
 // live browsers by browser id, which opens a tab's browser with the engine the settings and
 // the address choose and publishes the browser's widget under its id. BrowserList pairs each
-// browser with the legacy browser object behind it. The manager lives on the UI thread; the
+// browser with the legacy browser object behind it and carries the browser services. The manager lives on the UI thread; the
 // browser list's pairs are under one mutex.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "BrowserListServices.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITabModel.h"
@@ -28,7 +29,8 @@ class BrowserList final : public tw::ComObject<BrowserList, YzIBrowserList> {
 
  private:
   friend ComObject;
-  BrowserList() = default;
+  BrowserList() : services_(BrowserListServices::Create()) {}
+  ComPtr<BrowserListServices> services_;
   std::mutex lock_;
   // Not counted: a browser leaves the list before it goes (UnregisterBrowser).
   std::vector<std::pair<YzIBrowser*, IUnknown*>> pairs_;

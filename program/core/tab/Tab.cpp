@@ -347,7 +347,7 @@ ComPtr<YzIDictionary> Tab::Serialize() {
   if (auto pages = PluginByName<YzIPageDataManager>("PageDataManager")) {
     ComPtr<YzIStringDictionary> data;
     INT count = 0;
-    if (SUCCEEDED(pages->GetPageData(idText_.c_str(), data.Put())) && data && SUCCEEDED(data->GetCount(&count)) &&
+    if (SUCCEEDED(pages->GetValues(idText_.c_str(), data.Put())) && data && SUCCEEDED(data->GetCount(&count)) &&
         count > 0) {
       auto object = YziDictionary::Create();
       ForEachStringDictionaryEntry(data.Get(), [&](const CStringW& key, const CStringW& value) {

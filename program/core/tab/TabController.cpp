@@ -669,9 +669,7 @@ STDMETHODIMP TabController::SelectNextTab() { return SelectNeighbour(true); }
 STDMETHODIMP TabController::SelectPreviousCreatedTab() { return SelectNeighbourByCreation(false); }
 STDMETHODIMP TabController::SelectNextCreatedTab() { return SelectNeighbourByCreation(true); }
 
-// Group operations come with their own issue; group creation is off by design.
-STDMETHODIMP TabController::SelectPreviousGroup() { return E_NOTIMPL; }
-STDMETHODIMP TabController::SelectNextGroup() { return E_NOTIMPL; }
+// Group creation is off by design: the manager offers no announced way to make one.
 STDMETHODIMP TabController::CreateGroup(YzITabGroup** group) {
   if (!group) return E_POINTER;
   *group = nullptr;
@@ -831,8 +829,6 @@ STDMETHODIMP TabController::GroupHasProtectedTab(YzITabGroup* group) {
   return 0;
 }
 
-STDMETHODIMP TabController::RenameGroup(YzITabGroup* group) { return group ? E_NOTIMPL : E_INVALIDARG; }
-STDMETHODIMP TabController::AddGroupToBookmarks(YzITabGroup* group) { return group ? E_NOTIMPL : E_INVALIDARG; }
 
 STDMETHODIMP TabController::GetRecentlyClosedList(YzIArray** entries) {
   if (!entries) return E_POINTER;
@@ -867,11 +863,6 @@ STDMETHODIMP TabController::SetControllerOption(INT option) {
   return S_OK;
 }
 
-STDMETHODIMP TabController::GetGroupForNewTab(YzITabGroup** group) {
-  if (!group) return E_POINTER;
-  *group = nullptr;
-  return S_FALSE;
-}
 
 
 

@@ -214,6 +214,8 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   HRESULT NeighbourByCreation(YzITab* tab, bool next, YzITab** neighbour);
   HRESULT SelectNeighbour(bool next);
   HRESULT SelectNeighbourByCreation(bool next);
+  // Makes the group `step` places from the current one current, wrapping at either end.
+  HRESULT SelectGroupBy(int step);
   HRESULT SelectGroupNeighbour(bool next);
   // Closing (TabControllerClosing.cpp).
   HRESULT FinishTabClose(YzITabGroup* group, LPCWSTR name);

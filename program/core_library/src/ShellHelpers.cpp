@@ -190,19 +190,23 @@ bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory) {
 
 namespace {
 
-// The address as one quoted argument: a quote inside it is escaped the way addresses escape it,
-// and backslashes before the closing quote are doubled, so that the address never ends the
-// argument early and adds arguments of its own.
+}  // namespace
+
 CStringW QuotedUrlArgument(LPCWSTR url) {
-  CStringW text = url ? url : u"";
-  text.Replace(u"\"", u"%22");
+  CStringW text;
+  for (const char16_t* c = url ? url : u""; *c; ++c) {
+    // A quote or a control character (a line break ends a command line for some readers) is
+    // written the way addresses escape it.
+    if (*c == u'"' || *c < 0x20 || *c == 0x7F)
+      text += CStringW(tw::WideFormat(u"%%%02X", unsigned(*c)).c_str());
+    else
+      text += *c;
+  }
   int trailing = 0;
   for (int i = text.GetLength() - 1; i >= 0 && text[i] == u'\\'; --i) ++trailing;
   for (int i = 0; i < trailing; ++i) text += u'\\';
   return CStringW(u"\"") + text + u"\"";
 }
-
-}  // namespace
 
 bool OpenUrlInInternetExplorer(LPCWSTR url) {
   const CStringW parameters = QuotedUrlArgument(url);

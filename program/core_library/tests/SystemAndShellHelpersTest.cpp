@@ -302,6 +302,7 @@ TEST_F(ShellHelpers, InternetExplorerComesFromItsRegisteredCommand) {
   const std::pair<const char16_t*, const char16_t*> addresses[] = {
       {u"https://a/\" -extoff \"x", u"\"https://a/%22 -extoff %22x\""},
       {u"file://share\\", u"\"file://share\\\\\""},
+      {u"https://a/\r\n/x\t", u"\"https://a/%0D%0A/x%09\""},
   };
   for (const auto& [address, parameters] : addresses) {
     tw::testing::ShellExecuteLog::Clear();

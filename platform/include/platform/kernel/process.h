@@ -21,6 +21,11 @@
 #define CREATE_NEW_CONSOLE 0x00000010u
 #define DETACHED_PROCESS 0x00000008u
 #define NORMAL_PRIORITY_CLASS 0x00000020u
+#define IDLE_PRIORITY_CLASS 0x00000040u
+#define HIGH_PRIORITY_CLASS 0x00000080u
+#define REALTIME_PRIORITY_CLASS 0x00000100u
+#define BELOW_NORMAL_PRIORITY_CLASS 0x00004000u
+#define ABOVE_NORMAL_PRIORITY_CLASS 0x00008000u
 #define CREATE_UNICODE_ENVIRONMENT 0x00000400u
 #define CREATE_NO_WINDOW 0x08000000u
 #define STARTF_USESHOWWINDOW 0x00000001u
@@ -74,6 +79,11 @@ TW_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // A handle to a live process of the system, signalled when it ends.
 TW_PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 TW_PLATFORM_API DWORD GetProcessId(HANDLE process);
+// A process's priority class, kept per process by this library (the scheduler is not asked):
+// NORMAL_PRIORITY_CLASS until set. Fails with ERROR_INVALID_PARAMETER for a value that is not
+// one class, ERROR_INVALID_HANDLE for a handle that is not a process.
+TW_PLATFORM_API BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+TW_PLATFORM_API DWORD GetPriorityClass(HANDLE process);
 // The path of a process's program (a null module) or of one of this process's own modules.
 // The path is cut to size - 1 characters and a terminator when it does not fit; answers the
 // characters copied. Fails with ERROR_ACCESS_DENIED for another user's process, ERROR_PARTIAL_COPY

@@ -67,6 +67,13 @@ TW_PLATFORM_API DWORD GetTickCount();
 TW_PLATFORM_API ULONGLONG GetTickCount64();
 // The multimedia timer's millisecond count: the same clock and wrap as GetTickCount.
 TW_PLATFORM_API DWORD timeGetTime();
+// The multimedia timer's resolution requests. The clock here already counts whole
+// milliseconds, so a request only has to be accepted (1 to 1000 ms) and paired.
+#define TIMERR_NOERROR 0u
+#define TIMERR_NOCANDO 97u
+using MMRESULT = UINT;
+TW_PLATFORM_API MMRESULT timeBeginPeriod(UINT period);
+TW_PLATFORM_API MMRESULT timeEndPeriod(UINT period);
 // The counter runs at 10 MHz (100-ns units of the monotonic clock).
 TW_PLATFORM_API BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 TW_PLATFORM_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);

@@ -1,13 +1,20 @@
-// The start of the message loop after an update (the release notes open in a new tab) and the
-// default home page the server sends. UI thread.
+// A skin change (the old tool bars' combo boxes are restyled, the old skin sinks told), the start
+// of the message loop after an update (the release notes open in a new tab) and the default home
+// page the server sends. UI thread.
 #include "LegacyTabModelInterfaces.h"
 #include "browser/LegacyBrowserHelpers.h"
+#include "browser/LegacyEventSinks.h"
 #include "client/ClientEventHandlers.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/SystemFunctions.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIIniProfile.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/YzIWidgetService.h"
 #include "host/LegacyHelpers.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -60,5 +67,42 @@ HRESULT SetDefaultHomePage(LPCWSTR url) {
   profile->Load(u"urls.ini", path.c_str());
   properties->SetValue(u"urls.ini.StringTable-HomePage", url);
   profile->Save(u"urls.ini", nullptr);
+  return S_OK;
+}
+
+namespace {
+
+// The old skin sinks, after the sink base.
+class YISkinEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnSkinChanged() = 0;
+};
+
+}  // namespace
+TW_DECLARE_INTERFACE_ID(YISkinEventSink, "8E7C3241-DDCE-48E0-9252-EB1C55BEEB30")
+
+HRESULT OnSkinChange(YzIEvent*) {
+  // OmbrixLib's theme manager is not among its declared services here; the old combo boxes and
+  // the old plug-ins' skin sinks are told below.
+  if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
+    BOOL composition = FALSE;
+    const bool glass = SUCCEEDED(DwmIsCompositionEnabledDynamic(&composition)) && composition;
+    const WPARAM wParam = glass ? 0x10001 : 1;
+    const LPARAM lParam = glass ? 29 : 26;
+    for (const char16_t* name : {u"{4899DFF1-6408-4dcd-A457-E4F66F8F8A85}", u"{34573BE8-806E-47bc-8C9D-84302608073B}"}) {
+      UnknownPtr widget;
+      if (FAILED(widgets->Find(name, widget.Put())) || !widget) continue;
+      const HWND toolBar = GetHwndFromWindow(widget.As<YzIWindow>().Get());
+      ForEachDescendantWindow(toolBar, [&](HWND child) {
+        WCHAR className[257] = {};
+        GetClassNameW(child, className, 256);
+        if (std::u16string_view(className) == u"OmbrixComboBoxCtrlEx") SendMessageW(child, 0x0500, wParam, lParam);
+      });
+    }
+  }
+  ForEachLegacySink<YISkinEventSink>([](YISkinEventSink* sink) {
+    if (!IsCoreEventBridge(sink)) sink->OnSkinChanged();
+    return false;
+  });
   return S_OK;
 }

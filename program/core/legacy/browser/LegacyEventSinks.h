@@ -105,6 +105,13 @@ class YIWindowEvent4 : public YIEventSink {
 };
 TW_DECLARE_INTERFACE_ID(YIWindowEvent4, "42D6CFFE-0681-46B4-8946-EE2D35721D63")
 
+// The old plug-ins' search sinks, told of a search the user ran.
+class YISearchEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnSearch(UINT_PTR a, const WCHAR* keywords) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YISearchEventSink, "81B3E4E8-B2EC-4F87-8F78-9EE46D355094")
+
 // The marker of the core's own sinks: broadcasts that the core starts skip them, so that no
 // event comes back to the core as a copy of itself.
 class YICoreEventBridge : public YIEventSink {};

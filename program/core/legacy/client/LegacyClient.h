@@ -151,15 +151,16 @@ class LegacyClient final : public YIClient,
   void STDMETHODCALLTYPE Free(void* block) override;
   void* STDMETHODCALLTYPE DebugAlloc(SIZE_T size, const WCHAR* file, int line) override;
   void STDMETHODCALLTYPE DebugFree(void* block) override;
-  // YIClient11: the core's services, events, actions and texts come with the client services.
-  HRESULT STDMETHODCALLTYPE GetService(const WCHAR*, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPlugin(const WCHAR*, IUnknown**) override { return E_NOTIMPL; }
+  // YIClient11: services, plug-ins and settings are answered; events, actions, texts and fonts
+  // are not built yet and answer E_NOTIMPL.
+  HRESULT STDMETHODCALLTYPE GetService(const WCHAR* contract, IUnknown** out) override;
+  HRESULT STDMETHODCALLTYPE GetPlugin(const WCHAR* contract, IUnknown** out) override;
   HRESULT STDMETHODCALLTYPE FireEvent(const WCHAR*, const WCHAR*, bool) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ExecuteAction(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetProperty(const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetProperty(const WCHAR* key, WCHAR** text) override;
   HRESULT STDMETHODCALLTYPE GetLanguage(WCHAR**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetClientSetting(const WCHAR*, const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetClientSetting(const WCHAR*, const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetClientSetting(const WCHAR* section, const WCHAR* key, WCHAR** text) override;
+  HRESULT STDMETHODCALLTYPE SetClientSetting(const WCHAR* section, const WCHAR* key, const WCHAR* value) override;
   HRESULT STDMETHODCALLTYPE LoadString(const WCHAR*, const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE AddEventListener(const WCHAR*, YIClientEventListener*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RemoveEventListener(const WCHAR*, YIClientEventListener*) override { return E_NOTIMPL; }

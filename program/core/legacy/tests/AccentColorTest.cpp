@@ -5,6 +5,7 @@
 #include "LegacyTestSupport.h"
 #include "client/AccentColor.h"
 #include "client/LegacyClient.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -57,6 +58,30 @@ TEST_F(AccentColorClientTest, WithoutDesktopCompositionTheClientHasNoAccentColou
   EXPECT_EQ(E_POINTER, client->GetAccentColor(nullptr));
   EXPECT_EQ(E_NOTIMPL, client->GetAccentColor(&colour));
   EXPECT_EQ(0x12345678u, colour);
+  client->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AccentColorClientTest, ClientSettingsAndPropertiesAreReadAndWrittenByKey) {
+  LegacyClient* client = LegacyClient::Create(nullptr);
+  WCHAR* text = nullptr;
+  EXPECT_EQ(E_INVALIDARG, client->GetClientSetting(nullptr, u"HomePage", &text));
+  EXPECT_EQ(E_POINTER, client->GetProperty(u"x", nullptr));
+  EXPECT_TRUE(FAILED(client->GetClientSetting(u"ClientSetting", u"HomePage", &text)));
+  EXPECT_EQ(S_OK, client->SetClientSetting(u"ClientSetting", u"HomePage", u"http://home.test/"));
+  EXPECT_EQ(u"http://home.test/", properties_.values[u"client.ClientSetting-HomePage"]);
+  ASSERT_EQ(S_OK, client->GetClientSetting(u"ClientSetting", u"HomePage", &text));
+  EXPECT_EQ(u"http://home.test/", legacy_testing::TakeText(text));
+  ASSERT_EQ(S_OK, client->GetProperty(u"missing.key", &text));
+  EXPECT_EQ(u"", legacy_testing::TakeText(text));
+  IUnknown* service = nullptr;
+  const std::u16string contract = tw::Utf8ToUtf16(MakeContract("PropertyService"));
+  ASSERT_EQ(S_OK, client->GetService(contract.c_str(), &service));
+  service->Release();
+  EXPECT_EQ(E_NOINTERFACE, client->GetPlugin(u"NoSuchPlugin", &service));
   client->Release();
 }
 

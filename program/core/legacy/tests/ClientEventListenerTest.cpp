@@ -21,6 +21,7 @@
 namespace legacy_testing {
 namespace {
 
+using core_library::testing::FakePresentService;
 using core_library::testing::FakeWidgetService;
 using core_library::testing::FakeWindow;
 
@@ -448,6 +449,143 @@ TEST_F(ClientEventListenerTest, TheReleaseNotesOpenAfterAnUpdateOnly) {
   properties_.values[u"app.status.updated"] = u"true";
   EXPECT_EQ(S_OK, Route(u"Client.PreRun", {}));
   EXPECT_EQ(std::vector<std::u16string>{u"YzTabController.OpenReleseNote"}, tasks_.posted);
+}
+
+// An old dock plug-in with its dock-window face, recording what it is asked.
+class FakeDock final : public NullDispatch<YIDockPlugin>, public NullDispatch<YIDockWindow> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIDockPlugin))
+      *out = static_cast<YIDockPlugin*>(this);
+    else if (iid == __uuidof(YIDockWindow))
+      *out = static_cast<YIDockWindow*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
+  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
+  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(u"{D0C}"); }
+  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
+  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
+  void STDMETHODCALLTYPE DestroyWindow() override {}
+  UINT STDMETHODCALLTYPE GetPosition() override { return 0; }
+  UINT STDMETHODCALLTYPE GetSize() override { return 0; }
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Dock"); }
+  bool STDMETHODCALLTYPE IsVisible() override { return visible; }
+  void STDMETHODCALLTYPE SetVisible(bool value) override { visible = value; }
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  void STDMETHODCALLTYPE SetFocus() override {}
+  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  HRESULT STDMETHODCALLTYPE GetInitDockState(UINT* position, bool* shown, UINT* size, UINT* minSize,
+                                             bool* resizable) override {
+    *position = 7;
+    *shown = true;
+    *size = 240;
+    *minSize = 80;
+    *resizable = false;
+    return S_OK;
+  }
+  void STDMETHODCALLTYPE OnLoad(HWND) override {}
+  void STDMETHODCALLTYPE OnLoaded() override { ++loaded; }
+  void STDMETHODCALLTYPE OnUnload() override {}
+  void STDMETHODCALLTYPE OnUnloaded() override {}
+  void STDMETHODCALLTYPE OnOptionApplied() override {}
+  void STDMETHODCALLTYPE OnDockResizing() override {}
+  void STDMETHODCALLTYPE OnDockResized() override {}
+  bool visible = false;
+  int loaded = 0;
+};
+
+TEST_F(ClientEventListenerTest, DocksAreDrivenByMethodNameThroughTheLoadedPlugin) {
+  FakeDock dock;
+  host_->AddPluginForTesting(u"{D0C}", static_cast<YIDockPlugin*>(&dock));
+  FakePresentService manager;
+  plugins_.plugins[MakeContract("DockManager")] = UnknownPtr(static_cast<YzIService*>(&manager));
+  auto invoke = [&](const Texts& parameters, std::vector<std::u16string>* results = nullptr) {
+    Texts all = parameters;
+    all[u"plugin-guid"] = u"{D0C}";
+    return Route(u"DockManagerHelper.Invoke", all, results);
+  };
+  EXPECT_EQ(S_OK, invoke({{u"method", u"ShowDock"}, {u"visible", u"TRUE"}}));
+  EXPECT_TRUE(dock.visible);
+  EXPECT_EQ(S_OK, invoke({{u"method", u"ShowDock"}, {u"visible", u"yes"}}));
+  EXPECT_FALSE(dock.visible);
+  EXPECT_EQ(S_OK, invoke({{u"method", u"OnEventInitializedDockPlugin"}}));
+  EXPECT_EQ(1, dock.loaded);
+  EXPECT_EQ(E_NOTIMPL, invoke({{u"method", u"Unknown"}}));
+
+  std::vector<std::u16string> results;
+  ASSERT_EQ(S_OK, invoke({{u"method", u"GetInitDockState"}}, &results));
+  ASSERT_EQ(1u, results.size());
+  UnknownPtr record;
+  ASSERT_EQ(S_OK, storage_.storage->GetValue(results[0].c_str(), record.Put()));
+  EXPECT_EQ((Texts{{u"position", u"top"}, {u"visible", u"true"}, {u"size", u"240"}, {u"minsize", u"80"},
+                   {u"resizable", u"false"}}),
+            TextsOf(record.As<YzIStringDictionary>().Get()));
+
+  // Loading needs the name list the event names.
+  EXPECT_EQ(E_INVALIDARG, Route(u"DockManagerHelper.LoadPlugin", {{u"name-key", u"none"}, {u"guid-key", u"none"}}));
+  plugins_.plugins.erase(MakeContract("DockManager"));
+  EXPECT_EQ(E_FAIL, invoke({{u"method", u"ShowDock"}}));
+}
+
+TEST_F(ClientEventListenerTest, ASkinChangeRestylesTheOldToolBarsComboBoxesAtEveryDepth) {
+  using tw::testing::TestWindow;
+  using tw::testing::TestWindowOptions;
+  TestWindow toolBar;
+  TestWindow combo{TestWindowOptions{.style = WS_CHILD, .parent = toolBar.hwnd(), .className = u"OmbrixComboBoxCtrlEx"}};
+  TestWindow holder{TestWindowOptions{.style = WS_CHILD, .parent = toolBar.hwnd()}};
+  TestWindow nested{TestWindowOptions{.style = WS_CHILD, .parent = holder.hwnd(), .className = u"OmbrixComboBoxCtrlEx"}};
+  TestWindow other{TestWindowOptions{.style = WS_CHILD, .parent = toolBar.hwnd(), .className = u"OmbrixComboBoxCtrl"}};
+  FakeWindow widget(toolBar.hwnd(), kYzHandleWindow);
+  widgets_.windows[u"{4899DFF1-6408-4dcd-A457-E4F66F8F8A85}"] = UnknownPtr(static_cast<YzIWindow*>(&widget));
+
+  EXPECT_EQ(S_OK, Route(u"Client.SkinChange", {{u"timing", u"after"}}));
+  for (const TestWindow* window : {&combo, &nested}) {
+    const auto restyled = window->messages(0x0500);
+    ASSERT_EQ(1u, restyled.size());
+    // Desktop composition is off here.
+    EXPECT_EQ(WPARAM(1), restyled[0].wParam);
+    EXPECT_EQ(LPARAM(26), restyled[0].lParam);
+  }
+  EXPECT_EQ(0u, other.Count(0x0500));
+  EXPECT_EQ(0u, holder.Count(0x0500));
+  widgets_.windows.clear();
+}
+
+class RecordingSearchSink final : public NullDispatch<YISearchEventSink> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIEventSink) || iid == __uuidof(YISearchEventSink)) *out = static_cast<YISearchEventSink*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(YISearchEventSink); }
+  bool STDMETHODCALLTYPE OnSearch(UINT_PTR, const WCHAR* keywords) override {
+    searches.push_back(keywords);
+    return true;
+  }
+  std::vector<std::u16string> searches;
+};
+
+TEST_F(ClientEventListenerTest, SearchesReachTheOldSearchSinksOnlyAfterTheSearch) {
+  RecordingSearchSink sink;
+  auto manager = UnknownPtr(plugins_.plugins["eventmanager.yx"]).As<YIEventManager>();
+  manager->AddSink(&sink);
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"Search"}, {u"keywords", u"k"}, {u"timing", u"before"}}));
+  EXPECT_TRUE(sink.searches.empty());
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"Search"}, {u"keywords", u"k"}, {u"timing", u"after"}}));
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"Search"}, {u"keywords", u"j"}}));
+  EXPECT_EQ((std::vector<std::u16string>{u"k", u"j"}), sink.searches);
+  EXPECT_EQ(S_OK, Route(u"SearchManager.Notify", {{u"event", u"search"}, {u"keywords", u"x"}}));
+  EXPECT_EQ(2u, sink.searches.size());
+  // Without a tab there is no page to find in.
+  EXPECT_EQ(E_FAIL, Route(u"SearchManager.FindNext", {}));
+  plugins_.plugins.erase("eventmanager.yx");
 }
 
 // A window-event sink that records the windows announced to it; it may carry the core's marker.

@@ -7,6 +7,7 @@
 #include "browser/LegacyTabObserver.h"
 #include "browser/LegacyWindow.h"
 #include "core_library/YzIWindow.h"
+#include "core_library/testing/FakePageDataManager.h"
 #include "core_library/testing/FakeServices.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/user.h"
@@ -171,10 +172,8 @@ class PrivateBrowser final : public tw::ComObject<PrivateBrowser, YzIBrowser> {
   const std::u16string value_;
 };
 
-class FakePageData final : public tw::UncountedComObject<YzIPageDataManager> {
+class FakePageData final : public core_library::testing::FakePageDataManager {
  public:
-  STDMETHODIMP GetPageData(LPCWSTR, YzIStringDictionary**) override { return E_FAIL; }
-  STDMETHODIMP SetValue(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetPageValue(LPCWSTR tabId, LPCWSTR key, YzIString** value) override {
     *value = YziString::FromStdString(std::u16string(key) == u"client.Security" ? u"sec-" + std::u16string(tabId) : u"");
     return S_OK;

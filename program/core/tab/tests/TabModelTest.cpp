@@ -622,8 +622,15 @@ TEST_F(TabModelTest, ThePageAreaShowsTheActiveBrowserAndIsRebuiltOnActivation) {
   LPCWSTR id = nullptr;
   child->GetOwnTextByName(u"widget-id", &id, u"");
   EXPECT_EQ(std::u16string(id), tab::IdOf(tab::BrowserOf(tab.Get()).Get()));
+  // Without the cabinet plug-in the active tab's page is still shown; without the tab model
+  // there is nothing to show.
   model.plugins.Remove("CabinetManager");
+  ASSERT_EQ(factory->GetElement(document.Put()), S_OK);
+  document->GetRoot(root.Put());
+  EXPECT_EQ(root->GetChild(0, child.Put()), S_OK);
+  model.plugins.Remove("TabManager");
   EXPECT_EQ(factory->GetElement(document.Put()), E_FAIL);
+  model.plugins.Add("TabManager", static_cast<YzITabManager*>(model.manager.Get()));
   model.widgets->Unregister(u"BrowserAreaWidget");
 }
 

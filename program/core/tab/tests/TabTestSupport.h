@@ -23,6 +23,7 @@
 #include "core_library/CallableAdapters.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
+#include "core_library/testing/FakePageDataManager.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -68,18 +69,29 @@ class FakeBrowser final : public tw::ComObject<FakeBrowser, YzIBrowser> {
     log.push_back(std::u16string(name) + u"=" + text);
     return S_OK;
   }
-  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary* parameters, IUnknown**) override {
+  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary* parameters, IUnknown** inOut) override {
     std::u16string entry = command;
     ForEachStringDictionaryEntry(parameters, [&](const CStringW& key, const CStringW& value) {
       entry += u" " + std::u16string(key.GetString()) + u"=" + std::u16string(value.GetString());
     });
     log.push_back(entry);
+    // A picture of the page, when the test gave one, into the caller's argument dictionary.
+    if (entry == u"snapshot") {
+      auto arguments = inOut && *inOut ? UnknownPtr(*inOut).As<YzIDictionary>() : ComPtr<YzIDictionary>();
+      if (!arguments || !snapshot) return E_FAIL;
+      UnknownPtr width;
+      arguments->GetValue(u"width", width.Put());
+      snapshotWidth = tab::ValueText(width.Get());
+      return arguments->SetValue(u"result", snapshot.Get());
+    }
     return 0;
   }
   const std::u16string& Engine() const { return engine_; }
   std::map<std::u16string, std::u16string> properties;
   std::vector<std::u16string> log;
   UnknownPtr legacy;
+  UnknownPtr snapshot;          // what "snapshot" hands out
+  std::u16string snapshotWidth;  // the width the last "snapshot" was asked for
 
  private:
   std::u16string id_, engine_;
@@ -172,29 +184,7 @@ class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectorySer
   std::map<std::u16string, std::u16string> paths;
 };
 
-// The page data store: values per page id, as the tab model reads and writes them.
-class FakePageDataManager final : public tw::UncountedComObject<YzIPageDataManager, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP GetPageData(LPCWSTR pageId, YzIStringDictionary** data) override {
-    auto it = pages.find(pageId);
-    if (it == pages.end() || it->second.empty()) return E_FAIL;
-    auto made = YziStringDictionary::Create();
-    for (auto& [key, value] : it->second) made->SetValue(key.c_str(), value.c_str());
-    *data = ComPtr<YzIStringDictionary>(std::move(made)).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP GetPageValue(LPCWSTR pageId, LPCWSTR key, YzIString** value) override {
-    auto it = pages.find(pageId);
-    if (it == pages.end() || !it->second.count(key)) return E_FAIL;
-    *value = YziString::FromStdString(it->second[key]);
-    return S_OK;
-  }
-  STDMETHODIMP SetValue(LPCWSTR pageId, LPCWSTR key, LPCWSTR value) override {
-    pages[pageId][key] = value;
-    return S_OK;
-  }
-  std::map<std::u16string, std::map<std::u16string, std::u16string>> pages;
-};
+using core_library::testing::FakePageDataManager;
 
 // The whole file's bytes; empty when it does not open.
 inline std::string ReadFileText(const std::filesystem::path& path) {

@@ -53,6 +53,10 @@ bool RunExplorer(HWND owner, LPCWSTR parameters, LPCWSTR directory);
 bool RunNotepad(HWND owner, LPCWSTR parameters, LPCWSTR directory);
 // Opens the URL with the registered Internet Explorer, else the one in the program files.
 bool OpenUrlInInternetExplorer(LPCWSTR url);
+// An address as one quoted argument of a browser program's command line: quotes and control
+// characters inside it are percent-encoded and backslashes before the closing quote doubled, so
+// that the address never ends the argument early and adds switches of its own.
+CStringW QuotedUrlArgument(LPCWSTR url);
 
 // A copy of the system's cursor resource 114 of "user32.dll", else of the standard arrow: the
 // caller owns it either way and destroys it with DestroyCursor.

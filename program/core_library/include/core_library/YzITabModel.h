@@ -6,6 +6,7 @@
 // UI thread only; reference counts are atomic.
 #pragma once
 
+#include "core_library/YzIPageDataManager.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIWidget.h"
 #include "platform/com/unknown.h"
@@ -286,18 +287,6 @@ TW_DECLARE_INTERFACE_ID(YzIBrowser, "F1B0AA5B-127A-437F-A5EB-0D58DAE20069")
 
 // A browser's "__widget" object: the widget WidgetService holds under the browser id.
 using YzIWidgetProvider = YzIWidget;
-
-// What the tab model asks of the page data store (plug-in "PageDataManager"): the values kept
-// per page, where the page id is the tab id.
-class YzIPageDataManager : public IUnknown {
- public:
-  // A new dictionary of every value stored under the id; E_FAIL when nothing is stored.
-  STDMETHOD(GetPageData)(LPCWSTR pageId, YzIStringDictionary** data) = 0;
-  STDMETHOD(GetPageValue)(LPCWSTR pageId, LPCWSTR key, YzIString** value) = 0;
-  // Stores the text under the id and key, stamped with the time of the change.
-  STDMETHOD(SetValue)(LPCWSTR pageId, LPCWSTR key, LPCWSTR value) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YzIPageDataManager, "3B0E5C1F-7A1D-4C5E-9E36-2F6B7D1A8C40")
 
 // What the tab model asks of the favicon store (plug-in "FaviconManagerV3").
 class YzIFaviconManagerV3 : public IUnknown {

@@ -1,0 +1,115 @@
+// The controller's group operations: stepping the current group, renaming a group through an
+// input box, handing a group to the bookmark dialog, and the group a new tab goes to while the
+// search-result group is current.
+#include "TabController.h"
+
+#include <cstdio>
+#include <string>
+
+#include "TabManager.h"
+#include "TabModelSupport.h"
+#include "core_library/InputBox.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
+
+namespace tab {
+namespace {
+
+constexpr char16_t kSearchResultGroup[] = u"SearchResultGroup";
+
+ULONGLONG ZOrderOf(YzITabGroup* group) { return ParseUnsigned(GroupText(group, u"z-order")); }
+
+// The bookmark label colour for a tab-group colour. The bookmark facade, which knows the labels
+// in use, answers it once its plug-in is there; until then the group's colour is passed on.
+LONGLONG LabelColorForTabGroupColor(LONGLONG groupColor) { return groupColor; }
+
+}  // namespace
+
+HRESULT TabController::SelectGroupBy(int step) {
+  if (!owner_) return E_FAIL;
+  ComPtr<YzITabGroup> current;
+  owner_->GetCurrentGroupOrFirst(current.Put());
+  if (!current) return E_FAIL;
+  INT count = 0;
+  owner_->GetGroupCount(&count);
+  if (count <= 0) return E_FAIL;
+  INT index = 0;
+  if (FAILED(owner_->GetGroupIndex(current.Get(), &index)) || index < 0) index = 0;
+  const INT next = (index + step + count) % count;
+  ComPtr<YzITabGroup> target;
+  if (FAILED(owner_->GetGroup(next, target.Put())) || !target) return E_FAIL;
+  owner_->SetCurrentGroup(target.Get());
+  return S_OK;
+}
+
+STDMETHODIMP TabController::SelectPreviousGroup() { return SelectGroupBy(-1); }
+STDMETHODIMP TabController::SelectNextGroup() { return SelectGroupBy(1); }
+
+STDMETHODIMP TabController::RenameGroup(YzITabGroup* group) {
+  if (!group) return E_INVALIDARG;
+  const std::u16string title = GroupText(group, u"title");
+  InputBox box;
+  box.SetCaption(ReadSetting(u"app.product.name").c_str());
+  box.SetMessage(TranslateText(u"このタブグループの名前を入力してください。", "TabController", 4738));
+  box.SetInput(true, title.c_str(), false, false);
+  // The box opens over the group's item in the group bar when the bar told where it is.
+  const std::u16string rect = GroupText(group, u"rect");
+  if (!rect.empty()) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    const std::string narrow(rect.begin(), rect.end());
+    if (std::sscanf(narrow.c_str(), "%d%*[ ,]%d%*[ ,]%d%*[ ,]%d", &left, &top, &right, &bottom) >= 2)
+      box.SetPosition(left, top);
+  }
+  if (box.DoModal(GetActiveWindow()) != IDOK) return S_FALSE;
+  const std::u16string entered = box.GetInputText();
+  if (entered.empty() || entered == title) return S_FALSE;
+  return group->SetProperty(u"title", entered.c_str());
+}
+
+STDMETHODIMP TabController::AddGroupToBookmarks(YzITabGroup* group) {
+  if (!group) return E_INVALIDARG;
+  const LONGLONG color = LabelColorForTabGroupColor(ParseDecimal(GroupText(group, u"color-index")));
+  const std::string digits = std::to_string(color);
+  auto parameters = MakeParameters({{u"group-id", IdOf(group)},
+                                    {u"title", GroupText(group, u"title")},
+                                    {u"color-index", std::u16string(digits.begin(), digits.end())}});
+  if (!PluginByName<IUnknown>("BookmarkDialog")) return E_FAIL;
+  return FireNow(u"AddAllToBookmarkDialog", parameters.Get());
+}
+
+STDMETHODIMP TabController::GetGroupForNewTab(YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  if (!owner_) return S_FALSE;
+  ComPtr<YzITabGroup> current;
+  owner_->GetCurrentGroupOrFirst(current.Put());
+  if (!current || GroupText(current.Get(), u"name") != kSearchResultGroup) return S_FALSE;
+  const std::u16string setting = ReadSetting(u"client.TabGroup-TabGroupForNewTab");
+  if (setting == u"default") {
+    owner_->GetDefaultGroup(group);
+    return S_OK;
+  }
+  if (setting == u"new") {
+    owner_->GetCurrentGroup(group);  // writes the current group (or the first) despite its answer
+    return S_OK;
+  }
+  if (setting == u"before") {
+    // The group that was current before the search results: the latest activated one below them.
+    const ULONGLONG searchOrder = ZOrderOf(current.Get());
+    YzITabGroup* best = nullptr;
+    ULONGLONG bestOrder = 0;
+    for (auto& each : owner_->Groups()) {
+      if (GroupText(each.Get(), u"name") == kSearchResultGroup) continue;
+      const ULONGLONG order = ZOrderOf(each.Get());
+      if (order < searchOrder && (!best || order > bestOrder)) {
+        best = each.Get();
+        bestOrder = order;
+      }
+    }
+    if (best) *group = ComPtr<YzITabGroup>(best).Detach();
+    return S_OK;
+  }
+  return S_FALSE;
+}
+
+}  // namespace tab
