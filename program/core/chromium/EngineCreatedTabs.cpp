@@ -5,6 +5,7 @@
 #include "IpcToken.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/YzIPageDataManager.h"
 #include "core_library/ValueObjects.h"
 #include "platform/user.h"
 #include "platform/utf16.h"

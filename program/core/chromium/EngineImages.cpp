@@ -3,6 +3,7 @@
 // the sizes, which are checked before anything is allocated or read. UI thread.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ChromiumEngine.h"
 #include "core_library/MessageBoxes.h"
@@ -10,6 +11,7 @@
 #include "core_library/ShellHelpers.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
+#include "platform/commdlg.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -148,7 +150,19 @@ void ChromiumEngine::OnTakeCaptureFull(const std::string&, const std::shared_ptr
   AddDummyDownload(browser.Get(), path);
 }
 
-bool ChromiumEngine::ChooseCaptureFile(HWND, const std::u16string&, std::u16string&) {
-  // The platform's save-file dialog is not there yet: the capture is answered as cancelled.
-  return false;
+bool ChromiumEngine::ChooseCaptureFile(HWND owner, const std::u16string& proposed, std::u16string& path) {
+  static constexpr char16_t kFilter[] = u"PNG (*.png)\0*.png\0JPEG(*.jpg;*.jpeg)\0*.jpg\0";
+  std::vector<char16_t> file(MAX_PATH, u'\0');
+  std::copy_n(proposed.begin(), std::min<std::size_t>(proposed.size(), MAX_PATH - 1), file.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = kFilter;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrDefExt = u"png";
+  dialog.Flags = OFN_HIDEREADONLY | OFN_CREATEPROMPT;
+  if (!GetSaveFileNameW(&dialog)) return false;
+  path = file.data();
+  return true;
 }

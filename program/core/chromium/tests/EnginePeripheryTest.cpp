@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "EngineTabModelFakes.h"
@@ -13,6 +14,7 @@
 #include "engine_protocol/EngineCommands.h"
 #include "platform/kernel.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/ScriptedFileDialogs.h"
 
 namespace engine_testing {
 namespace {
@@ -421,6 +423,52 @@ TEST_F(EnginePeripheryTest, FeedsHeadlineClicksAndScriptResultsAreAnnouncedForTh
   EXPECT_EQ(fired->Get(u"event"), u"Result");
   EXPECT_EQ(fired->Get(u"script-id"), u"__search_forms");
   EXPECT_EQ(fired->Get(u"browser-id"), browserId);
+}
+
+std::string FileStart(const std::u16string& path, std::size_t bytes) {
+  std::ifstream in(tw::Utf16ToUtf8(path), std::ios::binary);
+  std::string start(bytes, '\0');
+  in.read(start.data(), std::streamsize(bytes));
+  return start.substr(0, std::size_t(in.gcount()));
+}
+
+TEST_F(EnginePeripheryTest, ACaptureIsSavedAsThePictureTheChosenNameAsksFor) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  tab->Browser()->SetText(u"title", u"Home: News/Today");
+  tw::testing::ScriptedFileDialogs dialogs;
+  const std::u16string folder = tw::Utf8ToUtf16(folder_.path()) + u"/";
+  dialogs.Choose(folder + u"page.PNG");
+  dialogs.Choose(folder + u"page.jpeg");
+  dialogs.Cancel();
+  PixelBlock block(u"TakeCaptureFull7", 6 * 4 * 4, 0xFF336699u);
+  for (int i = 0; i < 3; ++i) DeliverPayload("TakeCaptureFull", Image(7, 6, 4));
+
+  const auto shown = dialogs.shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown[0].save);
+  EXPECT_EQ(shown[0].initialName, u"Home- News-Today.png");
+  EXPECT_EQ(shown[0].defaultExtension, u"png");
+  EXPECT_EQ(shown[0].flags, 0x2004u);
+  EXPECT_EQ(shown[0].filter, (std::vector<std::pair<std::u16string, std::u16string>>{
+                                 {u"PNG (*.png)", u"*.png"}, {u"JPEG(*.jpg;*.jpeg)", u"*.jpg"}}));
+  EXPECT_EQ(FileStart(folder + u"page.PNG", 4), "\x89PNG");
+  EXPECT_EQ(FileStart(folder + u"page.jpeg", 3), "\xFF\xD8\xFF");
+  DibImage saved;
+  ASSERT_EQ(saved.LoadFileDirect((folder + u"page.PNG").c_str()), S_OK);
+  EXPECT_EQ(saved.width, 6);
+  EXPECT_EQ(saved.height, 4);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(saved.bits)[0], 0xFF336699u);
+  // Each confirmed save is handed to the engine's downloads; the cancelled one is not.
+  ASSERT_TRUE(peer_.WaitFor("AddDummyDownload", 2));
+  std::vector<std::string> downloads;
+  for (const auto& command : peer_.Commands()) {
+    if (command.name != "AddDummyDownload") continue;
+    TabTextCommand read;
+    Read(command.bytes.data(), command.bytes.size(), read);
+    EXPECT_EQ(read.tab_id, 7u);
+    downloads.push_back(read.text);
+  }
+  EXPECT_EQ(downloads, (std::vector<std::string>{folder_.path() + "/page.PNG", folder_.path() + "/page.jpeg"}));
 }
 
 // --- settings pushed to the engine ---

@@ -11,6 +11,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIActionManager.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzIPageDataManager.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
 #include "platform/utf16.h"
@@ -214,7 +215,13 @@ inline STDMETHODIMP FakeTabController::FindTabByBrowserId(LPCWSTR browserId, YzI
 // Page values by page id and key.
 class FakePageDataManager final : public tw::UncountedComObject<YzIPageDataManager> {
  public:
-  STDMETHODIMP GetPageData(LPCWSTR, YzIStringDictionary**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue(LPCWSTR, LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveValue(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValues(LPCWSTR, YzIStringDictionary**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetValues(LPCWSTR, YzIStringDictionary*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPageValues(LPCWSTR, YzIStringDictionary**) override { return E_NOTIMPL; }
+  STDMETHODIMP ExportJson(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP ImportJson(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetPageValue(LPCWSTR page, LPCWSTR key, YzIString** value) override {
     auto it = values.find({page, key});
     if (it == values.end()) return E_FAIL;
