@@ -441,7 +441,9 @@ TEST_F(EnginePeripheryTest, ACaptureIsSavedAsThePictureTheChosenNameAsksFor) {
   dialogs.Choose(folder + u"page.jpeg");
   dialogs.Cancel();
   PixelBlock block(u"TakeCaptureFull7", 6 * 4 * 4, 0xFF336699u);
-  for (int i = 0; i < 3; ++i) DeliverPayload("TakeCaptureFull", Image(7, 6, 4));
+  for (int i = 0; i < 2; ++i) DeliverPayload("TakeCaptureFull", Image(7, 6, 4));
+  tab->Browser()->SetText(u"title", std::u16string(100, u'a'));
+  DeliverPayload("TakeCaptureFull", Image(7, 6, 4));
 
   const auto shown = dialogs.shown();
   ASSERT_EQ(shown.size(), 3u);
@@ -449,6 +451,7 @@ TEST_F(EnginePeripheryTest, ACaptureIsSavedAsThePictureTheChosenNameAsksFor) {
   EXPECT_EQ(shown[0].initialName, u"Home- News-Today.png");
   EXPECT_EQ(shown[0].defaultExtension, u"png");
   EXPECT_EQ(shown[0].flags, 0x2004u);
+  EXPECT_EQ(shown[2].initialName, std::u16string(80, u'a') + u".png");
   EXPECT_EQ(shown[0].filter, (std::vector<std::pair<std::u16string, std::u16string>>{
                                  {u"PNG (*.png)", u"*.png"}, {u"JPEG(*.jpg;*.jpeg)", u"*.jpg"}}));
   EXPECT_EQ(FileStart(folder + u"page.PNG", 4), "\x89PNG");
