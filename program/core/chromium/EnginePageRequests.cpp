@@ -88,6 +88,8 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
   add("GetExtensionsAck", &ChromiumEngine::OnGetExtensionsAck);
   add("ExtensionIconUpdated", &ChromiumEngine::OnExtensionIconUpdated);
   add("ExtensionStateChanged", &ChromiumEngine::OnExtensionStateChanged);
+  // "KeywordSearch" and "AddSearchProvider" go to SearchManager, which has no interface yet:
+  // until it has, they find no handler here and are dropped.
   RegisterPageFeatureHandlers();
 }
 
