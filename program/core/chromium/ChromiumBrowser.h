@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_library/DibImage.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzITabModel.h"
@@ -71,6 +72,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void OnSecurityStatusChanged(const std::u16string& status);
   void OnEngineTabActivated(bool announceOnly);
   void FireBrowseComplete();
+  // The tab's "snapshot-image" becomes a bitmap copy of the image, which the tab then owns.
+  void StoreSnapshotImage(DibImage& image);
   // The navigation lock of the tab is re-applied to the engine; the page security and the
   // extension list come with their own pieces.
   void ApplyNavigationLock();
@@ -91,6 +94,7 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   int historyIndex = -1;
   int scrollX = 0, scrollY = 0, scrollWidth = 0, scrollHeight = 0;
   std::vector<std::pair<std::u16string, std::u16string>> feeds;  // address, title
+  DibImage thumbnail;  // the page's last thumbnail from the engine
   std::u16string userAgentId;
   std::u16string findText;
 

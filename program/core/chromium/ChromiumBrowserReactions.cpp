@@ -9,6 +9,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 
 using namespace chromium_browser;
@@ -218,4 +219,37 @@ void ChromiumBrowser::SwitchParent(const std::u16string& token) {
     parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
     FirePosted(u"ChromiumBrowser.SwitchParent", u"", parameters.Get());
   }
+}
+
+void ChromiumBrowser::StoreSnapshotImage(DibImage& image) {
+  ComPtr<YzITab> tab = FindOwnTab();
+  if (!tab || !image.dc || image.width <= 0 || image.height <= 0) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = dc ? SelectObject(dc, bitmap) : nullptr;
+  const bool copied = dc && BitBlt(dc, 0, 0, image.width, image.height, image.dc, 0, 0, SRCCOPY);
+  if (dc) {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  if (!copied) {
+    DeleteObject(bitmap);
+    return;
+  }
+  ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
+  if (!handle) {
+    DeleteObject(bitmap);
+    return;
+  }
+  auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(static_cast<YzIHandle*>(handle.Get()))));
+  if (value) tab->SetProperty(u"snapshot-image", value.Get());
 }

@@ -136,8 +136,11 @@ ChromiumEngine::~ChromiumEngine() {
     if (pair.first) pair.first->Close();
     if (pair.second) pair.second->Close();
   }
-  if (dispatchTask_) {
-    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(u"YzChromiumEngine.ReciveIpcMessage");
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    // Both tasks hold this object plainly.
+    if (dispatchTask_) tasks->CancelTask(u"YzChromiumEngine.ReciveIpcMessage");
+    tasks->CancelDelayedTask(u"YzChromiumEngine::OnIpcDeadImpl");
+    tasks->CancelDelayedTask(u"YzChromiumEngine.UpdateLayout");
   }
   if (hostWindow_) {
     HWND host = nullptr;
@@ -166,18 +169,6 @@ ChromiumEngine::~ChromiumEngine() {
   channelOfBrowser_.clear();
 }
 
-void ChromiumEngine::SubscribeCoreEvents() {
-  if (!subscriptions_) return;
-  // Each listener holds the engine plainly: the subscriptions go with it.
-  auto listen = [this](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
-    ComPtr<YzIEventListener> listener = ComPtr<YzIEventListener>::Adopt(
-        MakeEventListener([this, reaction](LPCWSTR, YzIEvent* event) { return (this->*reaction)(event); }));
-    if (listener) subscriptions_->Add(name, listener.Get(), 0);
-  };
-  listen(u"Client.Closing", &ChromiumEngine::OnClientClosing);
-  listen(u"Client.Finalize", &ChromiumEngine::OnClientFinalize);
-}
-
 void ChromiumEngine::RegisterUiHandlers() {
   handlers_["NewTabAck"] = [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
     if (auto* ack = dynamic_cast<const NewTabAckPayload*>(message.get())) OnNewTabAck(*ack);
@@ -192,6 +183,7 @@ void ChromiumEngine::RegisterUiHandlers() {
     OnTitleChanged(name, m);
   };
   RegisterNavigationHandlers();
+  RegisterPeripheryHandlers();
   handlers_["GetHwndAck"] = [this](const std::string&, const std::shared_ptr<const EnginePayload>& m) {
     if (auto* ack = dynamic_cast<const GetHwndAckPayload*>(m.get()); ack && ack->hwnd) {
       AcceptEngineWindow(tw::Utf8ToUtf16(ack->ipc_token), reinterpret_cast<HWND>(static_cast<UINT_PTR>(ack->hwnd)));
@@ -427,14 +419,6 @@ bool ChromiumEngine::AcceptEngineWindow(const std::u16string& token, HWND window
   return true;
 }
 
-void ChromiumEngine::OnIpcDead() {
-  auto tasks = ServiceByName<YzITaskService>("TaskService");
-  if (!tasks) return;
-  // The restart itself comes with the engine's recovery; the task is named for it already.
-  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([] {}));
-  if (task) tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine::OnIpcDeadImpl", 50, false);
-}
-
 // --- browsers ---
 
 uint32_t ChromiumEngine::GetTabIdOf(ChromiumBrowser* browser) const {
@@ -504,8 +488,7 @@ HRESULT ChromiumEngine::OnClientClosing(YzIEvent* event) {
       GetStdStringFromInterface(timing.Get(), u"") == u"after") {
     return S_OK;
   }
-  // The data removal that the settings ask for at closing comes with the settings pushed to
-  // the engine.
+  RemoveBrowsingDataAtClosing();
   if (process_) {
     commandsEnabled_ = false;
     for (const auto& [channel, token] : tokenOfChannel_) {

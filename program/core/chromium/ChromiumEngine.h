@@ -8,13 +8,16 @@
 // process record and every table below; the browsers are its users, never owned.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -23,6 +26,7 @@
 
 #include "ChromiumBrowser.h"
 #include "EngineChannel.h"
+#include "core_library/DibImage.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
@@ -31,6 +35,7 @@
 #include "core_library/YzWindow.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
+#include "platform/kernel.h"
 
 class ChromiumEngine;
 
@@ -219,6 +224,72 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   HRESULT OnClientClosing(YzIEvent* event);
   HRESULT OnClientFinalize(YzIEvent* event);
 
+  // --- death and restart ---
+  // The task body of the recovery: forgets the dead process, puts every tab back to waiting,
+  // starts a new engine and gives the active tab a new browser. UI thread.
+  void OnIpcDeadImpl();
+  bool RestartPosted() const { return restartPosted_; }
+
+  // --- work handed from the listener threads to the UI thread ---
+  // Listener thread: queues the work behind the channel's earlier messages.
+  void PostToUiThread(std::function<void()> work);
+  // Listener thread: queues the work as above and waits for its answer at most `timeoutMs`;
+  // nothing when the wait runs out (the work then does nothing when it comes to run).
+  template <class R>
+  std::optional<R> CallOnUiThread(std::function<R()> work, DWORD timeoutMs);
+  static constexpr DWORD kUiCallTimeoutMs = 5000;
+
+  // --- engine-created tabs and hold-and-go (UI thread) ---
+  void OnTabCreated(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  bool OpenEngineCreatedTab(const engine_protocol::TabCreatedPayload& created);
+  bool OnHoldAndGo(const engine_protocol::HoldAndGoPayload& hold);
+  bool IgnoresNextEngineTab() const { return ignoreNextEngineTab_; }
+
+  // --- page features (UI thread) ---
+  void FireTabEvent(const char16_t* eventName, ChromiumBrowser* browser);
+  void OnThumbnailCreated(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnSnapshotImageCreated(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnTakeCaptureFull(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnSaveAsImage(uint32_t tabId);
+  // The save dialog of a capture, with the proposed name; false when the user cancels.
+  static bool ChooseCaptureFile(HWND owner, const std::u16string& proposed, std::u16string& path);
+  DibImage* SnapshotImage() const { return snapshot_.get(); }
+  // The reply of "RequestWebsiteSettingsPopupPos", from the main window's widget tree.
+  static void GetSiteInfoPopupPosition(int32_t& x, int32_t& y, int32_t& kind);
+
+  // --- settings pushed to the engine (UI thread) ---
+  void PushSecuritySettings();
+  void PushStatusBarInfo();
+  // The data removal that the closing settings ask for.
+  void RemoveBrowsingDataAtClosing();
+  HRESULT OnOptionChanged(YzIEvent* event);
+  HRESULT OnHeadlineOptionApply(YzIEvent* event);
+  HRESULT OnClientInitialized(YzIEvent* event);
+  HRESULT OnWidgetVisible(YzIEvent* event);
+  HRESULT OnCoreImeStatusChanged(YzIEvent* event);
+  HRESULT OnRemoveBrowsingData(YzIEvent* event);
+  HRESULT OnImporterLaterExecute(YzIEvent* event);
+
+  // --- page requests and notices ---
+  // UI thread: the private page interface's answer, empty for a page that may not call it.
+  std::u16string OnPrivateApiCall(const engine_protocol::NativeOmbrixPrivateAPIPayload& call);
+  void OnDidNavigate(const engine_protocol::DidNavigatePayload& navigated);
+  // Any thread: fires the event posted, with an empty sender.
+  static void FireEventPosted(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> values);
+  HRESULT OnAboutAction(YzIEvent* event);
+
+  // --- extensions (UI thread) ---
+  void OnGetExtensionsAck(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnExtensionIconUpdated(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void OnExtensionStateChanged(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
+  void ScheduleExtensionBarLayout(bool now);
+  HRESULT OnGetDynamicImage(YzIEvent* event);
+  HRESULT OnExtensionAction(YzIEvent* event);
+  HRESULT OnInstallUnpackedExtension(YzIEvent* event);
+  HRESULT OnInstallPackedExtension(YzIEvent* event);
+  const std::vector<engine_protocol::ExtensionInfo>& Extensions() const { return extensions_; }
+  void ClearExtensionIconCache(const std::u16string& resourcePath);
+
  private:
   friend ComObject;
   ChromiumEngine();
@@ -227,6 +298,10 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   void Construct();
   void SubscribeCoreEvents();
   void RegisterUiHandlers();
+  void RegisterPeripheryHandlers();
+  void RegisterPageFeatureHandlers();
+  // Ends a process of an earlier launch that still runs, waiting for it a bounded time.
+  static void EndLeftoverEngine(DWORD processId);
   void RestoreFromOptions(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate);
   template <class Command>
   void RegisterResender(const std::string& name);
@@ -258,10 +333,51 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   bool dispatchPosted_ = false;  // under queueLock_
   ComPtr<YzITask> dispatchTask_;
   bool ignoreNextEngineTab_ = true;
+  // Set by the dead-peer callback; one recovery is queued however often it calls.
+  std::atomic<bool> restartPosted_{false};
+  std::unique_ptr<DibImage> snapshot_;
+  std::vector<engine_protocol::ExtensionInfo> extensions_;
   ComPtr<YzWindow> hostWindow_;
   mutable std::recursive_mutex queueLock_;
   mutable std::recursive_mutex browserMapLock_;
 };
+
+// The UI-thread work queued by CallOnUiThread; its answer is kept only while the caller waits.
+template <class R>
+struct UiCallState {
+  std::mutex lock;
+  bool abandoned = false;
+  std::optional<R> answer;
+  HANDLE done = nullptr;
+};
+
+template <class R>
+std::optional<R> ChromiumEngine::CallOnUiThread(std::function<R()> work, DWORD timeoutMs) {
+  auto state = std::make_shared<UiCallState<R>>();
+  state->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!state->done) return std::nullopt;
+  PostToUiThread([state, work = std::move(work)] {
+    {
+      std::lock_guard lock(state->lock);
+      if (state->abandoned) return;
+    }
+    R answer = work();
+    std::lock_guard lock(state->lock);
+    if (state->abandoned) return;
+    state->answer = std::move(answer);
+    SetEvent(state->done);
+  });
+  WaitForSingleObject(state->done, timeoutMs);
+  std::optional<R> answer;
+  {
+    std::lock_guard lock(state->lock);
+    state->abandoned = true;
+    answer = std::move(state->answer);
+    CloseHandle(state->done);
+    state->done = nullptr;
+  }
+  return answer;
+}
 
 template <class Command>
 void ChromiumEngine::RegisterResender(const std::string& name) {

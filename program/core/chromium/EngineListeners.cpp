@@ -7,6 +7,9 @@
 #include "ChromiumEngine.h"
 #include "EngineChannel.h"
 #include "IpcListenerAdapter.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/YzIActionManager.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -87,13 +90,29 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
   Register<FaviconChangedPayload>(engine, endpoint, "FaviconChanged");
   Register<AddSearchProviderPayload>(engine, endpoint, "AddSearchProvider");
   Register<AddOpenSearchPayload>(engine, endpoint, "AddOpenSearch");
-  // The context-menu texts and the popup position are computed by the page-feature handlers;
-  // until then the empty structures go back.
   RegisterAnswered<RequestContextMenuResourcePayload, ContextMenuResourceReply>(
-      endpoint, "RequestContextMenuResource", [](const RequestContextMenuResourcePayload&, ContextMenuResourceReply&) {});
+      endpoint, "RequestContextMenuResource", [](const RequestContextMenuResourcePayload&, ContextMenuResourceReply& reply) {
+        // The translations were looked up on the UI thread at start-up; here they are only read.
+        reply.searchWeb = TranslateText(u"キーワードをウェブから検索(&W)", "ChromiumEngine", 1251);
+        reply.openSelectedLinks = TranslateText(u"選択部分のリンクを開く", "ChromiumEngine", 1252);
+        reply.openInPopup = TranslateText(u"ポップアップウィンドウで開く", "ChromiumEngine", 1253);
+        reply.saveAsImage = TranslateText(u"ページ全体を画像に保存(&I)...", "ChromiumEngine", 1254);
+        reply.saveAsPdf = TranslateText(u"ページ全体をPDFに保存(&D)...", "ChromiumEngine", 1255);
+      });
   RegisterAnswered<RequestWebsiteSettingsPopupPosPayload, WebsiteSettingsPopupPosReply>(
       endpoint, "RequestWebsiteSettingsPopupPos",
-      [](const RequestWebsiteSettingsPopupPosPayload&, WebsiteSettingsPopupPosReply&) {});
+      [engine](const RequestWebsiteSettingsPopupPosPayload&, WebsiteSettingsPopupPosReply& reply) {
+        // The main window's widgets change on the UI thread; the position is read there. The
+        // UI thread may itself wait for this engine, so the wait is bounded.
+        auto position = engine->CallOnUiThread<WebsiteSettingsPopupPosReply>(
+            [] {
+              WebsiteSettingsPopupPosReply computed;
+              ChromiumEngine::GetSiteInfoPopupPosition(computed.x, computed.y, computed.kind);
+              return computed;
+            },
+            ChromiumEngine::kUiCallTimeoutMs);
+        reply = position.value_or(WebsiteSettingsPopupPosReply{0, 0, 1});
+      });
   Register<SendHeadlineParamsPayload>(engine, endpoint, "SendHeadlineParams");
   for (const char* name : {"DidStartLoading", "DidStopLoading", "DidCancelLoading", "LoadCompletedMainFrame"}) {
     Register<TabIdPayload>(engine, endpoint, name);
@@ -118,13 +137,38 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
       reply = engine->AcceptEngineWindow(tw::Utf8ToUtf16(info.ipc_token), reinterpret_cast<HWND>(static_cast<UINT_PTR>(info.hwnd)));
     }
   });
-  RegisterAnswered<ImeStatusChangedPayload, bool>(endpoint, "ImeStatusChanged", [](const ImeStatusChangedPayload&, bool&) {});
-  RegisterAnswered<HoldAndGoPayload, bool>(endpoint, "HoldAndGo", [](const HoldAndGoPayload&, bool&) {});
-  RegisterAnswered<DidNavigatePayload, bool>(endpoint, "DidNavigate", [](const DidNavigatePayload&, bool&) {});
-  RegisterAnswered<TabIdPayload, bool>(endpoint, "SelectedLinks", [](const TabIdPayload&, bool&) {});
-  RegisterAnswered<StatusMessagePayload, bool>(endpoint, "StatusMessage", [](const StatusMessagePayload&, bool&) {});
-  RegisterAnswered<OpenInPopupPayload, bool>(endpoint, "OpenInPopup", [](const OpenInPopupPayload&, bool&) {});
-  RegisterAnswered<TabIdPayload, bool>(endpoint, "SaveAsImage", [](const TabIdPayload&, bool&) {});
+  RegisterAnswered<ImeStatusChangedPayload, bool>(endpoint, "ImeStatusChanged", [](const ImeStatusChangedPayload& ime, bool&) {
+    ChromiumEngine::FireEventPosted(u"ChromiumEngine.ImeStatusChanged", {{u"status", ime.status ? u"true" : u"false"}});
+  });
+  RegisterAnswered<HoldAndGoPayload, bool>(endpoint, "HoldAndGo", [engine](const HoldAndGoPayload& hold, bool& reply) {
+    engine->PostToUiThread([engine, hold] { engine->OnHoldAndGo(hold); });
+    reply = true;
+  });
+  RegisterAnswered<DidNavigatePayload, bool>(endpoint, "DidNavigate", [engine](const DidNavigatePayload& navigated, bool&) {
+    engine->PostToUiThread([engine, navigated] { engine->OnDidNavigate(navigated); });
+  });
+  RegisterAnswered<TabIdPayload, bool>(endpoint, "SelectedLinks", [engine](const TabIdPayload&, bool&) {
+    engine->PostToUiThread([] {
+      if (auto actions = PluginByName<YzIActionManager>("ActionManager")) actions->ExecuteAction(u"OpenSelectedLinks", nullptr);
+    });
+  });
+  RegisterAnswered<StatusMessagePayload, bool>(endpoint, "StatusMessage", [](const StatusMessagePayload& status, bool&) {
+    ChromiumEngine::FireEventPosted(u"StatusTextBarWidget.SetText", {{u"text", status.text}});
+  });
+  RegisterAnswered<OpenInPopupPayload, bool>(endpoint, "OpenInPopup", [](const OpenInPopupPayload& popup, bool&) {
+    ChromiumEngine::FireEventPosted(u"PopupFrame.Create", {{u"uri", popup.uri}});
+  });
+  RegisterAnswered<TabIdPayload, bool>(endpoint, "SaveAsImage", [engine](const TabIdPayload& save, bool& reply) {
+    const uint32_t tabId = save.tab_id;
+    engine->PostToUiThread([engine, tabId] { engine->OnSaveAsImage(tabId); });
+    reply = true;
+  });
   RegisterAnswered<NativeOmbrixPrivateAPIPayload, std::u16string>(
-      endpoint, "NativeOmbrixPrivateAPI", [](const NativeOmbrixPrivateAPIPayload&, std::u16string&) {});
+      endpoint, "NativeOmbrixPrivateAPI", [engine](const NativeOmbrixPrivateAPIPayload& call, std::u16string& reply) {
+        // The page's address and the interface's listener belong to the UI thread; a page that
+        // waits longer than the bound gets the empty answer.
+        auto answer = engine->CallOnUiThread<std::u16string>([engine, call] { return engine->OnPrivateApiCall(call); },
+                                                            ChromiumEngine::kUiCallTimeoutMs);
+        reply = answer.value_or(std::u16string());
+      });
 }

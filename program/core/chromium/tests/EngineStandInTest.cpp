@@ -106,8 +106,9 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
                            "NewTabAck {\"tab\": 1}\n"
                            "RequestWebsiteSettingsPopupPos [1]\n";
   StartWith("--standin-malformed --standin-script=" + script);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Lines(log_).size() >= 9; }));
-  // The browser's own first page may follow the scripted messages; only their order counts.
+  // The popup position is computed on the UI thread, which runs the dispatch here. The
+  // browser's own first page may follow the scripted messages; only their order counts.
+  ASSERT_TRUE(DispatchUntil([&] { return Lines(log_).size() >= 9; }));
   std::vector<std::string> lines = Lines(log_);
   lines.resize(9);
   EXPECT_EQ(lines, (std::vector<std::string>{
@@ -119,7 +120,8 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
                              "reply RequestContextMenuResource 95A0A0A0A0A0",
                              "reply TitleChanged C3",
                              "reply NewTabAck C2",
-                             "reply RequestWebsiteSettingsPopupPos 93",
+                             // x -27, y -16, kind 3: the page area of no main window
+                             "reply RequestWebsiteSettingsPopupPos 93E5F003",
                          }));
 }
 
@@ -147,6 +149,79 @@ TEST_F(EngineStandInTest, ASilentEngineLeavesTheBrowserWaiting) {
   EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
   CloseHandle(process);
   EXPECT_FALSE(IsAlive());
+}
+
+TEST_F(EngineStandInTest, ThumbnailsComeThroughTheNamedPixelBlocks) {
+  StartWith("");
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  engine_->OpenUrl(browser_.Get(), u"https://example.com/page");
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->thumbnail.bits != nullptr; }));
+  const DibImage& thumbnail = browser_->thumbnail;
+  EXPECT_GT(thumbnail.width, 0);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(thumbnail.bits);
+  const std::size_t count = std::size_t(thumbnail.width) * std::size_t(thumbnail.height);
+  EXPECT_NE(pixels[0], 0u);
+  EXPECT_EQ(pixels[count - 1], pixels[0]);  // one colour for the page
+}
+
+bool HasEnded(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (!process) return true;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+std::size_t CountFired(const FakeEventService& events, const std::u16string& id) {
+  return std::count_if(events.fired.begin(), events.fired.end(), [&](const auto& f) { return f.id == id; });
+}
+
+TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) {
+  // Each start announces its command line's blank tab, as the engine does.
+  const std::string script = folder_.path() + "/script";
+  std::ofstream(script) << "TabCreated [1, \"about:blank\", 0, \"Tw-Startup-1-general\"]\n";
+  StartWith("--standin-script=" + script);
+  ASSERT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+  const DWORD first = engine_->Process()->processId;
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
+  // Every connection check after the death calls back; one recovery runs.
+  ASSERT_TRUE(DispatchUntil([&] {
+    for (int i = 0; i < 3; ++i) engine_->GetChannel(1, false)->IsConnected();
+    return CountFired(events_, u"YzChromiumEngine.Restart") != 0;
+  }));
+  for (int i = 0; i < 3; ++i) engine_->GetChannel(1, false)->IsConnected();
+  tasks_.RunQueued();
+  EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Dead"), 1u);
+  EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Restart"), 1u);
+  ASSERT_TRUE(engine_->Process());
+  EXPECT_NE(engine_->Process()->processId, first);
+  EXPECT_TRUE(IsAlive());
+  // The new engine's own blank tab is passed over.
+  EXPECT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+}
+
+TEST_F(EngineStandInTest, AnEngineThatStoppedAnsweringIsEndedBeforeTheNewOneStarts) {
+  StartWith("--standin-silent");
+  const DWORD first = engine_->Process()->processId;
+  ASSERT_FALSE(HasEnded(first));
+  // The death a time-out reports: the process still runs.
+  engine_->OnIpcDead();
+  tasks_.RunQueued();
+  EXPECT_TRUE(HasEnded(first));
+  ASSERT_TRUE(engine_->Process());
+  const DWORD second = engine_->Process()->processId;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Restart"), 1u);
+  // Deaf to "ClientFinalize" as well: it is ended here.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, second);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
 }
 
 }  // namespace

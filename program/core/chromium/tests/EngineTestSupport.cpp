@@ -11,25 +11,28 @@ const char* const kCommandNames[] = {
     "Stop", "GoBack", "ScrollBy", "GetDownloading", "SetUserAgent", "SetSecuritySettings", "ClientFinalize",
     "RemoveBrowsingData", "Find", "GoForward", "StopFinding", "ExecuteJavascriptAsync", "clearNavigationHistory",
     "NavigationGoToOffset", "SetScrollOffset", "SelectAll", "Print", "BasicPrint", "Focus", "ExecuteExtensionAction",
-    nullptr};
+    "StatusBarInfo", "ChangeImeStatus", "ClearExtensionIconCache", "TakeCaptureFull", "AddDummyDownload",
+    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", nullptr};
 
 namespace {
 
 class FakeEvent final : public tw::ComObject<FakeEvent, YzIEvent> {
  public:
-  explicit FakeEvent(ComPtr<YzIStringDictionary> parameters) : parameters_(std::move(parameters)) {}
+  FakeEvent(ComPtr<YzIStringDictionary> parameters, ComPtr<YziStringArray> results)
+      : parameters_(std::move(parameters)), results_(std::move(results)) {}
   STDMETHODIMP GetParameters(YzIStringDictionary** parameters) override {
     if (!parameters_) return E_FAIL;
     *parameters = ComPtr<YzIStringDictionary>(parameters_).Detach();
     return S_OK;
   }
   STDMETHODIMP GetArguments(YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP AddResult(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddResult(LPCWSTR text) override { return results_ && text ? results_->Add(text) : E_NOTIMPL; }
   STDMETHODIMP Reserved() override { return E_NOTIMPL; }
 
  private:
   ~FakeEvent() override = default;
   ComPtr<YzIStringDictionary> parameters_;
+  ComPtr<YziStringArray> results_;
 };
 
 LRESULT PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,13 +51,15 @@ std::map<std::u16string, std::u16string> CopyTexts(YzIStringDictionary* paramete
 }
 }  // namespace
 
-STDMETHODIMP FakeEventService::FireEventNow(LPCWSTR id, YzIStringDictionary* parameters, YzIStringArray**) {
+STDMETHODIMP FakeEventService::FireEventNow(LPCWSTR id, YzIStringDictionary* parameters, YzIStringArray** results) {
   fired.push_back(Fired{id, CopyTexts(parameters), false, u""});
-  ComPtr<YzIEvent> event = FakeEvent::Make(ComPtr<YzIStringDictionary>(parameters));
+  ComPtr<YziStringArray> collected = results ? YziStringArray::Create() : ComPtr<YziStringArray>();
+  ComPtr<YzIEvent> event = FakeEvent::Make(ComPtr<YzIStringDictionary>(parameters), collected);
   auto listeners = listeners_;
   for (auto& [name, listener] : listeners) {
     if (name == id) listener->OnEvent(id, event.Get());
   }
+  if (results) *results = static_cast<YzIStringArray*>(collected.Detach());
   return S_OK;
 }
 
@@ -75,7 +80,7 @@ std::vector<std::u16string> FakeEventService::SubEvents(const std::u16string& id
 HRESULT FakeEventService::Fire(const std::u16string& id, const std::map<std::u16string, std::u16string>& parameters) {
   ComPtr<YzIStringDictionary> dictionary = YziStringDictionary::Create();
   for (const auto& [key, value] : parameters) dictionary->SetValue(key.c_str(), value.c_str());
-  ComPtr<YzIEvent> event = FakeEvent::Make(dictionary);
+  ComPtr<YzIEvent> event = FakeEvent::Make(dictionary, ComPtr<YziStringArray>());
   HRESULT result = S_FALSE;
   auto listeners = listeners_;
   for (auto& [name, listener] : listeners) {

@@ -1,0 +1,217 @@
+// Tabs the engine opens by itself (a link that opens a new tab or window) become core tabs, and
+// hold-and-go opens its address in the background. UI thread.
+#include "BrowserSupport.h"
+#include "ChromiumEngine.h"
+#include "IpcToken.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/YzIPageDataManager.h"
+#include "core_library/ValueObjects.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+using namespace engine_protocol;
+using namespace chromium_browser;
+
+namespace {
+
+bool KeyHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
+std::u16string TabId(YzITab* tab) {
+  StringPtr id;
+  if (!tab || FAILED(tab->GetId(id.Put()))) return {};
+  return GetStdStringFromInterface(id.Get(), u"");
+}
+
+std::u16string GroupText(YzITabGroup* group, LPCWSTR key) {
+  StringPtr value;
+  if (!group || FAILED(group->GetProperty(key, value.Put()))) return {};
+  return GetStdStringFromInterface(value.Get(), u"");
+}
+
+std::u16string GroupId(YzITabGroup* group) {
+  StringPtr id;
+  if (!group || FAILED(group->GetId(id.Put()))) return {};
+  return GetStdStringFromInterface(id.Get(), u"");
+}
+
+bool TabFlag(YzITab* tab, LPCWSTR key) {
+  ComPtr<YzIVariant> value;
+  if (!tab || FAILED(tab->GetProperty(key, value.Put())) || !value) return false;
+  bool flag = false;
+  if (SUCCEEDED(value->GetBool(&flag, false)) && flag) return true;
+  LPCWSTR text = nullptr;
+  return SUCCEEDED(value->GetString(&text)) && text && std::u16string_view(text) == u"true";
+}
+
+std::u16string BrowserIdOf(YzIBrowser* browser) {
+  StringPtr id;
+  if (!browser || FAILED(browser->GetBrowserId(id.Put()))) return {};
+  return GetStdStringFromInterface(id.Get(), u"");
+}
+
+void FireWithTexts(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> values,
+                   ComPtr<YzIStringArray>* results = nullptr) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  for (const auto& [key, value] : values) parameters->SetValue(key, value.c_str());
+  events->FireEventNow(name, parameters.Get(), results ? results->Put() : nullptr);
+}
+
+}  // namespace
+
+void ChromiumEngine::OnTabCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* created = dynamic_cast<const TabCreatedPayload*>(message.get());
+  if (!created || FindBoundBrowser(created->tab_id)) return;
+  engineCreatedTabs_.push_back(*created);
+  if (!OpenEngineCreatedTab(*created) && !engineCreatedTabs_.empty()) engineCreatedTabs_.pop_back();
+}
+
+bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
+  if (ignoreNextEngineTab_) {
+    // The engine's own first tab, the blank page of its command line.
+    ignoreNextEngineTab_ = false;
+    return false;
+  }
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller;
+  if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return false;
+
+  bool activate = ParseBoolText(SettingText(u"client.ClientSetting-ActivateNewWindow"), false);
+  bool newGroup = false;
+  std::u16string groupId;
+  if (KeyHeld(VK_MENU)) {
+    activate = false;
+    newGroup = true;
+    ComPtr<YzIStringArray> results;
+    FireWithTexts(u"TabController.SetMultiOpenMode", {}, &results);
+    UINT count = 0;
+    StringPtr first;
+    if (results && SUCCEEDED(results->GetCount(&count)) && count > 0 && SUCCEEDED(results->GetAt(0, first.Put()))) {
+      groupId = GetStdStringFromInterface(first.Get(), u"");
+      newGroup = false;
+    }
+  } else if (KeyHeld(VK_CONTROL)) {
+    activate = !activate;
+  }
+  if (groupId.empty() && created.url.compare(0, 17, u"chrome://settings") == 0) {
+    ComPtr<YzITabGroup> current;
+    if (SUCCEEDED(manager->GetCurrentGroup(current.Put())) && current && GroupText(current.Get(), u"private") == u"true") {
+      INT groups = 0;
+      if (FAILED(manager->GetGroupCount(&groups))) groups = 0;
+      for (INT i = 0; i < groups; ++i) {
+        ComPtr<YzITabGroup> group;
+        if (SUCCEEDED(manager->GetGroup(i, group.Put())) && group && GroupText(group.Get(), u"private") != u"true") {
+          groupId = GroupId(group.Get());
+          break;
+        }
+      }
+    }
+  }
+  INT mode = 0;
+  if (SUCCEEDED(controller->GetControllerMode(&mode)) && mode == 2) activate = false;
+
+  auto options = YziStringDictionary::Create();
+  if (!options) return false;
+  options->SetValue(u"new-group", newGroup ? u"true" : u"false");
+  options->SetValue(u"link-open", u"true");
+  options->SetValue(u"group-id", groupId.c_str());
+  options->SetValue(u"active", activate ? u"true" : u"false");
+  ComPtr<YzITab> openerTab;
+  if (created.opener_tab_id != 0) {
+    if (ComPtr<ChromiumBrowser> opener = FindBrowserByTabId(created.opener_tab_id)) {
+      if (FAILED(controller->FindTabByBrowserId(opener->GetText(u"browser-id").c_str(), openerTab.Put()))) openerTab.Reset();
+      if (openerTab) {
+        const std::u16string openerId = TabId(openerTab.Get());
+        options->SetValue(u"parent-id", openerId.c_str());
+        options->SetValue(u"opener-id", openerId.c_str());
+      }
+    }
+  }
+
+  const int frame = GetEngineIndex(created.ipc_token);
+  ComPtr<YzITab> tab;
+  if (frame == 1) {
+    if (FAILED(controller->OpenUri(created.url.c_str(), nullptr, options.Get(), tab.Put()))) tab.Reset();
+  } else {
+    if (FAILED(manager->NewTab(tab.Put()))) tab.Reset();
+  }
+  if (!tab) return false;
+
+  FireWithTexts(u"XmlWidget.Update", {});
+  tab->SetProperty(u"uri", StringVariant(created.url).Get());
+  tab->SetProperty(u"title", StringVariant(TranslateText(u"読み込み中", "ChromiumEngine", 0)).Get());
+  tab->SetProperty(u"init-browser-guid", StringVariant(kEngineGuid).Get());
+  tab->SetProperty(u"create-browser-without-navigate", YziVariant::Create(YziVariant::Value(true)).Get());
+  controller->EnsureBrowserExists(tab.Get());
+
+  const std::u16string tabId = TabId(tab.Get());
+  if (frame == 1) {
+    if (!activate) {
+      FireWithTexts(u"TabController.ChangeTabOrder.ActiveBack", {{u"tab-id", tabId}});
+    } else {
+      ComPtr<YzITab> active;
+      if (SUCCEEDED(manager->GetActiveTab(active.Put())) && active) {
+        const bool first = TabFlag(active.Get(), u"first-tab");
+        // The cabinet page has no manager to ask yet: it counts as hidden.
+        const bool cabinet = false;
+        if (!first && !cabinet) {
+          manager->ActivateTab(tab.Get());
+        } else {
+          ComPtr<YzITab> chosen = active;
+          if (cabinet && (FAILED(manager->GetCabinetTab(chosen.Put())) || !chosen)) chosen.Reset();
+          ComPtr<YzIBrowser> shown;
+          if (chosen && SUCCEEDED(chosen->GetBrowser(shown.Put())) && shown) {
+            const std::u16string shownId = BrowserIdOf(shown.Get());
+            std::lock_guard lock(browserMapLock_);
+            for (const auto& [browser, engineTab] : tabIdOfBrowser_) {
+              if (browser->GetText(u"browser-id") == shownId) {
+                SetActiveTab(browser);
+                break;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+
+  if (created.opener_tab_id == 0) {
+    FireWithTexts(u"ChromiumEngine.TabCreatedFromChromium",
+                  {{u"uri", created.url}, {u"frame-no", tw::Utf8ToUtf16(std::to_string(frame))}, {u"tab-id", tabId}});
+    return true;
+  }
+  if (openerTab) {
+    auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
+    StringPtr security;
+    if (pages && SUCCEEDED(pages->GetPageValue(TabId(openerTab.Get()).c_str(), u"client.Security", security.Put()))) {
+      const std::u16string value = GetStdStringFromInterface(security.Get(), u"");
+      if (!value.empty()) {
+        pages->SetValue(tabId.c_str(), u"client.Security", value.c_str());
+        if (ComPtr<ChromiumBrowser> browser = FindBrowserByTabId(created.tab_id)) browser->UpdateSecurity();
+      }
+    }
+  }
+  return false;
+}
+
+bool ChromiumEngine::OnHoldAndGo(const HoldAndGoPayload& hold) {
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller;
+  if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return false;
+  auto options = YziStringDictionary::Create();
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!options || !events || !parameters) return false;
+  ComPtr<YzITab> active;
+  if (FAILED(manager->GetActiveTab(active.Put()))) active.Reset();
+  options->SetValue(u"activate", u"false");
+  options->SetValue(u"from-tab-guid", TabId(active.Get()).c_str());
+  parameters->SetValue(u"origin", u"chromium-engine");
+  parameters->SetValue(u"mouse-x", tw::Utf8ToUtf16(std::to_string(hold.mouse_x)).c_str());
+  parameters->SetValue(u"mouse-y", tw::Utf8ToUtf16(std::to_string(hold.mouse_y)).c_str());
+  events->FireEventNow(u"HoldAndGo.Start", parameters.Get(), nullptr);
+  controller->OpenUri(hold.uri.c_str(), nullptr, options.Get(), nullptr);
+  return true;
+}

@@ -1,0 +1,140 @@
+// The engine's extensions as the core shows them: the extension list, the button images kept in
+// GraphicResourceService under "chromium://" plus the extension id (a transparent placeholder
+// while the engine is asked again), the delayed relayout of the extension bar, and the core
+// events that install an extension or run its action. UI thread.
+#include <algorithm>
+#include <cstring>
+
+#include "BrowserSupport.h"
+#include "ChromiumEngine.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ScreenDpi.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
+
+using namespace engine_protocol;
+using namespace chromium_browser;
+
+namespace {
+
+constexpr UINT kIconLifetimeMs = 86400000;
+constexpr int kPlaceholderSide = 25;
+constexpr char16_t kIconScheme[] = u"chromium://";
+
+template <class T>
+const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
+  return dynamic_cast<const T*>(message.get());
+}
+
+// False when the PNG could not be made or GraphicResourceService is missing.
+bool CachePng(const std::u16string& key, DibImage& image) {
+  ComPtr<YzIMemory> png;
+  if (FAILED(image.SaveStream(png.Put(), u"image/png", 0, 0, false, 0)) || !png) return false;
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  return resources && SUCCEEDED(resources->CacheImageFor(key.c_str(), png.Get(), kIconLifetimeMs));
+}
+
+}  // namespace
+
+void ChromiumEngine::OnGetExtensionsAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* ack = PayloadAs<GetExtensionsAckPayload>(message);
+  if (!ack) return;
+  // Kept even when no browser has the tab, for the browsers made later. Handing the list to the
+  // tab's browser comes with the browser's extension reactions, which take it.
+  extensions_ = ack->extensions;
+}
+
+void ChromiumEngine::OnExtensionIconUpdated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* icon = PayloadAs<ExtensionIconUpdatedPayload>(message);
+  if (!icon || icon->pixels.empty()) return;
+  const int side = ScaleByDpi(25);
+  DibImage square;
+  square.Create(side, side);
+  if (!square.bits) return;
+  if (icon->width == side && icon->height == side) {
+    std::memcpy(square.bits, icon->pixels.data(), std::min<std::size_t>(icon->pixels.size(), std::size_t(side) * side * 4));
+  } else {
+    // The engine's sizes decide the allocation: they are held to the bound of its page images.
+    const int width = std::clamp(icon->width, 1, 16384), height = std::clamp(icon->height, 1, 16384);
+    DibImage source;
+    source.Create(width, height);
+    if (!source.bits || !source.bitmap || !square.graphics) return;
+    std::memcpy(source.bits, icon->pixels.data(),
+                std::min<std::size_t>(icon->pixels.size(), std::size_t(source.stride) * std::size_t(height)));
+    int margin = (side - height) / 2;
+    if (margin < 1) margin = 0;
+    square.graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    square.graphics->DrawImage(source.bitmap.get(), Gdiplus::Rect(margin, margin, side - 2 * margin, side - 2 * margin));
+  }
+  const std::u16string key = kIconScheme + AnsiToWide(icon->extension_id.c_str());
+  if (CachePng(key, square)) ScheduleExtensionBarLayout(true);
+}
+
+void ChromiumEngine::ScheduleExtensionBarLayout(bool now) {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([now] {
+    auto events = ServiceByName<YzIEventService>("EventService");
+    auto parameters = YziStringDictionary::Create();
+    if (!events || !parameters) return;
+    parameters->SetValue(u"window-id", u"MainWindow");
+    parameters->SetValue(u"target-id", u"ChromiumExtensionBarWidget");
+    events->FireEvent(now ? u"XmlWidget.UpdateNow" : u"XmlWidget.Update", u"", parameters.Get(), false, false, nullptr);
+  }));
+  if (task) tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine.UpdateLayout", 1000, false);
+}
+
+void ChromiumEngine::OnExtensionStateChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* changed = PayloadAs<TabIdPayload>(message);
+  if (!changed) return;
+  if (ComPtr<ChromiumBrowser> browser = FindBoundBrowser(changed->tab_id)) browser->RequestExtensionInfoGuarded();
+}
+
+void ChromiumEngine::ClearExtensionIconCache(const std::u16string& resourcePath) {
+  PathCommand command;
+  command.path = WideToUtf8(resourcePath.c_str());
+  if (auto channel = GetChannel(1, false)) channel->Send("ClearExtensionIconCache", command);
+}
+
+HRESULT ChromiumEngine::OnGetDynamicImage(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  const std::u16string id = DictText(parameters.Get(), u"id");
+  if (DictText(parameters.Get(), u"event") != u"GraphicResourceService.GetDynamicImage" ||
+      DictText(parameters.Get(), u"timing") != u"before" || id.rfind(kIconScheme, 0) != 0) {
+    return S_OK;
+  }
+  ClearExtensionIconCache(id.substr(std::size(kIconScheme) - 1));
+  DibImage placeholder;
+  placeholder.Create(kPlaceholderSide, kPlaceholderSide);
+  if (placeholder.bits) CachePng(id, placeholder);
+  return S_OK;
+}
+
+HRESULT ChromiumEngine::OnExtensionAction(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  ChromiumBrowser* active = nullptr;
+  if (auto it = activeBrowserOfFrame_.find(1); it != activeBrowserOfFrame_.end()) active = it->second;
+  ExecuteExtensionAction(active, WideToUtf8(DictText(parameters.Get(), u"extension-id").c_str()),
+                         WideToUtf8(DictText(parameters.Get(), u"action").c_str()),
+                         ParseDecimal(DictText(parameters.Get(), u"context-command-id")));
+  return S_OK;
+}
+
+HRESULT ChromiumEngine::OnInstallUnpackedExtension(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  InstallUnpackedExtension(DictText(parameters.Get(), u"path"));
+  return S_OK;
+}
+
+HRESULT ChromiumEngine::OnInstallPackedExtension(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  InstallPackedExtension(DictText(parameters.Get(), u"path"));
+  return S_OK;
+}

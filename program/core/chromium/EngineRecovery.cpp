@@ -1,0 +1,118 @@
+// The engine's death and restart: the dead-peer callback's one queued recovery, and the recovery
+// itself, which forgets the dead process and its channels, puts every tab back to waiting for
+// delayed loading, starts a new engine and gives the active tab a new browser.
+#include "ChromiumEngine.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzITabModel.h"
+#include "core_library/YzITaskService.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+namespace {
+
+// A process that will not end within this bound is left to the next start's clean-up.
+constexpr DWORD kEngineEndWaitMs = 5000;
+
+void FireEmptyEvent(LPCWSTR name) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (events && parameters) events->FireEventNow(name, parameters.Get(), nullptr);
+}
+
+}  // namespace
+
+void ChromiumEngine::OnIpcDead() {
+  // The ipc library calls back at every connection check once the process has ended; the
+  // first call queues the recovery and the rest find it queued.
+  if (restartPosted_.exchange(true)) return;
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([this] { OnIpcDeadImpl(); }));
+  if (!tasks || !task || FAILED(tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine::OnIpcDeadImpl", 50, false))) {
+    restartPosted_ = false;
+  }
+}
+
+void ChromiumEngine::EndLeftoverEngine(DWORD processId) {
+  if (processId == 0) return;
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+  if (!process) return;
+  // An engine that stopped answering still holds the profile's lock; a second one started
+  // beside it would fail on it.
+  if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, kEngineEndWaitMs);
+  }
+  CloseHandle(process);
+}
+
+void ChromiumEngine::OnIpcDeadImpl() {
+  auto& pair = channels_[1];
+  for (auto* slot : {&pair.first, &pair.second}) {
+    if (!*slot) continue;
+    if (ipc_interface* endpoint = (*slot)->Interface()) {
+      endpoint->watch_process(0, nullptr, 0);
+      endpoint->close();
+    }
+    slot->reset();
+  }
+  // The old watch is gone: a later death is the new engine's.
+  restartPosted_ = false;
+
+  engineCreatedTabs_.clear();
+  // The last share of each channel goes with these tables: its endpoint is deleted after its
+  // listeners are forgotten, so a new endpoint at the same address starts clean.
+  channelOfBrowser_.clear();
+  tokenOfChannel_.clear();
+  {
+    std::lock_guard lock(browserMapLock_);
+    tabIdOfBrowser_.clear();
+    browsersByTabId_.clear();
+  }
+  requestedTabs_.clear();
+  {
+    std::lock_guard lock(queueLock_);
+    incoming_.clear();
+  }
+  held_.clear();
+  pending_.clear();
+  handlers_.clear();
+  resenders_.clear();
+  activeBrowserOfFrame_.clear();
+
+  if (process_) {
+    if (process_->placeholderWindow) {
+      DestroyWindow(process_->placeholderWindow);
+      process_->placeholderWindow = nullptr;
+    }
+    EndLeftoverEngine(process_->processId);
+    process_.reset();
+  }
+  ignoreNextEngineTab_ = true;
+
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabController> controller;
+  if (manager && (FAILED(manager->GetTabController(controller.Put())) || !controller)) controller.Reset();
+  if (controller) {
+    INT count = 0;
+    if (FAILED(manager->GetTabCount(&count))) count = 0;
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzITab> tab;
+      // The tab model's suspension closes the browser, keeps the history on the tab and marks
+      // it waiting for delayed loading.
+      if (SUCCEEDED(manager->GetTabAt(count - 1 - i, tab.Put())) && tab) controller->SuspendTab(tab.Get());
+    }
+  }
+  FireEmptyEvent(u"YzChromiumEngine.Dead");
+
+  RegisterUiHandlers();
+  OpenChannel(1, false);
+  EnsureEngineStarted();
+
+  if (controller) {
+    ComPtr<YzITab> active;
+    if (SUCCEEDED(manager->GetActiveTab(active.Put())) && active) controller->EnsureBrowserExists(active.Get());
+  }
+  FireEmptyEvent(u"YzChromiumEngine.Restart");
+}

@@ -1,0 +1,752 @@
+// The engine host's periphery over a real channel with the engine's end in the test: its death
+// and restart, engine-created tabs and hold-and-go, the page images, the settings pushed to the
+// engine, the page requests answered on the UI thread, and the extension icons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "EngineTabModelFakes.h"
+#include "EngineTestSupport.h"
+#include "core_library/CallableAdapters.h"
+#include "engine_protocol/EngineCommands.h"
+#include "platform/kernel.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/ScriptedFileDialogs.h"
+
+namespace engine_testing {
+namespace {
+
+using namespace engine_protocol;
+
+class EnginePeripheryTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    plugins_.Add("TabManager", static_cast<YzITabManager*>(&tabs_));
+    plugins_.Add("PageDataManager", static_cast<YzIPageDataManager*>(&pages_));
+    core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&images_));
+    MakeEngine();
+    tabs_.controller.engine = engine_.Get();
+    ASSERT_TRUE(peer_.Connect(Token(1, false)));
+  }
+  void TearDown() override {
+    for (auto& tab : tabs_.tabs) tab->SetBrowser(nullptr);
+    tabs_.tabs.clear();
+    tabs_.active.Reset();
+    EngineTest::TearDown();
+    // These fakes go before the base's registries do.
+    core_.Remove("GraphicResourceService");
+    plugins_.Remove("TabManager");
+    plugins_.Remove("PageDataManager");
+  }
+  // A tab whose browser is bound to the engine tab and has loaded its first page.
+  ComPtr<FakeTab> TabOnEngineTab(uint32_t tabId) {
+    ComPtr<FakeTab> tab = tabs_.Add();
+    ComPtr<ChromiumBrowser> browser = NewBrowser();
+    BindAndLoad(browser.Get(), tabId);
+    tab->SetBrowser(browser.Get());
+    return tab;
+  }
+  std::size_t Count(const std::u16string& event) const {
+    return std::count_if(events_.fired.begin(), events_.fired.end(), [&](const auto& f) { return f.id == event; });
+  }
+  const FakeEventService::Fired* Last(const std::u16string& event) const {
+    for (auto it = events_.fired.rbegin(); it != events_.fired.rend(); ++it) {
+      if (it->id == event) return &*it;
+    }
+    return nullptr;
+  }
+  // Sends from another thread while this one, the UI thread, runs the dispatch until the reply.
+  std::optional<std::string> SendWhileDispatching(const std::string& name, const std::string& bytes) {
+    std::atomic<bool> done{false};
+    std::optional<std::string> reply;
+    std::thread sender([&] {
+      reply = peer_.Send(name, bytes);
+      done = true;
+    });
+    tw::testing::WaitUntil([&] {
+      tasks_.RunQueued();
+      return done.load();
+    });
+    sender.join();
+    tasks_.RunQueued();
+    return reply;
+  }
+
+  FakeTabManager tabs_;
+  FakePageDataManager pages_;
+  FakeGraphicResourceService images_;
+};
+
+// --- death and restart ---
+
+TEST_F(EnginePeripheryTest, DeathQueuesOneRestartThatSuspendsEveryTabAndGivesOnlyTheActiveOneABrowser) {
+  TabOnEngineTab(11);
+  tabs_.active = TabOnEngineTab(12);
+  TabOnEngineTab(13);
+  const auto oldChannel = engine_->GetChannel(1, false);
+
+  // The ipc library calls back at every connection check after the death.
+  for (int i = 0; i < 3; ++i) engine_->OnIpcDead();
+  const auto queued = tasks_.QueuedNames();
+  EXPECT_EQ(std::count(queued.begin(), queued.end(), u"YzChromiumEngine::OnIpcDeadImpl"), 1);
+  tasks_.RunQueued();
+
+  EXPECT_EQ(tabs_.controller.suspended, (std::vector<std::u16string>{u"tab-3", u"tab-2", u"tab-1"}));
+  for (const auto& tab : tabs_.tabs) EXPECT_EQ(tab->Text(u"status-delay-loading"), u"waiting");
+  EXPECT_EQ(tabs_.controller.ensured, (std::vector<std::u16string>{u"tab-2"}));
+  EXPECT_TRUE(tabs_.tabs[1]->Browser());
+  EXPECT_FALSE(tabs_.tabs[0]->Browser());
+  EXPECT_FALSE(tabs_.tabs[2]->Browser());
+  ASSERT_EQ(Count(u"YzChromiumEngine.Dead"), 1u);
+  ASSERT_EQ(Count(u"YzChromiumEngine.Restart"), 1u);
+  auto dead = std::find_if(events_.fired.begin(), events_.fired.end(), [](const auto& f) { return f.id == u"YzChromiumEngine.Dead"; });
+  auto restart = std::find_if(events_.fired.begin(), events_.fired.end(), [](const auto& f) { return f.id == u"YzChromiumEngine.Restart"; });
+  EXPECT_LT(dead, restart);
+  EXPECT_TRUE(engine_->IgnoresNextEngineTab());
+  EXPECT_FALSE(engine_->RestartPosted());
+
+  // A new channel under the same token, where the active tab's new browser waits for its tab.
+  const auto newChannel = engine_->GetChannel(1, false);
+  ASSERT_TRUE(newChannel);
+  EXPECT_NE(newChannel, oldChannel);
+  EXPECT_TRUE(newChannel->Opened());
+  EXPECT_EQ(engine_->GetChannelOf(tabs_.tabs[1]->Browser()), newChannel);
+
+  // The next death is the new engine's and queues a restart again.
+  engine_->OnIpcDead();
+  EXPECT_TRUE(engine_->RestartPosted());
+  tasks_.RunQueued();
+  EXPECT_EQ(Count(u"YzChromiumEngine.Restart"), 2u);
+}
+
+// --- engine-created tabs and hold-and-go ---
+
+TabCreatedPayload Created(uint32_t tabId, const std::u16string& url, uint32_t opener, const std::string& token) {
+  TabCreatedPayload created;
+  created.tab_id = tabId;
+  created.url = url;
+  created.opener_tab_id = opener;
+  created.ipc_token = token;
+  return created;
+}
+
+TEST_F(EnginePeripheryTest, TheFirstEngineTabIsIgnoredAndLaterOnesBecomeCoreTabsBoundToTheirEngineTab) {
+  DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
+  EXPECT_TRUE(tabs_.controller.opened.empty());
+
+  DeliverPayload("TabCreated", Created(6, u"https://example.com/new", 0, "Tw-Startup-1-general"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  const auto& opened = tabs_.controller.opened[0];
+  EXPECT_EQ(opened.uri, u"https://example.com/new");
+  EXPECT_EQ(opened.options.at(u"link-open"), u"true");
+  EXPECT_EQ(opened.options.at(u"new-group"), u"false");
+  EXPECT_EQ(opened.options.at(u"active"), u"false");
+  ASSERT_EQ(tabs_.tabs.size(), 1u);
+  FakeTab* tab = tabs_.tabs[0].Get();
+  EXPECT_EQ(tab->Text(u"uri"), u"https://example.com/new");
+  EXPECT_EQ(tab->Text(u"init-browser-guid"), u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}");
+  EXPECT_EQ(tab->Text(u"create-browser-without-navigate"), u"true");
+  // The browser took the engine tab: no NewTab went for it.
+  ASSERT_TRUE(tab->Browser());
+  EXPECT_EQ(engine_->GetTabIdOf(tab->Browser()), 6u);
+  EXPECT_EQ(tab->Browser()->GetText(u"uri"), u"https://example.com/new");
+  const auto* fired = Last(u"ChromiumEngine.TabCreatedFromChromium");
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(fired->Get(u"frame-no"), u"1");
+  EXPECT_EQ(fired->Get(u"tab-id"), u"tab-1");
+  EXPECT_EQ(Last(u"TabController.ChangeTabOrder.ActiveBack")->Get(u"tab-id"), u"tab-1");
+
+  // Another frame's tab comes from the tab manager, without options or reordering.
+  const std::size_t reorders = Count(u"TabController.ChangeTabOrder.ActiveBack");
+  DeliverPayload("TabCreated", Created(7, u"https://example.com/2", 0, "Tw-Startup-2-general"));
+  EXPECT_EQ(tabs_.newTabs, 1);
+  EXPECT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(Count(u"TabController.ChangeTabOrder.ActiveBack"), reorders);
+}
+
+TEST_F(EnginePeripheryTest, CtrlAndAltDecideActivationAndGroup) {
+  DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
+  struct Case {
+    const char16_t* setting;
+    UINT key;
+    const char16_t* active;
+    const char16_t* newGroup;
+  } cases[] = {
+      {u"true", 0, u"true", u"false"},
+      {u"true", VK_CONTROL, u"false", u"false"},
+      {u"false", VK_CONTROL, u"true", u"false"},
+      {u"true", VK_MENU, u"false", u"true"},
+  };
+  tabs_.active = tabs_.Add();
+  uint32_t tabId = 20;
+  for (const Case& c : cases) {
+    properties_.values[u"client.ClientSetting-ActivateNewWindow"] = c.setting;
+    if (c.key) tw::InjectKey(c.key, true);
+    DeliverPayload("TabCreated", Created(++tabId, u"https://example.com/", 0, "Tw-Startup-1-general"));
+    if (c.key) tw::InjectKey(c.key, false);
+    ASSERT_FALSE(tabs_.controller.opened.empty());
+    EXPECT_EQ(tabs_.controller.opened.back().options.at(u"active"), c.active) << tabId;
+    EXPECT_EQ(tabs_.controller.opened.back().options.at(u"new-group"), c.newGroup) << tabId;
+  }
+  // Beside an ordinary active tab an activated one is made active in the core.
+  EXPECT_EQ(tabs_.activated.size(), 2u);
+}
+
+TEST_F(EnginePeripheryTest, SettingsOpenedFromAPrivateGroupLandInTheFirstOrdinaryGroup) {
+  FakeTabGroup privateOne(u"group-private"), ordinary(u"group-ordinary");
+  privateOne.properties[u"private"] = u"true";
+  tabs_.groups = {&privateOne, &ordinary};
+  tabs_.current = &privateOne;
+  DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
+  DeliverPayload("TabCreated", Created(6, u"chrome://settings/cookies", 0, "Tw-Startup-1-general"));
+  DeliverPayload("TabCreated", Created(7, u"https://example.com/", 0, "Tw-Startup-1-general"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 2u);
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"group-id"), u"group-ordinary");
+  EXPECT_EQ(tabs_.controller.opened[1].options.at(u"group-id"), u"");
+  tabs_.groups.clear();
+  tabs_.current = nullptr;
+}
+
+TEST_F(EnginePeripheryTest, ATabWithAnOpenerGetsTheOpenersSecurityAndNoAnnouncement) {
+  DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
+  ComPtr<FakeTab> opener = TabOnEngineTab(11);
+  pages_.values[{opener->Id(), u"client.Security"}] = u"{security-id}";
+  const std::size_t announced = Count(u"ChromiumEngine.TabCreatedFromChromium");
+  DeliverPayload("TabCreated", Created(12, u"https://example.com/child", 11, "Tw-Startup-1-general"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"opener-id"), opener->Id());
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"parent-id"), opener->Id());
+  const std::u16string child = tabs_.tabs.back()->Id();
+  EXPECT_EQ((pages_.values[{child, u"client.Security"}]), u"{security-id}");
+  EXPECT_EQ(Count(u"ChromiumEngine.TabCreatedFromChromium"), announced);
+  EXPECT_EQ(engine_->GetTabIdOf(tabs_.tabs.back()->Browser()), 12u);
+}
+
+TEST_F(EnginePeripheryTest, HoldAndGoOpensTheAddressInTheBackgroundOnTheUiThread) {
+  tabs_.active = TabOnEngineTab(11);
+  HoldAndGoPayload hold;
+  hold.uri = u"https://example.com/held";
+  hold.mouse_x = 10;
+  hold.mouse_y = -5;
+  const auto reply = peer_.SendPayload("HoldAndGo", hold);
+  ASSERT_TRUE(reply);
+  // Nothing of the tab model is touched on the listener thread.
+  EXPECT_TRUE(tabs_.controller.opened.empty());
+  tasks_.RunQueued();
+  const auto* start = Last(u"HoldAndGo.Start");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->Get(u"origin"), u"chromium-engine");
+  EXPECT_EQ(start->Get(u"mouse-x"), u"10");
+  EXPECT_EQ(start->Get(u"mouse-y"), u"-5");
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(tabs_.controller.opened[0].uri, u"https://example.com/held");
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"activate"), u"false");
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"from-tab-guid"), tabs_.active->Id());
+}
+
+// --- page images ---
+
+// A block of the engine's kind: `bytes` bytes, each pixel word `pixel`.
+class PixelBlock {
+ public:
+  PixelBlock(const std::u16string& name, std::size_t bytes, uint32_t pixel) {
+    handle_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(bytes), name.c_str());
+    auto* view = static_cast<uint32_t*>(MapViewOfFile(handle_, FILE_MAP_WRITE, 0, 0, bytes));
+    std::fill(view, view + bytes / 4, pixel);
+    UnmapViewOfFile(view);
+  }
+  ~PixelBlock() { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+TabImagePayload Image(uint32_t tabId, int32_t width, int32_t height) {
+  TabImagePayload image;
+  image.tab_id = tabId;
+  image.width = width;
+  image.height = height;
+  image.row_bytes = width * 4;
+  image.byte_size = width * 4 * height;
+  return image;
+}
+
+TEST_F(EnginePeripheryTest, AThumbnailIsCopiedFromItsBlockAndAnnouncedForItsTab) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  PixelBlock block(u"ThumbnailCreated7", 4 * 3 * 4, 0xFF112233u);
+  DeliverPayload("ThumbnailCreated", Image(7, 4, 3));
+  const DibImage& thumbnail = tab->Browser()->thumbnail;
+  ASSERT_TRUE(thumbnail.bits);
+  EXPECT_EQ(thumbnail.width, 4);
+  EXPECT_EQ(thumbnail.height, 3);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(thumbnail.bits)[11], 0xFF112233u);
+  EXPECT_EQ(Last(u"ChromiumEngine.ThumbnailCreated")->Get(u"tab-id"), tab->Id());
+}
+
+TEST_F(EnginePeripheryTest, RefusedImageSizesCopyAndAllocateNothingButStillAnnounce) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  PixelBlock block(u"ThumbnailCreated7", 64 * 64 * 4, 0xFFFFFFFFu);
+  PixelBlock snapshotBlock(u"SnapshotImageCreated7", 64 * 64 * 4, 0xFFFFFFFFu);
+  struct Case {
+    const char* what;
+    TabImagePayload sizes;
+  };
+  std::vector<Case> cases = {{"width 0", Image(7, 0, 8)}, {"height -1", Image(7, 8, -1)},
+                             {"width 16385", Image(7, 16385, 1)}, {"height 16385", Image(7, 1, 16385)}};
+  TabImagePayload rows = Image(7, 8, 8);
+  rows.row_bytes = 36;
+  cases.push_back({"row length not width x 4", rows});
+  TabImagePayload size = Image(7, 8, 8);
+  size.byte_size = 8 * 4 * 8 + 4;
+  cases.push_back({"block size not rows x height", size});
+  TabImagePayload huge = Image(7, 16384, 16384);
+  huge.row_bytes = 16384 * 4;
+  huge.byte_size = 0x7FFFFFFF;
+  cases.push_back({"block size of a huge image", huge});
+  for (const Case& c : cases) {
+    const std::size_t thumbnails = Count(u"ChromiumEngine.ThumbnailCreated");
+    const std::size_t snapshots = Count(u"ChromiumEngine.SnapshotImageCreated");
+    DeliverPayload("ThumbnailCreated", c.sizes);
+    DeliverPayload("SnapshotImageCreated", c.sizes);
+    EXPECT_FALSE(tab->Browser()->thumbnail.bits) << c.what;
+    EXPECT_FALSE(engine_->SnapshotImage()) << c.what;
+    EXPECT_EQ(tab->Text(u"snapshot-image"), u"<none>") << c.what;
+    EXPECT_EQ(Count(u"ChromiumEngine.ThumbnailCreated"), thumbnails + 1) << c.what;
+    EXPECT_EQ(Count(u"ChromiumEngine.SnapshotImageCreated"), snapshots + 1) << c.what;
+  }
+}
+
+TEST_F(EnginePeripheryTest, AMissingBlockIsNeverMadeAndCopiesNothing) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(9);
+  DeliverPayload("ThumbnailCreated", Image(9, 2, 2));
+  ASSERT_TRUE(tab->Browser()->thumbnail.bits);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(tab->Browser()->thumbnail.bits)[0], 0u);
+  HANDLE block = OpenFileMappingW(FILE_MAP_READ, FALSE, u"ThumbnailCreated9");
+  EXPECT_EQ(block, nullptr);
+  if (block) CloseHandle(block);
+}
+
+TEST_F(EnginePeripheryTest, SnapshotsOfOneSizeShareTheImageAndBecomeTheTabsSnapshot) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  {
+    PixelBlock block(u"SnapshotImageCreated7", 5 * 5 * 4, 0xFF0000FFu);
+    DeliverPayload("SnapshotImageCreated", Image(7, 5, 5));
+  }
+  DibImage* first = engine_->SnapshotImage();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(first->bits)[24], 0xFF0000FFu);
+  ASSERT_EQ(tab->Text(u"snapshot-image"), u"<interface>");
+  UnknownPtr held;
+  ASSERT_EQ(tab->properties[u"snapshot-image"]->GetInterface(held.Put()), S_OK);
+  auto handle = held.As<YzIHandle>();
+  ASSERT_TRUE(handle);
+  HANDLE bitmap = nullptr;
+  handle->GetValue(&bitmap);
+  BITMAP info{};
+  ASSERT_TRUE(GetObjectW(bitmap, sizeof info, &info));
+  EXPECT_EQ(info.bmWidth, 5);
+  EXPECT_EQ(Last(u"ChromiumEngine.SnapshotImageCreated")->Get(u"tab-id"), tab->Id());
+  {
+    PixelBlock block(u"SnapshotImageCreated7", 5 * 5 * 4, 0xFF00FF00u);
+    DeliverPayload("SnapshotImageCreated", Image(7, 5, 5));
+  }
+  EXPECT_EQ(engine_->SnapshotImage(), first);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(first->bits)[0], 0xFF00FF00u);
+  {
+    PixelBlock block(u"SnapshotImageCreated7", 6 * 5 * 4, 0xFFFF0000u);
+    DeliverPayload("SnapshotImageCreated", Image(7, 6, 5));
+  }
+  ASSERT_TRUE(engine_->SnapshotImage());
+  EXPECT_EQ(engine_->SnapshotImage()->width, 6);
+}
+
+TEST_F(EnginePeripheryTest, SaveAsImageAsksForTheCaptureFromTheUiThread) {
+  TabOnEngineTab(7);
+  TabIdPayload save;
+  save.tab_id = 7;
+  ASSERT_TRUE(peer_.SendPayload("SaveAsImage", save));
+  tasks_.RunQueued();
+  ASSERT_TRUE(peer_.WaitFor("TakeCaptureFull"));
+  EXPECT_EQ(peer_.Last<TabCommand>("TakeCaptureFull").tab_id, 7u);
+}
+
+TEST_F(EnginePeripheryTest, ACaptureTooLargeSaysSoAndAnotherRefusedOneShowsNothing) {
+  TabOnEngineTab(7);
+  tw::testing::ScriptedBoxes boxes;
+  DeliverPayload("TakeCaptureFull", Image(7, 800, 16385));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_NE(boxes.shown()[0].text.find(u"ページが大きすぎるため"), std::u16string::npos);
+  TabImagePayload rows = Image(7, 8, 8);
+  rows.row_bytes = 4;
+  DeliverPayload("TakeCaptureFull", rows);
+  DeliverPayload("TakeCaptureFull", Image(7, -1, 8));
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  const auto names = peer_.Names();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "AddDummyDownload"), names.end());
+}
+
+TEST_F(EnginePeripheryTest, FeedsHeadlineClicksAndScriptResultsAreAnnouncedForTheirBrowser) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  const std::u16string browserId = tab->Browser()->GetText(u"browser-id");
+  RSSFeedFoundPayload feeds;
+  feeds.tab_id = 7;
+  feeds.feeds = {{u"https://example.com/a.rss", u"A"}, {u"https://example.com/b.rss", u"B"}};
+  DeliverPayload("RSSFeedFound", feeds);
+  EXPECT_EQ(tab->Browser()->feeds, feeds.feeds);
+  EXPECT_EQ(Last(u"ChromiumEngine.OnFeedFound")->Get(u"browser-id"), browserId);
+  feeds.feeds.clear();
+  DeliverPayload("RSSFeedFound", feeds);
+  EXPECT_TRUE(tab->Browser()->feeds.empty());
+  EXPECT_EQ(Count(u"ChromiumEngine.OnFeedFound"), 2u);
+
+  SendHeadlineParamsPayload headline;
+  headline.tab_id = 7;
+  headline.uri = u"https://example.com/";
+  headline.link_uri = u"https://example.com/news";
+  DeliverPayload("SendHeadlineParams", headline);
+  headline.tab_id = 99;  // no browser: nothing
+  DeliverPayload("SendHeadlineParams", headline);
+  ASSERT_EQ(Count(u"Headline.LinkClick"), 1u);
+  EXPECT_EQ(Last(u"Headline.LinkClick")->Get(u"link-uri"), u"https://example.com/news");
+
+  ExecuteJavascriptAsyncResultPayload result;
+  result.tab_id = 7;
+  result.script_id = u"__search_forms";
+  result.result = u"[]";
+  DeliverPayload("ExecuteJavascriptAsyncResult", result);
+  const auto* fired = Last(u"Browser.ExecuteJavascript");
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(fired->Get(u"event"), u"Result");
+  EXPECT_EQ(fired->Get(u"script-id"), u"__search_forms");
+  EXPECT_EQ(fired->Get(u"browser-id"), browserId);
+}
+
+std::string FileStart(const std::u16string& path, std::size_t bytes) {
+  std::ifstream in(tw::Utf16ToUtf8(path), std::ios::binary);
+  std::string start(bytes, '\0');
+  in.read(start.data(), std::streamsize(bytes));
+  return start.substr(0, std::size_t(in.gcount()));
+}
+
+TEST_F(EnginePeripheryTest, ACaptureIsSavedAsThePictureTheChosenNameAsksFor) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  tab->Browser()->SetText(u"title", u"Home: News/Today");
+  tw::testing::ScriptedFileDialogs dialogs;
+  const std::u16string folder = tw::Utf8ToUtf16(folder_.path()) + u"/";
+  dialogs.Choose(folder + u"page.PNG");
+  dialogs.Choose(folder + u"page.jpeg");
+  dialogs.Cancel();
+  PixelBlock block(u"TakeCaptureFull7", 6 * 4 * 4, 0xFF336699u);
+  for (int i = 0; i < 2; ++i) DeliverPayload("TakeCaptureFull", Image(7, 6, 4));
+  tab->Browser()->SetText(u"title", std::u16string(100, u'a'));
+  DeliverPayload("TakeCaptureFull", Image(7, 6, 4));
+
+  const auto shown = dialogs.shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown[0].save);
+  EXPECT_EQ(shown[0].initialName, u"Home- News-Today.png");
+  EXPECT_EQ(shown[0].defaultExtension, u"png");
+  EXPECT_EQ(shown[0].flags, 0x2004u);
+  EXPECT_EQ(shown[2].initialName, std::u16string(80, u'a') + u".png");
+  EXPECT_EQ(shown[0].filter, (std::vector<std::pair<std::u16string, std::u16string>>{
+                                 {u"PNG (*.png)", u"*.png"}, {u"JPEG(*.jpg;*.jpeg)", u"*.jpg"}}));
+  EXPECT_EQ(FileStart(folder + u"page.PNG", 4), "\x89PNG");
+  EXPECT_EQ(FileStart(folder + u"page.jpeg", 3), "\xFF\xD8\xFF");
+  DibImage saved;
+  ASSERT_EQ(saved.LoadFileDirect((folder + u"page.PNG").c_str()), S_OK);
+  EXPECT_EQ(saved.width, 6);
+  EXPECT_EQ(saved.height, 4);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(saved.bits)[0], 0xFF336699u);
+  // Each confirmed save is handed to the engine's downloads; the cancelled one is not.
+  ASSERT_TRUE(peer_.WaitFor("AddDummyDownload", 2));
+  std::vector<std::string> downloads;
+  for (const auto& command : peer_.Commands()) {
+    if (command.name != "AddDummyDownload") continue;
+    TabTextCommand read;
+    Read(command.bytes.data(), command.bytes.size(), read);
+    EXPECT_EQ(read.tab_id, 7u);
+    downloads.push_back(read.text);
+  }
+  EXPECT_EQ(downloads, (std::vector<std::string>{folder_.path() + "/page.PNG", folder_.path() + "/page.jpeg"}));
+}
+
+// --- settings pushed to the engine ---
+
+TEST_F(EnginePeripheryTest, SettingsArePushedToEveryChannelAfterStartUpAndAtChange) {
+  engine_->OpenChannel(1, true);
+  EnginePeer privatePeer;
+  ASSERT_TRUE(privatePeer.Connect(Token(1, true)));
+  events_.Fire(u"Client.Initialized", {});
+  for (EnginePeer* peer : {&peer_, &privatePeer}) {
+    ASSERT_TRUE(peer->WaitFor("SetSecuritySettings"));
+    const auto settings = peer->Last<SecuritySettingsCommand>("SetSecuritySettings");
+    EXPECT_EQ(settings.tab_id, 0u);
+    EXPECT_TRUE(settings.allow_images && settings.allow_javascript && settings.allow_plugins);
+    EXPECT_FALSE(settings.disable_headline_script || settings.headline_script_only);
+    ASSERT_TRUE(peer->WaitFor("StatusBarInfo"));
+    EXPECT_TRUE(peer->Last<FlagCommand>("StatusBarInfo").flag);
+  }
+  properties_.values[u"client.QuickSecurity-Default-JavaScript"] = u"true";
+  properties_.values[u"client.QuickSecurity-Default-PlugIn"] = u"1";
+  events_.Fire(u"Option.Changed", {});
+  ASSERT_TRUE(peer_.WaitFor("SetSecuritySettings", 2));
+  const auto changed = peer_.Last<SecuritySettingsCommand>("SetSecuritySettings");
+  EXPECT_TRUE(changed.allow_images);
+  EXPECT_FALSE(changed.allow_javascript);
+  EXPECT_TRUE(changed.allow_plugins);  // only "true" counts
+
+  events_.Fire(u"XmlWidget.ImeStatusChanged", {});
+  ASSERT_TRUE(privatePeer.WaitFor("ChangeImeStatus"));
+  EXPECT_FALSE(privatePeer.Last<FlagCommand>("ChangeImeStatus").flag);
+  privatePeer.Close();
+}
+
+TEST_F(EnginePeripheryTest, BrowsingDataIsRemovedOnRequestAndFirstAtClosing) {
+  events_.Fire(u"ChromiumEngine.RemoveBrowsingData", {{u"cookie", u"false"}});
+  events_.Fire(u"ChromiumEngine.RemoveBrowsingData", {{u"formdata", u"true"}});
+  ASSERT_TRUE(peer_.WaitFor("RemoveBrowsingData"));
+  const auto requested = peer_.Last<BrowsingDataCommand>("RemoveBrowsingData");
+  EXPECT_TRUE(requested.formdata);
+  EXPECT_FALSE(requested.cookie || requested.cache || requested.downloads || requested.history || requested.passwords ||
+               requested.closed_page);
+
+  properties_.values[u"client.PersonalInfoSetting-IEBrowserCookie"] = u"true";
+  properties_.values[u"client.PersonalInfoSetting-RecentlyHistory"] = u"true";
+  NewBrowser();  // the engine process record, so that the closing finalizes the channels
+  events_.Fire(u"Client.Closing", {{u"timing", u"before"}});
+  ASSERT_TRUE(peer_.WaitFor("ClientFinalize"));
+  const auto names = peer_.Names();
+  auto removal = std::find(names.rbegin(), names.rend(), "RemoveBrowsingData");
+  auto finalize = std::find(names.rbegin(), names.rend(), "ClientFinalize");
+  EXPECT_GT(removal, finalize);  // the removal came first
+  const auto closing = peer_.Last<BrowsingDataCommand>("RemoveBrowsingData");
+  EXPECT_TRUE(closing.cookie && closing.closed_page);
+  EXPECT_FALSE(closing.cache || closing.history || closing.formdata);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "RemoveBrowsingData"), 2);
+}
+
+TEST_F(EnginePeripheryTest, AFirstRunImportStartsTheEngine) {
+  events_.Fire(u"Importer.LaterExecute", {});
+  events_.Fire(u"Importer.LaterExecute", {{u"first-run-import", u"1"}});
+  EXPECT_FALSE(engine_->Process());
+  events_.Fire(u"Importer.LaterExecute", {{u"first-run-import", u"true"}});
+  EXPECT_TRUE(engine_->Process());
+}
+
+// --- page requests answered on the UI thread ---
+
+TEST_F(EnginePeripheryTest, ThePrivateInterfaceAnswersOnlyAllowedPages) {
+  directories_.paths[u"file.siteupdats.html"] = u"/profile/site/updates.html";
+  events_.AddEventListener(
+      u"BrowserExternalAPI.ombrixPrivateAPI",
+      ComPtr<YzIEventListener>::Adopt(MakeEventListener([](LPCWSTR, YzIEvent* event) {
+        event->AddResult(u"first");
+        event->AddResult(u"second");
+        return S_OK;
+      })).Get(),
+      false);
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  struct Case {
+    const char16_t* page;
+    const char* reply;
+  } cases[] = {
+      {u"file:///profile/SITE/Updates.html", "first"},
+      {u"https://www.ombrix.example/account", "first"},
+      {u"http://www.ombrix.example/account", ""},
+      {u"HTTPS://WWW.OMBRIX.EXAMPLE/account", ""},
+      {u"https://www.ombrix.example.evil.test/", ""},
+      {u"https://example.com/", ""},
+  };
+  for (const Case& c : cases) {
+    tab->Browser()->SetText(u"uri", c.page);
+    NativeOmbrixPrivateAPIPayload call;
+    call.tab_id = 7;
+    call.arguments = {u"fn", u"a", u"b", u"c", u"d", u"e", u"f", u"g"};
+    const std::size_t before = Count(u"BrowserExternalAPI.ombrixPrivateAPI");
+    const auto reply = SendWhileDispatching("NativeOmbrixPrivateAPI", PackEnginePayload(call));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->substr(0, PackTextReply(tw::Utf8ToUtf16(c.reply)).size()), PackTextReply(tw::Utf8ToUtf16(c.reply)))
+        << tw::Utf16ToUtf8(c.page);
+    EXPECT_EQ(Count(u"BrowserExternalAPI.ombrixPrivateAPI"), before + (*c.reply ? 1 : 0)) << tw::Utf16ToUtf8(c.page);
+  }
+  const auto* fired = Last(u"BrowserExternalAPI.ombrixPrivateAPI");
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(fired->Get(u"funcname"), u"fn");
+  EXPECT_EQ(fired->Get(u"p5"), u"e");
+  EXPECT_EQ(fired->parameters.count(u"p6"), 0u);
+}
+
+TEST_F(EnginePeripheryTest, ABlockedUiThreadGivesTheEmptyAnswerAndTheInitialPopupPosition) {
+  directories_.paths[u"file.siteupdats.html"] = u"/profile/site/updates.html";
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  tab->Browser()->SetText(u"uri", u"file:///profile/site/updates.html");
+  NativeOmbrixPrivateAPIPayload call;
+  call.tab_id = 7;
+  call.arguments = {u"fn"};
+  // Both wait at once, each on its own thread; this thread does not dispatch meanwhile.
+  std::optional<std::string> apiReply, popupReply;
+  std::thread api([&] { apiReply = peer_.SendPayload("NativeOmbrixPrivateAPI", call); });
+  EnginePeer second;
+  engine_->OpenChannel(1, true);
+  ASSERT_TRUE(second.Connect(Token(1, true)));
+  std::thread popup([&] { popupReply = second.SendPayload("RequestWebsiteSettingsPopupPos", RequestWebsiteSettingsPopupPosPayload{}); });
+  api.join();
+  popup.join();
+  ASSERT_TRUE(apiReply);
+  EXPECT_EQ(apiReply->substr(0, PackTextReply(u"").size()), PackTextReply(u""));
+  ASSERT_TRUE(popupReply);
+  EXPECT_EQ(popupReply->substr(0, 4), PackReply(WebsiteSettingsPopupPosReply{0, 0, 1}));
+  // The abandoned work does nothing when the UI thread comes to it.
+  tasks_.RunQueued();
+  EXPECT_EQ(Count(u"BrowserExternalAPI.ombrixPrivateAPI"), 0u);
+  second.Close();
+}
+
+TEST_F(EnginePeripheryTest, DidNavigateAnnouncesUserNavigationAndReloadOnly) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  struct Case {
+    int32_t type;
+    const char16_t* event;
+  } cases[] = {{0, u"UserNavigate"}, {7, u"UserNavigate"}, {8, u"Reload"}, {1, nullptr}};
+  for (const Case& c : cases) {
+    tab->Browser()->SetText(u"mainframe-loaded", u"true");
+    const std::size_t before = Count(u"Browser.Changed");
+    DidNavigatePayload navigated;
+    navigated.tab_id = 7;
+    navigated.navigation_type = c.type;
+    ASSERT_TRUE(peer_.SendPayload("DidNavigate", navigated));
+    tasks_.RunQueued();
+    if (!c.event) {
+      EXPECT_EQ(Count(u"Browser.Changed"), before);
+      EXPECT_EQ(tab->Browser()->GetText(u"mainframe-loaded"), u"true");
+      continue;
+    }
+    ASSERT_EQ(Count(u"Browser.Changed"), before + 1) << c.type;
+    EXPECT_EQ(Last(u"Browser.Changed")->Get(u"event"), c.event);
+    EXPECT_TRUE(Last(u"Browser.Changed")->posted);
+    EXPECT_EQ(tab->Browser()->GetText(u"mainframe-loaded"), u"");
+  }
+}
+
+TEST_F(EnginePeripheryTest, NoticesArePostedAndTheSelectionsLinksOpenOnTheUiThread) {
+  FakeActionManager actions;
+  plugins_.Add("ActionManager", static_cast<YzIActionManager*>(&actions));
+  TabIdPayload selected;
+  selected.tab_id = 7;
+  ASSERT_TRUE(peer_.SendPayload("SelectedLinks", selected));
+  EXPECT_TRUE(actions.executed.empty());
+  tasks_.RunQueued();
+  EXPECT_EQ(actions.executed, (std::vector<std::u16string>{u"OpenSelectedLinks"}));
+  plugins_.Remove("ActionManager");
+
+  StatusMessagePayload status;
+  status.text = u"Loading...";
+  ASSERT_TRUE(peer_.SendPayload("StatusMessage", status));
+  OpenInPopupPayload popup;
+  popup.uri = u"https://example.com/popup";
+  ASSERT_TRUE(peer_.SendPayload("OpenInPopup", popup));
+  ImeStatusChangedPayload ime;
+  ime.status = true;
+  ASSERT_TRUE(peer_.SendPayload("ImeStatusChanged", ime));
+  ASSERT_TRUE(Last(u"StatusTextBarWidget.SetText"));
+  EXPECT_EQ(Last(u"StatusTextBarWidget.SetText")->Get(u"text"), u"Loading...");
+  EXPECT_TRUE(Last(u"StatusTextBarWidget.SetText")->posted);
+  EXPECT_EQ(Last(u"PopupFrame.Create")->Get(u"uri"), u"https://example.com/popup");
+  EXPECT_EQ(Last(u"ChromiumEngine.ImeStatusChanged")->Get(u"status"), u"true");
+}
+
+TEST_F(EnginePeripheryTest, TheAboutActionOpensTheTaskManagerOnlyWithCtrlAndShift) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(7);
+  engine_->SetActiveTab(tab->Browser());
+  tw::InjectKey(VK_CONTROL, true);
+  tw::InjectKey(VK_SHIFT, true);
+  events_.Fire(u"Client.Action.About", {});
+  tw::InjectKey(VK_SHIFT, false);
+  events_.Fire(u"Client.Action.About", {});
+  tw::InjectKey(VK_CONTROL, false);
+  // Commands leave in order: once this one came, any second task manager would have too.
+  engine_->SendSimpleCommand(tab->Browser(), "Reload");
+  ASSERT_TRUE(peer_.WaitFor("Reload"));
+  const auto names = peer_.Names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "OpenTaskManager"), 1);
+  EXPECT_EQ(peer_.Last<TabCommand>("OpenTaskManager").tab_id, 7u);
+}
+
+// --- extension icons ---
+
+std::unique_ptr<DibImage> Decoded(const std::string& png) {
+  auto image = std::make_unique<DibImage>();
+  image->LoadMemory(png.data(), png.size());
+  return image;
+}
+
+uint32_t PixelAt(const DibImage& image, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(image.bits + std::size_t(y) * image.stride)[x];
+}
+
+TEST_F(EnginePeripheryTest, TheExtensionListIsKeptEvenForATabWithoutBrowser) {
+  GetExtensionsAckPayload ack;
+  ack.tab_id = 99;
+  ack.extensions.resize(2);
+  ack.extensions[0].id = "abc";
+  DeliverPayload("GetExtensionsAck", ack);
+  ASSERT_EQ(engine_->Extensions().size(), 2u);
+  EXPECT_EQ(engine_->Extensions()[0].id, "abc");
+}
+
+TEST_F(EnginePeripheryTest, AMissingIconGetsAPlaceholderWhileTheEngineIsAskedAgain) {
+  events_.Fire(u"GraphicResourceService.GetDynamicImage",
+               {{u"event", u"GraphicResourceService.GetDynamicImage"}, {u"timing", u"after"}, {u"id", u"chromium://abc"}});
+  events_.Fire(u"GraphicResourceService.GetDynamicImage",
+               {{u"event", u"GraphicResourceService.GetDynamicImage"}, {u"timing", u"before"}, {u"id", u"skin://abc"}});
+  EXPECT_TRUE(images_.cached.empty());
+  events_.Fire(u"GraphicResourceService.GetDynamicImage",
+               {{u"event", u"GraphicResourceService.GetDynamicImage"}, {u"timing", u"before"}, {u"id", u"chromium://abc"}});
+  ASSERT_TRUE(peer_.WaitFor("ClearExtensionIconCache"));
+  EXPECT_EQ(peer_.Last<PathCommand>("ClearExtensionIconCache").path, "abc");
+  ASSERT_EQ(images_.cached.count(u"chromium://abc"), 1u);
+  EXPECT_EQ(images_.cached[u"chromium://abc"].second, 86400000u);
+  auto placeholder = Decoded(images_.cached[u"chromium://abc"].first);
+  ASSERT_TRUE(placeholder->bits);
+  EXPECT_EQ(placeholder->width, 25);
+  EXPECT_EQ(placeholder->height, 25);
+  EXPECT_EQ(PixelAt(*placeholder, 12, 12), 0u);
+}
+
+TEST_F(EnginePeripheryTest, AnIconIsDrawnIntoTheSquareAndTheBarIsLaidOutASecondLater) {
+  ExtensionIconUpdatedPayload empty;
+  empty.extension_id = "abc";
+  DeliverPayload("ExtensionIconUpdated", empty);
+  EXPECT_TRUE(images_.cached.empty());
+
+  ExtensionIconUpdatedPayload icon;
+  icon.extension_id = "abc";
+  icon.width = 19;
+  icon.height = 19;
+  icon.pixels.assign(19 * 19 * 4, '\xFF');
+  ASSERT_TRUE(peer_.SendPayload("ExtensionIconUpdated", icon));
+  tasks_.RunQueued();  // the message; the relayout is queued behind it
+  ASSERT_EQ(images_.cached.count(u"chromium://abc"), 1u);
+  auto square = Decoded(images_.cached[u"chromium://abc"].first);
+  ASSERT_TRUE(square->bits);
+  EXPECT_EQ(square->width, 25);
+  // Drawn into the square at (3, 3) of side 19.
+  EXPECT_EQ(PixelAt(*square, 2, 2), 0u);
+  EXPECT_EQ(PixelAt(*square, 3, 3) >> 24, 0xFFu);
+  EXPECT_EQ(PixelAt(*square, 21, 21) >> 24, 0xFFu);
+  EXPECT_EQ(PixelAt(*square, 22, 22), 0u);
+  const auto queued = tasks_.QueuedNames();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), u"YzChromiumEngine.UpdateLayout"), queued.end());
+  tasks_.RunQueued();
+  const auto* update = Last(u"XmlWidget.UpdateNow");
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->Get(u"target-id"), u"ChromiumExtensionBarWidget");
+  EXPECT_EQ(update->Get(u"window-id"), u"MainWindow");
+}
+
+}  // namespace
+}  // namespace engine_testing
