@@ -32,6 +32,7 @@
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIXmlWidgetPopup.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
 #include "platform/testing/VirtualClock.h"
@@ -168,7 +169,7 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
 };
 
 // A group with its id, properties ("title", "private") and tabs.
-class FakeGroup final : public tw::ComObject<FakeGroup, YzITabGroup> {
+class FakeGroup final : public tw::ComObject<FakeGroup, core_library::testing::NullTabGroup> {
  public:
   FakeGroup(std::u16string id, Texts properties, std::vector<ComPtr<YzITab>> tabs = {})
       : id_(std::move(id)), properties_(std::move(properties)), tabs_(std::move(tabs)) {}
@@ -181,37 +182,15 @@ class FakeGroup final : public tw::ComObject<FakeGroup, YzITabGroup> {
     *value = YziString::FromChars(it == properties_.end() ? u"" : it->second.c_str());
     return S_OK;
   }
-  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTabAfterActive(YzITab*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabAt(INT, YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabCount(INT* count) override {
     *count = INT(tabs_.size());
     return S_OK;
   }
-  STDMETHODIMP GetLiveTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActivatedTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActiveTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetActiveTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTab(INT index, YzITab** tab) override {
     if (index < 0 || index >= INT(tabs_.size())) return E_INVALIDARG;
     *tab = ComPtr<YzITab>(tabs_[index]).Detach();
     return S_OK;
   }
-  STDMETHODIMP GetTargetTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetTargetTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveTabSection(YzITabSection*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSectionCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSection(INT, YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSectionIndex(YzITabSection*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTabSection(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddEmptyTabSection(YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabSection(INT, YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP MoveTab(YzITab*, YzITabSection*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP FindSectionOf(YzITab*, YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabSection2(INT, YzITab*) override { return E_NOTIMPL; }
 
  private:
   std::u16string id_;
@@ -220,66 +199,16 @@ class FakeGroup final : public tw::ComObject<FakeGroup, YzITabGroup> {
 };
 
 // The tab controller: notes the group operations it is asked for.
-class FakeTabController final : public tw::ComObject<FakeTabController, YzITabController> {
+class FakeTabController final : public tw::ComObject<FakeTabController, core_library::testing::NullTabController> {
  public:
-  STDMETHODIMP GetTabBrowser(YzITab*, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindBrowserById(INT, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP EnsureBrowserExists(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP LoadTabBrowserLater(YzITab*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP UnloadTab(YzITab*) override { return E_NOTIMPL; }
   STDMETHODIMP SuspendTab(YzITab* tab) override {
     suspended.push_back(tab);
     return S_OK;
   }
-  STDMETHODIMP ReservedCheck(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP NewGroupWithTab(YzITab*, LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP CreateTab(YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenUriDefault(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenUri(LPCWSTR, YzITabGroup*, YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenTabsAnnounced(YzITabGroup*, YzIArray*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP FindTabByBrowserId(LPCWSTR, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPreviousCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetNextCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP CloseAllTab() override {
     ++closeAllCalls;
     return S_OK;
   }
-  STDMETHODIMP CloseAllTabExceptTarget() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseReadTabs() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseLeftwardTabs() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseRightwardTabs() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectPreviousTab() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectNextTab() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectPreviousCreatedTab() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectNextCreatedTab() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseAllGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseAllGroupExceptTarget() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseLeftwardGroups() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseRightwardGroups() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectPreviousGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectNextGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP CreateGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP CreateGroupWithOptions(YzIStringDictionary*, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindOrCreateGroupByName(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTabPinned(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetTabPinned(YzITab*, BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTabIconized(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetTabIconized(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedQuery(IUnknown*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedNotify(IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedQuery2(IUnknown*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP IsNavigationLocked(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP IsGroupLocked(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP CheckGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP GetDelayLoading(YzITab*, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTabClosing(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP IsGroupClosing(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP IsCloseProtected(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GroupHasProtectedTab(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP RenameGroup(YzITabGroup* group) override {
     renamed.push_back(group);
     return S_OK;
@@ -288,14 +217,6 @@ class FakeTabController final : public tw::ComObject<FakeTabController, YzITabCo
     bookmarked.push_back(group);
     return S_OK;
   }
-  STDMETHODIMP GetRecentlyClosedList(YzIArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetControllerMode(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetControllerMode(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetControllerOption(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetControllerOption(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroupForNewTab(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenTabs(YzITabGroup*, YzIArray*, INT, BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP IsNormalTab(YzITab*) override { return E_NOTIMPL; }
 
   std::vector<YzITab*> suspended;  // borrowed: the tabs stay with their groups
   int closeAllCalls = 0;
@@ -306,9 +227,8 @@ class FakeTabController final : public tw::ComObject<FakeTabController, YzITabCo
 // The tab manager: its groups in order, the current one (none for -1), the active tab, and the
 // tab controller it hands out (none when empty). Notes the groups it is told to make current
 // and target.
-class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager> {
+class FakeTabManager final : public tw::ComObject<FakeTabManager, core_library::testing::NullTabManager> {
  public:
-  STDMETHODIMP FindTab(LPCWSTR, YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP FindGroup(LPCWSTR id, YzITabGroup** group) override {
     for (const auto& g : groups) {
       ComPtr<YzIString> own;
@@ -320,9 +240,6 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
     }
     return E_INVALIDARG;
   }
-  STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteTab(YzITab*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabCount(INT* count) override {
     *count = INT(allTabs.size());
     return S_OK;
@@ -337,15 +254,10 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
     *tab = ComPtr<YzITab>(activeTab).Detach();
     return S_OK;
   }
-  STDMETHODIMP ActivateTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveGroup(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP GetGroupCount(INT* count) override {
     *count = INT(groups.size());
     return S_OK;
   }
-  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetGroupIndex(YzITabGroup*, INT) override { return E_NOTIMPL; }
   STDMETHODIMP GetGroup(INT index, YzITabGroup** group) override {
     if (index < 0 || index >= INT(groups.size())) return E_INVALIDARG;
     *group = ComPtr<YzITabGroup>(groups[index]).Detach();
@@ -356,8 +268,6 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
     *group = ComPtr<YzITabGroup>(groups[current]).Detach();
     return S_OK;
   }
-  STDMETHODIMP GetActiveGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActiveGroupTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP SetCurrentGroup(YzITabGroup* group) override {
     madeCurrent.push_back(group);
     return S_OK;
@@ -378,12 +288,10 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, YzITabManager>
     *group = ComPtr<YzITabGroup>(groups.size() > 1 ? groups[1] : groups[0]).Detach();
     return S_OK;
   }
-  STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabController(YzITabController** out) override {
     *out = ComPtr<YzITabController>(controller.Get()).Detach();
     return *out ? S_OK : E_NOINTERFACE;
   }
-  STDMETHODIMP SetBrowserSource(IUnknown*) override { return E_NOTIMPL; }
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOINTERFACE; }
 
   std::vector<ComPtr<YzITabGroup>> groups;

@@ -20,6 +20,7 @@
 #include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITabModel.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/com/object.h"
 #include "platform/kernel/thread.h"
@@ -86,46 +87,21 @@ class TestTab final : public tw::ComObject<TestTab, YzITab> {
 };
 
 // A group whose target tab is the one given (none for an empty id).
-class TestGroup final : public tw::ComObject<TestGroup, YzITabGroup> {
+class TestGroup final : public tw::ComObject<TestGroup, core_library::testing::NullTabGroup> {
  public:
   explicit TestGroup(ComPtr<YzITab> target) : target_(std::move(target)) {}
-  STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTabAfterActive(YzITab*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabAt(INT, YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetLiveTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActivatedTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActiveTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetActiveTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTab(INT, YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP GetTargetTab(YzITab** tab) override {
     if (!target_) return E_FAIL;
     *tab = ComPtr<YzITab>(target_).Detach();
     return S_OK;
   }
-  STDMETHODIMP SetTargetTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveTabSection(YzITabSection*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSectionCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSection(INT, YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSectionIndex(YzITabSection*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTabSection(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddEmptyTabSection(YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabSection(INT, YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP MoveTab(YzITab*, YzITabSection*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP FindSectionOf(YzITab*, YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabSection2(INT, YzITab*) override { return E_NOTIMPL; }
 
  private:
   ComPtr<YzITab> target_;
 };
 
 // The tab manager of a test: one group whose target tab is `target` (or none).
-class TestTabManager final : public tw::ComObject<TestTabManager, YzITabManager> {
+class TestTabManager final : public tw::ComObject<TestTabManager, core_library::testing::NullTabManager> {
  public:
   explicit TestTabManager(ComPtr<YzITab> target) : target_(std::move(target)) {}
   STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {
@@ -135,33 +111,11 @@ class TestTabManager final : public tw::ComObject<TestTabManager, YzITabManager>
     *tab = ComPtr<YzITab>(target_).Detach();
     return S_OK;
   }
-  STDMETHODIMP FindGroup(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabAt(INT, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActiveTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP ActivateTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveGroup(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroupCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetGroupIndex(YzITabGroup*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroup(INT, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActiveGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActiveGroupTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetCurrentGroup(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTargetGroup(YzITabGroup** group) override {
     *group = TestGroup::Make(target_).Detach();
     return S_OK;
   }
-  STDMETHODIMP SetTargetGroup(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetDefaultGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabController(YzITabController**) override { return E_NOINTERFACE; }
-  STDMETHODIMP SetBrowserSource(IUnknown*) override { return E_NOTIMPL; }
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOINTERFACE; }
 
  private:
