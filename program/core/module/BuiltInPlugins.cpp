@@ -30,6 +30,7 @@ IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
 IUnknown* CreateTabBarWidget();
+IUnknown* CreateFullScreenAddressBar();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
@@ -107,7 +108,7 @@ constexpr PluginRow kPluginRows[] = {
     {"RssManager", nullptr},
     {"BookmarkManagerV3", nullptr},
     {"HistoryManager", nullptr},
-    {"FullScreenAddressBar", nullptr},
+    {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", nullptr},
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
