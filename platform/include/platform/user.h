@@ -607,6 +607,7 @@ struct INITCOMMONCONTROLSEX {
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 #define SM_CMONITORS 80
+#define SM_SWAPBUTTON 23  // 0 here: the buttons are never swapped
 #define SM_DIGITIZER 94  // 0 here: no touch or pen input is reported
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77
