@@ -12,6 +12,7 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWindowOrderManager.h"
+#include "platform/gdi.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
@@ -209,8 +210,14 @@ void TouchSliderWindow::CreateNextSlideImage() {
       UnknownPtr result;
       browser->ExecuteCommand(u"take-snapshot-at-current-tab", nullptr, result.Put());
     }
-  ComPtr<YzIVariant> picture;
-  tab->GetProperty(u"snapshot-image", picture.Put());
+  ComPtr<YzIVariant> snapshot;
+  UnknownPtr held;
+  ComPtr<YzIHandle> picture;
+  DWORD type = 0;
+  if (SUCCEEDED(tab->GetProperty(u"snapshot-image", snapshot.Put())) && snapshot &&
+      SUCCEEDED(snapshot->GetInterface(held.Put())) && held)
+    picture = held.As<YzIHandle>();
+  if (picture && (FAILED(picture->GetType(&type)) || type != kYzHandleBitmap)) picture.Reset();
   std::lock_guard<std::mutex> guard(lock_);
   if (chosen < int(slides_.size())) {
     slides_[std::size_t(chosen)].pictureReady = true;
@@ -271,6 +278,50 @@ bool TouchSliderWindow::RightButtonDown() {
   return owner_ && ((owner_->InputStateWord(0) | owner_->InputStateWord(1)) & kRightButtonMask) != 0;
 }
 
+// The strip as the slide thread draws it: each page near the strip's position shows its
+// picture, stretched to the page; a page without one stays the background's colour.
+void TouchSliderWindow::OnPaint(HWND window) {
+  PAINTSTRUCT paint{};
+  HDC target = BeginPaint(window, &paint);
+  RECT client{};
+  GetClientRect(window, &client);
+  const int width = client.right - client.left, height = client.bottom - client.top;
+  std::vector<SlideItem> slides;
+  TouchSlideMotion motion;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    slides = slides_;
+    motion = motion_;
+  }
+  HDC buffer = CreateCompatibleDC(target);
+  HBITMAP back = CreateCompatibleBitmap(target, width, height);
+  HGDIOBJ previous = SelectObject(buffer, back);
+  HBRUSH background = CreateSolidBrush(RGB(0x30, 0x30, 0x30));
+  FillRect(buffer, &client, background);
+  DeleteObject(background);
+  HDC source = CreateCompatibleDC(target);
+  for (int t = 0; t < int(slides.size()); ++t) {
+    const int d = int(double(t) * motion.pageStep - motion.position);
+    if ((t != int(slides.size()) - 1 && d < -motion.pageStep) || (t != 0 && d > motion.pageStep)) continue;
+    auto handle = slides[std::size_t(t)].picture.As<YzIHandle>();
+    HANDLE value = nullptr;
+    if (!handle || FAILED(handle->GetValue(&value)) || !value) continue;
+    BITMAP info{};
+    if (!GetObjectW(value, sizeof info, &info)) continue;
+    HGDIOBJ old = SelectObject(source, value);
+    // The strip moves at half speed past either end.
+    const int x = (t == 0 && d > 0) || (t == int(slides.size()) - 1 && d < 0) ? d / 2 : d;
+    StretchBlt(buffer, x, 0, width - 18, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(source, old);
+  }
+  DeleteDC(source);
+  BitBlt(target, 0, 0, width, height, buffer, 0, 0, SRCCOPY);
+  SelectObject(buffer, previous);
+  DeleteObject(back);
+  DeleteDC(buffer);
+  EndPaint(window, &paint);
+}
+
 // The slide loop on its worker thread: the strip follows the pointer until it rests on a page.
 void TouchSliderWindow::RunSlide() {
   HWND main = GetWidgetHwnd(u"MainWindow");
@@ -281,6 +332,10 @@ void TouchSliderWindow::RunSlide() {
     sliderWindow_ = window;
     AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return MA_NOACTIVATE; });
     AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+    AddMessageHandler(WM_PAINT, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+      OnPaint(hwnd);
+      return 0;
+    });
     // Touch registration is looked up by name and absent here; the pointer follows the mouse.
     OnUiThread([self, window] {
       if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))

@@ -39,7 +39,7 @@ struct SlideItem {
   bool pictureReady = false;
   bool siteUpdatesPage = false;
   std::u16string tabId;
-  UnknownPtr picture;  // the tab's "snapshot-image", or none
+  UnknownPtr picture;  // the bitmap of the tab's "snapshot-image", or none
 };
 
 class TouchSliderWindow : public YzWindow {
@@ -78,6 +78,7 @@ class TouchSliderWindow : public YzWindow {
  private:
   ~TouchSliderWindow() override;
   void RunSlide();
+  void OnPaint(HWND window);
   bool RightButtonDown();
   // Runs on the UI thread through TaskService: the window order and z-order services are the
   // UI thread's.
