@@ -62,7 +62,10 @@ int TouchSliderWindow::GetScrollDelta() {
 }
 
 void TouchSliderWindow::TakeStartPointFromTouch() {
-  if (owner_) startPoint_ = owner_->LastTouchPoint();
+  if (!owner_) return;
+  const POINT touch = owner_->LastTouchPoint();
+  std::lock_guard<std::mutex> guard(lock_);
+  startPoint_ = touch;
 }
 
 bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
@@ -98,9 +101,9 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
   picturesWanted_ = false;
   ComPtr<TouchSliderWindow> self(this);
   PostRepeating(tasks.Get(), [self] { self->CreateNextSlideImage(); }, kPictureTask, 10);
-  startPoint_ = POINT{screenX, screenY};
   {
     std::lock_guard<std::mutex> guard(lock_);
+    startPoint_ = POINT{screenX, screenY};
     motion_.position = motion_.targetPosition = 0;
   }
   PostRepeating(tasks.Get(), [self] { self->OnMainThreadTick(); }, kTickTask, 100);
@@ -245,6 +248,11 @@ void TouchSliderWindow::BeginMotion(int startX, int pageStep, DWORD now) {
   motion_.Begin(motion_.currentIndex, std::max(0, int(slides_.size()) - 1), pageStep, startX, now, &scrollTotal_);
 }
 
+int TouchSliderWindow::StartX() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return startPoint_.x;
+}
+
 bool TouchSliderWindow::SlideFrame(const TouchSlideFrameInput& frame) {
   std::lock_guard<std::mutex> guard(lock_);
   TouchSlideFrameInput input = frame;
@@ -350,7 +358,7 @@ void TouchSliderWindow::RunSlide() {
     SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
     const int threadPriority = GetThreadPriority(GetCurrentThread());
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
-    BeginMotion(startPoint_.x, std::max(1, int(pageArea_.right - pageArea_.left) - 18), GetTickCount());
+    BeginMotion(StartX(), std::max(1, int(pageArea_.right - pageArea_.left) - 18), GetTickCount());
     if (window) {
       InvalidateRect(window, nullptr, FALSE);
       UpdateWindow(window);

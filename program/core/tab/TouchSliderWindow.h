@@ -79,13 +79,14 @@ class TouchSliderWindow : public YzWindow {
   ~TouchSliderWindow() override;
   void RunSlide();
   void OnPaint(HWND window);
+  int StartX() const;
   bool RightButtonDown();
   // Runs on the UI thread through TaskService: the window order and z-order services are the
   // UI thread's.
   void OnUiThread(std::function<void()> work);
 
   TouchSliderOwner* owner_;
-  mutable std::mutex lock_;  // slides_, motion_, scrollTotal_, lastScrollTime_
+  mutable std::mutex lock_;  // slides_, motion_, scrollTotal_, lastScrollTime_, startPoint_
   std::vector<SlideItem> slides_;
   TouchSlideMotion motion_;
   int scrollTotal_ = 0;
