@@ -314,6 +314,7 @@ struct INITCOMMONCONTROLSEX {
 #define WS_EX_APPWINDOW 0x00040000L
 #define WS_EX_LAYERED 0x00080000
 #define WS_EX_NOACTIVATE 0x08000000L
+#define WS_EX_COMPOSITED 0x02000000L
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
@@ -567,6 +568,7 @@ struct INITCOMMONCONTROLSEX {
 
 // --- virtual keys (those injected input and key state use) ---
 #define VK_LBUTTON 0x01
+#define VK_PROCESSKEY 0xE5  // the key an input method takes while it composes
 #define VK_RBUTTON 0x02
 #define VK_MBUTTON 0x04
 #define VK_BACK 0x08
@@ -605,6 +607,7 @@ struct INITCOMMONCONTROLSEX {
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 #define SM_CMONITORS 80
+#define SM_SWAPBUTTON 23  // 0 here: the buttons are never swapped
 #define SM_DIGITIZER 94  // 0 here: no touch or pen input is reported
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77

@@ -30,6 +30,7 @@ IUnknown* CreateTabManager();
 IUnknown* CreateBrowserManager();
 IUnknown* CreateBrowserAreaWidget();
 IUnknown* CreateTabBarWidget();
+IUnknown* CreateFullScreenAddressBar();
 IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
@@ -108,7 +109,7 @@ constexpr PluginRow kPluginRows[] = {
     {"RssManager", nullptr},
     {"BookmarkManagerV3", nullptr},
     {"HistoryManager", nullptr},
-    {"FullScreenAddressBar", nullptr},
+    {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", nullptr},
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},

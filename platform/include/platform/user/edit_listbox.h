@@ -42,6 +42,19 @@
 #define ES_NUMBER 0x2000L
 #define EM_SETPASSWORDCHAR 0x00CC
 #define EM_GETPASSWORDCHAR 0x00D2
+#define ES_AUTOVSCROLL 0x0040L
+#define ES_WANTRETURN 0x1000L
+#define EM_SCROLLCARET 0x00B7
+// The hint and balloon messages of the common-controls edit: accepted, with no drawing here.
+#define EM_SETCUEBANNER 0x1501
+#define EM_SHOWBALLOONTIP 0x1503
+#define EM_HIDEBALLOONTIP 0x1504
+struct EDITBALLOONTIP {
+  DWORD cbStruct;
+  LPCWSTR pszTitle;
+  LPCWSTR pszText;
+  INT ttiIcon;  // TTI_NONE, TTI_INFO, TTI_WARNING, TTI_ERROR
+};
 
 // --- the dialog's default push button ---
 #define DM_GETDEFID (WM_USER + 0)

@@ -328,6 +328,50 @@ TEST_F(TabBarTest, StripElementStaysEmptyWithoutTheThumbnailPlugin) {
   EXPECT_TRUE(model.actions->actions.count(u"TabToNewGroup"));
 }
 
+TEST_F(TabBarTest, CommandsThatPassTheTargetTabOnAndStripReflections) {
+  auto tab = Open(u"http://target.example/");
+  const std::u16string id = tab::IdOf(tab.Get());
+  struct Case {
+    const char16_t* command;
+    std::vector<std::pair<LPCWSTR, std::u16string>> parameters;
+    const char16_t* fired;  // the event that follows
+    const char16_t* key;    // and one of its parameters
+    std::u16string value;
+  };
+  const Case cases[] = {
+      {u"Tab.OpenBookmarkDialog", {}, u"BookmarkStatusItem.OpenBookmarkDialog", u"tab-id", id},
+      // The controller closes the segment: later commands no longer have this tab.
+      {u"TabBar.CloseTabSegment", {}, u"TabController.CloseTabSegment", u"tab-id", id},
+      {u"Panel.RequestPopup", {{u"anchor", u"left"}}, u"Panel.ShowChanged", u"id", u"TabToolBarTop-ShowPanel-lb"},
+      {u"Browser.Changed", {{u"event", u"SetTitle"}}, u"XmlWidget.Update", u"target-id", u"TabToolBarTop"},
+      {u"XmlWidgetPopup.DoModal", {{u"id", u"tabhover-popup"}, {u"timing", u"before"}}, u"XmlWidget.UpdateNow",
+       u"target-id", u"TabHoverPopup"},
+  };
+  for (const Case& c : cases) {
+    Events fired;
+    model.Record(c.fired, &fired);
+    auto dictionary = tab::MakeParameters({});
+    for (auto& [key, value] : c.parameters) dictionary->SetValue(key, value.c_str());
+    model.events->FireEventNow(c.command, dictionary.Get(), nullptr);
+    ASSERT_FALSE(fired.empty()) << std::u16string(c.command).size();
+    EXPECT_EQ(fired[0][c.key], c.value);
+  }
+  // Sub-events that change nothing on the strip fire nothing.
+  Events updates;
+  model.Record(u"XmlWidget.Update", &updates);
+  model.Fire(u"Browser.Changed", {{u"event", u"OnBrowseBegin"}});
+  EXPECT_TRUE(updates.empty());
+
+  // The action hands its own arguments on to whoever makes the new group.
+  Events newGroups;
+  model.Record(u"TabDragPopup.NewGroup", &newGroups);
+  auto arguments = tab::MakeParameters({{u"tab-id", id}});
+  ASSERT_TRUE(model.actions->actions.count(u"TabToNewGroup"));
+  model.actions->actions[u"TabToNewGroup"].second->Execute(arguments.Get());
+  ASSERT_EQ(newGroups.size(), 1u);
+  EXPECT_EQ(newGroups[0][u"tab-id"], id);
+}
+
 // --- menus ---
 
 TEST_F(TabBarTest, TabMenuShowsLockAutoRefreshAndTheGroupsToMoveTo) {
