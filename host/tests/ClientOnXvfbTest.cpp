@@ -352,7 +352,7 @@ TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
   EXPECT_NE(session.find("\"uri\":\"" + escaped + "\""), std::string::npos) << session;
 }
 
-TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageArea) {
+TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
   WatchingProgram run;
   const std::string failed = run.Start();
   ASSERT_EQ(failed, "");
@@ -364,6 +364,31 @@ TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageArea) {
   const auto shown = WaitForPageIn(server, PageArea(*rect));
   ASSERT_TRUE(shown) << "no capture of the screen";
   EXPECT_GE(*shown, kMostOfTheArea) << "the page's background covers too little of the page area";
+
+  // The window is made larger by its size grip at the bottom right corner; the page fills the
+  // larger area.
+  constexpr int kGrow = 160;
+  const POINT grip{rect->right - 6, rect->bottom - 8};
+  for (const auto& step : std::vector<std::vector<std::string>>{
+           {"mousemove", std::to_string(grip.x), std::to_string(grip.y)},
+           {"mousedown", "1"},
+           {"mousemove", std::to_string(grip.x + kGrow / 2), std::to_string(grip.y + kGrow / 2)},
+           {"mousemove", std::to_string(grip.x + kGrow), std::to_string(grip.y + kGrow)},
+           {"mouseup", "1"}}) {
+    ASSERT_TRUE(server.Xdotool(step));
+    std::this_thread::sleep_for(step.front() == "mousedown" ? kPressPause : kStepPause);
+  }
+  std::optional<RECT> grown;
+  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+    grown = server.WindowRectangle(*window);
+    if (grown && grown->right - rect->right == kGrow && grown->bottom - rect->bottom == kGrow) break;
+  }
+  ASSERT_TRUE(grown);
+  ASSERT_EQ(grown->right - rect->right, kGrow) << "the window did not follow the grip";
+  const auto followed = WaitForPageIn(server, PageArea(*grown));
+  ASSERT_TRUE(followed);
+  EXPECT_GE(*followed, kMostOfTheArea) << "the page does not fill the larger page area";
 
   server.RequestClose(*window);
   EXPECT_EQ(tarnwick->Finish(), 0) << tarnwick->errors();
