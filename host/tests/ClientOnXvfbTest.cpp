@@ -102,6 +102,7 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
 
 constexpr int kPaintLooks = 100;
 constexpr std::chrono::milliseconds kStepPause{100};
+constexpr std::chrono::milliseconds kPressPause{1000};
 constexpr std::chrono::milliseconds kPaintLookInterval{100};
 
 constexpr RECT kSavedPlacement{120, 80, 120 + 900, 80 + 640};
@@ -222,8 +223,10 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
            {"mousemove", std::to_string(x + 60), std::to_string(row + 200)},
            {"mouseup", "1"}}) {
     ASSERT_TRUE(server.Xdotool(step));
-    // A hand's pace: each step reaches the window before the next.
-    std::this_thread::sleep_for(kStepPause);
+    // A hand's pace: each step reaches the window before the next. The press is held a while:
+    // the window takes the capture when its thread handles the press, which may be busy with
+    // the page opening, and until then the moves go to the page's window under the pointer.
+    std::this_thread::sleep_for(step.front() == "mousedown" ? kPressPause : kStepPause);
   }
   // The drag begins at the move that passes the drag threshold (4 pixels on); from there the
   // splitter follows the pointer. The screen shows the moves one after another: it is looked at
@@ -251,29 +254,18 @@ namespace {
 constexpr int kCopyAttempts = 5;
 constexpr int kLooksPerCopy = 40;
 
-}  // namespace
-
-TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
-  tw::testing::XvfbServer server;
-  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-  tw::standins::LoopbackHttpServer pages;
-  ASSERT_TRUE(pages.Start());
-  tw::testing::ScopedTempDir folder;
-  const fs::path profile = InstalledProfile(folder, "[StdActions]\r\nWatchClipboard=\"true\"\r\n");
-  ASSERT_FALSE(profile.empty());
-  tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
-                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
-  const auto window = server.WaitForWindowAt(pid_t(tarnwick.id()), {kSavedPlacement.left, kSavedPlacement.top});
-  ASSERT_TRUE(window) << "no main window at the saved placement";
-
-  const std::string address = pages.Url("/page/copied-page");
+// Copies text holding the address until the engine asks the server for the page.
+bool CopyUntilOpened(tw::testing::XvfbServer& server, const tw::standins::LoopbackHttpServer& pages,
+                     const std::string& address) {
   bool opened = false;
   for (int copy = 0; copy < kCopyAttempts && !opened; ++copy) {
     tw::testing::ChildProcess setter(CLIPBOARD_SETTER_PATH, {"mail me at " + address + " please"},
                                      {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true,
                                       .writeInput = true});
-    ASSERT_EQ(setter.ReadLine(), "put") << setter.errors();
-    // The engine asks the server for the page once the browser opens it.
+    if (setter.ReadLine() != "put") {
+      ADD_FAILURE() << "the clipboard setter did not put the text: " << setter.errors();
+      return false;
+    }
     for (int look = 0; look < kLooksPerCopy && !opened; ++look) {
       std::this_thread::sleep_for(kPaintLookInterval);
       opened = pages.requests() > 0;
@@ -281,13 +273,123 @@ TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
     setter.CloseInput();
     EXPECT_EQ(setter.Finish(), 0) << setter.errors();
   }
-  EXPECT_TRUE(opened) << "the copied address was not opened";
+  return opened;
+}
+
+// The share of the rectangle's pixels within the tolerance of the colour.
+double ShareNear(const ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance) {
+  long near = 0, all = 0;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x, ++all)
+      near += Near(shot.At(x, y), rgb, tolerance);
+  return all ? double(near) / double(all) : 0.0;
+}
+
+// The page area of a main window on the screen: inside the frame, below the caption and the
+// tool bars, above the status bar.
+RECT PageArea(const RECT& window) { return RECT{window.left + 8, window.top + 80, window.right - 8, window.bottom - 30}; }
+
+// The page's background as the screencast's JPEG frames give it back.
+constexpr int kScreencastTolerance = 24;
+// Its heading takes a little of the area.
+constexpr double kMostOfTheArea = 0.9;
+
+// Looks at the screen until the page's background covers most of the area.
+std::optional<double> WaitForPageIn(tw::testing::XvfbServer& server, RECT area) {
+  std::optional<double> share;
+  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+    const auto shot = server.Capture();
+    if (!shot) continue;
+    share = ShareNear(*shot, area, tw::standins::LoopbackHttpServer::kPageBackground, kScreencastTolerance);
+    if (*share >= kMostOfTheArea) break;
+  }
+  return share;
+}
+
+// The real program on a profile that watches the clipboard, beside the page server, with its
+// main window shown at the saved placement.
+struct WatchingProgram {
+  tw::testing::XvfbServer server;
+  tw::standins::LoopbackHttpServer pages;
+  tw::testing::ScopedTempDir folder;
+  fs::path profile;
+  std::optional<tw::testing::ChildProcess> tarnwick;
+  std::optional<unsigned long> window;
+
+  // Empty when all of it started, else what did not.
+  std::string Start() {
+    if (!server.ok()) return "Xvfb did not start";
+    if (!pages.Start()) return "the page server did not start";
+    profile = InstalledProfile(folder, "[StdActions]\r\nWatchClipboard=\"true\"\r\n");
+    if (profile.empty()) return "no profile";
+    tarnwick.emplace(TARNWICK_PROGRAM_PATH, std::vector<std::string>{"--profile", profile.string()},
+                     tw::testing::ChildOptions{.environment = server.ChildEnvironment(), .readOutput = true,
+                                               .readErrors = true});
+    window = server.WaitForWindowAt(pid_t(tarnwick->id()), {kSavedPlacement.left, kSavedPlacement.top});
+    return window ? "" : "no main window at the saved placement";
+  }
+};
+
+}  // namespace
+
+TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
+  WatchingProgram run;
+  const std::string failed = run.Start();
+  ASSERT_EQ(failed, "");
+  auto& [server, pages, folder, profile, tarnwick, window] = run;
+
+  const std::string address = pages.Url("/page/copied-page");
+  // The engine asks the server for the page once the browser opens it.
+  EXPECT_TRUE(CopyUntilOpened(server, pages, address)) << "the copied address was not opened";
 
   server.RequestClose(*window);
-  EXPECT_EQ(tarnwick.Finish(), 0) << tarnwick.errors();
+  EXPECT_EQ(tarnwick->Finish(), 0) << tarnwick->errors();
   // A tab of its own, which the session keeps with the copied address.
   const std::string session = Contents(Find(profile, "tab.json"));
   std::string escaped;
   for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
   EXPECT_NE(session.find("\"uri\":\"" + escaped + "\""), std::string::npos) << session;
+}
+
+TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
+  WatchingProgram run;
+  const std::string failed = run.Start();
+  ASSERT_EQ(failed, "");
+  auto& [server, pages, folder, profile, tarnwick, window] = run;
+  ASSERT_TRUE(CopyUntilOpened(server, pages, pages.Url("/page/shown-page"))) << "the copied address was not opened";
+
+  const auto rect = server.WindowRectangle(*window);
+  ASSERT_TRUE(rect);
+  const auto shown = WaitForPageIn(server, PageArea(*rect));
+  ASSERT_TRUE(shown) << "no capture of the screen";
+  EXPECT_GE(*shown, kMostOfTheArea) << "the page's background covers too little of the page area";
+
+  // The window is made larger by its size grip at the bottom right corner; the page fills the
+  // larger area.
+  constexpr int kGrow = 160;
+  const POINT grip{rect->right - 6, rect->bottom - 8};
+  for (const auto& step : std::vector<std::vector<std::string>>{
+           {"mousemove", std::to_string(grip.x), std::to_string(grip.y)},
+           {"mousedown", "1"},
+           {"mousemove", std::to_string(grip.x + kGrow / 2), std::to_string(grip.y + kGrow / 2)},
+           {"mousemove", std::to_string(grip.x + kGrow), std::to_string(grip.y + kGrow)},
+           {"mouseup", "1"}}) {
+    ASSERT_TRUE(server.Xdotool(step));
+    std::this_thread::sleep_for(step.front() == "mousedown" ? kPressPause : kStepPause);
+  }
+  std::optional<RECT> grown;
+  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+    grown = server.WindowRectangle(*window);
+    if (grown && grown->right - rect->right == kGrow && grown->bottom - rect->bottom == kGrow) break;
+  }
+  ASSERT_TRUE(grown);
+  ASSERT_EQ(grown->right - rect->right, kGrow) << "the window did not follow the grip";
+  const auto followed = WaitForPageIn(server, PageArea(*grown));
+  ASSERT_TRUE(followed);
+  EXPECT_GE(*followed, kMostOfTheArea) << "the page does not fill the larger page area";
+
+  server.RequestClose(*window);
+  EXPECT_EQ(tarnwick->Finish(), 0) << tarnwick->errors();
 }

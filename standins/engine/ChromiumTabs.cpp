@@ -473,6 +473,16 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   metrics["deviceScaleFactor"] = std::atof(scaleFactor_.c_str()) > 0 ? std::atof(scaleFactor_.c_str()) : 1.0;
   metrics["mobile"] = false;
   Call(*tab, "Emulation.setDeviceMetricsOverride", metrics);
+  // Headless chromium draws no more than its window holds: the window takes the view's size.
+  Json::Value target;
+  target["targetId"] = tab->target;
+  if (auto window = pipe_.Call("Browser.getWindowForTarget", target)) {
+    Json::Value bounds;
+    bounds["windowId"] = (*window)["windowId"];
+    bounds["bounds"]["width"] = width;
+    bounds["bounds"]["height"] = height;
+    pipe_.Call("Browser.setWindowBounds", bounds);
+  }
 }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
@@ -526,8 +536,12 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   cast["maxWidth"] = tab->viewWidth;
   cast["maxHeight"] = tab->viewHeight;
   cast["everyNthFrame"] = 1;
+  const bool wasShown = tab->shown;
   tab->shown = true;
   Call(*tab, "Page.startScreencast", cast);
+  // A page that does not change casts no frame at its new size: its picture is taken once.
+  BgraImage picture;
+  if (resized && wasShown && frames_ && Screenshot(*tab, false, picture)) frames_(id, std::move(picture));
 }
 
 void ChromiumTabs::Hide(uint32_t id) {

@@ -17,6 +17,7 @@
 // Switches (unknown ones are ignored, as the core's command line carries many):
 //   --ipc-token=CHANNEL         the channel of frame 1, general (required)
 //   --chromium-bridge-pid=PID   the core's process: the stand-in ends when it ends
+//   --owner-hwnd=WINDOW         the core's page host: the page windows start as its children
 //   --ipc-test-mode=MODE        the channel tests' peer instead of the engine (see below)
 //   --standin-silent            connect, then answer nothing and send nothing
 //   --standin-die-after=N       end at once (exit code 9) on the N-th command
@@ -248,6 +249,7 @@ struct Options {
   std::string log;
   bool testSwitches = false;  // any --standin-* switch
   unsigned long corePid = 0;  // --chromium-bridge-pid
+  HWND ownerWindow = nullptr;  // --owner-hwnd: the core's page host, which our page windows start in
 };
 
 // The engine's end of every channel. Listeners run on the channels' listener threads and hand
@@ -492,6 +494,12 @@ class EnginePeer {
       wc.lpszClassName = u"Chrome_WidgetWin_1";
       RegisterClassExW(&wc);
       window = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+      // The core moves a page window only from a parent: each starts, hidden, as a child of the
+      // host window it named.
+      if (window && options_.ownerWindow && IsWindow(options_.ownerWindow)) {
+        SetWindowLongW(window, GWL_STYLE, LONG(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+        SetParent(window, options_.ownerWindow);
+      }
     }
     return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
   }
@@ -873,6 +881,8 @@ int main(int argc, char** argv) {
     else if (const char* v = SwitchValue(argv[i], "--user-agent=")) options.userAgent = v;
     else if (const char* v = SwitchValue(argv[i], "--lang=")) options.lang = v;
     else if (const char* v = SwitchValue(argv[i], "--force-device-scale-factor=")) options.scaleFactor = v;
+    else if (const char* v = SwitchValue(argv[i], "--owner-hwnd="))
+      options.ownerWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::max(0L, std::strtol(v, nullptr, 10))));
   }
   if (!argvFile.empty()) {
     std::ofstream out(argvFile);
