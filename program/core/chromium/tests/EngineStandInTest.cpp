@@ -37,6 +37,8 @@ class EngineStandInTest : public EngineTest {
     EngineTest::TearDown();
   }
   void StartWith(const std::string& extraSwitches) {
+    // The engine's window reports travel as posted events.
+    events_.deliverPosted = true;
     properties_.values[u"client.WebKit-AddStartupParams"] = tw::Utf8ToUtf16("--standin-log=" + log_ + " " + extraSwitches);
     MakeEngine();
     browser_ = NewBrowser();
