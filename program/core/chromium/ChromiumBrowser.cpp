@@ -133,8 +133,7 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
                        : key == u"scroll-width" ? scrollWidth : scrollHeight;
     HandOut(MakeVariant(INT(number)), value);
   } else if (key == u"__ui-state") {
-    // The engine's extensions arrive with the extension pieces; until then the list is empty.
-    HandOut(YziArray::Create(), value);
+    HandOut(BuildExtensionUiState(), value);
   } else if (key == u"selected-text") {
     return S_FALSE;
   } else if (key == u"find-text") {
@@ -361,13 +360,26 @@ HRESULT ChromiumBrowser::OnTabSelectionChanged(LPCWSTR, YzIEvent* event) {
   if (sub != u"SetActiveTab" && sub != u"SetCurrentGroup") return S_OK;
   if (!IsActiveBrowser()) return S_OK;
   RequestExtensionInfoGuarded();
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> tab;
+  ComPtr<YzIBrowser> browser;
+  UnknownPtr uri;
+  if (manager && SUCCEEDED(manager->FindTab(DictText(parameters.Get(), u"new-tab-id").c_str(), tab.Put())) && tab &&
+      SUCCEEDED(tab->GetBrowser(browser.Put())) && browser && SUCCEEDED(browser->GetProperty(u"uri", uri.Put())) && uri) {
+    if (auto variant = uri.As<YzIVariant>()) {
+      LPCWSTR text = nullptr;
+      if (SUCCEEDED(variant->GetString(&text)) && text) UpdateBookmarkBarForPage(text);
+    }
+  }
   return S_OK;
 }
 
 HRESULT ChromiumBrowser::OnBrowserChanged(YzIEvent* event) {
   auto parameters = EventParameters(event);
   if (!parameters) return E_FAIL;
-  // The bookmark bar rule for a page comes with the client widgets.
+  if (DictText(parameters.Get(), u"event") == u"SetURI" && IsShownBrowserId(DictText(parameters.Get(), u"browser-id"))) {
+    UpdateBookmarkBarForPage(DictText(parameters.Get(), u"uri"));
+  }
   return S_OK;
 }
 

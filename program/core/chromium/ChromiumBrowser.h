@@ -15,10 +15,22 @@
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzITabModel.h"
+#include "engine_protocol/EnginePayloads.h"
 #include "platform/com/object.h"
 
 class ChromiumEngine;
 struct YzIEvent;
+
+// The core's two own pages, local files named by DirectoryService, recognised by address:
+// "file:///" and the file's path with "/" for "\\", escaped as addresses are, in any case.
+bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address);
+bool IsSiteUpdatesPageUrl(const std::u16string& address);
+bool IsCabinetPageUrl(const std::u16string& address);
+// Shows the bookmark bar on the site-updates page and hides it elsewhere, unless the user keeps
+// it shown; false when nothing was decided.
+bool UpdateBookmarkBarForPage(const std::u16string& address);
+// True unless the tab model shows, settled, the tab of another browser.
+bool IsShownBrowserId(const std::u16string& browserId);
 
 class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> {
  public:
@@ -47,8 +59,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void SetText(const std::u16string& name, const std::u16string& value) { texts_[name] = value; }
   void RemoveText(const std::u16string& name) { texts_.erase(name); }
 
-  // The page's security settings id, which the page-security reactions keep; empty until then.
-  std::u16string GetSecurityId() const { return GetText(u"__security"); }
+  // The tab's security settings id: its page value "client.Security"; empty without one.
+  std::u16string GetSecurityId() const;
 
   void SetInitialUri(const std::u16string& address);
   bool IsActiveBrowser() const;
@@ -74,11 +86,25 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void FireBrowseComplete();
   // The tab's "snapshot-image" becomes a bitmap copy of the image, which the tab then owns.
   void StoreSnapshotImage(DibImage& image);
-  // The navigation lock of the tab is re-applied to the engine; the page security and the
-  // extension list come with their own pieces.
+  // The navigation lock of the tab is re-applied to the engine.
   void ApplyNavigationLock();
-  void UpdateSecurity() {}
-  void RequestExtensionInfoGuarded() {}
+
+  // --- page settings, extensions and the core's own pages ---
+  // The tab's security id applied to the engine, else the default switches.
+  void UpdateSecurity();
+  void ApplyDefaultQuickSecurity();
+  // Set bits turn features off: 0x01 script, 0x06 plug-ins, 0x10 pictures.
+  void ApplySecuritySettings(uint32_t mask);
+  // Asks the engine for the extension list 100 ms later; requests closer together end in one.
+  void ScheduleExtensionInfoRequest();
+  void RequestExtensionInfoGuarded();
+  // The delayed request's body: only while the tab and its browser are still the active ones.
+  void RequestExtensions(const std::u16string& tabId, const std::u16string& browserId);
+  void SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list);
+  ComPtr<YzIArray> BuildExtensionUiState() const;
+  bool IsSiteUpdatesPage();
+  bool IsCabinetPage();
+  void RefreshSiteUpdates();
 
   // --- window placement ---
   void SwitchParent(const std::u16string& token);
@@ -97,6 +123,7 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   DibImage thumbnail;  // the page's last thumbnail from the engine
   std::u16string userAgentId;
   std::u16string findText;
+  std::vector<engine_protocol::ExtensionInfo> extensions;
 
  private:
   ~ChromiumBrowser() override;
@@ -114,6 +141,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void ScrollByPage(YzIStringDictionary* parameters);
   void PostForm(YzIStringDictionary* parameters, IUnknown* values);
   void Focus();
+  // "take-snapshot-at-current-tab": the page host's picture becomes the tab's snapshot image.
+  void CaptureEngineWindow();
   // Fires a browser event with the sub-event name and "uri", "title", "browser-id".
   void FireBrowserEvent(const char16_t* eventId, const char16_t* subEvent, bool now);
   ComPtr<YzITab> FindOwnTab() const;

@@ -11,6 +11,7 @@
 #include "core_library/UrlEscaping.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 
 using namespace chromium_browser;
@@ -42,6 +43,30 @@ std::u16string ValueText(IUnknown* values, const char16_t* key) {
   return {};
 }
 
+UnknownPtr ValueOf(IUnknown* values, const char16_t* key) {
+  auto dictionary = UnknownPtr(values).As<YzIDictionary>();
+  UnknownPtr value;
+  if (!dictionary || FAILED(dictionary->GetValue(key, value.Put()))) return {};
+  return value;
+}
+
+bool ValueFlag(IUnknown* values, const char16_t* key) {
+  bool flag = false;
+  if (auto variant = ValueOf(values, key).As<YzIVariant>()) variant->GetBool(&flag, false);
+  return flag;
+}
+
+// A number value, or a text value holding one; 0 for neither.
+LONGLONG ValueNumber(IUnknown* values, const char16_t* key) {
+  auto variant = ValueOf(values, key).As<YzIVariant>();
+  if (!variant) return ParseDecimal(ValueText(values, key));
+  bool isString = false;
+  if (SUCCEEDED(variant->IsString(&isString)) && isString) return ParseDecimal(ValueText(values, key));
+  LONGLONG number = 0;
+  variant->GetInt64(&number, 0);
+  return number;
+}
+
 HWND EngineWindowOf(ChromiumBrowser* browser) {
   EngineProcess* process = browser->Engine()->Process();
   return process ? process->FindEngineWindow(browser->Engine()->GetIpcTokenOf(browser)) : nullptr;
@@ -67,12 +92,14 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
     UpdateSecurity();
   } else if (is(u"Refresh", u"refresh")) {
     UpdateSecurity();
+    RefreshSiteUpdates();
     send("StopFinding");
     send("Reload");
   } else if (is(u"Reload", u"reload")) {
     send("Reload");
   } else if (is(u"superrefresh")) {
     UpdateSecurity();
+    RefreshSiteUpdates();
     send("ReloadIgnoringCache");
   } else if (is(u"Stop", u"stop")) {
     send("Stop");
@@ -101,8 +128,21 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
     }
   } else if (is(u"Print", u"print")) {
     send("BasicPrint");
-  } else if (is(u"take-snapshot-at-current-tab") || is(u"snapshot", u"Snapshot") || is(u"Download")) {
-    // The page capture, the thumbnail copy and downloads come with the engine's page features.
+  } else if (is(u"take-snapshot-at-current-tab")) {
+    CaptureEngineWindow();
+  } else if (is(u"snapshot", u"Snapshot")) {
+    // The answer stays S_OK whether or not a thumbnail could be had.
+    engine_->CopyThumbnail(this, static_cast<int>(ValueNumber(valueObject, u"width")),
+                           static_cast<int>(ValueNumber(valueObject, u"height")), ValueFlag(valueObject, u"raw"),
+                           ValueFlag(valueObject, u"bitblt"), ValueFlag(valueObject, u"thumbnail"),
+                           ValueText(valueObject, u"mime"), ValueFlag(valueObject, u"center-image"),
+                           UnknownPtr(valueObject).As<YzIDictionary>().Get());
+  } else if (is(u"Download")) {
+    engine_->DownloadFromUri(this, WideToUtf8(ValueText(valueObject, u"id").c_str()), ValueText(valueObject, u"uri"),
+                             ValueText(valueObject, u"path"), static_cast<int32_t>(ValueNumber(valueObject, u"max-size")),
+                             ValueFlag(valueObject, u"remove-history"), ValueFlag(valueObject, u"remove-filesystem"),
+                             ValueText(valueObject, u"global-storage-id"), ValueText(valueObject, u"action-id"),
+                             ValueText(valueObject, u"event-id"), ValueFlag(valueObject, u"dialog"));
   } else if (is(u"SaveAs", u"saveas")) {
     send("SavePage");
   } else if (is(u"Cut", u"cut")) {
@@ -126,7 +166,11 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
   } else if (is(u"SetFocus", u"focus")) {
     Focus();
   } else if (is(u"ExecuteExtensionAction")) {
-    // Extension actions come with the engine's extensions.
+    if (parameters) {
+      // The engine takes "from-action" as the command id 0 or 1.
+      engine_->ExecuteExtensionAction(this, WideToUtf8(DictText(parameters, u"extension-id").c_str()), "DoAction",
+                                      ParseBoolText(DictText(parameters, u"from-action"), false) ? 1 : 0);
+    }
   } else if (is(u"ExecuteJavascript", u"execscript")) {
     engine_->ExecuteJavascript(this, DictText(parameters, u"script-id"), DictText(parameters, u"code"),
                                ParseBoolText(DictText(parameters, u"force-enable-script"), false));
@@ -200,6 +244,36 @@ void ChromiumBrowser::Focus() {
   engine_->SendSimpleCommand(this, "Focus");
   // The dock that keeps the keyboard focus comes with DockManager.
   if (HWND window = EngineWindowOf(this)) SetFocus(window);
+}
+
+void ChromiumBrowser::CaptureEngineWindow() {
+  HWND window = EngineWindowOf(this);
+  if (!window) return;
+  HWND host = GetParent(window);
+  if (!host) return;
+  RECT client{};
+  GetClientRect(host, &client);
+  const int width = client.right - client.left, height = client.bottom - client.top;
+  DibImage image;
+  image.Create(width, height);
+  if (!image.bits) return;
+  // The host's whole content, drawn by its windows themselves, one pixel to the left so that
+  // the engine window's frame edge stays out.
+  HDC hostDc = GetDC(host);
+  HDC memory = CreateCompatibleDC(hostDc);
+  HBITMAP bitmap = CreateCompatibleBitmap(hostDc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  PrintWindow(host, memory, 2);
+  HDC target = CreateCompatibleDC(hostDc);
+  HGDIOBJ oldTarget = SelectObject(target, image.image);
+  BitBlt(target, 0, 0, width - 1, height, memory, 1, 0, SRCCOPY);
+  SelectObject(target, oldTarget);
+  DeleteDC(target);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(host, hostDc);
+  StoreSnapshotImage(image);
 }
 
 void ChromiumBrowser::PostForm(YzIStringDictionary* parameters, IUnknown* values) {

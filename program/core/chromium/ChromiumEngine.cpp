@@ -185,9 +185,7 @@ void ChromiumEngine::RegisterUiHandlers() {
   RegisterNavigationHandlers();
   RegisterPeripheryHandlers();
   handlers_["GetHwndAck"] = [this](const std::string&, const std::shared_ptr<const EnginePayload>& m) {
-    if (auto* ack = dynamic_cast<const GetHwndAckPayload*>(m.get()); ack && ack->hwnd) {
-      AcceptEngineWindow(tw::Utf8ToUtf16(ack->ipc_token), reinterpret_cast<HWND>(static_cast<UINT_PTR>(ack->hwnd)));
-    }
+    if (auto* ack = dynamic_cast<const GetHwndAckPayload*>(m.get())) OnGetHwndAck(*ack);
   };
 }
 
@@ -239,6 +237,8 @@ HRESULT ChromiumEngine::CreateBrowser(LPCWSTR kind, IUnknown* options, YzIBrowse
       RestoreEngineTab(browser.Get(), options, frame, isPrivate);
     }
   }
+  // The list the engine keeps serves the new tab until the engine sends its own.
+  if (!extensions_.empty()) browser->SetExtensionInfo(extensions_);
   *out = browser.Detach();
   return S_OK;
 }
@@ -411,12 +411,16 @@ std::vector<std::shared_ptr<EngineChannel>> ChromiumEngine::OpenedChannelsInOrde
 bool ChromiumEngine::AcceptEngineWindow(const std::u16string& token, HWND window) {
   // The objects are owner-only, yet any program of the user can open them: only a window of
   // the process this engine launched may be placed in the core's windows.
+  if (!IsLaunchedEngineWindow(window)) return false;
+  process_->SetEngineWindow(token, window);
+  return true;
+}
+
+bool ChromiumEngine::IsLaunchedEngineWindow(HWND window) const {
   if (!window || !process_ || process_->processId == 0) return false;
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner != process_->processId) return false;
-  process_->SetEngineWindow(token, window);
-  return true;
+  return owner == process_->processId;
 }
 
 // --- browsers ---

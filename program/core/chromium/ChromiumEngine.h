@@ -45,6 +45,17 @@ class ChromiumEngine;
 // stay out of sight.
 void FitWindowToParentRect(HWND window, const RECT* rectangle, int insetX, int insetY);
 
+// An extension's action icon as the engine's pixels, made the bar's square (drawn scaled into
+// it, with a margin from the side given, when its size differs) and cached as a PNG under
+// "chromium://" and the id. kNoImage when an image could not be made.
+enum class ExtensionIconStore { kNoImage, kNotStored, kStored };
+ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width, int height,
+                                      const engine_protocol::Bytes& pixels, int marginSide, bool dropCachedGraphic);
+
+// A window handle written as "%x": null for empty text, text that is no hexadecimal number and
+// a number beyond 32 bits.
+HWND ReadWindowHandleText(const std::u16string& text);
+
 // The engine process and what belongs to it alone. Destroying it destroys the placeholder
 // window; the process itself lives on.
 struct EngineProcess {
@@ -125,6 +136,21 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   // A window the engine reported for a token, kept only when the launched process owns it.
   // Listener or UI thread. False for a window of any other process.
   bool AcceptEngineWindow(const std::u16string& token, HWND window);
+  // Listener or UI thread: the window belongs to the launched engine process.
+  bool IsLaunchedEngineWindow(HWND window) const;
+
+  // --- window matching and focus ---
+  void OnGetHwndAck(const engine_protocol::GetHwndAckPayload& ack);
+  // Listener thread: hands the user-agent base and the window report to the UI thread; the
+  // answer tells the engine whether the window is one of its own.
+  bool OnChromiumInfo(const engine_protocol::ChromiumInfoPayload& info);
+  HRESULT OnWidgetWinFound(YzIEvent* event);
+  void FireFoundChromiumHwnd(const std::u16string& token, HWND window);
+  // The focus hand-over's delayed steps 1, 2 and 3 for frame 1's engine window.
+  void HandOverFocus(HWND window, int step);
+  HRESULT OnMainWindowActive(YzIEvent* event);
+  HRESULT OnGetUserAgentBase(YzIEvent* event);
+  const std::u16string& UserAgentBase() const { return userAgentBase_; }
   // The dead-peer callback's step: posts the recovery to the UI thread.
   void OnIpcDead();
 
@@ -254,6 +280,10 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   // The save dialog of a capture, with the proposed name; false when the user cancels.
   static bool ChooseCaptureFile(HWND owner, const std::u16string& proposed, std::u16string& path);
   DibImage* SnapshotImage() const { return snapshot_.get(); }
+  // The browser's thumbnail as values["result"]: a bitmap handle of the size when raw, else a
+  // PNG at that size. Sends nothing to the engine. bitblt, thumbnail and mime change nothing.
+  HRESULT CopyThumbnail(ChromiumBrowser* browser, int width, int height, bool raw, bool bitblt, bool thumbnail,
+                        const std::u16string& mime, bool centerImage, YzIDictionary* values);
   // The reply of "RequestWebsiteSettingsPopupPos", from the main window's widget tree.
   static void GetSiteInfoPopupPosition(int32_t& x, int32_t& y, int32_t& kind);
 
@@ -338,6 +368,7 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   std::unique_ptr<DibImage> snapshot_;
   std::vector<engine_protocol::ExtensionInfo> extensions_;
   ComPtr<YzWindow> hostWindow_;
+  std::u16string userAgentBase_;  // UI thread; the listener threads hand it over
   mutable std::recursive_mutex queueLock_;
   mutable std::recursive_mutex browserMapLock_;
 };

@@ -13,6 +13,7 @@
 #include "core_library/StringEncoding.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzIGraphicsService.h"
 #include "core_library/YzITaskService.h"
 
 using namespace engine_protocol;
@@ -42,35 +43,47 @@ bool CachePng(const std::u16string& key, DibImage& image) {
 void ChromiumEngine::OnGetExtensionsAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* ack = PayloadAs<GetExtensionsAckPayload>(message);
   if (!ack) return;
-  // Kept even when no browser has the tab, for the browsers made later. Handing the list to the
-  // tab's browser comes with the browser's extension reactions, which take it.
+  // Kept even when no browser has the tab, for the browsers made later.
   extensions_ = ack->extensions;
+  if (ComPtr<ChromiumBrowser> browser = FindBoundBrowser(ack->tab_id)) browser->SetExtensionInfo(extensions_);
+}
+
+ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width, int height,
+                                      const engine_protocol::Bytes& pixels, int marginSide, bool dropCachedGraphic) {
+  const int side = ScaleByDpi(25);
+  DibImage square;
+  square.Create(side, side);
+  if (!square.bits) return ExtensionIconStore::kNoImage;
+  if (width == side && height == side) {
+    std::memcpy(square.bits, pixels.data(), std::min<std::size_t>(pixels.size(), std::size_t(side) * side * 4));
+  } else {
+    // The engine's sizes decide the allocation: they are held to the bound of its page images.
+    const int sourceWidth = std::clamp(width, 1, 16384), sourceHeight = std::clamp(height, 1, 16384);
+    DibImage source;
+    source.Create(sourceWidth, sourceHeight);
+    if (!source.bits || !source.bitmap || !square.graphics) return ExtensionIconStore::kNoImage;
+    std::memcpy(source.bits, pixels.data(),
+                std::min<std::size_t>(pixels.size(), std::size_t(source.stride) * std::size_t(sourceHeight)));
+    int margin = (marginSide - sourceHeight) / 2;
+    if (margin < 1) margin = 0;
+    square.graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    square.graphics->DrawImage(source.bitmap.get(), Gdiplus::Rect(margin, margin, side - 2 * margin, side - 2 * margin));
+  }
+  const std::u16string key = kIconScheme + AnsiToWide(extensionId.c_str());
+  if (dropCachedGraphic) {
+    if (auto graphics = ServiceByName<YzIGraphicsService>("GraphicsService")) graphics->RemoveImage(key.c_str());
+  }
+  return CachePng(key, square) ? ExtensionIconStore::kStored : ExtensionIconStore::kNotStored;
 }
 
 void ChromiumEngine::OnExtensionIconUpdated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* icon = PayloadAs<ExtensionIconUpdatedPayload>(message);
   if (!icon || icon->pixels.empty()) return;
   const int side = ScaleByDpi(25);
-  DibImage square;
-  square.Create(side, side);
-  if (!square.bits) return;
-  if (icon->width == side && icon->height == side) {
-    std::memcpy(square.bits, icon->pixels.data(), std::min<std::size_t>(icon->pixels.size(), std::size_t(side) * side * 4));
-  } else {
-    // The engine's sizes decide the allocation: they are held to the bound of its page images.
-    const int width = std::clamp(icon->width, 1, 16384), height = std::clamp(icon->height, 1, 16384);
-    DibImage source;
-    source.Create(width, height);
-    if (!source.bits || !source.bitmap || !square.graphics) return;
-    std::memcpy(source.bits, icon->pixels.data(),
-                std::min<std::size_t>(icon->pixels.size(), std::size_t(source.stride) * std::size_t(height)));
-    int margin = (side - height) / 2;
-    if (margin < 1) margin = 0;
-    square.graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    square.graphics->DrawImage(source.bitmap.get(), Gdiplus::Rect(margin, margin, side - 2 * margin, side - 2 * margin));
+  if (StoreExtensionIcon(icon->extension_id, icon->width, icon->height, icon->pixels, side, false) ==
+      ExtensionIconStore::kStored) {
+    ScheduleExtensionBarLayout(true);
   }
-  const std::u16string key = kIconScheme + AnsiToWide(icon->extension_id.c_str());
-  if (CachePng(key, square)) ScheduleExtensionBarLayout(true);
 }
 
 void ChromiumEngine::ScheduleExtensionBarLayout(bool now) {

@@ -12,6 +12,7 @@
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "platform/commdlg.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -165,4 +166,34 @@ bool ChromiumEngine::ChooseCaptureFile(HWND owner, const std::u16string& propose
   if (!GetSaveFileNameW(&dialog)) return false;
   path = file.data();
   return true;
+}
+
+HRESULT ChromiumEngine::CopyThumbnail(ChromiumBrowser* browser, int width, int height, bool raw, bool, bool,
+                                      const std::u16string&, bool centerImage, YzIDictionary* values) {
+  if (!browser || !values) return E_FAIL;
+  DibImage& thumbnail = browser->thumbnail;
+  if (raw) {
+    if (width <= 0 || height <= 0) return E_FAIL;
+    DibImage copy;
+    copy.Create(width, height);
+    if (!copy.bits) return E_FAIL;
+    // A plain copy of what the thumbnail has; the rest stays clear.
+    const int rows = std::min(height, thumbnail.height), columns = std::min(width, thumbnail.width);
+    for (int row = 0; thumbnail.bits && row < rows; ++row) {
+      std::memcpy(copy.bits + std::size_t(row) * copy.stride, thumbnail.bits + std::size_t(row) * thumbnail.stride,
+                  std::size_t(columns) * 4);
+    }
+    // The handle owns a section of its own; the copy goes with this function.
+    auto section = static_cast<HBITMAP>(CopyImage(copy.image, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!section) return E_FAIL;
+    ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(section, true));
+    if (!handle) {
+      DeleteObject(section);
+      return E_FAIL;
+    }
+    return values->SetValue(u"result", static_cast<YzIHandle*>(handle.Get()));
+  }
+  ComPtr<YzIMemory> png;
+  if (FAILED(thumbnail.SaveStream(png.Put(), u"image/png", width, height, centerImage, 5)) || !png) return E_FAIL;
+  return values->SetValue(u"result", png.Get());
 }

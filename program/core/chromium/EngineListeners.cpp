@@ -133,9 +133,7 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
   Register<ExtensionIconUpdatedPayload>(engine, endpoint, "ExtensionIconUpdated");
   Register<TabIdPayload>(engine, endpoint, "ExtensionStateChanged");
   RegisterAnswered<ChromiumInfoPayload, bool>(endpoint, "ChromiumInfo", [engine](const ChromiumInfoPayload& info, bool& reply) {
-    if (info.hwnd != 0) {
-      reply = engine->AcceptEngineWindow(tw::Utf8ToUtf16(info.ipc_token), reinterpret_cast<HWND>(static_cast<UINT_PTR>(info.hwnd)));
-    }
+    reply = engine->OnChromiumInfo(info);
   });
   RegisterAnswered<ImeStatusChangedPayload, bool>(endpoint, "ImeStatusChanged", [](const ImeStatusChangedPayload& ime, bool&) {
     ChromiumEngine::FireEventPosted(u"ChromiumEngine.ImeStatusChanged", {{u"status", ime.status ? u"true" : u"false"}});

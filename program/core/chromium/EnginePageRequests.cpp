@@ -116,6 +116,9 @@ void ChromiumEngine::SubscribeCoreEvents() {
   listen(u"Client.Action.About", &ChromiumEngine::OnAboutAction);
   listen(u"Importer.LaterExecute", &ChromiumEngine::OnImporterLaterExecute);
   listen(u"Client.Widget.Visible", &ChromiumEngine::OnWidgetVisible);
+  listen(u"ChromiumProc.WidgetWinFound", &ChromiumEngine::OnWidgetWinFound);
+  listen(u"YzXmlWidgetWindow.Active", &ChromiumEngine::OnMainWindowActive);
+  listen(u"BrowserEngine.GetUserAgentBase", &ChromiumEngine::OnGetUserAgentBase);
 }
 
 // --- the steps of the page requests ---

@@ -39,19 +39,25 @@ class ChromiumBrowserTest : public EngineTest {
   ComPtr<ChromiumBrowser> LoadedBrowser(uint32_t tabId) {
     ComPtr<ChromiumBrowser> browser = NewBrowser();
     BindAndLoad(browser.Get(), tabId);
+    // What the binding itself sent (the page settings) is not the test's.
+    SentCommands(browser.Get());
+    seen_ = peer_.Names().size();
     events_.fired.clear();
     return browser;
   }
-  // The commands the peer got, once a marker sent after them has come.
+  // The commands the peer got since the browser was loaded, once a marker sent after them has
+  // come.
   std::vector<std::string> SentCommands(ChromiumBrowser* browser) {
     engine_->SendSimpleCommand(browser, "SelectAll");
     EXPECT_TRUE(peer_.WaitFor("SelectAll", ++markers_));
     std::vector<std::string> names;
-    for (const auto& name : peer_.Names()) {
-      if (name != "SelectAll" && name != "NewTab") names.push_back(name);
+    const auto all = peer_.Names();
+    for (std::size_t i = seen_; i < all.size(); ++i) {
+      if (all[i] != "SelectAll" && all[i] != "NewTab") names.push_back(all[i]);
     }
     return names;
   }
+  std::size_t seen_ = 0;
   HRESULT Get(ChromiumBrowser* browser, const char16_t* name, std::u16string* text = nullptr) {
     UnknownPtr value;
     const HRESULT result = browser->GetProperty(name, value.Put());
@@ -509,7 +515,8 @@ TEST_F(ChromiumBrowserTest, TabBindingFollowsTheEngine) {
   DeliverPayload("NewTabAck", late);
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(52);
   std::size_t closes = 0;
-  for (const auto& name : SentCommands(browser.Get())) closes += name == "CloseTab";
+  SentCommands(browser.Get());
+  for (const auto& name : peer_.Names()) closes += name == "CloseTab";
   EXPECT_EQ(closes, 1u);
   EXPECT_EQ(peer_.Last<TabCommand>("CloseTab").tab_id, 51u);
 

@@ -15,6 +15,7 @@
 #include "platform/kernel.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/ScriptedFileDialogs.h"
+#include "platform/testing/TestWindow.h"
 
 namespace engine_testing {
 namespace {
@@ -746,6 +747,272 @@ TEST_F(EnginePeripheryTest, AnIconIsDrawnIntoTheSquareAndTheBarIsLaidOutASecondL
   ASSERT_TRUE(update);
   EXPECT_EQ(update->Get(u"target-id"), u"ChromiumExtensionBarWidget");
   EXPECT_EQ(update->Get(u"window-id"), u"MainWindow");
+}
+
+
+// --- window matching and focus ---
+
+std::u16string Hex(HWND window) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(window)));
+  return tw::Utf8ToUtf16(text);
+}
+
+TEST_F(EnginePeripheryTest, WindowHandleTextsReadAsThirtyTwoBitHexadecimal) {
+  const struct {
+    const char16_t* text;
+    UINT_PTR value;
+  } cases[] = {{u"1a2b3c", 0x1a2b3c}, {u"FFFFFFFF", 0xFFFFFFFF}, {u"", 0},
+               {u"123456789", 0},      {u"0x12", 0},                {u"12g", 0}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(ReadWindowHandleText(row.text)), row.value) << tw::Utf16ToUtf8(row.text);
+  }
+}
+
+TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGetsTheFocusInThreeSteps) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(31);
+  engine_->SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  // The test process stands in for the launched engine, whose windows alone are taken.
+  engine_->Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow first, second, other;
+  tasks_.RunQueued();
+  events_.fired.clear();
+
+  const std::u16string token = Token(1, false);
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(first.hwnd())}, {u"ipc_token", token}});
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(second.hwnd())}, {u"ipc_token", token}});
+  EXPECT_EQ(engine_->Process()->PeekEngineWindow(token), first.hwnd());
+  ASSERT_EQ(Count(u"ChromiumEngine.FoundChromiumHwnd"), 1u);
+  EXPECT_EQ(Last(u"ChromiumEngine.FoundChromiumHwnd")->Get(u"frame-no"), u"1");
+  EXPECT_EQ(Last(u"ChromiumEngine.FoundChromiumHwnd")->Get(u"hwnd"), Hex(first.hwnd()));
+  EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"ChromiumProc.WidgetWinFound.After1",
+                                                               u"ChromiumProc.WidgetWinFound.After2",
+                                                               u"ChromiumProc.WidgetWinFound.After3"}));
+
+  // Frame 2 is entered and announced, but neither fitted nor focused.
+  const std::u16string token2 = Token(2, false);
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(other.hwnd())}, {u"ipc_token", token2}});
+  EXPECT_EQ(engine_->Process()->PeekEngineWindow(token2), other.hwnd());
+  EXPECT_EQ(Last(u"ChromiumEngine.FoundChromiumHwnd")->Get(u"frame-no"), u"2");
+  EXPECT_EQ(tasks_.QueuedNames().size(), 3u);
+
+  // Steps 2 and 3 each hand the engine "Focus"; the last also the status bar.
+  tasks_.RunQueued();
+  EXPECT_TRUE(peer_.WaitFor("Focus", 2));
+  EXPECT_TRUE(peer_.WaitFor("StatusBarInfo"));
+
+  // Nine digits name no window: the report is dropped.
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", u"123456789"}, {u"ipc_token", Token(3, false)}});
+  EXPECT_EQ(engine_->Process()->PeekEngineWindow(Token(3, false)), nullptr);
+  engine_->Process()->processId = 0;
+}
+
+TEST_F(EnginePeripheryTest, EngineWindowReportsTravelAsPostedEventsAndTheUserAgentBaseReachesTheUiThread) {
+  NewBrowser();
+  GetHwndAckPayload ack;
+  ack.hwnd = 0x2a;
+  ack.ipc_token = "Tw-Startup-1-general";
+  DeliverPayload("GetHwndAck", ack);
+  ChromiumInfoPayload info;
+  info.user_agent = "Agent/7";
+  DeliverPayload("ChromiumInfo", info);
+  tasks_.RunQueued();
+  ASSERT_EQ(Count(u"ChromiumProc.WidgetWinFound"), 1u);  // the second report named no window
+  EXPECT_TRUE(Last(u"ChromiumProc.WidgetWinFound")->posted);
+  EXPECT_EQ(Last(u"ChromiumProc.WidgetWinFound")->Get(u"hwnd"), u"2a");
+  EXPECT_EQ(Last(u"ChromiumProc.WidgetWinFound")->Get(u"ipc_token"), u"Tw-Startup-1-general");
+
+  auto ask = [&](const char16_t* engineId) {
+    ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"engine-id", engineId);
+    ComPtr<YzIStringArray> results;
+    events_.FireEventNow(u"BrowserEngine.GetUserAgentBase", parameters.Get(), results.Put());
+    std::vector<std::u16string> texts;
+    VisitStringArray(results.Get(), [&](const CStringW& text) { texts.push_back(CStringToStdString(text)); });
+    return texts;
+  };
+  EXPECT_EQ(ask(u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}"), (std::vector<std::u16string>{u"Agent/7"}));
+  EXPECT_TRUE(ask(u"{00000000-0000-0000-0000-000000000000}").empty());
+}
+
+// --- page security ---
+
+TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(41);
+  auto* browser = static_cast<ChromiumBrowser*>(tab->Browser());
+  properties_.values[u"client.QuickSecurity-Default-PlugIn"] = u"true";
+  properties_.values[u"client.QuickSecurity-Default-JavaScript"] = u"TRUE";  // only "true" counts
+  auto lastSettings = [&](std::size_t count) {
+    EXPECT_TRUE(peer_.WaitFor("SetSecuritySettings", count));
+    return peer_.Last<SecuritySettingsCommand>("SetSecuritySettings");
+  };
+  std::size_t sent = 0;
+  for (const auto& name : peer_.Names()) sent += name == "SetSecuritySettings";
+
+  // 17 = script (0x01) and pictures (0x10) off.
+  pages_.values[{u"tab-1", u"client.Security"}] = u"17";
+  browser->ExecuteCommand(u"UpdateSecurity", nullptr, nullptr);
+  SecuritySettingsCommand applied = lastSettings(++sent);
+  EXPECT_FALSE(applied.allow_images);
+  EXPECT_FALSE(applied.allow_javascript);
+  EXPECT_TRUE(applied.allow_plugins);
+  EXPECT_EQ(browser->GetText(u"__security"), u"17");
+
+  // Without an id the tab keeps its last settings on a reload...
+  pages_.values.clear();
+  browser->ExecuteCommand(u"Refresh", nullptr, nullptr);
+  EXPECT_TRUE(peer_.WaitFor("Reload"));
+  EXPECT_EQ(browser->GetText(u"__security"), u"17");
+  for (const auto& name : peer_.Names()) sent -= name == "SetSecuritySettings";
+  EXPECT_EQ(sent, 0u);
+  for (const auto& name : peer_.Names()) sent += name == "SetSecuritySettings";
+
+  // ...until an explicit update finds none and applies the defaults.
+  browser->ExecuteCommand(u"UpdateSecurity", nullptr, nullptr);
+  applied = lastSettings(++sent);
+  EXPECT_FALSE(browser->HasText(u"__security"));
+  EXPECT_TRUE(applied.allow_images);
+  EXPECT_TRUE(applied.allow_javascript);
+  EXPECT_FALSE(applied.allow_plugins);
+  EXPECT_FALSE(applied.disable_headline_script);
+}
+
+// --- extensions ---
+
+TEST_F(EnginePeripheryTest, ExtensionRequestsCloseTogetherEndInOneAndEachBrowserHasItsOwn) {
+  tabs_.active = TabOnEngineTab(51);
+  ComPtr<FakeTab> other = TabOnEngineTab(52);
+  auto* shown = static_cast<ChromiumBrowser*>(tabs_.active->Browser());
+  tasks_.RunQueued();
+  for (int i = 0; i < 3; ++i) shown->RequestExtensionInfoGuarded();
+  static_cast<ChromiumBrowser*>(other->Browser())->RequestExtensionInfoGuarded();
+  const auto queued = tasks_.QueuedNames();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_NE(queued[0], queued[1]);
+  EXPECT_EQ(queued[0].rfind(u"ChromiumBrowser.RequestExtensionInfo.", 0), 0u);
+  // Only the shown tab's request goes out.
+  tasks_.RunQueued();
+  ASSERT_TRUE(peer_.WaitFor("GetExtensions"));
+  shown->ExecuteCommand(u"SelectAll", nullptr, nullptr);
+  ASSERT_TRUE(peer_.WaitFor("SelectAll"));
+  const auto names = peer_.Names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "GetExtensions"), 1);
+  EXPECT_EQ(peer_.Last<TabCommand>("GetExtensions").tab_id, 51u);
+
+  // A browser gone before its task runs leaves the task nothing to do.
+  other->SetBrowser(nullptr);
+  static_cast<ChromiumBrowser*>(tabs_.active->Browser())->RequestExtensionInfoGuarded();
+  tabs_.active->SetBrowser(nullptr);
+  tasks_.RunQueued();
+}
+
+TEST_F(EnginePeripheryTest, TheTabsExtensionListBecomesIconsAndItsUiState) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(61);
+  auto* browser = static_cast<ChromiumBrowser*>(tab->Browser());
+  GetExtensionsAckPayload ack;
+  ack.tab_id = 61;
+  ack.extensions.resize(3);
+  ack.extensions[0].id = "exact";
+  ack.extensions[0].icon_width = ack.extensions[0].icon_height = 25;
+  ack.extensions[0].icon_pixels.assign(25 * 25 * 4, 0xFF);
+  ack.extensions[0].visible = true;
+  ack.extensions[0].is_browser_action = true;
+  ack.extensions[0].name = u"Exact";
+  ack.extensions[0].context_items = {{7, u"Seven"}};
+  ack.extensions[1].id = "small";
+  ack.extensions[1].icon_width = ack.extensions[1].icon_height = 16;
+  ack.extensions[1].icon_pixels.assign(16 * 16 * 4, 0xFF);
+  ack.extensions[2].id = "plain";
+  ack.extensions[2].visible = true;
+  events_.fired.clear();
+  DeliverPayload("GetExtensionsAck", ack);
+
+  EXPECT_EQ(Count(u"Browser.ExtensionInfo.Update"), 1u);
+  ASSERT_EQ(images_.cached.count(u"chromium://exact"), 1u);
+  EXPECT_EQ(images_.cached.count(u"chromium://plain"), 0u);
+  auto exact = Decoded(images_.cached[u"chromium://exact"].first);
+  EXPECT_EQ(PixelAt(*exact, 0, 0) >> 24, 0xFFu);
+  // 16 pixels drawn at (4, 4) with side 17.
+  auto small = Decoded(images_.cached[u"chromium://small"].first);
+  EXPECT_EQ(PixelAt(*small, 3, 3), 0u);
+  EXPECT_EQ(PixelAt(*small, 4, 4) >> 24, 0xFFu);
+  EXPECT_EQ(PixelAt(*small, 20, 20) >> 24, 0xFFu);
+  EXPECT_EQ(PixelAt(*small, 21, 21), 0u);
+
+  UnknownPtr state;
+  ASSERT_EQ(browser->GetProperty(u"__ui-state", state.Put()), S_OK);
+  std::vector<std::map<std::u16string, std::u16string>> entries;
+  VisitArray(state.As<YzIArray>().Get(), [&](IUnknown* entry) {
+    std::map<std::u16string, std::u16string> texts;
+    ForEachStringDictionaryEntry(UnknownPtr(entry).As<YzIStringDictionary>().Get(),
+                                 [&](const CStringW& key, const CStringW& value) {
+                                   texts[CStringToStdString(key)] = CStringToStdString(value);
+                                 });
+    entries.push_back(texts);
+  });
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0][u"id"], u"exact");
+  EXPECT_EQ(entries[0][u"type"], u"browser-action");
+  EXPECT_NE(entries[0][u"context"].find(u"\"7\": \"Seven\""), std::u16string::npos);
+  EXPECT_EQ(entries[1][u"type"], u"page-action");
+}
+
+// --- commands that need values, and the core's own pages ---
+
+TEST_F(EnginePeripheryTest, DownloadExtensionActionAndThumbnailCommandsReadTheirValues) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(71);
+  auto* browser = static_cast<ChromiumBrowser*>(tab->Browser());
+  ComPtr<YzIDictionary> values = MakeOptions({{u"id", TextValue(u"d1")},
+                                              {u"uri", TextValue(u"http://127.0.0.1/f.zip")},
+                                              {u"path", TextValue(u"/tmp/f.zip")},
+                                              {u"max-size", TextValue(u"4096")},
+                                              {u"dialog", ComPtr<IUnknown>(static_cast<YzIVariant*>(
+                                                              YziVariant::Create(YziVariant::Value(true)).Get()))}});
+  IUnknown* valueObject = values.Get();
+  EXPECT_EQ(browser->ExecuteCommand(u"Download", nullptr, &valueObject), S_OK);
+  ASSERT_TRUE(peer_.WaitFor("DownloadFromUri"));
+  const auto download = peer_.Last<DownloadCommand>("DownloadFromUri");
+  EXPECT_EQ(download.download_id, "d1");
+  EXPECT_EQ(download.uri, "http://127.0.0.1/f.zip");
+  EXPECT_EQ(download.max_size, 4096);
+  EXPECT_TRUE(download.dialog);
+
+  EXPECT_EQ(browser->ExecuteCommand(u"ExecuteExtensionAction", nullptr, nullptr), S_OK);
+  auto parameters = YziStringDictionary::Create();
+  parameters->SetValue(u"extension-id", u"ext");
+  parameters->SetValue(u"from-action", u"true");
+  browser->ExecuteCommand(u"ExecuteExtensionAction", parameters.Get(), nullptr);
+  ASSERT_TRUE(peer_.WaitFor("ExecuteExtensionAction"));
+  const auto action = peer_.Last<ExtensionActionCommand>("ExecuteExtensionAction");
+  EXPECT_EQ(action.extension_id, "ext");
+  EXPECT_EQ(action.action, "DoAction");
+  EXPECT_EQ(action.command_id, 1);
+
+  browser->thumbnail.Create(8, 6);
+  ComPtr<YzIDictionary> asked = MakeOptions({{u"width", TextValue(u"8")}, {u"height", TextValue(u"6")}});
+  IUnknown* askedObject = asked.Get();
+  EXPECT_EQ(browser->ExecuteCommand(u"Snapshot", nullptr, &askedObject), S_OK);
+  UnknownPtr result;
+  ASSERT_EQ(asked->GetValue(u"result", result.Put()), S_OK);
+  EXPECT_TRUE(result.As<YzIMemory>());
+  asked->SetValue(u"raw", ComPtr<IUnknown>(static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(true)).Get())).Get());
+  browser->ExecuteCommand(u"snapshot", nullptr, &askedObject);
+  ASSERT_EQ(asked->GetValue(u"result", result.Put()), S_OK);
+  EXPECT_TRUE(result.As<YzIHandle>());
+}
+
+TEST_F(EnginePeripheryTest, TheSiteUpdatesPageIsKnownByItsFileAddress) {
+  directories_.paths[u"file.siteupdats.html"] = u"/opt/Tw Data/site\\updates.html";
+  const struct {
+    const char16_t* address;
+    bool matches;
+  } cases[] = {{u"file:////opt/Tw%20Data/site/updates.html", true},
+               {u"file:////OPT/tw%20data/SITE/updates.html", true},
+               {u"FILE:////opt/Tw%20Data/site/updates.html", false},
+               {u"file:////opt/Tw Data/site/updates.html", false},
+               {u"file://", false}};
+  for (const auto& row : cases) EXPECT_EQ(IsSiteUpdatesPageUrl(row.address), row.matches) << tw::Utf16ToUtf8(row.address);
+  EXPECT_FALSE(IsCabinetPageUrl(u"file:////opt/Tw%20Data/site/updates.html"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "EngineTestSupport.h"
+#include "LoopbackHttpServer.h"
 #include "platform/kernel.h"
 #include "platform/testing/TestWindow.h"
 
@@ -37,6 +38,8 @@ class EngineStandInTest : public EngineTest {
     EngineTest::TearDown();
   }
   void StartWith(const std::string& extraSwitches) {
+    // The engine's window reports travel as posted events.
+    events_.deliverPosted = true;
     properties_.values[u"client.WebKit-AddStartupParams"] = tw::Utf8ToUtf16("--standin-log=" + log_ + " " + extraSwitches);
     MakeEngine();
     browser_ = NewBrowser();
@@ -222,6 +225,71 @@ TEST_F(EngineStandInTest, AnEngineThatStoppedAnsweringIsEndedBeforeTheNewOneStar
   TerminateProcess(process, 1);
   EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
   CloseHandle(process);
+}
+
+
+TEST_F(EngineStandInTest, ALoopbackPageLoadsAndItsAddressTitleHistoryAndWindowReachTheCore) {
+  tw::standins::LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start());
+  StartWith("");
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  auto navigate = [&](const std::u16string& address) {
+    return browser_->SetProperty(u"navigating-uri", static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(address)).Get()));
+  };
+  auto count = [&](const std::u16string& id, const std::u16string& sub) {
+    return std::count_if(events_.fired.begin(), events_.fired.end(),
+                         [&](const auto& f) { return f.id == id && f.Get(u"event") == sub; });
+  };
+
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->Process()->PeekEngineWindow(Token(1, false)) != nullptr; }));
+  const bool foundFrameOne = std::any_of(events_.fired.begin(), events_.fired.end(), [](const auto& f) {
+    return f.id == u"ChromiumEngine.FoundChromiumHwnd" && f.Get(u"frame-no") == u"1";
+  });
+
+  // A bare host name is sent as an http address.
+  EXPECT_EQ(navigate(u"example.org"), S_OK);
+  EXPECT_EQ(browser_->GetText(u"navigating-uri"), u"http://example.org");
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"uri") == u"http://example.org"; }));
+
+  events_.fired.clear();
+  const std::string port = std::to_string(server.port());
+  const std::u16string first = tw::Utf8ToUtf16("http://127.0.0.1:" + port + "/page/First");
+  EXPECT_EQ(navigate(tw::Utf8ToUtf16("127.0.0.1:" + port + "/page/First")), S_OK);
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"title") == u"First" && count(u"Browser.Changed", u"OnTopLevelDocumentComplete") > 0; }));
+  EXPECT_EQ(browser_->GetText(u"uri"), first);
+  const FakeEventService::Fired* setUri = nullptr;
+  const FakeEventService::Fired* setTitle = nullptr;
+  std::ptrdiff_t browseComplete = -1, documentComplete = -1;
+  for (std::size_t i = 0; i < events_.fired.size(); ++i) {
+    const auto& f = events_.fired[i];
+    if (f.id != u"Browser.Changed") continue;
+    if (f.Get(u"event") == u"SetURI" && f.Get(u"uri") == first) setUri = &f;
+    if (f.Get(u"event") == u"SetTitle" && f.Get(u"title") == u"First") setTitle = &f;
+    if (f.Get(u"event") == u"OnBrowseComplete" && browseComplete < 0) browseComplete = i;
+    if (f.Get(u"event") == u"OnTopLevelDocumentComplete" && documentComplete < 0) documentComplete = i;
+  }
+  ASSERT_TRUE(setUri && setTitle);
+  EXPECT_FALSE(setUri->posted);
+  EXPECT_EQ(setUri->Get(u"frame-no"), u"1");
+  EXPECT_EQ(setTitle->Get(u"frame-no"), u"1");
+  EXPECT_EQ(count(u"Browser.Changed", u"OnLoadCompletedMainFrame"), 1);
+  EXPECT_LT(browseComplete, documentComplete);
+  EXPECT_TRUE(std::any_of(events_.fired.begin(), events_.fired.end(),
+                          [](const auto& f) { return f.id == u"NavigationHistory.Changed" && f.posted; }));
+
+  // Back and forward walk the engine's history.
+  const std::u16string second = tw::Utf8ToUtf16("http://127.0.0.1:" + port + "/page/Second");
+  navigate(second);
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"title") == u"Second"; }));
+  EXPECT_EQ(browser_->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"uri") == first; }));
+  EXPECT_EQ(browser_->ExecuteCommand(u"Forward", nullptr, nullptr), S_OK);
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"uri") == second; }));
+
+  // The stand-in's frame window has no owner yet, so placing it in the page host cannot be
+  // shown here; the window found is matched to frame 1 and announced.
+  EXPECT_TRUE(foundFrameOne);
+  EXPECT_NE(engine_->Process()->PeekEngineWindow(Token(1, false)), nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ const char* const kCommandNames[] = {
     "RemoveBrowsingData", "Find", "GoForward", "StopFinding", "ExecuteJavascriptAsync", "clearNavigationHistory",
     "NavigationGoToOffset", "SetScrollOffset", "SelectAll", "Print", "BasicPrint", "Focus", "ExecuteExtensionAction",
     "StatusBarInfo", "ChangeImeStatus", "ClearExtensionIconCache", "TakeCaptureFull", "AddDummyDownload",
-    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", nullptr};
+    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", "GetExtensions", "DownloadFromUri", nullptr};
 
 namespace {
 
@@ -66,6 +66,7 @@ STDMETHODIMP FakeEventService::FireEventNow(LPCWSTR id, YzIStringDictionary* par
 STDMETHODIMP FakeEventService::FireEvent(LPCWSTR id, LPCWSTR sender, YzIStringDictionary* parameters, bool, bool,
                                          YzIEventListener*) {
   fired.push_back(Fired{id, CopyTexts(parameters), true, sender ? sender : u""});
+  if (deliverPosted) Fire(id, fired.back().parameters);
   return S_OK;
 }
 

@@ -70,7 +70,8 @@ class FakeEventService final : public tw::UncountedComObject<YzIEventService, Fa
   STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
   // Records the event and calls its listeners at once.
   STDMETHODIMP FireEventNow(LPCWSTR id, YzIStringDictionary* parameters, YzIStringArray**) override;
-  // Records the event as posted; nobody hears it.
+  // Records the event as posted; nobody hears it unless deliverPosted is set, when its
+  // listeners run at once.
   STDMETHODIMP FireEvent(LPCWSTR id, LPCWSTR sender, YzIStringDictionary* parameters, bool, bool, YzIEventListener*) override;
 
   HRESULT Fire(const std::u16string& id, const std::map<std::u16string, std::u16string>& parameters);
@@ -87,6 +88,7 @@ class FakeEventService final : public tw::UncountedComObject<YzIEventService, Fa
     }
   };
   std::vector<Fired> fired;
+  bool deliverPosted = false;
   // The fired events of the id, with their "event" parameter when it has one, in order.
   std::vector<std::u16string> SubEvents(const std::u16string& id) const;
 

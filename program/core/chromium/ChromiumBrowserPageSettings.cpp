@@ -1,0 +1,245 @@
+// The browser's per-tab settings: the page security switches (a page value of PageDataManager,
+// else the defaults), the engine's extension list and its icons, and the two own pages of
+// the core. UI thread.
+#include <exception>
+
+#include "BrowserSupport.h"
+#include "ChromiumBrowser.h"
+#include "ChromiumEngine.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/UrlEscaping.h"
+#include "core_library/ValueConversions.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIPageDataManager.h"
+#include "core_library/YzIServices.h"
+#include "core_library/YzITaskService.h"
+#include "platform/utf16.h"
+
+using namespace chromium_browser;
+
+namespace {
+
+constexpr uint32_t kJavaScriptOff = 0x01, kPlugInOff = 0x06, kLoadPictureOff = 0x10;
+
+std::u16string TabIdOf(YzITab* tab) {
+  StringPtr id;
+  if (!tab || FAILED(tab->GetId(id.Put())) || !id) return {};
+  return GetStdStringFromInterface(id.Get(), u"");
+}
+
+std::u16string BrowserIdOf(YzITab* tab) {
+  ComPtr<YzIBrowser> browser;
+  if (!tab || FAILED(tab->GetBrowser(browser.Put())) || !browser) return {};
+  StringPtr id;
+  if (FAILED(browser->GetBrowserId(id.Put())) || !id) return {};
+  return GetStdStringFromInterface(id.Get(), u"");
+}
+
+std::u16string ToSlashes(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c == u'\\') c = u'/';
+  }
+  return text;
+}
+
+// The leading decimal number of the id; 0 when it is none or out of the mask's range.
+uint32_t SecurityMask(const std::u16string& id) {
+  uint64_t value = 0;
+  for (char16_t c : id) {
+    if (c < u'0' || c > u'9') break;
+    value = value * 10 + (c - u'0');
+    if (value > 0xFFFFFFFFu) return 0;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address) {
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (!directories) return false;
+  StringPtr path;
+  if (FAILED(directories->GetPath(key, path.Put())) || !path) return false;
+  if (address.size() < 8) return false;
+  std::u16string rest = address.compare(0, 8, u"file:///") == 0 ? address.substr(8) : address;
+  const std::u16string escaped = EscapeUrlText(ToSlashes(GetStdStringFromInterface(path.Get(), u"")));
+  rest = ToSlashes(rest);
+  return escaped.size() == rest.size() && tw::WideCompareNoCase(escaped, rest) == 0;
+}
+
+bool IsSiteUpdatesPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(u"file.siteupdats.html", address); }
+bool IsCabinetPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(u"file.cabinet.html", address); }
+
+bool UpdateBookmarkBarForPage(const std::u16string& address) {
+  if (address == u"about:blank") return false;
+  // A shown cabinet keeps the bar as it is; CabinetManager has no interface yet, so no cabinet
+  // is ever shown here.
+  if (!ServiceByName<YzIPropertyService>("PropertyService")) return false;
+  if (ParseBoolText(SettingText(u"client.Window-ShowBookmarkBarWidget"), false)) return false;
+  auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory");
+  if (!factory) return true;
+  // A user who hides the bar still sees it on the site-updates page.
+  if (factory->SetWidgetVisible(u"BookmarkBarWidget", IsSiteUpdatesPageUrl(address)) == S_OK) factory->UpdateMainWindow();
+  return true;
+}
+
+bool IsShownBrowserId(const std::u16string& browserId) {
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  if (!manager) return true;
+  ComPtr<YzITab> current;
+  ComPtr<YzITabController> controller;
+  ComPtr<YzITabGroup> group;
+  if (FAILED(manager->GetActiveTab(current.Put())) || !current || FAILED(manager->GetTabController(controller.Put())) ||
+      !controller || FAILED(manager->GetTargetGroup(group.Put())) || !group) {
+    return true;
+  }
+  ComPtr<YzITab> committed;
+  if (FAILED(group->GetActivatedTab(committed.Put())) || !committed) return false;
+  // While a switch is under way either tab may be the one shown.
+  if (TabIdOf(current.Get()) != TabIdOf(committed.Get())) return true;
+  ComPtr<YzIBrowser> browser;
+  if (FAILED(current->GetBrowser(browser.Put())) || !browser) return true;
+  return BrowserIdOf(current.Get()) == browserId;
+}
+
+std::u16string ChromiumBrowser::GetSecurityId() const {
+  auto tab = FindOwnTab();
+  auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
+  if (!tab || !pages) return {};
+  StringPtr value;
+  if (FAILED(pages->GetPageValue(TabIdOf(tab.Get()).c_str(), u"client.Security", value.Put())) || !value) return {};
+  return GetStdStringFromInterface(value.Get(), u"");
+}
+
+void ChromiumBrowser::UpdateSecurity() {
+  const bool requested = securityUpdateRequested;
+  securityUpdateRequested = false;
+  const std::u16string id = GetSecurityId();
+  if (!id.empty()) {
+    ApplySecuritySettings(SecurityMask(id));
+    texts_[u"__security"] = id;
+    return;
+  }
+  if (requested) texts_.erase(u"__security");
+  // A tab keeps the settings of its last id until an explicit request finds none.
+  if (!texts_.count(u"__security")) ApplyDefaultQuickSecurity();
+}
+
+void ChromiumBrowser::ApplyDefaultQuickSecurity() {
+  if (!ServiceByName<YzIPropertyService>("PropertyService")) return;
+  uint32_t mask = 0;
+  const struct {
+    const char16_t* key;
+    uint32_t bit;
+  } switches[] = {{u"client.QuickSecurity-Default-JavaScript", kJavaScriptOff},
+                  {u"client.QuickSecurity-Default-PlugIn", kPlugInOff},
+                  {u"client.QuickSecurity-Default-LoadPicture", kLoadPictureOff}};
+  for (const auto& entry : switches) {
+    if (SettingText(entry.key) == u"true") mask |= entry.bit;
+  }
+  ApplySecuritySettings(mask);
+}
+
+void ChromiumBrowser::ApplySecuritySettings(uint32_t mask) {
+  const bool headlineScriptOff = ParseBoolText(SettingText(u"client.HeadlineExtension-DisableScript"), false);
+  engine_->SetSecuritySettings(this, (mask & kLoadPictureOff) == 0, (mask & kJavaScriptOff) == 0,
+                               (mask & kPlugInOff) == 0, headlineScriptOff, false);
+}
+
+void ChromiumBrowser::ScheduleExtensionInfoRequest() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  // The browser's own task name: a request of one browser never cancels another's.
+  char name[64];
+  std::snprintf(name, sizeof name, "ChromiumBrowser.RequestExtensionInfo.%llx",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(this)));
+  const std::u16string taskName = tw::Utf8ToUtf16(name);
+  auto tab = FindOwnTab();
+  if (!tab) return;
+  ComPtr<YzIBrowser> tabBrowser;
+  if (FAILED(tab->GetBrowser(tabBrowser.Put())) || !tabBrowser) return;
+  const std::u16string tabId = TabIdOf(tab.Get());
+  const std::u16string browserId = BrowserIdOf(tab.Get());
+  tasks->CancelTask(taskName.c_str());
+  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, tabId, browserId] {
+    auto handle = weak.lock();
+    if (handle && *handle) (*handle)->RequestExtensions(tabId, browserId);
+  }));
+  if (task) tasks->PostDelayedTask(task.Get(), taskName.c_str(), 100, false);
+}
+
+void ChromiumBrowser::RequestExtensionInfoGuarded() {
+  try {
+    ScheduleExtensionInfoRequest();
+  } catch (const std::exception&) {
+    // A failed request leaves the extension bar as it is; the next tab switch asks again.
+  }
+}
+
+void ChromiumBrowser::RequestExtensions(const std::u16string& tabId, const std::u16string& browserId) {
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  if (!manager) return;
+  ComPtr<YzITab> active;
+  if (FAILED(manager->GetActiveTab(active.Put())) || !active) return;
+  if (TabIdOf(active.Get()) != tabId || BrowserIdOf(active.Get()) != browserId) return;
+  engine_->SendSimpleCommand(this, "GetExtensions");
+}
+
+void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list) {
+  extensions = list;
+  for (const auto& record : extensions) {
+    if (record.icon_pixels.empty()) continue;
+    // The margin of a scaled icon follows the bar's unscaled side.
+    if (StoreExtensionIcon(record.id, record.icon_width, record.icon_height, record.icon_pixels, 25, true) ==
+        ExtensionIconStore::kNoImage) {
+      return;
+    }
+  }
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) FirePosted(u"Browser.ExtensionInfo.Update", u"", parameters.Get());
+}
+
+ComPtr<YzIArray> ChromiumBrowser::BuildExtensionUiState() const {
+  ComPtr<YzIArray> array = YziArray::Create();
+  if (!array) return array;
+  for (const auto& record : extensions) {
+    if (!record.visible) continue;
+    auto entry = YziStringDictionary::Create();
+    auto context = YziStringDictionary::Create();
+    if (!entry || !context) continue;
+    for (const auto& [commandId, title] : record.context_items) {
+      context->SetValue(tw::Utf8ToUtf16(std::to_string(commandId)).c_str(), title.c_str());
+    }
+    entry->SetValue(u"id", AnsiToWide(record.id.c_str()).c_str());
+    entry->SetValue(u"name", record.name.c_str());
+    entry->SetValue(u"type", record.is_browser_action ? u"browser-action" : u"page-action");
+    entry->SetValue(u"homepage-url", tw::Utf8ToUtf16(record.homepage_url).c_str());
+    entry->SetValue(u"options-url", tw::Utf8ToUtf16(record.options_url).c_str());
+    entry->SetValue(u"context", ValueToPtreeJsonText(context.Get()).c_str());
+    array->Add(static_cast<YzIStringDictionary*>(entry.Get()));
+  }
+  return array;
+}
+
+bool ChromiumBrowser::IsSiteUpdatesPage() {
+  std::u16string uri;
+  if (FAILED(GetUri(uri))) return false;
+  return IsSiteUpdatesPageUrl(uri);
+}
+
+bool ChromiumBrowser::IsCabinetPage() {
+  std::u16string uri;
+  if (FAILED(GetUri(uri))) return false;
+  return IsCabinetPageUrl(uri);
+}
+
+void ChromiumBrowser::RefreshSiteUpdates() {
+  if (!IsSiteUpdatesPage()) return;
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) FireNow(u"SiteUpdateManager.RefreshEntries", parameters.Get());
+}

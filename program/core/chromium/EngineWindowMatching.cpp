@@ -1,0 +1,188 @@
+// Which engine window shows which frame: the engine's reports of its windows become the core
+// event "ChromiumProc.WidgetWinFound", whose listener enters the window in the engine window
+// table, announces it, fits frame 1's window into the page host and hands it the keyboard
+// focus in three delayed steps. Also the main window's activation mirrored to the engine
+// window and the engine's user-agent base. UI thread unless a function says otherwise.
+#include "BrowserSupport.h"
+#include "ChromiumEngine.h"
+#include "IpcToken.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
+#include "core_library/YzITaskService.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+using namespace engine_protocol;
+using namespace chromium_browser;
+
+namespace {
+
+std::u16string HexText(uint32_t value) {
+  static const char16_t digits[] = u"0123456789abcdef";
+  std::u16string text;
+  do {
+    text.insert(text.begin(), digits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
+void FireWidgetWinFound(uint32_t hwnd, const std::string& token) {
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"hwnd", HexText(hwnd).c_str());
+  parameters->SetValue(u"ipc_token", AnsiToWide(token.c_str()).c_str());
+  FirePosted(u"ChromiumProc.WidgetWinFound", u"", parameters.Get());
+}
+
+void ActivateAndFocus(HWND window) {
+  SetActiveWindow(window);
+  SetFocus(window);
+}
+
+}  // namespace
+
+HWND ReadWindowHandleText(const std::u16string& text) {
+  // Handles are 32-bit numbers: a text that does not fit, or that is no hexadecimal number at
+  // all, names no window.
+  if (text.empty() || text.size() > 8) return nullptr;
+  uint32_t value = 0;
+  for (char16_t c : text) {
+    uint32_t digit = 0;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else return nullptr;
+    value = value << 4 | digit;
+  }
+  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(value));
+}
+
+void ChromiumEngine::OnGetHwndAck(const GetHwndAckPayload& ack) {
+  if (ack.hwnd == 0) return;
+  FireWidgetWinFound(ack.hwnd, ack.ipc_token);
+}
+
+bool ChromiumEngine::OnChromiumInfo(const ChromiumInfoPayload& info) {
+  // The base is read on the UI thread; it goes there with the report, behind the channel's
+  // earlier messages.
+  PostToUiThread([this, info] {
+    userAgentBase_ = AnsiToWide(info.user_agent.c_str());
+    if (info.hwnd != 0) FireWidgetWinFound(info.hwnd, info.ipc_token);
+  });
+  return info.hwnd != 0 && IsLaunchedEngineWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(info.hwnd)));
+}
+
+HRESULT ChromiumEngine::OnWidgetWinFound(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return S_OK;
+  HWND window = ReadWindowHandleText(DictText(parameters.Get(), u"hwnd"));
+  const std::u16string token = DictText(parameters.Get(), u"ipc_token");
+  if (!window || !process_ || process_->PeekEngineWindow(token)) return S_OK;
+  // The first report of a token wins; a window of another process is never taken.
+  if (!AcceptEngineWindow(token, window)) return S_OK;
+  FireFoundChromiumHwnd(token, window);
+  HWND entered = process_->FindEngineWindow(token);
+  HWND host = nullptr;
+  if (hostWindow_) {
+    HandlePtr handle;
+    HANDLE value = nullptr;
+    if (SUCCEEDED(hostWindow_->GetHandle(handle.Put())) && handle && SUCCEEDED(handle->GetValue(&value))) {
+      host = static_cast<HWND>(value);
+    }
+  }
+  if (GetEngineIndex(token) != 1) return S_OK;
+  RECT hostRect{};
+  if (host) GetWindowRect(host, &hostRect);
+  const RECT area{0, 0, hostRect.right - hostRect.left, hostRect.bottom - hostRect.top};
+  FitWindowToParentRect(entered, &area, 0, 0);
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return S_OK;
+  // Each task holds the engine, which therefore outlives them.
+  ComPtr<ChromiumEngine> self(this);
+  const struct {
+    const char16_t* name;
+    UINT delay;
+    int step;
+  } steps[] = {{u"ChromiumProc.WidgetWinFound.After1", 200, 1},
+               {u"ChromiumProc.WidgetWinFound.After2", 300, 2},
+               {u"ChromiumProc.WidgetWinFound.After3", 500, 3}};
+  for (const auto& step : steps) {
+    const int which = step.step;
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([self, entered, which] { self->HandOverFocus(entered, which); }));
+    if (task) tasks->PostDelayedTask(task.Get(), step.name, step.delay, false);
+  }
+  return S_OK;
+}
+
+void ChromiumEngine::HandOverFocus(HWND window, int step) {
+  auto toMain = [window] {
+    ActivateAndFocus(GetWidgetHwnd(u"MainWindow"));
+    PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  };
+  auto toEngine = [this, window] {
+    ActivateAndFocus(window);
+    PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    auto it = activeBrowserOfFrame_.find(1);
+    SendSimpleCommand(it == activeBrowserOfFrame_.end() ? nullptr : it->second, "Focus");
+  };
+  if (step == 1) toMain();
+  if (step == 2) toEngine();
+  if (step == 3) {
+    toMain();
+    toEngine();
+    PushStatusBarInfo();
+  }
+}
+
+void ChromiumEngine::FireFoundChromiumHwnd(const std::u16string& token, HWND window) {
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"hwnd", HexText(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window))).c_str());
+  parameters->SetValue(u"ipc_token", token.c_str());
+  parameters->SetValue(u"frame-no", tw::Utf8ToUtf16(std::to_string(GetEngineIndex(token))).c_str());
+  FirePosted(u"ChromiumEngine.FoundChromiumHwnd", u"", parameters.Get());
+}
+
+HRESULT ChromiumEngine::OnMainWindowActive(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  if (!process_) return S_OK;
+  const std::u16string text = DictText(parameters.Get(), u"WPARAM");
+  WPARAM activation = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') {
+      activation = 0;
+      break;
+    }
+    activation = activation * 10 + (c - u'0');
+    if (activation > 0xFFFFFFFFu) {
+      activation = 0;
+      break;
+    }
+  }
+  if (activation != 0 && GetActiveWindow() != GetWidgetHwnd(u"MainWindow")) return S_OK;
+  auto it = activeBrowserOfFrame_.find(1);
+  if (it == activeBrowserOfFrame_.end() || !it->second) return S_OK;
+  HWND window = process_->PeekEngineWindow(GetIpcTokenOf(it->second));
+  if (!window) return S_OK;
+  if (!GetParent(window)) {
+    // Not yet in the page host: it has to come forward on its own.
+    ForceForegroundWindow(window);
+    ActivateAndFocus(window);
+    activation = 1;
+  }
+  PostMessageW(window, WM_ACTIVATE, activation, 0);
+  return S_OK;
+}
+
+HRESULT ChromiumEngine::OnGetUserAgentBase(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  if (DictText(parameters.Get(), u"engine-id") == kEngineGuid) event->AddResult(userAgentBase_.c_str());
+  return S_OK;
+}
