@@ -835,6 +835,37 @@ TEST_F(EnginePeripheryTest, EngineWindowReportsTravelAsPostedEventsAndTheUserAge
   EXPECT_TRUE(ask(u"{00000000-0000-0000-0000-000000000000}").empty());
 }
 
+TEST_F(EnginePeripheryTest, MainWindowActivationIsMirroredToFrameOnesEngineWindow) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(35);
+  engine_->SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow host, window;
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(window.hwnd())}, {u"ipc_token", Token(1, false)}});
+  auto activations = [&] {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    std::vector<WPARAM> values;
+    for (const auto& m : window.messages(WM_ACTIVATE)) values.push_back(m.wParam);
+    window.ClearMessages();
+    return values;
+  };
+  activations();
+
+  // Not yet in the page host: brought forward and activated whatever the main window said.
+  EXPECT_EQ(events_.Fire(u"YzXmlWidgetWindow.Active", {{u"WPARAM", u"0"}}), S_OK);
+  EXPECT_EQ(activations(), (std::vector<WPARAM>{1}));
+  // Inside it, a deactivation passes on as it is, and an activation only while the main window
+  // is the active one.
+  SetWindowLongPtrW(window.hwnd(), GWL_STYLE, GetWindowLongPtrW(window.hwnd(), GWL_STYLE) | WS_CHILD);
+  SetParent(window.hwnd(), host.hwnd());
+  SetActiveWindow(host.hwnd());
+  activations();  // the platform's own activation messages
+  events_.Fire(u"YzXmlWidgetWindow.Active", {{u"WPARAM", u"0"}});
+  events_.Fire(u"YzXmlWidgetWindow.Active", {{u"WPARAM", u"1"}});
+  EXPECT_EQ(activations(), (std::vector<WPARAM>{0}));
+  engine_->Process()->processId = 0;
+}
+
 // --- page security ---
 
 TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
