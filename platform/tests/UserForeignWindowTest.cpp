@@ -226,6 +226,24 @@ TEST(UserForeignWindow, TheFocusMovesIntoTheChildOfAnotherProcessAndItsKeysFollo
   EXPECT_EQ(local.Count(WM_SETFOCUS), 1u);
 }
 
+// The peer's window handles our focus call on its thread and, before answering, changes its
+// parent here: this thread, waiting for the answer, must take that call meanwhile.
+TEST(UserForeignWindow, APeerThatCallsBackWhileOurCallWaitsIsAnsweredInTheMeantime) {
+  TestWindow host(HostOptions());
+  Peer peer({"child", "asks-parent"});
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+
+  SetLastError(0);
+  SetFocus(peer.window);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(peer.Saw("PARENT_WIDENED 1"));
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(host, &r));
+  EXPECT_EQ(r.right - r.left, 401);
+  peer.process.CloseInput();
+}
+
 TEST(UserForeignWindow, TheParentsPicturesShowWhatThePeerPaintedAtTheChildsPlace) {
   TestWindow host(HostOptions());
   PaintWhite(host);
@@ -287,6 +305,30 @@ TEST(UserForeignWindow, AClickOverTheChildOfAnotherProcessArrivesThereUntilTheBu
   host.ClearMessages();
   tw::InjectMouse(WM_MOUSEMOVE, POINT{401, 300}, 0, 0);
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_MOUSEMOVE) > 0; }));
+}
+
+// The press may still wait in the host's queue, its capture not taken, when a drag's moves pass
+// over the child: they stay with the host all the same.
+TEST(UserForeignWindow, AButtonPressedOverOurWindowKeepsTheDragFromTheChildOfAnotherProcess) {
+  TestWindow host(HostOptions());
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+  host.ClearMessages();
+
+  tw::InjectMouse(WM_LBUTTONDOWN, POINT{110, 60}, MK_LBUTTON, 0);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{127, 89}, MK_LBUTTON, 0);
+  tw::InjectMouse(WM_LBUTTONUP, POINT{127, 89}, 0, 0);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_LBUTTONUP) > 0; }));
+  ASSERT_EQ(host.Count(WM_MOUSEMOVE), 1u);
+  EXPECT_EQ(host.messages(WM_MOUSEMOVE)[0].lParam, MAKELPARAM(27, 39));
+  // With the button up the pointer over the child is the child's again; it saw nothing before.
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{128, 89}, 0, 0);
+  std::optional<std::string> line;
+  while ((line = peer.process.ReadLine()) && line->rfind("WM_MOUSEMOVE", 0) != 0 && line->rfind("WM_LBUTTON", 0) != 0) {
+  }
+  EXPECT_EQ(line, std::optional<std::string>("WM_MOUSEMOVE 0 8 9"));
+  peer.process.CloseInput();
 }
 
 TEST(UserForeignWindow, TheWindowOfAPeerThatEndsVanishesFromItsParent) {

@@ -956,26 +956,37 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
   return true;
 }
 
-bool DeliverPointerToForeign(HWND hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
+bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
   HWND target;
   {
     std::lock_guard<std::mutex> guard(g_pointerLock);
     target = g_buttonTarget ? g_buttonTarget : hit;
   }
   if (!target) return false;
+  bool foreign, ours;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    if (!S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(target))) return false;
+    foreign = S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(target)) != 0;
+    ours = !foreign && FindWindowLocked(target);
   }
   const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                     message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
   const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
   {
     std::lock_guard<std::mutex> guard(g_pointerLock);
-    if (down) g_buttonTarget = target;
+    if (down && (foreign || ours)) g_buttonTarget = target;
     const bool anyHeld = (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) |
                           GetAsyncKeyState(VK_MBUTTON)) & 0x8000;
     if (up && !anyHeld) g_buttonTarget = nullptr;
+  }
+  if (!foreign) {
+    // A button pressed over a window of ours keeps a drag's moves from another process's child:
+    // the press may still wait in its thread's queue, the capture not yet taken, when they come.
+    if (ours && hit != target) {
+      std::lock_guard<std::mutex> guard(UserLock());
+      if (S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(hit))) hit = target;
+    }
+    return false;
   }
   if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL) {
     POINT client = screen;

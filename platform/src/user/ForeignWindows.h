@@ -72,10 +72,11 @@ void ReleaseForeignChildren(std::vector<HWND>* tree, std::vector<HWND>* leavesFi
 void SendKillFocus(HWND lost, HWND next);
 // Key and pointer input that falls on a window of another process goes there through its owner
 // (the pointer in the window's client coordinates, wheel messages in screen coordinates); a
-// button pressed over one keeps the pointer's messages going to it until every button is up.
-// True when the message went to another process.
+// button pressed over one keeps the pointer's messages going to it until every button is up, and
+// one pressed over a window of ours keeps them from going to another process's child: `hit`
+// becomes that window then. True when the message went to another process.
 bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
-bool DeliverPointerToForeign(HWND hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam);
+bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam);
 // Queues an input message for our window as input from the system (Input.cpp): the key state
 // and the pointer follow it.
 void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen);

@@ -79,13 +79,19 @@ std::uint64_t DeadlineAfter(std::uint64_t millis) { return SteadyMillis() + mill
 // long, each after a look at the clock.
 constexpr int kVirtualClockSliceMillis = 5;
 
+// How often a thread waiting for a peer's answer looks at the messages sent to it meanwhile.
+constexpr int kIncomingSendsSliceMillis = 5;
+
 // Waits until the socket is ready for `events` or the deadline passes; false also sets
-// *timedOut when the deadline was the reason.
-bool WaitReady(int fd, short events, Deadline deadline, bool* timedOut) {
+// *timedOut when the deadline was the reason. `between`, when given, runs at least every
+// kIncomingSendsSliceMillis while the socket is not ready.
+bool WaitReady(int fd, short events, Deadline deadline, bool* timedOut,
+               const std::function<void()>& between = nullptr) {
   std::optional<ClockSleeper> sleeper;
   if (deadline.platformClock) sleeper.emplace();
-  for (;;) {
-    int wait = -1;
+  for (bool first = true;; first = false) {
+    if (between && !first) between();
+    int wait = between ? kIncomingSendsSliceMillis : -1;
     if (deadline.at != kNoDeadline) {
       const std::uint64_t generation = ClockGeneration();
       const std::uint64_t now = deadline.platformClock ? ClockMonotonicMillis() : SteadyMillis();
@@ -93,7 +99,7 @@ bool WaitReady(int fd, short events, Deadline deadline, bool* timedOut) {
         if (timedOut) *timedOut = true;
         return false;
       }
-      wait = static_cast<int>(std::min<std::uint64_t>(deadline.at - now, 1u << 30));
+      wait = static_cast<int>(std::min<std::uint64_t>(deadline.at - now, between ? wait : 1u << 30));
       if (deadline.platformClock && IsVirtualClockInstalled()) {
         sleeper->Parked(generation);
         wait = kVirtualClockSliceMillis;
@@ -303,12 +309,22 @@ int Connect(DWORD pid) {
 }
 
 // One request and its answer, given up at the deadline (then *timedOut is set).
+// A thread that waits for another process's answer still takes what other threads send it, as
+// a sender waiting on a thread of its own process does: the peer may be waiting on this thread in
+// its turn (its window, a child of ours, asking after its parent), and both would otherwise stand
+// until the time-out. A serving thread has no windows and answers from this process only.
+bool ReadAnswer(int fd, std::uint32_t* type, std::string* payload, Deadline deadline, bool* timedOut) {
+  const std::shared_ptr<Queue> queue = t_serving ? nullptr : ThisThreadQueue();
+  if (queue && !WaitReady(fd, POLLIN, deadline, timedOut, [&queue] { HandleIncomingSends(queue); })) return false;
+  return ReadFrame(fd, type, payload, deadline, timedOut);
+}
+
 bool Request(DWORD pid, std::uint32_t type, const std::string& payload, std::string* reply,
              std::uint64_t deadline, bool* timedOut = nullptr) {
   int fd = Connect(pid);
   if (fd < 0) return false;
   std::uint32_t replyType = 0;
-  bool ok = SendFrame(fd, type, payload, deadline, timedOut) && ReadFrame(fd, &replyType, reply, deadline, timedOut) &&
+  bool ok = SendFrame(fd, type, payload, deadline, timedOut) && ReadAnswer(fd, &replyType, reply, deadline, timedOut) &&
             replyType == type;
   ::close(fd);
   return ok;
@@ -545,7 +561,7 @@ bool RemoteForeignCall(DWORD pid, const std::string& payload, std::string* reply
       return false;
     }
     std::uint32_t type = 0;
-    if (!ReadFrame(fd, &type, reply, deadline, &timedOut) || type != kForeignCall) {
+    if (!ReadAnswer(fd, &type, reply, deadline, &timedOut) || type != kForeignCall) {
       DropPeerConnection(pid);
       *error = timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE;
       return false;

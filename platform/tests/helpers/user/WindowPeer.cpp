@@ -6,6 +6,9 @@
 //   WindowPeer child              as said
 //   WindowPeer child other-user   the same as another user (effective uid 65534, keeping root's
 //                                 file access), whose windows must be refused
+//   WindowPeer child asks-parent  the same, and when its window gains the focus it widens its
+//                                 parent by one pixel, while the focus call is still waiting,
+//                                 printing "PARENT_WIDENED 1" (0 when that failed)
 // Messages it takes from the test: WM_APP + 1 (posted) repaints in the colour of wParam;
 // WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes; WM_APP + 4
 // prints how the window sees itself: "VISIBLE 1", then "PLACED 120 80" (its screen position).
@@ -30,6 +33,7 @@ constexpr UINT kReport = WM_APP + 4;
 
 COLORREF g_colour = RGB(255, 0, 0);
 bool g_announced = false;  // the handle goes first: nothing is printed before it
+bool g_asksParent = false;
 
 void Print(const char* name, WPARAM wParam) {
   if (!g_announced) return;
@@ -80,7 +84,17 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOVE: PrintPoint("WM_MOVE", wParam, lParam); break;
     case WM_ACTIVATE: Print("WM_ACTIVATE", wParam); break;
-    case WM_SETFOCUS: Print("WM_SETFOCUS", 0); break;
+    case WM_SETFOCUS:
+      Print("WM_SETFOCUS", 0);
+      if (g_asksParent) {
+        RECT r{};
+        const HWND parent = GetParent(hwnd);
+        const bool widened = parent && GetWindowRect(parent, &r) &&
+                             SetWindowPos(parent, nullptr, 0, 0, r.right - r.left + 1, r.bottom - r.top,
+                                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Print("PARENT_WIDENED", widened ? 1 : 0);
+      }
+      break;
     case WM_KILLFOCUS: Print("WM_KILLFOCUS", 0); break;
     case WM_KEYDOWN: Print("WM_KEYDOWN", wParam); break;
     case WM_LBUTTONDOWN: PrintPoint("WM_LBUTTONDOWN", wParam, lParam); break;
@@ -132,7 +146,9 @@ int Child(bool otherUser) {
 int main(int argc, char** argv) {
   // The window server's threads may still be answering when the loop ends: leave without
   // running static destructors under them (and the leak checker cannot follow a changed user).
-  if (argc >= 2 && std::strcmp(argv[1], "child") == 0)
+  if (argc >= 2 && std::strcmp(argv[1], "child") == 0) {
+    g_asksParent = argc >= 3 && std::strcmp(argv[2], "asks-parent") == 0;
     ::_exit(Child(argc >= 3 && std::strcmp(argv[2], "other-user") == 0));
+  }
   return 64;
 }
