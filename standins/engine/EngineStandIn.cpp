@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,9 @@ void Finish(int code) {
 void OnCoreEnded(int) { Finish(3); }
 // How often the main loop asks whether the core still runs.
 constexpr DWORD kCoreCheckMs = 250;
+// How often a thread waiting for the core's answer takes what was sent to its windows: short,
+// since the core may be waiting on it meanwhile.
+constexpr int kSentMessageLookMs = 1;
 
 // What each engine window shows (main thread only): the last screencast frame of its frame's
 // active tab in chromium mode, else the colour of that tab's address.
@@ -422,7 +426,7 @@ class EnginePeer {
     while (WaitForSingleObject(g_done, 0) != WAIT_OBJECT_0) {
       if (GetTickCount() - lastCheck >= kCoreCheckMs) {
         lastCheck = GetTickCount();
-        if (main && !main->is_connected()) Finish(3);
+        if (main && !main->is_connected() && !finalizing_) Finish(3);
       }
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -444,6 +448,25 @@ class EnginePeer {
     for (auto& [token, channel] : channels_) channel->close();
   }
 
+  // While it waits for the core's answer, this thread takes what is sent to its windows, as a
+  // thread waiting in a send to another thread would: the core may be placing or focusing them
+  // meanwhile, waiting on this thread, and both would otherwise stand until the core's calls
+  // time out. Once the core has said its last word no answer is coming: the channel is closed,
+  // which ends the wait.
+  bool WaitForAnswer(ipc_interface& channel, ipc_future_interface& future, const void** data, int* size) {
+    auto waiting = std::async(std::launch::async, [&future, data, size] { return future.wait(data, size); });
+    bool closed = false;
+    while (waiting.wait_for(std::chrono::milliseconds(kSentMessageLookMs)) != std::future_status::ready) {
+      if (finalizing_ && !closed) {
+        closed = true;
+        channel.close();
+      }
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    return waiting.get();
+  }
+
   // Sends a message and waits for the core's answer, reported on standard output.
   // The answer's bytes as they came.
   std::string Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
@@ -451,7 +474,8 @@ class EnginePeer {
     const void* data = nullptr;
     int size = 0;
     std::string reply;
-    if (future && future->wait(&data, &size) && data && size > 0) reply.assign(static_cast<const char*>(data), size);
+    if (future && WaitForAnswer(*channel, *future, &data, &size) && data && size > 0)
+      reply.assign(static_cast<const char*>(data), size);
     if (future) future->release();
     // The zero bytes that fill the reply's section are no part of it.
     std::string shown = reply;
@@ -513,14 +537,17 @@ class EnginePeer {
 
   template <class Command>
   void On(ipc_interface* channel, const char* name, std::function<void(const Command&, const std::string& token)> step,
-          const std::string& token, std::string reply = PackBoolReply(true)) {
-    channel->add_listener(name, [this, step, token, reply](ipc_interface*, const char*, ipc_data_interface* data) {
+          const std::string& token, std::string reply = PackBoolReply(true), std::function<void()> onArrival = nullptr) {
+    // `onArrival` runs on the channel's thread as soon as a readable command is there, before its
+    // step waits its turn on the main thread.
+    channel->add_listener(name, [this, step, token, reply, onArrival](ipc_interface*, const char*, ipc_data_interface* data) {
       Counted();
       Command command;
       const int size = data->size();
       const bool read = size > 0 && Read(data->data(), static_cast<std::size_t>(size), command);
       const std::string answer = read ? reply : PackBoolReply(false);
       data->set(answer.data(), static_cast<int>(answer.size()));
+      if (read && onArrival) onArrival();
       if (read && step) Post([step, command, token] { step(command, token); });
     });
   }
@@ -785,10 +812,12 @@ class EnginePeer {
       else navigationLocks_.erase(c.tab_id);
     }, token);
     On<TabCommand>(channel, "GetDownloading", nullptr, token, PackUIntReply(0));
+    // The core answers nothing after this, its last word: a send of ours still waiting gives up
+    // at once (WaitForAnswer), and the core's wait for this program to end is not drawn out.
     On<EmptyCommand>(channel, "ClientFinalize", [this](const EmptyCommand&, const std::string&) {
       if (chromium_) chromium_->Close();
       Finish(0);
-    }, token);
+    }, token, PackBoolReply(true), [this] { finalizing_ = true; });
     // The page's own editing commands.
     for (const auto& [name, script] : {std::pair{"Copy", "document.execCommand('copy')"},
                                        std::pair{"Cut", "document.execCommand('cut')"},
@@ -836,6 +865,7 @@ class EnginePeer {
   std::map<uint32_t, std::string> tabChannels_;                     // under lock_
   std::map<std::string, HWND> windows_;                             // main thread
   std::atomic<long> received_{0};
+  std::atomic<bool> finalizing_{false};                             // set on a channel's thread
   uint32_t nextTab_ = 1;                                            // main thread
   std::map<uint32_t, TestTab> tabs_;                                // main thread
   std::map<std::string, uint32_t> activeTabs_;                      // by frame token, main thread

@@ -144,6 +144,12 @@ class CoreEnd {
       future->release();
     }
   }
+  // The core's last message on a channel, which it answers nothing after.
+  template <class Command>
+  void Post(const char* name, const Command& command) {
+    const std::string bytes = Pack(command);
+    channel_->post(name, bytes.data(), static_cast<int>(bytes.size()));
+  }
   std::vector<std::string> Names() {
     std::lock_guard lock(lock_);
     return names_;
@@ -294,6 +300,20 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
   EXPECT_EQ(capture.lastPixel, thumbnails[0].firstPixel);
   Finish();
   EXPECT_EQ(child_->errors(), "");
+}
+
+// The core's last word can come while the stand-in still waits for an answer that will never
+// come: the core answers nothing after it and waits for the engine to end, at most this long.
+constexpr std::chrono::milliseconds kCoreShutdownWait{10000};
+
+TEST_F(EngineStandInProcess, TheCoresLastWordEndsTheStandInThatStillWaitsForAnAnswer) {
+  ASSERT_TRUE(core_.opened());
+  core_.Post("ClientFinalize", EmptyCommand{});
+  child_.emplace(TW_ENGINE_STANDIN_PATH,
+                 std::vector<std::string>{"--ipc-token=" + token_, "--standin-log=" + root_.path() + "/replies"},
+                 tw::testing::ChildOptions{{{"TARNWICK_ENGINE_MODE", "test"}}, false, true, false});
+  ASSERT_TRUE(child_->started());
+  EXPECT_EQ(child_->Finish(kCoreShutdownWait), 0) << child_->errors();
 }
 
 TEST_F(EngineStandInProcess, ALoopbackPageGivesItsTitleIconFeedAndSearchLinks) {
