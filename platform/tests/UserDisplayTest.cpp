@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -405,8 +407,14 @@ TEST_F(DisplayOnXvfb, AMessageBoxWaitsForTheUsersAnswer) {
   auto hints = server_.CardinalProperty(*box, "_MOTIF_WM_HINTS");
   ASSERT_TRUE(hints && hints->size() == 5);
   EXPECT_EQ((*hints)[2], 1) << "the window manager frames a window with a caption";
-  ASSERT_TRUE(server_.Xdotool({"key", "Escape"}));
-  EXPECT_EQ(child.ReadLine(), "answer 2");
+  // The box may be mapped before the focus reaches it, and a key before that goes nowhere: the
+  // key is pressed again until the box answers.
+  std::optional<std::string> answer;
+  for (int attempt = 0; attempt < 10 && !answer; ++attempt) {
+    ASSERT_TRUE(server_.Xdotool({"key", "Escape"}));
+    answer = child.ReadLine(std::chrono::milliseconds(1000));
+  }
+  EXPECT_EQ(answer, "answer 2");
   EXPECT_EQ(child.Finish(), 0);
 }
 
