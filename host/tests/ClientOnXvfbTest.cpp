@@ -228,10 +228,10 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
     // the page opening, and until then the moves go to the page's window under the pointer.
     std::this_thread::sleep_for(step.front() == "mousedown" ? kPressPause : kStepPause);
   }
-  // The drag begins at the move that passes the drag threshold (4 pixels on); from there the
-  // splitter follows the pointer. The screen shows the moves one after another: it is looked at
-  // until it shows the last one.
-  constexpr int kFollowed = 60 - 4;
+  // The drag begins where the button went down, whenever the move that passes the drag
+  // threshold is handled; the splitter follows the pointer from there. The screen shows the moves
+  // one after another: it is looked at until it shows the last one.
+  constexpr int kFollowed = 60;
   std::optional<int> after;
   for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
     after = splitterLeft();

@@ -253,7 +253,9 @@ HRESULT XmlWidgetWindow::StartDrag(POINT point) {
     ComPtr<XmlWidgetWindow> self(this);
     auto task = ComPtr<YzITask>::Adopt(MakeTask([self, effectText] { self->RunDragTask(effectText); }));
     if (task) tasks->PostTask(task.Get(), kDragTask, kYzTaskUiThread);
-    NotifyDragSource(e, name_, Window(), kDragStart, point.x, point.y, u"", texts, direction);
+    // The drag starts where the button went down: the moves that carried the pointer past the
+    // threshold may have come as one, far from the press, when the thread was busy.
+    NotifyDragSource(e, name_, Window(), kDragStart, dragStart_.x, dragStart_.y, u"", texts, direction);
     return S_OK;
   }
   return S_FALSE;

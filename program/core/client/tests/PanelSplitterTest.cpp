@@ -189,15 +189,16 @@ TEST_F(DockedMainWindowTest, DraggingTheSplitterWithTheMouseWidensThePanelByTheD
 
   const HWND window = GetWidgetHwnd(u"MainWindow");
   const int x = (splitter.left + splitter.right) / 2, y = (splitter.top + splitter.bottom) / 2;
-  // A press on the splitter and a move of a few pixels start the drag ...
+  // A press on the splitter and a move of a few pixels start the drag where the button went
+  // down ...
   SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 4, y));
-  // ... whose loop then sees the pointer 60 pixels further and the release there.
-  POINT to{x + 64, y};
+  // ... whose loop then sees the pointer 60 pixels from the press and the release there.
+  POINT to{x + 60, y};
   ClientToScreen(window, &to);
   SetCursorPos(to.x, to.y);
-  PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 64, y));
-  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x + 64, y));
+  PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 60, y));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x + 60, y));
   tw::testing::PumpMessages();
   tw::testing::PumpMessages();
 

@@ -143,6 +143,8 @@ TEST(WidgetWindowDrag, AMoveOfMoreThanTwoPixelsStartsTheDragInItsDirection) {
     } else {
       ASSERT_EQ(heard.heard.size(), 1u) << label;
       EXPECT_EQ(heard.heard[0].parameters[u"event"], u"dragstart");
+      EXPECT_EQ(heard.heard[0].parameters[u"client-x"], tw::Utf8ToUtf16(std::to_string(c.press.x))) << label;
+      EXPECT_EQ(heard.heard[0].parameters[u"client-y"], tw::Utf8ToUtf16(std::to_string(c.press.y))) << label;
       EXPECT_EQ(heard.heard[0].parameters[u"drag-direction"], c.direction) << label;
       EXPECT_EQ(heard.heard[0].parameters[u"drag-uri"], u"https://example.com/");
       EXPECT_EQ(heard.heard[0].parameters[u"src-winonw-id"], u"DragSource");
