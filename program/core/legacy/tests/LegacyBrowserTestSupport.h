@@ -594,6 +594,12 @@ class FakeTabController final : public tw::UncountedComObject<NullTabController>
     *tab = ComPtr<YzITab>(made.Get()).Detach();
     return S_OK;
   }
+  // The recently closed entries, when the test gives some.
+  STDMETHODIMP GetRecentlyClosedList(YzIArray** out) override {
+    if (!recentlyClosed) return E_NOTIMPL;
+    *out = ComPtr<YzIArray>(recentlyClosed).Detach();
+    return S_OK;
+  }
   // A tab with the browser object the source makes for it.
   ComPtr<FakeTab> Open() {
     UnknownPtr object;
@@ -621,6 +627,7 @@ class FakeTabController final : public tw::UncountedComObject<NullTabController>
     UnknownPtr object;
   };
   std::vector<Entry> entries;
+  ComPtr<YzIArray> recentlyClosed;
   ComPtr<YzIBrowserSource> source;
   FakeEventService* events = nullptr;
   Texts lastOptions;
