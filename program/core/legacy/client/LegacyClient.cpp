@@ -160,7 +160,11 @@ LegacyClient::LegacyClient(V2Client* host) : host_(host) {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
 }
 
-LegacyClient::~LegacyClient() { host_ = nullptr; }
+LegacyClient::~LegacyClient() {
+  ReleaseListenersAndActions();
+  *self_ = nullptr;
+  host_ = nullptr;
+}
 
 STDMETHODIMP LegacyClient::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
