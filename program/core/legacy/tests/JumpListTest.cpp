@@ -82,7 +82,12 @@ class JumpListTest : public LegacyServicesTest {
   // The module as the table makes it, started.
   void Start() {
     if (auto profile = plugins_.plugins["iniprofile.yx"].As<YIProfileSetting>()) profile->Open();
-    module_ = UnknownPtr::Adopt(CreateJumpListExtensionModule()).As<YIJumpListManager>();
+    // Old code reaches the module through the client by its interface id.
+    plugins_.plugins["jumplistextension.yx"] = UnknownPtr::Adopt(CreateJumpListExtensionModule());
+    void* found = nullptr;
+    ASSERT_TRUE(client_->GetModuleInterface(__uuidof(YIJumpListManager), &found));
+    module_ = ComPtr<YIJumpListManager>::Adopt(static_cast<YIJumpListManager*>(found));
+    plugins_.plugins.erase("jumplistextension.yx");
     ASSERT_TRUE(module_);
     ASSERT_TRUE(module_->InitializePlugin());
   }
