@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +48,27 @@ class FakeHistoryManager final : public tw::UncountedComObject<YzIHistoryManager
   std::vector<std::pair<std::u16string, const char16_t*>> pages;
 };
 
+// Resource addresses as files named by a table; any other address has none.
+class FakeResources final : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
+ public:
+  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
+    auto it = files.find(url);
+    if (it == files.end()) return E_INVALIDARG;
+    *path = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+
+  std::map<std::u16string, std::u16string> files;
+};
+
 struct ComApartment {
   ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
   ~ComApartment() { CoUninitialize(); }
@@ -61,6 +85,7 @@ class JumpListTest : public LegacyServicesTest {
   JumpListTest() {
     core_.Add("EventService", static_cast<YzIEventService*>(&events_));
     core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
+    core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources_));
     directories_.paths[u"client.exec.path"] = kProgram;
     properties_.values[u"app.product.appusermodelid"] = kAppId;
     plugins_.plugins["iniprofile.yx"] = UnknownPtr::Adopt(CreateIniProfileModule());
@@ -76,7 +101,7 @@ class JumpListTest : public LegacyServicesTest {
     YyxTerminate();
     client_->Release();
     plugins_.plugins.clear();
-    for (const char* name : {"EventService", "PluginService"}) core_.Remove(name);
+    for (const char* name : {"EventService", "PluginService", "GraphicResourceService"}) core_.Remove(name);
   }
 
   // The module as the table makes it, started.
@@ -111,6 +136,7 @@ class JumpListTest : public LegacyServicesTest {
   tw::testing::VirtualClock clock_;
   FakeEventService events_;
   BrowserTestPluginService plugins_;
+  FakeResources resources_;
   FakeHistoryManager history_;
   FakeTabManager tabs_;
   LegacyClient* client_ = nullptr;
@@ -161,6 +187,33 @@ TEST_F(JumpListTest, AddressesBecomeOneQuotedArgumentOfTheProgramEach) {
   EXPECT_EQ(shown->tasks[0].title, u"新しいタブを開く");
   EXPECT_EQ(shown->tasks[1].arguments, u"/fullscreen");
   EXPECT_EQ(shown->tasks[1].title, u"フルスクリーン表示");
+}
+
+TEST_F(JumpListTest, AnIconFileThatIsNotThereGivesWayToThePageIcon) {
+  namespace fs = std::filesystem;
+  const fs::path skin = fs::path(root_.path()) / "skin";
+  fs::create_directories(skin / "icons");
+  std::ofstream(skin / "page.ico") << "icon";
+  std::ofstream(skin / "icons" / "a.ico") << "icon";
+  const std::u16string pageIcon = tw::Utf8ToUtf16((skin / "page.ico").string());
+  const std::u16string here = tw::Utf8ToUtf16((skin / "icons" / "a.ico").string());
+  directories_.paths[u"rc.skins.default"] = tw::Utf8ToUtf16(skin.string() + "/");
+  resources_.files = {{u"favicon://https://a.example/", here},
+                      {u"favicon://https://b.example/", tw::Utf8ToUtf16((skin / "icons" / "gone.ico").string())},
+                      {u"skin://widget/module/FullScreen/FullScreen.ico", here}};
+  history_.pages = {{u"https://a.example/", u"A"}, {u"https://b.example/", u"B"}, {u"https://c.example/", u"C"}};
+  Start();
+  ASSERT_EQ(UpdateLater(1), S_OK);
+  auto shown = Shown();
+  ASSERT_TRUE(shown);
+  const auto& links = shown->categories[0].links;
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0].iconPath, here);
+  EXPECT_EQ(links[1].iconPath, pageIcon);
+  EXPECT_EQ(links[2].iconPath, u"");  // no favicon known: no icon
+  ASSERT_EQ(shown->tasks.size(), 2u);
+  EXPECT_EQ(shown->tasks[0].iconPath, pageIcon);
+  EXPECT_EQ(shown->tasks[1].iconPath, here);
 }
 
 TEST_F(JumpListTest, TheSlotsAreSharedBetweenTheTwoCategories) {
