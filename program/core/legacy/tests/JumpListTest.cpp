@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LegacyBrowserTestSupport.h"
+#include "LegacyModuleFixture.h"
 #include "core_library/YzIHistoryManager.h"
 #include "extension/jump_list_extension/JumpListManager.h"
 #include "modules/ini_profile/IniProfileModule.h"
@@ -46,27 +47,6 @@ class FakeHistoryManager final : public tw::UncountedComObject<YzIHistoryManager
   }
 
   std::vector<std::pair<std::u16string, const char16_t*>> pages;
-};
-
-// Resource addresses as files named by a table; any other address has none.
-class FakeResources final : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
- public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
-    auto it = files.find(url);
-    if (it == files.end()) return E_INVALIDARG;
-    *path = YziString::FromStdString(it->second);
-    return S_OK;
-  }
-  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
-  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
-
-  std::map<std::u16string, std::u16string> files;
 };
 
 struct ComApartment {
@@ -136,7 +116,7 @@ class JumpListTest : public LegacyServicesTest {
   tw::testing::VirtualClock clock_;
   FakeEventService events_;
   BrowserTestPluginService plugins_;
-  FakeResources resources_;
+  FakeGraphicResourceService resources_;
   FakeHistoryManager history_;
   FakeTabManager tabs_;
   LegacyClient* client_ = nullptr;
