@@ -102,14 +102,14 @@ TEST(SystemModulesTest, PropertySystemFunctionsNeedShell32Loaded) {
   EXPECT_EQ(answers["same"], "0");
 }
 
-// A program in another folder binds the installation's own modules: they know no "System.Title"
+// A program in another folder binds the installation's own modules: they know "System.Title"
 // and give a file that is no link no store.
 TEST(SystemModulesTest, TheInstalledPropertySystemIsFoundFromAnotherFolder) {
   ModuleProbe probe({});
   const fs::path file = probe.bin() / "photo.jpg";
   std::ofstream(file) << "x";
   Answers answers = probe.Run({"props", file.string()});
-  EXPECT_EQ(answers["key"], "8002802b");  // TYPE_E_ELEMENTNOTFOUND
+  EXPECT_EQ(answers["key"], "0");
   EXPECT_NE(answers["key-error"], kAbsent);
   EXPECT_EQ(answers["set"], "80004002");  // E_NOINTERFACE
   EXPECT_EQ(answers["same"], "0");

@@ -62,7 +62,7 @@ TEST(YPropertyStoreManagerTest, WhatThePropertySystemCannotDoFailsCleanly) {
   tw::testing::ScopedPlatformRoot root;
   YPropertyStoreManager manager;
   PROPERTYKEY key{};
-  EXPECT_EQ(manager.GetPropertyKeyFromName(u"System.Title", &key), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(manager.GetPropertyKeyFromName(u"System.Comment", &key), TYPE_E_ELEMENTNOTFOUND);
 
   // Values are texts already: there is no coercion to bind.
   PROPVARIANT value;

@@ -92,8 +92,11 @@ TEST(ShellLink, TheStoreOpenedByFileNameWritesOnlyWhenOpenedForWriting) {
   PROPERTYKEY key{};
   ASSERT_EQ(tw::PropertyKeyFromName(u"System.AppUserModel.ID", &key), S_OK);
   EXPECT_TRUE(key == PKEY_AppUserModel_ID);
+  PROPERTYKEY title{};
+  ASSERT_EQ(tw::PropertyKeyFromName(u"System.Title", &title), S_OK);
+  EXPECT_TRUE(title == PKEY_Title);
   PROPERTYKEY unknown{};
-  EXPECT_EQ(tw::PropertyKeyFromName(u"System.Title", &unknown), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(tw::PropertyKeyFromName(u"System.Comment", &unknown), TYPE_E_ELEMENTNOTFOUND);
 
   WCHAR id[] = u"Ombrix.Tarnwick5.Default";
   IPropertyStore* raw = nullptr;
@@ -105,10 +108,16 @@ TEST(ShellLink, TheStoreOpenedByFileNameWritesOnlyWhenOpenedForWriting) {
   ASSERT_EQ(tw::LinkFilePropertyStore(path.c_str(), GPS_READWRITE, IID_IPropertyStore, reinterpret_cast<void**>(&raw)), S_OK);
   auto writable = tw::ComRef<IPropertyStore>::Adopt(raw);
   ASSERT_EQ(writable->SetValue(key, TextValue(id)), S_OK);
+  WCHAR name[] = u"Tarnwick";
+  ASSERT_EQ(writable->SetValue(title, TextValue(name)), S_OK);
+  DWORD count = 0;
+  ASSERT_EQ(writable->GetCount(&count), S_OK);
+  EXPECT_EQ(count, 2u);
   ASSERT_EQ(writable->Commit(), S_OK);
   tw::ShellLinkData read;
   ASSERT_EQ(tw::ReadShellLink(path.c_str(), read), S_OK);
   EXPECT_EQ(read.appUserModelId, u"Ombrix.Tarnwick5.Default");
+  EXPECT_EQ(read.title, u"Tarnwick");
   EXPECT_EQ(read.target, u"/opt/tarnwick/tarnwick");
 
   // A file that is not a link has no link store.

@@ -163,8 +163,17 @@ class YIClient10 : public IDispatch {
 };
 TW_DECLARE_INTERFACE_ID(YIClient10, "50D8DF17-F984-4771-8B39-632DE4790994")
 
-class YIClientEventListener;  // an old-interface listener of core events
-class YIClientAction;         // an old-interface action handler
+// Old-interface code's listener of core events and its action handler. The client calls only
+// their one operation and never queries them; the results are not looked at.
+class YIClientEventListener : public IUnknown {
+ public:
+  // parameters: the event's parameter dictionary as a JSON object of strings, or empty.
+  virtual HRESULT STDMETHODCALLTYPE OnEvent(const WCHAR* name, const WCHAR* parameters) = 0;
+};
+class YIClientAction : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE Execute(const WCHAR* name, const WCHAR* parameters) = 0;
+};
 
 // The newest companion: the core's services, events, actions and texts, with HRESULTs. No
 // IDispatch part.

@@ -292,6 +292,7 @@ struct ShellLinkData {
   int showCommand = 1;  // SW_SHOWNORMAL
   WORD hotkey = 0;
   std::u16string appUserModelId;  // "System.AppUserModel.ID", empty for none
+  std::u16string title;           // "System.Title", empty for none
 };
 TW_PLATFORM_API HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link);
 TW_PLATFORM_API HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link);

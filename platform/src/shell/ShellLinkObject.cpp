@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/com/object.h"
 #include "platform/kernel/path.h"
@@ -121,34 +122,37 @@ class ShellLink final
     return file_.empty() ? S_FALSE : S_OK;
   }
 
-  // IPropertyStore: the application id is the link's one property.
+  // IPropertyStore: the application id and the title, each counted while it is set.
   STDMETHODIMP GetCount(DWORD* count) override {
     if (!count) return E_POINTER;
-    *count = link_.appUserModelId.empty() ? 0 : 1;
+    *count = DWORD(SetProperties().size());
     return S_OK;
   }
   STDMETHODIMP GetAt(DWORD index, PROPERTYKEY* key) override {
     if (!key) return E_POINTER;
-    if (index != 0 || link_.appUserModelId.empty()) return E_INVALIDARG;
-    *key = PKEY_AppUserModel_ID;
+    const auto keys = SetProperties();
+    if (index >= keys.size()) return E_INVALIDARG;
+    *key = keys[index];
     return S_OK;
   }
   STDMETHODIMP GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
     if (!value) return E_POINTER;
     PropVariantInit(value);
-    if (!(key == PKEY_AppUserModel_ID) || link_.appUserModelId.empty()) return S_OK;
-    value->pwszVal = CoTaskCopy(link_.appUserModelId);
+    const std::u16string* field = Field(key);
+    if (!field || field->empty()) return S_OK;
+    value->pwszVal = CoTaskCopy(*field);
     if (!value->pwszVal) return E_OUTOFMEMORY;
     value->vt = VT_LPWSTR;
     return S_OK;
   }
   STDMETHODIMP SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override {
     if (!writable_) return STG_E_ACCESSDENIED;
-    if (!(key == PKEY_AppUserModel_ID)) return STG_E_ACCESSDENIED;
+    std::u16string* field = Field(key);
+    if (!field) return STG_E_ACCESSDENIED;
     switch (value.vt) {
-      case VT_EMPTY: link_.appUserModelId.clear(); break;
-      case VT_LPWSTR: link_.appUserModelId = value.pwszVal ? value.pwszVal : u""; break;
-      case VT_BSTR: link_.appUserModelId = value.bstrVal ? value.bstrVal : u""; break;
+      case VT_EMPTY: field->clear(); break;
+      case VT_LPWSTR: *field = value.pwszVal ? value.pwszVal : u""; break;
+      case VT_BSTR: *field = value.bstrVal ? value.bstrVal : u""; break;
       default: return E_INVALIDARG;
     }
     dirty_ = true;
@@ -163,6 +167,17 @@ class ShellLink final
   }
 
  private:
+  std::u16string* Field(REFPROPERTYKEY key) {
+    if (key == PKEY_AppUserModel_ID) return &link_.appUserModelId;
+    if (key == PKEY_Title) return &link_.title;
+    return nullptr;
+  }
+  std::vector<PROPERTYKEY> SetProperties() const {
+    std::vector<PROPERTYKEY> keys;
+    if (!link_.appUserModelId.empty()) keys.push_back(PKEY_AppUserModel_ID);
+    if (!link_.title.empty()) keys.push_back(PKEY_Title);
+    return keys;
+  }
   HRESULT Set(std::u16string& field, LPCWSTR text) {
     field = text ? text : u"";
     dirty_ = true;
@@ -189,6 +204,10 @@ HRESULT PropertyKeyFromName(LPCWSTR name, PROPERTYKEY* key) {
   if (!name || !key) return E_INVALIDARG;
   if (std::u16string_view(name) == u"System.AppUserModel.ID") {
     *key = PKEY_AppUserModel_ID;
+    return S_OK;
+  }
+  if (std::u16string_view(name) == u"System.Title") {
+    *key = PKEY_Title;
     return S_OK;
   }
   *key = PROPERTYKEY{};

@@ -114,6 +114,7 @@ HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link) {
   text += "ShowCommand=" + std::to_string(link.showCommand) + "\r\n";
   text += "Hotkey=" + std::to_string(link.hotkey) + "\r\n";
   if (!link.appUserModelId.empty()) text += "AppUserModelID=" + EscapeValue(link.appUserModelId) + "\r\n";
+  if (!link.title.empty()) text += "Title=" + EscapeValue(link.title) + "\r\n";
   return WriteWhole(path, text);
 }
 
@@ -134,6 +135,7 @@ HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link) {
     else if (key == "ShowCommand") read.showCommand = std::atoi(value.c_str());
     else if (key == "Hotkey") read.hotkey = static_cast<WORD>(std::atoi(value.c_str()));
     else if (key == "AppUserModelID") read.appUserModelId = UnescapeValue(value);
+    else if (key == "Title") read.title = UnescapeValue(value);
   }
   link = std::move(read);
   return S_OK;

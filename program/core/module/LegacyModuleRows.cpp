@@ -29,6 +29,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"dragdropmanager.yx", &CreateDragDropManagerModule},
       {"eventmanager.yx", &CreateEventManagerModule},
       {"iniprofile.yx", &CreateIniProfileModule},
+      {"jumplistextension.yx", &CreateJumpListExtensionModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
       {"resourcemanager.yx", &CreateResourceManagerModule},
       {"skinmanager.yx", &CreateSkinManagerModule},

@@ -1,6 +1,6 @@
 // The shell link class over the platform's link files (ReadShellLink / WriteShellLink):
-// CLSID_ShellLink answers IShellLinkW, IPersistFile and IPropertyStore, whose one property is
-// the link's "System.AppUserModel.ID". Item id lists do not exist here (E_NOTIMPL). The class is
+// CLSID_ShellLink answers IShellLinkW, IPersistFile and IPropertyStore, whose properties are
+// the link's "System.AppUserModel.ID" and "System.Title". Item id lists do not exist here (E_NOTIMPL). The class is
 // registered with the platform's class table from the start. An object belongs to one thread.
 #pragma once
 
@@ -28,6 +28,8 @@
 inline constexpr CLSID CLSID_ShellLink = tw::GuidFromText("00021401-0000-0000-C000-000000000046");
 // "System.AppUserModel.ID".
 inline constexpr PROPERTYKEY PKEY_AppUserModel_ID{tw::GuidFromText("9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3"), 5};
+// "System.Title".
+inline constexpr PROPERTYKEY PKEY_Title{tw::GuidFromText("F29F85E0-4FF9-1068-AB91-08002B27B3D9"), 2};
 
 inline bool operator==(REFPROPERTYKEY a, REFPROPERTYKEY b) { return a.fmtid == b.fmtid && a.pid == b.pid; }
 

@@ -52,6 +52,7 @@ const ModuleRow kModuleRows[] = {
     {tw::GuidFromText("D5E59B1C-993C-43DA-9A01-52D0F730E566"), "editmenumanager.yx"},
     {tw::GuidFromText("EDA235CD-B35A-4883-B893-9D56DA7C399B"), "readclientsetting.yx"},
     {tw::GuidFromText("11EEC675-82CD-4DEC-AD58-8F59B343E261"), "dragdropmanager.yx"},
+    {tw::GuidFromText("E01ED6E6-BFD6-4C26-85B9-DAFD76EB4654"), "jumplistextension.yx"},
     {tw::GuidFromText("4482CBAE-7DF8-4F6D-9115-C6951B3D767A"), nullptr},
     {tw::GuidFromText("7112E0CD-CA99-4A76-B79D-2CDE17BD1BB2"), nullptr},
     {tw::GuidFromText("A435A160-EC4D-4E26-811B-7CFDAE6BDAAF"), nullptr},
@@ -160,7 +161,11 @@ LegacyClient::LegacyClient(V2Client* host) : host_(host) {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
 }
 
-LegacyClient::~LegacyClient() { host_ = nullptr; }
+LegacyClient::~LegacyClient() {
+  ReleaseListenersAndActions();
+  *self_ = nullptr;
+  host_ = nullptr;
+}
 
 STDMETHODIMP LegacyClient::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;

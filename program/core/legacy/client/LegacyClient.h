@@ -8,10 +8,14 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core_library/RefHolder.h"
+#include "core_library/YzIEventService.h"
 #include "host/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YIClient.h"
@@ -151,26 +155,28 @@ class LegacyClient final : public YIClient,
   void STDMETHODCALLTYPE Free(void* block) override;
   void* STDMETHODCALLTYPE DebugAlloc(SIZE_T size, const WCHAR* file, int line) override;
   void STDMETHODCALLTYPE DebugFree(void* block) override;
-  // YIClient11: services, plug-ins and settings are answered; events, actions, texts and fonts
-  // are not built yet and answer E_NOTIMPL.
+  // YIClient11: the core's services, plug-ins, events, actions, settings, texts and fonts.
   HRESULT STDMETHODCALLTYPE GetService(const WCHAR* contract, IUnknown** out) override;
   HRESULT STDMETHODCALLTYPE GetPlugin(const WCHAR* contract, IUnknown** out) override;
-  HRESULT STDMETHODCALLTYPE FireEvent(const WCHAR*, const WCHAR*, bool) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ExecuteAction(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FireEvent(const WCHAR* name, const WCHAR* parameters, bool post) override;
+  HRESULT STDMETHODCALLTYPE ExecuteAction(const WCHAR* name, const WCHAR* parameters) override;
   HRESULT STDMETHODCALLTYPE GetProperty(const WCHAR* key, WCHAR** text) override;
-  HRESULT STDMETHODCALLTYPE GetLanguage(WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetLanguage(WCHAR** language) override;
   HRESULT STDMETHODCALLTYPE GetClientSetting(const WCHAR* section, const WCHAR* key, WCHAR** text) override;
   HRESULT STDMETHODCALLTYPE SetClientSetting(const WCHAR* section, const WCHAR* key, const WCHAR* value) override;
-  HRESULT STDMETHODCALLTYPE LoadString(const WCHAR*, const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE AddEventListener(const WCHAR*, YIClientEventListener*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE RemoveEventListener(const WCHAR*, YIClientEventListener*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE RegisterAction(const WCHAR*, YIClientAction*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE UnregisterAction(const WCHAR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateMenuFont(bool, bool, bool, HFONT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LoadString(const WCHAR* file, const WCHAR* key, WCHAR** text) override;
+  // One reference per listener and name; the first listener of a name subscribes the client's
+  // one core listener to it, the last one gone unsubscribes it.
+  HRESULT STDMETHODCALLTYPE AddEventListener(const WCHAR* name, YIClientEventListener* listener) override;
+  HRESULT STDMETHODCALLTYPE RemoveEventListener(const WCHAR* name, YIClientEventListener* listener) override;
+  // The handler is borrowed: it stays alive until its action is unregistered.
+  HRESULT STDMETHODCALLTYPE RegisterAction(const WCHAR* name, YIClientAction* handler) override;
+  HRESULT STDMETHODCALLTYPE UnregisterAction(const WCHAR* name) override;
+  HRESULT STDMETHODCALLTYPE CreateMenuFont(bool bold, bool italic, bool underline, HFONT* font) override;
   // E_NOTIMPL while desktop composition is off or its colour cannot be read.
   HRESULT STDMETHODCALLTYPE GetAccentColor(COLORREF* colour) override;
-  HRESULT STDMETHODCALLTYPE GetUrl(const WCHAR*, WCHAR**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetRelocateUrl(int, WCHAR**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetUrl(const WCHAR* name, WCHAR** address) override;
+  HRESULT STDMETHODCALLTYPE GetRelocateUrl(int id, WCHAR** address) override;
 
  private:
   explicit LegacyClient(V2Client* host);
@@ -185,4 +191,19 @@ class LegacyClient final : public YIClient,
   PropertyServicePtr properties_;
   V2Client* host_;  // not owned; outlives the client
   std::deque<std::pair<int, int>> pairs_;
+  // Old listeners of core events by event name, one reference each, and the core listener that
+  // EventService sees for all of them (made on first use).
+  std::map<std::u16string, std::vector<YIClientEventListener*>> eventListeners_;
+  ComPtr<YzIEventListener> coreListener_;
+  // Old action handlers by action name, borrowed.
+  std::map<std::u16string, YIClientAction*> actions_;
+  // The core listener and the actions reach the client through this, which the destructor
+  // clears, so that one EventService or ActionManager still holds calls nothing.
+  std::shared_ptr<LegacyClient*> self_ = std::make_shared<LegacyClient*>(this);
+
+  HRESULT DispatchEvent(LPCWSTR name, YzIEvent* event);
+  void ExecuteLegacyAction(YzIStringDictionary* argument);
+  // What is left in both maps goes back, so that EventService and ActionManager hold nothing
+  // of the client.
+  void ReleaseListenersAndActions();
 };

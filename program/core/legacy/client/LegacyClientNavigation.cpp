@@ -56,6 +56,15 @@ std::u16string EngineOf(YIBrowser* browser) {
   return guid.Text();
 }
 
+// The browser's option face ({BF0B0782-E48C-49C1-BC5C-9AD9CC9FF33C}, the view operations of the
+// same object), or null when the engine's browser does not offer it.
+ComPtr<YIBrowser> OptionFaceOf(YIBrowser* browser) {
+  YIBrowser* options = nullptr;
+  if (!browser || FAILED(browser->QueryInterface(kYIBrowserViewId, reinterpret_cast<void**>(&options))) || !options)
+    return {};
+  return ComPtr<YIBrowser>::Adopt(options);
+}
+
 // The active window when its page is a blank page that may be reused.
 ComPtr<YIWindow> ReusableWindow(bool testLock) {
   YIClient* client = YyxGetClient();
@@ -136,16 +145,27 @@ YIWindow* LegacyClient::NavigateWithFlags(const WCHAR* engine, const WCHAR* addr
   return NavigateFull(engine, address, openMode, false, 0, settingsFlag, settings, item);
 }
 
-bool LegacyClient::ApplyOpenSettings(YIBrowser* browser, const BookmarkOpenSettings& settings, const WCHAR*) {
-  // The old browsers' option face (flags, numbers and option text, with its own navigation) is
-  // not among the interfaces declared here, so only the lock is applied and the caller
-  // navigates.
-  if (browser) browser->SetNavigationLock(settings.lock != 0, false);
-  return false;
+bool LegacyClient::ApplyOpenSettings(YIBrowser* browser, const BookmarkOpenSettings& settings, const WCHAR* address) {
+  if (!browser) return false;
+  // The option face: the download-control flags, the automatic refresh, the zoom and the
+  // character encoding, each kept for the page that the navigation loads.
+  ComPtr<YIBrowser> options = OptionFaceOf(browser);
+  if (!options) {
+    browser->SetNavigationLock(settings.lock != 0, false);
+    return false;
+  }
+  options->SetSecurityFlags(settings.flags, 1);
+  options->Navigate(address ? address : u"");
+  options->SetAutoRefresh(settings.numberB);
+  if (settings.numberA != 0) options->SetZoom(settings.numberA, false);
+  options->SetNavigationLock(settings.lock != 0, false);
+  if (settings.optionText != u"auto" && settings.optionText != u"default")
+    options->SetEncoding(settings.optionText.c_str(), false);
+  return true;
 }
 
 YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* address, int openMode, bool optionFlag,
-                                     DWORD, bool settingsFlag, void* settings, YIBookmarkItem*) {
+                                     DWORD optionValue, bool settingsFlag, void* settings, YIBookmarkItem*) {
   std::u16string engine = engineText ? engineText : u"auto";
   std::u16string fixed = FixUpSchemeTypo(address ? address : u"");
   // The per-address engine rule of UriAction is not reachable through a declared interface, so
@@ -166,7 +186,8 @@ YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* addre
       window->ChangeBrowser(chosen.c_str());
       browser = ComPtr<YIBrowser>::Adopt(window->GetBrowser());
     }
-    (void)optionFlag;  // the option face is not declared here; see ApplyOpenSettings
+    if (optionFlag && browser)
+      if (ComPtr<YIBrowser> options = OptionFaceOf(browser.Get())) options->SetSecurityFlags(int(optionValue), 1);
     // The rewritten address is known before the settings apply, so that the page is navigated
     // once, with the final address.
     AskNavigate(fixed);

@@ -13,6 +13,8 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIServices.h"
+#include "ombrixlib/YIClient.h"
+#include "ombrixlib/YyxMemory.h"
 #include "platform/com/automation.h"
 #include "platform/gdi.h"
 
@@ -110,6 +112,16 @@ class LegacyInterfacePtr {
  private:
   T* ptr_ = nullptr;
 };
+
+// The legacy client's module of the interface, as old code gets it; empty when the client or
+// the module is missing.
+template <class Module>
+LegacyInterfacePtr<Module> ClientModule() {
+  YIClient* client = YyxGetClient();
+  Module* module = nullptr;
+  if (!client || !client->GetModuleInterface(__uuidof(Module), reinterpret_cast<void**>(&module))) module = nullptr;
+  return LegacyInterfacePtr<Module>(module);
+}
 
 // A text OmbrixLib handed out through an out-parameter (a YyxAlloc block), freed with YyxFree.
 class FrameworkStringBuffer {

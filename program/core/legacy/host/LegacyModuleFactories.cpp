@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "extension/jump_list_extension/JumpListManager.h"
 #include "modules/colormanager/ColorManagerModule.h"
 #include "modules/databasemanager/DatabaseManagerModule.h"
 #include "modules/dragdropmanager/DragDropManagerModule.h"
@@ -34,4 +35,11 @@ IUnknown* CreateResourceManagerModule() {
   if (!module) return nullptr;
   module->AddRef();
   return static_cast<YIResourceManager*>(module);
+}
+
+IUnknown* CreateJumpListExtensionModule() {
+  auto* module = new (std::nothrow) JumpListManager();
+  if (!module) return nullptr;
+  module->AddRef();
+  return static_cast<YIJumpListManager*>(module);
 }

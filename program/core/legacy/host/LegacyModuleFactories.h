@@ -10,6 +10,7 @@ IUnknown* CreateDragDropManagerModule();
 IUnknown* CreateDatabaseManagerModule();
 IUnknown* CreateEventManagerModule();
 IUnknown* CreateIniProfileModule();
+IUnknown* CreateJumpListExtensionModule();
 IUnknown* CreateReadClientSettingModule();
 IUnknown* CreateResourceManagerModule();
 IUnknown* CreateSkinManagerModule();

@@ -3,6 +3,7 @@
 // thread.
 #pragma once
 
+#include "ombrixlib/YActionData.h"
 #include "ombrixlib/YIClient.h"
 
 class YIToolBarPlugin : public YIPlugin {
@@ -59,6 +60,15 @@ class YIPanelPlugin : public YIPlugin {
   virtual void STDMETHODCALLTYPE GetIcon(WCHAR** icon) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPanelPlugin, "A5812B3C-296D-4F0E-947A-12050F6D198A")
+
+// A module that provides old actions: the old action module takes each of them in order.
+class YIActionPlugin : public YIPlugin {
+ public:
+  virtual int STDMETHODCALLTYPE GetActionCount() = 0;
+  // A new action object (it answers YIActionData2) with one reference for the caller.
+  virtual YIActionData2* STDMETHODCALLTYPE CreateAction(int index) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIActionPlugin, "01473AB3-0157-47F1-BB2A-06252CC95E8D")
 
 // The old action module "actionmanager.yx": the host hands it the loaded plug-ins, and the
 // client's listener runs and lists old actions through it.

@@ -27,14 +27,6 @@ std::u16string GuidOf(YIPlugin* plugin) {
   return guid.Text();
 }
 
-template <class Module>
-LegacyInterfacePtr<Module> ClientModule() {
-  YIClient* client = YyxGetClient();
-  Module* module = nullptr;
-  if (!client || !client->GetModuleInterface(__uuidof(Module), reinterpret_cast<void**>(&module))) module = nullptr;
-  return LegacyInterfacePtr<Module>(module);
-}
-
 HWND HiddenParent() {
   auto hidden = ServiceByName<YzIHiddenWindowService>("HiddenWindowService");
   if (!hidden) return nullptr;

@@ -196,7 +196,8 @@ class FakeOldBrowser final : public NullBrowser,
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     *out = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(YIBrowser) || iid == kYIBrowserViewId || iid == kYIBrowserValueId)
+    if (iid == IID_IUnknown || iid == __uuidof(YIBrowser) || (iid == kYIBrowserViewId && optionFace) ||
+        iid == kYIBrowserValueId)
       *out = static_cast<YIBrowser*>(this);
     else if (iid == __uuidof(YIBrowserHistory))
       *out = static_cast<YIBrowserHistory*>(this);
@@ -259,6 +260,16 @@ class FakeOldBrowser final : public NullBrowser,
     Record(lock ? u"SetNavigationLock true" : u"SetNavigationLock false");
   }
   void STDMETHODCALLTYPE GetTitle(WCHAR** text) override { *text = CopyStringToYyxAlloc(title); }
+  void STDMETHODCALLTYPE SetSecurityFlags(int flags, int apply) override {
+    Record(tw::WideFormat(u"SetSecurityFlags %d %d", flags, apply));
+  }
+  void STDMETHODCALLTYPE SetAutoRefresh(int seconds) override { Record(tw::WideFormat(u"SetAutoRefresh %d", seconds)); }
+  void STDMETHODCALLTYPE SetZoom(int percent, bool apply) override {
+    Record(tw::WideFormat(u"SetZoom %d %d", percent, int(apply)));
+  }
+  void STDMETHODCALLTYPE SetEncoding(const WCHAR* name, bool reload) override {
+    Record(u"SetEncoding " + std::u16string(name) + (reload ? u" reload" : u""));
+  }
   void STDMETHODCALLTYPE SetTextSize(int size) override { textSize = size; }
   int STDMETHODCALLTYPE GetTextSize() override { return textSize; }
   bool STDMETHODCALLTYPE SetUserStyleSheet(bool enable, const WCHAR*) override {
@@ -337,6 +348,7 @@ class FakeOldBrowser final : public NullBrowser,
   bool cookies = true;
   int privacy = -1;
   bool canCapture = true;
+  bool optionFace = true;  // answers the option face of the view operations
   bool visibleView = false;  // the page view starts shown
   std::u16string postHeaders;
   std::string postBody;
@@ -594,6 +606,12 @@ class FakeTabController final : public tw::UncountedComObject<NullTabController>
     *tab = ComPtr<YzITab>(made.Get()).Detach();
     return S_OK;
   }
+  // The recently closed entries, when the test gives some.
+  STDMETHODIMP GetRecentlyClosedList(YzIArray** out) override {
+    if (!recentlyClosed) return E_NOTIMPL;
+    *out = ComPtr<YzIArray>(recentlyClosed).Detach();
+    return S_OK;
+  }
   // A tab with the browser object the source makes for it.
   ComPtr<FakeTab> Open() {
     UnknownPtr object;
@@ -621,6 +639,7 @@ class FakeTabController final : public tw::UncountedComObject<NullTabController>
     UnknownPtr object;
   };
   std::vector<Entry> entries;
+  ComPtr<YzIArray> recentlyClosed;
   ComPtr<YzIBrowserSource> source;
   FakeEventService* events = nullptr;
   Texts lastOptions;

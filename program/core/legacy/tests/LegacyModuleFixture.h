@@ -68,6 +68,10 @@ class FakeGraphicResourceService final
   STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
     const std::u16string address(url ? url : u"");
+    if (auto file = files.find(address); file != files.end()) {
+      *path = YziString::FromStdString(file->second);
+      return S_OK;
+    }
     const std::u16string scheme = u"skin://";
     if (address.rfind(scheme, 0) != 0) return E_INVALIDARG;
     *path = YziString::FromStdString(skinFolder + address.substr(scheme.size()));
@@ -81,6 +85,7 @@ class FakeGraphicResourceService final
   STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
 
   std::u16string skinFolder;  // the default skin folder, ending in a separator
+  std::map<std::u16string, std::u16string> files;  // addresses with a file of their own
 };
 
 // Tasks posted from any thread, run by the test on its own thread when it asks. A worker that

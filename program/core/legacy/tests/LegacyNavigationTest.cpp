@@ -47,10 +47,40 @@ class LegacyNavigationTest : public LegacyBrowserTest {
 TEST_F(LegacyNavigationTest, AReuseWithOpenSettingsReachesTheBrowserOnce) {
   BookmarkOpenSettings settings;
   settings.lock = 1;
+  settings.flags = 0x41;
+  settings.numberA = 150;
+  settings.numberB = 30;
+  settings.optionText = u"shift_jis";
+  old_->calls.clear();
   ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(
-      client_->NavigateWithFlags(u"auto", u"http://a.test/", 0, true, &settings, nullptr));
+      client_->NavigateWithFlags(u"auto", u"ttp://a.test/", 0, true, &settings, nullptr));
   EXPECT_EQ(static_cast<YIWindow*>(window_.get()), window.Get());
-  EXPECT_EQ((std::vector<std::u16string>{u"SetNavigationLock true", u"Navigate http://a.test/"}), Navigations());
+  EXPECT_EQ((std::vector<std::u16string>{u"SetSecurityFlags 65 1", u"Navigate http://a.test/", u"SetAutoRefresh 30",
+                                         u"SetZoom 150 0", u"SetNavigationLock true", u"SetEncoding shift_jis"}),
+            old_->calls);
+
+  // No zoom of 0, no encoding named "auto" or "default".
+  for (const char16_t* none : {u"auto", u"default"}) {
+    settings.numberA = 0;
+    settings.optionText = none;
+    old_->calls.clear();
+    window = ComPtr<YIWindow>::Adopt(client_->NavigateWithFlags(u"auto", u"http://a.test/", 0, true, &settings, nullptr));
+    EXPECT_EQ((std::vector<std::u16string>{u"SetSecurityFlags 65 1", u"Navigate http://a.test/", u"SetAutoRefresh 30",
+                                           u"SetNavigationLock true"}),
+              old_->calls);
+  }
+
+  // A browser without the option face takes the lock, and the client navigates it once.
+  old_->optionFace = false;
+  old_->calls.clear();
+  window = ComPtr<YIWindow>::Adopt(client_->NavigateWithFlags(u"auto", u"http://a.test/", 0, true, &settings, nullptr));
+  EXPECT_EQ((std::vector<std::u16string>{u"SetNavigationLock true", u"Navigate http://a.test/"}), old_->calls);
+}
+
+TEST_F(LegacyNavigationTest, TheOptionFlagsOfANavigationReachTheReusedPageFirst) {
+  old_->calls.clear();
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"http://a.test/", 0, true, 4));
+  EXPECT_EQ((std::vector<std::u16string>{u"SetSecurityFlags 4 1", u"Navigate http://a.test/"}), old_->calls);
 }
 
 TEST_F(LegacyNavigationTest, SchemeTyposAreMendedOnlyInLowerCase) {
