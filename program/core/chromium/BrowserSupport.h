@@ -27,7 +27,15 @@ ComPtr<YzITabController> TabControllerOf();
 ComPtr<YzITab> FindTabByBrowserId(const std::u16string& browserId);
 // "status-navi-lock" holds ("lock" or "locked") and the lock setting is not "none".
 bool IsTabNavigationLocked(YzITab* tab);
+// CabinetManager holds an open cabinet, whose page is showing; false without the plug-in.
+bool IsCabinetShown();
 void SetTabFaviconUri(const std::u16string& browserId, const std::u16string& address);
+// The reference joined to the base path with the separator ("/" or "\\"), "./" and "../"
+// resolved; "" when "../" climbs out of the base.
+std::u16string CombineUrlPath(const std::u16string& base, const std::u16string& reference, char16_t separator);
+// The favicon address that a page's icon reference names; without a reference the page's
+// "/favicon.ico". "" when the page address cannot be read.
+std::u16string ResolveFaviconUrl(const std::u16string& page, const char16_t* reference);
 // FireEventNow, no result list; nothing without EventService.
 void FireNow(const char16_t* eventId, YzIStringDictionary* parameters);
 // FireEvent, delivered later through TaskService.

@@ -165,6 +165,11 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
       if (key != u"active") return E_INVALIDARG;
       bool active = false;
       variant->GetBool(&active, false);
+      // The cabinet's page covers every tab while it shows: no browser is the active one then.
+      if (IsCabinetShown()) {
+        isActive = false;
+        return S_OK;
+      }
       if (active == isActive) return S_OK;
       isActive = active;
       if (active) Activate();

@@ -2,7 +2,10 @@
 // the navigation and loading messages and the events it announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestSupport.h"
+#include "LegacyTabModelInterfaces.h"
 #include "engine_protocol/EngineCommands.h"
 
 namespace engine_testing {
@@ -545,6 +548,42 @@ TEST_F(ChromiumBrowserTest, ActivationTellsTheEngineOnce) {
   std::size_t activations = 0;
   for (const auto& name : SentCommands(browser.Get())) activations += name == "setActivetab";
   EXPECT_EQ(activations, 1u);
+}
+
+class FakeCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+ public:
+  STDMETHODIMP IsCabinetActive() override { return shown ? S_OK : S_FALSE; }
+  bool shown = true;
+};
+
+TEST_F(ChromiumBrowserTest, AShownCabinetKeepsBrowsersInactiveAndTheEnginesTabSwitchClosesIt) {
+  FakeCabinet cabinet;
+  plugins_.Add("CabinetManager", static_cast<YzICabinetManager*>(&cabinet));
+  ComPtr<ChromiumBrowser> browser = LoadedBrowser(62);
+  EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
+  EXPECT_FALSE(browser->isActive);
+  for (const auto& name : SentCommands(browser.Get())) EXPECT_NE(name, "setActivetab");
+
+  auto exits = [&] {
+    return std::count_if(events_.fired.begin(), events_.fired.end(),
+                         [](const auto& fired) { return fired.id == u"YzCabinetDataManager.Cabinet.Exit"; });
+  };
+  ActiveTabChangedPayload changed;
+  changed.tab_id = 62;
+  changed.announce_only = true;
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(exits(), 0);
+  changed.announce_only = false;
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(exits(), 1);
+
+  // Once the cabinet is closed the browser becomes the active one.
+  cabinet.shown = false;
+  EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
+  EXPECT_TRUE(browser->isActive);
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(exits(), 1);
+  plugins_.Remove("CabinetManager");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "BrowserSupport.h"
 #include "EngineTabModelFakes.h"
 #include "EngineTestSupport.h"
 #include "core_library/CallableAdapters.h"
@@ -1044,6 +1045,89 @@ TEST_F(EnginePeripheryTest, TheSiteUpdatesPageIsKnownByItsFileAddress) {
                {u"file://", false}};
   for (const auto& row : cases) EXPECT_EQ(IsSiteUpdatesPageUrl(row.address), row.matches) << tw::Utf16ToUtf8(row.address);
   EXPECT_FALSE(IsCabinetPageUrl(u"file:////opt/Tw%20Data/site/updates.html"));
+}
+
+// --- favicons ---
+
+// Records what the engine host asks of the favicon store; knows the icons given to it.
+class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR page, LPCWSTR favicon) override {
+    links.push_back(std::u16string(page) + u" " + favicon);
+    return S_OK;
+  }
+  STDMETHODIMP GetFaviconUri(LPCWSTR page, YzIString** favicon) override {
+    auto it = known.find(page);
+    if (it == known.end()) return E_FAIL;
+    *favicon = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP RequestFavicon(LPCWSTR page) override {
+    requested.push_back(page);
+    return S_OK;
+  }
+  std::vector<std::u16string> links, requested;
+  std::map<std::u16string, std::u16string> known;
+};
+
+TEST(FaviconAddressTest, ReferencesResolveAgainstThePageWithoutItsQuery) {
+  const std::u16string page = u"http://pages.test:8080/x/y.html?q=1";
+  const struct {
+    const char16_t* page;
+    const char16_t* reference;
+    const char16_t* icon;
+  } cases[] = {{page.c_str(), u"icon.png", u"http://pages.test:8080/x/icon.png"},
+               {page.c_str(), u"./icon.png", u"http://pages.test:8080/x/icon.png"},
+               {page.c_str(), u"../icon.png", u"http://pages.test:8080/icon.png"},
+               {page.c_str(), u"/i.png", u"http://pages.test:8080/i.png"},
+               {page.c_str(), u"//other.test/i.png", u"http://other.test/i.png"},
+               {page.c_str(), u"https://cdn.test/i.ico", u"https://cdn.test/i.ico"},
+               {page.c_str(), nullptr, u"http://pages.test:8080/favicon.ico"},
+               {u"https://pages.test:443/a", nullptr, u"https://pages.test/favicon.ico"},
+               {u"no address", u"icon.png", u""},
+               {u"no address", u"//other.test/i.png", u""}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(chromium_browser::ResolveFaviconUrl(row.page, row.reference), row.icon)
+        << tw::Utf16ToUtf8(row.reference ? row.reference : u"(none)");
+  }
+  EXPECT_EQ(chromium_browser::CombineUrlPath(u"/a/b.html#old", u"#new", u'/'), u"/a/b.html#new");
+  EXPECT_EQ(chromium_browser::CombineUrlPath(u"", u"../x", u'/'), u"");
+}
+
+TEST_F(EnginePeripheryTest, FaviconReportsLinkTheResolvedIconAndDataIconsUseTheSitesOwn) {
+  FakeFavicons favicons;
+  plugins_.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(&favicons));
+  ComPtr<FakeTab> tab = TabOnEngineTab(61);
+  ChromiumBrowser* browser = tab->Browser();
+  const std::u16string page = u"http://pages.test:8080/dir/page.html?q";
+  browser->SetText(u"uri", page);
+
+  FaviconChangedPayload changed;
+  changed.tab_id = 61;
+  changed.favicon_uri = u"icon.png";
+  DeliverPayload("FaviconChanged", changed);
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"http://pages.test:8080/dir/icon.png");
+
+  // A data icon in any case is never fetched: the site's icon without port and path stands in.
+  changed.favicon_uri = u"DATA:image/png;base64,AA";
+  DeliverPayload("FaviconChanged", changed);
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"http://pages.test/favicon.ico");
+  EXPECT_EQ(favicons.links, (std::vector<std::u16string>{page + u" http://pages.test:8080/dir/icon.png",
+                                                         page + u" http://pages.test/favicon.ico"}));
+  EXPECT_EQ(favicons.requested, (std::vector<std::u16string>{page, page}));
+
+  // A page without an address links nothing.
+  browser->SetText(u"uri", u"");
+  DeliverPayload("FaviconChanged", changed);
+  EXPECT_EQ(favicons.links.size(), 2u);
+
+  // A new address shows the icon the store knows for it, and none for a page it does not know.
+  favicons.known[u"http://known.test/"] = u"http://known.test/k.ico";
+  browser->OnUriChanged(u"http://known.test/");
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"http://known.test/k.ico");
+  browser->OnUriChanged(u"http://unknown.test/");
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"");
+  plugins_.Remove("FaviconManagerV3");
 }
 
 }  // namespace

@@ -288,10 +288,14 @@ TW_DECLARE_INTERFACE_ID(YzIBrowser, "F1B0AA5B-127A-437F-A5EB-0D58DAE20069")
 // A browser's "__widget" object: the widget WidgetService holds under the browser id.
 using YzIWidgetProvider = YzIWidget;
 
-// What the tab model asks of the favicon store (plug-in "FaviconManagerV3").
+// What the tab model and the engine host ask of the favicon store (plug-in "FaviconManagerV3").
 class YzIFaviconManagerV3 : public IUnknown {
  public:
   // Records that the page uses the favicon, with a time stamp, announced before and after.
   STDMETHOD(CreateLink)(LPCWSTR pageUri, LPCWSTR faviconUri) = 0;
+  // The favicon address recorded for the page; a failure when none is.
+  STDMETHOD(GetFaviconUri)(LPCWSTR pageUri, YzIString** faviconUri) = 0;
+  // Queues the download of the page's favicon (task "YzFaviconManagerV3.RequestFavicon").
+  STDMETHOD(RequestFavicon)(LPCWSTR pageUri) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIFaviconManagerV3, "8E4F2A6D-1C3B-4F70-A5D9-6B2E0C7F9143")
