@@ -68,6 +68,14 @@ bool IsTabNavigationLocked(YzITab* tab) {
   return controller->CheckNavigationLock(tab, 0x10004) == S_OK || controller->CheckNavigationLock(tab, 0x10002) == S_OK;
 }
 
+std::optional<std::u16string> UserAgentOf(const std::u16string& id) {
+  auto agents = PluginByName<YzIUserAgentManager>("UserAgentManager");
+  if (!agents) return std::nullopt;
+  ComPtr<YzIStringDictionary> entry;
+  if (FAILED(agents->GetUserAgent(id.c_str(), entry.Put())) || !entry) return std::u16string();
+  return DictText(entry.Get(), u"user-agent");
+}
+
 bool IsCabinetShown() {
   auto cabinet = PluginByName<YzICabinetManager>("CabinetManager");
   return cabinet && cabinet->IsCabinetActive() == S_OK;

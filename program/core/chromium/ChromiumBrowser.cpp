@@ -266,10 +266,12 @@ bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
   return true;
 }
 
-void ChromiumBrowser::SetUserAgentId(const std::u16string&) {
-  // The user agents come with UserAgentManager; until it exists no id names one.
-  userAgentId.clear();
-  engine_->SetUserAgent(this, u"");
+void ChromiumBrowser::SetUserAgentId(const std::u16string& id) {
+  const std::optional<std::u16string> userAgent = UserAgentOf(id);
+  if (!userAgent) return;
+  userAgentId = userAgent->empty() ? std::u16string() : id;
+  // An unknown id sends the empty text, which gives the tab the engine's own user agent.
+  engine_->SetUserAgent(this, *userAgent);
 }
 
 HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {

@@ -550,6 +550,37 @@ TEST_F(ChromiumBrowserTest, ActivationTellsTheEngineOnce) {
   EXPECT_EQ(activations, 1u);
 }
 
+TEST_F(ChromiumBrowserTest, UserAgentIdsApplyTheirEntryAndUnknownOnesTheEnginesOwn) {
+  ComPtr<ChromiumBrowser> browser = LoadedBrowser(63);
+  // Without the store nothing is applied.
+  EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"phone").Get()), S_OK);
+  for (const auto& name : SentCommands(browser.Get())) EXPECT_NE(name, "SetUserAgent");
+
+  FakeUserAgents agents;
+  agents.agents[u"phone"] = u"Phone/1";
+  plugins_.Add("UserAgentManager", static_cast<YzIUserAgentManager*>(&agents));
+  EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"phone").Get()), S_OK);
+  ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 1));
+  EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "Phone/1");
+  EXPECT_EQ(browser->userAgentId, u"phone");
+
+  // A changed entry is applied again only by the browser that uses it.
+  agents.agents[u"phone"] = u"Phone/2";
+  events_.Fire(u"UserAgentManager.UpdateUserAgent", {{u"user-agent-id", u"tablet"}});
+  events_.Fire(u"UserAgentManager.UpdateUserAgent", {{u"user-agent-id", u"phone"}});
+  ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 2));
+  EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "Phone/2");
+
+  EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"unknown").Get()), S_OK);
+  ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 3));
+  EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "");
+  EXPECT_EQ(browser->userAgentId, u"");
+  std::size_t sent = 0;
+  for (const auto& name : peer_.Names()) sent += name == "SetUserAgent";
+  EXPECT_EQ(sent, 3u);
+  plugins_.Remove("UserAgentManager");
+}
+
 class FakeCabinet final : public tw::UncountedComObject<YzICabinetManager> {
  public:
   STDMETHODIMP IsCabinetActive() override { return shown ? S_OK : S_FALSE; }

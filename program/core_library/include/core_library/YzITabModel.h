@@ -299,3 +299,12 @@ class YzIFaviconManagerV3 : public IUnknown {
   STDMETHOD(RequestFavicon)(LPCWSTR pageUri) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIFaviconManagerV3, "8E4F2A6D-1C3B-4F70-A5D9-6B2E0C7F9143")
+
+// What the engines ask of the user-agent store (plug-in "UserAgentManager").
+class YzIUserAgentManager : public IUnknown {
+ public:
+  // The entry of the id ("name", "user-agent", "embed"); E_INVALIDARG for a null id, E_POINTER
+  // for a null out-pointer, E_FAIL for an unknown id.
+  STDMETHOD(GetUserAgent)(LPCWSTR id, YzIStringDictionary** entry) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIUserAgentManager, "FD3B8A4B-A6A5-4E3D-816C-A0D1E22C3566")
