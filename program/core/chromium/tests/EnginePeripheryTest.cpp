@@ -808,6 +808,38 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   engine_->Process()->processId = 0;
 }
 
+class FakeDocks final : public tw::UncountedComObject<YzIDockManager> {
+ public:
+  STDMETHODIMP IsDockShown(LPCWSTR id) override {
+    asked.push_back(id);
+    return shown ? S_OK : S_FALSE;
+  }
+  bool shown = true;
+  std::vector<std::u16string> asked;
+};
+
+TEST_F(EnginePeripheryTest, FocusGoesToTheEngineWindowUnlessTheDockThatKeepsItIsShown) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(32);
+  ChromiumBrowser* browser = tab->Browser();
+  engine_->Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow engineWindow, elsewhere;
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
+  FakeDocks docks;
+  plugins_.Add("DockManager", static_cast<YzIDockManager*>(&docks));
+
+  SetFocus(elsewhere.hwnd());
+  EXPECT_EQ(browser->ExecuteCommand(u"SetFocus", nullptr, nullptr), S_OK);
+  EXPECT_EQ(GetFocus(), elsewhere.hwnd());
+  EXPECT_EQ(docks.asked, std::vector<std::u16string>{u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}"});
+  docks.shown = false;
+  EXPECT_EQ(browser->ExecuteCommand(u"focus", nullptr, nullptr), S_OK);
+  EXPECT_EQ(GetFocus(), engineWindow.hwnd());
+  // The engine is told either way.
+  EXPECT_TRUE(peer_.WaitFor("Focus", 2));
+  plugins_.Remove("DockManager");
+  engine_->Process()->processId = 0;
+}
+
 TEST_F(EnginePeripheryTest, EngineWindowReportsTravelAsPostedEventsAndTheUserAgentBaseReachesTheUiThread) {
   NewBrowser();
   GetHwndAckPayload ack;

@@ -308,3 +308,12 @@ class YzIUserAgentManager : public IUnknown {
   STDMETHOD(GetUserAgent)(LPCWSTR id, YzIStringDictionary** entry) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIUserAgentManager, "FD3B8A4B-A6A5-4E3D-816C-A0D1E22C3566")
+
+// What the engines ask of the docks (plug-in "DockManager").
+class YzIDockManager : public IUnknown {
+ public:
+  // S_OK when the dock of the id is shown (its window is made first), S_FALSE when it is
+  // hidden, E_INVALIDARG for a null or unknown id.
+  STDMETHOD(IsDockShown)(LPCWSTR dockId) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YzIDockManager, "72AE5159-B60D-4383-877A-A7E5769337A1")
