@@ -11,6 +11,7 @@
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
+#include "platform/root.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 // The first re-parenting after start also takes a window that already sits in the host.
 bool firstSwitchPending = true;
+// A new platform state is a new start.
+const bool firstSwitchReset = (tw::RegisterPlatformResetHandler([] { firstSwitchPending = true; }), true);
 
 HWND HandleValue(YzIHandle* handle) {
   HANDLE value = nullptr;

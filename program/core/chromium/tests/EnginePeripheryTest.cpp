@@ -808,6 +808,67 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   engine_->Process()->processId = 0;
 }
 
+TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParksTheOtherFrames) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(33);
+  tabs_.active = tab;
+  ChromiumBrowser* browser = tab->Browser();
+  engine_->Process()->processId = GetCurrentProcessId();
+  // The engine starts its frames' windows inside a window of its own.
+  tw::testing::TestWindow start;
+  tw::testing::TestWindowOptions child;
+  child.style = WS_CHILD | WS_VISIBLE;
+  child.parent = start.hwnd();
+  tw::testing::TestWindow frameOne(child), frameTwo(child);
+  hiddenWindows_.CreateHiddenWindow(u"HiddenWindow");
+  auto handleOf = [](YzIHandle* handle) {
+    HANDLE value = nullptr;
+    if (handle) handle->GetValue(&value);
+    return static_cast<HWND>(value);
+  };
+  HandlePtr parkingHandle, hostHandle;
+  ASSERT_EQ(hiddenWindows_.GetHiddenWindow(u"HiddenWindow", parkingHandle.Put()), S_OK);
+  ASSERT_TRUE(engine_->GetHostWindow());
+  engine_->GetHostWindow()->GetHandle(hostHandle.Put());
+  const HWND parking = handleOf(parkingHandle.Get()), host = handleOf(hostHandle.Get());
+  ASSERT_TRUE(parking && host);
+  tasks_.RunQueued();
+  events_.fired.clear();
+
+  // Until its frame's window is known the activation waits in a task of its own.
+  auto active = [&](bool value) {
+    return browser->SetProperty(u"active", static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(value)).Get()));
+  };
+  EXPECT_EQ(active(true), S_OK);
+  const auto queued = tasks_.QueuedNames();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), u"ChromiumBrowser.Activate"), queued.end());
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(frameTwo.hwnd())}, {u"ipc_token", Token(2, false)}});
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(frameOne.hwnd())}, {u"ipc_token", Token(1, false)}});
+  tasks_.RunQueued();
+  EXPECT_EQ(GetParent(frameOne.hwnd()), host);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(frameOne.hwnd(), GWL_STYLE)) & 0xEFFFFFFFu, 0x46000000u);
+  EXPECT_EQ(GetParent(frameTwo.hwnd()), parking);
+  ASSERT_EQ(Count(u"ChromiumBrowser.SwitchParent"), 1u);
+  EXPECT_EQ(Last(u"ChromiumBrowser.SwitchParent")->Get(u"browser-id"), browser->GetText(u"browser-id"));
+
+  // A later switch to a window already in the host shows it again only while the host is
+  // visible, and announces nothing.
+  ShowWindow(frameOne.hwnd(), SW_HIDE);
+  auto reactivate = [&] {
+    EXPECT_EQ(active(false), S_OK);
+    EXPECT_EQ(active(true), S_OK);
+    return (GetWindowLongW(frameOne.hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+  };
+  EXPECT_FALSE(reactivate());
+  ShowWindow(GetParent(host), SW_SHOWNA);
+  ShowWindow(host, SW_SHOWNA);
+  EXPECT_TRUE(reactivate());
+  EXPECT_EQ(GetParent(frameOne.hwnd()), host);
+  EXPECT_EQ(Count(u"ChromiumBrowser.SwitchParent"), 1u);
+  SetParent(frameOne.hwnd(), start.hwnd());
+  SetParent(frameTwo.hwnd(), start.hwnd());
+  engine_->Process()->processId = 0;
+}
+
 class FakeDocks final : public tw::UncountedComObject<YzIDockManager> {
  public:
   STDMETHODIMP IsDockShown(LPCWSTR id) override {
