@@ -808,6 +808,103 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   engine_->Process()->processId = 0;
 }
 
+// The page of a tab shown by the other engine: it answers only its engine id.
+class TridentPage final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromChars(u"{trident-page}");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    if (std::u16string_view(name) != u"engine-id") return E_INVALIDARG;
+    *value = static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(std::u16string(u"{7522A327-26B5-4034-B065-B941EC37B171}"))).Detach());
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_INVALIDARG; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return S_FALSE; }
+};
+
+TEST_F(EnginePeripheryTest, TheEnginesTabSwitchBringsItsTabForwardUnlessTheOtherEnginesTabIsInFront) {
+  ComPtr<FakeTab> switched = TabOnEngineTab(36);
+  TridentPage trident;
+  ComPtr<FakeTab> front = tabs_.Add();
+  front->SetBrowser(&trident);
+  tabs_.active = front;
+  ActiveTabChangedPayload changed;
+  changed.tab_id = 36;
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_TRUE(tabs_.activated.empty());
+  EXPECT_EQ(tabs_.active.Get(), front.Get());
+
+  // With a tab of the same frame in front the core follows the engine.
+  tabs_.active = TabOnEngineTab(37);
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(tabs_.activated, std::vector<std::u16string>{switched->Id()});
+  front->SetBrowser(nullptr);
+}
+
+TEST_F(EnginePeripheryTest, TheNavigationLockReachesTheEngineAndLockedHistoryMovesOpenElsewhere) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(35);
+  ChromiumBrowser* browser = tab->Browser();
+  auto text = [](const std::u16string& value) { return YziVariant::Create(YziVariant::Value(value)); };
+  tab->properties[u"uri"] = text(u"http://pinned.test/");
+  tab->properties[u"status-navi-lock"] = text(u"lock");
+  browser->SetText(u"uri", u"http://pinned.test/");
+  std::size_t locks = 0;
+  auto lastLock = [&] {
+    EXPECT_TRUE(peer_.WaitFor("SetNavigationLock", ++locks));
+    return peer_.Last<NavigationLockCommand>("SetNavigationLock");
+  };
+
+  // A loaded page of a tab asked to lock pins the tab's address, which "lock" turns "locked".
+  browser->OnMainFrameLoaded();
+  NavigationLockCommand sent = lastLock();
+  EXPECT_TRUE(sent.locked);
+  EXPECT_EQ(sent.lock_uri, "http://pinned.test/");
+  EXPECT_EQ(tab->Text(u"lock-uri"), u"http://pinned.test/");
+  EXPECT_EQ(tab->Text(u"status-navi-lock"), u"locked");
+
+  // A locked tab's history moves open their entry in another tab and leave this one alone.
+  browser->history = {{u"http://a.test/", u"A"}, {u"http://b.test/", u"B"}, {u"http://pinned.test/", u"P"}};
+  browser->historyIndex = 2;
+  EXPECT_EQ(browser->SetProperty(u"__hist-pos", text(u"-1").Get()), S_OK);
+  EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
+  browser->historyIndex = 0;
+  EXPECT_EQ(browser->ExecuteCommand(u"goforward", nullptr, nullptr), S_OK);
+  ASSERT_EQ(tabs_.controller.opened.size(), 3u);
+  EXPECT_EQ(tabs_.controller.opened[0].uri, u"http://b.test/");
+  EXPECT_EQ(tabs_.controller.opened[1].uri, u"http://b.test/");
+  EXPECT_EQ(tabs_.controller.opened[2].uri, u"http://b.test/");
+  EXPECT_EQ(browser->historyIndex, 0);
+
+  // With the lock setting "lock" the pinned page stays: Back neither moves nor opens.
+  properties_.values[u"client.TabDockSetting-TabLockWithNavigationLockEx"] = u"lock";
+  browser->historyIndex = 2;
+  EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
+  EXPECT_EQ(browser->historyIndex, 2);
+  EXPECT_EQ(tabs_.controller.opened.size(), 3u);
+  for (const auto& name : peer_.Names()) {
+    EXPECT_NE(name, "GoBack");
+    EXPECT_NE(name, "GoForward");
+    EXPECT_NE(name, "NavigationGoToOffset");
+  }
+
+  // Releasing the lock is handed on; a change of another tab or back to "lock" is not.
+  auto changed = [&](const std::u16string& tabId, const std::u16string& value) {
+    tab->properties[u"status-navi-lock"] = text(value);
+    events_.Fire(u"Tab.Changed", {{u"event", u"SetProperty"}, {u"timing", u"after"}, {u"key", u"status-navi-lock"},
+                                  {u"value", value}, {u"tab-id", tabId}});
+  };
+  changed(u"tab-99", u"");
+  changed(tab->Id(), u"lock");
+  changed(tab->Id(), u"");
+  sent = lastLock();
+  EXPECT_FALSE(sent.locked);
+  std::size_t total = 0;
+  for (const auto& name : peer_.Names()) total += name == "SetNavigationLock";
+  EXPECT_EQ(total, 2u);
+}
+
 TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParksTheOtherFrames) {
   ComPtr<FakeTab> tab = TabOnEngineTab(33);
   tabs_.active = tab;

@@ -12,7 +12,8 @@ const char* const kCommandNames[] = {
     "RemoveBrowsingData", "Find", "GoForward", "StopFinding", "ExecuteJavascriptAsync", "clearNavigationHistory",
     "NavigationGoToOffset", "SetScrollOffset", "SelectAll", "Print", "BasicPrint", "Focus", "ExecuteExtensionAction",
     "StatusBarInfo", "ChangeImeStatus", "ClearExtensionIconCache", "TakeCaptureFull", "AddDummyDownload",
-    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", "GetExtensions", "DownloadFromUri", nullptr};
+    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", "GetExtensions", "DownloadFromUri",
+    "SetNavigationLock", nullptr};
 
 namespace {
 
