@@ -13,7 +13,8 @@ const char* const kCommandNames[] = {
     "NavigationGoToOffset", "SetScrollOffset", "SelectAll", "Print", "BasicPrint", "Focus", "ExecuteExtensionAction",
     "StatusBarInfo", "ChangeImeStatus", "ClearExtensionIconCache", "TakeCaptureFull", "AddDummyDownload",
     "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", "GetExtensions", "DownloadFromUri",
-    "SetNavigationLock", nullptr};
+    "SetNavigationLock", "ReloadIgnoringCache", "ShowWebsiteSettings", "SavePage", "Cut", "Copy", "Paste",
+    "ViewSelectedSource", "MainWindowMove", "CloseBrowser", "ExecuteJavascript", nullptr};
 
 namespace {
 
