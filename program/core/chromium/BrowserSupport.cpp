@@ -2,8 +2,10 @@
 
 #include <cerrno>
 
+#include "LegacyTabModelInterfaces.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "platform/atl/url.h"
 #include "platform/utf16.h"
 
 namespace chromium_browser {
@@ -66,10 +68,105 @@ bool IsTabNavigationLocked(YzITab* tab) {
   return controller->CheckNavigationLock(tab, 0x10004) == S_OK || controller->CheckNavigationLock(tab, 0x10002) == S_OK;
 }
 
+std::optional<std::u16string> UserAgentOf(const std::u16string& id) {
+  auto agents = PluginByName<YzIUserAgentManager>("UserAgentManager");
+  if (!agents) return std::nullopt;
+  ComPtr<YzIStringDictionary> entry;
+  if (FAILED(agents->GetUserAgent(id.c_str(), entry.Put())) || !entry) return std::u16string();
+  return DictText(entry.Get(), u"user-agent");
+}
+
+bool IsCabinetShown() {
+  auto cabinet = PluginByName<YzICabinetManager>("CabinetManager");
+  return cabinet && cabinet->IsCabinetActive() == S_OK;
+}
+
 void SetTabFaviconUri(const std::u16string& browserId, const std::u16string& address) {
   auto tab = FindTabByBrowserId(browserId);
   auto value = StringVariant(address);
   if (tab && value) tab->SetProperty(u"favicon-uri", value.Get());
+}
+
+std::u16string CombineUrlPath(const std::u16string& base, const std::u16string& reference, char16_t separator) {
+  constexpr auto npos = std::u16string::npos;
+  if (!reference.empty() && reference[0] == u'#') {
+    // A new fragment of the same document.
+    const std::size_t last = base.rfind(separator);
+    std::u16string document = last == npos ? base : base.substr(last + 1);
+    const std::size_t hash = document.rfind(u'#');
+    if (hash != npos) document.resize(hash);
+    return (last == npos ? std::u16string() : base.substr(0, last + 1)) + document + reference;
+  }
+  std::u16string result = base;
+  if (!result.empty() && result.back() != separator) {
+    const std::size_t last = result.rfind(separator);
+    result.resize(last == npos ? 0 : last + 1);
+  }
+  if (separator == u'/' && !reference.empty() && reference[0] == u'/') {
+    const std::size_t authority = result.find(u"://");
+    if (authority != npos) {
+      const std::size_t root = result.find(u'/', authority + 3);
+      if (root != npos) result.resize(root);
+      return result + reference;
+    }
+  }
+  const std::u16string here = std::u16string(u".") + separator, up = std::u16string(u"..") + separator;
+  std::size_t start = 0;
+  while (start < reference.size()) {
+    const std::size_t end = reference.find(separator, start);
+    if (end == npos) {
+      result += reference.substr(start);
+      break;
+    }
+    const std::u16string segment = reference.substr(start, end + 1 - start);
+    start = end + 1;
+    if (segment == here) continue;
+    if (segment == up) {
+      if (result.empty()) return {};
+      if (result.back() == separator) result.pop_back();
+      const std::size_t last = result.rfind(separator);
+      result.resize(last == npos ? 0 : last + 1);
+      continue;
+    }
+    result += segment;
+  }
+  return result;
+}
+
+namespace {
+
+std::u16string BuildUrl(const CUrl& url) {
+  DWORD length = url.GetUrlLength() + 1;
+  std::u16string text(length, u'\0');
+  if (!url.CreateUrl(text.data(), &length)) return {};
+  text.resize(length);
+  return text;
+}
+
+}  // namespace
+
+std::u16string ResolveFaviconUrl(const std::u16string& page, const char16_t* referenceText) {
+  CUrl pageUrl;
+  const bool pageRead = pageUrl.CrackUrl(page.c_str()) != FALSE;
+  if (!referenceText || !*referenceText) {
+    if (!pageRead) return {};
+    pageUrl.SetUrlPath(u"favicon.ico");
+    pageUrl.SetExtraInfo(u"");
+    return BuildUrl(pageUrl);
+  }
+  std::u16string reference = referenceText;
+  if (reference.size() > 1 && reference.compare(0, 2, u"//") == 0) {
+    // A reference without its scheme takes the page's.
+    if (!pageRead) return {};
+    reference = std::u16string(pageUrl.GetSchemeName()) + u":" + reference;
+  }
+  CUrl absolute;
+  if (absolute.CrackUrl(reference.c_str())) return reference;
+  if (!pageRead) return {};
+  pageUrl.SetExtraInfo(u"");
+  const std::u16string path = reference[0] == u'/' ? reference : CombineUrlPath(pageUrl.GetUrlPath(), reference, u'/');
+  if (!pageUrl.SetUrlPath(path.c_str())) return {};
+  return BuildUrl(pageUrl);
 }
 
 void FireNow(const char16_t* eventId, YzIStringDictionary* parameters) {

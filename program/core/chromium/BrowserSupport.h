@@ -2,6 +2,7 @@
 // tab of a browser and event firing. UI thread; they keep no state.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core_library/RefHolder.h"
@@ -27,7 +28,18 @@ ComPtr<YzITabController> TabControllerOf();
 ComPtr<YzITab> FindTabByBrowserId(const std::u16string& browserId);
 // "status-navi-lock" holds ("lock" or "locked") and the lock setting is not "none".
 bool IsTabNavigationLocked(YzITab* tab);
+// The "user-agent" text of the id's entry in UserAgentManager; nullopt without the plug-in,
+// empty for an unknown id or an entry without one.
+std::optional<std::u16string> UserAgentOf(const std::u16string& id);
+// CabinetManager holds an open cabinet, whose page is showing; false without the plug-in.
+bool IsCabinetShown();
 void SetTabFaviconUri(const std::u16string& browserId, const std::u16string& address);
+// The reference joined to the base path with the separator ("/" or "\\"), "./" and "../"
+// resolved; "" when "../" climbs out of the base.
+std::u16string CombineUrlPath(const std::u16string& base, const std::u16string& reference, char16_t separator);
+// The favicon address that a page's icon reference names; without a reference the page's
+// "/favicon.ico". "" when the page address cannot be read.
+std::u16string ResolveFaviconUrl(const std::u16string& page, const char16_t* reference);
 // FireEventNow, no result list; nothing without EventService.
 void FireNow(const char16_t* eventId, YzIStringDictionary* parameters);
 // FireEvent, delivered later through TaskService.

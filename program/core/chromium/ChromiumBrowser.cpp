@@ -165,6 +165,11 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
       if (key != u"active") return E_INVALIDARG;
       bool active = false;
       variant->GetBool(&active, false);
+      // The cabinet's page covers every tab while it shows: no browser is the active one then.
+      if (IsCabinetShown()) {
+        isActive = false;
+        return S_OK;
+      }
       if (active == isActive) return S_OK;
       isActive = active;
       if (active) Activate();
@@ -261,10 +266,12 @@ bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
   return true;
 }
 
-void ChromiumBrowser::SetUserAgentId(const std::u16string&) {
-  // The user agents come with UserAgentManager; until it exists no id names one.
-  userAgentId.clear();
-  engine_->SetUserAgent(this, u"");
+void ChromiumBrowser::SetUserAgentId(const std::u16string& id) {
+  const std::optional<std::u16string> userAgent = UserAgentOf(id);
+  if (!userAgent) return;
+  userAgentId = userAgent->empty() ? std::u16string() : id;
+  // An unknown id sends the empty text, which gives the tab the engine's own user agent.
+  engine_->SetUserAgent(this, *userAgent);
 }
 
 HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {

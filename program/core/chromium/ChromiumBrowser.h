@@ -82,6 +82,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void OnMainFrameLoaded();
   void OnUriChanged(const std::u16string& address);
   void OnSecurityStatusChanged(const std::u16string& status);
+  // The page's icon is linked and fetched, and becomes the tab's "favicon-uri".
+  void OnFaviconChanged(const std::u16string& page, const std::u16string& favicon);
   void OnEngineTabActivated(bool announceOnly);
   void FireBrowseComplete();
   // The tab's "snapshot-image" becomes a bitmap copy of the image, which the tab then owns.

@@ -242,7 +242,9 @@ void ChromiumBrowser::ScrollByPage(YzIStringDictionary* parameters) {
 
 void ChromiumBrowser::Focus() {
   engine_->SendSimpleCommand(this, "Focus");
-  // The dock that keeps the keyboard focus comes with DockManager.
+  // This dock keeps the keyboard focus while it is shown.
+  auto docks = PluginByName<YzIDockManager>("DockManager");
+  if (docks && docks->IsDockShown(u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}") == S_OK) return;
   if (HWND window = EngineWindowOf(this)) SetFocus(window);
 }
 

@@ -76,8 +76,8 @@ bool IsCabinetPageUrl(const std::u16string& address) { return IsDirectoryFileUrl
 
 bool UpdateBookmarkBarForPage(const std::u16string& address) {
   if (address == u"about:blank") return false;
-  // A shown cabinet keeps the bar as it is; CabinetManager has no interface yet, so no cabinet
-  // is ever shown here.
+  // A shown cabinet keeps the bar as it is.
+  if (IsCabinetShown()) return false;
   if (!ServiceByName<YzIPropertyService>("PropertyService")) return false;
   if (ParseBoolText(SettingText(u"client.Window-ShowBookmarkBarWidget"), false)) return false;
   auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory");

@@ -6,11 +6,14 @@
 #include "ChromiumEngine.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/UrlHelpers.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
+#include "platform/root.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
 
 using namespace chromium_browser;
 
@@ -18,6 +21,8 @@ namespace {
 
 // The first re-parenting after start also takes a window that already sits in the host.
 bool firstSwitchPending = true;
+// A new platform state is a new start.
+const bool firstSwitchReset = (tw::RegisterPlatformResetHandler([] { firstSwitchPending = true; }), true);
 
 HWND HandleValue(YzIHandle* handle) {
   HANDLE value = nullptr;
@@ -119,17 +124,51 @@ void ChromiumBrowser::OnSecurityStatusChanged(const std::u16string& status) {
   FireNow(u"Browser.Changed", parameters.Get());
 }
 
-void ChromiumBrowser::OnUriChanged(const std::u16string&) {
+void ChromiumBrowser::OnUriChanged(const std::u16string& address) {
   if (!findText.empty()) {
     // Ends the highlighting of the previous page.
     findText.clear();
     engine_->Find(this, u"", true);
   }
-  // The favicon address of the page comes with FaviconManagerV3; until then the tab has none.
-  SetTabFaviconUri(GetText(u"browser-id"), u"");
+  std::u16string icon;
+  if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
+    StringPtr known;
+    if (SUCCEEDED(favicons->GetFaviconUri(address.c_str(), known.Put())) && known) {
+      icon = GetStdStringFromInterface(known.Get(), u"");
+    }
+  }
+  SetTabFaviconUri(GetText(u"browser-id"), icon);
 }
 
-void ChromiumBrowser::OnEngineTabActivated(bool) {
+void ChromiumBrowser::OnFaviconChanged(const std::u16string& page, const std::u16string& favicon) {
+  auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3");
+  if (!favicons) return;
+  const std::size_t colon = favicon.find(u':');
+  const bool isData = colon != std::u16string::npos && tw::WideCompareNoCase(std::u16string_view(favicon).substr(0, colon), u"data") == 0;
+  std::u16string icon;
+  if (!favicon.empty() && !isData) {
+    icon = ResolveFaviconUrl(page, favicon.c_str());
+  } else {
+    // A data icon is never fetched; the site's own icon stands in for it.
+    std::u16string scheme, host, path;
+    if (SUCCEEDED(SplitUrlIgnoringPort(page, scheme, host, path)) && !host.empty()) {
+      if (!scheme.empty() && scheme.back() == u':') scheme.pop_back();
+      icon = scheme + u"://" + host + u"/favicon.ico";
+    }
+  }
+  favicons->CreateLink(page.c_str(), icon.c_str());
+  if (icon.empty()) return;
+  favicons->RequestFavicon(page.c_str());
+  SetTabFaviconUri(GetText(u"browser-id"), icon);
+}
+
+void ChromiumBrowser::OnEngineTabActivated(bool announceOnly) {
+  // A tab the engine brings forward closes a cabinet that is showing.
+  if (!announceOnly && IsCabinetShown()) {
+    if (auto parameters = YziStringDictionary::Create()) {
+      FirePosted(u"YzCabinetDataManager.Cabinet.Exit", u"", parameters.Get());
+    }
+  }
   if (!isActive) return;
   const std::u16string token = engine_->GetIpcTokenOf(this);
   EngineProcess* process = engine_->Process();

@@ -9,6 +9,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIHiddenWindowService.h"
+#include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -18,6 +19,11 @@ namespace {
 constexpr char16_t kModuleGuid[] = u"{5E1E9AED-1936-43ea-A299-4E065ADDA248}";
 // Answered by every page object of this module; its fourth group differs from the engine id's.
 constexpr IID kChromiumPageMark = tw::GuidFromText("5CF1B41A-5C79-4B9B-A110-F28040264CFF");
+constexpr IID kHistoryPartId = tw::GuidFromText("738936F5-4587-47F7-BC59-E7775D9BE99B");
+constexpr IID kFindPartId = tw::GuidFromText("423A202D-9AC1-4CC3-BB04-29992868FD88");
+constexpr IID kFlagPartId = tw::GuidFromText("3A6F6C3A-AFD1-4B27-BD91-CFD97B5676F7");
+// The page property behind the flag part; nothing else reads it.
+constexpr char16_t kFlagProperty[] = u"!!キーを決定する必要有り!!";
 
 std::u16string VariantOrStringText(IUnknown* value) {
   if (auto variant = UnknownPtr(value).As<YzIVariant>()) {
@@ -53,6 +59,49 @@ ChromiumLoaderModule::ChromiumLoaderModule()
     : LegacyModule(kModuleGuid, {__uuidof(YIBrowserFactory), tw::GuidFromText("113C6278-BA36-47C4-867A-7FEBBF866265"),
                                  tw::GuidFromText("D56B4748-4B32-4D5E-9BB8-699A3418149B"),
                                  tw::GuidFromText("01473AB3-0157-47F1-BB2A-06252CC95E8D")}) {}
+
+STDMETHODIMP ChromiumLoaderModule::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == __uuidof(YISkinEventSink) || iid == __uuidof(YIEventSink)) {
+    *out = static_cast<YISkinEventSink*>(&skinSink_);
+  } else if (iid == __uuidof(YIResourceEventSink)) {
+    *out = static_cast<YIResourceEventSink*>(&resourceSink_);
+  } else {
+    return LegacyModule::QueryInterface(iid, out);
+  }
+  AddRef();
+  return S_OK;
+}
+
+bool ChromiumLoaderModule::SkinSink::IsEventEnabled(REFGUID eventId) {
+  return eventId == __uuidof(YISkinEventSink) || eventId == __uuidof(YIResourceEventSink);
+}
+
+bool ChromiumLoaderModule::IsDownloading() {
+  ComPtr<YzIVariant> answer;
+  if (!engine_ || FAILED(engine_->GetValue(u"downloading", answer.Put())) || !answer) return false;
+  bool is = false;
+  if (SUCCEEDED(answer->IsBool(&is)) && is) {
+    bool value = false;
+    answer->GetBool(&value, false);
+    return value;
+  }
+  if (SUCCEEDED(answer->IsString(&is)) && is) {
+    LPCWSTR text = nullptr;
+    return SUCCEEDED(answer->GetString(&text)) && ParseBoolText(text, false);
+  }
+  bool integer = false, wide = false, unsignedValue = false;
+  answer->IsInt32(&integer);
+  answer->IsInt64(&wide);
+  answer->IsUInt32(&unsignedValue);
+  if (integer || wide || unsignedValue) {
+    LONGLONG number = 0;
+    answer->GetInt64(&number, 0);
+    return number != 0;
+  }
+  return false;
+}
 
 bool ChromiumLoaderModule::InitializePlugin() {
   engine_ = ComPtr<YzIBrowserEngine>::FromHolder(GetPluginHolder(MakeContract("ChromiumEngine").c_str()));
@@ -103,8 +152,17 @@ STDMETHODIMP ChromiumLegacyBrowser::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<YIBrowser*>(this);
   } else if (iid == __uuidof(YIBrowserScroll)) {
     *out = static_cast<YIBrowserScroll*>(&scroll_);
+  } else if (iid == __uuidof(YIBrowserHistory) || iid == kHistoryPartId) {
+    *out = static_cast<YIBrowserHistory*>(&history_);
+  } else if (iid == __uuidof(YIBrowserFind) || iid == kFindPartId) {
+    *out = static_cast<YIBrowserFind*>(&find_);
+  } else if (iid == __uuidof(YIBrowserHighlight) || iid == kFlagPartId) {
+    *out = static_cast<YIBrowserHighlight*>(&flag_);
+  } else if (iid == __uuidof(YIResourceEventSink) || iid == __uuidof(YIEventSink)) {
+    *out = static_cast<YIResourceEventSink*>(&capability_);
+  } else if (iid == __uuidof(YIBrowserCapture)) {
+    *out = static_cast<YIBrowserCapture*>(&capture_);
   } else {
-    // The history, find, flag and capability parts come with the old plug-ins that use them.
     return E_NOINTERFACE;
   }
   AddRef();
@@ -126,7 +184,21 @@ STDMETHODIMP_(ULONG) ChromiumLegacyBrowser::Release() {
 
 HWND ChromiumLegacyBrowser::CreateBlank(HWND parent) { return CreateView(parent, u"about:blank", 0, 0, 0); }
 
+void ChromiumLegacyBrowser::TellCreateSinks(const WCHAR* address) {
+  YIClient* client = YyxGetClient();
+  ComPtr<YIEventManager> sinks;
+  if (!client || !client->GetModuleInterface(__uuidof(YIEventManager), sinks.PutVoid()) || !sinks) return;
+  const int count = sinks->GetSinkCount(__uuidof(YIBrowserCreateSink));
+  for (int i = 0; i < count; ++i) {
+    ComPtr<YIEventSink> sink = ComPtr<YIEventSink>::Adopt(sinks->GetSink(__uuidof(YIBrowserCreateSink), i));
+    ComPtr<YIBrowserCreateSink> watcher = sink.As<YIBrowserCreateSink>();
+    bool flag = false;
+    if (watcher) watcher->OnBrowserCreate(this, address ? address : u"", &flag);
+  }
+}
+
 HWND ChromiumLegacyBrowser::CreateView(HWND, const WCHAR* address, UINT_PTR, UINT_PTR, UINT_PTR) {
+  TellCreateSinks(address);
   // The values that describe the page itself (its history, address, kind and frame) make a
   // creation dictionary; the settings that only accompany them do not.
   bool describes = false;
@@ -282,6 +354,16 @@ HWND ChromiumLegacyBrowser::GetWindowHandle() {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(number));
 }
 
+void ChromiumLegacyBrowser::ShowPluginList() {
+  YIClient* client = YyxGetClient();
+  if (!client) return;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client->Navigate(ChromiumEngine::kEngineGuid, u"about:plugins", 2));
+  ComPtr<YIWindowManager> windows;
+  if (client->GetModuleInterface(__uuidof(YIWindowManager), windows.PutVoid()) && windows && window) {
+    windows->ActivateWindow(window.Get());
+  }
+}
+
 HRESULT ChromiumLegacyBrowser::Focus() {
   SetFocus();
   return 0;
@@ -351,4 +433,96 @@ bool ChromiumLegacyBrowser::Scroll::ScrollTo(int x, int y) {
   owner_->SetPageText(u"scroll-pos-x", tw::WideFormat(u"%d", x));
   owner_->SetPageText(u"scroll-pos-y", tw::WideFormat(u"%d", y));
   return true;
+}
+
+// --- history part ---
+
+void ChromiumLegacyBrowser::History::EmptyEntry(WCHAR** title, WCHAR** address) {
+  if (title) *title = CopyStringToYyxAlloc(u"");
+  if (address) *address = CopyStringToYyxAlloc(u"");
+}
+
+void ChromiumLegacyBrowser::History::SetHistoryProvider(IUnknown* otherPage) {
+  auto other = UnknownPtr(otherPage).As<YIBrowserHistory>();
+  if (!other) return;
+  const int backCount = other->GetBackCount(), forwardCount = other->GetForwardCount();
+  if (backCount <= 0 && forwardCount <= 0) return;
+  auto list = [&](int count, bool back) {
+    auto entries = YziArray::Create();
+    for (int i = 0; entries && i < count; ++i) {
+      WCHAR* title = nullptr;
+      WCHAR* address = nullptr;
+      if (back) other->GetBackEntry(i, &title, &address);
+      else other->GetForwardEntry(i, &title, &address);
+      auto entry = YziStringDictionary::Create();
+      if (entry) {
+        entry->SetValue(u"uri", address ? address : u"");
+        entry->SetValue(u"title", title ? title : u"");
+        entries->Add(entry.Get());
+      }
+      YyxFree(title);
+      YyxFree(address);
+    }
+    return entries;
+  };
+  if (!owner_->page_) return;
+  auto back = list(backCount, true);
+  auto forward = list(forwardCount, false);
+  if (back) owner_->page_->SetProperty(u"__back-history", back.Get());
+  if (forward) owner_->page_->SetProperty(u"__forward-history", forward.Get());
+}
+
+// --- find part ---
+
+bool ChromiumLegacyBrowser::Find::Search(const WCHAR* text, const char16_t* direction) {
+  owner_->Command(u"Find", TextParameters({{u"find-text", text ? text : u""},
+                                           {u"direction", direction},
+                                           {u"text-assign", u"true"}})
+                               .Get());
+  return true;
+}
+
+bool ChromiumLegacyBrowser::Find::CanFind() {
+  owner_->Command(u"StopFinding");
+  return true;
+}
+
+HRESULT ChromiumLegacyBrowser::Find::FindFirst(const WCHAR* text, bool* found) {
+  if (found) *found = true;
+  FindFirstBool(text);
+  return S_OK;
+}
+
+HRESULT ChromiumLegacyBrowser::Find::FindNext(const WCHAR* text, bool* found) {
+  if (found) *found = true;
+  FindNextBool(text);
+  return S_OK;
+}
+
+HRESULT ChromiumLegacyBrowser::Find::FindPrevious(const WCHAR* text, bool* found) {
+  if (found) *found = true;
+  FindPreviousBool(text);
+  return S_OK;
+}
+
+// --- flag part ---
+
+bool ChromiumLegacyBrowser::Flag::IsHighlighted() { return !owner_->PageText(kFlagProperty).empty(); }
+
+bool ChromiumLegacyBrowser::Flag::HighlightBool(const WCHAR* keywords) {
+  bool done = false;
+  Highlight(keywords, &done);
+  return true;
+}
+
+HRESULT ChromiumLegacyBrowser::Flag::Highlight(const WCHAR* keywords, bool* done) {
+  const std::u16string text = keywords ? keywords : u"";
+  owner_->SetPageText(kFlagProperty, text);
+  if (done) *done = owner_->PageText(kFlagProperty) == text;
+  return S_OK;
+}
+
+HRESULT ChromiumLegacyBrowser::Flag::ClearHighlight() {
+  HighlightBool(u"");
+  return S_OK;
 }

@@ -13,11 +13,61 @@
 #include "core_library/RefHolder.h"
 #include "core_library/YzITabModel.h"
 #include "modules/LegacyModule.h"
+#include "modules/event_manager/EventManagerModule.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 #include "ombrixlib/YIBrowser.h"
 
-class ChromiumLoaderModule final : public LegacyModule<YIBrowserFactory> {
+// The old plug-ins' notice of a new page object: told the page and its first address before the
+// page is made; the plug-in may set the flag, which nobody reads.
+class YIBrowserCreateSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBrowserCreate(YIBrowser* browser, const WCHAR* address, bool* flag) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserCreateSink, "77F2F1EE-B184-4B7E-BDCD-70ED7BB40C83")
+
+// The event sinks an engine module and its page objects answer: they take part in the skin and
+// resource events and handle every notification by doing nothing.
+template <class Sink>
+class AcceptingSink : public NullDispatch<Sink> {
+ public:
+  explicit AcceptingSink(IUnknown* owner) : owner_(owner) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return owner_->QueryInterface(iid, out); }
+  STDMETHODIMP_(ULONG) AddRef() override { return owner_->AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return owner_->Release(); }
+
+ private:
+  IUnknown* owner_;
+};
+
+// The resource notifications, each taken and ignored; the module takes the skin event too, its
+// page objects only the resource event.
+class IgnoringResourceSink final : public AcceptingSink<YIResourceEventSink> {
+ public:
+  IgnoringResourceSink(IUnknown* owner, bool takesSkinEvent) : AcceptingSink(owner), takesSkinEvent_(takesSkinEvent) {}
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override {
+    return eventId == __uuidof(YIResourceEventSink) || (takesSkinEvent_ && eventId == __uuidof(YISkinEventSink));
+  }
+  bool STDMETHODCALLTYPE OnFontsReady(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification2(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification3(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification4(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification5(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification6(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification7(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification8(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnImagesStale(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification10(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE Notification11(UINT_PTR, UINT_PTR) override { return true; }
+
+ private:
+  const bool takesSkinEvent_;
+};
+
+class ChromiumLoaderModule final : public LegacyModule<YIBrowserEngineSettings> {
  public:
   ChromiumLoaderModule();
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
 
   bool STDMETHODCALLTYPE InitializePlugin() override;
   bool STDMETHODCALLTYPE FinalizePlugin() override;
@@ -28,11 +78,43 @@ class ChromiumLoaderModule final : public LegacyModule<YIBrowserFactory> {
   void STDMETHODCALLTYPE GetName(WCHAR** name) override;
   void STDMETHODCALLTYPE GetEngineGuid(WCHAR** guid) override;
   bool STDMETHODCALLTYPE IsAvailable() override { return true; }
+  // The engine's settings table: the engine keeps its own settings, so these answer constants.
+  bool STDMETHODCALLTYPE EngineReserved18() override { return false; }
+  void STDMETHODCALLTYPE EngineReserved19() override {}
+  void STDMETHODCALLTYPE EngineReserved20() override {}
+  int STDMETHODCALLTYPE EngineReserved21() override { return 0; }
+  void STDMETHODCALLTYPE EngineReserved22() override {}
+  bool STDMETHODCALLTYPE EngineReserved23() override { return true; }
+  void STDMETHODCALLTYPE EngineReserved24() override {}
+  bool STDMETHODCALLTYPE SetGlobalSecurityFlags(DWORD) override { return true; }
+  DWORD STDMETHODCALLTYPE GetGlobalSecurityFlags() override { return 0; }
+  void STDMETHODCALLTYPE SetInheritSecurity(bool) override {}
+  bool STDMETHODCALLTYPE GetInheritSecurity() override { return false; }
+  void STDMETHODCALLTYPE SetStopNoisyDialog(bool) override {}
+  bool STDMETHODCALLTYPE HasStopNoisyDialog() override { return false; }
+  bool STDMETHODCALLTYPE GetStopNoisyDialog() override { return true; }
+  void STDMETHODCALLTYPE SetStopAllDialog(bool) override {}
+  bool STDMETHODCALLTYPE HasStopAllDialog() override { return false; }
+  bool STDMETHODCALLTYPE GetStopAllDialog() override { return false; }
+  bool STDMETHODCALLTYPE AllowNextPopup() override { return false; }
+  // The engine's "downloading" value as a truth value; false without an answer.
+  bool STDMETHODCALLTYPE IsDownloading() override;
+  bool STDMETHODCALLTYPE EngineReserved37() override { return true; }
+  bool STDMETHODCALLTYPE EngineReserved38() override { return true; }
 
   YzIBrowserEngine* Engine() const { return engine_.Get(); }
 
  private:
+  class SkinSink final : public AcceptingSink<YISkinEventSink> {
+   public:
+    using AcceptingSink::AcceptingSink;
+    bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override;
+    bool STDMETHODCALLTYPE OnSkinChanged() override { return true; }
+  };
+
   ComPtr<YzIBrowserEngine> engine_;
+  SkinSink skinSink_{static_cast<YIPlugin*>(this)};
+  IgnoringResourceSink resourceSink_{static_cast<YIPlugin*>(this), true};
 };
 
 class ChromiumLegacyBrowser final : public NullBrowser {
@@ -104,6 +186,16 @@ class ChromiumLegacyBrowser final : public NullBrowser {
   void STDMETHODCALLTYPE SetEncoding(const WCHAR* name, bool) override;
   void STDMETHODCALLTYPE GetEncoding(WCHAR** name) override;
   int STDMETHODCALLTYPE GetTextSize() override { return 2; }
+  bool STDMETHODCALLTYPE CanWorkOffline() override { return true; }
+  bool STDMETHODCALLTYPE CanSetEncoding() override { return true; }
+  bool STDMETHODCALLTYPE CanSetTextSize() override { return true; }
+  bool STDMETHODCALLTYPE CanViewSource() override { return true; }
+  bool STDMETHODCALLTYPE SetUserStyleSheet(bool, const WCHAR*) override { return true; }
+  void STDMETHODCALLTYPE GetWebBrowser(IDispatch** control) override {
+    if (control) *control = nullptr;
+  }
+  // Opens the engine's plug-in page in a tab of the engine and brings that tab forward.
+  void STDMETHODCALLTYPE ShowPluginList() override;
   void STDMETHODCALLTYPE ViewSource() override { Command(u"ViewSource"); }
   void STDMETHODCALLTYPE SetZoom(int percent, bool) override;
   int STDMETHODCALLTYPE GetZoom() override { return 100; }
@@ -134,12 +226,75 @@ class ChromiumLegacyBrowser final : public NullBrowser {
     ChromiumLegacyBrowser* owner_;
   };
 
+  // The history part: the page keeps its history itself, so old code sees none, and what it
+  // hands over reaches the page as the history properties.
+  class History final : public AcceptingSink<YIBrowserHistory> {
+   public:
+    explicit History(ChromiumLegacyBrowser* owner) : AcceptingSink(static_cast<YIBrowser*>(owner)), owner_(owner) {}
+    int STDMETHODCALLTYPE GetBackCount() override { return 0; }
+    void STDMETHODCALLTYPE GetBackEntry(int, WCHAR** title, WCHAR** address) override { EmptyEntry(title, address); }
+    int STDMETHODCALLTYPE GetForwardCount() override { return 0; }
+    void STDMETHODCALLTYPE GetForwardEntry(int, WCHAR** title, WCHAR** address) override { EmptyEntry(title, address); }
+    bool STDMETHODCALLTYPE GoBackBy(int) override { return false; }
+    bool STDMETHODCALLTYPE GoForwardBy(int) override { return false; }
+    HRESULT STDMETHODCALLTYPE SetBackList(int, const WCHAR**, const WCHAR**) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetForwardList(int, const WCHAR**, const WCHAR**) override { return S_OK; }
+    // Copies the other page's back and forward lists into this page.
+    void STDMETHODCALLTYPE SetHistoryProvider(IUnknown* other) override;
+
+   private:
+    static void EmptyEntry(WCHAR** title, WCHAR** address);
+    ChromiumLegacyBrowser* owner_;
+  };
+
+  // The find part: every search names its text, so the page searches it anew.
+  class Find final : public AcceptingSink<YIBrowserFind> {
+   public:
+    explicit Find(ChromiumLegacyBrowser* owner) : AcceptingSink(static_cast<YIBrowser*>(owner)), owner_(owner) {}
+    bool STDMETHODCALLTYPE FindFirstBool(const WCHAR* text) override { return FindNextBool(text); }
+    bool STDMETHODCALLTYPE FindNextBool(const WCHAR* text) override { return Search(text, u"next"); }
+    bool STDMETHODCALLTYPE FindPreviousBool(const WCHAR* text) override { return Search(text, u"previous"); }
+    // Ends the search: the page's marks go.
+    bool STDMETHODCALLTYPE CanFind() override;
+    HRESULT STDMETHODCALLTYPE FindFirst(const WCHAR* text, bool* found) override;
+    HRESULT STDMETHODCALLTYPE FindNext(const WCHAR* text, bool* found) override;
+    HRESULT STDMETHODCALLTYPE FindPrevious(const WCHAR* text, bool* found) override;
+
+   private:
+    bool Search(const WCHAR* text, const char16_t* direction);
+    ChromiumLegacyBrowser* owner_;
+  };
+
+  // The flag part: a text kept as a page property.
+  class Flag final : public AcceptingSink<YIBrowserHighlight> {
+   public:
+    explicit Flag(ChromiumLegacyBrowser* owner) : AcceptingSink(static_cast<YIBrowser*>(owner)), owner_(owner) {}
+    bool STDMETHODCALLTYPE IsHighlighted() override;
+    bool STDMETHODCALLTYPE HighlightBool(const WCHAR* keywords) override;
+    HRESULT STDMETHODCALLTYPE ResetHighlight() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Highlight(const WCHAR* keywords, bool* done) override;
+    HRESULT STDMETHODCALLTYPE ClearHighlight() override;
+
+   private:
+    ChromiumLegacyBrowser* owner_;
+  };
+
+
+  // The drawing part: the engine draws its pages in its own process, so none is drawn here.
+  class Capture final : public AcceptingSink<YIBrowserCapture> {
+   public:
+    using AcceptingSink::AcceptingSink;
+    bool STDMETHODCALLTYPE DrawTo(HDC, const RECT*, int) override { return false; }
+  };
+
   YzIBrowser* Page() const { return page_.Get(); }
   bool HasPendingValue(std::size_t index) const { return index < pending_.size() && pending_[index]; }
 
  private:
   ~ChromiumLegacyBrowser();
   HRESULT Command(const char16_t* command, YzIStringDictionary* parameters = nullptr);
+  // The old plug-ins that watch page creation are told of the page and its address.
+  void TellCreateSinks(const WCHAR* address);
   std::u16string PageText(const char16_t* name) const;
   void SetPageText(const char16_t* name, const std::u16string& text);
   // A number or flag (1 for true) of the page; 0 when it is missing.
@@ -152,6 +307,12 @@ class ChromiumLegacyBrowser final : public NullBrowser {
   UnknownPtr container_;
   std::array<UnknownPtr, 9> pending_;
   Scroll scroll_{this};
+  History history_{this};
+  Find find_{this};
+  Flag flag_{this};
+  // The capability part: the page takes part in the resource events and ignores them.
+  IgnoringResourceSink capability_{static_cast<YIBrowser*>(this), false};
+  Capture capture_{static_cast<YIBrowser*>(this)};
 };
 
 // The legacy module table's factory of "chromiumloader.yx".

@@ -1,5 +1,6 @@
 // The command builders and the pending list: how each command is made and by which route it
 // leaves.
+#include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
 #include "core_library/ServiceLookup.h"
@@ -370,8 +371,11 @@ void ChromiumEngine::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* option
   for (const auto& [entryUri, entryTitle] : browser->history) command.history.emplace_back(Utf8(entryUri), Utf8(entryTitle));
   command.current_index = browser->historyIndex;
   command.ipc_token = Utf8(MakeIpcToken(frame, isPrivate));
-  // The entry of "init-user-agent-id" comes from UserAgentManager once it is built; until then
-  // the user agent stays empty, as for a missing entry.
+  if (UnknownPtr agentValue = OptionOf(options, u"init-user-agent-id")) {
+    bool isText = false;
+    const std::u16string id = TextOfValue(agentValue.Get(), isText);
+    command.user_agent = Utf8(chromium_browser::UserAgentOf(id).value_or(u""));
+  }
   if (UnknownPtr securityValue = OptionOf(options, u"security-id")) {
     bool isText = false;
     const std::u16string text = TextOfValue(securityValue.Get(), isText);

@@ -137,9 +137,19 @@ EngineLaunchInputs GatherEngineLaunchInputs(HWND hostWindow, bool hasHostWindow)
       if (SUCCEEDED(properties->GetValue(key, value.Put()))) in.settings[key] = GetStdStringFromInterface(value.Get(), u"");
     }
   }
-  // The user agent of "client.WebKit-UserAgentId" replaces the text once UserAgentManager can
-  // answer it; until then the setting's own text stands.
   in.userAgent = in.settings[u"client.WebKit-UserAgent"];
+  // A chosen user agent replaces the text, even with none; an id the store does not know
+  // leaves the text.
+  if (const std::u16string& id = in.settings[u"client.WebKit-UserAgentId"]; !id.empty()) {
+    if (auto agents = PluginByName<YzIUserAgentManager>("UserAgentManager")) {
+      ComPtr<YzIStringDictionary> entry;
+      if (agents->GetUserAgent(id.c_str(), entry.Put()) == S_OK) {
+        StringPtr text;
+        if (entry) entry->GetValue(u"user-agent", text.Put());
+        in.userAgent = GetStdStringFromInterface(text.Get(), u"");
+      }
+    }
+  }
   in.runProcessMode = GetRunProcessMode();
   in.corePid = GetCurrentProcessId();
   in.hasOwnerWindow = hasHostWindow;

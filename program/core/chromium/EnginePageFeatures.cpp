@@ -37,9 +37,11 @@ void ChromiumEngine::RegisterPageFeatureHandlers() {
   handlers_["FaviconChanged"] = [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
     auto* changed = PayloadAs<FaviconChangedPayload>(message);
     if (!changed) return;
-    // The browser's favicon reaction needs FaviconManagerV3, which has no interface yet: the
-    // message only waits for its browser.
-    FindBrowserOrHold(changed->tab_id, name, message);
+    ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+    if (!browser) return;
+    // A page without an address has no icon to link.
+    const std::u16string page = browser->GetText(u"uri");
+    if (!page.empty()) browser->OnFaviconChanged(page, changed->favicon_uri);
   };
   handlers_["AddOpenSearch"] = [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
     auto* offered = PayloadAs<AddOpenSearchPayload>(message);

@@ -2,7 +2,10 @@
 // the navigation and loading messages and the events it announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestSupport.h"
+#include "LegacyTabModelInterfaces.h"
 #include "engine_protocol/EngineCommands.h"
 
 namespace engine_testing {
@@ -225,6 +228,47 @@ TEST_F(ChromiumBrowserTest, CommandsAnswerByTheTableAndSendTheirEngineCommands) 
   EXPECT_EQ(browser->ExecuteCommand(u"Stop", nullptr, nullptr), S_OK);
   EXPECT_FALSE(browser->HasText(u"navigate_canceled"));
   EXPECT_EQ(SentCommands(browser.Get()), (std::vector<std::string>{"Reload", "Stop"}));
+
+  // Each name and its alias send the same engine commands; the page security is applied first
+  // by the reloads that refresh it.
+  const struct {
+    std::vector<const char16_t*> names;
+    std::vector<std::string> sent;
+  } table[] = {
+      {{u"Refresh", u"refresh"}, {"SetSecuritySettings", "StopFinding", "Reload"}},
+      {{u"Reload", u"reload"}, {"Reload"}},
+      {{u"superrefresh"}, {"SetSecuritySettings", "ReloadIgnoringCache"}},
+      {{u"UpdateSecurity"}, {"SetSecuritySettings"}},
+      {{u"Stop", u"stop"}, {"Stop"}},
+      {{u"StopFinding"}, {"StopFinding"}},
+      {{u"Property", u"property"}, {"ShowWebsiteSettings"}},
+      {{u"PrintSetup", u"printsetup", u"Save", u"save", u"Undo", u"undo", u"killfocus"}, {}},
+      {{u"Print", u"print"}, {"BasicPrint"}},
+      {{u"SaveAs", u"saveas"}, {"SavePage"}},
+      {{u"Cut", u"cut"}, {"Cut"}},
+      {{u"Copy", u"copy"}, {"Copy"}},
+      {{u"Paste", u"paste"}, {"Paste"}},
+      {{u"ViewSource", u"viewsource"}, {"ViewSelectedSource"}},
+      {{u"SetFocus", u"focus"}, {"Focus"}},
+      {{u"ExecuteExtensionAction"}, {}},
+      {{u"ExecuteJavascript", u"execscript"}, {"ExecuteJavascript"}},  // no script id: the plain form
+      {{u"SetActiveTab"}, {"setActivetab"}},
+      {{u"MainWindowMove"}, {"MainWindowMove"}},
+  };
+  for (const auto& row : table) {
+    for (const char16_t* name : row.names) {
+      SCOPED_TRACE(tw::Utf16ToUtf8(name));
+      seen_ = peer_.Names().size();
+      EXPECT_EQ(browser->ExecuteCommand(name, nullptr, nullptr), S_OK) << tw::Utf16ToUtf8(name);
+      // Looking the engine window up may ask the engine for it again; that is not the command's.
+      std::vector<std::string> sent = SentCommands(browser.Get());
+      std::erase(sent, "GetHwnd");
+      EXPECT_EQ(sent, row.sent);
+    }
+  }
+  // The engine tab closes with this one, so nothing follows it.
+  EXPECT_EQ(browser->ExecuteCommand(u"CloseBrowser", nullptr, nullptr), S_OK);
+  EXPECT_TRUE(peer_.WaitFor("CloseBrowser"));
 }
 
 TEST_F(ChromiumBrowserTest, BackAndForwardMoveWithinTheHistoryOnly) {
@@ -545,6 +589,89 @@ TEST_F(ChromiumBrowserTest, ActivationTellsTheEngineOnce) {
   std::size_t activations = 0;
   for (const auto& name : SentCommands(browser.Get())) activations += name == "setActivetab";
   EXPECT_EQ(activations, 1u);
+}
+
+TEST_F(ChromiumBrowserTest, UserAgentIdsApplyTheirEntryAndUnknownOnesTheEnginesOwn) {
+  ComPtr<ChromiumBrowser> browser = LoadedBrowser(63);
+  // Without the store nothing is applied.
+  EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"phone").Get()), S_OK);
+  for (const auto& name : SentCommands(browser.Get())) EXPECT_NE(name, "SetUserAgent");
+
+  FakeUserAgents agents;
+  agents.agents[u"phone"] = u"Phone/1";
+  plugins_.Add("UserAgentManager", static_cast<YzIUserAgentManager*>(&agents));
+  EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"phone").Get()), S_OK);
+  ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 1));
+  EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "Phone/1");
+  EXPECT_EQ(browser->userAgentId, u"phone");
+
+  // A changed entry is applied again only by the browser that uses it.
+  agents.agents[u"phone"] = u"Phone/2";
+  events_.Fire(u"UserAgentManager.UpdateUserAgent", {{u"user-agent-id", u"tablet"}});
+  events_.Fire(u"UserAgentManager.UpdateUserAgent", {{u"user-agent-id", u"phone"}});
+  ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 2));
+  EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "Phone/2");
+
+  EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"unknown").Get()), S_OK);
+  ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 3));
+  EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "");
+  EXPECT_EQ(browser->userAgentId, u"");
+  std::size_t sent = 0;
+  for (const auto& name : peer_.Names()) sent += name == "SetUserAgent";
+  EXPECT_EQ(sent, 3u);
+  plugins_.Remove("UserAgentManager");
+}
+
+TEST_F(ChromiumBrowserTest, TasksOfAGoneBrowserDoNothingAndItsEndCancelsNoOtherBrowsersTask) {
+  ComPtr<ChromiumBrowser> gone = LoadedBrowser(71);
+  ComPtr<ChromiumBrowser> kept = LoadedBrowser(72);
+  EXPECT_EQ(gone->ExecuteCommand(u"PrintPreview", nullptr, nullptr), S_OK);
+  // The kept browser's frame has no window yet, so its activation waits in a task.
+  EXPECT_EQ(kept->SetProperty(u"active", Flag(true).Get()), S_OK);
+  gone.Reset();
+  const auto queued = tasks_.QueuedNames();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), u"ChromiumBrowser.Activate"), queued.end());
+  EXPECT_NE(std::find(queued.begin(), queued.end(), u"ChromiumBrowser.PrintPreview.After"), queued.end());
+  seen_ = peer_.Names().size();
+  tasks_.RunQueued();
+  // The print preview's focus step had no browser left to focus.
+  for (const auto& name : SentCommands(kept.Get())) EXPECT_NE(name, "Focus");
+}
+
+class FakeCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+ public:
+  STDMETHODIMP IsCabinetActive() override { return shown ? S_OK : S_FALSE; }
+  bool shown = true;
+};
+
+TEST_F(ChromiumBrowserTest, AShownCabinetKeepsBrowsersInactiveAndTheEnginesTabSwitchClosesIt) {
+  FakeCabinet cabinet;
+  plugins_.Add("CabinetManager", static_cast<YzICabinetManager*>(&cabinet));
+  ComPtr<ChromiumBrowser> browser = LoadedBrowser(62);
+  EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
+  EXPECT_FALSE(browser->isActive);
+  for (const auto& name : SentCommands(browser.Get())) EXPECT_NE(name, "setActivetab");
+
+  auto exits = [&] {
+    return std::count_if(events_.fired.begin(), events_.fired.end(),
+                         [](const auto& fired) { return fired.id == u"YzCabinetDataManager.Cabinet.Exit"; });
+  };
+  ActiveTabChangedPayload changed;
+  changed.tab_id = 62;
+  changed.announce_only = true;
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(exits(), 0);
+  changed.announce_only = false;
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(exits(), 1);
+
+  // Once the cabinet is closed the browser becomes the active one.
+  cabinet.shown = false;
+  EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
+  EXPECT_TRUE(browser->isActive);
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(exits(), 1);
+  plugins_.Remove("CabinetManager");
 }
 
 }  // namespace

@@ -133,6 +133,80 @@ TEST_F(ChromiumLoaderModuleTest, PageReadsGoThroughTheChromiumBrowser) {
   EXPECT_EQ(peer_.Last<TabTextCommand>("OpenURL").text, "http://example.org");
 }
 
+TEST_F(ChromiumLoaderModuleTest, ModuleAnswersTheWholeEngineSettingsTable) {
+  // The old browser host asks the module for the settings table and calls past the factory's
+  // operations, so the module must answer that id with the full table.
+  ComPtr<YIBrowserEngineSettings> settings = module_.As<YIBrowserEngineSettings>();
+  ASSERT_TRUE(settings);
+  EXPECT_TRUE(settings->IsDownloading());  // the engine's end answers 1
+  EXPECT_TRUE(settings->SetGlobalSecurityFlags(7));
+  EXPECT_EQ(settings->GetGlobalSecurityFlags(), 0u);
+  EXPECT_FALSE(settings->HasStopNoisyDialog());
+  EXPECT_FALSE(settings->AllowNextPopup());
+  EXPECT_TRUE(settings->EngineReserved38());
+
+  for (const IID& id : {__uuidof(YISkinEventSink), __uuidof(YIEventSink), __uuidof(YIResourceEventSink)}) {
+    ComPtr<YIEventSink> sink;
+    ASSERT_EQ(module_->QueryInterface(id, sink.PutVoid()), S_OK);
+    EXPECT_TRUE(sink->IsEventEnabled(__uuidof(YISkinEventSink)));
+    EXPECT_TRUE(sink->IsEventEnabled(__uuidof(YIResourceEventSink)));
+    EXPECT_FALSE(sink->IsEventEnabled(__uuidof(YIBrowser)));
+  }
+}
+
+TEST_F(ChromiumLoaderModuleTest, PagePartsFindFlagHistoryAndCapability) {
+  ComPtr<YIBrowser> page = NewPage();
+  ChromiumBrowser* browser = CreateBound(page.Get(), 72);
+  ASSERT_TRUE(browser);
+
+  // Every search names its text anew, forwards or backwards; stopping ends the search.
+  ComPtr<YIBrowserFind> find;
+  ASSERT_EQ(page->QueryInterface(__uuidof(YIBrowserFind), find.PutVoid()), S_OK);
+  EXPECT_TRUE(find->FindNextBool(u"first"));
+  ASSERT_TRUE(peer_.WaitFor("Find", 1));
+  bool found = false;
+  EXPECT_EQ(find->FindPrevious(u"second", &found), S_OK);
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(peer_.WaitFor("Find", 2));
+  auto last = peer_.Last<TabTextFlagCommand>("Find");
+  EXPECT_EQ(last.text, "second");
+  EXPECT_FALSE(last.flag);
+  EXPECT_EQ(browser->findText, u"second");
+  find->CanFind();
+  EXPECT_TRUE(peer_.WaitFor("StopFinding"));
+
+  // The flag's property is none of the page's, so it never reads back.
+  ComPtr<YIBrowserHighlight> flag;
+  ASSERT_EQ(page->QueryInterface(__uuidof(YIBrowserHighlight), flag.PutVoid()), S_OK);
+  bool done = true;
+  EXPECT_EQ(flag->Highlight(u"word", &done), S_OK);
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(flag->IsHighlighted());
+
+  // The page keeps its history itself; old code sees none.
+  ComPtr<YIBrowserHistory> history;
+  ASSERT_EQ(page->QueryInterface(__uuidof(YIBrowserHistory), history.PutVoid()), S_OK);
+  browser->history = {{u"http://a/", u"A"}, {u"http://b/", u"B"}};
+  browser->historyIndex = 1;
+  EXPECT_EQ(history->GetBackCount(), 0);
+  WCHAR* title = nullptr;
+  WCHAR* address = nullptr;
+  history->GetBackEntry(0, &title, &address);
+  EXPECT_EQ(Take(title), u"");
+  EXPECT_EQ(Take(address), u"");
+  history->SetHistoryProvider(nullptr);
+  EXPECT_EQ(browser->history.size(), 2u);
+
+  ComPtr<YIResourceEventSink> capability;
+  ASSERT_EQ(page->QueryInterface(__uuidof(YIResourceEventSink), capability.PutVoid()), S_OK);
+  EXPECT_TRUE(capability->IsEventEnabled(__uuidof(YIResourceEventSink)));
+  EXPECT_FALSE(capability->IsEventEnabled(__uuidof(YISkinEventSink)));
+  EXPECT_TRUE(capability->OnImagesStale(0, 0));
+  ComPtr<YIBrowserCapture> capture;
+  ASSERT_EQ(page->QueryInterface(__uuidof(YIBrowserCapture), capture.PutVoid()), S_OK);
+  EXPECT_FALSE(capture->DrawTo(nullptr, nullptr, 0));
+}
+
 TEST_F(ChromiumLoaderModuleTest, LastReleaseAnnouncesTheFullAddressOnce) {
   ComPtr<YIBrowser> page = NewPage();
   const auto address = reinterpret_cast<std::uintptr_t>(page.Get());

@@ -171,8 +171,13 @@ TEST_F(EngineLinkTest, ARestoredTabSendsItsWholeHistoryInOrder) {
       {u"__forward-history", HistoryValue({{u"f0", u"F0"}, {u"f1", u"F1"}})},
       {u"uri", TextValue(u"c")},
       {u"security-id", TextValue(u"17")},
+      {u"init-user-agent-id", TextValue(u"phone")},
   });
+  FakeUserAgents agents;
+  agents.agents[u"phone"] = u"Phone/1 \u00e9";
+  plugins_.Add("UserAgentManager", static_cast<YzIUserAgentManager*>(&agents));
   ComPtr<ChromiumBrowser> browser = NewBrowser(options.Get());
+  plugins_.Remove("UserAgentManager");
   ASSERT_TRUE(peer_.WaitFor("AddRestoredTab"));
   const auto restore = peer_.Last<RestoredTabCommand>("AddRestoredTab");
   const std::vector<HistoryEntry> expected = {{"b2", "B2"}, {"b1", "B1"}, {"b0", "B0"}, {"c", "c"}, {"f0", "F0"}, {"f1", "F1"}};
@@ -182,6 +187,7 @@ TEST_F(EngineLinkTest, ARestoredTabSendsItsWholeHistoryInOrder) {
   EXPECT_FALSE(restore.allow_images);
   EXPECT_FALSE(restore.allow_javascript);
   EXPECT_TRUE(restore.allow_plugins);
+  EXPECT_EQ(restore.user_agent, "Phone/1 \u00e9");  // UTF-8, unlike "SetUserAgent"
   EXPECT_EQ(browser->GetText(u"uri"), u"c");
   EXPECT_EQ(browser->loadState, 1);
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "BrowserSupport.h"
 #include "EngineTabModelFakes.h"
 #include "EngineTestSupport.h"
 #include "core_library/CallableAdapters.h"
@@ -807,6 +808,196 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   engine_->Process()->processId = 0;
 }
 
+// The page of a tab shown by the other engine: it answers only its engine id.
+class TridentPage final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromChars(u"{trident-page}");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    if (std::u16string_view(name) != u"engine-id") return E_INVALIDARG;
+    *value = static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(std::u16string(u"{7522A327-26B5-4034-B065-B941EC37B171}"))).Detach());
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_INVALIDARG; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return S_FALSE; }
+};
+
+TEST_F(EnginePeripheryTest, TheEnginesTabSwitchBringsItsTabForwardUnlessTheOtherEnginesTabIsInFront) {
+  ComPtr<FakeTab> switched = TabOnEngineTab(36);
+  TridentPage trident;
+  ComPtr<FakeTab> front = tabs_.Add();
+  front->SetBrowser(&trident);
+  tabs_.active = front;
+  ActiveTabChangedPayload changed;
+  changed.tab_id = 36;
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_TRUE(tabs_.activated.empty());
+  EXPECT_EQ(tabs_.active.Get(), front.Get());
+
+  // With a tab of the same frame in front the core follows the engine.
+  tabs_.active = TabOnEngineTab(37);
+  DeliverPayload("ActiveTabChanged", changed);
+  EXPECT_EQ(tabs_.activated, std::vector<std::u16string>{switched->Id()});
+  front->SetBrowser(nullptr);
+}
+
+TEST_F(EnginePeripheryTest, TheNavigationLockReachesTheEngineAndLockedHistoryMovesOpenElsewhere) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(35);
+  ChromiumBrowser* browser = tab->Browser();
+  auto text = [](const std::u16string& value) { return YziVariant::Create(YziVariant::Value(value)); };
+  tab->properties[u"uri"] = text(u"http://pinned.test/");
+  tab->properties[u"status-navi-lock"] = text(u"lock");
+  browser->SetText(u"uri", u"http://pinned.test/");
+  std::size_t locks = 0;
+  auto lastLock = [&] {
+    EXPECT_TRUE(peer_.WaitFor("SetNavigationLock", ++locks));
+    return peer_.Last<NavigationLockCommand>("SetNavigationLock");
+  };
+
+  // A loaded page of a tab asked to lock pins the tab's address, which "lock" turns "locked".
+  browser->OnMainFrameLoaded();
+  NavigationLockCommand sent = lastLock();
+  EXPECT_TRUE(sent.locked);
+  EXPECT_EQ(sent.lock_uri, "http://pinned.test/");
+  EXPECT_EQ(tab->Text(u"lock-uri"), u"http://pinned.test/");
+  EXPECT_EQ(tab->Text(u"status-navi-lock"), u"locked");
+
+  // A locked tab's history moves open their entry in another tab and leave this one alone.
+  browser->history = {{u"http://a.test/", u"A"}, {u"http://b.test/", u"B"}, {u"http://pinned.test/", u"P"}};
+  browser->historyIndex = 2;
+  EXPECT_EQ(browser->SetProperty(u"__hist-pos", text(u"-1").Get()), S_OK);
+  EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
+  browser->historyIndex = 0;
+  EXPECT_EQ(browser->ExecuteCommand(u"goforward", nullptr, nullptr), S_OK);
+  ASSERT_EQ(tabs_.controller.opened.size(), 3u);
+  EXPECT_EQ(tabs_.controller.opened[0].uri, u"http://b.test/");
+  EXPECT_EQ(tabs_.controller.opened[1].uri, u"http://b.test/");
+  EXPECT_EQ(tabs_.controller.opened[2].uri, u"http://b.test/");
+  EXPECT_EQ(browser->historyIndex, 0);
+
+  // With the lock setting "lock" the pinned page stays: Back neither moves nor opens.
+  properties_.values[u"client.TabDockSetting-TabLockWithNavigationLockEx"] = u"lock";
+  browser->historyIndex = 2;
+  EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
+  EXPECT_EQ(browser->historyIndex, 2);
+  EXPECT_EQ(tabs_.controller.opened.size(), 3u);
+  for (const auto& name : peer_.Names()) {
+    EXPECT_NE(name, "GoBack");
+    EXPECT_NE(name, "GoForward");
+    EXPECT_NE(name, "NavigationGoToOffset");
+  }
+
+  // Releasing the lock is handed on; a change of another tab or back to "lock" is not.
+  auto changed = [&](const std::u16string& tabId, const std::u16string& value) {
+    tab->properties[u"status-navi-lock"] = text(value);
+    events_.Fire(u"Tab.Changed", {{u"event", u"SetProperty"}, {u"timing", u"after"}, {u"key", u"status-navi-lock"},
+                                  {u"value", value}, {u"tab-id", tabId}});
+  };
+  changed(u"tab-99", u"");
+  changed(tab->Id(), u"lock");
+  changed(tab->Id(), u"");
+  sent = lastLock();
+  EXPECT_FALSE(sent.locked);
+  std::size_t total = 0;
+  for (const auto& name : peer_.Names()) total += name == "SetNavigationLock";
+  EXPECT_EQ(total, 2u);
+}
+
+TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParksTheOtherFrames) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(33);
+  tabs_.active = tab;
+  ChromiumBrowser* browser = tab->Browser();
+  engine_->Process()->processId = GetCurrentProcessId();
+  // The engine starts its frames' windows inside a window of its own.
+  tw::testing::TestWindow start;
+  tw::testing::TestWindowOptions child;
+  child.style = WS_CHILD | WS_VISIBLE;
+  child.parent = start.hwnd();
+  tw::testing::TestWindow frameOne(child), frameTwo(child);
+  hiddenWindows_.CreateHiddenWindow(u"HiddenWindow");
+  auto handleOf = [](YzIHandle* handle) {
+    HANDLE value = nullptr;
+    if (handle) handle->GetValue(&value);
+    return static_cast<HWND>(value);
+  };
+  HandlePtr parkingHandle, hostHandle;
+  ASSERT_EQ(hiddenWindows_.GetHiddenWindow(u"HiddenWindow", parkingHandle.Put()), S_OK);
+  ASSERT_TRUE(engine_->GetHostWindow());
+  engine_->GetHostWindow()->GetHandle(hostHandle.Put());
+  const HWND parking = handleOf(parkingHandle.Get()), host = handleOf(hostHandle.Get());
+  ASSERT_TRUE(parking && host);
+  tasks_.RunQueued();
+  events_.fired.clear();
+
+  // Until its frame's window is known the activation waits in a task of its own.
+  auto active = [&](bool value) {
+    return browser->SetProperty(u"active", static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(value)).Get()));
+  };
+  EXPECT_EQ(active(true), S_OK);
+  const auto queued = tasks_.QueuedNames();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), u"ChromiumBrowser.Activate"), queued.end());
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(frameTwo.hwnd())}, {u"ipc_token", Token(2, false)}});
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(frameOne.hwnd())}, {u"ipc_token", Token(1, false)}});
+  tasks_.RunQueued();
+  EXPECT_EQ(GetParent(frameOne.hwnd()), host);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(frameOne.hwnd(), GWL_STYLE)) & 0xEFFFFFFFu, 0x46000000u);
+  EXPECT_EQ(GetParent(frameTwo.hwnd()), parking);
+  ASSERT_EQ(Count(u"ChromiumBrowser.SwitchParent"), 1u);
+  EXPECT_EQ(Last(u"ChromiumBrowser.SwitchParent")->Get(u"browser-id"), browser->GetText(u"browser-id"));
+
+  // A later switch to a window already in the host shows it again only while the host is
+  // visible, and announces nothing.
+  ShowWindow(frameOne.hwnd(), SW_HIDE);
+  auto reactivate = [&] {
+    EXPECT_EQ(active(false), S_OK);
+    EXPECT_EQ(active(true), S_OK);
+    return (GetWindowLongW(frameOne.hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+  };
+  EXPECT_FALSE(reactivate());
+  ShowWindow(GetParent(host), SW_SHOWNA);
+  ShowWindow(host, SW_SHOWNA);
+  EXPECT_TRUE(reactivate());
+  EXPECT_EQ(GetParent(frameOne.hwnd()), host);
+  EXPECT_EQ(Count(u"ChromiumBrowser.SwitchParent"), 1u);
+  SetParent(frameOne.hwnd(), start.hwnd());
+  SetParent(frameTwo.hwnd(), start.hwnd());
+  engine_->Process()->processId = 0;
+}
+
+class FakeDocks final : public tw::UncountedComObject<YzIDockManager> {
+ public:
+  STDMETHODIMP IsDockShown(LPCWSTR id) override {
+    asked.push_back(id);
+    return shown ? S_OK : S_FALSE;
+  }
+  bool shown = true;
+  std::vector<std::u16string> asked;
+};
+
+TEST_F(EnginePeripheryTest, FocusGoesToTheEngineWindowUnlessTheDockThatKeepsItIsShown) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(32);
+  ChromiumBrowser* browser = tab->Browser();
+  engine_->Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow engineWindow, elsewhere;
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
+  FakeDocks docks;
+  plugins_.Add("DockManager", static_cast<YzIDockManager*>(&docks));
+
+  SetFocus(elsewhere.hwnd());
+  EXPECT_EQ(browser->ExecuteCommand(u"SetFocus", nullptr, nullptr), S_OK);
+  EXPECT_EQ(GetFocus(), elsewhere.hwnd());
+  EXPECT_EQ(docks.asked, std::vector<std::u16string>{u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}"});
+  docks.shown = false;
+  EXPECT_EQ(browser->ExecuteCommand(u"focus", nullptr, nullptr), S_OK);
+  EXPECT_EQ(GetFocus(), engineWindow.hwnd());
+  // The engine is told either way.
+  EXPECT_TRUE(peer_.WaitFor("Focus", 2));
+  plugins_.Remove("DockManager");
+  engine_->Process()->processId = 0;
+}
+
 TEST_F(EnginePeripheryTest, EngineWindowReportsTravelAsPostedEventsAndTheUserAgentBaseReachesTheUiThread) {
   NewBrowser();
   GetHwndAckPayload ack;
@@ -1044,6 +1235,89 @@ TEST_F(EnginePeripheryTest, TheSiteUpdatesPageIsKnownByItsFileAddress) {
                {u"file://", false}};
   for (const auto& row : cases) EXPECT_EQ(IsSiteUpdatesPageUrl(row.address), row.matches) << tw::Utf16ToUtf8(row.address);
   EXPECT_FALSE(IsCabinetPageUrl(u"file:////opt/Tw%20Data/site/updates.html"));
+}
+
+// --- favicons ---
+
+// Records what the engine host asks of the favicon store; knows the icons given to it.
+class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR page, LPCWSTR favicon) override {
+    links.push_back(std::u16string(page) + u" " + favicon);
+    return S_OK;
+  }
+  STDMETHODIMP GetFaviconUri(LPCWSTR page, YzIString** favicon) override {
+    auto it = known.find(page);
+    if (it == known.end()) return E_FAIL;
+    *favicon = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP RequestFavicon(LPCWSTR page) override {
+    requested.push_back(page);
+    return S_OK;
+  }
+  std::vector<std::u16string> links, requested;
+  std::map<std::u16string, std::u16string> known;
+};
+
+TEST(FaviconAddressTest, ReferencesResolveAgainstThePageWithoutItsQuery) {
+  const std::u16string page = u"http://pages.test:8080/x/y.html?q=1";
+  const struct {
+    const char16_t* page;
+    const char16_t* reference;
+    const char16_t* icon;
+  } cases[] = {{page.c_str(), u"icon.png", u"http://pages.test:8080/x/icon.png"},
+               {page.c_str(), u"./icon.png", u"http://pages.test:8080/x/icon.png"},
+               {page.c_str(), u"../icon.png", u"http://pages.test:8080/icon.png"},
+               {page.c_str(), u"/i.png", u"http://pages.test:8080/i.png"},
+               {page.c_str(), u"//other.test/i.png", u"http://other.test/i.png"},
+               {page.c_str(), u"https://cdn.test/i.ico", u"https://cdn.test/i.ico"},
+               {page.c_str(), nullptr, u"http://pages.test:8080/favicon.ico"},
+               {u"https://pages.test:443/a", nullptr, u"https://pages.test/favicon.ico"},
+               {u"no address", u"icon.png", u""},
+               {u"no address", u"//other.test/i.png", u""}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(chromium_browser::ResolveFaviconUrl(row.page, row.reference), row.icon)
+        << tw::Utf16ToUtf8(row.reference ? row.reference : u"(none)");
+  }
+  EXPECT_EQ(chromium_browser::CombineUrlPath(u"/a/b.html#old", u"#new", u'/'), u"/a/b.html#new");
+  EXPECT_EQ(chromium_browser::CombineUrlPath(u"", u"../x", u'/'), u"");
+}
+
+TEST_F(EnginePeripheryTest, FaviconReportsLinkTheResolvedIconAndDataIconsUseTheSitesOwn) {
+  FakeFavicons favicons;
+  plugins_.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(&favicons));
+  ComPtr<FakeTab> tab = TabOnEngineTab(61);
+  ChromiumBrowser* browser = tab->Browser();
+  const std::u16string page = u"http://pages.test:8080/dir/page.html?q";
+  browser->SetText(u"uri", page);
+
+  FaviconChangedPayload changed;
+  changed.tab_id = 61;
+  changed.favicon_uri = u"icon.png";
+  DeliverPayload("FaviconChanged", changed);
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"http://pages.test:8080/dir/icon.png");
+
+  // A data icon in any case is never fetched: the site's icon without port and path stands in.
+  changed.favicon_uri = u"DATA:image/png;base64,AA";
+  DeliverPayload("FaviconChanged", changed);
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"http://pages.test/favicon.ico");
+  EXPECT_EQ(favicons.links, (std::vector<std::u16string>{page + u" http://pages.test:8080/dir/icon.png",
+                                                         page + u" http://pages.test/favicon.ico"}));
+  EXPECT_EQ(favicons.requested, (std::vector<std::u16string>{page, page}));
+
+  // A page without an address links nothing.
+  browser->SetText(u"uri", u"");
+  DeliverPayload("FaviconChanged", changed);
+  EXPECT_EQ(favicons.links.size(), 2u);
+
+  // A new address shows the icon the store knows for it, and none for a page it does not know.
+  favicons.known[u"http://known.test/"] = u"http://known.test/k.ico";
+  browser->OnUriChanged(u"http://known.test/");
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"http://known.test/k.ico");
+  browser->OnUriChanged(u"http://unknown.test/");
+  EXPECT_EQ(tab->Text(u"favicon-uri"), u"");
+  plugins_.Remove("FaviconManagerV3");
 }
 
 }  // namespace

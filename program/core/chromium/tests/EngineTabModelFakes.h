@@ -99,6 +99,17 @@ class FakeTabController final : public tw::UncountedComObject<core_library::test
   STDMETHODIMP SuspendTab(YzITab* tab) override;
   STDMETHODIMP OpenUri(LPCWSTR uri, YzITabGroup*, YzIStringDictionary* options, YzITab** tab) override;
   STDMETHODIMP FindTabByBrowserId(LPCWSTR browserId, YzITab** tab) override;
+  // S_OK when the tab's "status-navi-lock" is "lock" (0x10004) or "locked" (0x10002).
+  STDMETHODIMP CheckNavigationLock(YzITab* tab, DWORD mode) override {
+    const std::u16string state = static_cast<FakeTab*>(tab)->Text(u"status-navi-lock");
+    return (mode == 0x10004 && state == u"lock") || (mode == 0x10002 && state == u"locked") ? S_OK : S_FALSE;
+  }
+  // 2 turns the lock into "locked".
+  STDMETHODIMP SetNavigationLock(YzITab* tab, DWORD mode) override {
+    if (mode != 2) return E_INVALIDARG;
+    static_cast<FakeTab*>(tab)->properties[u"status-navi-lock"] = YziVariant::Create(YziVariant::Value(std::u16string(u"locked")));
+    return S_OK;
+  }
   STDMETHODIMP GetControllerMode(INT* value) override {
     *value = mode;
     return S_OK;
@@ -204,7 +215,10 @@ inline STDMETHODIMP FakeTabController::OpenUri(LPCWSTR uri, YzITabGroup*, YzIStr
 
 inline STDMETHODIMP FakeTabController::FindTabByBrowserId(LPCWSTR browserId, YzITab** tab) {
   for (const auto& candidate : manager->tabs) {
-    if (candidate->Browser() && candidate->Browser()->GetText(u"browser-id") == browserId) {
+    ComPtr<YzIBrowser> browser;
+    StringPtr id;
+    if (SUCCEEDED(candidate->GetBrowser(browser.Put())) && browser && SUCCEEDED(browser->GetBrowserId(id.Put())) &&
+        GetStdStringFromInterface(id.Get(), u"") == browserId) {
       *tab = ComPtr<YzITab>(candidate.Get()).Detach();
       return S_OK;
     }

@@ -12,7 +12,9 @@ const char* const kCommandNames[] = {
     "RemoveBrowsingData", "Find", "GoForward", "StopFinding", "ExecuteJavascriptAsync", "clearNavigationHistory",
     "NavigationGoToOffset", "SetScrollOffset", "SelectAll", "Print", "BasicPrint", "Focus", "ExecuteExtensionAction",
     "StatusBarInfo", "ChangeImeStatus", "ClearExtensionIconCache", "TakeCaptureFull", "AddDummyDownload",
-    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", "GetExtensions", "DownloadFromUri", nullptr};
+    "OpenTaskManager", "InstallUnpackedExtension", "InstallPackedExtension", "GetExtensions", "DownloadFromUri",
+    "SetNavigationLock", "ReloadIgnoringCache", "ShowWebsiteSettings", "SavePage", "Cut", "Copy", "Paste",
+    "ViewSelectedSource", "MainWindowMove", "CloseBrowser", "ExecuteJavascript", nullptr};
 
 namespace {
 

@@ -50,6 +50,23 @@ class FakeTaskService final : public QueuedTaskService {
   }
 };
 
+// The user-agent store: entries by id, each with its "user-agent" text.
+class FakeUserAgents final : public tw::UncountedComObject<YzIUserAgentManager> {
+ public:
+  STDMETHODIMP GetUserAgent(LPCWSTR id, YzIStringDictionary** entry) override {
+    if (!id) return E_INVALIDARG;
+    if (!entry) return E_POINTER;
+    auto it = agents.find(id);
+    if (it == agents.end()) return E_FAIL;
+    auto made = YziStringDictionary::Create();
+    made->SetValue(u"name", it->first.c_str());
+    made->SetValue(u"user-agent", it->second.c_str());
+    *entry = made.Detach();
+    return S_OK;
+  }
+  std::map<std::u16string, std::u16string> agents;
+};
+
 // EventService's listener table; Fire calls the listeners of a name at once.
 class FakeEventService final : public tw::UncountedComObject<YzIEventService, FakeServicePart> {
  public:

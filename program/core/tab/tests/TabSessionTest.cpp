@@ -262,6 +262,8 @@ class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
     links.push_back(std::u16string(page) + u" " + favicon);
     return S_OK;
   }
+  STDMETHODIMP GetFaviconUri(LPCWSTR, YzIString**) override { return E_FAIL; }
+  STDMETHODIMP RequestFavicon(LPCWSTR) override { return S_OK; }
   std::vector<std::u16string> links;
 };
 
