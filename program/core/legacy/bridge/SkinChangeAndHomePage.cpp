@@ -14,6 +14,7 @@
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWidgetService.h"
 #include "host/LegacyHelpers.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 #include "platform/user.h"
 
 namespace {
@@ -69,17 +70,6 @@ HRESULT SetDefaultHomePage(LPCWSTR url) {
   profile->Save(u"urls.ini", nullptr);
   return S_OK;
 }
-
-namespace {
-
-// The old skin sinks, after the sink base.
-class YISkinEventSink : public YIEventSink {
- public:
-  virtual bool STDMETHODCALLTYPE OnSkinChanged() = 0;
-};
-
-}  // namespace
-TW_DECLARE_INTERFACE_ID(YISkinEventSink, "8E7C3241-DDCE-48E0-9252-EB1C55BEEB30")
 
 HRESULT OnSkinChange(YzIEvent*) {
   // OmbrixLib's theme manager is not among its declared services here; the old combo boxes and
