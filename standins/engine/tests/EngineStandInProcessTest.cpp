@@ -20,17 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackHttpServer.h"
 #include "TestPage.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 
 namespace {
@@ -370,6 +373,67 @@ TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) 
 
 constexpr const char* kChromium = "/usr/lib/chromium/chromium";
 
+// Chromium's frames are JPEG: a colour comes back close, not exact.
+bool Near(uint32_t pixel, uint32_t expected, int tolerance = 8) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+// The pixel of a window as the core composes it, the engine window of the other process inside
+// it included, as 0xRRGGBB.
+uint32_t ComposedPixel(HWND window, int x, int y) {
+  RECT area{};
+  GetWindowRect(window, &area);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB};
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  PrintWindow(window, dc, PW_RENDERFULLCONTENT);
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  tw::ReadBitmapPixels(bitmap, &w, &h, &pixels);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return x < w && y < h ? pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF : 0;
+}
+
+TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  ASSERT_TRUE(pages.Start());
+  // The core's page host, on this thread; the stand-in's page window starts as its child.
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
+  Start({{"TARNWICK_ENGINE_MODE", ""}},
+        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+        false);
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
+  // Placed and shown as the core places the active tab's window in its page area.
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 40, 30, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(window, SW_SHOWNA);
+
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/page/Painted");
+  core_.Send("OpenURL", open);
+  // The first frame of the new page reaches the host window soon after the load.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  const bool painted = tw::testing::PumpUntil(
+      [&] { return Near(ComposedPixel(host, 240, 180), tw::standins::LoopbackHttpServer::kPageBackground); },
+      std::chrono::milliseconds(5000));
+  EXPECT_TRUE(painted) << std::hex << ComposedPixel(host, 240, 180);
+  // Outside the engine window the host keeps its own picture.
+  EXPECT_FALSE(Near(ComposedPixel(host, 20, 15), tw::standins::LoopbackHttpServer::kPageBackground));
+  Finish();
+}
+
 TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStandIn) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string page = root_.path() + "/page.html";
@@ -385,20 +449,14 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   EXPECT_EQ(core_.Count("RSSFeedFound"), 1u);
   EXPECT_EQ(core_.Count("NavigationEntryCommited"), 1u);
   // The thumbnail and the whole page show the body's colour (JPEG comes close, not exact).
-  const auto near = [](uint32_t pixel, uint32_t expected) {
-    for (int shift : {0, 8, 16}) {
-      if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 8) return false;
-    }
-    return true;
-  };
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("ThumbnailCreated").size() == 1; }));
-  EXPECT_TRUE(near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
+  EXPECT_TRUE(Near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
   core_.Send("TakeCaptureFull", OfTab(1));
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 1; }));
   const auto capture = core_.Blocks("TakeCaptureFull")[0];
   EXPECT_EQ(capture.payload.height, 5000);
   EXPECT_EQ(capture.payload.row_bytes, capture.payload.width * 4);
-  EXPECT_TRUE(near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
+  EXPECT_TRUE(Near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
 
   // A click posted to the engine window reaches the page, whose script retitles it.
   HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
