@@ -4,6 +4,7 @@
 // poster, and its calls wait for chromium's answers on the pipe's reader thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -119,7 +120,16 @@ class ChromiumTabs {
 
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
 
+  // Listens to the tab's target (its session from the auto-attach, waited for when not given)
+  // and lets the page run.
   bool Attach(Tab& tab);
+  // On the reader thread: keeps the session of a new page for the one who claims it; false for
+  // a target that is not a page, which is let go.
+  bool OnAttachedToTarget(const Json::Value& params);
+  // The session chromium attached to the target, waited for (10 s at most); empty without one.
+  std::string SessionOf(const std::string& target);
+  // The address a page-opened target goes to, waited for a moment (2 s at most).
+  std::string AddressOf(const std::string& target);
   void OnPrivateApi(Tab& tab, const std::string& payload);
 
   FrameSink frames_;
@@ -138,6 +148,9 @@ class ChromiumTabs {
   void OnRequestPaused(const Json::Value& params, const std::string& session);
   void OpenBeside(uint32_t opener, const std::string& url);
 
+  std::mutex attachLock_;
+  std::condition_variable attached_;
+  std::map<std::string, std::string> attachedSessions_;  // unclaimed sessions by target, under attachLock_
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;

@@ -513,6 +513,10 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 1; }));
   EXPECT_EQ(core_.Created()[0].opener_tab_id, 1u);
   EXPECT_EQ(core_.Created()[0].ipc_token, token_);
+  EXPECT_EQ(core_.Created()[0].url, tw::Utf8ToUtf16(server.Url("/two")));
+  // The opened tab reports its own load from its first message on.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 3; }, std::chrono::milliseconds(10000)));
+  EXPECT_EQ(core_.Titles().back(), u"Two");
 
   AsyncScriptCommand script;
   script.tab_id = 1;
