@@ -311,7 +311,10 @@ class EnginePeer {
         [this](uint32_t tab, const std::vector<OutMessage>& messages) { Emit(tab, messages); },
         [this](const std::string& line) { Log(line); }, blocks_);
     std::string error;
-    if (!tabs->Start(chromium, error)) {
+    startingChromium_ = true;
+    const bool started = tabs->Start(chromium, error);
+    startingChromium_ = false;
+    if (!started) {
       std::fputs((error + "\n").c_str(), stderr);
       std::fflush(stderr);
       return;
@@ -464,7 +467,7 @@ class EnginePeer {
     if (options_.log.empty()) {
       // The reply lines are a test's record; a browser started by the user keeps its terminal
       // for what goes wrong.
-      if (chromium_) return;
+      if (chromium_ || startingChromium_) return;
       std::fputs((line + "\n").c_str(), stdout);
       std::fflush(stdout);
     } else {
@@ -842,6 +845,7 @@ class EnginePeer {
   std::map<uint32_t, std::string> navigationLocks_;                 // main thread
   engine_standin::PixelBlocks blocks_;                              // main thread
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
+  bool startingChromium_ = false;  // what chromium's start logs stays off standard output too
 };
 
 int RunEngine(const Options& options) {
