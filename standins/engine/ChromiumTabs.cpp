@@ -99,6 +99,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
     if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
     if (method == "Target.attachedToTarget" && !OnAttachedToTarget(params)) return;
+    if (!PassesRestore(method, params, session)) return;
     post_([this, method, params, session] { OnEvent(method, params, session); });
   });
   if (!pipe_.Start(options.program, arguments, logPath, reason)) {
@@ -276,6 +277,66 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
   tabs_.erase(id);
+}
+
+bool ChromiumTabs::PassesRestore(const std::string& method, const Json::Value& params, const std::string& session) {
+  if (method == "Page.screencastFrame" || session.empty()) return true;
+  std::lock_guard lock(restoreLock_);
+  auto it = restoring_.find(session);
+  if (it == restoring_.end()) return true;
+  // A restored entry's load counts from its commit on: the blank page the target started with
+  // may still be finishing its own.
+  if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId") &&
+      params["frame"]["url"].asString() != "about:blank") {
+    it->second.committed = true;
+  } else if (method == "Page.loadEventFired" && it->second.committed) {
+    it->second.committed = false;
+    ++it->second.loads;
+    restoreLoaded_.notify_all();
+  }
+  return false;
+}
+
+void ChromiumTabs::Restore(uint32_t id, const std::vector<std::pair<std::string, std::string>>& entries, int32_t current) {
+  Tab* tab = ById(id);
+  if (!tab || entries.empty()) return;
+  current = std::clamp<int32_t>(current, 0, static_cast<int32_t>(entries.size()) - 1);
+  const bool currentIsLast = current == static_cast<int32_t>(entries.size()) - 1;
+  const std::size_t silent = currentIsLast ? entries.size() - 1 : entries.size();
+  {
+    std::lock_guard lock(restoreLock_);
+    restoring_[tab->session] = RestoreProgress{};
+  }
+  for (std::size_t i = 0; i < silent; ++i) {
+    Json::Value navigate;
+    navigate["url"] = entries[i].first;
+    navigate["transitionType"] = "typed";
+    Call(*tab, "Page.navigate", navigate);
+    // Each entry loads to its end before the next: a load cut short leaves no entry, and one
+    // still running would report itself after the restore.
+    std::unique_lock lock(restoreLock_);
+    if (!restoreLoaded_.wait_for(lock, std::chrono::milliseconds(5000), [&] { return restoring_[tab->session].loads > static_cast<int>(i); })) {
+      log_("restored entry " + entries[i].first + " of tab " + std::to_string(id) + " did not finish loading within 5 s");
+      restoring_[tab->session] = RestoreProgress{static_cast<int>(i) + 1, false};
+    }
+    lock.unlock();
+    // The blank page the target started with is no entry of the restored list.
+    if (i == 0) Call(*tab, "Page.resetNavigationHistory");
+  }
+  {
+    std::lock_guard lock(restoreLock_);
+    restoring_.erase(tab->session);
+  }
+  tab->restored = true;
+  if (currentIsLast) return Navigate(id, entries.back().first);
+  auto history = Call(*tab, "Page.getNavigationHistory");
+  if (!history || static_cast<int32_t>((*history)["entries"].size()) <= current) {
+    log_("chromium kept no history for the restored tab " + std::to_string(id) + ": its current entry is loaded alone");
+    return Navigate(id, entries[static_cast<std::size_t>(current)].first);
+  }
+  Json::Value go;
+  go["entryId"] = (*history)["entries"][static_cast<Json::ArrayIndex>(current)]["id"];
+  Call(*tab, "Page.navigateToHistoryEntry", go);
 }
 
 void ChromiumTabs::Navigate(uint32_t id, const std::string& address) {
@@ -728,6 +789,9 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
     Committed(*tab, params["frame"]["url"].asString() + params["frame"].get("urlFragment", "").asString());
+    // A page that back or forward takes out of chromium's cache is whole at once: no load
+    // event follows.
+    if (params.get("type", "").asString() == "BackForwardCacheRestore") Finished(*tab);
   } else if (method == "Page.navigatedWithinDocument" && params["frameId"].asString() == tab->target) {
     Committed(*tab, params["url"].asString());
   } else if (method == "Page.loadEventFired") {
@@ -769,8 +833,10 @@ void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
     for (const Json::Value& entry : (*history)["entries"]) entries.emplace_back(entry["url"].asString(), entry["title"].asString());
     const int32_t current = (*history)["currentIndex"].asInt();
     const bool grew = entries.size() > tab.history->size() || tab.history->index() != current;
-    const bool isNew = grew && current == static_cast<int32_t>(entries.size()) - 1 &&
+    // The restored current entry is one of the list the core already has.
+    const bool isNew = !tab.restored && grew && current == static_cast<int32_t>(entries.size()) - 1 &&
                        (tab.history->size() <= static_cast<std::size_t>(current) || tab.history->CurrentUrl() != url);
+    tab.restored = false;
     if (current >= 0 && current < static_cast<int32_t>(entries.size())) {
       navigationType = NavigationTypeOf((*history)["entries"][current]["transitionType"].asString());
     }

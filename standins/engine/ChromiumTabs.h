@@ -57,6 +57,10 @@ class ChromiumTabs {
   // A new target for the engine tab; false when chromium refused it.
   bool OpenTab(uint32_t tab, bool isPrivate);
   void CloseTab(uint32_t tab);
+  // Builds chromium's history of the tab from the restored entries (oldest first), each loaded
+  // in turn without a message, then loads the current one as any load: back and forward then
+  // move through the restored entries as through any others.
+  void Restore(uint32_t tab, const std::vector<std::pair<std::string, std::string>>& entries, int32_t current);
   void Navigate(uint32_t tab, const std::string& address);
   void GoToOffset(uint32_t tab, int32_t offset);
   void Reload(uint32_t tab, bool ignoreCache);
@@ -105,6 +109,7 @@ class ChromiumTabs {
     int32_t viewHeight = 600;
     bool shown = false;
     bool loaded = false;  // its last load has finished
+    bool restored = false;  // its next commit is the restored current entry's
     std::string title;    // as last sent
     std::pair<int32_t, int32_t> scroll{0, 0};
     std::pair<int32_t, int32_t> contentSize{0, 0};
@@ -151,6 +156,15 @@ class ChromiumTabs {
   std::mutex attachLock_;
   std::condition_variable attached_;
   std::map<std::string, std::string> attachedSessions_;  // unclaimed sessions by target, under attachLock_
+  // Reader thread: false for an event of a tab whose restored entries are being loaded.
+  bool PassesRestore(const std::string& method, const Json::Value& params, const std::string& session);
+  struct RestoreProgress {
+    int loads = 0;           // restored entries loaded to their end
+    bool committed = false;  // one has committed and not yet finished
+  };
+  std::mutex restoreLock_;
+  std::condition_variable restoreLoaded_;
+  std::map<std::string, RestoreProgress> restoring_;  // by session, under restoreLock_
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;

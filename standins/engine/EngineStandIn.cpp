@@ -701,15 +701,7 @@ class EnginePeer {
     On<RestoredTabCommand>(channel, "AddRestoredTab", [this](const RestoredTabCommand& c, const std::string& from) {
       const std::string tabToken = c.ipc_token.empty() ? from : c.ipc_token;
       TestTab* tab = OpenTab(c.request_id, tabToken, true, c.is_private);
-      if (chromium_) {
-        // Chromium starts the restored tab at its current entry; the entries around it stay
-        // with the core's own list.
-        if (!c.history.empty()) {
-          const std::size_t current = static_cast<std::size_t>(std::clamp<int32_t>(c.current_index, 0, static_cast<int32_t>(c.history.size()) - 1));
-          chromium_->Navigate(tab->id(), c.history[current].first);
-        }
-        return;
-      }
+      if (chromium_) return chromium_->Restore(tab->id(), c.history, c.current_index);
       Loaded(tab->id(), tabToken, tab->Restore(c.history, c.current_index));
     }, token);
     On<TabTextCommand>(channel, "OpenURL", [this](const TabTextCommand& c, const std::string& from) {

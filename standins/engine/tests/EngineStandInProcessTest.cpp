@@ -493,6 +493,48 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   EXPECT_NE(child_->errors().find("chromium ended by itself"), std::string::npos) << child_->errors();
 }
 
+TEST_F(EngineStandInProcess, ChromiumRestoresATabsWholeHistorySoBackAndForwardWalkIt) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  std::map<std::string, std::string> pages;
+  for (const char* name : {"A", "B", "C"}) pages["/" + std::string(name)] = std::string("<html><head><title>") + name + "</title></head></html>";
+  PageServer server(pages);
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  const std::vector<HistoryEntry> history{{server.Url("/A"), "A"}, {server.Url("/B"), "B"}, {server.Url("/C"), "C"}};
+  const auto titleAfter = [&](std::size_t seen, const std::u16string& title) {
+    return tw::testing::WaitUntil([&] { return core_.Titles().size() > seen; }) && core_.Titles()[seen] == title;
+  };
+  // The current entry in the middle, then at the end: only it loads with its messages, and the
+  // moves reach the entries on either side of it.
+  struct Case {
+    int32_t current;
+    std::vector<std::pair<const char*, const char16_t*>> moves;
+  };
+  const Case cases[] = {{1, {{"GoBack", u"A"}, {"GoForward", u"B"}, {"GoForward", u"C"}}},
+                        {2, {{"GoBack", u"B"}, {"GoBack", u"A"}}}};
+  uint32_t tab = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    RestoredTabCommand restore;
+    restore.request_id = 20 + c.current;
+    restore.history = history;
+    restore.current_index = c.current;
+    restore.allow_javascript = true;
+    restore.allow_images = true;
+    restore.ipc_token = token_;
+    const std::size_t commits = core_.Count("NavigationEntryCommited");
+    std::size_t seen = core_.Titles().size();
+    core_.Send("AddRestoredTab", restore);
+    ++tab;
+    ASSERT_TRUE(titleAfter(seen++, tw::Utf8ToUtf16(history[static_cast<std::size_t>(c.current)].second)));
+    EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
+    for (const auto& [command, title] : c.moves) {
+      core_.Send(command, OfTab(tab));
+      ASSERT_TRUE(titleAfter(seen++, title)) << command;
+    }
+  }
+  Finish();
+}
+
 TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKeepsPrivateTabsApart) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   PageServer server(std::map<std::string, std::string>{{"/one", "<html><head><title>One</title></head><body style='margin:0'>"
