@@ -828,6 +828,13 @@ void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
     if (!history) usleep(10000);
   }
   if (!history) log_("devtools error: Page.getNavigationHistory gave no answer after the commit of " + url);
+  // The blank page a target starts with is no entry of the tab's history: its first page
+  // starts the list, as the core's own list does.
+  if (history && tab.history->size() == 0 && (*history)["entries"].size() > 1 &&
+      (*history)["entries"][0]["url"].asString() == "about:blank" && url != "about:blank") {
+    Call(tab, "Page.resetNavigationHistory");
+    history = pipe_.Call("Page.getNavigationHistory", Json::objectValue, tab.session);
+  }
   if (history) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const Json::Value& entry : (*history)["entries"]) entries.emplace_back(entry["url"].asString(), entry["title"].asString());

@@ -147,6 +147,17 @@ class CoreEnd {
       future->release();
     }
   }
+  // The first byte of the answer to a payload sent as it is.
+  int SendRaw(const char* name, const std::string& bytes) {
+    int first = -1;
+    if (ipc_future_interface* future = channel_->send(name, bytes.data(), static_cast<int>(bytes.size()))) {
+      const void* data = nullptr;
+      int size = 0;
+      if (future->wait(&data, &size) && data && size > 0) first = *static_cast<const unsigned char*>(data);
+      future->release();
+    }
+    return first;
+  }
   std::vector<std::string> Names() {
     std::lock_guard lock(lock_);
     return names_;
@@ -269,6 +280,9 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
   const std::string first = root_.path() + "/first.html";
   std::ofstream(first) << "<html><head><title>First page</title></head><body></body></html>";
   Start({{"TARNWICK_ENGINE_MODE", "test"}});
+  // A payload the protocol cannot read is answered false and does nothing: the loads below
+  // are the only ones.
+  EXPECT_EQ(core_.SendRaw("OpenURL", std::string("\x81\x01\x02", 3)), 0xC2);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = "file://" + first;
@@ -437,7 +451,8 @@ TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) 
 TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStandIn) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string page = root_.path() + "/page.html";
-  std::ofstream(page) << "<html><head><title>Real page</title><link rel=alternate type=application/rss+xml href=feed.xml title=F>"
+  std::ofstream(page) << "<html><head><title>Real page</title><link rel=icon href=i.png>"
+                         "<link rel=alternate type=application/rss+xml href=feed.xml title=F>"
                          "</head><body style='margin:0;height:5000px;background:rgb(0,128,255)' onclick='document.title=\"Clicked\"'></body></html>";
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   TabTextCommand open;
@@ -446,10 +461,16 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   core_.Send("OpenURL", open);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
   EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Real page"});
-  EXPECT_EQ(core_.Count("RSSFeedFound"), 1u);
-  EXPECT_EQ(core_.Count("NavigationEntryCommited"), 1u);
   // The thumbnail and the whole page show the body's colour (JPEG comes close, not exact).
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("ThumbnailCreated").size() == 1; }));
+  // The load's messages come in the test mode's order; the offset the first frame reports may
+  // come between them.
+  std::vector<std::string> names = core_.Names();
+  names.erase(std::remove(names.begin(), names.end(), "ScrollOffsetChanged"), names.end());
+  const std::vector<std::string> sequence{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+                                          "NavigationEntryCommited", "DidNavigate", "TitleChanged", "FaviconChanged",
+                                          "RSSFeedFound", "Notify", "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated"};
+  EXPECT_EQ(names, sequence);
   EXPECT_TRUE(Near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
   core_.Send("TakeCaptureFull", OfTab(1));
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 1; }));
@@ -482,6 +503,16 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   core_.Send("ExecuteJavascriptAsync", script);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 1; }));
   EXPECT_EQ(core_.Results()[0], u"\"StandInAgent/1\"");
+
+  // A page taller than a capture may be is cut at the bound.
+  const std::string tall = root_.path() + "/tall.html";
+  std::ofstream(tall) << "<html><body style='margin:0;height:20000px;background:rgb(0,128,255)'></body></html>";
+  open.text = "file://" + tall;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 3; }));
+  core_.Send("TakeCaptureFull", OfTab(1));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 2; }));
+  EXPECT_EQ(core_.Blocks("TakeCaptureFull")[1].payload.height, 16384);
 
   // Chromium ending by itself ends the stand-in, so the core's death handling restarts both.
   std::ifstream children("/proc/" + std::to_string(child_->id()) + "/task/" + std::to_string(child_->id()) + "/children");
@@ -528,8 +559,10 @@ TEST_F(EngineStandInProcess, ChromiumRestoresATabsWholeHistorySoBackAndForwardWa
     ASSERT_TRUE(titleAfter(seen++, tw::Utf8ToUtf16(history[static_cast<std::size_t>(c.current)].second)));
     EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
     for (const auto& [command, title] : c.moves) {
+      const std::size_t before = core_.Count("NavigationEntryCommited");
       core_.Send(command, OfTab(tab));
       ASSERT_TRUE(titleAfter(seen++, title)) << command;
+      EXPECT_EQ(core_.Count("NavigationEntryCommited"), before + 1) << command;
     }
   }
   Finish();
