@@ -288,6 +288,10 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
   open.text = "file://" + first;
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(1));
+  const std::vector<std::string> sequence{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+                                          "NavigationEntryCommited", "DidNavigate", "TitleChanged", "Notify",
+                                          "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated"};
+  EXPECT_EQ(core_.Names(), sequence);
   open.text = "http://example.invalid/";
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(2));
@@ -513,6 +517,13 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   core_.Send("TakeCaptureFull", OfTab(1));
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 2; }));
   EXPECT_EQ(core_.Blocks("TakeCaptureFull")[1].payload.height, 16384);
+
+  // An address chromium cannot reach loads chromium's error page, with the messages of a load.
+  const std::size_t commits = core_.Count("NavigationEntryCommited");
+  open.text = "http://127.0.0.1:1/";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 4; }));
+  EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
 
   // Chromium ending by itself ends the stand-in, so the core's death handling restarts both.
   std::ifstream children("/proc/" + std::to_string(child_->id()) + "/task/" + std::to_string(child_->id()) + "/children");
