@@ -391,6 +391,21 @@ TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) 
 
 constexpr const char* kChromium = "/usr/lib/chromium/chromium";
 
+// The chromium that the stand-in started, its first child.
+pid_t ChromiumOf(pid_t standIn) {
+  std::ifstream children("/proc/" + std::to_string(standIn) + "/task/" + std::to_string(standIn) + "/children");
+  pid_t chromium = 0;
+  children >> chromium;
+  return chromium;
+}
+
+// Whether the process is gone (or only waits to be reaped).
+bool Ended(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string pid, name, state;
+  return !(stat >> pid >> name >> state) || state == "Z";
+}
+
 // Chromium's frames are JPEG: a colour comes back close, not exact.
 bool Near(uint32_t pixel, uint32_t expected, int tolerance = 8) {
   for (int shift : {0, 8, 16}) {
@@ -526,9 +541,7 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
 
   // Chromium ending by itself ends the stand-in, so the core's death handling restarts both.
-  std::ifstream children("/proc/" + std::to_string(child_->id()) + "/task/" + std::to_string(child_->id()) + "/children");
-  pid_t chromium = 0;
-  children >> chromium;
+  const pid_t chromium = ChromiumOf(child_->id());
   ASSERT_GT(chromium, 0);
   kill(chromium, SIGKILL);
   EXPECT_EQ(child_->Finish(), 5);
@@ -629,6 +642,8 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   script.tab_id = secret;
   script.script = "document.cookie";
   core_.Send("ExecuteJavascriptAsync", script);
+  // Answered before the tab moves on: a script still running when its page goes has no value.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 3; }));
 
   // With scripts off the page's own script does not run.
   SecuritySettingsCommand settings;
@@ -642,7 +657,6 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
     return !titles.empty() && (titles.back() == u"Quiet" || titles.back() == u"Scripted");
   }));
   EXPECT_EQ(core_.Titles().back(), u"Quiet");
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 3; }));
   // The answers come as the page gives them: the private API's after its round trip.
   auto results = core_.Results();
   std::sort(results.begin(), results.end());
@@ -659,7 +673,11 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }));
   EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
   EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")));
+  // "ClientFinalize" closes chromium before the stand-in ends.
+  const pid_t chromium = ChromiumOf(child_->id());
+  ASSERT_GT(chromium, 0);
   Finish();
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return Ended(chromium); }, std::chrono::milliseconds(5000)));
 }
 
 }  // namespace
