@@ -598,6 +598,7 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
                               "<a href='/two' target='_blank' style='display:block;height:200px'>two</a>"
                               "<script>document.cookie = 'kept=general'</script></body></html>"},
                      {"/two", "<html><head><title>Two</title></head></html>"},
+                     {"/field", "<html><head><title>Field</title></head><body><input autofocus></body></html>"},
                      {"/quiet", "<html><head><title>Quiet</title><script>document.title = 'Scripted'</script></head></html>"}});
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   TabTextCommand open;
@@ -661,6 +662,32 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   auto results = core_.Results();
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::u16string>{u"\"\"", u"\"answer to hello p1\"", u"\"kept=general\""}));
+
+  // Removing the cookies removes the general tab's one.
+  BrowsingDataCommand removal;
+  removal.cookie = true;
+  core_.Send("RemoveBrowsingData", removal);
+  script.tab_id = 1;
+  script.script = "document.cookie";
+  core_.Send("ExecuteJavascriptAsync", script);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 4; }));
+  EXPECT_EQ(core_.Results()[3], u"\"\"");
+
+  // Keys and characters typed into the engine window reach the page's focused field.
+  open.tab_id = 1;
+  open.text = server.Url("/field");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"Field"; }));
+  for (char16_t c : std::u16string(u"hey")) PostMessageW(window, WM_CHAR, c, 0);
+  PostMessageW(window, WM_KEYDOWN, VK_BACK, 0);
+  PostMessageW(window, WM_KEYUP, VK_BACK, 0);
+  PostMessageW(window, WM_CHAR, u'!', 0);
+  script.script = "document.querySelector('input').value";
+  ASSERT_TRUE(tw::testing::WaitUntil([&] {
+    core_.Send("ExecuteJavascriptAsync", script);
+    const std::size_t asked = core_.Results().size() + 1;
+    return tw::testing::WaitUntil([&] { return core_.Results().size() >= asked; }) && core_.Results().back() == u"\"he!\"";
+  }, std::chrono::milliseconds(5000))) << tw::Utf16ToUtf8(core_.Results().back());
 
   // A locked tab keeps its page and opens the other address beside it.
   NavigationLockCommand lock;
