@@ -155,15 +155,18 @@ void Finish(CoreEnd& core, pid_t pid) {
 void StandInStart(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
   int run = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     const std::string token = "bench-" + std::to_string(getpid()) + "-1-" + std::to_string(++run);
     CoreEnd core(token);
     const auto start = Clock::now();
     const pid_t pid = Launch(token, run);
     if (!core.WaitFor(core.infos, 1)) return state.SkipWithError("no ChromiumInfo");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(times.back());
     Finish(core, pid);
   }
+  state.counters["median_ms"] = Median(times) * 1000;
 }
 BENCHMARK(StandInStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
