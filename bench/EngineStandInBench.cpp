@@ -1,14 +1,20 @@
 // The engine stand-in in chromium mode, driven over its channel the way the core drives it,
-// beside the same steps taken on chromium alone over the DevTools pipe in the same run:
+// with its engine window placed inside a host window of this process (the core's side), beside
+// the same steps taken on chromium alone over the DevTools pipe in the same run:
 //   start: from the launch to ChromiumInfo / to chromium's first DevTools answer;
-//   load: from OpenURL leaving the channel to the page's thumbnail block (its first pixels at
-//   the core) / from Page.navigate to the first screencast frame of the new page.
-// Each is timed by hand (seconds per step), five times. Skipped when chromium is missing.
+//   first frame: from OpenURL leaving the channel to the new page's colour in the composed host
+//   window, for a file page and a loopback page / from Page.navigate to the first screencast
+//   frame of the new page; the thumbnail's lag behind LoadCompletedMainFrame beside it;
+//   scrolling: wheel input 60 times a second for 3 s on a 5 000-pixel page, the new pictures a
+//   second in the host window / the screencast frames a second.
+// Each is timed by hand, five times (median and slowest as counters). Skipped when chromium is
+// missing.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,11 +28,15 @@
 
 #include "BenchMain.h"
 #include "DevToolsPipe.h"
+#include "LoopbackHttpServer.h"
 #include "engine_protocol/EngineCommands.h"
+#include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 
 extern char** environ;
 
@@ -43,10 +53,39 @@ std::string Folder() {
   return folder;
 }
 
-std::string PageFile() {
-  const std::string path = Folder() + "/page.html";
-  std::ofstream(path) << "<html><head><title>Bench</title></head><body style='height:5000px;background:#08f'></body></html>";
+// A page of one colour (0xRRGGBB), 5 000 pixels high.
+std::string PageFile(const char* name, uint32_t rgb) {
+  const std::string path = Folder() + "/" + name + ".html";
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "%06x", rgb & 0xFFFFFF);
+  std::ofstream(path) << "<html><head><title>Bench</title></head><body style='margin:0;height:5000px;background:#" << colour
+                      << "'></body></html>";
   return "file://" + path;
+}
+constexpr uint32_t kFileColour = 0x0088FF;
+constexpr uint32_t kOtherColour = 0xFF8800;
+
+// Stripes of prime heights down 5 000 pixels: every scroll offset shows another picture.
+std::string StripedPage() {
+  const std::string path = Folder() + "/striped.html";
+  std::ofstream(path) << "<html><body style='margin:0;height:5000px;background:repeating-linear-gradient("
+                         "#123 0 7px, #fed 7px 17px, #5a5 17px 31px)'></body></html>";
+  return "file://" + path;
+}
+
+tw::standins::LoopbackHttpServer& Pages() {
+  static tw::standins::LoopbackHttpServer* pages = [] {
+    auto* server = new tw::standins::LoopbackHttpServer;
+    server->Start();
+    return server;
+  }();
+  return *pages;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 // The core's end of one stand-in's channel: counts the messages it is waiting for.
@@ -56,17 +95,29 @@ struct CoreEnd {
   std::condition_variable arrived;
   int infos = 0;
   int thumbnails = 0;
+  uint32_t window = 0;
+  Clock::time_point loaded;
+  std::vector<double> thumbnailLags;  // seconds from LoadCompletedMainFrame to its ThumbnailCreated
   explicit CoreEnd(const std::string& token) {
     for (const char* name : {"ChromiumInfo", "ThumbnailCreated", "NewTabAck", "Notify", "URLChanged", "NavigationEntryCommited",
                              "NavigationEntryChanged", "DidNavigate", "TitleChanged", "FaviconChanged",
                              "LoadCompletedMainFrame", "GetTabInfoAck", "ScrollOffsetChanged"}) {
       channel->add_listener(name, [this](ipc_interface*, const char* received, ipc_data_interface* data) {
+        std::lock_guard guard(lock);
+        const std::string name = received;
+        if (name == "ChromiumInfo") {
+          engine_protocol::ChromiumInfoPayload info;
+          if (engine_protocol::ReadEnginePayload(data->data(), static_cast<std::size_t>(data->size()), info)) window = info.hwnd;
+          ++infos;
+        }
+        if (name == "LoadCompletedMainFrame") loaded = Clock::now();
+        if (name == "ThumbnailCreated") {
+          thumbnailLags.push_back(std::chrono::duration<double>(Clock::now() - loaded).count());
+          ++thumbnails;
+        }
+        arrived.notify_all();
         const std::string reply = engine_protocol::PackBoolReply(true);
         data->set(reply.data(), static_cast<int>(reply.size()));
-        std::lock_guard guard(lock);
-        if (std::string(received) == "ChromiumInfo") ++infos;
-        if (std::string(received) == "ThumbnailCreated") ++thumbnails;
-        arrived.notify_all();
       });
     }
     channel->open(true, token.c_str());
@@ -83,9 +134,10 @@ struct CoreEnd {
   }
 };
 
-pid_t Launch(const std::string& token, int run) {
+pid_t Launch(const std::string& token, int run, HWND host = nullptr) {
   std::vector<std::string> argv{TARNWICK_ENGINE_STANDIN, "--ipc-token=" + token,
                                 "--user-data-dir=" + Folder() + "/profile" + std::to_string(run)};
+  if (host) argv.push_back("--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host)));
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
@@ -103,42 +155,211 @@ void Finish(CoreEnd& core, pid_t pid) {
 void StandInStart(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
   int run = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     const std::string token = "bench-" + std::to_string(getpid()) + "-1-" + std::to_string(++run);
     CoreEnd core(token);
     const auto start = Clock::now();
     const pid_t pid = Launch(token, run);
     if (!core.WaitFor(core.infos, 1)) return state.SkipWithError("no ChromiumInfo");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(times.back());
     Finish(core, pid);
   }
+  state.counters["median_ms"] = Median(times) * 1000;
 }
 BENCHMARK(StandInStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void StandInFirstPixels(benchmark::State& state) {
+// The core's page host: a window of this process with the stand-in's engine window inside it,
+// read as the core composes it.
+class HostWindow {
+ public:
+  static constexpr int kWidth = 800, kHeight = 600;
+  HostWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"TarnwickBenchPageHost";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassExW(&wc);
+    hwnd = CreateWindowExW(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                           nullptr, nullptr);
+    info_.bmiHeader = {sizeof info_.bmiHeader, kWidth, -kHeight, 1, 32, BI_RGB};
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info_, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    previous_ = SelectObject(dc_, bitmap_);
+  }
+  ~HostWindow() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    DestroyWindow(hwnd);
+  }
+  // Places the engine window over the whole host, as the core places the active tab's window.
+  bool Place(uint32_t engineWindow) {
+    engine = reinterpret_cast<HWND>(static_cast<UINT_PTR>(engineWindow));
+    if (!Pump([&] { return GetParent(engine) == hwnd; }, std::chrono::seconds(10))) return false;
+    SetWindowPos(engine, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(engine, SW_SHOWNA);
+    return true;
+  }
+  // The composed picture, as a checksum of a column, and the pixel at the centre.
+  void Compose() {
+    PrintWindow(hwnd, dc_, PW_RENDERFULLCONTENT);
+    GdiFlush();
+  }
+  uint32_t At(int x, int y) const { return static_cast<const uint32_t*>(bits_)[y * kWidth + x] & 0xFFFFFF; }
+  uint64_t ColumnSum(int x) const {
+    uint64_t sum = 0;
+    for (int y = 0; y < kHeight; ++y) sum = sum * 1099511628211ull + At(x, y);
+    return sum;
+  }
+  bool ShowsColour(uint32_t rgb) {
+    Compose();
+    const uint32_t pixel = At(kWidth / 2, kHeight / 2);
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 12) return false;
+    }
+    return true;
+  }
+  template <class Condition>
+  static bool Pump(Condition condition, std::chrono::milliseconds bound) {
+    const auto end = Clock::now() + bound;
+    while (Clock::now() < end) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+  }
+
+  HWND hwnd = nullptr;
+  HWND engine = nullptr;
+
+ private:
+  BITMAPINFO info_{};
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  void* bits_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+// A stand-in whose first tab shows in the host window.
+struct ShownStandIn {
+  HostWindow host;
+  std::string token = "bench-" + std::to_string(getpid()) + "-1-shown" + std::to_string(++runs);
+  CoreEnd core{token};
+  pid_t pid = -1;
+  std::string error;
+  static inline int runs = 0;
+  ShownStandIn() {
+    pid = Launch(token, 200 + runs, host.hwnd);
+    if (!core.WaitFor(core.infos, 1)) {
+      error = "no ChromiumInfo";
+      return;
+    }
+    if (!host.Place(core.window)) {
+      error = "the engine window did not come into the host window";
+      return;
+    }
+    engine_protocol::NewTabCommand tab;
+    tab.request_id = 1;
+    tab.ipc_token = token;
+    core.Send("NewTab", tab);
+  }
+  ~ShownStandIn() { Finish(core, pid); }
+  // Opens the address and answers the seconds until the host window shows the colour.
+  std::optional<double> Open(const std::string& address, uint32_t rgb) {
+    engine_protocol::TabTextCommand open;
+    open.tab_id = 1;
+    open.text = address;
+    const auto start = Clock::now();
+    core.Send("OpenURL", open);
+    if (!HostWindow::Pump([&] { return host.ShowsColour(rgb); }, std::chrono::seconds(10))) return std::nullopt;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+};
+
+// range(0): a file page; 1: a loopback page. Each timed load starts from a page of another colour.
+void StandInFirstFrame(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
-  const std::string token = "bench-" + std::to_string(getpid()) + "-1-load";
-  CoreEnd core(token);
-  const pid_t pid = Launch(token, 100);
-  if (!core.WaitFor(core.infos, 1)) return state.SkipWithError("no ChromiumInfo");
-  engine_protocol::NewTabCommand tab;
-  tab.request_id = 1;
-  tab.ipc_token = token;
-  core.Send("NewTab", tab);
-  const std::string page = PageFile();
+  ShownStandIn standIn;
+  if (!standIn.error.empty()) return state.SkipWithError(standIn.error.c_str());
+  const std::string other = PageFile("other", kOtherColour);
+  const std::string file = PageFile("file", kFileColour);
+  const uint32_t colour = state.range(0) == 0 ? kFileColour : tw::standins::LoopbackHttpServer::kPageBackground;
+  std::vector<double> times;
   int loads = 0;
+  for (auto _ : state) {
+    ++loads;
+    if (!standIn.Open(other + "?" + std::to_string(loads), kOtherColour)) return state.SkipWithError("no frame");
+    const std::string address =
+        state.range(0) == 0 ? file + "?" + std::to_string(loads) : Pages().Url("/page/Bench" + std::to_string(loads));
+    const auto seconds = standIn.Open(address, colour);
+    if (!seconds) return state.SkipWithError("the new page did not reach the host window");
+    times.push_back(*seconds);
+    state.SetIterationTime(*seconds);
+  }
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["max_ms"] = *std::max_element(times.begin(), times.end()) * 1000;
+  // Every load's thumbnail, behind its LoadCompletedMainFrame.
+  std::lock_guard guard(standIn.core.lock);
+  if (!standIn.core.thumbnailLags.empty()) {
+    state.counters["thumbnail_lag_max_ms"] =
+        *std::max_element(standIn.core.thumbnailLags.begin(), standIn.core.thumbnailLags.end()) * 1000;
+  }
+}
+BENCHMARK(StandInFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+constexpr auto kScrollTime = std::chrono::seconds(3);
+constexpr auto kWheelStep = std::chrono::microseconds(1000000 / 60);
+
+// The pictures a second that reach the host window while the wheel turns over a striped page.
+void StandInScrollFrames(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  ShownStandIn standIn;
+  if (!standIn.error.empty()) return state.SkipWithError(standIn.error.c_str());
+  if (!standIn.Open(PageFile("first", kOtherColour), kOtherColour)) return state.SkipWithError("no frame");
+  const std::string striped = StripedPage();
   for (auto _ : state) {
     engine_protocol::TabTextCommand open;
     open.tab_id = 1;
-    open.text = page + "?" + std::to_string(++loads);
+    open.text = striped;
+    const int before = [&] {
+      std::lock_guard guard(standIn.core.lock);
+      return standIn.core.thumbnails;
+    }();
+    standIn.core.Send("OpenURL", open);
+    standIn.core.WaitFor(standIn.core.thumbnails, before + 1);
+    HostWindow::Pump([&] { return !standIn.host.ShowsColour(kOtherColour); }, std::chrono::seconds(5));
+    POINT at{HostWindow::kWidth / 2, HostWindow::kHeight / 2};
+    ClientToScreen(standIn.host.hwnd, &at);
+    int pictures = 0;
+    uint64_t last = 0;
     const auto start = Clock::now();
-    core.Send("OpenURL", open);
-    if (!core.WaitFor(core.thumbnails, loads)) return state.SkipWithError("no ThumbnailCreated");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    auto nextWheel = start;
+    while (Clock::now() - start < kScrollTime) {
+      if (Clock::now() >= nextWheel) {
+        PostMessageW(standIn.host.engine, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-40)), MAKELPARAM(at.x, at.y));
+        nextWheel += kWheelStep;
+      }
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      standIn.host.Compose();
+      // A picture that changed while it was read is left out of the composition, which then
+      // shows the host's black: that is no new frame.
+      if (standIn.host.At(HostWindow::kWidth / 2, 0) == 0) continue;
+      const uint64_t sum = standIn.host.ColumnSum(HostWindow::kWidth / 2);
+      if (sum != last) ++pictures;
+      last = sum;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["frames/s"] = pictures / seconds;
   }
-  Finish(core, pid);
 }
-BENCHMARK(StandInFirstPixels)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(StandInScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> ChromiumSwitches(int run) {
   std::vector<std::string> switches{"--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
@@ -193,7 +414,7 @@ void ChromiumAloneFirstFrame(benchmark::State& state) {
   Json::Value cast;
   cast["format"] = "jpeg";
   pipe.Call("Page.startScreencast", cast, session);
-  const std::string page = PageFile();
+  const std::string page = PageFile("alone", kFileColour);
   int loads = 0;
   for (auto _ : state) {
     int seen;
@@ -202,7 +423,8 @@ void ChromiumAloneFirstFrame(benchmark::State& state) {
       seen = frames;
     }
     Json::Value navigate;
-    navigate["url"] = page + "?" + std::to_string(++loads);
+    ++loads;
+    navigate["url"] = state.range(0) == 0 ? page + "?" + std::to_string(loads) : Pages().Url("/page/Alone" + std::to_string(loads));
     const auto start = Clock::now();
     pipe.Call("Page.navigate", navigate, session);
     std::unique_lock guard(lock);
@@ -213,17 +435,76 @@ void ChromiumAloneFirstFrame(benchmark::State& state) {
   }
   pipe.Close();
 }
-BENCHMARK(ChromiumAloneFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChromiumAloneFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The screencast frames a second of chromium alone under the same wheel input.
+void ChromiumAloneScrollFrames(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  engine_standin::DevToolsPipe pipe;
+  std::atomic<int> frames{0};
+  pipe.OnEvent([&](const std::string& method, const Json::Value& params, const std::string& from) {
+    if (method != "Page.screencastFrame") return;
+    Json::Value ack;
+    ack["sessionId"] = params["sessionId"];
+    pipe.Post("Page.screencastFrameAck", ack, from);
+    ++frames;
+  });
+  std::string error;
+  if (!pipe.Start(kChromium, ChromiumSwitches(101), Folder() + "/alone.log", error)) return state.SkipWithError("no chromium");
+  Json::Value create;
+  create["url"] = StripedPage();
+  auto target = pipe.Call("Target.createTarget", create);
+  Json::Value attach;
+  attach["targetId"] = (*target)["targetId"];
+  attach["flatten"] = true;
+  const std::string session = (*pipe.Call("Target.attachToTarget", attach))["sessionId"].asString();
+  Json::Value metrics;
+  metrics["width"] = HostWindow::kWidth;
+  metrics["height"] = HostWindow::kHeight;
+  metrics["deviceScaleFactor"] = 1;
+  metrics["mobile"] = false;
+  pipe.Call("Page.enable", Json::objectValue, session);
+  pipe.Call("Emulation.setDeviceMetricsOverride", metrics, session);
+  Json::Value cast;
+  cast["format"] = "jpeg";
+  cast["quality"] = 80;
+  pipe.Call("Page.startScreencast", cast, session);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (auto _ : state) {
+    const int before = frames.load();
+    const auto start = Clock::now();
+    auto nextWheel = start;
+    while (Clock::now() - start < kScrollTime) {
+      Json::Value wheel;
+      wheel["type"] = "mouseWheel";
+      wheel["x"] = HostWindow::kWidth / 2;
+      wheel["y"] = HostWindow::kHeight / 2;
+      wheel["deltaX"] = 0;
+      wheel["deltaY"] = 40;
+      pipe.Post("Input.dispatchMouseEvent", wheel, session);
+      nextWheel += kWheelStep;
+      std::this_thread::sleep_until(nextWheel);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["frames/s"] = (frames.load() - before) / seconds;
+  }
+  pipe.Close();
+}
+BENCHMARK(ChromiumAloneScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
     .report =
         [](const tw::bench::RatioReporter& times) {
-          std::printf("\nthe stand-in in chromium mode beside chromium alone (bounds: start under 3 s, first pixels "
-                      "under 500 ms):\n");
+          std::printf("\nthe stand-in in chromium mode beside chromium alone (bounds: start under 3 s; first frame in the "
+                      "host window: median under 500 ms, none above 2 s; scrolling: at least 20 frames a second; "
+                      "ThumbnailCreated within 1 s of LoadCompletedMainFrame; see the counters above):\n");
           tw::bench::PrintTimeRatio(times, "start", "StandInStart/iterations:5/manual_time",
                                     "ChromiumAloneStart/iterations:5/manual_time");
-          tw::bench::PrintTimeRatio(times, "first pixels of a file page", "StandInFirstPixels/iterations:5/manual_time",
-                                    "ChromiumAloneFirstFrame/iterations:5/manual_time");
+          tw::bench::PrintTimeRatio(times, "first frame of a file page", "StandInFirstFrame/0/iterations:5/manual_time",
+                                    "ChromiumAloneFirstFrame/0/iterations:5/manual_time");
+          tw::bench::PrintTimeRatio(times, "first frame of a loopback page", "StandInFirstFrame/1/iterations:5/manual_time",
+                                    "ChromiumAloneFirstFrame/1/iterations:5/manual_time");
         },
 });
 

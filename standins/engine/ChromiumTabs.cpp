@@ -98,6 +98,8 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   std::string reason;
   pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
     if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
+    if (method == "Target.attachedToTarget" && !OnAttachedToTarget(params)) return;
+    if (!PassesRestore(method, params, session)) return;
     post_([this, method, params, session] { OnEvent(method, params, session); });
   });
   if (!pipe_.Start(options.program, arguments, logPath, reason)) {
@@ -116,7 +118,62 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
     p["discover"] = true;
     return p;
   }());
+  // Every new page waits for us before it runs: a page that a page opens would otherwise load,
+  // and send its first events, before its session is attached and listened to.
+  pipe_.Call("Target.setAutoAttach", [] {
+    Json::Value p;
+    p["autoAttach"] = true;
+    p["waitForDebuggerOnStart"] = true;
+    p["flatten"] = true;
+    return p;
+  }());
   return true;
+}
+
+bool ChromiumTabs::OnAttachedToTarget(const Json::Value& params) {
+  const Json::Value& info = params["targetInfo"];
+  const std::string session = params["sessionId"].asString();
+  if (info["type"].asString() != "page") {
+    // Workers and the like are not ours to watch: they go on at once, without us.
+    pipe_.Post("Runtime.runIfWaitingForDebugger", Json::objectValue, session);
+    Json::Value detach;
+    detach["sessionId"] = session;
+    pipe_.Post("Target.detachFromTarget", detach);
+    return false;
+  }
+  {
+    std::lock_guard lock(attachLock_);
+    attachedSessions_[info["targetId"].asString()] = session;
+  }
+  attached_.notify_all();
+  return true;
+}
+
+std::string ChromiumTabs::AddressOf(const std::string& target) {
+  // A page held at its start has no address yet; it names the one it goes to as it starts.
+  Json::Value asked;
+  asked["targetId"] = target;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    auto info = pipe_.Call("Target.getTargetInfo", asked);
+    if (!info) break;
+    const std::string url = (*info)["targetInfo"]["url"].asString();
+    if (!url.empty() && url != "about:blank") return url;
+    usleep(10000);
+  }
+  return "about:blank";
+}
+
+std::string ChromiumTabs::SessionOf(const std::string& target) {
+  std::unique_lock lock(attachLock_);
+  std::string session;
+  attached_.wait_for(lock, std::chrono::milliseconds(10000), [&] {
+    auto it = attachedSessions_.find(target);
+    if (it == attachedSessions_.end()) return false;
+    session = it->second;
+    attachedSessions_.erase(it);
+    return true;
+  });
+  return session;
 }
 
 std::optional<Json::Value> ChromiumTabs::Call(Tab& tab, const std::string& method, const Json::Value& params) {
@@ -162,31 +219,35 @@ bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
 
 bool ChromiumTabs::Attach(Tab& tab) {
   tab.history = std::make_unique<TestTab>(tab.id, nullptr);
-  Json::Value attach;
-  attach["targetId"] = tab.target;
-  attach["flatten"] = true;
-  std::string error;
-  auto attached = pipe_.Call("Target.attachToTarget", attach, {}, std::chrono::milliseconds(10000), &error);
-  if (!attached) {
-    log_("devtools error: " + error);
+  if (tab.session.empty()) tab.session = SessionOf(tab.target);
+  if (tab.session.empty()) {
+    log_("devtools error: target " + tab.target + " was not attached within 10 s");
     return false;
   }
-  tab.session = (*attached)["sessionId"].asString();
   const uint32_t id = tab.id;
   Tab& kept = tabs_[id] = std::move(tab);
-  for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) Call(kept, domain);
+  // A page held at its start answers nothing before it runs, so the listening is asked for
+  // without waiting; chromium serves a session's commands in order, all before the page starts.
+  const auto send = [this, &kept](const char* method, const Json::Value& params = Json::objectValue) {
+    const std::string name = method;
+    pipe_.CallLater(method, params, kept.session, [this, name](std::optional<Json::Value> result, const std::string& error) {
+      if (!result) log_("devtools error: " + name + ": " + error);
+    });
+  };
+  for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) send(domain);
   for (const auto& [name, source] : {std::pair{kTitleBinding, kTitleWatch}, std::pair{kPrivateApiBinding, kPrivateApi}}) {
     Json::Value binding;
     binding["name"] = name;
-    Call(kept, "Runtime.addBinding", binding);
+    send("Runtime.addBinding", binding);
     Json::Value script;
     script["source"] = source;
-    Call(kept, "Page.addScriptToEvaluateOnNewDocument", script);
+    send("Page.addScriptToEvaluateOnNewDocument", script);
     // The page already there gets it too.
     Json::Value now;
     now["expression"] = source;
-    Call(kept, "Runtime.evaluate", now);
+    send("Runtime.evaluate", now);
   }
+  send("Runtime.runIfWaitingForDebugger");
   SetViewport(id, kept.viewWidth, kept.viewHeight);
   return true;
 }
@@ -216,6 +277,81 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
   tabs_.erase(id);
+}
+
+bool ChromiumTabs::PassesRestore(const std::string& method, const Json::Value& params, const std::string& session) {
+  if (method == "Page.screencastFrame" || session.empty()) return true;
+  std::lock_guard lock(restoreLock_);
+  auto it = restoring_.find(session);
+  if (it == restoring_.end()) return true;
+  // The blank page the target started with may still be committing its own.
+  if (method != "Page.frameNavigated" || params["frame"].isMember("parentId") ||
+      params["frame"]["url"].asString() == "about:blank") {
+    return false;
+  }
+  // The current entry's commit ends the restore: from there on its load is reported. What the
+  // entries before it left running ended with that commit.
+  if (it->second.last) {
+    restoring_.erase(it);
+    restoreCommitted_.notify_all();
+    return true;
+  }
+  ++it->second.commits;
+  restoreCommitted_.notify_all();
+  return false;
+}
+
+void ChromiumTabs::Restore(uint32_t id, const std::vector<std::pair<std::string, std::string>>& entries, int32_t current) {
+  Tab* tab = ById(id);
+  if (!tab || entries.empty()) return;
+  current = std::clamp<int32_t>(current, 0, static_cast<int32_t>(entries.size()) - 1);
+  const bool currentIsLast = current == static_cast<int32_t>(entries.size()) - 1;
+  const std::size_t silent = currentIsLast ? entries.size() - 1 : entries.size();
+  const std::string session = tab->session;
+  {
+    std::lock_guard lock(restoreLock_);
+    restoring_[session] = RestoreProgress{};
+  }
+  // Each entry commits before the next is asked for, which keeps it in the history; its page
+  // need not finish loading.
+  for (std::size_t i = 0; i < silent; ++i) {
+    Json::Value navigate;
+    navigate["url"] = entries[i].first;
+    navigate["transitionType"] = "typed";
+    Call(*tab, "Page.navigate", navigate);
+    std::unique_lock lock(restoreLock_);
+    if (!restoreCommitted_.wait_for(lock, std::chrono::milliseconds(5000),
+                                    [&] { return restoring_[session].commits > static_cast<int>(i); })) {
+      log_("restored entry " + entries[i].first + " of tab " + std::to_string(id) + " did not commit within 5 s");
+      restoring_[session].commits = static_cast<int>(i) + 1;
+    }
+    lock.unlock();
+    // The blank page the target started with is no entry of the restored list.
+    if (i == 0) Call(*tab, "Page.resetNavigationHistory");
+  }
+  {
+    std::lock_guard lock(restoreLock_);
+    restoring_[session].last = true;
+  }
+  tab->restored = true;
+  // The start of the current entry's load was held back with the others.
+  tab->loaded = false;
+  emit_(id, {LoadingBurst(id, true, entries[static_cast<std::size_t>(current)].first, "")});
+  auto history = currentIsLast ? std::nullopt : Call(*tab, "Page.getNavigationHistory");
+  if (!currentIsLast && history && static_cast<int32_t>((*history)["entries"].size()) > current) {
+    Json::Value go;
+    go["entryId"] = (*history)["entries"][static_cast<Json::ArrayIndex>(current)]["id"];
+    Call(*tab, "Page.navigateToHistoryEntry", go);
+  } else {
+    if (!currentIsLast) log_("chromium kept no history for the restored tab " + std::to_string(id) + ": its current entry is loaded alone");
+    Navigate(id, entries[static_cast<std::size_t>(current)].first);
+  }
+  // A current entry that never commits must not leave the tab deaf.
+  std::unique_lock lock(restoreLock_);
+  if (!restoreCommitted_.wait_for(lock, std::chrono::milliseconds(10000), [&] { return !restoring_.count(session); })) {
+    restoring_.erase(session);
+    log_("the current entry of the restored tab " + std::to_string(id) + " did not commit within 10 s");
+  }
 }
 
 void ChromiumTabs::Navigate(uint32_t id, const std::string& address) {
@@ -608,28 +744,44 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
 }
 
 void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
-  if (method == "Target.targetCreated") {
+  if (method == "Target.attachedToTarget") {
     const Json::Value& info = params["targetInfo"];
+    const std::string target = info["targetId"].asString();
     const std::string opener = info.get("openerId", "").asString();
-    if (info["type"].asString() != "page" || opener.empty() || !adopt_) return;
-    for (auto& [id, known] : tabs_) {
-      if (known.target != opener) continue;
-      const uint32_t openerId = id;
+    // Targets of our own making were claimed by OpenTab or OpenBeside already.
+    for (const auto& [id, known] : tabs_) {
+      if (known.target == target) return;
+    }
+    const auto release = [&] {
+      {
+        std::lock_guard lock(attachLock_);
+        attachedSessions_.erase(target);
+      }
+      pipe_.Post("Runtime.runIfWaitingForDebugger", Json::objectValue, params["sessionId"].asString());
+    };
+    const auto openerTab = std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.second.target == opener; });
+    if (opener.empty() || openerTab == tabs_.end() || !adopt_) return release();
+    {
+      const uint32_t openerId = openerTab->first;
       Tab opened;
       std::string token;
       opened.id = adopt_(openerId, token);
-      opened.target = info["targetId"].asString();
-      opened.context = known.context;
+      opened.target = target;
+      opened.session = params["sessionId"].asString();
+      opened.context = openerTab->second.context;
+      {
+        std::lock_guard lock(attachLock_);
+        attachedSessions_.erase(target);
+      }
       if (!Attach(opened)) return;
       TabCreatedPayload created;
       created.tab_id = opened.id;
-      created.url = Wide(info["url"].asString());
+      created.url = Wide(AddressOf(target));
       created.opener_tab_id = openerId;
       created.ipc_token = token;
       emit_(opened.id, {MakeMessage("TabCreated", created)});
       return;
     }
-    return;
   }
   if (method == "Target.targetDestroyed") {
     // A target that a page closed itself.
@@ -652,6 +804,9 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
     Committed(*tab, params["frame"]["url"].asString() + params["frame"].get("urlFragment", "").asString());
+    // A page that back or forward takes out of chromium's cache is whole at once: no load
+    // event follows.
+    if (params.get("type", "").asString() == "BackForwardCacheRestore") Finished(*tab);
   } else if (method == "Page.navigatedWithinDocument" && params["frameId"].asString() == tab->target) {
     Committed(*tab, params["url"].asString());
   } else if (method == "Page.loadEventFired") {
@@ -688,13 +843,22 @@ void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
     if (!history) usleep(10000);
   }
   if (!history) log_("devtools error: Page.getNavigationHistory gave no answer after the commit of " + url);
+  // The blank page a target starts with is no entry of the tab's history: its first page
+  // starts the list, as the core's own list does.
+  if (history && tab.history->size() == 0 && (*history)["entries"].size() > 1 &&
+      (*history)["entries"][0]["url"].asString() == "about:blank" && url != "about:blank") {
+    Call(tab, "Page.resetNavigationHistory");
+    history = pipe_.Call("Page.getNavigationHistory", Json::objectValue, tab.session);
+  }
   if (history) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const Json::Value& entry : (*history)["entries"]) entries.emplace_back(entry["url"].asString(), entry["title"].asString());
     const int32_t current = (*history)["currentIndex"].asInt();
     const bool grew = entries.size() > tab.history->size() || tab.history->index() != current;
-    const bool isNew = grew && current == static_cast<int32_t>(entries.size()) - 1 &&
+    // The restored current entry is one of the list the core already has.
+    const bool isNew = !tab.restored && grew && current == static_cast<int32_t>(entries.size()) - 1 &&
                        (tab.history->size() <= static_cast<std::size_t>(current) || tab.history->CurrentUrl() != url);
+    tab.restored = false;
     if (current >= 0 && current < static_cast<int32_t>(entries.size())) {
       navigationType = NavigationTypeOf((*history)["entries"][current]["transitionType"].asString());
     }

@@ -4,6 +4,7 @@
 // poster, and its calls wait for chromium's answers on the pipe's reader thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,10 @@ class ChromiumTabs {
   // A new target for the engine tab; false when chromium refused it.
   bool OpenTab(uint32_t tab, bool isPrivate);
   void CloseTab(uint32_t tab);
+  // Builds chromium's history of the tab from the restored entries (oldest first), each
+  // committed in turn without a message, then loads the current one as any load: back and
+  // forward then move through the restored entries as through any others.
+  void Restore(uint32_t tab, const std::vector<std::pair<std::string, std::string>>& entries, int32_t current);
   void Navigate(uint32_t tab, const std::string& address);
   void GoToOffset(uint32_t tab, int32_t offset);
   void Reload(uint32_t tab, bool ignoreCache);
@@ -104,6 +109,7 @@ class ChromiumTabs {
     int32_t viewHeight = 600;
     bool shown = false;
     bool loaded = false;  // its last load has finished
+    bool restored = false;  // its next commit is the restored current entry's
     std::string title;    // as last sent
     std::pair<int32_t, int32_t> scroll{0, 0};
     std::pair<int32_t, int32_t> contentSize{0, 0};
@@ -119,7 +125,16 @@ class ChromiumTabs {
 
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
 
+  // Listens to the tab's target (its session from the auto-attach, waited for when not given)
+  // and lets the page run.
   bool Attach(Tab& tab);
+  // On the reader thread: keeps the session of a new page for the one who claims it; false for
+  // a target that is not a page, which is let go.
+  bool OnAttachedToTarget(const Json::Value& params);
+  // The session chromium attached to the target, waited for (10 s at most); empty without one.
+  std::string SessionOf(const std::string& target);
+  // The address a page-opened target goes to, waited for a moment (2 s at most).
+  std::string AddressOf(const std::string& target);
   void OnPrivateApi(Tab& tab, const std::string& payload);
 
   FrameSink frames_;
@@ -138,6 +153,18 @@ class ChromiumTabs {
   void OnRequestPaused(const Json::Value& params, const std::string& session);
   void OpenBeside(uint32_t opener, const std::string& url);
 
+  std::mutex attachLock_;
+  std::condition_variable attached_;
+  std::map<std::string, std::string> attachedSessions_;  // unclaimed sessions by target, under attachLock_
+  // Reader thread: false for an event of a tab whose restored entries are being loaded.
+  bool PassesRestore(const std::string& method, const Json::Value& params, const std::string& session);
+  struct RestoreProgress {
+    int commits = 0;    // restored entries committed
+    bool last = false;  // the current entry is asked for: its commit ends the restore
+  };
+  std::mutex restoreLock_;
+  std::condition_variable restoreCommitted_;
+  std::map<std::string, RestoreProgress> restoring_;  // by session, under restoreLock_
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;

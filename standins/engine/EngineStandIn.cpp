@@ -315,7 +315,10 @@ class EnginePeer {
         [this](uint32_t tab, const std::vector<OutMessage>& messages) { Emit(tab, messages); },
         [this](const std::string& line) { Log(line); }, blocks_);
     std::string error;
-    if (!tabs->Start(chromium, error)) {
+    startingChromium_ = true;
+    const bool started = tabs->Start(chromium, error);
+    startingChromium_ = false;
+    if (!started) {
       std::fputs((error + "\n").c_str(), stderr);
       std::fflush(stderr);
       return;
@@ -488,7 +491,7 @@ class EnginePeer {
     if (options_.log.empty()) {
       // The reply lines are a test's record; a browser started by the user keeps its terminal
       // for what goes wrong.
-      if (chromium_) return;
+      if (chromium_ || startingChromium_) return;
       std::fputs((line + "\n").c_str(), stdout);
       std::fflush(stdout);
     } else {
@@ -725,15 +728,7 @@ class EnginePeer {
     On<RestoredTabCommand>(channel, "AddRestoredTab", [this](const RestoredTabCommand& c, const std::string& from) {
       const std::string tabToken = c.ipc_token.empty() ? from : c.ipc_token;
       TestTab* tab = OpenTab(c.request_id, tabToken, true, c.is_private);
-      if (chromium_) {
-        // Chromium starts the restored tab at its current entry; the entries around it stay
-        // with the core's own list.
-        if (!c.history.empty()) {
-          const std::size_t current = static_cast<std::size_t>(std::clamp<int32_t>(c.current_index, 0, static_cast<int32_t>(c.history.size()) - 1));
-          chromium_->Navigate(tab->id(), c.history[current].first);
-        }
-        return;
-      }
+      if (chromium_) return chromium_->Restore(tab->id(), c.history, c.current_index);
       Loaded(tab->id(), tabToken, tab->Restore(c.history, c.current_index));
     }, token);
     On<TabTextCommand>(channel, "OpenURL", [this](const TabTextCommand& c, const std::string& from) {
@@ -872,6 +867,7 @@ class EnginePeer {
   std::map<uint32_t, std::string> navigationLocks_;                 // main thread
   engine_standin::PixelBlocks blocks_;                              // main thread
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
+  bool startingChromium_ = false;  // what chromium's start logs stays off standard output too
 };
 
 int RunEngine(const Options& options) {

@@ -20,17 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackHttpServer.h"
 #include "TestPage.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "ipc/ipc_endpoint.h"
 #include "ipc/ipc_interface.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 
 namespace {
@@ -149,6 +152,17 @@ class CoreEnd {
   void Post(const char* name, const Command& command) {
     const std::string bytes = Pack(command);
     channel_->post(name, bytes.data(), static_cast<int>(bytes.size()));
+  }
+  // The first byte of the answer to a payload sent as it is.
+  int SendRaw(const char* name, const std::string& bytes) {
+    int first = -1;
+    if (ipc_future_interface* future = channel_->send(name, bytes.data(), static_cast<int>(bytes.size()))) {
+      const void* data = nullptr;
+      int size = 0;
+      if (future->wait(&data, &size) && data && size > 0) first = *static_cast<const unsigned char*>(data);
+      future->release();
+    }
+    return first;
   }
   std::vector<std::string> Names() {
     std::lock_guard lock(lock_);
@@ -272,11 +286,18 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
   const std::string first = root_.path() + "/first.html";
   std::ofstream(first) << "<html><head><title>First page</title></head><body></body></html>";
   Start({{"TARNWICK_ENGINE_MODE", "test"}});
+  // A payload the protocol cannot read is answered false and does nothing: the loads below
+  // are the only ones.
+  EXPECT_EQ(core_.SendRaw("OpenURL", std::string("\x81\x01\x02", 3)), 0xC2);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = "file://" + first;
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(1));
+  const std::vector<std::string> sequence{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+                                          "NavigationEntryCommited", "DidNavigate", "TitleChanged", "Notify",
+                                          "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated"};
+  EXPECT_EQ(core_.Names(), sequence);
   open.text = "http://example.invalid/";
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(2));
@@ -390,10 +411,87 @@ TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) 
 
 constexpr const char* kChromium = "/usr/lib/chromium/chromium";
 
+// The chromium that the stand-in started, its first child.
+pid_t ChromiumOf(pid_t standIn) {
+  std::ifstream children("/proc/" + std::to_string(standIn) + "/task/" + std::to_string(standIn) + "/children");
+  pid_t chromium = 0;
+  children >> chromium;
+  return chromium;
+}
+
+// Whether the process is gone (or only waits to be reaped).
+bool Ended(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string pid, name, state;
+  return !(stat >> pid >> name >> state) || state == "Z";
+}
+
+// Chromium's frames are JPEG: a colour comes back close, not exact.
+bool Near(uint32_t pixel, uint32_t expected, int tolerance = 8) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+// The pixel of a window as the core composes it, the engine window of the other process inside
+// it included, as 0xRRGGBB.
+uint32_t ComposedPixel(HWND window, int x, int y) {
+  RECT area{};
+  GetWindowRect(window, &area);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB};
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  PrintWindow(window, dc, PW_RENDERFULLCONTENT);
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  tw::ReadBitmapPixels(bitmap, &w, &h, &pixels);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return x < w && y < h ? pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF : 0;
+}
+
+TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  ASSERT_TRUE(pages.Start());
+  // The core's page host, on this thread; the stand-in's page window starts as its child.
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
+  Start({{"TARNWICK_ENGINE_MODE", ""}},
+        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+        false);
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
+  // Placed and shown as the core places the active tab's window in its page area.
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 40, 30, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(window, SW_SHOWNA);
+
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/page/Painted");
+  core_.Send("OpenURL", open);
+  // The first frame of the new page reaches the host window soon after the load.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  const bool painted = tw::testing::PumpUntil(
+      [&] { return Near(ComposedPixel(host, 240, 180), tw::standins::LoopbackHttpServer::kPageBackground); },
+      std::chrono::milliseconds(5000));
+  EXPECT_TRUE(painted) << std::hex << ComposedPixel(host, 240, 180);
+  // Outside the engine window the host keeps its own picture.
+  EXPECT_FALSE(Near(ComposedPixel(host, 20, 15), tw::standins::LoopbackHttpServer::kPageBackground));
+  Finish();
+}
+
 TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStandIn) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string page = root_.path() + "/page.html";
-  std::ofstream(page) << "<html><head><title>Real page</title><link rel=alternate type=application/rss+xml href=feed.xml title=F>"
+  std::ofstream(page) << "<html><head><title>Real page</title><link rel=icon href=i.png>"
+                         "<link rel=alternate type=application/rss+xml href=feed.xml title=F>"
                          "</head><body style='margin:0;height:5000px;background:rgb(0,128,255)' onclick='document.title=\"Clicked\"'></body></html>";
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   TabTextCommand open;
@@ -402,23 +500,23 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   core_.Send("OpenURL", open);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
   EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Real page"});
-  EXPECT_EQ(core_.Count("RSSFeedFound"), 1u);
-  EXPECT_EQ(core_.Count("NavigationEntryCommited"), 1u);
   // The thumbnail and the whole page show the body's colour (JPEG comes close, not exact).
-  const auto near = [](uint32_t pixel, uint32_t expected) {
-    for (int shift : {0, 8, 16}) {
-      if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 8) return false;
-    }
-    return true;
-  };
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("ThumbnailCreated").size() == 1; }));
-  EXPECT_TRUE(near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
+  // The load's messages come in the test mode's order; the offset the first frame reports may
+  // come between them.
+  std::vector<std::string> names = core_.Names();
+  names.erase(std::remove(names.begin(), names.end(), "ScrollOffsetChanged"), names.end());
+  const std::vector<std::string> sequence{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+                                          "NavigationEntryCommited", "DidNavigate", "TitleChanged", "FaviconChanged",
+                                          "RSSFeedFound", "Notify", "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated"};
+  EXPECT_EQ(names, sequence);
+  EXPECT_TRUE(Near(core_.Blocks("ThumbnailCreated")[0].firstPixel, 0x0080FF)) << std::hex << core_.Blocks("ThumbnailCreated")[0].firstPixel;
   core_.Send("TakeCaptureFull", OfTab(1));
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 1; }));
   const auto capture = core_.Blocks("TakeCaptureFull")[0];
   EXPECT_EQ(capture.payload.height, 5000);
   EXPECT_EQ(capture.payload.row_bytes, capture.payload.width * 4);
-  EXPECT_TRUE(near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
+  EXPECT_TRUE(Near(capture.lastPixel, 0x0080FF)) << std::hex << capture.lastPixel;
 
   // A click posted to the engine window reaches the page, whose script retitles it.
   HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
@@ -445,14 +543,73 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 1; }));
   EXPECT_EQ(core_.Results()[0], u"\"StandInAgent/1\"");
 
+  // A page taller than a capture may be is cut at the bound.
+  const std::string tall = root_.path() + "/tall.html";
+  std::ofstream(tall) << "<html><body style='margin:0;height:20000px;background:rgb(0,128,255)'></body></html>";
+  open.text = "file://" + tall;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 3; }));
+  core_.Send("TakeCaptureFull", OfTab(1));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == 2; }));
+  EXPECT_EQ(core_.Blocks("TakeCaptureFull")[1].payload.height, 16384);
+
+  // An address chromium cannot reach loads chromium's error page, with the messages of a load.
+  const std::size_t commits = core_.Count("NavigationEntryCommited");
+  open.text = "http://127.0.0.1:1/";
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 4; }));
+  EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
+
   // Chromium ending by itself ends the stand-in, so the core's death handling restarts both.
-  std::ifstream children("/proc/" + std::to_string(child_->id()) + "/task/" + std::to_string(child_->id()) + "/children");
-  pid_t chromium = 0;
-  children >> chromium;
+  const pid_t chromium = ChromiumOf(child_->id());
   ASSERT_GT(chromium, 0);
   kill(chromium, SIGKILL);
   EXPECT_EQ(child_->Finish(), 5);
   EXPECT_NE(child_->errors().find("chromium ended by itself"), std::string::npos) << child_->errors();
+}
+
+TEST_F(EngineStandInProcess, ChromiumRestoresATabsWholeHistorySoBackAndForwardWalkIt) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  std::map<std::string, std::string> pages;
+  for (const char* name : {"A", "B", "C"}) pages["/" + std::string(name)] = std::string("<html><head><title>") + name + "</title></head></html>";
+  PageServer server(pages);
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  const std::vector<HistoryEntry> history{{server.Url("/A"), "A"}, {server.Url("/B"), "B"}, {server.Url("/C"), "C"}};
+  const auto titleAfter = [&](std::size_t seen, const std::u16string& title) {
+    return tw::testing::WaitUntil([&] { return core_.Titles().size() > seen; }) && core_.Titles()[seen] == title;
+  };
+  // The current entry in the middle, then at the end: only it loads with its messages, and the
+  // moves reach the entries on either side of it.
+  struct Case {
+    int32_t current;
+    std::vector<std::pair<const char*, const char16_t*>> moves;
+  };
+  const Case cases[] = {{1, {{"GoBack", u"A"}, {"GoForward", u"B"}, {"GoForward", u"C"}}},
+                        {2, {{"GoBack", u"B"}, {"GoBack", u"A"}}}};
+  uint32_t tab = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    RestoredTabCommand restore;
+    restore.request_id = 20 + c.current;
+    restore.history = history;
+    restore.current_index = c.current;
+    restore.allow_javascript = true;
+    restore.allow_images = true;
+    restore.ipc_token = token_;
+    const std::size_t commits = core_.Count("NavigationEntryCommited");
+    std::size_t seen = core_.Titles().size();
+    core_.Send("AddRestoredTab", restore);
+    ++tab;
+    ASSERT_TRUE(titleAfter(seen++, tw::Utf8ToUtf16(history[static_cast<std::size_t>(c.current)].second))) << ::testing::PrintToString(core_.Titles());
+    EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
+    for (const auto& [command, title] : c.moves) {
+      const std::size_t before = core_.Count("NavigationEntryCommited");
+      core_.Send(command, OfTab(tab));
+      ASSERT_TRUE(titleAfter(seen++, title)) << command;
+      EXPECT_EQ(core_.Count("NavigationEntryCommited"), before + 1) << command;
+    }
+  }
+  Finish();
 }
 
 TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKeepsPrivateTabsApart) {
@@ -461,6 +618,7 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
                               "<a href='/two' target='_blank' style='display:block;height:200px'>two</a>"
                               "<script>document.cookie = 'kept=general'</script></body></html>"},
                      {"/two", "<html><head><title>Two</title></head></html>"},
+                     {"/field", "<html><head><title>Field</title></head><body><input autofocus></body></html>"},
                      {"/quiet", "<html><head><title>Quiet</title><script>document.title = 'Scripted'</script></head></html>"}});
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   TabTextCommand open;
@@ -475,6 +633,10 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 1; }));
   EXPECT_EQ(core_.Created()[0].opener_tab_id, 1u);
   EXPECT_EQ(core_.Created()[0].ipc_token, token_);
+  EXPECT_EQ(core_.Created()[0].url, tw::Utf8ToUtf16(server.Url("/two")));
+  // The opened tab reports its own load from its first message on.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 3; }, std::chrono::milliseconds(10000)));
+  EXPECT_EQ(core_.Titles().back(), u"Two");
 
   AsyncScriptCommand script;
   script.tab_id = 1;
@@ -501,6 +663,8 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   script.tab_id = secret;
   script.script = "document.cookie";
   core_.Send("ExecuteJavascriptAsync", script);
+  // Answered before the tab moves on: a script still running when its page goes has no value.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 3; }));
 
   // With scripts off the page's own script does not run.
   SecuritySettingsCommand settings;
@@ -514,11 +678,36 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
     return !titles.empty() && (titles.back() == u"Quiet" || titles.back() == u"Scripted");
   }));
   EXPECT_EQ(core_.Titles().back(), u"Quiet");
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 3; }));
   // The answers come as the page gives them: the private API's after its round trip.
   auto results = core_.Results();
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::u16string>{u"\"\"", u"\"answer to hello p1\"", u"\"kept=general\""}));
+
+  // Removing the cookies removes the general tab's one.
+  BrowsingDataCommand removal;
+  removal.cookie = true;
+  core_.Send("RemoveBrowsingData", removal);
+  script.tab_id = 1;
+  script.script = "document.cookie";
+  core_.Send("ExecuteJavascriptAsync", script);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == 4; }));
+  EXPECT_EQ(core_.Results()[3], u"\"\"");
+
+  // Keys and characters typed into the engine window reach the page's focused field.
+  open.tab_id = 1;
+  open.text = server.Url("/field");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"Field"; }));
+  for (char16_t c : std::u16string(u"hey")) PostMessageW(window, WM_CHAR, c, 0);
+  PostMessageW(window, WM_KEYDOWN, VK_BACK, 0);
+  PostMessageW(window, WM_KEYUP, VK_BACK, 0);
+  PostMessageW(window, WM_CHAR, u'!', 0);
+  script.script = "document.querySelector('input').value";
+  ASSERT_TRUE(tw::testing::WaitUntil([&] {
+    core_.Send("ExecuteJavascriptAsync", script);
+    const std::size_t asked = core_.Results().size() + 1;
+    return tw::testing::WaitUntil([&] { return core_.Results().size() >= asked; }) && core_.Results().back() == u"\"he!\"";
+  }, std::chrono::milliseconds(5000))) << tw::Utf16ToUtf8(core_.Results().back());
 
   // A locked tab keeps its page and opens the other address beside it.
   NavigationLockCommand lock;
@@ -531,7 +720,11 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }));
   EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
   EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")));
+  // "ClientFinalize" closes chromium before the stand-in ends.
+  const pid_t chromium = ChromiumOf(child_->id());
+  ASSERT_GT(chromium, 0);
   Finish();
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return Ended(chromium); }, std::chrono::milliseconds(5000)));
 }
 
 }  // namespace
