@@ -284,20 +284,16 @@ bool ChromiumTabs::PassesRestore(const std::string& method, const Json::Value& p
   std::lock_guard lock(restoreLock_);
   auto it = restoring_.find(session);
   if (it == restoring_.end()) return true;
-  // The blank page the target started with may still be committing its own.
-  if (method != "Page.frameNavigated" || params["frame"].isMember("parentId") ||
-      params["frame"]["url"].asString() == "about:blank") {
-    return false;
+  // A restored entry's load counts from its commit on: the blank page the target started with
+  // may still be finishing its own.
+  if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId") &&
+      params["frame"]["url"].asString() != "about:blank") {
+    it->second.committed = true;
+  } else if (method == "Page.loadEventFired" && it->second.committed) {
+    it->second.committed = false;
+    ++it->second.loads;
+    restoreLoaded_.notify_all();
   }
-  // The current entry's commit ends the restore: from there on its load is reported. What the
-  // entries before it left running ended with that commit.
-  if (it->second.last) {
-    restoring_.erase(it);
-    restoreCommitted_.notify_all();
-    return true;
-  }
-  ++it->second.commits;
-  restoreCommitted_.notify_all();
   return false;
 }
 
@@ -307,23 +303,21 @@ void ChromiumTabs::Restore(uint32_t id, const std::vector<std::pair<std::string,
   current = std::clamp<int32_t>(current, 0, static_cast<int32_t>(entries.size()) - 1);
   const bool currentIsLast = current == static_cast<int32_t>(entries.size()) - 1;
   const std::size_t silent = currentIsLast ? entries.size() - 1 : entries.size();
-  const std::string session = tab->session;
   {
     std::lock_guard lock(restoreLock_);
-    restoring_[session] = RestoreProgress{};
+    restoring_[tab->session] = RestoreProgress{};
   }
-  // Each entry commits before the next is asked for, which keeps it in the history; its page
-  // need not finish loading.
   for (std::size_t i = 0; i < silent; ++i) {
     Json::Value navigate;
     navigate["url"] = entries[i].first;
     navigate["transitionType"] = "typed";
     Call(*tab, "Page.navigate", navigate);
+    // Each entry loads to its end before the next: a load cut short leaves no entry, and one
+    // still running would report itself after the restore.
     std::unique_lock lock(restoreLock_);
-    if (!restoreCommitted_.wait_for(lock, std::chrono::milliseconds(5000),
-                                    [&] { return restoring_[session].commits > static_cast<int>(i); })) {
-      log_("restored entry " + entries[i].first + " of tab " + std::to_string(id) + " did not commit within 5 s");
-      restoring_[session].commits = static_cast<int>(i) + 1;
+    if (!restoreLoaded_.wait_for(lock, std::chrono::milliseconds(5000), [&] { return restoring_[tab->session].loads > static_cast<int>(i); })) {
+      log_("restored entry " + entries[i].first + " of tab " + std::to_string(id) + " did not finish loading within 5 s");
+      restoring_[tab->session] = RestoreProgress{static_cast<int>(i) + 1, false};
     }
     lock.unlock();
     // The blank page the target started with is no entry of the restored list.
@@ -331,27 +325,18 @@ void ChromiumTabs::Restore(uint32_t id, const std::vector<std::pair<std::string,
   }
   {
     std::lock_guard lock(restoreLock_);
-    restoring_[session].last = true;
+    restoring_.erase(tab->session);
   }
   tab->restored = true;
-  // The start of the current entry's load was held back with the others.
-  tab->loaded = false;
-  emit_(id, {LoadingBurst(id, true, entries[static_cast<std::size_t>(current)].first, "")});
-  auto history = currentIsLast ? std::nullopt : Call(*tab, "Page.getNavigationHistory");
-  if (!currentIsLast && history && static_cast<int32_t>((*history)["entries"].size()) > current) {
-    Json::Value go;
-    go["entryId"] = (*history)["entries"][static_cast<Json::ArrayIndex>(current)]["id"];
-    Call(*tab, "Page.navigateToHistoryEntry", go);
-  } else {
-    if (!currentIsLast) log_("chromium kept no history for the restored tab " + std::to_string(id) + ": its current entry is loaded alone");
-    Navigate(id, entries[static_cast<std::size_t>(current)].first);
+  if (currentIsLast) return Navigate(id, entries.back().first);
+  auto history = Call(*tab, "Page.getNavigationHistory");
+  if (!history || static_cast<int32_t>((*history)["entries"].size()) <= current) {
+    log_("chromium kept no history for the restored tab " + std::to_string(id) + ": its current entry is loaded alone");
+    return Navigate(id, entries[static_cast<std::size_t>(current)].first);
   }
-  // A current entry that never commits must not leave the tab deaf.
-  std::unique_lock lock(restoreLock_);
-  if (!restoreCommitted_.wait_for(lock, std::chrono::milliseconds(10000), [&] { return !restoring_.count(session); })) {
-    restoring_.erase(session);
-    log_("the current entry of the restored tab " + std::to_string(id) + " did not commit within 10 s");
-  }
+  Json::Value go;
+  go["entryId"] = (*history)["entries"][static_cast<Json::ArrayIndex>(current)]["id"];
+  Call(*tab, "Page.navigateToHistoryEntry", go);
 }
 
 void ChromiumTabs::Navigate(uint32_t id, const std::string& address) {

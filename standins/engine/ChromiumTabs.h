@@ -57,9 +57,9 @@ class ChromiumTabs {
   // A new target for the engine tab; false when chromium refused it.
   bool OpenTab(uint32_t tab, bool isPrivate);
   void CloseTab(uint32_t tab);
-  // Builds chromium's history of the tab from the restored entries (oldest first), each
-  // committed in turn without a message, then loads the current one as any load: back and
-  // forward then move through the restored entries as through any others.
+  // Builds chromium's history of the tab from the restored entries (oldest first), each loaded
+  // in turn without a message, then loads the current one as any load: back and forward then
+  // move through the restored entries as through any others.
   void Restore(uint32_t tab, const std::vector<std::pair<std::string, std::string>>& entries, int32_t current);
   void Navigate(uint32_t tab, const std::string& address);
   void GoToOffset(uint32_t tab, int32_t offset);
@@ -159,11 +159,11 @@ class ChromiumTabs {
   // Reader thread: false for an event of a tab whose restored entries are being loaded.
   bool PassesRestore(const std::string& method, const Json::Value& params, const std::string& session);
   struct RestoreProgress {
-    int commits = 0;    // restored entries committed
-    bool last = false;  // the current entry is asked for: its commit ends the restore
+    int loads = 0;           // restored entries loaded to their end
+    bool committed = false;  // one has committed and not yet finished
   };
   std::mutex restoreLock_;
-  std::condition_variable restoreCommitted_;
+  std::condition_variable restoreLoaded_;
   std::map<std::string, RestoreProgress> restoring_;  // by session, under restoreLock_
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_

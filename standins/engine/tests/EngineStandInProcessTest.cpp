@@ -600,7 +600,7 @@ TEST_F(EngineStandInProcess, ChromiumRestoresATabsWholeHistorySoBackAndForwardWa
     std::size_t seen = core_.Titles().size();
     core_.Send("AddRestoredTab", restore);
     ++tab;
-    ASSERT_TRUE(titleAfter(seen++, tw::Utf8ToUtf16(history[static_cast<std::size_t>(c.current)].second))) << ::testing::PrintToString(core_.Titles());
+    ASSERT_TRUE(titleAfter(seen++, tw::Utf8ToUtf16(history[static_cast<std::size_t>(c.current)].second)));
     EXPECT_EQ(core_.Count("NavigationEntryCommited"), commits + 1);
     for (const auto& [command, title] : c.moves) {
       const std::size_t before = core_.Count("NavigationEntryCommited");
