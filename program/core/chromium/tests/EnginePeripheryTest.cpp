@@ -1068,6 +1068,10 @@ TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
     EXPECT_TRUE(peer_.WaitFor("SetSecuritySettings", count));
     return peer_.Last<SecuritySettingsCommand>("SetSecuritySettings");
   };
+  // The binding's own commands may still be on their way: one after them on the same channel
+  // has come once they all have.
+  engine_->SetActiveTab(browser);
+  ASSERT_TRUE(peer_.WaitFor("setActivetab"));
   std::size_t sent = 0;
   for (const auto& name : peer_.Names()) sent += name == "SetSecuritySettings";
 
