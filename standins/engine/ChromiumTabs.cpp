@@ -832,7 +832,13 @@ void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
   // starts the list, as the core's own list does.
   if (history && tab.history->size() == 0 && (*history)["entries"].size() > 1 &&
       (*history)["entries"][0]["url"].asString() == "about:blank" && url != "about:blank") {
-    Call(tab, "Page.resetNavigationHistory");
+    // The page may be moving to another renderer still, as above.
+    bool reset = false;
+    for (int attempt = 0; attempt < 50 && !reset; ++attempt) {
+      reset = pipe_.Call("Page.resetNavigationHistory", Json::objectValue, tab.session).has_value();
+      if (!reset) usleep(10000);
+    }
+    if (!reset) log_("devtools error: Page.resetNavigationHistory gave no answer after the commit of " + url);
     history = pipe_.Call("Page.getNavigationHistory", Json::objectValue, tab.session);
   }
   if (history) {
