@@ -8,6 +8,7 @@
 #include "TouchSliderDrawing.h"
 #include "core_library/DibBlit.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
@@ -16,6 +17,7 @@
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWindowOrderManager.h"
 #include "platform/gdi.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
@@ -54,6 +56,15 @@ void SetOpaque(DibImage& image) {
     BYTE* row = image.bits + std::ptrdiff_t(y) * image.stride;
     for (int x = 0; x < image.width; ++x) row[x * 4 + 3] = 0xFF;
   }
+}
+
+tw::OptionalLibrary userLibrary{u"User32.dll"};
+
+// Touch input comes as touch messages once registered; systems without touch lack the function.
+void RegisterTouchWindowIfPresent(HWND window) {
+  using Signature = BOOL(HWND, ULONG);
+  static tw::OptionalFunction<Signature> slot;
+  slot.Get({&userLibrary}, "RegisterTouchWindow", &tw::AbsentFunction<Signature>::Answer<FALSE>)(window, 0);
 }
 
 std::shared_ptr<DibImage> LoadSkinImage(YzIGraphicResourceService* resources, LPCWSTR url, bool opaque) {
@@ -474,18 +485,25 @@ void TouchSliderWindow::OnPaint(HWND window) {
 // The slide loop on its worker thread: the strip follows the pointer until it rests on a page.
 void TouchSliderWindow::RunSlide() {
   HWND main = GetWidgetHwnd(u"MainWindow");
-  HWND window = CreateWithClass(WS_EX_TOOLWINDOW | WS_EX_NOPARENTNOTIFY | WS_EX_COMPOSITED, u"TouchSliderWindow",
-                                u"TouchSliderWindow", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, main);
+  // Without the compositor the window composes its own frames, so that none is seen half drawn.
+  BOOL composition = FALSE;
+  if (FAILED(DwmIsCompositionEnabledDynamic(&composition))) composition = FALSE;
+  const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_NOPARENTNOTIFY | (composition ? 0 : WS_EX_COMPOSITED);
+  HWND window = CreateWithClass(exStyle, u"TouchSliderWindow", u"TouchSliderWindow",
+                                WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, main);
   ComPtr<TouchSliderWindow> self(this);
   if (window) {
     sliderWindow_ = window;
+    const RECT glass{-1, -1, -1, -1};
+    SetGlassMargins(&glass);
     AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return MA_NOACTIVATE; });
     AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
     AddMessageHandler(WM_PAINT, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
       OnPaint(hwnd);
       return 0;
     });
-    // Touch registration is looked up by name and absent here; the pointer follows the mouse.
+    // Without touch registration the slide follows the mouse and the owner's touch point.
+    RegisterTouchWindowIfPresent(window);
     OnUiThread([self, window] {
       if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
         orders->AddWindow(ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window)).Get(), kWindowOrder);
@@ -494,11 +512,13 @@ void TouchSliderWindow::RunSlide() {
                pageArea_.bottom - pageArea_.top, FALSE);
   }
   for (;;) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
     timeBeginPeriod(1);
     const DWORD priority = GetPriorityClass(GetCurrentProcess());
     SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
     const int threadPriority = GetThreadPriority(GetCurrentThread());
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    DwmEnableMMCSSDynamic(TRUE);
     BeginMotion(StartX(), PageStep(int(pageArea_.right - pageArea_.left)), GetTickCount());
     if (window) {
       InvalidateRect(window, nullptr, FALSE);
@@ -545,8 +565,10 @@ void TouchSliderWindow::RunSlide() {
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
       }
+      DwmFlushDynamic();
       if (Motion().Settled((GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0)) break;
     }
+    DwmEnableMMCSSDynamic(FALSE);
     SetThreadPriority(GetCurrentThread(), threadPriority);
     SetPriorityClass(GetCurrentProcess(), priority);
     timeEndPeriod(1);
