@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ChromiumBrowser.h"
 #include "TabModelSupport.h"
 #include "TouchSliderDrawing.h"
 #include "core_library/DibBlit.h"
@@ -48,8 +49,6 @@ void PostRepeating(YzITaskService* tasks, std::function<void()> body, LPCWSTR na
   auto task = ComPtr<YzITask>::Adopt(MakeTask(std::move(body)));
   tasks->PostDelayedTask(task.Get(), name, everyMs, true);
 }
-
-bool IsSiteUpdatesPage(const std::u16string& uri) { return StartsWithNoCase(uri, u"tarnwick://siteupdates"); }
 
 void SetOpaque(DibImage& image) {
   for (int y = 0; y < image.height; ++y) {
@@ -191,7 +190,7 @@ void TouchSliderWindow::BuildSlides(bool preferLater) {
       ComPtr<YzITab> tab;
       if (FAILED(group->GetTab(i, tab.Put())) || !tab) continue;
       if (tab.Get() == active.Get()) current = int(slides.size());
-      slides.push_back(SlideItem{i, false, IsSiteUpdatesPage(TabText(tab.Get(), u"uri")), IdOf(tab.Get()), {}});
+      slides.push_back(SlideItem{i, false, IsSiteUpdatesPageUrl(TabText(tab.Get(), u"uri")), IdOf(tab.Get()), {}});
     }
   }
   std::lock_guard<std::mutex> guard(lock_);

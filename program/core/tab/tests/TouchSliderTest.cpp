@@ -469,6 +469,28 @@ TEST_F(TouchSliderStripTest, TheLastPagePulledLeftShowsTheAddPageAndArmsTheNewTa
   EXPECT_TRUE(slider->Motion().PullsNewTab());
 }
 
+TEST_F(TouchSliderStripTest, TheSiteUpdatesPageLeavesTheBarsBandAboveItWhenTheBarIsOff) {
+  const std::string page = root.path() + "/siteupdates.html";
+  model.directories.paths[u"file.siteupdats.html"] = tw::Utf8ToUtf16(page);
+  // The address is "file:///" and the path, as the core makes it.
+  auto tab = Open(u"file:///" + tw::Utf8ToUtf16(page));
+  SetSnapshot(tab.Get(), kPages[0]);
+  slider->BuildSlides(false);
+  slider->SetRunningForTesting(true);
+  slider->SetWantPictures(true);
+  slider->CreateNextSlideImage();
+  slider->SetRunningForTesting(false);
+  auto slides = slider->Slides();
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_TRUE(slides[0].siteUpdatesPage);
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 10, 23), kBackground);
+  EXPECT_EQ(PixelAt(buffer, 10, 24), kPages[0]);
+  slider->SetBarLayoutForTesting(true, false);
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 10, 0), kPages[0]) << "with the bar's setting on the page is drawn at the top";
+}
+
 TEST_F(TouchSliderStripTest, WithoutPagesOnlyTheTopBandIsPainted) {
   Draw(0, 0);
   EXPECT_EQ(PixelAt(buffer, 5, 5), kBackground);
