@@ -22,6 +22,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
+#include "platform/root.h"
 
 namespace tab {
 namespace {
@@ -41,7 +42,15 @@ constexpr int kNoPreviewInsets[2] = {8, 24};
 constexpr int kAddPageInsets[2] = {120, 125};
 
 // Frames of every slider are paced from one stamp, so that two slides never draw twice as often.
-std::atomic<LONGLONG> lastFrameStamp{0};
+// The stamp is of the performance counter, which a new platform clock starts again.
+std::atomic<LONGLONG>& LastFrameStamp() {
+  static std::atomic<LONGLONG>* stamp = [] {
+    auto* value = new std::atomic<LONGLONG>(0);
+    tw::RegisterPlatformResetHandler([] { LastFrameStamp() = 0; });
+    return value;
+  }();
+  return *stamp;
+}
 
 ComPtr<YzITaskService> Tasks() { return ServiceByName<YzITaskService>("TaskService"); }
 
@@ -140,7 +149,9 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
     running_ = false;
     return false;
   }
+  // WidgetService is the UI thread's: the slide thread gets the handle from here.
   HWND main = GetWidgetHwnd(u"MainWindow");
+  mainWindow_ = main;
   POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
   if (main) MapWindowPoints(main, nullptr, corners, 2);
   pageArea_ = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
@@ -483,7 +494,7 @@ void TouchSliderWindow::OnPaint(HWND window) {
 
 // The slide loop on its worker thread: the strip follows the pointer until it rests on a page.
 void TouchSliderWindow::RunSlide() {
-  HWND main = GetWidgetHwnd(u"MainWindow");
+  HWND main = mainWindow_;
   // Without the compositor the window composes its own frames, so that none is seen half drawn.
   BOOL composition = FALSE;
   if (FAILED(DwmIsCompositionEnabledDynamic(&composition))) composition = FALSE;
@@ -539,9 +550,9 @@ void TouchSliderWindow::RunSlide() {
       const bool pressed = RightButtonDown();
       LARGE_INTEGER now{};
       QueryPerformanceCounter(&now);
-      LONGLONG stamp = lastFrameStamp.load();
+      LONGLONG stamp = LastFrameStamp().load();
       if ((now.QuadPart - stamp) * 1000000 / std::max<LONGLONG>(1, frequency.QuadPart) <= kFrameMicros ||
-          !lastFrameStamp.compare_exchange_strong(stamp, now.QuadPart)) {
+          !LastFrameStamp().compare_exchange_strong(stamp, now.QuadPart)) {
         Sleep(1);
         continue;
       }

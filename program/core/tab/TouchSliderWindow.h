@@ -124,6 +124,7 @@ class TouchSliderWindow : public YzWindow {
   std::atomic<bool> pictureBusy_{false};
   POINT startPoint_{};
   RECT pageArea_{};
+  HWND mainWindow_ = nullptr;  // set by Start before the slide thread reads it
   TouchSliderImages images_;
   bool bookmarkBarSetting_ = false;
   // The search dock is DockManager's, which has no interface yet: it is never hidden, so the

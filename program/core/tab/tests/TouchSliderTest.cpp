@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "TouchSliderDrawing.h"
 #include "TouchSliderWindow.h"
 #include "TabTestSupport.h"
+#include "core_library/YzIWidget.h"
+#include "core_library/YzIXmlWidgetWindow.h"
 #include "core_library/testing/FakeSkinResources.h"
 #include "core_library/testing/TestImageFiles.h"
 #include "platform/testing/DibCanvas.h"
@@ -133,13 +137,18 @@ TEST(TouchSlideMotion, AScrollLeftFromStartingGivesTheFirstStep) {
 
 // --- the slider window over the tab model ---
 
+// The input handler's state as the slide thread reads it while the test writes it.
 class FakeInputHandler final : public tab::TouchSliderOwner {
  public:
-  POINT LastTouchPoint() override { return touch; }
-  DWORD InputStateWord(int index) override { return words[index]; }
+  POINT LastTouchPoint() override { return POINT{touchX.load(), 0}; }
+  DWORD InputStateWord(int index) override {
+    slideThread = GetCurrentThreadId();
+    return words[index].load();
+  }
   void ClearTouchBit() override { words[2] &= ~DWORD(0x10000); }
-  POINT touch{};
-  DWORD words[3] = {};
+  std::atomic<LONG> touchX{0};
+  std::atomic<DWORD> words[3] = {};
+  std::atomic<DWORD> slideThread{0};  // the last thread that read the state
 };
 
 class TouchSliderTest : public ::testing::Test {
@@ -489,6 +498,74 @@ TEST_F(TouchSliderStripTest, TheSiteUpdatesPageLeavesTheBarsBandAboveItWhenTheBa
   slider->SetBarLayoutForTesting(true, false);
   Draw(0, 0);
   EXPECT_EQ(PixelAt(buffer, 10, 0), kPages[0]) << "with the bar's setting on the page is drawn at the top";
+}
+
+// The main window as the slider finds its page area in the widget tree.
+class FakeMainWindow final : public tw::ComObject<FakeMainWindow, YzIXmlWidgetWindow, YzIWidget> {
+ public:
+  STDMETHODIMP GetRenderer(YzIDrawCommandRenderer**) override { return E_NOTIMPL; }
+  STDMETHODIMP SuspendPaint(bool) override { return S_OK; }
+  STDMETHODIMP SuppressNcActivate(bool) override { return S_OK; }
+  STDMETHODIMP BuildElement(YzIXmlElement*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetElement(YzIXmlDocument** document) override {
+    *document = ComPtr<YzIXmlDocument>(tree).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP ReservedLookup(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  ComPtr<YzIXmlDocument> tree;
+};
+
+TEST_F(TouchSliderStripTest, AFlickRunsASlideOnItsWorkerAndTheTickActivatesTheNextTab) {
+  MakePages(3);
+  ComPtr<YzITab> first, second;
+  Active()->GetTab(0, first.Put());
+  Active()->GetTab(1, second.Put());
+  Active()->SetActiveTab(first.Get());
+  auto window = ComPtr<FakeMainWindow>(FakeMainWindow::Make());
+  ASSERT_EQ(model.xml->CreateDocument(u"<window><area id=\"BrowserAreaWidget\"/></window>", window->tree.Put()), S_OK);
+  ComPtr<YzIXmlElement> area;
+  ASSERT_EQ(window->tree->FindElementById(u"BrowserAreaWidget", area.Put()), S_OK);
+  area->SetRectByName(u"rect", 0, 0, kWindowWidth, kWindowHeight);
+  model.widgets->Register(u"MainWindow", static_cast<YzIWidget*>(window.Get()));
+
+  // A finger on the glass moves 150 pixels to the left, then leaves it.
+  input.words[2] = 0x10000;
+  input.touchX = kStartX - 150;
+  ASSERT_TRUE(slider->Start(kStartX, 0, false));
+  ASSERT_TRUE(slider->IsSliding());
+  // The clock moves once the slide thread has begun its frames and waits on it, so that its
+  // frames keep their pace; the real time each step may take is bounded generously for a
+  // loaded machine.
+  auto pump = [&](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      const DWORD worker = input.slideThread.load();
+      while (worker && slider->IsSliding() && clock.Sleepers(worker) == 0 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      if (worker || !slider->IsSliding()) clock.Advance(2);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      std::this_thread::yield();
+    }
+    return done();
+  };
+  // Whatever fails, the finger leaves and the slide ends before the model goes.
+  struct Lift {
+    std::function<void()> run;
+    ~Lift() { run(); }
+  } lift{[&] {
+    input.words[2] = 0;
+    pump([&] { return !slider->IsSliding(); });
+  }};
+  ASSERT_TRUE(pump([&] { return slider->Motion().targetIndex == 1; }));
+  input.words[2] = 0;
+  ASSERT_TRUE(pump([&] { return !slider->IsSliding(); })) << "the slide settles and ends";
+  ASSERT_TRUE(pump([&] { return slider->Slides().empty(); })) << "the pages go once the slide has ended";
+  EXPECT_EQ(ActiveId(), tab::IdOf(second.Get()));
+  EXPECT_EQ(FindWindowW(u"TouchSliderWindow", nullptr), nullptr);
+  EXPECT_FALSE(slider->EndPending());
+  model.widgets->Unregister(u"MainWindow");
 }
 
 TEST_F(TouchSliderStripTest, WithoutPagesOnlyTheTopBandIsPainted) {
