@@ -41,7 +41,7 @@ struct Slide {
     input.pressed = pressed;
     input.pointerX = kStartX + dx;
     input.now = now;
-    input.fps = 40;
+    input.fps = fps;
     input.pullNewTab = motion.PullsNewTab();
     const bool pulled = motion.Frame(input, &scrollTotal);
     pulledAny = pulledAny || pulled;
@@ -62,6 +62,7 @@ struct Slide {
 
   TouchSlideMotion motion;
   DWORD now = 5000;
+  int fps = 40;
   int scrollTotal = 0;
   bool pulledAny = false;
 };
@@ -118,6 +119,19 @@ TEST(TouchSlideMotion, ASingleTabRubberBandsBackFromBothEnds) {
     EXPECT_FALSE(slide.pulledAny) << "a short pull opens nothing";
     EXPECT_EQ(slide.motion.currentIndex, 0);
     EXPECT_NEAR(slide.motion.position, 0.0, 1.0);
+  }
+}
+
+TEST(TouchSlideMotion, AStripDrawnAtAFewFramesASecondStillSettles) {
+  for (int fps : {5, 6, 12, 40}) {
+    for (int dx : {-150, -60, 40}) {
+      Slide slide(1, 1);
+      slide.fps = fps;
+      slide.Frame(true, 0);
+      slide.Drag(dx, 5);
+      ASSERT_TRUE(slide.Settle(dx)) << fps << " frames a second, a drag of " << dx;
+      EXPECT_NEAR(slide.motion.position, 1.0 * kStep, 1.0);
+    }
   }
 }
 
