@@ -130,7 +130,7 @@ class TouchSliderWindow : public YzWindow {
   // The search dock is DockManager's, which has no interface yet: it is never hidden, so the
   // strip's top band never makes room for it.
   bool searchDockWasVisible_ = false;
-  HWND sliderWindow_ = nullptr;         // the slide thread's
+  HWND sliderWindow_ = nullptr;           // the slide thread's
   std::unique_ptr<DibImage> backBuffer_;  // the slide thread's
 };
 
