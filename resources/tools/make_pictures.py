@@ -431,6 +431,64 @@ def gesture(kind, faint=False):
     return c
 
 
+SLIDER_BACK = (52, 56, 64, 255)
+
+
+def action_page_background():
+    # Tiled across the top of the touch slider's strip, where the bars stood.
+    c = Canvas(16, 64)
+    c.gradient(0, 0, 16, 64, (64, 68, 76, 255), SLIDER_BACK)
+    return c
+
+
+def slider_gap():
+    # Between two pages of the touch slider. The page before it covers the first 18 columns with
+    # its edge; the gap shows a dark seam along either page. The nine-slice keeps 20 columns at
+    # either side and 70 rows at the top, and stretches the plain columns between them across
+    # a pulled band; the rows are alike, so any height looks the same. Opaque, so that no older
+    # frame shows through.
+    w, h = 48, 120
+    c = Canvas(w, h, SLIDER_BACK)
+    for x0 in (18, w - 2):
+        c.fill_rect(x0, 0, x0 + 2, h, (0, 0, 0, 90))
+    return c
+
+
+def no_preview():
+    # A page without its picture yet. Cut five by five at 8 and 24 pixels: the frame and the
+    # band inside it are alike along their length and repeat; the centre keeps its size.
+    size = 96
+    c = Canvas(size, size, (236, 238, 241, 255))
+    c.fill_rect(0, 0, size, 8, (222, 225, 230, 255))
+    c.fill_rect(0, size - 8, size, size, (222, 225, 230, 255))
+    c.fill_rect(0, 0, 8, size, (222, 225, 230, 255))
+    c.fill_rect(size - 8, 0, size, size, (222, 225, 230, 255))
+    c.fill_rect(0, 0, size, 1, LINE)
+    c.fill_rect(0, size - 1, size, size, LINE)
+    c.fill_rect(0, 0, 1, size, LINE)
+    c.fill_rect(size - 1, 0, size, size, LINE)
+    # A picture frame with a hill and a sun, in the 48 x 48 centre.
+    glyph = (170, 176, 184, 255)
+    box = (24, 24, 72, 72)
+    c.shape(outline(rounded_box(48, 48, 17, 13, 2), 2), glyph, box)
+    c.shape(union(polygon([(34, 58), (44, 45), (54, 58)]), polygon([(48, 58), (56, 49), (62, 58)])), glyph, box)
+    c.shape(circle(56, 41, 3), glyph, box)
+    return c
+
+
+def paging_add():
+    # Shown past the last page while a pull would open a new tab. Cut five by five at 120 and
+    # 125 pixels: the rounded frame keeps its corners, its straight runs stretch, and the plus
+    # in the 50 x 50 centre keeps its size.
+    size = 300
+    c = Canvas(size, size)
+    c.shape(outline(rounded_box(150, 150, 110, 110, 40), 4), (255, 255, 255, 140))
+    box = (125, 125, 175, 175)
+    c.shape(circle(150, 150, 23), (255, 255, 255, 60), box)
+    c.shape(union(segment(138, 150, 162, 150, 5), segment(150, 138, 150, 162, 5)), WHITE, box)
+    return c
+
+
 def pictures():
     common = SKIN + "/common/"
     gestures = SKIN + "/module/Gesture/"
@@ -475,6 +533,10 @@ def pictures():
         common + "LicenseNextButtonDisable.png": dialog_button((70, 78, 92, 255), (84, 92, 106, 255)),
         common + "LicenseCancelButton.png": dialog_button((84, 94, 110, 255), (104, 114, 130, 255)),
         common + "LicenseCancelButtonPress.png": dialog_button((62, 70, 84, 255), (84, 94, 110, 255)),
+        common + "ActionPageBackground.png": action_page_background(),
+        common + "SliderGap.png": slider_gap(),
+        common + "NoPreview.png": no_preview(),
+        common + "PagingAdd.png": paging_add(),
         gestures + "Background.png": gesture_background(),
     }
     for kind in ("GoBack", "GoForward", "Refresh", "RefreshAll", "Close", "CloseAll", "PopRecentlyHistory"):

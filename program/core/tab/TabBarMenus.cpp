@@ -1,6 +1,7 @@
 // The tab strip's menus, prepared just before the popup plug-in shows them (checks, auto-refresh
 // items, the move-to-group submenu, and the lists of closed tabs and of the group's tabs built
 // anew), and the mouse commands on a tab, chosen by the user's settings.
+#include <climits>
 #include <string>
 
 #include "TabBarWidget.h"
@@ -11,6 +12,7 @@
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIActionManager.h"
+#include "core_library/YzIPopupFrameManager.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetPopup.h"
 
@@ -190,9 +192,49 @@ HRESULT BuildRecentlyClosedMenu() {
 }
 
 HRESULT BuildPopupFrameListMenu() {
-  // The frame list is PopupFrameManager's, whose interface comes with the popup frames; until
-  // then the menu keeps whatever was registered last.
-  return PluginByName<IUnknown>("PopupFrameManager") ? S_OK : E_FAIL;
+  auto frames = PluginByName<YzIPopupFrameManager>("PopupFrameManager");
+  if (!frames) return E_FAIL;
+  ComPtr<YzIArray> list;
+  if (FAILED(frames->GetFrameList(list.Put()))) list.Reset();
+  UINT count = 0;
+  if (list) list->GetCount(&count);
+
+  ComPtr<YzIXmlElement> root;
+  auto menu = NewMenuDocument(&root);
+  if (!menu) return E_FAIL;
+  if (auto removeAll = AppendItem(menu.Get(), root.Get())) {
+    removeAll->SetTextByName(u"id", u"popupfame-list-menu-remove-all");
+    // The product's name stays as it is in every language.
+    removeAll->SetTextByName(u"name", u"すべての DazudUved を閉じる");
+    removeAll->SetTextByName(u"event", u"PopupFrame.RemoveAll({})");
+  }
+  if (auto separator = AppendItem(menu.Get(), root.Get())) separator->SetTextByName(u"name", u"-");
+  for (UINT i = 0; i < count; ++i) {
+    UnknownPtr value;
+    if (FAILED(list->GetAt(i, value.Put())) || !value) continue;
+    const LONGLONG parsed = ParseDecimal(ValueText(value.Get()));
+    const INT number = parsed >= INT_MIN && parsed <= INT_MAX ? INT(parsed) : 0;
+    ComPtr<YzIPopupFrame> frame;
+    if (FAILED(frames->GetFrame(number, frame.Put())) || !frame) continue;
+    ComPtr<YzIString> id, title, uri;
+    frame->GetId(id.Put());
+    frame->GetProperty(u"title", title.Put());
+    frame->GetProperty(u"uri", uri.Put());
+    auto item = AppendItem(menu.Get(), root.Get());
+    if (!item) return E_FAIL;
+    item->SetTextByName(u"id", (u"popupfame-list-menu-" + TextOf(id.Get())).c_str());
+    item->SetTextByName(u"name", Shortened(TextOf(title.Get())).c_str());
+    item->SetTextByName(u"event",
+                        (u"PopupFrame.ActivePopupFrame({'frame-no':'" + Decimal(number) + u"'})").c_str());
+    item->SetTextByName(u"icon", (u"favicon://" + TextOf(uri.Get())).c_str());
+  }
+  if (count == 0) {
+    if (auto none = AppendItem(menu.Get(), root.Get())) {
+      none->SetTextByName(u"name", Translate(u"なし", __LINE__));
+      none->SetBoolByName(u"enabled", false);
+    }
+  }
+  return RegisterMenu(u"popupfame-list-menu", menu.Get());
 }
 
 HRESULT BuildTabListMenu() {

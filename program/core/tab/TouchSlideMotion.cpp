@@ -99,6 +99,10 @@ bool TouchSlideMotion::Frame(const TouchSlideFrameInput& in, int* scrollTotal) {
   } else {
     const double q = (std::fabs(d) / span) * (std::fabs(d) / span);
     velocity = q <= 1 ? d * 1.25 * k / span * (1 - q) + q * velocity : d * k / span;
+    // Below about seven frames a second the spring's step would carry the strip past its page
+    // by as much as it came or more, and it would swing about the page for ever: a step ends
+    // on the page at the most.
+    if (velocity * d > 0 && std::fabs(velocity) > std::fabs(d)) velocity = d;
   }
   position += velocity;
   targetPosition = grabPosition = position;

@@ -1,10 +1,15 @@
 #include "TouchSliderWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "ChromiumBrowser.h"
 #include "TabModelSupport.h"
+#include "TouchSliderDrawing.h"
+#include "core_library/DibBlit.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
@@ -13,9 +18,11 @@
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWindowOrderManager.h"
 #include "platform/gdi.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
+#include "platform/root.h"
 
 namespace tab {
 namespace {
@@ -28,6 +35,22 @@ constexpr LONGLONG kFrameMicros = 12000;
 constexpr DWORD kTouchBit = 0x10000;
 constexpr DWORD kRightButtonMask = 0x2;
 constexpr int kBookmarkBarHeight = 24;
+constexpr int kSearchDockHeight = 27;
+// The page picture's right-most columns (where a page shows its scroll bar) that overlap the gap.
+constexpr int kPageEdge = 18;
+constexpr int kNoPreviewInsets[2] = {8, 24};
+constexpr int kAddPageInsets[2] = {120, 125};
+
+// Frames of every slider are paced from one stamp, so that two slides never draw twice as often.
+// The stamp is of the performance counter, which a new platform clock starts again.
+std::atomic<LONGLONG>& LastFrameStamp() {
+  static std::atomic<LONGLONG>* stamp = [] {
+    auto* value = new std::atomic<LONGLONG>(0);
+    tw::RegisterPlatformResetHandler([] { LastFrameStamp() = 0; });
+    return value;
+  }();
+  return *stamp;
+}
 
 ComPtr<YzITaskService> Tasks() { return ServiceByName<YzITaskService>("TaskService"); }
 
@@ -36,7 +59,51 @@ void PostRepeating(YzITaskService* tasks, std::function<void()> body, LPCWSTR na
   tasks->PostDelayedTask(task.Get(), name, everyMs, true);
 }
 
-bool IsSiteUpdatesPage(const std::u16string& uri) { return StartsWithNoCase(uri, u"tarnwick://siteupdates"); }
+void SetOpaque(DibImage& image) {
+  for (int y = 0; y < image.height; ++y) {
+    BYTE* row = image.bits + std::ptrdiff_t(y) * image.stride;
+    for (int x = 0; x < image.width; ++x) row[x * 4 + 3] = 0xFF;
+  }
+}
+
+tw::OptionalLibrary userLibrary{u"User32.dll"};
+
+// Touch input comes as touch messages once registered; systems without touch lack the function.
+void RegisterTouchWindowIfPresent(HWND window) {
+  using Signature = BOOL(HWND, ULONG);
+  static tw::OptionalFunction<Signature> slot;
+  slot.Get({&userLibrary}, "RegisterTouchWindow", &tw::AbsentFunction<Signature>::Answer<FALSE>)(window, 0);
+}
+
+std::shared_ptr<DibImage> LoadSkinImage(YzIGraphicResourceService* resources, LPCWSTR url, bool opaque) {
+  ComPtr<YzIString> path;
+  if (FAILED(resources->GetResourcePath(url, path.Put(), 0)) || !path) return {};
+  auto image = std::make_shared<DibImage>();
+  if (FAILED(image->LoadFileDirect(GetStdStringFromInterface(path.Get(), u"").c_str())) || !image->bits) return {};
+  if (opaque) SetOpaque(*image);
+  return image;
+}
+
+// A page picture of its own: the snapshot bitmap stays the tab's and may change under it.
+std::shared_ptr<DibImage> CopySnapshot(YzIHandle* handle) {
+  HANDLE value = nullptr;
+  BITMAP info{};
+  if (FAILED(handle->GetValue(&value)) || !value || !GetObjectW(value, sizeof info, &info) || info.bmWidth < 1 ||
+      info.bmHeight < 1)
+    return {};
+  auto picture = std::make_shared<DibImage>();
+  picture->Create(info.bmWidth, info.bmHeight);
+  HDC source = CreateCompatibleDC(picture->dc);
+  HGDIOBJ previous = source ? SelectObject(source, value) : nullptr;
+  const bool copied = previous && picture->bits &&
+                      BitBlt(picture->dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+  if (previous) SelectObject(source, previous);
+  if (source) DeleteDC(source);
+  if (!copied) return {};
+  // GDI leaves the alpha byte of what it draws at 0; a page is opaque.
+  SetOpaque(*picture);
+  return picture;
+}
 
 }  // namespace
 
@@ -69,7 +136,6 @@ void TouchSliderWindow::TakeStartPointFromTouch() {
 }
 
 bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
-  pullNewTab_ = false;
   if (indicatorShown_ || running_) return true;
   running_ = true;
   auto tasks = Tasks();
@@ -83,17 +149,26 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
     running_ = false;
     return false;
   }
+  // WidgetService is the UI thread's: the slide thread gets the handle from here.
   HWND main = GetWidgetHwnd(u"MainWindow");
+  mainWindow_ = main;
   POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
   if (main) MapWindowPoints(main, nullptr, corners, 2);
   pageArea_ = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  // The bar's room is the strip's when the bar shows without its setting; the search dock is
-  // DockManager's, which comes with the dock issue.
+  // The bar's room is the strip's when the bar shows without its setting. Hiding the search
+  // dock for the slide waits for DockManager's interface; until then it stays as it is.
   const bool barSetting = ReadBoolSetting(u"client.Window-ShowBookmarkBarWidget", false);
   bool barVisible = false;
   if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory"))
     barVisible = factory->IsWidgetVisible(u"BookmarkBarWidget") == S_OK;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    bookmarkBarSetting_ = barSetting;
+    searchDockWasVisible_ = false;
+  }
   if (!barSetting && barVisible) pageArea_.top -= kBookmarkBarHeight;
+  if (searchDockWasVisible_) pageArea_.top -= kSearchDockHeight;
+  LoadImages();
 
   BuildSlides(preferLater);
   picturesWanted_ = true;
@@ -126,7 +201,7 @@ void TouchSliderWindow::BuildSlides(bool preferLater) {
       ComPtr<YzITab> tab;
       if (FAILED(group->GetTab(i, tab.Put())) || !tab) continue;
       if (tab.Get() == active.Get()) current = int(slides.size());
-      slides.push_back(SlideItem{i, false, IsSiteUpdatesPage(TabText(tab.Get(), u"uri")), IdOf(tab.Get()), {}});
+      slides.push_back(SlideItem{i, false, IsSiteUpdatesPageUrl(TabText(tab.Get(), u"uri")), IdOf(tab.Get()), {}});
     }
   }
   std::lock_guard<std::mutex> guard(lock_);
@@ -221,10 +296,11 @@ void TouchSliderWindow::CreateNextSlideImage() {
       SUCCEEDED(snapshot->GetInterface(held.Put())) && held)
     picture = held.As<YzIHandle>();
   if (picture && (FAILED(picture->GetType(&type)) || type != kYzHandleBitmap)) picture.Reset();
+  std::shared_ptr<DibImage> copy = picture ? CopySnapshot(picture.Get()) : nullptr;
   std::lock_guard<std::mutex> guard(lock_);
   if (chosen < int(slides_.size())) {
     slides_[std::size_t(chosen)].pictureReady = true;
-    if (picture) slides_[std::size_t(chosen)].picture = UnknownPtr(picture.Get());
+    if (copy) slides_[std::size_t(chosen)].picture = std::move(copy);
   }
 }
 
@@ -286,65 +362,158 @@ bool TouchSliderWindow::RightButtonDown() {
   return owner_ && ((owner_->InputStateWord(0) | owner_->InputStateWord(1)) & kRightButtonMask) != 0;
 }
 
-// The strip as the slide thread draws it: each page near the strip's position shows its
-// picture, stretched to the page; a page without one stays the background's colour.
+void TouchSliderWindow::LoadImages() {
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  if (!resources) return;
+  TouchSliderImages images;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    images = images_;
+  }
+  // The decoder gives premultiplied pixels already, which is what the blends want of the gap
+  // and of the add-page picture.
+  if (!images.background)
+    images.background = LoadSkinImage(resources.Get(), u"skin://widget/common/ActionPageBackground.png", true);
+  if (!images.gap) images.gap = LoadSkinImage(resources.Get(), u"skin://widget/common/SliderGap.png", false);
+  if (!images.noPreview)
+    images.noPreview = LoadSkinImage(resources.Get(), u"skin://widget/common/NoPreview.png", true);
+  if (!images.addPage) images.addPage = LoadSkinImage(resources.Get(), u"skin://widget/common/PagingAdd.png", false);
+  std::lock_guard<std::mutex> guard(lock_);
+  images_ = std::move(images);
+}
+
+int TouchSliderWindow::PageStep(int areaWidth) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return std::max(1, areaWidth + (images_.gap ? images_.gap->width : 0) - kPageEdge);
+}
+
+void TouchSliderWindow::SetBarLayoutForTesting(bool bookmarkBarSetting, bool searchDockWasVisible) {
+  std::lock_guard<std::mutex> guard(lock_);
+  bookmarkBarSetting_ = bookmarkBarSetting;
+  searchDockWasVisible_ = searchDockWasVisible;
+}
+
+void TouchSliderWindow::SetMotionForTesting(const TouchSlideMotion& motion) {
+  std::lock_guard<std::mutex> guard(lock_);
+  motion_ = motion;
+}
+
+void TouchSliderWindow::DrawGap(DibImage& buffer, const RECT& rect, DibImage* gap) {
+  if (!gap) return;
+  DrawNineSlice(buffer, rect, *gap, RECT{20, gap->height - 70, gap->width - 20, gap->height - 5});
+}
+
+void TouchSliderWindow::DrawPageEdge(DibImage& buffer, const DibImage& picture, int x, BYTE alpha) {
+  const int edge = std::min(kPageEdge, picture.width);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  AlphaBlend(buffer.dc, x, 0, edge, picture.height, picture.dc, picture.width - edge, 0, edge, picture.height, blend);
+}
+
+// The strip: a band of background at the top, then each page near the strip's position with the
+// gap after it. Past either end the strip moves at half speed; pulled past the last page it
+// shows the page that a release would open.
+void TouchSliderWindow::DrawStrip(DibImage& buffer, int width, int height) {
+  std::vector<SlideItem> slides;
+  TouchSlideMotion motion;
+  TouchSliderImages images;
+  bool barSetting = false, dockWasVisible = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    slides = slides_;
+    motion = motion_;
+    images = images_;
+    barSetting = bookmarkBarSetting_;
+    dockWasVisible = searchDockWasVisible_;
+  }
+  const int step = motion.pageStep;
+  const int gapWidth = images.gap ? images.gap->width : 0;
+  const int band = (barSetting ? 0 : kBookmarkBarHeight) + (dockWasVisible ? kSearchDockHeight : 0);
+  if (images.background)
+    DrawTiled(buffer, RECT{0, 0, buffer.width, band}, *images.background,
+              RECT{0, 0, images.background->width, images.background->height});
+
+  const int last = int(slides.size()) - 1;
+  for (int t = 0; t <= last; ++t) {
+    const SlideItem& slide = slides[std::size_t(t)];
+    const int d = int(double(t) * step - motion.position);
+    if ((t != last && d < -step) || (t != 0 && d > step)) continue;
+    const int top = !barSetting && slide.siteUpdatesPage ? kBookmarkBarHeight : 0;
+    DibImage* picture = slide.picture && slide.picture->bits ? slide.picture.get() : nullptr;
+    auto drawPage = [&](int x, int pageWidth) {
+      if (picture) {
+        // Copied at its own scale: the page picture is as large as the page area.
+        const int w = std::min(pageWidth, picture->width), h = std::min(height - top, picture->height);
+        DrawImageScaled(&buffer, RECT{x, top, x + w, top + h}, picture, RECT{0, 0, w, h}, false,
+                        false);
+      } else if (images.noPreview) {
+        DrawTwentyFiveSlice(buffer, RECT{x, top, x + pageWidth, height}, *images.noPreview, kNoPreviewInsets[0],
+                            kNoPreviewInsets[1]);
+      }
+    };
+    if (t == 0 && d > 0) {
+      DrawGap(buffer, RECT{0, 0, d / 2, height}, images.gap.get());
+      drawPage(d / 2, width - kPageEdge);
+    } else if (t == last && d < 0) {
+      const int v = d / 2;
+      const int gapLeft = step + v - (gapWidth - kPageEdge) - 2;
+      DrawGap(buffer, RECT{gapLeft, 0, gapLeft + step - v, height}, images.gap.get());
+      drawPage(v, width - 2);
+      if (images.addPage) {
+        const int left = step + std::max(v, -step);
+        DrawTwentyFiveSliceBlended(buffer, RECT{left, 0, left + step - 50, height}, *images.addPage,
+                                   kAddPageInsets[0], kAddPageInsets[1]);
+      }
+    } else {
+      const int gapLeft = d + step - gapWidth;
+      DrawGap(buffer, RECT{gapLeft, 0, gapLeft + gapWidth, height}, images.gap.get());
+      drawPage(d, width - kPageEdge);
+      if (picture) {
+        // Opaque at rest, gone once the strip is 16 pixels off its page.
+        const int off = std::min(16, int(std::fabs(double(motion.targetIndex) * step - motion.position)));
+        DrawPageEdge(buffer, *picture, gapLeft, BYTE(255 - std::min(off * off, 255)));
+      }
+    }
+  }
+}
+
 void TouchSliderWindow::OnPaint(HWND window) {
   PAINTSTRUCT paint{};
   HDC target = BeginPaint(window, &paint);
   RECT client{};
   GetClientRect(window, &client);
   const int width = client.right - client.left, height = client.bottom - client.top;
-  std::vector<SlideItem> slides;
-  TouchSlideMotion motion;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    slides = slides_;
-    motion = motion_;
+  const int bufferWidth = PageStep(width);
+  if (!backBuffer_ || backBuffer_->width != bufferWidth || backBuffer_->height != std::max(1, height)) {
+    backBuffer_ = std::make_unique<DibImage>();
+    backBuffer_->Create(bufferWidth, height);
   }
-  HDC buffer = CreateCompatibleDC(target);
-  HBITMAP back = CreateCompatibleBitmap(target, width, height);
-  HGDIOBJ previous = SelectObject(buffer, back);
-  HBRUSH background = CreateSolidBrush(RGB(0x30, 0x30, 0x30));
-  FillRect(buffer, &client, background);
-  DeleteObject(background);
-  HDC source = CreateCompatibleDC(target);
-  for (int t = 0; t < int(slides.size()); ++t) {
-    const int d = int(double(t) * motion.pageStep - motion.position);
-    if ((t != int(slides.size()) - 1 && d < -motion.pageStep) || (t != 0 && d > motion.pageStep)) continue;
-    auto handle = slides[std::size_t(t)].picture.As<YzIHandle>();
-    HANDLE value = nullptr;
-    if (!handle || FAILED(handle->GetValue(&value)) || !value) continue;
-    BITMAP info{};
-    if (!GetObjectW(value, sizeof info, &info)) continue;
-    HGDIOBJ old = SelectObject(source, value);
-    // The strip moves at half speed past either end.
-    const int x = (t == 0 && d > 0) || (t == int(slides.size()) - 1 && d < 0) ? d / 2 : d;
-    StretchBlt(buffer, x, 0, width - 18, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-  }
-  DeleteDC(source);
-  BitBlt(target, 0, 0, width, height, buffer, 0, 0, SRCCOPY);
-  SelectObject(buffer, previous);
-  DeleteObject(back);
-  DeleteDC(buffer);
+  DrawStrip(*backBuffer_, width, height);
+  BitBlt(target, 0, 0, width, height, backBuffer_->dc, 0, 0, SRCCOPY);
   EndPaint(window, &paint);
 }
 
 // The slide loop on its worker thread: the strip follows the pointer until it rests on a page.
 void TouchSliderWindow::RunSlide() {
-  HWND main = GetWidgetHwnd(u"MainWindow");
-  HWND window = CreateWithClass(WS_EX_TOOLWINDOW | WS_EX_NOPARENTNOTIFY | WS_EX_COMPOSITED, u"TouchSliderWindow",
-                                u"TouchSliderWindow", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, main);
+  HWND main = mainWindow_;
+  // Without the compositor the window composes its own frames, so that none is seen half drawn.
+  BOOL composition = FALSE;
+  if (FAILED(DwmIsCompositionEnabledDynamic(&composition))) composition = FALSE;
+  const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_NOPARENTNOTIFY | (composition ? 0 : WS_EX_COMPOSITED);
+  HWND window = CreateWithClass(exStyle, u"TouchSliderWindow", u"TouchSliderWindow",
+                                WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, main);
   ComPtr<TouchSliderWindow> self(this);
   if (window) {
     sliderWindow_ = window;
+    const RECT glass{-1, -1, -1, -1};
+    SetGlassMargins(&glass);
     AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return MA_NOACTIVATE; });
     AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
     AddMessageHandler(WM_PAINT, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
       OnPaint(hwnd);
       return 0;
     });
-    // Touch registration is looked up by name and absent here; the pointer follows the mouse.
+    // Without touch registration the slide follows the mouse and the owner's touch point.
+    RegisterTouchWindowIfPresent(window);
     OnUiThread([self, window] {
       if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
         orders->AddWindow(ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window)).Get(), kWindowOrder);
@@ -353,12 +522,14 @@ void TouchSliderWindow::RunSlide() {
                pageArea_.bottom - pageArea_.top, FALSE);
   }
   for (;;) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
     timeBeginPeriod(1);
     const DWORD priority = GetPriorityClass(GetCurrentProcess());
     SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
     const int threadPriority = GetThreadPriority(GetCurrentThread());
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
-    BeginMotion(StartX(), std::max(1, int(pageArea_.right - pageArea_.left) - 18), GetTickCount());
+    DwmEnableMMCSSDynamic(TRUE);
+    BeginMotion(StartX(), PageStep(int(pageArea_.right - pageArea_.left)), GetTickCount());
     if (window) {
       InvalidateRect(window, nullptr, FALSE);
       UpdateWindow(window);
@@ -366,10 +537,9 @@ void TouchSliderWindow::RunSlide() {
       SetCapture(window);
     }
     picturesWanted_ = true;
-    LARGE_INTEGER frequency{}, started{}, lastFrame{};
+    LARGE_INTEGER frequency{}, started{};
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&started);
-    lastFrame = started;
     LONGLONG frames = 0;
     while (!main || IsWindowVisible(main)) {
       MSG message;
@@ -380,11 +550,12 @@ void TouchSliderWindow::RunSlide() {
       const bool pressed = RightButtonDown();
       LARGE_INTEGER now{};
       QueryPerformanceCounter(&now);
-      if ((now.QuadPart - lastFrame.QuadPart) * 1000000 / std::max<LONGLONG>(1, frequency.QuadPart) <= kFrameMicros) {
+      LONGLONG stamp = LastFrameStamp().load();
+      if ((now.QuadPart - stamp) * 1000000 / std::max<LONGLONG>(1, frequency.QuadPart) <= kFrameMicros ||
+          !LastFrameStamp().compare_exchange_strong(stamp, now.QuadPart)) {
         Sleep(1);
         continue;
       }
-      lastFrame = now;
       TouchSlideFrameInput input;
       input.touched = owner_ && (owner_->InputStateWord(2) & kTouchBit) != 0;
       POINT pointer{};
@@ -404,8 +575,10 @@ void TouchSliderWindow::RunSlide() {
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
       }
+      DwmFlushDynamic();
       if (Motion().Settled((GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0)) break;
     }
+    DwmEnableMMCSSDynamic(FALSE);
     SetThreadPriority(GetCurrentThread(), threadPriority);
     SetPriorityClass(GetCurrentProcess(), priority);
     timeEndPeriod(1);

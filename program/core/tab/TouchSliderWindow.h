@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TouchSlideMotion.h"
+#include "core_library/DibImage.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzWindow.h"
 #include "platform/user.h"
@@ -39,7 +40,17 @@ struct SlideItem {
   bool pictureReady = false;
   bool siteUpdatesPage = false;
   std::u16string tabId;
-  UnknownPtr picture;  // the bitmap of the tab's "snapshot-image", or none
+  // A copy of the tab's "snapshot-image", made on the UI thread and only read after that.
+  std::shared_ptr<DibImage> picture;
+};
+
+// The skin's pictures of the strip, loaded once and kept for later slides; a picture that did
+// not load is null and left out of the drawing.
+struct TouchSliderImages {
+  std::shared_ptr<DibImage> background;  // opaque
+  std::shared_ptr<DibImage> gap;
+  std::shared_ptr<DibImage> noPreview;  // opaque
+  std::shared_ptr<DibImage> addPage;
 };
 
 class TouchSliderWindow : public YzWindow {
@@ -66,6 +77,13 @@ class TouchSliderWindow : public YzWindow {
   // One frame of the slide loop, under the lock; true when a pull opened a new page.
   bool SlideFrame(const TouchSlideFrameInput& input);
   void BeginMotion(int startX, int pageStep, DWORD now);
+  // UI thread: the skin pictures not loaded yet, through GraphicResourceService.
+  void LoadImages();
+  // W: the page-area width plus the gap picture's width, less the page edge of 18 pixels.
+  int PageStep(int areaWidth) const;
+  // Composes the strip as it stands into `buffer` (at least PageStep(windowWidth) wide) for a
+  // slider window of windowWidth x windowHeight. The slide thread's, or a test's.
+  void DrawStrip(DibImage& buffer, int windowWidth, int windowHeight);
 
   // For the tests and the drawing: copies taken under the lock.
   std::vector<SlideItem> Slides() const;
@@ -73,12 +91,17 @@ class TouchSliderWindow : public YzWindow {
   void SetWantPictures(bool wanted) { picturesWanted_ = wanted; }
   void SetRunningForTesting(bool running) { running_ = running; }
   void SetEndPendingForTesting() { endPending_ = true; }
+  void SetBarLayoutForTesting(bool bookmarkBarSetting, bool searchDockWasVisible);
+  void SetMotionForTesting(const TouchSlideMotion& motion);
   bool EndPending() const { return endPending_; }
 
  private:
   ~TouchSliderWindow() override;
   void RunSlide();
   void OnPaint(HWND window);
+  void DrawGap(DibImage& buffer, const RECT& rect, DibImage* gap);
+  // The page's right-most columns over the gap, fading while the strip moves.
+  void DrawPageEdge(DibImage& buffer, const DibImage& picture, int x, BYTE alpha);
   int StartX() const;
   bool RightButtonDown();
   // Runs on the UI thread through TaskService: the window order and z-order services are the
@@ -86,7 +109,7 @@ class TouchSliderWindow : public YzWindow {
   void OnUiThread(std::function<void()> work);
 
   TouchSliderOwner* owner_;
-  mutable std::mutex lock_;  // slides_, motion_, scrollTotal_, lastScrollTime_, startPoint_
+  mutable std::mutex lock_;  // slides_, motion_, scrollTotal_, lastScrollTime_, startPoint_, images_, the bar layout
   std::vector<SlideItem> slides_;
   TouchSlideMotion motion_;
   int scrollTotal_ = 0;
@@ -98,11 +121,17 @@ class TouchSliderWindow : public YzWindow {
   std::atomic<bool> endPending_{false};
   std::atomic<bool> picturesWanted_{false};
   std::atomic<bool> indicatorShown_{false};
-  std::atomic<bool> pullNewTab_{false};
   std::atomic<bool> pictureBusy_{false};
   POINT startPoint_{};
   RECT pageArea_{};
-  HWND sliderWindow_ = nullptr;  // the slide thread's
+  HWND mainWindow_ = nullptr;  // set by Start before the slide thread reads it
+  TouchSliderImages images_;
+  bool bookmarkBarSetting_ = false;
+  // The search dock is DockManager's, which has no interface yet: it is never hidden, so the
+  // strip's top band never makes room for it.
+  bool searchDockWasVisible_ = false;
+  HWND sliderWindow_ = nullptr;           // the slide thread's
+  std::unique_ptr<DibImage> backBuffer_;  // the slide thread's
 };
 
 }  // namespace tab

@@ -7,6 +7,7 @@
 #include "TabBarTestSupport.h"
 #include "Event.h"
 #include "core_library/InputBox.h"
+#include "core_library/YzIPopupFrameManager.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/VirtualClock.h"
@@ -475,6 +476,75 @@ TEST_F(TabBarTest, TabListMenuMarksTheActiveTabAndSkipsClosingTabs) {
   EXPECT_EQ(model.Attribute(u"tablist-menu", two, u"event"), u"TabBar.SelectTab({'tab-id':'" + tab::IdOf(second.Get()) + u"'})");
   EXPECT_EQ(model.Attribute(u"tablist-menu", two, u"drag-object"), u"tab://" + tab::IdOf(second.Get()));
   EXPECT_EQ(model.Attribute(u"tablist-menu", two, u"onDragEvent"), u"TablistMenu.DragEvent");
+}
+
+// The popup frames by number, each with its id, title and address.
+class FakePopupFrames final : public tw::ComObject<FakePopupFrames, YzIPopupFrameManager> {
+ public:
+  class Frame final : public tw::ComObject<Frame, YzIPopupFrame> {
+   public:
+    STDMETHODIMP GetId(YzIString** id) override {
+      *id = YziString::FromStdString(values[u"id"]);
+      return S_OK;
+    }
+    STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override {
+      *value = YziString::FromStdString(values[key]);
+      return S_OK;
+    }
+    std::map<std::u16string, std::u16string> values;
+  };
+  STDMETHODIMP GetFrameList(YzIArray** frames) override {
+    auto array = YziArray::Create();
+    for (const auto& number : list) array->Add(ComPtr<YzIString>::Adopt(YziString::FromStdString(number)).Get());
+    *frames = array.Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetFrame(INT number, YzIPopupFrame** frame) override {
+    auto it = frames.find(number);
+    if (it == frames.end()) return E_FAIL;
+    *frame = ComPtr<Frame>(it->second).Detach();
+    return S_OK;
+  }
+  void AddFrame(INT number, const std::u16string& id, const std::u16string& title, const std::u16string& uri) {
+    auto frame = ComPtr<Frame>(Frame::Make());
+    frame->values = {{u"id", id}, {u"title", title}, {u"uri", uri}};
+    frames[number] = frame;
+  }
+  std::vector<std::u16string> list;
+  std::map<INT, ComPtr<Frame>> frames;
+};
+
+TEST_F(TabBarTest, PopupFrameMenuListsTheOpenFramesAfterTheCloseAllItem) {
+  auto frames = ComPtr<FakePopupFrames>(FakePopupFrames::Make());
+  model.plugins.Add("PopupFrameManager", static_cast<YzIPopupFrameManager*>(frames.Get()));
+  const tab::TextPairs show = {{u"id", u"popupfame-list-menu"}, {u"timing", u"before"}};
+  model.Fire(u"XmlWidgetPopup.ShowMenu", show);
+  auto empty = model.popup->Menu(u"popupfame-list-menu");
+  ASSERT_TRUE(empty);
+  auto emptyRoot = widget_access::Root(empty.Get());
+  ASSERT_EQ(widget_access::ChildCount(emptyRoot.Get()), 3);
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-remove-all", u"event"),
+            u"PopupFrame.RemoveAll({})");
+  EXPECT_EQ(widget_access::OwnTextByName(widget_access::Child(emptyRoot.Get(), 1).Get(), u"name"), u"-");
+  auto none = widget_access::Child(emptyRoot.Get(), 2);
+  EXPECT_EQ(widget_access::OwnTextByName(none.Get(), u"name"), u"なし");
+  EXPECT_EQ(widget_access::OwnTextByName(none.Get(), u"enabled"), u"false");
+
+  // A number that does not parse asks for frame 0; a frame that has gone is left out.
+  frames->AddFrame(3, u"f3", u"Three", u"http://three.example/");
+  frames->AddFrame(0, u"f0", u"Zero", u"http://zero.example/");
+  frames->list = {u"3", u"gone", u"9"};
+  model.Fire(u"XmlWidgetPopup.ShowMenu", show);
+  auto menu = model.popup->Menu(u"popupfame-list-menu");
+  ASSERT_EQ(widget_access::ChildCount(widget_access::Root(menu.Get()).Get()), 4);
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f3", u"event"),
+            u"PopupFrame.ActivePopupFrame({'frame-no':'3'})");
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f3", u"name"), u"Three");
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f3", u"icon"),
+            u"favicon://http://three.example/");
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f0", u"event"),
+            u"PopupFrame.ActivePopupFrame({'frame-no':'0'})");
+  model.plugins.Remove("PopupFrameManager");
 }
 
 TEST_F(TabBarTest, MouseCommandsFollowTheirSetting) {

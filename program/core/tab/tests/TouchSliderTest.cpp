@@ -1,14 +1,23 @@
 // The touch slider: the strip's motion frame by frame on a clock of the test's own, the scroll
-// accumulator, and the slider's UI-thread side (pages, the tick that activates tabs, pictures)
-// run against the slide loop's frames on another thread.
+// accumulator, the slider's UI-thread side (pages, the tick that activates tabs, pictures) run
+// against the slide loop's frames on another thread, and the strip's pixels at known positions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
+#include "TouchSliderDrawing.h"
 #include "TouchSliderWindow.h"
 #include "TabTestSupport.h"
+#include "core_library/YzIWidget.h"
+#include "core_library/YzIXmlWidgetWindow.h"
+#include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/TestImageFiles.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
 
@@ -32,7 +41,7 @@ struct Slide {
     input.pressed = pressed;
     input.pointerX = kStartX + dx;
     input.now = now;
-    input.fps = 40;
+    input.fps = fps;
     input.pullNewTab = motion.PullsNewTab();
     const bool pulled = motion.Frame(input, &scrollTotal);
     pulledAny = pulledAny || pulled;
@@ -53,6 +62,7 @@ struct Slide {
 
   TouchSlideMotion motion;
   DWORD now = 5000;
+  int fps = 40;
   int scrollTotal = 0;
   bool pulledAny = false;
 };
@@ -112,6 +122,19 @@ TEST(TouchSlideMotion, ASingleTabRubberBandsBackFromBothEnds) {
   }
 }
 
+TEST(TouchSlideMotion, AStripDrawnAtAFewFramesASecondStillSettles) {
+  for (int fps : {5, 6, 12, 40}) {
+    for (int dx : {-150, -60, 40}) {
+      Slide slide(1, 1);
+      slide.fps = fps;
+      slide.Frame(true, 0);
+      slide.Drag(dx, 5);
+      ASSERT_TRUE(slide.Settle(dx)) << fps << " frames a second, a drag of " << dx;
+      EXPECT_NEAR(slide.motion.position, 1.0 * kStep, 1.0);
+    }
+  }
+}
+
 TEST(TouchSlideMotion, AScrollLeftFromStartingGivesTheFirstStep) {
   Slide toNext(1, 3, 400);
   EXPECT_EQ(toNext.motion.velocity, 30.0);
@@ -128,13 +151,18 @@ TEST(TouchSlideMotion, AScrollLeftFromStartingGivesTheFirstStep) {
 
 // --- the slider window over the tab model ---
 
+// The input handler's state as the slide thread reads it while the test writes it.
 class FakeInputHandler final : public tab::TouchSliderOwner {
  public:
-  POINT LastTouchPoint() override { return touch; }
-  DWORD InputStateWord(int index) override { return words[index]; }
+  POINT LastTouchPoint() override { return POINT{touchX.load(), 0}; }
+  DWORD InputStateWord(int index) override {
+    slideThread = GetCurrentThreadId();
+    return words[index].load();
+  }
   void ClearTouchBit() override { words[2] &= ~DWORD(0x10000); }
-  POINT touch{};
-  DWORD words[3] = {};
+  std::atomic<LONG> touchX{0};
+  std::atomic<DWORD> words[3] = {};
+  std::atomic<DWORD> slideThread{0};  // the last thread that read the state
 };
 
 class TouchSliderTest : public ::testing::Test {
@@ -267,6 +295,301 @@ TEST_F(TouchSliderTest, TheUiSideRunsAgainstTheSlideLoopWithoutTornState) {
   slider->SetRunningForTesting(false);
   EXPECT_EQ(badFrames.load(), 0);
   EXPECT_FALSE(ActiveId().empty());
+}
+
+// --- the strip's drawing ---
+
+// Premultiplied B, G, R, A words as DibImage holds them.
+constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+
+std::uint32_t PixelAt(const DibImage& image, int x, int y) {
+  return reinterpret_cast<const std::uint32_t*>(image.bits + std::ptrdiff_t(y) * image.stride)[x];
+}
+
+// A picture of columns (or, with rows, of rows) in the given colours, one colour a pixel band.
+void Paint(DibImage& image, int width, int height, std::initializer_list<std::pair<RECT, std::uint32_t>> parts) {
+  image.Create(width, height);
+  for (const auto& [rect, pixel] : parts)
+    DibImage::FillRect(&image, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixel);
+}
+
+TEST(TouchSliderDrawing, TilesRepeatFromTheTopLeftAndAreCutAtTheEdges) {
+  DibImage source, target;
+  Paint(source, 3, 2, {{{0, 0, 1, 2}, kRed}, {{1, 0, 2, 2}, kGreen}, {{2, 0, 3, 2}, kBlue}, {{0, 1, 3, 2}, kYellow}});
+  target.Create(10, 5);
+  tab::DrawTiled(target, RECT{1, 1, 9, 4}, source, RECT{0, 0, 3, 2});
+  EXPECT_EQ(PixelAt(target, 0, 1), 0u);
+  EXPECT_EQ(PixelAt(target, 1, 1), kRed);
+  EXPECT_EQ(PixelAt(target, 3, 1), kBlue);
+  EXPECT_EQ(PixelAt(target, 4, 1), kRed);
+  EXPECT_EQ(PixelAt(target, 8, 1), kGreen) << "the last column is cut";
+  EXPECT_EQ(PixelAt(target, 9, 1), 0u);
+  EXPECT_EQ(PixelAt(target, 1, 2), kYellow);
+  EXPECT_EQ(PixelAt(target, 1, 3), kRed) << "the second row starts again at the source's top";
+  EXPECT_EQ(PixelAt(target, 1, 4), 0u);
+  // A destination reaching out of the image keeps its tiles in place.
+  DibImage shifted;
+  shifted.Create(4, 1);
+  tab::DrawTiled(shifted, RECT{-4, 0, 4, 1}, source, RECT{0, 0, 3, 1});
+  EXPECT_EQ(PixelAt(shifted, 0, 0), kGreen);
+  EXPECT_EQ(PixelAt(shifted, 2, 0), kRed);
+}
+
+TEST(TouchSliderDrawing, TheNineSliceKeepsCornersAndStretchesTheRest) {
+  DibImage source, target;
+  // Corners red, edges green, centre blue, cut at 2 and 4.
+  Paint(source, 6, 6, {{{0, 0, 6, 6}, kRed}, {{2, 0, 4, 6}, kGreen}, {{0, 2, 6, 4}, kGreen}, {{2, 2, 4, 4}, kBlue}});
+  target.Create(20, 10);
+  tab::DrawNineSlice(target, RECT{0, 0, 20, 10}, source, RECT{2, 2, 4, 4});
+  struct Case {
+    int x, y;
+    std::uint32_t pixel;
+  } cases[] = {{1, 1, kRed},    {2, 1, kGreen}, {17, 1, kGreen}, {18, 1, kRed},  {1, 2, kGreen},
+               {1, 7, kGreen},  {1, 8, kRed},   {19, 9, kRed},   {2, 2, kBlue},  {17, 7, kBlue},
+               {10, 9, kGreen}, {18, 5, kGreen}};
+  for (const Case& c : cases) EXPECT_EQ(PixelAt(target, c.x, c.y), c.pixel) << c.x << "," << c.y;
+}
+
+TEST(TouchSliderDrawing, TheFiveByFiveCutCentresItsMiddleAndRepeatsOrStretchesTheBands) {
+  // A 10 x 10 source cut at 2 and 4: a red ring, bands of green and yellow columns, a blue
+  // centre of 2 x 2.
+  DibImage source;
+  Paint(source, 10, 10,
+        {{{0, 0, 10, 10}, kRed},
+         {{2, 2, 8, 8}, kGreen},
+         {{3, 2, 4, 8}, kYellow},
+         {{7, 2, 8, 8}, kYellow},
+         {{4, 4, 6, 6}, kBlue}});
+  DibImage tiled, blended;
+  tiled.Create(20, 10);
+  blended.Create(20, 10);
+  tab::DrawTwentyFiveSlice(tiled, RECT{0, 0, 20, 10}, source, 2, 4);
+  tab::DrawTwentyFiveSliceBlended(blended, RECT{0, 0, 20, 10}, source, 2, 4);
+  for (DibImage* image : {&tiled, &blended}) {
+    EXPECT_EQ(PixelAt(*image, 1, 5), kRed);
+    EXPECT_EQ(PixelAt(*image, 18, 5), kRed);
+    EXPECT_NE(PixelAt(*image, 8, 5), kBlue);
+    EXPECT_EQ(PixelAt(*image, 9, 5), kBlue) << "the centre keeps its width in the middle";
+    EXPECT_EQ(PixelAt(*image, 10, 5), kBlue);
+    EXPECT_NE(PixelAt(*image, 11, 5), kBlue);
+  }
+  // Between the ring and the centre: repeated (green, yellow, green...) or stretched.
+  EXPECT_EQ(PixelAt(tiled, 2, 5), kGreen);
+  EXPECT_EQ(PixelAt(tiled, 3, 5), kYellow);
+  EXPECT_EQ(PixelAt(tiled, 4, 5), kGreen);
+  EXPECT_EQ(PixelAt(blended, 2, 5), kGreen);
+  EXPECT_EQ(PixelAt(blended, 3, 5), kGreen);
+  EXPECT_EQ(PixelAt(blended, 8, 5), kYellow);
+}
+
+// Straight ARGB in the files, premultiplied in the strip.
+constexpr DWORD kBackground = 0xFF102030, kGap = 0xFF204060, kNoPreview = 0xFFC0C0C0;
+constexpr DWORD kAddPage = 0x80FFFFFF;
+constexpr DWORD kPages[] = {0xFF0000A0, 0xFF00A000, 0xFFA00000};
+constexpr int kWindowWidth = 400, kWindowHeight = 300, kGapWidth = 48;
+constexpr int kPageStep = kWindowWidth + kGapWidth - 18;
+
+class TouchSliderStripTest : public TouchSliderTest {
+ protected:
+  void SetUp() override {
+    const std::string folder = root.path() + "/skin/";
+    resources.skinFolder = tw::Utf8ToUtf16(folder);
+    WritePng(folder + "widget/common/ActionPageBackground.png", 16, 16, kBackground);
+    WritePng(folder + "widget/common/SliderGap.png", kGapWidth, 120, kGap);
+    WritePng(folder + "widget/common/NoPreview.png", 64, 64, kNoPreview);
+    WritePng(folder + "widget/common/PagingAdd.png", 260, 260, kAddPage);
+    model.core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources));
+    slider->LoadImages();
+  }
+  void TearDown() override { model.core.Remove("GraphicResourceService"); }
+  // Three pages; the first `pictured` of them with a snapshot of their colour.
+  void MakePages(int pictured) {
+    std::vector<std::u16string> ids;
+    for (int i = 0; i < 3; ++i) {
+      auto tab = Open(u"http://strip" + std::u16string(1, char16_t(u'0' + i)) + u".example/");
+      if (i < pictured) SetSnapshot(tab.Get(), kPages[i]);
+      ids.push_back(tab::IdOf(tab.Get()));
+    }
+    slider->BuildSlides(false);
+    std::vector<std::u16string> slideIds;
+    for (const auto& slide : slider->Slides()) slideIds.push_back(slide.tabId);
+    ASSERT_EQ(slideIds, ids) << "the strip's pages are the group's tabs in order";
+    slider->SetRunningForTesting(true);
+    slider->SetWantPictures(true);
+    for (int i = 0; i < 4; ++i) slider->CreateNextSlideImage();
+    slider->SetRunningForTesting(false);
+  }
+  // A snapshot as GDI draws it: the colour with an alpha byte of 0. The canvas keeps the
+  // bitmap, out of its DC so that the slider can select it.
+  void SetSnapshot(YzITab* tab, DWORD argb) {
+    auto& canvas = *snapshots.emplace_back(
+        std::make_unique<tw::testing::DibCanvas>(kWindowWidth, kWindowHeight, true, argb & 0xFFFFFF));
+    SelectObject(canvas.dc, canvas.previous);
+    auto handle = ComPtr<YzIHandle>::Adopt(YziHandle::CreateBitmap(canvas.bitmap, false));
+    auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(handle.Get())));
+    tab->SetProperty(u"snapshot-image", value.Get());
+  }
+  // The strip with the strip at `position`, moving to `target`.
+  void Draw(double position, int target) {
+    TouchSlideMotion motion = slider->Motion();
+    motion.pageStep = kPageStep;
+    motion.position = position;
+    motion.targetIndex = target;
+    slider->SetMotionForTesting(motion);
+    buffer.Create(slider->PageStep(kWindowWidth), kWindowHeight);
+    slider->DrawStrip(buffer, kWindowWidth, kWindowHeight);
+  }
+  std::uint32_t At(int x) { return PixelAt(buffer, x, kWindowHeight / 2); }
+
+  core_library::testing::FakeSkinResources resources;
+  std::vector<std::unique_ptr<tw::testing::DibCanvas>> snapshots;
+  DibImage buffer;
+};
+
+// Colour channels within 2 of each other, for blends.
+testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+    if (std::abs(a - e) > 2) return testing::AssertionFailure() << std::hex << actual << " is not " << expected;
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST_F(TouchSliderStripTest, APageAtRestShowsItsEdgeAndAMovingStripFadesIt) {
+  MakePages(3);
+  EXPECT_EQ(slider->PageStep(kWindowWidth), kPageStep);
+  Draw(1.0 * kPageStep, 1);
+  EXPECT_EQ(At(10), kPages[1]);
+  EXPECT_EQ(At(kWindowWidth - 10), kPages[1]) << "the edge is opaque at rest";
+  EXPECT_EQ(At(kWindowWidth + 10), kGap);
+
+  Draw(kPageStep + 50.0, 1);  // 50 pixels off its page: the edge has faded out
+  EXPECT_EQ(At(100), kPages[1]);
+  EXPECT_EQ(At(kWindowWidth - 18 - 50 + 5), kGap);
+  EXPECT_EQ(At(kPageStep - 50 + 5), kPages[2]) << "the next page follows the gap";
+}
+
+TEST_F(TouchSliderStripTest, AFirstPagePulledRightMovesAtHalfSpeedAndAPageWithoutPictureShowsNoPreview) {
+  MakePages(1);
+  Draw(-60.0, 0);
+  EXPECT_EQ(At(10), kGap);
+  EXPECT_EQ(At(35), kPages[0]);
+  Draw(1.5 * kPageStep, 2);
+  EXPECT_EQ(At(kPageStep / 2 + 20), kNoPreview);
+}
+
+TEST_F(TouchSliderStripTest, TheLastPagePulledLeftShowsTheAddPageAndArmsTheNewTab) {
+  MakePages(3);
+  Draw(2.0 * kPageStep + 100, 2);  // displayed 50 pixels left: short of a quarter step
+  EXPECT_EQ(At(10), kPages[2]);
+  EXPECT_EQ(At(kWindowWidth - 50 - 2 + 4), kGap);
+  // Half-white premultiplied over the opaque gap.
+  const std::uint32_t blend = 0xFF000000u | (0x80 + 0x20 * 127 / 255) << 16 | (0x80 + 0x40 * 127 / 255) << 8 |
+                              (0x80 + 0x60 * 127 / 255);
+  EXPECT_TRUE(Near(At(kPageStep - 50 + 30), blend));
+  EXPECT_FALSE(slider->Motion().PullsNewTab());
+  Draw(2.0 * kPageStep + 2 * (kPageStep / 4 + 2), 2);
+  EXPECT_TRUE(slider->Motion().PullsNewTab());
+}
+
+TEST_F(TouchSliderStripTest, TheSiteUpdatesPageLeavesTheBarsBandAboveItWhenTheBarIsOff) {
+  const std::string page = root.path() + "/siteupdates.html";
+  model.directories.paths[u"file.siteupdats.html"] = tw::Utf8ToUtf16(page);
+  // The address is "file:///" and the path, as the core makes it.
+  auto tab = Open(u"file:///" + tw::Utf8ToUtf16(page));
+  SetSnapshot(tab.Get(), kPages[0]);
+  slider->BuildSlides(false);
+  slider->SetRunningForTesting(true);
+  slider->SetWantPictures(true);
+  slider->CreateNextSlideImage();
+  slider->SetRunningForTesting(false);
+  auto slides = slider->Slides();
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_TRUE(slides[0].siteUpdatesPage);
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 10, 23), kBackground);
+  EXPECT_EQ(PixelAt(buffer, 10, 24), kPages[0]);
+  slider->SetBarLayoutForTesting(true, false);
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 10, 0), kPages[0]) << "with the bar's setting on the page is drawn at the top";
+}
+
+// The main window as the slider finds its page area in the widget tree.
+class FakeMainWindow final : public tw::ComObject<FakeMainWindow, YzIXmlWidgetWindow, YzIWidget> {
+ public:
+  STDMETHODIMP GetRenderer(YzIDrawCommandRenderer**) override { return E_NOTIMPL; }
+  STDMETHODIMP SuspendPaint(bool) override { return S_OK; }
+  STDMETHODIMP SuppressNcActivate(bool) override { return S_OK; }
+  STDMETHODIMP BuildElement(YzIXmlElement*, INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetElement(YzIXmlDocument** document) override {
+    *document = ComPtr<YzIXmlDocument>(tree).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP ReservedLookup(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  ComPtr<YzIXmlDocument> tree;
+};
+
+TEST_F(TouchSliderStripTest, AFlickRunsASlideOnItsWorkerAndTheTickActivatesTheNextTab) {
+  MakePages(3);
+  ComPtr<YzITab> first, second;
+  Active()->GetTab(0, first.Put());
+  Active()->GetTab(1, second.Put());
+  Active()->SetActiveTab(first.Get());
+  auto window = ComPtr<FakeMainWindow>(FakeMainWindow::Make());
+  ASSERT_EQ(model.xml->CreateDocument(u"<window><area id=\"BrowserAreaWidget\"/></window>", window->tree.Put()), S_OK);
+  ComPtr<YzIXmlElement> area;
+  ASSERT_EQ(window->tree->FindElementById(u"BrowserAreaWidget", area.Put()), S_OK);
+  area->SetRectByName(u"rect", 0, 0, kWindowWidth, kWindowHeight);
+  model.widgets->Register(u"MainWindow", static_cast<YzIWidget*>(window.Get()));
+
+  // A finger on the glass moves 150 pixels to the left, then leaves it.
+  input.words[2] = 0x10000;
+  input.touchX = kStartX - 150;
+  ASSERT_TRUE(slider->Start(kStartX, 0, false));
+  ASSERT_TRUE(slider->IsSliding());
+  // The clock moves once the slide thread has begun its frames and waits on it, so that its
+  // frames keep their pace; the real time each step may take is bounded generously for a
+  // loaded machine.
+  auto pump = [&](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      const DWORD worker = input.slideThread.load();
+      while (worker && slider->IsSliding() && clock.Sleepers(worker) == 0 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      if (worker || !slider->IsSliding()) clock.Advance(2);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      std::this_thread::yield();
+    }
+    return done();
+  };
+  // Whatever fails, the finger leaves and the slide ends before the model goes.
+  struct Lift {
+    std::function<void()> run;
+    ~Lift() { run(); }
+  } lift{[&] {
+    input.words[2] = 0;
+    pump([&] { return !slider->IsSliding(); });
+  }};
+  ASSERT_TRUE(pump([&] { return slider->Motion().targetIndex == 1; }));
+  input.words[2] = 0;
+  ASSERT_TRUE(pump([&] { return !slider->IsSliding(); })) << "the slide settles and ends";
+  ASSERT_TRUE(pump([&] { return slider->Slides().empty(); })) << "the pages go once the slide has ended";
+  EXPECT_EQ(ActiveId(), tab::IdOf(second.Get()));
+  EXPECT_EQ(FindWindowW(u"TouchSliderWindow", nullptr), nullptr);
+  EXPECT_FALSE(slider->EndPending());
+  model.widgets->Unregister(u"MainWindow");
+}
+
+TEST_F(TouchSliderStripTest, WithoutPagesOnlyTheTopBandIsPainted) {
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 5, 5), kBackground);
+  EXPECT_EQ(PixelAt(buffer, 5, 23), kBackground);
+  EXPECT_EQ(PixelAt(buffer, 5, 24), 0u);
+  slider->SetBarLayoutForTesting(true, false);
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 5, 5), 0u) << "the bookmark bar setting leaves no band";
 }
 
 }  // namespace

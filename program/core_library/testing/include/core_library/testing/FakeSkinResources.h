@@ -1,0 +1,38 @@
+// GraphicResourceService as far as the skin's pictures go: "skin://" addresses become paths
+// under a folder of the test's, and everything else is declined. Lives in the test's fixture
+// (it counts nothing). Test thread only.
+#pragma once
+
+#include <string>
+
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/testing/FakeServices.h"
+#include "platform/com/object.h"
+
+namespace core_library::testing {
+
+class FakeSkinResources final : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
+ public:
+  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
+    if (!path) return E_POINTER;
+    *path = nullptr;
+    const std::u16string address(url ? url : u"");
+    const std::u16string scheme = u"skin://";
+    if (address.rfind(scheme, 0) != 0) return E_INVALIDARG;
+    *path = YziString::FromStdString(skinFolder + address.substr(scheme.size()));
+    return S_OK;
+  }
+  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+
+  std::u16string skinFolder;  // the skin's folder, ending in a separator
+};
+
+}  // namespace core_library::testing
