@@ -24,6 +24,7 @@
 #include "client/LegacyClient.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/testing/FakeSkinResources.h"
 #include "host/LegacyModuleFactories.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi/gdiplus.h"
@@ -61,32 +62,7 @@ class FakePluginService final : public tw::UncountedComObject<YzIPluginService, 
   std::map<std::string, UnknownPtr> made_;
 };
 
-class FakeGraphicResourceService final
-    : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
- public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
-    const std::u16string address(url ? url : u"");
-    if (auto file = files.find(address); file != files.end()) {
-      *path = YziString::FromStdString(file->second);
-      return S_OK;
-    }
-    const std::u16string scheme = u"skin://";
-    if (address.rfind(scheme, 0) != 0) return E_INVALIDARG;
-    *path = YziString::FromStdString(skinFolder + address.substr(scheme.size()));
-    return S_OK;
-  }
-  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
-  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
-
-  std::u16string skinFolder;  // the default skin folder, ending in a separator
-  std::map<std::u16string, std::u16string> files;  // addresses with a file of their own
-};
+using FakeGraphicResourceService = core_library::testing::FakeSkinResources;
 
 // Tasks posted from any thread, run by the test on its own thread when it asks. A worker that
 // posts keeps its reference for a moment after the post: the references are counted, so that

@@ -1,8 +1,10 @@
 // GraphicResourceService as far as the skin's pictures go: "skin://" addresses become paths
-// under a folder of the test's, and everything else is declined. Lives in the test's fixture
+// under a folder of the test's, addresses the test names get their own files, and everything
+// else is declined. Lives in the test's fixture
 // (it counts nothing). Test thread only.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core_library/ValueObjects.h"
@@ -20,6 +22,10 @@ class FakeSkinResources final : public tw::UncountedComObject<YzIGraphicResource
     if (!path) return E_POINTER;
     *path = nullptr;
     const std::u16string address(url ? url : u"");
+    if (auto file = files.find(address); file != files.end()) {
+      *path = YziString::FromStdString(file->second);
+      return S_OK;
+    }
     const std::u16string scheme = u"skin://";
     if (address.rfind(scheme, 0) != 0) return E_INVALIDARG;
     *path = YziString::FromStdString(skinFolder + address.substr(scheme.size()));
@@ -33,6 +39,7 @@ class FakeSkinResources final : public tw::UncountedComObject<YzIGraphicResource
   STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
 
   std::u16string skinFolder;  // the skin's folder, ending in a separator
+  std::map<std::u16string, std::u16string> files;  // addresses with a file of their own
 };
 
 }  // namespace core_library::testing
