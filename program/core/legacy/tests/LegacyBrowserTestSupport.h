@@ -19,6 +19,7 @@
 #include "client/LegacyClient.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/YzIHiddenWindowService.h"
+#include "core_library/testing/NullTabModel.h"
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
 #include "modules/event_manager/EventManagerModule.h"
@@ -507,74 +508,7 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
   ComPtr<YzIBrowser> browser_;
 };
 
-// Every operation of the tab controller answering E_NOTIMPL; a test's controller overrides what
-// it plays.
-class NullTabController : public YzITabController {
- public:
-  using ComInterface = YzITabController;
-  STDMETHODIMP GetTabBrowser(YzITab*, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindBrowserById(INT, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP EnsureBrowserExists(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP LoadTabBrowserLater(YzITab*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP UnloadTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP SuspendTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedCheck(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP NewGroupWithTab(YzITab*, LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP CreateTab(YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenUriDefault(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenUri(LPCWSTR, YzITabGroup*, YzIStringDictionary*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenTabsAnnounced(YzITabGroup*, YzIArray*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP FindTabByBrowserId(LPCWSTR, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPreviousCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetNextCreatedTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP CloseAllTab() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseAllTabExceptTarget() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseReadTabs() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseLeftwardTabs() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseRightwardTabs() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectPreviousTab() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectNextTab() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectPreviousCreatedTab() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectNextCreatedTab() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseAllGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseAllGroupExceptTarget() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseLeftwardGroups() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseRightwardGroups() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectPreviousGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP SelectNextGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP CloseGroup() override { return E_NOTIMPL; }
-  STDMETHODIMP CreateGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP CreateGroupWithOptions(YzIStringDictionary*, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindOrCreateGroupByName(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTabPinned(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetTabPinned(YzITab*, BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTabIconized(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetTabIconized(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedQuery(IUnknown*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedNotify(IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReservedQuery2(IUnknown*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP IsNavigationLocked(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetNavigationLock(YzITab*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP IsGroupLocked(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP CheckGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetGroupLock(YzITabGroup*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP GetDelayLoading(YzITab*, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTabClosing(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP IsGroupClosing(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP IsCloseProtected(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GroupHasProtectedTab(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP RenameGroup(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddGroupToBookmarks(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetRecentlyClosedList(YzIArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetControllerMode(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetControllerMode(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetControllerOption(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetControllerOption(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroupForNewTab(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP OpenTabs(YzITabGroup*, YzIArray*, INT, BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP IsNormalTab(YzITab*) override { return E_NOTIMPL; }
-};
+using core_library::testing::NullTabController;
 
 // The tab controller's registry of per-tab browser objects, made through the browser source.
 class FakeTabController final : public tw::UncountedComObject<NullTabController> {
