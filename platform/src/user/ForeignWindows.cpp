@@ -957,9 +957,23 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
+  const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+                    message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
+  const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+  // The buttons as they are with this message's own change already noted.
+  const auto held = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; };
+  const int own = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK   ? VK_LBUTTON
+                  : message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK ? VK_RBUTTON
+                                                                              : VK_MBUTTON;
+  const bool anyHeld = held(VK_LBUTTON) || held(VK_RBUTTON) || held(VK_MBUTTON);
+  bool othersHeld = false;
+  for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) othersHeld = othersHeld || (vk != own && held(vk));
   HWND target;
   {
     std::lock_guard<std::mutex> guard(g_pointerLock);
+    // A window held from a press whose release never came holds nothing once no button is down,
+    // and a first press starts afresh: its handle may name another window by now.
+    if ((!anyHeld && !up) || (down && !othersHeld)) g_buttonTarget = nullptr;
     target = g_buttonTarget ? g_buttonTarget : hit;
   }
   if (!target) return false;
@@ -969,14 +983,9 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
     foreign = S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(target)) != 0;
     ours = !foreign && FindWindowLocked(target);
   }
-  const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
-                    message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
-  const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
   {
     std::lock_guard<std::mutex> guard(g_pointerLock);
     if (down && (foreign || ours)) g_buttonTarget = target;
-    const bool anyHeld = (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) |
-                          GetAsyncKeyState(VK_MBUTTON)) & 0x8000;
     if (up && !anyHeld) g_buttonTarget = nullptr;
   }
   if (!foreign) {
