@@ -509,6 +509,8 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
 };
 
 using core_library::testing::NullTabController;
+using core_library::testing::NullTabGroup;
+using core_library::testing::NullTabManager;
 
 // The tab controller's registry of per-tab browser objects, made through the browser source.
 class FakeTabController final : public tw::UncountedComObject<NullTabController> {
@@ -582,30 +584,20 @@ class FakeTabController final : public tw::UncountedComObject<NullTabController>
 };
 
 // A tab group with an active and a target tab; the rest of the group is not needed here.
-class FakeTabGroup final : public tw::UncountedComObject<YzITabGroup> {
+class FakeTabGroup final : public tw::UncountedComObject<NullTabGroup> {
  public:
-  STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP AddTab(YzITab* tab) override {
     tabs.push_back(ComPtr<YzITab>(tab));
     return S_OK;
   }
-  STDMETHODIMP AddTabAfterActive(YzITab*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabAt(INT, YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabCount(INT* count) override {
     *count = INT(tabs.size());
     return S_OK;
   }
-  STDMETHODIMP GetLiveTabCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActivatedTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP GetActiveTab(YzITab** tab) override {
     *tab = ComPtr<YzITab>(active).Detach();
     return *tab ? S_OK : E_FAIL;
   }
-  STDMETHODIMP SetActiveTab(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTab(INT index, YzITab** tab) override {
     if (index < 0 || std::size_t(index) >= tabs.size()) return E_INVALIDARG;
     *tab = ComPtr<YzITab>(tabs[std::size_t(index)]).Detach();
@@ -619,22 +611,12 @@ class FakeTabGroup final : public tw::UncountedComObject<YzITabGroup> {
     target = ComPtr<YzITab>(tab);
     return S_OK;
   }
-  STDMETHODIMP RemoveTabSection(YzITabSection*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSectionCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSection(INT, YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSectionIndex(YzITabSection*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddTabSection(YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP AddEmptyTabSection(YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabSection(INT, YzITab*) override { return E_NOTIMPL; }
-  STDMETHODIMP MoveTab(YzITab*, YzITabSection*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP FindSectionOf(YzITab*, YzITabSection**) override { return E_NOTIMPL; }
-  STDMETHODIMP InsertTabSection2(INT, YzITab*) override { return E_NOTIMPL; }
 
   ComPtr<YzITab> active, target;
   std::vector<ComPtr<YzITab>> tabs;
 };
 
-class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
+class FakeTabManager final : public tw::UncountedComObject<NullTabManager> {
  public:
   STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {
     for (const auto& entry : controller.entries)
@@ -644,9 +626,6 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
       }
     return E_NOINTERFACE;
   }
-  STDMETHODIMP FindGroup(LPCWSTR, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP NewTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP CloneTab(YzITab*, YzITab**) override { return E_NOTIMPL; }
   // The tab ends and leaves the current group.
   STDMETHODIMP DeleteTab(YzITab* tab) override {
     deleted.push_back(TabIdOf(tab));
@@ -677,25 +656,14 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
     *group = currentGroup ? ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(currentGroup)).Detach() : nullptr;
     return *group ? S_OK : E_FAIL;
   }
-  STDMETHODIMP RemoveGroup(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroupCount(INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetGroupIndex(YzITabGroup*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetGroup(INT, YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP GetActiveGroup(YzITabGroup** group) override {
     *group = ComPtr<YzITabGroup>(activeGroup).Detach();
     return *group ? S_OK : E_FAIL;
   }
-  STDMETHODIMP GetActiveGroupTab(YzITab**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetCurrentGroup(YzITabGroup*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTargetGroup(YzITabGroup** group) override {
     *group = ComPtr<YzITabGroup>(targetGroup).Detach();
     return *group ? S_OK : E_FAIL;
   }
-  STDMETHODIMP SetTargetGroup(YzITabGroup*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetDefaultGroup(YzITabGroup**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPlaceholderTab(YzITab**) override { return E_NOTIMPL; }
   STDMETHODIMP GetTabController(YzITabController** out) override {
     *out = ComPtr<YzITabController>(static_cast<YzITabController*>(&controller)).Detach();
     return S_OK;
@@ -705,7 +673,6 @@ class FakeTabManager final : public tw::UncountedComObject<YzITabManager> {
     controller.source = UnknownPtr(source).As<YzIBrowserSource>();
     return S_OK;
   }
-  STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOTIMPL; }
 
   static std::u16string TabIdOf(YzITab* tab) {
     StringPtr id;
