@@ -262,28 +262,9 @@ void ChromiumBrowser::SwitchParent(const std::u16string& token) {
 
 void ChromiumBrowser::StoreSnapshotImage(DibImage& image) {
   ComPtr<YzITab> tab = FindOwnTab();
-  if (!tab || !image.dc || image.width <= 0 || image.height <= 0) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!tab) return;
+  HBITMAP bitmap = image.CopyToBitmap();
   if (!bitmap) return;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = dc ? SelectObject(dc, bitmap) : nullptr;
-  const bool copied = dc && BitBlt(dc, 0, 0, image.width, image.height, image.dc, 0, 0, SRCCOPY);
-  if (dc) {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-  }
-  if (!copied) {
-    DeleteObject(bitmap);
-    return;
-  }
   ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
   if (!handle) {
     DeleteObject(bitmap);

@@ -251,19 +251,8 @@ STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
   DibImage picture;
   if (FAILED(picture.LoadFileDirect(path.c_str())) || !picture.bits || picture.width < 1 || picture.height < 1)
     return E_INVALIDARG;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) return E_INVALIDARG;
-  for (int row = 0; row < picture.height; ++row)
-    std::memcpy(static_cast<BYTE*>(bits) + std::size_t(row) * picture.width * 4,
-                picture.bits + std::size_t(row) * picture.stride, std::size_t(picture.width) * 4);
+  HBITMAP bitmap = picture.CopyToBitmap();
+  if (!bitmap) return E_INVALIDARG;
   ComPtr<YzIHandle> handle = ComPtr<YzIHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
   if (!handle) {
     DeleteObject(bitmap);

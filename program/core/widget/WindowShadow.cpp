@@ -16,26 +16,6 @@ namespace {
 // Source-over with full constant alpha and the picture's own per-pixel alpha.
 constexpr BLENDFUNCTION kPerPixelAlpha{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 
-// The shadow's own picture as a bitmap that UpdateLayeredWindow may select: the image keeps
-// its DIB selected in its own DC. Null when the bitmap cannot be made.
-HBITMAP CopyToBitmap(const DibImage& image) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) return bitmap;
-  const int rowBytes = image.width * 4;
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(image.bits + static_cast<size_t>(y) * image.stride, rowBytes,
-                static_cast<BYTE*>(bits) + static_cast<size_t>(y) * rowBytes);
-  return bitmap;
-}
-
 LPCWSTR CursorForSide(int side) {
   switch (side) {
     case WMSZ_TOPLEFT:
@@ -118,7 +98,9 @@ void WindowShadow::RenderShadow() {
   for (const Slice& s : slices)
     AlphaBlend(shadow.dc, s.dx, s.dy, s.dw, s.dh, picture.dc, s.sx, s.sy, s.sw, s.sh, kPerPixelAlpha);
 
-  if (HBITMAP bitmap = CopyToBitmap(shadow)) {
+  // A copy: the image keeps its own DIB selected in its own DC, which UpdateLayeredWindow
+  // cannot select again.
+  if (HBITMAP bitmap = shadow.CopyToBitmap()) {
     UpdateLayeredWindowInPlace(Window(), bitmap, width, height, 255);
     DeleteObject(bitmap);
   }

@@ -88,21 +88,6 @@ void DrawNineGrid(DibImage& target, const RECT& area, DibImage& picture, int edg
   }
 }
 
-// A bitmap of the caller's with the picture's pixels.
-HBITMAP CopyToOwnBitmap(const DibImage& picture) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits && picture.bits)
-    std::memcpy(bits, picture.bits, size_t(picture.stride) * size_t(picture.height));
-  return bitmap;
-}
-
 }  // namespace
 
 // --- the back buffer ---
@@ -418,7 +403,7 @@ int XmlWidgetWindow::BuildDragImage(DragImage* image, RECT* sourceRect, SIZE* ic
                                 sourceRect->right - sourceRect->left, sourceRect->bottom - sourceRect->top,
                                 Gdiplus::UnitPixel);
   }
-  image->bitmap = CopyToOwnBitmap(picture);
+  image->bitmap = picture.CopyToBitmap();
   image->size = SIZE{width, height};
   if (screenDc) DeleteDC(screenDc);
   return 0;

@@ -1,6 +1,7 @@
 #include "core_library/DibImage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "platform/kernel.h"
@@ -368,6 +369,28 @@ HRESULT DibImage::SaveStream(std::vector<BYTE>* out, const WCHAR* mimeType, int 
   if (!ReadWholeStream(stream.get(), &bytes)) return E_FAIL;
   *out = std::move(bytes);
   return S_OK;
+}
+
+HBITMAP DibImage::CopyToBitmap() const {
+  if (!bits || width < 1 || height < 1) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* copy = nullptr;
+  HBITMAP made = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &copy, nullptr, 0);
+  if (!made || !copy) {
+    if (made) DeleteObject(made);
+    return nullptr;
+  }
+  const std::size_t rowBytes = std::size_t(width) * 4;
+  for (int row = 0; row < height; ++row)
+    std::memcpy(static_cast<BYTE*>(copy) + std::size_t(row) * rowBytes, bits + std::size_t(row) * std::size_t(stride),
+                rowBytes);
+  return made;
 }
 
 bool DibImage::FillRect(DibImage* target, int x, int y, int fillWidth, int fillHeight, DWORD pixel) {

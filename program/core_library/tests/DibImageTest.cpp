@@ -84,6 +84,30 @@ TEST(DibImage, AttachDcDrawsIntoTheCallersBitmapAndLeavesItToTheCaller) {
   EXPECT_TRUE(DeleteObject(section));
 }
 
+TEST(DibImage, CopyToBitmapGivesABitmapOfItsOwnWithTheSamePixelsTopRowFirst) {
+  DibImage empty;
+  EXPECT_EQ(empty.CopyToBitmap(), nullptr);
+
+  DibImage image;
+  image.Create(3, 2);
+  DibImage::FillRect(&image, 0, 0, 3, 1, 0xFF0000FFu);  // the top row
+  DibImage::FillRect(&image, 0, 1, 3, 1, 0x80008000u);
+  HBITMAP copy = image.CopyToBitmap();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, image.image);
+  DIBSECTION section{};
+  ASSERT_EQ(GetObjectW(copy, sizeof section, &section), static_cast<int>(sizeof section));
+  EXPECT_EQ(section.dsBm.bmWidth, 3);
+  EXPECT_EQ(section.dsBm.bmHeight, 2);
+  const auto* pixels = static_cast<const std::uint32_t*>(section.dsBm.bmBits);
+  EXPECT_EQ(pixels[0], 0xFF0000FFu);
+  EXPECT_EQ(pixels[5], 0x80008000u);
+  // The copy stays as it was when the image draws on.
+  DibImage::FillRect(&image, 0, 0, 3, 2, 0u);
+  EXPECT_EQ(pixels[0], 0xFF0000FFu);
+  EXPECT_TRUE(DeleteObject(copy));
+}
+
 TEST(DibImage, LoadFileOfPngKeepsItsAlphaPremultiplied) {
   const Picture picture = Pattern();
   const std::u16string path = WriteTestFile("pattern.png", test_images::Encode(picture, u"image/png"));

@@ -92,21 +92,5 @@ HBITMAP TakeRawLegacySnapshot(YIBrowser* browser, int width, int height, bool bl
   MakeOpaque(image.bits, image.width, image.height, image.stride);
 
   // The picture leaves as a bitmap of its own, which the handle object that carries it owns.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
-  for (int row = 0; row < height; ++row)
-    std::memcpy(static_cast<BYTE*>(bits) + std::size_t(row) * std::size_t(width) * 4,
-                image.bits + std::size_t(row) * std::size_t(image.stride), std::size_t(width) * 4);
-  return bitmap;
+  return image.CopyToBitmap();
 }

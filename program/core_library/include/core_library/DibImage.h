@@ -56,6 +56,10 @@ class DibImage {
   // Sets every pixel of the rectangle, cut to the image, to `pixel`. Always true.
   static bool FillRect(DibImage* image, int x, int y, int width, int height, DWORD pixel);
 
+  // A 32-bit top-down DIB section of the caller's with a copy of the pixels, for a handle or a
+  // layered window to own; null while empty or when it cannot be made.
+  HBITMAP CopyToBitmap() const;
+
   // The CImage's bitmap: the DIB section this object made, null while empty or attached.
   HBITMAP image = nullptr;
   BYTE* bits = nullptr;  // top row first
