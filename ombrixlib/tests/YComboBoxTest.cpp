@@ -601,9 +601,9 @@ TEST_F(YComboBoxTest, IconToolTipTextsComeByStringIdAndShowOverTheIcon) {
 }
 
 // Answers "skin" addresses with a fixed path and records them.
-class SkinPaths final : public tw::OwnedComObject<YzIGraphicResourceProvider> {
+class SkinPaths final : public tw::OwnedComObject<YzIGraphicResourceHandler> {
  public:
-  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE flag) override {
+  STDMETHODIMP Resolve(LPCWSTR url, YzIString** path, BYTE flag) override {
     urls.emplace_back(url);
     flags.push_back(flag);
     if (!answer) return E_FAIL;
@@ -622,7 +622,7 @@ TEST_F(YComboBoxTest, IconPathIsResolvedByTheGraphicResourceService) {
       ComPtr<YzIGraphicResourceService>::FromHolder(GetServiceHolder(MakeContract("GraphicResourceService").c_str()));
   ASSERT_TRUE(service);
   SkinPaths paths;
-  ASSERT_EQ(service->RegisterResourceProvider(u"skin", &paths), S_OK);
+  ASSERT_EQ(service->RegisterSchemeHandler(u"skin", &paths), S_OK);
   combo_->SetIconPath(u"search\\engine\\icon.png");
   ASSERT_FALSE(paths.urls.empty());
   EXPECT_EQ(paths.urls.back(), u"skin://widget/search/engine/icon.png");
@@ -631,7 +631,7 @@ TEST_F(YComboBoxTest, IconPathIsResolvedByTheGraphicResourceService) {
   paths.answer = false;
   combo_->SetIconPath(u"missing.png");
   EXPECT_TRUE(combo_->GetIconPath().IsEmpty());
-  service->UnregisterResourceProvider(u"skin");
+  service->UnregisterSchemeHandler(u"skin");
 }
 
 }  // namespace

@@ -180,29 +180,32 @@ class YIBrowserHistory : public IDispatch {
 TW_DECLARE_INTERFACE_ID(YIBrowserHistory, "51834788-57E3-4CAE-B0A3-9BE5BB6ADF9F")
 
 // Settings and state of a whole browser plug-in: its factory's table, continued. Answered by the
-// plug-in object and by its factory.
+// plug-in object and by its factory. The unnamed operations answer constants.
 class YIBrowserEngineSettings : public YIBrowserFactory {
  public:
-  virtual bool STDMETHODCALLTYPE EngineReserved18() = 0;
-  virtual void STDMETHODCALLTYPE EngineReserved19() = 0;
-  virtual void STDMETHODCALLTYPE EngineReserved20() = 0;
-  virtual int STDMETHODCALLTYPE EngineReserved21() = 0;
-  virtual void STDMETHODCALLTYPE EngineReserved22() = 0;
-  virtual bool STDMETHODCALLTYPE EngineReserved23() = 0;
-  virtual void STDMETHODCALLTYPE EngineReserved24() = 0;
-  virtual bool STDMETHODCALLTYPE SetGlobalSecurityFlags(DWORD flags) = 0;  // 25
-  virtual DWORD STDMETHODCALLTYPE GetGlobalSecurityFlags() = 0;
-  virtual void STDMETHODCALLTYPE SetInheritSecurity(bool inherit) = 0;
+  virtual bool STDMETHODCALLTYPE SetProxy(int type, IUnknown* proxy) = 0;  // 18
+  virtual void STDMETHODCALLTYPE GetProxy(int* type, IUnknown** proxy) = 0;
+  // The content the pages may use (scripts, plug-ins, pictures, sounds, videos), one bit each;
+  // the legacy browsers know them as the global security flags.
+  virtual void STDMETHODCALLTYPE SetContentPermissions(DWORD flags) = 0;  // 20
+  virtual DWORD STDMETHODCALLTYPE GetContentPermissions() = 0;
+  virtual void STDMETHODCALLTYPE SetInheritSecurity(bool inherit) = 0;  // 22
   virtual bool STDMETHODCALLTYPE GetInheritSecurity() = 0;
-  virtual void STDMETHODCALLTYPE SetStopNoisyDialog(bool stop) = 0;      // 29
-  // Whether the plug-in has the setting at all.
-  virtual bool STDMETHODCALLTYPE HasStopNoisyDialog() = 0;
-  virtual bool STDMETHODCALLTYPE GetStopNoisyDialog() = 0;
-  virtual void STDMETHODCALLTYPE SetStopAllDialog(bool stop) = 0;
-  virtual bool STDMETHODCALLTYPE HasStopAllDialog() = 0;                 // 33
-  virtual bool STDMETHODCALLTYPE GetStopAllDialog() = 0;
-  virtual bool STDMETHODCALLTYPE AllowNextPopup() = 0;
-  virtual bool STDMETHODCALLTYPE IsDownloading() = 0;                    // 36
+  virtual void STDMETHODCALLTYPE SetBlockPopup(bool block) = 0;  // 24
+  virtual bool STDMETHODCALLTYPE EngineReserved25() = 0;
+  virtual bool STDMETHODCALLTYPE GetBlockPopup() = 0;  // 26
+  virtual void STDMETHODCALLTYPE EngineReserved27() = 0;
+  virtual bool STDMETHODCALLTYPE EngineReserved28() = 0;
+  // The "stop noisy dialog" switch of the legacy browsers; Has tells whether the plug-in keeps it.
+  virtual void STDMETHODCALLTYPE SetBlockScriptError(bool block) = 0;  // 29
+  virtual bool STDMETHODCALLTYPE HasBlockScriptError() = 0;
+  virtual bool STDMETHODCALLTYPE GetBlockScriptError() = 0;
+  // The "stop all dialog" switch, likewise.
+  virtual void STDMETHODCALLTYPE SetBlockAllDialog(bool block) = 0;  // 32
+  virtual bool STDMETHODCALLTYPE HasBlockAllDialog() = 0;
+  virtual bool STDMETHODCALLTYPE GetBlockAllDialog() = 0;
+  virtual bool STDMETHODCALLTYPE AllowNextPopup() = 0;  // 35
+  virtual bool STDMETHODCALLTYPE IsDownloadDialogOpen() = 0;
   virtual bool STDMETHODCALLTYPE EngineReserved37() = 0;
   virtual bool STDMETHODCALLTYPE EngineReserved38() = 0;
 };

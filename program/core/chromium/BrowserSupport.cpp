@@ -2,9 +2,10 @@
 
 #include <cerrno>
 
-#include "LegacyTabModelInterfaces.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzICabinetManager.h"
+#include "core_library/YzIUserAgentManager.h"
 #include "platform/atl/url.h"
 #include "platform/utf16.h"
 

@@ -10,6 +10,7 @@
 #include "core_library/StringEncoding.h"
 #include "core_library/UrlEscaping.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIDockManager.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -244,7 +245,7 @@ void ChromiumBrowser::Focus() {
   engine_->SendSimpleCommand(this, "Focus");
   // This dock keeps the keyboard focus while it is shown.
   auto docks = PluginByName<YzIDockManager>("DockManager");
-  if (docks && docks->IsDockShown(u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}") == S_OK) return;
+  if (docks && docks->IsDockVisible(u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}") == S_OK) return;
   if (HWND window = EngineWindowOf(this)) SetFocus(window);
 }
 

@@ -8,6 +8,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/UrlHelpers.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
@@ -133,7 +134,7 @@ void ChromiumBrowser::OnUriChanged(const std::u16string& address) {
   std::u16string icon;
   if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
     StringPtr known;
-    if (SUCCEEDED(favicons->GetFaviconUri(address.c_str(), known.Put())) && known) {
+    if (SUCCEEDED(favicons->GetLink(address.c_str(), known.Put())) && known) {
       icon = GetStdStringFromInterface(known.Get(), u"");
     }
   }

@@ -78,7 +78,7 @@ bool ChromiumLoaderModule::SkinSink::IsEventEnabled(REFGUID eventId) {
   return eventId == __uuidof(YISkinEventSink) || eventId == __uuidof(YIResourceEventSink);
 }
 
-bool ChromiumLoaderModule::IsDownloading() {
+bool ChromiumLoaderModule::IsDownloadDialogOpen() {
   ComPtr<YzIVariant> answer;
   if (!engine_ || FAILED(engine_->GetValue(u"downloading", answer.Put())) || !answer) return false;
   bool is = false;

@@ -79,26 +79,26 @@ class ChromiumLoaderModule final : public LegacyModule<YIBrowserEngineSettings> 
   void STDMETHODCALLTYPE GetEngineGuid(WCHAR** guid) override;
   bool STDMETHODCALLTYPE IsAvailable() override { return true; }
   // The engine's settings table: the engine keeps its own settings, so these answer constants.
-  bool STDMETHODCALLTYPE EngineReserved18() override { return false; }
-  void STDMETHODCALLTYPE EngineReserved19() override {}
-  void STDMETHODCALLTYPE EngineReserved20() override {}
-  int STDMETHODCALLTYPE EngineReserved21() override { return 0; }
-  void STDMETHODCALLTYPE EngineReserved22() override {}
-  bool STDMETHODCALLTYPE EngineReserved23() override { return true; }
-  void STDMETHODCALLTYPE EngineReserved24() override {}
-  bool STDMETHODCALLTYPE SetGlobalSecurityFlags(DWORD) override { return true; }
-  DWORD STDMETHODCALLTYPE GetGlobalSecurityFlags() override { return 0; }
+  bool STDMETHODCALLTYPE SetProxy(int, IUnknown*) override { return false; }
+  void STDMETHODCALLTYPE GetProxy(int*, IUnknown**) override {}
+  void STDMETHODCALLTYPE SetContentPermissions(DWORD) override {}
+  DWORD STDMETHODCALLTYPE GetContentPermissions() override { return 0; }
   void STDMETHODCALLTYPE SetInheritSecurity(bool) override {}
-  bool STDMETHODCALLTYPE GetInheritSecurity() override { return false; }
-  void STDMETHODCALLTYPE SetStopNoisyDialog(bool) override {}
-  bool STDMETHODCALLTYPE HasStopNoisyDialog() override { return false; }
-  bool STDMETHODCALLTYPE GetStopNoisyDialog() override { return true; }
-  void STDMETHODCALLTYPE SetStopAllDialog(bool) override {}
-  bool STDMETHODCALLTYPE HasStopAllDialog() override { return false; }
-  bool STDMETHODCALLTYPE GetStopAllDialog() override { return false; }
+  bool STDMETHODCALLTYPE GetInheritSecurity() override { return true; }
+  void STDMETHODCALLTYPE SetBlockPopup(bool) override {}
+  bool STDMETHODCALLTYPE EngineReserved25() override { return true; }
+  bool STDMETHODCALLTYPE GetBlockPopup() override { return false; }
+  void STDMETHODCALLTYPE EngineReserved27() override {}
+  bool STDMETHODCALLTYPE EngineReserved28() override { return false; }
+  void STDMETHODCALLTYPE SetBlockScriptError(bool) override {}
+  bool STDMETHODCALLTYPE HasBlockScriptError() override { return false; }
+  bool STDMETHODCALLTYPE GetBlockScriptError() override { return true; }
+  void STDMETHODCALLTYPE SetBlockAllDialog(bool) override {}
+  bool STDMETHODCALLTYPE HasBlockAllDialog() override { return false; }
+  bool STDMETHODCALLTYPE GetBlockAllDialog() override { return false; }
   bool STDMETHODCALLTYPE AllowNextPopup() override { return false; }
   // The engine's "downloading" value as a truth value; false without an answer.
-  bool STDMETHODCALLTYPE IsDownloading() override;
+  bool STDMETHODCALLTYPE IsDownloadDialogOpen() override;
   bool STDMETHODCALLTYPE EngineReserved37() override { return true; }
   bool STDMETHODCALLTYPE EngineReserved38() override { return true; }
 

@@ -97,7 +97,7 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   }
   if (groupId.empty() && created.url.compare(0, 17, u"chrome://settings") == 0) {
     ComPtr<YzITabGroup> current;
-    if (SUCCEEDED(manager->GetCurrentGroup(current.Put())) && current && GroupText(current.Get(), u"private") == u"true") {
+    if (SUCCEEDED(manager->GetCurrentGroupOrFirst(current.Put())) && current && GroupText(current.Get(), u"private") == u"true") {
       INT groups = 0;
       if (FAILED(manager->GetGroupCount(&groups))) groups = 0;
       for (INT i = 0; i < groups; ++i) {

@@ -9,6 +9,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIUserAgentManager.h"
 #include "platform/kernel.h"
 #include "core_library/FileSystemHelpers.h"
 #include "platform/gdi.h"

@@ -143,22 +143,22 @@ GraphicResourceService::~GraphicResourceService() {
   providers_.clear();
 }
 
-STDMETHODIMP GraphicResourceService::RegisterResourceProvider(LPCWSTR scheme, YzIGraphicResourceProvider* provider) {
+STDMETHODIMP GraphicResourceService::RegisterSchemeHandler(LPCWSTR scheme, YzIGraphicResourceHandler* provider) {
   if (!scheme || !provider) return E_INVALIDARG;
   return GuardHResult([&] {
     auto [it, added] = providers_.try_emplace(scheme);
     if (!added) return E_FAIL;
-    it->second = ComPtr<YzIGraphicResourceProvider>(provider);
+    it->second = ComPtr<YzIGraphicResourceHandler>(provider);
     return S_OK;
   });
 }
 
-STDMETHODIMP GraphicResourceService::UnregisterResourceProvider(LPCWSTR scheme) {
+STDMETHODIMP GraphicResourceService::UnregisterSchemeHandler(LPCWSTR scheme) {
   if (!scheme) return E_INVALIDARG;
   return GuardHResult([&] {
     auto it = providers_.find(scheme);
     if (it == providers_.end()) return S_FALSE;
-    ComPtr<YzIGraphicResourceProvider> provider = std::move(it->second);
+    ComPtr<YzIGraphicResourceHandler> provider = std::move(it->second);
     providers_.erase(it);
     return S_OK;
   });
@@ -174,8 +174,8 @@ STDMETHODIMP GraphicResourceService::GetResourcePath(LPCWSTR urlText, YzIString*
       auto it = providers_.find(url.substr(0, schemeEnd));
       if (it != providers_.end()) {
         // The provider may unregister itself while it answers.
-        ComPtr<YzIGraphicResourceProvider> provider = it->second;
-        HRESULT hr = provider->GetResourcePath(urlText, out, flag);
+        ComPtr<YzIGraphicResourceHandler> provider = it->second;
+        HRESULT hr = provider->Resolve(urlText, out, flag);
         if (hr != E_NOTIMPL) return hr;
       }
     }

@@ -21,8 +21,8 @@ class GraphicResourceService final
  public:
   static ComPtr<GraphicResourceService> Create();
 
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR scheme, YzIGraphicResourceProvider* provider) override;
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR scheme) override;
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR scheme, YzIGraphicResourceHandler* provider) override;
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR scheme) override;
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE flag) override;
   STDMETHODIMP GetImage(LPCWSTR url, IUnknown** image) override;
   STDMETHODIMP CacheImage(LPCWSTR key, IUnknown* image) override;
@@ -58,7 +58,7 @@ class GraphicResourceService final
   HRESULT CacheTintedSkinPicture(const std::u16string& url, const std::u16string& rest, bool scaling);
   void FireGetDynamicImage(LPCWSTR url);
 
-  std::unordered_map<std::u16string, ComPtr<YzIGraphicResourceProvider>> providers_;
+  std::unordered_map<std::u16string, ComPtr<YzIGraphicResourceHandler>> providers_;
   Cache cache_;
   ExpiryIndex byExpiry_;
 };

@@ -195,7 +195,7 @@ HRESULT BuildPopupFrameListMenu() {
   auto frames = PluginByName<YzIPopupFrameManager>("PopupFrameManager");
   if (!frames) return E_FAIL;
   ComPtr<YzIArray> list;
-  if (FAILED(frames->GetFrameList(list.Put()))) list.Reset();
+  if (FAILED(frames->GetFrameNumbers(list.Put()))) list.Reset();
   UINT count = 0;
   if (list) list->GetCount(&count);
 
@@ -214,19 +214,16 @@ HRESULT BuildPopupFrameListMenu() {
     if (FAILED(list->GetAt(i, value.Put())) || !value) continue;
     const LONGLONG parsed = ParseDecimal(ValueText(value.Get()));
     const INT number = parsed >= INT_MIN && parsed <= INT_MAX ? INT(parsed) : 0;
-    ComPtr<YzIPopupFrame> frame;
-    if (FAILED(frames->GetFrame(number, frame.Put())) || !frame) continue;
-    ComPtr<YzIString> id, title, uri;
-    frame->GetId(id.Put());
-    frame->GetProperty(u"title", title.Put());
-    frame->GetProperty(u"uri", uri.Put());
+    // The frame's own tab carries its id, title and address.
+    ComPtr<YzITab> frame;
+    if (FAILED(frames->GetFrameTab(number, frame.Put())) || !frame) continue;
     auto item = AppendItem(menu.Get(), root.Get());
     if (!item) return E_FAIL;
-    item->SetTextByName(u"id", (u"popupfame-list-menu-" + TextOf(id.Get())).c_str());
-    item->SetTextByName(u"name", Shortened(TextOf(title.Get())).c_str());
+    item->SetTextByName(u"id", (u"popupfame-list-menu-" + IdOf(frame.Get())).c_str());
+    item->SetTextByName(u"name", Shortened(TabText(frame.Get(), u"title")).c_str());
     item->SetTextByName(u"event",
                         (u"PopupFrame.ActivePopupFrame({'frame-no':'" + Decimal(number) + u"'})").c_str());
-    item->SetTextByName(u"icon", (u"favicon://" + TextOf(uri.Get())).c_str());
+    item->SetTextByName(u"icon", (u"favicon://" + TabText(frame.Get(), u"uri")).c_str());
   }
   if (count == 0) {
     if (auto none = AppendItem(menu.Get(), root.Get())) {

@@ -15,6 +15,7 @@
 #include "core_library/StringEncoding.h"
 #include "core_library/TextFiles.h"
 #include "core_library/ValueConversions.h"
+#include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzITaskService.h"
 #include "platform/kernel.h"
 #include "platform/user.h"

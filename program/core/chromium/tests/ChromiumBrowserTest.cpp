@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "EngineTestSupport.h"
-#include "LegacyTabModelInterfaces.h"
+#include "core_library/testing/NullPlugins.h"
 #include "engine_protocol/EngineCommands.h"
 
 namespace engine_testing {
@@ -638,7 +638,7 @@ TEST_F(ChromiumBrowserTest, TasksOfAGoneBrowserDoNothingAndItsEndCancelsNoOtherB
   for (const auto& name : SentCommands(kept.Get())) EXPECT_NE(name, "Focus");
 }
 
-class FakeCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+class FakeCabinet final : public tw::UncountedComObject<core_library::testing::NullCabinetManager> {
  public:
   STDMETHODIMP IsCabinetActive() override { return shown ? S_OK : S_FALSE; }
   bool shown = true;

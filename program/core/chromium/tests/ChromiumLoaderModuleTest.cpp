@@ -138,10 +138,11 @@ TEST_F(ChromiumLoaderModuleTest, ModuleAnswersTheWholeEngineSettingsTable) {
   // operations, so the module must answer that id with the full table.
   ComPtr<YIBrowserEngineSettings> settings = module_.As<YIBrowserEngineSettings>();
   ASSERT_TRUE(settings);
-  EXPECT_TRUE(settings->IsDownloading());  // the engine's end answers 1
-  EXPECT_TRUE(settings->SetGlobalSecurityFlags(7));
-  EXPECT_EQ(settings->GetGlobalSecurityFlags(), 0u);
-  EXPECT_FALSE(settings->HasStopNoisyDialog());
+  EXPECT_TRUE(settings->IsDownloadDialogOpen());  // the engine's end answers 1
+  settings->SetContentPermissions(7);
+  EXPECT_EQ(settings->GetContentPermissions(), 0u);
+  EXPECT_TRUE(settings->EngineReserved25());
+  EXPECT_FALSE(settings->HasBlockScriptError());
   EXPECT_FALSE(settings->AllowNextPopup());
   EXPECT_TRUE(settings->EngineReserved38());
 

@@ -12,6 +12,7 @@
 #include "EngineTabModelFakes.h"
 #include "EngineTestSupport.h"
 #include "core_library/CallableAdapters.h"
+#include "core_library/testing/NullPlugins.h"
 #include "engine_protocol/EngineCommands.h"
 #include "platform/kernel.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -966,9 +967,9 @@ TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParks
   engine_->Process()->processId = 0;
 }
 
-class FakeDocks final : public tw::UncountedComObject<YzIDockManager> {
+class FakeDocks final : public tw::UncountedComObject<core_library::testing::NullDockManager> {
  public:
-  STDMETHODIMP IsDockShown(LPCWSTR id) override {
+  STDMETHODIMP IsDockVisible(LPCWSTR id) override {
     asked.push_back(id);
     return shown ? S_OK : S_FALSE;
   }
@@ -1244,13 +1245,13 @@ TEST_F(EnginePeripheryTest, TheSiteUpdatesPageIsKnownByItsFileAddress) {
 // --- favicons ---
 
 // Records what the engine host asks of the favicon store; knows the icons given to it.
-class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+class FakeFavicons final : public tw::UncountedComObject<core_library::testing::NullFaviconManager> {
  public:
   STDMETHODIMP CreateLink(LPCWSTR page, LPCWSTR favicon) override {
     links.push_back(std::u16string(page) + u" " + favicon);
     return S_OK;
   }
-  STDMETHODIMP GetFaviconUri(LPCWSTR page, YzIString** favicon) override {
+  STDMETHODIMP GetLink(LPCWSTR page, YzIString** favicon) override {
     auto it = known.find(page);
     if (it == known.end()) return E_FAIL;
     *favicon = YziString::FromStdString(it->second);

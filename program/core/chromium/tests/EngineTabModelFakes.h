@@ -152,7 +152,12 @@ class FakeTabManager final : public tw::UncountedComObject<core_library::testing
     activated.push_back(active->Id());
     return S_OK;
   }
+  // As the tab manager does: the current group comes with E_ABORT, since groups are not made here.
   STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override {
+    GetCurrentGroupOrFirst(group);
+    return E_ABORT;
+  }
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override {
     *group = current ? ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(current)).Detach() : nullptr;
     return *group ? S_OK : E_FAIL;
   }
@@ -253,8 +258,8 @@ class FakePageDataManager final : public tw::UncountedComObject<YzIPageDataManag
 class FakeGraphicResourceService final
     : public tw::UncountedComObject<YzIGraphicResourceService, core_library::testing::FakeServicePart> {
  public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR, YzIGraphicResourceHandler*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetResourcePath(LPCWSTR, YzIString**, BYTE) override { return E_NOTIMPL; }
   STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
   STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }

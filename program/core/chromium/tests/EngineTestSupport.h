@@ -21,6 +21,7 @@
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullPlugins.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -51,7 +52,7 @@ class FakeTaskService final : public QueuedTaskService {
 };
 
 // The user-agent store: entries by id, each with its "user-agent" text.
-class FakeUserAgents final : public tw::UncountedComObject<YzIUserAgentManager> {
+class FakeUserAgents final : public tw::UncountedComObject<core_library::testing::NullUserAgentManager> {
  public:
   STDMETHODIMP GetUserAgent(LPCWSTR id, YzIStringDictionary** entry) override {
     if (!id) return E_INVALIDARG;
@@ -113,21 +114,7 @@ class FakeEventService final : public tw::UncountedComObject<YzIEventService, Fa
   std::vector<std::pair<std::u16string, ComPtr<YzIEventListener>>> listeners_;
 };
 
-class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectoryService, FakeServicePart> {
- public:
-  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
-    auto it = paths.find(key);
-    if (it == paths.end()) return E_INVALIDARG;
-    *path = YziString::FromStdString(it->second);
-    return S_OK;
-  }
-  STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override {
-    paths[key] = path;
-    return S_OK;
-  }
-  STDMETHODIMP RemovePath(LPCWSTR key) override { return paths.erase(key) ? S_OK : E_INVALIDARG; }
-  std::map<std::u16string, std::u16string> paths;
-};
+using core_library::testing::FakeDirectoryService;
 
 // Named top-level windows of the test's thread, made on first request.
 class FakeHiddenWindowService final : public tw::UncountedComObject<YzIHiddenWindowService, FakeServicePart> {

@@ -9,7 +9,7 @@
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzIWidgetService.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "host/V2Client.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/user.h"

@@ -287,6 +287,6 @@ STDMETHODIMP LegacyBrowserEngine::GetValue(LPCWSTR name, YzIVariant** value) {
   ComPtr<YIPlugin> plugin = ComPtr<YIPlugin>::Adopt(client ? client->FindPlugin(pluginGuid_.c_str()) : nullptr);
   if (!plugin) return E_FAIL;
   ComPtr<YIBrowserEngineSettings> settings = plugin.As<YIBrowserEngineSettings>();
-  *value = MakeBoolVariant(settings && settings->IsDownloading()).Detach();
+  *value = MakeBoolVariant(settings && settings->IsDownloadDialogOpen()).Detach();
   return S_OK;
 }

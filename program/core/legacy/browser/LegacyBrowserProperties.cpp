@@ -130,8 +130,8 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::GetRow>& LegacyB
     return [noisy](LegacyBrowser& b, IUnknown** out) -> Answer {
       ComPtr<YIBrowserEngineSettings> settings = SettingsOf(b.old_);
       if (!settings) return std::nullopt;
-      if (!(noisy ? settings->HasStopNoisyDialog() : settings->HasStopAllDialog())) return S_OK;
-      return PutBoolText(out, noisy ? settings->GetStopNoisyDialog() : settings->GetStopAllDialog());
+      if (!(noisy ? settings->HasBlockScriptError() : settings->HasBlockAllDialog())) return S_OK;
+      return PutBoolText(out, noisy ? settings->GetBlockScriptError() : settings->GetBlockAllDialog());
     };
   };
   auto selection = [](bool markup) {
@@ -207,7 +207,7 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::GetRow>& LegacyB
         [](LegacyBrowser& b, IUnknown** out) -> Answer {
           ComPtr<YIBrowserEngineSettings> settings = SettingsOf(b.CurrentBrowser().Get());
           if (!settings) return std::nullopt;
-          return PutNumberText(out, settings->GetGlobalSecurityFlags());
+          return PutNumberText(out, settings->GetContentPermissions());
         }}},
       {u"__ui-state",
        {F::kSFalse,
@@ -403,8 +403,8 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::Setter>& LegacyB
     return [noisy](LegacyBrowser& b, const Text& text) {
       ComPtr<YIBrowserEngineSettings> settings = SettingsOf(b.old_);
       if (!settings) return;
-      if (noisy) settings->SetStopNoisyDialog(BoolOf(text.value_or(u"")));
-      else settings->SetStopAllDialog(BoolOf(text.value_or(u"")));
+      if (noisy) settings->SetBlockScriptError(BoolOf(text.value_or(u"")));
+      else settings->SetBlockAllDialog(BoolOf(text.value_or(u"")));
     };
   };
   auto ignored = [](LegacyBrowser&, const Text&) {};
@@ -440,7 +440,7 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::Setter>& LegacyB
       {u"__globalsecurity",
        [](LegacyBrowser& b, const Text& text) {
          if (auto settings = SettingsOf(b.CurrentBrowser().Get()))
-           settings->SetGlobalSecurityFlags(ParseULongOr(text.value_or(u"").c_str(), 0, 10));
+           settings->SetContentPermissions(ParseULongOr(text.value_or(u"").c_str(), 0, 10));
        }},
       {u"__inheritsecurity",
        [](LegacyBrowser& b, const Text& text) {

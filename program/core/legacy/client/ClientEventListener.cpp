@@ -11,7 +11,8 @@
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/WindowHelpers.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIActionManager.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YActionData.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YyxInit.h"
@@ -200,20 +201,14 @@ HRESULT OnV2Action(YzIEvent* event) {
     return FireOptionEvent();
   const std::u16string text = action + u"(" + ParameterText(parameters.Get(), u"params") + u")";
   const bool showError = ParameterText(parameters.Get(), u"is_show_error_dialog") == u"true";
-  bool ran = false;
-  YIActionManagerEx* first = nullptr;
-  if (SUCCEEDED(actions->QueryInterface(__uuidof(YIActionManagerEx), reinterpret_cast<void**>(&first))) && first) {
-    LegacyInterfacePtr<YIActionManagerEx> heldFirst(first);
-    YIActionManagerEx2* second = nullptr;
-    if (SUCCEEDED(first->QueryInterface(__uuidof(YIActionManagerEx2), reinterpret_cast<void**>(&second))) && second) {
-      LegacyInterfacePtr<YIActionManagerEx2> heldSecond(second);
-      ran = second->ExecuteActionEx2(text.c_str(), showError);
-    } else {
-      ran = first->ExecuteActionEx(text.c_str(), showError);
-    }
-  } else {
-    ran = actions->ExecuteAction(text.c_str());
-  }
+  // Every identifier of the old action module answers one table, so the run goes straight to
+  // the registered old action: running it through the registry again would bring this event
+  // back. A module that does not know the later identifiers shows its errors as it always did.
+  YIActionManagerEx* later = nullptr;
+  const bool knowsLaterFaces =
+      SUCCEEDED(actions->QueryInterface(__uuidof(YIActionManagerEx), reinterpret_cast<void**>(&later))) && later;
+  LegacyInterfacePtr<YIActionManagerEx> heldLater(later);
+  const bool ran = actions->ExecuteActionNow(text.c_str(), knowsLaterFaces ? showError : true);
   event->AddResult(ran ? u"true" : u"false");
   return S_OK;
 }
@@ -225,7 +220,7 @@ HRESULT OnGetActionNames(YzIEvent* event) {
   const int count = actions->GetActionCount();
   for (int i = 0; i < count; ++i) {
     FrameworkStringBuffer name;
-    actions->GetActionNameAt(i, name.Put());
+    actions->GetActionName(i, name.Put());
     std::u16string text = name.Text();
     // Separator entries of the old action lists begin with a dash.
     if (!text.empty() && text.front() == u'-') continue;
@@ -244,7 +239,7 @@ HRESULT OnGetActionDisplayText(YzIEvent* event) {
   const std::u16string action = ParameterText(parameters.Get(), u"action");
   YStringIdManager* ids = YyxGetStringIdManager();
   if (!ids) return E_FAIL;
-  LegacyInterfacePtr<IUnknown> found(actions->FindAction(ids->StringToId(action.c_str())));
+  LegacyInterfacePtr<IUnknown> found(actions->GetActionById(ids->StringToId(action.c_str())));
   if (!found) return E_INVALIDARG;
   YIActionData2* data = nullptr;
   if (SUCCEEDED(found->QueryInterface(__uuidof(YIActionData2), reinterpret_cast<void**>(&data))) && data) {

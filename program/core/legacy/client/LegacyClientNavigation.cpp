@@ -174,7 +174,7 @@ YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* addre
   ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
   ComPtr<YzITabGroup> group;
   ComPtr<YzITab> active;
-  if (!tabs || !controller || FAILED(tabs->GetCurrentGroup(group.Put())) || !group ||
+  if (!tabs || !controller || FAILED(tabs->GetCurrentGroupOrFirst(group.Put())) || !group ||
       FAILED(group->GetActiveTab(active.Put())) || !active)
     return nullptr;
 

@@ -15,7 +15,7 @@
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIPlugin.h"
 #include "host/LegacyHelpers.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YPlugin.h"
 #include "platform/com/object.h"

@@ -14,6 +14,7 @@
 #include "core_library/YzIWidgetService.h"
 #include "host/V2Client.h"
 #include "modules/event_manager/EventManagerModule.h"
+#include "ombrixlib/YIActionManager.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
 
@@ -84,7 +85,7 @@ void V2Client::RegisterPluginActions() {
   if (!actions) return;
   for (YPlugin* plugin : allPlugins_) {
     ComPtr<YIPlugin> object = ComPtr<YIPlugin>::Adopt(plugin->GetPluginInterface());
-    if (object) actions->AddPlugin(object.Get());
+    if (object) actions->AddActions(object.Get());
   }
 }
 
@@ -141,8 +142,8 @@ void V2Client::CreatePluginWidgets(YIPlugin* plugin, HWND parent) {
     FrameworkStringBuffer name;
     dock->GetName(name.Put());
     properties->SetValue((u"dock." + guid + u"-name").c_str(), name.Text().c_str());
-    properties->SetValue((u"dock." + guid + u"-size").c_str(), tw::WideFormat(u"%u", dock->GetSize()).c_str());
-    properties->SetValue((u"dock." + guid + u"-position").c_str(), tw::WideFormat(u"%u", dock->GetPosition()).c_str());
+    properties->SetValue((u"dock." + guid + u"-size").c_str(), tw::WideFormat(u"%u", dock->GetInitialHeight()).c_str());
+    properties->SetValue((u"dock." + guid + u"-position").c_str(), tw::WideFormat(u"%u", dock->GetInitialPosition()).c_str());
   }
 }
 

@@ -12,7 +12,9 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/FakeWindow.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "DockPluginDefaults.h"
+#include "NullActionManager.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YActionData.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "platform/kernel.h"
@@ -72,59 +74,37 @@ class FakeActionData final : public NullDispatch<YIActionData2> {
   std::u16string name_;
 };
 
-// The old action module: its list of names, the actions it finds and what it was asked to run,
-// by which face. The later faces answer only when the test says so.
-class FakeActionModule final : public NullDispatch<YIActionManager>,
-                               public NullDispatch<YIActionManagerEx>,
-                               public NullDispatch<YIActionManagerEx2> {
+// The old action module: its list of names, the actions it finds and what it was asked to run.
+class FakeActionModule final : public NullActionManager {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIActionManager))
-      *out = static_cast<YIActionManager*>(this);
-    else if (iid == __uuidof(YIActionManagerEx) && faces >= 1)
-      *out = static_cast<YIActionManagerEx*>(this);
-    else if (iid == __uuidof(YIActionManagerEx2) && faces >= 2)
-      *out = static_cast<YIActionManagerEx2*>(this);
-    return *out ? S_OK : E_NOINTERFACE;
+  bool STDMETHODCALLTYPE RunActionByEvent(const WCHAR* text, bool showError) override {
+    return Ran(u"by event", text, showError);
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
-  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
-  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
-  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
-  bool STDMETHODCALLTYPE AddPlugin(IUnknown*) override { return true; }
-  bool STDMETHODCALLTYPE ExecuteAction(const WCHAR* text) override { return Ran(u"plain", text, false); }
-  bool STDMETHODCALLTYPE ExecuteActionEx(const WCHAR* text, bool showError) override {
-    return Ran(u"ex", text, showError);
-  }
-  bool STDMETHODCALLTYPE ExecuteActionEx2(const WCHAR* text, bool showError) override {
-    return Ran(u"ex2", text, showError);
+  bool STDMETHODCALLTYPE ExecuteActionNow(const WCHAR* text, bool showError) override {
+    return Ran(u"now", text, showError);
   }
   int STDMETHODCALLTYPE GetActionCount() override { return int(names.size()); }
-  void STDMETHODCALLTYPE GetActionNameAt(int index, WCHAR** name) override {
+  void STDMETHODCALLTYPE GetActionName(int index, WCHAR** name) override {
     *name = CopyStringToYyxAlloc(names[std::size_t(index)]);
   }
-  IUnknown* STDMETHODCALLTYPE FindAction(int id) override {
+  YIActionData2* STDMETHODCALLTYPE GetActionById(int id) override {
     for (auto& [name, data] : actions)
       if (YyxGetStringIdManager()->StringToId(name.c_str()) == id) return static_cast<YIActionData2*>(&data);
     return nullptr;
   }
 
   struct Run {
-    std::u16string face, text;
+    std::u16string how, text;
     bool showError;
   };
-  int faces = 0;
   bool answer = true;
   std::vector<std::u16string> names;
   std::map<std::u16string, FakeActionData> actions;
   std::vector<Run> runs;
 
  private:
-  bool Ran(const std::u16string& face, const WCHAR* text, bool showError) {
-    runs.push_back({face, text, showError});
+  bool Ran(const std::u16string& how, const WCHAR* text, bool showError) {
+    runs.push_back({how, text, showError});
     return answer;
   }
 };
@@ -251,23 +231,22 @@ TEST_F(ClientEventListenerTest, UnknownNamesAndSkinChangesBeforeTheChangeAreNotR
   EXPECT_EQ(E_INVALIDARG, listener->OnEvent(nullptr, nullptr));
 }
 
-TEST_F(ClientEventListenerTest, OldActionsRunThroughTheNewestFaceTheModuleAnswers) {
+TEST_F(ClientEventListenerTest, OldActionsRunAtOnceWithoutComingBackThroughTheRegistry) {
   struct Case {
-    int faces;
+    bool laterIds;
     std::u16string flag;
-    std::u16string face;
     bool showError;
   };
-  for (const Case& c : {Case{0, u"true", u"plain", false}, Case{1, u"true", u"ex", true},
-                        Case{2, u"true", u"ex2", true}, Case{2, u"TRUE", u"ex2", false}}) {
+  // A module without the later identifiers shows its errors whatever the flag says.
+  for (const Case& c : {Case{false, u"false", true}, Case{true, u"true", true}, Case{true, u"TRUE", false}}) {
     actions_.runs.clear();
-    actions_.faces = c.faces;
+    actions_.answersLaterIds = c.laterIds;
     std::vector<std::u16string> results;
     ASSERT_EQ(S_OK, Route(u"_v2action", {{u"action", u"PluginOption"}, {u"params", u"a,b"},
                                          {u"is_show_error_dialog", c.flag}}, &results));
     ASSERT_EQ(1u, actions_.runs.size());
     EXPECT_EQ(u"PluginOption(a,b)", actions_.runs[0].text);
-    EXPECT_EQ(c.face, actions_.runs[0].face);
+    EXPECT_EQ(u"now", actions_.runs[0].how);
     EXPECT_EQ(c.showError, actions_.runs[0].showError);
     EXPECT_EQ(std::vector<std::u16string>{u"true"}, results);
   }
@@ -451,15 +430,15 @@ TEST_F(ClientEventListenerTest, TheReleaseNotesOpenAfterAnUpdateOnly) {
   EXPECT_EQ(std::vector<std::u16string>{u"YzTabController.OpenReleseNote"}, tasks_.posted);
 }
 
-// An old dock plug-in with its dock-window face, recording what it is asked.
-class FakeDock final : public NullDispatch<YIDockPlugin>, public NullDispatch<YIDockWindow> {
+// An old dock plug-in, its one table also under the dock-window identifier, recording what it
+// is asked.
+class FakeDock final : public DockPluginDefaults<NullDispatch<YIDockPlugin>> {
  public:
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     *out = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIDockPlugin))
+    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIDockPlugin) ||
+        iid == __uuidof(YIDockWindow))
       *out = static_cast<YIDockPlugin*>(this);
-    else if (iid == __uuidof(YIDockWindow))
-      *out = static_cast<YIDockWindow*>(this);
     return *out ? S_OK : E_NOINTERFACE;
   }
   STDMETHODIMP_(ULONG) AddRef() override { return 2; }
@@ -470,8 +449,8 @@ class FakeDock final : public NullDispatch<YIDockPlugin>, public NullDispatch<YI
   int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
   HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
   void STDMETHODCALLTYPE DestroyWindow() override {}
-  UINT STDMETHODCALLTYPE GetPosition() override { return 0; }
-  UINT STDMETHODCALLTYPE GetSize() override { return 0; }
+  UINT STDMETHODCALLTYPE GetInitialPosition() override { return 0; }
+  UINT STDMETHODCALLTYPE GetInitialHeight() override { return 0; }
   void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Dock"); }
   bool STDMETHODCALLTYPE IsVisible() override { return visible; }
   void STDMETHODCALLTYPE SetVisible(bool value) override { visible = value; }
@@ -487,13 +466,7 @@ class FakeDock final : public NullDispatch<YIDockPlugin>, public NullDispatch<YI
     *resizable = false;
     return S_OK;
   }
-  void STDMETHODCALLTYPE OnLoad(HWND) override {}
-  void STDMETHODCALLTYPE OnLoaded() override { ++loaded; }
-  void STDMETHODCALLTYPE OnUnload() override {}
-  void STDMETHODCALLTYPE OnUnloaded() override {}
-  void STDMETHODCALLTYPE OnOptionApplied() override {}
-  void STDMETHODCALLTYPE OnDockResizing() override {}
-  void STDMETHODCALLTYPE OnDockResized() override {}
+  HRESULT STDMETHODCALLTYPE OnLoaded() override { return ++loaded, S_OK; }
   bool visible = false;
   int loaded = 0;
 };
@@ -621,8 +594,8 @@ class RecordingWindowSink final : public NullDispatch<YIWindowEventSink> {
 class RecordingGraphicResourceService final
     : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
  public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR, YzIGraphicResourceHandler*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetResourcePath(LPCWSTR, YzIString**, BYTE) override { return E_NOTIMPL; }
   STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
   STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }

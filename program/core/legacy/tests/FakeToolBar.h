@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/LegacyHelpers.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "platform/com/object.h"
 
 namespace legacy_testing {

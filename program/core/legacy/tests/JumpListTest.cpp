@@ -10,7 +10,7 @@
 
 #include "LegacyBrowserTestSupport.h"
 #include "LegacyModuleFixture.h"
-#include "core_library/YzIHistoryManager.h"
+#include "core_library/testing/NullPlugins.h"
 #include "extension/jump_list_extension/JumpListManager.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "platform/com.h"
@@ -27,17 +27,15 @@ constexpr char16_t kProgram[] = u"/opt/tarnwick/tarnwick.exe";
 
 // The history as the manager gives it: addresses in order, each with its title; an address
 // without a title has no entry to read.
-class FakeHistoryManager final : public tw::UncountedComObject<YzIHistoryManager> {
+class FakeHistoryManager final : public tw::UncountedComObject<core_library::testing::NullHistoryManager> {
  public:
-  STDMETHODIMP Add(YzIStringDictionary*) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveEntry(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP Get(LPCWSTR address, YzIStringDictionary** entry) override {
     for (const auto& [uri, name] : pages)
       if (uri == address && name) {
         *entry = ComPtr<YzIStringDictionary>(Dictionary({{u"name", name}}).Get()).Detach();
         return S_OK;
       }
-    return E_INVALIDARG;
+    return S_FALSE;
   }
   STDMETHODIMP GetAll(YzIStringArray** addresses) override {
     auto array = YziStringArray::Create();
@@ -284,7 +282,7 @@ TEST_F(JumpListTest, EventsRebuildTheirCategoriesAndTheSwitchDropsOrRebuildsTheL
   EXPECT_EQ(Arguments(Shown()->categories[0]), std::vector<std::u16string>{u"\"https://b.example/\""});
   EXPECT_EQ(Arguments(Shown()->categories[1]), std::vector<std::u16string>{u"\"https://one.example/\""});
 
-  auto actions = module_.As<YIActionPlugin>();
+  auto actions = module_.As<YIActionProvider>();
   ASSERT_TRUE(actions);
   ASSERT_EQ(actions->GetActionCount(), 1);
   auto* action = actions->CreateAction(0);

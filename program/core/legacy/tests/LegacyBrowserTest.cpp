@@ -11,6 +11,7 @@
 #include "core_library/ValueFunctions.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/InterfaceSlots.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using legacy_testing::FakeOldBrowser;
 using legacy_testing::TextOf;
 using legacy_testing::Texts;
 
-// The slot of a virtual member in its table (the Itanium ABI keeps 1 + the byte offset).
-template <class Member>
-std::size_t SlotOf(Member member) {
-  static_assert(sizeof(member) == 2 * sizeof(std::uintptr_t));
-  std::uintptr_t words[2];
-  std::memcpy(words, &member, sizeof words);
-  return (words[0] - 1) / sizeof(void*);
-}
+using core_library::testing::SlotOf;
 
 TEST(YIBrowserLayoutTest, OperationsSitInTheSlotsOldPluginsCallThemBy) {
   struct Row {
@@ -52,7 +46,10 @@ TEST(YIBrowserLayoutTest, OperationsSitInTheSlotsOldPluginsCallThemBy) {
       {SlotOf(&YIBrowser::PostToMainThread), 110},
   };
   for (const Row& row : rows) EXPECT_EQ(row.expected, row.slot);
-  EXPECT_EQ(36u, SlotOf(&YIBrowserEngineSettings::IsDownloading));
+  EXPECT_EQ(36u, SlotOf(&YIBrowserEngineSettings::IsDownloadDialogOpen));
+  EXPECT_EQ(20u, SlotOf(&YIBrowserEngineSettings::SetContentPermissions));
+  EXPECT_EQ(22u, SlotOf(&YIBrowserEngineSettings::SetInheritSecurity));
+  EXPECT_EQ(26u, SlotOf(&YIBrowserEngineSettings::GetBlockPopup));
   EXPECT_EQ(16u, SlotOf(&YIBrowserFactory::GetEngineGuid));
   EXPECT_EQ(3u, SlotOf(&YIBrowserThreadExecutor::ExecuteInBrowserThread));
 }

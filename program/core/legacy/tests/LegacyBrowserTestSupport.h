@@ -389,25 +389,25 @@ class FakeBrowserPlugin final : public NullDispatch<YIBrowserEngineSettings> {
   void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Fake"); }
   void STDMETHODCALLTYPE GetEngineGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(engineGuid); }
   bool STDMETHODCALLTYPE IsAvailable() override { return true; }
-  bool STDMETHODCALLTYPE EngineReserved18() override { return false; }
-  void STDMETHODCALLTYPE EngineReserved19() override {}
-  void STDMETHODCALLTYPE EngineReserved20() override {}
-  int STDMETHODCALLTYPE EngineReserved21() override { return 0; }
-  void STDMETHODCALLTYPE EngineReserved22() override {}
-  bool STDMETHODCALLTYPE EngineReserved23() override { return true; }
-  void STDMETHODCALLTYPE EngineReserved24() override {}
-  bool STDMETHODCALLTYPE SetGlobalSecurityFlags(DWORD flags) override { return globalSecurity = flags, true; }
-  DWORD STDMETHODCALLTYPE GetGlobalSecurityFlags() override { return globalSecurity; }
+  bool STDMETHODCALLTYPE SetProxy(int, IUnknown*) override { return false; }
+  void STDMETHODCALLTYPE GetProxy(int*, IUnknown**) override {}
+  void STDMETHODCALLTYPE SetContentPermissions(DWORD flags) override { globalSecurity = flags; }
+  DWORD STDMETHODCALLTYPE GetContentPermissions() override { return globalSecurity; }
   void STDMETHODCALLTYPE SetInheritSecurity(bool) override {}
   bool STDMETHODCALLTYPE GetInheritSecurity() override { return false; }
-  void STDMETHODCALLTYPE SetStopNoisyDialog(bool) override {}
-  bool STDMETHODCALLTYPE HasStopNoisyDialog() override { return false; }
-  bool STDMETHODCALLTYPE GetStopNoisyDialog() override { return false; }
-  void STDMETHODCALLTYPE SetStopAllDialog(bool) override {}
-  bool STDMETHODCALLTYPE HasStopAllDialog() override { return true; }
-  bool STDMETHODCALLTYPE GetStopAllDialog() override { return true; }
+  void STDMETHODCALLTYPE SetBlockPopup(bool) override {}
+  bool STDMETHODCALLTYPE EngineReserved25() override { return true; }
+  bool STDMETHODCALLTYPE GetBlockPopup() override { return false; }
+  void STDMETHODCALLTYPE EngineReserved27() override {}
+  bool STDMETHODCALLTYPE EngineReserved28() override { return true; }
+  void STDMETHODCALLTYPE SetBlockScriptError(bool) override {}
+  bool STDMETHODCALLTYPE HasBlockScriptError() override { return false; }
+  bool STDMETHODCALLTYPE GetBlockScriptError() override { return false; }
+  void STDMETHODCALLTYPE SetBlockAllDialog(bool) override {}
+  bool STDMETHODCALLTYPE HasBlockAllDialog() override { return true; }
+  bool STDMETHODCALLTYPE GetBlockAllDialog() override { return true; }
   bool STDMETHODCALLTYPE AllowNextPopup() override { return ++popupsAllowed, true; }
-  bool STDMETHODCALLTYPE IsDownloading() override { return downloading; }
+  bool STDMETHODCALLTYPE IsDownloadDialogOpen() override { return downloading; }
   bool STDMETHODCALLTYPE EngineReserved37() override { return true; }
   bool STDMETHODCALLTYPE EngineReserved38() override { return true; }
 
@@ -652,7 +652,12 @@ class FakeTabManager final : public tw::UncountedComObject<NullTabManager> {
     activated.push_back(TabIdOf(tab));
     return S_OK;
   }
+  // As the tab manager does: the current group comes with E_ABORT, since groups are not made here.
   STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override {
+    GetCurrentGroupOrFirst(group);
+    return E_ABORT;
+  }
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override {
     *group = currentGroup ? ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(currentGroup)).Detach() : nullptr;
     return *group ? S_OK : E_FAIL;
   }

@@ -18,23 +18,7 @@ namespace legacy_testing {
 
 using core_library::testing::FakeServicePart;
 
-class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectoryService, FakeServicePart> {
- public:
-  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
-    auto it = paths.find(key);
-    if (it == paths.end()) return E_INVALIDARG;
-    *path = YziString::FromStdString(it->second);
-    return S_OK;
-  }
-  STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override {
-    if (!key || !path) return E_INVALIDARG;
-    paths[key] = path;
-    return S_OK;
-  }
-  STDMETHODIMP RemovePath(LPCWSTR key) override { return paths.erase(key) ? S_OK : S_FALSE; }
-
-  std::map<std::u16string, std::u16string> paths;
-};
+using core_library::testing::FakeDirectoryService;
 
 // A YyxAlloc text taken over and freed.
 inline std::u16string TakeText(WCHAR* text) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DockPluginDefaults.h"
 #include "FakeToolBar.h"
 #include "LegacyBrowserTestSupport.h"
 #include "browser/LegacyBrowser.h"
@@ -9,6 +10,7 @@
 #include "core_library/YzIWindow.h"
 #include "core_library/testing/FakePageDataManager.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullPlugins.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/user.h"
 
@@ -200,7 +202,7 @@ TEST_F(LegacyWindowTest, TheNewPageViewCarriesTheTabsSecurityAndPrivacyButNotOnT
   plugins_.plugins.erase(MakeContract("PageDataManager"));
 }
 
-class FakeCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+class FakeCabinet final : public tw::UncountedComObject<core_library::testing::NullCabinetManager> {
  public:
   STDMETHODIMP IsCabinetActive() override { return active ? S_OK : S_FALSE; }
   bool active = true;
@@ -461,7 +463,7 @@ TEST_F(CaptionTest, TitlesComeOnlyFromTheActiveTabsWindowAndBrowser) {
 // counted, so the host may hold it past the test's own reference.
 class FakeWindowPlugin final : public NullDispatch<YIToolBarPlugin>,
                                public NullDispatch<YIPanelPlugin>,
-                               public NullDispatch<YIDockPlugin> {
+                               public legacy_testing::DockPluginDefaults<NullDispatch<YIDockPlugin>> {
  public:
   FakeWindowPlugin(std::u16string guid, bool toolBar, bool panel, bool dock, std::vector<std::u16string>* created)
       : guid_(std::move(guid)), toolBar_(toolBar), panel_(panel), dock_(dock), created_(created) {}
@@ -502,8 +504,9 @@ class FakeWindowPlugin final : public NullDispatch<YIToolBarPlugin>,
   void STDMETHODCALLTYPE SetFocus() override {}
   void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Name of " + guid_); }
   void STDMETHODCALLTYPE GetIcon(WCHAR** icon) override { *icon = CopyStringToYyxAlloc(u"icon.png"); }
-  UINT STDMETHODCALLTYPE GetSize() override { return 200; }
-  UINT STDMETHODCALLTYPE GetPosition() override { return 2; }
+  UINT STDMETHODCALLTYPE GetInitialHeight() override { return 200; }
+  UINT STDMETHODCALLTYPE GetInitialPosition() override { return 2; }
+  bool STDMETHODCALLTYPE PanelReserved(UINT_PTR, UINT_PTR) override { return false; }
 
   HWND Window() const { return window_ ? window_->hwnd() : nullptr; }
   HWND Parent() const { return window_ ? GetParent(*window_) : nullptr; }

@@ -9,6 +9,7 @@
 #include "EventService.h"
 #include "LegacyModules.h"
 #include "FakeToolBar.h"
+#include "NullActionManager.h"
 #include "LegacyTestSupport.h"
 #include "host/LegacyModuleFactories.h"
 #include "modules/ini_profile/IniProfileModule.h"
@@ -443,21 +444,9 @@ TEST_F(PluginsIniTest, BrowserPluginsBecomeEnginesAndDocksComeAndGoWhileRunning)
 }
 
 // The old action module as far as the host hands it the loaded plug-ins.
-class ActionRecorder final : public NullDispatch<YIActionManager> {
+class ActionRecorder final : public legacy_testing::NullActionManager {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != __uuidof(YIPlugin) && iid != __uuidof(YIActionManager)) return E_NOINTERFACE;
-    *out = static_cast<YIActionManager*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
-  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
-  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = nullptr; }
-  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
-  bool STDMETHODCALLTYPE AddPlugin(IUnknown* plugin) override {
+  bool STDMETHODCALLTYPE AddActions(IUnknown* plugin) override {
     ComPtr<YIPlugin> old = UnknownPtr(plugin).As<YIPlugin>();
     WCHAR* guid = nullptr;
     if (old) old->GetPluginGuid(&guid);
@@ -465,10 +454,6 @@ class ActionRecorder final : public NullDispatch<YIActionManager> {
     if (guid) YyxFree(guid);
     return true;
   }
-  bool STDMETHODCALLTYPE ExecuteAction(const WCHAR*) override { return false; }
-  int STDMETHODCALLTYPE GetActionCount() override { return 0; }
-  void STDMETHODCALLTYPE GetActionNameAt(int, WCHAR** name) override { *name = nullptr; }
-  IUnknown* STDMETHODCALLTYPE FindAction(int) override { return nullptr; }
   std::vector<std::u16string> added;
 };
 

@@ -304,7 +304,7 @@ TEST_F(LegacyModuleTest, ColourManagerForwardsToTheSkinManager) {
   auto skin = ModuleByName<YIPlugin>("skinmanager.yx");
   ASSERT_TRUE(skin);
   skin->InitializePlugin();
-  auto colors = ModuleByName<YIColorManagerModule>("colormanager.yx");
+  auto colors = ModuleByName<YISkinColors>("colormanager.yx");
   ASSERT_TRUE(colors);
   EXPECT_EQ(0x302010u, colors->GetColor(1));
   EXPECT_EQ(1, colors->GetColorSource(1));

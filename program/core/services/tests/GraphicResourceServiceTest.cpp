@@ -173,10 +173,10 @@ TEST_F(GraphicResourceServiceTest, AddressesCannotNameFilesOutsideTheirFolders) 
   EXPECT_EQ(PathOf(u"menu://main/../tab.xml"), folders_.Path("chrome/menu/tab.xml"));
 }
 // Answers every address with one result, recording what it was asked.
-class TestProvider final : public tw::OwnedComObject<YzIGraphicResourceProvider> {
+class TestProvider final : public tw::OwnedComObject<YzIGraphicResourceHandler> {
  public:
   explicit TestProvider(HRESULT answer) : answer_(answer) {}
-  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE flag) override {
+  STDMETHODIMP Resolve(LPCWSTR url, YzIString** path, BYTE flag) override {
     urls.emplace_back(url);
     flags.push_back(flag);
     if (SUCCEEDED(answer_)) *path = YziString::FromChars(u"/icons/a.ico");
@@ -191,12 +191,12 @@ class TestProvider final : public tw::OwnedComObject<YzIGraphicResourceProvider>
 
 TEST_F(GraphicResourceServiceTest, ProvidersResolveTheirSchemesFirstAndMayDecline) {
   TestProvider favicons(S_OK), other(S_OK), decliner(E_NOTIMPL), failing(E_ACCESSDENIED);
-  EXPECT_EQ(service_->RegisterResourceProvider(u"favicon", &favicons), S_OK);
+  EXPECT_EQ(service_->RegisterSchemeHandler(u"favicon", &favicons), S_OK);
   EXPECT_EQ(favicons.RefCount(), 2u);
-  EXPECT_EQ(service_->RegisterResourceProvider(u"favicon", &other), E_FAIL);
+  EXPECT_EQ(service_->RegisterSchemeHandler(u"favicon", &other), E_FAIL);
   EXPECT_EQ(other.RefCount(), 1u);
-  EXPECT_EQ(service_->RegisterResourceProvider(nullptr, &other), E_INVALIDARG);
-  EXPECT_EQ(service_->RegisterResourceProvider(u"x", nullptr), E_INVALIDARG);
+  EXPECT_EQ(service_->RegisterSchemeHandler(nullptr, &other), E_INVALIDARG);
+  EXPECT_EQ(service_->RegisterSchemeHandler(u"x", nullptr), E_INVALIDARG);
 
   StringPtr path;
   EXPECT_EQ(service_->GetResourcePath(u"favicon://example.com/", path.Put(), 3), S_OK);
@@ -207,11 +207,11 @@ TEST_F(GraphicResourceServiceTest, ProvidersResolveTheirSchemesFirstAndMayDeclin
 
   // A provider for "skin" that declines leaves the skin lookup to the service.
   WritePng(User("default/a.png"), 2, 2);
-  ASSERT_EQ(service_->RegisterResourceProvider(u"skin", &decliner), S_OK);
+  ASSERT_EQ(service_->RegisterSchemeHandler(u"skin", &decliner), S_OK);
   EXPECT_EQ(PathOf(u"skin://a.png"), User("default/a.png"));
   EXPECT_EQ(decliner.urls.size(), 1u);
 
-  ASSERT_EQ(service_->RegisterResourceProvider(u"widget", &failing), S_OK);
+  ASSERT_EQ(service_->RegisterSchemeHandler(u"widget", &failing), S_OK);
   EXPECT_EQ(service_->GetResourcePath(u"widget://x", path.Put(), 0), E_ACCESSDENIED);
 
   // Clearing the cache keeps the providers.
@@ -219,10 +219,10 @@ TEST_F(GraphicResourceServiceTest, ProvidersResolveTheirSchemesFirstAndMayDeclin
   EXPECT_EQ(service_->GetResourcePath(u"favicon://b/", path.Put(), 0), S_OK);
   EXPECT_EQ(favicons.urls.size(), 2u);
 
-  EXPECT_EQ(service_->UnregisterResourceProvider(u"favicon"), S_OK);
+  EXPECT_EQ(service_->UnregisterSchemeHandler(u"favicon"), S_OK);
   EXPECT_EQ(favicons.RefCount(), 1u);
-  EXPECT_EQ(service_->UnregisterResourceProvider(u"favicon"), S_FALSE);
-  EXPECT_EQ(service_->UnregisterResourceProvider(nullptr), E_INVALIDARG);
+  EXPECT_EQ(service_->UnregisterSchemeHandler(u"favicon"), S_FALSE);
+  EXPECT_EQ(service_->UnregisterSchemeHandler(nullptr), E_INVALIDARG);
   service_.Reset();
   EXPECT_EQ(decliner.RefCount(), 1u);
   EXPECT_EQ(failing.RefCount(), 1u);

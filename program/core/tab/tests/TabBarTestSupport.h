@@ -49,8 +49,8 @@ class FakeMenuPopup final : public tw::ComObject<FakeMenuPopup, YzIXmlWidgetPopu
 // Resolves every "menu://" address to one file.
 class FakeGraphicResources final : public tw::UncountedComObject<YzIGraphicResourceService, core_library::testing::FakeServicePart> {
  public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR, YzIGraphicResourceHandler*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
     requested.push_back(url);
     if (menuFile.empty()) return E_FAIL;

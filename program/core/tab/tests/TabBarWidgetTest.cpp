@@ -7,7 +7,8 @@
 #include "TabBarTestSupport.h"
 #include "Event.h"
 #include "core_library/InputBox.h"
-#include "core_library/YzIPopupFrameManager.h"
+#include "core_library/ValueFunctions.h"
+#include "core_library/testing/NullPlugins.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/VirtualClock.h"
@@ -478,40 +479,23 @@ TEST_F(TabBarTest, TabListMenuMarksTheActiveTabAndSkipsClosingTabs) {
   EXPECT_EQ(model.Attribute(u"tablist-menu", two, u"onDragEvent"), u"TablistMenu.DragEvent");
 }
 
-// The popup frames by number, each with its id, title and address.
-class FakePopupFrames final : public tw::ComObject<FakePopupFrames, YzIPopupFrameManager> {
+// The popup frames by number, each with a tab of its own.
+class FakePopupFrames final : public tw::ComObject<FakePopupFrames, core_library::testing::NullPopupFrameManager> {
  public:
-  class Frame final : public tw::ComObject<Frame, YzIPopupFrame> {
-   public:
-    STDMETHODIMP GetId(YzIString** id) override {
-      *id = YziString::FromStdString(values[u"id"]);
-      return S_OK;
-    }
-    STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override {
-      *value = YziString::FromStdString(values[key]);
-      return S_OK;
-    }
-    std::map<std::u16string, std::u16string> values;
-  };
-  STDMETHODIMP GetFrameList(YzIArray** frames) override {
+  STDMETHODIMP GetFrameNumbers(YzIArray** numbers) override {
     auto array = YziArray::Create();
-    for (const auto& number : list) array->Add(ComPtr<YzIString>::Adopt(YziString::FromStdString(number)).Get());
-    *frames = array.Detach();
+    for (const auto& number : list) array->Add(number.Get());
+    *numbers = array.Detach();
     return S_OK;
   }
-  STDMETHODIMP GetFrame(INT number, YzIPopupFrame** frame) override {
+  STDMETHODIMP GetFrameTab(INT number, YzITab** tab) override {
     auto it = frames.find(number);
     if (it == frames.end()) return E_FAIL;
-    *frame = ComPtr<Frame>(it->second).Detach();
+    *tab = ComPtr<YzITab>(it->second).Detach();
     return S_OK;
   }
-  void AddFrame(INT number, const std::u16string& id, const std::u16string& title, const std::u16string& uri) {
-    auto frame = ComPtr<Frame>(Frame::Make());
-    frame->values = {{u"id", id}, {u"title", title}, {u"uri", uri}};
-    frames[number] = frame;
-  }
-  std::vector<std::u16string> list;
-  std::map<INT, ComPtr<Frame>> frames;
+  std::vector<UnknownPtr> list;
+  std::map<INT, ComPtr<YzITab>> frames;
 };
 
 TEST_F(TabBarTest, PopupFrameMenuListsTheOpenFramesAfterTheCloseAllItem) {
@@ -530,19 +514,22 @@ TEST_F(TabBarTest, PopupFrameMenuListsTheOpenFramesAfterTheCloseAllItem) {
   EXPECT_EQ(widget_access::OwnTextByName(none.Get(), u"name"), u"なし");
   EXPECT_EQ(widget_access::OwnTextByName(none.Get(), u"enabled"), u"false");
 
-  // A number that does not parse asks for frame 0; a frame that has gone is left out.
-  frames->AddFrame(3, u"f3", u"Three", u"http://three.example/");
-  frames->AddFrame(0, u"f0", u"Zero", u"http://zero.example/");
-  frames->list = {u"3", u"gone", u"9"};
+  // A number that does not read as one asks for frame 0; a frame that has gone is left out.
+  auto three = Open(u"http://three.example/", false);
+  tab::SetTabText(three.Get(), u"title", u"Three");
+  auto zero = Open(u"http://zero.example/", false);
+  frames->frames = {{3, three}, {0, zero}};
+  frames->list = {UnknownPtr(MakeIntVariant(3).Get()), UnknownPtr(ComPtr<YzIString>::Adopt(YziString::FromStdString(u"gone")).Get()),
+                  UnknownPtr(MakeIntVariant(9).Get())};
   model.Fire(u"XmlWidgetPopup.ShowMenu", show);
   auto menu = model.popup->Menu(u"popupfame-list-menu");
   ASSERT_EQ(widget_access::ChildCount(widget_access::Root(menu.Get()).Get()), 4);
-  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f3", u"event"),
+  const std::u16string threeItem = u"popupfame-list-menu-" + tab::IdOf(three.Get());
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", threeItem, u"event"),
             u"PopupFrame.ActivePopupFrame({'frame-no':'3'})");
-  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f3", u"name"), u"Three");
-  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f3", u"icon"),
-            u"favicon://http://three.example/");
-  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-f0", u"event"),
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", threeItem, u"name"), u"Three");
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", threeItem, u"icon"), u"favicon://http://three.example/");
+  EXPECT_EQ(model.Attribute(u"popupfame-list-menu", u"popupfame-list-menu-" + tab::IdOf(zero.Get()), u"event"),
             u"PopupFrame.ActivePopupFrame({'frame-no':'0'})");
   model.plugins.Remove("PopupFrameManager");
 }

@@ -19,6 +19,7 @@
 #include "TabGroup.h"
 #include "TabTestSupport.h"
 #include "core_library/TextFiles.h"
+#include "core_library/testing/NullPlugins.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -256,13 +257,12 @@ TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
 }
 
 // Records the favicon links a restore makes.
-class FakeFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+class FakeFavicons final : public tw::UncountedComObject<core_library::testing::NullFaviconManager> {
  public:
   STDMETHODIMP CreateLink(LPCWSTR page, LPCWSTR favicon) override {
     links.push_back(std::u16string(page) + u" " + favicon);
     return S_OK;
   }
-  STDMETHODIMP GetFaviconUri(LPCWSTR, YzIString**) override { return E_FAIL; }
   STDMETHODIMP RequestFavicon(LPCWSTR) override { return S_OK; }
   std::vector<std::u16string> links;
 };

@@ -168,21 +168,7 @@ class FakeBrowserSource final : public tw::ComObject<FakeBrowserSource, YzIBrows
   YzIBrowserManager* manager_;
 };
 
-class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectoryService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
-    auto it = paths.find(key);
-    if (it == paths.end()) return E_INVALIDARG;
-    *path = YziString::FromStdString(it->second);
-    return S_OK;
-  }
-  STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override {
-    paths[key] = path;
-    return S_OK;
-  }
-  STDMETHODIMP RemovePath(LPCWSTR key) override { return paths.erase(key) ? S_OK : S_FALSE; }
-  std::map<std::u16string, std::u16string> paths;
-};
+using core_library::testing::FakeDirectoryService;
 
 using core_library::testing::FakePageDataManager;
 

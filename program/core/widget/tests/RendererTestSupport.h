@@ -56,8 +56,8 @@ class RecordingEvents final : public StandInService<YzIEventService> {
 // Resolves resource addresses to files and serves image bytes by address.
 class ResourceTable final : public StandInService<YzIGraphicResourceService> {
  public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR, YzIGraphicResourceHandler*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
     auto it = paths.find(url);
     if (it == paths.end()) return E_FAIL;

@@ -1,24 +1,29 @@
-// The popup frames' plug-in ("PopupFrameManager") as the tab strip's menus use it: the list of
-// open frames and each frame's id, title and address. The plug-in also carries out the commands
-// "PopupFrame.RemoveAll" and "PopupFrame.ActivePopupFrame" that the menu's items fire.
+// The popup frames' plug-in ("PopupFrameManager"): small top-level windows that each show one
+// tab of their own, numbered in the order they were opened. The tab strip lists them from
+// GetFrameNumbers and GetFrameTab; commands that act on the front window ask GetFrameNoOfWindow
+// first. The plug-in also carries out "PopupFrame.RemoveAll" and "PopupFrame.ActivePopupFrame"
+// that the list's items fire. The object's destructor follows these operations in its table.
 // UI thread only.
 #pragma once
 
 #include "core_library/YzIValueObjects.h"
 
-class YzIPopupFrame : public IUnknown {
- public:
-  STDMETHOD(GetId)(YzIString** id) = 0;
-  // "title" and "uri".
-  STDMETHOD(GetProperty)(LPCWSTR key, YzIString** value) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YzIPopupFrame, "32FA7FBD-7507-4FF9-92A8-711F3187046C")
+class YzITab;
 
 class YzIPopupFrameManager : public IUnknown {
  public:
-  // The numbers of the open frames, as decimal texts, in the order the menu lists them.
-  STDMETHOD(GetFrameList)(YzIArray** frames) = 0;
-  // E_FAIL when there is no frame of that number.
-  STDMETHOD(GetFrame)(INT number, YzIPopupFrame** frame) = 0;
+  // A new frame showing a copy of the tab; E_FAIL when the tab model is missing (the frame then
+  // stays open and empty).
+  STDMETHOD(CreateFromTab)(YzITab* source) = 0;
+  STDMETHOD(CreateFromUri)(LPCWSTR uri) = 0;
+  STDMETHOD(GetFrameCount)(INT* count) = 0;
+  // In ascending frame-number order; E_FAIL past the count.
+  STDMETHOD(GetFrameWindowAt)(UINT index, HWND* window) = 0;
+  // E_FAIL when no frame has that top-level window.
+  STDMETHOD(GetFrameNoOfWindow)(HWND window, INT* frameNo) = 0;
+  // The frame's own tab with a new reference; E_FAIL when there is no such frame.
+  STDMETHOD(GetFrameTab)(INT frameNo, YzITab** tab) = 0;
+  // A YzIVariant 32-bit integer per frame, in ascending order.
+  STDMETHOD(GetFrameNumbers)(YzIArray** frameNumbers) = 0;
 };
-TW_DECLARE_INTERFACE_ID(YzIPopupFrameManager, "D6F00F8D-3425-4734-B31B-BB699F88B369")
+TW_DECLARE_INTERFACE_ID(YzIPopupFrameManager, "A478DAE5-1066-42A7-94A6-8215F51E4FDD")

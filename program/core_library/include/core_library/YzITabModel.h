@@ -287,33 +287,3 @@ TW_DECLARE_INTERFACE_ID(YzIBrowser, "F1B0AA5B-127A-437F-A5EB-0D58DAE20069")
 
 // A browser's "__widget" object: the widget WidgetService holds under the browser id.
 using YzIWidgetProvider = YzIWidget;
-
-// What the tab model and the engine host ask of the favicon store (plug-in "FaviconManagerV3").
-class YzIFaviconManagerV3 : public IUnknown {
- public:
-  // Records that the page uses the favicon, with a time stamp, announced before and after.
-  STDMETHOD(CreateLink)(LPCWSTR pageUri, LPCWSTR faviconUri) = 0;
-  // The favicon address recorded for the page; a failure when none is.
-  STDMETHOD(GetFaviconUri)(LPCWSTR pageUri, YzIString** faviconUri) = 0;
-  // Queues the download of the page's favicon (task "YzFaviconManagerV3.RequestFavicon").
-  STDMETHOD(RequestFavicon)(LPCWSTR pageUri) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YzIFaviconManagerV3, "8E4F2A6D-1C3B-4F70-A5D9-6B2E0C7F9143")
-
-// What the engines ask of the user-agent store (plug-in "UserAgentManager").
-class YzIUserAgentManager : public IUnknown {
- public:
-  // The entry of the id ("name", "user-agent", "embed"); E_INVALIDARG for a null id, E_POINTER
-  // for a null out-pointer, E_FAIL for an unknown id.
-  STDMETHOD(GetUserAgent)(LPCWSTR id, YzIStringDictionary** entry) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YzIUserAgentManager, "FD3B8A4B-A6A5-4E3D-816C-A0D1E22C3566")
-
-// What the engines ask of the docks (plug-in "DockManager").
-class YzIDockManager : public IUnknown {
- public:
-  // S_OK when the dock of the id is shown (its window is made first), S_FALSE when it is
-  // hidden, E_INVALIDARG for a null or unknown id.
-  STDMETHOD(IsDockShown)(LPCWSTR dockId) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YzIDockManager, "72AE5159-B60D-4383-877A-A7E5769337A1")

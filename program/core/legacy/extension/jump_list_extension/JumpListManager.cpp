@@ -187,8 +187,8 @@ STDMETHODIMP JumpListManager::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == __uuidof(YIEventSink) || iid == __uuidof(YIJumpListRefreshSink)) {
     *out = static_cast<YIJumpListRefreshSink*>(this);
-  } else if (iid == __uuidof(YIActionPlugin)) {
-    *out = static_cast<YIActionPlugin*>(this);
+  } else if (iid == __uuidof(YIActionProvider)) {
+    *out = static_cast<YIActionProvider*>(this);
   } else {
     return LegacyModule::QueryInterface(iid, out);
   }

@@ -10,7 +10,7 @@
 
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIGraphicResourceService.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "modules/LegacyModule.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "platform/shell/destinationlist.h"
@@ -36,7 +36,7 @@ class JumpListListener;
 
 class JumpListManager final : public LegacyModule<YIJumpListManager>,
                               public NullDispatch<YIJumpListRefreshSink>,
-                              public NullDispatch<YIActionPlugin> {
+                              public NullDispatch<YIActionProvider> {
  public:
   JumpListManager();
 

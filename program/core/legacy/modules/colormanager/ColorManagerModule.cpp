@@ -20,7 +20,7 @@ ComPtr<YISkinColors> SkinColors() {
 }  // namespace
 
 ColorManagerModule::ColorManagerModule()
-    : LegacyModule(u"{6C3DEE9F-03DB-4672-81B3-CB929D80F6B9}", {__uuidof(YIColorManagerModule)}) {}
+    : LegacyModule(u"{6C3DEE9F-03DB-4672-81B3-CB929D80F6B9}", {__uuidof(YISkinColors)}) {}
 
 int ColorManagerModule::GetColorSource(int colorId) {
   auto colors = SkinColors();
@@ -30,4 +30,30 @@ int ColorManagerModule::GetColorSource(int colorId) {
 COLORREF ColorManagerModule::GetColor(int colorId) {
   auto colors = SkinColors();
   return colors ? colors->GetColor(colorId) : 0;
+}
+
+void ColorManagerModule::RefreshSystemColors() {
+  if (auto colors = SkinColors()) colors->RefreshSystemColors();
+}
+
+void ColorManagerModule::RefreshThemeColors() {
+  if (auto colors = SkinColors()) colors->RefreshThemeColors();
+}
+
+void ColorManagerModule::ResolveColors() {
+  if (auto colors = SkinColors()) colors->ResolveColors();
+}
+
+void ColorManagerModule::SetThemeWindow(HWND window) {
+  if (auto colors = SkinColors()) colors->SetThemeWindow(window);
+}
+
+HWND ColorManagerModule::GetThemeWindow() {
+  auto colors = SkinColors();
+  return colors ? colors->GetThemeWindow() : nullptr;
+}
+
+bool ColorManagerModule::IsThemeActive() {
+  auto colors = SkinColors();
+  return colors && colors->IsThemeActive();
 }

@@ -5,20 +5,19 @@
 
 #include "modules/LegacyModule.h"
 
-// The first two members of the skin manager's colour interface, under the same id.
-class YIColorManagerModule : public YIPlugin {
- public:
-  // 0 when the skin manager cannot be reached.
-  virtual int STDMETHODCALLTYPE GetColorSource(int colorId) = 0;
-  virtual COLORREF STDMETHODCALLTYPE GetColor(int colorId) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIColorManagerModule, "6C3DEE9F-03DB-4672-81B3-CB929D80F6B9")
-
-class ColorManagerModule final : public LegacyModule<YIColorManagerModule> {
+// It answers the skin manager's colour interface under that interface's id; every call goes on to
+// the skin manager, and answers 0 when the skin manager cannot be reached.
+class ColorManagerModule final : public LegacyModule<YISkinColors> {
  public:
   ColorManagerModule();
   int STDMETHODCALLTYPE GetColorSource(int colorId) override;
   COLORREF STDMETHODCALLTYPE GetColor(int colorId) override;
+  void STDMETHODCALLTYPE RefreshSystemColors() override;
+  void STDMETHODCALLTYPE RefreshThemeColors() override;
+  void STDMETHODCALLTYPE ResolveColors() override;
+  void STDMETHODCALLTYPE SetThemeWindow(HWND window) override;
+  HWND STDMETHODCALLTYPE GetThemeWindow() override;
+  bool STDMETHODCALLTYPE IsThemeActive() override;
 
  private:
   ~ColorManagerModule() override = default;

@@ -11,25 +11,7 @@
 
 #include "host/LegacyHelpers.h"
 #include "modules/LegacyModule.h"
-
-// The base of every old-interface event sink; the event's own members are reached by
-// QueryInterface with the event id.
-class YIEventSink : public IDispatch {
- public:
-  virtual bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIEventSink, "3FD76708-001E-4608-9F1B-C7E44027A3C5")
-
-class YIEventManager : public YIPlugin {
- public:
-  // True when the object is a sink, which is then added.
-  virtual bool STDMETHODCALLTYPE AddPlugin(IUnknown* object) = 0;
-  virtual bool STDMETHODCALLTYPE AddSink(YIEventSink* sink) = 0;
-  virtual int STDMETHODCALLTYPE GetSinkCount(REFGUID eventId) = 0;
-  // The index-th sink that serves the event with one reference for the caller; null past the end.
-  virtual YIEventSink* STDMETHODCALLTYPE GetSink(REFGUID eventId, int index) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIEventManager, "70DC123B-CF93-4E3E-A8E4-883C1EEE1239")
+#include "ombrixlib/YIEventSinks.h"
 
 class EventManagerModule final : public LegacyModule<YIEventManager> {
  public:

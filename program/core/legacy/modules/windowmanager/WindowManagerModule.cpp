@@ -58,7 +58,7 @@ ComPtr<YzITab> WindowManagerModule::TabOfWindow(YIWindow* window) const {
 
 ComPtr<YzITabGroup> WindowManagerModule::CurrentGroup() const {
   ComPtr<YzITabGroup> group;
-  if (!tabs_ || FAILED(tabs_->GetCurrentGroup(group.Put()))) return {};
+  if (!tabs_ || FAILED(tabs_->GetCurrentGroupOrFirst(group.Put()))) return {};
   return group;
 }
 

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "host/LegacyHelpers.h"
-#include "host/LegacyPluginInterfaces.h"
+#include "ombrixlib/YIPluginKinds.h"
+#include "tests/DockPluginDefaults.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
 
@@ -54,7 +55,7 @@ WCHAR* Copy(const std::u16string& text) {
 
 class FakePlugin final : public NullDispatch<YIToolBarPlugin>,
                          public NullDispatch<YIBrowserFactory>,
-                         public NullDispatch<YIDockPlugin> {
+                         public legacy_testing::DockPluginDefaults<NullDispatch<YIDockPlugin>> {
  public:
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIToolBarPlugin))
@@ -87,8 +88,8 @@ class FakePlugin final : public NullDispatch<YIToolBarPlugin>,
   HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
   bool STDMETHODCALLTYPE IsVisible() override { return true; }
   void STDMETHODCALLTYPE SetVisible(bool) override {}
-  UINT STDMETHODCALLTYPE GetPosition() override { return 1; }
-  UINT STDMETHODCALLTYPE GetSize() override { return 100; }
+  UINT STDMETHODCALLTYPE GetInitialPosition() override { return 1; }
+  UINT STDMETHODCALLTYPE GetInitialHeight() override { return 100; }
   bool STDMETHODCALLTYPE IsTabStop() override { return true; }
   void STDMETHODCALLTYPE SetFocus() override {}
   bool STDMETHODCALLTYPE Reserved11() override { return true; }

@@ -9,6 +9,7 @@
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzIWidgetService.h"
 #include "platform/com/object.h"
@@ -117,6 +118,26 @@ class FakePluginService final : public tw::UncountedComObject<YzIPluginService, 
   void Add(const char* name, IUnknown* plugin) { plugins[MakeContract(name)] = UnknownPtr(plugin); }
 
   std::map<std::string, UnknownPtr> plugins;
+};
+
+// DirectoryService's keys and paths as the test sets them; an unknown key is E_INVALIDARG.
+class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectoryService, FakeServicePart> {
+ public:
+  STDMETHODIMP GetPath(LPCWSTR key, YzIString** path) override {
+    if (!key || !path) return E_INVALIDARG;
+    auto it = paths.find(key);
+    if (it == paths.end()) return E_INVALIDARG;
+    *path = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetPath(LPCWSTR key, LPCWSTR path) override {
+    if (!key || !path) return E_INVALIDARG;
+    paths[key] = path;
+    return S_OK;
+  }
+  STDMETHODIMP RemovePath(LPCWSTR key) override { return key && paths.erase(key) ? S_OK : S_FALSE; }
+
+  std::map<std::u16string, std::u16string> paths;
 };
 
 }  // namespace core_library::testing

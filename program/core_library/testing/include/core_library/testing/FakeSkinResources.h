@@ -16,8 +16,8 @@ namespace core_library::testing {
 
 class FakeSkinResources final : public tw::UncountedComObject<YzIGraphicResourceService, FakeServicePart> {
  public:
-  STDMETHODIMP RegisterResourceProvider(LPCWSTR, YzIGraphicResourceProvider*) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterResourceProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR, YzIGraphicResourceHandler*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
     if (!path) return E_POINTER;
     *path = nullptr;
