@@ -16,7 +16,7 @@
 
 #include "BenchMain.h"
 #include "ChromiumEngine.h"
-#include "QueuedTaskService.h"
+#include "core_library/testing/QueuedTaskService.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestServiceCore.h"

@@ -37,10 +37,6 @@ class FakeEvent final : public tw::ComObject<FakeEvent, YzIEvent> {
   ComPtr<YziStringArray> results_;
 };
 
-LRESULT PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
 }  // namespace
 
 namespace {
@@ -92,28 +88,6 @@ HRESULT FakeEventService::Fire(const std::u16string& id, const std::map<std::u16
   return result;
 }
 
-FakeHiddenWindowService::~FakeHiddenWindowService() {
-  for (auto& [name, window] : windows) DestroyWindow(window);
-}
-
-STDMETHODIMP FakeHiddenWindowService::CreateHiddenWindow(LPCWSTR name) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = PlainProcedure;
-  wc.lpszClassName = u"EngineTestHiddenWindow";
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, wc.lpszClassName, name, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  if (!window) return E_FAIL;
-  windows[name] = window;
-  return S_OK;
-}
-
-STDMETHODIMP FakeHiddenWindowService::GetHiddenWindow(LPCWSTR name, YzIHandle** window) {
-  auto it = windows.find(name);
-  if (it == windows.end()) return E_FAIL;
-  *window = YziHandle::CreateWindow(it->second);
-  return S_OK;
-}
 
 EnginePeer::EnginePeer() = default;
 

@@ -15,11 +15,12 @@
 
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
-#include "QueuedTaskService.h"
+#include "core_library/testing/QueuedTaskService.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/testing/FakeHiddenWindowService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullPlugins.h"
 #include "core_library/testing/TestPluginService.h"
@@ -116,16 +117,7 @@ class FakeEventService final : public tw::UncountedComObject<YzIEventService, Fa
 
 using core_library::testing::FakeDirectoryService;
 
-// Named top-level windows of the test's thread, made on first request.
-class FakeHiddenWindowService final : public tw::UncountedComObject<YzIHiddenWindowService, FakeServicePart> {
- public:
-  ~FakeHiddenWindowService();
-  STDMETHODIMP CreateHiddenWindow(LPCWSTR name) override;
-  STDMETHODIMP GetHiddenWindow(LPCWSTR name, YzIHandle** window) override;
-  STDMETHODIMP DestroyHiddenWindow(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved(void*, void*) override { return E_NOTIMPL; }
-  std::map<std::u16string, HWND> windows;
-};
+using core_library::testing::FakeHiddenWindowService;
 
 struct EndpointDeleter {
   void operator()(ipc_interface* endpoint) const { delete endpoint; }

@@ -12,7 +12,6 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/WindowHelpers.h"
 #include "ombrixlib/YIActionManager.h"
-#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YActionData.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YyxInit.h"

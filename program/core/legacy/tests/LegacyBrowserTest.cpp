@@ -130,7 +130,7 @@ TEST_F(LegacyBrowserWrapperTest, OpensThePluginsBrowserNavigatesItAndReportsItsL
   ASSERT_EQ(1u, plugin_.made.size());
   FakeOldBrowser& old = Old();
   EXPECT_EQ(u"CreateView http://", old.calls.at(0));
-  EXPECT_EQ(HWND(hidden_.window), old.viewParent);
+  EXPECT_EQ(hidden_.Window(u"HiddenWindow"), old.viewParent);
   // The user agent travels under the old browser's creation name.
   ComPtr<YIValue> copied = ComPtr<YIValue>::Adopt(old.values.GetProperty(u"init-user-agent-id"));
   ASSERT_TRUE(copied);

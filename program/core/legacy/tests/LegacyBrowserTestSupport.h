@@ -19,6 +19,7 @@
 #include "client/LegacyClient.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/YzIHiddenWindowService.h"
+#include "core_library/testing/FakeHiddenWindowService.h"
 #include "core_library/testing/NullTabModel.h"
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
@@ -145,24 +146,7 @@ class FakeEventService final : public tw::UncountedComObject<YzIEventService, Fa
   }
 };
 
-class FakeHiddenWindowService final : public tw::UncountedComObject<YzIHiddenWindowService, FakeServicePart> {
- public:
-  STDMETHODIMP CreateHiddenWindow(LPCWSTR) override {
-    ++creates;
-    return S_OK;
-  }
-  STDMETHODIMP GetHiddenWindow(LPCWSTR name, YzIHandle** out) override {
-    if (std::u16string_view(name) != u"HiddenWindow" || !present) return E_FAIL;
-    *out = static_cast<YzIHandle*>(YziHandle::CreateWindow(window));
-    return S_OK;
-  }
-  STDMETHODIMP DestroyHiddenWindow(LPCWSTR) override { return S_OK; }
-  STDMETHODIMP Reserved(void*, void*) override { return S_OK; }
-
-  tw::testing::TestWindow window{tw::testing::TestWindowOptions{.style = WS_OVERLAPPEDWINDOW}};
-  bool present = true;
-  int creates = 0;
-};
+using core_library::testing::FakeHiddenWindowService;
 
 // PluginService with the plug-ins a test hands it by contract; it records what it releases.
 class BrowserTestPluginService final : public tw::UncountedComObject<YzIPluginService, FakeServicePart> {
@@ -429,6 +413,7 @@ class LegacyBrowserTest : public LegacyServicesTest {
  protected:
   LegacyBrowserTest() {
     core_.Add("EventService", static_cast<YzIEventService*>(&events_));
+    hidden_.CreateHiddenWindow(u"HiddenWindow");
     core_.Add("HiddenWindowService", static_cast<YzIHiddenWindowService*>(&hidden_));
     core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
     plugins_.plugins["eventmanager.yx"] = UnknownPtr::Adopt(CreateEventManagerModule());

@@ -25,6 +25,7 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/QueuedTaskService.h"
 #include "host/LegacyModuleFactories.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi/gdiplus.h"
@@ -64,73 +65,6 @@ class FakePluginService final : public tw::UncountedComObject<YzIPluginService, 
 
 using FakeGraphicResourceService = core_library::testing::FakeSkinResources;
 
-// Tasks posted from any thread, run by the test on its own thread when it asks. A worker that
-// posts keeps its reference for a moment after the post: the references are counted, so that
-// the test can wait for them before the service goes with the fixture.
-class QueuedTaskService final : public tw::UncountedComObject<YzITaskService, FakeServicePart> {
- public:
-  ~QueuedTaskService() {
-    for (YzITask* task : queue_) task->Release();
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++holders_) + 1; }
-  STDMETHODIMP_(ULONG) Release() override { return ULONG(--holders_) + 1; }
-  // Waits, with a generous bound, until no reference is held.
-  bool WaitUntilUnheld() {
-    for (int look = 0; look < 3000 && holders_.load() > 0; ++look) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return holders_.load() <= 0;
-  }
-  STDMETHODIMP PostTask(YzITask* task, LPCWSTR, UINT) override {
-    if (!task) return E_INVALIDARG;
-    task->AddRef();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(task);
-      ++posted_;
-    }
-    posted.notify_all();
-    return S_OK;
-  }
-  STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP CancelTask(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP PostDelayedTask(YzITask*, LPCWSTR, UINT, bool) override { return E_NOTIMPL; }
-  STDMETHODIMP CancelDelayedTask(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP IsTaskPending(LPCWSTR, bool*) override { return E_NOTIMPL; }
-
-  // Runs what is queued, and what those tasks queue, until nothing is left.
-  int RunPending() {
-    int ran = 0;
-    for (;;) {
-      YzITask* task = nullptr;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.empty()) return ran;
-        task = queue_.front();
-        queue_.pop_front();
-      }
-      task->Execute();
-      task->Release();
-      ++ran;
-    }
-  }
-  // Waits, with a generous bound, until at least `count` tasks have been posted in all.
-  bool WaitForPosted(int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return posted.wait_for(lock, std::chrono::seconds(30), [&] { return posted_ >= count; });
-  }
-  int PostedCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return posted_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted;
-  std::deque<YzITask*> queue_;
-  int posted_ = 0;
-  std::atomic<int> holders_{0};
-};
-
 // Pixels as 0x00RRGGBB, top row first.
 struct PixelTable {
   int width = 0;
@@ -157,6 +91,8 @@ class LegacyModuleTest : public LegacyServicesTest {
                           {"dragdropmanager.yx", &CreateDragDropManagerModule}};
     core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
     core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&graphics_));
+    // The legacy modules' timers do not run in these tests.
+    tasks_.refusesDelayedTasks = true;
     core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
     client_ = LegacyClient::Create(nullptr);
     YyxInit(client_->AsClient(), client_->AsMemory());

@@ -227,7 +227,7 @@ TEST_F(LegacyWindowTest, ABackgroundTabsNewPageViewIsShownOnlyBesideAVisibleOpen
   // Without an opener the view of a tab behind the active one is hidden.
   EXPECT_FALSE(HasVisibleStyle(bindNewTab(nullptr)));
   // Beside a visible opener it is shown.
-  ShowWindow(hidden_.window, SW_SHOW);
+  ShowWindow(hidden_.Window(u"HiddenWindow"), SW_SHOW);
   plugin_.visibleViews = false;
   EXPECT_TRUE(HasVisibleStyle(bindNewTab(frontWindow.Get())));
   // While the cabinet holds the page, the view is left as the engine made it.
@@ -559,7 +559,7 @@ TEST_F(PluginWidgetsTest, EveryPluginWindowBecomesAHiddenWidgetUnderItsGuidInGro
   EXPECT_EQ(u"Failed CreateToolBar/CreatePanel/CreateDock !!GUID: \r\n", boxes.shown()[0].text);
   EXPECT_EQ(4u, widgets_.windows.size());
   for (FakeWindowPlugin* plugin : {dock, panel, bar, embedded}) {
-    EXPECT_EQ(hidden_.window.hwnd(), plugin->Parent());
+    EXPECT_EQ(hidden_.Window(u"HiddenWindow"), plugin->Parent());
     EXPECT_FALSE(IsWindowVisible(plugin->Window()));
   }
   ComPtr<YzIWindow> barWidget = widgets_.windows[u"{bar}"].As<YzIWindow>();
