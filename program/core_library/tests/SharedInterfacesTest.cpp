@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "core_library/YzIBasicToolBarManager.h"
@@ -180,15 +179,15 @@ std::multimap<std::string, std::string> DeclaredInterfaceIds(std::map<std::strin
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
       std::ifstream file(entry.path());
-      std::stringstream text;
-      text << file.rdbuf();
-      const std::string content = text.str();
       const std::string where = fs::relative(entry.path(), TARNWICK_SOURCE_ROOT).string();
-      for (std::sregex_iterator it(content.begin(), content.end(), declaration), end; it != end; ++it) {
-        std::string id = (*it)[2];
+      std::smatch found;
+      for (std::string line; std::getline(file, line);) {
+        if (line.find("TW_DECLARE_INTERFACE_ID(") == std::string::npos || !std::regex_search(line, found, declaration))
+          continue;
+        std::string id = found[2];
         for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
-        byId.emplace(id, (*it)[1].str() + " in " + where);
-        names->emplace((*it)[1].str() + " in " + where, (*it)[1].str());
+        byId.emplace(id, found[1].str() + " in " + where);
+        names->emplace(found[1].str() + " in " + where, found[1].str());
       }
     }
   }
