@@ -144,24 +144,18 @@ class FakeBrowser final : public tw::ComObject<FakeBrowser, YzIBrowser> {
   Texts properties_;
 };
 
-class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
+class FakeTab final : public tw::ComObject<FakeTab, core_library::testing::NullTab> {
  public:
   FakeTab(std::u16string id, ComPtr<YzIBrowser> browser) : id_(std::move(id)), browser_(std::move(browser)) {}
   STDMETHODIMP GetId(YzIString** id) override {
     *id = YziString::FromChars(id_.c_str());
     return S_OK;
   }
-  STDMETHODIMP GetGroup(YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
     if (!browser_) return E_FAIL;
     *browser = ComPtr<YzIBrowser>(browser_).Detach();
     return S_OK;
   }
-  STDMETHODIMP SetBrowser(YzIBrowser*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved(IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProperty(LPCWSTR, YzIVariant**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetProperty(LPCWSTR, YzIVariant*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSection(YzITabSection**) override { return E_NOTIMPL; }
 
  private:
   std::u16string id_;

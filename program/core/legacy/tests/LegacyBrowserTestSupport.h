@@ -443,14 +443,13 @@ class LegacyBrowserTest : public LegacyServicesTest {
 
 // One tab: its id, its properties and its browser. Setting a different browser announces
 // "Tab.Changed" as the tab model does.
-class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
+class FakeTab final : public tw::ComObject<FakeTab, core_library::testing::NullTab> {
  public:
   FakeTab(std::u16string id, FakeEventService* events) : id_(std::move(id)), events_(events) {}
   STDMETHODIMP GetId(YzIString** id) override {
     *id = YziString::FromStdString(id_);
     return S_OK;
   }
-  STDMETHODIMP GetGroup(YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
     *browser = ComPtr<YzIBrowser>(browser_).Detach();
     return *browser ? S_OK : E_FAIL;
@@ -465,7 +464,6 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
                                      {u"new-browser-id", GetStdStringFromInterface(id.Get(), u"")}});
     return S_OK;
   }
-  STDMETHODIMP Reserved(IUnknown**) override { return E_NOTIMPL; }
   STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
     auto it = properties.find(key);
     *value = it == properties.end() ? nullptr : VariantPtr(it->second).Detach();
@@ -475,7 +473,6 @@ class FakeTab final : public tw::ComObject<FakeTab, YzITab> {
     properties[key] = VariantPtr(value);
     return S_OK;
   }
-  STDMETHODIMP GetSection(YzITabSection**) override { return E_NOTIMPL; }
 
   std::u16string Text(const std::u16string& key) const {
     auto it = properties.find(key);

@@ -64,23 +64,17 @@ class TestBrowser final : public tw::ComObject<TestBrowser, YzIBrowser> {
 };
 
 // One tab of the test's tab model: its id and browser.
-class TestTab final : public tw::ComObject<TestTab, YzITab> {
+class TestTab final : public tw::ComObject<TestTab, core_library::testing::NullTab> {
  public:
   TestTab(std::u16string id, std::u16string engine) : id_(std::move(id)), engine_(std::move(engine)) {}
   STDMETHODIMP GetId(YzIString** id) override {
     *id = YziString::FromChars(id_.c_str());
     return S_OK;
   }
-  STDMETHODIMP GetGroup(YzITabGroup**) override { return E_NOTIMPL; }
   STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
     *browser = TestBrowser::Make(engine_).Detach();
     return S_OK;
   }
-  STDMETHODIMP SetBrowser(YzIBrowser*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reserved(IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProperty(LPCWSTR, YzIVariant**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetProperty(LPCWSTR, YzIVariant*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSection(YzITabSection**) override { return E_NOTIMPL; }
 
  private:
   std::u16string id_, engine_;

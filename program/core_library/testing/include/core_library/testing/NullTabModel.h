@@ -104,6 +104,19 @@ class NullTabManager : public YzITabManager {
   STDMETHODIMP GetCabinetTab(YzITab**) override { return E_NOTIMPL; }
 };
 
+class NullTab : public YzITab {
+ public:
+  using ComInterface = YzITab;
+  STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBrowser(YzIBrowser**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetBrowser(YzIBrowser*) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved(IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR, YzIVariant**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, YzIVariant*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSection(YzITabSection**) override { return E_NOTIMPL; }
+};
+
 class NullTabGroup : public YzITabGroup {
  public:
   using ComInterface = YzITabGroup;
