@@ -259,6 +259,17 @@ TEST_F(YGZipTest, ATruncatedArchiveIsNotReportedAsSuccess) {
   std::string archive = ReadBytes(Path("big.gz"));
   WriteBytes(Path("cut.gz"), archive.substr(0, archive.size() / 2));
   EXPECT_NE(gzip->ExpandFile2File(Wide(Path("cut")).c_str(), Wide(Path("cut.gz")).c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("cut"))) << "no part of the text is left";
+  // A destination that was there keeps what it held, and nothing is left beside it.
+  WriteBytes(Path("kept"), "before");
+  EXPECT_NE(gzip->ExpandFile2File(Wide(Path("kept")).c_str(), Wide(Path("cut.gz")).c_str()), 0);
+  EXPECT_EQ(ReadBytes(Path("kept")), "before");
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("kept").parent_path())) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 4u);  // big, big.gz, cut.gz, kept
 }
 
 TEST_F(YGZipTest, LevelAndStrategyAcceptOnlyTheirRanges) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
 #include "KernelPeer.h"
 #include "platform/kernel.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -154,6 +158,30 @@ TEST(KernelProcess, ImagePathOfAnOpenedProcess) {
   CloseHandle(other);
   EXPECT_EQ(GetModuleFileNameExW(other, nullptr, path, MAX_PATH), 0u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+// Root may read any process's program, yet another user's stays that user's, as the call says.
+TEST(KernelProcess, AnotherUsersImagePathIsRefusedAlsoToRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to start";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  // The child is another user's once it has dropped its rights.
+  const std::string status = "/proc/" + std::to_string(child);
+  struct stat owner {};
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return ::stat(status.c_str(), &owner) == 0 && owner.st_uid == 65534; }));
+  HANDLE other = OpenProcess(PROCESS_ALL_ACCESS, FALSE, DWORD(child));
+  ASSERT_NE(other, nullptr);
+  WCHAR path[MAX_PATH] = {};
+  EXPECT_EQ(GetModuleFileNameExW(other, nullptr, path, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  CloseHandle(other);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 TEST(KernelProcess, ProcessSnapshotNamesImagesByFileName) {

@@ -21,6 +21,7 @@
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
 #include "platform/gdi/icon.h"
+#include "platform/kernel/module.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -558,6 +559,26 @@ TEST(DisplayChoice, ADisplayNobodyServesLeavesWindowsHeadlessWithOneLine) {
 }
 
 TEST(DisplayChoice, TestProgramsAreHeadless) { EXPECT_FALSE(tw::DisplayActive()); }
+
+// Callers bind the layered-window function by module name, as systems before it lacked it.
+TEST(DisplayHeadless, TheLayeredWindowFunctionBindsByItsSystemModulesName) {
+  HMODULE user = LoadLibraryW(u"user32.dll");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(LoadLibraryW(u"USER32.DLL"), user) << "the callers' spellings differ in case";
+  FreeLibrary(user);
+  auto* setAttributes = tw::ProcAddressAs<BOOL(HWND, COLORREF, BYTE, DWORD)>(user, "SetLayeredWindowAttributes");
+  ASSERT_NE(setAttributes, nullptr);
+  EXPECT_EQ(GetProcAddress(user, "RegisterTouchWindow"), nullptr) << "touch input stays absent";
+  TestWindow layered({.exStyle = WS_EX_LAYERED});
+  EXPECT_TRUE(setAttributes(layered, 0, 0, LWA_ALPHA));
+  COLORREF key = 1;
+  BYTE alpha = 1;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(layered, &key, &alpha, &flags));
+  EXPECT_EQ(alpha, 0);
+  EXPECT_EQ(flags, DWORD(LWA_ALPHA));
+  FreeLibrary(user);
+}
 
 TEST(DisplayHeadless, LayeredAttributesAndIconsAreKeptPerWindow) {
   TestWindow layered({.exStyle = WS_EX_LAYERED});

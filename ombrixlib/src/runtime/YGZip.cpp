@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "runtime/DataObjectSupport.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
 
@@ -14,6 +16,10 @@
 namespace {
 
 constexpr size_t kBlockSize = 16384;
+// A gzip wrapper around the deflate stream, with zlib's default window and memory use, as its
+// gzip file writer makes them.
+constexpr int kGzipWindowBits = 16 + MAX_WBITS;
+constexpr int kMemoryLevel = 8;
 constexpr char16_t kPluginGuid[] = u"{B90CF474-E7FA-44FB-A0AD-328A2A6813A9}";
 constexpr char16_t kVersionText[] = u"1.2.3";
 
@@ -25,6 +31,16 @@ bool SameFile(const WCHAR* first, const WCHAR* second) {
   struct stat a {}, b {};
   return stat(NativeOf(first).c_str(), &a) == 0 && stat(NativeOf(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
+}
+
+// zlib's strategy for the letter of its gzip file modes.
+int StrategyOf(char option) {
+  switch (option) {
+    case 'f': return Z_FILTERED;
+    case 'h': return Z_HUFFMAN_ONLY;
+    case 'R': return Z_RLE;
+    default: return Z_DEFAULT_STRATEGY;
+  }
 }
 
 int GzipErrorNumber(gzFile file) {
@@ -110,29 +126,46 @@ int YGZip::CompressFileImpl(const WCHAR* gzipPath, const WCHAR* sourcePath) {
     std::fclose(source);
     return YGZIP_CANNOT_OPEN_GZIP_FOR_WRITING;
   }
-  char mode[] = {'w', 'b', char('0' + m_nCompressLevel), GetStrategyOption(), '\0'};
-  gzFile gzip = gzipPath ? gzopen(NativeOf(gzipPath).c_str(), mode) : nullptr;
-  if (!gzip) {
+  // The archive replaces an older one whole or not at all: a failed or cut run leaves the
+  // old archive, never a part of the new one.
+  std::unique_ptr<tw::FileReplacement> output =
+      gzipPath ? std::make_unique<tw::FileReplacement>(gzipPath) : std::unique_ptr<tw::FileReplacement>();
+  z_stream stream{};
+  if (!output || !output->Started() ||
+      deflateInit2(&stream, m_nCompressLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                   StrategyOf(GetStrategyOption())) != Z_OK) {
     std::fclose(source);
     return YGZIP_CANNOT_OPEN_GZIP_FOR_WRITING;
   }
   int result = YGZIP_OK;
   char block[kBlockSize];
-  for (;;) {
+  unsigned char packed[kBlockSize];
+  for (bool last = false; !last && result == YGZIP_OK;) {
     size_t count = std::fread(block, 1, sizeof block, source);
-    if (count > 0 && gzwrite(gzip, block, unsigned(count)) != int(count)) {
-      result = GzipErrorNumber(gzip);
-      break;
-    }
     if (count < sizeof block) {
-      if (std::ferror(source)) result = YGZIP_SOURCE_READ_ERROR;
-      break;
+      if (std::ferror(source)) {
+        result = YGZIP_SOURCE_READ_ERROR;
+        break;
+      }
+      last = true;
     }
+    stream.next_in = reinterpret_cast<Bytef*>(block);
+    stream.avail_in = uInt(count);
+    do {
+      stream.next_out = packed;
+      stream.avail_out = uInt(sizeof packed);
+      if (deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) {
+        result = Z_STREAM_ERROR;
+        break;
+      }
+      if (!output->Write(packed, sizeof packed - stream.avail_out)) result = Z_ERRNO;
+    } while (result == YGZIP_OK && stream.avail_out == 0);
   }
+  deflateEnd(&stream);
   if (std::fclose(source) != 0 && result != YGZIP_OK) result = YGZIP_SOURCE_CLOSE_ERROR;
-  // Closing writes the last compressed block and the trailer: a failure here leaves an
-  // incomplete archive, which must not be reported as success.
-  if (gzclose(gzip) != Z_OK) result = YGZIP_GZIP_WRITE_CLOSE_ERROR;
+  // The last block and the trailer reach the disk only with the commit: an archive that is
+  // not complete there must not be reported as success.
+  if (result == YGZIP_OK && !output->Commit()) result = YGZIP_GZIP_WRITE_CLOSE_ERROR;
   return result;
 }
 
@@ -148,10 +181,10 @@ int YGZip::ExpandFileImpl(const WCHAR* destinationPath, const WCHAR* gzipPath) {
     destination = gzipPath;
     destination.resize(destination.size() - 3);
   }
-  // Creating the destination would truncate an archive that is the same file.
-  FILE* output =
-      SameFile(destination.c_str(), gzipPath) ? nullptr : std::fopen(NativeOf(destination.c_str()).c_str(), "wb");
-  if (!output) {
+  // Replacing the destination would take the archive from under its own reader.
+  std::unique_ptr<tw::FileReplacement> output;
+  if (!SameFile(destination.c_str(), gzipPath)) output = std::make_unique<tw::FileReplacement>(destination.c_str());
+  if (!output || !output->Started()) {
     gzclose(gzip);
     return YGZIP_CANNOT_CREATE_DESTINATION;
   }
@@ -164,14 +197,14 @@ int YGZip::ExpandFileImpl(const WCHAR* destinationPath, const WCHAR* gzipPath) {
       result = GzipErrorNumber(gzip);
       break;
     }
-    if (std::fwrite(block, 1, size_t(count), output) != size_t(count)) {
+    if (!output->Write(block, size_t(count))) {
       result = YGZIP_SHORT_WRITE;
       break;
     }
   }
-  // The destination's buffered bytes reach the disk on close, and zlib reports a truncated
-  // archive only on close: either failure must not pass for success.
-  if (std::fclose(output) != 0) result = YGZIP_DESTINATION_CLOSE_ERROR;
+  // zlib reports a truncated archive only on close; the destination is put in place only
+  // after that, so a failure keeps the file that was there.
   if (gzclose(gzip) != Z_OK) result = YGZIP_GZIP_READ_CLOSE_ERROR;
+  if (result == YGZIP_OK && !output->Commit()) result = YGZIP_DESTINATION_CLOSE_ERROR;
   return result;
 }

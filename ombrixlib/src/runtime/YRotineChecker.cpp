@@ -16,9 +16,9 @@ bool MultiInstanceMarkerExists() {
 YRotineChecker::YRotineChecker(const WCHAR* logName) : m_hFile(nullptr), m_nFailed(0) {
   if (MultiInstanceMarkerExists()) return;
   YMisc::CreateTempLogFilePath(logName, m_strPath);
-  HANDLE file =
-      CreateFileW(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  // The marker tells the next start that this one did not end: it must be on the disk before
+  // the run goes on.
+  tw::ReplaceFileContents(m_strPath.c_str(), {});
 }
 
 YRotineChecker::~YRotineChecker() {

@@ -439,6 +439,12 @@ DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWOR
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
+  // Another user's program stays that user's, also to a caller whose rights would let it look.
+  struct stat owner {};
+  if (pid != ::getpid() && ::stat(("/proc/" + std::to_string(pid)).c_str(), &owner) == 0 && owner.st_uid != ::geteuid()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
   std::string target(4096, '\0');
   const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());

@@ -10,6 +10,7 @@
 #include "core_library/StringEncoding.h"
 #include "core_library/UrlEscaping.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzIDockManager.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
@@ -75,8 +76,9 @@ HWND EngineWindowOf(ChromiumBrowser* browser) {
 
 // The page area's height in the main window; 0 when the widgets cannot be had.
 int PageAreaHeight() {
-  // The widget rectangles come with the widget windows; without them the page is the minimum.
-  return 0;
+  RECT area{};
+  if (FAILED(GetMainWindowWidgetRect(u"BrowserAreaWidget", &area))) return 0;
+  return area.bottom - area.top;
 }
 
 }  // namespace

@@ -100,9 +100,12 @@ void ChromiumEngine::SetActiveTab(ChromiumBrowser* browser) {
 }
 
 void ChromiumEngine::OpenUrl(ChromiumBrowser* browser, const std::u16string& address) {
-  if (browser) browser->SetText(u"title", address == u"about:blank" ? address : std::u16string());
-  // The page security reaction that may send "SetSecuritySettings" first comes with the
-  // browser's page security.
+  if (browser) {
+    browser->SetText(u"title", address == u"about:blank" ? address : std::u16string());
+    // The tab's security id may have changed since the settings were last sent: the new ones
+    // must reach the engine before the page starts loading.
+    if (browser->GetText(u"__security") != browser->GetSecurityId()) browser->UpdateSecurity();
+  }
   auto command = std::make_shared<TabTextCommand>();
   command->text = Utf8(address);
   SendCommand(browser, "OpenURL", command);

@@ -38,8 +38,8 @@ bool DeleteMarker() {
 void CreateMarker() {
   std::u16string path = GetDirect2DMarkerPath();
   if (path.empty()) return;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  // Durably: a crash in the drawing it guards must find it on the next start.
+  tw::ReplaceFileContents(path.c_str(), {});
 }
 
 }  // namespace

@@ -37,14 +37,8 @@ void WriteBytes(const std::u16string& path, YzIMemory* bytes) {
   ULONG size = 0;
   LPVOID data = nullptr;
   if (FAILED(bytes->GetSize(&size)) || FAILED(bytes->GetData(&data))) return;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  const bool complete = WriteFile(file, data, size, &written, nullptr) && written == size;
-  CloseHandle(file);
-  // An icon present in the cache is never unpacked again: a part of one must not stay there.
-  if (!complete) DeleteFileW(path.c_str());
+  // An icon present in the cache is never unpacked again: it is there whole or not at all.
+  tw::ReplaceFileContents(path.c_str(), std::string_view(static_cast<const char*>(data), size));
 }
 
 class ExtensionManager final : public tw::ComObject<ExtensionManager, YzIExtensionManager, CorePluginPart> {

@@ -238,7 +238,9 @@ HRESULT TabController::EnsureBrowserExistsUnguarded(YzITab* tab) {
       browser = BrowserOf(tab);
     }
     if (browser) {
-      // Page data comes with the page data store; the saved address and title load now.
+      const std::u16string security = GetTabSecurity(tab), zoom = GetTabZoomRatio(tab);
+      if (!security.empty()) SetBrowserText(browser.Get(), u"__security", security);
+      if (!zoom.empty()) SetBrowserText(browser.Get(), u"zoom-ratio", zoom);
       SetBrowserText(browser.Get(), u"uri", uri);
       SetBrowserText(browser.Get(), u"title", title);
       if (SUCCEEDED(SetTabText(tab, u"status-delay-loading", u"")) && owner_) owner_->MoveToTabList(tab);
@@ -483,8 +485,16 @@ HRESULT TabController::OpenUriUnguarded(LPCWSTR uriText, YzITabGroup* givenGroup
       group->AddTab(tab.Get());
     }
   }
-  // Page data (the security value of "individual" and of the source tab) is kept by the page
-  // data store, whose interface comes with its issue.
+  if (auto pages = PluginByName<YzIPageDataManager>("PageDataManager")) {
+    const std::u16string id = IdOf(tab.Get());
+    ComPtr<YzITab> source;
+    if (!fromTabGuid.empty() && SUCCEEDED(owner_->FindTab(fromTabGuid.c_str(), source.Put())) && source) {
+      const std::u16string inherited = GetTabSecurity(source.Get());
+      if (!inherited.empty()) pages->SetValue(id.c_str(), u"client.Security", inherited.c_str());
+    }
+    const std::u16string security = BuildSecurityValue(individual);
+    if (!security.empty()) pages->SetValue(id.c_str(), u"client.Security", security.c_str());
+  }
   if (!javascript) SetTabText(tab.Get(), u"title", uri == u"about:blank" ? u"about:blank" : u"");
   if (auto it = individual.find(u"tabprotect"); it != individual.end() && it->second == u"on")
     SetNavigationLock(tab.Get(), 4);
@@ -669,13 +679,28 @@ STDMETHODIMP TabController::SelectNextTab() { return SelectNeighbour(true); }
 STDMETHODIMP TabController::SelectPreviousCreatedTab() { return SelectNeighbourByCreation(false); }
 STDMETHODIMP TabController::SelectNextCreatedTab() { return SelectNeighbourByCreation(true); }
 
-// Group creation is off by design: the manager offers no announced way to make one.
-STDMETHODIMP TabController::CreateGroup(YzITabGroup** group) {
+STDMETHODIMP TabController::CreateGroup(YzITabGroup** group) { return CreateGroupWithOptions(nullptr, group); }
+
+STDMETHODIMP TabController::CreateGroupWithOptions(YzIStringDictionary* options, YzITabGroup** group) {
   if (!group) return E_POINTER;
   *group = nullptr;
-  return E_FAIL;
+  if (!owner_) return E_FAIL;
+  ComPtr<YzITabGroup> made;
+  HRESULT hr = owner_->SilentNewGroup(made.Put(), 0);
+  if (FAILED(hr)) return hr;
+  TabGroup* own = owner_->FindGroupObject(made.Get());
+  if (!own) return E_FAIL;
+  // A private group's first tab is private too: the setting goes before the tab.
+  const std::u16string privateText = OptionText(options, u"private");
+  if (!privateText.empty()) made->SetProperty(u"private", privateText.c_str());
+  ComPtr<YzITab> tab;
+  hr = owner_->NewTab(tab.Put());
+  if (FAILED(hr) || !tab) return FAILED(hr) ? hr : E_FAIL;
+  made->AddTab(tab.Get());
+  own->SetActiveTabQuietly(tab.Get());
+  *group = made.Detach();
+  return S_OK;
 }
-STDMETHODIMP TabController::CreateGroupWithOptions(YzIStringDictionary*, YzITabGroup** group) { return CreateGroup(group); }
 
 STDMETHODIMP TabController::FindOrCreateGroupByName(LPCWSTR name, YzITabGroup** group) {
   if (!name) return E_INVALIDARG;

@@ -8,6 +8,7 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
+#include "core_library/TabGroupColors.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/UrlHelpers.h"
 
@@ -595,12 +596,7 @@ bool TabGroup::IsModified() const {
   return false;
 }
 
-std::u16string TabGroup::GetColorName(INT index) {
-  static constexpr const char16_t* kNames[] = {u"ブルー", u"グレイ", u"イエロー", u"レッド", u"グリーン", u"パープル"};
-  if (index < 0 || index > 5) return {};
-  LPCWSTR translated = TranslateText(kNames[index], "TabGroup", __LINE__);
-  return translated ? std::u16string(translated) : std::u16string(kNames[index]);
-}
+std::u16string TabGroup::GetColorName(INT index) { return GetTabGroupColorName(index); }
 
 std::u16string TabGroup::GetNewTabDefaultAddress() {
   if (!PropertyServiceOf()) return u"about:blank";

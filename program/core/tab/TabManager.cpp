@@ -5,6 +5,7 @@
 #include "TabController.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "core_library/DibImage.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/MainWindowLockGuard.h"
@@ -688,6 +689,31 @@ HRESULT TabManager::CountBrowsersByEngine(INT* trident, INT* chromium) {
   return S_OK;
 }
 
+// Each tab's last picture, for the tab strip and the thumbnails of the next run. A private
+// tab's page leaves nothing on disk.
+void TabManager::WriteSnapshots() {
+  const std::u16string folder = DirectoryPath(u"user.setting.client");
+  if (folder.empty()) return;
+  const std::u16string thumbnails = JoinPath(folder, {u"thumbnail"});
+  bool folderMade = false;
+  for (auto& tab : std::vector<ComPtr<Tab>>(tabs_)) {
+    ComPtr<YzITabGroup> group;
+    if (SUCCEEDED(tab->GetGroup(group.Put())) && group && GroupText(group.Get(), u"private") == u"true") continue;
+    ComPtr<YzIVariant> snapshot;
+    UnknownPtr held;
+    if (FAILED(tab->GetProperty(u"snapshot-image", snapshot.Put())) || !snapshot ||
+        FAILED(snapshot->GetInterface(held.Put())) || !held)
+      continue;
+    std::shared_ptr<DibImage> picture = CopySnapshotPicture(held.As<YzIHandle>().Get());
+    std::vector<BYTE> png;
+    if (!picture || FAILED(picture->SaveStream(&png, u"image/png", 0, 0, false, 0)) || png.empty()) continue;
+    if (!folderMade) folderMade = CreateDirectoryW(thumbnails.c_str(), nullptr) || PathIsDirectoryW(thumbnails.c_str());
+    const std::u16string path = JoinPath(thumbnails, {u"large-" + tab->IdText() + u".png"});
+    // A close cut short leaves the picture of the last run, never half of one.
+    tw::ReplaceFileContents(path.c_str(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  }
+}
+
 void TabManager::Shutdown() {
   if (closed_) return;
   // Inside a save (a nested message loop): that save finishes the shut-down on its way out, so
@@ -698,7 +724,7 @@ void TabManager::Shutdown() {
   }
   forceSave_ = true;
   GuardHResult([&] { return SaveSessionUnguarded(true); });
-  // The tabs' snapshot images are written by the snapshot store, which has its own issue.
+  WriteSnapshots();
   if (ReadSetting(u"client.TabManager-RestoreLastSession", u"all") != u"all") {
     // One write of the recently closed file for the whole batch.
     batchingRecentlyClosed_ = true;

@@ -138,6 +138,7 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   const std::u16string& SessionFilePath() const { return sessionFile_; }
 
  private:
+  void WriteSnapshots();
   friend ComObject;
   // The work of the operations that other modules call; the operation answers what it throws
   // as an HRESULT.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core_library/DibImage.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueFunctions.h"
 #include "core_library/YzIDirectoryService.h"
@@ -238,5 +239,33 @@ bool EndsWithNoCase(const std::u16string& text, std::u16string_view suffix) {
          EqualNoCase(std::u16string_view(text).substr(text.size() - suffix.size()), suffix);
 }
 bool IsJavascriptUri(const std::u16string& uri) { return StartsWithNoCase(uri, u"javascript:"); }
+
+void SetOpaque(DibImage& image) {
+  for (int y = 0; y < image.height; ++y) {
+    BYTE* row = image.bits + std::ptrdiff_t(y) * image.stride;
+    for (int x = 0; x < image.width; ++x) row[x * 4 + 3] = 0xFF;
+  }
+}
+
+std::shared_ptr<DibImage> CopySnapshotPicture(YzIHandle* handle) {
+  HANDLE value = nullptr;
+  BITMAP info{};
+  DWORD type = 0;
+  if (!handle || FAILED(handle->GetType(&type)) || type != kYzHandleBitmap || FAILED(handle->GetValue(&value)) || !value || !GetObjectW(value, sizeof info, &info) || info.bmWidth < 1 ||
+      info.bmHeight < 1)
+    return {};
+  auto picture = std::make_shared<DibImage>();
+  picture->Create(info.bmWidth, info.bmHeight);
+  HDC source = CreateCompatibleDC(picture->dc);
+  HGDIOBJ previous = source ? SelectObject(source, value) : nullptr;
+  const bool copied = previous && picture->bits &&
+                      BitBlt(picture->dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+  if (previous) SelectObject(source, previous);
+  if (source) DeleteDC(source);
+  if (!copied) return {};
+  // GDI leaves the alpha byte of what it draws at 0; a page is opaque.
+  SetOpaque(*picture);
+  return picture;
+}
 
 }  // namespace tab

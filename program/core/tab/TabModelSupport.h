@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,8 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzITabModel.h"
+
+class DibImage;
 
 namespace tab {
 
@@ -74,5 +77,11 @@ std::u16string FolderOfPath(const std::u16string& path);
 bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix);
 bool EndsWithNoCase(const std::u16string& text, std::u16string_view suffix);
 bool IsJavascriptUri(const std::u16string& uri);
+
+// Every pixel's alpha to 0xFF: GDI leaves it at 0 in what it draws.
+void SetOpaque(DibImage& image);
+// A page picture of its own, opaque: a tab's snapshot bitmap stays the tab's and may change
+// under its reader. Null for a handle that holds no bitmap or one that cannot be copied.
+std::shared_ptr<DibImage> CopySnapshotPicture(YzIHandle* handle);
 
 }  // namespace tab

@@ -59,13 +59,6 @@ void PostRepeating(YzITaskService* tasks, std::function<void()> body, LPCWSTR na
   tasks->PostDelayedTask(task.Get(), name, everyMs, true);
 }
 
-void SetOpaque(DibImage& image) {
-  for (int y = 0; y < image.height; ++y) {
-    BYTE* row = image.bits + std::ptrdiff_t(y) * image.stride;
-    for (int x = 0; x < image.width; ++x) row[x * 4 + 3] = 0xFF;
-  }
-}
-
 tw::OptionalLibrary userLibrary{u"User32.dll"};
 
 // Touch input comes as touch messages once registered; systems without touch lack the function.
@@ -82,27 +75,6 @@ std::shared_ptr<DibImage> LoadSkinImage(YzIGraphicResourceService* resources, LP
   if (FAILED(image->LoadFileDirect(GetStdStringFromInterface(path.Get(), u"").c_str())) || !image->bits) return {};
   if (opaque) SetOpaque(*image);
   return image;
-}
-
-// A page picture of its own: the snapshot bitmap stays the tab's and may change under it.
-std::shared_ptr<DibImage> CopySnapshot(YzIHandle* handle) {
-  HANDLE value = nullptr;
-  BITMAP info{};
-  if (FAILED(handle->GetValue(&value)) || !value || !GetObjectW(value, sizeof info, &info) || info.bmWidth < 1 ||
-      info.bmHeight < 1)
-    return {};
-  auto picture = std::make_shared<DibImage>();
-  picture->Create(info.bmWidth, info.bmHeight);
-  HDC source = CreateCompatibleDC(picture->dc);
-  HGDIOBJ previous = source ? SelectObject(source, value) : nullptr;
-  const bool copied = previous && picture->bits &&
-                      BitBlt(picture->dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-  if (previous) SelectObject(source, previous);
-  if (source) DeleteDC(source);
-  if (!copied) return {};
-  // GDI leaves the alpha byte of what it draws at 0; a page is opaque.
-  SetOpaque(*picture);
-  return picture;
 }
 
 }  // namespace
@@ -296,7 +268,7 @@ void TouchSliderWindow::CreateNextSlideImage() {
       SUCCEEDED(snapshot->GetInterface(held.Put())) && held)
     picture = held.As<YzIHandle>();
   if (picture && (FAILED(picture->GetType(&type)) || type != kYzHandleBitmap)) picture.Reset();
-  std::shared_ptr<DibImage> copy = picture ? CopySnapshot(picture.Get()) : nullptr;
+  std::shared_ptr<DibImage> copy = picture ? CopySnapshotPicture(picture.Get()) : nullptr;
   std::lock_guard<std::mutex> guard(lock_);
   if (chosen < int(slides_.size())) {
     slides_[std::size_t(chosen)].pictureReady = true;

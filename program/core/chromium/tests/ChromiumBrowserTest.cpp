@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "EngineTestSupport.h"
+#include "LegacyTabModelInterfaces.h"
+#include "XmlService.h"
+#include "core_library/testing/FakeMainWindow.h"
 #include "core_library/testing/NullPlugins.h"
 #include "engine_protocol/EngineCommands.h"
 
@@ -12,6 +15,8 @@ namespace engine_testing {
 namespace {
 
 using namespace engine_protocol;
+using core_library::testing::FakeMainWindow;
+using core_library::testing::FakeWidgetService;
 
 ComPtr<IUnknown> Text(const std::u16string& text) {
   return ComPtr<IUnknown>(static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(text)).Get()));
@@ -312,20 +317,44 @@ TEST_F(ChromiumBrowserTest, FindKeepsTheFirstTextUntilItIsAssigned) {
 
 TEST_F(ChromiumBrowserTest, ScrollByPageAndScrollPositions) {
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(24);
+  // The page area as the main window lays it out.
+  ComPtr<XmlService> xml = XmlService::Create();
+  auto window = ComPtr<FakeMainWindow>(FakeMainWindow::Make());
+  ASSERT_EQ(xml->CreateDocument(u"<window><area id=\"BrowserAreaWidget\"/></window>", window->tree.Put()), S_OK);
+  ComPtr<YzIXmlElement> area;
+  ASSERT_EQ(window->tree->FindElementById(u"BrowserAreaWidget", area.Put()), S_OK);
+  FakeWidgetService widgets;
+  widgets.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWidget*>(window.Get()));
+  core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets));
   struct Case {
+    int areaHeight;  // -1: no main window
     const char16_t* direction;
     int x, y;
   };
   std::size_t count = 0;
-  // Without the page area's widget the page is the 16-pixel minimum.
-  for (const Case& c : std::vector<Case>{{u"down", 0, 16}, {u"up", 0, -16}, {u"bottom", 0, 1000000},
-                                        {u"top", 0, -1000000}, {u"right", 64, 0}, {u"left", -64, 0}}) {
+  // A page step keeps 15 pixels of the last page in view and is never below 16 pixels.
+  for (const Case& c : std::vector<Case>{{400, u"down", 0, 385},
+                                         {400, u"up", 0, -385},
+                                         {31, u"down", 0, 16},
+                                         {20, u"down", 0, 16},
+                                         {-1, u"down", 0, 16},
+                                         {400, u"bottom", 0, 1000000},
+                                         {400, u"top", 0, -1000000},
+                                         {400, u"right", 64, 0},
+                                         {400, u"left", -64, 0}}) {
+    if (c.areaHeight < 0) {
+      widgets.windows.clear();
+    } else {
+      widgets.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWidget*>(window.Get()));
+      area->SetRectByName(u"rect", 10, 40, 810, 40 + c.areaHeight);
+    }
     browser->ExecuteCommand(u"scroll", Params({{u"direction", c.direction}}).Get(), nullptr);
     ASSERT_TRUE(peer_.WaitFor("ScrollBy", ++count));
     auto sent = peer_.Last<TabPointCommand>("ScrollBy");
-    EXPECT_EQ(sent.x, c.x) << tw::Utf16ToUtf8(c.direction);
-    EXPECT_EQ(sent.y, c.y) << tw::Utf16ToUtf8(c.direction);
+    EXPECT_EQ(sent.x, c.x) << c.areaHeight << " " << tw::Utf16ToUtf8(c.direction);
+    EXPECT_EQ(sent.y, c.y) << c.areaHeight << " " << tw::Utf16ToUtf8(c.direction);
   }
+  core_.Remove("WidgetService");
   // Directions are compared exactly; an unknown one scrolls nowhere and sends nothing.
   browser->ExecuteCommand(u"scroll", Params({{u"direction", u"Down"}}).Get(), nullptr);
   std::size_t scrolls = 0;

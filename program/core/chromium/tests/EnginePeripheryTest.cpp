@@ -1104,6 +1104,32 @@ TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
   EXPECT_FALSE(applied.disable_headline_script);
 }
 
+TEST_F(EnginePeripheryTest, AnAddressLeavesAfterTheSettingsOfAChangedSecurityIdAndAloneOnceTheyMatch) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(43);
+  auto* browser = static_cast<ChromiumBrowser*>(tab->Browser());
+  engine_->SetActiveTab(browser);
+  ASSERT_TRUE(peer_.WaitFor("setActivetab"));
+  const std::size_t before = peer_.Names().size();
+  auto sentSince = [&](std::size_t from, std::size_t openUrls) {
+    EXPECT_TRUE(peer_.WaitFor("OpenURL", openUrls));
+    const auto all = peer_.Names();
+    std::vector<std::string> names;
+    for (std::size_t i = from; i < all.size(); ++i)
+      if (all[i] == "OpenURL" || all[i] == "SetSecuritySettings") names.push_back(all[i]);
+    return names;
+  };
+  // 16: pictures off.
+  pages_.values[{u"tab-1", u"client.Security"}] = u"16";
+  engine_->OpenUrl(browser, u"https://example.com/");
+  EXPECT_EQ(sentSince(before, 1), (std::vector<std::string>{"SetSecuritySettings", "OpenURL"}));
+  EXPECT_FALSE(peer_.Last<SecuritySettingsCommand>("SetSecuritySettings").allow_images);
+  EXPECT_EQ(browser->GetText(u"__security"), u"16");
+
+  const std::size_t second = peer_.Names().size();
+  engine_->OpenUrl(browser, u"https://example.com/next");
+  EXPECT_EQ(sentSince(second, 2), (std::vector<std::string>{"OpenURL"}));
+}
+
 // --- extensions ---
 
 TEST_F(EnginePeripheryTest, ExtensionRequestsCloseTogetherEndInOneAndEachBrowserHasItsOwn) {

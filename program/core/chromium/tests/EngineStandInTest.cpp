@@ -7,6 +7,8 @@
 
 #include "EngineTestSupport.h"
 #include "LoopbackHttpServer.h"
+#include "XmlService.h"
+#include "core_library/testing/FakeMainWindow.h"
 #include "platform/kernel.h"
 #include "platform/testing/TestWindow.h"
 
@@ -14,6 +16,8 @@ namespace engine_testing {
 namespace {
 
 using namespace engine_protocol;
+using core_library::testing::FakeMainWindow;
+using core_library::testing::FakeWidgetService;
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
@@ -152,6 +156,36 @@ TEST_F(EngineStandInTest, ASilentEngineLeavesTheBrowserWaiting) {
   EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
   CloseHandle(process);
   EXPECT_FALSE(IsAlive());
+}
+
+TEST_F(EngineStandInTest, APageDownMovesThePageByThePageAreaLessWhatStaysInView) {
+  ComPtr<XmlService> xml = XmlService::Create();
+  auto window = ComPtr<FakeMainWindow>(FakeMainWindow::Make());
+  ASSERT_EQ(xml->CreateDocument(u"<window><area id=\"BrowserAreaWidget\"/></window>", window->tree.Put()), S_OK);
+  ComPtr<YzIXmlElement> area;
+  ASSERT_EQ(window->tree->FindElementById(u"BrowserAreaWidget", area.Put()), S_OK);
+  area->SetRectByName(u"rect", 0, 60, 800, 460);
+  FakeWidgetService widgets;
+  widgets.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWidget*>(window.Get()));
+  core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets));
+  StartWith("");
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  auto offset = [&] {
+    UnknownPtr value;
+    INT y = -1;
+    if (SUCCEEDED(browser_->GetProperty(u"scroll-pos-y", value.Put())) && value) value.As<YzIVariant>()->GetInt32(&y, -1);
+    return y;
+  };
+  auto params = YziStringDictionary::Create();
+  params->SetValue(u"direction", u"down");
+  for (int expected : {385, 770}) {
+    browser_->ExecuteCommand(u"scroll", params.Get(), nullptr);
+    EXPECT_TRUE(DispatchUntil([&] { return offset() == expected; })) << offset();
+  }
+  params->SetValue(u"direction", u"up");
+  browser_->ExecuteCommand(u"scroll", params.Get(), nullptr);
+  EXPECT_TRUE(DispatchUntil([&] { return offset() == 385; })) << offset();
+  core_.Remove("WidgetService");
 }
 
 TEST_F(EngineStandInTest, ThumbnailsComeThroughTheNamedPixelBlocks) {

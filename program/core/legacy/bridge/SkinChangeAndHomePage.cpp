@@ -15,6 +15,8 @@
 #include "core_library/YzIWidgetService.h"
 #include "host/LegacyHelpers.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
 #include "platform/user.h"
 
 namespace {
@@ -72,8 +74,8 @@ HRESULT SetDefaultHomePage(LPCWSTR url) {
 }
 
 HRESULT OnSkinChange(YzIEvent*) {
-  // OmbrixLib's theme manager is not among its declared services here; the old combo boxes and
-  // the old plug-ins' skin sinks are told below.
+  // The visual style may have come or gone with the skin: OmbrixLib's drawing reopens its themes.
+  if (YThemeManager* themes = YyxGetThemeManager()) themes->ThemeChanged();
   if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
     BOOL composition = FALSE;
     const bool glass = SUCCEEDED(DwmIsCompositionEnabledDynamic(&composition)) && composition;

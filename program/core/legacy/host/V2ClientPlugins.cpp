@@ -57,7 +57,9 @@ void ReadEmbeddedToolBars(YSetting& setting, std::vector<std::u16string>& list) 
   }
 }
 
-// A failed load ends its group: the later names are not tried.
+// One module that fails to load costs only itself: the rest of the group still loads. False
+// when any failed. The names stay as listed: a name that PluginService answered without a
+// plug-in (the settings module) is still released with the others at Terminate.
 bool LoadPluginGroup(const char16_t* subFolder, std::vector<std::unique_ptr<YPlugin>>& kindList,
                      const std::vector<std::u16string>& names, std::vector<YPlugin*>& allList) {
   std::u16string prefix;
@@ -66,13 +68,17 @@ bool LoadPluginGroup(const char16_t* subFolder, std::vector<std::unique_ptr<YPlu
     if (!directories) return false;
     prefix = DirectoryPath(directories.Get(), u"client.plugins") + subFolder + u"\\";
   }
+  bool all = true;
   for (const std::u16string& name : names) {
     auto plugin = std::make_unique<YPlugin>();
-    if (!plugin->Load((prefix + name).c_str())) return false;
+    if (!plugin->Load((prefix + name).c_str())) {
+      all = false;
+      continue;
+    }
     allList.push_back(plugin.get());
     kindList.push_back(std::move(plugin));
   }
-  return true;
+  return all;
 }
 
 std::u16string PluginGuidOf(YIPlugin* plugin) {

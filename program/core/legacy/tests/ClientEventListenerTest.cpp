@@ -17,7 +17,10 @@
 #include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YActionData.h"
 #include "ombrixlib/YStringIdManager.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
 #include "platform/kernel.h"
+#include "platform/testing/ScopedVisualStyle.h"
 #include "platform/testing/ShellExecuteLog.h"
 
 namespace legacy_testing {
@@ -526,6 +529,22 @@ TEST_F(ClientEventListenerTest, ASkinChangeRestylesTheOldToolBarsComboBoxesAtEve
   EXPECT_EQ(0u, other.Count(0x0500));
   EXPECT_EQ(0u, holder.Count(0x0500));
   widgets_.windows.clear();
+}
+
+TEST_F(ClientEventListenerTest, ASkinChangeReopensTheThemesOfAVisualStyleThatCameMeanwhile) {
+  YThemeManager* themes = YyxGetThemeManager();
+  ASSERT_NE(nullptr, themes);
+  themes->Initialize();
+  ASSERT_FALSE(themes->IsLoaded()) << "visual styles are off here";
+  {
+    tw::testing::ScopedVisualStyle style;
+    style.Apply();
+    EXPECT_FALSE(themes->IsLoaded()) << "until it is told";
+    EXPECT_EQ(S_OK, Route(u"Client.SkinChange", {{u"timing", u"after"}}));
+    EXPECT_TRUE(themes->IsLoaded());
+  }
+  EXPECT_EQ(S_OK, Route(u"Client.SkinChange", {{u"timing", u"after"}}));
+  EXPECT_FALSE(themes->IsLoaded()) << "and lets them go once the style has gone";
 }
 
 class RecordingSearchSink final : public NullDispatch<YISearchEventSink> {

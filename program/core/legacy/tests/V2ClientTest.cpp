@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -395,6 +396,25 @@ bool IsLoaded(V2Client* host, const char16_t* guid) {
   YIPlugin* plugin = host->FindPlugin(guid);
   if (plugin) plugin->Release();
   return plugin != nullptr;
+}
+
+TEST_F(PluginsIniTest, AModuleThatFailsToLoadCostsOnlyItselfAndTheRestOfItsGroupLoads) {
+  std::ofstream((std::filesystem::path(root_.path()) / "plugins.ini").string())
+      << "[Browser]\nBrowser1=engine.yx\nBrowser2=gone.yx\nBrowser3=engine2.yx\n"
+         "[ToolBar]\nToolBar1=missing.yx\nToolBar2=bar1.yx\n";
+  tw::testing::TestWindow window;
+  host_ = MakeHost();
+  ASSERT_EQ(S_OK, host_->Initialize(0, MainWindowHandle(window).Get()));
+  for (const char16_t* name : {u"engine.yx", u"engine2.yx", u"bar1.yx"})
+    EXPECT_TRUE(IsLoaded(host_.Get(), name)) << tw::Utf16ToUtf8(name);
+  EXPECT_EQ(2, host_->BrowserPlugins()->CountPlugins(false));
+  EXPECT_EQ(3, host_->GetPluginCount());
+
+  ASSERT_EQ(S_OK, host_->Terminate());
+  host_.Reset();
+  // Every listed name is released at the end, whether it loaded or not.
+  for (const char* name : {"gone.yx", "missing.yx", "engine2.yx", "bar1.yx", "SmartUpdater.yx"})
+    EXPECT_EQ(std::count(plugins_.released.begin(), plugins_.released.end(), name), 1) << name;
 }
 
 TEST_F(PluginsIniTest, BrowserPluginsBecomeEnginesAndDocksComeAndGoWhileRunning) {

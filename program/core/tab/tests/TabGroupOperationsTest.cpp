@@ -35,6 +35,34 @@ TEST_F(TabGroupOperationsTest, SteppingGroupsWrapsAtBothEnds) {
   EXPECT_EQ(Current().Get(), model.Group(count - 1).Get());
 }
 
+TEST_F(TabGroupOperationsTest, ANewGroupComesLastWithOneActiveTabAndMayBePrivate) {
+  INT before = 0;
+  model.manager->GetGroupCount(&before);
+  const ComPtr<YzITabGroup> current = Current();
+  ComPtr<YzITabGroup> plain, hidden;
+  ASSERT_EQ(model.controller->CreateGroup(plain.Put()), S_OK);
+  auto options = tab::MakeParameters({{u"private", u"true"}});
+  ASSERT_EQ(model.controller->CreateGroupWithOptions(options.Get(), hidden.Put()), S_OK);
+  INT after = 0;
+  model.manager->GetGroupCount(&after);
+  EXPECT_EQ(after, before + 2);
+  EXPECT_EQ(model.Group(after - 2).Get(), plain.Get());
+  EXPECT_EQ(model.Group(after - 1).Get(), hidden.Get());
+  EXPECT_EQ(Current().Get(), current.Get()) << "the shown group stays";
+  for (auto* group : {plain.Get(), hidden.Get()}) {
+    INT tabs = 0;
+    group->GetTabCount(&tabs);
+    EXPECT_EQ(tabs, 1);
+    ComPtr<YzITab> first, active;
+    group->GetTab(0, first.Put());
+    group->GetActiveTab(active.Put());
+    EXPECT_TRUE(first && first.Get() == active.Get());
+  }
+  EXPECT_NE(tab::GroupText(plain.Get(), u"private"), u"true");
+  EXPECT_EQ(tab::GroupText(hidden.Get(), u"private"), u"true");
+  EXPECT_EQ(model.controller->CreateGroup(nullptr), E_POINTER);
+}
+
 TEST_F(TabGroupOperationsTest, RenameChangesTheTitleOnlyForANewNonEmptyText) {
   struct Case {
     const char16_t* typed;

@@ -14,7 +14,9 @@
 #include "TabFocusManager.h"
 #include "TabGroup.h"
 #include "TabTestSupport.h"
+#include "core_library/DibImage.h"
 #include "core_library/InputBox.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScopedSystemSettings.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -227,6 +229,50 @@ TEST_F(TabLifecycleTest, AShutDownRecordsEveryTabWithOneWriteOfTheFile) {
   EXPECT_EQ(entries, 50u) << "the newest 50 entries";
   EXPECT_NE(file.find("299\""), std::string::npos) << "the last tab pushed is the newest";
   EXPECT_EQ(model.manager->RecentlyClosed().size(), 300u) << "all of them, within the limit plus the open tabs";
+}
+
+TEST_F(TabLifecycleTest, AShutDownLeavesEachTabsPictureForTheNextRunButNoneOfAPrivateTab) {
+  auto shown = OpenIn(1, u"http://shown.example/");
+  auto bare = OpenIn(1, u"http://bare.example/");
+  model.Group(2)->SetProperty(u"private", u"true");
+  auto hidden = OpenIn(2, u"http://private.example/");
+  // Snapshots as GDI draws them, with an alpha byte of 0; the canvases keep the bitmaps.
+  std::vector<std::unique_ptr<tw::testing::DibCanvas>> canvases;
+  auto snapshot = [&](YzITab* tab, std::uint32_t rgb) {
+    auto& canvas = *canvases.emplace_back(std::make_unique<tw::testing::DibCanvas>(40, 30, true, rgb));
+    SelectObject(canvas.dc, canvas.previous);
+    auto handle = ComPtr<YzIHandle>::Adopt(YziHandle::CreateBitmap(canvas.bitmap, false));
+    auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(handle.Get())));
+    tab->SetProperty(u"snapshot-image", value.Get());
+  };
+  snapshot(shown.Get(), 0x336699);
+  snapshot(hidden.Get(), 0x996633);
+  const std::u16string shownId = tab::IdOf(shown.Get()), bareId = tab::IdOf(bare.Get());
+  const std::u16string hiddenId = tab::IdOf(hidden.Get());
+  auto picture = [&](const std::u16string& id) { return profile / "thumbnail" / ("large-" + tw::Utf16ToUtf8(id) + ".png"); };
+
+  model.manager->Shutdown();
+  EXPECT_TRUE(fs::exists(picture(shownId)));
+  EXPECT_FALSE(fs::exists(picture(bareId))) << "a tab without a picture leaves none";
+  EXPECT_FALSE(fs::exists(picture(hiddenId))) << "a private page leaves nothing on disk";
+  for (const auto& entry : fs::directory_iterator(profile / "thumbnail"))
+    EXPECT_EQ(entry.path().extension(), ".png") << "no temporary file is left behind";
+
+  // The next run's tab of that id shows the stored picture, opaque.
+  model.RemakeManager();
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  ComPtr<YzITab> restored;
+  ASSERT_EQ(model.manager->FindTab(shownId.c_str(), restored.Put()), S_OK);
+  ComPtr<YzIVariant> value;
+  UnknownPtr held;
+  ASSERT_EQ(restored->GetProperty(u"snapshot-image", value.Put()), S_OK);
+  ASSERT_EQ(value->GetInterface(held.Put()), S_OK);
+  std::shared_ptr<DibImage> shownAgain = tab::CopySnapshotPicture(held.As<YzIHandle>().Get());
+  ASSERT_TRUE(shownAgain);
+  EXPECT_EQ(shownAgain->width, 40);
+  EXPECT_EQ(shownAgain->height, 30);
+  const BYTE* pixel = shownAgain->bits + 5 * shownAgain->stride + 7 * 4;
+  EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::vector<int>{0x99, 0x66, 0x33, 0xFF}));
 }
 
 // --- closing tabs and groups ---

@@ -121,6 +121,73 @@ TEST_F(TabModelTest, OpenUriOptionsChooseTheReceivingTabAndItsEngine) {
   EXPECT_EQ(TabText(refreshing.Get(), u"status-navi-lock"), u"lock");
 }
 
+TEST_F(TabModelTest, AnOpenedTabTakesItsSourcesSecurityWithTheIndividualValueOverIt) {
+  auto source = model.Open(u"http://source.example/", {{u"new", u"true"}});
+  const std::u16string sourceId = tab::IdOf(source.Get());
+  model.pageData.pages[sourceId][u"client.Security"] = u"17";
+  model.Group(3)->SetProperty(u"private", u"true");
+  struct Case {
+    const char16_t* individual;
+    bool fromSource;
+    int group;
+    const char16_t* security;  // nullptr: none stored
+  } cases[] = {
+      {u"", true, 1, u"17"},
+      {u"tabprotect:on", true, 1, u"17"},                    // no permission word: the source's stays
+      {u"javascript:on,image:off", true, 1, u"1"},           // a permission word decides over it
+      {u"image:on,sound:on,video:off", false, 1, u"80"},
+      {u"javascript:on,plugin:on,image:on,activexdownload:on,video:on,sound:on", false, 1, u"127"},
+      {u"", false, 1, nullptr},
+      {u"", true, 3, nullptr},                               // a private tab has no source
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.individual) + (c.fromSource ? " from the source" : "") + " in group " +
+                 std::to_string(c.group));
+    auto opened = model.Open(u"http://opened.example/",
+                             {{u"new", u"true"}, {u"individual", c.individual},
+                              {u"from-tab-guid", c.fromSource ? sourceId : std::u16string()}},
+                             model.Group(c.group).Get());
+    ASSERT_TRUE(opened);
+    const auto& page = model.pageData.pages[tab::IdOf(opened.Get())];
+    auto stored = page.find(u"client.Security");
+    if (!c.security) {
+      EXPECT_EQ(stored, page.end());
+    } else {
+      ASSERT_NE(stored, page.end());
+      EXPECT_EQ(stored->second, c.security);
+    }
+  }
+}
+
+TEST_F(TabModelTest, AWaitingTabsBrowserGetsItsSecurityAndZoomBeforeItsAddress) {
+  // Tabs of a saved session, waiting for their browsers until they are shown.
+  ComPtr<YzITab> secured, plain;
+  ASSERT_EQ(model.manager->NewWaitingTab(model.Group(1).Get(), secured.Put()), S_OK);
+  ASSERT_EQ(model.manager->NewWaitingTab(model.Group(1).Get(), plain.Put()), S_OK);
+  tab::SetTabText(secured.Get(), u"uri", u"http://secured.example/");
+  tab::SetTabText(plain.Get(), u"uri", u"http://plain.example/");
+  ASSERT_FALSE(BrowserOfTab(secured.Get()));
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.pageData.pages[tab::IdOf(secured.Get())] = {{u"client.Security", u"17"}, {u"client.ZoomRatio", u"150"}};
+
+  ASSERT_EQ(model.controller->EnsureBrowserExists(secured.Get()), S_OK);
+  ASSERT_TRUE(BrowserOfTab(secured.Get()));
+  const auto& log = BrowserOfTab(secured.Get())->log;
+  auto at = [&](const std::u16string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+  EXPECT_LT(at(u"__security=17"), at(u"uri=http://secured.example/"));
+  EXPECT_LT(at(u"zoom-ratio=150"), at(u"uri=http://secured.example/"));
+  EXPECT_LT(at(u"uri=http://secured.example/"), long(log.size()));
+
+  // Empty page data leaves the browser's own settings alone.
+  ASSERT_EQ(model.controller->EnsureBrowserExists(plain.Get()), S_OK);
+  ASSERT_TRUE(BrowserOfTab(plain.Get()));
+  for (const auto& entry : BrowserOfTab(plain.Get())->log) {
+    EXPECT_NE(entry.rfind(u"__security=", 0), 0u);
+    EXPECT_NE(entry.rfind(u"zoom-ratio=", 0), 0u);
+  }
+}
+
 TEST_F(TabModelTest, ShiftAndCtrlChangeNewAndActivate) {
   auto first = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
   struct Case { bool shift, control, newTab, active; } cases[] = {

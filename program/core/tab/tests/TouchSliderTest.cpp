@@ -13,8 +13,7 @@
 #include "TouchSliderDrawing.h"
 #include "TouchSliderWindow.h"
 #include "TabTestSupport.h"
-#include "core_library/YzIWidget.h"
-#include "core_library/YzIXmlWidgetWindow.h"
+#include "core_library/testing/FakeMainWindow.h"
 #include "core_library/testing/FakeSkinResources.h"
 #include "core_library/testing/TestImageFiles.h"
 #include "platform/testing/DibCanvas.h"
@@ -514,20 +513,7 @@ TEST_F(TouchSliderStripTest, TheSiteUpdatesPageLeavesTheBarsBandAboveItWhenTheBa
   EXPECT_EQ(PixelAt(buffer, 10, 0), kPages[0]) << "with the bar's setting on the page is drawn at the top";
 }
 
-// The main window as the slider finds its page area in the widget tree.
-class FakeMainWindow final : public tw::ComObject<FakeMainWindow, YzIXmlWidgetWindow, YzIWidget> {
- public:
-  STDMETHODIMP GetRenderer(YzIDrawCommandRenderer**) override { return E_NOTIMPL; }
-  STDMETHODIMP SuspendPaint(bool) override { return S_OK; }
-  STDMETHODIMP SuppressNcActivate(bool) override { return S_OK; }
-  STDMETHODIMP BuildElement(YzIXmlElement*, INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetElement(YzIXmlDocument** document) override {
-    *document = ComPtr<YzIXmlDocument>(tree).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP ReservedLookup(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
-  ComPtr<YzIXmlDocument> tree;
-};
+using core_library::testing::FakeMainWindow;
 
 TEST_F(TouchSliderStripTest, AFlickRunsASlideOnItsWorkerAndTheTickActivatesTheNextTab) {
   MakePages(3);

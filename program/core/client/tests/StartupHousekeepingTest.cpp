@@ -1,0 +1,185 @@
+// The start-up's housekeeping of what an earlier run left: engine processes still running from
+// this profile, a bookmark backup chosen for restoring, and the launcher's start-up shortcut
+// after a major update.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "ClientShortcuts.h"
+#include "ClientTestSupport.h"
+#include "StartupSafeguards.h"
+#include "core_library/ShellHelpers.h"
+#include "platform/kernel.h"
+#include "platform/shell.h"
+#include "platform/shell/shelllink.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
+
+namespace {
+
+using namespace client_testing;
+
+// A program that waits until it is ended, started under the given name, by another user when
+// `uid` is not ours.
+pid_t StartWaiting(const fs::path& image, uid_t uid) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(2);
+    ::execl(image.c_str(), image.filename().c_str(), "600", static_cast<char*>(nullptr));
+    ::_exit(3);
+  }
+  return child;
+}
+
+// True once the process runs the image (after its exec) as the user.
+bool Runs(pid_t pid, const fs::path& image, uid_t uid) {
+  return tw::testing::WaitUntil([&] {
+    std::error_code error;
+    struct stat owner {};
+    const std::string proc = "/proc/" + std::to_string(pid);
+    return fs::read_symlink(proc + "/exe", error) == fs::weakly_canonical(image) && ::stat(proc.c_str(), &owner) == 0 &&
+           owner.st_uid == uid;
+  });
+}
+
+class StartupHousekeepingTest : public ClientStartTest {};
+
+TEST_F(StartupHousekeepingTest, OnlyOurOwnEnginesRunningFromThisProfilesTemporaryFolderAreEnded) {
+  const fs::path temp = profile_ / "temp", elsewhere = fs::path(temp_.path()) / "elsewhere";
+  fs::create_directories(temp);
+  fs::create_directories(elsewhere);
+  const fs::path program = "/bin/sleep";
+  for (const fs::path& copy : {temp / "chrome.exe", temp / "tarnwick_engine_cv.exe", temp / "helper.exe",
+                               elsewhere / "chrome.exe"})
+    fs::copy_file(program, copy);
+  struct Case {
+    const char* what;
+    fs::path image;
+    bool otherUser;
+    bool ended;
+    pid_t pid = 0;
+  } cases[] = {
+      {"our engine", temp / "chrome.exe", false, true},
+      {"our engine under its other name", temp / "tarnwick_engine_cv.exe", false, true},
+      {"another program in the folder", temp / "helper.exe", false, false},
+      {"an engine of another installation", elsewhere / "chrome.exe", false, false},
+      {"another user's engine from this folder", temp / "chrome.exe", true, false},
+  };
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // Another user may run what lies in the folder only when the folders let it.
+    for (fs::path folder = temp; folder != fs::path(temp_.path()).parent_path(); folder = folder.parent_path())
+      ::chmod(folder.c_str(), 0755);
+  }
+  for (Case& c : cases) {
+    if (c.otherUser && !root) continue;  // starting a process of another user needs root
+    const uid_t uid = c.otherUser ? 65534 : ::geteuid();
+    c.pid = StartWaiting(c.image, uid);
+    ASSERT_GT(c.pid, 0) << c.what;
+    ASSERT_TRUE(Runs(c.pid, c.image, uid)) << c.what;
+  }
+
+  // The settling wait after ending runs on the test's clock.
+  tw::testing::VirtualClock clock;
+  std::thread settle([&] {
+    if (clock.WaitForSleepers(1)) clock.Advance(1000);
+  });
+  EXPECT_EQ(client::KillStrayEngineProcesses(), S_OK);
+  settle.join();
+
+  for (Case& c : cases) {
+    if (!c.pid) continue;
+    int status = 0;
+    if (c.ended) {
+      ASSERT_EQ(::waitpid(c.pid, &status, 0), c.pid) << c.what;
+      EXPECT_TRUE(WIFSIGNALED(status) || WIFEXITED(status)) << c.what;
+    } else {
+      EXPECT_EQ(::waitpid(c.pid, &status, WNOHANG), 0) << c.what << " was ended";
+      ::kill(c.pid, SIGKILL);
+      ::waitpid(c.pid, &status, 0);
+    }
+  }
+}
+
+TEST_F(StartupHousekeepingTest, WithoutAnEngineToEndThereIsNoWait) {
+  fs::create_directories(profile_ / "temp");
+  tw::testing::VirtualClock clock;  // a wait on it would never end
+  EXPECT_EQ(client::KillStrayEngineProcesses(), S_OK);
+  EXPECT_EQ(clock.Sleepers(), 0u);
+}
+
+TEST_F(StartupHousekeepingTest, OnlyABackupOfTheBackupFoldersOwnNamingIsRestored) {
+  const fs::path client = setting_ / "client", backups = client / "backup";
+  fs::create_directories(backups / "sub");
+  const fs::path bookmarks = client / "favorite3.json";
+  std::ofstream(backups / "favorite3_20240102.json") << "backup";
+  std::ofstream(backups / "sub" / "favorite3_20240102.json") << "nested";
+  std::ofstream(client / "favorite3_20240102.json") << "outside";
+  std::ofstream(backups / "favorite3_2024010x.json") << "odd";
+  struct Case {
+    const char16_t* name;
+    const char* contents;
+  } cases[] = {
+      {u"../favorite3_20240102.json", "current"},  // climbs out of the backup folder
+      {u"sub/favorite3_20240102.json", "current"},
+      {u"favorite3_2024010x.json", "current"},
+      {u"favorite3_20240102.json.old", "current"},
+      {u"", "current"},
+      {u"favorite3_20240102.json", "backup"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(bookmarks, std::ios::trunc) << "current";
+    EXPECT_EQ(client::RestoreBookmarkBackup(c.name), S_OK) << Narrow(c.name);
+    EXPECT_EQ(Contents(bookmarks), c.contents) << Narrow(c.name);
+  }
+}
+
+class LauncherShortcutTest : public StartupHousekeepingTest {
+ protected:
+  void SetUp() override {
+    StartupHousekeepingTest::SetUp();
+    WCHAR program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    launcher_ = fs::path(Narrow(program)).parent_path() / "TarnwickSpeedLaunch.exe";
+    startup_ = fs::path(Narrow(CStringToStdString(GetSpecialFolderPath(CSIDL_STARTUP))));
+    fs::create_directories(startup_);
+  }
+  fs::path Link(int major) const { return startup_ / ("[Tarnwick " + std::to_string(major) + "] SpeedLauncher.lnk"); }
+  void MakeLink(int major, const fs::path& target) {
+    ComPtr<IShellLinkW> link;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                               reinterpret_cast<void**>(link.Put())),
+              S_OK);
+    link->SetPath(Wide(target.string()).c_str());
+    ASSERT_EQ(link.As<IPersistFile>()->Save(Wide(Link(major).string()).c_str(), TRUE), S_OK);
+  }
+  fs::path launcher_, startup_;
+};
+
+TEST_F(LauncherShortcutTest, TheLaunchersShortcutTakesTheNewMajorVersionsName) {
+  MakeLink(5, launcher_);
+  client::MigrateLauncherShortcut(7);
+  EXPECT_FALSE(fs::exists(Link(5)));
+  EXPECT_TRUE(fs::exists(Link(7)));
+}
+
+TEST_F(LauncherShortcutTest, AShortcutToAnotherProgramIsLeftAlone) {
+  MakeLink(5, fs::path(temp_.path()) / "Other.exe");
+  client::MigrateLauncherShortcut(6);
+  EXPECT_TRUE(fs::exists(Link(5)));
+  EXPECT_FALSE(fs::exists(Link(6)));
+}
+
+TEST_F(LauncherShortcutTest, TheNewestOldShortcutIsTheOneMoved) {
+  MakeLink(5, launcher_);
+  MakeLink(6, launcher_);
+  client::MigrateLauncherShortcut(7);
+  EXPECT_TRUE(fs::exists(Link(5))) << "the search stops at the first one found";
+  EXPECT_FALSE(fs::exists(Link(6)));
+  EXPECT_TRUE(fs::exists(Link(7)));
+}
+
+}  // namespace
