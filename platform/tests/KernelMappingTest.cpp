@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "KernelPeer.h"
 #include "platform/kernel.h"
 #include "platform/root.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -116,6 +119,34 @@ TEST(KernelMapping, PeerWritesIntoASectionCreatedHere) {
   ASSERT_EQ(creator.Wait(), 0);
   EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "peer-own"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// What the root's objects keep in memory: every file below the objects folder but its guard.
+std::vector<std::string> ObjectFiles() {
+  std::vector<std::string> files;
+  const std::string objects = tw::PlatformRuntimeFolder("objects");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(objects))
+    if (!entry.is_directory() && entry.path().filename() != ".guard")
+      files.push_back(entry.path().lexically_relative(objects).string());
+  return files;
+}
+
+TEST(KernelMapping, NoSectionOrObjectFileOutlivesTheLastProcessOfTheRoot) {
+  // A peer that ends with a closed section (a spare), a section and an event still open.
+  ChildProcess ended = StartKernelPeer(u"map-create spare 100000 a close spare map-create open 5000 b event-create e exit 0");
+  ASSERT_EQ(ended.Wait(), 0);
+  EXPECT_EQ(ObjectFiles(), std::vector<std::string>{});
+
+  // A peer killed with a spare and a section (larger, so that it is not made from the spare)
+  // leaves them to the next process alone in the root, which takes them over and, at its own
+  // end, goes without a trace.
+  ChildProcess killed = StartKernelPeer(u"map-create spare 5000 a close spare map-create open 100000 b hang");
+  ASSERT_TRUE(tw::testing::WaitUntil([] { return ObjectFiles().size() == 2; }));
+  killed.Kill();
+  ASSERT_TRUE(killed.Wait().has_value());
+  ChildProcess next = StartKernelPeer(u"event-create probe exit 0");
+  ASSERT_EQ(next.Wait(), 0);
+  EXPECT_EQ(ObjectFiles(), std::vector<std::string>{});
 }
 
 TEST(KernelMapping, BadArgumentsGiveWindowsErrors) {

@@ -342,14 +342,42 @@ TEST(UserForeignWindow, TheWindowOfAPeerThatEndsVanishesFromItsParent) {
   tw::testing::PumpMessages();
   host.ClearMessages();
 
+  const std::string surface = SurfacePath(child);
+  ASSERT_EQ(::access(surface.c_str(), F_OK), 0) << "the picture the peer published";
   peer.process.Kill();
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return GetWindow(host, GW_CHILD) == nullptr; }));
   EXPECT_FALSE(IsWindow(child));
+  EXPECT_NE(::access(surface.c_str(), F_OK), 0) << "a killed peer's picture stays in memory";
   SetLastError(0);
   EXPECT_FALSE(SetWindowPos(child, nullptr, 0, 0, 10, 10, SWP_NOZORDER));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_PAINT) > 0; }));
   EXPECT_EQ(Picture(host).At(25, 35), kWhite);
+}
+
+TEST(UserForeignWindow, OurWindowsPictureGoesWithTheWindowAlsoAfterItsHolderEnded) {
+  std::string surface;
+  {
+    TestWindow mine({.style = WS_POPUP | WS_VISIBLE, .x = 500, .y = 500, .width = 160, .height = 90});
+    surface = SurfacePath(mine);
+    ChildProcess holder = ChildProcess::InMode("foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(HWND(mine)))},
+                                               {.readOutput = true, .writeInput = true});
+    auto adopted = std::async(std::launch::async, [&] { return holder.ReadLine(); });
+    ASSERT_TRUE(tw::testing::PumpUntil(
+        [&] { return adopted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_EQ(adopted.get(), "adopted");
+    ASSERT_TRUE(tw::testing::PumpUntil([&] {
+      HDC dc = GetDC(mine);
+      RECT all{0, 0, 160, 90};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      ReleaseDC(mine, dc);
+      return ::access(surface.c_str(), F_OK) == 0;
+    })) << "published for the holder";
+    holder.Kill();
+    ASSERT_TRUE(holder.Wait().has_value());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(mine) == nullptr; }));
+  }
+  EXPECT_NE(::access(surface.c_str(), F_OK), 0);
 }
 
 TEST(UserForeignWindow, ACallOnAPeerThatStoppedAnsweringFailsAfterFiveSeconds) {

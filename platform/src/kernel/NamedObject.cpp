@@ -1,5 +1,6 @@
 #include "kernel/NamedObject.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <openssl/sha.h>
@@ -93,11 +94,14 @@ struct GuardPage {
 
 // This process's mapping of the guard of the folder in use; a platform reset (a new runtime
 // folder) ends it. `lock` also keeps the process's own threads apart while they switch it.
+// While it is open the process holds a shared flock on the guard file: every live process of
+// the root does, so one that gets the exclusive lock knows it is alone.
 struct GuardState {
   std::mutex lock;
   std::string folder;
   int fd = -1;
   GuardPage* page = nullptr;
+  pid_t opener = 0;  // a child forked without exec shares the lock, and must not let it go
 };
 
 GuardState& Guard() {
@@ -113,13 +117,24 @@ void CloseGuardLocked(GuardState& g) {
   g.folder.clear();
 }
 
-// Maps the folder's guard, making it when it is new; the flock only orders its making.
+// The files of the objects folder that nobody holds, and every spare (none is held), go; with
+// `everything` also those this process alone still holds, at its end. Only when no other
+// process uses the folder: under the guard's exclusive flock.
+void TrimObjectFolder(GuardPage* guard, const std::string& folder, bool everything);
+
+// Maps the folder's guard, making it when it is new. A process that finds itself alone in the
+// folder takes over what the processes before it left (their spares, the files of objects that
+// died with them) and trims it.
 GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
   CloseGuardLocked(g);
   const std::size_t page = NamedFile::PageSize();
   const int fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!alone) {
+    // The others hold it shared; one that is taking over holds it alone for a moment.
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
   }
   struct stat st {};
   void* mapped = MAP_FAILED;
@@ -135,11 +150,36 @@ GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
     for (std::uint64_t& capacity : guard->spareCapacity) capacity = 0;
     __atomic_store_n(&guard->magic, kGuardMagic, __ATOMIC_RELEASE);
   }
-  ::flock(fd, LOCK_UN);
+  if (alone) {
+    {
+      RobustLock lock(&guard->lock);
+      TrimObjectFolder(guard, folder, false);
+    }
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+  }
   g.fd = fd;
   g.page = guard;
   g.folder = folder;
+  g.opener = ::getpid();
   return guard;
+}
+
+// Ends this process's use of the folder (its end, or a platform reset). The last process of
+// the root leaves no spare behind, nor, at its end, the files of its own objects.
+void RetireGuardLocked(GuardState& g, bool processEnds) {
+  if (g.page && g.opener == ::getpid() && ::flock(g.fd, LOCK_EX | LOCK_NB) == 0) {
+    RobustLock lock(&g.page->lock);
+    TrimObjectFolder(g.page, g.folder, processEnds);
+  }
+  CloseGuardLocked(g);
+}
+
+void RetireGuardAtExit() {
+  GuardState& g = Guard();
+  // A thread that holds the lock at exit keeps it: the next start trims instead.
+  std::unique_lock<std::mutex> hold(g.lock, std::try_to_lock);
+  if (hold.owns_lock()) RetireGuardLocked(g, true);
 }
 
 class GuardLock {
@@ -216,12 +256,15 @@ void ResetNamedObjects() {
   DropKeptMappings();
   GuardState& g = Guard();
   std::lock_guard<std::mutex> guard(g.lock);
-  CloseGuardLocked(g);
+  RetireGuardLocked(g, false);
 }
 
 void RegisterResetOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { RegisterPlatformResetHandler(&ResetNamedObjects); });
+  std::call_once(once, [] {
+    RegisterPlatformResetHandler(&ResetNamedObjects);
+    std::atexit(&RetireGuardAtExit);
+  });
 }
 
 // --- spare section files ---
@@ -270,6 +313,29 @@ int TakeSpare(GuardPage* guard, const std::string& folder, const std::string& pa
     if (fd >= 0) return fd;
     ::unlink(path.c_str());
     return -1;
+  }
+}
+
+void TrimObjectFolder(GuardPage* guard, const std::string& folder, bool everything) {
+  for (std::size_t i = 0; i < kSpareFiles; ++i) guard->spareCapacity[i] = 0;
+  for (const char* below : {"/spare", ""}) {
+    const std::string path = folder + below;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) continue;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == ".." || name == ".guard" || name == "spare") continue;
+      const std::string file = path + "/" + name;
+      bool unused = everything || *below;
+      if (!unused) {
+        // An object some process still holds keeps its file; its holders' flocks say so.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        unused = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+      }
+      if (unused) ::unlink(file.c_str());
+    }
+    ::closedir(dir);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -82,9 +83,20 @@ std::map<std::uintptr_t, std::unique_ptr<Published>>& PublishedSurfaces() {
   return *surfaces;
 }
 
+// The pictures this process published go with its root (a platform reset) or its end: no
+// reader is left to want them, and each holds a window's size in memory.
 void ForgetPublished() {
   std::lock_guard<std::mutex> guard(g_publishedLock);
+  for (const auto& [key, published] : PublishedSurfaces()) ::unlink(published->path.c_str());
   PublishedSurfaces().clear();
+}
+
+void ForgetPublishedAtExit() {
+  // A thread that holds the lock at exit keeps the files: the holder removes them when it sees
+  // this process end.
+  std::unique_lock<std::mutex> guard(g_publishedLock, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  for (const auto& [key, published] : PublishedSurfaces()) ::unlink(published->path.c_str());
 }
 
 // A file of the new size, put in place of the old one at once: a reader sees the one or the
@@ -291,6 +303,7 @@ void PublishForeignParentedSurface(HWND painted) {
   {
     static const bool resetRegistered = [] {
       RegisterPlatformResetHandler(&ForgetPublished);
+      std::atexit(&ForgetPublishedAtExit);
       return true;
     }();
     (void)resetRegistered;
@@ -312,6 +325,11 @@ void RetireSurface(HWND hwnd) {
   if (it == PublishedSurfaces().end()) return;
   ::unlink(it->second->path.c_str());
   PublishedSurfaces().erase(it);
+}
+
+void RemoveForeignSurface(HWND hwnd) {
+  const std::string path = SurfacePath(hwnd);
+  if (!path.empty()) ::unlink(path.c_str());
 }
 
 std::vector<RECT> ComposeForeignChildren(HWND window, bool wholeWindow, HDC dc, POINT origin, const RECT& clip) {

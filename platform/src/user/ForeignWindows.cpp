@@ -382,6 +382,9 @@ void PeerGone(DWORD pid) {
   // ...and ours that its windows held become top-level windows again.
   for (auto& [hwnd, parent] : foreignParented)
     if (RemoteProcessOf(parent) == pid) Orphan(hwnd, parent);
+  // Its windows went with it, and a process that ended without destroying them (or was killed)
+  // left their pictures.
+  for (HWND h : gone) RemoveForeignSurface(h);
   InvalidateParents(repaint);
 }
 
@@ -865,12 +868,22 @@ void NoteForeignParentedChange(HWND hwnd, HWND formerParent) {
   WindowReport report;
   report.hwnd = hwnd;
   HWND parentNow = nullptr;
+  bool gone = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     if (formerParent && (IsSpecialHandle(formerParent) || IsLocalLocked(formerParent))) formerParent = nullptr;
     auto w = FindWindowLocked(hwnd);
     if (w && w->parent && !IsSpecialHandle(w->parent) && !IsLocalLocked(w->parent)) parentNow = w->parent;
-    if (!parentNow && !formerParent) return;
+    if (!parentNow && !formerParent) {
+      // No other process holds it; one that goes (let go by a holder that ended, say) still
+      // takes its picture with it.
+      gone = !w;
+      if (!gone) return;
+    }
+  }
+  if (gone) {
+    RetireSurface(hwnd);
+    return;
   }
   if (!ReportOf(hwnd, false, &report)) {
     report.parent = nullptr;  // gone

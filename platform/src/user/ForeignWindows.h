@@ -88,6 +88,9 @@ void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, 
 void PublishForeignParentedSurface(HWND painted);
 // Drops what was published for a window that goes.
 void RetireSurface(HWND hwnd);
+// Removes the picture that another process published for its window, which went with that
+// process.
+void RemoveForeignSurface(HWND hwnd);
 // Tells the owner of the window of another process that holds our window that its picture
 // changed, so that it repaints that part within a frame (never waits).
 void TellSurfaceChanged(HWND hwnd, HWND foreignParent);

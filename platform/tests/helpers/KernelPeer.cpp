@@ -7,7 +7,7 @@
 //   mutex-relay MUTEX HELD GO BACK COUNT: takes MUTEX, then COUNT times sets the event HELD,
 //     waits for GO, releases MUTEX, waits for BACK and takes MUTEX again; releases it at the end
 //     (exit 5 when a take was of an abandoned mutex)
-//   map-create NAME SIZE TEXT | map-open-write NAME TEXT
+//   map-create NAME SIZE TEXT | map-open-write NAME TEXT | close NAME (an object it opened)
 //   env-is VARIABLE VALUE | hang | exit CODE
 //   echo-args FILE ARG...: writes the arguments it was given, each ended by a NUL, to FILE
 //   replace-writers FILE SIZE_A SIZE_B COUNT: COUNT times waits for the event writer-wanted,
@@ -163,6 +163,11 @@ int main(int argc, char** argv) {
       std::memcpy(view, text, std::strlen(text));
       UnmapViewOfFile(view);
       g_objects[name] = h;
+    } else if (command == "close") {
+      auto it = g_objects.find(next());
+      if (it == g_objects.end()) return 4;
+      CloseHandle(it->second);
+      g_objects.erase(it);
     } else if (command == "map-open-write") {
       const char* name = next();
       const char* text = next();

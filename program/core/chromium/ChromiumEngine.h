@@ -47,8 +47,10 @@ void FitWindowToParentRect(HWND window, const RECT* rectangle, int insetX, int i
 
 // An extension's action icon as the engine's pixels, made the bar's square (drawn scaled into
 // it, with a margin from the side given, when its size differs) and cached as a PNG under
-// "chromium://" and the id. kNoImage when an image could not be made.
-enum class ExtensionIconStore { kNoImage, kNotStored, kStored };
+// "chromium://" and the id. kNoImage when an image could not be made; kRefused, storing
+// nothing, for an icon wider or taller than kMaxExtensionIconSide.
+inline constexpr int kMaxExtensionIconSide = 256;
+enum class ExtensionIconStore { kNoImage, kNotStored, kStored, kRefused };
 ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width, int height,
                                       const engine_protocol::Bytes& pixels, int marginSide, bool dropCachedGraphic);
 

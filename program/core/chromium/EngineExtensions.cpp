@@ -50,6 +50,9 @@ void ChromiumEngine::OnGetExtensionsAck(const std::string&, const std::shared_pt
 
 ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width, int height,
                                       const engine_protocol::Bytes& pixels, int marginSide, bool dropCachedGraphic) {
+  // An icon is never larger than this: the engine's sizes decide the allocation, and a bigger
+  // one is a damaged message.
+  if (width > kMaxExtensionIconSide || height > kMaxExtensionIconSide) return ExtensionIconStore::kRefused;
   const int side = ScaleByDpi(25);
   DibImage square;
   square.Create(side, side);
@@ -57,8 +60,7 @@ ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width,
   if (width == side && height == side) {
     std::memcpy(square.bits, pixels.data(), std::min<std::size_t>(pixels.size(), std::size_t(side) * side * 4));
   } else {
-    // The engine's sizes decide the allocation: they are held to the bound of its page images.
-    const int sourceWidth = std::clamp(width, 1, 16384), sourceHeight = std::clamp(height, 1, 16384);
+    const int sourceWidth = std::max(width, 1), sourceHeight = std::max(height, 1);
     DibImage source;
     source.Create(sourceWidth, sourceHeight);
     if (!source.bits || !source.bitmap || !square.graphics) return ExtensionIconStore::kNoImage;

@@ -3,7 +3,10 @@
 #include <ctemplate/template.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "ClientSettings.h"
 #include "core_library/FileVersionInfo.h"
@@ -11,7 +14,9 @@
 #include "core_library/TextFiles.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/XmlNesting.h"
 #include "platform/kernel/path.h"
+#include "platform/kernel/time.h"
 #include "platform/utf16.h"
 
 namespace client {
@@ -22,7 +27,9 @@ std::string Utf8(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
 
 std::u16string Field(const rapidxml::xml_node<char>* node) { return tw::Utf8ToUtf16(std::string(node->value(), node->value_size())); }
 
-UpdateComponent ReadComponent(const rapidxml::xml_node<char>* element) {
+// `depth` is the element's level, the root's being 1: each <localize><lang> pair is two more,
+// and a variant deeper than the reply's bound is not read.
+UpdateComponent ReadComponent(const rapidxml::xml_node<char>* element, std::size_t depth) {
   UpdateComponent c;
   std::map<std::string, std::u16string*> texts = {
       {"type", &c.type},           {"guid", &c.guid},
@@ -43,9 +50,9 @@ UpdateComponent ReadComponent(const rapidxml::xml_node<char>* element) {
       c.lgid = value > 0xFFFF ? 0 : WORD(value);
     } else if (tag == "version64") {
       c.version64 = ParseUnsignedText(Field(field));
-    } else if (tag == "localize") {
+    } else if (tag == "localize" && depth + 2 <= kMaxUpdateReplyDepth) {
       for (auto* lang = field->first_node("lang"); lang; lang = lang->next_sibling("lang")) {
-        UpdateComponent variant = ReadComponent(lang);
+        UpdateComponent variant = ReadComponent(lang, depth + 2);
         if (auto* attribute = lang->first_attribute("lgid")) {
           const unsigned long long value = ParseUnsignedText(tw::Utf8ToUtf16(attribute->value()));
           variant.lgid = value > 0xFFFF ? 0 : WORD(value);
@@ -119,18 +126,32 @@ std::u16string FileNamePart(const std::u16string& address) {
 HRESULT ParseComponentList(const std::string* responseUtf8, std::vector<UpdateComponent>& components) {
   if (!responseUtf8) return E_INVALIDARG;
   if (responseUtf8->empty()) return E_FAIL;
+  if (responseUtf8->size() > kMaxUpdateReplyBytes) {
+    std::fprintf(stderr, "update: the component list of %zu bytes is over %zu; no update information\n",
+                 responseUtf8->size(), kMaxUpdateReplyBytes);
+    return E_FAIL;
+  }
+  // The parse recurses once per level: a deeper reply would run the thread out of stack.
+  if (FindElementDeeperThan(*responseUtf8, kMaxUpdateReplyDepth) != std::string_view::npos) {
+    std::fprintf(stderr, "update: the component list nests deeper than %zu levels; no update information\n",
+                 kMaxUpdateReplyDepth);
+    return E_FAIL;
+  }
   ParsedXml xml(*responseUtf8);
   const rapidxml::xml_node<char>* root = xml.Root();
   if (!root) return E_FAIL;
   for (auto* element = root->first_node(); element; element = element->next_sibling()) {
-    if (element->type() == rapidxml::node_element) components.push_back(ReadComponent(element));
+    if (element->type() == rapidxml::node_element) components.push_back(ReadComponent(element, 2));
   }
   return S_OK;
 }
 
-HRESULT ReadManifestVersion(const std::u16string& path, std::u16string& version) {
-  const std::string text = Utf8(ReadUtf8TextFile(path.c_str()));
+HRESULT ReadManifestVersion(const std::u16string& path, std::u16string& version, int attempts) {
+  std::u16string wide;
+  ReadUtf8TextFileChecked(path.c_str(), wide, attempts > 0 ? attempts : kTextFileOpenAttempts);
+  const std::string text = Utf8(wide);
   if (text.empty()) return E_FAIL;
+  if (FindElementDeeperThan(text, kMaxUpdateReplyDepth) != std::string_view::npos) return E_FAIL;
   ParsedXml xml(text);
   const rapidxml::xml_node<char>* root = xml.Root();
   const rapidxml::xml_node<char>* element = root ? root->first_node("version") : nullptr;
@@ -234,6 +255,8 @@ HRESULT BuildUpdatePage(const std::string* responseUtf8, const std::u16string& f
   if (const HRESULT parsed = ParseComponentList(responseUtf8, components); FAILED(parsed)) return parsed;
   const std::u16string extensions = DirectoryPath(u"user.setting.extensions");
   auto properties = Service<YzIPropertyService>("PropertyService");
+  const ULONGLONG started = GetTickCount64();
+  bool overBound = false;
   for (UpdateComponent& c : components) {
     if (!c.selected) continue;
     if (c.type == u"client") {
@@ -241,8 +264,21 @@ HRESULT BuildUpdatePage(const std::string* responseUtf8, const std::u16string& f
       const std::uint64_t current = haveCode ? ParseUnsignedText(ReadSetting(properties.Get(), u"app.ver.code64")) : 0;
       if (haveCode && !Property(u"app.product.version").empty() && c.version64 <= current) c.selected = false;
     } else {
+      // Without a file name there is no manifest to look at: the extensions folder itself is none.
+      const std::u16string manifest = FileNamePart(c.manifest);
+      if (manifest.empty() || overBound) continue;
+      const ULONGLONG spent = GetTickCount64() - started;
+      if (spent >= kMaxUpdateReplyHoldMillis) {
+        std::fprintf(stderr, "update: the manifests took over %lu ms; the rest count as not installed\n",
+                     static_cast<unsigned long>(kMaxUpdateReplyHoldMillis));
+        overBound = true;
+        continue;
+      }
+      // The attempts left within the bound, for a manifest another writer holds.
+      const int attempts =
+          int(std::min<ULONGLONG>(kTextFileOpenAttempts, (kMaxUpdateReplyHoldMillis - spent) / kTextFileRetryMillis + 1));
       std::u16string installedText;
-      if (SUCCEEDED(ReadManifestVersion(extensions + FileNamePart(c.manifest), installedText)) && !installedText.empty()) {
+      if (SUCCEEDED(ReadManifestVersion(extensions + manifest, installedText, attempts)) && !installedText.empty()) {
         UINT a = 0, b = 0, d = 0, e = 0, f = 0;
         std::uint64_t installed = 0;
         if (!ParsePackedVersion(installedText, &a, &b, &d, &e, &f, &installed)) installed = 0;

@@ -3,6 +3,7 @@
 // of the update server's components that are newer than what is installed. UI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,10 +31,22 @@ struct UpdaterEventNames {
   std::u16string ready, close;
 };
 
-// E_INVALIDARG without a text, E_FAIL for an empty or unreadable list or one without a root.
+// The server's reply is outside input: a real component list is a few kilobytes, one element
+// nests a few levels deep, and its manifests are small local files. A reply larger or deeper
+// than these bounds carries no update information, and however many components it lists, the
+// reading of their manifests holds the caller (the UI thread) for no longer than the last bound
+// in all; the manifests left unread then count as not installed.
+inline constexpr std::size_t kMaxUpdateReplyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxUpdateReplyDepth = 256;
+inline constexpr DWORD kMaxUpdateReplyHoldMillis = 2000;
+
+// E_INVALIDARG without a text, E_FAIL for an empty or unreadable list, one without a root, or
+// one beyond the size or depth bound (the last two said on standard error).
 HRESULT ParseComponentList(const std::string* responseUtf8, std::vector<UpdateComponent>& components);
-// The text of the root's first "version" element of the manifest file; E_FAIL without one.
-HRESULT ReadManifestVersion(const std::u16string& path, std::u16string& version);
+// The text of the root's first "version" element of the manifest file; E_FAIL without one or for
+// a manifest nested deeper than kMaxUpdateReplyDepth. A file another writer holds is tried
+// `attempts` times (kTextFileOpenAttempts by default).
+HRESULT ReadManifestVersion(const std::u16string& path, std::u16string& version, int attempts = 0);
 std::string GetUpdateLabel(const std::string& key);
 void AddUpdaterParameters(ctemplate::TemplateDictionary& dictionary, const UpdaterEventNames& names);
 // Expands without stripping, shortens runs of blank lines and writes UTF-8; failures are not

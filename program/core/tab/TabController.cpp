@@ -102,8 +102,11 @@ void TabController::SubscribeEvents() {
       {u"TabController.SetMultiOpenMode", &TabController::OnSetMultiOpenMode},
       {u"TabController.IsMultiOpenMode", &TabController::OnIsMultiOpenMode},
   };
-  for (auto [name, handler] : kOwnListeners)
-    add(name, [this, handler](LPCWSTR id, YzIEvent* event) { return (this->*handler)(id, event); });
+  // The handler is copied by name: clang 14 takes no structured binding into a lambda.
+  for (const auto& listener : kOwnListeners) {
+    const Handler handler = listener.second;
+    add(listener.first, [this, handler](LPCWSTR id, YzIEvent* event) { return (this->*handler)(id, event); });
+  }
   add(u"Browser.Changed", [this](LPCWSTR, YzIEvent* event) { return OnBrowserChanged(event); });
 }
 

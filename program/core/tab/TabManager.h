@@ -189,6 +189,9 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   bool saving_ = false;
   bool forceSave_ = false;
   bool shutdownPending_ = false;
+  // Set by a load that restored fewer tabs than the session it read or than the backup it
+  // fell back past: the saves that follow keep "tab.json.bak", which still holds them.
+  bool keepSessionBackup_ = false;
   // The recently closed tabs, newest first.
   HRESULT WriteRecentlyClosed();
   std::deque<ComPtr<YzIDictionary>> recentlyClosed_;

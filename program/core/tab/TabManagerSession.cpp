@@ -260,8 +260,9 @@ bool TabManager::ValidateSessionGroups(YzIArray* groups) {
   UINT count = 0;
   if (!groups || FAILED(groups->GetCount(&count))) return true;
   for (UINT i = 0; i < count; ++i) {
+    // An entry that is no group would restore nothing, or shift every later group by one.
     auto group = DictionaryAt(groups, i);
-    if (!group) continue;
+    if (!group) return false;
     auto sections = ArrayIn(group.Get(), u"sections");
     if (!sections) return false;
     UINT sectionCount = CountOf(sections.Get());
@@ -272,6 +273,24 @@ bool TabManager::ValidateSessionGroups(YzIArray* groups) {
   }
   return true;
 }
+
+namespace {
+
+// The tab records of a session's groups.
+std::size_t CountSavedTabs(YzIArray* groups) {
+  std::size_t count = 0;
+  VisitArray(groups, [&](IUnknown* groupItem) {
+    auto group = UnknownPtr(groupItem).As<YzIDictionary>();
+    VisitArray(ArrayIn(group.Get(), u"sections").Get(), [&](IUnknown* sectionItem) {
+      VisitArray(UnknownPtr(sectionItem).As<YzIArray>().Get(), [&](IUnknown* tabItem) {
+        if (UnknownPtr(tabItem).As<YzIDictionary>()) ++count;
+      });
+    });
+  });
+  return count;
+}
+
+}  // namespace
 
 bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
   std::set<std::u16string> seen;
@@ -383,7 +402,7 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
     if (dot != std::u16string::npos && IsLeftTemporary(left, left.substr(0, dot)))
       DeleteFileW(JoinPath(backups, {left}).c_str());
   }
-  CopyFileDurably(sessionFile_, JoinPath(backups, {name + u".bak"}));
+  if (!keepSessionBackup_) CopyFileDurably(sessionFile_, JoinPath(backups, {name + u".bak"}));
   SaveStep(6);
   CopyFileDurably(sessionFile_, JoinPath(backups, {TimedBackupName()}));
   SaveStep(7);
@@ -414,6 +433,8 @@ HRESULT TabManager::LoadSession() {
         break;
       }
     }
+    // What the backup holds, when the load falls back past it or short of it.
+    std::size_t backupTabs = 0;
     if (!groups) {
       // The user hears of damage only when there was a file to damage: a profile that never
       // saved a session (its first start) has none.
@@ -423,6 +444,7 @@ HRESULT TabManager::LoadSession() {
         FireNow(u"ClientWidgetFactory.UserDataCollapsed", parameters.Get());
       }
       std::u16string backup = JoinPath(FolderOfPath(sessionFile_), {u"backup", FileNameOf(sessionFile_) + u".bak"});
+      if (damaged) backupTabs = CountSavedTabs(ReadSessionFile(backup, nullptr).Get());
       for (const std::u16string& path :
            {sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".old", backup, DirectoryPath(u"file.default.tab.json")}) {
         activeId.clear();
@@ -434,9 +456,13 @@ HRESULT TabManager::LoadSession() {
       }
     }
     if (!groups) {
+      // Nothing restored: the next save must not put an empty session over the backup's tabs.
+      if (backupTabs > 0) keepSessionBackup_ = true;
       delayedLoaderOn_ = loaderWas;
       return S_FALSE;
     }
+    const std::size_t savedTabs = std::max(CountSavedTabs(groups.Get()), backupTabs);
+    const std::size_t tabsBefore = tabs_.size() + waiting_.size();
     UINT count = CountOf(groups.Get());
     std::vector<ComPtr<TabGroup>> targets = groups_;
     // Group i gets saved object i; its stamp decides its place in the z-order below.
@@ -447,6 +473,9 @@ HRESULT TabManager::LoadSession() {
       targets[i]->Deserialize(saved.Get());
       stamps.emplace_back(ParseUnsigned64(TextIn(saved.Get(), u"z-order")), i);
     }
+    // Tabs the load could not place (more groups than there are, records that open nothing)
+    // live on in the backup only.
+    if (tabs_.size() + waiting_.size() < tabsBefore + savedTabs) keepSessionBackup_ = true;
     auto empty = YziStringDictionary::Create();
     FireNow(u"TabManager.Loaded", empty.Get());
     delayedLoaderOn_ = loaderWas;

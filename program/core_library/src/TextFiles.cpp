@@ -1,5 +1,6 @@
 #include "core_library/TextFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -21,19 +22,21 @@ void WaitBeforeRetry() {
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// Only another writer's hold goes away by itself; a folder, a missing file, a refused access or
+// a file too large to hold stays as it is, and waiting on it would only hold the caller.
+bool HeldByAnotherWriter(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
+
 HRESULT ErrorResult(DWORD error) { return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error); }
 
-// Reads the whole of an existing file, trying `attempts` times while it does not open: another
-// writer may hold it for a moment. S_OK with the bytes, S_FALSE when the file is missing,
-// otherwise the error of the last attempt.
+// Reads the whole of an existing file, trying `attempts` times while another writer holds it.
+// S_OK with the bytes, S_FALSE when the file is missing, otherwise the error of the last attempt.
 HRESULT ReadWithRetries(LPCWSTR path, DWORD share, int attempts, std::string& bytes) {
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) WaitBeforeRetry();
     if (tw::ReadWholeFile(path, bytes, share)) return S_OK;
     error = GetLastError();
-    // A missing file is answered at once, and a file too large to hold stays so.
-    if (IsMissing(error) || error == ERROR_NOT_ENOUGH_MEMORY) break;
+    if (!HeldByAnotherWriter(error)) break;
   }
   return IsMissing(error) ? S_FALSE : ErrorResult(error);
 }
@@ -43,10 +46,14 @@ bool IsEmptyPath(LPCWSTR path) { return !path || !*path; }
 }  // namespace
 
 HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text) {
+  return ReadUtf8TextFileChecked(path, text, kTextFileOpenAttempts);
+}
+
+HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text, int attempts) {
   text.clear();
   if (IsEmptyPath(path) || !PathFileExistsW(path)) return S_FALSE;
   std::string bytes;
-  const HRESULT read = ReadWithRetries(path, FILE_SHARE_READ, kTextFileOpenAttempts, bytes);
+  const HRESULT read = ReadWithRetries(path, FILE_SHARE_READ, std::max(attempts, 1), bytes);
   if (read != S_OK) return read;
 
   std::string_view content(bytes);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core_library/TextFiles.h"
 #include "platform/kernel/file.h"
@@ -89,6 +91,22 @@ TEST_F(TextFiles, MissingFilesAndEmptyPathsReadAsEmptyWithoutWaiting) {
   EXPECT_EQ(ReadUtf8TextFile(nullptr), u"");
   EXPECT_EQ(ReadUtf16TextFileChecked(Path("missing").c_str(), text), S_FALSE);
   EXPECT_EQ(ReadUtf16TextFile(nullptr), u"");
+  EXPECT_EQ(waits, 0);
+}
+
+TEST_F(TextFiles, AFolderOrARefusedFileFailsAtOnce) {
+  ASSERT_EQ(::mkdir(Native("folder").c_str(), 0700), 0);
+  WriteBytes("refused.ini", "k=v");
+  ASSERT_EQ(::chmod(Native("refused.ini").c_str(), 0), 0);
+  std::vector<std::string> names = {"folder", "folder/"};
+  // Root reads a file of any mode.
+  if (::geteuid() != 0) names.push_back("refused.ini");
+  for (const std::string& name : names) {
+    std::u16string text = u"old";
+    EXPECT_EQ(ReadUtf8TextFileChecked(Path(name).c_str(), text), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) << name;
+    EXPECT_EQ(text, u"");
+    EXPECT_EQ(ReadUtf8TextFile(Path(name).c_str()), u"");
+  }
   EXPECT_EQ(waits, 0);
 }
 

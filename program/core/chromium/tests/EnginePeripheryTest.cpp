@@ -751,6 +751,27 @@ TEST_F(EnginePeripheryTest, AnIconIsDrawnIntoTheSquareAndTheBarIsLaidOutASecondL
   EXPECT_EQ(update->Get(u"window-id"), u"MainWindow");
 }
 
+TEST_F(EnginePeripheryTest, AnIconLargerThanAnIconCanBeIsRefused) {
+  const struct {
+    int width, height;
+  } sizes[] = {{257, 19}, {19, 257}, {16384, 16384}};
+  for (const auto& size : sizes) {
+    ExtensionIconUpdatedPayload icon;
+    icon.extension_id = "big";
+    icon.width = size.width;
+    icon.height = size.height;
+    icon.pixels.assign(64, 0xFF);
+    DeliverPayload("ExtensionIconUpdated", icon);
+    EXPECT_EQ(images_.cached.count(u"chromium://big"), 0u) << size.width << "x" << size.height;
+    EXPECT_EQ(StoreExtensionIcon("big", size.width, size.height, icon.pixels, 25, true), ExtensionIconStore::kRefused);
+  }
+  const auto queued = tasks_.QueuedNames();
+  EXPECT_EQ(std::find(queued.begin(), queued.end(), u"YzChromiumEngine.UpdateLayout"), queued.end());
+  // The largest icon there is still goes in.
+  EXPECT_EQ(StoreExtensionIcon("big", 256, 256, Bytes(256 * 256 * 4, 0xFF), 25, true),
+            ExtensionIconStore::kStored);
+}
+
 
 // --- window matching and focus ---
 

@@ -256,6 +256,52 @@ TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
   }
 }
 
+TEST_F(TabSessionTest, ALoadThatRestoresFewerTabsThanItsFileLeavesTheBackupToTheNextSave) {
+  const fs::path backups = profile / "backup";
+  fs::create_directories(backups);
+  const std::string good = SessionText({{"bak1", "bak2"}});
+  std::vector<std::vector<std::string>> many;
+  for (int g = 0; g < 8; ++g) many.push_back({"m" + std::to_string(g)});
+  auto withEntry = [&](const std::string& entry) {
+    std::string text = SessionText({{"file"}});
+    return text.insert(text.find('[') + 1, entry + ", ");
+  };
+  const struct {
+    const char* what;
+    std::string file, old, bak;
+    const char* restored;
+    bool damageNotice;
+    const char* keptInBackup;
+  } cases[] = {
+      {"a number for a group", withEntry("1"), "", good, "bak1", true, "bak2"},
+      {"a text for a group", withEntry("\"g\""), "", good, "bak1", true, "bak2"},
+      {"an array for a group", withEntry("[]"), "", good, "bak1", true, "bak2"},
+      {"a damaged file beside a smaller old one", withEntry("true"), SessionText({{"old"}}), good, "old", true, "bak2"},
+      {"more groups than there are", SessionText(many), "", SessionText(many), "m0", false, "m7"},
+  };
+  Events damaged;
+  model.Record(u"ClientWidgetFactory.UserDataCollapsed", &damaged);
+  for (const auto& c : cases) {
+    damaged.clear();
+    for (const char* name : {"tab.json", "tab.json.tmp", "tab.json.old"}) fs::remove(profile / name);
+    WriteText(SessionFile(), c.file);
+    if (!c.old.empty()) WriteText(profile / "tab.json.old", c.old);
+    WriteText(backups / "tab.json.bak", c.bak);
+    UseProfile(model, profile);
+    EXPECT_EQ(model.manager->LoadSession(), S_OK) << c.what;
+    const auto restored = TabIds(model.Group(0).Get());
+    EXPECT_FALSE(restored.empty()) << c.what;
+    if (!restored.empty()) {
+      EXPECT_EQ(restored[0], tw::Utf8ToUtf16(c.restored)) << c.what;
+    }
+    EXPECT_EQ(damaged.size(), c.damageNotice ? 1u : 0u) << c.what;
+    model.Open(u"http://later.example/", {{u"new", u"true"}});
+    ASSERT_EQ(model.manager->SaveSession(), S_OK) << c.what;
+    EXPECT_NE(ReadFileText(SessionFile()).find("later.example"), std::string::npos) << c.what;
+    EXPECT_NE(ReadFileText(backups / "tab.json.bak").find(c.keptInBackup), std::string::npos) << c.what;
+  }
+}
+
 // Records the favicon links a restore makes.
 class FakeFavicons final : public tw::UncountedComObject<core_library::testing::NullFaviconManager> {
  public:

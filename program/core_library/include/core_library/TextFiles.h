@@ -10,20 +10,23 @@
 
 #include "platform/base.h"
 
-// How often, and how far apart, an existing file that does not open is tried again: another
-// writer may hold it open for a moment.
+// How often, and how far apart, a file that another writer holds is tried again: the writer may
+// hold it for a moment. Any other failure is answered at once.
 inline constexpr int kTextFileOpenAttempts = 100;
 inline constexpr DWORD kTextFileRetryMillis = 20;
 
 // The whole file as UTF-8 text, a leading byte-order mark skipped and the text cut at the
-// first NUL byte. Empty for a null or empty path, a missing file, or a file that still does not
-// open after kTextFileOpenAttempts tries (others may read it meanwhile, not write it).
+// first NUL byte. Empty for a null or empty path, a missing file, a file that does not open or
+// read (a folder, a refused access), or one another writer still holds after
+// kTextFileOpenAttempts tries (others may read it meanwhile, not write it).
 std::u16string ReadUtf8TextFile(LPCWSTR path);
 
 // The same read, telling a missing file from one that exists and cannot be read: S_OK with the
 // text; S_FALSE with an empty text for a null or empty path or a missing file; the error of the
 // last attempt as an HRESULT when the file exists and does not open or read.
 HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text);
+// The same with a caller's number of attempts (at least one), for a caller bound in time.
+HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text, int attempts);
 
 // Replaces the file's content with the text (up to its first NUL) in UTF-8 without a
 // byte-order mark. E_INVALIDARG for a null argument, E_FAIL when the new content cannot be
