@@ -127,6 +127,26 @@ std::string XvfbBrowser::Install(const std::string& extraSettings) {
   return "";
 }
 
+bool XvfbBrowser::SetUserSetting(const std::string& section, const std::string& key, const std::string& value) {
+  const fs::path path = UserSettings();
+  if (path.empty()) return false;
+  std::string text = FileContents(path);
+  const std::string line = key + "=\"" + value + "\"\r\n";
+  const std::string head = "[" + section + "]";
+  std::size_t at = text.find(head);
+  if (at == std::string::npos) {
+    text += "\r\n" + head + "\r\n" + line;
+  } else {
+    // The first section of the name is the one read: the key goes at its top, before any
+    // earlier value of it.
+    at = text.find('\n', at);
+    text.insert(at == std::string::npos ? text.size() : at + 1, line);
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  return bool(file);
+}
+
 std::string XvfbBrowser::Start(const std::vector<std::string>& addresses) {
   if (!server_.ok()) return "Xvfb did not start";
   if (profile_.empty()) return "no profile was installed";

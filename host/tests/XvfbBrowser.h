@@ -74,6 +74,9 @@ class XvfbBrowser {
   std::filesystem::path folder() const { return folder_.path(); }
   const std::filesystem::path& profile() const { return profile_; }
   std::filesystem::path UserSettings() const { return FindFile(profile_, "user.ini"); }
+  // Sets KEY="VALUE" in the section of the user settings, as the program writes them, while
+  // the program does not run; false when the file cannot be written.
+  bool SetUserSetting(const std::string& section, const std::string& key, const std::string& value);
   // The session file's text ("tab.json"), empty before there is one.
   std::string Session() const;
   bool running() const;
