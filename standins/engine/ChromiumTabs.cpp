@@ -198,6 +198,9 @@ ChromiumTabs::Tab* ChromiumTabs::ById(uint32_t tab) {
 bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
   Json::Value create;
   create["url"] = "about:blank";
+  // Each tab in a window of its own: a tab of a shared window that another one displaced is
+  // hidden there, and chromium draws no frame of a hidden page, so the picture would stop.
+  create["newWindow"] = true;
   if (isPrivate) {
     if (privateContext_.empty()) {
       if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
@@ -659,6 +662,9 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   cast["everyNthFrame"] = 1;
   const bool wasShown = tab->shown;
   tab->shown = true;
+  // A tab that a page opened shares its opener's window, where the one in front is the only
+  // one drawn: the shown tab comes to the front of its window.
+  Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
   // A page that does not change casts no frame at its new size: its picture is taken once.
   BgraImage picture;

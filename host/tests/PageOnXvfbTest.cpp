@@ -1,0 +1,123 @@
+// The page in the main window as a user meets it, with the real tarnwick, the engine stand-in
+// and chromium on an X server: the addresses given at start-up shown in the page area.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::ColouredPage;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kFirstColour = 0x2E8B57;
+constexpr std::uint32_t kSecondColour = 0x8B2E57;
+// A page that is one coloured field covers the page area but for its edges.
+constexpr double kCovered = 0.95;
+
+// The session file keeps each address with its slashes escaped.
+std::string Escaped(const std::string& address) {
+  std::string escaped;
+  for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  return escaped;
+}
+
+TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASavedSession) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  pages.AddPage("/first", ColouredPage("first", kFirstColour));
+  pages.AddPage("/second", ColouredPage("second", kSecondColour));
+  const std::string first = pages.Url("/first"), second = pages.Url("/second");
+
+  ASSERT_EQ(browser.InstallAndStart("", {first}), "");
+  auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown) << "no capture of the screen";
+  EXPECT_GE(*shown, kCovered) << "the start-up page is not in the page area";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  ASSERT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
+
+  // The saved session comes back with its active tab in front; the new address opens beside
+  // it, in the background unless the user's setting asks for start-up tabs to be activated.
+  ASSERT_EQ(browser.Start({second}), "");
+  area = browser.PageArea();
+  ASSERT_TRUE(area);
+  shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the restored page is not in the page area";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  EXPECT_NE(session.find(Escaped(first)), std::string::npos) << session;
+  EXPECT_NE(session.find(Escaped(second)), std::string::npos) << session;
+
+  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "ActivateWhenParam", "true"));
+  ASSERT_EQ(browser.Start({pages.Url("/second?again")}), "");
+  area = browser.PageArea();
+  ASSERT_TRUE(area);
+  shown = browser.WaitForColour(*area, kSecondColour, kCovered);
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the activated start-up page is not in the page area beside the saved session";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetween) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  pages.AddPage("/first", ColouredPage("first", kFirstColour));
+  pages.AddPage("/second", ColouredPage("second", kSecondColour));
+  pages.AddPage("/home", ColouredPage("home", 0x808080));
+  const std::string first = pages.Url("/first"), second = pages.Url("/second"), home = pages.Url("/home");
+  ASSERT_EQ(browser.Install(), "");
+  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "HomePage", home));
+  ASSERT_EQ(browser.Start({first, second}), "");
+  // Both pages are asked for before the session is looked at.
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return !title.empty(); }));
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  const std::size_t at = session.find("\"uri\":\"" + Escaped(first) + "\"");
+  const std::size_t next = session.find("\"uri\":\"" + Escaped(second) + "\"");
+  ASSERT_NE(at, std::string::npos) << session;
+  ASSERT_NE(next, std::string::npos) << session;
+  EXPECT_LT(at, next) << session;
+  // The home page is opened only into a group left empty; a first start adds its own page after
+  // the active tab, which is no home page.
+  const std::size_t homeAt = session.find(Escaped(home));
+  EXPECT_TRUE(homeAt == std::string::npos || homeAt < at || homeAt > next) << session;
+}
+
+// Two fields of a screen's height each, one above the other.
+std::string HalvesPage() {
+  char page[512];
+  std::snprintf(page, sizeof page,
+                "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}div{height:2000px}</style>"
+                "</head><body><div style=\"background:#%06x\"></div><div style=\"background:#%06x\"></div></body></html>",
+                unsigned(kFirstColour), unsigned(kSecondColour));
+  return page;
+}
+
+// How soon a scroll shows: a frame or two after chromium draws it.
+constexpr std::chrono::milliseconds kScrollShown{1000};
+
+TEST(PageOnXvfb, TheWheelScrollsThePageAndTheScreenFollowsWithinASecond) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/halves", HalvesPage());
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/halves")}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto top = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(top && *top >= kCovered) << "the page is not shown";
+  const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  // Far enough down for the lower field to cover the page area.
+  ASSERT_TRUE(browser.Wheel(middle, 40));
+  const auto lower = browser.WaitForColour(*area, kSecondColour, kCovered, kScrollShown);
+  ASSERT_TRUE(lower);
+  EXPECT_GE(*lower, kCovered) << "the scrolled page is not on the screen within a second";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace
