@@ -120,4 +120,49 @@ TEST(PageOnXvfb, TheWheelScrollsThePageAndTheScreenFollowsWithinASecond) {
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// An autofocused field over the whole page whose value is the document's title, and whose form
+// puts "sent: " and the value there when submitted.
+constexpr const char* kFieldPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>empty</title></head><body>"
+    "<form onsubmit=\"document.title = 'sent: ' + field.value; return false\">"
+    "<input id=\"field\" autofocus style=\"position:fixed;left:0;top:0;width:100%;height:100%\" oninput=\"document.title = 'typed: ' + this.value\"></form></body></html>";
+
+TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/field", kFieldPage);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/field")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[empty]") != std::string::npos; }, &title))
+      << title;
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  // A click into the page (the field covers it) gives the page the keyboard.
+  ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
+  const std::string text = "Hello, w\u00f6rld \u65e5\u672c";
+  ASSERT_TRUE(browser.Type(text));
+  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },
+                                   &title))
+      << title;
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[sent: " + text + "]") != std::string::npos; },
+                                   &title))
+      << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(PageOnXvfb, AltF4AfterAClickIntoThePageEndsTheProgramAndSavesTheSession) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/first", ColouredPage("first", kFirstColour));
+  const std::string first = browser.pages().Url("/first");
+  ASSERT_EQ(browser.InstallAndStart("", {first}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered);
+  ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), 0) << browser.errors();
+  EXPECT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
+}
+
 }  // namespace

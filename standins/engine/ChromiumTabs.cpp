@@ -699,12 +699,15 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
   Tab* tab = ById(id);
   if (!tab) return;
-  Json::Value event;
-  event["type"] = down ? "rawKeyDown" : "keyUp";
-  event["windowsVirtualKeyCode"] = virtualKey;
-  event["nativeVirtualKeyCode"] = virtualKey;
-  event["modifiers"] = modifiers;
-  pipe_.Post("Input.dispatchKeyEvent", event, tab->session);
+  // A character without a key of its own comes as its WM_CHAR alone.
+  if (virtualKey == kPacketKey) return;
+  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
+}
+
+void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  if (auto event = tab->characters.OnCharacter(unit, modifiers)) pipe_.Post("Input.dispatchKeyEvent", *event, tab->session);
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
