@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,11 @@ TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetwee
   EXPECT_TRUE(homeAt == std::string::npos || homeAt < at || homeAt > next) << session;
 }
 
-// Two fields of a screen's height each, one above the other.
+// Two fields of the page area's height each, one above the other.
 std::string HalvesPage() {
   char page[512];
   std::snprintf(page, sizeof page,
-                "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}div{height:2000px}</style>"
+                "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}div{height:100vh}</style>"
                 "</head><body><div style=\"background:#%06x\"></div><div style=\"background:#%06x\"></div></body></html>",
                 unsigned(kFirstColour), unsigned(kSecondColour));
   return page;
@@ -102,8 +103,10 @@ std::string HalvesPage() {
 
 // How soon a scroll shows: a frame or two after chromium draws it.
 constexpr std::chrono::milliseconds kScrollShown{1000};
+// A page down keeps a little of the page above in view.
+constexpr double kMostlyShown = 0.6;
 
-TEST(PageOnXvfb, TheWheelScrollsThePageAndTheScreenFollowsWithinASecond) {
+TEST(PageOnXvfb, TheWheelPageDownAndEndScrollThePageAndTheScreenFollowsWithinASecond) {
   XvfbBrowser browser;
   browser.pages().AddPage("/halves", HalvesPage());
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/halves")}), "");
@@ -112,11 +115,24 @@ TEST(PageOnXvfb, TheWheelScrollsThePageAndTheScreenFollowsWithinASecond) {
   const auto top = browser.WaitForColour(*area, kFirstColour, kCovered);
   ASSERT_TRUE(top && *top >= kCovered) << "the page is not shown";
   const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
-  // Far enough down for the lower field to cover the page area.
-  ASSERT_TRUE(browser.Wheel(middle, 40));
-  const auto lower = browser.WaitForColour(*area, kSecondColour, kCovered, kScrollShown);
-  ASSERT_TRUE(lower);
-  EXPECT_GE(*lower, kCovered) << "the scrolled page is not on the screen within a second";
+  // The keys go to the page once a click gave it the keyboard.
+  ASSERT_TRUE(browser.Click(middle));
+  struct Step {
+    const char* what;
+    std::function<bool()> scroll;
+    double share;
+  };
+  for (const Step& step : std::vector<Step>{{"the wheel", [&] { return browser.Wheel(middle, 20); }, kCovered},
+                                            {"PageDown", [&] { return browser.Keys({"Next"}); }, kMostlyShown},
+                                            {"End", [&] { return browser.Keys({"End"}); }, kCovered}}) {
+    ASSERT_TRUE(browser.Keys({"Home"}));
+    const auto back = browser.WaitForColour(*area, kFirstColour, kCovered);
+    ASSERT_TRUE(back && *back >= kCovered) << "Home did not bring the top back before " << step.what;
+    ASSERT_TRUE(step.scroll()) << step.what;
+    const auto lower = browser.WaitForColour(*area, kSecondColour, step.share, kScrollShown);
+    ASSERT_TRUE(lower);
+    EXPECT_GE(*lower, step.share) << "the page scrolled by " << step.what << " is not on the screen within a second";
+  }
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
