@@ -91,12 +91,14 @@ TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetwee
   EXPECT_TRUE(homeAt == std::string::npos || homeAt < at || homeAt > next) << session;
 }
 
-// Two fields of the page area's height each, one above the other.
+// Two fields, one above the other: the upper a little taller than the page area, the lower more
+// than twice as tall.
 std::string HalvesPage() {
   char page[512];
   std::snprintf(page, sizeof page,
-                "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}div{height:100vh}</style>"
-                "</head><body><div style=\"background:#%06x\"></div><div style=\"background:#%06x\"></div></body></html>",
+                "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}</style></head><body>"
+                "<div style=\"height:600px;background:#%06x\"></div><div style=\"height:1200px;background:#%06x\"></div>"
+                "</body></html>",
                 unsigned(kFirstColour), unsigned(kSecondColour));
   return page;
 }

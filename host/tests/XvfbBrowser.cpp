@@ -2,7 +2,10 @@
 
 #include <signal.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -204,6 +207,13 @@ std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, d
     if (shot) seen = ShareNear(*shot, area, rgb);
     return seen && *seen >= share;
   });
+  const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
+  if ((!seen || *seen < share) && folder && *folder) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    static int shot = 0;
+    SaveScreenshot(fs::path(folder) / ((test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("shot")) +
+                                       "-" + std::to_string(++shot) + ".png"));
+  }
   return seen;
 }
 
