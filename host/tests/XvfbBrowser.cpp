@@ -2,7 +2,10 @@
 
 #include <signal.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -127,6 +130,26 @@ std::string XvfbBrowser::Install(const std::string& extraSettings) {
   return "";
 }
 
+bool XvfbBrowser::SetUserSetting(const std::string& section, const std::string& key, const std::string& value) {
+  const fs::path path = UserSettings();
+  if (path.empty()) return false;
+  std::string text = FileContents(path);
+  const std::string line = key + "=\"" + value + "\"\r\n";
+  const std::string head = "[" + section + "]";
+  std::size_t at = text.find(head);
+  if (at == std::string::npos) {
+    text += "\r\n" + head + "\r\n" + line;
+  } else {
+    // The first section of the name is the one read: the key goes at its top, before any
+    // earlier value of it.
+    at = text.find('\n', at);
+    text.insert(at == std::string::npos ? text.size() : at + 1, line);
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  return bool(file);
+}
+
 std::string XvfbBrowser::Start(const std::vector<std::string>& addresses) {
   if (!server_.ok()) return "Xvfb did not start";
   if (profile_.empty()) return "no profile was installed";
@@ -184,6 +207,13 @@ std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, d
     if (shot) seen = ShareNear(*shot, area, rgb);
     return seen && *seen >= share;
   });
+  const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
+  if ((!seen || *seen < share) && folder && *folder) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    static int shot = 0;
+    SaveScreenshot(fs::path(folder) / ((test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("shot")) +
+                                       "-" + std::to_string(++shot) + ".png"));
+  }
   return seen;
 }
 

@@ -74,6 +74,9 @@ class XvfbBrowser {
   std::filesystem::path folder() const { return folder_.path(); }
   const std::filesystem::path& profile() const { return profile_; }
   std::filesystem::path UserSettings() const { return FindFile(profile_, "user.ini"); }
+  // Sets KEY="VALUE" in the section of the user settings, as the program writes them, while
+  // the program does not run; false when the file cannot be written.
+  bool SetUserSetting(const std::string& section, const std::string& key, const std::string& value);
   // The session file's text ("tab.json"), empty before there is one.
   std::string Session() const;
   bool running() const;
@@ -88,7 +91,9 @@ class XvfbBrowser {
   std::optional<tw::testing::ScreenPixels> Capture() const;
   bool SaveScreenshot(const std::filesystem::path& path) const;
   // Looks at the screen until `rgb` covers at least `share` of the area, up to the bound; the
-  // last share seen (nullopt when the screen could not be read at all).
+  // last share seen (nullopt when the screen could not be read at all). When it is not seen and
+  // TARNWICK_TEST_SCREENSHOTS names a folder, the screen as it was is saved there for a person
+  // to look at, named after the test.
   std::optional<double> WaitForColour(RECT area, std::uint32_t rgb, double share,
                                       std::chrono::milliseconds bound = kSeenBound) const;
   // The main window's title as the window list shows it (_NET_WM_NAME, else WM_NAME).

@@ -198,6 +198,9 @@ ChromiumTabs::Tab* ChromiumTabs::ById(uint32_t tab) {
 bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
   Json::Value create;
   create["url"] = "about:blank";
+  // Each tab in a window of its own: a tab of a shared window that another one displaced is
+  // hidden there, and chromium draws no frame of a hidden page, so the picture would stop.
+  create["newWindow"] = true;
   if (isPrivate) {
     if (privateContext_.empty()) {
       if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
@@ -659,6 +662,9 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   cast["everyNthFrame"] = 1;
   const bool wasShown = tab->shown;
   tab->shown = true;
+  // A tab that a page opened shares its opener's window, where the one in front is the only
+  // one drawn: the shown tab comes to the front of its window.
+  Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
   // A page that does not change casts no frame at its new size: its picture is taken once.
   BgraImage picture;
@@ -693,12 +699,15 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
   Tab* tab = ById(id);
   if (!tab) return;
-  Json::Value event;
-  event["type"] = down ? "rawKeyDown" : "keyUp";
-  event["windowsVirtualKeyCode"] = virtualKey;
-  event["nativeVirtualKeyCode"] = virtualKey;
-  event["modifiers"] = modifiers;
-  pipe_.Post("Input.dispatchKeyEvent", event, tab->session);
+  // A character without a key of its own comes as its WM_CHAR alone.
+  if (virtualKey == kPacketKey) return;
+  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
+}
+
+void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  if (auto event = tab->characters.OnCharacter(unit, modifiers)) pipe_.Post("Input.dispatchKeyEvent", *event, tab->session);
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {

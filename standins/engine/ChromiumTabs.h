@@ -15,6 +15,7 @@
 
 #include "DevToolsPipe.h"
 #include "JpegFrame.h"
+#include "PageInput.h"
 #include "PixelBlocks.h"
 #include "TestTab.h"
 
@@ -90,6 +91,8 @@ class ChromiumTabs {
   void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
              int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
   void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
+  // A WM_CHAR unit typed into the tab's page.
+  void Character(uint32_t tab, char16_t unit, int32_t modifiers);
   void Text(uint32_t tab, const std::string& text);
   // The pixel blocks: "ThumbnailCreated" (the viewport at a quarter of its size),
   // "SnapshotImageCreated" (the viewport) and "TakeCaptureFull" (the whole page, at most
@@ -113,6 +116,7 @@ class ChromiumTabs {
     std::string title;    // as last sent
     std::pair<int32_t, int32_t> scroll{0, 0};
     std::pair<int32_t, int32_t> contentSize{0, 0};
+    PageCharacters characters;
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);

@@ -362,6 +362,12 @@ class EnginePeer {
     UpdateWindow(window);
   }
 
+  static int32_t KeyModifiers() {
+    const auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    return (held(VK_MENU) ? engine_standin::kAltModifier : 0) | (held(VK_CONTROL) ? engine_standin::kControlModifier : 0) |
+           (held(VK_SHIFT) ? engine_standin::kShiftModifier : 0);
+  }
+
   // Size and input of an engine window for the tab it shows; -1 for what is not handled here.
   LRESULT WindowInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     std::string token;
@@ -384,6 +390,9 @@ class EnginePeer {
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
+        // A click into the page gives it the keyboard, as chromium's own window takes it.
+        if (GetFocus() != window) SetFocus(window);
+        [[fallthrough]];
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
       case WM_MBUTTONUP: {
@@ -399,15 +408,15 @@ class EnginePeer {
         chromium_->Mouse(tab, "mouseWheel", at.x, at.y, "none", 0, modifiers, 0, -static_cast<int32_t>(static_cast<short>(HIWORD(wParam))));
         return 0;
       }
+      // The system keys (Alt with a key, F10) are the main window's: they go on to
+      // DefWindowProc, which hands them to the window this one is a part of.
       case WM_KEYDOWN:
       case WM_KEYUP:
-        chromium_->Key(tab, message == WM_KEYDOWN, static_cast<int32_t>(wParam), 0);
+        chromium_->Key(tab, message == WM_KEYDOWN, static_cast<int32_t>(wParam), KeyModifiers());
         return 0;
-      case WM_CHAR: {
-        const char16_t unit = static_cast<char16_t>(wParam);
-        if (unit >= 0x20) chromium_->Text(tab, tw::Utf16ToUtf8(std::u16string(1, unit)));
+      case WM_CHAR:
+        chromium_->Character(tab, static_cast<char16_t>(wParam), KeyModifiers());
         return 0;
-      }
       default:
         return -1;
     }
@@ -432,7 +441,10 @@ class EnginePeer {
         if (main && !main->is_connected() && !finalizing_) Finish(3);
       }
       MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
       std::function<void()> job;
       {
         std::unique_lock lock(lock_);

@@ -547,7 +547,9 @@ void ServeForeignPost(DWORD, const std::string& payload) {
       POINT screen;
       screen.x = r.Get<std::int32_t>();
       screen.y = r.Get<std::int32_t>();
-      if (r.ok) QueueInputMessage(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), screen);
+      const auto character = static_cast<char16_t>(r.Get<std::uint32_t>());
+      if (r.ok)
+        QueueInputMessage(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), screen, character);
       return;
     }
     case kOpKillFocus: {
@@ -956,7 +958,7 @@ void SendKillFocus(HWND lost, HWND next) {
   Post(lost, payload);
 }
 
-bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
+bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
   if (!target || !ForeignProcessOf(target)) return false;
   std::string payload = Request(kOpInput, target);
   Put(payload, static_cast<std::uint32_t>(message));
@@ -965,6 +967,7 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
   const POINT cursor = CursorPoint();
   Put(payload, static_cast<std::int32_t>(cursor.x));
   Put(payload, static_cast<std::int32_t>(cursor.y));
+  Put(payload, static_cast<std::uint32_t>(character));
   Post(target, payload);
   return true;
 }
@@ -1021,6 +1024,7 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
   Put(payload, static_cast<std::int64_t>(lParam));
   Put(payload, static_cast<std::int32_t>(screen.x));
   Put(payload, static_cast<std::int32_t>(screen.y));
+  Put(payload, std::uint32_t{0});  // no character
   Post(target, payload);
   return true;
 }

@@ -75,11 +75,13 @@ void SendKillFocus(HWND lost, HWND next);
 // button pressed over one keeps the pointer's messages going to it until every button is up, and
 // one pressed over a window of ours keeps them from going to another process's child: `hit`
 // becomes that window then. True when the message went to another process.
-bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
+// A key press carries the character the display's keyboard gave it (0 for none), which
+// TranslateMessage there makes its WM_CHAR of.
+bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
 bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam);
 // Queues an input message for our window as input from the system (Input.cpp): the key state
 // and the pointer follow it.
-void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen);
+void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, char16_t character = 0);
 
 // --- pixels (ForeignSurfaces.cpp) ---
 // After drawing through a window DC (its release): publishes the picture of the window's topmost

@@ -57,7 +57,8 @@ void NoteButtonsLocked(UINT message) {
 
 }  // namespace
 
-void tw::user::QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
+void tw::user::QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen,
+                                 char16_t character) {
   {
     std::lock_guard<std::mutex> guard(g_inputLock);
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP)
@@ -74,6 +75,7 @@ void tw::user::QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARA
     if (!q) return;
     MSG m = MakeMsg(target, message, wParam, lParam);
     m.pt = screen;
+    if (character) RememberKeyCharacter(m, character);
     q->input.push_back(m);
   }
   WakeWaiters();

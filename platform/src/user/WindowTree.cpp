@@ -57,28 +57,45 @@ HWND SetParent(HWND child, HWND newParent) {
 HWND GetAncestor(HWND hwnd, UINT flags) {
   auto w = LookupWindow(hwnd);
   if (!w) return nullptr;
-  std::lock_guard<std::mutex> guard(UserLock());
-  switch (flags) {
-    case GA_PARENT: return w->parent == HWND_MESSAGE ? nullptr : w->parent ? w->parent : GetDesktopWindow();
-    case GA_ROOT:
-    case GA_ROOTOWNER: {
-      auto cur = w;
-      while (cur->parent && cur->parent != HWND_MESSAGE) {
-        auto p = FindWindowLocked(cur->parent);
-        if (!p) break;
-        cur = p;
-      }
-      if (flags == GA_ROOTOWNER) {
-        while (cur->owner) {
-          auto o = FindWindowLocked(cur->owner);
-          if (!o) break;
-          cur = o;
+  HWND foreignParent = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    switch (flags) {
+      case GA_PARENT: return w->parent == HWND_MESSAGE ? nullptr : w->parent ? w->parent : GetDesktopWindow();
+      case GA_ROOT:
+      case GA_ROOTOWNER: {
+        auto cur = w;
+        while (cur->parent && cur->parent != HWND_MESSAGE) {
+          auto p = FindWindowLocked(cur->parent);
+          if (!p) break;
+          cur = p;
         }
+        // A window held by a window of another process has its root there, the window it is a
+        // part of on the screen: its system keys (Alt+F4) close that one, not the part.
+        if (flags == GA_ROOT && cur->parent && cur->parent != HWND_MESSAGE) {
+          foreignParent = cur->parent;
+          break;
+        }
+        if (flags == GA_ROOTOWNER) {
+          while (cur->owner) {
+            auto o = FindWindowLocked(cur->owner);
+            if (!o) break;
+            cur = o;
+          }
+        }
+        return cur->hwnd;
       }
-      return cur->hwnd;
+      default: return nullptr;
     }
-    default: return nullptr;
   }
+  constexpr int kDeepestTree = 64;
+  HWND root = foreignParent;
+  for (int depth = 0; depth < kDeepestTree && (ForeignGetWindowLong(root, GWL_STYLE) & WS_CHILD); ++depth) {
+    HWND up = ForeignGetParent(root);
+    if (!up) break;
+    root = up;
+  }
+  return root;
 }
 
 HWND GetWindow(HWND hwnd, UINT cmd) {

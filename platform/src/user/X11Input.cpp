@@ -60,6 +60,8 @@ constexpr KeyOfSym kKeys[] = {
     {0x0027, 0xDE, false}, {0x003c, 0xE2, false},
 };
 
+constexpr UINT kPacketKey = 0xE7;  // VK_PACKET
+
 bool VirtualKeyOf(KeySym sym, UINT* vk, bool* extended) {
   *extended = false;
   if (sym >= 'a' && sym <= 'z') {
@@ -221,12 +223,16 @@ void HandleKey(XEvent& e) {
   const KeySym sym = XLookupKeysym(&e.xkey, 0);
   UINT vk = 0;
   bool extended = false;
-  if (!VirtualKeyOf(sym, &vk, &extended)) return;
+  // A key with no key code of its own (a letter of another script, or one a tool maps to a spare
+  // key for the moment) gives its character as VK_PACKET does.
+  const char16_t packet = VirtualKeyOf(sym, &vk, &extended) ? 0 : CharacterOf(e.xkey);
+  if (packet) vk = kPacketKey;
+  if (!vk) return;
   const bool wasDown = KeyDown(vk);
   NoteKeyState(vk, down);
   if (const UINT side = SideKeyOf(sym)) NoteKeyState(side, down);
   // Delete gives no character on Windows, though X gives it one.
-  const char16_t character = down && vk != 0x2E ? CharacterOf(e.xkey) : 0;
+  const char16_t character = down && vk != 0x2E ? (packet ? packet : CharacterOf(e.xkey)) : 0;
   if (!top) return;
   const bool alt = KeyDown(VK_MENU), control = KeyDown(VK_CONTROL);
   // Alt without Ctrl (Ctrl+Alt is AltGr), F10 and the Alt key itself make the system forms.
@@ -249,7 +255,7 @@ void HandleKey(XEvent& e) {
     if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  if (foreignFocus && DeliverKeyToForeign(foreignFocus, message, vk, lParam)) return;
+  if (foreignFocus && DeliverKeyToForeign(foreignFocus, message, vk, lParam, character)) return;
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
 }
 

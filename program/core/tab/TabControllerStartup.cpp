@@ -195,8 +195,13 @@ HRESULT TabController::OnClientInitialize(LPCWSTR, YzIEvent* event) {
   ComPtr<YzITabGroup> current;
   ComPtr<YzITab> active;
   if (SUCCEEDED(owner_->GetCurrentGroupOrFirst(current.Put())) && current &&
-      SUCCEEDED(current->GetActivatedTab(active.Put())) && active)
+      SUCCEEDED(current->GetActivatedTab(active.Put())) && active) {
     EnsureBrowserExists(active.Get());
+    // The tab in front was activated quietly: a browser made for it now hears that it is the
+    // active one from the SetBrowser reaction, but one made before (a start-up address opened
+    // in the background) would never be told, and its page would never be shown.
+    if (auto browser = BrowserOf(active.Get())) SetBrowserBool(browser.Get(), u"active", true);
+  }
   owner_->LoadRecentlyClosed();
   startupDone_ = true;
   return complete();

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "ipc/ipc_interface.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/root.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 #include "platform/testing/ChildProcess.h"
@@ -484,6 +487,73 @@ TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) 
   EXPECT_TRUE(painted) << std::hex << ComposedPixel(host, 240, 180);
   // Outside the engine window the host keeps its own picture.
   EXPECT_FALSE(Near(ComposedPixel(host, 20, 15), tw::standins::LoopbackHttpServer::kPageBackground));
+  Finish();
+}
+
+// How many pictures the stand-in has published of its page window (two counts each).
+uint64_t PicturesOf(HWND window) {
+  std::ifstream file(tw::PlatformRuntimeFolder("user-surfaces") + "/" +
+                         std::to_string(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window))),
+                     std::ios::binary);
+  char head[24] = {};
+  if (!file.read(head, sizeof head)) return 0;
+  uint64_t counter = 0;
+  std::memcpy(&counter, head + 16, sizeof counter);
+  return counter / 2;
+}
+
+TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneWhileItRests) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  ASSERT_TRUE(pages.Start());
+  pages.AddPage("/tall", "<!DOCTYPE html><html><head><title>Tall</title></head>"
+                         "<body style='margin:0;height:20000px;background:linear-gradient(#08f,#f80)'></body></html>");
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
+  Start({{"TARNWICK_ENGINE_MODE", ""}},
+        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+        false);
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(window, SW_SHOWNA);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/tall");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ThumbnailCreated") == 1; }));
+
+  // A page at rest is drawn no more: the count holds still once its last frame is in.
+  uint64_t resting = PicturesOf(window);
+  for (int look = 0; look < 20; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const uint64_t now = PicturesOf(window);
+    if (now == resting) break;
+    resting = now;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(PicturesOf(window), resting) << "a page at rest keeps being drawn";
+
+  // Each step of a scroll is a frame on the screen, also once another tab has opened beside it
+  // (in headless chromium the newest tab of a window is the one drawn).
+  const auto scrollSteps = [&](int steps) {
+    const uint64_t before = PicturesOf(window);
+    for (int step = 0; step < steps; ++step) {
+      TabPointCommand scroll;
+      scroll.tab_id = 1;
+      scroll.y = 200;
+      core_.Send("ScrollBy", scroll);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return tw::testing::WaitUntil([&] { return PicturesOf(window) >= before + steps / 2; }, std::chrono::milliseconds(5000));
+  };
+  EXPECT_TRUE(scrollSteps(6)) << "the scroll did not reach the window";
+  NewTabCommand other;
+  other.request_id = 8;
+  other.ipc_token = token_;
+  core_.Send("NewTab", other);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == 2; }));
+  EXPECT_TRUE(scrollSteps(6)) << "the scroll did not reach the window with another tab open";
   Finish();
 }
 

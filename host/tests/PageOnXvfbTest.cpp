@@ -1,0 +1,186 @@
+// The page in the main window as a user meets it, with the real tarnwick, the engine stand-in
+// and chromium on an X server: the addresses given at start-up shown in the page area.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::ColouredPage;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kFirstColour = 0x2E8B57;
+constexpr std::uint32_t kSecondColour = 0x8B2E57;
+// A page that is one coloured field covers the page area but for its edges.
+constexpr double kCovered = 0.95;
+
+// The session file keeps each address with its slashes escaped.
+std::string Escaped(const std::string& address) {
+  std::string escaped;
+  for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  return escaped;
+}
+
+TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASavedSession) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  pages.AddPage("/first", ColouredPage("first", kFirstColour));
+  pages.AddPage("/second", ColouredPage("second", kSecondColour));
+  const std::string first = pages.Url("/first"), second = pages.Url("/second");
+
+  ASSERT_EQ(browser.InstallAndStart("", {first}), "");
+  auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown) << "no capture of the screen";
+  EXPECT_GE(*shown, kCovered) << "the start-up page is not in the page area";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  ASSERT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
+
+  // The saved session comes back with its active tab in front; the new address opens beside
+  // it, in the background unless the user's setting asks for start-up tabs to be activated.
+  ASSERT_EQ(browser.Start({second}), "");
+  area = browser.PageArea();
+  ASSERT_TRUE(area);
+  shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the restored page is not in the page area";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  EXPECT_NE(session.find(Escaped(first)), std::string::npos) << session;
+  EXPECT_NE(session.find(Escaped(second)), std::string::npos) << session;
+
+  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "ActivateWhenParam", "true"));
+  ASSERT_EQ(browser.Start({pages.Url("/second?again")}), "");
+  area = browser.PageArea();
+  ASSERT_TRUE(area);
+  shown = browser.WaitForColour(*area, kSecondColour, kCovered);
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the activated start-up page is not in the page area beside the saved session";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetween) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  pages.AddPage("/first", ColouredPage("first", kFirstColour));
+  pages.AddPage("/second", ColouredPage("second", kSecondColour));
+  pages.AddPage("/home", ColouredPage("home", 0x808080));
+  const std::string first = pages.Url("/first"), second = pages.Url("/second"), home = pages.Url("/home");
+  ASSERT_EQ(browser.Install(), "");
+  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "HomePage", home));
+  ASSERT_EQ(browser.Start({first, second}), "");
+  // Both pages are asked for before the session is looked at.
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return !title.empty(); }));
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  const std::size_t at = session.find("\"uri\":\"" + Escaped(first) + "\"");
+  const std::size_t next = session.find("\"uri\":\"" + Escaped(second) + "\"");
+  ASSERT_NE(at, std::string::npos) << session;
+  ASSERT_NE(next, std::string::npos) << session;
+  EXPECT_LT(at, next) << session;
+  // The home page is opened only into a group left empty; a first start adds its own page after
+  // the active tab, which is no home page.
+  const std::size_t homeAt = session.find(Escaped(home));
+  EXPECT_TRUE(homeAt == std::string::npos || homeAt < at || homeAt > next) << session;
+}
+
+// Two fields, one above the other: the upper a little taller than the page area, the lower more
+// than twice as tall.
+std::string HalvesPage() {
+  char page[512];
+  std::snprintf(page, sizeof page,
+                "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}</style></head><body>"
+                "<div style=\"height:600px;background:#%06x\"></div><div style=\"height:1200px;background:#%06x\"></div>"
+                "</body></html>",
+                unsigned(kFirstColour), unsigned(kSecondColour));
+  return page;
+}
+
+// How soon a scroll shows: a frame or two after chromium draws it.
+constexpr std::chrono::milliseconds kScrollShown{1000};
+// A page down keeps a little of the page above in view.
+constexpr double kMostlyShown = 0.6;
+
+TEST(PageOnXvfb, TheWheelPageDownAndEndScrollThePageAndTheScreenFollowsWithinASecond) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/halves", HalvesPage());
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/halves")}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto top = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(top && *top >= kCovered) << "the page is not shown";
+  const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  // The keys go to the page once a click gave it the keyboard.
+  ASSERT_TRUE(browser.Click(middle));
+  struct Step {
+    const char* what;
+    std::function<bool()> scroll;
+    double share;
+  };
+  for (const Step& step : std::vector<Step>{{"the wheel", [&] { return browser.Wheel(middle, 20); }, kCovered},
+                                            {"PageDown", [&] { return browser.Keys({"Next"}); }, kMostlyShown},
+                                            {"End", [&] { return browser.Keys({"End"}); }, kCovered}}) {
+    ASSERT_TRUE(browser.Keys({"Home"}));
+    const auto back = browser.WaitForColour(*area, kFirstColour, kCovered);
+    ASSERT_TRUE(back && *back >= kCovered) << "Home did not bring the top back before " << step.what;
+    ASSERT_TRUE(step.scroll()) << step.what;
+    const auto lower = browser.WaitForColour(*area, kSecondColour, step.share, kScrollShown);
+    ASSERT_TRUE(lower);
+    EXPECT_GE(*lower, step.share) << "the page scrolled by " << step.what << " is not on the screen within a second";
+  }
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// An autofocused field over the whole page whose value is the document's title, and whose form
+// puts "sent: " and the value there when submitted.
+constexpr const char* kFieldPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>empty</title></head><body>"
+    "<form onsubmit=\"document.title = 'sent: ' + field.value; return false\">"
+    "<input id=\"field\" autofocus style=\"position:fixed;left:0;top:0;width:100%;height:100%\" oninput=\"document.title = 'typed: ' + this.value\"></form></body></html>";
+
+TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/field", kFieldPage);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/field")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[empty]") != std::string::npos; }, &title))
+      << title;
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  // A click into the page (the field covers it) gives the page the keyboard.
+  ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
+  const std::string text = "Hello, w\u00f6rld \u65e5\u672c";
+  ASSERT_TRUE(browser.Type(text));
+  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },
+                                   &title))
+      << title;
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[sent: " + text + "]") != std::string::npos; },
+                                   &title))
+      << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(PageOnXvfb, AltF4AfterAClickIntoThePageEndsTheProgramAndSavesTheSession) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/first", ColouredPage("first", kFirstColour));
+  const std::string first = browser.pages().Url("/first");
+  ASSERT_EQ(browser.InstallAndStart("", {first}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered);
+  ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), 0) << browser.errors();
+  EXPECT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
+}
+
+}  // namespace
