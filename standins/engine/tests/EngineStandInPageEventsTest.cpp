@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 
 #include "BrowserCommands.h"
@@ -17,6 +19,7 @@
 #include "ProfileFolders.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/Wait.h"
 
 namespace engine_standin {
 namespace {
@@ -135,6 +138,46 @@ TEST(ScriptDialogs, EachKindGetsItsButtonsAndSaysWhichPageAsks) {
   EXPECT_TRUE(DialogAccepted(IDOK));
   EXPECT_FALSE(DialogAccepted(IDCANCEL));
   EXPECT_FALSE(DialogAccepted(0));  // no box could be shown
+}
+
+TEST(ScriptDialogs, TheBoxAnswersWithEnterEscapeAndItsButtons) {
+  std::mutex lock;
+  std::vector<std::function<void()>> jobs;
+  JavaScriptDialogs dialogs([&](std::function<void()> job) {
+    std::lock_guard guard(lock);
+    jobs.push_back(std::move(job));
+  });
+  std::vector<bool> answers;
+  // Shows the box, does what the user does to it, and runs the answer as the main thread would.
+  const auto answer = [&](const DialogBox& box, const std::function<void(HWND)>& act) {
+    dialogs.Show(nullptr, box, [&](bool accepted) { answers.push_back(accepted); });
+    HWND shown = nullptr;
+    if (!tw::testing::WaitUntil([&] { return (shown = FindWindowW(kDialogBoxClass, box.caption.c_str())) != nullptr; })) return false;
+    act(shown);
+    if (!tw::testing::WaitUntil([&] {
+          std::lock_guard guard(lock);
+          return !jobs.empty();
+        })) {
+      return false;
+    }
+    std::lock_guard guard(lock);
+    for (auto& job : jobs) job();
+    jobs.clear();
+    return true;
+  };
+  const DialogBox confirm = DialogOf("confirm", "Sure?", "http://a.example/");
+  ASSERT_TRUE(answer(confirm, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
+  ASSERT_TRUE(answer(confirm, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0); }));
+  ASSERT_TRUE(answer(DialogOf("alert", "x", "http://a.example/"), [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
+  // The Cancel button, right of OK at the bottom.
+  ASSERT_TRUE(answer(confirm, [](HWND box) {
+    RECT client;
+    GetClientRect(box, &client);
+    const LPARAM at = MAKELPARAM(client.right - 16 - 44, client.bottom - 16 - 13);
+    PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(box, WM_LBUTTONUP, 0, at);
+  }));
+  EXPECT_EQ(answers, (std::vector<bool>{false, true, true, false}));
 }
 
 TEST(PageOpenedTabs, TheOpenerIsTheNamedTabElseTheShownOneOfTheSameKind) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "JavaScriptDialogs.h"
 #include "TestPage.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -819,9 +820,9 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   site = site.substr(0, site.find('/'));
   const std::u16string caption = tw::Utf8ToUtf16(site + " says");
   HWND box = nullptr;
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return (box = FindWindowW(u"#32770", caption.c_str())) != nullptr; }));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return (box = FindWindowW(engine_standin::kDialogBoxClass, caption.c_str())) != nullptr; }));
   EXPECT_EQ(core_.Results().size(), answered);  // the script waits for the user
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() > answered; }));
   EXPECT_EQ(core_.Results().back(), u"\"went on\"");
 
