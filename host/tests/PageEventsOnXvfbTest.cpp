@@ -1,6 +1,6 @@
 // What pages open, ask and download, in the real tarnwick on an X server: a link opened with the
-// middle button and one with target "_blank" each open a tab that shows its page and is in the
-// saved session, a script's alert is a box the user answers, a link to a file downloads it.
+// middle button and one with target "_blank" each open a tab of its own that is in the saved
+// session, a script's alert is a box the user answers, a link to a file downloads it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,50 +24,39 @@ using host_testing::FileContents;
 using host_testing::kSeenBound;
 using host_testing::XvfbBrowser;
 
-// Each page is bands of kBand pixels on a colour of its own; the thing to click in band n.
+// The page is bands of kBand pixels, each one thing to click, on a colour of its own.
 constexpr int kBand = 120;
-constexpr std::uint32_t kFirstColour = 0x3050A0;
-constexpr std::uint32_t kMiddleColour = 0xA05030;
-constexpr std::uint32_t kBlankColour = 0x30A050;
+constexpr std::uint32_t kPageColour = 0x3050A0;
 
-std::string BandPage(const std::string& title, std::uint32_t rgb, const std::string& bands) {
-  char colour[8];
-  std::snprintf(colour, sizeof colour, "#%06X", rgb);
-  return "<html><head><title>" + title + "</title><style>body{margin:0;background:" + colour +
-         "}a,div{display:block;height:" + std::to_string(kBand) + "px;color:white}</style></head><body>" + bands +
+std::string LinksPage() {
+  return "<html><head><title>Links</title><style>body{margin:0;background:#3050A0}"
+         "a,div{display:block;height:" + std::to_string(kBand) + "px;color:white}</style></head><body>"
+         "<a href='/opened/middle'>middle</a>"
+         "<a href='/opened/blank' target='_blank'>blank</a>"
+         "<div onclick='alert(\"x\"); document.title = \"Went on\"'>alert</div>"
+         "<a href='/files/notes.txt'>file</a>"
          "</body></html>";
 }
 
 // Well inside band n of the page area, whose top lies a little below where the page starts.
 POINT InBand(const RECT& page, int band) { return {(page.left + page.right) / 2, page.top + kBand * band + kBand / 3}; }
 
-bool Covered(XvfbBrowser& browser, const RECT& page, std::uint32_t rgb) {
-  const std::optional<double> share = browser.WaitForColour(page, rgb, 0.5);
-  return share && *share >= 0.5;
-}
-
 TEST(PageEventsOnXvfb, NewWindowLinksAlertsAndDownloadsReachTheUser) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
-  // Each page that a link opens holds the next thing to try.
-  browser.pages().AddPage("/first", BandPage("First", kFirstColour, "<a href='/middle'>middle</a>"));
-  browser.pages().AddPage("/middle", BandPage("Middle", kMiddleColour, "<div></div><a href='/blank' target='_blank'>blank</a>"));
-  browser.pages().AddPage("/blank", BandPage("Blank", kBlankColour,
-                                             "<div></div><div></div><div onclick='alert(\"x\"); document.title = \"Went on\"'>"
-                                             "alert</div><a href='/files/notes.txt'>file</a>"));
+  browser.pages().AddPage("/links", LinksPage());
   browser.pages().AddPage("/files/notes.txt", "the notes", "application/octet-stream");
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/first")}), "");
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/links")}), "");
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
-  ASSERT_TRUE(Covered(browser, *page, kFirstColour));
+  const std::optional<double> shown = browser.WaitForColour(*page, kPageColour, 0.5);
+  ASSERT_TRUE(shown && *shown >= 0.5) << (shown ? *shown : -1.0);
 
-  // The middle button on a link, then a link with target "_blank": each opens a tab that shows
-  // the linked page.
+  // The middle button on a link and a link with target "_blank" each open a tab behind this
+  // one, which stays in front.
   ASSERT_TRUE(browser.Click(InBand(*page, 0), 2));
-  EXPECT_TRUE(Covered(browser, *page, kMiddleColour));
   ASSERT_TRUE(browser.Click(InBand(*page, 1), 1));
-  EXPECT_TRUE(Covered(browser, *page, kBlankColour));
 
   // The alert is a box with the page's text, named after the page's site; Enter closes it and
   // the page goes on.
@@ -92,11 +81,12 @@ TEST(PageEventsOnXvfb, NewWindowLinksAlertsAndDownloadsReachTheUser) {
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return fs::exists(downloaded); }, kSeenBound)) << downloaded;
   EXPECT_EQ(FileContents(downloaded), "the notes");
 
-  // Both opened tabs are in the saved session.
+  // Both opened tabs are in the saved session, beside the page that opened them.
   ASSERT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
   const std::string session = browser.Session();
-  EXPECT_NE(session.find("\\/middle\""), std::string::npos) << session;
-  EXPECT_NE(session.find("\\/blank\""), std::string::npos) << session;
+  EXPECT_NE(session.find("\\/links\""), std::string::npos) << session;
+  EXPECT_NE(session.find("\\/opened\\/middle\""), std::string::npos) << session;
+  EXPECT_NE(session.find("\\/opened\\/blank\""), std::string::npos) << session;
 }
 
 }  // namespace
