@@ -127,6 +127,10 @@ class FakeTabController final : public tw::UncountedComObject<core_library::test
   std::vector<Opened> created;  // by CreateTab
   std::vector<std::u16string> suspended, ensured;
   INT mode = 0;
+
+ private:
+  // Records the call and makes the tab.
+  HRESULT Record(std::vector<Opened>& into, const std::u16string& uri, YzIStringDictionary* options, YzITab** tab);
 };
 
 class FakeTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
@@ -206,22 +210,20 @@ inline STDMETHODIMP FakeTabController::SuspendTab(YzITab* tab) {
 }
 
 inline STDMETHODIMP FakeTabController::OpenUri(LPCWSTR uri, YzITabGroup*, YzIStringDictionary* options, YzITab** tab) {
-  Opened record{uri ? uri : u"", {}};
-  ForEachStringDictionaryEntry(options, [&](const CStringW& key, const CStringW& value) {
-    record.options[CStringToStdString(key)] = CStringToStdString(value);
-  });
-  opened.push_back(std::move(record));
-  ComPtr<FakeTab> made = manager->Add();
-  if (tab) *tab = ComPtr<YzITab>(made.Get()).Detach();
-  return S_OK;
+  return Record(opened, uri ? uri : u"", options, tab);
 }
 
 inline STDMETHODIMP FakeTabController::CreateTab(YzIStringDictionary* options, YzITab** tab) {
-  Opened record;
+  return Record(created, u"", options, tab);
+}
+
+inline HRESULT FakeTabController::Record(std::vector<Opened>& into, const std::u16string& uri, YzIStringDictionary* options,
+                                         YzITab** tab) {
+  Opened record{uri, {}};
   ForEachStringDictionaryEntry(options, [&](const CStringW& key, const CStringW& value) {
     record.options[CStringToStdString(key)] = CStringToStdString(value);
   });
-  created.push_back(std::move(record));
+  into.push_back(std::move(record));
   ComPtr<FakeTab> made = manager->Add();
   if (tab) *tab = ComPtr<YzITab>(made.Get()).Detach();
   return S_OK;
