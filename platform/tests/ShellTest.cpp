@@ -107,6 +107,11 @@ TEST(SpecialFolders, KnownFoldersAndBadArguments) {
   ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_LocalAppDataLow, KF_FLAG_DONT_VERIFY, nullptr, &path), S_OK);
   EXPECT_EQ(std::u16string(path), tw::SpecialFolderPath(CSIDL_LOCAL_APPDATA) + u"Low");
   std::free(path);
+  // The download folder has no CSIDL: it sits in the user's profile folder.
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path), S_OK);
+  EXPECT_EQ(std::u16string(path), tw::SpecialFolderPath(CSIDL_PROFILE) + u"/Downloads");
+  EXPECT_TRUE(fs::is_directory(tw::Utf16ToUtf8(path)));
+  std::free(path);
 
   WCHAR buffer[260];
   EXPECT_EQ(SHGetFolderPathW(nullptr, 0x7f, nullptr, 0, buffer), E_INVALIDARG);

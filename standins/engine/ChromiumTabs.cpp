@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "NewWindowTargets.h"
+#include "ProfileFolders.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "platform/utf16.h"
@@ -88,6 +90,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   if (!options.userAgent.empty()) arguments.push_back("--user-agent=" + options.userAgent);
   if (!options.lang.empty()) arguments.push_back("--lang=" + options.lang);
   if (!options.scaleFactor.empty()) arguments.push_back("--force-device-scale-factor=" + options.scaleFactor);
+  if (options.allowPopups) arguments.push_back("--disable-popup-blocking");
   // Chromium refuses to run as root with its sandbox on: only then (CI) it goes without.
   if (geteuid() == 0) {
     arguments.push_back("--no-sandbox");
@@ -102,7 +105,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
     if (!PassesRestore(method, params, session)) return;
     post_([this, method, params, session] { OnEvent(method, params, session); });
   });
-  if (!pipe_.Start(options.program, arguments, logPath, reason)) {
+  if (!pipe_.Start(options.program, arguments, logPath, reason, ChromiumEnvironment(options.userDataDir))) {
     error = "chromium at " + options.program + " did not start (" + reason + ", see " + logPath +
             "): pages are answered in test mode, not rendered";
     return false;
@@ -127,6 +130,20 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
     p["flatten"] = true;
     return p;
   }());
+  // The page of chromium's command line is its own, as the engine's first tab is.
+  if (auto targets = pipe_.Call("Target.getTargets")) {
+    for (const Json::Value& target : (*targets)["targetInfos"]) {
+      if (target["type"].asString() == "page") startTargets_.push_back(target["targetId"].asString());
+    }
+  }
+  if (!options.downloadFolder.empty()) {
+    downloads_ = std::make_unique<Downloads>(DownloadStaging(options.userDataDir), options.downloadFolder, log_);
+    Json::Value behaviour;
+    behaviour["behavior"] = "allowAndName";
+    behaviour["downloadPath"] = downloads_->staging();
+    behaviour["eventsEnabled"] = true;
+    if (!pipe_.Call("Browser.setDownloadBehavior", behaviour)) log_("devtools error: chromium keeps no downloads");
+  }
   return true;
 }
 
@@ -560,9 +577,8 @@ void ChromiumTabs::SetZoom(uint32_t id, int32_t percent) {
   Tab* tab = ById(id);
   if (!tab || percent <= 0) return;
   tab->zoom = percent;
-  Json::Value scale;
-  scale["pageScaleFactor"] = percent / 100.0;
-  Call(*tab, "Emulation.setPageScaleFactor", scale);
+  zooms_.Set(tab->history->CurrentUrl(), percent);
+  ApplyViewport(*tab);
   tab->history->set_zoom(percent);
   emit_(id, tab->history->TabInfo());
 }
@@ -591,12 +607,7 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   if (!tab || width <= 0 || height <= 0) return;
   tab->viewWidth = width;
   tab->viewHeight = height;
-  Json::Value metrics;
-  metrics["width"] = width;
-  metrics["height"] = height;
-  metrics["deviceScaleFactor"] = std::atof(scaleFactor_.c_str()) > 0 ? std::atof(scaleFactor_.c_str()) : 1.0;
-  metrics["mobile"] = false;
-  Call(*tab, "Emulation.setDeviceMetricsOverride", metrics);
+  ApplyViewport(*tab);
   // Headless chromium draws no more than its window holds: the window takes the view's size.
   Json::Value target;
   target["targetId"] = tab->target;
@@ -607,6 +618,16 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
     bounds["bounds"]["height"] = height;
     pipe_.Call("Browser.setWindowBounds", bounds);
   }
+}
+
+void ChromiumTabs::ApplyViewport(Tab& tab) {
+  const ZoomedView view = ZoomView(tab.viewWidth, tab.viewHeight, std::atof(scaleFactor_.c_str()), tab.zoom);
+  Json::Value metrics;
+  metrics["width"] = view.width;
+  metrics["height"] = view.height;
+  metrics["deviceScaleFactor"] = view.scale;
+  metrics["mobile"] = false;
+  Call(tab, "Emulation.setDeviceMetricsOverride", metrics);
 }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
@@ -684,8 +705,9 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
   if (!tab) return;
   Json::Value event;
   event["type"] = type;
-  event["x"] = x;
-  event["y"] = y;
+  // A zoomed page lays out in pixels larger than the window's.
+  event["x"] = x * 100.0 / tab->zoom;
+  event["y"] = y * 100.0 / tab->zoom;
   event["button"] = button;
   event["clickCount"] = clicks;
   event["modifiers"] = modifiers;
@@ -753,16 +775,23 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
       }
       pipe_.Post("Runtime.runIfWaitingForDebugger", Json::objectValue, params["sessionId"].asString());
     };
-    const auto openerTab = std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.second.target == opener; });
-    if (opener.empty() || openerTab == tabs_.end() || !adopt_) return release();
+    if (std::find(startTargets_.begin(), startTargets_.end(), target) != startTargets_.end() || !adopt_) return release();
+    std::vector<OpenerCandidate> candidates;
+    for (const auto& [id, known] : tabs_) {
+      candidates.push_back({id, known.target, !known.context.empty(), known.shown});
+    }
+    const std::string context = info.get("browserContextId", "").asString();
+    const bool isPrivate = !privateContext_.empty() && context == privateContext_;
+    const uint32_t openerId = OpenerOfNewTarget(opener, isPrivate, candidates);
+    Tab* openerTab = ById(openerId);
+    if (!openerTab) return release();
     {
-      const uint32_t openerId = openerTab->first;
       Tab opened;
       std::string token;
       opened.id = adopt_(openerId, token);
       opened.target = target;
       opened.session = params["sessionId"].asString();
-      opened.context = openerTab->second.context;
+      opened.context = openerTab->context;
       {
         std::lock_guard lock(attachLock_);
         attachedSessions_.erase(target);
@@ -791,8 +820,15 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     }
     return;
   }
+  if (method == "Browser.downloadWillBegin" && downloads_) {
+    return downloads_->Begin(params["guid"].asString(), params["suggestedFilename"].asString());
+  }
+  if (method == "Browser.downloadProgress" && downloads_) {
+    return downloads_->Progress(params["guid"].asString(), params["state"].asString(), params.get("filePath", "").asString());
+  }
   Tab* tab = BySession(session);
   if (!tab) return;
+  if (method == "Page.javascriptDialogOpening") return OnDialogOpening(*tab, params);
   if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
     tab->loaded = false;
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
@@ -822,6 +858,12 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
 }
 
 void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
+  // A page takes the zoom of its site: the tab's own stays while it moves within the site.
+  if (const int32_t zoom = zooms_.For(url); zoom != tab.zoom) {
+    tab.zoom = zoom;
+    tab.history->set_zoom(zoom);
+    ApplyViewport(tab);
+  }
   std::vector<OutMessage> out;
   URLChangedPayload changed;
   changed.tab_id = tab.id;
@@ -916,6 +958,26 @@ void ChromiumTabs::Finished(Tab& tab) {
   out.push_back(MakeMessage("GetTabInfoAck", info));
   emit_(tab.id, out);
   SendImage(tab.id, "ThumbnailCreated");
+}
+
+}  // namespace engine_standin
+
+namespace engine_standin {
+
+void ChromiumTabs::OnDialogOpening(Tab& tab, const Json::Value& params) {
+  const std::string type = params["type"].asString();
+  const DialogBox box = DialogOf(type, params["message"].asString(), params.get("url", tab.history->CurrentUrl()).asString());
+  const HWND owner = dialogOwner_ ? dialogOwner_(tab.id) : nullptr;
+  const std::string session = tab.session;
+  // A prompt's box has no field: accepting it gives the page its default text.
+  const std::string promptText = params.get("defaultPrompt", "").asString();
+  dialogs_.Show(owner, box, [this, session, type, promptText](bool accepted) {
+    if (!BySession(session)) return;
+    Json::Value answer;
+    answer["accept"] = accepted;
+    if (type == "prompt") answer["promptText"] = promptText;
+    pipe_.Post("Page.handleJavaScriptDialog", answer, session);
+  });
 }
 
 }  // namespace engine_standin

@@ -1,7 +1,10 @@
 // The engine tabs of chromium mode: one DevTools target per tab, attached in flat mode, whose
 // events become the engine's messages in the order of the test mode (TestTab.h). Private tabs
-// live in a browser context of their own. Main thread only: events reach it through the
-// poster, and its calls wait for chromium's answers on the pipe's reader thread.
+// live in a browser context of their own. Pages that pages open become engine tabs of their
+// opener (NewWindowTargets.h); script dialogs are message boxes (JavaScriptDialogs.h); downloads
+// go to the user's download folder (Downloads.h); the zoom is kept per site (BrowserCommands.h);
+// chromium writes only into the profile (ProfileFolders.h). Main thread only: events reach it
+// through the poster, and its calls wait for chromium's answers on the pipe's reader thread.
 #pragma once
 
 #include <condition_variable>
@@ -13,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "BrowserCommands.h"
 #include "DevToolsPipe.h"
+#include "Downloads.h"
+#include "JavaScriptDialogs.h"
 #include "JpegFrame.h"
 #include "PageInput.h"
 #include "PixelBlocks.h"
@@ -27,6 +33,8 @@ struct ChromiumOptions {
   std::string userAgent;
   std::string lang;
   std::string scaleFactor;
+  std::string downloadFolder;   // the user's, where finished downloads go
+  bool allowPopups = false;     // the core's --disable-popup-blocking: window.open opens tabs
 };
 
 class ChromiumTabs {
@@ -53,6 +61,10 @@ class ChromiumTabs {
   void OnRequest(Requester request) { request_ = std::move(request); }
   // Gives a page-opened target its engine tab id (in the opener's frame).
   void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }
+  // The window that owns the script dialogs of a tab's page.
+  void OnDialogOwner(std::function<HWND(uint32_t tab)> owner) { dialogOwner_ = std::move(owner); }
+  // Downloads begun and not yet complete; any thread.
+  uint32_t DownloadsInProgress() const { return downloads_ ? downloads_->InProgress() : 0; }
   void Close() { pipe_.Close(); }
 
   // A new target for the engine tab; false when chromium refused it.
@@ -140,6 +152,9 @@ class ChromiumTabs {
   // The address a page-opened target goes to, waited for a moment (2 s at most).
   std::string AddressOf(const std::string& target);
   void OnPrivateApi(Tab& tab, const std::string& payload);
+  void OnDialogOpening(Tab& tab, const Json::Value& params);
+  // The emulated screen of the tab's view at its zoom.
+  void ApplyViewport(Tab& tab);
 
   FrameSink frames_;
   Requester request_;
@@ -179,6 +194,11 @@ class ChromiumTabs {
   std::map<uint32_t, Tab> tabs_;
   std::string privateContext_;
   std::string scaleFactor_ = "1";
+  std::vector<std::string> startTargets_;  // chromium's own first pages, no engine tab's
+  SiteZooms zooms_;
+  std::unique_ptr<Downloads> downloads_;
+  std::function<HWND(uint32_t tab)> dialogOwner_;
+  JavaScriptDialogs dialogs_{[this](std::function<void()> job) { post_(std::move(job)); }};
 };
 
 }  // namespace engine_standin

@@ -37,7 +37,8 @@ DevToolsPipe::~DevToolsPipe() {
 }
 
 bool DevToolsPipe::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& logPath, std::string& error) {
+                         const std::string& logPath, std::string& error,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
   // A write after chromium's end must fail, not end this process.
   signal(SIGPIPE, SIG_IGN);
   int in[2];
@@ -75,7 +76,20 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
   // Its own process group, so that ending it ends its helper processes too.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, pointers.data(), environ);
+  // The stand-in's environment, with the variables given in place of its own.
+  std::vector<std::string> variables;
+  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('='));
+    bool replaced = false;
+    for (const auto& given : environment) replaced = replaced || given.first == name;
+    if (!replaced) variables.push_back(variable);
+  }
+  std::vector<char*> environmentPointers;
+  for (std::string& variable : variables) environmentPointers.push_back(variable.data());
+  environmentPointers.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, pointers.data(), environmentPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(childReads);

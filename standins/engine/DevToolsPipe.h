@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
@@ -33,9 +34,10 @@ class DevToolsPipe {
   ~DevToolsPipe();
 
   // Starts `program` with `arguments` (the pipe switch is added), its standard error into
-  // `logPath`. False, with the reason in `error`, when it cannot be started.
+  // `logPath`, with the variables of `environment` in place of the stand-in's own. False, with
+  // the reason in `error`, when it cannot be started.
   bool Start(const std::string& program, const std::vector<std::string>& arguments, const std::string& logPath,
-             std::string& error);
+             std::string& error, const std::vector<std::pair<std::string, std::string>>& environment = {});
   void OnEvent(EventHandler handler) { events_ = std::move(handler); }
   // Called once, on the reader thread, when chromium closes its end without being asked to.
   void OnEnd(EndHandler handler) { ended_ = std::move(handler); }

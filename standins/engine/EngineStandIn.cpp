@@ -6,7 +6,9 @@
 // content size and navigation locks behave as in a browser, and the engine windows and the
 // pixel blocks show one colour made from the page's address (AddressColour, TestPage.h).
 // NewTab and AddRestoredTab get NewTabAck and the blank document's LoadCompletedMainFrame,
-// GetHwnd gets GetHwndAck, every command gets its reply, and "ClientFinalize" ends it. Each
+// GetHwnd gets GetHwndAck, every command gets its reply, and "ClientFinalize" ends it. Right
+// after ChromiumInfo of its first channel it announces its own first tab (NewWindowTargets.h),
+// as the engine does for the blank page of its command line. Each
 // frame has a top-level window of class "Chrome_WidgetWin_1", reported by ChromiumInfo when its
 // channel connects.
 // Chromium mode (ChromiumTabs.h) drives chromium headless (TARNWICK_CHROMIUM, else
@@ -53,7 +55,9 @@
 
 #include <unistd.h>
 
+#include "BrowserCommands.h"
 #include "ChromiumTabs.h"
+#include "NewWindowTargets.h"
 #include "PixelBlocks.h"
 #include "ScriptMessages.h"
 #include "TestPage.h"
@@ -66,6 +70,7 @@
 #include "ipc/ipc_interface.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -246,6 +251,7 @@ struct Options {
   std::string userAgent;
   std::string lang;
   std::string scaleFactor;
+  bool allowPopups = false;  // --disable-popup-blocking
   bool silent = false;
   long dieAfter = 0;
   bool malformed = false;
@@ -310,6 +316,8 @@ class EnginePeer {
     chromium.userAgent = options_.userAgent;
     chromium.lang = options_.lang;
     chromium.scaleFactor = options_.scaleFactor;
+    chromium.allowPopups = options_.allowPopups;
+    chromium.downloadFolder = DownloadFolder();
     auto tabs = std::make_unique<engine_standin::ChromiumTabs>(
         [this](std::function<void()> job) { Post(std::move(job)); },
         [this](uint32_t tab, const std::vector<OutMessage>& messages) { Emit(tab, messages); },
@@ -333,10 +341,19 @@ class EnginePeer {
     });
     tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
+    tabs->OnDialogOwner([this](uint32_t tab) {
+      return reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(TokenOfTab(tab, options_.token))));
+    });
     chromium_ = std::move(tabs);
     g_windowInput = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return WindowInput(window, message, wParam, lParam);
     };
+  }
+
+  // The engine's first tab, the blank page of its command line, which it announces on every start.
+  void AnnounceOwnFirstTab(ipc_interface* main) {
+    const OutMessage created = engine_standin::OwnFirstTabCreated(options_.token);
+    Send(main, created.name, created.bytes);
   }
 
   // A tab that a page opened: a new engine tab in its opener's frame.
@@ -524,6 +541,15 @@ class EnginePeer {
   }
 
  private:
+  // The user's download folder, the shell's own; empty when it cannot be had.
+  static std::string DownloadFolder() {
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path)) && path) folder = tw::Utf16ToUtf8(path);
+    CoTaskMemFree(path);
+    return folder;
+  }
+
   uint32_t WindowOf(const std::string& token) {
     HWND& window = windows_[token];
     if (!window) {
@@ -726,6 +752,22 @@ class EnginePeer {
     SendAll(tab, from, page->ScrollTo(x, y, view.cx, view.cy));
   }
 
+  ipc_interface* ChannelOfToken(const std::string& token) {
+    std::lock_guard lock(lock_);
+    auto channel = channels_.find(token);
+    return channel == channels_.end() ? nullptr : channel->second.get();
+  }
+
+  // The browser of a frame's channel closes with every tab in it; the core has let go of their
+  // ids already, so nothing is said about them.
+  void CloseBrowser(const std::string& token) {
+    std::vector<uint32_t> closing;
+    for (const auto& [tab, page] : tabs_) {
+      if (TokenOfTab(tab, options_.token) == token) closing.push_back(tab);
+    }
+    for (uint32_t tab : closing) CloseTab(tab, token);
+  }
+
   ipc_interface* ChannelOfTab(uint32_t tab, const std::string& fallback) {
     std::lock_guard lock(lock_);
     auto it = tabChannels_.find(tab);
@@ -818,7 +860,17 @@ class EnginePeer {
       if (c.locked) navigationLocks_[c.tab_id] = c.lock_uri;
       else navigationLocks_.erase(c.tab_id);
     }, token);
-    On<TabCommand>(channel, "GetDownloading", nullptr, token, PackUIntReply(0));
+    // Answered on the channel's thread: the core waits for it, the main thread may be busy.
+    channel->add_listener("GetDownloading", [this](ipc_interface*, const char*, ipc_data_interface* data) {
+      Counted();
+      const std::string answer = PackUIntReply(chromium_ ? chromium_->DownloadsInProgress() : 0);
+      data->set(answer.data(), static_cast<int>(answer.size()));
+    });
+    On<TabCommand>(channel, "GetHwnd", [this](const TabCommand&, const std::string& from) {
+      const OutMessage report = engine_standin::WindowReport(WindowOf(from), from);
+      Send(ChannelOfToken(from), report.name, report.bytes);
+    }, token);
+    On<TabCommand>(channel, "CloseBrowser", [this](const TabCommand&, const std::string& from) { CloseBrowser(from); }, token);
     // The core answers nothing after this, its last word: a send of ours still waiting gives up
     // at once (WaitForAnswer), and the core's wait for this program to end is not drawn out.
     On<EmptyCommand>(channel, "ClientFinalize", [this](const EmptyCommand&, const std::string&) {
@@ -841,7 +893,7 @@ class EnginePeer {
                              "OpenTaskManager", "GetExtensions"}) {
       On<TabCommand>(channel, name, NoEffect<TabCommand>(name), token);
     }
-    for (const char* name : {"CloseBrowser", "MainWindowMove", "Focus"}) On<TabCommand>(channel, name, nullptr, token);
+    for (const char* name : {"MainWindowMove", "Focus"}) On<TabCommand>(channel, name, nullptr, token);
     for (const char* name : {"SetEncoding", "AddDummyDownload"}) On<TabTextCommand>(channel, name, NoEffect<TabTextCommand>(name), token);
     // The page's own find: the next match of the text, forwards or backwards.
     On<TabTextFlagCommand>(channel, "Find", [this](const TabTextFlagCommand& c, const std::string&) {
@@ -888,6 +940,7 @@ int RunEngine(const Options& options) {
   ipc_interface* main = peer.Connect(options.token);
   if (!main) return g_exitCode.load() == 3 ? 3 : 4;
   if (!options.silent) {
+    peer.AnnounceOwnFirstTab(main);
     if (options.malformed) peer.SendMalformed(main);
     if (!options.script.empty()) peer.SendScript(main);
   }
@@ -919,6 +972,7 @@ int main(int argc, char** argv) {
     else if (const char* v = SwitchValue(argv[i], "--user-agent=")) options.userAgent = v;
     else if (const char* v = SwitchValue(argv[i], "--lang=")) options.lang = v;
     else if (const char* v = SwitchValue(argv[i], "--force-device-scale-factor=")) options.scaleFactor = v;
+    else if (std::strcmp(argv[i], "--disable-popup-blocking") == 0) options.allowPopups = true;
     else if (const char* v = SwitchValue(argv[i], "--owner-hwnd="))
       options.ownerWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::max(0L, std::strtol(v, nullptr, 10))));
   }

@@ -95,6 +95,7 @@ TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_Desktop;
 TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_ProgramData;
 TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_ProgramFiles;
 TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_Favorites;
+TW_PLATFORM_API extern const KNOWNFOLDERID FOLDERID_Downloads;
 // *path receives a malloc'd copy (free it with CoTaskMemFree), also null on failure.
 TW_PLATFORM_API HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 

@@ -190,6 +190,7 @@ const KNOWNFOLDERID FOLDERID_Desktop{0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x
 const KNOWNFOLDERID FOLDERID_ProgramData{0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}};
 const KNOWNFOLDERID FOLDERID_ProgramFiles{0x905E63B6, 0xC1BF, 0x494E, {0xB2, 0x9C, 0x65, 0xB7, 0x32, 0xD3, 0xD2, 0x1A}};
 const KNOWNFOLDERID FOLDERID_Favorites{0x1777F761, 0x68AD, 0x4D8A, {0x87, 0xBD, 0x30, 0xB7, 0x59, 0xFA, 0x33, 0xDD}};
+const KNOWNFOLDERID FOLDERID_Downloads{0x374DE290, 0x123F, 0x4565, {0x91, 0x64, 0x39, 0xC4, 0x92, 0x5E, 0x46, 0x7B}};
 
 HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path) {
   if (!path) return E_INVALIDARG;
@@ -199,12 +200,15 @@ HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWS
       {&FOLDERID_LocalAppDataLow, -1},               {&FOLDERID_Documents, CSIDL_PERSONAL},
       {&FOLDERID_Desktop, CSIDL_DESKTOPDIRECTORY},   {&FOLDERID_ProgramData, CSIDL_COMMON_APPDATA},
       {&FOLDERID_ProgramFiles, CSIDL_PROGRAM_FILES}, {&FOLDERID_Favorites, CSIDL_FAVORITES},
+      {&FOLDERID_Downloads, -2},
   };
   std::string folder;
   for (const KnownFolder& entry : known) {
     if (*entry.id != id) continue;
-    if (entry.csidl < 0)
+    if (entry.csidl == -1)
       folder = NativeFolder(CSIDL_LOCAL_APPDATA) + "Low";  // ".../AppData/LocalLow"
+    else if (entry.csidl == -2)
+      folder = NativeFolder(CSIDL_PROFILE) + "/Downloads";  // no CSIDL names it
     else
       folder = NativeFolder(entry.csidl);
   }

@@ -133,7 +133,9 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   const int frame = GetEngineIndex(created.ipc_token);
   ComPtr<YzITab> tab;
   if (frame == 1) {
-    if (FAILED(controller->OpenUri(created.url.c_str(), nullptr, options.Get(), tab.Put()))) tab.Reset();
+    // A tab of its own: opening the address would put it into the active tab, over the page
+    // that opened it.
+    if (FAILED(controller->CreateTab(options.Get(), tab.Put()))) tab.Reset();
   } else {
     if (FAILED(manager->NewTab(tab.Put()))) tab.Reset();
   }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "JavaScriptDialogs.h"
 #include "TestPage.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -32,6 +34,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/root.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 #include "platform/testing/ChildProcess.h"
@@ -116,7 +119,8 @@ constexpr const char* kMessages[] = {
     "ChromiumInfo", "NewTabAck", "Notify", "URLChanged", "NavigationEntryCommited", "NavigationEntryChanged",
     "NavigationListPruned", "DidNavigate", "TitleChanged", "FaviconChanged", "RSSFeedFound", "AddOpenSearch",
     "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated", "SnapshotImageCreated", "TakeCaptureFull",
-    "TabCreated", "ExecuteJavascriptAsyncResult", "ScrollOffsetChanged", "NativeOmbrixPrivateAPI"};
+    "TabCreated", "ExecuteJavascriptAsyncResult", "ScrollOffsetChanged", "NativeOmbrixPrivateAPI", "GetHwndAck",
+    "TabClosed"};
 
 // The core's end of the channel: it records every message and, for a pixel block, the first
 // pixel and the size as the block holds them while the message is answered.
@@ -201,6 +205,10 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return titles_;
   }
+  std::vector<GetHwndAckPayload> WindowReports() {
+    std::lock_guard lock(lock_);
+    return reports_;
+  }
 
  private:
   void Record(const std::string& name, ipc_data_interface* data) {
@@ -211,6 +219,10 @@ class CoreEnd {
     if (name == "TabCreated") {
       TabCreatedPayload created;
       if (ReadEnginePayload(bytes, size, created)) created_.push_back(created);
+    }
+    if (name == "GetHwndAck") {
+      GetHwndAckPayload report;
+      if (ReadEnginePayload(bytes, size, report)) reports_.push_back(report);
     }
     if (name == "ChromiumInfo") {
       ChromiumInfoPayload info;
@@ -247,6 +259,7 @@ class CoreEnd {
   std::vector<std::u16string> results_;
   uint32_t window_ = 0;
   std::vector<TabCreatedPayload> created_;
+  std::vector<GetHwndAckPayload> reports_;
   std::map<std::string, std::vector<Block>> blocks_;
 };
 
@@ -297,7 +310,7 @@ TEST_F(EngineStandInProcess, AFilePageLoadsWithItsTitleAndItsColourAndHistoryMov
   open.text = "file://" + first;
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(1));
-  const std::vector<std::string> sequence{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+  const std::vector<std::string> sequence{"ChromiumInfo", "TabCreated", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
                                           "NavigationEntryCommited", "DidNavigate", "TitleChanged", "Notify",
                                           "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated"};
   EXPECT_EQ(core_.Names(), sequence);
@@ -352,7 +365,7 @@ TEST_F(EngineStandInProcess, ALoopbackPageGivesItsTitleIconFeedAndSearchLinks) {
   core_.Send("OpenURL", open);
   ASSERT_TRUE(Loaded(1));
   EXPECT_EQ(core_.Titles(), std::vector<std::u16string>{u"Served page"});
-  const std::vector<std::string> expected{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+  const std::vector<std::string> expected{"ChromiumInfo", "TabCreated", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
                                           "NavigationEntryCommited", "DidNavigate", "TitleChanged", "FaviconChanged",
                                           "RSSFeedFound", "AddOpenSearch", "Notify", "LoadCompletedMainFrame",
                                           "GetTabInfoAck", "ThumbnailCreated"};
@@ -399,7 +412,7 @@ TEST_F(EngineStandInProcess, ALockedTabOpensAnotherAddressAsANewTabOfItsOpener) 
   core_.Send("SetNavigationLock", lock);
   open.text = "http://example.invalid/b";
   core_.Send("OpenURL", open);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("TabCreated") == 1 && core_.Count("ThumbnailCreated") == 2; }));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("TabCreated") == 2 && core_.Count("ThumbnailCreated") == 2; }));
   const auto thumbnails = core_.Blocks("ThumbnailCreated");
   EXPECT_EQ(thumbnails[1].payload.tab_id, 2u);
   EXPECT_EQ(thumbnails[1].firstPixel, engine_standin::AddressColour("http://example.invalid/b"));
@@ -576,7 +589,7 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   // come between them.
   std::vector<std::string> names = core_.Names();
   names.erase(std::remove(names.begin(), names.end(), "ScrollOffsetChanged"), names.end());
-  const std::vector<std::string> sequence{"ChromiumInfo", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
+  const std::vector<std::string> sequence{"ChromiumInfo", "TabCreated", "NewTabAck", "LoadCompletedMainFrame", "Notify", "URLChanged",
                                           "NavigationEntryCommited", "DidNavigate", "TitleChanged", "FaviconChanged",
                                           "RSSFeedFound", "Notify", "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated"};
   EXPECT_EQ(names, sequence);
@@ -700,10 +713,11 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
   PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
   PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 1; }));
-  EXPECT_EQ(core_.Created()[0].opener_tab_id, 1u);
-  EXPECT_EQ(core_.Created()[0].ipc_token, token_);
-  EXPECT_EQ(core_.Created()[0].url, tw::Utf8ToUtf16(server.Url("/two")));
+  // After the engine's own first tab.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }));
+  EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
+  EXPECT_EQ(core_.Created()[1].ipc_token, token_);
+  EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")));
   // The opened tab reports its own load from its first message on.
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 3; }, std::chrono::milliseconds(10000)));
   EXPECT_EQ(core_.Titles().back(), u"Two");
@@ -787,14 +801,123 @@ TEST_F(EngineStandInProcess, ChromiumOpensBlankTargetsAnswersThePrivateApiAndKee
   open.tab_id = 1;
   open.text = server.Url("/two");
   core_.Send("OpenURL", open);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }));
-  EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
-  EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 3; }));
+  EXPECT_EQ(core_.Created()[2].opener_tab_id, 1u);
+  EXPECT_EQ(core_.Created()[2].url, tw::Utf8ToUtf16(server.Url("/two")));
   // "ClientFinalize" closes chromium before the stand-in ends.
   const pid_t chromium = ChromiumOf(child_->id());
   ASSERT_GT(chromium, 0);
   Finish();
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return Ended(chromium); }, std::chrono::milliseconds(5000)));
+}
+
+
+// A script's answer in the tab, asked for and waited for.
+std::u16string Evaluated(CoreEnd& core, uint32_t tab, const std::string& expression) {
+  AsyncScriptCommand script;
+  script.tab_id = tab;
+  script.script_id = "probe";
+  script.script = expression;
+  const std::size_t before = core.Results().size();
+  core.Send("ExecuteJavascriptAsync", script);
+  if (!tw::testing::WaitUntil([&] { return core.Results().size() > before; })) return u"(no answer)";
+  return core.Results().back();
+}
+
+TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWritesOnlyIntoTheProfile) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  PageServer server(std::map<std::string, std::string>{
+      {"/one", "<html><head><title>One</title></head><body style='margin:0'>"
+               "<a href='/two' style='display:block;height:200px'>two</a>"
+               "<a id=file download='../.notes.txt' href='/data'>file</a></body></html>"},
+      {"/two", "<html><head><title>Two</title></head></html>"},
+      {"/data", "the file's text"}});
+  // Chromium's home is the stand-in's: nothing may appear there.
+  const std::string home = root_.path() + "/home";
+  std::filesystem::create_directories(home);
+  const std::string profile = root_.path() + "/ChromiumViewer";
+  Start({{"TARNWICK_ENGINE_MODE", ""}, {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+        {"--user-data-dir=" + profile}, false);
+  ASSERT_FALSE(core_.Created().empty());
+  EXPECT_EQ(core_.Created()[0].opener_tab_id, 0u);  // the engine's own first tab
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = server.Url("/one");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+
+  // "GetHwnd" is answered with the frame's window.
+  core_.Send("GetHwnd", OfTab(0));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.WindowReports().size() == 1; }));
+  EXPECT_EQ(core_.WindowReports()[0].hwnd, core_.EngineWindow());
+  EXPECT_EQ(core_.WindowReports()[0].ipc_token, token_);
+
+  // The zoom makes the layout narrower and every pixel larger, on every page of the site.
+  const std::u16string width = Evaluated(core_, 1, "innerWidth");
+  TabIntCommand zoom;
+  zoom.tab_id = 1;
+  zoom.value = 200;
+  core_.Send("SetZoomFactor", zoom);
+  EXPECT_EQ(Evaluated(core_, 1, "[innerWidth * 2, devicePixelRatio].join()"), u"\"" + width + u",2\"");
+  open.text = server.Url("/two");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"Two"; }));
+  EXPECT_EQ(Evaluated(core_, 1, "devicePixelRatio"), u"2");
+  // Another site has its own.
+  std::string other = server.Url("/one");
+  other.replace(other.find("127.0.0.1"), 9, "localhost");
+  open.text = other;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"One"; }));
+  EXPECT_EQ(Evaluated(core_, 1, "[innerWidth, devicePixelRatio].join()"), u"\"" + width + u",1\"");
+
+  // A link with the middle button opens a tab of this one.
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  PostMessageW(window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(20, 20));
+  PostMessageW(window, WM_MBUTTONUP, 0, MAKELPARAM(20, 20));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Created().size() == 2; }, std::chrono::milliseconds(10000)));
+  EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
+  EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")).replace(7, 9, u"localhost"));
+
+  // An alert is a box of the stand-in with the page's text; the page goes on once it is closed.
+  AsyncScriptCommand alert;
+  alert.tab_id = 1;
+  alert.script_id = "alert";
+  alert.script = "alert('x'); 'went on'";
+  const std::size_t answered = core_.Results().size();
+  core_.Send("ExecuteJavascriptAsync", alert);
+  std::string site = other.substr(7);
+  site = site.substr(0, site.find('/'));
+  const std::u16string caption = tw::Utf8ToUtf16(site + " says");
+  HWND box = nullptr;
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return (box = FindWindowW(engine_standin::kDialogBoxClass, caption.c_str())) != nullptr; }));
+  EXPECT_EQ(core_.Results().size(), answered);  // the script waits for the user
+  PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() > answered; }));
+  EXPECT_EQ(core_.Results().back(), u"\"went on\"");
+
+  // A link to a file puts it into the user's download folder, under a safe name.
+  PWSTR downloads = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DONT_VERIFY, nullptr, &downloads), S_OK);
+  const std::string folder = tw::Utf16ToUtf8(downloads);
+  CoTaskMemFree(downloads);
+  Evaluated(core_, 1, "document.getElementById('file').click()");
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return std::filesystem::exists(folder + "/_.notes.txt"); },
+                                     std::chrono::milliseconds(10000)));
+  EXPECT_EQ(core_.SendRaw("GetDownloading", Pack(OfTab(0))), 0x00);
+
+  // "CloseBrowser" closes the frame's tabs.
+  const pid_t chromium = ChromiumOf(child_->id());
+  core_.Send("CloseBrowser", OfTab(1));
+  EXPECT_EQ(Evaluated(core_, 1, "1"), u"null");  // the tab is gone
+  EXPECT_EQ(core_.Count("TabClosed"), 0u);
+
+  Finish();
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return Ended(chromium); }, std::chrono::milliseconds(5000)));
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) written.push_back(entry.path().string());
+  EXPECT_EQ(written, std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::exists(profile + "/Home/.config/chromium/Crash Reports"));
 }
 
 }  // namespace

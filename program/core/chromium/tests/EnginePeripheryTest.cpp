@@ -139,12 +139,13 @@ TabCreatedPayload Created(uint32_t tabId, const std::u16string& url, uint32_t op
 
 TEST_F(EnginePeripheryTest, TheFirstEngineTabIsIgnoredAndLaterOnesBecomeCoreTabsBoundToTheirEngineTab) {
   DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
-  EXPECT_TRUE(tabs_.controller.opened.empty());
+  EXPECT_TRUE(tabs_.controller.created.empty());
 
   DeliverPayload("TabCreated", Created(6, u"https://example.com/new", 0, "Tw-Startup-1-general"));
-  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
-  const auto& opened = tabs_.controller.opened[0];
-  EXPECT_EQ(opened.uri, u"https://example.com/new");
+  ASSERT_EQ(tabs_.controller.created.size(), 1u);
+  const auto& opened = tabs_.controller.created[0];
+  // A tab of its own, which takes the address below; nothing is opened into the active tab.
+  EXPECT_TRUE(tabs_.controller.opened.empty());
   EXPECT_EQ(opened.options.at(u"link-open"), u"true");
   EXPECT_EQ(opened.options.at(u"new-group"), u"false");
   EXPECT_EQ(opened.options.at(u"active"), u"false");
@@ -167,7 +168,7 @@ TEST_F(EnginePeripheryTest, TheFirstEngineTabIsIgnoredAndLaterOnesBecomeCoreTabs
   const std::size_t reorders = Count(u"TabController.ChangeTabOrder.ActiveBack");
   DeliverPayload("TabCreated", Created(7, u"https://example.com/2", 0, "Tw-Startup-2-general"));
   EXPECT_EQ(tabs_.newTabs, 1);
-  EXPECT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(tabs_.controller.created.size(), 1u);
   EXPECT_EQ(Count(u"TabController.ChangeTabOrder.ActiveBack"), reorders);
 }
 
@@ -191,9 +192,9 @@ TEST_F(EnginePeripheryTest, CtrlAndAltDecideActivationAndGroup) {
     if (c.key) tw::InjectKey(c.key, true);
     DeliverPayload("TabCreated", Created(++tabId, u"https://example.com/", 0, "Tw-Startup-1-general"));
     if (c.key) tw::InjectKey(c.key, false);
-    ASSERT_FALSE(tabs_.controller.opened.empty());
-    EXPECT_EQ(tabs_.controller.opened.back().options.at(u"active"), c.active) << tabId;
-    EXPECT_EQ(tabs_.controller.opened.back().options.at(u"new-group"), c.newGroup) << tabId;
+    ASSERT_FALSE(tabs_.controller.created.empty());
+    EXPECT_EQ(tabs_.controller.created.back().options.at(u"active"), c.active) << tabId;
+    EXPECT_EQ(tabs_.controller.created.back().options.at(u"new-group"), c.newGroup) << tabId;
   }
   // Beside an ordinary active tab an activated one is made active in the core.
   EXPECT_EQ(tabs_.activated.size(), 2u);
@@ -207,9 +208,9 @@ TEST_F(EnginePeripheryTest, SettingsOpenedFromAPrivateGroupLandInTheFirstOrdinar
   DeliverPayload("TabCreated", Created(5, u"about:blank", 0, "Tw-Startup-1-general"));
   DeliverPayload("TabCreated", Created(6, u"chrome://settings/cookies", 0, "Tw-Startup-1-general"));
   DeliverPayload("TabCreated", Created(7, u"https://example.com/", 0, "Tw-Startup-1-general"));
-  ASSERT_EQ(tabs_.controller.opened.size(), 2u);
-  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"group-id"), u"group-ordinary");
-  EXPECT_EQ(tabs_.controller.opened[1].options.at(u"group-id"), u"");
+  ASSERT_EQ(tabs_.controller.created.size(), 2u);
+  EXPECT_EQ(tabs_.controller.created[0].options.at(u"group-id"), u"group-ordinary");
+  EXPECT_EQ(tabs_.controller.created[1].options.at(u"group-id"), u"");
   tabs_.groups.clear();
   tabs_.current = nullptr;
 }
@@ -220,9 +221,9 @@ TEST_F(EnginePeripheryTest, ATabWithAnOpenerGetsTheOpenersSecurityAndNoAnnouncem
   pages_.values[{opener->Id(), u"client.Security"}] = u"{security-id}";
   const std::size_t announced = Count(u"ChromiumEngine.TabCreatedFromChromium");
   DeliverPayload("TabCreated", Created(12, u"https://example.com/child", 11, "Tw-Startup-1-general"));
-  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
-  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"opener-id"), opener->Id());
-  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"parent-id"), opener->Id());
+  ASSERT_EQ(tabs_.controller.created.size(), 1u);
+  EXPECT_EQ(tabs_.controller.created[0].options.at(u"opener-id"), opener->Id());
+  EXPECT_EQ(tabs_.controller.created[0].options.at(u"parent-id"), opener->Id());
   const std::u16string child = tabs_.tabs.back()->Id();
   EXPECT_EQ((pages_.values[{child, u"client.Security"}]), u"{security-id}");
   EXPECT_EQ(Count(u"ChromiumEngine.TabCreatedFromChromium"), announced);

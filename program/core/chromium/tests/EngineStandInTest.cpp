@@ -115,11 +115,12 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
   StartWith("--standin-malformed --standin-script=" + script);
   // The popup position is computed on the UI thread, which runs the dispatch here. The
   // browser's own first page may follow the scripted messages; only their order counts.
-  ASSERT_TRUE(DispatchUntil([&] { return Lines(log_).size() >= 9; }));
+  ASSERT_TRUE(DispatchUntil([&] { return Lines(log_).size() >= 10; }));
   std::vector<std::string> lines = Lines(log_);
-  lines.resize(9);
+  lines.resize(10);
   EXPECT_EQ(lines, (std::vector<std::string>{
                              "reply ChromiumInfo C3",
+                             "reply TabCreated C3",  // the engine's own first tab
                              "reply TitleChanged C2",
                              "reply TabCreated C2",
                              "reply TitleChanged C2",
@@ -215,9 +216,7 @@ std::size_t CountFired(const FakeEventService& events, const std::u16string& id)
 
 TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) {
   // Each start announces its command line's blank tab, as the engine does.
-  const std::string script = folder_.path() + "/script";
-  std::ofstream(script) << "TabCreated [1, \"about:blank\", 0, \"Tw-Startup-1-general\"]\n";
-  StartWith("--standin-script=" + script);
+  StartWith("");
   ASSERT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
   const DWORD first = engine_->Process()->processId;
   HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first);
@@ -324,6 +323,108 @@ TEST_F(EngineStandInTest, ALoopbackPageLoadsAndItsAddressTitleHistoryAndWindowRe
   // shown here; the window found is matched to frame 1 and announced.
   EXPECT_TRUE(foundFrameOne);
   EXPECT_NE(engine_->Process()->PeekEngineWindow(Token(1, false)), nullptr);
+}
+
+// A well-formed payload of the command, for the tab.
+std::string CommandBytes(const std::string& name, uint32_t tab, const std::string& token) {
+  const auto is = [&](std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+  };
+  if (is({"OpenURL", "SetEncoding", "AddDummyDownload"})) {
+    TabTextCommand c;
+    c.tab_id = tab;
+    c.text = name == "OpenURL" ? "about:blank" : "";
+    return Pack(c);
+  }
+  if (is({"SetZoomFactor", "NavigationGoToOffset"})) {
+    TabIntCommand c;
+    c.tab_id = tab;
+    c.value = name == "SetZoomFactor" ? 100 : 0;
+    return Pack(c);
+  }
+  if (is({"ScrollBy", "SetScrollOffset"})) {
+    TabPointCommand c;
+    c.tab_id = tab;
+    return Pack(c);
+  }
+  if (is({"Find", "ExecuteJavascript"})) {
+    TabTextFlagCommand c;
+    c.tab_id = tab;
+    c.text = "1";
+    return Pack(c);
+  }
+  if (name == "ExecuteJavascriptAsync") {
+    AsyncScriptCommand c;
+    c.tab_id = tab;
+    c.script_id = "probe";
+    c.script = "1";
+    return Pack(c);
+  }
+  if (name == "NewTab" || name == "AddRestoredTab") {
+    NewTabCommand c;
+    c.request_id = 90;
+    c.ipc_token = token;
+    if (name == "NewTab") return Pack(c);
+    RestoredTabCommand r;
+    r.request_id = 91;
+    r.history = {{"about:blank", "about:blank"}};
+    r.ipc_token = token;
+    return Pack(r);
+  }
+  if (name == "ExecuteExtensionAction") return Pack(ExtensionActionCommand{});
+  if (name == "DownloadFromUri") return Pack(DownloadCommand{});
+  if (name == "RemoveBrowsingData") return Pack(BrowsingDataCommand{});
+  if (is({"InstallUnpackedExtension", "InstallPackedExtension", "ClearExtensionIconCache"})) return Pack(PathCommand{});
+  if (is({"StatusBarInfo", "ChangeImeStatus"})) return Pack(FlagCommand{});
+  if (name == "SetNavigationLock") {
+    NavigationLockCommand c;
+    c.tab_id = tab;
+    return Pack(c);
+  }
+  if (name == "SetSecuritySettings") {
+    SecuritySettingsCommand c;
+    c.tab_id = tab;
+    c.allow_images = c.allow_javascript = true;
+    return Pack(c);
+  }
+  if (name == "SetUserAgent") {
+    UserAgentCommand c;
+    c.tab_id = tab;
+    return Pack(c);
+  }
+  TabCommand c;
+  c.tab_id = tab;
+  return Pack(c);
+}
+
+// Every command the fake engine of these tests answers, the stand-in answers too: none leaves
+// the core waiting for the channel's bound.
+TEST_F(EngineStandInTest, EveryCommandTheCoreSendsIsAnsweredByTheStandIn) {
+  StartWith("");
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  const uint32_t tab = engine_->GetTabIdOf(browser_.Get());
+  std::vector<std::string> names;
+  for (const char* const* name = kCommandNames; *name; ++name) {
+    // The last word is a post, answered by the end; these two end the tab, so they go last.
+    if (std::string(*name) != "ClientFinalize" && std::string(*name) != "CloseBrowser" && std::string(*name) != "CloseTab") {
+      names.push_back(*name);
+    }
+  }
+  names.push_back("CloseTab");
+  names.push_back("CloseBrowser");
+  const std::shared_ptr<EngineChannel> channel = engine_->GetChannel(1, false);
+  for (const std::string& name : names) {
+    const std::size_t reports = CountFired(events_, u"ChromiumProc.WidgetWinFound");
+    EngineReply reply = channel->SendBytes(name.c_str(), CommandBytes(name, tab, tw::Utf16ToUtf8(Token(1, false))));
+    std::string bytes;
+    ASSERT_TRUE(DispatchUntil([&] { return reply.TryGet(bytes); }, std::chrono::milliseconds(5000))) << name;
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), name == "GetDownloading" ? 0x00 : 0xC3) << name;
+    // The window comes again as its own message.
+    if (name == "GetHwnd") {
+      EXPECT_TRUE(DispatchUntil([&] { return CountFired(events_, u"ChromiumProc.WidgetWinFound") > reports; }));
+    }
+  }
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ class FakeTabController final : public tw::UncountedComObject<core_library::test
   STDMETHODIMP EnsureBrowserExists(YzITab* tab) override;
   STDMETHODIMP SuspendTab(YzITab* tab) override;
   STDMETHODIMP OpenUri(LPCWSTR uri, YzITabGroup*, YzIStringDictionary* options, YzITab** tab) override;
+  // A new tab for a link the engine opened, recorded in `created` with an empty address.
+  STDMETHODIMP CreateTab(YzIStringDictionary* options, YzITab** tab) override;
   STDMETHODIMP FindTabByBrowserId(LPCWSTR browserId, YzITab** tab) override;
   // S_OK when the tab's "status-navi-lock" is "lock" (0x10004) or "locked" (0x10002).
   STDMETHODIMP CheckNavigationLock(YzITab* tab, DWORD mode) override {
@@ -121,9 +123,14 @@ class FakeTabController final : public tw::UncountedComObject<core_library::test
   };
   FakeTabManager* manager = nullptr;
   ChromiumEngine* engine = nullptr;
-  std::vector<Opened> opened;
+  std::vector<Opened> opened;   // by OpenUri
+  std::vector<Opened> created;  // by CreateTab
   std::vector<std::u16string> suspended, ensured;
   INT mode = 0;
+
+ private:
+  // Records the call and makes the tab.
+  HRESULT Record(std::vector<Opened>& into, const std::u16string& uri, YzIStringDictionary* options, YzITab** tab);
 };
 
 class FakeTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
@@ -208,11 +215,20 @@ inline STDMETHODIMP FakeTabController::SuspendTab(YzITab* tab) {
 }
 
 inline STDMETHODIMP FakeTabController::OpenUri(LPCWSTR uri, YzITabGroup*, YzIStringDictionary* options, YzITab** tab) {
-  Opened record{uri ? uri : u"", {}};
+  return Record(opened, uri ? uri : u"", options, tab);
+}
+
+inline STDMETHODIMP FakeTabController::CreateTab(YzIStringDictionary* options, YzITab** tab) {
+  return Record(created, u"", options, tab);
+}
+
+inline HRESULT FakeTabController::Record(std::vector<Opened>& into, const std::u16string& uri, YzIStringDictionary* options,
+                                         YzITab** tab) {
+  Opened record{uri, {}};
   ForEachStringDictionaryEntry(options, [&](const CStringW& key, const CStringW& value) {
     record.options[CStringToStdString(key)] = CStringToStdString(value);
   });
-  opened.push_back(std::move(record));
+  into.push_back(std::move(record));
   ComPtr<FakeTab> made = manager->Add();
   if (tab) *tab = ComPtr<YzITab>(made.Get()).Detach();
   return S_OK;

@@ -6,6 +6,8 @@
 
 namespace engine_testing {
 
+// The engine stand-in answers every one of them as well (EngineStandInTest sends each to it),
+// so what the core gets from this peer is what it gets from the stand-in.
 const char* const kCommandNames[] = {
     "NewTab", "AddRestoredTab", "OpenURL", "SetZoomFactor", "CloseTab", "setActivetab", "GetHwnd", "Reload",
     "Stop", "GoBack", "ScrollBy", "GetDownloading", "SetUserAgent", "SetSecuritySettings", "ClientFinalize",

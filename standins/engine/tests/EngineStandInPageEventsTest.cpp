@@ -1,0 +1,218 @@
+// The stand-in's pieces for what pages open, ask and download, and for where chromium writes,
+// without a process: names of downloaded files, the zoom of a view and of a site, the boxes
+// of script dialogs, the opener of a page-opened tab.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+
+#include "BrowserCommands.h"
+#include "Downloads.h"
+#include "JavaScriptDialogs.h"
+#include "NewWindowTargets.h"
+#include "ProfileFolders.h"
+#include "engine_protocol/EnginePayloads.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/Wait.h"
+
+namespace engine_standin {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DownloadNames, ASuggestedNameBecomesOneFileOfTheFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"../../etc/passwd", "_.._etc_passwd"},
+      {"..\\windows\\evil.bat", "_windows_evil.bat"},
+      {".bashrc", "bashrc"},
+      {"...", "download"},
+      {"", "download"},
+      {"tab\there", "tab_here"},
+      {"日本語.txt", "日本語.txt"},
+  };
+  for (const auto& [suggested, expected] : cases) EXPECT_EQ(SafeDownloadName(suggested), expected) << suggested;
+}
+
+TEST(DownloadNames, AFileNeverReplacesOneAlreadyInTheFolder) {
+  tw::testing::ScopedTempDir root;
+  const std::string folder = root.path() + "/Downloads";
+  auto staged = [&](const std::string& text) {
+    const std::string path = root.path() + "/staged";
+    std::ofstream(path) << text;
+    return path;
+  };
+  EXPECT_EQ(MoveIntoFolder(staged("one"), folder, "a.tar.gz"), folder + "/a.tar.gz");
+  EXPECT_EQ(MoveIntoFolder(staged("two"), folder, "a.tar.gz"), folder + "/a.tar (1).gz");
+  EXPECT_EQ(MoveIntoFolder(staged("three"), folder, "a.tar.gz"), folder + "/a.tar (2).gz");
+  EXPECT_EQ(MoveIntoFolder(staged("four"), folder, "README"), folder + "/README");
+  EXPECT_EQ(MoveIntoFolder(staged("five"), folder, "README"), folder + "/README (1)");
+  EXPECT_EQ(Read(folder + "/a.tar.gz"), "one");
+  EXPECT_EQ(Read(folder + "/a.tar (2).gz"), "three");
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/staged"));
+  // Nothing to move: no file appears.
+  EXPECT_EQ(MoveIntoFolder(root.path() + "/missing", folder, "x"), "");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
+}
+
+TEST(DownloadNames, ACompletedDownloadMovesAndTheCountFollowsWhatIsInProgress) {
+  tw::testing::ScopedTempDir root;
+  const std::string staging = root.path() + "/staging";
+  const std::string folder = root.path() + "/Downloads";
+  std::filesystem::create_directories(staging);
+  std::vector<std::string> log;
+  Downloads downloads(staging, folder, [&](const std::string& line) { log.push_back(line); });
+  downloads.Begin("g1", "../.hidden name.txt");
+  downloads.Begin("g2", "other.bin");
+  downloads.Begin("g2", "other.bin");  // told twice, counted once
+  EXPECT_EQ(downloads.InProgress(), 2u);
+  std::ofstream(staging + "/g1") << "hello";
+  downloads.Progress("g1", "inProgress", "");
+  EXPECT_EQ(downloads.InProgress(), 2u);
+  downloads.Progress("g1", "completed", staging + "/g1");
+  EXPECT_EQ(downloads.InProgress(), 1u);
+  EXPECT_EQ(Read(folder + "/_.hidden name.txt"), "hello");
+  std::ofstream(staging + "/g2") << "partial";
+  downloads.Progress("g2", "canceled", "");
+  EXPECT_EQ(downloads.InProgress(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(staging + "/g2"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/other.bin"));
+  downloads.Progress("unknown", "completed", "");
+  EXPECT_EQ(downloads.InProgress(), 0u);
+}
+
+TEST(PageZoom, AZoomedViewLaysOutSmallerAndDrawsLarger) {
+  const ZoomedView same = ZoomView(800, 600, 1.0, 100);
+  EXPECT_EQ(same.width, 800);
+  EXPECT_EQ(same.height, 600);
+  EXPECT_DOUBLE_EQ(same.scale, 1.0);
+  const ZoomedView doubled = ZoomView(800, 600, 1.0, 200);
+  EXPECT_EQ(doubled.width, 400);
+  EXPECT_EQ(doubled.height, 300);
+  EXPECT_DOUBLE_EQ(doubled.scale, 2.0);
+  const ZoomedView small = ZoomView(800, 600, 1.5, 50);
+  EXPECT_EQ(small.width, 1600);
+  EXPECT_DOUBLE_EQ(small.scale, 0.75);
+  // A zoom of none, or a scale not given, counts as none.
+  EXPECT_EQ(ZoomView(800, 600, 0.0, 0).width, 800);
+  EXPECT_DOUBLE_EQ(ZoomView(800, 600, 0.0, 0).scale, 1.0);
+  EXPECT_EQ(ZoomView(1, 1, 1.0, 300).width, 1);
+}
+
+TEST(PageZoom, TheZoomBelongsToTheSite) {
+  EXPECT_EQ(SiteOf("http://Example.com:8080/a/b?c#d"), "http://example.com:8080");
+  EXPECT_EQ(SiteOf("https://example.com"), "https://example.com");
+  EXPECT_EQ(SiteOf("file:///home/user/page.html"), "file:///home/user/page.html");
+  EXPECT_EQ(SiteOf("about:blank"), "about:blank");
+  SiteZooms zooms;
+  zooms.Set("http://example.com/one", 150);
+  EXPECT_EQ(zooms.For("http://example.com/two?x"), 150);
+  EXPECT_EQ(zooms.For("http://example.org/"), 100);
+  EXPECT_EQ(zooms.For("https://example.com/one"), 100);
+  zooms.Set("http://example.com/three", 100);
+  EXPECT_EQ(zooms.For("http://example.com/one"), 100);
+}
+
+TEST(ScriptDialogs, EachKindGetsItsButtonsAndSaysWhichPageAsks) {
+  const DialogBox alert = DialogOf("alert", "x", "http://127.0.0.1:8000/page");
+  EXPECT_EQ(alert.text, u"x");
+  EXPECT_EQ(alert.caption, u"127.0.0.1:8000 says");
+  EXPECT_EQ(alert.style & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+  EXPECT_EQ(DialogOf("confirm", "Sure?", "https://a.example/").style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+  EXPECT_EQ(DialogOf("prompt", "Name?", "https://a.example/").text, u"Name?");
+  EXPECT_EQ(DialogOf("prompt", "Name?", "https://a.example/").style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+  const DialogBox leave = DialogOf("beforeunload", "", "https://a.example/");
+  EXPECT_EQ(leave.style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+  EXPECT_FALSE(leave.text.empty());
+  EXPECT_TRUE(DialogAccepted(IDOK));
+  EXPECT_FALSE(DialogAccepted(IDCANCEL));
+  EXPECT_FALSE(DialogAccepted(0));  // no box could be shown
+}
+
+TEST(ScriptDialogs, TheBoxAnswersWithEnterEscapeAndItsButtons) {
+  std::mutex lock;
+  std::vector<std::function<void()>> jobs;
+  JavaScriptDialogs dialogs([&](std::function<void()> job) {
+    std::lock_guard guard(lock);
+    jobs.push_back(std::move(job));
+  });
+  std::vector<bool> answers;
+  // Shows the box, does what the user does to it, and runs the answer as the main thread would.
+  const auto answer = [&](const DialogBox& box, const std::function<void(HWND)>& act) {
+    dialogs.Show(nullptr, box, [&](bool accepted) { answers.push_back(accepted); });
+    HWND shown = nullptr;
+    if (!tw::testing::WaitUntil([&] { return (shown = FindWindowW(kDialogBoxClass, box.caption.c_str())) != nullptr; })) return false;
+    act(shown);
+    if (!tw::testing::WaitUntil([&] {
+          std::lock_guard guard(lock);
+          return !jobs.empty();
+        })) {
+      return false;
+    }
+    std::lock_guard guard(lock);
+    for (auto& job : jobs) job();
+    jobs.clear();
+    return true;
+  };
+  const DialogBox confirm = DialogOf("confirm", "Sure?", "http://a.example/");
+  ASSERT_TRUE(answer(confirm, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
+  ASSERT_TRUE(answer(confirm, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0); }));
+  ASSERT_TRUE(answer(DialogOf("alert", "x", "http://a.example/"), [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
+  // The Cancel button, right of OK at the bottom.
+  ASSERT_TRUE(answer(confirm, [](HWND box) {
+    RECT client;
+    GetClientRect(box, &client);
+    const LPARAM at = MAKELPARAM(client.right - 16 - 44, client.bottom - 16 - 13);
+    PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(box, WM_LBUTTONUP, 0, at);
+  }));
+  EXPECT_EQ(answers, (std::vector<bool>{false, true, true, false}));
+}
+
+TEST(PageOpenedTabs, TheOpenerIsTheNamedTabElseTheShownOneOfTheSameKind) {
+  const std::vector<OpenerCandidate> tabs{{1, "T1", false, false}, {2, "T2", false, true}, {3, "T3", true, true}};
+  EXPECT_EQ(OpenerOfNewTarget("T1", false, tabs), 1u);
+  EXPECT_EQ(OpenerOfNewTarget("gone", false, tabs), 0u);
+  // A link opened with the middle button names no opener.
+  EXPECT_EQ(OpenerOfNewTarget("", false, tabs), 2u);
+  EXPECT_EQ(OpenerOfNewTarget("", true, tabs), 3u);
+  EXPECT_EQ(OpenerOfNewTarget("", false, {{1, "T1", false, false}}), 0u);
+}
+
+TEST(PageOpenedTabs, TheEnginesOwnFirstTabIsAnnouncedWithoutOpener) {
+  const OutMessage message = OwnFirstTabCreated("Tw-1-general");
+  EXPECT_EQ(message.name, "TabCreated");
+  engine_protocol::TabCreatedPayload created;
+  ASSERT_TRUE(engine_protocol::ReadEnginePayload(message.bytes.data(), message.bytes.size(), created));
+  EXPECT_EQ(created.tab_id, kOwnFirstTab);
+  EXPECT_EQ(created.url, u"about:blank");
+  EXPECT_EQ(created.opener_tab_id, 0u);
+  EXPECT_EQ(created.ipc_token, "Tw-1-general");
+}
+
+TEST(ChromiumFolders, HomeAndConfigurationFoldersPointIntoTheProfile) {
+  tw::testing::ScopedTempDir root;
+  const std::string profile = root.path() + "/ChromiumViewer";
+  const auto environment = ChromiumEnvironment(profile);
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+    auto it = std::find_if(environment.begin(), environment.end(), [&](const auto& v) { return v.first == name; });
+    ASSERT_NE(it, environment.end()) << name;
+    EXPECT_EQ(it->second.rfind(profile + "/", 0), 0u) << it->second;
+    EXPECT_TRUE(std::filesystem::is_directory(it->second)) << it->second;
+  }
+  EXPECT_EQ(DownloadStaging(profile).rfind(profile + "/", 0), 0u);
+}
+
+}  // namespace
+}  // namespace engine_standin
