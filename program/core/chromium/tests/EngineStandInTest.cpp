@@ -43,7 +43,7 @@ class EngineStandInTest : public EngineTest {
   }
   void StartWith(const std::string& extraSwitches) {
     // The engine's window reports travel as posted events.
-    events_.deliverPosted = true;
+    events_.holdPosted = false;
     properties_.values[u"client.WebKit-AddStartupParams"] = tw::Utf8ToUtf16("--standin-log=" + log_ + " " + extraSwitches);
     MakeEngine();
     browser_ = NewBrowser();

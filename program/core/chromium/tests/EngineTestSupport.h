@@ -20,6 +20,7 @@
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeHiddenWindowService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullPlugins.h"
@@ -69,51 +70,8 @@ class FakeUserAgents final : public tw::UncountedComObject<core_library::testing
   std::map<std::u16string, std::u16string> agents;
 };
 
-// EventService's listener table; Fire calls the listeners of a name at once.
-class FakeEventService final : public tw::UncountedComObject<YzIEventService, FakeServicePart> {
- public:
-  STDMETHODIMP AddEventListener(LPCWSTR id, YzIEventListener* listener, bool) override {
-    listeners_.emplace_back(id, ComPtr<YzIEventListener>(listener));
-    return S_OK;
-  }
-  STDMETHODIMP RemoveEventListener(LPCWSTR id, YzIEventListener* listener) override {
-    for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
-      if (it->first == id && it->second.Get() == listener) {
-        listeners_.erase(it);
-        return S_OK;
-      }
-    }
-    return S_FALSE;
-  }
-  STDMETHODIMP AddEventListenerEx(LPCWSTR, LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
-  // Records the event and calls its listeners at once.
-  STDMETHODIMP FireEventNow(LPCWSTR id, YzIStringDictionary* parameters, YzIStringArray**) override;
-  // Records the event as posted; nobody hears it unless deliverPosted is set, when its
-  // listeners run at once.
-  STDMETHODIMP FireEvent(LPCWSTR id, LPCWSTR sender, YzIStringDictionary* parameters, bool, bool, YzIEventListener*) override;
-
-  HRESULT Fire(const std::u16string& id, const std::map<std::u16string, std::u16string>& parameters);
-  std::size_t Count() const { return listeners_.size(); }
-
-  struct Fired {
-    std::u16string id;
-    std::map<std::u16string, std::u16string> parameters;
-    bool posted = false;
-    std::u16string sender;
-    std::u16string Get(const std::u16string& key) const {
-      auto it = parameters.find(key);
-      return it == parameters.end() ? std::u16string() : it->second;
-    }
-  };
-  std::vector<Fired> fired;
-  bool deliverPosted = false;
-  // The fired events of the id, with their "event" parameter when it has one, in order.
-  std::vector<std::u16string> SubEvents(const std::u16string& id) const;
-
- private:
-  std::vector<std::pair<std::u16string, ComPtr<YzIEventListener>>> listeners_;
-};
+// Posted events are held: the engine's code must not wait for their delivery.
+using core_library::testing::FakeEventService;
 
 using core_library::testing::FakeDirectoryService;
 
@@ -194,7 +152,7 @@ class EngineTest : public ::testing::Test {
   tw::testing::ScopedTempDir folder_;
   FakePropertyService properties_;
   FakeTaskService tasks_;
-  FakeEventService events_;
+  FakeEventService events_{FakeEventService::HoldPosted};
   FakeDirectoryService directories_;
   FakeHiddenWindowService hiddenWindows_;
   core_library::testing::TestPluginService plugins_;

@@ -1,7 +1,6 @@
-// Stand-ins for the legacy browser and tab window tests: an EventService that delivers at once
-// and records what was fired, the hidden window, PluginService, an old browser plug-in with its
-// old browsers, and the tab model's manager, controller and BrowserManager with its list. Test
-// thread only.
+// Stand-ins for the legacy browser and tab window tests: an event as listeners get it,
+// PluginService, an old browser plug-in with its old browsers, and the tab model's manager,
+// controller and BrowserManager with its list. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include "client/LegacyClient.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/YzIHiddenWindowService.h"
+#include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeHiddenWindowService.h"
 #include "core_library/testing/NullTabModel.h"
 #include "host/LegacyModuleFactories.h"
@@ -87,65 +87,7 @@ class FakeEvent final : public tw::ComObject<FakeEvent, YzIEvent> {
   ComPtr<YzIStringDictionary> parameters_;
 };
 
-// Delivers every event to its listeners at once and records it.
-class FakeEventService final : public tw::UncountedComObject<YzIEventService, FakeServicePart> {
- public:
-  struct Fired {
-    std::u16string name;
-    Texts parameters;
-  };
-  STDMETHODIMP AddEventListener(LPCWSTR id, YzIEventListener* listener, bool) override {
-    listeners[id].push_back(ComPtr<YzIEventListener>(listener));
-    return S_OK;
-  }
-  STDMETHODIMP RemoveEventListener(LPCWSTR id, YzIEventListener* listener) override {
-    auto& list = listeners[id];
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (it->Get() == listener) {
-        list.erase(it);
-        return S_OK;
-      }
-    return S_FALSE;
-  }
-  STDMETHODIMP AddEventListenerEx(LPCWSTR, LPCWSTR, YzIEventListener*, bool) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveEventListenersOf(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP FireEventNow(LPCWSTR name, YzIStringDictionary* parameters, YzIStringArray**) override {
-    return Deliver(name, parameters);
-  }
-  STDMETHODIMP FireEvent(LPCWSTR name, LPCWSTR, YzIStringDictionary* parameters, bool, bool,
-                         YzIEventListener*) override {
-    return Deliver(name, parameters);
-  }
-  // Fires as the event bridge or the tab model would.
-  HRESULT Fire(const std::u16string& name, const Texts& parameters) {
-    return Deliver(name.c_str(), Dictionary(parameters).Get());
-  }
-  std::vector<Fired> Named(const std::u16string& name) const {
-    std::vector<Fired> found;
-    for (const Fired& event : fired)
-      if (event.name == name) found.push_back(event);
-    return found;
-  }
-  std::size_t ListenerCount() const {
-    std::size_t count = 0;
-    for (const auto& [id, list] : listeners) count += list.size();
-    return count;
-  }
-
-  std::map<std::u16string, std::vector<ComPtr<YzIEventListener>>> listeners;
-  std::vector<Fired> fired;
-
- private:
-  HRESULT Deliver(LPCWSTR name, YzIStringDictionary* parameters) {
-    fired.push_back({name, TextsOf(parameters)});
-    auto event = FakeEvent::Make(parameters);
-    HRESULT last = S_OK;
-    auto copy = listeners[name];  // a listener may unsubscribe while it runs
-    for (const auto& listener : copy) last = listener->OnEvent(name, event.Get());
-    return last;
-  }
-};
-
+using core_library::testing::FakeEventService;
 using core_library::testing::FakeHiddenWindowService;
 
 // PluginService with the plug-ins a test hands it by contract; it records what it releases.

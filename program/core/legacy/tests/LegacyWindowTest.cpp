@@ -579,7 +579,7 @@ TEST_F(PluginWidgetsTest, EveryPluginWindowBecomesAHiddenWidgetUnderItsGuidInGro
 
   std::vector<std::u16string> panelEvents;
   for (const auto& event : events_.fired)
-    if (event.name.rfind(u"Panel.", 0) == 0) panelEvents.push_back(event.name);
+    if (event.id.rfind(u"Panel.", 0) == 0) panelEvents.push_back(event.id);
   EXPECT_EQ((std::vector<std::u16string>{u"Panel.DataLoaded", u"Panel.ActivePanelChanged"}), panelEvents);
   EXPECT_EQ((legacy_testing::Texts{{u"id", u"{B17D5384-28A8-4825-B689-EB96E194E4B0}"}, {u"event", u"Panel.ActivePanelChanged"}}),
             events_.Named(u"Panel.ActivePanelChanged")[0].parameters);
