@@ -153,12 +153,6 @@ std::optional<RestoreBox> WaitForRestoreBox(XvfbBrowser& browser) {
 
 // The share of the band's pixels that are not the band's most common colour: text and button
 // faces show as such; a blank box has none.
-// Clicks one of the box's two buttons: "restore the tabs" (the default) or "start blank".
-bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
-  const int x = restore ? box.rect.right - 2 * 96 - 8 + 44 : box.rect.right - 96 - 8 + 44;
-  return browser.Xdotool({"mousemove", std::to_string(x), std::to_string(box.rect.bottom - 36 + 13), "click", "1"});
-}
-
 double Drawn(const tw::testing::ScreenPixels& shot, RECT band) {
   std::vector<std::uint32_t> seen;
   for (int y = std::max<int>(band.top, 0); y < std::min<int>(band.bottom, shot.height); ++y)
@@ -171,6 +165,38 @@ double Drawn(const tw::testing::ScreenPixels& shot, RECT band) {
     most = std::max(most, j - i);
   }
   return 1.0 - double(most) / double(seen.size());
+}
+
+// Text and buttons cover at least these shares of their bands once the box has painted.
+constexpr double kTextDrawn = 0.02;
+constexpr double kButtonsDrawn = 0.05;
+
+struct BoxDrawing {
+  double text = 0;
+  double buttons = 0;
+};
+
+// The box paints a moment after it appears: looked at until it shows its text and its buttons,
+// up to the bound; what was last seen.
+BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
+  const RECT text{box.rect.left + 16, box.rect.top + 16, box.rect.right - 16, box.rect.top + 56};
+  const RECT buttons{box.rect.left + 8, box.rect.bottom - 36, box.rect.right - 8, box.rect.bottom - 10};
+  BoxDrawing drawn;
+  const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
+  while ((drawn.text <= kTextDrawn || drawn.buttons <= kButtonsDrawn) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(host_testing::kLookInterval);
+    if (const std::optional<tw::testing::ScreenPixels> shot = browser.Capture())
+      drawn = {Drawn(*shot, text), Drawn(*shot, buttons)};
+  }
+  return drawn;
+}
+
+// Clicks one of the box's two buttons, once it has painted: "restore the tabs" (the default) or
+// "start blank".
+bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
+  WaitUntilPainted(browser, box);
+  const int x = restore ? box.rect.right - 2 * 96 - 8 + 44 : box.rect.right - 96 - 8 + 44;
+  return browser.Xdotool({"mousemove", std::to_string(x), std::to_string(box.rect.bottom - 36 + 13), "click", "1"});
 }
 
 TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
@@ -235,12 +261,9 @@ TEST(SessionOnXvfb, AfterTwoUncleanEndsTheRestoreBoxAsksAndEitherAnswerKeepsTheT
   ASSERT_EQ(browser.Start(), "");
   std::optional<RestoreBox> box = WaitForRestoreBox(browser);
   ASSERT_TRUE(box);
-  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-  ASSERT_TRUE(shot);
-  const RECT text{box->rect.left + 16, box->rect.top + 16, box->rect.right - 16, box->rect.top + 56};
-  const RECT buttons{box->rect.left + 8, box->rect.bottom - 36, box->rect.right - 8, box->rect.bottom - 10};
-  EXPECT_GT(Drawn(*shot, text), 0.02) << "no text in the box";
-  EXPECT_GT(Drawn(*shot, buttons), 0.05) << "no buttons in the box";
+  const BoxDrawing drawn = WaitUntilPainted(browser, *box);
+  EXPECT_GT(drawn.text, kTextDrawn) << "no text in the box";
+  EXPECT_GT(drawn.buttons, kButtonsDrawn) << "no buttons in the box";
   ASSERT_TRUE(Answer(browser, *box, true));
   EXPECT_TRUE(Shows(browser, page)) << "restored";
   browser.Stop();
