@@ -138,13 +138,14 @@ TEST(SessionOnXvfb, ASecondStartOnTheProfileHandsItsAddressesToTheRunningBrowser
 }
 
 // The restore box of this start: a window of the program with the box's caption.
+constexpr const char* kRestoreBoxCaption = "タブの復元";
 struct RestoreBox {
   unsigned long window = 0;
   RECT rect{};
 };
 
 std::optional<RestoreBox> WaitForRestoreBox(XvfbBrowser& browser) {
-  const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), "タブの復元");
+  const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), kRestoreBoxCaption);
   if (!window) return std::nullopt;
   const std::optional<RECT> rect = browser.server().WindowRectangle(*window);
   if (!rect) return std::nullopt;
@@ -191,7 +192,7 @@ BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
   return drawn;
 }
 
-// Clicks one of the box's two buttons, once it has painted: "restore the tabs" (the default) or
+// Clicks one of the box's two buttons once it has painted: "restore the tabs" (the default) or
 // "start blank".
 bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
   WaitUntilPainted(browser, box);
