@@ -424,12 +424,14 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
   if (s.store) DeleteObject(s.store);
 }
 
-// Raises the shown windows that `owner` owns, and theirs, above it: an owned window stays above
-// its owner, so that a box the owner is waiting for is never hidden behind it.
+// Raises the shown windows that a disabled `owner` owns, and theirs, above it: while an owner
+// waits for a box it owns, the box stays above it and is never hidden behind it.
 void RaiseOwnedLocked(::Display* d, HWND owner) {
   std::vector<std::pair<HWND, ::Window>> owned;
   {
     std::lock_guard<std::mutex> user(UserLock());
+    auto waiting = FindWindowLocked(owner);
+    if (!waiting || !(waiting->style & WS_DISABLED)) return;
     for (auto& [hwnd, shown] : Shown()) {
       auto w = FindWindowLocked(hwnd);
       if (w && w->owner == owner && shown->mapped) owned.emplace_back(hwnd, shown->xwindow);
