@@ -2,15 +2,19 @@
 // thread, gives it the process values, and drives the service core and the "Client" plug-in.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "HandOver.h"
 #include "HostDirectories.h"
 #include "HostOptions.h"
 #include "HostStartup.h"
+#include "ProfileLock.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
+#include "core_library/YzIValueObjects.h"
 #include "platform/com/object.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
@@ -21,12 +25,15 @@
 
 namespace {
 
-// Exit statuses: 0 after a normal run, 1 when the client's start failed, 2 when the command line
-// cannot be used or the core could not be loaded, 3 when there is no "Client" plug-in to start.
+// Exit statuses: 0 after a normal run and after a hand-over to the browser running on the
+// profile, 1 when the client's start failed, 2 when the command line cannot be used or the core
+// could not be loaded, 3 when there is no "Client" plug-in to start, 4 when the profile is in use
+// and cannot be used or handed over to.
 constexpr int kExitStartFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 constexpr int kExitNoCore = 2;
 constexpr int kExitNoClient = 3;
+constexpr int kExitProfileInUse = 4;
 
 // Start-up failures the user must see; headless, the platform writes them to standard error.
 void ShowStartupMessage(const char* text, const char* caption, UINT icon) {
@@ -132,6 +139,52 @@ ComPtr<YzIServiceCore> LoadCore() {
   return serviceCore;
 }
 
+// The main window the client made, from the "app.hwnd" handle it leaves in the storage.
+HWND ClientMainWindow(YzIServiceCore* core) {
+  auto storage = GetService<YzIGlobalStorageService>(core, "GlobalStorageService");
+  ComPtr<YzIDictionary> dictionary;
+  if (!storage || FAILED(storage->GetStorage(dictionary.Put())) || !dictionary) return nullptr;
+  UnknownPtr value;
+  if (FAILED(dictionary->GetValue(u"app.hwnd", value.Put())) || !value) return nullptr;
+  ComPtr<YzIHandle> handle = value.As<YzIHandle>();
+  HANDLE raw = nullptr;
+  if (!handle || FAILED(handle->GetValue(&raw))) return nullptr;
+  return reinterpret_cast<HWND>(raw);
+}
+
+// Takes the profile for this process, or hands the start-up items to the browser that holds it.
+// Empty when this start goes on with the profile locked; otherwise the status to end with.
+std::optional<int> TakeProfile(ProfileLock& lock, const HostOptions& options, const std::vector<std::u16string>& params,
+                               const std::u16string& profile) {
+  if (lock.TryAcquire()) return std::nullopt;
+  const std::string folder = tw::Utf16ToUtf8(profile);
+  if (!lock.HeldElsewhere()) {
+    // Not held by a browser of ours that we could talk to: a file we may not use.
+    std::fprintf(stderr, "tarnwick: the profile %s cannot be locked (%s); nothing was started.\n", folder.c_str(),
+                 lock.Error().c_str());
+    return kExitProfileInUse;
+  }
+  if (options.install) {
+    std::fprintf(stderr,
+                 "tarnwick: the profile %s is in use by a running browser; close it before installing into the "
+                 "profile.\n",
+                 folder.c_str());
+    return kExitProfileInUse;
+  }
+  std::string error;
+  switch (HandOverToRunningBrowser(lock, HandOverCommand(params), error)) {
+    case HandOverResult::Delivered:
+      return 0;
+    case HandOverResult::ProfileFree:
+      return std::nullopt;
+    case HandOverResult::NoAnswer:
+      break;
+  }
+  std::fprintf(stderr, "tarnwick: %s; nothing was opened, and the profile %s was left to it.\n", error.c_str(),
+               folder.c_str());
+  return kExitProfileInUse;
+}
+
 ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
   auto plugins = GetService<YzIPluginService>(core, "PluginService");
   if (!plugins) return {};
@@ -141,6 +194,15 @@ ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds only: fontconfig loses a block while parsing its configuration, and Xlib keeps
+// what it made for the display connection, which lives as long as the process; neither is ours
+// to free.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libX11.so\n";
+}
+#endif
 
 int main(int argc, char** argv) {
   const HostOptions options = ParseHostOptions(argc, argv);
@@ -159,6 +221,9 @@ int main(int argc, char** argv) {
   // Made absolute before anything may change the current folder.
   const std::vector<std::u16string> params = StartupParams(options.items);
   const std::u16string profile = ProfileFolder(options);
+  // One browser per profile: held until the process ends, before anything reads the profile.
+  ProfileLock lock(profile);
+  if (const std::optional<int> ended = TakeProfile(lock, options, params, profile)) return *ended;
   ComPtr<YzIServiceCore> core = LoadCore();
   if (!core) return kExitNoCore;
 
@@ -172,7 +237,11 @@ int main(int argc, char** argv) {
   int status = 0;
   if (ComPtr<YzIClient> client = GetClient(core.Get())) {
     HRESULT started = client->Initialize(options.install ? 1 : 0);
-    if (SUCCEEDED(started) && !options.install) client->Run();
+    if (SUCCEEDED(started) && !options.install) {
+      // From now on a second start hands its addresses to this window.
+      if (HWND window = ClientMainWindow(core.Get())) lock.PublishMainWindow(window);
+      client->Run();
+    }
     client->Finalize();
     status = SUCCEEDED(started) ? 0 : kExitStartFailed;
   } else {

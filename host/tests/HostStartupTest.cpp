@@ -29,7 +29,7 @@ fs::path CopyProgram(const tw::testing::ScopedTempDir& folder, const fs::path& c
 
 TEST(HostStartup, AMissingCoreIsReportedWithItsLoadError) {
   tw::testing::ScopedTempDir folder;
-  ProgramRun run = RunProgram(CopyProgram(folder, {}));
+  ProgramRun run = RunProgram(CopyProgram(folder, {}), {"--profile", folder.path() + "/profile"});
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.errors.find("WARNING: 'Core.yx' is not exists in the same folder!\n"), std::string::npos) << run.errors;
   // ERROR_MOD_NOT_FOUND from the platform's LoadLibrary.
@@ -48,7 +48,7 @@ TEST(HostStartup, ABrokenCoreIsReportedByWhatItLacks) {
   };
   for (const auto& c : cases) {
     tw::testing::ScopedTempDir folder;
-    ProgramRun run = RunProgram(CopyProgram(folder, fs::path(BROKEN_CORE_DIR) / c.module));
+    ProgramRun run = RunProgram(CopyProgram(folder, fs::path(BROKEN_CORE_DIR) / c.module), {"--profile", folder.path() + "/profile"});
     EXPECT_NE(run.status, 0) << c.module;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("WARNING"), std::string::npos) << run.errors;

@@ -70,6 +70,34 @@ void DrawOwnerButton(HWND hwnd, UINT action, HDC given) {
   if (!given) ReleaseDC(hwnd, item.hDC);
 }
 
+// A push button's face: raised, sunk while pressed, the default one framed, its text centred
+// with the mnemonic underlined unless the keyboard cues are hidden.
+void DrawPushButton(HWND hwnd, HDC dc, bool isDefault) {
+  const UINT_PTR state = ButtonState(hwnd);
+  RECT rect{};
+  GetClientRect(hwnd, &rect);
+  FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+  if (isDefault) {
+    FrameRect(dc, &rect, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&rect, -1, -1);
+  }
+  DrawEdge(dc, &rect, (state & BST_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  std::vector<WCHAR> text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+  GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  HGDIOBJ font = ButtonFont(hwnd);
+  if (!font) font = GetStockObject(DEFAULT_GUI_FONT);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  if (state & BST_PUSHED) OffsetRect(&rect, 1, 1);
+  DrawTextW(dc, text.data(), -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | ((state & kHideFocus) ? DT_HIDEPREFIX : 0));
+  SelectObject(dc, previous);
+  if ((state & BST_FOCUS) && !(state & kHideFocus)) {
+    InflateRect(&rect, -3, -3);
+    DrawFocusRect(dc, &rect);
+  }
+}
+
 // The pressed look follows BM_SETSTATE; an owner-drawn button redraws its selection at once.
 void SetPushed(const std::shared_ptr<Window>& w, HWND hwnd, bool pushed) {
   const UINT_PTR state = ButtonState(hwnd);
@@ -260,15 +288,23 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
-    case WM_PAINT:
-      if (IsOwnerDraw(w)) {
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(hwnd, &paint);
-        DrawOwnerButton(hwnd, ODA_DRAWENTIRE, dc);
-        EndPaint(hwnd, &paint);
-        return 0;
+    case WM_PAINT: {
+      DWORD type;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        type = w->style & BS_TYPEMASK;
       }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (type != BS_OWNERDRAW && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(hwnd, &paint);
+      if (type == BS_OWNERDRAW)
+        DrawOwnerButton(hwnd, ODA_DRAWENTIRE, dc);
+      else
+        DrawPushButton(hwnd, dc, type == BS_DEFPUSHBUTTON);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
     case WM_GETDLGCODE: {
       DWORD type;
       {

@@ -81,6 +81,13 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
       return 0;
+    case WM_ERASEBKGND: {
+      // A dialog's face is the button face colour, under controls that paint on it too.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     case WM_INITDIALOG: return 0;
     case WM_SETFONT: {
       std::lock_guard<std::mutex> guard(UserLock());

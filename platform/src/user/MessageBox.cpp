@@ -79,16 +79,22 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
     icon = bits == MB_ICONHAND ? 32513 : bits == MB_ICONQUESTION ? 32514 : bits == MB_ICONEXCLAMATION ? 32515 : 32516;
   if (icon) CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | 0x3 /* SS_ICON */, 16, 16, 32, 32, box,
                             reinterpret_cast<HMENU>(20), nullptr, nullptr);
-  CreateWindowExW(0, u"Static", text.c_str(), WS_CHILD | WS_VISIBLE | WS_GROUP, icon ? 60 : 16, 16, width - 80, 60, box,
-                  reinterpret_cast<HMENU>(0xFFFF), nullptr, nullptr);
+  // Laid out in the client area, which the caption and the frame make smaller than the box.
+  RECT client{};
+  GetClientRect(box, &client);
+  const int clientWidth = client.right > 0 ? client.right : width;
+  const int clientHeight = client.bottom > 0 ? client.bottom : height;
+  CreateWindowExW(0, u"Static", text.c_str(), WS_CHILD | WS_VISIBLE | WS_GROUP, icon ? 60 : 16, 16,
+                  clientWidth - (icon ? 76 : 32), clientHeight - 16 - 44, box, reinterpret_cast<HMENU>(0xFFFF), nullptr,
+                  nullptr);
   std::size_t defIndex = (p->dwStyle & MB_DEFMASK) >> 8;
   if (defIndex >= buttons.size()) defIndex = 0;
-  int bx = width - static_cast<int>(buttons.size()) * 96 - 8;
+  int bx = clientWidth - static_cast<int>(buttons.size()) * 96 - 8;
   HWND defButton = nullptr;
   for (std::size_t i = 0; i < buttons.size(); ++i, bx += 96) {
     HWND b = CreateWindowExW(0, u"Button", buttons[i].text,
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), bx,
-                             height - 44, 88, 26, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)),
+                             clientHeight - 36, 88, 26, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)),
                              nullptr, nullptr);
     if (i == defIndex) defButton = b;
   }

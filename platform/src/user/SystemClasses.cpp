@@ -5,7 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
+#include "platform/gdi.h"
 #include "user/Controls.h"
 #include "user/Dialogs.h"
 #include "user/UserState.h"
@@ -16,6 +18,36 @@ namespace {
 std::uint64_t g_systemClassesGeneration = 0;  // under UserLock()
 
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
+
+// Text statics (SS_LEFT, SS_CENTER, SS_RIGHT) draw their text on the dialog's face colour, word
+// wrapped; the other kinds keep the default painting.
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SETTEXT) {
+    const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return r;
+  }
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  const LONG_PTR kind = style & 0x1F;  // SS_TYPEMASK
+  if (msg != WM_PAINT || kind > 2) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT rect{};
+  GetClientRect(hwnd, &rect);
+  FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+  std::vector<WCHAR> text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+  GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  if (!font) font = GetStockObject(DEFAULT_GUI_FONT);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  const UINT align = kind == 1 ? DT_CENTER : kind == 2 ? DT_RIGHT : DT_LEFT;
+  DrawTextW(dc, text.data(), -1, &rect, DT_WORDBREAK | align | ((style & 0x80 /* SS_NOPREFIX */) ? DT_NOPREFIX : 0));
+  SelectObject(dc, previous);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
 
 }  // namespace
 
@@ -30,7 +62,7 @@ void RegisterSystemClasses() {
     WNDPROC proc;
   };
   static const Def defs[] = {
-      {u"#32770", &DialogBoxProc},       {u"Button", &ButtonProc},       {u"Static", &ControlProc},
+      {u"#32770", &DialogBoxProc},       {u"Button", &ButtonProc},       {u"Static", &StaticProc},
       {u"Edit", &EditProc},              {u"ListBox", &ListBoxProc},     {u"ComboBox", &ComboBoxProc},
       {u"ScrollBar", &ControlProc},      {u"SysListView32", &ControlProc}, {u"SysTreeView32", &ControlProc},
       {u"SysTabControl32", &ControlProc}, {u"msctls_progress32", &ControlProc}, {u"tooltips_class32", &ControlProc},

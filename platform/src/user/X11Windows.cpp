@@ -11,12 +11,15 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "gdi/DisplaySurfaces.h"
 #include "platform/gdi/icon.h"
 #include "platform/utf16.h"
 #include "user/ControlState.h"
 #include "user/Display.h"
+#include "user/UserState.h"
 #include "user/X11Display.h"
 
 #include <X11/extensions/shape.h>
@@ -421,6 +424,25 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
   if (s.store) DeleteObject(s.store);
 }
 
+// Raises the shown windows that a disabled `owner` owns, and theirs, above it: while an owner
+// waits for a box it owns, the box stays above it and is never hidden behind it.
+void RaiseOwnedLocked(::Display* d, HWND owner) {
+  std::vector<std::pair<HWND, ::Window>> owned;
+  {
+    std::lock_guard<std::mutex> user(UserLock());
+    auto waiting = FindWindowLocked(owner);
+    if (!waiting || !(waiting->style & WS_DISABLED)) return;
+    for (auto& [hwnd, shown] : Shown()) {
+      auto w = FindWindowLocked(hwnd);
+      if (w && w->owner == owner && shown->mapped) owned.emplace_back(hwnd, shown->xwindow);
+    }
+  }
+  for (const auto& [hwnd, xwindow] : owned) {
+    XRaiseWindow(d, xwindow);
+    RaiseOwnedLocked(d, hwnd);
+  }
+}
+
 // Gives the window the X focus (the window manager decides where one runs).
 void FocusLocked(::Display* d, ShownWindow& s) {
   s.wantsFocus = false;
@@ -437,6 +459,7 @@ void FocusLocked(::Display* d, ShownWindow& s) {
     XSendEvent(d, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
     XRaiseWindow(d, s.xwindow);
+    RaiseOwnedLocked(d, s.hwnd);
     XSetInputFocus(d, s.xwindow, RevertToParent, CurrentTime);
   }
 }

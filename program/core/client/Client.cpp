@@ -345,7 +345,7 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   if (failedStart.failed) {
     timer.Checkpoint("M00-51-01");
     // The restore chosen after a failed start applies to this start only.
-    properties->SetValue(u"client.TabManager-RestoreLastSession", failedStart.previousRestore.c_str());
+    RestorePreviousRestoreSetting(properties, failedStart);
   }
   timer.Checkpoint("M00-52");
   mainWindow_->HoldActiveFrame(false);

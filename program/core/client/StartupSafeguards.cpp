@@ -65,7 +65,11 @@ HRESULT RecoverFromFailedStart(FailedStartState& state) {
   if (!properties) return E_FAIL;
   state.failed = ReadSetting(properties.Get(), u"startup.failed-lasttime") == u"true";
   state.count = unsigned(ReadUnsignedSetting(properties.Get(), u"startup.failed-lasttime-count"));
-  state.previousRestore = ReadSetting(properties.Get(), u"client.TabManager-RestoreLastSession");
+  // The tab model's own default applies when nothing is stored, so a start without the setting
+  // restores as one with "all" does.
+  state.previousRestore = ReadSetting(properties.Get(), u"client.TabManager-RestoreLastSession", Layer::Both, u"all");
+  if (HasSetting(properties.Get(), u"client.TabManager-RestoreLastSession", Layer::User))
+    state.storedRestore = ReadSetting(properties.Get(), u"client.TabManager-RestoreLastSession", Layer::User);
   if (ReadSetting(properties.Get(), u"startup.force", Layer::User) == u"true" || !state.failed) return S_OK;
   std::u16string mode = u"all";
   if (state.count >= 2) {
@@ -75,12 +79,21 @@ HRESULT RecoverFromFailedStart(FailedStartState& state) {
     properties->SetValue(u"app.msgbox.button.size.text", no.c_str());
     properties->SetValue(u"app.msgbox.change", u"true");
     const CStringW text = ExpandAppPlaceholders(TR(u"{appdisp} が正常に終了しませんでした。\nタブを復元して起動しますか？"));
-    // The core's boxes are owned by the main window.
+    // The core's boxes are owned by the main window; headless the platform takes the default.
     if (ShowMessageBox(text, MB_YESNO, 0, TR(u"タブの復元"), 0, nullptr) != IDYES)
       mode = state.previousRestore == u"none" ? u"none" : u"tablet";
   }
   properties->SetValue(u"client.TabManager-RestoreLastSession", mode.c_str());
   return S_OK;
+}
+
+void RestorePreviousRestoreSetting(YzIPropertyService* properties, const FailedStartState& state) {
+  if (!properties) return;
+  // Writing an empty text where nothing was stored would turn the restore off for good.
+  if (state.storedRestore)
+    properties->SetValue(u"client.TabManager-RestoreLastSession", state.storedRestore->c_str());
+  else
+    properties->RemoveValue(u"client.TabManager-RestoreLastSession");
 }
 
 HRESULT RestoreBookmarkBackup(const std::u16string& name) {

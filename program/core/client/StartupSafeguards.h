@@ -3,6 +3,7 @@
 // the preload of the plug-in modules' run-time libraries. UI thread, inside Initialize.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core_library/YzIServices.h"
@@ -14,10 +15,19 @@ HRESULT KillStrayEngineProcesses();
 struct FailedStartState {
   bool failed = false;
   unsigned count = 0;
-  std::u16string previousRestore;  // client.TabManager-RestoreLastSession before this start
+  // client.TabManager-RestoreLastSession before this start, as the tab model reads it ("all"
+  // when nothing is stored).
+  std::u16string previousRestore;
+  // What the user's settings held under that key, to be put back as it was: nothing when the
+  // key was not stored.
+  std::optional<std::u16string> storedRestore;
 };
+// Puts the user's restore setting back as it was before RecoverFromFailedStart chose this
+// start's.
+void RestorePreviousRestoreSetting(YzIPropertyService* properties, const FailedStartState& state);
 // Chooses this start's tab restore after a start that did not finish; asks the user from the
-// second such start on.
+// second such start on. Declining gives "tablet" (or keeps "none"): the tabs stay stored for a
+// later start, and this one shows the home page.
 HRESULT RecoverFromFailedStart(FailedStartState& state);
 HRESULT RestoreBookmarkBackup(const std::u16string& name);
 // S_OK when the running version's terms were accepted before or on the page; E_FAIL when the

@@ -28,6 +28,13 @@ bool IsBareFileName(const std::u16string& name) {
   return true;
 }
 
+// The backup replaces the session whole and on disk before it is loaded, so that a crash right
+// after start-up never finds a half-copied session file.
+bool CopyFileDurably(const std::u16string& source, const std::u16string& target) {
+  std::string bytes;
+  return tw::ReadWholeFile(source.c_str(), bytes) && tw::ReplaceFileContents(target.c_str(), bytes);
+}
+
 std::u16string RelocateUrl(LPCWSTR id) {
   CStringW url = MakeRelocateUrl(id);
   return std::u16string(url.GetString(), url.GetLength());
@@ -73,7 +80,11 @@ HRESULT TabController::OnClientInitialize(LPCWSTR, YzIEvent* event) {
   UpdateHomeUrl();
   std::u16string restoreSetting = ReadSetting(u"client.TabManager-RestoreLastSession", u"all");
   bool memoryRestart = ReadBoolSetting(u"client.Information-MemoryWarningRestart", false);
-  bool restore = restoreSetting == u"all" || restoreSetting == u"tablet" || memoryRestart;
+  // "tablet" is what a start after unfinished ones uses when the user declined to restore: the
+  // stored tabs are kept for a later start, untouched, and this one shows the home page.
+  bool keepStoredTabs = restoreSetting == u"tablet" && !memoryRestart;
+  bool restore = restoreSetting == u"all" || memoryRestart;
+  if (keepStoredTabs) owner_->KeepStoredSession();
   bool stopWhenControl = ReadBoolSetting(u"client.StdActions-StopBootWhenControl", true);
   bool stopWhenParam = ReadBoolSetting(u"client.StdActions-StopBootWhenParam", false);
   bool control = IsControlKeyDown();
@@ -86,7 +97,7 @@ HRESULT TabController::OnClientInitialize(LPCWSTR, YzIEvent* event) {
     std::u16string session = owner_->SessionFilePath();
     if (IsBareFileName(backup) && !session.empty()) {
       std::u16string source = JoinPath(FolderOfPath(session), {u"backup", backup});
-      if (!source.empty() && CopyFileW(source.c_str(), session.c_str(), FALSE)) restore = true;
+      if (!source.empty() && CopyFileDurably(source, session)) restore = true;
     }
   }
 

@@ -119,6 +119,9 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   static bool ShellMoveFile(const std::u16string& from, const std::u16string& to);
   // Marks the session as changed, so that the next save writes it.
   void MarkSessionChanged() { forceSave_ = true; }
+  // Leaves the stored session as it is for the rest of this run: no save writes it, not even the
+  // last one. For a start whose user chose not to restore the tabs, which stay for a later one.
+  void KeepStoredSession() { keepStoredSession_ = true; }
   // Tests stop a save between two of its file steps; the hook gets the step's number.
   using SaveStepHook = void (*)(int step);
   static void SetSaveStepHookForTesting(SaveStepHook hook);
@@ -188,6 +191,7 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   void WriteBackups(const std::u16string& folder, const std::u16string& name);
   bool saving_ = false;
   bool forceSave_ = false;
+  bool keepStoredSession_ = false;
   bool shutdownPending_ = false;
   // Set by a load that restored fewer tabs than the session it read or than the backup it
   // fell back past: the saves that follow keep "tab.json.bak", which still holds them.

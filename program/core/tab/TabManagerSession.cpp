@@ -341,6 +341,7 @@ HRESULT TabManager::SaveSessionUnguarded(bool final) {
   auto properties = PropertyServiceOf();
   if (!properties) return S_FALSE;
   if (ParseDecimal(ReadSetting(u"app.status.inittypen")) == 1) return S_FALSE;
+  if (keepStoredSession_) return S_FALSE;
   // A save from inside another thread's sent message is skipped; the last save of a shut-down
   // is not, or the session would be lost.
   if (!final && InSendMessage()) return E_PENDING;

@@ -13,7 +13,7 @@ TEST_F(FailedStartTest, TheRestoreAfterUnfinishedStartsHoldsForThisStartOnly) {
     const char* failed;
     const char* count;
     const char* force;     // the user's "startup.force", or none
-    const char* previous;  // the restore choice before the start
+    const char* previous;  // the restore choice before the start, or none stored
     int answer;            // the question's answer, 0 when none may be asked
     const char* during;    // the choice while the subsystems start
   } cases[] = {
@@ -23,11 +23,17 @@ TEST_F(FailedStartTest, TheRestoreAfterUnfinishedStartsHoldsForThisStartOnly) {
       {"true", "2", nullptr, "none", IDNO, "none"},
       {"true", "2", "true", "all", 0, "all"},
       {"false", "0", nullptr, "none", 0, "none"},
+      // Nothing stored reads as the default "all": declining keeps the tabs, and afterwards
+      // nothing is stored still, so the default goes on restoring.
+      {"true", "2", nullptr, nullptr, IDNO, "tablet"},
+      {"true", "1", nullptr, nullptr, 0, "all"},
   };
   for (const auto& c : cases) {
-    const std::string label = std::string(c.failed) + "/" + c.count + "/" + c.previous;
-    std::ofstream(setting_ / "user.ini") << "[General]\r\nAgreeVersion64=\"" << kRunningVersion
-                                         << "\"\r\n[TabManager]\r\nRestoreLastSession=\"" << c.previous << "\"\r\n";
+    const std::string label = std::string(c.failed) + "/" + c.count + "/" + (c.previous ? c.previous : "none stored");
+    std::ofstream user(setting_ / "user.ini");
+    user << "[General]\r\nAgreeVersion64=\"" << kRunningVersion << "\"\r\n";
+    if (c.previous) user << "[TabManager]\r\nRestoreLastSession=\"" << c.previous << "\"\r\n";
+    user.close();
     properties_->SetValue2(u"startup.failed-lasttime", Wide(c.failed).c_str());
     properties_->SetValue2(u"startup.failed-lasttime-count", Wide(c.count).c_str());
     if (c.force) {
@@ -51,7 +57,7 @@ TEST_F(FailedStartTest, TheRestoreAfterUnfinishedStartsHoldsForThisStartOnly) {
     EXPECT_EQ(during, c.during) << label;
     EXPECT_EQ(ClientBoxesSince(before).size(), c.answer ? 1u : 0u) << label;
     // Put back once the subsystems have started.
-    EXPECT_EQ(Setting(u"client.TabManager-RestoreLastSession"), c.previous) << label;
+    EXPECT_EQ(Setting(u"client.TabManager-RestoreLastSession"), c.previous ? c.previous : "<none>") << label;
     client->Finalize();
     client.Reset();
     listener.Reset();

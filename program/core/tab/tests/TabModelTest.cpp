@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "BrowserAreaWidget.h"
 #include "TabGroup.h"
@@ -658,6 +661,39 @@ TEST_F(StartupTest, ATabBackupIsPutBackUnlessItsNameLeavesTheBackupFolder) {
     Start();
     EXPECT_EQ(model.properties.values.count(u"client.Recovery-TabBackup"), 0u);
     EXPECT_EQ(read(u"file.tab.json"), c.session) << tw::Utf16ToUtf8(c.name);
+  }
+}
+
+TEST_F(StartupTest, DecliningTheRestoreShowsTheHomePageAndLeavesTheStoredTabsForALaterStart) {
+  const std::string stored =
+      "{\"TabManager\":[{\"sections\":[[{\"tab-id\":\"{11111111-2222-3333-4444-555555555555}\","
+      "\"uri\":\"http://kept.example/\"}]],\"sections-data\":[]}]}";
+  const std::string session = root.path() + "/tab.json";
+  model.directories.paths[u"file.tab.json"] = tw::Utf8ToUtf16(session);
+  model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_homepage";
+  model.properties.values[u"client.ClientSetting-HomePage"] = u"http://home.example/";
+  for (const char16_t* mode : {u"tablet", u"all"}) {
+    {
+      std::ofstream(session, std::ios::binary | std::ios::trunc) << stored;
+    }
+    model.properties.values[u"client.TabManager-RestoreLastSession"] = mode;
+    model.RemakeManager();
+    Start();
+    ComPtr<YzITab> first;
+    model.Group(0)->GetTab(0, first.Put());
+    const bool declined = std::u16string(mode) == u"tablet";
+    EXPECT_EQ(TabText(first.Get(), u"uri"), declined ? u"http://home.example/" : u"http://kept.example/")
+        << tw::Utf16ToUtf8(mode);
+    model.Open(u"http://meanwhile.example/", {{u"new", u"true"}}, model.Group(0).Get());
+    model.manager->Shutdown();
+    std::ifstream file(session, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (declined) {
+      EXPECT_EQ(after, stored) << "not even the last save of the run writes over the stored tabs";
+      EXPECT_FALSE(std::filesystem::exists(root.path() + "/backup")) << "nor a backup of this run's tabs";
+    } else {
+      EXPECT_NE(after.find("meanwhile.example"), std::string::npos);
+    }
   }
 }
 

@@ -1,0 +1,290 @@
+// The real tarnwick on an X server, as a user meets it across starts: a second start on the
+// profile hands its addresses to the running browser, a browser that is killed comes back with
+// the page it showed a moment before, and after starts that did not finish the restore box asks,
+// with either answer keeping the tabs for the start after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRuns.h"
+#include "XvfbBrowser.h"
+#include "platform/testing/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using host_testing::XvfbBrowser;
+
+// A second start ends this soon once the running browser has taken its addresses.
+constexpr std::chrono::milliseconds kHandOverBound{10000};
+// How long a second start may wait for a first that is still starting, with chromium's start on
+// a busy machine; the program's own bound is 30 s.
+constexpr std::chrono::milliseconds kStartingHandOverBound{60000};
+// The session is saved every 5 s while something changed; its file names a page well within this.
+constexpr std::chrono::milliseconds kSavedBound{20000};
+
+// Distinct page colours, none of them the frame's.
+constexpr std::uint32_t kColours[] = {0xC0392B, 0x2471A3, 0xD4AC0D, 0x7D3C98, 0x17A589, 0xCA6F1E, 0x5D6D7E, 0xE84393};
+
+struct Page {
+  std::string path;
+  std::string title;
+};
+
+// A page of its own colour; with `next`, one that goes on to that address by itself.
+Page AddPage(XvfbBrowser& browser, int index, const std::string& next = "") {
+  Page page{"/page" + std::to_string(index), "Page " + std::to_string(index)};
+  std::string body = host_testing::ColouredPage(page.title, kColours[index % std::size(kColours)]);
+  if (!next.empty()) body.insert(body.find("</head>"), "<meta http-equiv=\"refresh\" content=\"1;url=" + next + "\">");
+  browser.pages().AddPage(page.path, body);
+  return page;
+}
+
+// Waits until the main window's title names the page: the active tab's page, as the user reads
+// it above the page.
+bool Shows(const XvfbBrowser& browser, const Page& page) {
+  const std::string wanted = "[" + page.title + "]";
+  return browser.WaitForTitle([&](const std::string& title) { return title.find(wanted) != std::string::npos; });
+}
+
+// Waits until the session file names every one of the pages.
+bool SessionNames(const XvfbBrowser& browser, const std::vector<Page>& pages,
+                  std::chrono::milliseconds bound = kSavedBound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const std::string session = browser.Session();
+    bool all = true;
+    for (const Page& page : pages) all = all && session.find(page.path) != std::string::npos;
+    if (all) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(host_testing::kLookInterval);
+  }
+}
+
+// Another start of the program on the browser's profile, as a user gives it from a shell.
+struct SecondStart {
+  std::optional<int> status;
+  std::string errors;
+  std::chrono::milliseconds took{0};
+};
+
+SecondStart StartAgain(XvfbBrowser& browser, const std::vector<std::string>& items,
+                       std::chrono::milliseconds bound = kHandOverBound) {
+  std::vector<std::string> arguments{"--profile", browser.profile().string()};
+  arguments.insert(arguments.end(), items.begin(), items.end());
+  const auto began = std::chrono::steady_clock::now();
+  tw::testing::ChildProcess second(TARNWICK_PROGRAM_PATH, arguments,
+                                   {.environment = browser.server().ChildEnvironment(), .readOutput = true, .readErrors = true});
+  SecondStart start;
+  start.status = second.Finish(bound);
+  start.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  start.errors = second.errors();
+  return start;
+}
+
+TEST(SessionOnXvfb, ASecondStartOnTheProfileHandsItsAddressesToTheRunningBrowser) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  std::vector<Page> pages;
+  for (int i = 0; i < 6; ++i) pages.push_back(AddPage(browser, i));
+  ASSERT_EQ(browser.Install(), "");
+
+  // A second start while the first is still starting waits for its window and hands over.
+  // It comes as soon as the first holds the profile: the lock file names its holder then.
+  SecondStart during;
+  std::thread early([&] {
+    const fs::path lock = browser.profile() / "tarnwick.lock";
+    const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
+    std::error_code error;
+    while (fs::file_size(lock, error) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    during = StartAgain(browser, {browser.pages().Url(pages[1].path)}, kStartingHandOverBound);
+  });
+  const std::string started = browser.Start({browser.pages().Url(pages[0].path)});
+  early.join();
+  ASSERT_EQ(started, "");
+  EXPECT_EQ(during.status, 0) << during.errors;
+  EXPECT_TRUE(Shows(browser, pages[1]));
+
+  // One address, then three at once; each start ends at once with 0 and opens no window.
+  const SecondStart one = StartAgain(browser, {browser.pages().Url(pages[2].path)});
+  EXPECT_EQ(one.status, 0) << one.errors;
+  EXPECT_EQ(one.errors, "") << "the core was never loaded";
+  EXPECT_LT(one.took, kHandOverBound);
+  EXPECT_TRUE(Shows(browser, pages[2]));
+  const SecondStart three = StartAgain(
+      browser, {browser.pages().Url(pages[3].path), browser.pages().Url(pages[4].path), browser.pages().Url(pages[5].path)});
+  EXPECT_EQ(three.status, 0) << three.errors;
+  EXPECT_TRUE(Shows(browser, pages[5])) << "the last address opened comes forward";
+  EXPECT_TRUE(SessionNames(browser, pages)) << browser.Session();
+
+  // Installing into a profile in use is refused, and the running browser keeps it.
+  const host_testing::ProgramRun install =
+      host_testing::RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", browser.profile().string(), "install"});
+  EXPECT_NE(install.status, 0);
+  EXPECT_NE(install.errors.find("in use by a running browser"), std::string::npos) << install.errors;
+  EXPECT_TRUE(browser.running());
+
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The restore box of this start: a window of the program with the box's caption.
+constexpr const char* kRestoreBoxCaption = "タブの復元";
+struct RestoreBox {
+  unsigned long window = 0;
+  RECT rect{};
+};
+
+std::optional<RestoreBox> WaitForRestoreBox(XvfbBrowser& browser) {
+  const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), kRestoreBoxCaption);
+  if (!window) return std::nullopt;
+  const std::optional<RECT> rect = browser.server().WindowRectangle(*window);
+  if (!rect) return std::nullopt;
+  return RestoreBox{*window, *rect};
+}
+
+// The share of the band's pixels that are not the band's most common colour: text and button
+// faces show as such; a blank box has none.
+double Drawn(const tw::testing::ScreenPixels& shot, RECT band) {
+  std::vector<std::uint32_t> seen;
+  for (int y = std::max<int>(band.top, 0); y < std::min<int>(band.bottom, shot.height); ++y)
+    for (int x = std::max<int>(band.left, 0); x < std::min<int>(band.right, shot.width); ++x) seen.push_back(shot.At(x, y));
+  if (seen.empty()) return 0;
+  std::sort(seen.begin(), seen.end());
+  std::size_t most = 0;
+  for (std::size_t i = 0, j = 0; i < seen.size(); i = j) {
+    while (j < seen.size() && seen[j] == seen[i]) ++j;
+    most = std::max(most, j - i);
+  }
+  return 1.0 - double(most) / double(seen.size());
+}
+
+// Text and buttons cover at least these shares of their bands once the box has painted.
+constexpr double kTextDrawn = 0.02;
+constexpr double kButtonsDrawn = 0.05;
+
+struct BoxDrawing {
+  double text = 0;
+  double buttons = 0;
+};
+
+// The box paints a moment after it appears: looked at until it shows its text and its buttons,
+// up to the bound; what was last seen.
+BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
+  const RECT text{box.rect.left + 16, box.rect.top + 16, box.rect.right - 16, box.rect.top + 56};
+  const RECT buttons{box.rect.left + 8, box.rect.bottom - 36, box.rect.right - 8, box.rect.bottom - 10};
+  BoxDrawing drawn;
+  const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
+  while ((drawn.text <= kTextDrawn || drawn.buttons <= kButtonsDrawn) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(host_testing::kLookInterval);
+    if (const std::optional<tw::testing::ScreenPixels> shot = browser.Capture())
+      drawn = {Drawn(*shot, text), Drawn(*shot, buttons)};
+  }
+  return drawn;
+}
+
+// Clicks one of the box's two buttons once it has painted: "restore the tabs" (the default) or
+// "start blank".
+bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
+  WaitUntilPainted(browser, box);
+  const int x = restore ? box.rect.right - 2 * 96 - 8 + 44 : box.rect.right - 96 - 8 + 44;
+  return browser.Xdotool({"mousemove", std::to_string(x), std::to_string(box.rect.bottom - 36 + 13), "click", "1"});
+}
+
+TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  const Page second = AddPage(browser, 1);
+  const Page first = AddPage(browser, 0, second.path);
+  std::vector<Page> rounds;
+  for (int i = 2; i < 6; ++i) rounds.push_back(AddPage(browser, i));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url(first.path)}), "");
+
+  // The page goes on to the second one by itself, as the title tells; six seconds later the
+  // program is killed.
+  ASSERT_TRUE(Shows(browser, second)) << browser.Title();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  browser.Stop();
+  ASSERT_EQ(browser.Start(), "");
+  EXPECT_TRUE(Shows(browser, second)) << browser.Session();
+
+  // Killed at a random moment within 3 s of the session naming the page, again and again. From
+  // the second unclean end in a row on, the start asks first, and the user restores.
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> moment(0, 3000);
+  int uncleanEnds = 1;
+  for (const Page& page : rounds) {
+    const SecondStart opened = StartAgain(browser, {browser.pages().Url(page.path)});
+    ASSERT_EQ(opened.status, 0) << opened.errors;
+    ASSERT_TRUE(SessionNames(browser, {page})) << browser.Session();
+    const int wait = moment(random);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    browser.Stop();
+    ++uncleanEnds;
+    ASSERT_EQ(browser.Start(), "") << page.path;
+    if (uncleanEnds >= 2) {
+      const std::optional<RestoreBox> box = WaitForRestoreBox(browser);
+      ASSERT_TRUE(box) << page.path;
+      ASSERT_TRUE(Answer(browser, *box, true));
+    }
+    EXPECT_TRUE(Shows(browser, page)) << page.path << " killed " << wait << " ms after it was saved";
+  }
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(SessionOnXvfb, AfterTwoUncleanEndsTheRestoreBoxAsksAndEitherAnswerKeepsTheTabs) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  const Page page = AddPage(browser, 0);
+  const Page home = AddPage(browser, 7);
+  ASSERT_EQ(browser.InstallAndStart("[ClientSetting]\r\nNewTab=\"newtab_homepage\"\r\nHomePage=\"" +
+                                        browser.pages().Url(home.path) + "\"\r\n",
+                                    {browser.pages().Url(page.path)}),
+            "");
+  ASSERT_TRUE(Shows(browser, page)) << browser.Title();
+  ASSERT_TRUE(SessionNames(browser, {page}));
+  browser.Stop();
+  // One start that did not finish: the tabs come back without a question.
+  ASSERT_EQ(browser.Start(), "");
+  EXPECT_TRUE(Shows(browser, page)) << browser.Session();
+  browser.Stop();
+
+  // Two in a row: the box asks, in front of the main window, with its text and its buttons.
+  ASSERT_EQ(browser.Start(), "");
+  std::optional<RestoreBox> box = WaitForRestoreBox(browser);
+  ASSERT_TRUE(box);
+  const BoxDrawing drawn = WaitUntilPainted(browser, *box);
+  EXPECT_GT(drawn.text, kTextDrawn) << "no text in the box";
+  EXPECT_GT(drawn.buttons, kButtonsDrawn) << "no buttons in the box";
+  ASSERT_TRUE(Answer(browser, *box, true));
+  EXPECT_TRUE(Shows(browser, page)) << "restored";
+  browser.Stop();
+
+  // Asked again after a third: "start blank" shows the home page and leaves the tabs stored.
+  ASSERT_EQ(browser.Start(), "");
+  box = WaitForRestoreBox(browser);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(Answer(browser, *box, false));
+  EXPECT_TRUE(Shows(browser, home)) << "started blank";
+  EXPECT_NE(browser.Session().find(page.path), std::string::npos) << browser.Session();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  EXPECT_NE(browser.Session().find(page.path), std::string::npos) << "the clean end kept the stored tabs";
+
+  // The start after shows the tabs again, with no question, and keeps restoring them.
+  ASSERT_EQ(browser.Start(), "");
+  EXPECT_TRUE(Shows(browser, page));
+  const std::string settings = host_testing::FileContents(browser.UserSettings());
+  EXPECT_EQ(settings.find("RestoreLastSession=\"\""), std::string::npos) << settings;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace
