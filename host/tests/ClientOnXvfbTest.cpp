@@ -6,39 +6,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LoopbackHttpServer.h"
-#include "ProgramRuns.h"
+#include "XvfbBrowser.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/testing/ChildProcess.h"
-#include "platform/testing/ScopedPlatformRoot.h"
-#include "platform/testing/XvfbServer.h"
 #include "platform/utf16.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using host_testing::FileContents;
+using host_testing::kSavedPlacement;
+using host_testing::XvfbBrowser;
 using tw::testing::ScreenPixels;
-
-std::string Contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-fs::path Find(const fs::path& folder, const std::string& name) {
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.path().filename() == name) return entry.path();
-  return {};
-}
 
 // A skin picture as the build drew it, 0xRRGGBB with the alpha apart.
 struct Picture {
@@ -92,50 +78,22 @@ std::optional<POINT> FindCell(const ScreenPixels& shot, const Picture& picture, 
   return std::nullopt;
 }
 
-int Channel(std::uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
-  return true;
-}
+using host_testing::NearColour;
 
 constexpr int kPaintLooks = 100;
 constexpr std::chrono::milliseconds kStepPause{100};
 constexpr std::chrono::milliseconds kPressPause{1000};
 constexpr std::chrono::milliseconds kPaintLookInterval{100};
 
-constexpr RECT kSavedPlacement{120, 80, 120 + 900, 80 + 640};
 // The close button's cell of the caption buttons' picture.
 constexpr RECT kCloseCell{138, 0, 184, 30};
 
-// A profile installed by the real program, with the saved placement and the given settings
-// added to its user settings file.
-fs::path InstalledProfile(const tw::testing::ScopedTempDir& folder, const std::string& extraSettings) {
-  const fs::path profile = fs::path(folder.path()) / "profile";
-  if (host_testing::RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile.string(), "install"}).status != 0) return {};
-  const fs::path user = Find(profile, "user.ini");
-  if (user.empty()) return {};
-  std::ofstream(user, std::ios::app) << "\r\n[Window]\r\nLeft=\"" << kSavedPlacement.left << "\"\r\nTop=\""
-                                     << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
-                                     << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
-                                     << extraSettings;
-  return profile;
-}
-
 TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCloseButtonEndsTheRun) {
-  tw::testing::XvfbServer server;
-  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-  tw::testing::ScopedTempDir folder;
-  const fs::path profile = InstalledProfile(folder, "");
-  ASSERT_FALSE(profile.empty());
-  const fs::path user = Find(profile, "user.ini");
-
-  tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
-                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
-  const auto window = server.WaitForWindowAt(pid_t(tarnwick.id()), {kSavedPlacement.left, kSavedPlacement.top});
-  ASSERT_TRUE(window) << "no main window at the saved placement";
-  const auto rect = server.WindowRectangle(*window);
+  XvfbBrowser browser;
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  auto& server = browser.server();
+  const fs::path user = browser.UserSettings();
+  const auto rect = browser.WindowRectangle();
   ASSERT_TRUE(rect);
   EXPECT_EQ(rect->right - rect->left, kSavedPlacement.right - kSavedPlacement.left);
   EXPECT_EQ(rect->bottom - rect->top, kSavedPlacement.bottom - kSavedPlacement.top);
@@ -167,31 +125,24 @@ TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCl
   // buttons, in the free space left of them, the rows run from its top colour to its bottom one.
   const int column = close->x - 3 * 46 - 10;
   const int top = close->y - 3, bottom = close->y + 29;
-  EXPECT_TRUE(Near(shot->At(column, top), mainbar->At(0, 0), 6)) << std::hex << shot->At(column, top);
-  EXPECT_TRUE(Near(shot->At(column, bottom), mainbar->At(0, mainbar->height - 1), 6)) << std::hex << shot->At(column, bottom);
+  EXPECT_TRUE(NearColour(shot->At(column, top), mainbar->At(0, 0), 6)) << std::hex << shot->At(column, top);
+  EXPECT_TRUE(NearColour(shot->At(column, bottom), mainbar->At(0, mainbar->height - 1), 6)) << std::hex << shot->At(column, bottom);
 
   // A click on it ends the run: the process exits with 0 and writes its settings back.
   const POINT centre{close->x + 23, close->y + 15};
-  ASSERT_TRUE(server.Xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y)}));
-  ASSERT_TRUE(server.Xdotool({"click", "1"}));
-  const std::optional<int> status = tarnwick.Finish();
-  EXPECT_EQ(status, 0) << tarnwick.errors();
-  const std::string saved = Contents(user);
+  ASSERT_TRUE(browser.Click(centre));
+  const std::optional<int> status = browser.WaitForEnd();
+  EXPECT_EQ(status, 0) << browser.errors();
+  const std::string saved = FileContents(user);
   EXPECT_NE(saved.find("Left=\"" + std::to_string(kSavedPlacement.left) + "\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("Width=\"" + std::to_string(width) + "\""), std::string::npos) << saved;
 }
 
 TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDragged) {
-  tw::testing::XvfbServer server;
-  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-  tw::testing::ScopedTempDir folder;
-  const fs::path profile = InstalledProfile(folder, "[PanelWidget]\r\nShowInDock=\"true\"\r\nWidth=\"240\"\r\nHeight=\"-1\"\r\n");
-  ASSERT_FALSE(profile.empty());
-  tw::testing::ChildProcess tarnwick(TARNWICK_PROGRAM_PATH, {"--profile", profile.string()},
-                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
-  const auto window = server.WaitForWindowAt(pid_t(tarnwick.id()), {kSavedPlacement.left, kSavedPlacement.top});
-  ASSERT_TRUE(window) << "no main window at the saved placement";
-  const auto rect = server.WindowRectangle(*window);
+  XvfbBrowser browser;
+  ASSERT_EQ(browser.InstallAndStart("[PanelWidget]\r\nShowInDock=\"true\"\r\nWidth=\"240\"\r\nHeight=\"-1\"\r\n"), "");
+  auto& server = browser.server();
+  const auto rect = browser.WindowRectangle();
   ASSERT_TRUE(rect);
   const auto splitter = LoadPicture("PanelSplitter.png");
   ASSERT_TRUE(splitter);
@@ -241,8 +192,7 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
   ASSERT_TRUE(after);
   EXPECT_EQ(*after - *before, kFollowed);
 
-  server.RequestClose(*window);
-  EXPECT_EQ(tarnwick.Finish(), 0) << tarnwick.errors();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace
@@ -276,92 +226,47 @@ bool CopyUntilOpened(tw::testing::XvfbServer& server, const tw::standins::Loopba
   return opened;
 }
 
-// The share of the rectangle's pixels within the tolerance of the colour.
-double ShareNear(const ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance) {
-  long near = 0, all = 0;
-  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
-    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x, ++all)
-      near += Near(shot.At(x, y), rgb, tolerance);
-  return all ? double(near) / double(all) : 0.0;
-}
-
-// The page area of a main window on the screen: inside the frame, below the caption and the
-// tool bars, above the status bar.
-RECT PageArea(const RECT& window) { return RECT{window.left + 8, window.top + 80, window.right - 8, window.bottom - 30}; }
-
-// The page's background as the screencast's JPEG frames give it back.
-constexpr int kScreencastTolerance = 24;
-// Its heading takes a little of the area.
+// The page's heading takes a little of the area.
 constexpr double kMostOfTheArea = 0.9;
 
 // Looks at the screen until the page's background covers most of the area.
-std::optional<double> WaitForPageIn(tw::testing::XvfbServer& server, RECT area) {
-  std::optional<double> share;
-  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
-    const auto shot = server.Capture();
-    if (!shot) continue;
-    share = ShareNear(*shot, area, tw::standins::LoopbackHttpServer::kPageBackground, kScreencastTolerance);
-    if (*share >= kMostOfTheArea) break;
-  }
-  return share;
+std::optional<double> WaitForPageIn(const XvfbBrowser& browser, RECT area) {
+  return browser.WaitForColour(area, tw::standins::LoopbackHttpServer::kPageBackground, kMostOfTheArea);
 }
 
-// The real program on a profile that watches the clipboard, beside the page server, with its
-// main window shown at the saved placement.
-struct WatchingProgram {
-  tw::testing::XvfbServer server;
-  tw::standins::LoopbackHttpServer pages;
-  tw::testing::ScopedTempDir folder;
-  fs::path profile;
-  std::optional<tw::testing::ChildProcess> tarnwick;
-  std::optional<unsigned long> window;
-
-  // Empty when all of it started, else what did not.
-  std::string Start() {
-    if (!server.ok()) return "Xvfb did not start";
-    if (!pages.Start()) return "the page server did not start";
-    profile = InstalledProfile(folder, "[StdActions]\r\nWatchClipboard=\"true\"\r\n");
-    if (profile.empty()) return "no profile";
-    tarnwick.emplace(TARNWICK_PROGRAM_PATH, std::vector<std::string>{"--profile", profile.string()},
-                     tw::testing::ChildOptions{.environment = server.ChildEnvironment(), .readOutput = true,
-                                               .readErrors = true});
-    window = server.WaitForWindowAt(pid_t(tarnwick->id()), {kSavedPlacement.left, kSavedPlacement.top});
-    return window ? "" : "no main window at the saved placement";
-  }
-};
+// The real program on a profile that watches the clipboard.
+constexpr const char* kWatchClipboard = "[StdActions]\r\nWatchClipboard=\"true\"\r\n";
 
 }  // namespace
 
 TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
-  WatchingProgram run;
-  const std::string failed = run.Start();
-  ASSERT_EQ(failed, "");
-  auto& [server, pages, folder, profile, tarnwick, window] = run;
+  XvfbBrowser browser;
+  ASSERT_EQ(browser.InstallAndStart(kWatchClipboard), "");
+  auto& server = browser.server();
+  auto& pages = browser.pages();
 
   const std::string address = pages.Url("/page/copied-page");
   // The engine asks the server for the page once the browser opens it.
   EXPECT_TRUE(CopyUntilOpened(server, pages, address)) << "the copied address was not opened";
 
-  server.RequestClose(*window);
-  EXPECT_EQ(tarnwick->Finish(), 0) << tarnwick->errors();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
   // A tab of its own, which the session keeps with the copied address.
-  const std::string session = Contents(Find(profile, "tab.json"));
+  const std::string session = browser.Session();
   std::string escaped;
   for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
   EXPECT_NE(session.find("\"uri\":\"" + escaped + "\""), std::string::npos) << session;
 }
 
 TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
-  WatchingProgram run;
-  const std::string failed = run.Start();
-  ASSERT_EQ(failed, "");
-  auto& [server, pages, folder, profile, tarnwick, window] = run;
+  XvfbBrowser browser;
+  ASSERT_EQ(browser.InstallAndStart(kWatchClipboard), "");
+  auto& server = browser.server();
+  auto& pages = browser.pages();
   ASSERT_TRUE(CopyUntilOpened(server, pages, pages.Url("/page/shown-page"))) << "the copied address was not opened";
 
-  const auto rect = server.WindowRectangle(*window);
+  const auto rect = browser.WindowRectangle();
   ASSERT_TRUE(rect);
-  const auto shown = WaitForPageIn(server, PageArea(*rect));
+  const auto shown = WaitForPageIn(browser, *browser.PageArea());
   ASSERT_TRUE(shown) << "no capture of the screen";
   EXPECT_GE(*shown, kMostOfTheArea) << "the page's background covers too little of the page area";
 
@@ -381,15 +286,14 @@ TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
   std::optional<RECT> grown;
   for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
     if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
-    grown = server.WindowRectangle(*window);
+    grown = browser.WindowRectangle();
     if (grown && grown->right - rect->right == kGrow && grown->bottom - rect->bottom == kGrow) break;
   }
   ASSERT_TRUE(grown);
   ASSERT_EQ(grown->right - rect->right, kGrow) << "the window did not follow the grip";
-  const auto followed = WaitForPageIn(server, PageArea(*grown));
+  const auto followed = WaitForPageIn(browser, *browser.PageArea());
   ASSERT_TRUE(followed);
   EXPECT_GE(*followed, kMostOfTheArea) << "the page does not fill the larger page area";
 
-  server.RequestClose(*window);
-  EXPECT_EQ(tarnwick->Finish(), 0) << tarnwick->errors();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }

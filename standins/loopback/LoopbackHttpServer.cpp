@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tw::standins {
 namespace {
@@ -102,6 +103,11 @@ std::string LoopbackHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+void LoopbackHttpServer::AddPage(const std::string& path, const std::string& body, const std::string& type) {
+  std::lock_guard<std::mutex> guard(lock_);
+  pages_[path] = {type, body};
+}
+
 bool LoopbackHttpServer::Pause(int millis) {
   std::unique_lock<std::mutex> guard(lock_);
   return !stopped_.wait_for(guard, std::chrono::milliseconds(millis), [this] { return stopping_.load(); });
@@ -152,7 +158,14 @@ void LoopbackHttpServer::Serve(int connection) {
       target.resize(mark);
     }
     std::string reply;
-    if (std::string code = After(target, "/status/"); !code.empty()) {
+    std::optional<std::pair<std::string, std::string>> added;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (auto page = pages_.find(target); page != pages_.end()) added = page->second;
+    }
+    if (added) {
+      reply = Response(200, added->second, "", added->first);
+    } else if (std::string code = After(target, "/status/"); !code.empty()) {
       reply = Response(std::atoi(code.c_str()), "status " + code);
     } else if (std::string bytes = After(target, "/body/"); !bytes.empty()) {
       std::string body(std::strtoul(bytes.c_str(), nullptr, 10), '\0');

@@ -10,12 +10,14 @@
 //   /update/components.xml  answers 200 with the update server's component list, kUpdateComponents
 //   /page/TITLE             answers 200 with an HTML page titled TITLE (letters, digits, dashes)
 //                           whose background is kPageBackground
+//   any path given to AddPage answers 200 with that page
 // Anything else answers 404.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,6 +40,8 @@ class LoopbackHttpServer {
   std::string Url(const std::string& path) const;
   // How many requests have been read completely.
   int requests() const { return requests_.load(); }
+  // Serves `body` as `type` at `path` (without its query) from now on; any thread.
+  void AddPage(const std::string& path, const std::string& body, const std::string& type = "text/html; charset=utf-8");
 
   // The background of the /page/ pages, 0xRRGGBB.
   static constexpr std::uint32_t kPageBackground = 0x2E8B57;
@@ -65,6 +69,7 @@ class LoopbackHttpServer {
   std::condition_variable stopped_;
   std::vector<std::thread> connections_;
   std::vector<int> openSockets_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;  // path: type, body; under lock_
 };
 
 }  // namespace tw::standins

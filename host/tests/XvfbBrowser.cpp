@@ -1,0 +1,263 @@
+#include "XvfbBrowser.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ProgramRuns.h"
+
+namespace host_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The process's session and state from /proc/PID/stat; nullopt once it is gone.
+struct ProcessState {
+  pid_t session = 0;
+  char state = '?';
+};
+std::optional<ProcessState> StateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold anything: the fields follow its last ")".
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  ProcessState state;
+  pid_t parent = 0, group = 0;
+  fields >> state.state >> parent >> group >> state.session;
+  if (!fields) return std::nullopt;
+  return state;
+}
+
+// The live processes of the session, which the program's start made its own: the program, the
+// engine stand-in it starts, chromium and chromium's helpers.
+std::vector<pid_t> SessionMembers(pid_t session) {
+  std::vector<pid_t> members;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    const pid_t pid = pid_t(std::stol(name));
+    if (auto state = StateOf(pid); state && state->session == session && state->state != 'Z') members.push_back(pid);
+  }
+  return members;
+}
+
+template <class Done>
+bool WaitFor(std::chrono::milliseconds bound, Done done) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(kLookInterval);
+  }
+}
+
+// How long the processes of a run have to go after SIGKILL before the test says so.
+constexpr std::chrono::milliseconds kKillBound{10000};
+
+}  // namespace
+
+tw::testing::XvfbServer& SharedXvfbServer() {
+  // Ended at the binary's exit, after every test: one server start instead of one per test.
+  static tw::testing::XvfbServer* server = new tw::testing::XvfbServer();
+  static const struct Ender {
+    ~Ender() { delete server; }
+  } ender;
+  return *server;
+}
+
+std::string FileContents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+fs::path FindFile(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename() == name) return it->path();
+  return {};
+}
+
+bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance) {
+  long near = 0, all = 0;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x, ++all)
+      near += NearColour(shot.At(x, y), rgb, tolerance);
+  return all ? double(near) / double(all) : 0.0;
+}
+
+std::string ColouredPage(const std::string& title, std::uint32_t rgb) {
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%06x", unsigned(rgb & 0xFFFFFF));
+  return "<!DOCTYPE html><html><head><title>" + title + "</title><style>html,body{margin:0;height:100%;background:" +
+         colour + "}</style></head><body></body></html>";
+}
+
+XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) { pagesOk_ = pages_.Start(); }
+
+XvfbBrowser::~XvfbBrowser() {
+  Stop();
+  pages_.Stop();
+}
+
+std::string XvfbBrowser::Install(const std::string& extraSettings) {
+  profile_ = fs::path(folder_.path()) / "profile";
+  const ProgramRun install = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile_.string(), "install"});
+  if (install.status != 0) return "the profile was not installed: " + install.errors;
+  const fs::path user = UserSettings();
+  if (user.empty()) return "the installed profile has no user settings: " + install.errors;
+  std::ofstream(user, std::ios::app) << "\r\n[Window]\r\nLeft=\"" << kSavedPlacement.left << "\"\r\nTop=\""
+                                     << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
+                                     << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
+                                     << extraSettings;
+  return "";
+}
+
+std::string XvfbBrowser::Start(const std::vector<std::string>& addresses) {
+  if (!server_.ok()) return "Xvfb did not start";
+  if (profile_.empty()) return "no profile was installed";
+  Stop();
+  status_.reset();
+  window_ = 0;
+  // A session of its own (setsid execs the program in place, so the pid is the program's): every
+  // process the run starts belongs to it, whoever its parent is by then, and Stop finds them all.
+  std::vector<std::string> arguments{TARNWICK_PROGRAM_PATH, "--profile", profile_.string()};
+  arguments.insert(arguments.end(), addresses.begin(), addresses.end());
+  program_.emplace("/usr/bin/setsid", arguments,
+                   tw::testing::ChildOptions{.environment = server_.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  if (!program_->started()) return "the program did not start";
+  const auto window = server_.WaitForWindowAt(pid(), {kSavedPlacement.left, kSavedPlacement.top});
+  if (!window) return "no main window at the saved placement";
+  window_ = *window;
+  return "";
+}
+
+std::string XvfbBrowser::InstallAndStart(const std::string& extraSettings, const std::vector<std::string>& addresses) {
+  if (!pagesOk_) return "the page server did not start";
+  if (std::string failed = Install(extraSettings); !failed.empty()) return failed;
+  return Start(addresses);
+}
+
+std::string XvfbBrowser::Session() const {
+  const fs::path session = FindFile(profile_, "tab.json");
+  return session.empty() ? std::string() : FileContents(session);
+}
+
+bool XvfbBrowser::running() const { return program_ && !status_ && StateOf(pid()).value_or(ProcessState{}).state != 'Z'; }
+
+pid_t XvfbBrowser::pid() const { return program_ ? pid_t(program_->id()) : 0; }
+
+std::optional<RECT> XvfbBrowser::WindowRectangle() const {
+  if (!window_) return std::nullopt;
+  return server_.WindowRectangle(window_);
+}
+
+std::optional<RECT> XvfbBrowser::PageArea() const {
+  const auto window = WindowRectangle();
+  if (!window) return std::nullopt;
+  return RECT{window->left + 8, window->top + 80, window->right - 8, window->bottom - 30};
+}
+
+std::optional<tw::testing::ScreenPixels> XvfbBrowser::Capture() const { return server_.Capture(); }
+
+bool XvfbBrowser::SaveScreenshot(const fs::path& path) const { return server_.SavePng(path.string()); }
+
+std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, double share,
+                                                 std::chrono::milliseconds bound) const {
+  std::optional<double> seen;
+  WaitFor(bound, [&] {
+    const auto shot = server_.Capture();
+    if (shot) seen = ShareNear(*shot, area, rgb);
+    return seen && *seen >= share;
+  });
+  return seen;
+}
+
+std::string XvfbBrowser::Title() const {
+  if (!window_) return "";
+  if (auto title = server_.TextProperty(window_, "_NET_WM_NAME")) return *title;
+  return server_.TextProperty(window_, "WM_NAME").value_or("");
+}
+
+bool XvfbBrowser::WaitForTitle(const std::function<bool(const std::string&)>& wanted, std::string* last,
+                               std::chrono::milliseconds bound) const {
+  std::string title;
+  const bool seen = WaitFor(bound, [&] { return wanted(title = Title()); });
+  if (last) *last = title;
+  return seen;
+}
+
+bool XvfbBrowser::FocusMainWindow() {
+  if (!window_) return false;
+  return server_.Xdotool({"windowfocus", "--sync", std::to_string(window_)});
+}
+
+bool XvfbBrowser::Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments{"key", "--clearmodifiers"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  return server_.Xdotool(arguments);
+}
+
+bool XvfbBrowser::Type(const std::string& text) { return server_.Xdotool({"type", "--delay", "30", text}); }
+
+bool XvfbBrowser::MoveTo(POINT screen) {
+  return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
+}
+
+bool XvfbBrowser::Click(POINT screen, int button) { return MoveTo(screen) && server_.Xdotool({"click", std::to_string(button)}); }
+
+bool XvfbBrowser::Wheel(POINT screen, int notches) {
+  if (!MoveTo(screen)) return false;
+  const int count = std::abs(notches);
+  return count == 0 || server_.Xdotool({"click", "--repeat", std::to_string(count), "--delay", "30", notches > 0 ? "5" : "4"});
+}
+
+void XvfbBrowser::RequestClose() {
+  if (window_) server_.RequestClose(window_);
+}
+
+std::optional<int> XvfbBrowser::WaitForEnd(std::chrono::milliseconds bound) {
+  if (!program_) return std::nullopt;
+  if (!status_) status_ = program_->Finish(bound);
+  return status_;
+}
+
+std::optional<int> XvfbBrowser::Close() {
+  RequestClose();
+  return WaitForEnd();
+}
+
+const std::string& XvfbBrowser::errors() const {
+  static const std::string none;
+  return program_ ? program_->errors() : none;
+}
+
+void XvfbBrowser::Stop() {
+  if (!program_) return;
+  const pid_t session = pid();
+  // The session's members are looked for until none is left: a helper may start while the
+  // others go.
+  WaitFor(kKillBound, [&] {
+    const std::vector<pid_t> members = SessionMembers(session);
+    for (pid_t member : members) ::kill(member, SIGKILL);
+    return members.empty();
+  });
+  if (!status_) status_ = program_->Finish(kKillBound);
+  window_ = 0;
+}
+
+}  // namespace host_testing

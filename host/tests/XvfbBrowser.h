@@ -1,0 +1,136 @@
+// The real tarnwick of the build on an X server, driven as a user drives it, for the end-to-end
+// tests: a fresh profile installed by the program itself, the program started on it with the
+// engine stand-in and Debian's chromium, its main window found where the settings place it,
+// pages served from the loopback HTTP server, real input over XTEST (xdotool) after the main
+// window has the focus, and what the user sees: screen pixels, the window's title, the profile's
+// files. The X server is one for the whole test binary (SharedXvfbServer); each XvfbBrowser
+// has its own folder, profile and page server, and ends every process its run started (the
+// program, the stand-in, chromium and its helpers) when it goes. Owned by the test's thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LoopbackHttpServer.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/XvfbServer.h"
+
+namespace host_testing {
+
+// Where installed profiles place the main window (left, top, right, bottom on the screen).
+inline constexpr RECT kSavedPlacement{120, 80, 120 + 900, 80 + 640};
+// How long a run waits for what a user would see: the main window, a page, a title, the end.
+// Generous: chromium starts slowly on a busy two-core machine under the sanitizers.
+inline constexpr std::chrono::milliseconds kSeenBound{30000};
+// How often the screen or a window is looked at while waiting.
+inline constexpr std::chrono::milliseconds kLookInterval{50};
+// JPEG frames give a flat colour back within this much on each channel.
+inline constexpr int kScreencastTolerance = 24;
+
+// The X server of this test binary, started on its first use and ended with the binary; its
+// ok() tells whether it runs.
+tw::testing::XvfbServer& SharedXvfbServer();
+
+std::string FileContents(const std::filesystem::path& path);
+// The first file of that name below the folder; empty when there is none.
+std::filesystem::path FindFile(const std::filesystem::path& folder, const std::string& name);
+
+// Colours are 0xRRGGBB; each channel within the tolerance.
+bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance);
+// The share of the rectangle's pixels (screen coordinates) near the colour; 0 for an empty one.
+double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance = kScreencastTolerance);
+// A page whose whole body is one colour, #RRGGBB, titled `title`.
+std::string ColouredPage(const std::string& title, std::uint32_t rgb);
+
+class XvfbBrowser {
+ public:
+  XvfbBrowser();
+  ~XvfbBrowser();
+  XvfbBrowser(const XvfbBrowser&) = delete;
+  XvfbBrowser& operator=(const XvfbBrowser&) = delete;
+
+  // Installs a fresh profile with the program's own "install", with kSavedPlacement and then
+  // `extraSettings` (INI text, "\r\n" lines) added to its user settings. Empty when done, else
+  // what failed.
+  std::string Install(const std::string& extraSettings = "");
+  // Starts the program on the profile with the start-up addresses and waits for its main window
+  // at the saved placement. Empty when it is there, else what failed.
+  std::string Start(const std::vector<std::string>& addresses = {});
+  // Both, with the page server started first.
+  std::string InstallAndStart(const std::string& extraSettings = "", const std::vector<std::string>& addresses = {});
+
+  tw::testing::XvfbServer& server() const { return server_; }
+  // Started by the constructor; false ok() when it could not listen.
+  tw::standins::LoopbackHttpServer& pages() { return pages_; }
+  bool pagesOk() const { return pagesOk_; }
+  std::filesystem::path folder() const { return folder_.path(); }
+  const std::filesystem::path& profile() const { return profile_; }
+  std::filesystem::path UserSettings() const { return FindFile(profile_, "user.ini"); }
+  // The session file's text ("tab.json"), empty before there is one.
+  std::string Session() const;
+  bool running() const;
+  pid_t pid() const;
+  unsigned long window() const { return window_; }
+
+  // The main window's rectangle on the screen, and its page area: inside the frame, below the
+  // caption and the tool bars, above the status bar.
+  std::optional<RECT> WindowRectangle() const;
+  std::optional<RECT> PageArea() const;
+  // The screen as the user sees it, and a PNG of it (for a person to look at).
+  std::optional<tw::testing::ScreenPixels> Capture() const;
+  bool SaveScreenshot(const std::filesystem::path& path) const;
+  // Looks at the screen until `rgb` covers at least `share` of the area, up to the bound; the
+  // last share seen (nullopt when the screen could not be read at all).
+  std::optional<double> WaitForColour(RECT area, std::uint32_t rgb, double share,
+                                      std::chrono::milliseconds bound = kSeenBound) const;
+  // The main window's title as the window list shows it (_NET_WM_NAME, else WM_NAME).
+  std::string Title() const;
+  // Waits until the title satisfies `wanted`; the last title seen, and whether it did.
+  bool WaitForTitle(const std::function<bool(const std::string&)>& wanted, std::string* last = nullptr,
+                    std::chrono::milliseconds bound = kSeenBound) const;
+
+  // Input as a user gives it. Each focuses the main window first (as a click on its caption
+  // would, without moving the pointer) where the input goes to the focused window.
+  bool FocusMainWindow();
+  // xdotool key names ("Return", "alt+F4", "Next"), pressed and released one after another.
+  bool Keys(const std::vector<std::string>& keys);
+  // Text typed character by character (UTF-8; characters without a key are typed through a
+  // key that xdotool maps to them for the moment).
+  bool Type(const std::string& text);
+  bool MoveTo(POINT screen);
+  bool Click(POINT screen, int button = 1);
+  // Wheel notches at the point: positive scrolls the page down (button 5), negative up.
+  bool Wheel(POINT screen, int notches);
+  bool Xdotool(const std::vector<std::string>& arguments) const { return server_.Xdotool(arguments); }
+
+  // Asks the main window to close as a window manager's close button does.
+  void RequestClose();
+  // Waits for the program's end: its exit status, nullopt while it runs past the bound.
+  std::optional<int> WaitForEnd(std::chrono::milliseconds bound = kSeenBound);
+  // RequestClose, then WaitForEnd.
+  std::optional<int> Close();
+  // What the program printed on standard error, read once it ended.
+  const std::string& errors() const;
+  // Ends the run at once: the program and every process it started, then waits for them.
+  void Stop();
+
+ private:
+  tw::testing::XvfbServer& server_;
+  tw::standins::LoopbackHttpServer pages_;
+  bool pagesOk_ = false;
+  tw::testing::ScopedTempDir folder_;
+  std::filesystem::path profile_;
+  std::optional<tw::testing::ChildProcess> program_;
+  std::optional<int> status_;
+  unsigned long window_ = 0;
+};
+
+}  // namespace host_testing
