@@ -162,7 +162,9 @@ XmlWidgetWindow::XmlWidgetWindow(YzIXmlWidgetManager* manager, std::u16string na
   AddHandler(WM_MBUTTONUP, &XmlWidgetWindow::OnMouseButton);
   AddHandler(WM_MOUSEWHEEL, &XmlWidgetWindow::OnMouseWheel);
   AddHandler(WM_NCMOUSEMOVE, &XmlWidgetWindow::OnNcMouseMove);
+  AddHandler(WM_NCMOUSELEAVE, &XmlWidgetWindow::OnMouseLeave);
   AddHandler(WM_NCLBUTTONDOWN, &XmlWidgetWindow::OnNcLButtonDown);
+  AddHandler(WM_NCLBUTTONUP, &XmlWidgetWindow::OnNcLButtonUp);
   AddHandler(WM_NCRBUTTONUP, &XmlWidgetWindow::OnNcRButtonUp);
   AddHandler(WM_NCRBUTTONDOWN, &XmlWidgetWindow::OnNcRButtonDown);
   AddHandler(WM_SYSCOMMAND, &XmlWidgetWindow::OnSysCommand);
@@ -559,6 +561,7 @@ void XmlWidgetWindow::UpdateLayoutNow() {
   std::vector<std::u16string> ids = pendingLayout_;
   pendingLayout_.clear();
   ReloadLayout(std::move(ids));
+  if (mainLayout_) ShowCaptionTitle(WindowText());
   UpdateGlassMargins();
   if (!ArrangeWindowWidgets()) RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE);
   layingOut_ = false;

@@ -207,6 +207,10 @@ LRESULT XmlWidgetWindow::OnRButtonDown(HWND window, UINT message, WPARAM wParam,
 LRESULT XmlWidgetWindow::OnNcMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HideTooltip();
   Default(window, message, wParam, lParam);
+  // The caption's widgets light under the pointer as the client's do, and go dark again when
+  // it leaves the window from over them.
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_NONCLIENT, window, 0};
+  TrackMouseEvent(&track);
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(window, &point);
   return DispatchMouseEvent(window, WM_MOUSEMOVE, wParam, point.x, point.y);
