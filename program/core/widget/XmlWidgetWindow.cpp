@@ -377,6 +377,8 @@ HRESULT XmlWidgetWindow::BuildWindowWidget(LPCWSTR definition, LPCWSTR widgetId)
     for (const auto& id : carried.hoverChain) hoverChain_.push_back(FindElement(layout_.Get(), id));
 
     mainLayout_ = OwnBoolByName(root.Get(), u"mainwindow", false);
+    // A fresh layout has the skin's empty title: the window's text goes in before it is drawn.
+    if (mainLayout_) ShowCaptionTitle(WindowText());
     ReadColours(root.Get());
 
     if (renderer_) {
@@ -561,7 +563,6 @@ void XmlWidgetWindow::UpdateLayoutNow() {
   std::vector<std::u16string> ids = pendingLayout_;
   pendingLayout_.clear();
   ReloadLayout(std::move(ids));
-  if (mainLayout_) ShowCaptionTitle(WindowText());
   UpdateGlassMargins();
   if (!ArrangeWindowWidgets()) RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE);
   layingOut_ = false;
@@ -607,6 +608,8 @@ HRESULT XmlWidgetWindow::ReloadLayout(std::vector<std::u16string> ids) {
     CarriedStates::Set(layout_.Get(), carried.press, kPress);
     CarriedStates::Set(layout_.Get(), carried.focus, kFocus);
     mainLayout_ = OwnBoolByName(root.Get(), u"mainwindow", false);
+    // A fresh layout has the skin's empty title: the window's text goes in before it is drawn.
+    if (mainLayout_) ShowCaptionTitle(WindowText());
 
     if (renderer_ && IsWindow(Window())) {
       RECT client{};
