@@ -52,6 +52,9 @@ endfunction()
 # order; it belongs to the "Shuffled" configuration only (`ctest -C Shuffled`), which CI adds.
 #   tarnwick_test(NAME platform_tests LABEL tarnwick_platform [SHARDS 4] SOURCES ... LIBRARIES ...)
 function(tarnwick_test)
+  # The UI language follows the locale; tests read the Japanese of the system's own texts unless
+  # they choose another, whatever the locale of the machine that runs them.
+  set(tarnwick_test_locale "LC_ALL=;LC_MESSAGES=;LANG=ja_JP.UTF-8")
   cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
@@ -68,12 +71,12 @@ function(tarnwick_test)
     add_test(NAME ${T_NAME}.shard${number} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME}.shard${number} PROPERTIES
       LABELS ${T_LABEL}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index};${tarnwick_test_locale}")
   endforeach()
   # The seed comes from GTEST_RANDOM_SEED (scripts/test sets and prints it), else from the clock;
   # gtest prints the one it used either way.
   add_test(NAME ${T_NAME}.shuffled COMMAND ${T_NAME} --gtest_shuffle CONFIGURATIONS Shuffled)
-  set_tests_properties(${T_NAME}.shuffled PROPERTIES LABELS ${T_LABEL})
+  set_tests_properties(${T_NAME}.shuffled PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${tarnwick_test_locale}")
 endfunction()
 
 # One area of Core: the folder's sources as one static library, linked by the Core module and by

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/kernel/module.h"
@@ -13,6 +15,8 @@
 
 namespace {
 
+// The tests run with LANG=ja_JP.UTF-8 (cmake/TarnwickHelpers.cmake), so the UI language reads
+// Japanese here as well.
 TEST(SystemSettings, DefaultsAreWindows10InJapanese) {
   OSVERSIONINFOEXW ex{};
   ex.dwOSVersionInfoSize = sizeof ex;
@@ -118,6 +122,52 @@ TEST(SystemSettings, TestsOverrideWhatTheSystemReports) {
   tw::SetSystemSettings(changed);
   tw::ResetPlatformState();  // a new root brings the defaults back
   EXPECT_EQ(GetUserDefaultLangID(), 0x0411);
+}
+
+TEST(SystemSettings, TheUiLanguageFollowsTheLocaleOfMessages) {
+  const struct {
+    const char* locale;
+    LANGID language;
+  } cases[] = {
+      {"ja_JP.UTF-8", 0x0411}, {"ja", 0x0411},          {"ja_JP.eucJP", 0x0411}, {"C.UTF-8", 0x0409},
+      {"C", 0x0409},           {"POSIX", 0x0409},       {"", 0x0409},            {"en_US.UTF-8", 0x0409},
+      {"en_GB", 0x0809},       {"de_DE@euro", 0x0407},  {"de", 0x0407},          {"fr_CA.UTF-8", 0x0c0c},
+      {"zh_CN.UTF-8", 0x0804}, {"de_XX", 0x0407},       {"xx_YY.UTF-8", 0x0409},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tw::UiLanguageOfLocale(c.locale), c.language) << c.locale;
+
+  // LC_ALL wins over LC_MESSAGES, which wins over LANG; an empty variable counts as unset.
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"LANG", {}}};
+  for (auto& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  ::setenv("LC_ALL", "", 1);
+  ::setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+  ::setenv("LANG", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(GetUserDefaultUILanguage(), 0x0407);
+  EXPECT_EQ(GetSystemDefaultUILanguage(), 0x0407);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_MESSAGES");
+  EXPECT_EQ(GetUserDefaultUILanguage(), 0x0411);
+  {
+    // A language the settings table names wins over the locale.
+    tw::testing::ScopedSystemSettings settings;
+    settings->userUiLanguage = 0x0409;
+    settings.Apply();
+    EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409);
+    EXPECT_EQ(GetSystemDefaultUILanguage(), 0x0411);
+  }
+  for (auto& s : saved) {
+    if (s.value) {
+      ::setenv(s.name, s.value->c_str(), 1);
+    } else {
+      ::unsetenv(s.name);
+    }
+  }
 }
 
 TEST(Environment, VariablesAreReadSetAndExpanded) {

@@ -312,3 +312,66 @@ TEST(UserSizeMove, TrackingSizesBoundTheSizeOfOverlappedAndSizableTopLevelWindow
 }
 
 }  // namespace
+
+namespace {
+
+// Maximizing covers the work area with the frame outside it and says so in WM_SIZE; restoring
+// gives the earlier rectangle back; a window minimized from the maximized state comes back
+// maximized.
+TEST(UserSizeMove, MaximizeCoversTheWorkAreaAndRestoreBringsThePlacementBack) {
+  TestWindow window({.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .width = 300, .height = 200});
+  const RECT normal = WindowRect(window);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+
+  window.ClearMessages();
+  ShowWindow(window, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(window));
+  EXPECT_EQ(WindowRect(window), (RECT{work.left - fx, work.top - fy, work.right + fx, work.bottom + fy}));
+  const auto sizes = window.messages(WM_SIZE);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back().wParam, WPARAM(SIZE_MAXIMIZED));
+  EXPECT_GE(window.Count(WM_GETMINMAXINFO), 1u);
+  WINDOWPLACEMENT placement{sizeof(placement)};
+  GetWindowPlacement(window, &placement);
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(placement.rcNormalPosition, normal);
+
+  ShowWindow(window, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(window));
+  EXPECT_EQ(WindowRect(window), normal);
+  EXPECT_EQ(window.messages(WM_SIZE).back().wParam, WPARAM(SIZE_RESTORED));
+
+  ShowWindow(window, SW_MAXIMIZE);
+  ShowWindow(window, SW_MINIMIZE);
+  GetWindowPlacement(window, &placement);
+  EXPECT_EQ(placement.flags, UINT(WPF_RESTORETOMAXIMIZED));
+  ShowWindow(window, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(window));
+  ShowWindow(window, SW_SHOWNORMAL);
+  EXPECT_EQ(WindowRect(window), normal);
+
+  // A window that keeps its size smaller through WM_GETMINMAXINFO gets that size.
+  TestWindow limited(
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(l)->ptMaxSize = POINT{400, 300};
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 10, .y = 10, .width = 100, .height = 100});
+  ShowWindow(limited, SW_SHOWMAXIMIZED);
+  const RECT r = WindowRect(limited);
+  EXPECT_EQ(r.right - r.left, 400 - (GetSystemMetrics(SM_CXSCREEN) - (work.right - work.left)));
+}
+
+TEST(UserSizeMove, ADoubleClickOnTheCaptionMaximizesAndRestores) {
+  TestWindow window({.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 100, .y = 100, .width = 300, .height = 200});
+  SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(200, 110));
+  EXPECT_TRUE(IsZoomed(window));
+  SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(200, 10));
+  EXPECT_FALSE(IsZoomed(window));
+  SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCLIENT, MAKELPARAM(200, 110));  // elsewhere: nothing
+  EXPECT_FALSE(IsZoomed(window));
+}
+
+}  // namespace

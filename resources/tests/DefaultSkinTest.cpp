@@ -28,6 +28,7 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIIniProfile.h"
 #include "core_library/YzIServices.h"
+#include "core_library/YzITranslatorService.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetManager.h"
 #include "platform/crypt.h"
@@ -484,6 +485,39 @@ TEST_F(DefaultSkinTest, StyleSheetsLoadAndGiveTheStylesTheCaptionAndTheDialogsRe
   for (const char16_t* name : {u"active-src-id", u"press-src-id"}) expectPicture(u".LicenseCancelButton", name);
 }
 
+// The profile built for a language holds that language's table, and the table has every text of
+// the menus: English translates them all, Japanese (the texts' own language) keeps them.
+TEST_F(DefaultSkinTest, EveryMenuTextIsInTheTableOfEachLanguage) {
+  auto translator = Service<YzITranslatorService>("TranslatorService");
+  auto builder = Plugin<YzIDirectoryBuilder>("DirectoryBuilder");
+  ASSERT_TRUE(translator && builder);
+  for (const char16_t* language : {u"1033", u"1041"}) {
+    SCOPED_TRACE(Narrow(language));
+    translator->LoadLanguage(language);
+    ASSERT_EQ(translator->SetCurrentLanguage(language), S_OK);
+    ASSERT_EQ(builder->BuildProfile(u"base"), S_OK);
+    ComPtr<YzILanguageTable> table;
+    ASSERT_EQ(translator->GetLanguage(language, table.Put()), S_OK);
+    ASSERT_EQ(table->Load(Wide((setting_ / "translate" / "base.mp").string()).c_str()), S_OK);
+    ASSERT_EQ(translator->SetCurrentLanguage(language), S_OK);  // a fresh cache for the new texts
+    for (const char* address : kMenus) {
+      ComPtr<YzIXmlDocument> menu = ParsedXml(address);
+      Walk(Root(menu.Get()).Get(), [&](YzIXmlElement* element) {
+        const std::string name = OwnText(element, u"name");
+        // Names in plain ASCII ("100%", "Unicode (UTF-8)") read the same in every language.
+        if (name.empty() || name == "-" ||
+            std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+          return;
+        StringPtr translated;
+        EXPECT_EQ(translator->Translate(Wide(name).c_str(), translated.Put()), S_OK) << address << ": " << name;
+        if (std::u16string(language) == u"1041") {
+          EXPECT_EQ(Text(translated.Get()), name);
+        }
+      });
+    }
+  }
+}
+
 // A style sheet or a definition with a syntax error fails the test above with its file and line.
 TEST_F(DefaultSkinTest, ASyntaxErrorIsReportedWithItsFileAndLine) {
   EXPECT_EQ(XmlSyntaxError("widgets.xml", "<XmlWidgets>\n  <XmlWidget factory-id=\"A\">\n</XmlWidgets>\n"),
@@ -505,8 +539,17 @@ TEST(BaseModule, TheManifestSignsTheArchiveAndARebuildChangesNoByte) {
   ASSERT_TRUE(xml);
   ComPtr<YzIXmlDocument> manifest;
   ASSERT_EQ(xml->CreateDocument(Wide(Contents(modules / "base.ym")).c_str(), manifest.Put()), S_OK);
+  // The signature covers the language variants too: a profile checks the base module's alone.
+  std::string signed_ = archive;
+  std::vector<std::string> variants;
+  for (const char* variant : {"base_1033.yz", "base_1041.yz"}) {
+    variants.push_back((modules / variant).string());
+    const std::string bytes = Contents(modules / variant);
+    ASSERT_FALSE(bytes.empty()) << variant;
+    for (BYTE byte : tw::Sha256(bytes)) signed_ += char(byte);
+  }
   std::string hex;
-  for (BYTE byte : tw::Sha256(archive)) {
+  for (BYTE byte : tw::Sha256(signed_)) {
     char digits[3];
     std::snprintf(digits, sizeof digits, "%02x", byte);
     hex += digits;
@@ -522,10 +565,11 @@ TEST(BaseModule, TheManifestSignsTheArchiveAndARebuildChangesNoByte) {
   quiet.readErrors = true;
   tw::testing::ChildProcess draw(PYTHON_EXECUTABLE, {tools + "make_pictures.py", pictures.string()}, quiet);
   ASSERT_EQ(draw.Finish(), 0) << draw.errors();
-  tw::testing::ChildProcess pack(PYTHON_EXECUTABLE,
-                                 {tools + "pack_module.py", (again / "base.yz").string(), (again / "base.ym").string(),
-                                  std::string(SKIN_SOURCE_DIR) + "/base", pictures.string()},
-                                 quiet);
+  std::vector<std::string> packing = {tools + "pack_module.py"};
+  for (const std::string& variant : variants) packing.insert(packing.end(), {"--sign-with", variant});
+  packing.insert(packing.end(), {(again / "base.yz").string(), (again / "base.ym").string(),
+                                 std::string(SKIN_SOURCE_DIR) + "/base", pictures.string()});
+  tw::testing::ChildProcess pack(PYTHON_EXECUTABLE, packing, quiet);
   ASSERT_EQ(pack.Finish(), 0) << pack.errors();
   EXPECT_TRUE(Contents(again / "base.yz") == archive) << "the archive differs";
   EXPECT_EQ(Contents(again / "base.ym"), Contents(modules / "base.ym"));

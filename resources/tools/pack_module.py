@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Packs a module archive ("<name>.yz", a zip) and writes its manifest ("<name>.ym").
 
-    pack_module.py ARCHIVE MANIFEST ROOT [ROOT ...]
+    pack_module.py [--sign-with FILE ...] ARCHIVE MANIFEST ROOT [ROOT ...]
 
 Every file under each ROOT goes into the archive under its path relative to that ROOT, with
 "/" between the parts. The archive is the same byte for byte whenever the files are: entries
 in sorted order, one fixed time stamp, fixed permissions, no owner fields and no extra fields.
 The manifest is an XML element whose "signature" attribute is the archive's SHA-256 in
-hexadecimal, so that a profile built from another archive is rebuilt once.
+hexadecimal, so that a profile built from another archive is rebuilt once. Files given with
+--sign-with (the language variants of the module) count in the signature too: a profile checks
+the signature of the base module only, and must be rebuilt when a variant changes as well.
 
 Each output is written to a temporary file and renamed into place, and left alone when its
 contents would not change.
@@ -70,6 +72,11 @@ def write_if_changed(path, data):
 
 
 def main(argv):
+    signed = []
+    argv = list(argv)
+    while len(argv) > 2 and argv[1] == "--sign-with":
+        signed.append(argv[2])
+        del argv[1:3]
     if len(argv) < 4:
         sys.stderr.write(__doc__)
         return 2
@@ -78,9 +85,13 @@ def main(argv):
     if not entries:
         raise SystemExit("pack_module.py: nothing to pack under " + " ".join(roots))
     data = build_archive(entries)
+    digest = hashlib.sha256(data)
+    for path in signed:
+        with open(path, "rb") as variant:
+            digest.update(hashlib.sha256(variant.read()).digest())
     name = os.path.splitext(os.path.basename(archive_path))[0]
     manifest = ('<?xml version="1.0" encoding="utf-8"?>\r\n'
-                '<module name="%s" signature="%s"/>\r\n' % (name, hashlib.sha256(data).hexdigest()))
+                '<module name="%s" signature="%s"/>\r\n' % (name, digest.hexdigest()))
     write_if_changed(archive_path, data)
     write_if_changed(manifest_path, manifest.encode("utf-8"))
     return 0

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/uloc.h>
+
 #include "platform/root.h"
 #include "platform/utf16.h"
 
@@ -103,6 +105,34 @@ void SetSystemSettings(const SystemSettings& settings) {
   State().settings = settings;
 }
 
+LANGID UiLanguageOfLocale(const std::string& localeName) {
+  constexpr LANGID kEnglish = 0x0409;
+  // The codeset (".UTF-8") and the modifier ("@euro") do not change the language.
+  std::string name = localeName.substr(0, localeName.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX") return kEnglish;
+  if (name.rfind("ja", 0) == 0) return 0x0411;
+  // ICU carries the table of Windows locale ids; a region it does not know falls back to the
+  // language, and the language to its default region's id.
+  const std::size_t region = name.find('_');
+  for (const std::string& candidate : {name, name.substr(0, region)}) {
+    const uint32_t lcid = uloc_getLCID(candidate.c_str());
+    if (lcid == 0) continue;
+    LANGID id = LANGID(lcid & 0xFFFF);
+    if ((id >> 10) == 0) id = LANGID((1u << 10) | id);  // a language alone: its default sublanguage
+    return id;
+  }
+  return kEnglish;
+}
+
+std::string MessagesLocaleName() {
+  std::lock_guard<std::mutex> guard(EnvironmentLock());
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
 }  // namespace tw
 
 BOOL GetVersionExW(LPOSVERSIONINFOW info) {
@@ -134,8 +164,15 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   return TRUE;
 }
 
-LANGID GetUserDefaultUILanguage() { return tw::CurrentSystemSettings().userUiLanguage; }
-LANGID GetSystemDefaultUILanguage() { return tw::CurrentSystemSettings().systemUiLanguage; }
+LANGID GetUserDefaultUILanguage() {
+  const tw::SystemSettings s = tw::CurrentSystemSettings();
+  return s.userUiLanguage ? *s.userUiLanguage : tw::UiLanguageOfLocale(tw::MessagesLocaleName());
+}
+
+LANGID GetSystemDefaultUILanguage() {
+  const tw::SystemSettings s = tw::CurrentSystemSettings();
+  return s.systemUiLanguage ? *s.systemUiLanguage : tw::UiLanguageOfLocale(tw::MessagesLocaleName());
+}
 LANGID GetUserDefaultLangID() { return tw::CurrentSystemSettings().userLangId; }
 LANGID GetSystemDefaultLangID() { return tw::CurrentSystemSettings().systemLangId; }
 LCID GetUserDefaultLCID() { return tw::CurrentSystemSettings().userLcid; }

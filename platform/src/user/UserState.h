@@ -84,6 +84,7 @@ struct Window {
   OwnedRegion region;
   bool minimized = false;
   bool maximized = false;
+  bool restoreToMaximized = false;  // minimized from the maximized state: a restore maximizes
   WPARAM pressedCaptionButton = 0;  // the hit code of a caption button pressed and not yet released
   RECT normalRect{};
   std::vector<WindowStateSlot> states;  // the controls' and dialogs' own, dropped right after WM_NCDESTROY
@@ -146,6 +147,7 @@ struct Hook {
 struct MouseTracking {
   HWND hwnd = nullptr;
   DWORD flags = 0;  // TME_HOVER, TME_LEAVE
+  bool nonClientLeave = false;  // TME_LEAVE | TME_NONCLIENT: WM_NCMOUSELEAVE once off the window
   DWORD hoverTime = 0;
   RECT hoverRect{};  // screen; the pointer leaving it starts the hover time again
   std::uint64_t hoverDue = 0;

@@ -87,7 +87,7 @@ void NoteMouseMoved(POINT screen) {
   HWND under = WindowFromPoint(screen);
   POINT client = screen;
   ScreenToClient(tracked, &client);
-  bool leave = false;
+  bool leave = false, nonClientLeave = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     MouseTracking& m = S().tracking;
@@ -95,6 +95,7 @@ void NoteMouseMoved(POINT screen) {
     if (under != tracked) {
       // Leaving ends every kind of tracking of the window.
       leave = (m.flags & TME_LEAVE) != 0;
+      nonClientLeave = m.nonClientLeave;
       m = MouseTracking{};
     } else {
       m.screen = screen;
@@ -106,6 +107,7 @@ void NoteMouseMoved(POINT screen) {
     }
   }
   if (leave) PostMessageW(tracked, WM_MOUSELEAVE, 0, 0);
+  if (nonClientLeave) PostMessageW(tracked, WM_NCMOUSELEAVE, 0, 0);
   WakeWaiters();
 }
 
@@ -117,7 +119,7 @@ bool MouseHoverDueLocked(DWORD thread, std::uint64_t now, MSG* out, bool take) {
   *out = MSG{m.hwnd, WM_MOUSEHOVER, KeysNow(), MAKELPARAM(m.client.x, m.client.y), static_cast<DWORD>(now), m.screen};
   if (take) {
     m.flags &= ~static_cast<DWORD>(TME_HOVER);
-    if (!m.flags) m = MouseTracking{};
+    if (!m.flags && !m.nonClientLeave) m = MouseTracking{};
   }
   return true;
 }
@@ -330,17 +332,32 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
     std::lock_guard<std::mutex> guard(UserLock());
     MouseTracking& m = S().tracking;
     if (m.hwnd == hwnd) {
-      m.flags &= ~kinds;
-      if (!m.flags) m = MouseTracking{};
+      if (track->dwFlags & TME_NONCLIENT) {
+        if (kinds & TME_LEAVE) m.nonClientLeave = false;
+      } else {
+        m.flags &= ~kinds;
+      }
+      if (!m.flags && !m.nonClientLeave) m = MouseTracking{};
     }
     return TRUE;
   }
   POINT pointer{};
   GetCursorPos(&pointer);
   const bool nonClient = (track->dwFlags & TME_NONCLIENT) != 0;
-  // A pointer elsewhere (and headless windows have no non-client area) has left already.
-  if (nonClient || WindowFromPoint(pointer) != hwnd) {
+  // A pointer elsewhere has left already.
+  if (WindowFromPoint(pointer) != hwnd) {
     if (kinds & TME_LEAVE) PostMessageW(hwnd, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+  }
+  if (nonClient) {
+    // Over the window's frame or caption: its leave comes when the pointer leaves the window.
+    if (!(kinds & TME_LEAVE)) return TRUE;
+    std::lock_guard<std::mutex> guard(UserLock());
+    MouseTracking& m = S().tracking;
+    if (m.hwnd != hwnd) m = MouseTracking{};
+    m.hwnd = hwnd;
+    m.nonClientLeave = true;
+    m.screen = pointer;
     return TRUE;
   }
   POINT client = pointer;

@@ -163,7 +163,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p) {
   if (!w) return FALSE;
   std::lock_guard<std::mutex> guard(UserLock());
   p->length = sizeof(WINDOWPLACEMENT);
-  p->flags = 0;
+  p->flags = w->minimized && w->restoreToMaximized ? WPF_RESTORETOMAXIMIZED : 0;
   p->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
                : w->minimized          ? SW_SHOWMINIMIZED
                : w->maximized          ? SW_SHOWMAXIMIZED
@@ -181,15 +181,41 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
   }
   auto w = LookupWindow(hwnd);
   if (!w) return FALSE;
+  bool maximized;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     w->normalRect = p->rcNormalPosition;
+    maximized = w->maximized;
   }
   const RECT& r = p->rcNormalPosition;
-  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A maximized window keeps covering the screen; the normal rectangle waits for its restore.
+  if (!maximized || p->showCmd == SW_SHOWNORMAL || p->showCmd == SW_RESTORE)
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(hwnd, static_cast<int>(p->showCmd));
   return TRUE;
 }
+
+namespace {
+
+enum class SizeState { kNormal, kMinimized, kMaximized };
+
+// The rectangle of a maximized top-level window: the work area of its monitor with the frame
+// outside it, as WM_GETMINMAXINFO lets the window change. The size asked for is the screen's
+// with the frame; what the work area lacks of the screen (a task bar, a panel) it lacks too.
+RECT MaximizedRect(HWND hwnd) {
+  MINMAXINFO limits = QueryTrackingSizes(hwnd);
+  RECT work = WorkArea();
+  MONITORINFO info{sizeof(info)};
+  if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) work = info.rcWork;
+  const LONG width = std::min<LONG>(limits.ptMaxSize.x - (GetSystemMetrics(SM_CXSCREEN) - (work.right - work.left)),
+                                    limits.ptMaxTrackSize.x);
+  const LONG height = std::min<LONG>(limits.ptMaxSize.y - (GetSystemMetrics(SM_CYSCREEN) - (work.bottom - work.top)),
+                                     limits.ptMaxTrackSize.y);
+  return RECT{work.left + limits.ptMaxPosition.x, work.top + limits.ptMaxPosition.y,
+              work.left + limits.ptMaxPosition.x + width, work.top + limits.ptMaxPosition.y + height};
+}
+
+}  // namespace
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = LookupWindow(hwnd);
@@ -207,17 +233,47 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     return TRUE;
   }
   const bool activate = cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;
+  const bool minimize = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
+  const bool restore = cmd == SW_RESTORE || cmd == SW_SHOWNORMAL;
+  bool child;
+  SizeState before, after;
+  RECT normal;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    w->minimized = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
-    w->maximized = cmd == SW_SHOWMAXIMIZED;
-    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->maximized = w->minimized = false;
+    child = (w->style & WS_CHILD) != 0;
+    before = w->minimized ? SizeState::kMinimized : w->maximized ? SizeState::kMaximized : SizeState::kNormal;
+    after = before;
+    if (minimize) {
+      after = SizeState::kMinimized;
+    } else if (cmd == SW_SHOWMAXIMIZED) {
+      after = SizeState::kMaximized;
+    } else if (restore) {
+      // A window minimized from the maximized state comes back maximized, as SW_RESTORE does.
+      after = before == SizeState::kMinimized && w->restoreToMaximized && cmd == SW_RESTORE ? SizeState::kMaximized
+                                                                                            : SizeState::kNormal;
+    }
+    if (after == SizeState::kMinimized && before != SizeState::kMinimized)
+      w->restoreToMaximized = before == SizeState::kMaximized;
+    w->minimized = after == SizeState::kMinimized;
+    w->maximized = after == SizeState::kMaximized;
     w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | (w->minimized ? WS_MINIMIZE : 0) | (w->maximized ? WS_MAXIMIZE : 0);
+    normal = w->normalRect;
   }
   if (!wasVisible) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-  UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE);
-  if ((w->style & WS_CHILD) || !activate) flags |= SWP_NOZORDER;
-  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, flags);
+  UINT flags = SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE);
+  if (child || !activate) flags |= SWP_NOZORDER;
+  // A top-level window that becomes maximized covers the work area; one that leaves it takes
+  // its normal rectangle back. Either is a new size the window lays itself out for.
+  RECT target{};
+  const bool resize = !child && after != SizeState::kMinimized && (after != before || before == SizeState::kMaximized) &&
+                      (after == SizeState::kMaximized || before == SizeState::kMaximized);
+  if (resize) {
+    target = after == SizeState::kMaximized ? MaximizedRect(hwnd) : normal;
+    flags |= SWP_FRAMECHANGED;
+  } else {
+    flags |= SWP_NOSIZE | SWP_NOMOVE;
+  }
+  SetWindowPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top, flags);
   return wasVisible ? TRUE : FALSE;
 }
 

@@ -130,7 +130,11 @@ void InternAtoms(::Display* d) {
                          "UTF8_STRING",
                          "CLIPBOARD",
                          "TARGETS",
-                         "TARNWICK_SELECTION"};
+                         "TARNWICK_SELECTION",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                         "WM_STATE"};
   Atom atoms[std::size(names)];
   XInternAtoms(d, const_cast<char**>(names), int(std::size(names)), False, atoms);
   Atom* out[] = {&g_atoms.wmProtocols,
@@ -151,7 +155,12 @@ void InternAtoms(::Display* d) {
                  &g_atoms.utf8String,
                  &g_atoms.clipboard,
                  &g_atoms.targets,
-                 &g_atoms.selectionProperty};
+                 &g_atoms.selectionProperty,
+                 &g_atoms.netWmState,
+                 &g_atoms.netWmStateMaximizedVert,
+                 &g_atoms.netWmStateMaximizedHorz,
+                 &g_atoms.wmState};
+  static_assert(std::size(names) == std::size(out));
   for (std::size_t i = 0; i < std::size(names); ++i) *out[i] = atoms[i];
 }
 

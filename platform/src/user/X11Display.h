@@ -31,7 +31,8 @@ std::mutex& XLock();
 struct Atoms {
   Atom wmProtocols, wmDeleteWindow, netWmName, netWmPid, netWmIcon, netWmWindowOpacity, netWmWindowType,
       netWmWindowTypeNormal, netWmWindowTypeDialog, netWmWindowTypePopupMenu, netWmWindowTypeTooltip, netActiveWindow,
-      netWorkarea, netSupportingWmCheck, motifWmHints, utf8String, clipboard, targets, selectionProperty;
+      netWorkarea, netSupportingWmCheck, motifWmHints, utf8String, clipboard, targets, selectionProperty, netWmState,
+      netWmStateMaximizedVert, netWmStateMaximizedHorz, wmState;
 };
 
 // The connection while it is usable: null headless and after it broke. Any thread.
@@ -59,6 +60,7 @@ struct ShownWindow {
   bool overrideRedirect = false;
   bool undecorated = false;   // as _MOTIF_WM_HINTS says
   bool iconic = false;        // asked to be minimized
+  bool maximized = false;     // as _NET_WM_STATE last said or was asked to say
   bool keyShaped = false;     // its shape leaves out its colour key's pixels
   RECT placed{};              // the rectangle last asked of (or reported by) the server
   std::vector<RECT> requested;  // the latest rectangles asked of the server, oldest first

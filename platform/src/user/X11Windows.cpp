@@ -55,6 +55,7 @@ struct TopLevelFacts {
   HWND owner = nullptr;
   bool defaultFrame = true;
   bool minimized = false;
+  bool maximized = false;
   bool active = false;  // the active window of its thread
   std::u16string text;
   std::u16string className;
@@ -74,6 +75,7 @@ TopLevelFacts FactsOf(HWND hwnd) {
   f.owner = w->owner;
   f.defaultFrame = w->defaultFrame;
   f.minimized = w->minimized;
+  f.maximized = w->maximized;
   if (auto q = QueueOfLocked(w->thread)) f.active = q->active == hwnd;
   f.text = w->text;
   if (w->cls) f.className = w->cls->name;
@@ -365,7 +367,8 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   a.border_pixel = 0;
   a.override_redirect = s->overrideRedirect ? True : False;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                 PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+                 PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+                 PropertyChangeMask;
   unsigned long mask = CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask;
   if (s->argb) {
     a.colormap = ArgbColormap();
@@ -406,6 +409,13 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
     XSetTransientForHint(d, s->xwindow, owner->xwindow);
   SetTitleLocked(d, *s, f.text);
   SetFrameHintsLocked(d, *s, f);
+  if (f.maximized && !s->overrideRedirect) {
+    // Before the window is mapped its state is a property the window manager reads.
+    Atom state[] = {GetAtoms().netWmStateMaximizedVert, GetAtoms().netWmStateMaximizedHorz};
+    XChangeProperty(d, s->xwindow, GetAtoms().netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state), 2);
+    s->maximized = true;
+  }
   SetIconLocked(d, *s);
   SetShapeLocked(d, *s);
   SetOpacityLocked(d, *s);
@@ -632,9 +642,8 @@ bool HandleWindowEvent(XEvent& event) {
         if (!event.xconfigure.send_event) XTranslateCoordinates(d, s->xwindow, Root(), 0, 0, &x, &y, &child);
         now = RECT{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
         if (SameRect(now, s->placed)) return true;
-        // Without a window manager nobody else moves the window; with one, a report of a
-        // rectangle we asked for is ours coming back late.
-        if (!HasWindowManager()) return true;
+        // A report of a rectangle we asked for is ours coming back late; any other is a move or
+        // a resize of someone else's (the window manager, or another client of the server).
         auto asked = std::find_if(s->requested.begin(), s->requested.end(),
                                   [&](const RECT& r) { return SameRect(r, now); });
         if (asked != s->requested.end()) {
@@ -651,6 +660,41 @@ bool HandleWindowEvent(XEvent& event) {
           SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
       });
+      return true;
+    }
+    case PropertyNotify: {
+      // The window manager minimizes and restores through WM_STATE: the window is told as it
+      // would be by the system's own commands.
+      if (event.xproperty.atom != GetAtoms().wmState) return false;
+      HWND hwnd = nullptr;
+      bool iconic = false;
+      {
+        std::lock_guard<std::mutex> guard(XLock());
+        ShownWindow* s = FindShownByXLocked(event.xproperty.window);
+        if (!s) return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, s->xwindow, GetAtoms().wmState, 0, 2, False, GetAtoms().wmState, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32 && count >= 1)
+          iconic = reinterpret_cast<const long*>(data)[0] == 3;  // IconicState
+        if (data) XFree(data);
+        if (iconic == s->iconic) return true;
+        s->iconic = iconic;
+        hwnd = s->hwnd;
+      }
+      if (iconic) {
+        display::RunOnWindowThread(hwnd, [hwnd] {
+          if (!IsIconic(hwnd)) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        });
+      } else {
+        // As a restore from the task bar: posted, so that the window's message hooks see it.
+        display::RunOnWindowThread(hwnd, [hwnd] {
+          if (IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        });
+      }
       return true;
     }
     case ClientMessage: {
@@ -699,6 +743,24 @@ void WindowPlaced(HWND hwnd) {
                             unsigned(f.rect.bottom - f.rect.top));
         }
         if (s->undecorated != Undecorated(f)) SetFrameHintsLocked(d, *s, f);
+        if (f.maximized != s->maximized && !s->overrideRedirect) {
+          // The window manager keeps its own record of the state (and may size the window to
+          // its own work area, which the next ConfigureNotify brings); without one the
+          // rectangle above is all there is to it.
+          s->maximized = f.maximized;
+          if (HasWindowManager()) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = s->xwindow;
+            e.xclient.message_type = GetAtoms().netWmState;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = f.maximized ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+            e.xclient.data.l[1] = long(GetAtoms().netWmStateMaximizedVert);
+            e.xclient.data.l[2] = long(GetAtoms().netWmStateMaximizedHorz);
+            e.xclient.data.l[3] = 1;  // from an application
+            XSendEvent(d, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+          }
+        }
         if (f.minimized && !s->iconic) {
           XIconifyWindow(d, s->xwindow, Screen());
         } else if (!f.minimized) {

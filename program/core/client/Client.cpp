@@ -125,6 +125,7 @@ STDMETHODIMP Client::Initialize(INT mode) {
 
 HRESULT Client::InitializeInstall(StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile) {
   timer.Checkpoint("M00-03-02");
+  SelectUiLanguage();
   ExpandProfile(true);
   LoadDefaultSettings();
   // The install accepts the terms of this version for the user.
@@ -136,6 +137,7 @@ HRESULT Client::InitializeInstall(StartupTimer& timer, YzIPropertyService* prope
 
 HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile) {
   timer.Checkpoint("M00-03-01");
+  SelectUiLanguage();
   ExpandProfile(false);
   timer.Checkpoint("M00-04");
   auto directories = Service<YzIDirectoryService>("DirectoryService");

@@ -43,6 +43,14 @@ class Client final : public tw::ComObject<Client, YzIClient, CorePluginPart> {
 // Loads the base translation table "base.mp" into the language's table and records the
 // product's name in that language.
 HRESULT LoadTranslator(const std::u16string& language);
+// Makes the UI language current in TranslatorService before the profile is built for it: the
+// user's choice ("Language" of [General] in the user settings file, else in "prefs.ini":
+// "japanese", "english", "simplified_chinese" or a decimal language id), else with "(auto)" or
+// nothing the user's locale (GetUiLanguageId).
+void SelectUiLanguage();
+// The decimal language id a "Language" value names; empty for "(auto)", nothing or a name it
+// does not know.
+std::u16string LanguageOfSetting(const std::u16string& value);
 
 }  // namespace client
 

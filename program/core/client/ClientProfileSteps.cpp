@@ -6,6 +6,7 @@
 #include "ClientSettings.h"
 #include "core_library/FlatIni.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/SystemInfo.h"
 #include "core_library/TextFiles.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/YzIClientProfile.h"
@@ -142,6 +143,36 @@ HRESULT Client::LoadDefaultSettings() {
 
   if (options) options->SetValue(u"StripNewLine", strip.c_str());
   return S_OK;
+}
+
+std::u16string LanguageOfSetting(const std::u16string& value) {
+  if (value.empty()) return {};
+  if (tw::WideCompareNoCase(value, u"japanese") == 0) return u"1041";
+  if (tw::WideCompareNoCase(value, u"english") == 0) return u"1033";
+  if (tw::WideCompareNoCase(value, u"simplified_chinese") == 0) return u"2052";
+  for (char16_t c : value)
+    if (c < u'0' || c > u'9') return {};
+  if (value.size() > 5) return {};
+  const unsigned long long id = tw::WideToUInt64(value.c_str(), nullptr, 10);
+  if (id == 0 || id > 0xFFFF) return {};
+  return tw::WideFormat(u"%u", unsigned(id));
+}
+
+void SelectUiLanguage() {
+  auto translator = Service<YzITranslatorService>("TranslatorService");
+  if (!translator) return;
+  std::u16string language;
+  for (const char16_t* file : {u"file.user.ini", u"file.prefs.ini"}) {
+    const std::u16string path = DirectoryPath(file);
+    if (path.empty() || !PathFileExistsW(path.c_str())) continue;
+    const std::u16string value = ReadMarker(path, u"General", u"Language", u"", kGeneralCapacity);
+    if (value.empty()) continue;
+    language = LanguageOfSetting(value);
+    break;
+  }
+  if (language.empty()) language = tw::WideFormat(u"%u", unsigned(GetUiLanguageId()));
+  // A language without a table of its own reads English (the service's fallback).
+  translator->SetCurrentLanguage(language.c_str());
 }
 
 HRESULT LoadTranslator(const std::u16string& language) {

@@ -226,7 +226,10 @@ std::optional<FontSpec> ParseFontText(const std::u16string& text, float scale, u
     double v = tw::WideToDouble(size.c_str(), &end);
     if (end != size.c_str() && errno != ERANGE) points = static_cast<float>(v);
   }
-  font.size = points * scale;
+  // The size is in points, as the skins write it: the character height of a 96-DPI screen is
+  // 96/72 of it, negative as font heights that leave out the leading are, and the screen's scale
+  // applies on top. A positive height in pixels would draw a 9-point text 7 pixels high.
+  font.size = points == 0 ? 0.0f : -(points * 96.0f / 72.0f) * scale;
   font.color = defaultColor;
   if (!color.empty()) {
     errno = 0;

@@ -22,7 +22,7 @@ struct CanvasImage {
 // A font described by a font text "face,size,0xAABBGGRR,style letters".
 struct FontSpec {
   std::u16string face;
-  float size = 0;       // already multiplied by the scale factor
+  float size = 0;       // character height in pixels, negative, scaled; 0 for the system's size
   uint32_t color = 0;   // 0xAABBGGRR
   uint32_t style = 0;   // 1 bold, 2 italic, 4 underline, 8 strikeout, 0x1000 disabled
 };

@@ -1,12 +1,14 @@
 #include "MenuBuilder.h"
 
 #include <algorithm>
+#include <set>
 
 #include "AttributeTable.h"
 #include "MenuItems.h"
 #include "PopupSupport.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIXmlWidgetManager.h"
 #include "platform/utf16.h"
@@ -116,7 +118,18 @@ struct ItemContext {
   const std::u16string& definitionId;
   const std::u16string& tabId;
   YzIPropertyService* properties;
+  const std::set<std::u16string>& actions;  // the actions the action registry runs now
 };
+
+// A folder shows a sub-menu only when it has something to show; the entries of some folders
+// come from components that may not be there.
+bool HasEntries(YzIXmlElement* folder) {
+  for (INT i = 0, n = ChildCount(folder); i < n; ++i) {
+    const std::u16string tag = Tag(Child(folder, i).Get());
+    if (tag == u"item" || tag == u"folder" || tag == u"widget") return true;
+  }
+  return false;
+}
 
 // One "item" or "folder" of the source as a menu item widget under `parent`; the item's text.
 std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzIXmlElement* parent,
@@ -142,6 +155,9 @@ std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzI
   const bool bold = StyledBool(source, kAttrBold, false);
   const bool closable = StyledBool(source, kAttrClosable, false);
   bool enabled = StyledBool(source, kAttrEnabled, true);
+  // An item whose action nobody runs is shown greyed rather than doing nothing when chosen.
+  if (StyledText(source, kAttrEvent).empty() && !actionName.empty() && !c.actions.count(actionName)) enabled = false;
+  if (folder && !HasEntries(source)) enabled = false;
 
   const std::u16string propertyId = StyledText(source, kAttrPropertyId);
   if (!propertyId.empty() && Setting(c.properties, propertyId) == StyledText(source, kAttrPropertyValue)) {
@@ -259,6 +275,20 @@ void AddContinuation(const ItemContext& c, YzIXmlDocument* document, YzIXmlEleme
 
 }  // namespace
 
+std::set<std::u16string> RegisteredActionNames() {
+  std::set<std::u16string> names;
+  auto actions = Plugin<YzIActionManager>("ActionManager");
+  ComPtr<YzIStringArray> list;
+  if (!actions || FAILED(actions->GetActionNames(list.Put())) || !list) return names;
+  UINT count = 0;
+  list->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    StringPtr name;
+    if (SUCCEEDED(list->GetAt(i, name.Put()))) names.insert(GetStdStringFromInterface(name.Get(), u""));
+  }
+  return names;
+}
+
 int GetMenuPageRows() {
   const HWND main = GetWidgetHwnd(u"MainWindow");
   if (!main) return 10;
@@ -311,6 +341,7 @@ HRESULT MakeMenuDefinitions(const MenuBuildRequest& request, const std::u16strin
   request.source->GetRoot(sourceRoot.Put());
   bool multiColumn = false;
   if (sourceRoot) sourceRoot->GetBoolByName(u"display-mode-tile", &multiColumn, false);
+  const std::set<std::u16string> actions = RegisteredActionNames();
 
   for (auto& [definitionId, element] : build) {
     auto menu = Append(document.Get(), root.Get());
@@ -327,7 +358,7 @@ HRESULT MakeMenuDefinitions(const MenuBuildRequest& request, const std::u16strin
     menu->SetText(kAttrOnKeyEvent, u"YzXmlWidgetPopup.KeyDown");
     int column = 0;
     ComPtr<YzIXmlElement> target = AddMenuColumn(document.Get(), menu.Get(), multiColumn, column);
-    const ItemContext context{request, definitionId, tabId, properties.Get()};
+    const ItemContext context{request, definitionId, tabId, properties.Get(), actions};
     int height = 0;
     const INT count = ChildCount(element.Get());
     for (INT i = request.startIndex; i < count && target; ++i) {

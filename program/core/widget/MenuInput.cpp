@@ -283,7 +283,15 @@ void ApplyMenuKeyFromHook(YzIXmlElement* element, const std::u16string& key, con
 
 void ChooseHighlightedItem(YzIXmlElement* menu, const std::u16string& windowName) {
   for (auto& item : ItemsOf(menu)) {
-    if (Kind(item.Get()) != u"MenuItem" || !IsHovered(item.Get())) continue;
+    if (!IsHovered(item.Get())) continue;
+    const std::u16string kind = Kind(item.Get());
+    // Enter on a folder opens it, as Right does: a highlighted folder that did nothing would
+    // leave the keyboard no way into it but the arrow.
+    if (kind.rfind(u"MenuItemSub", 0) == 0 || kind == u"MenuItemCheckBoxSubDelay") {
+      OpenSubMenuOrNext(menu, windowName, true);
+      return;
+    }
+    if (kind != u"MenuItem") continue;
     if (StyledBool(item.Get(), kAttrMenuEnabled, true))
       FireSynchronously(u"XmlWidget.MenuSelected", SelectionParameters(item.Get(), windowName).Get());
     return;

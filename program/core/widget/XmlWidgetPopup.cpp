@@ -34,6 +34,7 @@ constexpr char16_t kHideDelayTask[] = u"XmlWidget.MenuHideDelay";
 constexpr RECT kOffScreen{-30000, -30000, -29900, -29900};
 // How long a menu fades in.
 constexpr DWORD kFadeInMillis = 20;
+constexpr INT kAttrItemText = 273;
 
 void ReleaseHold(const OpenMenuEntry& entry) { SetHoldState(entry.windowId, entry.holdId, false); }
 
@@ -54,6 +55,27 @@ WPARAM KeyAndButtonFlags() {
   if (GetAsyncKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
   if (GetAsyncKeyState(VK_MBUTTON) & 0x8000) flags |= 0x10;  // MK_MBUTTON
   return flags;
+}
+
+// The menu's item texts, one a line and without their access-key marks: the menu window's
+// text, which is what assistive tools read of it.
+std::u16string MenuAccessibleText(YzIXmlElement* menu) {
+  std::u16string text;
+  auto addItems = [&](YzIXmlElement* list) {
+    for (int i = 0, n = ChildCount(list); i < n; ++i) {
+      std::u16string item = OwnText(Child(list, i).Get(), kAttrItemText);
+      if (item.empty()) continue;
+      for (size_t at = 0; (at = item.find(u'&', at)) != std::u16string::npos; ++at) item.erase(at, 1);
+      text += item;
+      text += u'\n';
+    }
+  };
+  if (StyledText(menu, kAttrClass) == u"MultiColumnMenu") {
+    for (int i = 0, n = ChildCount(menu); i < n; ++i) addItems(Child(menu, i).Get());
+  } else {
+    addItems(menu);
+  }
+  return text;
 }
 
 }  // namespace
@@ -413,6 +435,7 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
     if (SUCCEEDED(face->GetRenderer(renderer.Put())) && renderer) renderer->GetContentSize(&size);
   }
   window->SetSize(size);
+  if (auto menu = MenuElementOf(window.Get())) SetWindowTextW(hwnd, MenuAccessibleText(menu.Get()).c_str());
   RECT placed{};
   window->CalcPopupRect(&s.anchor, s.fractions.ownerX, s.fractions.ownerY, s.fractions.menuX, s.fractions.menuY, true,
                         &placed);

@@ -162,7 +162,9 @@ XmlWidgetWindow::XmlWidgetWindow(YzIXmlWidgetManager* manager, std::u16string na
   AddHandler(WM_MBUTTONUP, &XmlWidgetWindow::OnMouseButton);
   AddHandler(WM_MOUSEWHEEL, &XmlWidgetWindow::OnMouseWheel);
   AddHandler(WM_NCMOUSEMOVE, &XmlWidgetWindow::OnNcMouseMove);
+  AddHandler(WM_NCMOUSELEAVE, &XmlWidgetWindow::OnMouseLeave);
   AddHandler(WM_NCLBUTTONDOWN, &XmlWidgetWindow::OnNcLButtonDown);
+  AddHandler(WM_NCLBUTTONUP, &XmlWidgetWindow::OnNcLButtonUp);
   AddHandler(WM_NCRBUTTONUP, &XmlWidgetWindow::OnNcRButtonUp);
   AddHandler(WM_NCRBUTTONDOWN, &XmlWidgetWindow::OnNcRButtonDown);
   AddHandler(WM_SYSCOMMAND, &XmlWidgetWindow::OnSysCommand);
@@ -375,6 +377,8 @@ HRESULT XmlWidgetWindow::BuildWindowWidget(LPCWSTR definition, LPCWSTR widgetId)
     for (const auto& id : carried.hoverChain) hoverChain_.push_back(FindElement(layout_.Get(), id));
 
     mainLayout_ = OwnBoolByName(root.Get(), u"mainwindow", false);
+    // A fresh layout has the skin's empty title: the window's text goes in before it is drawn.
+    if (mainLayout_) ShowCaptionTitle(WindowText());
     ReadColours(root.Get());
 
     if (renderer_) {
@@ -604,6 +608,8 @@ HRESULT XmlWidgetWindow::ReloadLayout(std::vector<std::u16string> ids) {
     CarriedStates::Set(layout_.Get(), carried.press, kPress);
     CarriedStates::Set(layout_.Get(), carried.focus, kFocus);
     mainLayout_ = OwnBoolByName(root.Get(), u"mainwindow", false);
+    // A fresh layout has the skin's empty title: the window's text goes in before it is drawn.
+    if (mainLayout_) ShowCaptionTitle(WindowText());
 
     if (renderer_ && IsWindow(Window())) {
       RECT client{};

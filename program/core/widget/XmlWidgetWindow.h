@@ -153,6 +153,10 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   void BlitBackBuffer(HDC dc, POINT point);
   void PresentFrame();
   void RedrawContent();
+  // Puts the text into the caption's title element of the skin, when it has one; whether that
+  // changed it.
+  bool ShowCaptionTitle(const std::u16string& title);
+  std::u16string WindowText() const;
   void RedrawActiveState();
   void UpdateGlassMargins();
   void ClearGlassBands();
@@ -272,6 +276,7 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   LRESULT OnActiveLook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnActivate(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnNcLButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcLButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnNcRButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnInitMenuPopup(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

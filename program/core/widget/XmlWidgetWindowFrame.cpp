@@ -162,14 +162,19 @@ LRESULT XmlWidgetWindow::OnNcCalcSize(HWND window, UINT message, WPARAM wParam, 
     return answer;
   }
   if (name_ != kMainWindow || !rect) return Default(window, message, wParam, lParam);
+  if (PlacementShowCommand(window) == SW_SHOWMAXIMIZED) {
+    // A maximised window may reach beyond its monitor by its frame: the client area is the part
+    // on the work area, so the caption and the page start at its edge and nothing is cut off.
+    MONITORINFO info{sizeof(info)};
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+      const RECT visible{std::max(rect->left, info.rcWork.left), std::max(rect->top, info.rcWork.top),
+                         std::min(rect->right, info.rcWork.right), std::min(rect->bottom, info.rcWork.bottom)};
+      if (visible.left < visible.right && visible.top < visible.bottom) *rect = visible;
+    }
+    return 0;
+  }
   rect->top -= 1;
   rect->right += 2;
-  if (PlacementShowCommand(window) == SW_SHOWMAXIMIZED) {
-    // A maximised window reaches beyond the screen by its frame; keep the caption on it.
-    rect->top += 10;
-    rect->bottom += 1;
-    rect->left += GetSystemMetrics(SM_CXFRAME);
-  }
   return 0;
 }
 
@@ -189,13 +194,37 @@ LRESULT XmlWidgetWindow::OnNcActivate(HWND window, UINT message, WPARAM wParam, 
 }
 
 LRESULT XmlWidgetWindow::OnSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!mainLayout_ || !ClassicBeforeWindows8()) return Default(window, message, wParam, lParam);
-  // The classic caption would be drawn with the new text over the widgets.
-  const LONG style = GetWindowLongW(window, GWL_STYLE);
-  SetWindowLongW(window, GWL_STYLE, style & ~LONG(WS_CAPTION));
-  const LRESULT answer = Default(window, message, wParam, lParam);
-  SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | LONG(WS_CAPTION));
+  if (!mainLayout_) return Default(window, message, wParam, lParam);
+  LRESULT answer = 0;
+  if (!ClassicBeforeWindows8()) {
+    answer = Default(window, message, wParam, lParam);
+  } else {
+    // The classic caption would be drawn with the new text over the widgets.
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    SetWindowLongW(window, GWL_STYLE, style & ~LONG(WS_CAPTION));
+    answer = Default(window, message, wParam, lParam);
+    SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | LONG(WS_CAPTION));
+  }
+  if (ShowCaptionTitle(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"") && IsWindowVisible(window)) RedrawContent();
   return answer;
+}
+
+bool XmlWidgetWindow::ShowCaptionTitle(const std::u16string& title) {
+  // The system frame is hidden, so its title is drawn by the skin: the caption's element
+  // "CaptionTitle", where the skin has one, shows the window's text (elided to its width).
+  constexpr INT kText = 273;
+  ComPtr<YzIXmlElement> element;
+  if (!layout_ || FAILED(layout_->FindElementById(u"CaptionTitle", element.Put())) || !element) return false;
+  LPCWSTR shown = nullptr;
+  if (SUCCEEDED(element->GetOwnText(kText, &shown, u"")) && shown && title == shown) return false;
+  element->SetText(kText, title.c_str());
+  return true;
+}
+
+std::u16string XmlWidgetWindow::WindowText() const {
+  std::u16string text(size_t(std::max(0, GetWindowTextLengthW(Window()))) + 1, u'\0');
+  text.resize(size_t(std::max(0, GetWindowTextW(Window(), text.data(), int(text.size())))));
+  return text;
 }
 
 LRESULT XmlWidgetWindow::OnNcPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -237,9 +266,27 @@ void XmlWidgetWindow::ShowSystemMenuClosingOnSecondClick() {
     PostMessageW(Window(), WM_CLOSE, 0, 0);
 }
 
+namespace {
+
+bool IsCaptionButton(WPARAM hit) { return hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTCLOSE; }
+
+}  // namespace
+
+LRESULT XmlWidgetWindow::OnNcLButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsCaptionButton(wParam)) {
+    POINT point = ScreenPointOf(lParam);
+    ScreenToClient(window, &point);
+    DispatchMouseEvent(window, WM_LBUTTONUP, MK_LBUTTON, point.x, point.y);
+  }
+  // The command of a caption button comes last: it may lay the window out anew.
+  return Default(window, message, wParam, lParam);
+}
+
 LRESULT XmlWidgetWindow::OnNcLButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   POINT point = ScreenPointOf(lParam);
   ScreenToClient(window, &point);
+  // A caption button is drawn pressed while the button is down on it, as a client widget is.
+  if (IsCaptionButton(wParam)) DispatchMouseEvent(window, WM_LBUTTONDOWN, MK_LBUTTON, point.x, point.y);
   for (const auto& element : ElementsAt(point.x, point.y)) {
     bool icon = false;
     element->GetBoolByName(u"title-icon", &icon, false);

@@ -150,7 +150,10 @@ LRESULT XmlWidgetWindow::DispatchMouseEvent(HWND window, UINT message, WPARAM wP
   std::vector<std::u16string> dirty;
   auto fire = [&](YzIXmlElement* e, UINT m) {
     if (FireMouseEvent(e, name_, window, m, x, y)) {
-      const std::u16string id = OwnText(e, kId);
+      // A template's inner element (a caption button's picture) has no id of its own: the
+      // nearest element with one is drawn again.
+      std::u16string id = OwnText(e, kId);
+      for (ComPtr<YzIXmlElement> up = Parent(e); id.empty() && up; up = Parent(up.Get())) id = OwnText(up.Get(), kId);
       if (!id.empty() && std::find(dirty.begin(), dirty.end(), id) == dirty.end()) dirty.push_back(id);
     }
   };

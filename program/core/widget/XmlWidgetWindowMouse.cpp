@@ -207,9 +207,17 @@ LRESULT XmlWidgetWindow::OnRButtonDown(HWND window, UINT message, WPARAM wParam,
 LRESULT XmlWidgetWindow::OnNcMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HideTooltip();
   Default(window, message, wParam, lParam);
+  // The caption's widgets light under the pointer as the client's do, and go dark again when
+  // it leaves the window from over them.
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_NONCLIENT, window, 0};
+  TrackMouseEvent(&track);
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(window, &point);
-  return DispatchMouseEvent(window, WM_MOUSEMOVE, wParam, point.x, point.y);
+  // wParam holds the hit code; the client's form carries the buttons held instead.
+  WPARAM keys = 0;
+  if (GetKeyState(VK_LBUTTON) & 0x8000) keys |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) & 0x8000) keys |= MK_RBUTTON;
+  return DispatchMouseEvent(window, WM_MOUSEMOVE, keys, point.x, point.y);
 }
 
 // --- the outgoing drag ---

@@ -1,8 +1,9 @@
 // System information and the environment: the Windows version, the UI and locale languages, the
 // user and computer names, processor and memory figures, version resources of our own modules,
 // and environment variables. The values the system reads from Windows come from a process-wide
-// settings table with Windows 10 and Japanese defaults; tests change it through
-// platform/testing's ScopedSystemSettings. Every function here may be called from any thread.
+// settings table with Windows 10 and Japanese defaults, except the UI language, which follows the
+// user's locale; tests change it through platform/testing's ScopedSystemSettings. Every function
+// here may be called from any thread.
 #pragma once
 
 #include <optional>
@@ -45,6 +46,8 @@ TW_PLATFORM_API BOOL GetVersionExW(LPOSVERSIONINFOW info);
 // --- languages ---
 #define LANG_USER_DEFAULT 0x0400
 #define LANG_SYSTEM_DEFAULT 0x0800
+// The UI language follows the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty
+// (see tw::UiLanguageOfLocale), unless the settings table names one.
 TW_PLATFORM_API LANGID GetUserDefaultUILanguage();
 TW_PLATFORM_API LANGID GetSystemDefaultUILanguage();
 TW_PLATFORM_API LANGID GetUserDefaultLangID();
@@ -200,8 +203,8 @@ struct SystemSettings {
   WORD servicePackMajor = 0;
   WORD servicePackMinor = 0;
   BYTE productType = VER_NT_WORKSTATION;
-  LANGID userUiLanguage = 0x0411;
-  LANGID systemUiLanguage = 0x0411;
+  std::optional<LANGID> userUiLanguage;    // empty: the user's locale
+  std::optional<LANGID> systemUiLanguage;  // empty: the user's locale
   LANGID userLangId = 0x0411;
   LANGID systemLangId = 0x0411;
   LCID userLcid = 0x0411;
@@ -218,6 +221,15 @@ struct SystemSettings {
 };
 
 TW_PLATFORM_API SystemSettings CurrentSystemSettings();
+
+// The Windows language id of a POSIX locale name ("ja_JP.UTF-8", "de_DE@euro", "C"): every
+// Japanese locale gives 0x0411, a language the system has a locale table for its own id (the
+// region's where the table knows it, else the language's), anything else, "C" and "POSIX"
+// included, 0x0409.
+TW_PLATFORM_API LANGID UiLanguageOfLocale(const std::string& localeName);
+// The locale whose messages the user reads: LC_ALL, else LC_MESSAGES, else LANG; empty when
+// none is set.
+TW_PLATFORM_API std::string MessagesLocaleName();
 // Replaces the table; a platform reset (a new root) restores the defaults.
 TW_PLATFORM_API void SetSystemSettings(const SystemSettings& settings);
 

@@ -1,7 +1,9 @@
 // The settings files through the ClientProfile plug-in and the start's default settings: how
 // values are read, what a save writes, and which profile is rebuilt or gets the Chromium engine.
 #include "ClientTestSupport.h"
+#include "Client.h"
 #include "core_library/FileVersionInfo.h"
+#include "core_library/TextTranslation.h"
 #include "core_library/YzITranslatorService.h"
 
 namespace {
@@ -103,6 +105,50 @@ TEST_F(ClientProfileTest, AnUnchangedProfileIsNotRebuiltButAChangedLanguageIs) {
   ASSERT_EQ(translator->SetCurrentLanguage(Text(current.Get()) == "1033" ? u"1041" : u"1033"), S_OK);
   client->ExpandProfile(false);
   EXPECT_EQ(Setting(u"app.status.expanded"), "true");
+}
+
+TEST_F(ClientProfileTest, TheUiLanguageIsTheUsersChoiceElseTheLocalesAndItsTextsComeWithTheProfile) {
+  const std::pair<const char16_t*, const char16_t*> settings[] = {
+      {u"japanese", u"1041"}, {u"English", u"1033"}, {u"simplified_chinese", u"2052"}, {u"1031", u"1031"},
+      {u"(auto)", u""},       {u"", u""},           {u"klingon", u""},              {u"70000", u""},
+      {u"12a", u""}};
+  for (const auto& [value, language] : settings)
+    EXPECT_EQ(client::LanguageOfSetting(value), language) << Narrow(value);
+
+  auto translator = Service<YzITranslatorService>("TranslatorService");
+  ASSERT_TRUE(translator);
+  auto current = [&] {
+    StringPtr language;
+    translator->GetCurrentLanguage(language.Put());
+    return Text(language.Get());
+  };
+  // The tests run with a Japanese locale; nothing chosen, the locale decides.
+  client::SelectUiLanguage();
+  EXPECT_EQ(current(), "1041");
+
+  // The user's choice wins; a language without a table of its own reads English.
+  WriteUserIni("Language=english\r\n");
+  client::SelectUiLanguage();
+  EXPECT_EQ(current(), "1033");
+  ComPtr<YzIClient> client = Client();
+  ASSERT_TRUE(client);
+  ASSERT_EQ(client->ExpandProfile(false), S_OK);
+  ASSERT_EQ(client::LoadTranslator(u"1033"), S_OK);
+  EXPECT_EQ(std::u16string(TranslateText(u"新しいタブ", "test", 0)), u"New tab");
+  EXPECT_EQ(std::u16string(TranslateText(u"ツールバーのカスタマイズ", "test", 0)), u"Customize toolbar");
+  WriteUserIni("Language=1031\r\n");
+  client::SelectUiLanguage();
+  EXPECT_EQ(current(), "1033");
+
+  // Back to Japanese: the profile is built again with the Japanese table, which has the texts
+  // as they are written.
+  WriteUserIni("Language=japanese\r\n");
+  client::SelectUiLanguage();
+  EXPECT_EQ(current(), "1041");
+  ASSERT_EQ(client->ExpandProfile(false), S_OK);
+  EXPECT_EQ(Setting(u"app.status.expanded"), "true");
+  ASSERT_EQ(client::LoadTranslator(u"1041"), S_OK);
+  EXPECT_EQ(std::u16string(TranslateText(u"新しいタブ", "test", 0)), u"新しいタブ");
 }
 
 }  // namespace

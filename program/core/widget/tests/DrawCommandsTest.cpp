@@ -182,7 +182,7 @@ TEST(DrawCommands, StringFormatsAndFontTexts) {
   EXPECT_EQ(canvas.calls[1].format, UINT(DT_WORDBREAK));
   const FontSpec& bold = canvas.fonts.at(u"Sans,9,,B");
   EXPECT_EQ(bold.face, u"Sans");
-  EXPECT_FLOAT_EQ(bold.size, 11.25f);
+  EXPECT_FLOAT_EQ(bold.size, -15.0f);  // 9 points are 12 pixels at 96 DPI, 15 at 120
   EXPECT_EQ(bold.color, 0xFF112233u);
   EXPECT_EQ(bold.style, 1u);
   EXPECT_TRUE(canvas.fonts.count(u""));  // the default font of an empty font text
@@ -191,7 +191,19 @@ TEST(DrawCommands, StringFormatsAndFontTexts) {
 TEST(DrawCommands, FontTextForms) {
   auto font = ParseFontText(u"Meiryo UI,10.50,0x80FF0000,BIUSD", 2.0f, 7);
   ASSERT_TRUE(font);
-  EXPECT_FLOAT_EQ(font->size, 21.0f);
+  EXPECT_FLOAT_EQ(font->size, -28.0f);  // 10.5 points at twice 96 DPI
+  // Sizes are points, scaled by the screen: the character height of a 9-point text.
+  const struct {
+    const char16_t* text;
+    float scale;
+    float size;
+  } sizes[] = {{u",9,,", 1.0f, -12.0f}, {u",9,,", 1.5f, -18.0f}, {u",9,,D", 1.25f, -15.0f}, {u",,,D", 2.0f, 0.0f},
+               {u",0,,", 1.0f, 0.0f}};
+  for (const auto& c : sizes) {
+    auto parsed = ParseFontText(c.text, c.scale, 0);
+    ASSERT_TRUE(parsed) << Narrow(c.text);
+    EXPECT_FLOAT_EQ(parsed->size, c.size) << Narrow(c.text) << " at " << c.scale;
+  }
   EXPECT_EQ(font->color, 0x80FF0000u);
   EXPECT_EQ(font->style, 0x100Fu);
   for (const char16_t* bad : {u"Sans,9", u"Sans,9pt,,", u"Sans,9,ff,", u"Sans,9,0x,", u"a,1,,B,extra"})

@@ -58,6 +58,7 @@ class MenuBuilderTest : public ::testing::Test {
 };
 
 TEST_F(MenuBuilderTest, ThreeItemsBecomeAMenuDefinitionWithItemWidgets) {
+  services_.AddActions({u"Open"});
   auto menus = Build(u"<menu><item name='Open' action='Open' id='open'/><item name='-'/>"
                      u"<item name='Close' event='Tab.Close' translated='true'/></menu>",
                      10, u"tab-7");
@@ -82,6 +83,7 @@ TEST_F(MenuBuilderTest, ThreeItemsBecomeAMenuDefinitionWithItemWidgets) {
 TEST_F(MenuBuilderTest, ItemAttributesFollowTheSource) {
   services_.properties->SetValue(u"client.Test-Mode", u"dark");
   services_.properties->SetValue(u"client.Test-Ready", u"no");
+  services_.AddActions({u"Exit"});
   auto menus = Build(
       u"<menu>"
       u"<item name='Print' prefkeys='p'/>"
@@ -113,6 +115,23 @@ TEST_F(MenuBuilderTest, ItemAttributesFollowTheSource) {
   EXPECT_EQ(u"MenuItem-arrow-disabled", OwnByName(items[7].Get(), u"accessory"));
   EXPECT_EQ(u"", Own(items[7].Get(), kSubmenuId));
   EXPECT_EQ(u"", Own(items[7].Get(), kMenuEnabled));
+}
+
+TEST_F(MenuBuilderTest, ItemsWhoseActionNobodyRunsAndEmptyFoldersAreGreyed) {
+  const char16_t* source =
+      u"<menu><item name='New' action='NewTab'/><item name='Later' action='Later'/>"
+      u"<item name='Own' action='Later' event='Own.Event'/><folder name='Empty'><import/></folder>"
+      u"<folder name='Full'><item name='x'/></folder></menu>";
+  // Without an action registry no action runs, so every item that names one is greyed.
+  EXPECT_EQ((std::vector<std::string>{"MenuItemWithoutEvent:New", "MenuItemWithoutEvent:Later", "MenuItem:Own",
+                                      "MenuItemWithoutEvent:Empty", "MenuItemSub:Full"}),
+            Items(Build(source)[u"m"].Get()));
+  services_.AddActions({u"NewTab"});
+  auto menus = Build(source);
+  EXPECT_EQ((std::vector<std::string>{"MenuItem:New", "MenuItemWithoutEvent:Later", "MenuItem:Own",
+                                      "MenuItemWithoutEvent:Empty", "MenuItemSub:Full"}),
+            Items(menus[u"m"].Get()));
+  EXPECT_EQ(u"MenuItem-arrow-disabled", OwnByName(Children(menus[u"m"].Get())[3].Get(), u"accessory"));
 }
 
 TEST_F(MenuBuilderTest, FoldersInsideFoldersGetDefinitionsOfTheirOwn) {

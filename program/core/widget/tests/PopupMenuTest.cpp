@@ -63,6 +63,11 @@ class MenuScene {
     loaded_ = items && SUCCEEDED(manager_->AddDefinitions(u"widget/common/widgets.xml", items.Get())) &&
               SUCCEEDED(manager_->LoadStyles(u"widget/common/styles.json",
                                              ReadUtf8TextFile((common + u"/styles.json").c_str()).c_str()));
+    // The actions the tests' menus name, so that their items are enabled.
+    std::vector<std::u16string> actions{u"First", u"Second", u"Third", u"Inner", u"Last", u"Wrap",
+                                        u"Other", u"One",   u"Two",   u"Top"};
+    for (int i = 0; i < 99; ++i) actions.push_back(tw::WideFormat(u"Item%d", i));
+    services_.AddActions(std::move(actions));
     main_ = YzWindow::Make();
     main_->Subclass(mainNative_);
     services_.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(main_.Get()));
@@ -360,6 +365,39 @@ TEST_F(PopupMenuTest, AMenuThatWouldLeaveTheScreenFlipsToTheOtherSide) {
 
 constexpr char16_t kWithFolder[] =
     u"<menu><folder name='More'><item name='Inner' action='Inner'/></folder><item name='Last' action='Last'/></menu>";
+
+// The keys of a menu with a folder, one after another, and the menus open after each: Right
+// and Enter open the folder with its first item highlighted, Left closes it, Escape closes the
+// innermost menu and then the menu.
+TEST_F(PopupMenuTest, KeysOpenAndCloseASubMenu) {
+  SetSource(u"test-menu", kWithFolder);
+  const struct {
+    UINT key;
+    size_t open;  // menus open after the key
+  } steps[] = {{VK_DOWN, 1}, {VK_RIGHT, 2}, {VK_LEFT, 1}, {VK_RETURN, 2}, {VK_ESCAPE, 1}, {VK_RETURN, 2},
+               {VK_ESCAPE, 1}, {VK_ESCAPE, 0}};
+  std::vector<size_t> seen;
+  std::u16string subHighlighted;
+  std::function<void(size_t)> step = [&](size_t i) {
+    if (i == std::size(steps)) return;
+    Key(steps[i].key);
+    if (steps[i].open == 0) return;  // the last menu closes, and with it the loop this runs in
+    When([&, i] { return OpenIds().size() == steps[i].open && (i != 0 || !Highlighted(u"test-menu").empty()); },
+         [&, i] {
+           seen.push_back(OpenIds().size());
+           if (i == 1) subHighlighted = Highlighted(OpenIds().front());
+           step(i + 1);
+         });
+  };
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) { step(0); };
+  Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  seen.push_back(OpenIds().size());
+  std::vector<size_t> expected;
+  for (const auto& s : steps) expected.push_back(s.open);
+  EXPECT_EQ(expected, seen);
+  EXPECT_FALSE(subHighlighted.empty());  // the sub-menu opened with its first item highlighted
+  EXPECT_TRUE(actions_.empty());
+}
 
 class PopupMenuDelayTest : public PopupMenuTest {
  protected:

@@ -19,6 +19,7 @@
 #include "core_library/CallableAdapters.h"
 #include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -116,6 +117,27 @@ class TestTabManager final : public tw::ComObject<TestTabManager, core_library::
   ComPtr<YzITab> target_;
 };
 
+// An action registry that knows the names it is given and runs nothing.
+class TestActionManager final : public tw::ComObject<TestActionManager, YzIActionManager> {
+ public:
+  explicit TestActionManager(std::vector<std::u16string> names) : names_(std::move(names)) {}
+  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterAction(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteAction(LPCWSTR, YzIStringDictionary*) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
+    ComPtr<YziStringArray> list = YziStringArray::Create();
+    if (!list) return E_OUTOFMEMORY;
+    for (const auto& name : names_) list->Add(name.c_str());
+    *names = list.Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<std::u16string> names_;
+};
+
 // Tells the hook set of every thread that starts, as the module entry of Core does.
 class HookedThreads final : public tw::ThreadObserver {
  public:
@@ -146,6 +168,10 @@ struct MenuServices {
     if (!tabId.empty()) tab = TestTab::Make(tabId, engine);
     tabManager = TestTabManager::Make(tab);
     plugins.Add("TabManager", static_cast<YzITabManager*>(tabManager.Get()));
+  }
+  // An action registry that runs the named actions; without one no action runs.
+  void AddActions(std::vector<std::u16string> names) {
+    plugins.Add("ActionManager", static_cast<YzIActionManager*>(TestActionManager::Make(std::move(names)).Get()));
   }
   // Listens to an event for the rest of the test.
   void Listen(const std::u16string& name, std::function<void(YzIStringDictionary*)> heard) {

@@ -220,6 +220,18 @@ TEST_F(XmlWidgetWindowFrameTest, MaximizeAndRestoreCommandsChangeTheStateOnceAnd
 
   EXPECT_EQ(SendMessageW(window->Window(), WM_SYSCOMMAND, SC_MAXIMIZE, 0), 0);
   EXPECT_TRUE(IsZoomed(window->Window()));
+  // The window covers the work area, and its client area is all of it: nothing shifted down.
+  MONITORINFO info{sizeof(info)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window->Window(), MONITOR_DEFAULTTONEAREST), &info));
+  RECT maximized{}, client{};
+  GetWindowRect(window->Window(), &maximized);
+  GetClientRect(window->Window(), &client);
+  EXPECT_EQ(Corners(maximized), Corners(info.rcWork));
+  EXPECT_EQ(client.right, info.rcWork.right - info.rcWork.left);
+  EXPECT_EQ(client.bottom, info.rcWork.bottom - info.rcWork.top);
+  POINT origin{0, 0};
+  ClientToScreen(window->Window(), &origin);
+  EXPECT_EQ(origin.y, info.rcWork.top);
   EXPECT_EQ(SendMessageW(window->Window(), WM_SYSCOMMAND, SC_RESTORE, 0), 0);
   EXPECT_FALSE(IsZoomed(window->Window()));
   GetWindowRect(window->Window(), &after);
