@@ -195,15 +195,6 @@ ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// Sanitized builds only: fontconfig loses a block while parsing its configuration, and Xlib keeps
-// what it made for the display connection, which lives as long as the process; neither is ours
-// to free.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libX11.so\n";
-}
-#endif
-
 int main(int argc, char** argv) {
   const HostOptions options = ParseHostOptions(argc, argv);
   if (!options.error.empty()) {
