@@ -90,6 +90,9 @@ TEST(FrameOnXvfb, TheTitleMenuSpeaksTheLocalesLanguageAndWalksItsSubMenusByKey) 
     XvfbBrowser browser;
     if (!browser.server().ok()) GTEST_SKIP() << "no X server";
     ASSERT_EQ(browser.InstallAndStart(), "");
+    // The menu is opened once the start page has come: the keyboard focus moves into the page
+    // when its tab is activated, and keys then go to the page, not to a menu opened before.
+    ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [") != std::string::npos; }));
     const RECT window = *browser.WindowRectangle();
     ASSERT_TRUE(browser.Click(InWindow(window, kTitleMenuButtonX, kCaptionMiddle)));
     ASSERT_TRUE(WaitUntil([&] { return MenuShown(browser, firstItem); })) << "no title menu beginning with " << firstItem;

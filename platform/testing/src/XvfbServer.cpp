@@ -241,7 +241,9 @@ bool XvfbServer::WaitForPixel(int x, int y, std::uint32_t rgb) {
 
 bool XvfbServer::Xdotool(const std::vector<std::string>& arguments) {
   ChildOptions options;
-  options.environment = {{"DISPLAY", display_}};
+  // xdotool reads its text arguments in its locale's encoding; the tests' own locale need not be
+  // installed here, and without it the tool refuses any text beyond ASCII.
+  options.environment = {{"DISPLAY", display_}, {"LC_ALL", "C.UTF-8"}};
   ChildProcess tool("/usr/bin/xdotool", arguments, options);
   return tool.started() && tool.Wait() == 0;
 }
