@@ -23,6 +23,13 @@ namespace {
 
 using Path = ValuePtree::path_type;
 
+// A child under the dotted key. The tree refuses an empty path (an assertion in debug builds);
+// the empty key is a child of that name, as the tree itself makes it where assertions are off.
+ValuePtree& AddChild(ValuePtree& parent, const std::string& key, ValuePtree child) {
+  if (key.empty()) return parent.push_back({key, std::move(child)})->second;
+  return parent.add_child(Path(key, '.'), child);
+}
+
 std::string Utf8(const CStringW& text) { return tw::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength())); }
 std::u16string Wide(const std::string& text) { return tw::Utf8ToUtf16(text); }
 
@@ -143,7 +150,7 @@ class PtreeFiller {
       const bool inDictionary = top.dictionary;
       // `top` is not used below: a nested value opens a level of its own.
       if (!HasTreeForm(value.Get())) continue;
-      ValuePtree& child = inDictionary ? parent->add_child(Path(key, '.'), ValuePtree())
+      ValuePtree& child = inDictionary ? AddChild(*parent, key, ValuePtree())
                                        : parent->push_back({std::string(), ValuePtree()})->second;
       Fill(child, value.Get());
     }
@@ -182,7 +189,7 @@ class PtreeFiller {
       for (UINT i = 0; i < count; ++i) node.push_back({std::string(), ValuePtree(Utf8(StringAt(strings.Get(), i)))});
     } else if (auto texts = unknown.As<YzIStringDictionary>()) {
       ForEachStringDictionaryEntry(texts.Get(), [&](const CStringW& key, const CStringW& text) {
-        node.add(Path(Utf8(key), '.'), Utf8(text));
+        AddChild(node, Utf8(key), ValuePtree(Utf8(text)));
       });
     }
   }
@@ -435,7 +442,7 @@ ValuePtree DictionaryToPtree(YzIStringDictionary* dictionary) {
     const CStringW key = StringAt(keys.Get(), i, &readable);
     const CStringW text = StringAt(values.Get(), i);
     if (text.IsEmpty()) continue;
-    tree.add(Path(readable ? Utf8(key) : "!error!", '.'), Utf8(text));
+    AddChild(tree, readable ? Utf8(key) : "!error!", ValuePtree(Utf8(text)));
   }
   return tree;
 }
