@@ -103,3 +103,27 @@ function(tarnwick_core_area_tests)
   tarnwick_test(NAME core_${T_NAME}_tests LABEL Core SHARDS ${T_SHARDS}
     SOURCES ${sources} LIBRARIES core_${T_NAME} ${T_LIBRARIES})
 endfunction()
+
+# A fuzz target: fuzz/<NAME>.cpp, whose LLVMFuzzerTestOneInput reads what the LIBRARIES hold.
+# The fuzz preset links it with libFuzzer, which explores; every build with tests links it with
+# the replay driver of fuzz/replay/, which runs each seed and reproducer once, so that CI
+# replays them with the product it has already built instead of building it again with clang.
+# Both programs are fuzz/<NAME> in their build folder.
+#   tarnwick_fuzz_target(NAME WideJsonFuzz LIBRARIES core_library [INCLUDES folder...])
+function(tarnwick_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "LIBRARIES;INCLUDES" ${ARGN})
+  add_executable(${F_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${F_NAME}.cpp)
+  tarnwick_code(${F_NAME})
+  if(TARNWICK_FUZZ)
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${F_NAME} PRIVATE tarnwick_fuzz_replay)
+  endif()
+  target_include_directories(${F_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${F_INCLUDES})
+  target_link_libraries(${F_NAME} PRIVATE tarnwick_platform ${F_LIBRARIES})
+  set_target_properties(${F_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    BUILD_RPATH "${TARNWICK_BIN_DIR}")
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_FUZZ_TARGETS ${F_NAME})
+endfunction()
