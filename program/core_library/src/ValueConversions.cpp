@@ -23,11 +23,19 @@ namespace {
 
 using Path = ValuePtree::path_type;
 
-// A child under the dotted key. The tree refuses an empty path (an assertion in debug builds);
-// the empty key is a child of that name, as the tree itself makes it where assertions are off.
+// A child under the dotted key, as the tree's add_child makes it: each fragment but the last
+// found or made, the last one added. The tree refuses an empty path, and a key that is empty or
+// ends in a dot leaves it one (an assertion in debug builds); here such a fragment is a child
+// named "", as the tree itself makes it where assertions are off.
 ValuePtree& AddChild(ValuePtree& parent, const std::string& key, ValuePtree child) {
-  if (key.empty()) return parent.push_back({key, std::move(child)})->second;
-  return parent.add_child(Path(key, '.'), child);
+  ValuePtree* node = &parent;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1) {
+    const std::string fragment = key.substr(start, dot - start);
+    auto found = node->find(fragment);
+    node = found == node->not_found() ? &node->push_back({fragment, ValuePtree()})->second : &found->second;
+  }
+  return node->push_back({key.substr(start), std::move(child)})->second;
 }
 
 std::string Utf8(const CStringW& text) { return tw::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength())); }

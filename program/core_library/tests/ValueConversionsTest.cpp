@@ -157,6 +157,12 @@ TEST(ValueConversions, AnEmptyKeyIsAChildWithAnEmptyName) {
   Put(dictionary, u"texts", texts);
   ValuePtree tree;
   ValueToPtree(tree, dictionary.Get());
+  ValuePtree dotted;
+  ComPtr<YziDictionary> trailing = YziDictionary::Create();
+  Put(trailing, u"a.", YziString::FromChars(u"y"));
+  ValueToPtree(dotted, trailing.Get());
+  EXPECT_EQ(dotted.get_child("a").front().first, "");
+  EXPECT_EQ(dotted.get_child("a").front().second.data(), "y");
   const auto child = [](const ValuePtree& parent) {
     return parent.size() == 1 && parent.begin()->first.empty() ? parent.begin()->second.data() : "(none)";
   };
