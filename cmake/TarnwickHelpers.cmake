@@ -10,6 +10,30 @@ if(TARNWICK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Links go through mold or lld when one is installed (scripts/setup installs lld): the test
+# programs and Core.yx link several times faster than with the default linker, which stays the
+# fall-back. The choice is kept in the cache; TARNWICK_LINKER= (empty) forces the default.
+if(NOT DEFINED CACHE{TARNWICK_LINKER})
+  include(CheckLinkerFlag)
+  set(linker "")
+  foreach(candidate mold lld)
+    check_linker_flag(CXX "-fuse-ld=${candidate}" TARNWICK_LINKER_${candidate}_WORKS)
+    if(TARNWICK_LINKER_${candidate}_WORKS)
+      set(linker ${candidate})
+      break()
+    endif()
+  endforeach()
+  if(linker)
+    message(STATUS "Linking with ${linker}")
+  else()
+    message(WARNING "Neither mold nor lld links here; linking with the default linker, which is slower (scripts/setup installs lld)")
+  endif()
+  set(TARNWICK_LINKER "${linker}" CACHE STRING "The linker for -fuse-ld (mold or lld), empty for the compiler's default")
+endif()
+if(TARNWICK_LINKER)
+  add_link_options(-fuse-ld=${TARNWICK_LINKER})
+endif()
+
 # The fuzz build: every library carries libFuzzer's coverage hooks and the sanitizers, so that
 # the targets under fuzz/ (which link libFuzzer itself) see the code they reach. Undefined
 # behaviour stops the process, so that the fuzzer reports it as a finding.
@@ -17,6 +41,43 @@ if(TARNWICK_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Precompiled headers: the headers that most units of a target include, parsed once for the
+# target instead of once for each unit (a unit of a test spends most of its parsing on gtest and
+# the platform's headers). Angle brackets keep the checkout's path out of the generated header,
+# so that the compiler cache still matches between the session's checkout and CI's clone. A
+# target of a few units would spend more on its header than it saves.
+option(TARNWICK_PCH "Precompile the headers that most units include" ON)
+set(TARNWICK_PCH_MIN_SOURCES 4)
+set(TARNWICK_PCH_STD <algorithm> <atomic> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread>
+  <unordered_map> <utility> <vector>)
+set(TARNWICK_PCH_PLATFORM <platform/utf16.h> <platform/kernel.h> <platform/user.h> <platform/gdi.h>)
+set(TARNWICK_PCH_CORE <core_library/ValueObjects.h> <core_library/ServiceLookup.h> <core_library/HResultGuard.h>)
+set(TARNWICK_PCH_TEST <gtest/gtest.h> <platform/testing/ScopedPlatformRoot.h> <platform/testing/TestWindow.h>)
+
+#   tarnwick_precompile(TARGET [CORE] [TEST]): the standard library's and the platform's headers,
+#   with core_library's interfaces (CORE) and gtest with the test toolkit (TEST).
+function(tarnwick_precompile target)
+  cmake_parse_arguments(P "CORE;TEST" "" "" ${ARGN})
+  if(NOT TARNWICK_PCH)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS TARNWICK_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${TARNWICK_PCH_STD} ${TARNWICK_PCH_PLATFORM})
+  if(P_CORE)
+    list(APPEND headers ${TARNWICK_PCH_CORE})
+  endif()
+  if(P_TEST)
+    list(APPEND headers ${TARNWICK_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
 
 # Our own code: warnings (as errors in dev) and the version numbers the program reports.
 function(tarnwick_code target)
@@ -50,18 +111,24 @@ endfunction()
 # so that a large binary still spreads over the parallel run; each shard runs its tests in one
 # process, in the binary's order. "<name>.shuffled" runs the whole binary once in a random
 # order; it belongs to the "Shuffled" configuration only (`ctest -C Shuffled`), which CI adds.
-#   tarnwick_test(NAME platform_tests LABEL tarnwick_platform [SHARDS 4] SOURCES ... LIBRARIES ...)
+# CORE adds core_library's interfaces to the precompiled headers, for tests that link it.
+#   tarnwick_test(NAME platform_tests LABEL tarnwick_platform [SHARDS 4] [CORE] SOURCES ... LIBRARIES ...)
 function(tarnwick_test)
   # The UI language follows the locale; tests read the Japanese of the system's own texts unless
   # they choose another, whatever the locale of the machine that runs them.
   set(tarnwick_test_locale "LC_ALL=;LC_MESSAGES=;LANG=ja_JP.UTF-8")
-  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "CORE" "NAME;LABEL;SHARDS" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   tarnwick_code(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE tarnwick_platform_testing ${T_LIBRARIES} GTest::gtest GTest::gmock)
+  if(T_CORE)
+    tarnwick_precompile(${T_NAME} TEST CORE)
+  else()
+    tarnwick_precompile(${T_NAME} TEST)
+  endif()
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_DIR}
     BUILD_RPATH "${TARNWICK_BIN_DIR};$ORIGIN")
@@ -91,6 +158,7 @@ function(tarnwick_core_area)
   tarnwick_code(${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPENDS} core_library tarnwick_platform PRIVATE ${A_LIBRARIES})
+  tarnwick_precompile(${target} CORE)
   set_property(GLOBAL APPEND PROPERTY TARNWICK_CORE_AREAS ${target})
   if(TARNWICK_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
     add_subdirectory(tests)
@@ -103,6 +171,30 @@ endfunction()
 function(tarnwick_core_area_tests)
   cmake_parse_arguments(T "" "NAME;SHARDS" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  tarnwick_test(NAME core_${T_NAME}_tests LABEL Core SHARDS ${T_SHARDS}
+  tarnwick_test(NAME core_${T_NAME}_tests LABEL Core SHARDS ${T_SHARDS} CORE
     SOURCES ${sources} LIBRARIES core_${T_NAME} ${T_LIBRARIES})
+endfunction()
+
+# A fuzz target: fuzz/<NAME>.cpp, whose LLVMFuzzerTestOneInput reads what the LIBRARIES hold.
+# The fuzz preset links it with libFuzzer, which explores; every build with tests links it with
+# the replay driver of fuzz/replay/, which runs each seed and reproducer once, so that CI
+# replays them with the product it has already built instead of building it again with clang.
+# Both programs are fuzz/<NAME> in their build folder.
+#   tarnwick_fuzz_target(NAME WideJsonFuzz LIBRARIES core_library [INCLUDES folder...])
+function(tarnwick_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "LIBRARIES;INCLUDES" ${ARGN})
+  add_executable(${F_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${F_NAME}.cpp)
+  tarnwick_code(${F_NAME})
+  if(TARNWICK_FUZZ)
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${F_NAME} PRIVATE tarnwick_fuzz_replay)
+  endif()
+  target_include_directories(${F_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${F_INCLUDES})
+  target_link_libraries(${F_NAME} PRIVATE tarnwick_platform ${F_LIBRARIES})
+  set_target_properties(${F_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    BUILD_RPATH "${TARNWICK_BIN_DIR}")
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_FUZZ_TARGETS ${F_NAME})
 endfunction()

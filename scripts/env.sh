@@ -3,8 +3,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${TARNWICK_BUILD_DIR:-$top/build}
 export CCACHE_BASEDIR=$top
 # Build folders differ between the session's checkout and CI's clone; let them share hits.
+# pch_defines lets the units that take a precompiled header hit too.
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros,pch_defines}
 jobs=${TARNWICK_JOBS:-$(nproc)}
 
 # configure_and_build PRESET [TARGET...]

@@ -1,8 +1,12 @@
 // A future's wait: woken by its reply or by the end of its endpoint, whichever comes first.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -11,6 +15,16 @@
 
 namespace tw::ipc::testing {
 namespace {
+
+// True once the thread of this process sleeps in the kernel, as a requester inside its wait does
+// (the state letter after the name in its stat line).
+bool Asleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
+}
 
 // The server's listener answers "slow" only when the test lets it, so that the client's
 // requester is already waiting when the reply is filed.
@@ -49,15 +63,15 @@ class IpcFutureWait : public ::testing::Test {
 TEST_F(IpcFutureWait, AReplyFiledWhileItsRequesterWaitsEndsTheWait) {
   ipc_future_interface* future = client_->send("slow", "", 1);
   ASSERT_NE(future, nullptr);
-  std::atomic<bool> waiting{false};
+  std::atomic<pid_t> requester{0};
   auto reply = std::async(std::launch::async, [&] {
-    waiting = true;
+    requester = ::gettid();
     return Await(future);
   });
   // The request is being answered, its requester inside wait: only now is the reply filed.
   arrived_.get_future().wait();
-  while (!waiting) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((requester == 0 || !Asleep(requester)) && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
   Answer();
   const Reply got = reply.get();
   EXPECT_TRUE(got.ok);

@@ -10,6 +10,7 @@
 // ended, 1 when an answer never came.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -109,7 +110,10 @@ bool AwaitMessage(const char* message, XClientMessageEvent* out) {
         return true;
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Asleep until the server sends something or the bound passes.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd connection{ConnectionNumber(g_display), POLLIN, 0};
+    if (left.count() > 0) ::poll(&connection, 1, int(left.count()) + 1);
   }
   return false;
 }

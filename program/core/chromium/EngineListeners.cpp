@@ -43,6 +43,30 @@ void RegisterChannelForgetter(void (*forget)(ipc_interface* channel)) {
   Forgetters().push_back(forget);
 }
 
+bool HandlerTable::Add(ipc_interface* channel, const std::string& name, std::unique_ptr<AnyHandler> handler) {
+  std::unique_lock lock(lock_);
+  return handlers_[channel].emplace(name, std::move(handler)).second;
+}
+
+void HandlerTable::Remove(ipc_interface* channel, const std::string& name) {
+  std::unique_lock lock(lock_);
+  auto it = handlers_.find(channel);
+  if (it != handlers_.end()) it->second.erase(name);
+}
+
+void HandlerTable::Forget(ipc_interface* channel) {
+  std::unique_lock lock(lock_);
+  handlers_.erase(channel);
+}
+
+std::shared_ptr<AnyHandler> HandlerTable::Find(ipc_interface* channel, const char* name) {
+  std::shared_lock lock(lock_);
+  auto names = handlers_.find(channel);
+  if (names == handlers_.end() || !name) return nullptr;
+  auto entry = names->second.find(name);
+  return entry == names->second.end() ? nullptr : entry->second;
+}
+
 }  // namespace ipc_listener_detail
 
 void ForgetIpcListenerChannel(ipc_interface* channel) {

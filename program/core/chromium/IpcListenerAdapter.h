@@ -10,7 +10,7 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -46,6 +46,28 @@ void ReportDuplicateListener(const std::string& name);
 // endpoint address may be handed to a later channel.
 void RegisterChannelForgetter(void (*forget)(ipc_interface* channel));
 
+// A handler of one instance, owned by its table.
+struct AnyHandler {
+  virtual ~AnyHandler() = default;
+};
+
+// One instance's table of handlers per channel and name. The instances' tables are of this one
+// type, compiled once, rather than a map type of each instance's own.
+class HandlerTable {
+ public:
+  // Enters the handler; false, dropping it, when the channel already has a handler of the name.
+  bool Add(ipc_interface* channel, const std::string& name, std::unique_ptr<AnyHandler> handler);
+  void Remove(ipc_interface* channel, const std::string& name);
+  void Forget(ipc_interface* channel);
+  // The handler, held for the caller so that a channel forgotten meanwhile does not take it; null
+  // when the channel or the name has none.
+  std::shared_ptr<AnyHandler> Find(ipc_interface* channel, const char* name);
+
+ private:
+  std::shared_mutex lock_;
+  std::unordered_map<ipc_interface*, std::unordered_map<std::string, std::shared_ptr<AnyHandler>>> handlers_;
+};
+
 }  // namespace ipc_listener_detail
 
 // Forgets every entry of the channel in every adapter table (before its endpoint is deleted).
@@ -58,15 +80,7 @@ class IpcListenerAdapter {
 
   IpcListenerAdapter(ipc_interface* channel, const std::string& name, Handler handler, bool removeOnDestroy)
       : channel_(channel), name_(name), removeOnDestroy_(removeOnDestroy) {
-    Table& table = Tables();
-    bool duplicate = false;
-    {
-      std::unique_lock lock(table.lock);
-      auto& names = table.handlers[channel];
-      duplicate = names.count(name) != 0;
-      if (!duplicate) names.emplace(name, std::move(handler));
-    }
-    if (duplicate) {
+    if (!Tables().Add(channel, name, std::make_unique<Typed>(std::move(handler)))) {
       ipc_listener_detail::ReportDuplicateListener(name);
       return;
     }
@@ -77,10 +91,7 @@ class IpcListenerAdapter {
   ~IpcListenerAdapter() {
     if (!removeOnDestroy_) return;
     if (channel_) channel_->remove_listener(name_.c_str());
-    Table& table = Tables();
-    std::unique_lock lock(table.lock);
-    auto it = table.handlers.find(channel_);
-    if (it != table.handlers.end()) it->second.erase(name_);
+    Tables().Remove(channel_, name_);
   }
 
   static void ListenerCallback(ipc_interface* channel, const char* name, ipc_data_interface* data) {
@@ -96,35 +107,24 @@ class IpcListenerAdapter {
   }
 
  private:
-  struct Table {
-    std::shared_mutex lock;
-    std::unordered_map<ipc_interface*, std::unordered_map<std::string, Handler>> handlers;
+  struct Typed final : ipc_listener_detail::AnyHandler {
+    explicit Typed(Handler h) : handler(std::move(h)) {}
+    Handler handler;
   };
-  static Table& Tables() {
-    static Table* table = [] {
-      auto* made = new Table;
+  static ipc_listener_detail::HandlerTable& Tables() {
+    static auto* table = [] {
+      auto* made = new ipc_listener_detail::HandlerTable;
       ipc_listener_detail::RegisterChannelForgetter(&IpcListenerAdapter::Forget);
       return made;
     }();
     return *table;
   }
-  static void Forget(ipc_interface* channel) {
-    Table& table = Tables();
-    std::unique_lock lock(table.lock);
-    table.handlers.erase(channel);
-  }
+  static void Forget(ipc_interface* channel) { Tables().Forget(channel); }
   static std::string Answer(ipc_interface* channel, const char* name, ipc_data_interface* data) {
     using namespace ipc_listener_detail;
-    Handler handler;
-    {
-      Table& table = Tables();
-      std::shared_lock lock(table.lock);
-      auto names = table.handlers.find(channel);
-      if (names == table.handlers.end() || !name) return EncodeReply(RefusedReply<R>());
-      auto entry = names->second.find(name);
-      if (entry == names->second.end()) return EncodeReply(RefusedReply<R>());
-      handler = entry->second;
-    }
+    const std::shared_ptr<AnyHandler> found = Tables().Find(channel, name);
+    if (!found) return EncodeReply(RefusedReply<R>());
+    const Handler& handler = static_cast<const Typed&>(*found).handler;
     M message;
     const int size = data->size();
     if (size <= 0 || !engine_protocol::ReadEnginePayload(data->data(), static_cast<std::size_t>(size), message)) {

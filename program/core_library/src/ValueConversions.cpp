@@ -23,6 +23,21 @@ namespace {
 
 using Path = ValuePtree::path_type;
 
+// A child under the dotted key, as the tree's add_child makes it: each fragment but the last
+// found or made, the last one added. The tree refuses an empty path, and a key that is empty or
+// ends in a dot leaves it one (an assertion in debug builds); here such a fragment is a child
+// named "", as the tree itself makes it where assertions are off.
+ValuePtree& AddChild(ValuePtree& parent, const std::string& key, ValuePtree child) {
+  ValuePtree* node = &parent;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1) {
+    const std::string fragment = key.substr(start, dot - start);
+    auto found = node->find(fragment);
+    node = found == node->not_found() ? &node->push_back({fragment, ValuePtree()})->second : &found->second;
+  }
+  return node->push_back({key.substr(start), std::move(child)})->second;
+}
+
 std::string Utf8(const CStringW& text) { return tw::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength())); }
 std::u16string Wide(const std::string& text) { return tw::Utf8ToUtf16(text); }
 
@@ -143,7 +158,7 @@ class PtreeFiller {
       const bool inDictionary = top.dictionary;
       // `top` is not used below: a nested value opens a level of its own.
       if (!HasTreeForm(value.Get())) continue;
-      ValuePtree& child = inDictionary ? parent->add_child(Path(key, '.'), ValuePtree())
+      ValuePtree& child = inDictionary ? AddChild(*parent, key, ValuePtree())
                                        : parent->push_back({std::string(), ValuePtree()})->second;
       Fill(child, value.Get());
     }
@@ -182,7 +197,7 @@ class PtreeFiller {
       for (UINT i = 0; i < count; ++i) node.push_back({std::string(), ValuePtree(Utf8(StringAt(strings.Get(), i)))});
     } else if (auto texts = unknown.As<YzIStringDictionary>()) {
       ForEachStringDictionaryEntry(texts.Get(), [&](const CStringW& key, const CStringW& text) {
-        node.add(Path(Utf8(key), '.'), Utf8(text));
+        AddChild(node, Utf8(key), ValuePtree(Utf8(text)));
       });
     }
   }
@@ -435,7 +450,7 @@ ValuePtree DictionaryToPtree(YzIStringDictionary* dictionary) {
     const CStringW key = StringAt(keys.Get(), i, &readable);
     const CStringW text = StringAt(values.Get(), i);
     if (text.IsEmpty()) continue;
-    tree.add(Path(readable ? Utf8(key) : "!error!", '.'), Utf8(text));
+    AddChild(tree, readable ? Utf8(key) : "!error!", ValuePtree(Utf8(text)));
   }
   return tree;
 }

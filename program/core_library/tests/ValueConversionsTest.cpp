@@ -148,6 +148,31 @@ TEST(ValueConversions, PropertyTreeNestsDottedKeysAndKeepsArraysAsEmptyKeys) {
   EXPECT_TRUE(Member(back.Get(), u"list").As<YzIArray>());
 }
 
+// The tree takes no empty path; an empty key is a child named "" in every conversion.
+TEST(ValueConversions, AnEmptyKeyIsAChildWithAnEmptyName) {
+  ComPtr<YziStringDictionary> texts = YziStringDictionary::Create();
+  texts->SetValue(u"", u"t");
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  Put(dictionary, u"", YziString::FromChars(u"x"));
+  Put(dictionary, u"texts", texts);
+  ValuePtree tree;
+  ValueToPtree(tree, dictionary.Get());
+  ValuePtree dotted;
+  ComPtr<YziDictionary> trailing = YziDictionary::Create();
+  Put(trailing, u"a.", YziString::FromChars(u"y"));
+  ValueToPtree(dotted, trailing.Get());
+  EXPECT_EQ(dotted.get_child("a").front().first, "");
+  EXPECT_EQ(dotted.get_child("a").front().second.data(), "y");
+  const auto child = [](const ValuePtree& parent) {
+    return parent.size() == 1 && parent.begin()->first.empty() ? parent.begin()->second.data() : "(none)";
+  };
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree.front().first, "");
+  EXPECT_EQ(tree.front().second.data(), "x");
+  EXPECT_EQ(child(tree.back().second), "t");
+  EXPECT_EQ(child(DictionaryToPtree(texts.Get())), "t");
+}
+
 TEST(ValueConversions, FlatStringDictionaryTreeDropsEmptyTexts) {
   ComPtr<YziStringDictionary> texts = YziStringDictionary::Create();
   texts->SetValue(u"empty", u"");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -412,13 +413,16 @@ std::size_t LeftTemporaries(const fs::path& folder) {
 }
 
 int killStep = 0;
+constexpr int kKillRuns = 4;
 
 // A tab model of 50 tabs that saves in a loop, each save numbered in the first tab's title. With
-// a step it dies there, without clean-up, in its second save; otherwise it saves until killed.
+// a step it dies there, without clean-up, in its second save; with a third argument it dies that
+// many microseconds after its first save, wherever it then is; otherwise it saves until killed.
 TW_CHILD_MODE(session_saver) {
   if (arguments.size() < 2) return 2;
   fs::path folder = arguments[0];
   killStep = std::atoi(arguments[1].c_str());
+  const long dieAfterMicroseconds = arguments.size() > 2 ? std::atol(arguments[2].c_str()) : 0;
   TabModel model;
   UseProfile(model, folder);
   // Named temporaries, so that a kill can leave one behind for the next save to clear.
@@ -443,6 +447,13 @@ TW_CHILD_MODE(session_saver) {
     if (model.manager->SaveSession() != S_OK) return 3;
     std::printf("saved %d\n", number);
     std::fflush(stdout);
+    if (number == 1 && dieAfterMicroseconds > 0) {
+      // SIGALRM's default action ends the process as a kill from outside does: no clean-up.
+      itimerval timer{};
+      timer.it_value.tv_sec = dieAfterMicroseconds / 1000000;
+      timer.it_value.tv_usec = dieAfterMicroseconds % 1000000;
+      if (::setitimer(ITIMER_REAL, &timer, nullptr) != 0) return 4;
+    }
   }
 }
 
@@ -462,19 +473,25 @@ TEST_F(TabSessionTest, AKillAtEveryStepOfASaveLeavesTheLastSaveOrTheOneBeingWrit
   }
 }
 
-TEST_F(TabSessionTest, KillsAtRandomMomentsNeverLoseTheSessionNorPileUpTemporaries) {
+// The kills come in four runs of their own seeds, so that the shards of the test program share
+// them; each run starts its own session.
+class TabSessionKillTest : public TabSessionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TabSessionKillTest, KillsAtRandomMomentsNeverLoseTheSessionNorPileUpTemporaries) {
   int kills = 200;
   if (const char* more = std::getenv("TARNWICK_SESSION_KILLS")) kills = std::max(1, std::atoi(more));
-  std::mt19937 random(20261217);
+  kills = std::max(1, kills / kKillRuns);
+  std::mt19937 random(20261217 + GetParam());
   fs::path folder = profile / "random";
   fs::create_directories(folder);
   for (int kill = 0; kill < kills; ++kill) {
-    auto child = tw::testing::ChildProcess::InMode("session_saver", {folder.string(), "0"}, {.readOutput = true});
+    // The child ends itself at the random moment: the test only waits for its end.
+    const std::string dieAfter = std::to_string(random() % 20000 + 1);
+    auto child = tw::testing::ChildProcess::InMode("session_saver", {folder.string(), "0", dieAfter},
+                                                   {.readOutput = true});
     auto ready = child.ReadLine();
     ASSERT_TRUE(ready) << "kill " << kill;
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-    ::kill(pid_t(child.id()), SIGKILL);
-    child.Finish();
+    ASSERT_EQ(child.Finish(), 128 + SIGALRM) << "kill " << kill;
     int last = 1;
     std::istringstream lines(child.output());
     for (std::string line; std::getline(lines, line);)
@@ -491,5 +508,7 @@ TEST_F(TabSessionTest, KillsAtRandomMomentsNeverLoseTheSessionNorPileUpTemporari
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
   EXPECT_EQ(LeftTemporaries(folder), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, TabSessionKillTest, ::testing::Range(0, kKillRuns));
 
 }  // namespace

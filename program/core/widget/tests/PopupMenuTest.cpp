@@ -531,7 +531,8 @@ TEST_F(PopupMenuTest, AKeyOnAnotherThreadMovesTheHighlightOnTheUiThreadOnly) {
   services_.Listen(u"XmlWidget.Redraw", [&](YzIStringDictionary* p) {
     if (popup::Text(p, u"window-id") == u"test-menu") redrawThreads.push_back(GetCurrentThreadId());
   });
-  std::atomic<bool> done{false};
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(done, nullptr);
   std::thread other;
   std::u16string highlighted;
   onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
@@ -542,21 +543,22 @@ TEST_F(PopupMenuTest, AKeyOnAnotherThreadMovesTheHighlightOnTheUiThreadOnly) {
       tw::testing::TestWindow own{tw::testing::TestWindowOptions{.x = 0, .y = 0, .width = 50, .height = 50}};
       SetFocus(own.hwnd());
       Key(VK_DOWN);
-      while (!done) {
+      // Its messages are handled as they come until the test is done, with a generous bound.
+      while (MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     When([&] { return !Highlighted(u"test-menu").empty(); }, [&] {
       highlighted = Highlighted(u"test-menu");
-      done = true;
+      SetEvent(done);
       popup_->HideMenus(u"", u"", false);
     });
   };
   Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
-  done = true;
+  SetEvent(done);
   if (other.joinable()) other.join();
+  CloseHandle(done);
   EXPECT_NE(u"", highlighted);
   EXPECT_FALSE(redrawThreads.empty());
   for (DWORD thread : redrawThreads) EXPECT_EQ(uiThread, thread);
