@@ -14,8 +14,8 @@
 #include "ChromiumEngine.h"
 #include "FuzzDirectories.h"
 #include "FuzzSupport.h"
-#include "QueuedTaskService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/QueuedTaskService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/kernel.h"
 

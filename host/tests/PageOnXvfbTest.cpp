@@ -43,26 +43,26 @@ TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASaved
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   ASSERT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
 
-  // The saved session comes back with its active tab in front; the new address opens beside
-  // it, in the background unless the user's setting asks for start-up tabs to be activated.
+  // Beside a restored session the new address is the page shown, as the default settings ask.
   ASSERT_EQ(browser.Start({second}), "");
   area = browser.PageArea();
   ASSERT_TRUE(area);
-  shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  shown = browser.WaitForColour(*area, kSecondColour, kCovered);
   ASSERT_TRUE(shown);
-  EXPECT_GE(*shown, kCovered) << "the restored page is not in the page area";
+  EXPECT_GE(*shown, kCovered) << "the start-up page is not in the page area beside the saved session";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   const std::string session = browser.Session();
   EXPECT_NE(session.find(Escaped(first)), std::string::npos) << session;
   EXPECT_NE(session.find(Escaped(second)), std::string::npos) << session;
 
-  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "ActivateWhenParam", "true"));
-  ASSERT_EQ(browser.Start({pages.Url("/second?again")}), "");
+  // A user who asks for start-up tabs in the background gets the restored active tab in front.
+  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "ActivateWhenParam", "false"));
+  ASSERT_EQ(browser.Start({pages.Url("/first?again")}), "");
   area = browser.PageArea();
   ASSERT_TRUE(area);
   shown = browser.WaitForColour(*area, kSecondColour, kCovered);
   ASSERT_TRUE(shown);
-  EXPECT_GE(*shown, kCovered) << "the activated start-up page is not in the page area beside the saved session";
+  EXPECT_GE(*shown, kCovered) << "the restored page is not in the page area";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
@@ -76,8 +76,12 @@ TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetwee
   ASSERT_EQ(browser.Install(), "");
   ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "HomePage", home));
   ASSERT_EQ(browser.Start({first, second}), "");
-  // Both pages are asked for before the session is looked at.
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return !title.empty(); }));
+  // The last address is the page shown.
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kSecondColour, kCovered);
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the last start-up page is not in the page area";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   const std::string session = browser.Session();
   const std::size_t at = session.find("\"uri\":\"" + Escaped(first) + "\"");
