@@ -1,7 +1,8 @@
 // The main window's frame and menus as a user meets them on an X server: the title menu in the
-// user's language, its sub-menus opened and closed from the keyboard, the maximise button, a
-// resize made by another X client, and the page's title in the caption. Menus are read through
-// the text their windows carry for assistive tools (their items, one a line), not from pixels.
+// user's language, its sub-menus opened and closed from the keyboard, the maximise button and a
+// resize made by another X client with the page following them, and the page's title in the
+// caption. Menus are read through the text their windows carry for assistive tools (their items,
+// one a line), not from pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,13 +136,24 @@ bool LaidOutTo(XvfbBrowser& browser, const RECT& window) {
   return WaitUntil([&] { return LightShare(browser, StatusStrip(window)) > 0.9; });
 }
 
+// The page's one colour covers most of the page area of the window as it is now: a page left at
+// its earlier size leaves a strip of a larger area uncovered, and a page left hidden covers none.
+constexpr std::uint32_t kPageColour = 0x2E8B57;
+
+bool PageCoversThePageArea(XvfbBrowser& browser) {
+  const auto area = browser.PageArea();
+  if (!area) return false;
+  const auto share = browser.WaitForColour(*area, kPageColour, 0.9);
+  return share && *share >= 0.9;
+}
+
 TEST(FrameOnXvfb, MaximiseRestoreAndOutsideResizesReachTheLayoutAndTheCaptionShowsTheTitle) {
   ScopedLocale locale("C.UTF-8");
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   ASSERT_TRUE(browser.pagesOk());
   const std::string title = "A page whose title is long enough to be seen";
-  browser.pages().AddPage("/frame.html", host_testing::ColouredPage(title, 0x2E8B57));
+  browser.pages().AddPage("/frame.html", host_testing::ColouredPage(title, kPageColour));
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/frame.html")}), "");
   const RECT window = *browser.WindowRectangle();
   ASSERT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(title) != std::string::npos; }))
@@ -164,22 +176,26 @@ TEST(FrameOnXvfb, MaximiseRestoreAndOutsideResizesReachTheLayoutAndTheCaptionSho
     })) << "no title in the caption";
   }
 
-  // Maximise covers the screen and the layout follows to its bottom; a second click restores the
-  // placement.
+  // Maximise covers the screen and the layout and the page follow to its bottom; a second click
+  // restores the placement, and the page is shown in the restored page area.
+  ASSERT_TRUE(PageCoversThePageArea(browser)) << "the page is not shown before maximising";
   const RECT screen{0, 0, 1280, 1024};
   ASSERT_LT(LightShare(browser, StatusStrip(screen)), 0.5) << "the screen's bottom is covered before maximising";
   ASSERT_TRUE(browser.Click(POINT{window.right - kMaxButtonFromRight, window.top + kCaptionMiddle}));
   EXPECT_TRUE(WaitUntil([&] { return SameRect(browser.WindowRectangle(), screen); })) << "not maximised";
   EXPECT_TRUE(LaidOutTo(browser, screen)) << "the layout did not grow with the window";
+  EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not grow with the maximised window";
   ASSERT_TRUE(browser.Click(POINT{screen.right - kMaxButtonFromRight, screen.top + kCaptionMiddle}));
   EXPECT_TRUE(WaitUntil([&] { return SameRect(browser.WindowRectangle(), kSavedPlacement); })) << "not restored";
   EXPECT_TRUE(LaidOutTo(browser, kSavedPlacement));
+  EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not follow the restored window";
 
-  // Another X client resizes the window: the layout follows.
-  ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "700", "500"}));
-  const RECT resized{kSavedPlacement.left, kSavedPlacement.top, kSavedPlacement.left + 700, kSavedPlacement.top + 500};
+  // Another X client makes the window larger: the layout and the page follow to its new edges.
+  ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "1000", "760"}));
+  const RECT resized{kSavedPlacement.left, kSavedPlacement.top, kSavedPlacement.left + 1000, kSavedPlacement.top + 760};
   EXPECT_TRUE(WaitUntil([&] { return SameRect(browser.WindowRectangle(), resized); }));
   EXPECT_TRUE(LaidOutTo(browser, resized)) << "the layout did not follow the resize";
+  EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not follow the resize";
   browser.SaveScreenshot(browser.folder() / "frame.png");
   // The close button moved to the new right edge: a click there closes the program.
   ASSERT_TRUE(browser.Click(POINT{resized.right - 1 - 23, resized.top + kCaptionMiddle}));
