@@ -66,6 +66,7 @@ TEST(PageEventsOnXvfb, NewWindowLinksAlertsAndDownloadsReachTheUser) {
   const std::string caption = site + " says";
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return browser.Xdotool({"search", "--name", caption}); }, kSeenBound));
   browser.SaveScreenshot(browser.folder() / "alert.png");
+  EXPECT_EQ(browser.Title().find("Went on"), std::string::npos) << "the page waits for the answer";
   ASSERT_TRUE(browser.Xdotool({"search", "--name", caption, "windowfocus", "--sync"}));
   ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
   std::string title;

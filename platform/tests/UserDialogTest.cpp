@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/kernel/object.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -130,6 +134,35 @@ TEST(UserMessageBox, AWatcherThreadCanFindTheOpenBoxAndPressItsButton) {
   EXPECT_EQ(MessageBoxW(owner, u"Starting", u"Tarnwick", MB_OK | MB_ICONINFORMATION), IDOK);
   watcher.join();
   EXPECT_TRUE(sawFocusOnButton.load());
+}
+
+TEST(UserMessageBox, OurWindowHeldByAnotherProcessIsKeptFromInputWhileItsBoxAsks) {
+  // A page window of ours inside a frame of another process, as an engine's page is.
+  tw::testing::TestWindow page({.style = WS_POPUP | WS_VISIBLE, .width = 160, .height = 90, .text = u"Page"});
+  tw::testing::ChildProcess frame = tw::testing::ChildProcess::InMode(
+      "foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(static_cast<HWND>(page)))},
+      {.readOutput = true, .writeInput = true});
+  // The frame takes the page through this thread, which answers while it waits for the word.
+  std::future<std::optional<std::string>> adopted = std::async(std::launch::async, [&] { return frame.ReadLine(); });
+  ASSERT_TRUE(tw::testing::PumpUntil(
+      [&] { return adopted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_EQ(adopted.get(), "adopted");
+  const HWND frameWindow = GetParent(page);
+  ASSERT_NE(frameWindow, nullptr);
+  tw::testing::ScriptedBoxes boxes;
+  HWND owner = nullptr;
+  bool pageEnabled = true;
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    owner = GetWindow(info.box, GW_OWNER);
+    pageEnabled = IsWindowEnabled(page) != FALSE;
+    PostMessageW(info.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(MessageBoxW(page, u"x", u"a.example says", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(owner, frameWindow);  // the box belongs to the frame that shows the page
+  EXPECT_FALSE(pageEnabled);
+  EXPECT_TRUE(IsWindowEnabled(page));
+  frame.CloseInput();
+  EXPECT_EQ(frame.Wait(), 0);
 }
 
 // A dialog template in memory: a header and items, each item DWORD-aligned.

@@ -28,14 +28,6 @@ DialogBox DialogOf(const std::string& type, const std::string& message, const st
 // Whether the button the user pressed accepts the dialog.
 bool DialogAccepted(int pressed);
 
-// The window class of the boxes.
-inline constexpr const char16_t* kDialogBoxClass = u"TarnwickScriptDialog";
-
-// Shows the box owned by `owner` (none for null) and waits on this thread until the user
-// answers it: Enter or OK gives IDOK, Escape, Cancel or the close button IDCANCEL (IDOK for a
-// box with OK alone); 0 when no box could be made.
-int RunDialogBox(HWND owner, const DialogBox& box);
-
 class JavaScriptDialogs {
  public:
   using Poster = std::function<void(std::function<void()>)>;
@@ -45,7 +37,8 @@ class JavaScriptDialogs {
   JavaScriptDialogs(const JavaScriptDialogs&) = delete;
   JavaScriptDialogs& operator=(const JavaScriptDialogs&) = delete;
 
-  // Shows the box owned by `owner`; `answered` gets whether the user accepted it.
+  // Shows the box owned by `owner` as a message box on a thread of its own; `answered` gets,
+  // through the poster, whether the user accepted it.
   void Show(HWND owner, const DialogBox& box, std::function<void(bool accepted)> answered);
 
  private:

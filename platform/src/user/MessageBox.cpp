@@ -39,6 +39,18 @@ INT_PTR MessageBoxDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+// The window itself, or the outermost of the parents of a child that is still a window of this
+// process.
+HWND OutermostOwnWindow(HWND window) {
+  if (!window || !LookupWindow(window)) return nullptr;
+  while (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) {
+    HWND up = GetParent(window);
+    if (!up || !LookupWindow(up)) break;
+    window = up;
+  }
+  return window;
+}
+
 }  // namespace
 }  // namespace tw::user
 
@@ -104,11 +116,18 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
   // The box's first activation (and the CBT hook's HCBT_ACTIVATE) happens when it is shown.
   HWND owner2 = GetWindow(box, GW_OWNER);
   if (owner2 && IsWindowEnabled(owner2)) EnableWindow(owner2, FALSE);
+  // Our window held by another process's window (a page in a browser's frame) gets that window
+  // as the box's owner, which this process cannot disable: ours is kept from input instead, so
+  // that nothing reaches it while it waits for the answer.
+  HWND held = owner2 && !LookupWindow(owner2) ? OutermostOwnWindow(owner) : nullptr;
+  const bool releaseHeld = held && IsWindowEnabled(held);
+  if (releaseHeld) EnableWindow(held, FALSE);
   // Focus is on the default button before anyone can see the box, so a watcher never finds
   // it on the box itself.
   if (defButton && IsWindow(defButton)) SetFocus(defButton);
   ShowWindow(box, SW_SHOW);
   INT_PTR r = RunModal(box, info, buttons[defIndex].id);
+  if (releaseHeld && IsWindow(held)) EnableWindow(held, TRUE);
   return static_cast<int>(r);
 }
 

@@ -19,6 +19,8 @@
 #include "ProfileFolders.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 
 namespace engine_standin {
@@ -140,7 +142,11 @@ TEST(ScriptDialogs, EachKindGetsItsButtonsAndSaysWhichPageAsks) {
   EXPECT_FALSE(DialogAccepted(0));  // no box could be shown
 }
 
-TEST(ScriptDialogs, TheBoxAnswersWithEnterEscapeAndItsButtons) {
+TEST(ScriptDialogs, TheBoxIsAMessageBoxOfThePageAnsweredWithEnterEscapeAndItsButtons) {
+  // The page's window lives on this thread, as it does on the stand-in's main thread.
+  tw::testing::TestWindow page({.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 400, .height = 300, .text = u"Page"});
+  // Headless boxes answer at once unless a script leaves them to the user.
+  tw::testing::ScriptedBoxes boxes;
   std::mutex lock;
   std::vector<std::function<void()>> jobs;
   JavaScriptDialogs dialogs([&](std::function<void()> job) {
@@ -150,11 +156,15 @@ TEST(ScriptDialogs, TheBoxAnswersWithEnterEscapeAndItsButtons) {
   std::vector<bool> answers;
   // Shows the box, does what the user does to it, and runs the answer as the main thread would.
   const auto answer = [&](const DialogBox& box, const std::function<void(HWND)>& act) {
-    dialogs.Show(nullptr, box, [&](bool accepted) { answers.push_back(accepted); });
+    boxes.LeaveOpen();
+    dialogs.Show(page, box, [&](bool accepted) { answers.push_back(accepted); });
     HWND shown = nullptr;
-    if (!tw::testing::WaitUntil([&] { return (shown = FindWindowW(kDialogBoxClass, box.caption.c_str())) != nullptr; })) return false;
+    if (!tw::testing::PumpUntil([&] { return (shown = FindWindowW(u"#32770", box.caption.c_str())) && IsWindowVisible(shown); }))
+      return false;
+    EXPECT_EQ(GetWindow(shown, GW_OWNER), static_cast<HWND>(page));
+    EXPECT_FALSE(IsWindowEnabled(page));  // the page waits for the answer
     act(shown);
-    if (!tw::testing::WaitUntil([&] {
+    if (!tw::testing::PumpUntil([&] {
           std::lock_guard guard(lock);
           return !jobs.empty();
         })) {
@@ -163,21 +173,24 @@ TEST(ScriptDialogs, TheBoxAnswersWithEnterEscapeAndItsButtons) {
     std::lock_guard guard(lock);
     for (auto& job : jobs) job();
     jobs.clear();
+    EXPECT_TRUE(IsWindowEnabled(page));
     return true;
   };
   const DialogBox confirm = DialogOf("confirm", "Sure?", "http://a.example/");
   ASSERT_TRUE(answer(confirm, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
   ASSERT_TRUE(answer(confirm, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0); }));
   ASSERT_TRUE(answer(DialogOf("alert", "x", "http://a.example/"), [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
-  // The Cancel button, right of OK at the bottom.
   ASSERT_TRUE(answer(confirm, [](HWND box) {
-    RECT client;
-    GetClientRect(box, &client);
-    const LPARAM at = MAKELPARAM(client.right - 16 - 44, client.bottom - 16 - 13);
-    PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(box, WM_LBUTTONUP, 0, at);
+    HWND cancel = GetDlgItem(box, IDCANCEL);
+    PostMessageW(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(cancel, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
   }));
   EXPECT_EQ(answers, (std::vector<bool>{false, true, true, false}));
+  const std::vector<tw::ModalBoxInfo> shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[2].text, u"x");
+  EXPECT_EQ(shown[2].caption, u"a.example says");
+  EXPECT_EQ(shown[0].buttons, (std::vector<int>{IDOK, IDCANCEL}));
 }
 
 TEST(PageOpenedTabs, TheOpenerIsTheNamedTabElseTheShownOneOfTheSameKind) {

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
-#include "JavaScriptDialogs.h"
 #include "TestPage.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -879,7 +878,9 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   EXPECT_EQ(core_.Created()[1].opener_tab_id, 1u);
   EXPECT_EQ(core_.Created()[1].url, tw::Utf8ToUtf16(server.Url("/two")).replace(7, 9, u"localhost"));
 
-  // An alert is a box of the stand-in with the page's text; the page goes on once it is closed.
+  // An alert is a message box of the stand-in with the page's text. Nobody can answer a box
+  // without a display: it says what it asked on standard error and takes its OK, and the page
+  // goes on.
   AsyncScriptCommand alert;
   alert.tab_id = 1;
   alert.script_id = "alert";
@@ -888,11 +889,7 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   core_.Send("ExecuteJavascriptAsync", alert);
   std::string site = other.substr(7);
   site = site.substr(0, site.find('/'));
-  const std::u16string caption = tw::Utf8ToUtf16(site + " says");
-  HWND box = nullptr;
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return (box = FindWindowW(engine_standin::kDialogBoxClass, caption.c_str())) != nullptr; }));
-  EXPECT_EQ(core_.Results().size(), answered);  // the script waits for the user
-  PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+  const std::string asked = site + " says: x\n";
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() > answered; }));
   EXPECT_EQ(core_.Results().back(), u"\"went on\"");
 
@@ -913,6 +910,7 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   EXPECT_EQ(core_.Count("TabClosed"), 0u);
 
   Finish();
+  EXPECT_NE(child_->errors().find(asked), std::string::npos) << child_->errors();
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return Ended(chromium); }, std::chrono::milliseconds(5000)));
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) written.push_back(entry.path().string());
