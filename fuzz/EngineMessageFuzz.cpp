@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ChromiumEngine.h"
-#include "FuzzDirectories.h"
 #include "FuzzSupport.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/QueuedTaskService.h"
@@ -73,7 +72,7 @@ struct Setup {
 
   core_library::testing::FakePropertyService properties;
   QueuedTaskService tasks;  // the UI thread's queue, run by this thread
-  fuzz::Directories directories;
+  core_library::testing::FakeDirectoryService directories;
   TestServiceCore core;
   ComPtr<ChromiumEngine> engine;
   std::vector<ComPtr<ChromiumBrowser>> browsers;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzDirectories.h"
 #include "FuzzSupport.h"
+#include "core_library/testing/FakeServices.h"
 #include "UpdatePages.h"
 #include "core_library/TextFiles.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -47,7 +47,7 @@ struct Setup {
   static void CountWait(DWORD millis) { waited += millis; }
 
   core_library::testing::FakePropertyService properties;
-  fuzz::Directories directories;
+  core_library::testing::FakeDirectoryService directories;
   TestServiceCore core;
   std::string updater;
   std::u16string folder;

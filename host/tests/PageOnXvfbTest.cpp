@@ -160,7 +160,10 @@ TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
   ASSERT_TRUE(area);
   // A click into the page (the field covers it) gives the page the keyboard.
   ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
-  const std::string text = "Hello, w\u00f6rld \u65e5\u672c";
+  // xdotool types a character without a key through a key it maps for the moment and maps back
+  // as it ends; a character that is the last would meet the mapping already undone when a busy
+  // program reads its press, so the text ends with one that has a key of its own.
+  const std::string text = "Hello, w\u00f6rld \u65e5\u672c!";
   ASSERT_TRUE(browser.Type(text));
   EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },
                                    &title))

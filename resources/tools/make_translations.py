@@ -17,6 +17,8 @@ import os
 import struct
 import sys
 
+from pack_module import write_if_changed
+
 FALLBACK = "1033"
 
 
@@ -41,20 +43,6 @@ def pack_map(pairs):
     else:
         head = b"\xdf" + struct.pack(">I", n)
     return head + b"".join(pack_string(k) + pack_string(v) for k, v in pairs)
-
-
-def write_if_changed(path, data):
-    try:
-        with open(path, "rb") as existing:
-            if existing.read() == data:
-                return
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    temporary = path + ".tmp"
-    with open(temporary, "wb") as out:
-        out.write(data)
-    os.replace(temporary, path)
 
 
 def main(argv):
