@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using host_testing::AsInSession;
 using host_testing::FileContents;
 using host_testing::kSavedPlacement;
 using host_testing::XvfbBrowser;
@@ -199,31 +200,13 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
 
 namespace {
 
-// Copying takes the watcher a moment to notice, and text copied before it joined the
-// clipboard's viewers is left alone on purpose: the address is copied again until it opens.
-constexpr int kCopyAttempts = 5;
-constexpr int kLooksPerCopy = 40;
-
 // Copies text holding the address until the engine asks the server for the page.
-bool CopyUntilOpened(tw::testing::XvfbServer& server, const tw::standins::LoopbackHttpServer& pages,
-                     const std::string& address) {
-  bool opened = false;
-  for (int copy = 0; copy < kCopyAttempts && !opened; ++copy) {
-    tw::testing::ChildProcess setter(CLIPBOARD_SETTER_PATH, {"mail me at " + address + " please"},
-                                     {.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true,
-                                      .writeInput = true});
-    if (setter.ReadLine() != "put") {
-      ADD_FAILURE() << "the clipboard setter did not put the text: " << setter.errors();
-      return false;
-    }
-    for (int look = 0; look < kLooksPerCopy && !opened; ++look) {
-      std::this_thread::sleep_for(kPaintLookInterval);
-      opened = pages.requests() > 0;
-    }
-    setter.CloseInput();
-    EXPECT_EQ(setter.Finish(), 0) << setter.errors();
-  }
-  return opened;
+bool CopyUntilOpened(XvfbBrowser& browser, const std::string& address) {
+  const auto& pages = browser.pages();
+  const std::string failed = browser.CopyUntil("mail me at " + address + " please", [&] { return pages.requests() > 0; },
+                                               std::chrono::seconds(4));
+  EXPECT_EQ(failed, "");
+  return failed.empty();
 }
 
 // The page's heading takes a little of the area.
@@ -242,19 +225,16 @@ constexpr const char* kWatchClipboard = "[StdActions]\r\nWatchClipboard=\"true\"
 TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
   XvfbBrowser browser;
   ASSERT_EQ(browser.InstallAndStart(kWatchClipboard), "");
-  auto& server = browser.server();
   auto& pages = browser.pages();
 
   const std::string address = pages.Url("/page/copied-page");
   // The engine asks the server for the page once the browser opens it.
-  EXPECT_TRUE(CopyUntilOpened(server, pages, address)) << "the copied address was not opened";
+  EXPECT_TRUE(CopyUntilOpened(browser, address)) << "the copied address was not opened";
 
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
   // A tab of its own, which the session keeps with the copied address.
   const std::string session = browser.Session();
-  std::string escaped;
-  for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-  EXPECT_NE(session.find("\"uri\":\"" + escaped + "\""), std::string::npos) << session;
+  EXPECT_NE(session.find("\"uri\":\"" + AsInSession(address) + "\""), std::string::npos) << session;
 }
 
 TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
@@ -262,7 +242,7 @@ TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
   ASSERT_EQ(browser.InstallAndStart(kWatchClipboard), "");
   auto& server = browser.server();
   auto& pages = browser.pages();
-  ASSERT_TRUE(CopyUntilOpened(server, pages, pages.Url("/page/shown-page"))) << "the copied address was not opened";
+  ASSERT_TRUE(CopyUntilOpened(browser, pages.Url("/page/shown-page"))) << "the copied address was not opened";
 
   const auto rect = browser.WindowRectangle();
   ASSERT_TRUE(rect);

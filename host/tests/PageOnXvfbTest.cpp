@@ -12,6 +12,7 @@
 
 namespace {
 
+using host_testing::AsInSession;
 using host_testing::ColouredPage;
 using host_testing::XvfbBrowser;
 
@@ -19,13 +20,6 @@ constexpr std::uint32_t kFirstColour = 0x2E8B57;
 constexpr std::uint32_t kSecondColour = 0x8B2E57;
 // A page that is one coloured field covers the page area but for its edges.
 constexpr double kCovered = 0.95;
-
-// The session file keeps each address with its slashes escaped.
-std::string Escaped(const std::string& address) {
-  std::string escaped;
-  for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-  return escaped;
-}
 
 TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASavedSession) {
   XvfbBrowser browser;
@@ -41,7 +35,7 @@ TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASaved
   ASSERT_TRUE(shown) << "no capture of the screen";
   EXPECT_GE(*shown, kCovered) << "the start-up page is not in the page area";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
-  ASSERT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
+  ASSERT_NE(browser.Session().find(AsInSession(first)), std::string::npos) << browser.Session();
 
   // Beside a restored session the new address is the page shown, as the default settings ask.
   ASSERT_EQ(browser.Start({second}), "");
@@ -52,8 +46,8 @@ TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASaved
   EXPECT_GE(*shown, kCovered) << "the start-up page is not in the page area beside the saved session";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   const std::string session = browser.Session();
-  EXPECT_NE(session.find(Escaped(first)), std::string::npos) << session;
-  EXPECT_NE(session.find(Escaped(second)), std::string::npos) << session;
+  EXPECT_NE(session.find(AsInSession(first)), std::string::npos) << session;
+  EXPECT_NE(session.find(AsInSession(second)), std::string::npos) << session;
 
   // A user who asks for start-up tabs in the background gets the restored active tab in front.
   ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "ActivateWhenParam", "false"));
@@ -84,14 +78,14 @@ TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetwee
   EXPECT_GE(*shown, kCovered) << "the last start-up page is not in the page area";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   const std::string session = browser.Session();
-  const std::size_t at = session.find("\"uri\":\"" + Escaped(first) + "\"");
-  const std::size_t next = session.find("\"uri\":\"" + Escaped(second) + "\"");
+  const std::size_t at = session.find("\"uri\":\"" + AsInSession(first) + "\"");
+  const std::size_t next = session.find("\"uri\":\"" + AsInSession(second) + "\"");
   ASSERT_NE(at, std::string::npos) << session;
   ASSERT_NE(next, std::string::npos) << session;
   EXPECT_LT(at, next) << session;
   // The home page is opened only into a group left empty; a first start adds its own page after
   // the active tab, which is no home page.
-  const std::size_t homeAt = session.find(Escaped(home));
+  const std::size_t homeAt = session.find(AsInSession(home));
   EXPECT_TRUE(homeAt == std::string::npos || homeAt < at || homeAt > next) << session;
 }
 
@@ -187,7 +181,7 @@ TEST(PageOnXvfb, AltF4AfterAClickIntoThePageEndsTheProgramAndSavesTheSession) {
   ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
   ASSERT_TRUE(browser.Keys({"alt+F4"}));
   EXPECT_EQ(browser.WaitForEnd(), 0) << browser.errors();
-  EXPECT_NE(browser.Session().find(Escaped(first)), std::string::npos) << browser.Session();
+  EXPECT_NE(browser.Session().find(AsInSession(first)), std::string::npos) << browser.Session();
 }
 
 }  // namespace

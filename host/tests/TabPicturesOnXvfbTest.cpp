@@ -60,17 +60,11 @@ std::vector<fs::path> Pictures(const fs::path& profile) {
 bool OpenByCopying(XvfbBrowser& browser, const std::string& address, std::uint32_t rgb) {
   const auto area = browser.PageArea();
   if (!area) return false;
-  for (int copy = 0; copy < 5; ++copy) {
-    tw::testing::ChildProcess setter(CLIPBOARD_SETTER_PATH, {"see " + address},
-                                     {.environment = browser.server().ChildEnvironment(), .readOutput = true,
-                                      .readErrors = true, .writeInput = true});
-    if (setter.ReadLine() != "put") return false;
-    const auto share = browser.WaitForColour(*area, rgb, 0.8, std::chrono::seconds(6));
-    setter.CloseInput();
-    setter.Finish();
-    if (share && *share >= 0.8) return true;
-  }
-  return false;
+  const auto covered = [&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, *area, rgb) >= 0.8;
+  };
+  return browser.CopyUntil("see " + address, covered, std::chrono::seconds(6)).empty();
 }
 
 TEST(TabPicturesOnXvfb, TheTabTheUserLeftKeepsItsPictureInTheProfileAcrossARestart) {

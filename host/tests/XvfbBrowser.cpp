@@ -110,6 +110,12 @@ std::string ColouredPage(const std::string& title, std::uint32_t rgb) {
          colour + "}</style></head><body></body></html>";
 }
 
+std::string AsInSession(const std::string& address) {
+  std::string escaped;
+  for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  return escaped;
+}
+
 XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) { pagesOk_ = pages_.Start(); }
 
 XvfbBrowser::~XvfbBrowser() {
@@ -243,6 +249,29 @@ bool XvfbBrowser::Keys(const std::vector<std::string>& keys) {
 }
 
 bool XvfbBrowser::Type(const std::string& text) { return server_.Xdotool({"type", "--delay", "30", text}); }
+
+std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<bool()>& seen,
+                                   std::chrono::milliseconds perCopy) {
+  constexpr int kCopies = 5;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    tw::testing::ChildProcess setter(CLIPBOARD_SETTER_PATH, {text},
+                                     {.environment = server_.ChildEnvironment(), .readOutput = true, .readErrors = true,
+                                      .writeInput = true});
+    if (setter.ReadLine() != "put") return "the clipboard setter did not put the text: " + setter.errors();
+    bool shown = false;
+    for (const auto end = std::chrono::steady_clock::now() + perCopy; !shown;) {
+      shown = seen();
+      if (shown || std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(kLookInterval);
+    }
+    setter.CloseInput();
+    if (const auto status = setter.Finish(); status != 0)
+      return "the clipboard setter ended with " + (status ? std::to_string(*status) : std::string("no status")) + ": " +
+             setter.errors();
+    if (shown) return "";
+  }
+  return "not seen after " + std::to_string(kCopies) + " copies";
+}
 
 bool XvfbBrowser::MoveTo(POINT screen) {
   return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});

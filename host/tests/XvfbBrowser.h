@@ -49,6 +49,8 @@ bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance);
 double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance = kScreencastTolerance);
 // A page whose whole body is one colour, #RRGGBB, titled `title`.
 std::string ColouredPage(const std::string& title, std::uint32_t rgb);
+// An address as the session file keeps it: its slashes escaped.
+std::string AsInSession(const std::string& address);
 
 class XvfbBrowser {
  public:
@@ -115,6 +117,10 @@ class XvfbBrowser {
   // Wheel notches at the point: positive scrolls the page down (button 5), negative up.
   bool Wheel(POINT screen, int notches);
   bool Xdotool(const std::vector<std::string>& arguments) const { return server_.Xdotool(arguments); }
+  // Puts `text` on the clipboard as another program does, again until `seen` holds (the watcher
+  // leaves alone what was copied before it joined the clipboard's viewers), looking for up to
+  // `perCopy` after each copy. Empty when it was seen, else what failed.
+  std::string CopyUntil(const std::string& text, const std::function<bool()>& seen, std::chrono::milliseconds perCopy);
 
   // Asks the main window to close as a window manager's close button does.
   void RequestClose();
