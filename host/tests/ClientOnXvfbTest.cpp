@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using host_testing::AsInSession;
+using host_testing::ColouredPage;
 using host_testing::FileContents;
 using host_testing::kSavedPlacement;
 using host_testing::XvfbBrowser;
@@ -89,6 +90,9 @@ constexpr std::chrono::milliseconds kPaintLookInterval{100};
 // The close button's cell of the caption buttons' picture.
 constexpr RECT kCloseCell{138, 0, 184, 30};
 
+// The page shown beside the docked panel.
+constexpr std::uint32_t kBesideColour = 0x3060a0;
+
 TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCloseButtonEndsTheRun) {
   XvfbBrowser browser;
   ASSERT_EQ(browser.InstallAndStart(), "");
@@ -141,10 +145,20 @@ TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCl
 
 TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDragged) {
   XvfbBrowser browser;
-  ASSERT_EQ(browser.InstallAndStart("[PanelWidget]\r\nShowInDock=\"true\"\r\nWidth=\"240\"\r\nHeight=\"-1\"\r\n"), "");
+  browser.pages().AddPage("/beside", ColouredPage("beside", kBesideColour));
+  ASSERT_EQ(browser.InstallAndStart("[PanelWidget]\r\nShowInDock=\"true\"\r\nWidth=\"240\"\r\nHeight=\"-1\"\r\n",
+                                    {browser.pages().Url("/beside")}),
+            "");
   auto& server = browser.server();
   const auto rect = browser.WindowRectangle();
   ASSERT_TRUE(rect);
+  // A user drags once the window has shown its page. Before, the window's thread is busy opening
+  // it and handles the press late: the moves made meanwhile go to the page under the pointer, as
+  // they would to any window that has not yet taken the capture.
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kBesideColour, 0.5);
+  ASSERT_TRUE(shown && *shown >= 0.5) << "the page was not shown";
   const auto splitter = LoadPicture("PanelSplitter.png");
   ASSERT_TRUE(splitter);
   // A row near the top of the docked band, above the splitter's grip: the splitter's first
