@@ -207,6 +207,27 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
   ASSERT_TRUE(after);
   EXPECT_EQ(*after - *before, kFollowed);
 
+  // A quick flick: the window's thread finds the one move and the release together, and the
+  // splitter still ends where the button came up.
+  constexpr int kFlicked = 40;
+  const int from = *after + 2;
+  for (const auto& step : std::vector<std::vector<std::string>>{
+           {"mousemove", std::to_string(from), std::to_string(row + 200)},
+           {"mousedown", "1"},
+           {"mousemove", std::to_string(from + kFlicked), std::to_string(row + 200)},
+           {"mouseup", "1"}}) {
+    ASSERT_TRUE(server.Xdotool(step));
+    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressPause);
+  }
+  std::optional<int> flicked;
+  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
+    flicked = splitterLeft();
+    if (flicked && *flicked - *after == kFlicked) break;
+    std::this_thread::sleep_for(kPaintLookInterval);
+  }
+  ASSERT_TRUE(flicked);
+  EXPECT_EQ(*flicked - *after, kFlicked);
+
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

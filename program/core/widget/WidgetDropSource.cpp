@@ -20,14 +20,20 @@ STDMETHODIMP WidgetDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keySt
     return DRAGDROP_S_CANCEL;
   }
   if (!(keyState & MK_LBUTTON)) {
+    // A busy thread may find the last moves and the release together: the drag still goes to
+    // where the button came up before it ends, or a splitter would stay where the drag began.
+    ReportMoveTo(point);
     Report(kDragEnd, point);
     return DRAGDROP_S_DROP;
   }
-  if (point.x != last_.x || point.y != last_.y) {
-    last_ = point;
-    Report(kDragMove, point);
-  }
+  ReportMoveTo(point);
   return S_OK;
+}
+
+void WidgetDropSource::ReportMoveTo(POINT client) {
+  if (client.x == last_.x && client.y == last_.y) return;
+  last_ = client;
+  Report(kDragMove, client);
 }
 
 STDMETHODIMP WidgetDropSource::GiveFeedback(DWORD) {

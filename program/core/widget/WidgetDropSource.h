@@ -22,6 +22,8 @@ class WidgetDropSource final : public tw::ComObject<WidgetDropSource, IDropSourc
 
  private:
   void Report(UINT code, POINT client);
+  // Reports a move when the point differs from the last one reported.
+  void ReportMoveTo(POINT client);
 
   WidgetDragHost* host_;
   std::u16string sourceWindowId_;

@@ -324,6 +324,23 @@ TEST(WidgetDropSource, EndsOnEscapeOrReleaseAndReportsMovesOfTheDraggedWidget) {
   EXPECT_EQ(source->GiveFeedback(DROPEFFECT_NONE), DRAGDROP_S_USEDEFAULTCURSORS);
 }
 
+TEST(WidgetDropSource, AReleaseThatComesWithAnUnreportedMoveCarriesTheDragThereFirst) {
+  RecordingHost host;
+  auto source = WidgetDropSource::Make(&host);
+  source->SetDragSource(u"item", u"Window", u"");
+  auto data = WidgetDataObject::Make(&host, nullptr, 0, 0, 0, 0);
+  host.current = data.Get();
+  SetCursorPos(110, 120);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, MK_LBUTTON), S_OK);
+  SetCursorPos(170, 120);
+  EXPECT_EQ(source->QueryContinueDrag(FALSE, 0), DRAGDROP_S_DROP);
+  ASSERT_EQ(host.sourceReports.size(), 3u);
+  EXPECT_EQ(host.sourceReports[1].code, UINT(kDragMove));
+  EXPECT_EQ(host.sourceReports[1].x, 70);
+  EXPECT_EQ(host.sourceReports[2].code, UINT(kDragEnd));
+  EXPECT_EQ(host.sourceReports[2].x, 70);
+}
+
 TEST(WidgetDropTarget, ReportsStagesAndAsksForTheEffectOncePerPoint) {
   RecordingHost host;
   auto target = WidgetDropTarget::Make(&host);
