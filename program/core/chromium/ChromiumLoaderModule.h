@@ -63,7 +63,11 @@ class IgnoringResourceSink final : public AcceptingSink<YIResourceEventSink> {
   const bool takesSkinEvent_;
 };
 
-class ChromiumLoaderModule final : public LegacyModule<YIBrowserEngineSettings> {
+class ChromiumLoaderModule final
+    : public LegacyModule<ChromiumLoaderModule,
+                          ModuleInterface<YIBrowserEngineSettings, __uuidof(YIBrowserFactory),
+                                          tw::GuidFromText("D56B4748-4B32-4D5E-9BB8-699A3418149B"),
+                                          tw::GuidFromText("01473AB3-0157-47F1-BB2A-06252CC95E8D")>> {
  public:
   ChromiumLoaderModule();
 

@@ -2,14 +2,15 @@
 
 #include <new>
 
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YValue.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -91,22 +92,12 @@ std::u16string WithoutDirectionControls(std::u16string text) {
 WindowEventBridge* WindowEventBridge::Create() { return new (std::nothrow) WindowEventBridge(); }
 
 STDMETHODIMP WindowEventBridge::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  void* found = nullptr;
-  if (iid == IID_IUnknown || iid == __uuidof(YIEventSink) || iid == __uuidof(YIWindowEventSink))
-    found = static_cast<YIWindowEventSink*>(this);
-  else if (iid == __uuidof(YIWindowBrowserEventSink)) found = static_cast<YIWindowBrowserEventSink*>(this);
-  else if (iid == __uuidof(YIBrowseEventSink)) found = static_cast<YIBrowseEventSink*>(this);
-  else if (iid == __uuidof(YIDocumentEventSink)) found = static_cast<YIDocumentEventSink*>(this);
-  else if (iid == __uuidof(YIUriActionDocumentEventSink)) found = static_cast<YIUriActionDocumentEventSink*>(this);
-  else if (iid == __uuidof(YIBrowserViewEventSink)) found = static_cast<YIBrowserViewEventSink*>(this);
-  else if (iid == __uuidof(YIBrowserMiscEventSink)) found = static_cast<YIBrowserMiscEventSink*>(this);
-  else if (iid == __uuidof(YINavigateEventSink)) found = static_cast<YINavigateEventSink*>(this);
-  else if (iid == __uuidof(YICoreEventBridge)) found = static_cast<YICoreEventBridge*>(this);
-  *out = found;
-  if (!found) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  // The window sink answers as the plain event sink; the marker shows the sink is the core's own.
+  return tw::ComInterfaces<tw::AlsoAnswers<NullDispatch<YIWindowEventSink>, __uuidof(YIEventSink)>,
+                           NullDispatch<YIWindowBrowserEventSink>, NullDispatch<YIBrowseEventSink>,
+                           NullDispatch<YIDocumentEventSink>, NullDispatch<YIUriActionDocumentEventSink>,
+                           NullDispatch<YIBrowserViewEventSink>, NullDispatch<YIBrowserMiscEventSink>,
+                           NullDispatch<YINavigateEventSink>, NullDispatch<YICoreEventBridge>>::Query(this, iid, out);
 }
 
 STDMETHODIMP_(ULONG) WindowEventBridge::AddRef() { return ++refs_; }

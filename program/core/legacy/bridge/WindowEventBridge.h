@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyEventSinks.h"
 #include "core_library/YzIEventService.h"
 #include "ombrixlib/YObject.h"
 

@@ -1,11 +1,11 @@
 #include "browser/LegacyTabObserver.h"
 
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyWindow.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 
-LegacyTabObserver::LegacyTabObserver(V2Client* host, HWND mainWindow)
+LegacyTabObserver::LegacyTabObserver(LegacyHost* host, HWND mainWindow)
     : host_(host), mainWindow_(mainWindow), subscriptions_(EventSubscriptions::Make()) {}
 
 LegacyTabObserver::~LegacyTabObserver() {

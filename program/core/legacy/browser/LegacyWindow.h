@@ -11,17 +11,17 @@
 #include <cstddef>
 #include <string>
 
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "core_library/EventSubscriptions.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 
-class V2Client;
+class LegacyHost;
 
 class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrowserObject {
  public:
   // A new window for the host with no reference yet; null when memory runs out.
-  static LegacyWindow* Create(V2Client* host);
+  static LegacyWindow* Create(LegacyHost* host);
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;
@@ -55,7 +55,7 @@ class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrows
   static bool IsLive(const void* window);
 
  private:
-  explicit LegacyWindow(V2Client* host);
+  explicit LegacyWindow(LegacyHost* host);
   virtual ~LegacyWindow();
 
   void SetOldBrowser(YIBrowser* browser, bool owned);
@@ -73,7 +73,7 @@ class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrows
 
   std::atomic<ULONG> refs_{0};
   bool destroying_ = false;
-  V2Client* const host_;  // not counted
+  LegacyHost* const host_;  // not counted
   BYTE busy_ = 0;
   BYTE placeholder_ = 1;
   YIBrowser* old_ = nullptr;

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyWindow.h"
+#include "platform/com/object.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ void PutEmpty(WCHAR** text) {
 DummyBrowserFactory* DummyBrowserFactory::Create() { return new (std::nothrow) DummyBrowserFactory(); }
 
 STDMETHODIMP DummyBrowserFactory::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != __uuidof(YIBrowserFactory)) return E_NOINTERFACE;
-  *out = static_cast<YIBrowserFactory*>(this);
-  AddRef();
-  return S_OK;
+  return tw::ComInterfaces<YIBrowserFactory>::Query(this, iid, out);
 }
 
 STDMETHODIMP_(ULONG) DummyBrowserFactory::Release() {
@@ -62,15 +58,9 @@ PlaceholderBrowser::PlaceholderBrowser(YIBrowserFactory* factory) : factory_(fac
 PlaceholderBrowser::~PlaceholderBrowser() = default;
 
 STDMETHODIMP PlaceholderBrowser::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
   // The value id too: the window keeps the engine choice and the address in its values.
-  if (iid != IID_IUnknown && iid != __uuidof(YIBrowser) && iid != kYIBrowserViewId && iid != kYIBrowserValueId &&
-      iid != kYIBrowserPageId)
-    return E_NOINTERFACE;
-  *out = static_cast<YIBrowser*>(this);
-  AddRef();
-  return S_OK;
+  return tw::ComInterfaces<tw::AlsoAnswers<YIBrowser, kYIBrowserViewId, kYIBrowserValueId, kYIBrowserPageId>>::Query(
+      this, iid, out);
 }
 
 STDMETHODIMP_(ULONG) PlaceholderBrowser::Release() {

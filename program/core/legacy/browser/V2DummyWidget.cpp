@@ -7,7 +7,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzWindow.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "platform/gdi.h"
 
 namespace {

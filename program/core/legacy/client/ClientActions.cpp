@@ -11,7 +11,7 @@
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITaskService.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "platform/kernel.h"
 #include "platform/kernel/path.h"
 #include "platform/shell.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyTabModelInterfaces.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIClientWidgetFactory.h"

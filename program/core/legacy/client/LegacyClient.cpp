@@ -8,7 +8,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITaskService.h"
-#include "host/V2Client.h"
+#include "base/LegacyHost.h"
 #include "modules/threadmanager/ThreadManagerModule.h"
 #include "ombrixlib/YRegularExpression.h"
 #include "ombrixlib/YStringIdManager.h"
@@ -16,6 +16,7 @@
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YyxProfile.h"
+#include "platform/com/object.h"
 #include "platform/kernel.h"
 #include "platform/root.h"
 #include "platform/shell.h"
@@ -155,9 +156,9 @@ const char16_t* SpecialPathKey(UINT id) {
 
 }  // namespace
 
-LegacyClient* LegacyClient::Create(V2Client* host) { return new (std::nothrow) LegacyClient(host); }
+LegacyClient* LegacyClient::Create(LegacyHost* host) { return new (std::nothrow) LegacyClient(host); }
 
-LegacyClient::LegacyClient(V2Client* host) : host_(host) {
+LegacyClient::LegacyClient(LegacyHost* host) : host_(host) {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
 }
 
@@ -168,24 +169,11 @@ LegacyClient::~LegacyClient() {
 }
 
 STDMETHODIMP LegacyClient::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  void* found = nullptr;
-  if (iid == __uuidof(YIClient)) found = static_cast<YIClient*>(this);
-  else if (iid == __uuidof(YIClient2) || iid == IID_IUnknown) found = static_cast<YIClient2*>(this);
-  else if (iid == __uuidof(YIClient3)) found = static_cast<YIClient3*>(this);
-  else if (iid == __uuidof(YIClient4)) found = static_cast<YIClient4*>(this);
-  else if (iid == __uuidof(YIClient5)) found = static_cast<YIClient5*>(this);
-  else if (iid == __uuidof(YIClient6)) found = static_cast<YIClient6*>(this);
-  else if (iid == __uuidof(YIClient7)) found = static_cast<YIClient7*>(this);
-  else if (iid == __uuidof(YIClient8)) found = static_cast<YIClient8*>(this);
-  else if (iid == __uuidof(YIClient9)) found = static_cast<YIClient9*>(this);
-  else if (iid == __uuidof(YIClient10)) found = static_cast<YIClient10*>(this);
-  else if (iid == __uuidof(YIClient11)) found = static_cast<YIClient11*>(this);
-  else if (iid == __uuidof(YIMemory)) found = static_cast<YIMemory*>(this);
-  *out = found;
-  if (!found) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  // IUnknown is answered as YIClient2, the interface the library itself is handed.
+  return tw::ComInterfaces<NullDispatch<YIClient2>, YIClient, NullDispatch<YIClient3>, NullDispatch<YIClient4>,
+                           NullDispatch<YIClient5>, NullDispatch<YIClient6>, NullDispatch<YIClient7>,
+                           NullDispatch<YIClient8>, NullDispatch<YIClient9>, NullDispatch<YIClient10>, YIClient11,
+                           YIMemory>::Query(this, iid, out);
 }
 
 STDMETHODIMP_(ULONG) LegacyClient::AddRef() { return ULONG(++refs_); }

@@ -16,11 +16,11 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YIClient.h"
 
-class V2Client;
+class LegacyHost;
 
 // The open settings of a bookmark item, as the client's navigation applies them.
 struct BookmarkOpenSettings {
@@ -47,7 +47,7 @@ class LegacyClient final : public YIClient,
                            public YIClient11 {
  public:
   // A new client with one reference; null when memory runs out.
-  static LegacyClient* Create(V2Client* host);
+  static LegacyClient* Create(LegacyHost* host);
 
   YIClient* AsClient() { return this; }
   YIMemory* AsMemory() { return this; }
@@ -179,7 +179,7 @@ class LegacyClient final : public YIClient,
   HRESULT STDMETHODCALLTYPE GetRelocateUrl(int id, WCHAR** address) override;
 
  private:
-  explicit LegacyClient(V2Client* host);
+  explicit LegacyClient(LegacyHost* host);
 
   bool ReadBoolSetting(const char16_t* key);
   // Applies the settings to the page; true when that navigated it to the address.
@@ -189,7 +189,7 @@ class LegacyClient final : public YIClient,
 
   std::atomic<LONG> refs_{1};
   PropertyServicePtr properties_;
-  V2Client* host_;  // not owned; outlives the client
+  LegacyHost* host_;  // not owned; outlives the client
   std::deque<std::pair<int, int>> pairs_;
   // Old listeners of core events by event name, one reference each, and the core listener that
   // EventService sees for all of them (made on first use).

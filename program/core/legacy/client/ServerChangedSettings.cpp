@@ -8,7 +8,7 @@
 #include "core_library/FlatIni.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIIniProfile.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "platform/utf16.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // unloaded while the browser runs.
 #include <algorithm>
 
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyTabModelInterfaces.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
 #include "browser/PlaceholderBrowser.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"

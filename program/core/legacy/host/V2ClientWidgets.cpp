@@ -2,7 +2,7 @@
 // action and event manager modules, their tool bar, panel and dock windows become widgets
 // registered under their GUID texts, the browser plug-ins become page engines, and the tab
 // manager gets the host's tab observer.
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "bridge/WindowEventBridge.h"
 #include "browser/LegacyBrowser.h"
 #include "browser/LegacyTabObserver.h"

@@ -6,7 +6,7 @@
 #include "LegacyBrowserTestSupport.h"
 #include "client/ClientEventHandlers.h"
 #include "client/ClientEventListener.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyEventSinks.h"
 #include "browser/LegacyWindow.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/YzIGraphicResourceService.h"

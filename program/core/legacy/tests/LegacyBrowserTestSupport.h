@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "LegacyTestSupport.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/NullBrowser.h"
 #include "client/LegacyClient.h"
 #include "core_library/CallableAdapters.h"

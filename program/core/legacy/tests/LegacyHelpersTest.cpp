@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core_library/ValueObjects.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "platform/kernel.h"
 
 namespace {

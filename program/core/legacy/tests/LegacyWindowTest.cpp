@@ -4,7 +4,7 @@
 #include "FakeToolBar.h"
 #include "LegacyBrowserTestSupport.h"
 #include "browser/LegacyBrowser.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyEventSinks.h"
 #include "browser/LegacyTabObserver.h"
 #include "browser/LegacyWindow.h"
 #include "core_library/YzIWindow.h"

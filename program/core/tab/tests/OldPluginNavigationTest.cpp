@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TabTestSupport.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyTabObserver.h"
 #include "client/LegacyClient.h"
 #include "host/V2Client.h"

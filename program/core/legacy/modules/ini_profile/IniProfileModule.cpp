@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr IID kProfileSettingId = __uuidof(YIProfileSetting);
-
 // Another process may hold the settings file for a moment (a second start, a backup tool): the
 // open is tried five times, this far apart, before the user is told.
 constexpr DWORD kLockedFileRetryDelayMs = 1000;
@@ -64,7 +62,7 @@ bool FileExists(const std::u16string& path) { return !path.empty() && PathFileEx
 }  // namespace
 
 IniProfileModule::IniProfileModule()
-    : LegacyModule(u"{BBD77922-215B-48db-98CA-B9C14F68615C}", {kProfileSettingId}),
+    : LegacyModule(u"{BBD77922-215B-48db-98CA-B9C14F68615C}"),
       setting_(std::make_unique<YSetting>()) {}
 
 IniProfileModule::~IniProfileModule() = default;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr IID kReaderId = __uuidof(YIClientSettingReader);
-
 std::u16string PropertyText(const char16_t* key) {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   StringPtr value;
@@ -35,7 +33,7 @@ bool IsDepPermanent() {
 }  // namespace
 
 ReadClientSettingModule::ReadClientSettingModule()
-    : LegacyModule(u"{EDA235CD-B35A-4883-B893-9D56DA7C399B}", {kReaderId}) {}
+    : LegacyModule(u"{EDA235CD-B35A-4883-B893-9D56DA7C399B}") {}
 
 bool ReadClientSettingModule::GetSetting(int setting) {
   switch (setting) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIPluginKinds.h"
 #include "tests/DockPluginDefaults.h"
 #include "ombrixlib/YyxMemory.h"
