@@ -1,19 +1,19 @@
 // A skin change (the old tool bars' combo boxes are restyled, the old skin sinks told), the start
 // of the message loop after an update (the release notes open in a new tab) and the default home
 // page the server sends. UI thread.
-#include "base/LegacyTabModelInterfaces.h"
 #include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyEventSinks.h"
+#include "base/LegacyHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/SystemFunctions.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
-#include "core_library/YzIIniProfile.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/YzIIniProfile.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWidgetService.h"
-#include "base/LegacyHelpers.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"

@@ -1,9 +1,7 @@
 #include "bridge/WindowEventBridge.h"
 
-#include <new>
-
-#include "base/LegacyTabModelInterfaces.h"
 #include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
@@ -88,25 +86,6 @@ std::u16string WithoutDirectionControls(std::u16string text) {
 }
 
 }  // namespace
-
-WindowEventBridge* WindowEventBridge::Create() { return new (std::nothrow) WindowEventBridge(); }
-
-STDMETHODIMP WindowEventBridge::QueryInterface(REFIID iid, void** out) {
-  // The window sink answers as the plain event sink; the marker shows the sink is the core's own.
-  return tw::ComInterfaces<tw::AlsoAnswers<NullDispatch<YIWindowEventSink>, __uuidof(YIEventSink)>,
-                           NullDispatch<YIWindowBrowserEventSink>, NullDispatch<YIBrowseEventSink>,
-                           NullDispatch<YIDocumentEventSink>, NullDispatch<YIUriActionDocumentEventSink>,
-                           NullDispatch<YIBrowserViewEventSink>, NullDispatch<YIBrowserMiscEventSink>,
-                           NullDispatch<YINavigateEventSink>, NullDispatch<YICoreEventBridge>>::Query(this, iid, out);
-}
-
-STDMETHODIMP_(ULONG) WindowEventBridge::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) WindowEventBridge::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
 
 bool WindowEventBridge::IsEventEnabled(REFGUID id) {
   return id == __uuidof(YIWindowEventSink) || id == __uuidof(YIWindowBrowserEventSink) ||

@@ -5,13 +5,13 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/BrowserPluginView.h"
 #include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyEventSinks.h"
+#include "base/LegacyHost.h"
 #include "core_library/MainWindowLockGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
-#include "base/BrowserPluginView.h"
-#include "base/LegacyHost.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/com/object.h"
 #include "platform/utf16.h"

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <string>
 
+#include "base/LegacyHelpers.h"
 #include "base/LegacyTabModelInterfaces.h"
 #include "core_library/EventSubscriptions.h"
-#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 
 class LegacyHost;

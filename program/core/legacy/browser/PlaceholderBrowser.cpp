@@ -1,7 +1,5 @@
 #include "browser/PlaceholderBrowser.h"
 
-#include <new>
-
 #include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyWindow.h"
 #include "platform/com/object.h"
@@ -17,18 +15,6 @@ void PutEmpty(WCHAR** text) {
 
 }  // namespace
 
-DummyBrowserFactory* DummyBrowserFactory::Create() { return new (std::nothrow) DummyBrowserFactory(); }
-
-STDMETHODIMP DummyBrowserFactory::QueryInterface(REFIID iid, void** out) {
-  return tw::ComInterfaces<YIBrowserFactory>::Query(this, iid, out);
-}
-
-STDMETHODIMP_(ULONG) DummyBrowserFactory::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 void DummyBrowserFactory::GetPluginGuid(WCHAR** guid) {
   if (guid) *guid = CopyStringToYyxAlloc(kDummyFactoryGuid);
 }
@@ -39,7 +25,7 @@ void DummyBrowserFactory::GetObjectIid(IID* iid) {
 
 bool DummyBrowserFactory::CreateInstance(REFIID iid, void** object) {
   if (!object || iid != __uuidof(YIBrowser)) return false;
-  auto* browser = new (std::nothrow) PlaceholderBrowser(this);
+  PlaceholderBrowser* browser = PlaceholderBrowser::Make(this).Detach();
   if (!browser) return false;
   *object = static_cast<YIBrowser*>(browser);
   return true;
@@ -56,18 +42,6 @@ void DummyBrowserFactory::GetEngineGuid(WCHAR** guid) {
 PlaceholderBrowser::PlaceholderBrowser(YIBrowserFactory* factory) : factory_(factory) {}
 
 PlaceholderBrowser::~PlaceholderBrowser() = default;
-
-STDMETHODIMP PlaceholderBrowser::QueryInterface(REFIID iid, void** out) {
-  // The value id too: the window keeps the engine choice and the address in its values.
-  return tw::ComInterfaces<tw::AlsoAnswers<YIBrowser, kYIBrowserViewId, kYIBrowserValueId, kYIBrowserPageId>>::Query(
-      this, iid, out);
-}
-
-STDMETHODIMP_(ULONG) PlaceholderBrowser::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
 
 YIBrowserFactory* PlaceholderBrowser::GetFactory() { return ComPtr<YIBrowserFactory>(factory_).Detach(); }
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <set>
 
+#include "base/LegacyHelpers.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITaskService.h"
-#include "base/LegacyHelpers.h"
 #include "platform/kernel.h"
 #include "platform/kernel/path.h"
 #include "platform/shell.h"

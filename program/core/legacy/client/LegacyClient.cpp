@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/LegacyHost.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITaskService.h"
-#include "base/LegacyHost.h"
 #include "modules/threadmanager/ThreadManagerModule.h"
 #include "ombrixlib/YRegularExpression.h"
 #include "ombrixlib/YStringIdManager.h"
@@ -156,8 +156,6 @@ const char16_t* SpecialPathKey(UINT id) {
 
 }  // namespace
 
-LegacyClient* LegacyClient::Create(LegacyHost* host) { return new (std::nothrow) LegacyClient(host); }
-
 LegacyClient::LegacyClient(LegacyHost* host) : host_(host) {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
 }
@@ -166,22 +164,6 @@ LegacyClient::~LegacyClient() {
   ReleaseListenersAndActions();
   *self_ = nullptr;
   host_ = nullptr;
-}
-
-STDMETHODIMP LegacyClient::QueryInterface(REFIID iid, void** out) {
-  // IUnknown is answered as YIClient2, the interface the library itself is handed.
-  return tw::ComInterfaces<NullDispatch<YIClient2>, YIClient, NullDispatch<YIClient3>, NullDispatch<YIClient4>,
-                           NullDispatch<YIClient5>, NullDispatch<YIClient6>, NullDispatch<YIClient7>,
-                           NullDispatch<YIClient8>, NullDispatch<YIClient9>, NullDispatch<YIClient10>, YIClient11,
-                           YIMemory>::Query(this, iid, out);
-}
-
-STDMETHODIMP_(ULONG) LegacyClient::AddRef() { return ULONG(++refs_); }
-
-STDMETHODIMP_(ULONG) LegacyClient::Release() {
-  const LONG left = --refs_;
-  if (left == 0) delete static_cast<YIClient*>(this);
-  return ULONG(left);
 }
 
 bool LegacyClient::GetModuleInterface(REFIID iid, void** object) {

@@ -6,7 +6,6 @@
 // thread); the count is atomic.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,11 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/LegacyHelpers.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
-#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YIClient.h"
+#include "platform/com/object.h"
 
 class LegacyHost;
 
@@ -33,29 +33,16 @@ struct BookmarkOpenSettings {
   BYTE flags = 0;  // the seven option flags as one bit set
 };
 
-class LegacyClient final : public YIClient,
-                           public NullDispatch<YIClient2>,
-                           public NullDispatch<YIClient3>,
-                           public NullDispatch<YIClient4>,
-                           public NullDispatch<YIClient5>,
-                           public NullDispatch<YIClient6>,
-                           public NullDispatch<YIClient7>,
-                           public NullDispatch<YIClient8>,
-                           public NullDispatch<YIClient9>,
-                           public NullDispatch<YIClient10>,
-                           public YIMemory,
-                           public YIClient11 {
+// Made by Make (a holder; null when memory runs out). IUnknown is answered as YIClient2, the
+// first entry.
+class LegacyClient final
+    : public tw::ComObject<LegacyClient, NullDispatch<YIClient2>, YIClient, NullDispatch<YIClient3>,
+                           NullDispatch<YIClient4>, NullDispatch<YIClient5>, NullDispatch<YIClient6>,
+                           NullDispatch<YIClient7>, NullDispatch<YIClient8>, NullDispatch<YIClient9>,
+                           NullDispatch<YIClient10>, YIClient11, YIMemory> {
  public:
-  // A new client with one reference; null when memory runs out.
-  static LegacyClient* Create(LegacyHost* host);
-
   YIClient* AsClient() { return this; }
   YIMemory* AsMemory() { return this; }
-
-  // The shared IUnknown of every companion.
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   // YIClient
   void GetUserAgent(WCHAR** text) override;
@@ -179,6 +166,7 @@ class LegacyClient final : public YIClient,
   HRESULT STDMETHODCALLTYPE GetRelocateUrl(int id, WCHAR** address) override;
 
  private:
+  friend ComObject;
   explicit LegacyClient(LegacyHost* host);
 
   bool ReadBoolSetting(const char16_t* key);
@@ -187,7 +175,6 @@ class LegacyClient final : public YIClient,
   int ReadIntSetting(const char16_t* key);
   std::u16string ReadText(const char16_t* key);
 
-  std::atomic<LONG> refs_{1};
   PropertyServicePtr properties_;
   LegacyHost* host_;  // not owned; outlives the client
   std::deque<std::pair<int, int>> pairs_;

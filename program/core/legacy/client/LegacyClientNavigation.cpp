@@ -7,8 +7,8 @@
 
 #include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyEventSinks.h"
-#include "core_library/ValueObjects.h"
 #include "base/LegacyHost.h"
+#include "core_library/ValueObjects.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"

@@ -11,14 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core_library/CallableAdapters.h"
-#include "core_library/EventSubscriptions.h"
-#include "core_library/YzIPlugin.h"
 #include "base/BrowserPluginView.h"
 #include "base/LegacyHelpers.h"
 #include "base/LegacyHost.h"
-#include "ombrixlib/YIPluginKinds.h"
+#include "core_library/CallableAdapters.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/YzIPlugin.h"
 #include "ombrixlib/YIBrowser.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YPlugin.h"
 #include "platform/com/object.h"
 

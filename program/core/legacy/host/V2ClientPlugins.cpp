@@ -4,11 +4,11 @@
 // registered as page engines, and everything undone in reverse at Terminate.
 #include <stdexcept>
 
-#include "host/V2Client.h"
 #include "base/BrowserPluginView.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIWidgetService.h"
+#include "host/V2Client.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "ombrixlib/YSetting.h"
 #include "ombrixlib/YyxInit.h"

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core_library/ValueObjects.h"
 #include "base/LegacyHelpers.h"
+#include "core_library/ValueObjects.h"
 #include "platform/kernel.h"
 
 namespace {

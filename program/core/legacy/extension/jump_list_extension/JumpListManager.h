@@ -10,9 +10,9 @@
 
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIGraphicResourceService.h"
-#include "ombrixlib/YIPluginKinds.h"
 #include "modules/LegacyModule.h"
 #include "modules/event_manager/EventManagerModule.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "platform/shell/destinationlist.h"
 
 class YIJumpListManager : public YIPlugin {

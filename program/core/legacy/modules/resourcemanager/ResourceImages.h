@@ -1,15 +1,15 @@
 // The drawing objects the resource manager hands out: bitmap images on GDI+ (SkinImage), icon
 // images (IconImage), graphics objects drawing into a DC or an image (ImageGraphics) and strip
-// image lists (ImageStripList). Each is a COM object whose maker holds its first reference. UI thread; the counts are atomic.
+// image lists (ImageStripList). Each is a COM object whose maker holds its first reference. UI
+// thread; the counts are atomic.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "ombrixlib/YIResourceManager.h"
-#include "platform/gdi.h"
 #include "platform/com/object.h"
+#include "platform/gdi.h"
 #include "platform/gdi/gdiplus.h"
 
 class ImageGraphics;

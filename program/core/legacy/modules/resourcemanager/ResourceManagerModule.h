@@ -7,15 +7,14 @@
 // it). UI thread; the count is atomic.
 #pragma once
 
-#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "base/LegacyHelpers.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "ombrixlib/YIResourceManager.h"
-#include "platform/com/object.h"
 #include "ombrixlib/YObject.h"
+#include "platform/com/object.h"
 
 class YIResourceFonts : public IUnknown {
  public:

@@ -14,9 +14,9 @@
 
 #include "base/LegacyHelpers.h"
 #include "ombrixlib/YIPluginKinds.h"
-#include "tests/DockPluginDefaults.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
+#include "tests/DockPluginDefaults.h"
 
 namespace {
 
