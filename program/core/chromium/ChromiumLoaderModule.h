@@ -31,6 +31,7 @@ template <class Sink>
 class AcceptingSink : public NullDispatch<Sink> {
  public:
   explicit AcceptingSink(IUnknown* owner) : owner_(owner) {}
+  // A member part of its owner, so every IUnknown call is the owner's.
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return owner_->QueryInterface(iid, out); }
   STDMETHODIMP_(ULONG) AddRef() override { return owner_->AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return owner_->Release(); }
@@ -212,6 +213,7 @@ class ChromiumLegacyBrowser final : public NullBrowser {
   class Scroll final : public NullDispatch<YIBrowserScroll> {
    public:
     explicit Scroll(ChromiumLegacyBrowser* owner) : owner_(owner) {}
+    // A member part of the page object, so every IUnknown call is the owner's.
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return owner_->QueryInterface(iid, out); }
     STDMETHODIMP_(ULONG) AddRef() override { return owner_->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return owner_->Release(); }

@@ -69,7 +69,11 @@ ComPtr<YIBrowser> LegacyOfBrowser(YzIBrowserList* list, YzIBrowser* browser) {
 
 }  // namespace
 
-LegacyWindow* LegacyWindow::Create(LegacyHost* host) { return new (std::nothrow) LegacyWindow(host); }
+tw::ComRef<LegacyWindow> LegacyWindow::Create(LegacyHost* host) {
+  auto* window = new (std::nothrow) LegacyWindow(host);
+  if (window) window->AddRef();
+  return tw::ComRef<LegacyWindow>::Adopt(window);
+}
 
 LegacyWindow::LegacyWindow(LegacyHost* host) : host_(host), subscriptions_(EventSubscriptions::Make()) {
   {

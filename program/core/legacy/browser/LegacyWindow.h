@@ -15,14 +15,17 @@
 #include "base/LegacyTabModelInterfaces.h"
 #include "core_library/EventSubscriptions.h"
 #include "ombrixlib/YIBrowser.h"
+#include "platform/com/object.h"
 
 class LegacyHost;
 
 class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrowserObject {
  public:
-  // A new window for the host with no reference yet; null when memory runs out.
-  static LegacyWindow* Create(LegacyHost* host);
+  // A new window for the host in a holder of the caller's one reference; null when memory runs
+  // out.
+  static tw::ComRef<LegacyWindow> Create(LegacyHost* host);
 
+  // A count of its own: browsers that take and drop the window while it ends must not delete it twice.
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;

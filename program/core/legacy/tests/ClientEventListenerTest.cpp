@@ -631,7 +631,7 @@ class RecordingGraphicResourceService final
 TEST_F(ClientEventListenerTest, ANewTabIsAnnouncedToTheOldSinksButNotToTheCoresOwnBridges) {
   FakeTabManager tabs;
   plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs));
-  ComPtr<LegacyWindow> window(LegacyWindow::Create(host_.Get()));
+  ComPtr<LegacyWindow> window = ComPtr<LegacyWindow>::Adopt(LegacyWindow::Create(host_.Get()).Detach());
   ComPtr<FakeTab> tab = FakeTab::Make(u"t1", nullptr);
   tabs.controller.entries.push_back({tab, UnknownPtr(static_cast<YIWindow*>(window.Get()))});
   RecordingWindowSink oldSink(false), bridge(true);
