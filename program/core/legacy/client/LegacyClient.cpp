@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/LegacyHost.h"
+#include "core_library/Settings.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITaskService.h"
@@ -200,13 +201,9 @@ bool LegacyClient::CreateInstance(REFIID iid, void** object) {
   return true;
 }
 
-std::u16string LegacyClient::ReadText(const char16_t* key) {
-  StringPtr value;
-  if (!properties_ || FAILED(properties_->GetValue(key, value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
-}
+std::u16string LegacyClient::ReadText(const char16_t* key) { return ReadSettingText(properties_.Get(), key); }
 
-bool LegacyClient::ReadBoolSetting(const char16_t* key) { return ReadText(key) == u"true"; }
+bool LegacyClient::ReadBoolSetting(const char16_t* key) { return ReadSettingFlag(properties_.Get(), key, false); }
 
 int LegacyClient::ReadIntSetting(const char16_t* key) {
   const std::u16string text = ReadText(key);

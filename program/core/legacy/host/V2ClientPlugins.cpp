@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/BrowserPluginView.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIWidgetService.h"
@@ -25,12 +26,6 @@ constexpr char16_t kMissing[] = u"-Error-";
 constexpr const char16_t* kSystemModules[] = {
     u"IniProfile.yx",  u"DatabaseManager.yx", u"ActionManager.yx", u"EventManager.yx", u"ResourceManager.yx",
     u"SearchEngineManager.yx", u"SkinManager.yx", u"WindowManager.yx", u"SmartUpdater.yx", u"ThreadManager.yx"};
-
-std::u16string DirectoryPath(YzIDirectoryService* directories, const char16_t* key) {
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return GetStdStringFromInterface(path.Get(), u"");
-}
 
 // Keys are numbered from 1; the first missing one ends the section.
 void ReadPluginsIniSection(YSetting& setting, const char16_t* section, std::vector<std::u16string>& list) {

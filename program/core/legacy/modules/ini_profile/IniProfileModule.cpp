@@ -1,5 +1,6 @@
 #include "modules/ini_profile/IniProfileModule.h"
 
+#include "core_library/DirectoryPaths.h"
 #include "core_library/YzIDirectoryService.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxMemory.h"
@@ -79,10 +80,7 @@ bool IniProfileModule::Open() {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties_) return false;
   std::u16string path;
-  if (auto directories = ServiceByName<YzIDirectoryService>("DirectoryService")) {
-    StringPtr text;
-    if (SUCCEEDED(directories->GetPath(u"file.user.ini", text.Put()))) path = GetStdStringFromInterface(text.Get(), u"");
-  }
+  path = DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.user.ini");
   if (!FileExists(path)) {
     const std::u16string backup = path + u".old";
     if (FileExists(backup)) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core_library/DirectoryPaths.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
@@ -36,10 +37,7 @@ void DeleteFont(HFONT& font) {
 }
 
 std::u16string DirectoryPath(const char16_t* key) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return GetStdStringFromInterface(path.Get(), u"");
+  return ::DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key);
 }
 
 std::u16string SkinWidgetFolder() {
