@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "core_library/ServiceLookup.h"
 #include "platform/com/object.h"
 #include "host/V2Client.h"

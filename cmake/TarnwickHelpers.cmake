@@ -148,12 +148,18 @@ endfunction()
 
 # One area of Core: the folder's sources as one static library, linked by the Core module and by
 # the area's tests (its tests/ folder, when there is one). Areas below it come as DEPENDS; the
-# area's headers are reached by name from the areas above it.
-#   tarnwick_core_area(NAME widget DEPENDS core_services [LIBRARIES outside libraries...])
+# area's headers are reached by name from the areas above it. An area laid out in sub-areas
+# (its DEPS file's areas line) names them as FOLDERS: their sources, at any depth, are the
+# library's, and its headers are reached by the sub-area's path ("base/LegacyHelpers.h").
+#   tarnwick_core_area(NAME widget DEPENDS core_services [FOLDERS sub-areas...] [LIBRARIES outside libraries...])
 function(tarnwick_core_area)
-  cmake_parse_arguments(A "" "NAME" "DEPENDS;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "DEPENDS;FOLDERS;LIBRARIES" ${ARGN})
   set(target core_${A_NAME})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder ${A_FOLDERS})
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   add_library(${target} STATIC ${sources})
   tarnwick_code(${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -27,6 +27,18 @@ def run_on(files):
         return done.returncode, done.stdout, done.stderr
 
 
+HAND_WRITTEN_QUERY = """// A COM object of its own.
+STDMETHODIMP Object::QueryInterface(REFIID iid, void** out) {
+  if (iid != IID_IUnknown) return E_NOINTERFACE;  // a "}" in a comment
+  *out = this;
+  return S_OK;
+}
+"""
+HAND_WRITTEN_MESSAGE = ('a hand-written QueryInterface; derive from tw::ComObject or tw::ComInterfaces '
+                        '(platform/include/platform/com/object.h), or name the file in a queryinterface '
+                        'line of a DEPS file with the reason it keeps its own')
+
+
 class CheckDepsTest(unittest.TestCase):
     def test_fixture_as_it_is_passes(self):
         # It holds a test reaching the testing toolkit and its library's private header, a
@@ -83,6 +95,16 @@ class CheckDepsTest(unittest.TestCase):
              'core/app/UsesShared.cpp:1: include "Shared.h" is not allowed by core/DEPS '
              '(ambiguous: core/base/Shared.h, core/ui/Shared.h; '
              'include it by a path that picks one)'),
+            ('a sub-area includes one that comes after it',
+             {'core/app/DEPS': 'inherit\nareas low high\n',
+              'core/app/low/Low.h': '#include "Base.h"\n#include "High.h"\n',
+              'core/app/high/High.h': '#include "Low.h"\n#include "App.h"\n'},
+             'core/app/low/Low.h:2: include "High.h" is not allowed by core/app/DEPS '
+             '(resolves to core/app/high/High.h; core/app/DEPS:2 deny core/app/high: '
+             'areas: low may not include high, which comes after it)'),
+            ('a hand-written QueryInterface body',
+             {'core/app/Object.cpp': HAND_WRITTEN_QUERY},
+             'core/app/Object.cpp:2: ' + HAND_WRITTEN_MESSAGE),
             ('a folder that is not a listed area',
              {'core/extra/Extra.cpp': '#include "lib/api.h"\n'},
              'core/extra/Extra.cpp: core/extra is not a listed area of core/DEPS:3: '
@@ -107,11 +129,30 @@ class CheckDepsTest(unittest.TestCase):
                                'lib/tests/deep_test.cpp': '#include "lib/testing/fake_api.h"\n'})
         self.assertEqual(code, 0, out)
 
+    def test_query_interface_through_the_template_or_a_listed_file_passes(self):
+        for name, files in [
+            ('the template for a class counting in its own fields',
+             {'core/app/Object.cpp': 'STDMETHODIMP Object::QueryInterface(REFIID iid, void** out) {\n'
+                                     '  return tw::ComInterfaces<IA, tw::AlsoAnswers<IB, kOldB>>::Query(this, iid, out);\n}\n'}),
+            ('a part forwarding to its owner',
+             {'core/app/Part.h': 'STDMETHODIMP QueryInterface(REFIID iid, void** out) override '
+                                 '{ return owner_->QueryInterface(iid, out); }\n'}),
+            ('a file with a queryinterface line',
+             {'core/app/Object.cpp': HAND_WRITTEN_QUERY,
+              'core/app/DEPS': 'inherit\nqueryinterface core/app/Object.cpp  # answers E_NOTIMPL\n'}),
+            ('a test double', {'lib/tests/fake_object.cpp': HAND_WRITTEN_QUERY}),
+        ]:
+            with self.subTest(name):
+                code, out, _ = run_on(files)
+                self.assertEqual(code, 0, out)
+
     def test_malformed_deps_file_is_an_error(self):
         for name, text, expected in [
             ('unknown directive', 'inherit\npermit lib/include\n', 'lib/DEPS:2: cannot read'),
             ('path leaving the checkout', 'allow ../other\n', 'lib/DEPS:1: paths are relative'),
             ('inherit at the top', None, 'DEPS: inherit, but no DEPS file above it'),
+            ('a queryinterface line without its reason', 'inherit\nqueryinterface lib/src\n',
+             'lib/DEPS:2: a queryinterface line says why'),
         ]:
             with self.subTest(name):
                 files = {'DEPS': 'inherit\n'} if text is None else {'lib/DEPS': text}

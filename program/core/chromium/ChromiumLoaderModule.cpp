@@ -3,7 +3,7 @@
 #include <new>
 
 #include "ChromiumEngine.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -56,10 +56,9 @@ ComPtr<YzIStringDictionary> TextParameters(std::initializer_list<std::pair<const
 // --- the module ---
 
 ChromiumLoaderModule::ChromiumLoaderModule()
-    : LegacyModule(kModuleGuid, {__uuidof(YIBrowserFactory), tw::GuidFromText("113C6278-BA36-47C4-867A-7FEBBF866265"),
-                                 tw::GuidFromText("D56B4748-4B32-4D5E-9BB8-699A3418149B"),
-                                 tw::GuidFromText("01473AB3-0157-47F1-BB2A-06252CC95E8D")}) {}
+    : LegacyModule(kModuleGuid) {}
 
+// Its own QueryInterface: its event sinks are member parts, and the template answers only bases.
 STDMETHODIMP ChromiumLoaderModule::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -143,6 +142,7 @@ ChromiumLegacyBrowser::ChromiumLegacyBrowser(ChromiumLoaderModule* module) : mod
 
 ChromiumLegacyBrowser::~ChromiumLegacyBrowser() = default;
 
+// Its own QueryInterface: its scroll, history, find and other parts are members, not bases.
 STDMETHODIMP ChromiumLegacyBrowser::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;

@@ -31,6 +31,7 @@ template <class Sink>
 class AcceptingSink : public NullDispatch<Sink> {
  public:
   explicit AcceptingSink(IUnknown* owner) : owner_(owner) {}
+  // A member part of its owner, so every IUnknown call is the owner's.
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return owner_->QueryInterface(iid, out); }
   STDMETHODIMP_(ULONG) AddRef() override { return owner_->AddRef(); }
   STDMETHODIMP_(ULONG) Release() override { return owner_->Release(); }
@@ -63,7 +64,11 @@ class IgnoringResourceSink final : public AcceptingSink<YIResourceEventSink> {
   const bool takesSkinEvent_;
 };
 
-class ChromiumLoaderModule final : public LegacyModule<YIBrowserEngineSettings> {
+class ChromiumLoaderModule final
+    : public LegacyModule<ChromiumLoaderModule,
+                          ModuleInterface<YIBrowserEngineSettings, __uuidof(YIBrowserFactory),
+                                          tw::GuidFromText("D56B4748-4B32-4D5E-9BB8-699A3418149B"),
+                                          tw::GuidFromText("01473AB3-0157-47F1-BB2A-06252CC95E8D")>> {
  public:
   ChromiumLoaderModule();
 
@@ -208,6 +213,7 @@ class ChromiumLegacyBrowser final : public NullBrowser {
   class Scroll final : public NullDispatch<YIBrowserScroll> {
    public:
     explicit Scroll(ChromiumLegacyBrowser* owner) : owner_(owner) {}
+    // A member part of the page object, so every IUnknown call is the owner's.
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return owner_->QueryInterface(iid, out); }
     STDMETHODIMP_(ULONG) AddRef() override { return owner_->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return owner_->Release(); }

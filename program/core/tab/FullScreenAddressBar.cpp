@@ -8,6 +8,7 @@
 #include "core_library/YzIGraphicsService.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzIWidgetService.h"
+#include "platform/com/object.h"
 #include "platform/commctrl/tooltip.h"
 #include "platform/kernel/module.h"
 #include "platform/user.h"
@@ -91,20 +92,7 @@ void FullScreenAddressBarWidget::CreateEdit() {
 }
 
 STDMETHODIMP FullScreenAddressBarWidget::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == __uuidof(YzIWidget))
-    *out = static_cast<YzIWidget*>(this);
-  else if (iid == __uuidof(YzIWidgetTemplate))
-    *out = static_cast<YzIWidgetTemplate*>(this);
-  else if (iid == __uuidof(YzIWindow))
-    *out = static_cast<YzIWindow*>(this);
-  else if (iid == __uuidof(YzIWidgetProperties))
-    *out = static_cast<YzIWidgetProperties*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  return tw::ComInterfaces<YzIWidget, YzIWidgetTemplate, YzIWindow, YzIWidgetProperties>::Query(this, iid, out);
 }
 
 STDMETHODIMP FullScreenAddressBarWidget::BuildElement(YzIXmlElement* element, INT) {

@@ -6,6 +6,7 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIWidgetService.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 
 using namespace widget_access;
@@ -173,17 +174,7 @@ XmlWidgetHiddenWindow::XmlWidgetHiddenWindow() {
 }
 
 STDMETHODIMP XmlWidgetHiddenWindow::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == __uuidof(YzIWindow)) {
-    *out = static_cast<YzIWindow*>(this);
-  } else if (iid == __uuidof(YzIWidget)) {
-    *out = static_cast<YzIWidget*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+  return tw::ComInterfaces<YzIWindow, YzIWidget>::Query(this, iid, out);
 }
 
 STDMETHODIMP XmlWidgetHiddenWindow::BuildElement(YzIXmlElement* element, INT) {

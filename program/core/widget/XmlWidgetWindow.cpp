@@ -21,6 +21,7 @@
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWindowOrderManager.h"
+#include "platform/com/object.h"
 #include "platform/utf16.h"
 
 using namespace widget_access;
@@ -270,19 +271,8 @@ XmlWidgetWindow* XmlWidgetWindow::FromUnknown(IUnknown* object) {
 // --- faces ---
 
 STDMETHODIMP XmlWidgetWindow::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == __uuidof(YzIWidget) || iid == kXmlWidgetWindowIdentity) {
-    *out = static_cast<YzIWidget*>(this);
-  } else if (iid == __uuidof(YzIXmlWidgetWindow)) {
-    *out = static_cast<YzIXmlWidgetWindow*>(this);
-  } else if (iid == IID_IUnknown || iid == __uuidof(YzIWindow)) {
-    *out = static_cast<YzIWindow*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+  return tw::ComInterfaces<YzIWindow, tw::AlsoAnswers<YzIWidget, kXmlWidgetWindowIdentity>,
+                           YzIXmlWidgetWindow>::Query(this, iid, out);
 }
 
 STDMETHODIMP XmlWidgetWindow::BuildElement(YzIXmlElement* element, INT) { return element ? E_NOTIMPL : E_INVALIDARG; }

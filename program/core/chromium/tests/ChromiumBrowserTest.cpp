@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "EngineTestSupport.h"
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "XmlService.h"
 #include "core_library/testing/FakeMainWindow.h"
 #include "core_library/testing/NullPlugins.h"

@@ -4,7 +4,7 @@
 
 #include "ChromiumLoaderModule.h"
 #include "EngineTestSupport.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "engine_protocol/EngineCommands.h"
 #include "ombrixlib/YyxMemory.h"
 

@@ -1,7 +1,7 @@
 // The dock plug-in bridge: DockManager drives old dock plug-ins through four helper events; one
 // calls a dock by method name, two have the V2Client host load or unload dock plug-ins, one
 // wraps a dock's window in a widget the core can place. UI thread.
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/V2DummyWidget.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/StringEncoding.h"
@@ -10,7 +10,6 @@
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzIWidgetService.h"
 #include "ombrixlib/YIPluginKinds.h"
-#include "host/V2Client.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/user.h"
 #include "platform/utf16.h"

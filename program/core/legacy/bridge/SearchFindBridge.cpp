@@ -1,8 +1,8 @@
 // The search and find bridge: the core's search widgets and search manager fire helper events
 // that reach the old search modules, the old plug-ins' search sinks or the page engine. UI
 // thread.
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueObjects.h"
 #include "platform/utf16.h"

@@ -1,15 +1,14 @@
 #include "bridge/WindowEventBridge.h"
 
-#include <new>
-
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YValue.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com/object.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -87,35 +86,6 @@ std::u16string WithoutDirectionControls(std::u16string text) {
 }
 
 }  // namespace
-
-WindowEventBridge* WindowEventBridge::Create() { return new (std::nothrow) WindowEventBridge(); }
-
-STDMETHODIMP WindowEventBridge::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  void* found = nullptr;
-  if (iid == IID_IUnknown || iid == __uuidof(YIEventSink) || iid == __uuidof(YIWindowEventSink))
-    found = static_cast<YIWindowEventSink*>(this);
-  else if (iid == __uuidof(YIWindowBrowserEventSink)) found = static_cast<YIWindowBrowserEventSink*>(this);
-  else if (iid == __uuidof(YIBrowseEventSink)) found = static_cast<YIBrowseEventSink*>(this);
-  else if (iid == __uuidof(YIDocumentEventSink)) found = static_cast<YIDocumentEventSink*>(this);
-  else if (iid == __uuidof(YIUriActionDocumentEventSink)) found = static_cast<YIUriActionDocumentEventSink*>(this);
-  else if (iid == __uuidof(YIBrowserViewEventSink)) found = static_cast<YIBrowserViewEventSink*>(this);
-  else if (iid == __uuidof(YIBrowserMiscEventSink)) found = static_cast<YIBrowserMiscEventSink*>(this);
-  else if (iid == __uuidof(YINavigateEventSink)) found = static_cast<YINavigateEventSink*>(this);
-  else if (iid == __uuidof(YICoreEventBridge)) found = static_cast<YICoreEventBridge*>(this);
-  *out = found;
-  if (!found) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) WindowEventBridge::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) WindowEventBridge::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
 
 bool WindowEventBridge::IsEventEnabled(REFGUID id) {
   return id == __uuidof(YIWindowEventSink) || id == __uuidof(YIWindowBrowserEventSink) ||

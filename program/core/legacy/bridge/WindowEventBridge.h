@@ -7,29 +7,21 @@
 // event manager's list; no state besides its count. UI thread (the count is atomic).
 #pragma once
 
-#include <atomic>
-
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyEventSinks.h"
 #include "core_library/YzIEventService.h"
 #include "ombrixlib/YObject.h"
+#include "platform/com/object.h"
 
-class WindowEventBridge final : public NullDispatch<YIWindowEventSink>,
-                                public NullDispatch<YIWindowBrowserEventSink>,
-                                public NullDispatch<YIBrowseEventSink>,
-                                public NullDispatch<YIDocumentEventSink>,
-                                public NullDispatch<YIUriActionDocumentEventSink>,
-                                public NullDispatch<YIBrowserViewEventSink>,
-                                public NullDispatch<YIBrowserMiscEventSink>,
-                                public NullDispatch<YINavigateEventSink>,
-                                public NullDispatch<YICoreEventBridge>,
-                                public YObject {
+// Made by Make (a holder; null when memory runs out). The window sink answers as the plain event
+// sink too.
+class WindowEventBridge final
+    : public tw::ComObject<WindowEventBridge, tw::AlsoAnswers<NullDispatch<YIWindowEventSink>, __uuidof(YIEventSink)>,
+                           NullDispatch<YIWindowBrowserEventSink>, NullDispatch<YIBrowseEventSink>,
+                           NullDispatch<YIDocumentEventSink>, NullDispatch<YIUriActionDocumentEventSink>,
+                           NullDispatch<YIBrowserViewEventSink>, NullDispatch<YIBrowserMiscEventSink>,
+                           NullDispatch<YINavigateEventSink>, NullDispatch<YICoreEventBridge>>,
+      public YObject {
  public:
-  // A new bridge with one reference for the caller; null when memory runs out.
-  static WindowEventBridge* Create();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override;
 
   // YIWindowEventSink
@@ -81,8 +73,7 @@ class WindowEventBridge final : public NullDispatch<YIWindowEventSink>,
   void FireBrowserEvent(const char16_t* name, YIBrowser* browser, const std::u16string& param);
 
  private:
+  friend ComObject;
   WindowEventBridge() = default;
   ~WindowEventBridge() override = default;
-
-  std::atomic<ULONG> refs_{1};
 };

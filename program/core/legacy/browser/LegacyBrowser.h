@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzITabModel.h"
 #include "ombrixlib/YIBrowser.h"

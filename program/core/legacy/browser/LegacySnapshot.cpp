@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "core_library/RefHolder.h"
 
 namespace {

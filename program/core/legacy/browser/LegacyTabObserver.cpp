@@ -1,11 +1,11 @@
 #include "browser/LegacyTabObserver.h"
 
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyWindow.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 
-LegacyTabObserver::LegacyTabObserver(V2Client* host, HWND mainWindow)
+LegacyTabObserver::LegacyTabObserver(LegacyHost* host, HWND mainWindow)
     : host_(host), mainWindow_(mainWindow), subscriptions_(EventSubscriptions::Make()) {}
 
 LegacyTabObserver::~LegacyTabObserver() {
@@ -22,16 +22,14 @@ void LegacyTabObserver::Subscribe() {
 STDMETHODIMP LegacyTabObserver::CreateBrowser(IUnknown** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  LegacyWindow* window = LegacyWindow::Create(host_);
-  if (!window) return E_FAIL;
   // The controller's reference is the only one the window gets from its creation.
-  window->AddRef();
+  tw::ComRef<LegacyWindow> window = LegacyWindow::Create(host_);
+  if (!window) return E_FAIL;
   if (!window->Initialize()) {
     window->EndForGood();
-    window->Release();
     return E_FAIL;
   }
-  *object = static_cast<YIWindow*>(window);
+  *object = static_cast<YIWindow*>(window.Detach());
   return S_OK;
 }
 

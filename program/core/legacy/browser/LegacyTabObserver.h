@@ -4,16 +4,16 @@
 // ("TabController.BrowserChanged"). Kept by the tab manager. UI thread; the count is atomic.
 #pragma once
 
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 
-class V2Client;
+class LegacyHost;
 
 class LegacyTabObserver final : public tw::ComObject<LegacyTabObserver, YzIBrowserSource> {
  public:
-  LegacyTabObserver(V2Client* host, HWND mainWindow);
+  LegacyTabObserver(LegacyHost* host, HWND mainWindow);
   LegacyTabObserver(const LegacyTabObserver&) = delete;
   LegacyTabObserver& operator=(const LegacyTabObserver&) = delete;
 
@@ -31,7 +31,7 @@ class LegacyTabObserver final : public tw::ComObject<LegacyTabObserver, YzIBrows
   friend ComObject;
   ~LegacyTabObserver() override;
 
-  V2Client* const host_;  // not counted
+  LegacyHost* const host_;  // not counted
   const HWND mainWindow_;
   tw::ComRef<EventSubscriptions> subscriptions_;
 };

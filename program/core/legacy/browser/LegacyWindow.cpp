@@ -5,13 +5,15 @@
 #include <optional>
 #include <unordered_set>
 
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/BrowserPluginView.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
+#include "base/LegacyHost.h"
 #include "core_library/MainWindowLockGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
-#include "host/V2Client.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com/object.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -67,9 +69,13 @@ ComPtr<YIBrowser> LegacyOfBrowser(YzIBrowserList* list, YzIBrowser* browser) {
 
 }  // namespace
 
-LegacyWindow* LegacyWindow::Create(V2Client* host) { return new (std::nothrow) LegacyWindow(host); }
+tw::ComRef<LegacyWindow> LegacyWindow::Create(LegacyHost* host) {
+  auto* window = new (std::nothrow) LegacyWindow(host);
+  if (window) window->AddRef();
+  return tw::ComRef<LegacyWindow>::Adopt(window);
+}
 
-LegacyWindow::LegacyWindow(V2Client* host) : host_(host), subscriptions_(EventSubscriptions::Make()) {
+LegacyWindow::LegacyWindow(LegacyHost* host) : host_(host), subscriptions_(EventSubscriptions::Make()) {
   {
     std::lock_guard<std::mutex> guard(LiveLock());
     LiveSet().insert(static_cast<YIWindow*>(this));
@@ -103,16 +109,7 @@ bool LegacyWindow::IsLive(const void* window) {
 }
 
 STDMETHODIMP LegacyWindow::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == __uuidof(YIWindow))
-    *out = static_cast<YIWindow*>(this);
-  else if (iid == __uuidof(YzIEndableBrowserObject))
-    *out = static_cast<YzIEndableBrowserObject*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  return tw::ComInterfaces<NullDispatch<YIWindow>, YzIEndableBrowserObject>::Query(this, iid, out);
 }
 
 STDMETHODIMP_(ULONG) LegacyWindow::AddRef() { return ++refs_; }

@@ -11,18 +11,21 @@
 #include <cstddef>
 #include <string>
 
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "core_library/EventSubscriptions.h"
-#include "host/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
+#include "platform/com/object.h"
 
-class V2Client;
+class LegacyHost;
 
 class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrowserObject {
  public:
-  // A new window for the host with no reference yet; null when memory runs out.
-  static LegacyWindow* Create(V2Client* host);
+  // A new window for the host in a holder of the caller's one reference; null when memory runs
+  // out.
+  static tw::ComRef<LegacyWindow> Create(LegacyHost* host);
 
+  // A count of its own: browsers that take and drop the window while it ends must not delete it twice.
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
@@ -55,7 +58,7 @@ class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrows
   static bool IsLive(const void* window);
 
  private:
-  explicit LegacyWindow(V2Client* host);
+  explicit LegacyWindow(LegacyHost* host);
   virtual ~LegacyWindow();
 
   void SetOldBrowser(YIBrowser* browser, bool owned);
@@ -73,7 +76,7 @@ class LegacyWindow final : public NullDispatch<YIWindow>, public YzIEndableBrows
 
   std::atomic<ULONG> refs_{0};
   bool destroying_ = false;
-  V2Client* const host_;  // not counted
+  LegacyHost* const host_;  // not counted
   BYTE busy_ = 0;
   BYTE placeholder_ = 1;
   YIBrowser* old_ = nullptr;

@@ -3,7 +3,7 @@
 // override what they do; IUnknown is theirs. UI thread.
 #pragma once
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 
 class NullBrowser : public NullDispatch<YIBrowser> {

@@ -1,9 +1,8 @@
 #include "browser/PlaceholderBrowser.h"
 
-#include <new>
-
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyWindow.h"
+#include "platform/com/object.h"
 
 namespace {
 
@@ -16,23 +15,6 @@ void PutEmpty(WCHAR** text) {
 
 }  // namespace
 
-DummyBrowserFactory* DummyBrowserFactory::Create() { return new (std::nothrow) DummyBrowserFactory(); }
-
-STDMETHODIMP DummyBrowserFactory::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != __uuidof(YIBrowserFactory)) return E_NOINTERFACE;
-  *out = static_cast<YIBrowserFactory*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) DummyBrowserFactory::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 void DummyBrowserFactory::GetPluginGuid(WCHAR** guid) {
   if (guid) *guid = CopyStringToYyxAlloc(kDummyFactoryGuid);
 }
@@ -43,7 +25,7 @@ void DummyBrowserFactory::GetObjectIid(IID* iid) {
 
 bool DummyBrowserFactory::CreateInstance(REFIID iid, void** object) {
   if (!object || iid != __uuidof(YIBrowser)) return false;
-  auto* browser = new (std::nothrow) PlaceholderBrowser(this);
+  PlaceholderBrowser* browser = PlaceholderBrowser::Make(this).Detach();
   if (!browser) return false;
   *object = static_cast<YIBrowser*>(browser);
   return true;
@@ -60,24 +42,6 @@ void DummyBrowserFactory::GetEngineGuid(WCHAR** guid) {
 PlaceholderBrowser::PlaceholderBrowser(YIBrowserFactory* factory) : factory_(factory) {}
 
 PlaceholderBrowser::~PlaceholderBrowser() = default;
-
-STDMETHODIMP PlaceholderBrowser::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  // The value id too: the window keeps the engine choice and the address in its values.
-  if (iid != IID_IUnknown && iid != __uuidof(YIBrowser) && iid != kYIBrowserViewId && iid != kYIBrowserValueId &&
-      iid != kYIBrowserPageId)
-    return E_NOINTERFACE;
-  *out = static_cast<YIBrowser*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) PlaceholderBrowser::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
 
 YIBrowserFactory* PlaceholderBrowser::GetFactory() { return ComPtr<YIBrowserFactory>(factory_).Detach(); }
 

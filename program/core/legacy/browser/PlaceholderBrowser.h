@@ -4,20 +4,14 @@
 // the counts are atomic.
 #pragma once
 
-#include <atomic>
-
 #include "browser/NullBrowser.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YSetting.h"
+#include "platform/com/object.h"
 
-class DummyBrowserFactory final : public NullDispatch<YIBrowserFactory> {
+// Made by Make (a holder; null when memory runs out).
+class DummyBrowserFactory final : public tw::ComObject<DummyBrowserFactory, NullDispatch<YIBrowserFactory>> {
  public:
-  // A new factory with one reference; null when memory runs out.
-  static DummyBrowserFactory* Create();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
 
   bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
   bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
@@ -33,19 +27,18 @@ class DummyBrowserFactory final : public NullDispatch<YIBrowserFactory> {
   bool STDMETHODCALLTYPE IsAvailable() override { return true; }
 
  private:
+  friend ComObject;
   DummyBrowserFactory() = default;
-  virtual ~DummyBrowserFactory() = default;
-  std::atomic<ULONG> refs_{1};
+  ~DummyBrowserFactory() override = default;
 };
 
-class PlaceholderBrowser final : public NullBrowser {
+// The value id too: the window keeps the engine choice and the address in its values.
+class PlaceholderBrowser final
+    : public tw::ComObject<PlaceholderBrowser,
+                           tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserValueId, kYIBrowserPageId>> {
  public:
   // Takes a reference of its factory.
   explicit PlaceholderBrowser(YIBrowserFactory* factory);
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
 
   YIBrowserFactory* STDMETHODCALLTYPE GetFactory() override;
   IUnknown* STDMETHODCALLTYPE GetWindow() override;
@@ -63,8 +56,7 @@ class PlaceholderBrowser final : public NullBrowser {
   void STDMETHODCALLTYPE SetValue(const WCHAR* name, YIValue* value) override { values_.SetProperty(name, value); }
 
  private:
-  virtual ~PlaceholderBrowser();
-  std::atomic<ULONG> refs_{1};
+  ~PlaceholderBrowser() override;
   ComPtr<YIBrowserFactory> factory_;
   YPropertyData values_;
   ComPtr<IUnknown> window_;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/LegacyHelpers.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzWindow.h"
-#include "host/LegacyHelpers.h"
 #include "platform/gdi.h"
 
 namespace {

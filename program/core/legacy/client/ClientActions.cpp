@@ -5,13 +5,14 @@
 #include <memory>
 #include <set>
 
+#include "base/LegacyHelpers.h"
 #include "client/ClientEventHandlers.h"
+#include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITaskService.h"
-#include "host/LegacyHelpers.h"
 #include "platform/kernel.h"
 #include "platform/kernel/path.h"
 #include "platform/shell.h"
@@ -25,12 +26,6 @@ constexpr UINT kRestartPollMs = 100;
 
 // True while the update notice page runs, so that a second notice does not open over it.
 bool g_updateNoticeBusy = false;
-
-std::u16string PropertyText(YzIPropertyService* properties, const char16_t* key) {
-  StringPtr value;
-  if (!properties || FAILED(properties->GetValue(key, value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
-}
 
 // A decimal integer as the C run-time reads it; 0 for a missing or unreadable text.
 int DecimalOrZero(const std::u16string& text) {
@@ -183,13 +178,13 @@ HRESULT OnServerChangedUpdate(YzIEvent* event) {
   if (!event) return E_INVALIDARG;
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return E_FAIL;
-  const int last = DecimalOrZero(PropertyText(properties.Get(), u"client.SmartUpdater-LastNotifiedDate"));
-  const int interval = DecimalOrZero(PropertyText(properties.Get(), u"client.SmartUpdater-UpdateNotificationInterval"));
+  const int last = DecimalOrZero(ReadSettingText(properties.Get(), u"client.SmartUpdater-LastNotifiedDate"));
+  const int interval = DecimalOrZero(ReadSettingText(properties.Get(), u"client.SmartUpdater-UpdateNotificationInterval"));
   const int today = GetTodayDosDate();
   if (last >= 0 && interval < 0) return S_FALSE;
   if (today < last + interval) return S_FALSE;
   properties->SetValue(u"client.SmartUpdater-LastNotifiedDate", tw::WideFormat(u"%d", today).c_str());
-  return RunDialogPlugin("UpdateDialog", {{u"manual", PropertyText(properties.Get(), u"event.smartupdater.manual")}},
+  return RunDialogPlugin("UpdateDialog", {{u"manual", ReadSettingText(properties.Get(), u"event.smartupdater.manual")}},
                          true);
 }
 
@@ -197,7 +192,7 @@ HRESULT OnUpdateNotice(YzIEvent* event, bool error) {
   if (!event) return E_INVALIDARG;
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return E_FAIL;
-  if (PropertyText(properties.Get(), u"event.smartupdater.manual") != u"true") return S_FALSE;
+  if (ReadSettingText(properties.Get(), u"event.smartupdater.manual") != u"true") return S_FALSE;
   if (g_updateNoticeBusy) return S_OK;
   g_updateNoticeBusy = true;
   const HRESULT result =

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIGraphicResourceService.h"
-#include "core_library/WindowHelpers.h"
-#include "ombrixlib/YIActionManager.h"
 #include "ombrixlib/YActionData.h"
+#include "ombrixlib/YIActionManager.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/LegacyHost.h"
+#include "core_library/Settings.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITaskService.h"
-#include "host/V2Client.h"
 #include "modules/threadmanager/ThreadManagerModule.h"
 #include "ombrixlib/YRegularExpression.h"
 #include "ombrixlib/YStringIdManager.h"
@@ -16,6 +17,7 @@
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YyxProfile.h"
+#include "platform/com/object.h"
 #include "platform/kernel.h"
 #include "platform/root.h"
 #include "platform/shell.h"
@@ -155,9 +157,7 @@ const char16_t* SpecialPathKey(UINT id) {
 
 }  // namespace
 
-LegacyClient* LegacyClient::Create(V2Client* host) { return new (std::nothrow) LegacyClient(host); }
-
-LegacyClient::LegacyClient(V2Client* host) : host_(host) {
+LegacyClient::LegacyClient(LegacyHost* host) : host_(host) {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
 }
 
@@ -165,35 +165,6 @@ LegacyClient::~LegacyClient() {
   ReleaseListenersAndActions();
   *self_ = nullptr;
   host_ = nullptr;
-}
-
-STDMETHODIMP LegacyClient::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  void* found = nullptr;
-  if (iid == __uuidof(YIClient)) found = static_cast<YIClient*>(this);
-  else if (iid == __uuidof(YIClient2) || iid == IID_IUnknown) found = static_cast<YIClient2*>(this);
-  else if (iid == __uuidof(YIClient3)) found = static_cast<YIClient3*>(this);
-  else if (iid == __uuidof(YIClient4)) found = static_cast<YIClient4*>(this);
-  else if (iid == __uuidof(YIClient5)) found = static_cast<YIClient5*>(this);
-  else if (iid == __uuidof(YIClient6)) found = static_cast<YIClient6*>(this);
-  else if (iid == __uuidof(YIClient7)) found = static_cast<YIClient7*>(this);
-  else if (iid == __uuidof(YIClient8)) found = static_cast<YIClient8*>(this);
-  else if (iid == __uuidof(YIClient9)) found = static_cast<YIClient9*>(this);
-  else if (iid == __uuidof(YIClient10)) found = static_cast<YIClient10*>(this);
-  else if (iid == __uuidof(YIClient11)) found = static_cast<YIClient11*>(this);
-  else if (iid == __uuidof(YIMemory)) found = static_cast<YIMemory*>(this);
-  *out = found;
-  if (!found) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) LegacyClient::AddRef() { return ULONG(++refs_); }
-
-STDMETHODIMP_(ULONG) LegacyClient::Release() {
-  const LONG left = --refs_;
-  if (left == 0) delete static_cast<YIClient*>(this);
-  return ULONG(left);
 }
 
 bool LegacyClient::GetModuleInterface(REFIID iid, void** object) {
@@ -230,13 +201,9 @@ bool LegacyClient::CreateInstance(REFIID iid, void** object) {
   return true;
 }
 
-std::u16string LegacyClient::ReadText(const char16_t* key) {
-  StringPtr value;
-  if (!properties_ || FAILED(properties_->GetValue(key, value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
-}
+std::u16string LegacyClient::ReadText(const char16_t* key) { return ReadSettingText(properties_.Get(), key); }
 
-bool LegacyClient::ReadBoolSetting(const char16_t* key) { return ReadText(key) == u"true"; }
+bool LegacyClient::ReadBoolSetting(const char16_t* key) { return ReadSettingFlag(properties_.Get(), key, false); }
 
 int LegacyClient::ReadIntSetting(const char16_t* key) {
   const std::u16string text = ReadText(key);

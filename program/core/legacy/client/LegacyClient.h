@@ -6,7 +6,6 @@
 // thread); the count is atomic.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/LegacyHelpers.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
-#include "host/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YIClient.h"
+#include "platform/com/object.h"
 
-class V2Client;
+class LegacyHost;
 
 // The open settings of a bookmark item, as the client's navigation applies them.
 struct BookmarkOpenSettings {
@@ -33,29 +33,16 @@ struct BookmarkOpenSettings {
   BYTE flags = 0;  // the seven option flags as one bit set
 };
 
-class LegacyClient final : public YIClient,
-                           public NullDispatch<YIClient2>,
-                           public NullDispatch<YIClient3>,
-                           public NullDispatch<YIClient4>,
-                           public NullDispatch<YIClient5>,
-                           public NullDispatch<YIClient6>,
-                           public NullDispatch<YIClient7>,
-                           public NullDispatch<YIClient8>,
-                           public NullDispatch<YIClient9>,
-                           public NullDispatch<YIClient10>,
-                           public YIMemory,
-                           public YIClient11 {
+// Made by Make (a holder; null when memory runs out). IUnknown is answered as YIClient2, the
+// first entry.
+class LegacyClient final
+    : public tw::ComObject<LegacyClient, NullDispatch<YIClient2>, YIClient, NullDispatch<YIClient3>,
+                           NullDispatch<YIClient4>, NullDispatch<YIClient5>, NullDispatch<YIClient6>,
+                           NullDispatch<YIClient7>, NullDispatch<YIClient8>, NullDispatch<YIClient9>,
+                           NullDispatch<YIClient10>, YIClient11, YIMemory> {
  public:
-  // A new client with one reference; null when memory runs out.
-  static LegacyClient* Create(V2Client* host);
-
   YIClient* AsClient() { return this; }
   YIMemory* AsMemory() { return this; }
-
-  // The shared IUnknown of every companion.
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   // YIClient
   void GetUserAgent(WCHAR** text) override;
@@ -179,7 +166,8 @@ class LegacyClient final : public YIClient,
   HRESULT STDMETHODCALLTYPE GetRelocateUrl(int id, WCHAR** address) override;
 
  private:
-  explicit LegacyClient(V2Client* host);
+  friend ComObject;
+  explicit LegacyClient(LegacyHost* host);
 
   bool ReadBoolSetting(const char16_t* key);
   // Applies the settings to the page; true when that navigated it to the address.
@@ -187,9 +175,8 @@ class LegacyClient final : public YIClient,
   int ReadIntSetting(const char16_t* key);
   std::u16string ReadText(const char16_t* key);
 
-  std::atomic<LONG> refs_{1};
   PropertyServicePtr properties_;
-  V2Client* host_;  // not owned; outlives the client
+  LegacyHost* host_;  // not owned; outlives the client
   std::deque<std::pair<int, int>> pairs_;
   // Old listeners of core events by event name, one reference each, and the core listener that
   // EventService sees for all of them (made on first use).

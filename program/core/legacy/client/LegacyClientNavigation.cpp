@@ -5,10 +5,10 @@
 // thread.
 #include "client/LegacyClient.h"
 
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
+#include "base/LegacyHost.h"
 #include "core_library/ValueObjects.h"
-#include "host/V2Client.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
@@ -121,7 +121,7 @@ OpenMode ApplyOpenModeTable(int mode, bool activateSetting, YzITabController* co
 }
 
 // A new tab through the host, which lets the old plug-ins veto it.
-ComPtr<YIWindow> OpenTab(V2Client* host, const std::u16string& engine, const WCHAR* address,
+ComPtr<YIWindow> OpenTab(LegacyHost* host, const std::u16string& engine, const WCHAR* address,
                          const std::u16string& fixed, const OpenMode& open, YIWindow* opener) {
   if (!host) return {};
   return ComPtr<YIWindow>::Adopt(host->OpenLegacyTab(engine.c_str(), address ? fixed.c_str() : nullptr, open.activate,

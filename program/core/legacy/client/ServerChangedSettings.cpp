@@ -4,11 +4,11 @@
 // stored text is dropped. UI thread.
 #include <cstring>
 
+#include "base/LegacyHelpers.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/FlatIni.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIIniProfile.h"
-#include "host/LegacyHelpers.h"
 #include "platform/utf16.h"
 
 namespace {

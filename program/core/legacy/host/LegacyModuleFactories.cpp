@@ -1,7 +1,5 @@
 #include "host/LegacyModuleFactories.h"
 
-#include <new>
-
 #include "extension/jump_list_extension/JumpListManager.h"
 #include "modules/colormanager/ColorManagerModule.h"
 #include "modules/databasemanager/DatabaseManagerModule.h"
@@ -23,23 +21,10 @@ IUnknown* CreateDatabaseManagerModule() { return MakeLegacyModule<DatabaseManage
 IUnknown* CreateThreadManagerModule() { return MakeLegacyModule<ThreadManagerModule>(); }
 IUnknown* CreateWindowManagerModule() { return MakeLegacyModule<WindowManagerModule>(); }
 
-IUnknown* CreateSkinManagerModule() {
-  auto* module = new (std::nothrow) SkinManager();
-  if (!module) return nullptr;
-  module->AddRef();
-  return static_cast<YISkinManager*>(module);
-}
-
+IUnknown* CreateSkinManagerModule() { return static_cast<YISkinManager*>(SkinManager::Make().Detach()); }
 IUnknown* CreateResourceManagerModule() {
-  auto* module = new (std::nothrow) ResourceManagerModule();
-  if (!module) return nullptr;
-  module->AddRef();
-  return static_cast<YIResourceManager*>(module);
+  return static_cast<YIResourceManager*>(ResourceManagerModule::Make().Detach());
 }
-
 IUnknown* CreateJumpListExtensionModule() {
-  auto* module = new (std::nothrow) JumpListManager();
-  if (!module) return nullptr;
-  module->AddRef();
-  return static_cast<YIJumpListManager*>(module);
+  return static_cast<YIJumpListManager*>(JumpListManager::Make().Detach());
 }

@@ -94,7 +94,7 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
   SetMainWindowTitle(mainWindow_, nullptr);
   RegisterClientEventListener();
   _YyxSetMainThreadId(GetCurrentThreadId());
-  g_legacyClient = LegacyClient::Create(this);
+  g_legacyClient = LegacyClient::Make(this).Detach();
   YyxInit(g_legacyClient ? g_legacyClient->AsClient() : nullptr, g_legacyClient ? g_legacyClient->AsMemory() : nullptr);
   initialized_ = true;
   browserPlugins_ = std::make_unique<BrowserPluginView>();

@@ -11,34 +11,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/BrowserPluginView.h"
+#include "base/LegacyHelpers.h"
+#include "base/LegacyHost.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIPlugin.h"
-#include "host/LegacyHelpers.h"
-#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YIBrowser.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YPlugin.h"
 #include "platform/com/object.h"
 
 class LegacyClient;
 class YSetting;
 
-// How the legacy side reads the browser plug-ins once they are loaded.
-class BrowserPluginView {
- public:
-  void SetPlugins(const std::vector<std::unique_ptr<YPlugin>>* plugins) { plugins_ = plugins; }
-  int CountPlugins(bool onlyYes) const;
-  // The list index of the n-th (from 0) plug-in that answers yes; 0 when there are fewer.
-  std::size_t IndexOfNth(int n) const;
-  // Both throw std::out_of_range for an index at or past the end.
-  std::u16string GetPluginGuid(std::size_t index) const;
-  std::u16string GetEngineGuid(std::size_t index, bool byYesOrder) const;
-
- private:
-  const std::vector<std::unique_ptr<YPlugin>>* plugins_ = nullptr;
-};
-
-class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLoader, YzIPlugin> {
+class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLoader, YzIPlugin>, public LegacyHost {
  public:
   // YzIV2Client
   STDMETHODIMP Initialize(UINT initType, IUnknown* owner) override;
@@ -52,25 +39,20 @@ class V2Client final : public tw::ComObject<V2Client, YzIV2Client, YzIV2PluginLo
   STDMETHODIMP GetGUID(YzIString** guid) override;
   STDMETHODIMP GetVersion(YzIString** version) override;
 
-  // True when a filter of the chain took the message.
-  bool PreTranslateMessage(const MSG& message);
-
-  HWND MainWindow() const { return mainWindow_; }
-  DWORD UiThreadForHook() const;
-  const std::u16string& StyleName() const { return styleName_; }
-  // The loaded old plug-in of a GUID text with a new reference, or null.
-  YIPlugin* FindPlugin(const std::u16string& guid) const;
-  int GetPluginCount() const { return int(allPlugins_.size()); }
-  // The index must be below GetPluginCount.
-  YIPlugin* GetPlugin(int index) const;
-  BrowserPluginView* BrowserPlugins() const { return browserPlugins_.get(); }
-
-  // A new placeholder old browser with one reference, or null; the argument is not used.
-  YIBrowser* CreatePlaceholderBrowser(IUnknown* unused);
-  // Opens a tab for an old-interface navigation unless an old plug-in vetoes it: the new tab's
-  // window with one reference, or null. The arguments the host does not use keep their places.
+  // LegacyHost
+  bool PreTranslateMessage(const MSG& message) override;
+  HWND MainWindow() const override { return mainWindow_; }
+  const std::u16string& StyleName() const override { return styleName_; }
+  YIPlugin* FindPlugin(const std::u16string& guid) const override;
+  int GetPluginCount() const override { return int(allPlugins_.size()); }
+  YIPlugin* GetPlugin(int index) const override;
+  BrowserPluginView* BrowserPlugins() const override { return browserPlugins_.get(); }
+  YIBrowser* CreatePlaceholderBrowser(IUnknown* unused) override;
   YIWindow* OpenLegacyTab(const WCHAR* engine, const WCHAR* uri, int active, int newGroup, const WCHAR* groupId,
-                          IUnknown* opener, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR);
+                          IUnknown* opener, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR,
+                          UINT_PTR) override;
+
+  DWORD UiThreadForHook() const;
 
   // The caption listeners: the active tab's title, a window's new title, a browser's title.
   HRESULT OnTabTitleEvent(LPCWSTR eventId, YzIEvent* event);

@@ -1,8 +1,8 @@
 // The main window's caption: the product name, followed by " - [" title "]" of the page the
 // user sees. Refreshed when the active tab or group changes, when an old-interface window
 // reports a new title and when a browser reports a title or a finished load.
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "core_library/ServiceLookup.h"
 #include "host/V2Client.h"
 #include "platform/user.h"

@@ -4,10 +4,12 @@
 // registered as page engines, and everything undone in reverse at Terminate.
 #include <stdexcept>
 
-#include "host/V2Client.h"
+#include "base/BrowserPluginView.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIWidgetService.h"
+#include "host/V2Client.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "ombrixlib/YSetting.h"
 #include "ombrixlib/YyxInit.h"
@@ -24,12 +26,6 @@ constexpr char16_t kMissing[] = u"-Error-";
 constexpr const char16_t* kSystemModules[] = {
     u"IniProfile.yx",  u"DatabaseManager.yx", u"ActionManager.yx", u"EventManager.yx", u"ResourceManager.yx",
     u"SearchEngineManager.yx", u"SkinManager.yx", u"WindowManager.yx", u"SmartUpdater.yx", u"ThreadManager.yx"};
-
-std::u16string DirectoryPath(YzIDirectoryService* directories, const char16_t* key) {
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return GetStdStringFromInterface(path.Get(), u"");
-}
 
 // Keys are numbered from 1; the first missing one ends the section.
 void ReadPluginsIniSection(YSetting& setting, const char16_t* section, std::vector<std::u16string>& list) {
@@ -81,23 +77,6 @@ bool LoadPluginGroup(const char16_t* subFolder, std::vector<std::unique_ptr<YPlu
   return all;
 }
 
-std::u16string PluginGuidOf(YIPlugin* plugin) {
-  FrameworkStringBuffer guid;
-  if (plugin) plugin->GetPluginGuid(guid.Put());
-  return guid.Text();
-}
-
-std::u16string EngineGuidOf(YIBrowserFactory* factory) {
-  FrameworkStringBuffer guid;
-  if (factory) factory->GetEngineGuid(guid.Put());
-  return guid.Text();
-}
-
-ComPtr<YIBrowserFactory> FactoryOf(YPlugin& plugin) {
-  ComPtr<YIPlugin> object = ComPtr<YIPlugin>::Adopt(plugin.GetPluginInterface());
-  return object.As<YIBrowserFactory>();
-}
-
 ComPtr<YIProfileSetting> IniProfile() {
   return ComPtr<YIProfileSetting>::FromHolder(GetPluginHolder("IniProfile.yx"));
 }
@@ -120,37 +99,6 @@ void UnregisterPluginWidget(Kind* plugin) {
 }
 
 }  // namespace
-
-int BrowserPluginView::CountPlugins(bool onlyYes) const {
-  if (!plugins_) return 0;
-  if (!onlyYes) return int(plugins_->size());
-  int count = 0;
-  for (const auto& plugin : *plugins_)
-    if (auto factory = FactoryOf(*plugin); factory && factory->IsAvailable()) ++count;
-  return count;
-}
-
-std::size_t BrowserPluginView::IndexOfNth(int n) const {
-  if (!plugins_) return 0;
-  int seen = 0;
-  for (std::size_t i = 0; i < plugins_->size(); ++i) {
-    auto factory = FactoryOf(*(*plugins_)[i]);
-    if (factory && factory->IsAvailable() && seen++ == n) return i;
-  }
-  return 0;
-}
-
-std::u16string BrowserPluginView::GetPluginGuid(std::size_t index) const {
-  if (!plugins_ || index >= plugins_->size()) throw std::out_of_range("browser plug-in index");
-  ComPtr<YIPlugin> object = ComPtr<YIPlugin>::Adopt((*plugins_)[index]->GetPluginInterface());
-  return PluginGuidOf(object.Get());
-}
-
-std::u16string BrowserPluginView::GetEngineGuid(std::size_t index, bool byYesOrder) const {
-  if (byYesOrder) index = IndexOfNth(int(index));
-  if (!plugins_ || index >= plugins_->size()) throw std::out_of_range("browser plug-in index");
-  return EngineGuidOf(FactoryOf(*(*plugins_)[index]).Get());
-}
 
 bool V2Client::ReadPluginsIni() {
   auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");

@@ -3,9 +3,9 @@
 // unloaded while the browser runs.
 #include <algorithm>
 
-#include "LegacyTabModelInterfaces.h"
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "browser/PlaceholderBrowser.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
@@ -39,11 +39,10 @@ ComPtr<YzIStringArray> AsStringArray(YzIStringArray* names) {
 }  // namespace
 
 YIBrowser* V2Client::CreatePlaceholderBrowser(IUnknown*) {
-  DummyBrowserFactory* factory = DummyBrowserFactory::Create();
+  tw::ComRef<DummyBrowserFactory> factory = DummyBrowserFactory::Make();
   if (!factory) return nullptr;
   YIBrowser* browser = nullptr;
   if (!factory->CreateInstance(__uuidof(YIBrowser), reinterpret_cast<void**>(&browser))) browser = nullptr;
-  factory->Release();
   return browser;
 }
 

@@ -2,7 +2,7 @@
 // action and event manager modules, their tool bar, panel and dock windows become widgets
 // registered under their GUID texts, the browser plug-ins become page engines, and the tab
 // manager gets the host's tab observer.
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "bridge/WindowEventBridge.h"
 #include "browser/LegacyBrowser.h"
 #include "browser/LegacyTabObserver.h"
@@ -93,10 +93,8 @@ void V2Client::RegisterPluginEventSinks() {
   LegacyInterfacePtr<YIEventManager> events = ClientModule<YIEventManager>();
   if (!events) return;
   // The core's own sink goes first, so that it hears every old event before the plug-ins do.
-  if (WindowEventBridge* bridge = WindowEventBridge::Create()) {
-    events->AddSink(static_cast<YIWindowEventSink*>(bridge));
-    bridge->Release();
-  }
+  if (tw::ComRef<WindowEventBridge> bridge = WindowEventBridge::Make())
+    events->AddSink(static_cast<YIWindowEventSink*>(bridge.Get()));
   for (YPlugin* plugin : allPlugins_) {
     ComPtr<YIPlugin> object = ComPtr<YIPlugin>::Adopt(plugin->GetPluginInterface());
     if (object) events->AddPlugin(object.Get());

@@ -1,39 +1,26 @@
-// The skeleton every small built-in legacy module shares: QueryInterface over IUnknown,
-// YIPlugin and the module's own interface ids, an atomic count that starts at 0 (the factory
-// takes the first reference), the do-nothing IDispatch members, the start and end hooks, the
-// module's GUID text and version 100. UI thread; the count is atomic.
+// The skeleton every small built-in legacy module shares: a COM object answering IUnknown,
+// YIPlugin, the module's main interface and its further ids, the do-nothing IDispatch members,
+// the start and end hooks, the module's GUID text and version 100. UI thread; the count is
+// atomic.
 #pragma once
 
-#include <atomic>
-#include <initializer_list>
-#include <new>
-#include <vector>
+#include <string>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YObject.h"
+#include "platform/com/object.h"
 
-// Main is the module's main interface, derived from YIPlugin.
-template <class Main>
-class LegacyModule : public NullDispatch<Main>, public YObject {
+// The entry of a module's main interface Main (derived from YIPlugin): it answers as Main under
+// Main's id, YIPlugin's and the further ids MoreIds.
+template <class Main, IID... MoreIds>
+using ModuleInterface = tw::AlsoAnswers<NullDispatch<Main>, __uuidof(YIPlugin), MoreIds...>;
+
+// Self is the module's class; its first entry is its ModuleInterface, which also answers
+// IUnknown, and the further entries are the other interfaces it implements (tw::ComObject's).
+template <class Self, class MainEntry, class... MoreEntries>
+class LegacyModule : public tw::ComObject<Self, MainEntry, MoreEntries...>, public YObject {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || Answers(iid)) {
-      *out = static_cast<Main*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0 && deleteOnRelease_) delete this;
-    return left;
-  }
-
   bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
   bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
   void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override {
@@ -42,27 +29,15 @@ class LegacyModule : public NullDispatch<Main>, public YObject {
   int STDMETHODCALLTYPE GetPluginVersion() override { return 100; }
 
  protected:
-  LegacyModule(const char16_t* guidText, std::initializer_list<IID> ownIds) : guid_(guidText), ownIds_(ownIds) {}
+  explicit LegacyModule(const char16_t* guidText) : guid_(guidText) {}
 
  private:
-  bool Answers(REFIID iid) const {
-    for (const IID& id : ownIds_)
-      if (id == iid) return true;
-    return false;
-  }
-
-  std::atomic<ULONG> refs_{0};
-  const bool deleteOnRelease_ = true;
   const std::u16string guid_;
-  const std::vector<IID> ownIds_;
 };
 
 // The table's factory of a module: the new object with its first reference, as IUnknown; null
 // when memory runs out.
 template <class Module>
 IUnknown* MakeLegacyModule() {
-  auto* module = new (std::nothrow) Module();
-  if (!module) return nullptr;
-  module->AddRef();
-  return static_cast<YIPlugin*>(module);
+  return static_cast<YIPlugin*>(Module::Make().Detach());
 }

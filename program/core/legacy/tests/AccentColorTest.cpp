@@ -53,7 +53,7 @@ TEST(AccentColorTest, ConversionsRefuseOutOfRangeValuesAndRoundTripGreys) {
 using AccentColorClientTest = legacy_testing::LegacyServicesTest;
 
 TEST_F(AccentColorClientTest, WithoutDesktopCompositionTheClientHasNoAccentColour) {
-  LegacyClient* client = LegacyClient::Create(nullptr);
+  LegacyClient* client = LegacyClient::Make(nullptr).Detach();
   COLORREF colour = 0x12345678;
   EXPECT_EQ(E_POINTER, client->GetAccentColor(nullptr));
   EXPECT_EQ(E_NOTIMPL, client->GetAccentColor(&colour));
@@ -66,7 +66,7 @@ TEST_F(AccentColorClientTest, WithoutDesktopCompositionTheClientHasNoAccentColou
 namespace {
 
 TEST_F(AccentColorClientTest, ClientSettingsAndPropertiesAreReadAndWrittenByKey) {
-  LegacyClient* client = LegacyClient::Create(nullptr);
+  LegacyClient* client = LegacyClient::Make(nullptr).Detach();
   WCHAR* text = nullptr;
   EXPECT_EQ(E_INVALIDARG, client->GetClientSetting(nullptr, u"HomePage", &text));
   EXPECT_EQ(E_POINTER, client->GetProperty(u"x", nullptr));

@@ -3,19 +3,19 @@
 #include <filesystem>
 #include <set>
 
+#include "DockPluginDefaults.h"
 #include "LegacyBrowserTestSupport.h"
+#include "NullActionManager.h"
+#include "base/LegacyEventSinks.h"
+#include "browser/LegacyWindow.h"
 #include "client/ClientEventHandlers.h"
 #include "client/ClientEventListener.h"
-#include "browser/LegacyEventSinks.h"
-#include "browser/LegacyWindow.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/testing/FakeWindow.h"
-#include "DockPluginDefaults.h"
-#include "NullActionManager.h"
-#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YActionData.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"
@@ -631,7 +631,7 @@ class RecordingGraphicResourceService final
 TEST_F(ClientEventListenerTest, ANewTabIsAnnouncedToTheOldSinksButNotToTheCoresOwnBridges) {
   FakeTabManager tabs;
   plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs));
-  ComPtr<LegacyWindow> window(LegacyWindow::Create(host_.Get()));
+  ComPtr<LegacyWindow> window = ComPtr<LegacyWindow>::Adopt(LegacyWindow::Create(host_.Get()).Detach());
   ComPtr<FakeTab> tab = FakeTab::Make(u"t1", nullptr);
   tabs.controller.entries.push_back({tab, UnknownPtr(static_cast<YIWindow*>(window.Get()))});
   RecordingWindowSink oldSink(false), bridge(true);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIPluginKinds.h"
 #include "platform/com/object.h"
 

@@ -70,7 +70,7 @@ class JumpListTest : public LegacyServicesTest {
     plugins_.plugins["readclientsetting.yx"] = UnknownPtr::Adopt(CreateReadClientSettingModule());
     plugins_.plugins[MakeContract("HistoryManager")] = UnknownPtr(static_cast<YzIHistoryManager*>(&history_));
     plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs_));
-    client_ = LegacyClient::Create(nullptr);
+    client_ = LegacyClient::Make(nullptr).Detach();
     YyxInit(client_->AsClient(), client_->AsMemory());
   }
   ~JumpListTest() override {

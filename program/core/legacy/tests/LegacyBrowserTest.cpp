@@ -66,12 +66,12 @@ TEST(LegacyBrowserHelpersTest, AddressesTravelAsFullWidthLowerCaseHex) {
 }
 
 TEST(PlaceholderBrowserTest, FactoryMakesOnlyForTheBaseIdAndTheBrowserKeepsValuesAndItsWindow) {
-  DummyBrowserFactory* factory = DummyBrowserFactory::Create();
+  tw::ComRef<DummyBrowserFactory> factory = DummyBrowserFactory::Make();
   void* made = reinterpret_cast<void*>(1);
   EXPECT_FALSE(factory->CreateInstance(kYIBrowserViewId, &made));
   EXPECT_EQ(reinterpret_cast<void*>(1), made);
   ASSERT_TRUE(factory->CreateInstance(__uuidof(YIBrowser), &made));
-  factory->Release();
+  factory.Reset();
   ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(static_cast<YIBrowser*>(made));
   WCHAR* text = nullptr;
   browser->GetLocationUrl(&text);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "LegacyTabModelInterfaces.h"
 #include "LegacyTestSupport.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "browser/NullBrowser.h"
 #include "client/LegacyClient.h"
 #include "core_library/CallableAdapters.h"
@@ -361,7 +361,7 @@ class LegacyBrowserTest : public LegacyServicesTest {
     plugins_.plugins["eventmanager.yx"] = UnknownPtr::Adopt(CreateEventManagerModule());
     properties_.values[u"app.product.name"] = u"Tarnwick";
     host_ = ComPtr<V2Client>::Adopt(static_cast<V2Client*>(static_cast<YzIPlugin*>(CreateV2Client())));
-    client_ = LegacyClient::Create(host_.Get());
+    client_ = LegacyClient::Make(host_.Get()).Detach();
     YyxInit(client_->AsClient(), client_->AsMemory());
     host_->AddPluginForTesting(plugin_.pluginGuid, &plugin_);
   }

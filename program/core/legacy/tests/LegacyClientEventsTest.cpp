@@ -91,7 +91,7 @@ class LegacyClientEventsTest : public LegacyServicesTest {
   FakeEventService events_;
   core_library::testing::FakePluginService plugins_;
   FakeActionManager actions_;
-  LegacyClient* client_ = LegacyClient::Create(nullptr);
+  LegacyClient* client_ = LegacyClient::Make(nullptr).Detach();
 };
 
 TEST_F(LegacyClientEventsTest, OldListenersOfANameShareOneSubscriptionAndHearItsParametersAsJson) {

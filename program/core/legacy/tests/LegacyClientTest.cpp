@@ -21,7 +21,7 @@ class LegacyClientTest : public LegacyServicesTest {
   ~LegacyClientTest() override {
     if (client_) client_->Release();
   }
-  LegacyClient* client_ = LegacyClient::Create(nullptr);
+  LegacyClient* client_ = LegacyClient::Make(nullptr).Detach();
 };
 
 TEST_F(LegacyClientTest, IUnknownIsTheSecondInterfaceFromEveryCompanion) {

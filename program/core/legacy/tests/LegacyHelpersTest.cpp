@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "base/LegacyHelpers.h"
 #include "core_library/ValueObjects.h"
-#include "host/LegacyHelpers.h"
 #include "platform/kernel.h"
 
 namespace {

@@ -94,7 +94,7 @@ class LegacyModuleTest : public LegacyServicesTest {
     // The legacy modules' timers do not run in these tests.
     tasks_.refusesDelayedTasks = true;
     core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
-    client_ = LegacyClient::Create(nullptr);
+    client_ = LegacyClient::Make(nullptr).Detach();
     YyxInit(client_->AsClient(), client_->AsMemory());
   }
   ~LegacyModuleTest() override {

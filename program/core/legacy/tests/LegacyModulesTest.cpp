@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "LegacyTestSupport.h"
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "host/LegacyModuleFactories.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "modules/ini_profile/IniProfileModule.h"

@@ -2,7 +2,7 @@
 // plays only a few of them. Uncounted; test thread only.
 #pragma once
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIActionManager.h"
 
 namespace legacy_testing {

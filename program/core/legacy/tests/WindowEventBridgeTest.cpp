@@ -31,7 +31,7 @@ class CloseSink final : public NullDispatch<YIWindowEvent4> {
 
 class WindowEventBridgeTest : public LegacyBrowserTest {
  protected:
-  WindowEventBridgeTest() : bridge_(ComPtr<WindowEventBridge>::Adopt(WindowEventBridge::Create())) {}
+  WindowEventBridgeTest() : bridge_(ComPtr<WindowEventBridge>::Adopt(WindowEventBridge::Make().Detach())) {}
   Texts LastOf(const std::u16string& name) {
     auto fired = events_.Named(name);
     return fired.empty() ? Texts{} : fired.back().parameters;

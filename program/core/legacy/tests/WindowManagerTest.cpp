@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "LegacyBrowserTestSupport.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyEventSinks.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 
 namespace legacy_testing {

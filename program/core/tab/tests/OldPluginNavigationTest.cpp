@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TabTestSupport.h"
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "browser/LegacyTabObserver.h"
 #include "client/LegacyClient.h"
 #include "host/V2Client.h"
@@ -18,7 +18,7 @@ class OldPluginNavigationTest : public ::testing::Test {
  protected:
   OldPluginNavigationTest() {
     host = ComPtr<V2Client>::Adopt(static_cast<V2Client*>(static_cast<YzIPlugin*>(CreateV2Client())));
-    client = LegacyClient::Create(host.Get());
+    client = LegacyClient::Make(host.Get()).Detach();
     YyxInit(client->AsClient(), client->AsMemory());
     // The tabs' browser objects are the legacy host's tab windows, as for every old engine.
     observer = LegacyTabObserver::Make(host.Get(), nullptr);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "core_library/FileProperties.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ShellHelpers.h"
@@ -160,7 +160,7 @@ class JumpListListener final : public tw::ComObject<JumpListListener, YzIEventLi
 };
 
 JumpListManager::JumpListManager()
-    : LegacyModule(kModuleGuid, {__uuidof(YIJumpListManager)}),
+    : LegacyModule(kModuleGuid),
       subscriptions_(ComPtr<EventSubscriptions>(EventSubscriptions::Make())) {
   if (HasJumpLists()) {
     // The client's path of the program, as its path id 35 gives it.
@@ -181,19 +181,6 @@ JumpListManager::~JumpListManager() {
   for (auto& listener : listeners_)
     if (listener) listener->CutOff();
   subscriptions_.Reset();
-}
-
-STDMETHODIMP JumpListManager::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == __uuidof(YIEventSink) || iid == __uuidof(YIJumpListRefreshSink)) {
-    *out = static_cast<YIJumpListRefreshSink*>(this);
-  } else if (iid == __uuidof(YIActionProvider)) {
-    *out = static_cast<YIActionProvider*>(this);
-  } else {
-    return LegacyModule::QueryInterface(iid, out);
-  }
-  AddRef();
-  return S_OK;
 }
 
 bool JumpListManager::InitializePlugin() {

@@ -10,9 +10,9 @@
 
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIGraphicResourceService.h"
-#include "ombrixlib/YIPluginKinds.h"
 #include "modules/LegacyModule.h"
 #include "modules/event_manager/EventManagerModule.h"
+#include "ombrixlib/YIPluginKinds.h"
 #include "platform/shell/destinationlist.h"
 
 class YIJumpListManager : public YIPlugin {
@@ -34,16 +34,15 @@ TW_DECLARE_INTERFACE_ID(YIJumpListRefreshSink, "B831D024-63F5-4A8D-B5BB-D7FE568F
 
 class JumpListListener;
 
-class JumpListManager final : public LegacyModule<YIJumpListManager>,
-                              public NullDispatch<YIJumpListRefreshSink>,
-                              public NullDispatch<YIActionProvider> {
+// The refresh sink answers as the plain event sink too.
+class JumpListManager final
+    : public LegacyModule<JumpListManager, ModuleInterface<YIJumpListManager>,
+                          tw::AlsoAnswers<NullDispatch<YIJumpListRefreshSink>, __uuidof(YIEventSink)>,
+                          NullDispatch<YIActionProvider>> {
  public:
   JumpListManager();
 
-  // One count and one set of start and end hooks for the three interfaces.
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return LegacyModule::AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return LegacyModule::Release(); }
+  // One set of start and end hooks for the three interfaces.
   bool STDMETHODCALLTYPE InitializePlugin() override;
   bool STDMETHODCALLTYPE FinalizePlugin() override;
   void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { LegacyModule::GetPluginGuid(guid); }

@@ -20,7 +20,7 @@ ComPtr<YISkinColors> SkinColors() {
 }  // namespace
 
 ColorManagerModule::ColorManagerModule()
-    : LegacyModule(u"{6C3DEE9F-03DB-4672-81B3-CB929D80F6B9}", {__uuidof(YISkinColors)}) {}
+    : LegacyModule(u"{6C3DEE9F-03DB-4672-81B3-CB929D80F6B9}") {}
 
 int ColorManagerModule::GetColorSource(int colorId) {
   auto colors = SkinColors();

@@ -7,7 +7,7 @@
 
 // It answers the skin manager's colour interface under that interface's id; every call goes on to
 // the skin manager, and answers 0 when the skin manager cannot be reached.
-class ColorManagerModule final : public LegacyModule<YISkinColors> {
+class ColorManagerModule final : public LegacyModule<ColorManagerModule, ModuleInterface<YISkinColors>> {
  public:
   ColorManagerModule();
   int STDMETHODCALLTYPE GetColorSource(int colorId) override;

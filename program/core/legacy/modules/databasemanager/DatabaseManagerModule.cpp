@@ -263,8 +263,7 @@ class DatabaseConnection final : public tw::ComObject<DatabaseConnection, Databa
 }  // namespace
 
 DatabaseManagerModule::DatabaseManagerModule()
-    : LegacyModule(u"{AD96F956-F16D-4915-8512-272D96B641B7}",
-                   {__uuidof(YIDatabaseManager), tw::GuidFromText("BC30F8FE-5BE6-437D-B6A8-8773A2B30926")}) {}
+    : LegacyModule(u"{AD96F956-F16D-4915-8512-272D96B641B7}") {}
 
 bool DatabaseManagerModule::InitializePlugin() {
   sqlite3_os_init();

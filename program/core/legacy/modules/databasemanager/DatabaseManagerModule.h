@@ -98,7 +98,7 @@ class YIDatabaseManager : public YIPlugin {
 };
 TW_DECLARE_INTERFACE_ID(YIDatabaseManager, "D5A7E47E-FC81-4A4A-A8C4-C262A0DEADA5")
 
-class DatabaseManagerModule final : public LegacyModule<YIDatabaseManager> {
+class DatabaseManagerModule final : public LegacyModule<DatabaseManagerModule, ModuleInterface<YIDatabaseManager, tw::GuidFromText("BC30F8FE-5BE6-437D-B6A8-8773A2B30926")>> {
  public:
   DatabaseManagerModule();
 

@@ -181,7 +181,7 @@ class DropTarget final : public tw::ComObject<DropTarget, IDropTarget> {
 };
 
 DragDropManagerModule::DragDropManagerModule()
-    : LegacyModule(u"{A04B4EF8-0B93-4bb6-B9A7-D46FD926D675}", {__uuidof(YIDragDropManager)}) {}
+    : LegacyModule(u"{A04B4EF8-0B93-4bb6-B9A7-D46FD926D675}") {}
 
 DragDropManagerModule::~DragDropManagerModule() { FinalizePlugin(); }
 

@@ -42,7 +42,7 @@ TW_DECLARE_INTERFACE_ID(YIDragDropManager, "11EEC675-82CD-4DEC-AD58-8F59B343E261
 
 class DropTarget;
 
-class DragDropManagerModule final : public LegacyModule<YIDragDropManager> {
+class DragDropManagerModule final : public LegacyModule<DragDropManagerModule, ModuleInterface<YIDragDropManager>> {
  public:
   DragDropManagerModule();
 

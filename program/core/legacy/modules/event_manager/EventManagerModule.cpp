@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr IID kEventManagerId = __uuidof(YIEventManager);
-
 // A new reference of the sink's own YIEventSink interface.
 YIEventSink* SinkInterfaceOf(YIEventSink* sink) {
   YIEventSink* own = nullptr;
@@ -13,7 +11,7 @@ YIEventSink* SinkInterfaceOf(YIEventSink* sink) {
 
 }  // namespace
 
-EventManagerModule::EventManagerModule() : LegacyModule(u"{4C83E447-86DB-41c4-B1FA-5CC3F3F31E9D}", {kEventManagerId}) {}
+EventManagerModule::EventManagerModule() : LegacyModule(u"{4C83E447-86DB-41c4-B1FA-5CC3F3F31E9D}") {}
 
 EventManagerModule::~EventManagerModule() { Clear(); }
 

@@ -9,11 +9,11 @@
 #include <map>
 #include <vector>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "modules/LegacyModule.h"
 #include "ombrixlib/YIEventSinks.h"
 
-class EventManagerModule final : public LegacyModule<YIEventManager> {
+class EventManagerModule final : public LegacyModule<EventManagerModule, ModuleInterface<YIEventManager>> {
  public:
   EventManagerModule();
 

@@ -1,5 +1,6 @@
 #include "modules/ini_profile/IniProfileModule.h"
 
+#include "core_library/DirectoryPaths.h"
 #include "core_library/YzIDirectoryService.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxMemory.h"
@@ -8,8 +9,6 @@
 #include "platform/utf16.h"
 
 namespace {
-
-constexpr IID kProfileSettingId = __uuidof(YIProfileSetting);
 
 // Another process may hold the settings file for a moment (a second start, a backup tool): the
 // open is tried five times, this far apart, before the user is told.
@@ -64,7 +63,7 @@ bool FileExists(const std::u16string& path) { return !path.empty() && PathFileEx
 }  // namespace
 
 IniProfileModule::IniProfileModule()
-    : LegacyModule(u"{BBD77922-215B-48db-98CA-B9C14F68615C}", {kProfileSettingId}),
+    : LegacyModule(u"{BBD77922-215B-48db-98CA-B9C14F68615C}"),
       setting_(std::make_unique<YSetting>()) {}
 
 IniProfileModule::~IniProfileModule() = default;
@@ -81,10 +80,7 @@ bool IniProfileModule::Open() {
   properties_ = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties_) return false;
   std::u16string path;
-  if (auto directories = ServiceByName<YzIDirectoryService>("DirectoryService")) {
-    StringPtr text;
-    if (SUCCEEDED(directories->GetPath(u"file.user.ini", text.Put()))) path = GetStdStringFromInterface(text.Get(), u"");
-  }
+  path = DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.user.ini");
   if (!FileExists(path)) {
     const std::u16string backup = path + u".old";
     if (FileExists(backup)) {

@@ -30,7 +30,7 @@ class YIProfileSetting : public YIPlugin {
 };
 TW_DECLARE_INTERFACE_ID(YIProfileSetting, "BAF645ED-55AD-4658-B0CC-AD4E86334293")
 
-class IniProfileModule final : public LegacyModule<YIProfileSetting> {
+class IniProfileModule final : public LegacyModule<IniProfileModule, ModuleInterface<YIProfileSetting>> {
  public:
   IniProfileModule();
 

@@ -1,5 +1,6 @@
 #include "modules/read_client_setting/ReadClientSettingModule.h"
 
+#include "core_library/Settings.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YyxProfile.h"
@@ -7,16 +8,13 @@
 
 namespace {
 
-constexpr IID kReaderId = __uuidof(YIClientSettingReader);
-
 std::u16string PropertyText(const char16_t* key) {
-  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-  StringPtr value;
-  if (!properties || FAILED(properties->GetValue(key, value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
+  return ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), key);
 }
 
-bool PropertyIsTrue(const char16_t* key) { return PropertyText(key) == u"true"; }
+bool PropertyIsTrue(const char16_t* key) {
+  return ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), key, false);
+}
 
 // Whether the process's data-execution prevention can no longer be turned off, where the
 // system has the function (Windows XP SP3 and later).
@@ -35,7 +33,7 @@ bool IsDepPermanent() {
 }  // namespace
 
 ReadClientSettingModule::ReadClientSettingModule()
-    : LegacyModule(u"{EDA235CD-B35A-4883-B893-9D56DA7C399B}", {kReaderId}) {}
+    : LegacyModule(u"{EDA235CD-B35A-4883-B893-9D56DA7C399B}") {}
 
 bool ReadClientSettingModule::GetSetting(int setting) {
   switch (setting) {

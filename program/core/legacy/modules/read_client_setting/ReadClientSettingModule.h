@@ -6,7 +6,7 @@
 #include "modules/LegacyModule.h"
 #include "ombrixlib/YIClientSettingReader.h"
 
-class ReadClientSettingModule final : public LegacyModule<YIClientSettingReader> {
+class ReadClientSettingModule final : public LegacyModule<ReadClientSettingModule, ModuleInterface<YIClientSettingReader>> {
  public:
   ReadClientSettingModule();
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 
 #include "core_library/ScreenDpi.h"
@@ -14,13 +13,6 @@
 
 namespace {
 
-constexpr IID kImageIds[] = {tw::GuidFromText("D56498CA-AFF5-4C91-8865-07EAF563E115"),
-                             tw::GuidFromText("E7A71FD8-05C6-427A-A9A8-149A890202D4")};
-constexpr IID kImageListIds[] = {tw::GuidFromText("11659FEC-BBAC-44BF-B393-AABAEF6ECCC0"),
-                                 tw::GuidFromText("0EA70E68-ECE3-477E-A7C3-ABBC070EF30A")};
-constexpr IID kGraphicsIds[] = {tw::GuidFromText("88B10B02-B2AC-4918-8B70-219E4B25B9CA"),
-                                tw::GuidFromText("9E437AF4-208B-4188-8890-4DE72B059EDF"),
-                                tw::GuidFromText("48ADBC60-2DBB-43F0-A638-CF576CB79D55")};
 constexpr COLORREF kMagenta = 0xFF00FF;
 constexpr int kStripWidth = 2048;
 
@@ -212,8 +204,6 @@ ImageDrawer* DrawerOf(YIImage* image) { return image ? static_cast<ImageDrawer*>
 SkinImage::SkinImage() : drawer_(std::make_unique<BitmapImageDrawer>(this)) {}
 SkinImage::~SkinImage() = default;
 
-STDMETHODIMP SkinImage::QueryInterface(REFIID iid, void** out) { return AnswerIds(iid, out, {kImageIds[0], kImageIds[1]}); }
-
 int SkinImage::GetWidth() { return bitmap_ ? int(bitmap_->GetWidth()) : 0; }
 int SkinImage::GetHeight() { return bitmap_ ? int(bitmap_->GetHeight()) : 0; }
 
@@ -359,8 +349,6 @@ IconImage::~IconImage() {
   if (icon_) DestroyIcon(icon_);
 }
 
-STDMETHODIMP IconImage::QueryInterface(REFIID iid, void** out) { return AnswerIds(iid, out, {kImageIds[0], kImageIds[1]}); }
-
 void IconImage::ReadSize() {
   const SIZE size = IconSize(icon_);
   width_ = size.cx;
@@ -396,10 +384,6 @@ HBITMAP IconImage::CreateHBitmap(COLORREF background) {
 
 ImageGraphics::~ImageGraphics() {
   if (graphics_ && dc_) graphics_->ReleaseHDC(dc_);
-}
-
-STDMETHODIMP ImageGraphics::QueryInterface(REFIID iid, void** out) {
-  return AnswerIds(iid, out, {kGraphicsIds[0], kGraphicsIds[1], kGraphicsIds[2]});
 }
 
 bool ImageGraphics::AttachDC(HDC dc) {
@@ -463,10 +447,6 @@ ImageStripList::~ImageStripList() {
   if (stripGraphics_) stripGraphics_->Release();
   if (strip_) strip_->Release();
   if (images_) images_->Release();
-}
-
-STDMETHODIMP ImageStripList::QueryInterface(REFIID iid, void** out) {
-  return AnswerIds(iid, out, {kImageListIds[0], kImageListIds[1]});
 }
 
 bool ImageStripList::AddImage(YIImage* image) {
@@ -575,20 +555,8 @@ void ImageStripList::DrawStretchToGraphics(int index, YIImageGraphics* graphics,
     graphics->DrawImageStretch(strip_, dstX, dstY, dstW, dstH, index * cellWidth_ + srcX, srcY, srcW, srcH);
 }
 
-SkinImage* NewSkinImage() {
-  auto* image = new (std::nothrow) SkinImage();
-  if (image) image->AddRef();
-  return image;
-}
+SkinImage* NewSkinImage() { return SkinImage::Make().Detach(); }
 
-IconImage* NewIconImage() {
-  auto* image = new (std::nothrow) IconImage();
-  if (image) image->AddRef();
-  return image;
-}
+IconImage* NewIconImage() { return IconImage::Make().Detach(); }
 
-ImageGraphics* NewImageGraphics() {
-  auto* graphics = new (std::nothrow) ImageGraphics();
-  if (graphics) graphics->AddRef();
-  return graphics;
-}
+ImageGraphics* NewImageGraphics() { return ImageGraphics::Make().Detach(); }

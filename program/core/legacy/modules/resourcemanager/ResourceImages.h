@@ -1,14 +1,14 @@
 // The drawing objects the resource manager hands out: bitmap images on GDI+ (SkinImage), icon
 // images (IconImage), graphics objects drawing into a DC or an image (ImageGraphics) and strip
-// image lists (ImageStripList). Each is reference-counted, starts at 0 and is given its first
-// reference by the operation that makes it. UI thread; the counts are atomic.
+// image lists (ImageStripList). Each is a COM object whose maker holds its first reference. UI
+// thread; the counts are atomic.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "ombrixlib/YIResourceManager.h"
+#include "platform/com/object.h"
 #include "platform/gdi.h"
 #include "platform/gdi/gdiplus.h"
 
@@ -29,39 +29,15 @@ class ImageDrawer {
   virtual Gdiplus::Bitmap* GetBitmap() = 0;
 };
 
-// The reference count and QueryInterface over a fixed list of ids.
-template <class Interface>
-class ResourceObject : public Interface {
- public:
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0 && deleteOnRelease_) delete this;
-    return left;
-  }
+// The older ids the library still asks the objects for.
+inline constexpr IID kOldImageId = tw::GuidFromText("E7A71FD8-05C6-427A-A9A8-149A890202D4");
+inline constexpr IID kOldImageListId = tw::GuidFromText("0EA70E68-ECE3-477E-A7C3-ABBC070EF30A");
+inline constexpr IID kOldGraphicsIds[] = {tw::GuidFromText("9E437AF4-208B-4188-8890-4DE72B059EDF"),
+                                          tw::GuidFromText("48ADBC60-2DBB-43F0-A638-CF576CB79D55")};
 
- protected:
-  virtual ~ResourceObject() = default;
-  HRESULT AnswerIds(REFIID iid, void** out, std::initializer_list<IID> ids) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    bool known = iid == IID_IUnknown;
-    for (const IID& id : ids) known = known || id == iid;
-    if (!known) return E_NOINTERFACE;
-    *out = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{0};
-  const bool deleteOnRelease_ = true;
-};
-
-class SkinImage final : public ResourceObject<YIImage> {
+class SkinImage final : public tw::ComObject<SkinImage, tw::AlsoAnswers<YIImage, kOldImageId>> {
  public:
   SkinImage();
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   int STDMETHODCALLTYPE GetWidth() override;
   int STDMETHODCALLTYPE GetHeight() override;
   HBITMAP STDMETHODCALLTYPE CreateHBitmap(COLORREF background) override;
@@ -90,10 +66,9 @@ class SkinImage final : public ResourceObject<YIImage> {
   std::vector<std::uint32_t> iconPixels_;  // backs the bitmap of a 32-bit icon
 };
 
-class IconImage final : public ResourceObject<YIImage> {
+class IconImage final : public tw::ComObject<IconImage, tw::AlsoAnswers<YIImage, kOldImageId>> {
  public:
   IconImage();
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   int STDMETHODCALLTYPE GetWidth() override { return width_; }
   int STDMETHODCALLTYPE GetHeight() override { return height_; }
   HBITMAP STDMETHODCALLTYPE CreateHBitmap(COLORREF background) override;
@@ -120,10 +95,10 @@ class IconImage final : public ResourceObject<YIImage> {
   std::unique_ptr<ImageDrawer> drawer_;
 };
 
-class ImageGraphics final : public ResourceObject<YIImageGraphics> {
+class ImageGraphics final
+    : public tw::ComObject<ImageGraphics, tw::AlsoAnswers<YIImageGraphics, kOldGraphicsIds[0], kOldGraphicsIds[1]>> {
  public:
   ImageGraphics() = default;
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   // Over an image, the DC is a copy of its pixels that is written back when the graphics goes.
   HDC STDMETHODCALLTYPE GetDC() override;
   void STDMETHODCALLTYPE DrawImage(YIImage* image, int x, int y, int w, int h) override;
@@ -149,11 +124,10 @@ class ImageGraphics final : public ResourceObject<YIImageGraphics> {
   HDC dc_ = nullptr;  // the DC handed out by GetDC
 };
 
-class ImageStripList final : public ResourceObject<YIImageListEx> {
+class ImageStripList final : public tw::ComObject<ImageStripList, tw::AlsoAnswers<YIImageListEx, kOldImageListId>> {
  public:
   // The strip comes from the resource manager's images; without them the list stays empty.
   explicit ImageStripList(YISkinImages* images);
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   bool STDMETHODCALLTYPE AddImage(YIImage* image) override;
   bool STDMETHODCALLTYPE AddImageList(YIImageListEx* list) override;
   bool STDMETHODCALLTYPE AddSkinImage(const WCHAR* name) override;

@@ -1,8 +1,8 @@
 #include "modules/resourcemanager/ResourceManagerModule.h"
 
 #include <cstdlib>
-#include <new>
 
+#include "core_library/DirectoryPaths.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
@@ -37,10 +37,7 @@ void DeleteFont(HFONT& font) {
 }
 
 std::u16string DirectoryPath(const char16_t* key) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return GetStdStringFromInterface(path.Get(), u"");
+  return ::DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key);
 }
 
 std::u16string SkinWidgetFolder() {
@@ -125,31 +122,6 @@ ResourceManagerModule::ResourceManagerModule() {
 ResourceManagerModule::~ResourceManagerModule() {
   skinFont_.Free();
   skinBoldFont_.Free();
-}
-
-STDMETHODIMP ResourceManagerModule::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIResourceManager))
-    *out = static_cast<YIResourceManager*>(this);
-  else if (iid == __uuidof(YIResourceFonts)) *out = static_cast<YIResourceFonts*>(this);
-  else if (iid == __uuidof(YISkinImages)) *out = static_cast<YISkinImages*>(this);
-  else if (iid == __uuidof(YIResourceFactory)) *out = static_cast<YIResourceFactory*>(this);
-  else if (iid == __uuidof(YIResourceEventSink)) *out = static_cast<YIResourceEventSink*>(this);
-  else if (iid == __uuidof(YIImageLoader)) *out = static_cast<YIImageLoader*>(this);
-  else if (iid == __uuidof(YISkinEventSink) || iid == __uuidof(YIEventSink)) *out = static_cast<YISkinEventSink*>(this);
-  else if (iid == __uuidof(YIResourceCacheSink)) *out = static_cast<YIResourceCacheSink*>(this);
-  else return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) ResourceManagerModule::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) ResourceManagerModule::Release() {
-  const ULONG left = --refs_;
-  if (left == 0 && deleteOnRelease_) delete this;
-  return left;
 }
 
 bool ResourceManagerModule::InitializePlugin() {
@@ -490,9 +462,7 @@ YIImage* ResourceManagerModule::CreateImage(int width, int height) {
 }
 
 YIImageListEx* ResourceManagerModule::CreateImageList() {
-  auto* list = new (std::nothrow) ImageStripList(this);
-  if (list) list->AddRef();
-  return list;
+  return ImageStripList::Make(static_cast<YISkinImages*>(this)).Detach();
 }
 
 YIImageGraphics* ResourceManagerModule::CreateGraphicsForDC(HDC dc) {

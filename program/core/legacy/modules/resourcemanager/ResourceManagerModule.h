@@ -7,14 +7,14 @@
 // it). UI thread; the count is atomic.
 #pragma once
 
-#include <atomic>
 #include <utility>
 #include <vector>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "modules/event_manager/EventManagerModule.h"
 #include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YObject.h"
+#include "platform/com/object.h"
 
 class YIResourceFonts : public IUnknown {
  public:
@@ -96,21 +96,16 @@ class ImageCache {
   bool invalid_ = false;
 };
 
-class ResourceManagerModule final : public NullDispatch<YIResourceManager>,
-                                    public YIResourceFonts,
-                                    public YISkinImages,
-                                    public YIResourceFactory,
-                                    public NullDispatch<YISkinEventSink>,
-                                    public NullDispatch<YIImageLoader>,
-                                    public NullDispatch<YIResourceEventSink>,
-                                    public NullDispatch<YIResourceCacheSink>,
-                                    public YObject {
+// The skin sink answers as the plain event sink.
+class ResourceManagerModule final
+    : public tw::ComObject<ResourceManagerModule, tw::AlsoAnswers<NullDispatch<YIResourceManager>, __uuidof(YIPlugin)>,
+                           YIResourceFonts, YISkinImages, YIResourceFactory,
+                           tw::AlsoAnswers<NullDispatch<YISkinEventSink>, __uuidof(YIEventSink)>,
+                           NullDispatch<YIImageLoader>, NullDispatch<YIResourceEventSink>,
+                           NullDispatch<YIResourceCacheSink>>,
+      public YObject {
  public:
   ResourceManagerModule();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   // YIPlugin
   bool STDMETHODCALLTYPE InitializePlugin() override;
@@ -191,8 +186,6 @@ class ResourceManagerModule final : public NullDispatch<YIResourceManager>,
   std::u16string FindSkinFile(const WCHAR* name) const;
   bool Split(YIImage* source, int cellWidth, int cellHeight, YIImage** targets, int count);
 
-  std::atomic<ULONG> refs_{0};
-  const bool deleteOnRelease_ = true;
   HIMAGELIST defaultImageList_ = nullptr;
   bool imageListMade_ = false;
   HICON pageIcon_ = nullptr;

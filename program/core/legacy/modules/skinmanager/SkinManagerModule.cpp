@@ -15,18 +15,6 @@ namespace {
 
 constexpr char16_t kModuleGuid[] = u"{38B50896-C460-4094-B2E3-DBC0094DFF1F}";
 
-// Every id of the one skin interface: the library asks for different ones of them before it
-// uses later operations of the table.
-constexpr IID kSkinIds[] = {
-    tw::GuidFromText("E574CC8B-556B-445B-99EF-CD62A506CCA0"), tw::GuidFromText("6905D44B-56EF-44C4-9916-60F0326417DB"),
-    tw::GuidFromText("02A88675-5FF9-4FEB-9ADD-2A1D3314F23A"), tw::GuidFromText("E222631C-1DB5-4EE5-BE00-B8609737B5AB"),
-    tw::GuidFromText("907B9B84-36FA-4C72-B798-3B66A380778C"), tw::GuidFromText("DBFA1392-557D-451D-8818-69B72A556D89"),
-    tw::GuidFromText("0C09571C-D072-45B4-84CB-F54F063BF92A"), tw::GuidFromText("4DAA21F1-FCF6-4233-9B5D-857EE88189EE"),
-    tw::GuidFromText("FB28DEAE-E3A1-4D42-B49A-E15072611032"),
-};
-constexpr IID kColorIds[] = {tw::GuidFromText("6C3DEE9F-03DB-4672-81B3-CB929D80F6B9"),
-                             tw::GuidFromText("C16C7C7A-F95F-4E77-948B-7104AD791E39")};
-
 constexpr const char16_t* kKeywordTexts[] = {u"stretch", u"tile",  u"right-tile", u"bar",    u"auto", u"enable",
                                              u"disable", u"left",  u"right",      u"center", u"none"};
 
@@ -110,27 +98,6 @@ SkinManager::~SkinManager() {
   UnloadSkin();
   if (images_) images_->Release();
   if (resources_) resources_->Release();
-}
-
-STDMETHODIMP SkinManager::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  for (const IID& id : kSkinIds)
-    if (id == iid) *out = static_cast<YISkinManager*>(this);
-  for (const IID& id : kColorIds)
-    if (!*out && id == iid) *out = static_cast<YISkinColors*>(this);
-  if (!*out && (iid == __uuidof(YIPlugin) || iid == IID_IUnknown)) *out = static_cast<YISkinManager*>(this);
-  if (!*out) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) SkinManager::AddRef() { return ++refs_; }
-
-STDMETHODIMP_(ULONG) SkinManager::Release() {
-  const ULONG left = --refs_;
-  if (left == 0 && deleteOnRelease_) delete this;
-  return left;
 }
 
 bool SkinManager::InitializePlugin() {

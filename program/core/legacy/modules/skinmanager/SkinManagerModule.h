@@ -7,18 +7,18 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "modules/skinmanager/SkinColorTable.h"
 #include "modules/skinmanager/SkinPicture.h"
 #include "ombrixlib/YDC.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YObject.h"
 #include "ombrixlib/YStringIdManager.h"
+#include "platform/com/object.h"
 
 class YSetting;
 
@@ -32,13 +32,28 @@ enum SkinState : DWORD {
   SkinStateInactive = 0x200000,
 };
 
-class SkinManager final : public NullDispatch<YISkinManager>, public NullDispatch<YISkinColors>, public YObject {
+// Every id of the one skin interface: the library asks for different ones of them before it
+// uses later operations of the table.
+inline constexpr IID kSkinManagerIds[] = {
+    tw::GuidFromText("E574CC8B-556B-445B-99EF-CD62A506CCA0"), tw::GuidFromText("6905D44B-56EF-44C4-9916-60F0326417DB"),
+    tw::GuidFromText("02A88675-5FF9-4FEB-9ADD-2A1D3314F23A"), tw::GuidFromText("E222631C-1DB5-4EE5-BE00-B8609737B5AB"),
+    tw::GuidFromText("907B9B84-36FA-4C72-B798-3B66A380778C"), tw::GuidFromText("DBFA1392-557D-451D-8818-69B72A556D89"),
+    tw::GuidFromText("0C09571C-D072-45B4-84CB-F54F063BF92A"), tw::GuidFromText("4DAA21F1-FCF6-4233-9B5D-857EE88189EE"),
+    tw::GuidFromText("FB28DEAE-E3A1-4D42-B49A-E15072611032"),
+};
+inline constexpr IID kSkinColorIds[] = {tw::GuidFromText("6C3DEE9F-03DB-4672-81B3-CB929D80F6B9"),
+                                        tw::GuidFromText("C16C7C7A-F95F-4E77-948B-7104AD791E39")};
+
+class SkinManager final
+    : public tw::ComObject<
+          SkinManager,
+          tw::AlsoAnswers<NullDispatch<YISkinManager>, kSkinManagerIds[0], kSkinManagerIds[1], kSkinManagerIds[2],
+                          kSkinManagerIds[3], kSkinManagerIds[4], kSkinManagerIds[5], kSkinManagerIds[6],
+                          kSkinManagerIds[7], kSkinManagerIds[8], __uuidof(YIPlugin)>,
+          tw::AlsoAnswers<NullDispatch<YISkinColors>, kSkinColorIds[0], kSkinColorIds[1]>>,
+      public YObject {
  public:
   SkinManager();
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
 
   // YIPlugin, shared by both interfaces
   bool STDMETHODCALLTYPE InitializePlugin() override;
@@ -238,8 +253,6 @@ class SkinManager final : public NullDispatch<YISkinManager>, public NullDispatc
   SkinPicture& TabPicture(int position, int set, bool background);
   void LinkResourceManager();
 
-  std::atomic<ULONG> refs_{0};
-  const bool deleteOnRelease_ = true;
   SkinColorTable colors_;
   std::vector<std::u16string> skinNames_;
   YStringIdManager ids_;

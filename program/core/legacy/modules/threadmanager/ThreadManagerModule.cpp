@@ -95,7 +95,7 @@ void ScheduleRun(const std::shared_ptr<WorkerPoolState>& state) {
 }  // namespace
 
 ThreadManagerModule::ThreadManagerModule()
-    : LegacyModule(u"{C2851085-3766-45c6-B6E5-06434C260B5A}", {__uuidof(YIThreadManager)}) {}
+    : LegacyModule(u"{C2851085-3766-45c6-B6E5-06434C260B5A}") {}
 
 const IID* ThreadManagerModule::GetClassId(int) { return &kPoolId; }
 

@@ -41,7 +41,7 @@ class YIThreadManager : public YIPlugin {
 };
 TW_DECLARE_INTERFACE_ID(YIThreadManager, "D56B4748-4B32-4D5E-9BB8-699A3418149B")
 
-class ThreadManagerModule final : public LegacyModule<YIThreadManager> {
+class ThreadManagerModule final : public LegacyModule<ThreadManagerModule, ModuleInterface<YIThreadManager>> {
  public:
   ThreadManagerModule();
   int STDMETHODCALLTYPE GetClassCount() override { return 1; }

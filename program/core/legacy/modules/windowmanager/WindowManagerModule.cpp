@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "browser/LegacyBrowserHelpers.h"
-#include "browser/LegacyEventSinks.h"
+#include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ std::u16string TabId(YzITab* tab) {
 }  // namespace
 
 WindowManagerModule::WindowManagerModule()
-    : LegacyModule(u"{38B2D015-7A92-4143-B469-94AE80AEA3D0}",
-                   {__uuidof(YIWindowManager), tw::GuidFromText("92582BFF-B43F-4C1B-921A-32416F5EDFAF")}) {
+    : LegacyModule(u"{38B2D015-7A92-4143-B469-94AE80AEA3D0}") {
   tabs_ = PluginByName<YzITabManager>("TabManager");
   controller_ = TabControllerOf(tabs_.Get());
 }

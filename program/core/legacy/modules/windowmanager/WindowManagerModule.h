@@ -28,7 +28,7 @@ class YIWindowManager : public YIPlugin {
 };
 TW_DECLARE_INTERFACE_ID(YIWindowManager, "B4277955-39B5-48D4-9FED-B998183BC3AC")
 
-class WindowManagerModule final : public LegacyModule<YIWindowManager> {
+class WindowManagerModule final : public LegacyModule<WindowManagerModule, ModuleInterface<YIWindowManager, tw::GuidFromText("92582BFF-B43F-4C1B-921A-32416F5EDFAF")>> {
  public:
   WindowManagerModule();
 

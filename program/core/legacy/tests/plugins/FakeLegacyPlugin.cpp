@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIPluginKinds.h"
-#include "tests/DockPluginDefaults.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
+#include "tests/DockPluginDefaults.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // walk over the sinks of one event. UI thread.
 #pragma once
 
-#include "host/LegacyHelpers.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIEventSinks.h"
 #include "ombrixlib/YyxMemory.h"
 

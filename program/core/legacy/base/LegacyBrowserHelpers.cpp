@@ -1,4 +1,4 @@
-#include "browser/LegacyBrowserHelpers.h"
+#include "base/LegacyBrowserHelpers.h"
 
 #include <cerrno>
 

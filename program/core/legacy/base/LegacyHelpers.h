@@ -52,10 +52,11 @@ YzITask* MakeLegacyTask(std::function<void()> callable);
 inline YzIAction* MakeCallableAction(ActionFunction callable) { return MakeAction(std::move(callable)); }
 
 // The IDispatch members of the core's old-interface objects, which are reached only through
-// their own operations.
+// their own operations. As an entry of tw::ComObject it answers as the interface.
 template <class Interface>
 class NullDispatch : public Interface {
  public:
+  using ComInterface = Interface;
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     if (count) *count = 0;
     return S_OK;

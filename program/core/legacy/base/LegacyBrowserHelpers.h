@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "LegacyTabModelInterfaces.h"
+#include "base/LegacyHelpers.h"
+#include "base/LegacyTabModelInterfaces.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIValueObjects.h"
-#include "host/LegacyHelpers.h"
 #include "ombrixlib/YIBrowser.h"
 
 // An object's address as event text: lower-case hexadecimal without prefix or leading zeros,
