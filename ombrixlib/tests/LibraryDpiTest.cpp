@@ -8,6 +8,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "platform/gdi/functions.h"
+#include "platform/kernel/module.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/user.h"
 
@@ -62,8 +63,7 @@ TEST_F(LibraryDpiTest, ASetDpiIsUsedUnroundedAndZeroKeepsTheScreens) {
 
 TEST_F(LibraryDpiTest, ClientDpiSettingReplacesTheScreenDpi) {
   tw::testing::ScriptedBoxes boxes;  // the build's Core.yx is not beside the test program
-  PropertyServicePtr properties =
-      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   ASSERT_TRUE(properties);
   tw::SetLogicalDpi(96);
   struct Case {
@@ -83,7 +83,7 @@ TEST_F(LibraryDpiTest, ThemeTextFunctionsAreAbsent) {
   SetLastError(0);
   RECT rect{0, 0, 10, 10};
   EXPECT_EQ(ombrixlib::DrawThemeTextEx(nullptr, nullptr, u"x", 1, 0, &rect, nullptr), E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), 0xE0000001u);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   HDC paint = nullptr;
   EXPECT_EQ(ombrixlib::BeginBufferedPaint(nullptr, &rect, nullptr, &paint), nullptr);
   EXPECT_EQ(ombrixlib::EndBufferedPaint(nullptr), E_NOTIMPL);

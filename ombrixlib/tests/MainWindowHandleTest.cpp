@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -18,7 +17,7 @@ using core_library::testing::FakeWindow;
 
 TEST(MainWindowHandleTest, IsTheWindowOfTheMainWindowWidget) {
   tw::testing::ScriptedBoxes boxes;
-  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   ASSERT_TRUE(widgets);
   EXPECT_EQ(ombrixlib::GetMainWindowHandle(), nullptr);
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -19,8 +18,7 @@ std::u16string Expand(const char16_t* text) {
 // The values are read once, at the first expansion after the platform root was set: set them before it.
 TEST(ProductPlaceholdersTest, ReplacesEachPlaceholderWithItsValueFromPropertyService) {
   tw::testing::ScriptedBoxes boxes;  // the build's Core.yx is not beside the test program
-  PropertyServicePtr properties =
-      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   ASSERT_TRUE(properties);
   properties->SetValue(u"app.product.name", u"Brand {appdisp}");
   properties->SetValue(u"app.locale.displayname", u"Brand Display");

@@ -2,6 +2,7 @@
 // libraries are copied beside a copy of a probe program, where the library looks first.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ProbeRunner.h"
+#include "platform/kernel/module.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -17,7 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using Answers = std::map<std::string, std::string>;
 
-constexpr const char* kAbsent = "e0000001";
+// The probe prints an error as eight lower-case hex digits.
+std::string ErrorText(unsigned long error) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%08lx", error);
+  return text;
+}
+
+const std::string kAbsent = ErrorText(tw::kFunctionAbsentError);
 constexpr const char* kNotImplemented = "80004001";
 
 class ModuleProbe {

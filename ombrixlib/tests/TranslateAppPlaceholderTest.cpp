@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzITranslatorService.h"
@@ -13,8 +12,7 @@ namespace {
 
 TEST(TranslateAppPlaceholderTest, FollowsTheCurrentLanguageOfTranslatorService) {
   tw::testing::ScriptedBoxes boxes;
-  auto translator =
-      ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()));
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   ASSERT_TRUE(translator);
   // A language without a word for it leaves the placeholder as it is.
   EXPECT_EQ(std::u16string(TranslateAppPlaceholder()), u"{app}");

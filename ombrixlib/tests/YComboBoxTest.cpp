@@ -9,7 +9,6 @@
 
 #include "FakeClient.h"
 #include "FakeHostModules.h"
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -618,8 +617,7 @@ class SkinPaths final : public tw::OwnedComObject<YzIGraphicResourceHandler> {
 TEST_F(YComboBoxTest, IconPathIsResolvedByTheGraphicResourceService) {
   tw::testing::ScriptedBoxes boxes;  // Core's one-time notices take their default answers
   Make();
-  auto service =
-      ComPtr<YzIGraphicResourceService>::FromHolder(GetServiceHolder(MakeContract("GraphicResourceService").c_str()));
+  auto service = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
   ASSERT_TRUE(service);
   SkinPaths paths;
   ASSERT_EQ(service->RegisterSchemeHandler(u"skin", &paths), S_OK);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "FakeClient.h"
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIWidgetService.h"
@@ -25,7 +24,7 @@ const char16_t* const kRequestKeys[] = {
 class YMessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    properties_ = PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+    properties_ = ServiceByName<YzIPropertyService>("PropertyService");
     ASSERT_TRUE(properties_);
     properties_->SetValue(u"app.product.name", u"Tarnwick");
     owner_ = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,
@@ -179,7 +178,7 @@ TEST_F(YMessageBoxTest, AnUnusedRequestIsGoneOnceTheBoxReturnsAndRelabelsNoLater
 TEST_F(YMessageBoxTest, TheMainWindowWidgetOwnsTheBoxUnlessAOneShotOwnerIsNamed) {
   HWND main = CreateWindowExW(0, u"STATIC", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
-  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   ASSERT_TRUE(widgets);
   core_library::testing::FakeWindow widget(main, kYzHandleWindow);
   ASSERT_EQ(widgets->Register(u"MainWindow", &widget), S_OK);

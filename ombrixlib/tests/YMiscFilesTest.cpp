@@ -7,7 +7,6 @@
 #include <string>
 
 #include "FakeClient.h"
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
@@ -116,7 +115,7 @@ TEST_F(YMiscFilesTest, FindResourceFilePrefersTheOverrideFolderAndEmptiesOnFailu
 
 // The override folder's style and language come from the profile's settings files.
 TEST_F(YMiscFilesTest, FindResourceFileTriesTheChosenStyleAndLanguageFirst) {
-  auto directories = DirectoryServicePtr::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   ASSERT_TRUE(directories);
   Touch(root_ / "prefs.ini", "[General]\nStyle=night\nLanguage=english\n");
   Touch(root_ / "user.ini", "[General]\nLanguage=german\n");

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
@@ -28,8 +27,7 @@ TEST(YPluginServiceTest, PluginKnownByFileNameIsBoundWithoutLoadingTheFile) {
   const fs::path module = fs::path(folder.path()) / "OmbrixServicePlugin.yx";
   fs::copy_file(OMBRIXLIB_SERVICE_PLUGIN, module);
   chmod(module.c_str(), 0755);
-  auto directories =
-      ComPtr<YzIDirectoryService>::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   ASSERT_TRUE(directories);
   ASSERT_EQ(directories->SetPath(u"plugin.user", tw::Utf8ToUtf16(folder.path()).c_str()), S_OK);
 

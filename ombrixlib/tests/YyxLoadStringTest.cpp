@@ -8,7 +8,6 @@
 #include "FakeClient.h"
 #include "IniTestSupport.h"
 #include "runtime/LanguageStrings.h"
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
@@ -25,11 +24,6 @@ using ombrixlib_test::WriteBytes;
 
 std::u16string Text(const YString& s) { return std::u16string(s.c_str(), s.GetLength()); }
 
-template <class T>
-ComPtr<T> Service(const char* name) {
-  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
-}
-
 std::u16string Buffer(YzIString* value) {
   LPCWSTR buffer = nullptr;
   if (!value || FAILED(value->GetBuffer(&buffer)) || !buffer) return std::u16string();
@@ -41,7 +35,7 @@ std::u16string Buffer(YzIString* value) {
 class ScopedLanguageFolder {
  public:
   explicit ScopedLanguageFolder(const std::u16string& folder)
-      : directory_(Service<YzIDirectoryService>("DirectoryService")) {
+      : directory_(ServiceByName<YzIDirectoryService>("DirectoryService")) {
     StringPtr previous;
     hadPrevious_ = SUCCEEDED(directory_->GetPath(kKey, previous.Put())) && previous;
     previous_ = Buffer(previous.Get());
@@ -72,8 +66,7 @@ class YyxLoadStringTest : public ::testing::Test {
 };
 
 TEST_F(YyxLoadStringTest, CachedTextIsAnsweredFromPropertyService) {
-  PropertyServicePtr properties =
-      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   ASSERT_TRUE(properties);
   properties->SetValue2(u"string.SearchBar.ini.Title", u"Search");
   properties->SetValue2(u"string.SearchBar.ini.Blank", u"");
@@ -88,8 +81,7 @@ TEST_F(YyxLoadStringTest, CachedTextIsAnsweredFromPropertyService) {
 TEST_F(YyxLoadStringTest, TextThatCannotBeFoundSaysSo) {
   EXPECT_EQ(Text(YyxLoadString(u"SearchBar.ini", u"Nothing")), u"StringTable not found");
   // Not cached: the lookup is tried again.
-  PropertyServicePtr properties =
-      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   StringPtr cached;
   EXPECT_EQ(properties->GetValue(u"string.SearchBar.ini.Nothing", cached.Put()), E_INVALIDARG);
 }
@@ -122,16 +114,16 @@ TEST_F(YyxLoadStringTest, TableTextIsReadOnceAndThenAnsweredFromPropertyService)
 
   EXPECT_EQ(Text(YyxLoadString(u"ActionManager.ini", u"TwoLines")), u"first\r\nsecond");
   StringPtr cached;
-  ASSERT_EQ(Service<YzIPropertyService>("PropertyService")->GetValue2(u"string.ActionManager.ini.TwoLines",
-                                                                      cached.Put()),
+  ASSERT_EQ(ServiceByName<YzIPropertyService>("PropertyService")
+                ->GetValue2(u"string.ActionManager.ini.TwoLines", cached.Put()),
             S_OK);
   EXPECT_EQ(Buffer(cached.Get()), u"first\r\nsecond");
 
   // Only the section's string table counts, and a missing text is not remembered.
   EXPECT_EQ(Text(YyxLoadString(u"ActionManager.ini", u"Outside")), u"StringTable not found");
   EXPECT_EQ(Text(YyxLoadString(u"ActionManager.ini", u"Missing")), u"StringTable not found");
-  EXPECT_EQ(Service<YzIPropertyService>("PropertyService")->GetValue2(u"string.ActionManager.ini.Missing",
-                                                                      cached.Put()),
+  EXPECT_EQ(ServiceByName<YzIPropertyService>("PropertyService")
+                ->GetValue2(u"string.ActionManager.ini.Missing", cached.Put()),
             E_FAIL);
 
   EXPECT_EQ(Text(YyxLoadString(u"ActionManager.ini", u"Plain")), u"one");
@@ -146,7 +138,7 @@ TEST_F(YyxLoadStringTest, TableTextIsTranslatedIntoTheCurrentLanguage) {
   tw::testing::ScopedTempDir folder;
   ScopedLanguageFolder languages(Wide(folder.path()));
   WriteBytes(std::filesystem::path(folder.path()) / "1041.ini", "[SearchDock.ini.StringTable]\nClose=Shimeru\nKeep=Nokosu\n");
-  auto translator = Service<YzITranslatorService>("TranslatorService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   ASSERT_TRUE(translator);
   StringPtr current;
   ASSERT_EQ(translator->GetCurrentLanguage(current.Put()), S_OK);

@@ -137,7 +137,7 @@ TEST(Modules, OptionalFunctionWithoutItsLibraryBindsTheFallbackOnce) {
   tw::OptionalFunction<int(int)> other;
   SetLastError(0);
   EXPECT_EQ(other.Get({&missing}, "Anything", &Absent::Answer<7>)(1), 7);
-  EXPECT_EQ(GetLastError(), 0xE0000001u);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   SetLastError(0);
   tw::AbsentFunction<void(int)>::Nothing(1);
   EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);

@@ -1,8 +1,8 @@
 // YDWManager and YD2DManager: the desktop window manager, Direct2D and DirectWrite, reached by
 // name at run time so that the library loads where they are missing. Each function is looked
 // up in its system library on its first call and remembered; a missing library or function is
-// answered by a fallback that sets the thread's last error to 0xE0000001 and reports that the
-// function is not implemented. Neither class holds state; every member is static. UI thread.
+// answered by a fallback that sets the thread's last error to tw::kFunctionAbsentError and
+// reports that the function is not implemented. Neither class holds state; every member is static. UI thread.
 #pragma once
 
 #include "ombrixlib/OmbrixLibApi.h"

@@ -1,7 +1,7 @@
 // YPropertyStoreManager: the library's front of the shell property system. Each operation
 // passes its arguments on to the run-time bound property-system functions; where the system
-// lacks them the answer is E_NOTIMPL with the last error 0xE0000001. It holds no state and the
-// library makes no instance of it. UI thread.
+// lacks them the answer is E_NOTIMPL with the last error tw::kFunctionAbsentError. It holds no
+// state and the library makes no instance of it. UI thread.
 #pragma once
 
 #include "ombrixlib/OmbrixLibApi.h"

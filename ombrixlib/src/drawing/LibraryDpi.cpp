@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/kernel/module.h"
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/ThemeTextCompat.h"
 #include "ombrixlib/YDC.h"
 #include "platform/gdi/functions.h"
@@ -85,16 +85,9 @@ void SetLibraryDpi(int dpi) {
 }
 
 void ApplyClientDpiSetting() {
-  PropertyServicePtr properties =
-      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
-  std::u16string text;
-  StringPtr value;
-  LPCWSTR buffer = nullptr;
-  if (SUCCEEDED(properties->GetValue(u"client.ClientSetting-DPI", value.Put())) && value &&
-      SUCCEEDED(value->GetBuffer(&buffer)) && buffer)
-    text = buffer;
-  SetLibraryDpi(ParseDecimal(text));
+  SetLibraryDpi(ParseDecimal(ReadSettingText(properties.Get(), u"client.ClientSetting-DPI")));
 }
 
 void ResetLibraryDpi() { Record() = LibraryDpi(); }

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/YzITranslatorService.h"
 #include "platform/root.h"
 
@@ -17,14 +17,6 @@ struct ProductTexts {
   std::u16string version;
   std::u16string displayName;
 };
-
-std::u16string ReadValue(YzIPropertyService* service, const char16_t* key) {
-  StringPtr value;
-  if (FAILED(service->GetValue(key, value.Put())) || !value) return std::u16string();
-  LPCWSTR buffer = nullptr;
-  if (FAILED(value->GetBuffer(&buffer)) || !buffer) return std::u16string();
-  return buffer;
-}
 
 // What the core's services gave, read at the first use and kept for the process. A platform
 // reset (tests ending the core's services between them) forgets it, reference and all.
@@ -50,15 +42,14 @@ KeptTexts& Kept() {
 const ProductTexts& Texts() {
   std::optional<ProductTexts>& texts = Kept().texts;
   if (!texts) {
-    PropertyServicePtr service =
-        PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+    PropertyServicePtr service = ServiceByName<YzIPropertyService>("PropertyService");
     if (!service)
       texts = ProductTexts{u"Tarnwick", u"Ombrix Inc.", u"3.0.0", u"Tarnwick"};
     else
-      texts = ProductTexts{ReadValue(service.Get(), u"app.product.name"),
-                           ReadValue(service.Get(), u"app.product.companyname"),
-                           ReadValue(service.Get(), u"app.product.version"),
-                           ReadValue(service.Get(), u"app.locale.displayname")};
+      texts = ProductTexts{ReadSettingText(service.Get(), u"app.product.name"),
+                           ReadSettingText(service.Get(), u"app.product.companyname"),
+                           ReadSettingText(service.Get(), u"app.product.version"),
+                           ReadSettingText(service.Get(), u"app.locale.displayname")};
   }
   return *texts;
 }
@@ -90,8 +81,7 @@ const WCHAR* TranslateAppPlaceholder() {
   // Kept with a reference of its own to the end of the process, like the core itself.
   KeptTexts& kept = Kept();
   if (!kept.translatorLooked) {
-    kept.translator =
-        ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str())).Detach();
+    kept.translator = ServiceByName<YzITranslatorService>("TranslatorService").Detach();
     kept.translatorLooked = true;
   }
   YzITranslatorService* translator = kept.translator;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/LanguageStrings.h"
-#include "core_library/Contract.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
@@ -20,8 +20,7 @@ const char16_t kStringTableNotFound[] = u"StringTable not found";
 YString YyxLoadString(const WCHAR* section, const WCHAR* key) {
   std::u16string cacheKey =
       std::u16string(u"string.") + (section ? section : u"") + u"." + (key ? key : u"");
-  PropertyServicePtr properties =
-      PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+  PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (properties) {
     StringPtr cached;
     properties->GetValue(cacheKey.c_str(), cached.Put());
@@ -31,21 +30,15 @@ YString YyxLoadString(const WCHAR* section, const WCHAR* key) {
       return YString(buffer);
     }
   }
-  auto directory =
-      ComPtr<YzIDirectoryService>::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
-  auto translator =
-      ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()));
+  auto directory = ServiceByName<YzIDirectoryService>("DirectoryService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   if (!translator || !directory) return YString(kStringTableNotFound);
 
   // Always the master table: the current language is reached through the translator below.
-  StringPtr folder;
-  if (FAILED(directory->GetPath(u"rc.langs.default.lang", folder.Put())) || !folder) {
-    return YString(kStringTableNotFound);
-  }
-  LPCWSTR folderText = nullptr;
-  if (FAILED(folder->GetBuffer(&folderText)) || !folderText) return YString(kStringTableNotFound);
+  const std::optional<std::u16string> folder = FindDirectoryPath(directory.Get(), u"rc.langs.default.lang");
+  if (!folder) return YString(kStringTableNotFound);
   std::optional<std::u16string> text =
-      ombrixlib::ReadLanguageTable(ombrixlib::LanguageTablePath(folderText), section, key);
+      ombrixlib::ReadLanguageTable(ombrixlib::LanguageTablePath(*folder), section, key);
   if (!text) return YString(kStringTableNotFound);
 
   LPCWSTR translated = nullptr;

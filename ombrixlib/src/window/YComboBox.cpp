@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "drawing/LibraryDpi.h"
-#include "core_library/Contract.h"
 #include "window/HostModules.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -177,8 +176,7 @@ void YComboBox::SetIconPath(const WCHAR* name) {
   std::u16string url = u"skin://widget/";
   if (name) url += name;
   std::replace(url.begin(), url.end(), u'\\', u'/');
-  auto service =
-      ComPtr<YzIGraphicResourceService>::FromHolder(GetServiceHolder(MakeContract("GraphicResourceService").c_str()));
+  auto service = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
   if (!service) return;
   StringPtr path;
   if (FAILED(service->GetResourcePath(url.c_str(), path.Put(), 0)) || !path) return;

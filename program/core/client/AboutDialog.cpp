@@ -76,16 +76,16 @@ std::u16string RoboFormState() {
   } else {
     state = u"not found, ";
   }
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  state += ReadBoolSetting(properties.Get(), u"client.Plugins-RoboformAdapter", false) ? u"enabled, " : u"disabled, ";
-  auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  state += ReadSettingFlag(properties.Get(), u"client.Plugins-RoboformAdapter", false) ? u"enabled, " : u"disabled, ";
+  auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory");
   state += factory && factory->IsWidgetVisible(u"RoboformAdapter") == S_OK ? u"visible" : u"hidden";
   return state;
 }
 
 // The first answer of the tab model to the browser count; empty when nobody answers.
 std::u16string BrowserCounts() {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return {};
   ComPtr<YzIStringDictionary> none = YziStringDictionary::Create();
   ComPtr<YzIStringArray> results;
@@ -119,12 +119,12 @@ OpenBox& TheBox() {
 class AboutDialogWindow {
  public:
   AboutDialogWindow() {
-    if (auto properties = Service<YzIPropertyService>("PropertyService")) {
-      title_ = ReadSetting(properties.Get(), u"app.product.name");
-      version_ = std::u16string(TR(u"バージョン: ")) + ReadSetting(properties.Get(), u"app.product.version");
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
+      title_ = ReadSettingText(properties.Get(), u"app.product.name");
+      version_ = std::u16string(TR(u"バージョン: ")) + ReadSettingText(properties.Get(), u"app.product.version");
       SYSTEMTIME now{};
       GetLocalTime(&now);
-      notice_ = MakeNoticeLine(now.wYear, ReadSetting(properties.Get(), u"app.product.companyname"));
+      notice_ = MakeNoticeLine(now.wYear, ReadSettingText(properties.Get(), u"app.product.companyname"));
     }
   }
   ~AboutDialogWindow() {
@@ -188,8 +188,8 @@ class AboutDialogWindow {
   }
 
   void LoadPicture() {
-    auto resources = Service<YzIGraphicResourceService>("GraphicResourceService");
-    auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+    auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+    auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
     ComPtr<YzIStringDictionary> style;
     if (!resources || !manager || FAILED(manager->GetStyle(u".AboutDialog", style.Put())) || !style) return;
     StringPtr path;
@@ -405,7 +405,7 @@ class AboutDialog final : public tw::ComObject<AboutDialog, CorePluginPart, YzIE
         *result = answer.Detach();
         return stored;
       }
-      auto tasks = Service<YzITaskService>("TaskService");
+      auto tasks = ServiceByName<YzITaskService>("TaskService");
       if (!tasks) return S_OK;
       ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([] { ShowAboutBox(); }));
       tasks->PostDelayedTask(task.Get(), u"About", 200, false);
@@ -426,9 +426,9 @@ std::u16string MakeNoticeLine(int year, const std::u16string& company) {
 }
 
 std::u16string BuildClientInformation(AccountStore* store) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return {};
-  auto value = [&](const char16_t* key) { return ReadSetting(properties.Get(), key); };
+  auto value = [&](const char16_t* key) { return ReadSettingText(properties.Get(), key); };
   std::u16string report;
   auto line = [&](const std::u16string& text) { report += text + u"\r\n"; };
 
@@ -483,7 +483,7 @@ std::u16string BuildClientInformation(AccountStore* store) {
     engine += u", (TridentMultiTread:" + threads + u")";
   line(engine);
   INT tabCount = 0, groupCount = 0;
-  if (auto tabs = Plugin<YzITabManager>("TabManager")) {
+  if (auto tabs = PluginByName<YzITabManager>("TabManager")) {
     if (FAILED(tabs->GetTabCount(&tabCount))) tabCount = 0;
     if (FAILED(tabs->GetGroupCount(&groupCount))) groupCount = 0;
   }

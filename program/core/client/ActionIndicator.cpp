@@ -36,7 +36,7 @@ constexpr UINT kStepPeriod = 20;
 constexpr DWORD kForcedEnd = 9999;
 
 ComPtr<YzIWindow> FindIndicatorWindow() {
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   UnknownPtr found;
   if (!widgets || FAILED(widgets->Find(kWindowName, found.Put())) || !found) return {};
   return found.As<YzIWindow>();
@@ -139,7 +139,7 @@ void ActionIndicator::StartAnimation(std::function<void()> onStart, Step step) {
   }
   startPending_ = true;
   step_ = std::move(step);
-  auto tasks = Service<YzITaskService>("TaskService");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([this, onStart = std::move(onStart)] {
     if (startPending_) {
@@ -158,7 +158,7 @@ void ActionIndicator::StartAnimation(std::function<void()> onStart, Step step) {
 }
 
 void ActionIndicator::StopAnimation() {
-  auto tasks = Service<YzITaskService>("TaskService");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(kAnimationTask);
   tasks->CancelBackgroundTask(kAnimationTask);
@@ -168,7 +168,7 @@ void ActionIndicator::ShowWindow() {
   ComPtr<YzIWindow> window = FindIndicatorWindow();
   const bool created = !window;
   if (created) {
-    auto widgets = Service<YzIWidgetService>("WidgetService");
+    auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
     UnknownPtr factoryObject;
     if (!widgets || FAILED(widgets->Find2(u"XmlWidgetWindow", factoryObject.Put())) || !factoryObject) return;
     auto factory = factoryObject.As<YzIWidgetFactory>();
@@ -187,7 +187,8 @@ void ActionIndicator::ShowWindow() {
       window->EndUpdate(kWindowName);
     }
     if (hwnd) SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
-    if (auto order = Plugin<YzIWindowOrderManager>("WindowOrderManager")) order->AddWindow(handle.Get(), kWindowOrder);
+    if (auto order = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
+      order->AddWindow(handle.Get(), kWindowOrder);
   }
   PlaceWindow();
   if (hwnd) ShowWindowInZOrder(hwnd, SW_SHOW);

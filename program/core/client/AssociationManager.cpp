@@ -104,8 +104,8 @@ class AssociationManager final
 
   STDMETHODIMP IsDefaultBrowser(bool* isDefault) override {
     return GuardHResult([&]() -> HRESULT {
-      auto properties = Service<YzIPropertyService>("PropertyService");
-      if (!Service<IUnknown>("DirectoryService") || !properties) return E_FAIL;
+      auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+      if (!ServiceByName<IUnknown>("DirectoryService") || !properties) return E_FAIL;
       const std::u16string helper = DirectoryPath(u"client.exec") + kSettingHelper;
       if (!PathFileExistsW(helper.c_str())) return E_FAIL;
       SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -117,7 +117,7 @@ class AssociationManager final
       // may count.
       ResetEvent(result.get());
       ResetEvent(notify.get());
-      const std::u16string assoc = ReadSetting(properties.Get(), u"app.product.name") + u" for Windows";
+      const std::u16string assoc = ReadSettingText(properties.Get(), u"app.product.name") + u" for Windows";
       const std::array<std::u16string, 5> values = {kProgId, DirectoryPath(u"client.exec.path"), kResultEvent, kNotifyEvent,
                                                     assoc};
       std::array<ATOM, 5> atoms{};

@@ -56,7 +56,7 @@ class StartupTimer {
     const std::u16string line = GetCommandLineW();
     timing_ = EndsWith(line, u"/StartTimeCheck") || EndsWith(line, u"/StartTimeCheckWriteFile") ||
               EndsWith(line, u"/StartTimeCheckWaitForDebugger");
-    if (auto storage = Service<YzIGlobalStorageService>("GlobalStorageService")) {
+    if (auto storage = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
       if (SUCCEEDED(storage->GetStorage(storage_.Put())) && storage_) {
         UnknownPtr log;
         if (SUCCEEDED(storage_->GetValue(u"DebugLog", log.Put())) && log) sink_ = log.As<YzIDebugLog>();
@@ -104,8 +104,8 @@ STDMETHODIMP Client::Initialize(INT mode) {
       put(u"app.commandline", GetCommandLineW());
     }
     timer.Checkpoint("M00-01-10");
-    auto profile = Plugin<YzIClientProfile>("ClientProfile");
-    auto properties = Service<YzIPropertyService>("PropertyService");
+    auto profile = PluginByName<YzIClientProfile>("ClientProfile");
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
     if (!profile || !properties) return E_FAIL;
     timer.Checkpoint("M00-02");
     if (mode == 0) {
@@ -129,7 +129,7 @@ HRESULT Client::InitializeInstall(StartupTimer& timer, YzIPropertyService* prope
   ExpandProfile(true);
   LoadDefaultSettings();
   // The install accepts the terms of this version for the user.
-  const unsigned long long running = ReadUnsignedSetting(properties, u"app.ver.code64");
+  const unsigned long long running = ParseUnsignedText(ReadSettingText(properties, u"app.ver.code64"));
   properties->SetValue(u"client.General-AgreeVersion64", tw::WideFormat(u"%I64u", running).c_str());
   profile->SaveSection(u"client", nullptr);
   return S_OK;
@@ -140,19 +140,19 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   SelectUiLanguage();
   ExpandProfile(false);
   timer.Checkpoint("M00-04");
-  auto directories = Service<YzIDirectoryService>("DirectoryService");
-  auto events = Service<YzIEventService>("EventService");
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!directories || !events) return E_FAIL;
 
   timer.Checkpoint("M00-05");
   std::u16string appUserModelId;
   if (IsOsVersionAtLeast(6, 1, 0)) {
     timer.Checkpoint("M00-05-01");
-    appUserModelId = ReadSetting(properties, u"app.product.appusermodelid");
+    appUserModelId = ReadSettingText(properties, u"app.product.appusermodelid");
     SetAppUserModelId(appUserModelId.c_str());
   }
   timer.Checkpoint("M00-06");
-  if (auto translator = Service<YzITranslatorService>("TranslatorService")) {
+  if (auto translator = ServiceByName<YzITranslatorService>("TranslatorService")) {
     timer.Checkpoint("M00-06-01");
     StringPtr language;
     translator->GetCurrentLanguage(language.Put());
@@ -166,21 +166,25 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   timer.Checkpoint("M00-08");
 
   timer.Checkpoint("M00-09");
-  const unsigned long long old = ReadUnsignedSetting(properties, u"client.General-ClientVersion64", Layer::User);
-  const unsigned long long cur = ReadUnsignedSetting(properties, u"app.ver.code64");
-  const bool firstBooted = ReadSetting(properties, u"client.ClientSetting-FirstBooted") == u"true";
-  const bool dpiMigrated = ReadSetting(properties, u"client.ClientSetting-DPIMigrated") == u"true";
+  const unsigned long long old =
+      ParseUnsignedText(ReadSettingText(properties, u"client.General-ClientVersion64", {}, SettingLayer::User));
+  const unsigned long long cur = ParseUnsignedText(ReadSettingText(properties, u"app.ver.code64"));
+  const bool firstBooted = ReadSettingText(properties, u"client.ClientSetting-FirstBooted") == u"true";
+  const bool dpiMigrated = ReadSettingText(properties, u"client.ClientSetting-DPIMigrated") == u"true";
   const bool firstboot = !firstBooted && old == 0;
   const bool updated = !firstboot && cur > old;
   properties->SetValue2(u"app.status.firstboot", BoolText(firstboot));
   properties->SetValue2(u"app.status.dpimigration", BoolText(!dpiMigrated));
   properties->SetValue2(u"app.status.updated", BoolText(updated));
   properties->SetValue(u"client.General-ClientVersion64", tw::WideFormat(u"%I64u", cur).c_str());
-  properties->SetValue2(u"app.status.lastRunData",
-                        tw::WideFormat(u"%u", unsigned(ReadUnsignedSetting(properties, u"client.SmartUpdater-LastCheckDate"))).c_str());
+  properties->SetValue2(
+      u"app.status.lastRunData",
+      tw::WideFormat(u"%u",
+                     unsigned(ParseUnsignedText(ReadSettingText(properties, u"client.SmartUpdater-LastCheckDate"))))
+          .c_str());
 
   timer.Checkpoint("M00-10");
-  const long long dpi = ReadSignedSetting(properties, u"client.ClientSetting-DPI");
+  const long long dpi = ReadSettingNumber(properties, u"client.ClientSetting-DPI", 0);
   if (GetRawScreenDpi() < dpi) {
     properties->SetValue(u"client.ClientSetting-DPI", u"0");
   } else {
@@ -190,7 +194,7 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   SplitPackedVersion(old, &oldMajor, &unused, &unused, &unused, &unused);
   SplitPackedVersion(cur, &curMajor, &unused, &unused, &unused, &unused);
   if (updated && int(curMajor) > int(oldMajor)) {
-    if (ReadSetting(properties, u"app.product.type") == u"installer") RegisterWithSettingHelper(u"MajorUpdate");
+    if (ReadSettingText(properties, u"app.product.type") == u"installer") RegisterWithSettingHelper(u"MajorUpdate");
     if (curMajor > 5) MigrateLauncherShortcut(curMajor);
   }
 
@@ -243,17 +247,17 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   }
 
   timer.Checkpoint("M00-15");
-  Plugin<IUnknown>("FaviconManagerV3");
+  PluginByName<IUnknown>("FaviconManagerV3");
   timer.Checkpoint("M00-15-10");
-  Plugin<IUnknown>("SearchManager");
+  PluginByName<IUnknown>("SearchManager");
   timer.Checkpoint("M00-15-20");
   const std::u16string pluginFolder = DirectoryPath(u"user.exec");
   directories->SetPath(u"plugin.user", pluginFolder.c_str());
   PreloadPluginRuntime(pluginFolder);
   timer.Checkpoint("M00-15-30");
-  Plugin<IUnknown>("InputHandler");
+  PluginByName<IUnknown>("InputHandler");
   timer.Checkpoint("M00-15-50");
-  if (auto legacy = Plugin<YzIV2Client>("V2Client")) {
+  if (auto legacy = PluginByName<YzIV2Client>("V2Client")) {
     if (FAILED(legacy->Initialize(0, handle.Get()))) {
       ShowTimedMessageBox(GetDesktopWindow(), TR(u"クライアントの初期化に失敗しました。"), TR(u"エラー"),
                           MB_ICONINFORMATION, kStartupBoxSeconds);
@@ -270,32 +274,32 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
     parameters->SetValue(u"timing", u"after");
   }
   timer.Checkpoint("M00-17");
-  Plugin<IUnknown>("ActionImpl");
+  PluginByName<IUnknown>("ActionImpl");
   timer.Checkpoint("M00-17-50");
-  Plugin<IUnknown>("BookmarkManagerV3");
+  PluginByName<IUnknown>("BookmarkManagerV3");
   timer.Checkpoint("M00-18");
-  Plugin<IUnknown>("UserAgentManager");
+  PluginByName<IUnknown>("UserAgentManager");
   timer.Checkpoint("M00-18-25");
-  Plugin<IUnknown>("ConfirmDialogPlugin");
+  PluginByName<IUnknown>("ConfirmDialogPlugin");
   timer.Checkpoint("M00-18-50");
   for (const char* name : {"PortalFieldPlugin", "SiteUpdatesManager", "CabinetManager", "MenuBarWidget", "StatusTextBar",
                            "SecurityStatusItem", "OmbrixPassPlugin", "PopupFrameManager"})
-    Plugin<IUnknown>(name);
+    PluginByName<IUnknown>(name);
   timer.Checkpoint("M00-18-80");
   timer.Checkpoint("M00-19");
-  Plugin<IUnknown>("ClipboardViewer");
+  PluginByName<IUnknown>("ClipboardViewer");
   events->FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
 
   timer.Checkpoint("M00-20");
-  if (ReadSetting(properties, u"client.IEBrowser-IncludesOmbrixCompatibilityView", Layer::Both, u"true") == u"true") {
+  if (ReadSettingText(properties, u"client.IEBrowser-IncludesOmbrixCompatibilityView", u"true") == u"true") {
     auto empty = YziStringDictionary::Create();
     events->FireEventNow(u"YTridentDatabase.Add.OmbrixCompatList", empty.Get(), nullptr);
   }
   timer.Checkpoint("M00-21");
-  Plugin<IUnknown>("WindowOrderManager");
+  PluginByName<IUnknown>("WindowOrderManager");
   timer.Checkpoint("M00-22");
-  if (ReadSetting(properties, u"app.status.firstboot") == u"true") {
-    if (auto importer = Plugin<YzIRunnablePlugin>("ImporterPlugin")) {
+  if (ReadSettingText(properties, u"app.status.firstboot") == u"true") {
+    if (auto importer = PluginByName<YzIRunnablePlugin>("ImporterPlugin")) {
       auto arguments = YziStringDictionary::Create();
       if (arguments) arguments->SetValue(u"initiate", u"true");
       UnknownPtr result;
@@ -304,7 +308,7 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   }
 
   timer.Checkpoint("M00-30");
-  const std::u16string show = ReadSetting(properties, u"client.Window-ShowCmd");
+  const std::u16string show = ReadSettingText(properties, u"client.Window-ShowCmd");
   const int showCmd = show.empty() ? SW_SHOWNORMAL : tw::WideToInt(show.c_str());
   if (hwnd) {
     ShowWindow(hwnd, showCmd);
@@ -314,14 +318,15 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   events->FireEventNow(u"Client.Visible", parameters.Get(), nullptr);
 
   timer.Checkpoint("M00-32");
-  const std::u16string bookmarkBackup = ReadSetting(properties, u"client.Recovery-BookmarkBackup", Layer::User);
+  const std::u16string bookmarkBackup =
+      ReadSettingText(properties, u"client.Recovery-BookmarkBackup", {}, SettingLayer::User);
   if (!bookmarkBackup.empty()) {
     timer.Checkpoint("M00-32-00");
     RestoreBookmarkBackup(bookmarkBackup);
     properties->RemoveValue(u"client.Recovery-BookmarkBackup");
   }
   FailedStartState failedStart;
-  if (ReadSetting(properties, u"client.Recovery-TabBackup", Layer::User).empty()) {
+  if (ReadSettingText(properties, u"client.Recovery-TabBackup", {}, SettingLayer::User).empty()) {
     timer.Checkpoint("M00-32-10");
     RecoverFromFailedStart(failedStart);
   }
@@ -331,7 +336,7 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
   mainWindow_->HoldActiveFrame(true);
   events->FireEventNow(u"Client.Initialize", parameters.Get(), nullptr);
   timer.Checkpoint("M00-41");
-  if (auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory")) {
+  if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) {
     if (failedStart.count >= 2) {
       timer.Checkpoint("M00-41-01");
       factory->UpdateMainWindow();
@@ -361,11 +366,11 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
 
 STDMETHODIMP Client::Run() {
   return GuardHResult([&] {
-    if (auto events = Service<YzIEventService>("EventService")) {
+    if (auto events = ServiceByName<YzIEventService>("EventService")) {
       auto empty = YziStringDictionary::Create();
       events->FireEventNow(u"Client.PreRun", empty.Get(), nullptr);
     }
-    if (auto legacy = Plugin<YzIV2Client>("V2Client")) legacy->Run();
+    if (auto legacy = PluginByName<YzIV2Client>("V2Client")) legacy->Run();
     return S_OK;
   });
 }
@@ -379,12 +384,12 @@ STDMETHODIMP Client::Finalize() {
       parameters->SetValue(u"window-id", u"MainWindow");
       parameters->SetValue(u"timing", u"before");
     }
-    if (auto events = Service<YzIEventService>("EventService"))
+    if (auto events = ServiceByName<YzIEventService>("EventService"))
       events->FireEventNow(u"Client.Finalize", parameters.Get(), nullptr);
-    if (auto legacy = Plugin<YzIV2Client>("V2Client")) legacy->Terminate();
-    auto properties = Service<YzIPropertyService>("PropertyService");
-    if (properties && ReadSetting(properties.Get(), u"app.status.inittype") == u"execute") {
-      if (auto profile = Plugin<YzIClientProfile>("ClientProfile"))
+    if (auto legacy = PluginByName<YzIV2Client>("V2Client")) legacy->Terminate();
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+    if (properties && ReadSettingText(properties.Get(), u"app.status.inittype") == u"execute") {
+      if (auto profile = PluginByName<YzIClientProfile>("ClientProfile"))
         profile->SaveSection(u"client", DirectoryPath(u"file.user.ini").c_str());
     }
     return S_OK;

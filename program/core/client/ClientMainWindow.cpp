@@ -23,16 +23,16 @@ constexpr char16_t kUpdateName[] = u"YzClient";
 constexpr INT kRectRelativeToParent = 256;
 
 void PlaceMainWindow(YzIWindow* window, YzIPropertyService* properties) {
-  long long left = ReadSignedSetting(properties, u"client.Window-Left");
-  long long top = ReadSignedSetting(properties, u"client.Window-Top");
-  long long width = ReadSignedSetting(properties, u"client.Window-Width");
-  long long height = ReadSignedSetting(properties, u"client.Window-Height");
+  long long left = ReadSettingNumber(properties, u"client.Window-Left", 0);
+  long long top = ReadSettingNumber(properties, u"client.Window-Top", 0);
+  long long width = ReadSettingNumber(properties, u"client.Window-Width", 0);
+  long long height = ReadSettingNumber(properties, u"client.Window-Height", 0);
   if (width <= 0 || height <= 0) {
-    width = ReadSignedSetting(properties, u"client.Window-Width", Layer::Defaults);
-    height = ReadSignedSetting(properties, u"client.Window-Height", Layer::Defaults);
+    width = ReadSettingNumber(properties, u"client.Window-Width", 0, SettingLayer::Defaults);
+    height = ReadSettingNumber(properties, u"client.Window-Height", 0, SettingLayer::Defaults);
   }
   // A profile from before the DPI migration stored pixels.
-  if (ReadSetting(properties, u"app.status.dpimigration") != u"true") {
+  if (ReadSettingText(properties, u"app.status.dpimigration") != u"true") {
     left = ScaleByDpi(int(left));
     top = ScaleByDpi(int(top));
     width = ScaleByDpi(int(width));
@@ -42,9 +42,10 @@ void PlaceMainWindow(YzIWindow* window, YzIPropertyService* properties) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromPoint(POINT{rect.left, rect.top}, MONITOR_DEFAULTTONEAREST), &monitor);
-  const SIZE initMin{LONG(ReadSignedSetting(properties, u"client.Window-InitMinWidth")),
-                     LONG(ReadSignedSetting(properties, u"client.Window-InitMinHeight"))};
-  rect = CorrectMainWindowRect(rect, monitor.rcWork, ReadSetting(properties, u"app.status.firstboot") == u"true", initMin);
+  const SIZE initMin{LONG(ReadSettingNumber(properties, u"client.Window-InitMinWidth", 0)),
+                     LONG(ReadSettingNumber(properties, u"client.Window-InitMinHeight", 0))};
+  rect = CorrectMainWindowRect(rect, monitor.rcWork, ReadSettingText(properties, u"app.status.firstboot") == u"true",
+                               initMin);
   window->SetRect(&rect, kRectRelativeToParent);
   window->SetShowCommand(SW_HIDE);
 }
@@ -52,13 +53,13 @@ void PlaceMainWindow(YzIWindow* window, YzIPropertyService* properties) {
 }  // namespace
 
 bool Client::CreateMainWindow() {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  auto resources = Service<YzIGraphicResourceService>("GraphicResourceService");
-  auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory");
   if (!properties || !resources || !factory) return false;
   StringPtr definition;
   if (FAILED(factory->GetMainWindowName(definition.Put())) || !definition) return false;
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   UnknownPtr windowFactoryObject;
   if (!widgets || FAILED(widgets->Find2(u"XmlWidgetWindow", windowFactoryObject.Put())) || !windowFactoryObject) return false;
   auto windowFactory = windowFactoryObject.As<YzIWidgetFactory>();
@@ -76,8 +77,8 @@ bool Client::CreateMainWindow() {
 
   StringPtr menuPath;
   if (FAILED(resources->GetResourcePath(u"menu://TestMenu.xml", menuPath.Put(), 0)) || !menuPath) return false;
-  auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
-  auto xml = Service<YzIXmlService>("XmlService");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
   if (!popup || !xml) return false;
   const std::u16string path = GetStdStringFromInterface(menuPath.Get(), u"");
   if (path.empty()) return false;

@@ -38,7 +38,7 @@ class ClientProfile final : public tw::ComObject<ClientProfile, YzIClientProfile
   STDMETHODIMP ClearSection(LPCWSTR prefix) override {
     if (!prefix) return E_INVALIDARG;
     return GuardHResult([&]() -> HRESULT {
-      auto properties = Service<YzIPropertyService>("PropertyService");
+      auto properties = ServiceByName<YzIPropertyService>("PropertyService");
       if (!properties) return E_FAIL;
       const std::u16string start = std::u16string(prefix) + u".";
       ComPtr<YzIStringArray> user, defaults;
@@ -53,7 +53,7 @@ class ClientProfile final : public tw::ComObject<ClientProfile, YzIClientProfile
   STDMETHODIMP LoadSection(LPCWSTR prefix, LPCWSTR file) override {
     if (!prefix || !file) return E_INVALIDARG;
     return GuardHResult([&]() -> HRESULT {
-      auto properties = Service<YzIPropertyService>("PropertyService");
+      auto properties = ServiceByName<YzIPropertyService>("PropertyService");
       if (!properties) return E_FAIL;
       IniKeyMap entries;
       const bool strip = DictionaryText(options_.Get(), u"StripNewLine") == u"true";
@@ -75,7 +75,7 @@ class ClientProfile final : public tw::ComObject<ClientProfile, YzIClientProfile
   STDMETHODIMP LoadDefaults(LPCWSTR prefix, LPCWSTR file) override {
     if (!prefix || !file) return E_INVALIDARG;
     return GuardHResult([&]() -> HRESULT {
-      auto properties = Service<YzIPropertyService>("PropertyService");
+      auto properties = ServiceByName<YzIPropertyService>("PropertyService");
       if (!properties) return E_FAIL;
       IniKeyMap entries;
       HRESULT hr = LoadIniFile(file, entries, false);
@@ -94,7 +94,7 @@ class ClientProfile final : public tw::ComObject<ClientProfile, YzIClientProfile
         target = it->second;
       }
       if (target.empty()) return E_INVALIDARG;
-      auto properties = Service<YzIPropertyService>("PropertyService");
+      auto properties = ServiceByName<YzIPropertyService>("PropertyService");
       if (!properties) return E_FAIL;
       ComPtr<YzIStringArray> keys, values;
       HRESULT hr = properties->GetKeysAndValues(keys.Put(), values.Put());

@@ -29,7 +29,7 @@ constexpr char16_t kChromiumEngineGuid[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264C
 // The signature the installed module's manifest carries now; empty when it cannot be read.
 std::u16string ModuleSignature(const std::u16string& module) {
   const std::u16string path = DirectoryPath(u"client.modules") + module + u".ym";
-  auto xml = Service<YzIXmlService>("XmlService");
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
   if (!xml || !PathFileExistsW(path.c_str())) return {};
   const std::u16string text = ReadUtf8TextFile(path.c_str());
   ComPtr<YzIXmlDocument> document;
@@ -59,10 +59,10 @@ constexpr DWORD kSignatureCapacity = 100;
 
 STDMETHODIMP Client::ExpandProfile(bool force) {
   return GuardHResult([&]() -> HRESULT {
-    auto properties = Service<YzIPropertyService>("PropertyService");
-    auto builder = Plugin<YzIDirectoryBuilder>("DirectoryBuilder");
-    auto directories = Service<YzIDirectoryService>("DirectoryService");
-    auto translator = Service<YzITranslatorService>("TranslatorService");
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+    auto builder = PluginByName<YzIDirectoryBuilder>("DirectoryBuilder");
+    auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+    auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
     if (!properties || !builder || !directories || !translator) return E_FAIL;
     StringPtr languageText;
     translator->GetCurrentLanguage(languageText.Put());
@@ -103,9 +103,9 @@ STDMETHODIMP Client::ExpandProfile(bool force) {
 }
 
 HRESULT Client::LoadDefaultSettings() {
-  auto profile = Plugin<YzIClientProfile>("ClientProfile");
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  auto directories = Service<YzIDirectoryService>("DirectoryService");
+  auto profile = PluginByName<YzIClientProfile>("ClientProfile");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   if (!profile || !properties || !directories) return S_OK;
   ComPtr<YzIStringDictionary> options;
   profile->GetOptions(options.Put());
@@ -125,7 +125,7 @@ HRESULT Client::LoadDefaultSettings() {
   }
   profile->LoadSection(u"client", DirectoryPath(u"file.user.ini").c_str());
 
-  const std::u16string mode = ReadSetting(properties.Get(), u"client.IEBrowser-RunThreadMode");
+  const std::u16string mode = ReadSettingText(properties.Get(), u"client.IEBrowser-RunThreadMode");
   bool multi = true;
   if (mode == u"SingleThread") {
     multi = false;
@@ -136,7 +136,8 @@ HRESULT Client::LoadDefaultSettings() {
   }
   properties->SetValue(u"client.IEBrowser-UseMultiThread", BoolText(multi));
 
-  const unsigned long long last = ReadUnsignedSetting(properties.Get(), u"client.General-ClientVersion64", Layer::User);
+  const unsigned long long last =
+      ParseUnsignedText(ReadSettingText(properties.Get(), u"client.General-ClientVersion64", {}, SettingLayer::User));
   // Profiles from before 3.5.0 default to the Chromium engine unless the user chose another.
   if (last != 0 && last < PackVersion(3, 5, 0, 0, 0))
     properties->SetValue2(u"client.ClientSetting-DefaultBrowserGuid", kChromiumEngineGuid);
@@ -159,7 +160,7 @@ std::u16string LanguageOfSetting(const std::u16string& value) {
 }
 
 void SelectUiLanguage() {
-  auto translator = Service<YzITranslatorService>("TranslatorService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   if (!translator) return;
   std::u16string language;
   for (const char16_t* file : {u"file.user.ini", u"file.prefs.ini"}) {
@@ -176,14 +177,14 @@ void SelectUiLanguage() {
 }
 
 HRESULT LoadTranslator(const std::u16string& language) {
-  auto translator = Service<YzITranslatorService>("TranslatorService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   if (!translator) return E_FAIL;
   ComPtr<YzILanguageTable> table;
   if (FAILED(translator->GetLanguage(language.c_str(), table.Put())) || !table) return E_FAIL;
-  auto directories = Service<YzIDirectoryService>("DirectoryService");
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   if (!directories) return E_FAIL;
   table->Load((DirectoryPath(u"client.translate") + u"base.mp").c_str());
-  if (auto properties = Service<YzIPropertyService>("PropertyService"))
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
     properties->SetValue2(u"app.locale.displayname", TranslateText(u"Tarnwick", "LoadTranslator.cpp", __LINE__));
   return S_OK;
 }

@@ -107,7 +107,7 @@ std::u16string FindPinnedShortcut(const std::u16string& program) {
 }
 
 HRESULT FixPinnedShortcutIds(const std::u16string& id) {
-  if (!Service<IUnknown>("PropertyService") || !Service<IUnknown>("DirectoryService")) return E_FAIL;
+  if (!ServiceByName<IUnknown>("PropertyService") || !ServiceByName<IUnknown>("DirectoryService")) return E_FAIL;
   if (!IsOsVersionAtLeast(6, 1, 0)) return S_OK;
   if (PinnedFolder().empty()) return E_FAIL;
   PROPERTYKEY key{};

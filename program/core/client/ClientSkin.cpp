@@ -41,7 +41,7 @@ ComPtr<YziStringDictionary>& PendingSkinChange() {
 void FinishSkinChange(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   ComPtr<YziStringDictionary> parameters = std::move(PendingSkinChange());
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (events && parameters) {
     parameters->SetValue(u"timing", u"done");
     events->FireEvent(u"Client.SkinChanged", nullptr, parameters.Get(), false, false, nullptr);
@@ -75,17 +75,17 @@ std::u16string GetVisualStyleName() {
 
 bool ClientWidgetFactory::ApplySkin(const std::u16string* styleName, YzIStringDictionary* parameters) {
   if (!styleName) return false;
-  auto resources = Service<YzIGraphicResourceService>("GraphicResourceService");
-  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
   if (!resources || !manager) return false;
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   ComPtr<YziStringDictionary> announced = parameters ? CopyStringDictionary(parameters) : YziStringDictionary::Create();
   if (parameters && events && announced) {
     announced->SetValue(u"timing", u"before");
     events->FireEventNow(u"Client.SkinChange", announced.Get(), nullptr);
   }
   std::u16string language;
-  if (auto translator = Service<YzITranslatorService>("TranslatorService")) {
+  if (auto translator = ServiceByName<YzITranslatorService>("TranslatorService")) {
     StringPtr current;
     if (SUCCEEDED(translator->GetCurrentLanguage(current.Put()))) language = GetStdStringFromInterface(current.Get(), u"");
   }
@@ -98,7 +98,7 @@ bool ClientWidgetFactory::ApplySkin(const std::u16string* styleName, YzIStringDi
 
   // Every picture and drawing resource is loaded again in the new style.
   resources->ClearAll();
-  if (auto graphics = Service<YzIGraphicsService>("GraphicsService")) graphics->ClearCaches();
+  if (auto graphics = ServiceByName<YzIGraphicsService>("GraphicsService")) graphics->ClearCaches();
   if (events && announced) {
     announced->SetValue(u"timing", u"after");
     events->FireEventNow(u"Client.SkinChange", announced.Get(), nullptr);

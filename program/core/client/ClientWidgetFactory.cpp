@@ -41,8 +41,8 @@ STDMETHODIMP ClientWidgetFactory::CreateWidget(LPCWSTR context, LPCWSTR name, Yz
 }
 
 ComPtr<YzIXmlDocument> ClientWidgetFactory::LoadDocument(const char16_t* address) {
-  auto resources = Service<YzIGraphicResourceService>("GraphicResourceService");
-  auto xml = Service<YzIXmlService>("XmlService");
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
   std::u16string path;
   if (resources) {
     StringPtr resolved;
@@ -57,7 +57,7 @@ ComPtr<YzIXmlDocument> ClientWidgetFactory::LoadDocument(const char16_t* address
 }
 
 void ClientWidgetFactory::BuildWidgetTree() {
-  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+  auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
   if (ComPtr<YzIXmlDocument> widgets = LoadDocument(u"skin://widget/common/widgets.xml"); widgets && manager)
     manager->AddDefinitions(u"", widgets.Get());
   const std::u16string style = GetVisualStyleName();
@@ -71,7 +71,7 @@ void ClientWidgetFactory::BuildWidgetTree() {
         SUCCEEDED(first->GetOwnTextByName(u"factory-id", &factoryId, u"")) && factoryId)
       mainWindowName_ = factoryId;
   }
-  Plugin<IUnknown>("ExtensionManager");
+  PluginByName<IUnknown>("ExtensionManager");
   ApplyChromeSettings();
   SyncWidgetSettings();
   LoadMenus();
@@ -214,8 +214,8 @@ STDMETHODIMP ClientWidgetFactory::SetWidgetAttribute(LPCWSTR id, LPCWSTR name, L
 
 HRESULT ClientWidgetFactory::UpdateLayout(bool immediate, const char16_t* windowId, bool resynchronise) {
   if (mainWindowName_.empty()) return E_FAIL;
-  auto events = Service<YzIEventService>("EventService");
-  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
   if (!events || !manager) return E_FAIL;
   if (resynchronise) SyncWidgetSettings();
   HRESULT hr = manager->AddDefinitions(mainWindowName_.c_str(), clientDocument_.Get());

@@ -47,23 +47,23 @@ bool ReadVisible(YzIXmlElement* element, bool fallback, bool* ok = nullptr) {
 }  // namespace
 
 void ClientWidgetFactory::ApplyChromeSettings() {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
   ComPtr<YzIStringArray> keys;
   if (FAILED(properties->GetKeysByPrefix(kChromePrefix, keys.Put())) || !keys) return;
   for (const auto& [bar, setting] : kBars) {
-    const bool shown = ReadBoolSetting(properties.Get(), setting, false);
+    const bool shown = ReadSettingFlag(properties.Get(), setting, false);
     properties->SetValue((std::u16string(kChromePrefix) + bar).c_str(), BoolText(shown));
   }
   CollectAndVisitStrings(keys.Get(), [&](const CStringW& keyText) {
     const std::u16string key = CStringToStdString(keyText);
-    if (!HasSetting(properties.Get(), key.c_str())) return;
-    const bool visible = ReadBoolSetting(properties.Get(), key.c_str(), true);
+    if (!FindSettingText(properties.Get(), key.c_str()).has_value()) return;
+    const bool visible = ReadSettingFlag(properties.Get(), key.c_str(), true);
     const std::u16string id = key.substr(std::size(kChromePrefix) - 1);
     if (id.empty()) return;
     if (ComPtr<YzIXmlElement> element = FindWidget(id)) element->SetBoolByName(u"visible", visible);
   });
-  if (ReadSetting(properties.Get(), u"client.Cabinet-StartupScreen") == u"true") {
+  if (ReadSettingText(properties.Get(), u"client.Cabinet-StartupScreen") == u"true") {
     for (const auto& [bar, setting] : kBars)
       if (ComPtr<YzIXmlElement> element = FindWidget(bar)) element->SetBoolByName(u"visible", false);
   }
@@ -74,15 +74,16 @@ void ClientWidgetFactory::SyncWidgetSettings() {
   RecordWidgetVisible(u"CabinetBarWidget", false);
   RecordWidgetVisible(kExtensionBar, true);
   UpdateRebarBorders();
-  if (auto properties = Service<YzIPropertyService>("PropertyService")) {
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
     for (const auto& [bar, setting] : kBars)
-      properties->SetValue((std::u16string(kChromePrefix) + bar).c_str(), ReadSetting(properties.Get(), setting).c_str());
+      properties->SetValue((std::u16string(kChromePrefix) + bar).c_str(),
+                           ReadSettingText(properties.Get(), setting).c_str());
   }
   panelSplitter_.ReadSplitAttributes();
 }
 
 void ClientWidgetFactory::RecordWidgetVisible(const char16_t* id, bool fallback) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   ComPtr<YzIXmlElement> element = FindWidget(id);
   if (!properties || !element) return;
   properties->SetValue((std::u16string(u"widget.visible.") + id).c_str(), BoolText(ReadVisible(element.Get(), fallback)));
@@ -98,7 +99,7 @@ void ClientWidgetFactory::UpdateRebarBorders() {
 }
 
 void ClientWidgetFactory::RecordChromeVisibility(const char16_t* id, bool fallback) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   ComPtr<YzIXmlElement> element = FindWidget(id);
   if (!properties || !element) return;
   bool ok = false;
@@ -116,7 +117,7 @@ STDMETHODIMP ClientWidgetFactory::SetWidgetVisible(LPCWSTR id, bool visible) {
   if (!id) return E_INVALIDARG;
   if (!clientDocument_) return E_FAIL;
   return GuardHResult([&]() -> HRESULT {
-    auto events = Service<YzIEventService>("EventService");
+    auto events = ServiceByName<YzIEventService>("EventService");
     auto announce = [&](const char16_t* timing, YzIStringArray** results) {
       auto parameters = YziStringDictionary::Create();
       if (!events || !parameters) return;
@@ -137,7 +138,7 @@ STDMETHODIMP ClientWidgetFactory::SetWidgetVisible(LPCWSTR id, bool visible) {
     if (ReadVisible(element.Get(), true) == visible) return S_FALSE;
     HRESULT hr = element->SetBoolByName(u"visible", visible);
     announce(u"after", nullptr);
-    if (auto properties = Service<YzIPropertyService>("PropertyService"))
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
       hr = properties->SetValue((std::u16string(u"widget.visible.") + id).c_str(), BoolText(visible));
     return hr;
   });
@@ -149,12 +150,12 @@ void ClientWidgetFactory::OnEvent_ClientWidgetVisible(YzIStringDictionary* param
   const std::u16string request = DictionaryText(parameters, u"visible", u"toggle");
   const std::u16string update = DictionaryText(parameters, u"update", u"true");
   const bool doUpdate = update == u"false" ? false : true;
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
   bool visible = false;
   if (request == u"toggle") {
     if (const char16_t* setting = BarSetting(id)) {
-      visible = !ReadBoolSetting(properties.Get(), setting, false, Layer::User);
+      visible = !ReadSettingFlag(properties.Get(), setting, false, SettingLayer::User);
       properties->SetValue(setting, BoolText(visible));
       // While the cabinet shows, only the choice changes; the cabinet restores the bars. The
       // cabinet comes with its own subsystem: until then it is never active.
@@ -165,17 +166,17 @@ void ClientWidgetFactory::OnEvent_ClientWidgetVisible(YzIStringDictionary* param
     visible = request == u"true";
   }
   if (id == u"BookmarkBarWidget") {
-    auto tabs = Plugin<YzITabManager>("TabManager");
+    auto tabs = PluginByName<YzITabManager>("TabManager");
     ComPtr<YzITab> active;
     if (!tabs || FAILED(tabs->GetActiveGroupTab(active.Put())) || !active) return;
   }
   const HRESULT hr = SetWidgetVisible(id.c_str(), visible);
   if ((hr == S_OK || hr == S_FALSE) && doUpdate) UpdateLayout(false, nullptr, true);
-  if (auto tasks = Service<YzITaskService>("TaskService")) {
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
     ComPtr<ClientWidgetFactory> self(this);
     ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([self] {
       self->RecordChromeVisibility(kExtensionBar, true);
-      if (auto profile = Plugin<YzIClientProfile>("ClientProfile")) profile->SaveSection(u"client", nullptr);
+      if (auto profile = PluginByName<YzIClientProfile>("ClientProfile")) profile->SaveSection(u"client", nullptr);
     }));
     tasks->PostTask(task.Get(), u"YzClientWidgetFactory.OnEvent_ClientWidgetVisible._RebarLinesSaveToFile", kYzTaskUiThread);
   }
@@ -184,7 +185,7 @@ void ClientWidgetFactory::OnEvent_ClientWidgetVisible(YzIStringDictionary* param
 void ClientWidgetFactory::SaveWindowPlacement(YzIStringDictionary* parameters) {
   if (DictionaryText(parameters, u"timing") != u"after") return;
   RecordChromeVisibility(kExtensionBar, true);
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   const HWND window = GetWidgetHwnd(u"MainWindow");
   if (!properties || !window) return;
   WINDOWPLACEMENT placement{};

@@ -155,14 +155,14 @@ class ClipboardViewer final : public tw::ComObject<ClipboardViewer, CorePluginPa
   }
 
   void ReadSetting() {
-    if (auto properties = Service<YzIPropertyService>("PropertyService"))
-      watching_ = ReadBoolSetting(properties.Get(), u"client.StdActions-WatchClipboard", watching_);
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+      watching_ = ReadSettingFlag(properties.Get(), u"client.StdActions-WatchClipboard", watching_);
   }
 
   void Toggle() {
     if (!installed_) Install();
     watching_ = !watching_;
-    if (auto properties = Service<YzIPropertyService>("PropertyService"))
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
       properties->SetValue(u"client.StdActions-WatchClipboard", BoolText(watching_));
   }
 
@@ -177,7 +177,7 @@ class ClipboardViewer final : public tw::ComObject<ClipboardViewer, CorePluginPa
   }
 
   void OpenAddresses(const std::u16string& text) {
-    auto tabs = Plugin<YzITabManager>("TabManager");
+    auto tabs = PluginByName<YzITabManager>("TabManager");
     ComPtr<YzITabController> controller;
     if (!tabs || FAILED(tabs->GetTabController(controller.Put())) || !controller) return;
     const std::vector<std::u16string> addresses = ExtractAddresses(text);

@@ -76,19 +76,19 @@ class ConfirmDialogPlugin final : public tw::ComObject<ConfirmDialogPlugin, Core
 HRESULT ConfirmClosing(YzIEvent* event) {
   if (DictionaryText(EventParameters(event).Get(), u"timing") != u"before") return S_OK;
   ComPtr<YzIDictionary> storage;
-  if (auto global = Service<YzIGlobalStorageService>("GlobalStorageService")) {
+  if (auto global = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
     if (FAILED(global->GetStorage(storage.Put()))) storage.Reset();
   }
   const bool endingSession = StorageFlag(storage.Get(), u"system.endsession");
   const bool restarting = StorageFlag(storage.Get(), u"system.restart");
 
   // The pages are reached through the tab model: the browser manager lists none itself.
-  auto browsers = Plugin<YzIBrowserManager>("BrowserManager");
-  auto tabs = Plugin<YzITabManager>("TabManager");
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto browsers = PluginByName<YzIBrowserManager>("BrowserManager");
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!browsers || !tabs || !properties) return E_FAIL;
-  const bool confirmDownloading = ReadBoolSetting(properties.Get(), u"client.StdActions-ConfirmDownloading", true);
-  const bool confirmClose = ReadBoolSetting(properties.Get(), u"client.ClientSetting-ConfirmClose", false);
+  const bool confirmDownloading = ReadSettingFlag(properties.Get(), u"client.StdActions-ConfirmDownloading", true);
+  const bool confirmClose = ReadSettingFlag(properties.Get(), u"client.ClientSetting-ConfirmClose", false);
 
   auto ask = [](const char16_t* question, UINT type) {
     const CStringW text = ExpandAppPlaceholders(question);

@@ -81,15 +81,15 @@ std::vector<std::u16string> ListBookmarkBackups() {
 }
 
 void OpenRecoveryManager(bool recoverTab, bool recoverBookmark) {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return;
   ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
   if (!parameters) return;
   std::u16string mode = u"folder";
-  if (auto properties = Service<YzIPropertyService>("PropertyService"))
-    mode = ReadSetting(properties.Get(), u"client.ClientSetting-BookmarkManagementMode");
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+    mode = ReadSettingText(properties.Get(), u"client.ClientSetting-BookmarkManagementMode");
   // Held while the event is delivered, so that the manager exists and listens.
-  UnknownPtr manager = Plugin<IUnknown>("RecoveryManager");
+  UnknownPtr manager = PluginByName<IUnknown>("RecoveryManager");
   parameters->SetValue(u"recover-tab", BoolText(recoverTab));
   parameters->SetValue(u"recover-bookmark", BoolText(recoverBookmark));
   parameters->SetValue(u"bookmark-management-mode", mode.c_str());
@@ -130,7 +130,7 @@ HRESULT OnRecoveryUserData(YzIEvent* event) {
   // only a bare backup name of ours is taken, and a refused one stores nothing.
   if ((!tabFile.empty() && !IsTabBackupName(tabFile)) || (!bookmarkFile.empty() && !IsBookmarkBackupName(bookmarkFile)))
     return S_OK;
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return S_OK;
   if (!tabFile.empty()) properties->SetValue(u"client.Recovery-TabBackup", tabFile.c_str());
   if (!bookmarkFile.empty()) properties->SetValue(u"client.Recovery-BookmarkBackup", bookmarkFile.c_str());
@@ -138,7 +138,7 @@ HRESULT OnRecoveryUserData(YzIEvent* event) {
       u"バックアップデータを反映するには {appdisp} の再起動が必要です。\nいますぐ再起動しますか？", "ClientWidgetFactory", 1237));
   if (ShowMessageBox(text, MB_YESNO, 0, TranslateText(u"データの復元", "ClientWidgetFactory", 1238), 0, nullptr) != IDYES)
     return S_OK;
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   ComPtr<YzIStringDictionary> none = YziStringDictionary::Create();
   events->FireEvent(u"Client.Action.Restart", u"", none.Get(), false, false, nullptr);

@@ -14,7 +14,7 @@ namespace {
 constexpr char16_t kChromiumEngine[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";
 
 void FireWithPath(const char16_t* event, const std::u16string& path) {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   ComPtr<YzIStringDictionary> parameters = YziStringDictionary::Create();
   if (!events || !parameters) return;
   parameters->SetValue(u"path", path.c_str());
@@ -49,7 +49,7 @@ std::u16string GetRoboFormChromeFolder() {
 std::u16string GetAmazon1BAPackagePath() { return DirectoryPath(u"file.amazon1ba.crx"); }
 
 HRESULT DetectRoboForm() {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return E_FAIL;
   properties->SetValue(u"ui.state.WebKitRoboForm", BoolText(!GetRoboFormChromeFolder().empty()));
   return S_OK;
@@ -59,7 +59,7 @@ HRESULT InstallRoboForm() {
   const std::u16string folder = GetRoboFormChromeFolder();
   if (folder.empty()) return S_OK;
   // The engine's extension page in a Chromium tab, where the user sees the install.
-  if (ComPtr<YzITabController> controller = TabControllerOf(Plugin<YzITabManager>("TabManager").Get())) {
+  if (ComPtr<YzITabController> controller = TabControllerOf(PluginByName<YzITabManager>("TabManager").Get())) {
     ComPtr<YzIStringDictionary> options = YziStringDictionary::Create();
     if (options) {
       options->SetValue(u"use-reserve", u"false");
@@ -73,9 +73,9 @@ HRESULT InstallRoboForm() {
 }
 
 HRESULT InstallAmazon1BA() {
-  if (auto properties = Service<YzIPropertyService>("PropertyService")) {
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
     properties->SetValue(u"client.Extension-Amazon1BA", u"true");
-    if (auto profile = Plugin<YzIClientProfile>("ClientProfile"))
+    if (auto profile = PluginByName<YzIClientProfile>("ClientProfile"))
       profile->SaveSection(u"client", DirectoryPath(u"file.user.ini").c_str());
   }
   if (const std::u16string package = GetAmazon1BAPackagePath(); !package.empty())

@@ -96,10 +96,8 @@ bool InRect(const RECT& r, POINT p) { return PtInRect(&r, p) != FALSE; }
 class LicenseDialogWindow {
  public:
   explicit LicenseDialogWindow(bool updateWording) : update_(updateWording) {
-    if (auto properties = Service<YzIPropertyService>("PropertyService")) {
-      StringPtr name;
-      if (properties->GetValue(u"app.product.name", name.Put()) == S_OK) title_ = GetStdStringFromInterface(name.Get(), u"");
-    }
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+    title_ = ReadSettingText(properties.Get(), u"app.product.name", title_);
   }
   ~LicenseDialogWindow() {
     for (HFONT font : {baseFont_, headlineFont_, explanationFont_, sentenceFont_, linkFont_, buttonFont_})
@@ -302,9 +300,9 @@ void LicenseDialogWindow::OnInitDialog() {
 }
 
 void LicenseDialogWindow::LoadPictures() {
-  auto resources = Service<YzIGraphicResourceService>("GraphicResourceService");
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
   if (!resources) return;
-  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+  auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
   const struct {
     const char16_t* style;
     const char16_t* attribute;
@@ -424,7 +422,7 @@ void LicenseDialogWindow::OpenDocument(const char16_t* name) {
   GetModuleFileNameW(nullptr, program, MAX_PATH);
   PathRemoveFileSpecW(program);
   std::u16string path = std::u16string(program) + u"/../documents/";
-  if (auto translator = Service<YzITranslatorService>("TranslatorService")) {
+  if (auto translator = ServiceByName<YzITranslatorService>("TranslatorService")) {
     StringPtr language;
     if (SUCCEEDED(translator->GetCurrentLanguage(language.Put())) && GetStdStringFromInterface(language.Get(), u"") == u"1041")
       path += u"ja/";

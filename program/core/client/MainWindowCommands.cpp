@@ -33,7 +33,7 @@ std::u16string GroupId(YzITabGroup* group) {
 
 // Appends deep copies of the children of the menu's root as the last children of the target.
 void CopyMenuItems(YzIXmlElement* target, const char16_t* menuId) {
-  ComPtr<YzIXmlDocument> source = RegisteredMenu(Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup").Get(), menuId);
+  ComPtr<YzIXmlDocument> source = RegisteredMenu(PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup").Get(), menuId);
   ComPtr<YzIXmlElement> root = widget_access::Root(source.Get());
   ComPtr<YzIXmlDocument> document;
   if (!root || !target || FAILED(target->GetDocument(document.Put())) || !document) return;
@@ -60,7 +60,7 @@ void MarkCheckedItems(YzIBrowser* browser, YzIXmlDocument* menu, const char16_t*
 HRESULT ClientWidgetFactory::OnActionButtonDoAction(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  auto actions = Plugin<YzIActionManager>("ActionManager");
+  auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!actions) return E_FAIL;
   const std::u16string actionId = DictionaryText(parameters.Get(), u"action-id");
   if (actionId.empty()) return S_OK;
@@ -73,7 +73,7 @@ HRESULT ClientWidgetFactory::OnActionButtonDoAction(YzIEvent* event) {
 
 HRESULT ClientWidgetFactory::OnMenuDo(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
-  auto actions = Plugin<YzIActionManager>("ActionManager");
+  auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!actions) return S_OK;
   // The action gets the item's whole parameter set, "action" included.
   actions->ExecuteAction(DictionaryText(parameters.Get(), u"action").c_str(), parameters.Get());
@@ -82,7 +82,7 @@ HRESULT ClientWidgetFactory::OnMenuDo(YzIEvent* event) {
 
 HRESULT ClientWidgetFactory::OnTabGroupBarAction(LPCWSTR eventId, YzIEvent* event) {
   if (!eventId || !event) return E_INVALIDARG;
-  auto tabs = Plugin<YzITabManager>("TabManager");
+  auto tabs = PluginByName<YzITabManager>("TabManager");
   if (!tabs) return E_FAIL;
   ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
   if (!controller) return E_FAIL;
@@ -111,7 +111,8 @@ HRESULT ClientWidgetFactory::OnTabGroupBarAction(LPCWSTR eventId, YzIEvent* even
     ComPtr<YzITabGroup> current;
     if (FAILED(tabs->GetCurrentGroupOrFirst(current.Put())) || !current) return E_FAIL;
     if (GroupId(group.Get()) == GroupId(current.Get())) {
-      if (auto actions = Plugin<YzIActionManager>("ActionManager")) actions->ExecuteAction(u"RefreshAll", nullptr);
+      if (auto actions = PluginByName<YzIActionManager>("ActionManager"))
+        actions->ExecuteAction(u"RefreshAll", nullptr);
     } else {
       // The tabs of a group in the background load again when they are next shown.
       INT count = 0;
@@ -144,7 +145,7 @@ HRESULT ClientWidgetFactory::OnPopupShowMenu(YzIEvent* event) {
 
 HRESULT ClientWidgetFactory::OnRebarLineShowMenu(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   auto request = YziStringDictionary::Create();
   if (!events || !request) return S_OK;
   request->SetValue(u"window-id", DictionaryText(parameters.Get(), u"window-id").c_str());
@@ -158,7 +159,7 @@ HRESULT ClientWidgetFactory::OnRebarLineShowMenu(YzIEvent* event) {
 }
 
 HRESULT ClientWidgetFactory::FillTitleMenu() {
-  auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
   ComPtr<YzIXmlDocument> menu = RegisteredMenu(popup.Get(), kTitleMenu);
   if (!menu) return E_FAIL;
   const TitleMenuBuilders& builders = GetTitleMenuBuilders();
@@ -173,9 +174,9 @@ HRESULT ClientWidgetFactory::FillTitleMenu() {
   if (favoritesMenuStale_) {
     favoritesMenuStale_ = false;
     RemoveAllChildren(menu.Get(), favorites.Get());
-    auto properties = Service<YzIPropertyService>("PropertyService");
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
     const std::u16string mode =
-        properties ? ReadSetting(properties.Get(), u"client.ClientSetting-BookmarkManagementMode") : u"folder";
+        properties ? ReadSettingText(properties.Get(), u"client.ClientSetting-BookmarkManagementMode") : u"folder";
     if (mode == u"folder") {
       if (!widget_access::Root(menu.Get())) return E_FAIL;
       if (builders.bookmarkFolderItems) builders.bookmarkFolderItems(favorites.Get());
@@ -197,12 +198,12 @@ HRESULT ClientWidgetFactory::FillTitleMenu() {
 }
 
 HRESULT ClientWidgetFactory::FillPageMenu() {
-  auto tabs = Plugin<YzITabManager>("TabManager");
+  auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> tab;
   ComPtr<YzIBrowser> browser;
   if (!tabs || FAILED(tabs->GetActiveTab(tab.Put())) || !tab || FAILED(tab->GetBrowser(browser.Put())) || !browser)
     return E_FAIL;
-  auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
   ComPtr<YzIXmlDocument> menu = RegisteredMenu(popup.Get(), kPageMenu);
   if (!menu) return E_FAIL;
   for (const char16_t* name : {u"font-size", u"zoom-ratio", u"encode"}) MarkCheckedItems(browser.Get(), menu.Get(), name);

@@ -58,7 +58,7 @@ bool IsPrivate(YzITabGroup* group) {
 }  // namespace
 
 void ClientWidgetFactory::LoadMenus() {
-  auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
   if (!popup) return;
   ComPtr<YzIXmlDocument> panelMenu = LoadDocument(u"menu://Panel/PanelViewMenu.xml");
   ComPtr<YzIXmlElement> panelRoot = widget_access::Root(panelMenu.Get());
@@ -72,7 +72,7 @@ void ClientWidgetFactory::LoadMenus() {
 }
 
 void ClientWidgetFactory::LoadMenuIfMissing(const char16_t* menuId, const char16_t* address) {
-  auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
   UnknownPtr registered;
   if (!popup || SUCCEEDED(popup->GetMenuSource(menuId, registered.Put()))) return;
   // A menu file that cannot be read still gives a document, without items, and is registered.
@@ -80,7 +80,7 @@ void ClientWidgetFactory::LoadMenuIfMissing(const char16_t* menuId, const char16
 }
 
 void ClientWidgetFactory::CopyToolbarItems(const char16_t* menuId, YzIXmlElement* sourceRoot) {
-  ComPtr<YzIXmlDocument> menu = RegisteredMenu(Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup").Get(), menuId);
+  ComPtr<YzIXmlDocument> menu = RegisteredMenu(PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup").Get(), menuId);
   ComPtr<YzIXmlElement> toolbar = widget_access::FindElement(menu.Get(), u"Toolbar");
   ComPtr<YzIXmlElement> end;
   if (!toolbar || FAILED(menu->GetEndMarker(end.Put())) || !end) return;
@@ -89,14 +89,14 @@ void ClientWidgetFactory::CopyToolbarItems(const char16_t* menuId, YzIXmlElement
 }
 
 void ClientWidgetFactory::BuildTabGroupMenu() {
-  auto xml = Service<YzIXmlService>("XmlService");
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
   ComPtr<YzIXmlDocument> menu;
   if (!xml || FAILED(xml->CreateDocument(u"", menu.Put())) || !menu) return;
   ComPtr<YzIXmlElement> root = widget_access::Root(menu.Get());
   if (!root) return;
   root->SetText(widget_access::kTagName, u"menu");
 
-  auto tabs = Plugin<YzITabManager>("TabManager");
+  auto tabs = PluginByName<YzITabManager>("TabManager");
   if (!tabs) return;
   ComPtr<YzITabGroup> current, defaultGroup;
   if (!TabControllerOf(tabs.Get()) || FAILED(tabs->GetCurrentGroupOrFirst(current.Put())) || !current ||
@@ -132,7 +132,7 @@ void ClientWidgetFactory::BuildTabGroupMenu() {
   };
   for (const MenuItem& item : fixed) AppendMenuItem(menu.Get(), root.Get(), item);
 
-  auto popup = Plugin<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
   if (!popup) return;
   popup->RemoveMenuSource(kTabGroupMenu);
   popup->SetMenuSource(kTabGroupMenu, menu.Get());

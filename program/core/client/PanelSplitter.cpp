@@ -29,7 +29,7 @@ int ParameterInt(YzIStringDictionary* parameters, const char16_t* key) {
 
 // The layout document that the widget window's render target draws.
 ComPtr<YzIXmlDocument> RenderedDocument(const std::u16string& windowId) {
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   UnknownPtr found;
   if (!widgets || FAILED(widgets->Find(windowId.c_str(), found.Put())) || !found) return {};
   auto window = found.As<YzIXmlWidgetWindow>();
@@ -128,7 +128,7 @@ bool PanelSplitter::DragTo(int x, int y) {
 }
 
 void PanelSplitter::WritePaneWidth(const Pane& pane, int width) {
-  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
+  auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
   ComPtr<YzIXmlDocument> definition;
   if (!manager || FAILED(manager->GetDefinition(kMainWindowDefinition, definition.Put()))) return;
   ComPtr<YzIXmlElement> defined = widget_access::FindElement(definition.Get(), pane.id);
@@ -150,10 +150,10 @@ void PanelSplitter::EndDrag() {
 }
 
 void ClientWidgetFactory::SetUpDockedPanel() {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  if (!properties || ReadSetting(properties.Get(), u"client.PanelWidget-ShowInDock") != u"true") return;
-  const std::u16string size = PairText(int(ReadSignedSetting(properties.Get(), u"client.PanelWidget-Width")),
-                                       int(ReadSignedSetting(properties.Get(), u"client.PanelWidget-Height")));
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  if (!properties || ReadSettingText(properties.Get(), u"client.PanelWidget-ShowInDock") != u"true") return;
+  const std::u16string size = PairText(int(ReadSettingNumber(properties.Get(), u"client.PanelWidget-Width", 0)),
+                                       int(ReadSettingNumber(properties.Get(), u"client.PanelWidget-Height", 0)));
   SetWidgetAttribute(u"PanelWidget", u"size", size.c_str());
   SetWidgetVisible(u"PanelWidget", true);
   SetWidgetVisible(u"PanelSplitter", true);
@@ -167,8 +167,8 @@ void ClientWidgetFactory::SetUpDockedPanel() {
 }
 
 void ClientWidgetFactory::UpdateSideBar() {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  const bool autoShow = properties && ReadBoolSetting(properties.Get(), u"client.Panel-AutoShow", false);
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  const bool autoShow = properties && ReadSettingFlag(properties.Get(), u"client.Panel-AutoShow", false);
   if (ComPtr<YzIXmlElement> sideBar = FindWidget(u"SideBarWidget")) sideBar->SetBoolByName(u"visible", autoShow);
   UpdateLayout(true, nullptr, true);
   popup::SendWidgetUpdate(u"", u"");

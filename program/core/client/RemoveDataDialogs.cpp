@@ -145,7 +145,7 @@ void RemoveBrowsingHistoryDialog::OnInitDialog() {
     ShowWindow(box, SW_SHOW);
     EnableWindow(box, TRUE);
   }
-  if (auto graphics = Service<YzIGraphicsService>("GraphicsService")) {
+  if (auto graphics = ServiceByName<YzIGraphicsService>("GraphicsService")) {
     ComPtr<YzIHandle> font;
     HANDLE handle = nullptr;
     DWORD type = 0;
@@ -208,13 +208,15 @@ INT_PTR RemoveOnlineAccountDialog::DialogProc(HWND window, UINT message, WPARAM 
 
 bool RemoveOnlineAccountDialog::OnInitDialog() {
   TranslateWindowTexts(nullptr, window_, false);
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return false;
   CentreOverParent(window_);
   font_ = CreateMenuFont(false, false, false);
   for (int id : {kAccountQuestion, kAccountUserLabel, kAccountPasswordLabel, kAccountUserName, kAccountPassword})
     SendDlgItemMessageW(window_, id, WM_SETFONT, WPARAM(font_), TRUE);
-  SetDlgItemTextW(window_, kAccountUserName, ReadSetting(properties.Get(), u"client.BookmarkV3-Pass3UserName", Layer::User).c_str());
+  SetDlgItemTextW(
+      window_, kAccountUserName,
+      ReadSettingText(properties.Get(), u"client.BookmarkV3-Pass3UserName", {}, SettingLayer::User).c_str());
   EnableWindow(GetDlgItem(window_, IDOK), FALSE);
   // Visual styles are absent here: the "TASKDIALOG" theme never opens, and the dialog takes the
   // colours of the skin's ".Window" style instead.
@@ -234,7 +236,7 @@ void RemoveOnlineAccountDialog::OnDelete() {
   const HRESULT removed = store_->RemoveAccount(user, password);
   busy_ = false;
   // The message box that follows belongs to this dialog.
-  if (auto properties = Service<YzIPropertyService>("PropertyService"))
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
     properties->SetValue(u"app.temp.messagebox-owner", tw::WideFormat(u"%I64u", (unsigned long long)(UINT_PTR)window_).c_str());
   const CStringW caption = TR(u"Ombrix Pass - アカウントの削除（退会）");
   if (SUCCEEDED(removed)) {
@@ -255,7 +257,7 @@ void RemoveOnlineAccountDialog::OnDelete() {
 
 INT_PTR RemoveOnlineAccountDialog::ControlColour(HDC dc) {
   ComPtr<YzIStringDictionary> style;
-  if (auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager")) {
+  if (auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager")) {
     if (FAILED(manager->GetStyle(u".Window", style.Put()))) style.Reset();
   }
   const COLORREF text = StyleColour(style.Get(), u"text-color", RGB(0, 0, 0));
@@ -299,8 +301,8 @@ INT_PTR RemoveOnlineAccountDialog::Handle(UINT message, WPARAM wParam, LPARAM lP
 // --- the remove-browsing-data command ---
 
 HRESULT RunRemoveBrowsingDataCommand() {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  auto events = Service<YzIEventService>("EventService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!properties || !events) return S_OK;
   struct Item {
     const char16_t* key;
@@ -319,7 +321,8 @@ HRESULT RunRemoveBrowsingDataCommand() {
   dialog.SetTitle(TranslateText(u"閲覧履歴データの削除", "ClientWidgetFactory", 618));
   dialog.SetLabel(TranslateText(u"削除するデータ:", "ClientWidgetFactory", 619));
   // Only the user's own choice presets a box, never a default.
-  for (const Item& item : items) dialog.AddCheckItem(item.text, ReadBoolSetting(properties.Get(), item.key, false, Layer::User));
+  for (const Item& item : items)
+    dialog.AddCheckItem(item.text, ReadSettingFlag(properties.Get(), item.key, false, SettingLayer::User));
   if (dialog.DoModal(GetActiveWindow()) != IDOK) return S_OK;
   const std::vector<bool> checked = dialog.GetCheckStates();
   auto on = [&](std::size_t i) { return i < checked.size() && checked[i]; };

@@ -32,7 +32,7 @@ bool IsEngineImageName(const std::u16string& name) {
 }  // namespace
 
 HRESULT KillStrayEngineProcesses() {
-  if (!Service<YzIDirectoryService>("DirectoryService")) return E_FAIL;
+  if (!ServiceByName<YzIDirectoryService>("DirectoryService")) return E_FAIL;
   const std::u16string temp = DirectoryPath(u"user.temp");
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return E_FAIL;
@@ -61,16 +61,18 @@ HRESULT KillStrayEngineProcesses() {
 }
 
 HRESULT RecoverFromFailedStart(FailedStartState& state) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return E_FAIL;
-  state.failed = ReadSetting(properties.Get(), u"startup.failed-lasttime") == u"true";
-  state.count = unsigned(ReadUnsignedSetting(properties.Get(), u"startup.failed-lasttime-count"));
+  state.failed = ReadSettingText(properties.Get(), u"startup.failed-lasttime") == u"true";
+  state.count = unsigned(ParseUnsignedText(ReadSettingText(properties.Get(), u"startup.failed-lasttime-count")));
   // The tab model's own default applies when nothing is stored, so a start without the setting
   // restores as one with "all" does.
-  state.previousRestore = ReadSetting(properties.Get(), u"client.TabManager-RestoreLastSession", Layer::Both, u"all");
-  if (HasSetting(properties.Get(), u"client.TabManager-RestoreLastSession", Layer::User))
-    state.storedRestore = ReadSetting(properties.Get(), u"client.TabManager-RestoreLastSession", Layer::User);
-  if (ReadSetting(properties.Get(), u"startup.force", Layer::User) == u"true" || !state.failed) return S_OK;
+  state.previousRestore = ReadSettingText(properties.Get(), u"client.TabManager-RestoreLastSession", u"all");
+  if (FindSettingText(properties.Get(), u"client.TabManager-RestoreLastSession", SettingLayer::User).has_value())
+    state.storedRestore =
+        ReadSettingText(properties.Get(), u"client.TabManager-RestoreLastSession", {}, SettingLayer::User);
+  if (ReadSettingText(properties.Get(), u"startup.force", {}, SettingLayer::User) == u"true" || !state.failed)
+    return S_OK;
   std::u16string mode = u"all";
   if (state.count >= 2) {
     const std::u16string yes = TR(u"タブを復元する(&R)"), no = TR(u"空白で起動する(&B)");
@@ -120,15 +122,15 @@ unsigned long long RequiredAgreementVersion(unsigned long long running) {
 }
 
 HRESULT CheckAgreement(YzIPropertyService* properties) {
-  const std::u16string running = ReadSetting(properties, u"app.ver.code64");
-  const unsigned long long agreed = ReadUnsignedSetting(properties, u"client.General-AgreeVersion64");
+  const std::u16string running = ReadSettingText(properties, u"app.ver.code64");
+  const unsigned long long agreed = ParseUnsignedText(ReadSettingText(properties, u"client.General-AgreeVersion64"));
   if (agreed != 0 && agreed >= RequiredAgreementVersion(ParseUnsignedText(running))) return S_OK;
-  auto page = Plugin<YzIRunnablePlugin>("LicenseDialog");
+  auto page = PluginByName<YzIRunnablePlugin>("LicenseDialog");
   if (!page) return S_OK;
   auto arguments = YziStringDictionary::Create();
   if (arguments) arguments->SetValue(u"update-agree", BoolText(agreed != 0));
   // The page draws with the skin's styles, which the widget factory loads when it is made.
-  Plugin<IUnknown>("ClientWidgetFactory");
+  PluginByName<IUnknown>("ClientWidgetFactory");
   UnknownPtr result;
   if (FAILED(page->Run(arguments.Get(), result.Put()))) return E_FAIL;
   properties->SetValue(u"client.General-AgreeVersion64", tw::WideFormat(u"%I64u", ParseUnsignedText(running)).c_str());

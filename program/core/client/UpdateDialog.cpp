@@ -76,11 +76,11 @@ std::u16string Shown(LPCWSTR text) { return CStringToStdString(ExpandAppPlacehol
 
 IniKeyMap UpdaterTexts(YzIPropertyService* properties) {
   std::u16string locale = u"1033";
-  if (auto translator = Service<YzITranslatorService>("TranslatorService")) {
+  if (auto translator = ServiceByName<YzITranslatorService>("TranslatorService")) {
     StringPtr language;
     if (SUCCEEDED(translator->GetCurrentLanguage(language.Put())) && language) locale = GetStdStringFromInterface(language.Get(), u"1033");
   }
-  const std::u16string host = ReadSetting(properties, u"app.product.document.server");
+  const std::u16string host = ReadSettingText(properties, u"app.product.document.server");
   const std::pair<const char16_t*, std::u16string> texts[] = {
       {u"app.product.name", Shown(TR(u"{app}"))},
       {u"app.locale", locale},
@@ -147,9 +147,9 @@ class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, Yz
   }
 
   HRESULT RunCheck(YzIStringDictionary* parameters) {
-    auto tasks = Service<YzITaskService>("TaskService");
-    auto properties = Service<YzIPropertyService>("PropertyService");
-    if (!tasks || !properties || !Service<YzIDirectoryService>("DirectoryService")) return E_FAIL;
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+    if (!tasks || !properties || !ServiceByName<YzIDirectoryService>("DirectoryService")) return E_FAIL;
     WCHAR folderBuffer[MAX_PATH] = {};
     PathCombineW(folderBuffer, DirectoryPath(u"client.tools").c_str(), u"OmbrixUpdate");
     PathAddBackslashW(folderBuffer);
@@ -161,7 +161,7 @@ class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, Yz
     if (!PathFileExistsW(exe.c_str())) {
       CStringW text = TR(u"整合性エラー\n\n{file} が見つかりませんでした。\n{app} の構成が破損している恐れがあります。{app} を再インストールしてみてください。");
       text.Replace(u"{file}", u"OmbrixUpdate.exe");
-      text.Replace(u"{app}", ReadSetting(properties.Get(), u"app.product.name").c_str());
+      text.Replace(u"{app}", ReadSettingText(properties.Get(), u"app.product.name").c_str());
       ShowMessageBox(text, MB_OK | MB_ICONINFORMATION, 0, nullptr, 0, nullptr);
       return E_ABORT;
     }
@@ -190,8 +190,8 @@ class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, Yz
 
     std::unique_ptr<std::string> response;
     if (!skipServer) {
-      const std::u16string url = ReadSetting(properties.Get(), u"app.product.smartupdate.server") +
-                                 ReadSetting(properties.Get(), u"app.product.smartupdate.path") + u"components.xml";
+      const std::u16string url = ReadSettingText(properties.Get(), u"app.product.smartupdate.server") +
+                                 ReadSettingText(properties.Get(), u"app.product.smartupdate.path") + u"components.xml";
       ComPtr<YzIMemory> body;
       if (SUCCEEDED(HttpRequestWithClientHeaders(u"GET", url.c_str(), body.Put(), u"LatestComponentsFor", nullptr)) && body) {
         ULONG size = 0;

@@ -66,8 +66,8 @@ UpdateComponent ReadComponent(const rapidxml::xml_node<char>* element, std::size
 }
 
 std::u16string Property(const char16_t* key) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  return properties ? ReadSetting(properties.Get(), key) : std::u16string();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  return properties ? ReadSettingText(properties.Get(), key) : std::u16string();
 }
 
 // The folder part of the path with its last two components removed, with a trailing separator.
@@ -225,7 +225,7 @@ void ExpandTemplateToFile(const ctemplate::TemplateDictionary& dictionary, const
 }
 
 HRESULT BuildStatusPage(bool connecting, const std::u16string& folder, const UpdaterEventNames& names) {
-  if (!Service<YzIPropertyService>("PropertyService")) return E_FAIL;
+  if (!ServiceByName<YzIPropertyService>("PropertyService")) return E_FAIL;
   ctemplate::TemplateDictionary dictionary("catalog");
   std::u16string page;
   if (connecting) {
@@ -254,14 +254,15 @@ HRESULT BuildUpdatePage(const std::string* responseUtf8, const std::u16string& f
   std::vector<UpdateComponent> components;
   if (const HRESULT parsed = ParseComponentList(responseUtf8, components); FAILED(parsed)) return parsed;
   const std::u16string extensions = DirectoryPath(u"user.setting.extensions");
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   const ULONGLONG started = GetTickCount64();
   bool overBound = false;
   for (UpdateComponent& c : components) {
     if (!c.selected) continue;
     if (c.type == u"client") {
-      const bool haveCode = properties && HasSetting(properties.Get(), u"app.ver.code64");
-      const std::uint64_t current = haveCode ? ParseUnsignedText(ReadSetting(properties.Get(), u"app.ver.code64")) : 0;
+      const bool haveCode = properties && FindSettingText(properties.Get(), u"app.ver.code64").has_value();
+      const std::uint64_t current =
+          haveCode ? ParseUnsignedText(ReadSettingText(properties.Get(), u"app.ver.code64")) : 0;
       if (haveCode && !Property(u"app.product.version").empty() && c.version64 <= current) c.selected = false;
     } else {
       // Without a file name there is no manifest to look at: the extensions folder itself is none.

@@ -11,6 +11,7 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITabModel.h"
@@ -141,11 +142,7 @@ STDMETHODIMP PageDataManager::GetPageValue(LPCWSTR pageId, LPCWSTR key, YzIStrin
       }
     }
     if (best) return HandOutText(value, best->value.c_str());
-    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-    if (!properties) return E_FAIL;
-    StringPtr setting;
-    if (FAILED(properties->GetValue(key, setting.Put())) || !setting) return E_FAIL;
-    const std::u16string text = GetStdStringFromInterface(setting.Get(), u"");
+    const std::u16string text = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), key);
     if (text.empty()) return E_FAIL;
     return HandOutText(value, text.c_str());
   });

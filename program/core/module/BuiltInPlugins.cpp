@@ -10,6 +10,7 @@
 #include "WindowOrderManager.h"
 #include "XmlWidgetPopup.h"
 #include "core_library/Contract.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/YzIDirectoryService.h"
 
@@ -49,11 +50,8 @@ IUnknown* CreateWindowOrderManager() {
 
 // The reflector's mappings live in the profile folder's "event.ini".
 IUnknown* CreateEventReflector() {
-  std::u16string folder;
-  if (auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService")) {
-    StringPtr path;
-    if (SUCCEEDED(directories->GetPath(u"client.profile", path.Put()))) folder = GetStdStringFromInterface(path.Get(), u"");
-  }
+  const std::u16string folder =
+      DirectoryPath(CoreServiceInterface<YzIDirectoryService>("DirectoryService").Get(), u"client.profile");
   return static_cast<YzIEventListener*>(EventReflector::Create(folder).Detach());
 }
 

@@ -1,9 +1,9 @@
 #include "Direct2DProbe.h"
 
 #include "GraphicsFolders.h"
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -15,18 +15,8 @@ enum class Decision { kUnset, kYes, kNo };
 Decision decision = Decision::kUnset;
 bool confirmed = false;
 
-PropertyServicePtr GetPropertyService() {
-  UnknownPtr service;
-  if (FAILED(GetServiceByContract(service.Put(), MakeContract("PropertyService").c_str()))) return {};
-  return service.As<YzIPropertyService>();
-}
-
 // Only "false" turns a setting off: a missing or unknown value counts as on.
-bool IsOn(YzIPropertyService* properties, const char16_t* key) {
-  StringPtr value;
-  if (FAILED(properties->GetValue(key, value.Put())) || !value) return true;
-  return GetStdStringFromInterface(value.Get(), u"") != u"false";
-}
+bool IsOn(YzIPropertyService* properties, const char16_t* key) { return ReadSettingFlag(properties, key, true); }
 
 // A failed deletion counts as no marker.
 bool DeleteMarker() {
@@ -52,7 +42,7 @@ std::u16string GetDirect2DMarkerPath() {
 
 bool ShouldUseDirect2D() {
   // Without settings nothing is decided, so that a later call asks again.
-  PropertyServicePtr properties = GetPropertyService();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return false;
   if (decision != Decision::kUnset) return decision == Decision::kYes;
   if (DeleteMarker()) {
@@ -72,7 +62,7 @@ bool ShouldUseDirect2D() {
 
 void ConfirmDirect2DWorks() {
   if (confirmed) return;
-  PropertyServicePtr properties = GetPropertyService();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
   confirmed = true;
   DeleteMarker();

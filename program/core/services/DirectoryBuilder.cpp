@@ -7,6 +7,7 @@
 #include "CoreLookup.h"
 #include "RelativeEntryName.h"
 #include "ServiceParts.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/YzIArchiveService.h"
@@ -24,12 +25,6 @@ std::u16string Join(std::u16string folder, std::u16string_view name) {
   if (folder.empty() || folder.back() != u'/') folder += u'/';
   folder += tw::NormalizeSeparators(name);
   return folder;
-}
-
-std::u16string PathOf(YzIDirectoryService* directories, LPCWSTR key) {
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return GetStdStringFromInterface(path.Get(), u"");
 }
 
 bool IsFolder(const std::u16string& path) { return PathIsDirectoryW(path.c_str()) != FALSE; }
@@ -75,8 +70,8 @@ class DirectoryBuilder final : public tw::ComObject<DirectoryBuilder, YzIDirecto
       auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
       auto archives = CoreServiceInterface<YzIArchiveService>("ArchiveService");
       if (!directories || !archives) return E_FAIL;
-      const std::u16string modules = PathOf(directories.Get(), u"client.modules");
-      const std::u16string temp = PathOf(directories.Get(), u"user.temp");
+      const std::u16string modules = DirectoryPath(directories.Get(), u"client.modules");
+      const std::u16string temp = DirectoryPath(directories.Get(), u"user.temp");
       // A folder that is not configured must not turn into a path under the root.
       if (modules.empty() || temp.empty()) return E_FAIL;
       const std::u16string base = Join(modules, u"base.yz");
@@ -102,9 +97,9 @@ class DirectoryBuilder final : public tw::ComObject<DirectoryBuilder, YzIDirecto
       if (SUCCEEDED(translator->GetCurrentLanguage(current.Put()))) language = GetStdStringFromInterface(current.Get(), u"");
     }
     const std::u16string suffix = u"_" + language;
-    const std::u16string modules = PathOf(directories.Get(), u"client.modules");
-    const std::u16string temp = PathOf(directories.Get(), u"user.temp");
-    const std::u16string settings = PathOf(directories.Get(), u"user.setting");
+    const std::u16string modules = DirectoryPath(directories.Get(), u"client.modules");
+    const std::u16string temp = DirectoryPath(directories.Get(), u"user.temp");
+    const std::u16string settings = DirectoryPath(directories.Get(), u"user.setting");
     // A folder that is not configured must not turn into a path under the root.
     if (modules.empty() || temp.empty() || settings.empty()) return E_FAIL;
     if (!PathFileExistsW(Join(modules, u"base.yz").c_str())) return E_FAIL;

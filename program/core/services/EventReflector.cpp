@@ -7,7 +7,6 @@
 #include "core_library/FlatIni.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
-#include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StaticPatterns.h"
 #include "core_library/ValueObjects.h"
@@ -79,7 +78,7 @@ HRESULT EventReflector::Load(const std::u16string& profileFolder) {
   const HRESULT loaded = LoadIniFileSection(path, u"definition", section);
   if (FAILED(loaded)) return loaded;
   definitions_.insert(section.begin(), section.end());
-  ComPtr<YzIEventService> events = ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
+  ComPtr<YzIEventService> events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   for (const auto& [name, eventSpec] : definitions_) events->AddEventListener(name.c_str(), this, false);
   return S_OK;
@@ -120,7 +119,7 @@ STDMETHODIMP EventReflector::OnEvent(LPCWSTR eventId, YzIEvent* event) {
     ReflectingScope reflecting(eventId);
     if (t_reflecting.count(EventNameOfSpec(expansion))) return S_FALSE;  // a cycle in the mappings
 
-    ComPtr<YzIEventService> events = ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
+    ComPtr<YzIEventService> events = ServiceByName<YzIEventService>("EventService");
     if (!events) return E_FAIL;
     // The reflected event starts from the heard event's parameters; its own JSON argument lands
     // in this copy, not in the heard event.

@@ -9,6 +9,7 @@
 #include "ExtensionModuleInfo.h"
 #include "RelativeEntryName.h"
 #include "ServiceParts.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/YzIArchiveService.h"
@@ -25,12 +26,6 @@ std::u16string Join(std::u16string folder, std::u16string_view name) {
   if (folder.empty() || folder.back() != u'/') folder += u'/';
   folder += tw::NormalizeSeparators(name);
   return folder;
-}
-
-std::u16string PathOf(YzIDirectoryService* directories, LPCWSTR key) {
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return GetStdStringFromInterface(path.Get(), u"");
 }
 
 void WriteBytes(const std::u16string& path, YzIMemory* bytes) {
@@ -96,7 +91,7 @@ class ExtensionManager final : public tw::ComObject<ExtensionManager, YzIExtensi
     plugins_ = YziArray::Create();
     skins_ = YziArray::Create();
     auto directories = CoreServiceInterface<YzIDirectoryService>("DirectoryService");
-    const std::u16string folder = PathOf(directories.Get(), u"user.setting.extensions");
+    const std::u16string folder = DirectoryPath(directories.Get(), u"user.setting.extensions");
     if (!folder.empty()) {
       const std::u16string pattern = Join(folder, u"*.fm");
       WIN32_FIND_DATAW found{};
@@ -127,7 +122,7 @@ class ExtensionManager final : public tw::ComObject<ExtensionManager, YzIExtensi
     ComPtr<ExtensionModuleInfo> info = ExtensionModuleInfo::Create(description.c_str());
     if (!info) return {};
     // Without the plug-in folder there is no icon cache: a folder under the root is never made.
-    const std::u16string plugins = PathOf(directories, u"client.plugins");
+    const std::u16string plugins = DirectoryPath(directories, u"client.plugins");
     if (plugins.empty()) return info;
     // The id names the icon folder under the cache: an id such as ".." would put it elsewhere.
     if (!IsSafeRelativeName(id)) return info;

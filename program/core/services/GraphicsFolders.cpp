@@ -1,22 +1,20 @@
 #include "GraphicsFolders.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "core_library/Contract.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
 #include "platform/kernel/path.h"
 
 FolderLookup LookUpFolder(const char16_t* key, std::u16string* path) {
-  UnknownPtr service;
-  if (FAILED(GetServiceByContract(service.Put(), MakeContract("DirectoryService").c_str())))
-    return FolderLookup::kNoDirectoryService;
-  ComPtr<YzIDirectoryService> directories = service.As<YzIDirectoryService>();
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   if (!directories) return FolderLookup::kNoDirectoryService;
-  StringPtr value;
-  if (FAILED(directories->GetPath(key, value.Put())) || !value) return FolderLookup::kUnknownFolder;
-  *path = GetStdStringFromInterface(value.Get(), u"");
+  std::optional<std::u16string> found = FindDirectoryPath(directories.Get(), key);
+  if (!found) return FolderLookup::kUnknownFolder;
+  *path = std::move(*found);
   return FolderLookup::kFound;
 }
 

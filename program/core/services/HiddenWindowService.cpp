@@ -1,7 +1,6 @@
 #include "HiddenWindowService.h"
 
 #include "core_library/CallableAdapters.h"
-#include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -20,10 +19,6 @@ HWND WindowOf(YzIHandle* handle) {
   return static_cast<HWND>(value);
 }
 
-ComPtr<YzIEventService> FindEventService() {
-  return ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
-}
-
 }  // namespace
 
 ComPtr<HiddenWindowService> HiddenWindowService::Create(MainWindowLookup mainWindow) {
@@ -32,24 +27,19 @@ ComPtr<HiddenWindowService> HiddenWindowService::Create(MainWindowLookup mainWin
 }
 
 HiddenWindowService::HiddenWindowService(MainWindowLookup mainWindow)
-    : mainWindow_(std::move(mainWindow)), self_(std::make_shared<HiddenWindowService*>(this)) {
+    : mainWindow_(std::move(mainWindow)), events_(ServiceByName<YzIEventService>("EventService")) {
   uiThread_.Detach();
-  std::weak_ptr<HiddenWindowService*> self = self_;
-  finalizeListener_ = ComPtr<YzIEventListener>::Adopt(MakeEventListener([self](LPCWSTR, YzIEvent*) {
-    if (auto service = self.lock(); service && *service) (*service)->DestroyAll();
+  finalizeListener_ = ComPtr<YzIEventListener>::Adopt(MakeEventListener([self = self_.Handle()](LPCWSTR, YzIEvent*) {
+    if (HiddenWindowService* service = self.Get()) service->DestroyAll();
     return S_OK;
   }));
-  if (ComPtr<YzIEventService> events = FindEventService(); events && finalizeListener_) {
-    events->AddEventListener(kFinalizeEvent, finalizeListener_.Get(), false);
-  }
+  if (events_ && finalizeListener_) events_->AddEventListener(kFinalizeEvent, finalizeListener_.Get(), false);
 }
 
 HiddenWindowService::~HiddenWindowService() {
-  *self_ = nullptr;
+  self_.Invalidate();
   DestroyAll();
-  if (ComPtr<YzIEventService> events = FindEventService(); events && finalizeListener_) {
-    events->RemoveEventListener(kFinalizeEvent, finalizeListener_.Get());
-  }
+  if (events_ && finalizeListener_) events_->RemoveEventListener(kFinalizeEvent, finalizeListener_.Get());
 }
 
 void HiddenWindowService::DestroyAll() {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "ServiceParts.h"
 #include "core_library/RefHolder.h"
+#include "core_library/WeakSelf.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIHiddenWindowService.h"
 #include "platform/com/object.h"
@@ -38,9 +38,11 @@ class HiddenWindowService final : public tw::ComObject<HiddenWindowService, YzIH
   void DestroyAll();
   MainWindowLookup mainWindow_;
   std::unordered_map<std::u16string, ComPtr<YzIHandle>> windows_;
-  // The "Client.Finalize" subscription; the listener reaches the service through `self_`,
-  // which the destructor clears, so a late event finds nobody.
-  std::shared_ptr<HiddenWindowService*> self_;
+  // The "Client.Finalize" subscription, with the EventService it was made with; the listener
+  // reaches the service through `self_`, which the destructor clears first, so a late event
+  // finds nobody.
+  WeakSelf<HiddenWindowService> self_{this};
+  ComPtr<YzIEventService> events_;
   ComPtr<YzIEventListener> finalizeListener_;
   // Asserted on every call in the debug build. Detached at first: the thread of the first
   // call owns the service, whichever thread the registry made it on.

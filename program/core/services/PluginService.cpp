@@ -1,5 +1,6 @@
 #include "PluginService.h"
 
+#include "core_library/DirectoryPaths.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/TrustedModuleFile.h"
 #include "platform/kernel/file.h"
@@ -155,9 +156,7 @@ void PluginService::ScanPluginModules() {
   if (!userFolderScanned_) {
     auto directories = sources_.directories ? sources_.directories() : ComPtr<YzIDirectoryService>();
     if (!directories) return;
-    StringPtr path;
-    if (FAILED(directories->GetPath(u"plugin.user", path.Put()))) return;
-    const std::u16string folder = GetStdStringFromInterface(path.Get(), u"");
+    const std::u16string folder = DirectoryPath(directories.Get(), u"plugin.user");
     if (folder.empty()) return;
     ScanFolder(folder, corePath, true);
     userFolderScanned_ = true;

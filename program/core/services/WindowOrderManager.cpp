@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -126,8 +125,7 @@ void WindowOrderManager::OnWindowPosChanged(Shared& shared, const MSG& message) 
   }
   if (inPlace) return;
 
-  ComPtr<YzITaskService> tasks =
-      ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+  ComPtr<YzITaskService> tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([window, predecessor] {
     SetWindowPos(window, predecessor, 0, 0, 0, 0, kCorrectionFlags);

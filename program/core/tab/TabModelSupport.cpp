@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "core_library/DibImage.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/ValueFunctions.h"
 #include "core_library/YzIDirectoryService.h"
 #include "platform/kernel.h"
@@ -16,18 +18,11 @@ ComPtr<YzIEventService> EventServiceOf() { return ServiceByName<YzIEventService>
 ComPtr<YzIPropertyService> PropertyServiceOf() { return ServiceByName<YzIPropertyService>("PropertyService"); }
 
 std::u16string DirectoryPath(LPCWSTR key) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  return TextOf(path.Get());
+  return ::DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key);
 }
 
 std::u16string ReadSetting(LPCWSTR key, const std::u16string& fallback) {
-  auto properties = PropertyServiceOf();
-  if (!properties) return fallback;
-  StringPtr value;
-  if (FAILED(properties->GetValue(key, value.Put())) || !value) return fallback;
-  return TextOf(value.Get());
+  return ReadSettingText(PropertyServiceOf().Get(), key, fallback);
 }
 
 bool ParseBoolText(const std::u16string& text, bool fallback) {
@@ -36,7 +31,7 @@ bool ParseBoolText(const std::u16string& text, bool fallback) {
   return fallback;
 }
 
-bool ReadBoolSetting(LPCWSTR key, bool fallback) { return ParseBoolText(ReadSetting(key, {}), fallback); }
+bool ReadBoolSetting(LPCWSTR key, bool fallback) { return ReadSettingFlag(PropertyServiceOf().Get(), key, fallback); }
 
 ULONGLONG ParseUnsigned(const std::u16string& text, ULONGLONG maximum, bool* ok) {
   if (ok) *ok = false;

@@ -23,14 +23,13 @@ inline constexpr char16_t kChromiumGuid[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264
 inline constexpr char16_t kDefaultGroupId[] = u"{00000000-0000-0000-0000-000000000000}";
 inline constexpr char16_t kPlaceholderTabId[] = u"{00000000-0000-0000-0000-000000000001}";
 
+// Look-ups at each call, for the tab controller's parts, which are being moved onto services
+// they hold; new code holds its services and reads with core_library's Settings.h and
+// DirectoryPaths.h.
 ComPtr<YzIEventService> EventServiceOf();
 ComPtr<YzIPropertyService> PropertyServiceOf();
-
-// The path DirectoryService keeps under the key; empty without the service or the key.
 std::u16string DirectoryPath(LPCWSTR key);
-// A setting's text, or the fall-back when PropertyService or the key is missing.
 std::u16string ReadSetting(LPCWSTR key, const std::u16string& fallback = {});
-// "true" and "false"; any other text, and a missing key, give the fall-back.
 bool ReadBoolSetting(LPCWSTR key, bool fallback);
 bool ParseBoolText(const std::u16string& text, bool fallback);
 // A decimal number; 0 when the text is no number.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ChromiumBrowser.h"
 #include "TabModelSupport.h"
 #include "TouchSliderDrawing.h"
+#include "core_library/CorePages.h"
 #include "core_library/DibBlit.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/RuntimeBoundFunctions.h"
@@ -52,8 +52,6 @@ std::atomic<LONGLONG>& LastFrameStamp() {
   return *stamp;
 }
 
-ComPtr<YzITaskService> Tasks() { return ServiceByName<YzITaskService>("TaskService"); }
-
 void PostRepeating(YzITaskService* tasks, std::function<void()> body, LPCWSTR name, UINT everyMs) {
   auto task = ComPtr<YzITask>::Adopt(MakeTask(std::move(body)));
   tasks->PostDelayedTask(task.Get(), name, everyMs, true);
@@ -79,7 +77,10 @@ std::shared_ptr<DibImage> LoadSkinImage(YzIGraphicResourceService* resources, LP
 
 }  // namespace
 
-TouchSliderWindow::TouchSliderWindow(TouchSliderOwner* owner) : owner_(owner) {}
+TouchSliderWindow::TouchSliderWindow(TouchSliderOwner* owner)
+    : owner_(owner),
+      tasks_(ServiceByName<YzITaskService>("TaskService")),
+      directories_(ServiceByName<YzIDirectoryService>("DirectoryService")) {}
 
 TouchSliderWindow::~TouchSliderWindow() = default;
 
@@ -110,7 +111,7 @@ void TouchSliderWindow::TakeStartPointFromTouch() {
 bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
   if (indicatorShown_ || running_) return true;
   running_ = true;
-  auto tasks = Tasks();
+  YzITaskService* tasks = tasks_.Get();
   if (!EventServiceOf() || !tasks || !PropertyServiceOf() ||
       !ServiceByName<YzIGraphicResourceService>("GraphicResourceService")) {
     running_ = false;
@@ -147,13 +148,15 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
   CreateNextSlideImage();
   picturesWanted_ = false;
   ComPtr<TouchSliderWindow> self(this);
-  PostRepeating(tasks.Get(), [self] { self->CreateNextSlideImage(); }, kPictureTask, 10);
+  PostRepeating(
+      tasks, [self] { self->CreateNextSlideImage(); }, kPictureTask, 10);
   {
     std::lock_guard<std::mutex> guard(lock_);
     startPoint_ = POINT{screenX, screenY};
     motion_.position = motion_.targetPosition = 0;
   }
-  PostRepeating(tasks.Get(), [self] { self->OnMainThreadTick(); }, kTickTask, 100);
+  PostRepeating(
+      tasks, [self] { self->OnMainThreadTick(); }, kTickTask, 100);
   auto slide = ComPtr<YzITask>::Adopt(MakeTask([self] { self->RunSlide(); }));
   tasks->PostTask(slide.Get(), u"TouchSliderWindow.Start", kYzTaskBackground);
   return true;
@@ -173,7 +176,11 @@ void TouchSliderWindow::BuildSlides(bool preferLater) {
       ComPtr<YzITab> tab;
       if (FAILED(group->GetTab(i, tab.Put())) || !tab) continue;
       if (tab.Get() == active.Get()) current = int(slides.size());
-      slides.push_back(SlideItem{i, false, IsSiteUpdatesPageUrl(TabText(tab.Get(), u"uri")), IdOf(tab.Get()), {}});
+      slides.push_back(SlideItem{i,
+                                 false,
+                                 IsCorePage(directories_.Get(), kSiteUpdatesPageKey, TabText(tab.Get(), u"uri")),
+                                 IdOf(tab.Get()),
+                                 {}});
     }
   }
   std::lock_guard<std::mutex> guard(lock_);
@@ -205,7 +212,7 @@ void TouchSliderWindow::OnMainThreadTick() {
       events->FireEvent(u"XmlWidget.Update", u"", parameters.Get(), false, false, nullptr);
   }
   if (endPending_) {
-    if (auto tasks = Tasks()) {
+    if (YzITaskService* tasks = tasks_.Get()) {
       tasks->CancelTask(kTickTask);
       tasks->CancelTask(kPictureTask);
     }
@@ -242,7 +249,7 @@ void TouchSliderWindow::CreateNextSlideImage() {
     if (chosen >= 0) tabIndex = slides_[std::size_t(chosen)].tabIndex;
   }
   if (chosen < 0) {
-    if (auto tasks = Tasks()) tasks->CancelTask(kPictureTask);
+    if (YzITaskService* tasks = tasks_.Get()) tasks->CancelTask(kPictureTask);
     picturesWanted_ = false;
     return;
   }
@@ -323,7 +330,7 @@ TouchSlideMotion TouchSliderWindow::Motion() const {
 }
 
 void TouchSliderWindow::OnUiThread(std::function<void()> work) {
-  auto tasks = Tasks();
+  YzITaskService* tasks = tasks_.Get();
   if (!tasks) return;
   auto task = ComPtr<YzITask>::Adopt(MakeTask(std::move(work)));
   tasks->PostTask(task.Get(), u"TouchSliderWindow.UiThread", kYzTaskUiThread);
@@ -563,9 +570,11 @@ void TouchSliderWindow::RunSlide() {
     }
     if (!owner_ || (owner_->InputStateWord(2) & kTouchBit) == 0) break;
     // The finger still rests on the glass: another pass in the same window.
-    if (auto tasks = Tasks()) {
-      PostRepeating(tasks.Get(), [self] { self->OnMainThreadTick(); }, kTickTask, 100);
-      PostRepeating(tasks.Get(), [self] { self->CreateNextSlideImage(); }, kPictureTask, 10);
+    if (YzITaskService* tasks = tasks_.Get()) {
+      PostRepeating(
+          tasks, [self] { self->OnMainThreadTick(); }, kTickTask, 100);
+      PostRepeating(
+          tasks, [self] { self->CreateNextSlideImage(); }, kPictureTask, 10);
     }
   }
   if (window) {

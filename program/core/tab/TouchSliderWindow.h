@@ -17,6 +17,8 @@
 #include "TouchSlideMotion.h"
 #include "core_library/DibImage.h"
 #include "core_library/RefHolder.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzITaskService.h"
 #include "core_library/YzWindow.h"
 #include "platform/user.h"
 
@@ -109,6 +111,9 @@ class TouchSliderWindow : public YzWindow {
   void OnUiThread(std::function<void()> work);
 
   TouchSliderOwner* owner_;
+  // Looked up when the window is made; the slide thread posts through `tasks_` as well.
+  const ComPtr<YzITaskService> tasks_;
+  const ComPtr<YzIDirectoryService> directories_;
   mutable std::mutex lock_;  // slides_, motion_, scrollTotal_, lastScrollTime_, startPoint_, images_, the bar layout
   std::vector<SlideItem> slides_;
   TouchSlideMotion motion_;

@@ -15,6 +15,7 @@
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ThemeTextCompat.h"
@@ -174,13 +175,9 @@ HRESULT DrawCommandRenderer::Dispatch(Operation operation) {
 }
 
 void DrawCommandRenderer::BeginDraw() {
-  if (ComPtr<YzIPropertyService> properties = Service<YzIPropertyService>("PropertyService")) {
-    ComPtr<YzIString> value;
-    std::u16string text;
-    if (SUCCEEDED(properties->GetValue(u"client.GraphicsService-UseDirect2D", value.Put())))
-      text = Utf16OfStringObject(value.Get());
-    useDirect2D_ = text != u"false";
-  }
+  // Only "false" turns Direct2D off.
+  if (ComPtr<YzIPropertyService> properties = ServiceByName<YzIPropertyService>("PropertyService"))
+    useDirect2D_ = ReadSettingFlag(properties.Get(), u"client.GraphicsService-UseDirect2D", true);
   Dispatch([](RenderTarget& t) { return t.BeginDraw(); });
 }
 
@@ -328,7 +325,7 @@ bool DrawCommandRenderer::MeasureWithFont(const std::u16string& fontText, const 
 
 void DrawCommandRenderer::FireOnSize(const std::u16string& binding, const std::u16string& id, int width,
                                      int height) {
-  ComPtr<YzIEventService> events = Service<YzIEventService>("EventService");
+  ComPtr<YzIEventService> events = ServiceByName<YzIEventService>("EventService");
   if (!events) return;
   auto parameters = YziStringDictionary::Create();
   if (!parameters) return;
@@ -339,7 +336,7 @@ void DrawCommandRenderer::FireOnSize(const std::u16string& binding, const std::u
 }
 
 STDMETHODIMP DrawCommandRenderer::Layout() {
-  if (!Service<IUnknown>("WidgetService")) return E_FAIL;
+  if (!ServiceByName<IUnknown>("WidgetService")) return E_FAIL;
   return GuardHResult([&] {
     ComPtr<YzIXmlElement> root = RootOf(document_.Get());
     XmlElement* element = root ? XmlElement::FromInterface(root.Get()) : nullptr;
@@ -362,7 +359,7 @@ STDMETHODIMP DrawCommandRenderer::Reset() {
   fonts_.clear();
   document_.Reset();
   return GuardHResult([&] {
-    ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
+    ComPtr<YzIXmlService> xml = ServiceByName<YzIXmlService>("XmlService");
     if (!xml) return S_OK;
     ComPtr<YzIXmlDocument> document;
     if (FAILED(xml->CreateDocument(u"", document.Put())) || !document) return S_OK;
@@ -435,7 +432,7 @@ COLORREF DrawCommandRenderer::BackgroundColor() const {
 
 std::optional<CanvasImage> DrawCommandRenderer::FindImage(const std::u16string& address) {
   if (!graphics_ || !imageCache_) return std::nullopt;
-  ComPtr<YzIGraphicResourceService> resources = Service<YzIGraphicResourceService>("GraphicResourceService");
+  ComPtr<YzIGraphicResourceService> resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
   std::u16string path = address;
   if (resources) {
     ComPtr<YzIString> resolved;

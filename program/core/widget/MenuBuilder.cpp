@@ -6,6 +6,7 @@
 #include "AttributeTable.h"
 #include "MenuItems.h"
 #include "PopupSupport.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIActionManager.h"
@@ -71,12 +72,6 @@ std::u16string Tag(YzIXmlElement* element) { return OwnText(element, attr::kTagN
 
 std::u16string SubId(const std::u16string& definitionId, int index) {
   return tw::WideFormat(u"%s-s%d", definitionId.c_str(), index);
-}
-
-std::u16string Setting(YzIPropertyService* properties, const std::u16string& key) {
-  StringPtr value;
-  if (FAILED(properties->GetValue(key.c_str(), value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
 }
 
 ComPtr<YzIXmlElement> Append(YzIXmlDocument* document, YzIXmlElement* parent) {
@@ -160,7 +155,8 @@ std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzI
   if (folder && !HasEntries(source)) enabled = false;
 
   const std::u16string propertyId = StyledText(source, kAttrPropertyId);
-  if (!propertyId.empty() && Setting(c.properties, propertyId) == StyledText(source, kAttrPropertyValue)) {
+  if (!propertyId.empty() &&
+      ReadSettingText(c.properties, propertyId.c_str()) == StyledText(source, kAttrPropertyValue)) {
     std::u16string mode = StyledText(source, kAttrPropertyMode);
     if (mode.empty()) mode = u"check";
     if (mode == u"check") checked = true;
@@ -178,7 +174,7 @@ std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzI
   if (enabled && !enabledPropertyId.empty()) {
     std::u16string wanted = StyledText(source, kAttrEnabledPropertyValue);
     if (wanted.empty()) wanted = u"true";
-    enabled = Setting(c.properties, enabledPropertyId) == wanted;
+    enabled = ReadSettingText(c.properties, enabledPropertyId.c_str()) == wanted;
   }
 
   ComPtr<YzIXmlElement> item = Append(document, parent);
@@ -277,7 +273,7 @@ void AddContinuation(const ItemContext& c, YzIXmlDocument* document, YzIXmlEleme
 
 std::set<std::u16string> RegisteredActionNames() {
   std::set<std::u16string> names;
-  auto actions = Plugin<YzIActionManager>("ActionManager");
+  auto actions = PluginByName<YzIActionManager>("ActionManager");
   ComPtr<YzIStringArray> list;
   if (!actions || FAILED(actions->GetActionNames(list.Put())) || !list) return names;
   UINT count = 0;
@@ -300,8 +296,8 @@ int GetMenuPageRows() {
 
 HRESULT MakeMenuDefinitions(const MenuBuildRequest& request, const std::u16string& tabId, int rowsPerPage,
                             std::vector<std::u16string>* subMenuIds, ComPtr<YzIXmlDocument>* definitions) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  auto xml = Service<YzIXmlService>("XmlService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
   if (!properties || !xml || !request.source) return E_FAIL;
   definitions->Reset();
   ComPtr<YzIXmlElement> start;
@@ -387,14 +383,14 @@ HRESULT MakeMenuDefinitions(const MenuBuildRequest& request, const std::u16strin
 }
 
 HRESULT BuildMenu(BuiltDefinitions& built, const MenuBuildRequest& request) {
-  auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager");
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto manager = PluginByName<YzIXmlWidgetManager>("XmlWidgetManager");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!manager || !properties) return E_FAIL;
   const int rows = GetMenuPageRows();
   for (const std::u16string& id : built[request.menuId]) manager->RemoveDefinition(id.c_str());
   built[request.menuId].clear();
 
-  auto tabs = Plugin<YzITabManager>("TabManager");
+  auto tabs = PluginByName<YzITabManager>("TabManager");
   if (!tabs) return E_FAIL;
   std::u16string tabId;
   ComPtr<YzITabGroup> group;

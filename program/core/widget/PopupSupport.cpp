@@ -31,7 +31,7 @@ void Set(YzIStringDictionary* parameters, LPCWSTR key, const std::u16string& tex
 }
 
 HRESULT FireNow(LPCWSTR name, YzIStringDictionary* parameters, YzIStringArray** results) {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   ComPtr<YzIStringDictionary> empty;
   if (!parameters) {
@@ -44,7 +44,7 @@ HRESULT FireNow(LPCWSTR name, YzIStringDictionary* parameters, YzIStringArray** 
 namespace {
 
 HRESULT Fire(LPCWSTR name, YzIStringDictionary* parameters, bool synchronous) {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   ComPtr<YzIStringDictionary> empty;
   if (!parameters) {
@@ -62,7 +62,7 @@ HRESULT FireSynchronously(LPCWSTR name, YzIStringDictionary* parameters) { retur
 HRESULT Post(LPCWSTR name, YzIStringDictionary* parameters) { return Fire(name, parameters, false); }
 
 HRESULT PostUiTask(LPCWSTR name, std::function<void()> work) {
-  auto tasks = Service<YzITaskService>("TaskService");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return E_FAIL;
   auto task = ComPtr<YzITask>::Adopt(MakeTask(std::move(work)));
   if (!task) return E_OUTOFMEMORY;
@@ -70,7 +70,7 @@ HRESULT PostUiTask(LPCWSTR name, std::function<void()> work) {
 }
 
 HRESULT CancelTask(LPCWSTR name) {
-  auto tasks = Service<YzITaskService>("TaskService");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return E_FAIL;
   return tasks->CancelTask(name);
 }
@@ -80,7 +80,7 @@ namespace {
 HRESULT SendWidgetEvent(LPCWSTR name, const std::u16string& targetId, const std::u16string& windowId) {
   auto parameters = NewParameters();
   if (!parameters) return E_FAIL;
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   Set(parameters.Get(), u"target-id", targetId);
   Set(parameters.Get(), u"window-id", windowId);
@@ -112,7 +112,7 @@ HRESULT FireTimedEvent(bool before, LPCWSTR name, YzIStringDictionary* parameter
 }
 
 ComPtr<YzIWindow> FindWindow(const std::u16string& name) {
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   if (!widgets) return {};
   UnknownPtr object;
   if (FAILED(widgets->Find(name.c_str(), object.Put())) || !object) return {};
@@ -120,7 +120,7 @@ ComPtr<YzIWindow> FindWindow(const std::u16string& name) {
 }
 
 ComPtr<YzIXmlDocument> WindowDocument(const std::u16string& name) {
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   if (!widgets) return {};
   UnknownPtr object;
   if (FAILED(widgets->Find(name.c_str(), object.Put())) || !object) return {};

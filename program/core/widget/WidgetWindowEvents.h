@@ -25,7 +25,7 @@ inline ComPtr<YzIStringDictionary> MakeParameters(Parameters parameters = {}) {
 
 // Calls the listeners now; the texts they answered with (null without EventService).
 inline ComPtr<YzIStringArray> FireNow(const char16_t* name, Parameters parameters = {}) {
-  auto events = widget_access::Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return {};
   ComPtr<YzIStringArray> results;
   if (FAILED(events->FireEventNow(name, MakeParameters(parameters).Get(), results.Put()))) results.Reset();
@@ -33,7 +33,7 @@ inline ComPtr<YzIStringArray> FireNow(const char16_t* name, Parameters parameter
 }
 
 inline void FirePosted(const char16_t* name, Parameters parameters = {}) {
-  if (auto events = widget_access::Service<YzIEventService>("EventService"))
+  if (auto events = ServiceByName<YzIEventService>("EventService"))
     events->FireEvent(name, u"", MakeParameters(parameters).Get(), false, false, nullptr);
 }
 

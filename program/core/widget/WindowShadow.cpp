@@ -66,7 +66,7 @@ void WindowShadow::AddHandlers() {
 }
 
 void WindowShadow::RenderShadow() {
-  auto resources = Service<YzIGraphicResourceService>("GraphicResourceService");
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
   if (!resources) return;
   RECT client{};
   if (!GetClientRect(Window(), &client) || client.right <= 0 || client.bottom <= 0) return;

@@ -47,7 +47,7 @@ void XmlWidgetManager::RegisterWithWidgetService() {
   auto windowFactory =
       ComPtr<YzIWidgetFactory>(XmlWidgetWindowFactory::Make(static_cast<YzIXmlWidgetManager*>(this)));
   auto hidden = ComPtr<XmlWidgetHiddenWindow>::Adopt(new XmlWidgetHiddenWindow);
-  ComPtr<YzIWidgetService> widgets = Service<YzIWidgetService>("WidgetService");
+  ComPtr<YzIWidgetService> widgets = ServiceByName<YzIWidgetService>("WidgetService");
   if (!widgets) return;
   widgets->Register2(u"XmlWidget", factory.Get());
   widgets->Register2(u"XmlWidgetWindow", windowFactory.Get());
@@ -69,8 +69,8 @@ STDMETHODIMP XmlWidgetManager::GetVersion(YzIString** version) {
 STDMETHODIMP XmlWidgetManager::AddDefinitions(LPCWSTR source, YzIXmlDocument* document) {
   if (!source || !document) return E_INVALIDARG;
   return GuardHResult([&] {
-    ComPtr<YzIWidgetService> widgets = Service<YzIWidgetService>("WidgetService");
-    ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
+    ComPtr<YzIWidgetService> widgets = ServiceByName<YzIWidgetService>("WidgetService");
+    ComPtr<YzIXmlService> xml = ServiceByName<YzIXmlService>("XmlService");
     ComPtr<YzIXmlElement> root = Root(document);
     if (!root || !xml) return S_OK;
     const int count = ChildCount(root.Get());
@@ -112,14 +112,14 @@ STDMETHODIMP XmlWidgetManager::GetDefinition(LPCWSTR factoryId, YzIXmlDocument**
 
 STDMETHODIMP XmlWidgetManager::LoadStyles(LPCWSTR source, LPCWSTR jsonText) {
   if (!source || !jsonText) return E_INVALIDARG;
-  ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
+  ComPtr<YzIXmlService> xml = ServiceByName<YzIXmlService>("XmlService");
   if (!xml) return E_FAIL;
   return LoadStyleSheet(xml.Get(), source, jsonText);
 }
 
 STDMETHODIMP XmlWidgetManager::RemoveStyle(LPCWSTR selector) {
   if (!selector) return E_INVALIDARG;
-  ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
+  ComPtr<YzIXmlService> xml = ServiceByName<YzIXmlService>("XmlService");
   if (!xml) return E_FAIL;
   return xml->RemoveStyle(selector);
 }
@@ -127,7 +127,7 @@ STDMETHODIMP XmlWidgetManager::RemoveStyle(LPCWSTR selector) {
 STDMETHODIMP XmlWidgetManager::GetStyle(LPCWSTR selector, YzIStringDictionary** style) {
   if (!selector) return E_INVALIDARG;
   if (!style) return E_POINTER;
-  ComPtr<YzIXmlService> xml = Service<YzIXmlService>("XmlService");
+  ComPtr<YzIXmlService> xml = ServiceByName<YzIXmlService>("XmlService");
   if (!xml) return E_FAIL;
   return xml->GetStyle(selector, style);
 }

@@ -394,7 +394,7 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
     hooks_->hoverY = -1;
   }
 
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   UnknownPtr definition, factoryObject;
   if (!widgets || FAILED(widgets->Find2(s.menuId.c_str(), definition.Put())) || !definition) return giveUp();
   {
@@ -547,7 +547,7 @@ HRESULT XmlWidgetPopup::HideMenus(const std::u16string& menuId, const std::u16st
     CancelTask(kOpenDelayTask);
     CancelTask(kHideDelayTask);
   }
-  if (!Service<YzIWidgetService>("WidgetService")) return E_FAIL;
+  if (!ServiceByName<YzIWidgetService>("WidgetService")) return E_FAIL;
   if (menuId.empty() && parentId.empty() && !respectStay) {
     for (const OpenMenuEntry& e : entries) {
       ReleaseHold(e);

@@ -72,7 +72,7 @@ HRESULT XmlWidgetPopup::OnMenuOpenDelay(YzIEvent* event) {
   }
   pendingOpen_ = CloneOf(parameters.Get());
   GetCursorPos(&delayedOpenPoint_);
-  if (auto tasks = Service<YzITaskService>("TaskService"))
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService"))
     tasks->PostDelayedTask(pollTask_.Get(), kOpenDelayTask, kFirstOpenCheckMillis, false);
   return S_OK;
 }
@@ -82,7 +82,7 @@ void XmlWidgetPopup::PollDelayedOpen() {
   GetCursorPos(&now);
   if (now.x != delayedOpenPoint_.x || now.y != delayedOpenPoint_.y) {
     delayedOpenPoint_ = now;
-    if (auto tasks = Service<YzITaskService>("TaskService"))
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService"))
       tasks->PostDelayedTask(pollTask_.Get(), kOpenDelayTask, kOpenPollMillis, false);
     return;
   }
@@ -119,7 +119,7 @@ HRESULT XmlWidgetPopup::OnMenuHideDelay(YzIEvent* event) {
   }
   pendingHide_ = CloneOf(parameters.Get());
   Set(pendingHide_.Get(), u"id", hideId);
-  auto tasks = Service<YzITaskService>("TaskService");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return S_OK;
   bool pending = false;
   tasks->IsTaskPending(kHideDelayTask, &pending);
@@ -297,10 +297,10 @@ HRESULT XmlWidgetPopup::OnKeyDown(YzIEvent* event) {
 HRESULT XmlWidgetPopup::OnInitMenuPopup(YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (!parameters) return E_INVALIDARG;
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return E_FAIL;
   properties->SetValue2(u"tabs.current.engine", u"");
-  auto tabs = Plugin<YzITabManager>("TabManager");
+  auto tabs = PluginByName<YzITabManager>("TabManager");
   if (!tabs) return E_FAIL;
   ComPtr<YzITab> tab;
   ComPtr<YzIBrowser> browser;

@@ -3,10 +3,10 @@
 
 #include <climits>
 
-#include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIHttpNetworkService.h"
@@ -37,21 +37,8 @@ INT ParseIntText(const std::u16string& text, INT defaultValue, int base) {
   return static_cast<INT>(negative ? -value : value);
 }
 
-template <class T>
-ComPtr<T> ServiceOf(const char* name) {
-  UnknownPtr service;
-  if (FAILED(GetServiceByContract(service.Put(), MakeContract(name).c_str()))) return {};
-  return service.As<T>();
-}
-
-std::u16string PropertyText(YzIPropertyService* properties, LPCWSTR key) {
-  StringPtr value;
-  if (FAILED(properties->GetValue(key, value.Put())) || !value) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
-}
-
 INT PropertyInt(YzIPropertyService* properties, LPCWSTR key) {
-  return ParseIntText(PropertyText(properties, key), 0, 10);
+  return ParseIntText(ReadSettingText(properties, key), 0, 10);
 }
 
 }  // namespace
@@ -62,8 +49,8 @@ INT ParseIntOrDefault(RefHolder* holder, INT defaultValue, int base) {
 
 HRESULT BuildClientInfoHeaders(YzIStringDictionary** headers) {
   if (!headers) return E_POINTER;
-  ComPtr<YzIPropertyService> properties = ServiceOf<YzIPropertyService>("PropertyService");
-  ComPtr<YzITranslatorService> translator = ServiceOf<YzITranslatorService>("TranslatorService");
+  ComPtr<YzIPropertyService> properties = ServiceByName<YzIPropertyService>("PropertyService");
+  ComPtr<YzITranslatorService> translator = ServiceByName<YzITranslatorService>("TranslatorService");
   if (!properties || !translator) return E_FAIL;
   return GuardHResult([&]() -> HRESULT {
     ComPtr<YziStringDictionary> dictionary = YziStringDictionary::Create();
@@ -87,7 +74,7 @@ HRESULT BuildClientInfoHeaders(YzIStringDictionary** headers) {
                      {u"x-os-version", u"os.ver.string"},
                      {u"x-os-name", u"os.ver.string.name"}};
     for (const auto& entry : kOptional) {
-      const std::u16string value = PropertyText(properties.Get(), entry.key);
+      const std::u16string value = ReadSettingText(properties.Get(), entry.key);
       if (!value.empty()) dictionary->SetValue(entry.header, value.c_str());
     }
     *headers = dictionary.Detach();
@@ -96,10 +83,10 @@ HRESULT BuildClientInfoHeaders(YzIStringDictionary** headers) {
 }
 
 CStringW BuildUserAgentProduct(LPCWSTR prefix) {
-  ComPtr<YzIPropertyService> properties = ServiceOf<YzIPropertyService>("PropertyService");
+  ComPtr<YzIPropertyService> properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return CStringW();
   std::u16string product = prefix ? prefix : u"";
-  product += PropertyText(properties.Get(), u"app.product.name");
+  product += ReadSettingText(properties.Get(), u"app.product.name");
   product += tw::WideFormat(u"/%d.%d.%d", PropertyInt(properties.Get(), u"app.ver.major"),
                             PropertyInt(properties.Get(), u"app.ver.minor"),
                             PropertyInt(properties.Get(), u"app.ver.revision"));
@@ -110,7 +97,7 @@ HRESULT HttpRequestWithClientHeaders(LPCWSTR method, LPCWSTR url, YzIMemory** bo
                                      YzIStringDictionary* extraHeaders) {
   if (!url) return E_INVALIDARG;
   if (!body) return E_POINTER;
-  ComPtr<YzIHttpNetworkService> network = ServiceOf<YzIHttpNetworkService>("HttpNetworkService");
+  ComPtr<YzIHttpNetworkService> network = ServiceByName<YzIHttpNetworkService>("HttpNetworkService");
   if (!network) return E_FAIL;
   return GuardHResult([&]() -> HRESULT {
     // A session of its own, under a fresh name.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core_library/Contract.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/RefHolder.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/StringEncoding.h"
@@ -208,13 +208,9 @@ CStringW InstallLocationKindOf(const CStringW& programFolder) {
 }
 
 CStringW GetInstallLocationKind() {
-  UnknownPtr service;
-  if (FAILED(GetServiceByContract(service.Put(), MakeContract("DirectoryService").c_str()))) return CStringW();
-  ComPtr<YzIDirectoryService> directories = service.As<YzIDirectoryService>();
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   if (!directories) return CStringW();
-  StringPtr path;
-  if (FAILED(directories->GetPath(u"client.exec", path.Put())) || !path) return InstallLocationKindOf(CStringW());
-  return InstallLocationKindOf(GetStringFromInterface(path.Get(), CStringW()));
+  return InstallLocationKindOf(CStringW(DirectoryPath(directories.Get(), u"client.exec").c_str()));
 }
 
 CStringW GetVisualStyleText() {

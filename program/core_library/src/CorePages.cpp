@@ -13,11 +13,21 @@ std::u16string FileUrlOfPath(std::u16string_view path) {
   return (slashed.front() == u'/' ? u"file://" : u"file:///") + EscapeUrlText(slashed);
 }
 
+namespace {
+
+bool SameNoCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && tw::WideCompareNoCase(a, b) == 0;
+}
+
+}  // namespace
+
 bool IsAddressOfFile(std::u16string_view address, std::u16string_view path) {
   if (path.empty() || address.empty()) return false;
-  if (address.size() == path.size() && tw::WideCompareNoCase(address, path) == 0) return true;
+  if (SameNoCase(address, path)) return true;
   const std::u16string url = FileUrlOfPath(path);
-  return address.size() == url.size() && tw::WideCompareNoCase(address, url) == 0;
+  if (SameNoCase(address, url)) return true;
+  // Addresses kept from before, made as "file:///" and a path that has its own "/" in front.
+  return url.size() > 7 && url[7] == u'/' && SameNoCase(address, u"file:///" + url.substr(7));
 }
 
 bool IsCorePage(YzIDirectoryService* directories, const char16_t* key, std::u16string_view address) {

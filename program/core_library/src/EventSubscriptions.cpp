@@ -1,22 +1,13 @@
 #include "core_library/EventSubscriptions.h"
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
-
-namespace {
-
-ComPtr<YzIEventService> EventService() {
-  return ComPtr<YzIEventService>::FromHolder(GetServiceHolder(MakeContract("EventService").c_str()));
-}
-
-}  // namespace
 
 EventSubscriptions::~EventSubscriptions() { RemoveAll(); }
 
 HRESULT EventSubscriptions::Add(LPCWSTR eventId, YzIEventListener* listener, UINT flags) {
   if (!eventId || !listener) return E_INVALIDARG;
-  ComPtr<YzIEventService> events = EventService();
+  ComPtr<YzIEventService> events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   events->AddEventListener(eventId, listener, flags != 0);
   subscriptions_.emplace(eventId, listener);
@@ -24,7 +15,7 @@ HRESULT EventSubscriptions::Add(LPCWSTR eventId, YzIEventListener* listener, UIN
 }
 
 HRESULT EventSubscriptions::RemoveAll() {
-  ComPtr<YzIEventService> events = EventService();
+  ComPtr<YzIEventService> events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   // Taken out first: a listener's release may end a component that removes its own list.
   auto recorded = std::move(subscriptions_);

@@ -1,11 +1,10 @@
 #include "core_library/MainWindowLockGuard.h"
 
-#include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIWidgetService.h"
 
 MainWindowLockGuard::MainWindowLockGuard() {
-  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   if (!widgets) return;
   UnknownPtr widget;
   if (FAILED(widgets->Find(u"MainWindow", widget.Put())) || !widget) return;

@@ -1,11 +1,13 @@
 #include "core_library/MessageBoxCaptions.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -23,22 +25,6 @@ constexpr const char16_t* kChangeKey = u"app.msgbox.change";
 constexpr const char16_t* kSizeTextKey = u"app.msgbox.button.size.text";
 // The static control that carries the box's message text.
 constexpr int kMessageTextId = 0xFFFF;
-
-PropertyServicePtr Properties() {
-  return PropertyServicePtr::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
-}
-
-bool ReadProperty(YzIPropertyService* properties, const char16_t* key, CStringW& text) {
-  StringPtr value;
-  if (FAILED(properties->GetValue(key, value.Put())) || !value) return false;
-  text = GetStringFromInterface(value.Get(), CStringW());
-  return true;
-}
-
-bool HasProperty(YzIPropertyService* properties, const char16_t* key) {
-  StringPtr value;
-  return SUCCEEDED(properties->GetValue(key, value.Put())) && value;
-}
 
 struct RelabelledButton {
   HWND button;
@@ -131,37 +117,36 @@ void CentreMessageBoxOverOwner(HWND box) {
 }
 
 void ApplyRequestedButtonCaptions(HWND box) {
-  PropertyServicePtr properties = Properties();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
-  CStringW change;
   // Exactly "true": a request is made by code, never typed, so any other text is no request.
-  if (!ReadProperty(properties.Get(), kChangeKey, change) || change != CStringW(u"true")) return;
+  if (FindSettingText(properties.Get(), kChangeKey) != u"true") return;
   properties->RemoveValue(kChangeKey);
-  CStringW sizeText;
-  const bool hasSizeText = ReadProperty(properties.Get(), kSizeTextKey, sizeText);
-  if (hasSizeText) properties->RemoveValue(kSizeTextKey);
+  const std::optional<std::u16string> size = FindSettingText(properties.Get(), kSizeTextKey);
+  if (size) properties->RemoveValue(kSizeTextKey);
+  const CStringW sizeText = size ? CStringW(size->c_str(), int(size->size())) : CStringW();
   std::vector<RelabelledButton> relabelled;
   for (const auto& caption : kButtonCaptions) {
-    CStringW text;
-    if (!ReadProperty(properties.Get(), caption.key, text)) continue;
+    const std::optional<std::u16string> text = FindSettingText(properties.Get(), caption.key);
+    if (!text) continue;
     if (HWND button = ::GetDlgItem(box, caption.id)) {
-      ::SetWindowTextW(button, text.GetString());
+      ::SetWindowTextW(button, text->c_str());
       RECT rect{};
       ::GetWindowRect(button, &rect);
       relabelled.push_back({button, rect});
     }
     properties->RemoveValue(caption.key);
   }
-  if (!relabelled.empty()) LayOutButtons(box, std::move(relabelled), hasSizeText ? &sizeText : nullptr);
+  if (!relabelled.empty()) LayOutButtons(box, std::move(relabelled), size ? &sizeText : nullptr);
 }
 
 void DiscardButtonCaptionRequests() {
-  PropertyServicePtr properties = Properties();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
   for (const char16_t* key : {kChangeKey, kSizeTextKey}) {
-    if (HasProperty(properties.Get(), key)) properties->RemoveValue(key);
+    if (FindSettingText(properties.Get(), key)) properties->RemoveValue(key);
   }
   for (const auto& caption : kButtonCaptions) {
-    if (HasProperty(properties.Get(), caption.key)) properties->RemoveValue(caption.key);
+    if (FindSettingText(properties.Get(), caption.key)) properties->RemoveValue(caption.key);
   }
 }

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "core_library/Contract.h"
 #include "core_library/MessageBoxCaptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/kernel/system.h"
@@ -21,18 +21,6 @@ std::mutex captionLock;
 CStringW& ProductCaption() {
   static CStringW& caption = *new CStringW;
   return caption;
-}
-
-ComPtr<YzIPropertyService> Properties() {
-  return ComPtr<YzIPropertyService>::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
-}
-
-// The text under the key, or nothing when it cannot be read.
-bool ReadProperty(YzIPropertyService* properties, LPCWSTR key, CStringW& text) {
-  StringPtr value;
-  if (FAILED(properties->GetValue(key, value.Put())) || !value) return false;
-  text = GetStringFromInterface(value.Get(), CStringW());
-  return true;
 }
 
 LANGID UiLanguageId() {
@@ -68,15 +56,11 @@ int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_
 
 int ShowMessageBoxWithIconName(LPCWSTR text, UINT type, LPCWSTR icon, LPCWSTR caption, DWORD_PTR helpContextId,
                                MSGBOXCALLBACK callback) {
-  auto properties = Properties();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   CStringW title;
   {
     std::lock_guard lock(captionLock);
-    if (properties) {
-      CStringW name;
-      ReadProperty(properties.Get(), u"app.product.name", name);
-      ProductCaption() = name;
-    }
+    if (properties) ProductCaption() = ReadSettingText(properties.Get(), u"app.product.name").c_str();
     title = (caption && *caption) ? CStringW(caption) : ProductCaption();
   }
 
@@ -88,9 +72,9 @@ int ShowMessageBoxWithIconName(LPCWSTR text, UINT type, LPCWSTR icon, LPCWSTR ca
     desktop = true;
   }
   if (properties) {
-    CStringW requested;
-    if (ReadProperty(properties.Get(), u"app.temp.messagebox-owner", requested) && !requested.IsEmpty()) {
-      HWND named = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(ParseULongOrFromCString(requested, 0, 10)));
+    const std::u16string requested = ReadSettingText(properties.Get(), u"app.temp.messagebox-owner");
+    if (!requested.empty()) {
+      HWND named = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(ParseULongOr(requested.c_str(), 0, 10)));
       if (named && IsWindow(named)) {
         owner = named;
         desktop = false;

@@ -83,7 +83,7 @@ RefHolder* GetServiceHolder(const char* contract) {
 }
 
 HRESULT GetPluginByContract(IUnknown** out, const char* contract) {
-  PluginServicePtr plugins = PluginServicePtr::FromHolder(GetServiceHolder(MakeContract("PluginService").c_str()));
+  PluginServicePtr plugins = ServiceByName<YzIPluginService>("PluginService");
   if (!plugins) return E_FAIL;
   UnknownPtr plugin;
   HRESULT hr = plugins->GetPlugin(contract, storedCore, plugin.Put());

@@ -1,8 +1,8 @@
 #include "core_library/SkinNames.h"
 
-#include "core_library/Contract.h"
 #include "core_library/FlatIni.h"
 #include "core_library/RefHolder.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
 #include "platform/kernel/system.h"
@@ -16,11 +16,7 @@ constexpr std::size_t kNameRoom = 259;
 // [General] `key` of the settings file DirectoryService names `fileKey`; empty when the
 // service, the file or the value is missing.
 std::u16string ReadGeneralValue(const char16_t* fileKey, const char16_t* key) {
-  auto directories = DirectoryServicePtr::FromHolder(GetServiceHolder(MakeContract("DirectoryService").c_str()));
-  if (!directories) return {};
-  StringPtr path;
-  if (FAILED(directories->GetPath(fileKey, path.Put())) || !path) return {};
-  const std::u16string file = GetStdStringFromInterface(path.Get(), u"");
+  const std::u16string file = DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), fileKey);
   if (file.empty()) return {};
   IniKeyMap values;
   if (FAILED(LoadIniFileSection(file.c_str(), u"General", values))) return {};

@@ -19,18 +19,13 @@
 
 namespace {
 
-template <class T>
-ComPtr<T> ServiceOf(const char* name) {
-  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
-}
-
 // Looked up once; an absent service stays absent for the rest of the run, or until a test
 // forgets them with the services they came from.
 template <class T>
 struct KeptService {
   T* Get(const char* name) {
     if (!looked) {
-      service = ServiceOf<T>(name).Get();
+      service = ServiceByName<T>(name).Get();
       looked = true;
     }
     return service;
@@ -72,8 +67,8 @@ LPCWSTR TranslateText(LPCWSTR text, const char* file, int line) {
 }
 
 bool LoadDefaultLanguageTable() {
-  auto directories = ServiceOf<YzIDirectoryService>("DirectoryService");
-  auto translator = ServiceOf<YzITranslatorService>("TranslatorService");
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   if (!directories || !translator) return false;
   StringPtr folder;
   directories->GetPath(u"rc.langs.default.lang", folder.Put());
@@ -105,7 +100,7 @@ CStringW TranslateLegacyText(LPCWSTR name, LPCWSTR section, LPCWSTR key, LPCWSTR
   if (!text.IsEmpty() && text[text.GetLength() - 1] == u'"') text.Delete(text.GetLength() - 1);
   text.Replace(u"\\n", u"\r\n");
 
-  auto translator = ServiceOf<YzITranslatorService>("TranslatorService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   LPCWSTR translated = nullptr;
   if (translator && translator->TranslateRaw(text, &translated) == S_OK && translated) return CStringW(translated);
   return text;
@@ -139,9 +134,9 @@ CStringW ExpandAppPlaceholders(LPCWSTR text) {
 }
 
 CStringW GetUrlFromUrlsIni(LPCWSTR name) {
-  auto properties = ServiceOf<YzIPropertyService>("PropertyService");
-  auto directories = ServiceOf<YzIDirectoryService>("DirectoryService");
-  auto profile = ComPtr<YzIIniProfile>::FromHolder(GetPluginHolder(MakeContract("IniProfile").c_str()));
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  auto profile = PluginByName<YzIIniProfile>("IniProfile");
   if (!properties || !directories || !profile) return {};
   StringPtr folder;
   if (FAILED(directories->GetPath(u"user.setting.base", folder.Put()))) return {};

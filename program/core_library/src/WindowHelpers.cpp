@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/InputBox.h"
 #include "core_library/RefHolder.h"
@@ -41,7 +40,7 @@ HWND GetHwndFromWindow(YzIWindow* window) {
 
 HWND GetWidgetHwnd(LPCWSTR name) {
   if (!name) return nullptr;
-  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   if (!widgets) return nullptr;
   UnknownPtr widget;
   if (FAILED(widgets->Find(name, widget.Put())) || !widget) return nullptr;
@@ -51,7 +50,7 @@ HWND GetWidgetHwnd(LPCWSTR name) {
 
 HRESULT GetMainWindowWidgetRect(LPCWSTR elementName, RECT* rect) {
   if (!elementName || !rect) return E_POINTER;
-  auto widgets = ComPtr<YzIWidgetService>::FromHolder(GetServiceHolder(MakeContract("WidgetService").c_str()));
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   if (!widgets) return E_POINTER;
   UnknownPtr found;
   if (FAILED(widgets->Find(u"MainWindow", found.Put())) || !found || !found.As<YzIXmlWidgetWindow>()) return E_POINTER;
@@ -66,7 +65,7 @@ HRESULT GetMainWindowWidgetRect(LPCWSTR elementName, RECT* rect) {
 }
 
 void ShowWindowInZOrder(HWND window, int show) {
-  auto manager = ComPtr<YzIWindowOrderManager>::FromHolder(GetPluginHolder(MakeContract("WindowOrderManager").c_str()));
+  auto manager = PluginByName<YzIWindowOrderManager>("WindowOrderManager");
   if (!manager) return;
   ComPtr<YziHandle> asked = ComPtr<YziHandle>::Adopt(YziHandle::CreateWindow(window));
   HandlePtr answer;
@@ -83,7 +82,7 @@ void ShowWindowInZOrder(HWND window, int show) {
   }
   SetWindowPos(window, after, 0, 0, 0, 0, kShowBelowFlags);
   // Windows shown meanwhile may land above it; the placement is made once more when they are.
-  auto tasks = ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([window, after] {
     SetWindowPos(window, after, 0, 0, 0, 0, kShowBelowFlags);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
@@ -12,11 +11,6 @@
 #include "platform/kernel/system.h"
 
 namespace {
-
-template <class T>
-ComPtr<T> ServiceOf(const char* name) {
-  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
-}
 
 bool IsVistaOrLater() {
   static const bool vista = [] {
@@ -68,13 +62,13 @@ void TranslateDescendants(YzITranslatorService* translator, HFONT& font, HWND wi
 void TranslateWindowTexts(HFONT font, HWND window, bool setFont) {
   if (!window || !IsWindow(window)) return;
   IsVistaOrLater();
-  auto translator = ServiceOf<YzITranslatorService>("TranslatorService");
+  auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
   TranslateOwnText(translator.Get(), window);
   TranslateDescendants(translator.Get(), font, window, setFont);
 }
 
 void SetGraphicsServiceFontOnChildren(HWND window) {
-  auto graphics = ServiceOf<YzIGraphicsService>("GraphicsService");
+  auto graphics = ServiceByName<YzIGraphicsService>("GraphicsService");
   if (!graphics) return;
   ComPtr<YzIHandle> font;
   if (FAILED(graphics->GetMessageFont(font.Put())) || !font) return;

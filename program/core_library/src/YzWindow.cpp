@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "core_library/Contract.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/RuntimeBoundFunctions.h"
@@ -536,8 +535,7 @@ STDMETHODIMP YzWindow::Close() {
   TW_ASSERT_OWNING_THREAD(uiThread_);
   if (!IsWindow(window_)) return S_FALSE;
   return GuardHResult([&] {
-    ComPtr<YzITaskService> tasks =
-        ComPtr<YzITaskService>::FromHolder(GetServiceHolder(MakeContract("TaskService").c_str()));
+    ComPtr<YzITaskService> tasks = ServiceByName<YzITaskService>("TaskService");
     if (!tasks) return S_OK;
     // Closed later on the UI thread, so that the window's own close handling never runs inside
     // its caller's stack.

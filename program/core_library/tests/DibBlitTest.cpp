@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestImages.h"
+#include "platform/kernel/module.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST(DibBlit, ProcessorAndDirect2DBindings) {
   void* factory = reinterpret_cast<void*>(0x1);
   SetLastError(0);
   EXPECT_EQ(CreateD2DFactoryDynamic(0, IID_IUnknown, nullptr, &factory), E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), 0xE0000001u);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   EXPECT_EQ(factory, nullptr);
 }
 

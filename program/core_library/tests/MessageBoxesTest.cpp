@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core_library/Contract.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -15,7 +14,7 @@ class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The first lookup finds Core and says once that it is not beside the program.
-    properties_ = ComPtr<YzIPropertyService>::FromHolder(GetServiceHolder(MakeContract("PropertyService").c_str()));
+    properties_ = ServiceByName<YzIPropertyService>("PropertyService");
     ASSERT_TRUE(properties_);
     properties_->SetValue(u"app.product.name", u"Tarnwick");
     owner_ = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr,

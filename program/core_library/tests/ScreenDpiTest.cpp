@@ -82,7 +82,7 @@ TEST(DrawThemeTextExCompat, ReportsTheMissingFunction) {
   DTTOPTS options{sizeof(DTTOPTS), DTT_GLOWSIZE, 0, 0, 0, 0, {0, 0}, 0, 0, 0, 0, FALSE, 8, nullptr, 0};
   SetLastError(0);
   EXPECT_EQ(DrawThemeTextExCompat(nullptr, dc, 0, 0, u"x", 1, 0, &rect, &options), E_NOTIMPL);
-  EXPECT_EQ(GetLastError(), 0xE0000001u);
+  EXPECT_EQ(GetLastError(), tw::kFunctionAbsentError);
   EXPECT_EQ(DrawThemeTextExCompat(nullptr, dc, 0, 0, u"x", 1, 0, &rect, &options), E_NOTIMPL);
   DeleteDC(dc);
 }

@@ -28,7 +28,7 @@ TEST(ServiceLookup, FirstLookupFindsTheCoreOnceAndWarnsThatItIsNotBesideTheProgr
   EXPECT_EQ(boxes.shown()[0].caption, u"WARNING");
   EXPECT_EQ(boxes.shown()[0].text, u"'Core.yx' is not exists in the same folder!");
 
-  ComPtr<YzIFactoryService> factory = ComPtr<YzIFactoryService>::FromHolder(GetServiceHolder(MakeContract("FactoryService").c_str()));
+  ComPtr<YzIFactoryService> factory = ServiceByName<YzIFactoryService>("FactoryService");
   EXPECT_TRUE(factory);
   EXPECT_EQ(boxes.shown().size(), 1u);
 }

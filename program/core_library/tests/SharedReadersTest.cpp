@@ -82,6 +82,7 @@ TEST(CorePages, APageIsKnownByItsPathOrItsFileUrlAndByNothingElse) {
       {u"/home/my files/siteupdats.html", true},           // a tab's address and a stored session's
       {u"file:///home/my%20files/siteupdats.html", true},  // as the engine reports it
       {u"FILE:///HOME/MY%20FILES/SITEUPDATS.HTML", true},
+      {u"file:////home/my%20files/siteupdats.html", true},  // as addresses were once made
       {u"http://x/home/my%20files/siteupdats.html", false},  // any other eight leading characters
       {u"xxxxxxxx/home/my%20files/siteupdats.html", false},
       {u"file:///home/my%20files/siteupdats.html?x", false},

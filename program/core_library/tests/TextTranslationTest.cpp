@@ -22,19 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <class T>
-ComPtr<T> Service(const char* name) {
-  return ComPtr<T>::FromHolder(GetServiceHolder(MakeContract(name).c_str()));
-}
-
 std::u16string Folder(const fs::path& path) { return tw::Utf8ToUtf16(path.string()) + u"/"; }
 
 // The build's Core, found by the lookup helpers as a module finds it, with an English table.
 class TextHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directories_ = Service<YzIDirectoryService>("DirectoryService");
-    translator_ = Service<YzITranslatorService>("TranslatorService");
+    directories_ = ServiceByName<YzIDirectoryService>("DirectoryService");
+    translator_ = ServiceByName<YzITranslatorService>("TranslatorService");
     ASSERT_TRUE(directories_ && translator_);
     translator_->LoadLanguage(u"1033");
     translator_->GetLanguage(u"1033", english_.Put());
@@ -83,7 +78,7 @@ TEST_F(TextHelpersTest, RelocateAddressesCarrySixDigitsAndTheCurrentLanguage) {
 }
 
 TEST_F(TextHelpersTest, ProductPlaceholdersAreReplacedFromTheProcessValues) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   properties->SetValue(u"app.product.name", u"Tarnwick Test");
   properties->SetValue(u"app.locale.displayname", u"Tarnwick (Test)");
   properties->SetValue(u"app.product.version", u"9.8.7");
@@ -99,7 +94,7 @@ TEST_F(TextHelpersTest, ProductPlaceholdersAreReplacedFromTheProcessValues) {
 using core_library::testing::FakeWindow;
 
 TEST_F(TextHelpersTest, WidgetWindowsAreFoundByNameThroughWidgetService) {
-  auto widgets = Service<YzIWidgetService>("WidgetService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
   ASSERT_TRUE(widgets);
   HWND window = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);

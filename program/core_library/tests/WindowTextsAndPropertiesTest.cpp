@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core_library/Contract.h"
 #include "core_library/FileProperties.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
@@ -119,8 +118,7 @@ class WindowTextsTest : public ::testing::Test {
     return text;
   }
   void UseEnglish() {
-    auto translator =
-        ComPtr<YzITranslatorService>::FromHolder(GetServiceHolder(MakeContract("TranslatorService").c_str()));
+    auto translator = ServiceByName<YzITranslatorService>("TranslatorService");
     ASSERT_TRUE(translator);
     translator->LoadLanguage(u"1033");
     ComPtr<YzILanguageTable> english;

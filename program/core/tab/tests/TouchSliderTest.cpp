@@ -494,8 +494,8 @@ TEST_F(TouchSliderStripTest, TheLastPagePulledLeftShowsTheAddPageAndArmsTheNewTa
 TEST_F(TouchSliderStripTest, TheSiteUpdatesPageLeavesTheBarsBandAboveItWhenTheBarIsOff) {
   const std::string page = root.path() + "/siteupdates.html";
   model.directories.paths[u"file.siteupdats.html"] = tw::Utf8ToUtf16(page);
-  // The address is "file:///" and the path, as the core makes it.
-  auto tab = Open(u"file:///" + tw::Utf8ToUtf16(page));
+  // The address is the page's file URL, as the engine reports it.
+  auto tab = Open(u"file://" + tw::Utf8ToUtf16(page));
   SetSnapshot(tab.Get(), kPages[0]);
   slider->BuildSlides(false);
   slider->SetRunningForTesting(true);

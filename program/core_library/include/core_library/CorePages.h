@@ -17,8 +17,9 @@ inline constexpr char16_t kCabinetPageKey[] = u"file.cabinet.html";
 // empty path has no URL and gives the empty text.
 std::u16string FileUrlOfPath(std::u16string_view path);
 
-// True when the address is the path itself or its file URL, letters in either case. The empty
-// path names no file.
+// True when the address is the path itself or its file URL, letters in either case; for a path
+// that begins with "/", also "file:///" and the escaped path, as addresses were once made and
+// may still be kept. The empty path names no file.
 bool IsAddressOfFile(std::u16string_view address, std::u16string_view path);
 
 // True when the address names the core's page under the DirectoryService key; false when the

@@ -10,7 +10,7 @@
 #include "platform/gdi.h"
 
 // D2D1CreateFactory of "d2d1.dll" when both it and "dwrite.dll" can be loaded; otherwise
-// E_NOTIMPL with the last error 0xE0000001. Bound once per process, on first use.
+// E_NOTIMPL with the last error tw::kFunctionAbsentError. Bound once per process, on first use.
 HRESULT CreateD2DFactoryDynamic(int factoryType, REFIID riid, const void* options, void** factory);
 
 // Draws the source rectangle of `source` into the destination rectangle of `destination`:

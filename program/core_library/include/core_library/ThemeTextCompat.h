@@ -39,6 +39,6 @@ struct DTTOPTS {
 #define DTT_COMPOSITED (1UL << 13)
 
 // DrawThemeTextEx of "uxtheme.dll", looked up on the first call; without the library or the
-// function: E_NOTIMPL with the last error 0xE0000001.
+// function: E_NOTIMPL with the last error tw::kFunctionAbsentError.
 HRESULT DrawThemeTextExCompat(HTHEME theme, HDC dc, int partId, int stateId, LPCWSTR text, int length, DWORD flags,
                               LPRECT rect, const DTTOPTS* options);
