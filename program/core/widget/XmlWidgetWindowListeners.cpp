@@ -1,22 +1,18 @@
 // The widget window's event listeners: closing by name, layout and redraw requests, the combo
-// buttons, the active frame held while a menu is open, and the start and end of the client.
+// buttons, and the start and end of the client.
 #include "WidgetElementAccess.h"
+#include "WidgetWindowEvents.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 
 using namespace widget_access;
+using widget_events::ParametersOf;
 
 namespace {
 
 constexpr UINT kCaptionCheckMs = 1000;
-
-ComPtr<YzIStringDictionary> ParametersOf(YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters;
-  if (!event || FAILED(event->GetParameters(parameters.Put()))) parameters.Reset();
-  return parameters;
-}
 
 }  // namespace
 
@@ -50,7 +46,7 @@ HRESULT XmlWidgetWindow::OnUpdateNowEvent(LPCWSTR, YzIEvent* event) {
   if (!parameters) return E_INVALIDARG;
   WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
   const std::u16string target = Parameter(parameters.Get(), u"target-id");
-  if (layingOut_ || paintSuspended_) {
+  if (layingOut_ || presentation_.PaintSuspended()) {
     RequestLayout(target);
     return S_OK;
   }
@@ -65,13 +61,13 @@ HRESULT XmlWidgetWindow::OnRedrawEvent(LPCWSTR, YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
   if (!parameters) return E_INVALIDARG;
   WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
-  if (!renderer_) return S_OK;
-  renderer_->Layout();
-  renderer_->SetBackgroundColor(backgroundColor_);
-  renderer_->SetTextColor(textColor_);
+  YzIDrawCommandRenderer* renderer = presentation_.Renderer();
+  if (!renderer) return S_OK;
+  renderer->Layout();
+  presentation_.ApplyColours();
   ComPtr<YzIXmlElement> target = FindElement(layout_.Get(), Parameter(parameters.Get(), u"target-id"));
-  renderer_->Render(target.Get());
-  PresentFrame();
+  renderer->Render(target.Get());
+  presentation_.PresentFrame();
   return S_OK;
 }
 
@@ -87,34 +83,7 @@ HRESULT XmlWidgetWindow::OnComboDropEvent(LPCWSTR eventId, YzIEvent* event) {
     if (!enter && pressedLook) style.pop_back();
     combo->SetText(kClass, style.c_str());
   }
-  RedrawContent();
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnShowMenuEvent(LPCWSTR, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  if (Parameter(parameters.Get(), u"window-id") != name_) return S_OK;
-  const std::u16string id = Parameter(parameters.Get(), u"id");
-  if (Parameter(parameters.Get(), u"timing") == u"before") {
-    if (popupName_.empty()) {
-      popupName_ = id;
-      HoldActiveFrame(true);
-    }
-  } else if (popupName_ == id) {
-    popupName_.clear();
-    HoldActiveFrame(false);
-  }
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnMenuHideEvent(LPCWSTR, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  if (Parameter(parameters.Get(), u"id").empty() && Parameter(parameters.Get(), u"menu-parent-id").empty()) {
-    popupName_.clear();
-    HoldActiveFrame(false);
-  }
+  presentation_.RedrawContent();
   return S_OK;
 }
 
@@ -150,7 +119,7 @@ HRESULT XmlWidgetWindow::OnClientInitializedEvent(LPCWSTR, YzIEvent* event) {
   if (auto tasks = Service<YzITaskService>("TaskService")) {
     // It repeats for as long as the window lives: the window's destruction cancels it.
     auto task = ComPtr<YzITask>::Adopt(MakeTask([this] {
-      if (IsWindow(Window())) CheckCaption();
+      if (IsWindow(Window())) frame_.CheckCaption();
     }));
     if (task) tasks->PostDelayedTask(task.Get(), kCaptionCheckTask, kCaptionCheckMs, true);
   }
