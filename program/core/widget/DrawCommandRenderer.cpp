@@ -15,6 +15,7 @@
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ThemeTextCompat.h"
@@ -174,13 +175,8 @@ HRESULT DrawCommandRenderer::Dispatch(Operation operation) {
 }
 
 void DrawCommandRenderer::BeginDraw() {
-  if (ComPtr<YzIPropertyService> properties = Service<YzIPropertyService>("PropertyService")) {
-    ComPtr<YzIString> value;
-    std::u16string text;
-    if (SUCCEEDED(properties->GetValue(u"client.GraphicsService-UseDirect2D", value.Put())))
-      text = Utf16OfStringObject(value.Get());
-    useDirect2D_ = text != u"false";
-  }
+  if (ComPtr<YzIPropertyService> properties = Service<YzIPropertyService>("PropertyService"))
+    useDirect2D_ = ReadSettingFlag(properties.Get(), u"client.GraphicsService-UseDirect2D", true);
   Dispatch([](RenderTarget& t) { return t.BeginDraw(); });
 }
 

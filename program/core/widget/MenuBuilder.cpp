@@ -6,6 +6,7 @@
 #include "AttributeTable.h"
 #include "MenuItems.h"
 #include "PopupSupport.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIActionManager.h"
@@ -71,12 +72,6 @@ std::u16string Tag(YzIXmlElement* element) { return OwnText(element, attr::kTagN
 
 std::u16string SubId(const std::u16string& definitionId, int index) {
   return tw::WideFormat(u"%s-s%d", definitionId.c_str(), index);
-}
-
-std::u16string Setting(YzIPropertyService* properties, const std::u16string& key) {
-  StringPtr value;
-  if (FAILED(properties->GetValue(key.c_str(), value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
 }
 
 ComPtr<YzIXmlElement> Append(YzIXmlDocument* document, YzIXmlElement* parent) {
@@ -160,7 +155,7 @@ std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzI
   if (folder && !HasEntries(source)) enabled = false;
 
   const std::u16string propertyId = StyledText(source, kAttrPropertyId);
-  if (!propertyId.empty() && Setting(c.properties, propertyId) == StyledText(source, kAttrPropertyValue)) {
+  if (!propertyId.empty() && ReadSettingText(c.properties, propertyId.c_str()) == StyledText(source, kAttrPropertyValue)) {
     std::u16string mode = StyledText(source, kAttrPropertyMode);
     if (mode.empty()) mode = u"check";
     if (mode == u"check") checked = true;
@@ -178,7 +173,7 @@ std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzI
   if (enabled && !enabledPropertyId.empty()) {
     std::u16string wanted = StyledText(source, kAttrEnabledPropertyValue);
     if (wanted.empty()) wanted = u"true";
-    enabled = Setting(c.properties, enabledPropertyId) == wanted;
+    enabled = ReadSettingText(c.properties, enabledPropertyId.c_str()) == wanted;
   }
 
   ComPtr<YzIXmlElement> item = Append(document, parent);

@@ -11,6 +11,7 @@
 #include "WidgetWindowSupport.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/RuntimeBoundFunctions.h"
+#include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
@@ -141,9 +142,7 @@ LRESULT WidgetWindowFrame::OnNcHitTest(HWND window, UINT message, WPARAM wParam,
 LRESULT WidgetWindowFrame::OnSetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto properties = Service<YzIPropertyService>("PropertyService");
   if (!properties) return 1;
-  ComPtr<YzIString> merging;
-  if (SUCCEEDED(properties->GetValue(u"Bookmark.Marging", merging.Put())) && merging &&
-      GetStdStringFromInterface(merging.Get(), u"") == u"true") {
+  if (ReadSettingFlag(properties.Get(), u"Bookmark.Marging", false)) {
     SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
     return 0;
   }

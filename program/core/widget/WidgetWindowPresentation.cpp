@@ -23,6 +23,7 @@
 
 using namespace widget_access;
 using widget_events::FireNow;
+using widget_events::ParametersOf;
 using widget_events::FirePosted;
 using widget_window::CompositionEnabled;
 using widget_window::kMainWindow;
@@ -365,6 +366,43 @@ LRESULT WidgetWindowPresentation::OnEraseBackground(HWND window, UINT, WPARAM wP
   HDC dc = reinterpret_cast<HDC>(wParam);
   if (dc && WindowFromDC(dc) != window) BlitBackBuffer(dc, POINT{0, 0});
   return 1;
+}
+
+// --- the redraw and combo-button events ---
+
+// Events aimed at another window by "window-id" are not this window's.
+bool WidgetWindowPresentation::ForThisWindow(YzIStringDictionary* parameters) const {
+  const std::u16string windowId = Parameter(parameters, u"window-id");
+  return windowId.empty() || windowId == window_.Name();
+}
+
+HRESULT WidgetWindowPresentation::OnRedrawEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (!ForThisWindow(parameters.Get())) return S_OK;
+  if (!renderer_) return S_OK;
+  renderer_->Layout();
+  ApplyColours();
+  ComPtr<YzIXmlElement> target = FindElement(window_.Layout(), Parameter(parameters.Get(), u"target-id"));
+  renderer_->Render(target.Get());
+  PresentFrame();
+  return S_OK;
+}
+
+HRESULT WidgetWindowPresentation::OnComboDropEvent(LPCWSTR eventId, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (!ForThisWindow(parameters.Get())) return S_OK;
+  const bool enter = std::u16string(eventId ? eventId : u"") == u"XmlWidget.ComboDropEnter";
+  if (ComPtr<YzIXmlElement> combo = FindElement(window_.Layout(), Parameter(parameters.Get(), u"combo-id"))) {
+    std::u16string style = StyledText(combo.Get(), kClass, enter ? u"ComboButton" : u"ComboButtonR");
+    const bool pressedLook = !style.empty() && style.back() == u'R';
+    if (enter && !pressedLook) style += u'R';
+    if (!enter && pressedLook) style.pop_back();
+    combo->SetText(kClass, style.c_str());
+  }
+  RedrawContent();
+  return S_OK;
 }
 
 // --- the active look ---

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core_library/RefHolder.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIEventService.h"
 #include "core_library/YzIDrawCommandRenderer.h"
 #include "core_library/YzIXml.h"
 #include "platform/gdi.h"
@@ -95,6 +97,10 @@ class WidgetWindowPresentation {
   void SuspendPaint(bool suspend) { paintSuspended_ = suspend; }
   bool PaintSuspended() const { return paintSuspended_; }
 
+  // --- the events "XmlWidget.Redraw" and "XmlWidget.ComboDropEnter" / "...Leave" ---
+  HRESULT OnRedrawEvent(LPCWSTR eventId, YzIEvent* event);
+  HRESULT OnComboDropEvent(LPCWSTR eventId, YzIEvent* event);
+
   // --- message handlers ---
   LRESULT OnPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnEraseBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -109,6 +115,8 @@ class WidgetWindowPresentation {
   HWND Tooltip() const { return tooltip_; }
 
  private:
+  bool ForThisWindow(YzIStringDictionary* parameters) const;
+
   XmlWidgetWindow& window_;
   WidgetBackBuffer backBuffer_;
   ComPtr<YzIDrawCommandRenderer> renderer_;

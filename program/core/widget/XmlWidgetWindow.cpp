@@ -3,15 +3,13 @@
 // destruction hand the window widgets over to the hidden window.
 #include "XmlWidgetWindow.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "WidgetElementAccess.h"
 #include "WidgetWindowSupport.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ScreenDpi.h"
+#include "core_library/Settings.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
@@ -162,9 +160,9 @@ void XmlWidgetWindow::SubscribeListeners() {
   Listen(u"XmlWidget.Closing", this, &XmlWidgetWindow::OnClosingEvent);
   Listen(u"XmlWidget.Update", this, &XmlWidgetWindow::OnUpdateEvent);
   Listen(u"XmlWidget.UpdateNow", this, &XmlWidgetWindow::OnUpdateNowEvent);
-  Listen(u"XmlWidget.Redraw", this, &XmlWidgetWindow::OnRedrawEvent);
-  Listen(u"XmlWidget.ComboDropEnter", this, &XmlWidgetWindow::OnComboDropEvent);
-  Listen(u"XmlWidget.ComboDropLeave", this, &XmlWidgetWindow::OnComboDropEvent);
+  Listen(u"XmlWidget.Redraw", &presentation_, &WidgetWindowPresentation::OnRedrawEvent);
+  Listen(u"XmlWidget.ComboDropEnter", &presentation_, &WidgetWindowPresentation::OnComboDropEvent);
+  Listen(u"XmlWidget.ComboDropLeave", &presentation_, &WidgetWindowPresentation::OnComboDropEvent);
   Listen(u"XmlWidgetPopup.ShowMenu", &input_, &WidgetWindowInput::OnShowMenuEvent);
   Listen(u"XmlWidget.MenuHide", &input_, &WidgetWindowInput::OnMenuHideEvent);
   Listen(u"Client.Initialize", this, &XmlWidgetWindow::OnClientInitializeEvent);
@@ -240,16 +238,7 @@ void XmlWidgetWindow::GetDefaultRect(RECT* rect) {
   if (name_ != kMainWindow) return;
   auto properties = Service<YzIPropertyService>("PropertyService");
   if (!properties) return;
-  auto read = [&](const char16_t* key) {
-    ComPtr<YzIString> value;
-    if (FAILED(properties->GetValue(key, value.Put())) || !value) return 0;
-    const std::string text = tw::Utf16ToUtf8(GetStdStringFromInterface(value.Get(), u""));
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE) return 0;
-    return ScaleByDpi(int(parsed));
-  };
+  auto read = [&](const char16_t* key) { return ScaleByDpi(int(ReadSettingNumber(properties.Get(), key, 0))); };
   const int left = read(u"client.Window-Left"), top = read(u"client.Window-Top");
   *rect = RECT{left, top, left + read(u"client.Window-Width"), top + read(u"client.Window-Height")};
 }

@@ -103,14 +103,12 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   WidgetWindowInput& Input() { return input_; }
   WidgetWindowDragDrop& DragDrop() { return dragDrop_; }
   WidgetWindowPresentation& Presentation() { return presentation_; }
-  const WidgetWindowPresentation& Presentation() const { return presentation_; }
   WidgetWindowFrame& Frame() { return frame_; }
 
   // Read by the parts, by the tests and by the other parts of the widget system.
   const std::u16string& Name() const { return name_; }
   YzIXmlWidgetManager* Manager() const { return manager_.Get(); }
   YzIXmlDocument* Layout() const { return layout_.Get(); }
-  YzIDrawCommandRenderer* Renderer() const { return presentation_.Renderer(); }
   const std::vector<std::u16string>& PendingLayout() const { return pendingLayout_; }
   const WindowWidgetMap& WindowWidgets() const { return *windowWidgets_; }
   bool LayoutEnabled() const { return layoutEnabled_; }
@@ -142,6 +140,9 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
 
   // The window's own definition from the manager; null without one.
   ComPtr<YzIXmlDocument> OwnDefinition() const;
+  // A layout fresh from its definition: the root named after it, the window widgets collected
+  // anew (those of the last layout kept for the placing pass); the root.
+  ComPtr<YzIXmlElement> StartNewLayout();
   void InstantiateWidgets(YzIXmlElement* element, YzIWidgetService* widgets, YzIWidgetFactory* factory);
   void CollectWindowWidgets(YzIXmlElement* element, YzIWidgetService* widgets);
   void HandOverWindowWidgets();
@@ -173,8 +174,6 @@ class XmlWidgetWindow : public YzWindow, public YzIWidget, public YzIXmlWidgetWi
   HRESULT OnClosingEvent(LPCWSTR eventId, YzIEvent* event);
   HRESULT OnUpdateEvent(LPCWSTR eventId, YzIEvent* event);
   HRESULT OnUpdateNowEvent(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnRedrawEvent(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnComboDropEvent(LPCWSTR eventId, YzIEvent* event);
   HRESULT OnClientInitializeEvent(LPCWSTR eventId, YzIEvent* event);
   HRESULT OnClientInitializedEvent(LPCWSTR eventId, YzIEvent* event);
   HRESULT OnClientFinalizeEvent(LPCWSTR eventId, YzIEvent* event);

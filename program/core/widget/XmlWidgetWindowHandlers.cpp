@@ -11,7 +11,7 @@
 #include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/RuntimeBoundFunctions.h"
-#include "core_library/ScreenDpi.h"
+#include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
@@ -36,16 +36,6 @@ constexpr char16_t kResumeTask[] = u"YzXmlWidgetWindow.WM_POWERBROADCAST";
 constexpr UINT kResumeSettleMs = 1000;  // the display is back by then
 constexpr char16_t kStayBehindTask[] = u"Client.CopyData.OpenUris.later";
 constexpr UINT kStayBehindMs = 500;  // long enough for the opened addresses to have activated
-
-bool ReadBoolSetting(const char16_t* key, bool fallback) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
-  ComPtr<YzIString> value;
-  if (!properties || FAILED(properties->GetValue(key, value.Put())) || !value) return fallback;
-  const std::u16string text = GetStdStringFromInterface(value.Get(), u"");
-  if (text == u"true") return true;
-  if (text == u"false") return false;
-  return fallback;
-}
 
 // The text of WM_COPYDATA: UTF-16 up to its first NUL, never past cbData.
 std::u16string CopyDataText(const COPYDATASTRUCT& data) {
@@ -145,7 +135,8 @@ LRESULT XmlWidgetWindow::OnCopyData(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT XmlWidgetWindow::OpenHandedOverAddresses(const std::u16string& uris) {
-  const bool activate = ReadBoolSetting(u"client.ClientSetting-ActivateClientWhenFile", true);
+  const bool activate = ReadSettingFlag(Service<YzIPropertyService>("PropertyService").Get(),
+                                        u"client.ClientSetting-ActivateClientWhenFile", true);
   LRESULT answer = 1;
   if (activate) {
     frame_.StopStayingBehind();

@@ -163,13 +163,7 @@ HRESULT XmlWidgetWindow::BuildWindowWidget(LPCWSTR definition, LPCWSTR widgetId)
 
     layout_.Reset();
     if (manager_) manager_->GetDefinition(layoutName_.c_str(), layout_.Put());
-    ComPtr<YzIXmlElement> root = Root(layout_.Get());
-    if (root) {
-      root->SetText(kId, layoutName_.c_str());
-      root->SetText(kTagName, u"layout");
-    }
-    previousWindowWidgets_ = windowWidgets_;
-    windowWidgets_ = std::make_shared<WindowWidgetMap>();
+    ComPtr<YzIXmlElement> root = StartNewLayout();
 
     if (!widgetId) {
       InstantiateWidgets(root.Get(), widgets.Get(), factory.Get());
@@ -207,6 +201,17 @@ HRESULT XmlWidgetWindow::BuildWindowWidget(LPCWSTR definition, LPCWSTR widgetId)
     }
     return S_OK;
   });
+}
+
+ComPtr<YzIXmlElement> XmlWidgetWindow::StartNewLayout() {
+  ComPtr<YzIXmlElement> root = Root(layout_.Get());
+  if (root) {
+    root->SetText(kId, layoutName_.c_str());
+    root->SetText(kTagName, u"layout");
+  }
+  previousWindowWidgets_ = windowWidgets_;
+  windowWidgets_ = std::make_shared<WindowWidgetMap>();
+  return root;
 }
 
 void XmlWidgetWindow::InstantiateWidgets(YzIXmlElement* element, YzIWidgetService* widgets,
@@ -372,13 +377,7 @@ HRESULT XmlWidgetWindow::ReloadLayout(std::vector<std::u16string> ids) {
     if (layout_) carried.Record(layout_.Get(), input_.HoverChain(), false);
     layout_.Reset();
     if (FAILED(manager_->GetDefinition(layoutName_.c_str(), layout_.Put())) || !layout_) return S_FALSE;
-    ComPtr<YzIXmlElement> root = Root(layout_.Get());
-    if (root) {
-      root->SetText(kId, layoutName_.c_str());
-      root->SetText(kTagName, u"layout");
-    }
-    previousWindowWidgets_ = windowWidgets_;
-    windowWidgets_ = std::make_shared<WindowWidgetMap>();
+    ComPtr<YzIXmlElement> root = StartNewLayout();
     const bool whole = ids.empty() || ids.front().empty();
     if (whole) {
       InstantiateWidgets(root.Get(), widgets.Get(), factory.Get());

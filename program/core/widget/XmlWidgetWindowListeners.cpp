@@ -1,9 +1,10 @@
-// The widget window's event listeners: closing by name, layout and redraw requests, the combo
-// buttons, and the start and end of the client.
+// The widget window's event listeners: closing by name, layout requests, and the start and end
+// of the client.
 #include "WidgetElementAccess.h"
 #include "WidgetWindowEvents.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/Settings.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 
@@ -57,36 +58,6 @@ HRESULT XmlWidgetWindow::OnUpdateNowEvent(LPCWSTR, YzIEvent* event) {
   return S_OK;
 }
 
-HRESULT XmlWidgetWindow::OnRedrawEvent(LPCWSTR, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
-  YzIDrawCommandRenderer* renderer = presentation_.Renderer();
-  if (!renderer) return S_OK;
-  renderer->Layout();
-  presentation_.ApplyColours();
-  ComPtr<YzIXmlElement> target = FindElement(layout_.Get(), Parameter(parameters.Get(), u"target-id"));
-  renderer->Render(target.Get());
-  presentation_.PresentFrame();
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnComboDropEvent(LPCWSTR eventId, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
-  const bool enter = std::u16string(eventId ? eventId : u"") == u"XmlWidget.ComboDropEnter";
-  if (ComPtr<YzIXmlElement> combo = FindElement(layout_.Get(), Parameter(parameters.Get(), u"combo-id"))) {
-    std::u16string style = StyledText(combo.Get(), kClass, enter ? u"ComboButton" : u"ComboButtonR");
-    const bool pressedLook = !style.empty() && style.back() == u'R';
-    if (enter && !pressedLook) style += u'R';
-    if (!enter && pressedLook) style.pop_back();
-    combo->SetText(kClass, style.c_str());
-  }
-  presentation_.RedrawContent();
-  return S_OK;
-}
-
 HRESULT XmlWidgetWindow::OnClientInitializeEvent(LPCWSTR, YzIEvent* event) {
   if (name_ != u"MainWindow") return S_OK;
   ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
@@ -104,13 +75,8 @@ HRESULT XmlWidgetWindow::OnClientInitializedEvent(LPCWSTR, YzIEvent* event) {
   if (!parameters) return E_INVALIDARG;
   if (Parameter(parameters.Get(), u"timing") != u"after") return S_OK;
   HoldActiveFrame(false);
-  bool firstBoot = true;
   auto properties = Service<YzIPropertyService>("PropertyService");
-  if (properties) {
-    ComPtr<YzIString> value;
-    if (SUCCEEDED(properties->GetValue(u"app.status.firstboot", value.Put())) && value)
-      firstBoot = GetStdStringFromInterface(value.Get(), u"true") != u"false";
-  }
+  const bool firstBoot = ReadSettingFlag(properties.Get(), u"app.status.firstboot", true);
   if (properties && !firstBoot) {
     if (!pendingLayout_.empty()) UpdateLayoutNow();
   } else {

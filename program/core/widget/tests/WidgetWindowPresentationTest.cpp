@@ -27,12 +27,12 @@ TEST_F(WidgetWindowPresentationTest, BackBufferGrowsInStepsOf512Pixels) {
   }
   // Within a step the buffer, and the renderer drawing into it, stay.
   const HBITMAP bitmap = window->Presentation().BackBuffer().Bitmap();
-  YzIDrawCommandRenderer* renderer = window->Renderer();
+  YzIDrawCommandRenderer* renderer = window->Presentation().Renderer();
   window->Presentation().EnsureBackBuffer(300, 200);
   EXPECT_EQ(window->Presentation().BackBuffer().Bitmap(), bitmap);
-  EXPECT_EQ(window->Renderer(), renderer);
+  EXPECT_EQ(window->Presentation().Renderer(), renderer);
   window->Presentation().EnsureBackBuffer(600, 200);
-  EXPECT_NE(window->Renderer(), renderer);
+  EXPECT_NE(window->Presentation().Renderer(), renderer);
 }
 
 TEST_F(WidgetWindowPresentationTest, GlassMarginsSurroundTheOpaqueBox) {
