@@ -1,8 +1,11 @@
 // The main window: created hidden from the definition the widget factory names, placed from the
-// saved settings so that it stays reachable, and the test menu registered.
+// saved settings so that it stays reachable, saving the settings when Windows ends the session,
+// and the test menu registered.
 #include "Client.h"
+#include "ClientProfile.h"
 #include "ClientSettings.h"
 #include "MainWindowPlacement.h"
+#include "XmlWidgetWindow.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/TextFiles.h"
 #include "core_library/YzIClientWidgetFactory.h"
@@ -70,6 +73,9 @@ bool Client::CreateMainWindow() {
     return false;
   mainWindow_ = widget.As<YzIWindow>();
   if (!mainWindow_) return false;
+  // Windows may end the process before the client's own finish writes the settings: the main
+  // window has them saved as soon as it has closed for the end of the session.
+  if (XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get())) window->SetSessionEndSave(&SaveUserSettings);
   if (SUCCEEDED(mainWindow_->BeginUpdate(kUpdateName))) {
     PlaceMainWindow(mainWindow_.Get(), properties.Get());
     mainWindow_->EndUpdate(kUpdateName);

@@ -156,6 +156,11 @@ class ClientProfile final : public tw::ComObject<ClientProfile, YzIClientProfile
 
 }  // namespace
 
+void SaveUserSettings() {
+  if (auto profile = Plugin<YzIClientProfile>("ClientProfile"))
+    profile->SaveSection(u"client", DirectoryPath(u"file.user.ini").c_str());
+}
+
 }  // namespace client
 
 IUnknown* CreateClientProfile() {

@@ -6,3 +6,11 @@
 #include "platform/com/unknown.h"
 
 IUnknown* CreateClientProfile();
+
+namespace client {
+
+// Saves the client's settings (the "client" prefix) to the user settings file DirectoryService
+// names "file.user.ini"; nothing without the ClientProfile plug-in.
+void SaveUserSettings();
+
+}  // namespace client

@@ -43,4 +43,11 @@ inline bool Answered(YzIStringArray* results, const char16_t* text) {
   return results && results->IndexOf(text, &index) == S_OK;
 }
 
+// The parameters of an event; null when it has none.
+inline ComPtr<YzIStringDictionary> ParametersOf(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put()))) parameters.Reset();
+  return parameters;
+}
+
 }  // namespace widget_events

@@ -1,22 +1,19 @@
-// The widget window's event listeners: closing by name, layout and redraw requests, the combo
-// buttons, the active frame held while a menu is open, and the start and end of the client.
+// The widget window's event listeners: closing by name, layout requests, and the start and end
+// of the client.
 #include "WidgetElementAccess.h"
+#include "WidgetWindowEvents.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/Settings.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 
 using namespace widget_access;
+using widget_events::ParametersOf;
 
 namespace {
 
 constexpr UINT kCaptionCheckMs = 1000;
-
-ComPtr<YzIStringDictionary> ParametersOf(YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters;
-  if (!event || FAILED(event->GetParameters(parameters.Put()))) parameters.Reset();
-  return parameters;
-}
 
 }  // namespace
 
@@ -50,7 +47,7 @@ HRESULT XmlWidgetWindow::OnUpdateNowEvent(LPCWSTR, YzIEvent* event) {
   if (!parameters) return E_INVALIDARG;
   WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
   const std::u16string target = Parameter(parameters.Get(), u"target-id");
-  if (layingOut_ || paintSuspended_) {
+  if (layingOut_ || presentation_.PaintSuspended()) {
     RequestLayout(target);
     return S_OK;
   }
@@ -58,63 +55,6 @@ HRESULT XmlWidgetWindow::OnUpdateNowEvent(LPCWSTR, YzIEvent* event) {
   pendingLayout_.push_back(target);
   UpdateLayoutNow();
   if (IsWindow(Window())) RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE);
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnRedrawEvent(LPCWSTR, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
-  if (!renderer_) return S_OK;
-  renderer_->Layout();
-  renderer_->SetBackgroundColor(backgroundColor_);
-  renderer_->SetTextColor(textColor_);
-  ComPtr<YzIXmlElement> target = FindElement(layout_.Get(), Parameter(parameters.Get(), u"target-id"));
-  renderer_->Render(target.Get());
-  PresentFrame();
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnComboDropEvent(LPCWSTR eventId, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  WIDGET_WINDOW_EVENT_FOR_THIS_WINDOW(parameters);
-  const bool enter = std::u16string(eventId ? eventId : u"") == u"XmlWidget.ComboDropEnter";
-  if (ComPtr<YzIXmlElement> combo = FindElement(layout_.Get(), Parameter(parameters.Get(), u"combo-id"))) {
-    std::u16string style = StyledText(combo.Get(), kClass, enter ? u"ComboButton" : u"ComboButtonR");
-    const bool pressedLook = !style.empty() && style.back() == u'R';
-    if (enter && !pressedLook) style += u'R';
-    if (!enter && pressedLook) style.pop_back();
-    combo->SetText(kClass, style.c_str());
-  }
-  RedrawContent();
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnShowMenuEvent(LPCWSTR, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  if (Parameter(parameters.Get(), u"window-id") != name_) return S_OK;
-  const std::u16string id = Parameter(parameters.Get(), u"id");
-  if (Parameter(parameters.Get(), u"timing") == u"before") {
-    if (popupName_.empty()) {
-      popupName_ = id;
-      HoldActiveFrame(true);
-    }
-  } else if (popupName_ == id) {
-    popupName_.clear();
-    HoldActiveFrame(false);
-  }
-  return S_OK;
-}
-
-HRESULT XmlWidgetWindow::OnMenuHideEvent(LPCWSTR, YzIEvent* event) {
-  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
-  if (!parameters) return E_INVALIDARG;
-  if (Parameter(parameters.Get(), u"id").empty() && Parameter(parameters.Get(), u"menu-parent-id").empty()) {
-    popupName_.clear();
-    HoldActiveFrame(false);
-  }
   return S_OK;
 }
 
@@ -135,13 +75,8 @@ HRESULT XmlWidgetWindow::OnClientInitializedEvent(LPCWSTR, YzIEvent* event) {
   if (!parameters) return E_INVALIDARG;
   if (Parameter(parameters.Get(), u"timing") != u"after") return S_OK;
   HoldActiveFrame(false);
-  bool firstBoot = true;
   auto properties = Service<YzIPropertyService>("PropertyService");
-  if (properties) {
-    ComPtr<YzIString> value;
-    if (SUCCEEDED(properties->GetValue(u"app.status.firstboot", value.Put())) && value)
-      firstBoot = GetStdStringFromInterface(value.Get(), u"true") != u"false";
-  }
+  const bool firstBoot = ReadSettingFlag(properties.Get(), u"app.status.firstboot", true);
   if (properties && !firstBoot) {
     if (!pendingLayout_.empty()) UpdateLayoutNow();
   } else {
@@ -150,7 +85,7 @@ HRESULT XmlWidgetWindow::OnClientInitializedEvent(LPCWSTR, YzIEvent* event) {
   if (auto tasks = Service<YzITaskService>("TaskService")) {
     // It repeats for as long as the window lives: the window's destruction cancels it.
     auto task = ComPtr<YzITask>::Adopt(MakeTask([this] {
-      if (IsWindow(Window())) CheckCaption();
+      if (IsWindow(Window())) frame_.CheckCaption();
     }));
     if (task) tasks->PostDelayedTask(task.Get(), kCaptionCheckTask, kCaptionCheckMs, true);
   }

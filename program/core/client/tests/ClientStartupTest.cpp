@@ -69,6 +69,22 @@ TEST_F(ClientStartupTest, FinalizeRewritesTheUserSettingsKeepingTheFileInitializ
   second->Finalize();
 }
 
+TEST_F(ClientStartupTest, TheEndOfTheWindowsSessionClosesTheMainWindowAndSavesTheUserSettingsAtOnce) {
+  WriteUserIni("[ClientSetting]\r\nConfirmClose=\"false\"\r\n");
+  ComPtr<YzIClient> client = Client();
+  ASSERT_TRUE(client);
+  ASSERT_EQ(client->Initialize(0), S_OK);
+  const HWND main = MainWindowHandle();
+  ASSERT_TRUE(main);
+  properties_->SetValue(u"client.ClientSetting-ConfirmClose", u"true");
+  // Windows may end the process right after the answer: the settings are written before it.
+  EXPECT_EQ(SendMessageW(main, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_FALSE(IsWindow(main));
+  const std::string saved = Contents(setting_ / "user.ini");
+  EXPECT_NE(saved.find("ConfirmClose=\"true\""), std::string::npos) << saved;
+  client->Finalize();
+}
+
 TEST_F(ClientStartupTest, AnInstallStartPreparesTheProfileAndRecordsTheTermsWithoutAWindow) {
   Listen({u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized"});
   ComPtr<YzIClient> client = Client();

@@ -266,11 +266,11 @@ TEST(WidgetWindowDrag, FeedbackAnswersChooseTheDropEffect) {
                         Case{u"cursor:scroll", 0x80000002}, Case{u"copy", 2}, Case{u"", 2}}) {
     heard.answer = c.answer;
     DWORD effect = DROPEFFECT_MOVE;
-    window->QueryDropEffect(window->Window(), 10, 10, {}, &effect);
+    window->DragDrop().QueryDropEffect(window->Window(), 10, 10, {}, &effect);
     EXPECT_EQ(effect, c.effect) << tw::Utf16ToUtf8(c.answer);
   }
   DWORD effect = DROPEFFECT_MOVE;
-  window->QueryDropEffect(window->Window(), 10, 150, {}, &effect);  // no element asks
+  window->DragDrop().QueryDropEffect(window->Window(), 10, 150, {}, &effect);  // no element asks
   EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
 }
 
@@ -287,21 +287,21 @@ TEST(WidgetWindowDrag, OnlyEnteringAndLeavingElementsAndHandlersRedraw) {
   window->Layout()->FindElementById(u"inner", inner.Put());
   window->Layout()->FindElementById(u"general", general.Put());
   // "auto" alone fires nothing, a stage without a handler asks no redraw, a drag-over never does.
-  EXPECT_FALSE(window->NotifyDragSource(inner.Get(), u"Chain", window->Window(), kDragOver, 5, 5, u"", {}, u""));
-  EXPECT_FALSE(window->NotifyDragSource(inner.Get(), u"Chain", window->Window(), kDragEnter, 5, 5, u"", {}, u""));
-  EXPECT_FALSE(window->NotifyDragSource(inner.Get(), u"Chain", window->Window(), 0x8011, 5, 5, u"", {}, u""));
+  EXPECT_FALSE(window->DragDrop().NotifyDragSource(inner.Get(), u"Chain", window->Window(), kDragOver, 5, 5, u"", {}, u""));
+  EXPECT_FALSE(window->DragDrop().NotifyDragSource(inner.Get(), u"Chain", window->Window(), kDragEnter, 5, 5, u"", {}, u""));
+  EXPECT_FALSE(window->DragDrop().NotifyDragSource(inner.Get(), u"Chain", window->Window(), 0x8011, 5, 5, u"", {}, u""));
   EXPECT_TRUE(heard.heard.empty());
   // Beside a specific "auto", the general handler fires alone.
-  EXPECT_FALSE(window->NotifyDragSource(general.Get(), u"Chain", window->Window(), kDragOver, 5, 5, u"", {}, u""));
-  EXPECT_TRUE(window->NotifyDragSource(general.Get(), u"Chain", window->Window(), kDrop, 5, 5, u"", {}, u""));
+  EXPECT_FALSE(window->DragDrop().NotifyDragSource(general.Get(), u"Chain", window->Window(), kDragOver, 5, 5, u"", {}, u""));
+  EXPECT_TRUE(window->DragDrop().NotifyDragSource(general.Get(), u"Chain", window->Window(), kDrop, 5, 5, u"", {}, u""));
   ASSERT_EQ(heard.heard.size(), 2u);
   EXPECT_EQ(heard.heard[0].parameters[u"event"], u"dragover");
   EXPECT_EQ(heard.heard[1].parameters[u"event"], u"drop");
 
   heard.heard.clear();
-  window->NotifyDropTarget(window->Window(), kDragOver, 0, 10, 10, {}, u"");
-  window->NotifyDropTarget(window->Window(), kDragOver, 0, 10, 20, {}, u"");
-  window->NotifyDropTarget(window->Window(), kDragOver, 0, 10, 150, {}, u"");
+  window->DragDrop().NotifyDropTarget(window->Window(), kDragOver, 0, 10, 10, {}, u"");
+  window->DragDrop().NotifyDropTarget(window->Window(), kDragOver, 0, 10, 20, {}, u"");
+  window->DragDrop().NotifyDropTarget(window->Window(), kDragOver, 0, 10, 150, {}, u"");
   std::vector<std::u16string> stages;
   for (const auto& h : heard.heard) stages.push_back(h.parameters.at(u"event") + u"@" + h.parameters.at(u"id"));
   // The inner element relays to the outer one; the elements that stay get the stage only.
@@ -346,15 +346,15 @@ TEST(WidgetWindowDrag, TooltipElementsSetTheHoverTimeAndShowOnHover) {
   SetCursorPos(120, 120);
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 20));
   EXPECT_EQ(TrackedHoverTime(hwnd), 250u);
-  EXPECT_EQ(window->Tooltip(), nullptr);  // made at the hover, not before
+  EXPECT_EQ(window->Presentation().Tooltip(), nullptr);  // made at the hover, not before
   SendMessageW(hwnd, WM_MOUSEHOVER, 0, At(20, 20));
-  ASSERT_NE(window->Tooltip(), nullptr);
+  ASSERT_NE(window->Presentation().Tooltip(), nullptr);
 
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 70));  // a time of 0 shows the tip at once
-  EXPECT_TRUE(IsWindowVisible(window->Tooltip()));
+  EXPECT_TRUE(IsWindowVisible(window->Presentation().Tooltip()));
   EXPECT_EQ(TrackedHoverTime(hwnd), 0u);
   SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, At(20, 70));
-  EXPECT_FALSE(IsWindowVisible(window->Tooltip()));
+  EXPECT_FALSE(IsWindowVisible(window->Presentation().Tooltip()));
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 120));
   EXPECT_EQ(TrackedHoverTime(hwnd), 1000u);
 }

@@ -172,12 +172,15 @@ TEST_F(XmlWidgetWindowHandlersTest, CloseGivesTheHiddenWindowBackEvenWhenItIsCan
   EXPECT_EQ(GetWindowLongW(hiddenWindow, GWL_STYLE) & WS_CHILD, 0);
 }
 
-TEST_F(XmlWidgetWindowHandlersTest, EndOfTheSessionIsNotedAndClosesTheWindow) {
+TEST_F(XmlWidgetWindowHandlersTest, EndOfTheSessionIsNotedClosesTheWindowAndThenRunsTheOwnersSave) {
   XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Main");
   ASSERT_TRUE(window);
   const HWND hwnd = window->Window();
+  std::vector<bool> savedAfterTheClose;
+  window->SetSessionEndSave([&] { savedAfterTheClose.push_back(!IsWindow(hwnd)); });
   EXPECT_EQ(SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), 1);
   EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(savedAfterTheClose, std::vector<bool>{true});
   ComPtr<YzIDictionary> values;
   ASSERT_EQ(services_.storage->GetStorage(values.Put()), S_OK);
   UnknownPtr ending;

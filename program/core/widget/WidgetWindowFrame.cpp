@@ -1,26 +1,30 @@
-// The frame of a widget window that draws its own caption, border and system buttons as widgets
-// ("MainWindow" and every window whose layout root sets "mainwindow"): hit testing and cursors
-// by widget attribute, the client area, the caption's activation and text, the tracking sizes,
-// the system menu with its double-click rule, and the system commands.
+// The widget window frame's hit testing and cursors by widget attribute, the client area, the
+// caption's activation, text and look, the tracking sizes, the system menu with its double-click
+// rule, and the system commands.
 #include <algorithm>
 #include <cstdlib>
 
+#include "WidgetWindowFrame.h"
+
 #include "WidgetElementAccess.h"
 #include "WidgetWindowEvents.h"
+#include "WidgetWindowSupport.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/RuntimeBoundFunctions.h"
-#include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/Settings.h"
+#include "core_library/SystemInfo.h"
+#include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIXmlWidgetManager.h"
-#include "core_library/SystemInfo.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"
 
 using namespace widget_access;
+using widget_window::CompositionEnabled;
+using widget_window::kMainWindow;
 
 namespace {
 
-constexpr char16_t kMainWindow[] = u"MainWindow";
 constexpr INT kMinSize = 20, kMaxSize = 21, kCursor = 321;
 constexpr UINT kMenuBarItem = 0x1234;  // the menu-bar entry of the system menu
 
@@ -49,9 +53,14 @@ const CursorRow kCursors[] = {
     {u"wait", IDC_WAIT},
 };
 
-bool CompositionEnabled() {
-  BOOL enabled = FALSE;
-  return SUCCEEDED(DwmIsCompositionEnabledDynamic(&enabled)) && enabled;
+// x clamped into the horizontal work area of the monitor nearest to the point when the point is
+// on no monitor.
+int ClampToNearestMonitorX(int x, int y) {
+  const POINT point{x, y};
+  if (MonitorFromPoint(point, MONITOR_DEFAULTTONULL)) return x;
+  MONITORINFO info{sizeof(info)};
+  if (!GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &info)) return x;
+  return std::clamp<int>(x, info.rcWork.left, info.rcWork.right);
 }
 
 // The classic look: no composition or no visual theme. Before Windows 8 the system draws a
@@ -96,14 +105,21 @@ LRESULT ResizeAnswer(YzIXmlElement* element, POINT point) {
 
 }  // namespace
 
+WidgetWindowFrame::WidgetWindowFrame(XmlWidgetWindow& window)
+    : window_(window), clientWidgets_(Plugin<YzIClientWidgetFactory>("ClientWidgetFactory")) {}
+
+void WidgetWindowFrame::UpdateClientMainWindow() {
+  if (clientWidgets_) clientWidgets_->UpdateMainWindow();
+}
+
 // --- hit test and cursor ---
 
-LRESULT XmlWidgetWindow::OnNcHitTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcHitTest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   POINT point = ScreenPointOf(lParam);
   ScreenToClient(window, &point);
   ComPtr<YzIXmlElement> deciding;
   std::u16string name;
-  for (const auto& element : ElementsAt(point.x, point.y)) {
+  for (const auto& element : window_.Input().ElementsAt(point.x, point.y)) {
     name = StyledText(element.Get(), kNcType);
     if (!name.empty()) {
       deciding = element;
@@ -111,7 +127,7 @@ LRESULT XmlWidgetWindow::OnNcHitTest(HWND window, UINT message, WPARAM wParam, L
     }
   }
   bool managerAnswered = false;
-  LRESULT answer = YzWindow::WindowProc(window, message, wParam, lParam, &managerAnswered);
+  LRESULT answer = window_.WindowProc(window, message, wParam, lParam, &managerAnswered);
   // With composition the system draws the buttons itself; where it did not answer, they are
   // part of the caption that the widgets draw.
   if (CompositionEnabled() && !managerAnswered &&
@@ -123,12 +139,10 @@ LRESULT XmlWidgetWindow::OnNcHitTest(HWND window, UINT message, WPARAM wParam, L
   return answer;
 }
 
-LRESULT XmlWidgetWindow::OnSetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnSetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto properties = Service<YzIPropertyService>("PropertyService");
   if (!properties) return 1;
-  ComPtr<YzIString> merging;
-  if (SUCCEEDED(properties->GetValue(u"Bookmark.Marging", merging.Put())) && merging &&
-      GetStdStringFromInterface(merging.Get(), u"") == u"true") {
+  if (ReadSettingFlag(properties.Get(), u"Bookmark.Marging", false)) {
     SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
     return 0;
   }
@@ -138,7 +152,7 @@ LRESULT XmlWidgetWindow::OnSetCursor(HWND window, UINT message, WPARAM wParam, L
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(window, &point);
-  for (const auto& element : ElementsAt(point.x, point.y)) {
+  for (const auto& element : window_.Input().ElementsAt(point.x, point.y)) {
     const std::u16string name = StyledText(element.Get(), kCursor);
     for (const CursorRow& row : kCursors) {
       if (name != row.name) continue;
@@ -146,22 +160,22 @@ LRESULT XmlWidgetWindow::OnSetCursor(HWND window, UINT message, WPARAM wParam, L
       return 1;
     }
   }
-  return Default(window, message, wParam, lParam);
+  return window_.Default(window, message, wParam, lParam);
 }
 
 // --- client area, caption and tracking sizes ---
 
-LRESULT XmlWidgetWindow::OnNcCalcSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcCalcSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Both forms of lParam start with the rectangle to adjust.
   RECT* rect = reinterpret_cast<RECT*>(lParam);
   bool fullScreen = false;
-  IsFullScreen(&fullScreen);
+  window_.IsFullScreen(&fullScreen);
   if (fullScreen) {
-    const LRESULT answer = Default(window, message, wParam, lParam);
+    const LRESULT answer = window_.Default(window, message, wParam, lParam);
     if (rect) InflateRect(rect, GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
     return answer;
   }
-  if (name_ != kMainWindow || !rect) return Default(window, message, wParam, lParam);
+  if (window_.Name() != kMainWindow || !rect) return window_.Default(window, message, wParam, lParam);
   if (PlacementShowCommand(window) == SW_SHOWMAXIMIZED) {
     // A maximised window may reach beyond its monitor by its frame: the client area is the part
     // on the work area, so the caption and the page start at its edge and nothing is cut off.
@@ -178,65 +192,66 @@ LRESULT XmlWidgetWindow::OnNcCalcSize(HWND window, UINT message, WPARAM wParam, 
   return 0;
 }
 
-LRESULT XmlWidgetWindow::OnNcActivate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcActivate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (ncActivateSuppressed_) return 0;
   bool fullScreen = false;
-  IsFullScreen(&fullScreen);
-  if (!mainLayout_ && !fullScreen) return Default(window, message, wParam, lParam);
+  window_.IsFullScreen(&fullScreen);
+  if (!window_.MainLayout() && !fullScreen) return window_.Default(window, message, wParam, lParam);
   if (ClassicBeforeWindows8()) return 1;
   // Without the thick frame the system repaints no frame of its own over the widgets.
   const LONG style = GetWindowLongW(window, GWL_STYLE);
   if (style & WS_THICKFRAME) SetWindowLongW(window, GWL_STYLE, style & ~WS_THICKFRAME);
-  Default(window, message, wParam, lParam);
+  window_.Default(window, message, wParam, lParam);
   const LONG after = GetWindowLongW(window, GWL_STYLE);
   if (!(after & WS_THICKFRAME)) SetWindowLongW(window, GWL_STYLE, after | WS_THICKFRAME);
   return 1;
 }
 
-LRESULT XmlWidgetWindow::OnSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!mainLayout_) return Default(window, message, wParam, lParam);
+LRESULT WidgetWindowFrame::OnSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!window_.MainLayout()) return window_.Default(window, message, wParam, lParam);
   LRESULT answer = 0;
   if (!ClassicBeforeWindows8()) {
-    answer = Default(window, message, wParam, lParam);
+    answer = window_.Default(window, message, wParam, lParam);
   } else {
     // The classic caption would be drawn with the new text over the widgets.
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     SetWindowLongW(window, GWL_STYLE, style & ~LONG(WS_CAPTION));
-    answer = Default(window, message, wParam, lParam);
+    answer = window_.Default(window, message, wParam, lParam);
     SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | LONG(WS_CAPTION));
   }
-  if (ShowCaptionTitle(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"") && IsWindowVisible(window)) RedrawContent();
+  if (ShowCaptionTitle(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"") && IsWindowVisible(window)) window_.Presentation().RedrawContent();
   return answer;
 }
 
-bool XmlWidgetWindow::ShowCaptionTitle(const std::u16string& title) {
+bool WidgetWindowFrame::ShowCaptionTitle(const std::u16string& title) {
   // The system frame is hidden, so its title is drawn by the skin: the caption's element
   // "CaptionTitle", where the skin has one, shows the window's text (elided to its width).
   constexpr INT kText = 273;
   ComPtr<YzIXmlElement> element;
-  if (!layout_ || FAILED(layout_->FindElementById(u"CaptionTitle", element.Put())) || !element) return false;
+  YzIXmlDocument* layout = window_.Layout();
+  if (!layout || FAILED(layout->FindElementById(u"CaptionTitle", element.Put())) || !element) return false;
   LPCWSTR shown = nullptr;
   if (SUCCEEDED(element->GetOwnText(kText, &shown, u"")) && shown && title == shown) return false;
   element->SetText(kText, title.c_str());
   return true;
 }
 
-std::u16string XmlWidgetWindow::WindowText() const {
-  std::u16string text(size_t(std::max(0, GetWindowTextLengthW(Window()))) + 1, u'\0');
-  text.resize(size_t(std::max(0, GetWindowTextW(Window(), text.data(), int(text.size())))));
+std::u16string WidgetWindowFrame::WindowText() const {
+  std::u16string text(size_t(std::max(0, GetWindowTextLengthW(window_.Window()))) + 1, u'\0');
+  text.resize(size_t(std::max(0, GetWindowTextW(window_.Window(), text.data(), int(text.size())))));
   return text;
 }
 
-LRESULT XmlWidgetWindow::OnNcPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   bool fullScreen = false;
-  IsFullScreen(&fullScreen);
-  if (mainLayout_ || fullScreen) return 0;
-  return Default(window, message, wParam, lParam);
+  window_.IsFullScreen(&fullScreen);
+  if (window_.MainLayout() || fullScreen) return 0;
+  return window_.Default(window, message, wParam, lParam);
 }
 
-LRESULT XmlWidgetWindow::OnGetMinMaxInfo(HWND, UINT, WPARAM, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnGetMinMaxInfo(HWND, UINT, WPARAM, LPARAM lParam) {
   auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-  ComPtr<YzIXmlElement> root = Root(layout_.Get());
+  ComPtr<YzIXmlElement> root = Root(window_.Layout());
   if (!info || !root) return 0;
   const int frame = 2 * GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
   auto apply = [&](INT code, POINT* size) {
@@ -251,7 +266,59 @@ LRESULT XmlWidgetWindow::OnGetMinMaxInfo(HWND, UINT, WPARAM, LPARAM lParam) {
 
 // --- the system menu ---
 
-void XmlWidgetWindow::ShowSystemMenuClosingOnSecondClick() {
+UINT WidgetWindowFrame::ShowSystemMenu(int x, int y) {
+  if (x == -1 && y == -1) {
+    POINT anchor{0, 0};
+    ClientToScreen(window_.Window(), &anchor);
+    if (ComPtr<YzIXmlElement> icon = FindElement(window_.Layout(), u"TitleIcon-img")) {
+      const RECT r = OwnRect(icon.Get(), kRect);
+      anchor = POINT{r.left, r.bottom};
+      ClientToScreen(window_.Window(), &anchor);
+      if (ComPtr<YzIXmlElement> rebar = FindElement(window_.Layout(), u"ClassicRebarBox")) {
+        POINT bottom{0, OwnRect(rebar.Get(), kRect).bottom};
+        ClientToScreen(window_.Window(), &bottom);
+        anchor.y = bottom.y;
+      }
+    }
+    x = anchor.x;
+    y = anchor.y;
+  }
+  GetSystemMenu(window_.Window(), TRUE);
+  HMENU menu = GetSystemMenu(window_.Window(), FALSE);
+  bool maximized = false;
+  window_.IsMaximized(&maximized);
+  if (maximized) {
+    for (UINT command : {UINT(SC_MOVE), UINT(SC_SIZE), UINT(SC_MAXIMIZE)}) EnableMenuItem(menu, command, MF_BYCOMMAND | MF_GRAYED);
+  } else {
+    EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | MF_GRAYED);
+  }
+  auto events = Service<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) {
+    parameters->SetValue(u"id", window_.Name().c_str());
+    parameters->SetValue(u"window-id", window_.Name().c_str());
+    parameters->SetValue(u"timing", u"before");
+  }
+  if (events && parameters) events->FireEventNow(u"XmlWidget.ShowSystemMenu", parameters.Get(), nullptr);
+  const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                           ClampToNearestMonitorX(x, y), y, 0, window_.Window(), nullptr));
+  if (events && parameters) {
+    parameters->SetValue(u"timing", u"after");
+    events->FireEventNow(u"XmlWidget.ShowSystemMenu", parameters.Get(), nullptr);
+  }
+  if (command == kMenuBarItem) {
+    auto visible = YziStringDictionary::Create();
+    if (events && visible) {
+      visible->SetValue(u"id", u"TitleMenuWidget");
+      events->FireEvent(u"Client.Widget.Visible", u"", visible.Get(), false, false, nullptr);
+    }
+  } else if (command >= 0xF000) {
+    PostMessageW(window_.Window(), WM_SYSCOMMAND, command & 0xFFF0, 0);
+  }
+  return command;
+}
+
+void WidgetWindowFrame::ShowSystemMenuClosingOnSecondClick() {
   const DWORD before = GetTickCount();
   POINT start{};
   GetCursorPos(&start);
@@ -263,7 +330,7 @@ void XmlWidgetWindow::ShowSystemMenuClosingOnSecondClick() {
   // it: as in a system frame, that closes the window.
   if (command == 0 && !AnyKeyDown({VK_ESCAPE, VK_RETURN, VK_MENU}) && start.x == end.x && start.y == end.y &&
       after - before <= GetDoubleClickTime())
-    PostMessageW(Window(), WM_CLOSE, 0, 0);
+    PostMessageW(window_.Window(), WM_CLOSE, 0, 0);
 }
 
 namespace {
@@ -272,52 +339,52 @@ bool IsCaptionButton(WPARAM hit) { return hit == HTMINBUTTON || hit == HTMAXBUTT
 
 }  // namespace
 
-LRESULT XmlWidgetWindow::OnNcLButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcLButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsCaptionButton(wParam)) {
     POINT point = ScreenPointOf(lParam);
     ScreenToClient(window, &point);
-    DispatchMouseEvent(window, WM_LBUTTONUP, MK_LBUTTON, point.x, point.y);
+    window_.Input().DispatchMouseEvent(window, WM_LBUTTONUP, MK_LBUTTON, point.x, point.y);
   }
   // The command of a caption button comes last: it may lay the window out anew.
-  return Default(window, message, wParam, lParam);
+  return window_.Default(window, message, wParam, lParam);
 }
 
-LRESULT XmlWidgetWindow::OnNcLButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcLButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   POINT point = ScreenPointOf(lParam);
   ScreenToClient(window, &point);
   // A caption button is drawn pressed while the button is down on it, as a client widget is.
-  if (IsCaptionButton(wParam)) DispatchMouseEvent(window, WM_LBUTTONDOWN, MK_LBUTTON, point.x, point.y);
-  for (const auto& element : ElementsAt(point.x, point.y)) {
+  if (IsCaptionButton(wParam)) window_.Input().DispatchMouseEvent(window, WM_LBUTTONDOWN, MK_LBUTTON, point.x, point.y);
+  for (const auto& element : window_.Input().ElementsAt(point.x, point.y)) {
     bool icon = false;
     element->GetBoolByName(u"title-icon", &icon, false);
     if (!icon) continue;
     ShowSystemMenuClosingOnSecondClick();
     return 0;
   }
-  return Default(window, message, wParam, lParam);
+  return window_.Default(window, message, wParam, lParam);
 }
 
-LRESULT XmlWidgetWindow::OnNcRButtonUp(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnNcRButtonUp(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
   const POINT screen = ScreenPointOf(lParam);
   POINT point = screen;
   ScreenToClient(window, &point);
-  if ((wParam != HTCAPTION && wParam != HTSYSMENU) || !CollectMouseChain(point.x, point.y).empty())
-    return DispatchMouseEvent(window, WM_NCRBUTTONUP, wParam, point.x, point.y);
+  if ((wParam != HTCAPTION && wParam != HTSYSMENU) || !window_.Input().CollectMouseChain(point.x, point.y).empty())
+    return window_.Input().DispatchMouseEvent(window, WM_NCRBUTTONUP, wParam, point.x, point.y);
   ShowSystemMenu(screen.x, screen.y);
   return 0;
 }
 
-HRESULT XmlWidgetWindow::OnShowSystemMenuEvent(LPCWSTR, YzIEvent* event) {
+HRESULT WidgetWindowFrame::OnShowSystemMenuEvent(LPCWSTR, YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters;
   if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_INVALIDARG;
-  if (Parameter(parameters.Get(), u"window-id") != name_) return S_OK;
+  if (Parameter(parameters.Get(), u"window-id") != window_.Name()) return S_OK;
   auto coordinate = [&](const char16_t* key) {
     return int(std::strtol(tw::Utf16ToUtf8(Parameter(parameters.Get(), key)).c_str(), nullptr, 10));
   };
   POINT point{coordinate(u"client-x"), coordinate(u"client-y")};
-  ClientToScreen(Window(), &point);
+  ClientToScreen(window_.Window(), &point);
   bool maximized = false;
-  IsMaximized(&maximized);
+  window_.IsMaximized(&maximized);
   if (maximized) {
     ++point.x;
     ++point.y;
@@ -326,11 +393,11 @@ HRESULT XmlWidgetWindow::OnShowSystemMenuEvent(LPCWSTR, YzIEvent* event) {
   return S_OK;
 }
 
-LRESULT XmlWidgetWindow::OnInitMenuPopup(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnInitMenuPopup(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // The system menu's menu-bar item shows whether the menu bar is visible.
   const HMENU menu = reinterpret_cast<HMENU>(wParam);
   if (HIWORD(lParam) != 0 && IsMenu(menu)) {
-    if (auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory")) {
+    if (YzIClientWidgetFactory* factory = clientWidgets_.Get()) {
       const HRESULT visible = factory->IsWidgetVisible(u"MenuBarWidget");
       MENUITEMINFOW item{};
       item.cbSize = sizeof(item);
@@ -339,13 +406,13 @@ LRESULT XmlWidgetWindow::OnInitMenuPopup(HWND window, UINT message, WPARAM wPara
       SetMenuItemInfoW(menu, kMenuBarItem, FALSE, &item);
     }
   }
-  return Default(window, message, wParam, lParam);
+  return window_.Default(window, message, wParam, lParam);
 }
 
 // --- system commands ---
 
-LRESULT XmlWidgetWindow::MaximizeOrRestore(bool maximize) {
-  const HWND window = Window();
+LRESULT WidgetWindowFrame::MaximizeOrRestore(bool maximize) {
+  const HWND window = window_.Window();
   std::vector<HWND> children;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
   for (HWND child : children)
@@ -353,8 +420,8 @@ LRESULT XmlWidgetWindow::MaximizeOrRestore(bool maximize) {
   // The size change below sends its own WM_SIZE; the one of the placement change is ignored,
   // and no stale picture shows in the glass while the size changes.
   restoreFlag_ = true;
-  ClearGlassBands();
-  SetMaximized(maximize);
+  window_.Presentation().ClearGlassBands();
+  window_.SetMaximized(maximize);
   restoreFlag_ = false;
   RECT client{};
   GetClientRect(window, &client);
@@ -365,13 +432,13 @@ LRESULT XmlWidgetWindow::MaximizeOrRestore(bool maximize) {
   return 0;
 }
 
-LRESULT XmlWidgetWindow::OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowFrame::OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const WPARAM command = wParam & 0xFFF0;
   if (wParam < 0xF000) {
     if (wParam == kMenuBarItem) {
       widget_events::FirePosted(u"Client.Widget.Visible", {{u"id", u"TitleMenuWidget"}});
     }
-    return Default(window, message, wParam, lParam);
+    return window_.Default(window, message, wParam, lParam);
   }
   switch (command) {
     case SC_KEYMENU:
@@ -384,7 +451,7 @@ LRESULT XmlWidgetWindow::OnSysCommand(HWND window, UINT message, WPARAM wParam, 
       return 1;
     case SC_MINIMIZE:
       widget_events::FireNow(u"Client.Minimize");
-      return Default(window, message, wParam, lParam);
+      return window_.Default(window, message, wParam, lParam);
     case SC_RESTORE: {
       UINT flags = 0;
       const UINT show = PlacementShowCommand(window, &flags);
@@ -393,26 +460,26 @@ LRESULT XmlWidgetWindow::OnSysCommand(HWND window, UINT message, WPARAM wParam, 
       return 0;
     }
     case SC_MAXIMIZE: return MaximizeOrRestore(true);
-    default: return Default(window, message, wParam, lParam);
+    default: return window_.Default(window, message, wParam, lParam);
   }
 }
 
-void XmlWidgetWindow::OnSysCommandHook(MSG message, bool* swallow) {
+void WidgetWindowFrame::OnSysCommandHook(MSG message, bool* swallow) {
   // Restoring the main window from the task bar comes as a posted SC_RESTORE: a window that is
   // not maximised is restored here, and the command does not reach the procedure, which would
   // restore it a second time.
-  if (name_ != kMainWindow || message.hwnd != Window() || (message.wParam & 0xFFF0) != SC_RESTORE) return;
+  if (window_.Name() != kMainWindow || message.hwnd != window_.Window() || (message.wParam & 0xFFF0) != SC_RESTORE) return;
   UINT flags = 0;
-  const UINT show = PlacementShowCommand(Window(), &flags);
+  const UINT show = PlacementShowCommand(window_.Window(), &flags);
   if (show == SW_SHOWMAXIMIZED) return;
-  if (show == SW_SHOWMINIMIZED) RestoreFromMinimized(Window(), flags);
+  if (show == SW_SHOWMINIMIZED) RestoreFromMinimized(window_.Window(), flags);
   *swallow = true;
 }
 
 // --- the caption's look ---
 
-void XmlWidgetWindow::UpdateCaptionState(bool active, bool maximized) {
-  auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory");
+void WidgetWindowFrame::UpdateCaptionState(bool active, bool maximized) {
+  YzIClientWidgetFactory* factory = clientWidgets_.Get();
   if (!factory) return;
   bool changed = false;
   auto want = [&](const char16_t* id, const std::u16string& value) {
@@ -425,7 +492,7 @@ void XmlWidgetWindow::UpdateCaptionState(bool active, bool maximized) {
       changed = true;
   };
   std::u16string mainbar;
-  if (auto manager = Plugin<YzIXmlWidgetManager>("XmlWidgetManager")) {
+  if (YzIXmlWidgetManager* manager = window_.Manager()) {
     ComPtr<YzIStringDictionary> style;
     if (SUCCEEDED(manager->GetStyle(u".Mainbar", style.Put())) && style)
       mainbar = Parameter(style.Get(), active ? u"src-id@active" : u"src-id@inactive");
@@ -473,14 +540,14 @@ void XmlWidgetWindow::UpdateCaptionState(bool active, bool maximized) {
   factory->UpdateMainWindow();
 }
 
-void XmlWidgetWindow::CheckCaption() {
+void WidgetWindowFrame::CheckCaption() {
   // Repairs a caption left in the inactive look while the window is in front.
-  auto factory = Plugin<YzIClientWidgetFactory>("ClientWidgetFactory");
+  YzIClientWidgetFactory* factory = clientWidgets_.Get();
   if (!factory) return;
   ComPtr<YzIString> look;
   factory->GetWidgetAttribute(u"TitleMenuWidget", u"aclass", true, look.Put());
   const HWND foreground = GetForegroundWindow();
-  if ((foreground == Window() || IsChild(Window(), foreground)) &&
+  if ((foreground == window_.Window() || IsChild(window_.Window(), foreground)) &&
       GetStdStringFromInterface(look.Get(), u"") != u"TitleMenuWidget")
-    UpdateCaptionState(true, IsZoomed(Window()));
+    UpdateCaptionState(true, IsZoomed(window_.Window()));
 }

@@ -1,15 +1,20 @@
 // The widget window's pointer, wheel and key dispatch: the elements under the pointer that
 // handle mouse events form the hover chain, their hover and press states follow the pointer,
-// and the event names their handler attributes give are fired with the pointer's coordinates.
+// and the event names their handler attributes give are fired with the pointer's coordinates;
+// and the popup menu shown over the window.
 #include <algorithm>
 #include <set>
 
+#include "WidgetWindowInput.h"
+
 #include "WidgetElementAccess.h"
+#include "WidgetWindowEvents.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/ValueObjects.h"
 #include "platform/utf16.h"
 
 using namespace widget_access;
+using widget_events::ParametersOf;
 
 namespace {
 
@@ -62,13 +67,13 @@ bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
-ElementChain XmlWidgetWindow::ElementsAt(int x, int y) const { return HitList(layout_.Get(), x, y); }
+ElementChain WidgetWindowInput::ElementsAt(int x, int y) const { return HitList(window_.Layout(), x, y); }
 
-ElementChain XmlWidgetWindow::CollectMouseChain(int x, int y) const {
-  return CollectChain(HitList(layout_.Get(), x, y), kMouseChainAttributes);
+ElementChain WidgetWindowInput::CollectMouseChain(int x, int y) const {
+  return CollectChain(HitList(window_.Layout(), x, y), kMouseChainAttributes);
 }
 
-void XmlWidgetWindow::FillPointerParams(YzIStringDictionary* parameters, const std::u16string& eventType,
+void WidgetWindowInput::FillPointerParams(YzIStringDictionary* parameters, const std::u16string& eventType,
                                         const std::u16string& elementId, const std::u16string& windowName,
                                         HWND window, int x, int y) {
   POINT screen{x, y};
@@ -82,7 +87,7 @@ void XmlWidgetWindow::FillPointerParams(YzIStringDictionary* parameters, const s
   parameters->SetValue(u"screen-y", tw::WideFormat(u"%d", int(screen.y)).c_str());
 }
 
-bool XmlWidgetWindow::FireMouseEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window,
+bool WidgetWindowInput::FireMouseEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window,
                                      UINT message, int x, int y) {
   const MouseRow* row = RowOf(message);
   if (!element || !row) return false;
@@ -103,7 +108,7 @@ bool XmlWidgetWindow::FireMouseEvent(YzIXmlElement* element, const std::u16strin
   return !(results && results->IndexOf(u"no-redraw", &index) == S_OK);
 }
 
-LRESULT XmlWidgetWindow::DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y) {
+LRESULT WidgetWindowInput::DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y) {
   POINT screen{x, y};
   ClientToScreen(window, &screen);
   const HWND under = WindowFromPoint(screen);
@@ -114,10 +119,10 @@ LRESULT XmlWidgetWindow::DispatchMouseEvent(HWND window, UINT message, WPARAM wP
     return 0;
   }
   // The dispatch keeps the window alive even when a listener closes it.
-  ComPtr<XmlWidgetWindow> self(this);
-  ComPtr<YzIXmlDocument> layout = layout_;
+  ComPtr<XmlWidgetWindow> self(&window_);
+  ComPtr<YzIXmlDocument> layout(window_.Layout());
   ElementChain chain;
-  if (under == Window()) chain = CollectChain(HitList(layout.Get(), x, y), kMouseChainAttributes);
+  if (under == window_.Window()) chain = CollectChain(HitList(layout.Get(), x, y), kMouseChainAttributes);
 
   ElementChain leaving, entering;
   for (const auto& e : hoverChain_) {
@@ -149,7 +154,7 @@ LRESULT XmlWidgetWindow::DispatchMouseEvent(HWND window, UINT message, WPARAM wP
 
   std::vector<std::u16string> dirty;
   auto fire = [&](YzIXmlElement* e, UINT m) {
-    if (FireMouseEvent(e, name_, window, m, x, y)) {
+    if (FireMouseEvent(e, window_.Name(), window, m, x, y)) {
       // A template's inner element (a caption button's picture) has no id of its own: the
       // nearest element with one is drawn again.
       std::u16string id = OwnText(e, kId);
@@ -179,49 +184,14 @@ LRESULT XmlWidgetWindow::DispatchMouseEvent(HWND window, UINT message, WPARAM wP
     // The capture lasts from a left press to its release.
     if (message == WM_LBUTTONUP) captureChain_.clear();
   }
-  if (!dirty.empty()) RenderDirtyIds(dirty);
+  if (!dirty.empty()) window_.Presentation().RenderDirtyIds(dirty);
   return 1;
 }
 
-void XmlWidgetWindow::RenderDirtyIds(const std::vector<std::u16string>& dirty) {
-  if (!renderer_) return;
-  std::vector<std::u16string> targets;
-  for (const auto& id : dirty) {
-    if (id.rfind(u"BookmarkTree-", 0) == 0 || id.rfind(u"BreadcrumbTree-", 0) == 0) {
-      // The trees lay their rows out as a whole: a part of one cannot be drawn alone.
-      renderer_->Layout();
-      renderer_->SetBackgroundColor(backgroundColor_);
-      renderer_->SetTextColor(textColor_);
-      renderer_->Render(nullptr);
-      targets.clear();
-      break;
-    }
-    ComPtr<YzIXmlElement> element = FindElement(layout_.Get(), id);
-    if (!element) continue;
-    std::u16string target = id;
-    for (ComPtr<YzIXmlElement> e = element; e; e = Parent(e.Get())) {
-      const std::u16string method = StyledText(e.Get(), kMethod);
-      if (method == u"drawframe" || method == u"drawwindow") {
-        target = OwnText(e.Get(), kId);
-        break;
-      }
-      if (!StyledText(e.Get(), kSrcId).empty()) target = OwnText(e.Get(), kId);
-    }
-    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
-  }
-  for (const auto& target : targets) {
-    ComPtr<YzIXmlElement> element = FindElement(layout_.Get(), target);
-    if (!element) continue;
-    ComPtr<YzIXmlElement> parent = Parent(element.Get());
-    renderer_->Render(parent ? parent.Get() : element.Get());
-  }
-  PresentFrame();
-}
-
-bool XmlWidgetWindow::FireWheelEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window,
+bool WidgetWindowInput::FireWheelEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window,
                                      WPARAM wParam, int x, int y) {
   // A menu over the main window takes the wheel; the tab preview popup leaves it to the window.
-  if (!popupName_.empty() && popupName_ != u"tabhover-popup" && name_ == u"MainWindow") return false;
+  if (!popupName_.empty() && popupName_ != u"tabhover-popup" && window_.Name() == u"MainWindow") return false;
   const int delta = static_cast<SHORT>(HIWORD(wParam));
   INT attribute = 0;
   const char16_t* type = nullptr;
@@ -246,12 +216,12 @@ bool XmlWidgetWindow::FireWheelEvent(YzIXmlElement* element, const std::u16strin
   return true;
 }
 
-LRESULT XmlWidgetWindow::DispatchMouseWheel(HWND window, UINT, WPARAM wParam, int x, int y) {
-  ComPtr<XmlWidgetWindow> self(this);
-  const ElementChain chain = CollectChain(HitList(layout_.Get(), x, y), kWheelChainAttributes);
+LRESULT WidgetWindowInput::DispatchMouseWheel(HWND window, UINT, WPARAM wParam, int x, int y) {
+  ComPtr<XmlWidgetWindow> self(&window_);
+  const ElementChain chain = CollectChain(HitList(window_.Layout(), x, y), kWheelChainAttributes);
   bool redraw = false;
-  for (const auto& e : chain) redraw = FireWheelEvent(e.Get(), name_, window, wParam, x, y) || redraw;
-  if (redraw) RedrawContent();
+  for (const auto& e : chain) redraw = FireWheelEvent(e.Get(), window_.Name(), window, wParam, x, y) || redraw;
+  if (redraw) window_.Presentation().RedrawContent();
   // Wheel turns that queued up meanwhile would scroll past what the user saw.
   MSG stale{};
   while (PeekMessageW(&stale, window, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
@@ -259,7 +229,7 @@ LRESULT XmlWidgetWindow::DispatchMouseWheel(HWND window, UINT, WPARAM wParam, in
   return 1;
 }
 
-bool XmlWidgetWindow::FireKeyEvent(YzIXmlElement* element, const std::u16string& windowName, HWND, UINT message,
+bool WidgetWindowInput::FireKeyEvent(YzIXmlElement* element, const std::u16string& windowName, HWND, UINT message,
                                    UINT key, bool shift, bool ctrl, bool alt) {
   const bool answer = message == WM_KEYDOWN || message == WM_KEYUP;
   const std::u16string specific =
@@ -284,8 +254,8 @@ bool XmlWidgetWindow::FireKeyEvent(YzIXmlElement* element, const std::u16string&
   return answer;
 }
 
-LRESULT XmlWidgetWindow::DispatchKeyEvent(HWND window, UINT message, WPARAM wParam, LPARAM) {
-  ComPtr<XmlWidgetWindow> self(this);
+LRESULT WidgetWindowInput::DispatchKeyEvent(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  ComPtr<XmlWidgetWindow> self(&window_);
   ElementChain chain;
   // Descendants before the element itself, so that the innermost capturing element comes first.
   std::function<void(YzIXmlElement*)> visit = [&](YzIXmlElement* e) {
@@ -294,40 +264,69 @@ LRESULT XmlWidgetWindow::DispatchKeyEvent(HWND window, UINT message, WPARAM wPar
     for (int i = 0; i < count; ++i) visit(Child(e, i).Get());
     if (StyledBool(e, kEventCapture, false)) chain.emplace_back(e);
   };
-  visit(Root(layout_.Get()).Get());
+  visit(Root(window_.Layout()).Get());
   const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL), alt = IsKeyDown(VK_MENU);
   const UINT key = UINT(wParam & 0xFF);
   bool redraw = false;
-  for (const auto& e : chain) redraw = FireKeyEvent(e.Get(), name_, window, message, key, shift, ctrl, alt) || redraw;
-  if (redraw) RedrawContent();
+  for (const auto& e : chain) redraw = FireKeyEvent(e.Get(), window_.Name(), window, message, key, shift, ctrl, alt) || redraw;
+  if (redraw) window_.Presentation().RedrawContent();
   return 1;
+}
+
+// --- the popup menu over the window ---
+
+HRESULT WidgetWindowInput::OnShowMenuEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"window-id") != window_.Name()) return S_OK;
+  const std::u16string id = Parameter(parameters.Get(), u"id");
+  if (Parameter(parameters.Get(), u"timing") == u"before") {
+    if (popupName_.empty()) {
+      popupName_ = id;
+      window_.HoldActiveFrame(true);
+    }
+  } else if (popupName_ == id) {
+    popupName_.clear();
+    window_.HoldActiveFrame(false);
+  }
+  return S_OK;
+}
+
+HRESULT WidgetWindowInput::OnMenuHideEvent(LPCWSTR, YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (Parameter(parameters.Get(), u"id").empty() && Parameter(parameters.Get(), u"menu-parent-id").empty()) {
+    popupName_.clear();
+    window_.HoldActiveFrame(false);
+  }
+  return S_OK;
 }
 
 // --- the handlers that go straight to the dispatch ---
 
-LRESULT XmlWidgetWindow::OnMouseLeave(HWND window, UINT, WPARAM wParam, LPARAM) {
+LRESULT WidgetWindowInput::OnMouseLeave(HWND window, UINT, WPARAM wParam, LPARAM) {
   POINT cursor{};
   GetCursorPos(&cursor);
   ScreenToClient(window, &cursor);
   return DispatchMouseEvent(window, WM_MOUSEMOVE, wParam, cursor.x, cursor.y);
 }
 
-LRESULT XmlWidgetWindow::OnMouseButton(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowInput::OnMouseButton(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DispatchMouseEvent(window, message, wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
 }
 
-LRESULT XmlWidgetWindow::OnMouseWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowInput::OnMouseWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(window, &point);
   return DispatchMouseWheel(window, message, wParam, point.x, point.y);
 }
 
-LRESULT XmlWidgetWindow::OnNcRButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowInput::OnNcRButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(window, &point);
   return DispatchMouseEvent(window, message, wParam, point.x, point.y);
 }
 
-LRESULT XmlWidgetWindow::OnKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WidgetWindowInput::OnKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DispatchKeyEvent(window, message, wParam, lParam);
 }

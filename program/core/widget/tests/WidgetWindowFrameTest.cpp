@@ -1,6 +1,9 @@
+// The self-drawn frame of a widget window: hit tests, cursors, tracking sizes, the client area,
+// the system menu and the system commands.
 #include <string>
 
 #include "WidgetFrameTestSupport.h"
+#include "WidgetWindowFixture.h"
 #include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/testing/VirtualClock.h"
@@ -313,6 +316,23 @@ TEST_F(XmlWidgetWindowFrameTest, SystemMenuDismissedByTheSecondClickOfADoubleCli
   tw::SetMenuScript(nullptr);
   MSG message{};
   EXPECT_TRUE(PeekMessageW(&message, window->Window(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+using WidgetWindowSystemMenuTest = XmlWidgetWindowFixture;
+
+TEST_F(WidgetWindowSystemMenuTest, SystemMenuIsResetForTheWindowStateAndAnnouncedAroundItsShowing) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowWindow(window->Window(), SW_SHOW);
+  EventRecorder shown;
+  services_.Listen(u"XmlWidget.ShowSystemMenu", shown);
+  EXPECT_EQ(window->Frame().ShowSystemMenu(-1, -1), 0u);  // nobody picks a command here
+  ASSERT_EQ(shown.records.size(), 2u);
+  EXPECT_EQ(shown.records[0].parameters.at(u"timing"), u"before");
+  EXPECT_EQ(shown.records[1].parameters.at(u"timing"), u"after");
+  EXPECT_EQ(shown.records[1].parameters.at(u"window-id"), u"TestWindow");
+  HMENU menu = GetSystemMenu(window->Window(), FALSE);
+  EXPECT_TRUE(GetMenuState(menu, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // through the answers of their "onDragFeedback" listeners.
 #include <algorithm>
 
+#include "WidgetWindowDragDrop.h"
+
 #include "WidgetElementAccess.h"
 #include "XmlWidgetWindow.h"
 #include "core_library/ValueObjects.h"
@@ -44,13 +46,15 @@ void SetPayload(YzIStringDictionary* parameters, const WidgetDragTexts& texts) {
   parameters->SetValue(u"drag-object", texts.object.c_str());
 }
 
+using ElementChain = std::vector<ComPtr<YzIXmlElement>>;
+
 bool InChain(const ElementChain& chain, YzIXmlElement* element) {
   return std::any_of(chain.begin(), chain.end(), [&](const auto& e) { return e.Get() == element; });
 }
 
 }  // namespace
 
-bool XmlWidgetWindow::NotifyDragSource(YzIXmlElement* element, const std::u16string& windowName, HWND window,
+bool WidgetWindowDragDrop::NotifyDragSource(YzIXmlElement* element, const std::u16string& windowName, HWND window,
                                        UINT code, int x, int y, const std::u16string& sourceId,
                                        const WidgetDragTexts& texts, const std::u16string& direction) {
   const auto row = std::find_if(std::begin(kDragRows), std::end(kDragRows), [&](const DragRow& r) { return r.code == code; });
@@ -62,9 +66,9 @@ bool XmlWidgetWindow::NotifyDragSource(YzIXmlElement* element, const std::u16str
   auto events = Service<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (fires && events && parameters) {
-    FillPointerParams(parameters.Get(), row->type, OwnText(element, kId), windowName, window, x, y);
+    WidgetWindowInput::FillPointerParams(parameters.Get(), row->type, OwnText(element, kId), windowName, window, x, y);
     parameters->SetValue(u"src-id", sourceId.c_str());
-    parameters->SetValue(u"src-winonw-id", name_.c_str());  // the key is spelled so
+    parameters->SetValue(u"src-winonw-id", window_.Name().c_str());  // the key is spelled so
     SetPayload(parameters.Get(), texts);
     parameters->SetValue(u"drag-direction", direction.c_str());
     // Both events share the one dictionary.
@@ -77,11 +81,11 @@ bool XmlWidgetWindow::NotifyDragSource(YzIXmlElement* element, const std::u16str
   return code != kDragOver;
 }
 
-void XmlWidgetWindow::NotifyDropTarget(HWND window, UINT code, int, int x, int y, const WidgetDragTexts& texts,
+void WidgetWindowDragDrop::NotifyDropTarget(HWND window, UINT code, int, int x, int y, const WidgetDragTexts& texts,
                                        const std::u16string& direction) {
   // The listeners may change the layout; the window and its elements stay for the report.
-  ComPtr<XmlWidgetWindow> self(this);
-  const ElementChain chain = CollectChain(HitList(layout_.Get(), x, y), kDragChainAttributes);
+  ComPtr<XmlWidgetWindow> self(&window_);
+  const ElementChain chain = CollectChain(HitList(window_.Layout(), x, y), kDragChainAttributes);
   ElementChain leaving, entering;
   for (const auto& e : dragChain_) {
     if (!InChain(chain, e.Get())) leaving.push_back(e);
@@ -93,24 +97,24 @@ void XmlWidgetWindow::NotifyDropTarget(HWND window, UINT code, int, int x, int y
   bool redraw = false;
   auto notify = [&](const ElementChain& elements, UINT stage) {
     for (const auto& e : elements)
-      redraw = NotifyDragSource(e.Get(), name_, window, stage, x, y, u"", texts, direction) || redraw;
+      redraw = NotifyDragSource(e.Get(), window_.Name(), window, stage, x, y, u"", texts, direction) || redraw;
   };
   notify(leaving, kDragLeave);
   notify(entering, kDragEnter);
   notify(chain, code);
-  if (redraw) RedrawContent();
+  if (redraw) window_.Presentation().RedrawContent();
 }
 
-void XmlWidgetWindow::QueryDropEffect(HWND window, int x, int y, const WidgetDragTexts& texts, DWORD* effect) {
+void WidgetWindowDragDrop::QueryDropEffect(HWND window, int x, int y, const WidgetDragTexts& texts, DWORD* effect) {
   auto events = Service<YzIEventService>("EventService");
   if (!events || !effect) return;
-  ComPtr<XmlWidgetWindow> self(this);
-  for (const auto& element : HitList(layout_.Get(), x, y)) {
+  ComPtr<XmlWidgetWindow> self(&window_);
+  for (const auto& element : HitList(window_.Layout(), x, y)) {
     const std::u16string handler = StyledText(element.Get(), kOnDragFeedback);
     if (handler.empty()) continue;
     auto parameters = YziStringDictionary::Create();
     if (!parameters) return;
-    FillPointerParams(parameters.Get(), u"dragfeedback", OwnText(element.Get(), kId), name_, window, x, y);
+    WidgetWindowInput::FillPointerParams(parameters.Get(), u"dragfeedback", OwnText(element.Get(), kId), window_.Name(), window, x, y);
     SetPayload(parameters.Get(), texts);
     ComPtr<YzIStringArray> results;
     events->FireEventNow(handler.c_str(), parameters.Get(), results.Put());
@@ -136,6 +140,8 @@ void XmlWidgetWindow::QueryDropEffect(HWND window, int x, int y, const WidgetDra
   }
 }
 
-ComPtr<YzIXmlElement> XmlWidgetWindow::FindDragElement(const std::u16string& id) {
-  return FindElement(layout_.Get(), id);
+ComPtr<YzIXmlElement> WidgetWindowDragDrop::FindDragElement(const std::u16string& id) {
+  return FindElement(window_.Layout(), id);
 }
+
+HWND WidgetWindowDragDrop::DragWindowHandle() { return window_.Window(); }

@@ -1,0 +1,195 @@
+// A widget window's input: pointer events with their points and the states that follow the
+// pointer, the release that goes to the pressed element, the wheel and the keys, the wheel a
+// menu over the main window takes, and the elements that join the mouse chain.
+#include <algorithm>
+
+#include "WidgetTestSupport.h"
+#include "WidgetWindowFixture.h"
+#include "core_library/testing/FakeServices.h"
+#include "platform/commctrl.h"
+#include "platform/kernel.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using tw::testing::PumpUntil;
+using WidgetWindowInputTest = XmlWidgetWindowFixture;
+
+constexpr char16_t kWheelAndKeys[] =
+    u"<widgets><XmlWidget factory-id='Scroller' weight='1,1'>"
+    u"<widget id='list' weight='1,1' onWheelUp='T.Up' onWheelDown='T.Down' event-capture='true' onKeyDown='T.Key'/>"
+    u"</XmlWidget></widgets>";
+
+TEST_F(WidgetWindowInputTest, PointerEventsCarryClientAndScreenPointsAndStatesFollowThePointer) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowAndLayOut(window);
+  EventRecorder down, enter, leave, up;
+  services_.Listen(u"T.Down", down);
+  services_.Listen(u"T.Enter", enter);
+  services_.Listen(u"T.Leave", leave);
+  services_.Listen(u"T.Up", up);
+  const RECT caption = RectOf(window, u"caption");
+  ASSERT_GT(caption.right, caption.left);
+  const POINT inside{caption.left + 10, caption.top + 12};
+
+  // The first move of a window's life is only noted.
+  Send(window, WM_MOUSEMOVE, 0, inside);
+  EXPECT_TRUE(enter.records.empty());
+  EXPECT_FALSE(Flag(window, u"caption", 2));
+  Send(window, WM_MOUSEMOVE, 0, POINT{inside.x + 1, inside.y});
+  ASSERT_EQ(enter.records.size(), 1u);
+  EXPECT_TRUE(Flag(window, u"caption", 2));
+  EXPECT_EQ(enter.records[0].parameters[u"event"], u"mouseenter");
+
+  RenderLog().clear();
+  Send(window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  ASSERT_EQ(down.records.size(), 1u);
+  auto& p = down.records[0].parameters;
+  POINT screen = inside;
+  ClientToScreen(window->Window(), &screen);
+  EXPECT_EQ(p[u"event"], u"mousedown");
+  EXPECT_EQ(p[u"id"], u"caption");
+  EXPECT_EQ(p[u"window-id"], u"TestWindow");
+  EXPECT_EQ(p[u"client-x"], tw::WideFormat(u"%d", int(inside.x)));
+  EXPECT_EQ(p[u"client-y"], tw::WideFormat(u"%d", int(inside.y)));
+  EXPECT_EQ(p[u"screen-x"], tw::WideFormat(u"%d", int(screen.x)));
+  EXPECT_EQ(p[u"screen-y"], tw::WideFormat(u"%d", int(screen.y)));
+  EXPECT_EQ(p[u"from-touch"], u"false");
+  EXPECT_TRUE(Flag(window, u"caption", 3));
+  // Only the pressed element's region is drawn again: the strip, as the caption's parent.
+  EXPECT_EQ(RenderLog(), std::vector<std::u16string>{u"strip"});
+
+  Send(window, WM_LBUTTONUP, 0, inside);
+  EXPECT_EQ(up.records.size(), 1u);
+  EXPECT_FALSE(Flag(window, u"caption", 3));
+
+  // Leaving for the body: the caption leaves, and the inner element draws the "drawframe" body
+  // again, through the body's parent.
+  const RECT inner = RectOf(window, u"inner");
+  RenderLog().clear();
+  Send(window, WM_MOUSEMOVE, 0, POINT{inner.left + 5, inner.top + 5});
+  EXPECT_EQ(leave.records.size(), 1u);
+  EXPECT_FALSE(Flag(window, u"caption", 2));
+  EXPECT_TRUE(Flag(window, u"inner", 2));
+  EXPECT_EQ(RenderLog(), (std::vector<std::u16string>{u"strip", u"strip"}));
+}
+
+TEST_F(WidgetWindowInputTest, ReleaseGoesOnlyToThePressedElementAndNoRedrawIsHonoured) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowAndLayOut(window);
+  EventRecorder up, status(u"no-redraw");
+  services_.Listen(u"T.Up", up);
+  services_.Listen(u"T.Status", status);
+  const RECT caption = RectOf(window, u"caption"), box = RectOf(window, u"status");
+  const POINT onStatus{box.left + 2, box.top + 2}, onCaption{caption.left + 2, caption.top + 2};
+  Send(window, WM_MOUSEMOVE, 0, onStatus);
+  Send(window, WM_MOUSEMOVE, 0, POINT{onStatus.x + 1, onStatus.y});
+  RenderLog().clear();
+  Send(window, WM_LBUTTONDOWN, MK_LBUTTON, onStatus);
+  EXPECT_EQ(status.records.size(), 1u);
+  EXPECT_TRUE(RenderLog().empty());  // its listener asked for none
+  Send(window, WM_LBUTTONUP, 0, onCaption);  // released over an element that was not pressed
+  EXPECT_TRUE(up.records.empty());
+}
+
+TEST_F(WidgetWindowInputTest, WheelTurnsOfAWholeNotchFireWithTheirCountAndKeysReachCapturingElements) {
+  services_.AddDefinitions(kWheelAndKeys);
+  XmlWidgetWindow* window = Make(u"ScrollWindow", u"Scroller");
+  ShowAndLayOut(window);
+  EventRecorder up, down, key;
+  services_.Listen(u"T.Up", up);
+  services_.Listen(u"T.Down", down);
+  services_.Listen(u"T.Key", key);
+  POINT screen{20, 20};
+  ClientToScreen(window->Window(), &screen);
+  struct Case {
+    short delta;
+    size_t ups, downs;
+    const char16_t* count;
+  };
+  for (const Case& c : {Case{119, 0, 0, u""}, Case{240, 1, 0, u"2"}, Case{-360, 1, 1, u"-3"}}) {
+    SendMessageW(window->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)), MAKELPARAM(screen.x, screen.y));
+    EXPECT_EQ(up.records.size(), c.ups) << c.delta;
+    EXPECT_EQ(down.records.size(), c.downs) << c.delta;
+    const auto& last = c.delta > 0 ? up.records : down.records;
+    if (*c.count) {
+      EXPECT_EQ(last.back().parameters.at(u"wheel-count"), c.count);
+      EXPECT_EQ(last.back().parameters.at(u"client-x"), u"20");
+    }
+  }
+  SendMessageW(window->Window(), WM_KEYDOWN, 'A', 0);
+  ASSERT_EQ(key.records.size(), 1u);
+  EXPECT_EQ(key.records[0].parameters.at(u"key"), u"A");
+  EXPECT_EQ(key.records[0].parameters.at(u"id"), u"list");
+  EXPECT_EQ(key.records[0].parameters.at(u"shift"), u"false");
+}
+
+TEST_F(WidgetWindowInputTest, AMenuOverTheMainWindowTakesItsWheelButTheTabPreviewDoesNot) {
+  services_.manager->RemoveDefinition(u"TestLayout");
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Main' weight='1,1'><widget id='list' weight='1,1' onWheelUp='T.Up'/>"
+      u"</XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"MainWindow", u"Main");
+  auto fire = [&](const char16_t* name, std::vector<std::pair<const char16_t*, const char16_t*>> values) {
+    auto parameters = YziStringDictionary::Create();
+    for (auto& [key, value] : values) parameters->SetValue(key, value);
+    services_.events->FireEventNow(name, parameters.Get(), nullptr);
+  };
+  fire(u"Client.Initialize", {{u"timing", u"after"}});
+  ShowAndLayOut(window);
+  EventRecorder up;
+  services_.Listen(u"T.Up", up);
+  POINT screen{20, 20};
+  ClientToScreen(window->Window(), &screen);
+  auto wheel = [&] {
+    SendMessageW(window->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y));
+  };
+  fire(u"XmlWidgetPopup.ShowMenu", {{u"window-id", u"MainWindow"}, {u"timing", u"before"}, {u"id", u"menu"}});
+  wheel();
+  EXPECT_TRUE(up.records.empty());
+  fire(u"XmlWidgetPopup.ShowMenu", {{u"window-id", u"MainWindow"}, {u"timing", u"after"}, {u"id", u"menu"}});
+  fire(u"XmlWidgetPopup.ShowMenu",
+       {{u"window-id", u"MainWindow"}, {u"timing", u"before"}, {u"id", u"tabhover-popup"}});
+  wheel();
+  EXPECT_EQ(up.records.size(), 1u);
+}
+
+TEST_F(WidgetWindowInputTest, OnlyMouseHandlersJoinTheChainAndAnotherWindowOnTopEndsTheHover) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='Hovering' box-orient='horizontal' weight='1,1'>"
+      u"<widget id='hoverOnly' size='100,40' onMouseHover='T.Hover'/>"
+      u"<widget id='button' size='100,40' onMouseLeave='T.Leave' onMouseHover='T.Hover'/></XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"HoverWindow", u"Hovering");
+  ShowAndLayOut(window);
+  EventRecorder hover, leave;
+  services_.Listen(u"T.Hover", hover);
+  services_.Listen(u"T.Leave", leave);
+  const RECT only = RectOf(window, u"hoverOnly"), button = RectOf(window, u"button");
+  Send(window, WM_MOUSEMOVE, 0, POINT{only.left + 1, only.top + 1});
+  Send(window, WM_MOUSEMOVE, 0, POINT{only.left + 2, only.top + 1});
+  Send(window, WM_MOUSEHOVER, 0, POINT{only.left + 2, only.top + 1});
+  EXPECT_TRUE(hover.records.empty());
+  EXPECT_FALSE(Flag(window, u"hoverOnly", 2));
+
+  const POINT onButton{button.left + 2, button.top + 2};
+  Send(window, WM_MOUSEMOVE, 0, onButton);
+  Send(window, WM_MOUSEHOVER, 0, onButton);
+  ASSERT_EQ(hover.records.size(), 1u);
+  EXPECT_EQ(hover.records[0].parameters.at(u"event"), u"mousehover");
+  ASSERT_TRUE(Flag(window, u"button", 2));
+
+  // A window in front at that point: the pointer is no longer over this window's elements.
+  POINT screen = onButton;
+  ClientToScreen(window->Window(), &screen);
+  tw::testing::TestWindow cover(tw::testing::TestWindowOptions{
+      .style = WS_POPUP | WS_VISIBLE, .x = int(screen.x) - 10, .y = int(screen.y) - 10, .width = 40, .height = 40});
+  SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(WindowFromPoint(POINT{screen.x + 1, screen.y}), cover.hwnd());
+  Send(window, WM_MOUSEMOVE, 0, POINT{onButton.x + 1, onButton.y});
+  EXPECT_EQ(leave.records.size(), 1u);
+  EXPECT_FALSE(Flag(window, u"button", 2));
+  EXPECT_TRUE(window->Input().HoverChain().empty());
+}
+
+}  // namespace
