@@ -7,6 +7,7 @@
 #include "ServiceParts.h"
 #include "core_library/FlatIni.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/YzIClientProfile.h"
 #include "platform/com/object.h"
 #include "platform/kernel/file.h"
@@ -157,7 +158,7 @@ class ClientProfile final : public tw::ComObject<ClientProfile, YzIClientProfile
 }  // namespace
 
 void SaveUserSettings() {
-  if (auto profile = Plugin<YzIClientProfile>("ClientProfile"))
+  if (auto profile = PluginByName<YzIClientProfile>("ClientProfile"))
     profile->SaveSection(u"client", DirectoryPath(u"file.user.ini").c_str());
 }
 
