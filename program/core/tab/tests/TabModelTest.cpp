@@ -508,8 +508,8 @@ TEST_F(TabModelTest, AutoRefreshReloadsTheTabOnItsTimer) {
   auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
   auto* browser = BrowserOfTab(tab.Get());
   ASSERT_TRUE(browser);
-  EXPECT_EQ(model.controller->ApplyTabOption(u"{nobody}", u"auto-refresh", u"1"), E_INVALIDARG);
-  ASSERT_EQ(model.controller->ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"2"), S_OK);
+  EXPECT_EQ(model.controller->Events().ApplyTabOption(u"{nobody}", u"auto-refresh", u"1"), E_INVALIDARG);
+  ASSERT_EQ(model.controller->Events().ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"2"), S_OK);
   auto refreshes = [&] { return std::count(browser->log.begin(), browser->log.end(), u"refresh"); };
   clock.Advance(2000);
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return refreshes() == 1; }));
@@ -517,7 +517,7 @@ TEST_F(TabModelTest, AutoRefreshReloadsTheTabOnItsTimer) {
   clock.Advance(2000);
   tw::testing::PumpMessages();
   EXPECT_EQ(refreshes(), 1);
-  model.controller->ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"not a number");
+  model.controller->Events().ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"not a number");
   model.properties.values.erase(u"client.StdActions-DisableAllAutoRefresh");
   clock.Advance(4000);
   tw::testing::PumpMessages();
@@ -608,7 +608,7 @@ TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPages) {
   EXPECT_NE(TabText(first.Get(), u"uri").find(u"6111"), std::u16string::npos);
   EXPECT_EQ(TabText(first.Get(), u"first-tab"), u"true");
   EXPECT_NE(TabText(second.Get(), u"uri").find(u"7109"), std::u16string::npos);
-  EXPECT_TRUE(model.controller->StartupDone());
+  EXPECT_TRUE(model.controller->Startup().StartupDone());
 }
 
 TEST_F(StartupTest, ParametersOpenInTheDefaultGroupAndScriptsAreRefused) {
