@@ -20,11 +20,6 @@ namespace {
 // index past it would make the list grow without bound.
 constexpr int64_t kMaxHistoryEntries = 10000;
 
-template <class T>
-const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
-  return dynamic_cast<const T*>(message.get());
-}
-
 // "_" stands for a missing title: the entry then shows its address.
 std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
   return {url, title == u"_" ? url : title};
