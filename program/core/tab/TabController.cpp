@@ -9,21 +9,13 @@
 #include "TabControllerOpener.h"
 #include "TabControllerRegistry.h"
 #include "TabControllerSavedTab.h"
+#include "TabControllerSelection.h"
 #include "TabControllerStartup.h"
 #include "TabFocusManager.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 
 namespace tab {
-namespace {
-
-ULONGLONG ConstructIndex(YzITab* tab) {
-  LONGLONG value = ParseDecimal(TabText(tab, u"construct-index"));
-  return value < 0 ? 0 : ULONGLONG(value);
-}
-
-}  // namespace
-
 TabController::TabController(TabManager* owner)
     : owner_(owner),
       registry_(std::make_unique<TabBrowserRegistry>(*this)),
@@ -31,6 +23,7 @@ TabController::TabController(TabManager* owner)
       savedTabs_(std::make_unique<SavedTabOpener>(*this)),
       closer_(std::make_unique<TabCloser>(*this)),
       groupActions_(std::make_unique<TabGroupActions>(*this)),
+      selection_(std::make_unique<TabSelection>(*this)),
       startup_(std::make_unique<TabStartup>(*this)),
       eco_(std::make_unique<TabEcoMode>(*this)),
       focus_(std::make_unique<TabFocusManager>(owner, this)),
@@ -125,8 +118,8 @@ INT TabController::ChooseNextActiveTab(INT index, YzITab* closing, INT count, Yz
 HRESULT TabController::EnsureGroupHasTab(YzITabGroup* group, YzITab** tab) { return closer_->EnsureGroupHasTab(group, tab); }
 HRESULT TabController::MarkTabClosing(YzITab* tab) { return closer_->MarkTabClosing(tab); }
 
-STDMETHODIMP TabController::SelectPreviousGroup() { return groupActions_->SelectGroupBy(-1); }
-STDMETHODIMP TabController::SelectNextGroup() { return groupActions_->SelectGroupBy(1); }
+STDMETHODIMP TabController::SelectPreviousGroup() { return selection_->SelectGroupBy(-1); }
+STDMETHODIMP TabController::SelectNextGroup() { return selection_->SelectGroupBy(1); }
 STDMETHODIMP TabController::CreateGroup(YzITabGroup** group) { return CreateGroupWithOptions(nullptr, group); }
 STDMETHODIMP TabController::CreateGroupWithOptions(YzIStringDictionary* options, YzITabGroup** group) {
   return groupActions_->CreateGroupWithOptions(options, group);
@@ -148,67 +141,14 @@ bool TabController::BookmarksLoaded() const { return events_->BookmarksLoaded();
 
 // --- the tabs' and groups' own states ---
 
-HRESULT TabController::NeighbourByCreation(YzITab* tab, bool next, YzITab** neighbour) {
-  if (!tab) return E_INVALIDARG;
-  if (!neighbour) return E_POINTER;
-  *neighbour = nullptr;
-  ComPtr<YzITabGroup> group;
-  if (FAILED(tab->GetGroup(group.Put())) || !group) return E_INVALIDARG;
-  INT count = 0;
-  group->GetTabCount(&count);
-  if (count < 2) {
-    *neighbour = ComPtr<YzITab>(tab).Detach();
-    return S_FALSE;
-  }
-  ULONGLONG own = ConstructIndex(tab);
-  ComPtr<YzITab> best, wrap;
-  ULONGLONG bestKey = 0, wrapKey = 0;
-  for (INT i = 0; i < count; ++i) {
-    ComPtr<YzITab> each;
-    if (FAILED(group->GetTab(i, each.Put())) || !each || each.Get() == tab) continue;
-    ULONGLONG key = ConstructIndex(each.Get());
-    bool inRange = next ? key > own : key < own;
-    if (inRange && (!best || (next ? key < bestKey : key > bestKey))) best = each, bestKey = key;
-    if (!wrap || (next ? key < wrapKey : key > wrapKey)) wrap = each, wrapKey = key;
-  }
-  ComPtr<YzITab> chosen = best ? best : wrap;
-  if (!chosen) return E_FAIL;
-  *neighbour = chosen.Detach();
-  return S_OK;
+STDMETHODIMP TabController::GetPreviousCreatedTab(YzITab* tab, YzITab** previous) {
+  return selection_->NeighbourByCreation(tab, false, previous);
 }
-
-STDMETHODIMP TabController::GetPreviousCreatedTab(YzITab* tab, YzITab** previous) { return NeighbourByCreation(tab, false, previous); }
-STDMETHODIMP TabController::GetNextCreatedTab(YzITab* tab, YzITab** next) { return NeighbourByCreation(tab, true, next); }
-
-HRESULT TabController::SelectNeighbour(bool next) {
-  ComPtr<YzITabGroup> group;
-  ComPtr<YzITab> target;
-  if (!owner_ || FAILED(owner_->GetTargetGroup(group.Put())) || !group || FAILED(group->GetTargetTab(target.Put())) || !target)
-    return E_FAIL;
-  INT count = 0, index = 0;
-  group->GetTabCount(&count);
-  if (count <= 0) return E_FAIL;
-  if (FAILED(group->GetTabIndex(target.Get(), &index))) index = 0;
-  INT chosen = next ? (index + 1) % count : (index == 0 ? count - 1 : index - 1);
-  ComPtr<YzITab> tab;
-  if (FAILED(group->GetTab(chosen, tab.Put())) || !tab) return E_FAIL;
-  return group->SetActiveTab(tab.Get());
-}
-
-HRESULT TabController::SelectNeighbourByCreation(bool next) {
-  ComPtr<YzITabGroup> group;
-  ComPtr<YzITab> target, neighbour;
-  if (!owner_ || FAILED(owner_->GetTargetGroup(group.Put())) || !group || FAILED(group->GetTargetTab(target.Put())) || !target)
-    return E_FAIL;
-  HRESULT hr = NeighbourByCreation(target.Get(), next, neighbour.Put());
-  if (FAILED(hr) || !neighbour) return FAILED(hr) ? hr : E_FAIL;
-  return group->SetActiveTab(neighbour.Get());
-}
-
-STDMETHODIMP TabController::SelectPreviousTab() { return SelectNeighbour(false); }
-STDMETHODIMP TabController::SelectNextTab() { return SelectNeighbour(true); }
-STDMETHODIMP TabController::SelectPreviousCreatedTab() { return SelectNeighbourByCreation(false); }
-STDMETHODIMP TabController::SelectNextCreatedTab() { return SelectNeighbourByCreation(true); }
+STDMETHODIMP TabController::GetNextCreatedTab(YzITab* tab, YzITab** next) { return selection_->NeighbourByCreation(tab, true, next); }
+STDMETHODIMP TabController::SelectPreviousTab() { return selection_->SelectNeighbour(false); }
+STDMETHODIMP TabController::SelectNextTab() { return selection_->SelectNeighbour(true); }
+STDMETHODIMP TabController::SelectPreviousCreatedTab() { return selection_->SelectNeighbourByCreation(false); }
+STDMETHODIMP TabController::SelectNextCreatedTab() { return selection_->SelectNeighbourByCreation(true); }
 
 STDMETHODIMP TabController::IsTabPinned(YzITab* tab) {
   if (!tab) return E_INVALIDARG;

@@ -1,6 +1,6 @@
 // The tab model's operations object, one per tab manager. It answers the tab controller
 // interface and hands each kind of work to the part that owns its state: the browser registry,
-// opening addresses and saved tabs, closing, the group actions, the start-up, the reactions to
+// opening addresses and saved tabs, closing, the group actions, stepping tabs and groups, the start-up, the reactions to
 // the client's events and eco mode; what is left here reads and writes the tabs' and groups'
 // own states (pins, locks, closing marks). UI thread; holds no reference on its manager.
 #pragma once
@@ -20,6 +20,7 @@ class TabOpener;
 class SavedTabOpener;
 class TabCloser;
 class TabGroupActions;
+class TabSelection;
 class TabStartup;
 class TabControllerEvents;
 class TabEcoMode;
@@ -111,6 +112,7 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   SavedTabOpener& SavedTabs() { return *savedTabs_; }
   TabCloser& Closer() { return *closer_; }
   TabGroupActions& GroupActions() { return *groupActions_; }
+  TabSelection& Selection() { return *selection_; }
   TabStartup& Startup() { return *startup_; }
   TabControllerEvents& Events() { return *events_; }
   TabEcoMode& Eco() { return *eco_; }
@@ -133,9 +135,6 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   friend ComObject;
   explicit TabController(TabManager* owner);
   ~TabController() override;
-  HRESULT NeighbourByCreation(YzITab* tab, bool next, YzITab** neighbour);
-  HRESULT SelectNeighbour(bool next);
-  HRESULT SelectNeighbourByCreation(bool next);
 
   TabManager* owner_;
   std::unique_ptr<TabBrowserRegistry> registry_;
@@ -143,6 +142,7 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   std::unique_ptr<SavedTabOpener> savedTabs_;
   std::unique_ptr<TabCloser> closer_;
   std::unique_ptr<TabGroupActions> groupActions_;
+  std::unique_ptr<TabSelection> selection_;
   std::unique_ptr<TabStartup> startup_;
   std::unique_ptr<TabEcoMode> eco_;
   std::unique_ptr<TabFocusManager> focus_;

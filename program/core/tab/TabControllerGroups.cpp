@@ -23,24 +23,6 @@ LONGLONG LabelColorForTabGroupColor(LONGLONG groupColor) { return groupColor; }
 
 }  // namespace
 
-HRESULT TabGroupActions::SelectGroupBy(int step) {
-  TabManager* owner = controller_.Owner();
-  if (!owner) return E_FAIL;
-  ComPtr<YzITabGroup> current;
-  owner->GetCurrentGroupOrFirst(current.Put());
-  if (!current) return E_FAIL;
-  INT count = 0;
-  owner->GetGroupCount(&count);
-  if (count <= 0) return E_FAIL;
-  INT index = 0;
-  if (FAILED(owner->GetGroupIndex(current.Get(), &index)) || index < 0) index = 0;
-  const INT next = (index + step + count) % count;
-  ComPtr<YzITabGroup> target;
-  if (FAILED(owner->GetGroup(next, target.Put())) || !target) return E_FAIL;
-  owner->SetCurrentGroup(target.Get());
-  return S_OK;
-}
-
 HRESULT TabGroupActions::RenameGroup(YzITabGroup* group) {
   if (!group) return E_INVALIDARG;
   const std::u16string title = GroupText(group, u"title");

@@ -1,5 +1,5 @@
 // The tab controller's group actions: a new group with its first tab, a group found by name,
-// stepping the current group, renaming a group through an input box, handing a group to the
+// renaming a group through an input box, handing a group to the
 // bookmark dialog, and the group a new tab goes to while the search-result group is current.
 // UI thread.
 #pragma once
@@ -19,8 +19,6 @@ class TabGroupActions {
 
   HRESULT CreateGroupWithOptions(YzIStringDictionary* options, YzITabGroup** group);
   HRESULT FindOrCreateGroupByName(LPCWSTR name, YzITabGroup** group);
-  // Makes the group `step` places from the current one current, wrapping at either end.
-  HRESULT SelectGroupBy(int step);
   HRESULT RenameGroup(YzITabGroup* group);
   HRESULT AddGroupToBookmarks(YzITabGroup* group);
   HRESULT GetGroupForNewTab(YzITabGroup** group);

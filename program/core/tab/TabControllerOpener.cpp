@@ -8,10 +8,11 @@
 #include "TabControllerStartup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/CorePages.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/SystemInfo.h"
-#include "core_library/UrlEscaping.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIClientWidgetFactory.h"
 
 namespace tab {
@@ -146,16 +147,10 @@ HRESULT TabOpener::CreateTabUnguarded(YzIStringDictionary* options, YzITab** tab
   return S_OK;
 }
 
+// The page's file path and its file URL both name it; an address of the same length as the URL
+// with another path does not.
 bool TabOpener::IsSiteUpdatesPage(const std::u16string& uri) {
-  std::u16string path = DirectoryPath(u"file.siteupdats.html");
-  if (path.empty()) return false;
-  if (uri == path) return true;
-  if (uri.size() < 8) return false;
-  std::u16string slashed = path;
-  std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
-  std::u16string escaped = EscapeUrlText(slashed);
-  std::u16string rest = uri.substr(8);
-  return StartsWithNoCase(rest, escaped) && rest.size() == escaped.size();
+  return IsCorePage(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), kSiteUpdatesPageKey, uri);
 }
 
 bool TabOpener::IsBlankReusable(YzITab* tab) {

@@ -7,6 +7,7 @@
 
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/CorePages.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ShellHelpers.h"
@@ -50,7 +51,7 @@ std::u16string TabStartup::ResolveNewTabUri(const std::u16string& kind) {
   bool siteUpdates = ReadBoolSetting(u"client.SiteUpdates-EnableSiteUpdates", false);
   if (kind == u"newtab_blank") return u"about:blank";
   if (kind == u"newtab_homepage" || !siteUpdates) return ReadSetting(u"client.ClientSetting-HomePage");
-  if (kind == u"newtab_siteupdates") return DirectoryPath(u"file.siteupdats.html");
+  if (kind == u"newtab_siteupdates") return DirectoryPath(kSiteUpdatesPageKey);
   return {};
 }
 

@@ -503,6 +503,32 @@ TEST_F(TabLifecycleTest, TheSessionIsSavedEveryFiveSecondsInIntervalModeAndOptio
   EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
 }
 
+// Every part of the controller leaves delayed work behind (the step after a close, the
+// Internet option watch, multi-open's watch, the periodic save, the memory check): none of it
+// may run into a controller whose manager has gone.
+TEST_F(TabLifecycleTest, DelayedWorkOfTheControllerStopsWhenItsManagerGoes) {
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.properties.values[u"client.TabManager-SaveSnapshot"] = u"Interval";
+  model.properties.values[u"client.TabGroup-MemoryEcoMode"] = u"true";
+  auto empty = YziStringDictionary::Create();
+  model.events->FireEventNow(u"Client.Initialize", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Client.Initialized", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Option.Changed", empty.Get(), nullptr);
+  OpenIn(1, u"http://a.example/");
+  OpenIn(1, u"http://b.example/");
+  ASSERT_EQ(model.controller->CloseAllTabExceptTarget(), S_OK);
+  model.events->FireEventNow(u"InternetOptin.Trident", empty.Get(), nullptr);
+  tw::InjectKey(VK_MENU, true);
+  model.events->FireEventNow(u"TabController.SetMultiOpenMode", empty.Get(), nullptr);
+  tw::InjectKey(VK_MENU, false);
+  model.RemakeManager();
+  // The manager's shut-down saved the session; nothing may write it after that.
+  fs::remove(profile / "tab.json");
+  RunTasks(6000);
+  EXPECT_FALSE(fs::exists(profile / "tab.json")) << "no save from the controller that went";
+}
+
 // --- eco mode ---
 
 TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {

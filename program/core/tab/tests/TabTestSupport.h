@@ -18,6 +18,7 @@
 #include "TabController.h"
 #include "TabControllerEco.h"
 #include "TabControllerEvents.h"
+#include "TabControllerOpener.h"
 #include "TabControllerStartup.h"
 #include "TabManager.h"
 #include "TaskService.h"
