@@ -1,8 +1,9 @@
 // The tab model's operations object, one per tab manager. It answers the tab controller
 // interface and hands each kind of work to the part that owns its state: the browser registry,
-// opening addresses and saved tabs, closing, the group actions, stepping tabs and groups, the start-up, the reactions to
-// the client's events and eco mode; what is left here reads and writes the tabs' and groups'
-// own states (pins, locks, closing marks). UI thread; holds no reference on its manager.
+// opening addresses and saved tabs, closing, the group actions, stepping tabs and groups, the
+// start-up, the reactions to the client's events and eco mode; what is left here reads and
+// writes the tabs' and groups' own states (pins, locks, closing marks). UI thread; holds no
+// reference on its manager.
 #pragma once
 
 #include <memory>

@@ -102,10 +102,11 @@ HRESULT TabGroupActions::CreateGroupWithOptions(YzIStringDictionary* options, Yz
   TabGroup* own = owner->FindGroupObject(made.Get());
   if (!own) return E_FAIL;
   // A private group's first tab is private too: the setting goes before the tab.
-  StringPtr privateText;
-  if (options && SUCCEEDED(options->GetValue(u"private", privateText.Put())) && privateText &&
-      !TextOf(privateText.Get()).empty())
-    made->SetProperty(u"private", TextOf(privateText.Get()).c_str());
+  StringPtr privateValue;
+  const std::u16string privateText =
+      options && SUCCEEDED(options->GetValue(u"private", privateValue.Put())) && privateValue ? TextOf(privateValue.Get())
+                                                                                              : std::u16string();
+  if (!privateText.empty()) made->SetProperty(u"private", privateText.c_str());
   ComPtr<YzITab> tab;
   hr = owner->NewTab(tab.Put());
   if (FAILED(hr) || !tab) return FAILED(hr) ? hr : E_FAIL;
