@@ -1,18 +1,14 @@
-// The tab model's operations object, one per tab manager: opens addresses in tabs, keeps the
-// tab and group states, the registry that binds each tab to its browser object, the start-up
-// and the reactions to the client's events. UI thread; holds no reference on its manager; the
-// registry holds references on its tabs and their browser objects.
+// The tab model's operations object, one per tab manager. It answers the tab controller
+// interface and hands each kind of work to the part that owns its state: the browser registry,
+// opening addresses and saved tabs, closing, the group actions, stepping tabs and groups, the
+// start-up, the reactions to the client's events and eco mode; what is left here reads and
+// writes the tabs' and groups' own states (pins, locks, closing marks). UI thread; holds no
+// reference on its manager.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
-#include "core_library/YzIEventService.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 
@@ -20,6 +16,15 @@ namespace tab {
 
 class TabManager;
 class TabFocusManager;
+class TabBrowserRegistry;
+class TabOpener;
+class SavedTabOpener;
+class TabCloser;
+class TabGroupActions;
+class TabSelection;
+class TabStartup;
+class TabControllerEvents;
+class TabEcoMode;
 
 // The controller's second face: the periodic snapshot save.
 class YzITabControllerSnapshot : public IUnknown {
@@ -102,154 +107,50 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   // YzITabControllerSnapshot
   STDMETHODIMP SaveSnapshotTask() override;
 
-  // What OpenTabs hands to each of its steps.
-  struct SavedTabContext {
-    ComPtr<YzITabGroup> group;
-    ComPtr<YzITabSection> section;
-    std::u16string targetTabId;
-    INT index = -1;
-    bool reuse = false;
-    std::u16string blankTabId;
-    UINT limit = 0;
-    UINT browsers = 0;
-  };
-  void OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context);
-  std::u16string GetTabSecurity(YzITab* tab);
-  std::u16string GetTabZoomRatio(YzITab* tab);
+  // The parts, each owning its state; they live as long as the controller.
+  TabBrowserRegistry& Registry() { return *registry_; }
+  TabOpener& Opener() { return *opener_; }
+  SavedTabOpener& SavedTabs() { return *savedTabs_; }
+  TabCloser& Closer() { return *closer_; }
+  TabGroupActions& GroupActions() { return *groupActions_; }
+  TabSelection& Selection() { return *selection_; }
+  TabStartup& Startup() { return *startup_; }
+  TabControllerEvents& Events() { return *events_; }
+  TabEcoMode& Eco() { return *eco_; }
+  TabFocusManager* FocusManager() const { return focus_.get(); }
+  // Null once the manager has gone; every part asks here instead of keeping its own copy.
+  TabManager* Owner() const { return owner_; }
+  // The manager is going: nothing may reach it from here on.
+  void ForgetOwner();
+  // Cancels the delayed work of closing, eco mode and the periodic save.
+  void CancelTasks();
 
-  // The browser registry.
-  void RegisterTabBrowser(YzITab* tab, IUnknown* browserObject);
-  void UnregisterTabBrowser(YzITab* tab);
-  bool HasRegisteredBrowser(YzITab* tab) const;
-  void ReleaseRegistry();
-  static void EndBrowserObject(UnknownPtr& browser);
-
-  // Hooks of the closing rules, the focus handling and eco mode.
+  // What the groups and sections call.
   INT ChooseNextActiveTab(INT index, YzITab* closing, INT count, YzITabGroup* group = nullptr);
   HRESULT EnsureGroupHasTab(YzITabGroup* group, YzITab** tab);
   HRESULT MarkTabClosing(YzITab* tab);
-  HRESULT ReleaseTab(YzITab* tab);
-  HRESULT RenumberZOrder(YzITabGroup* group);
   void RequestFocus(YzITab* tab);
-  TabFocusManager* FocusManager() const { return focus_.get(); }
-  bool BookmarksLoaded() const { return bookmarksLoaded_; }
-  void SetBookmarksLoaded() { bookmarksLoaded_ = true; }
-  UINT GetEcoModeMaxTabCount();
-  void RequestEcoMode();
-
-  // Options and settings.
-  void ReadTabDockSettings();
-  static INT ParseTabAddPosition(const std::u16string& word, INT current);
-  static std::u16string BuildSecurityValue(const std::map<std::u16string, std::u16string>& individual);
-  static std::u16string EngineGuidFromIndividual(const std::map<std::u16string, std::u16string>& individual);
-  HRESULT ApplyTabOption(LPCWSTR tabId, LPCWSTR key, LPCWSTR value);
-  bool IsBlankReusable(YzITab* tab);
-  bool IsOldEnoughToReuse(YzITab* tab, YzITabGroup* group);
-  static bool IsSiteUpdatesPage(const std::u16string& uri);
-
-  // Start-up.
-  HRESULT OnClientInitialize(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnClientInitialized(LPCWSTR eventId, YzIEvent* event);
-  void UpdateHomeUrl();
-  static std::u16string ResolveNewTabUri(const std::u16string& kind);
-  void UpdateBrowserArea();
-
-  // Event reactions (TabControllerEvents.cpp).
-  HRESULT OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnBrowserDestroy(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnExecuteJavascript(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnWidgetActivate(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnGetBrowserCount(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnChangeTabOrderActiveBack(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnCloseTabSegment(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnMoveGroup(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnTogglePrivate(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnInternetOptionTrident(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnEngineDead(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnEngineRestart(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnClientClosing(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnClientFinalize(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnSetMultiOpenMode(LPCWSTR eventId, YzIEvent* event);
-  HRESULT OnIsMultiOpenMode(LPCWSTR eventId, YzIEvent* event);
-  void WatchMultiOpen();
-  void WatchInternetOption(const std::u16string& tabId);
-  void OpenCopyDataUris(const std::u16string& uris);
-  void CancelControllerTasks();
-  bool GroupHasNonBlankTab(YzITabGroup* group);
-  bool MultiOpenMode() const { return multiOpen_; }
-  const std::u16string& MultiOpenGroupId() const { return multiOpenGroupId_; }
-
-  // Eco mode and the periodic save (TabControllerEco.cpp).
-  HRESULT EnterEcoMode(bool destroyExtra, bool estimateOnly);
-  HRESULT EnterMemoryEcoMode();
-  bool IsMemoryBelowWarning();
-  void ScheduleMemoryEcoMode();
-  void ScheduleSnapshotSave();
-  static UINT MemoryEcoModeInterval();
-  // Tests replace what the process's working set reads.
-  using WorkingSetReader = SIZE_T (*)();
-  static void SetWorkingSetReaderForTesting(WorkingSetReader reader);
-
-  INT TabAddPosition() const { return tabAddPosition_; }
-  bool IsInitialized() const { return initialized_; }
-  bool StartupDone() const { return startupDone_; }
-  // The manager is going: nothing may reach it from here on.
-  void ForgetOwner();
+  bool BookmarksLoaded() const;
 
  private:
   friend ComObject;
-  // The work of the operations that other modules call; the operation answers what it throws
-  // as an HRESULT.
-  HRESULT EnsureBrowserExistsUnguarded(YzITab* tab);
-  HRESULT OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet);
-  HRESULT CreateTabUnguarded(YzIStringDictionary* options, YzITab** tab);
-  HRESULT OpenUriUnguarded(LPCWSTR uriText, YzITabGroup* givenGroup, YzIStringDictionary* options, YzITab** out);
   explicit TabController(TabManager* owner);
   ~TabController() override;
-  void SubscribeEvents();
-  HRESULT OnBrowserChanged(YzIEvent* event);
-  void RegisterActions();
-  HRESULT BindSourceBrowser(YzITab* tab);
-  void FireBrowserChanged(YzITab* tab);
-  HRESULT NeighbourByCreation(YzITab* tab, bool next, YzITab** neighbour);
-  HRESULT SelectNeighbour(bool next);
-  HRESULT SelectNeighbourByCreation(bool next);
-  // Makes the group `step` places from the current one current, wrapping at either end.
-  HRESULT SelectGroupBy(int step);
-  HRESULT SelectGroupNeighbour(bool next);
-  // Closing (TabControllerClosing.cpp).
-  HRESULT FinishTabClose(YzITabGroup* group, LPCWSTR name);
-  void DeleteClosingTabs(YzITabGroup* group, bool all);
-  HRESULT CloseAllTabsOfGroup(YzITabGroup* group);
-  HRESULT FinishGroupClose(LPCWSTR name);
-  void MarkGroupForClose(YzITabGroup* group, bool defaultGroupTabs);
-  HRESULT CloseTargetTabs(LPCWSTR name, const std::function<bool(INT index, INT targetIndex, YzITab* tab)>& selected,
-                          bool backwards);
-  bool OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
-                            bool& first);
 
   TabManager* owner_;
-  struct Binding {
-    ComPtr<YzITab> tab;
-    UnknownPtr browser;
-  };
-  std::map<YzITab*, Binding> registry_;
-  ComPtr<EventSubscriptions> subscriptions_;
-  INT tabAddPosition_ = 3;
-  INT nextActiveRule_ = 4;
-  bool openInNewTab_ = true;
-  bool activateNewTab_ = true;
+  std::unique_ptr<TabBrowserRegistry> registry_;
+  std::unique_ptr<TabOpener> opener_;
+  std::unique_ptr<SavedTabOpener> savedTabs_;
+  std::unique_ptr<TabCloser> closer_;
+  std::unique_ptr<TabGroupActions> groupActions_;
+  std::unique_ptr<TabSelection> selection_;
+  std::unique_ptr<TabStartup> startup_;
+  std::unique_ptr<TabEcoMode> eco_;
+  std::unique_ptr<TabFocusManager> focus_;
+  // Last: its listeners reach every other part.
+  std::unique_ptr<TabControllerEvents> events_;
   INT controllerMode_ = 1;
   INT controllerOption_ = 1;
-  bool initialized_ = false;
-  bool startupDone_ = false;
-  bool bookmarksLoaded_ = false;
-  std::unique_ptr<TabFocusManager> focus_;
-  std::u16string rememberedDefaultEngine_;
-  bool multiOpen_ = false;
-  bool multiOpenWatch_ = false;
-  std::u16string multiOpenGroupId_;
-  UINT internetOptionBusy_ = 0;
 };
 
 }  // namespace tab

@@ -1,13 +1,14 @@
-// The tab controller's reaction to a page engine's "Browser.Changed": the page's title and
-// address reach the tab that shows the browser, which announces them as "Tab.Changed".
-// UI thread.
+// The reaction to a page engine's "Browser.Changed": the page's title and address reach the
+// tab that shows the browser, which announces them as "Tab.Changed". UI thread.
 #include "TabController.h"
+#include "TabControllerEvents.h"
+#include "TabControllerRegistry.h"
 #include "TabModelSupport.h"
 #include "core_library/ValueObjects.h"
 
 namespace tab {
 
-HRESULT TabController::OnBrowserChanged(YzIEvent* event) {
+HRESULT TabControllerEvents::OnBrowserChanged(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters;
   if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_FAIL;
   auto text = [&](LPCWSTR key) {
@@ -21,7 +22,7 @@ HRESULT TabController::OnBrowserChanged(YzIEvent* event) {
     return event->Reserved();
   }
   ComPtr<YzITab> tab;
-  if (SUCCEEDED(FindTabByBrowserId(text(u"browser-id").c_str(), tab.Put())) && tab) {
+  if (SUCCEEDED(controller_.Registry().FindTabByBrowserId(text(u"browser-id").c_str(), tab.Put())) && tab) {
     SetTabText(tab.Get(), u"title", text(u"title"));
     const std::u16string uri = text(u"uri");
     if (!uri.empty()) SetTabText(tab.Get(), u"uri", uri);

@@ -1,10 +1,11 @@
-// Eco mode: the browsers of the tabs used least recently are unloaded, by count after a tab got
-// its browser, and one per run of a repeating task while the working set is above the warning
-// size. Also the periodic save of the session file. UI thread.
+#include "TabControllerEco.h"
+
 #include <algorithm>
 #include <atomic>
 
 #include "TabController.h"
+#include "TabControllerRegistry.h"
+#include "TabControllerStartup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "core_library/FunctionTask.h"
@@ -21,7 +22,7 @@ constexpr char16_t kSnapshotTask[] = u"YzTabController.RegisterTimeout.SaveSnaps
 constexpr UINT kMinimumMemoryInterval = 1000;
 constexpr UINT kMaximumMemoryInterval = 86400000;
 
-std::atomic<TabController::WorkingSetReader> workingSetReader{nullptr};
+std::atomic<TabEcoMode::WorkingSetReader> workingSetReader{nullptr};
 
 SIZE_T WorkingSet() {
   if (auto reader = workingSetReader.load()) return reader();
@@ -68,9 +69,9 @@ std::vector<Loaded> LoadedTabs(const std::vector<ComPtr<TabGroup>>& groups, TabM
 
 }  // namespace
 
-void TabController::SetWorkingSetReaderForTesting(WorkingSetReader reader) { workingSetReader.store(reader); }
+void TabEcoMode::SetWorkingSetReaderForTesting(WorkingSetReader reader) { workingSetReader.store(reader); }
 
-UINT TabController::GetEcoModeMaxTabCount() {
+UINT TabEcoMode::GetEcoModeMaxTabCount() {
   ULONGLONG setting = SettingNumber(u"client.TabGroup-EcoModeMaxTabCount", 20);
   DWORD total = 0, available = 0;
   GetPhysicalMemoryMb(&total, &available);
@@ -79,7 +80,7 @@ UINT TabController::GetEcoModeMaxTabCount() {
   return UINT(setting);
 }
 
-void TabController::RequestEcoMode() {
+void TabEcoMode::RequestEcoMode() {
   if (!ReadBoolSetting(u"client.TabGroup-EcoMode", false)) return;
   if (auto events = EventServiceOf()) {
     auto empty = YziStringDictionary::Create();
@@ -87,20 +88,21 @@ void TabController::RequestEcoMode() {
   }
 }
 
-HRESULT TabController::EnterEcoMode(bool destroyExtra, bool estimateOnly) {
-  if (!owner_) return E_FAIL;
-  ComPtr<TabController> self(this);
+HRESULT TabEcoMode::EnterEcoMode(bool destroyExtra, bool estimateOnly) {
+  TabManager* owner = controller_.Owner();
+  if (!owner) return E_FAIL;
+  ComPtr<TabController> self(&controller_);
   UINT maximum = GetEcoModeMaxTabCount();
   ComPtr<YzITabGroup> current;
   ComPtr<YzITab> keep;
-  if (SUCCEEDED(owner_->GetCurrentGroupOrFirst(current.Put())) && current) current->GetActivatedTab(keep.Put());
-  ULONGLONG base = owner_->ZOrderCounter() + 100;
+  if (SUCCEEDED(owner->GetCurrentGroupOrFirst(current.Put())) && current) current->GetActivatedTab(keep.Put());
+  ULONGLONG base = owner->ZOrderCounter() + 100;
   struct Candidate {
     ULONGLONG key;
     ComPtr<YzITab> tab;
   };
   std::vector<Candidate> candidates;
-  auto loaded = LoadedTabs(owner_->Groups(), owner_);
+  auto loaded = LoadedTabs(owner->Groups(), owner);
   for (auto& each : loaded) {
     if (estimateOnly) SetTabText(each.tab.Get(), u"ecomode-close", u"");
     if (each.tab.Get() == keep.Get()) continue;
@@ -113,7 +115,7 @@ HRESULT TabController::EnterEcoMode(bool destroyExtra, bool estimateOnly) {
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.key > b.key; });
   auto unload = [&](YzITab* tab) {
     if (estimateOnly) SetTabBool(tab, u"ecomode-close", true);
-    else SuspendTab(tab);
+    else controller_.Registry().SuspendTab(tab);
   };
   if (destroyExtra) {
     for (auto& candidate : candidates) unload(candidate.tab.Get());
@@ -133,7 +135,7 @@ HRESULT TabController::EnterEcoMode(bool destroyExtra, bool estimateOnly) {
   return S_OK;
 }
 
-bool TabController::IsMemoryBelowWarning() {
+bool TabEcoMode::IsMemoryBelowWarning() {
   ULONGLONG size = SettingNumber(Is64BitWindows() ? u"client.TabGroup-MemoryEcoModeWarningSize64"
                                                   : u"client.TabGroup-MemoryEcoModeWarningSize32",
                                  0);
@@ -144,20 +146,21 @@ bool TabController::IsMemoryBelowWarning() {
   return size * kMebibyte >= workingSet;
 }
 
-HRESULT TabController::EnterMemoryEcoMode() {
-  if (!owner_) return E_FAIL;
+HRESULT TabEcoMode::EnterMemoryEcoMode() {
+  TabManager* owner = controller_.Owner();
+  if (!owner) return E_FAIL;
   if (IsMemoryBelowWarning()) return S_FALSE;
-  ComPtr<TabController> self(this);
-  owner_->DropQueuedLoads();
+  ComPtr<TabController> self(&controller_);
+  owner->DropQueuedLoads();
   ComPtr<YzITabGroup> current;
-  owner_->GetCurrentGroupOrFirst(current.Put());
-  ULONGLONG base = owner_->ZOrderCounter() + 100;
+  owner->GetCurrentGroupOrFirst(current.Put());
+  ULONGLONG base = owner->ZOrderCounter() + 100;
   struct Candidate {
     ULONGLONG key;
     ComPtr<YzITab> tab;
   };
   std::vector<Candidate> candidates;
-  for (auto& each : LoadedTabs(owner_->Groups(), owner_)) {
+  for (auto& each : LoadedTabs(owner->Groups(), owner)) {
     std::u16string uri = TabText(each.tab.Get(), u"uri");
     ULONGLONG value = 0;
     if (uri != u"about:blank") {
@@ -167,7 +170,7 @@ HRESULT TabController::EnterMemoryEcoMode() {
       each.group->GetActivatedTab(activated.Put());
       if (activated.Get() == each.tab.Get()) value += (inCurrent ? 1000000 : 100000) + 100;
       else if (inCurrent) value += 100;
-      if (IsNavigationLocked(each.tab.Get()) == S_OK) value += 500;
+      if (controller_.IsNavigationLocked(each.tab.Get()) == S_OK) value += 500;
     }
     bool has = false;
     ULONGLONG stamp = StampOf(each.tab.Get(), &has);
@@ -175,16 +178,16 @@ HRESULT TabController::EnterMemoryEcoMode() {
   }
   if (candidates.size() < 6) return S_FALSE;
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
-  owner_->QueueBrowserUnload(candidates.front().tab.Get(), 1000);
+  owner->QueueBrowserUnload(candidates.front().tab.Get(), 1000);
   return S_OK;
 }
 
-UINT TabController::MemoryEcoModeInterval() {
+UINT TabEcoMode::MemoryEcoModeInterval() {
   ULONGLONG interval = SettingNumber(u"client.TabGroup-MemoryEcoModeInterval", 0);
   return UINT(std::clamp<ULONGLONG>(interval, kMinimumMemoryInterval, kMaximumMemoryInterval));
 }
 
-void TabController::ScheduleMemoryEcoMode() {
+void TabEcoMode::ScheduleMemoryEcoMode() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(kMemoryTask);
@@ -197,22 +200,34 @@ void TabController::ScheduleMemoryEcoMode() {
   if (task) tasks->PostDelayedTask(task.Get(), kMemoryTask, MemoryEcoModeInterval(), true);
 }
 
-void TabController::ScheduleSnapshotSave() {
+void TabEcoMode::ScheduleSnapshotSave() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   auto task = ComPtr<YzITask>::Adopt(MakeTask([this] {
     if (auto again = ServiceByName<YzITaskService>("TaskService")) again->CancelTask(kSnapshotTask);
-    if (startupDone_) SaveSnapshotTask();
+    if (controller_.Startup().StartupDone()) SaveSnapshotTask();
     ScheduleSnapshotSave();
   }));
   if (task) tasks->PostDelayedTask(task.Get(), kSnapshotTask, 5000, false);
 }
 
-STDMETHODIMP TabController::SaveSnapshotTask() {
+HRESULT TabEcoMode::SaveSnapshotTask() {
   std::u16string mode = ReadSetting(u"client.TabManager-SaveSnapshot");
-  if (!owner_ || !StartsWithNoCase(mode, u"interval") || mode.size() != 8) return E_ABORT;
-  HRESULT hr = GuardHResult([&] { return owner_->SaveSession(); });
+  TabManager* owner = controller_.Owner();
+  if (!owner || !StartsWithNoCase(mode, u"interval") || mode.size() != 8) return E_ABORT;
+  HRESULT hr = GuardHResult([&] { return owner->SaveSession(); });
   return hr;
+}
+
+void TabEcoMode::CancelTasks() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  tasks->CancelTask(u"YzTabController.EnterEcoMode");
+  tasks->CancelTask(kSnapshotTask);
+}
+
+void TabEcoMode::CancelMemoryEcoMode() {
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kMemoryTask);
 }
 
 }  // namespace tab

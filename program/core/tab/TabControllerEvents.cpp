@@ -1,12 +1,19 @@
-// The tab controller's reactions to the client's events: options, close requests, the manager's
-// and groups' announcements, the engines' events, the private switch, the end of the client,
-// the addresses a second start hands over and multi-open mode. UI thread, inside the firing call.
+#include "TabControllerEvents.h"
+
+#include <algorithm>
 #include <cstdio>
 
 #include "TabController.h"
+#include "TabControllerClosing.h"
+#include "TabControllerEco.h"
+#include "TabControllerGroups.h"
+#include "TabControllerOpener.h"
+#include "TabControllerRegistry.h"
+#include "TabControllerStartup.h"
 #include "TabFocusManager.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/CallableAdapters.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/InputBox.h"
 #include "core_library/ServiceLookup.h"
@@ -50,7 +57,7 @@ std::u16string ShortcutTarget(const std::u16string& piece, bool* isShortcut) {
 
 }  // namespace
 
-bool TabController::GroupHasNonBlankTab(YzITabGroup* group) {
+bool TabControllerEvents::GroupHasNonBlankTab(YzITabGroup* group) {
   INT count = 0;
   if (!group) return false;
   group->GetTabCount(&count);
@@ -64,129 +71,236 @@ bool TabController::GroupHasNonBlankTab(YzITabGroup* group) {
   return false;
 }
 
-void TabController::CancelControllerTasks() {
-  auto tasks = ServiceByName<YzITaskService>("TaskService");
-  if (!tasks) return;
-  for (LPCWSTR name : {u"YzTabController.EnterEcoMode", u"YzTabController.RegisterTimeout.SaveSnapshot",
-                       u"YzTabController.RegisterDelayDeleteTab"})
-    tasks->CancelTask(name);
+struct TabControllerEvents::Announcement {
+  YzIEvent* event;
+  YzIStringDictionary* parameters;
+  std::u16string sub;
+  bool before;
+  std::u16string Text(LPCWSTR key) const { return Parameter(parameters, key); }
+};
+
+TabControllerEvents::TabControllerEvents(TabController& controller)
+    : controller_(controller), subscriptions_(EventSubscriptions::Make()) {}
+
+void TabControllerEvents::Subscribe() {
+  if (!subscriptions_) return;
+  auto add = [this](LPCWSTR name, EventListenerFunction function) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(function)));
+    if (listener) subscriptions_->Add(name, listener.Get(), 1);
+  };
+  TabStartup* startup = &controller_.Startup();
+  add(u"Client.Initialize", [startup](LPCWSTR id, YzIEvent* event) { return startup->OnClientInitialize(id, event); });
+  add(u"Client.Initialized", [startup](LPCWSTR id, YzIEvent* event) { return startup->OnClientInitialized(id, event); });
+  add(u"BookmarkManagerV3.Update", [this](LPCWSTR, YzIEvent* event) {
+    if (EventParameter(event, u"type") == u"deserialize") bookmarksLoaded_ = true;
+    return event ? event->Reserved() : S_OK;
+  });
+  for (LPCWSTR name : {u"Option.Changed", u"Option.Closed", u"Option.Open", u"Tab.Action.CloseRightward",
+                       u"Tab.Action.CloseLeftward", u"Tab.Action.CloseExceptActive", u"Tab.Action.CloseAll",
+                       u"TabManager.Action.PopRecentlyHistory", u"TabManager.Action.ClearRecentlyTab",
+                       u"TabManager.Action.EnterEcoMode", u"TabManager.Action.EnterMemoryEcoMode", u"TabManager.Changed",
+                       u"TabController.Changed", u"TabController.NewTab", u"Tab.Changed", u"TabGroup.Changed",
+                       u"Client.CopyData.OpenUris", u"Client.Widget.Changed"})
+    add(name, [this](LPCWSTR id, YzIEvent* event) { return OnOptionOrTabEvent(id, event); });
+  using Handler = HRESULT (TabControllerEvents::*)(LPCWSTR, YzIEvent*);
+  static constexpr std::pair<LPCWSTR, Handler> kOwnListeners[] = {
+      {u"Browser.Destroy", &TabControllerEvents::OnBrowserDestroy},
+      {u"Browser.ExecuteJavascript", &TabControllerEvents::OnExecuteJavascript},
+      {u"XmlWidget.Activate", &TabControllerEvents::OnWidgetActivate},
+      {u"TabManager.Property.GetBrowserCount", &TabControllerEvents::OnGetBrowserCount},
+      {u"TabController.ChangeTabOrder.ActiveBack", &TabControllerEvents::OnChangeTabOrderActiveBack},
+      {u"TabController.CloseTabSegment", &TabControllerEvents::OnCloseTabSegment},
+      {u"TabController.MoveGroup", &TabControllerEvents::OnMoveGroup},
+      {u"TabGroupBar.TogglePrivate", &TabControllerEvents::OnTogglePrivate},
+      {u"InternetOptin.Trident", &TabControllerEvents::OnInternetOptionTrident},
+      {u"YzChromiumEngine.Dead", &TabControllerEvents::OnEngineDead},
+      {u"YzChromiumEngine.Restart", &TabControllerEvents::OnEngineRestart},
+      {u"Client.Closing", &TabControllerEvents::OnClientClosing},
+      {u"Client.Finalize", &TabControllerEvents::OnClientFinalize},
+      {u"TabController.SetMultiOpenMode", &TabControllerEvents::OnSetMultiOpenMode},
+      {u"TabController.IsMultiOpenMode", &TabControllerEvents::OnIsMultiOpenMode},
+  };
+  // The handler is copied by name: clang 14 takes no structured binding into a lambda.
+  for (const auto& listener : kOwnListeners) {
+    const Handler handler = listener.second;
+    add(listener.first, [this, handler](LPCWSTR id, YzIEvent* event) { return (this->*handler)(id, event); });
+  }
+  add(u"Browser.Changed", [this](LPCWSTR, YzIEvent* event) { return OnBrowserChanged(event); });
 }
 
-HRESULT TabController::OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event) {
+void TabControllerEvents::Unsubscribe() {
+  if (subscriptions_) subscriptions_->RemoveAll();
+}
+
+void TabControllerEvents::CancelWatches() {
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    tasks->CancelTask(kMultiOpenTask);
+    tasks->CancelTask(kInternetOptionTask);
+  }
+}
+
+HRESULT TabControllerEvents::OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (!eventId || !parameters) return E_INVALIDARG;
-  if (!owner_) return Complete(event);
-  ComPtr<TabController> self(this);
-  std::u16string id(eventId);
-  std::u16string sub = Parameter(parameters.Get(), u"event");
-  std::u16string windowId = Parameter(parameters.Get(), u"window-id");
-  bool before = Parameter(parameters.Get(), u"timing") == u"before";
-
-  if (id == u"Option.Changed" || id == u"Option.Closed") {
-    ReadTabDockSettings();
-    ScheduleMemoryEcoMode();
-    UpdateHomeUrl();
-    std::u16string engine = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
-    if (engine != rememberedDefaultEngine_) {
-      rememberedDefaultEngine_ = engine;
-      owner_->ScheduleReservedTab(1000);
-    }
-  } else if (id == u"Option.Open") {
-    rememberedDefaultEngine_ = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
+  TabManager* owner = controller_.Owner();
+  if (!owner) return Complete(event);
+  ComPtr<TabController> self(&controller_);
+  const std::u16string id(eventId);
+  const Announcement announcement{event, parameters.Get(), Parameter(parameters.Get(), u"event"),
+                                  Parameter(parameters.Get(), u"timing") == u"before"};
+  HRESULT hr = S_OK;
+  if (id == u"Option.Changed" || id == u"Option.Closed" || id == u"Option.Open") {
+    OnOptionEvent(id);
   } else if (id == u"Tab.Action.CloseRightward" || id == u"Tab.Action.CloseLeftward" ||
              id == u"Tab.Action.CloseExceptActive" || id == u"Tab.Action.CloseAll") {
-    if (id == u"Tab.Action.CloseRightward") CloseRightwardTabs();
-    else if (id == u"Tab.Action.CloseLeftward") CloseLeftwardTabs();
-    else if (id == u"Tab.Action.CloseExceptActive") CloseAllTabExceptTarget();
-    else CloseAllTab();
-    auto menu = MakeParameters({{u"id", u"tabhover-popup"}});
-    FireNow(u"XmlWidget.MenuHide", menu.Get());
-    menu->SetValue(u"window-id", windowId.c_str());
-    FireNow(u"XmlWidget.Update", menu.Get());
-    ComPtr<YzITabGroup> target;
-    if (SUCCEEDED(owner_->GetTargetGroup(target.Put())) && target) target->SetTargetTab(nullptr);
+    OnTabCloseAction(id, announcement);
   } else if (id == u"TabManager.Action.PopRecentlyHistory") {
-    owner_->LoadRecentlyTab(Parameter(parameters.Get(), u"tab-id"));
+    owner->LoadRecentlyTab(announcement.Text(u"tab-id"));
   } else if (id == u"TabManager.Action.ClearRecentlyTab") {
-    owner_->ClearRecentlyClosed();
+    owner->ClearRecentlyClosed();
   } else if (id == u"TabManager.Action.EnterEcoMode") {
-    EnterEcoMode(ParseBoolText(Parameter(parameters.Get(), u"destroy-extra-browser"), false),
-                 ParseBoolText(Parameter(parameters.Get(), u"estimate-only"), false));
+    controller_.Eco().EnterEcoMode(ParseBoolText(announcement.Text(u"destroy-extra-browser"), false),
+                                   ParseBoolText(announcement.Text(u"estimate-only"), false));
   } else if (id == u"TabManager.Action.EnterMemoryEcoMode") {
-    EnterMemoryEcoMode();
+    controller_.Eco().EnterMemoryEcoMode();
   } else if (id == u"TabManager.Changed") {
-    std::u16string groupId = Parameter(parameters.Get(), u"group-id");
-    if (sub == u"DeleteTab" && before && !owner_->IsClosed()) {
-      ComPtr<YzITab> tab;
-      if (FAILED(owner_->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) || !tab) return E_FAIL;
-      owner_->PushRecentlyClosed(tab.Get());
-    } else if (sub == u"NewTab" && !before) {
-      if (controllerMode_ == 2) controllerMode_ = 1;
-    } else if (sub == u"SetCurrentGroup" && !before) {
-      ComPtr<YzITabGroup> group;
-      if (FAILED(owner_->FindGroup(groupId.c_str(), group.Put())) || !group) return E_FAIL;
-      ComPtr<YzITab> active;
-      if (SUCCEEDED(group->GetActiveTab(active.Put())) && active && IsTabClosing(active.Get()) != 1) {
-        owner_->QueueBrowserLoad(active.Get(), 500);
-        RequestFocus(active.Get());
-      }
-    }
+    hr = OnManagerChanged(announcement);
   } else if (id == u"TabController.Changed") {
-    if (sub == u"CloseGroup" && before && !owner_->IsClosed() &&
-        ReadBoolSetting(u"client.TabGroup-ConfirmOnCloseGroup", true)) {
-      ComPtr<YzITabGroup> group;
-      if (SUCCEEDED(owner_->FindGroup(Parameter(parameters.Get(), u"group-id").c_str(), group.Put())) && group &&
-          GroupHasNonBlankTab(group.Get())) {
-        InputBox box;
-        box.SetMessage(TranslateText(u"グループを閉じるとグループ内の保護されていないすべてのタブが閉じられます。\nよろしいですか？",
-                                     "TabController", __LINE__));
-        box.SetInput(false, u"", false, false);
-        box.SetButtonTexts(TranslateText(u"はい(&Y)", "TabController", __LINE__),
-                           TranslateText(u"いいえ(&N)", "TabController", __LINE__));
-        box.SetCheckBox(true, TranslateText(u"次回から表示しない(&D)", "TabController", __LINE__), false);
-        if (box.DoModal(GetActiveWindow()) != IDOK) {
-          event->AddResult(u"cancel");
-          return Complete(event);
-        }
-        if (box.IsChecked())
-          if (auto properties = PropertyServiceOf()) properties->SetValue(u"client.TabGroup-ConfirmOnCloseGroup", u"false");
-      }
-    }
+    OnControllerChanged(announcement);
   } else if (id == u"TabController.NewTab") {
-    auto tabBar = MakeParameters({{u"newtab-uri", ResolveNewTabUri(Parameter(parameters.Get(), u"newtab"))}});
+    auto tabBar = MakeParameters({{u"newtab-uri", TabStartup::ResolveNewTabUri(announcement.Text(u"newtab"))}});
     FireNow(u"TabBar.NewTab", tabBar.Get());
   } else if (id == u"Tab.Changed") {
-    std::u16string tabId = Parameter(parameters.Get(), u"tab-id");
-    if (sub == u"SetProperty" && !before) {
-      ApplyTabOption(tabId.c_str(), Parameter(parameters.Get(), u"key").c_str(), Parameter(parameters.Get(), u"value").c_str());
-    } else if (sub == u"SetBrowser" && !before) {
-      ComPtr<YzITab> tab, active;
-      if (SUCCEEDED(owner_->FindTab(tabId.c_str(), tab.Put())) && tab && SUCCEEDED(owner_->GetActiveTab(active.Put())) &&
-          active && IdOf(tab.Get()) == IdOf(active.Get()))
-        if (auto browser = BrowserOf(tab.Get())) SetBrowserBool(browser.Get(), u"active", true);
-    }
+    OnTabChanged(announcement);
   } else if (id == u"TabGroup.Changed") {
-    if (sub == u"RemoveTab" && before) {
-      ComPtr<YzITab> tab;
-      if (SUCCEEDED(owner_->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) && tab &&
-          IsCloseProtected(tab.Get()) == 1) {
-        event->AddResult(u"canceled");
-        return Complete(event);
-      }
-    } else if (sub == u"SetActiveTab" && !before) {
-      ComPtr<YzITab> tab;
-      if (SUCCEEDED(owner_->FindTab(Parameter(parameters.Get(), u"new-tab-id").c_str(), tab.Put())) && tab)
-        SetTabBool(tab.Get(), u"read", true);
-    }
+    OnGroupChanged(announcement);
   } else if (id == u"Client.CopyData.OpenUris") {
-    OpenCopyDataUris(Parameter(parameters.Get(), u"uris"));
+    OpenCopyDataUris(announcement.Text(u"uris"));
   }
-  return Complete(event);
+  return FAILED(hr) ? hr : Complete(event);
 }
 
-void TabController::OpenCopyDataUris(const std::u16string& uris) {
-  if (!owner_) return;
-  ComPtr<TabController> self(this);
+void TabControllerEvents::OnOptionEvent(const std::u16string& id) {
+  if (id == u"Option.Open") {
+    rememberedDefaultEngine_ = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
+    return;
+  }
+  controller_.Opener().ReadTabDockSettings();
+  controller_.Eco().ScheduleMemoryEcoMode();
+  controller_.Startup().UpdateHomeUrl();
+  std::u16string engine = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
+  if (engine != rememberedDefaultEngine_) {
+    rememberedDefaultEngine_ = engine;
+    controller_.Owner()->ScheduleReservedTab(1000);
+  }
+}
+
+void TabControllerEvents::OnTabCloseAction(const std::u16string& id, const Announcement& announcement) {
+  TabCloser& closer = controller_.Closer();
+  if (id == u"Tab.Action.CloseRightward") closer.CloseRightwardTabs();
+  else if (id == u"Tab.Action.CloseLeftward") closer.CloseLeftwardTabs();
+  else if (id == u"Tab.Action.CloseExceptActive") closer.CloseAllTabExceptTarget();
+  else closer.CloseAllTab();
+  auto menu = MakeParameters({{u"id", u"tabhover-popup"}});
+  FireNow(u"XmlWidget.MenuHide", menu.Get());
+  menu->SetValue(u"window-id", announcement.Text(u"window-id").c_str());
+  FireNow(u"XmlWidget.Update", menu.Get());
+  ComPtr<YzITabGroup> target;
+  if (SUCCEEDED(controller_.Owner()->GetTargetGroup(target.Put())) && target) target->SetTargetTab(nullptr);
+}
+
+HRESULT TabControllerEvents::OnManagerChanged(const Announcement& announcement) {
+  TabManager* owner = controller_.Owner();
+  const std::u16string& sub = announcement.sub;
+  if (sub == u"DeleteTab" && announcement.before && !owner->IsClosed()) {
+    ComPtr<YzITab> tab;
+    if (FAILED(owner->FindTab(announcement.Text(u"tab-id").c_str(), tab.Put())) || !tab) return E_FAIL;
+    owner->PushRecentlyClosed(tab.Get());
+  } else if (sub == u"NewTab" && !announcement.before) {
+    INT mode = 1;
+    if (SUCCEEDED(controller_.GetControllerMode(&mode)) && mode == 2) controller_.SetControllerMode(1);
+  } else if (sub == u"SetCurrentGroup" && !announcement.before) {
+    ComPtr<YzITabGroup> group;
+    if (FAILED(owner->FindGroup(announcement.Text(u"group-id").c_str(), group.Put())) || !group) return E_FAIL;
+    ComPtr<YzITab> active;
+    if (SUCCEEDED(group->GetActiveTab(active.Put())) && active && controller_.IsTabClosing(active.Get()) != 1) {
+      owner->QueueBrowserLoad(active.Get(), 500);
+      controller_.RequestFocus(active.Get());
+    }
+  }
+  return S_OK;
+}
+
+void TabControllerEvents::OnControllerChanged(const Announcement& announcement) {
+  TabManager* owner = controller_.Owner();
+  if (announcement.sub != u"CloseGroup" || !announcement.before || owner->IsClosed() ||
+      !ReadBoolSetting(u"client.TabGroup-ConfirmOnCloseGroup", true))
+    return;
+  ComPtr<YzITabGroup> group;
+  if (FAILED(owner->FindGroup(announcement.Text(u"group-id").c_str(), group.Put())) || !group ||
+      !GroupHasNonBlankTab(group.Get()))
+    return;
+  InputBox box;
+  box.SetMessage(TranslateText(u"グループを閉じるとグループ内の保護されていないすべてのタブが閉じられます。\nよろしいですか？",
+                               "TabController", __LINE__));
+  box.SetInput(false, u"", false, false);
+  box.SetButtonTexts(TranslateText(u"はい(&Y)", "TabController", __LINE__),
+                     TranslateText(u"いいえ(&N)", "TabController", __LINE__));
+  box.SetCheckBox(true, TranslateText(u"次回から表示しない(&D)", "TabController", __LINE__), false);
+  if (box.DoModal(GetActiveWindow()) != IDOK) {
+    announcement.event->AddResult(u"cancel");
+    return;
+  }
+  if (box.IsChecked())
+    if (auto properties = PropertyServiceOf()) properties->SetValue(u"client.TabGroup-ConfirmOnCloseGroup", u"false");
+}
+
+void TabControllerEvents::OnTabChanged(const Announcement& announcement) {
+  TabManager* owner = controller_.Owner();
+  std::u16string tabId = announcement.Text(u"tab-id");
+  if (announcement.sub == u"SetProperty" && !announcement.before) {
+    ApplyTabOption(tabId.c_str(), announcement.Text(u"key").c_str(), announcement.Text(u"value").c_str());
+  } else if (announcement.sub == u"SetBrowser" && !announcement.before) {
+    ComPtr<YzITab> tab, active;
+    if (SUCCEEDED(owner->FindTab(tabId.c_str(), tab.Put())) && tab && SUCCEEDED(owner->GetActiveTab(active.Put())) &&
+        active && IdOf(tab.Get()) == IdOf(active.Get()))
+      if (auto browser = BrowserOf(tab.Get())) SetBrowserBool(browser.Get(), u"active", true);
+  }
+}
+
+void TabControllerEvents::OnGroupChanged(const Announcement& announcement) {
+  TabManager* owner = controller_.Owner();
+  if (announcement.sub == u"RemoveTab" && announcement.before) {
+    ComPtr<YzITab> tab;
+    if (SUCCEEDED(owner->FindTab(announcement.Text(u"tab-id").c_str(), tab.Put())) && tab &&
+        controller_.IsCloseProtected(tab.Get()) == 1)
+      announcement.event->AddResult(u"canceled");
+  } else if (announcement.sub == u"SetActiveTab" && !announcement.before) {
+    ComPtr<YzITab> tab;
+    if (SUCCEEDED(owner->FindTab(announcement.Text(u"new-tab-id").c_str(), tab.Put())) && tab)
+      SetTabBool(tab.Get(), u"read", true);
+  }
+}
+
+HRESULT TabControllerEvents::ApplyTabOption(LPCWSTR tabId, LPCWSTR key, LPCWSTR value) {
+  TabManager* owner = controller_.Owner();
+  if (!tabId || !key || !value || !owner) return E_INVALIDARG;
+  Tab* own = owner->FindTabObjectById(tabId);
+  if (!own) return E_INVALIDARG;
+  std::u16string name(key);
+  if (name == u"auto-refresh") {
+    LONGLONG seconds = ParseDecimal(value);
+    own->SetAutoRefresh(seconds > 0 ? UINT(std::min<LONGLONG>(seconds * 1000, 0x7FFFFFFF)) : 0);
+  } else if (name == u"user-agent-id") {
+    if (auto browser = own->HasBrowser() ? BrowserOf(own) : ComPtr<YzIBrowser>())
+      SetBrowserText(browser.Get(), u"user-agent-id", value);
+  }
+  return S_OK;
+}
+
+void TabControllerEvents::OpenCopyDataUris(const std::u16string& uris) {
+  if (!controller_.Owner()) return;
+  ComPtr<TabController> self(&controller_);
   std::vector<std::u16string> pieces;
   std::size_t start = 0;
   while (start <= uris.size() && !uris.empty()) {
@@ -197,9 +311,9 @@ void TabController::OpenCopyDataUris(const std::u16string& uris) {
   }
   auto options = MakeParameters({{u"new", u"true"}, {u"reuseblank", u"true"}, {u"activate", u"false"}});
   ComPtr<YzITabGroup> group;
-  if (GetGroupForNewTab(group.Put()) == S_FALSE || !group) {
+  if (controller_.GroupActions().GetGroupForNewTab(group.Put()) == S_FALSE || !group) {
     group.Reset();
-    owner_->GetCurrentGroupOrFirst(group.Put());
+    controller_.Owner()->GetCurrentGroupOrFirst(group.Put());
   }
   bool first = true;
   ComPtr<YzITab> last;
@@ -212,31 +326,31 @@ void TabController::OpenCopyDataUris(const std::u16string& uris) {
     if (!first) options->SetValue(u"reuseblank", u"false");
     first = false;
     ComPtr<YzITab> opened;
-    if (SUCCEEDED(OpenUri(address.c_str(), group.Get(), options.Get(), opened.Put())) && opened) last = opened;
+    if (SUCCEEDED(controller_.Opener().OpenUri(address.c_str(), group.Get(), options.Get(), opened.Put())) && opened) last = opened;
   }
-  if (group) owner_->SetCurrentGroup(group.Get());
-  if (last && ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", true)) owner_->ActivateTab(last.Get());
+  if (group) controller_.Owner()->SetCurrentGroup(group.Get());
+  if (last && ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", true)) controller_.Owner()->ActivateTab(last.Get());
 }
 
-HRESULT TabController::OnBrowserDestroy(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnBrowserDestroy(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
-  if (owner_ && parameters) {
+  if (controller_.Owner() && parameters) {
     ComPtr<YzITab> tab;
-    if (SUCCEEDED(FindTabByBrowserId(Parameter(parameters.Get(), u"browser-id").c_str(), tab.Put())) && tab)
-      owner_->DeleteTab(tab.Get());
+    if (SUCCEEDED(controller_.Registry().FindTabByBrowserId(Parameter(parameters.Get(), u"browser-id").c_str(), tab.Put())) && tab)
+      controller_.Owner()->DeleteTab(tab.Get());
   }
   return Complete(event);
 }
 
-HRESULT TabController::OnExecuteJavascript(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnExecuteJavascript(LPCWSTR, YzIEvent* event) {
   ComPtr<YzITabGroup> current;
-  if (!owner_ || FAILED(owner_->GetCurrentGroupOrFirst(current.Put())) || !current) return E_FAIL;
+  if (!controller_.Owner() || FAILED(controller_.Owner()->GetCurrentGroupOrFirst(current.Put())) || !current) return E_FAIL;
   auto parameters = ParametersOf(event);
   if (parameters && Parameter(parameters.Get(), u"script-id") == u"__search_forms" &&
       Parameter(parameters.Get(), u"event") == u"Result") {
     std::u16string result = Parameter(parameters.Get(), u"result");
     ComPtr<YzITab> tab;
-    if (SUCCEEDED(FindTabByBrowserId(Parameter(parameters.Get(), u"browser-id").c_str(), tab.Put())) && tab) {
+    if (SUCCEEDED(controller_.Registry().FindTabByBrowserId(Parameter(parameters.Get(), u"browser-id").c_str(), tab.Put())) && tab) {
       std::u16string url, charset, referrer;
       bool parsed = result.empty();
       if (!parsed) {
@@ -260,22 +374,22 @@ HRESULT TabController::OnExecuteJavascript(LPCWSTR, YzIEvent* event) {
   return Complete(event);
 }
 
-HRESULT TabController::OnWidgetActivate(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnWidgetActivate(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (!parameters) return E_FAIL;
-  if (owner_ && Parameter(parameters.Get(), u"window-id") == u"MainWindow") {
+  if (controller_.Owner() && Parameter(parameters.Get(), u"window-id") == u"MainWindow") {
     HWND window = GetWidgetHwnd(u"MainWindow");
     ComPtr<YzITab> active;
-    if (window && ::GetFocus() == window && SUCCEEDED(owner_->GetActiveTab(active.Put())) && active &&
-        IsTabClosing(active.Get()) != 1)
-      RequestFocus(active.Get());
+    if (window && ::GetFocus() == window && SUCCEEDED(controller_.Owner()->GetActiveTab(active.Put())) && active &&
+        controller_.IsTabClosing(active.Get()) != 1)
+      controller_.RequestFocus(active.Get());
   }
   return Complete(event);
 }
 
-HRESULT TabController::OnGetBrowserCount(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnGetBrowserCount(LPCWSTR, YzIEvent* event) {
   INT trident = 0, chromium = 0;
-  if (owner_ && event && SUCCEEDED(owner_->CountBrowsersByEngine(&trident, &chromium))) {
+  if (controller_.Owner() && event && SUCCEEDED(controller_.Owner()->CountBrowsersByEngine(&trident, &chromium))) {
     char text[64];
     std::snprintf(text, sizeof text, "Trident:%lu, Blink:%lu, ", static_cast<unsigned long>(trident),
                   static_cast<unsigned long>(chromium));
@@ -284,69 +398,69 @@ HRESULT TabController::OnGetBrowserCount(LPCWSTR, YzIEvent* event) {
   return Complete(event);
 }
 
-HRESULT TabController::OnChangeTabOrderActiveBack(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnChangeTabOrderActiveBack(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (!parameters) return E_INVALIDARG;
   ComPtr<YzITab> tab, active;
   ComPtr<YzITabGroup> group;
-  if (!owner_ || FAILED(owner_->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) || !tab ||
+  if (!controller_.Owner() || FAILED(controller_.Owner()->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) || !tab ||
       FAILED(tab->GetGroup(group.Put())) || !group || FAILED(group->GetActiveTab(active.Put())) || !active)
     return E_FAIL;
   SetTabText(tab.Get(), u"z-order", TabText(active.Get(), u"z-order"));
-  SetTabText(active.Get(), u"z-order", owner_->NextZOrder());
+  SetTabText(active.Get(), u"z-order", controller_.Owner()->NextZOrder());
   return Complete(event);
 }
 
-HRESULT TabController::OnCloseTabSegment(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnCloseTabSegment(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (!parameters) return E_INVALIDARG;
   ComPtr<YzITab> tab;
   ComPtr<YzITabGroup> group;
-  if (owner_ && SUCCEEDED(owner_->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) && tab &&
+  if (controller_.Owner() && SUCCEEDED(controller_.Owner()->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) && tab &&
       SUCCEEDED(tab->GetGroup(group.Put())) && group)
-    if (TabGroup* own = owner_->FindGroupObject(group.Get())) own->CloseSectionOf(tab.Get());
+    if (TabGroup* own = controller_.Owner()->FindGroupObject(group.Get())) own->CloseSectionOf(tab.Get());
   return Complete(event);
 }
 
-HRESULT TabController::OnMoveGroup(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnMoveGroup(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (!parameters) return E_INVALIDARG;
   ComPtr<YzITab> tab;
   ComPtr<YzITabGroup> from, to;
-  if (owner_ && SUCCEEDED(owner_->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) && tab &&
+  if (controller_.Owner() && SUCCEEDED(controller_.Owner()->FindTab(Parameter(parameters.Get(), u"tab-id").c_str(), tab.Put())) && tab &&
       SUCCEEDED(tab->GetGroup(from.Put())) && from &&
-      SUCCEEDED(owner_->FindGroup(Parameter(parameters.Get(), u"group-id").c_str(), to.Put())) && to) {
+      SUCCEEDED(controller_.Owner()->FindGroup(Parameter(parameters.Get(), u"group-id").c_str(), to.Put())) && to) {
     from->RemoveTab(tab.Get());
     to->AddTab(tab.Get());
   }
   return Complete(event);
 }
 
-HRESULT TabController::OnTogglePrivate(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnTogglePrivate(LPCWSTR, YzIEvent* event) {
   ComPtr<YzITabGroup> group;
-  if (!owner_ || FAILED(owner_->GetCurrentGroupOrFirst(group.Put())) || !group) return E_FAIL;
-  ComPtr<TabController> self(this);
+  if (!controller_.Owner() || FAILED(controller_.Owner()->GetCurrentGroupOrFirst(group.Put())) || !group) return E_FAIL;
+  ComPtr<TabController> self(&controller_);
   bool wasPrivate = ParseBoolText(GroupText(group.Get(), u"private"), false);
   group->SetProperty(u"private", wasPrivate ? u"" : u"true");
-  owner_->MarkSessionChanged();
+  controller_.Owner()->MarkSessionChanged();
   INT count = 0;
   group->GetTabCount(&count);
   for (INT i = 0; i < count; ++i) {
     ComPtr<YzITab> tab;
-    if (FAILED(group->GetTab(i, tab.Put())) || !tab || IsTabClosing(tab.Get()) == 1) continue;
-    Tab* own = owner_->FindTabObject(tab.Get());
-    if (own && own->HasBrowser()) SuspendTab(tab.Get());
+    if (FAILED(group->GetTab(i, tab.Put())) || !tab || controller_.IsTabClosing(tab.Get()) == 1) continue;
+    Tab* own = controller_.Owner()->FindTabObject(tab.Get());
+    if (own && own->HasBrowser()) controller_.Registry().SuspendTab(tab.Get());
   }
   ComPtr<YzITab> activated;
-  if (SUCCEEDED(group->GetActivatedTab(activated.Put())) && activated) EnsureBrowserExists(activated.Get());
+  if (SUCCEEDED(group->GetActivatedTab(activated.Put())) && activated) controller_.Registry().EnsureBrowserExists(activated.Get());
   return Complete(event);
 }
 
-HRESULT TabController::OnInternetOptionTrident(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnInternetOptionTrident(LPCWSTR, YzIEvent* event) {
   ComPtr<YzITab> tab;
-  if (owner_ && SUCCEEDED(owner_->NewTab(tab.Put())) && tab) {
+  if (controller_.Owner() && SUCCEEDED(controller_.Owner()->NewTab(tab.Put())) && tab) {
     SetTabText(tab.Get(), u"init-browser-guid", kTridentGuid);
-    EnsureBrowserExists(tab.Get());
+    controller_.Registry().EnsureBrowserExists(tab.Get());
     if (auto browser = BrowserOf(tab.Get())) SetBrowserText(browser.Get(), u"uri", u"about:blank");
     internetOptionBusy_ = 0;
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
@@ -359,10 +473,10 @@ HRESULT TabController::OnInternetOptionTrident(LPCWSTR, YzIEvent* event) {
   return Complete(event);
 }
 
-void TabController::WatchInternetOption(const std::u16string& tabId) {
+void TabControllerEvents::WatchInternetOption(const std::u16string& tabId) {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   ComPtr<YzITab> tab;
-  if (!owner_ || FAILED(owner_->FindTab(tabId.c_str(), tab.Put())) || !tab) {
+  if (!controller_.Owner() || FAILED(controller_.Owner()->FindTab(tabId.c_str(), tab.Put())) || !tab) {
     // The tab is gone for good: nothing is left to watch.
     if (tasks) tasks->CancelTask(kInternetOptionTask);
     return;
@@ -375,41 +489,41 @@ void TabController::WatchInternetOption(const std::u16string& tabId) {
   }
   if (tasks) tasks->CancelTask(kInternetOptionTask);
   browser->ExecuteCommand(u"internetoption", nullptr, nullptr);
-  owner_->QueueBrowserUnload(tab.Get(), 300);
+  controller_.Owner()->QueueBrowserUnload(tab.Get(), 300);
 }
 
-HRESULT TabController::OnEngineDead(LPCWSTR, YzIEvent* event) {
-  if (owner_) owner_->ReleaseReservedTabs();
+HRESULT TabControllerEvents::OnEngineDead(LPCWSTR, YzIEvent* event) {
+  if (controller_.Owner()) controller_.Owner()->ReleaseReservedTabs();
   return Complete(event);
 }
 
-HRESULT TabController::OnEngineRestart(LPCWSTR, YzIEvent* event) {
-  if (owner_) owner_->ScheduleReservedTab(1000);
+HRESULT TabControllerEvents::OnEngineRestart(LPCWSTR, YzIEvent* event) {
+  if (controller_.Owner()) controller_.Owner()->ScheduleReservedTab(1000);
   return Complete(event);
 }
 
-HRESULT TabController::OnClientClosing(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnClientClosing(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (Parameter(parameters.Get(), u"timing") != u"before") {
-    ComPtr<TabController> self(this);
-    CancelControllerTasks();
-    if (focus_) focus_->Cancel();
-    if (owner_) owner_->Shutdown();
+    ComPtr<TabController> self(&controller_);
+    controller_.CancelTasks();
+    if (auto* focus = controller_.FocusManager()) focus->Cancel();
+    if (controller_.Owner()) controller_.Owner()->Shutdown();
   }
   return Complete(event);
 }
 
-HRESULT TabController::OnClientFinalize(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnClientFinalize(LPCWSTR, YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (Parameter(parameters.Get(), u"timing") == u"before") {
-    ComPtr<TabController> self(this);
-    if (owner_) owner_->Terminate();
-    ReleaseRegistry();
+    ComPtr<TabController> self(&controller_);
+    if (controller_.Owner()) controller_.Owner()->Terminate();
+    controller_.Registry().ReleaseRegistry();
   }
   return Complete(event);
 }
 
-HRESULT TabController::OnSetMultiOpenMode(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnSetMultiOpenMode(LPCWSTR, YzIEvent* event) {
   if (multiOpen_) {
     if (event) event->AddResult(multiOpenGroupId_.c_str());
     return Complete(event);
@@ -427,21 +541,21 @@ HRESULT TabController::OnSetMultiOpenMode(LPCWSTR, YzIEvent* event) {
   return Complete(event);
 }
 
-HRESULT TabController::OnIsMultiOpenMode(LPCWSTR, YzIEvent* event) {
+HRESULT TabControllerEvents::OnIsMultiOpenMode(LPCWSTR, YzIEvent* event) {
   if (event) event->AddResult(multiOpen_ ? u"true" : u"false");
   return Complete(event);
 }
 
-void TabController::WatchMultiOpen() {
+void TabControllerEvents::WatchMultiOpen() {
   if (multiOpen_ && IsAltKeyDown()) return;
-  ComPtr<TabController> self(this);
+  ComPtr<TabController> self(&controller_);
   if (multiOpen_) {
     multiOpen_ = false;
     ComPtr<YzITabGroup> group;
-    if (owner_ && !multiOpenGroupId_.empty() && SUCCEEDED(owner_->FindGroup(multiOpenGroupId_.c_str(), group.Put())) &&
+    if (controller_.Owner() && !multiOpenGroupId_.empty() && SUCCEEDED(controller_.Owner()->FindGroup(multiOpenGroupId_.c_str(), group.Put())) &&
         group) {
-      RenumberZOrder(group.Get());
-      owner_->SetCurrentGroup(group.Get());
+      controller_.Closer().RenumberZOrder(group.Get());
+      controller_.Owner()->SetCurrentGroup(group.Get());
       multiOpenGroupId_.clear();
     }
   }

@@ -1,11 +1,9 @@
-// The controller's group operations: stepping the current group, renaming a group through an
-// input box, handing a group to the bookmark dialog, and the group a new tab goes to while the
-// search-result group is current.
-#include "TabController.h"
+#include "TabControllerGroups.h"
 
 #include <cstdio>
 #include <string>
 
+#include "TabController.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "core_library/InputBox.h"
@@ -25,27 +23,7 @@ LONGLONG LabelColorForTabGroupColor(LONGLONG groupColor) { return groupColor; }
 
 }  // namespace
 
-HRESULT TabController::SelectGroupBy(int step) {
-  if (!owner_) return E_FAIL;
-  ComPtr<YzITabGroup> current;
-  owner_->GetCurrentGroupOrFirst(current.Put());
-  if (!current) return E_FAIL;
-  INT count = 0;
-  owner_->GetGroupCount(&count);
-  if (count <= 0) return E_FAIL;
-  INT index = 0;
-  if (FAILED(owner_->GetGroupIndex(current.Get(), &index)) || index < 0) index = 0;
-  const INT next = (index + step + count) % count;
-  ComPtr<YzITabGroup> target;
-  if (FAILED(owner_->GetGroup(next, target.Put())) || !target) return E_FAIL;
-  owner_->SetCurrentGroup(target.Get());
-  return S_OK;
-}
-
-STDMETHODIMP TabController::SelectPreviousGroup() { return SelectGroupBy(-1); }
-STDMETHODIMP TabController::SelectNextGroup() { return SelectGroupBy(1); }
-
-STDMETHODIMP TabController::RenameGroup(YzITabGroup* group) {
+HRESULT TabGroupActions::RenameGroup(YzITabGroup* group) {
   if (!group) return E_INVALIDARG;
   const std::u16string title = GroupText(group, u"title");
   InputBox box;
@@ -66,7 +44,7 @@ STDMETHODIMP TabController::RenameGroup(YzITabGroup* group) {
   return group->SetProperty(u"title", entered.c_str());
 }
 
-STDMETHODIMP TabController::AddGroupToBookmarks(YzITabGroup* group) {
+HRESULT TabGroupActions::AddGroupToBookmarks(YzITabGroup* group) {
   if (!group) return E_INVALIDARG;
   const LONGLONG color = LabelColorForTabGroupColor(ParseDecimal(GroupText(group, u"color-index")));
   const std::string digits = std::to_string(color);
@@ -77,20 +55,21 @@ STDMETHODIMP TabController::AddGroupToBookmarks(YzITabGroup* group) {
   return FireNow(u"AddAllToBookmarkDialog", parameters.Get());
 }
 
-STDMETHODIMP TabController::GetGroupForNewTab(YzITabGroup** group) {
+HRESULT TabGroupActions::GetGroupForNewTab(YzITabGroup** group) {
   if (!group) return E_POINTER;
   *group = nullptr;
-  if (!owner_) return S_FALSE;
+  TabManager* owner = controller_.Owner();
+  if (!owner) return S_FALSE;
   ComPtr<YzITabGroup> current;
-  owner_->GetCurrentGroupOrFirst(current.Put());
+  owner->GetCurrentGroupOrFirst(current.Put());
   if (!current || GroupText(current.Get(), u"name") != kSearchResultGroup) return S_FALSE;
   const std::u16string setting = ReadSetting(u"client.TabGroup-TabGroupForNewTab");
   if (setting == u"default") {
-    owner_->GetDefaultGroup(group);
+    owner->GetDefaultGroup(group);
     return S_OK;
   }
   if (setting == u"new") {
-    owner_->GetCurrentGroup(group);  // writes the current group (or the first) despite its answer
+    owner->GetCurrentGroup(group);  // writes the current group (or the first) despite its answer
     return S_OK;
   }
   if (setting == u"before") {
@@ -98,7 +77,7 @@ STDMETHODIMP TabController::GetGroupForNewTab(YzITabGroup** group) {
     const ULONGLONG searchOrder = ZOrderOf(current.Get());
     YzITabGroup* best = nullptr;
     ULONGLONG bestOrder = 0;
-    for (auto& each : owner_->Groups()) {
+    for (auto& each : owner->Groups()) {
       if (GroupText(each.Get(), u"name") == kSearchResultGroup) continue;
       const ULONGLONG order = ZOrderOf(each.Get());
       if (order < searchOrder && (!best || order > bestOrder)) {
@@ -110,6 +89,45 @@ STDMETHODIMP TabController::GetGroupForNewTab(YzITabGroup** group) {
     return S_OK;
   }
   return S_FALSE;
+}
+
+HRESULT TabGroupActions::CreateGroupWithOptions(YzIStringDictionary* options, YzITabGroup** group) {
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  TabManager* owner = controller_.Owner();
+  if (!owner) return E_FAIL;
+  ComPtr<YzITabGroup> made;
+  HRESULT hr = owner->SilentNewGroup(made.Put(), 0);
+  if (FAILED(hr)) return hr;
+  TabGroup* own = owner->FindGroupObject(made.Get());
+  if (!own) return E_FAIL;
+  // A private group's first tab is private too: the setting goes before the tab.
+  StringPtr privateValue;
+  const std::u16string privateText =
+      options && SUCCEEDED(options->GetValue(u"private", privateValue.Put())) && privateValue ? TextOf(privateValue.Get())
+                                                                                              : std::u16string();
+  if (!privateText.empty()) made->SetProperty(u"private", privateText.c_str());
+  ComPtr<YzITab> tab;
+  hr = owner->NewTab(tab.Put());
+  if (FAILED(hr) || !tab) return FAILED(hr) ? hr : E_FAIL;
+  made->AddTab(tab.Get());
+  own->SetActiveTabQuietly(tab.Get());
+  *group = made.Detach();
+  return S_OK;
+}
+
+HRESULT TabGroupActions::FindOrCreateGroupByName(LPCWSTR name, YzITabGroup** group) {
+  if (!name) return E_INVALIDARG;
+  if (!group) return E_POINTER;
+  *group = nullptr;
+  TabManager* owner = controller_.Owner();
+  if (!owner) return E_ABORT;
+  for (auto& each : owner->Groups())
+    if (GroupText(each.Get(), u"name") == name) {
+      *group = ComPtr<YzITabGroup>(each.Get()).Detach();
+      return S_OK;
+    }
+  return E_ABORT;
 }
 
 }  // namespace tab

@@ -1,9 +1,13 @@
-// Opening one saved tab record: a reused blank tab or a new one, the record's per-site
-// settings, and its browser brought in line with the record or left to the delayed loader.
-#include "TabController.h"
+#include "TabControllerSavedTab.h"
 
+#include "TabController.h"
+#include "TabControllerClosing.h"
+#include "TabControllerEco.h"
+#include "TabControllerOpener.h"
+#include "TabControllerRegistry.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 
 namespace tab {
@@ -15,20 +19,85 @@ std::u16string RecordText(YzIDictionary* record, LPCWSTR key) {
   return ValueText(value.Get());
 }
 
-std::u16string PageValue(YzITab* tab, LPCWSTR key) {
-  auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
-  StringPtr value;
-  if (!pages || !tab || FAILED(pages->GetPageValue(IdOf(tab).c_str(), key, value.Put())) || !value) return {};
-  return TextOf(value.Get());
-}
-
 }  // namespace
 
-std::u16string TabController::GetTabSecurity(YzITab* tab) { return PageValue(tab, u"client.Security"); }
-std::u16string TabController::GetTabZoomRatio(YzITab* tab) { return PageValue(tab, u"client.ZoomRatio"); }
+HRESULT SavedTabOpener::OpenTabs(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet) {
+  return GuardHResult([&] { return OpenTabsUnguarded(givenGroup, tabs, index, quiet); });
+}
 
-void TabController::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context) {
-  if (!record || !owner_ || !context.group) return;
+HRESULT SavedTabOpener::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet) {
+  if (!tabs) return E_INVALIDARG;
+  TabManager* owner = controller_.Owner();
+  if (!owner) return E_FAIL;
+  ComPtr<YzITabGroup> group(givenGroup);
+  if (!group && FAILED(owner->GetCurrentGroupOrFirst(group.Put()))) return E_FAIL;
+  UINT given = 0;
+  tabs->GetCount(&given);
+  INT count = 0;
+  group->GetTabCount(&count);
+  if (index != -1 && (index < 0 || LONGLONG(index) >= LONGLONG(given) + count)) return E_INVALIDARG;
+  ComPtr<YzITab> remembered;
+  group->GetActivatedTab(remembered.Put());
+  std::u16string rememberedId = IdOf(remembered.Get());
+  bool hadBrowser = remembered && BrowserOf(remembered.Get());
+  SavedTabContext context;
+  context.group = group;
+  group->AddEmptyTabSection(context.section.Put());
+  context.index = index;
+  context.reuse = true;
+  context.blankTabId = rememberedId;
+  context.limit = controller_.Eco().GetEcoModeMaxTabCount();
+  VisitArray(tabs, [&](IUnknown* item, UINT position) {
+    ComPtr<YzIDictionary> record = item ? UnknownPtr(item).As<YzIDictionary>() : ComPtr<YzIDictionary>();
+    if (record) OpenSavedTab(record.Get(), position, context);
+  });
+  ComPtr<YzITab> next;
+  if (!rememberedId.empty()) owner->FindTab(rememberedId.c_str(), next.Put());
+  if (!next) {
+    if (index == -1) group->GetActiveTab(next.Put());
+    else group->GetTab(index, next.Put());
+  }
+  if (next) {
+    if (hadBrowser) group->SetActiveTab(next.Get());
+    else if (TabGroup* own = owner->FindGroupObject(group.Get())) own->SetActiveTabQuietly(next.Get());
+  }
+  if (index != -1) controller_.Closer().RenumberZOrder(group.Get());
+  if (!quiet) {
+    ComPtr<YzITab> active;
+    group->GetActiveTab(active.Put());
+    auto parameters = MakeParameters(
+        {{u"event", u"OpenTabs"}, {u"timing", u"after"}, {u"group-id", IdOf(group.Get())}, {u"tab-id", IdOf(active.Get())}});
+    FireNow(u"TabController.Notify.StatusChanged", parameters.Get());
+  }
+  return S_OK;
+}
+
+ComPtr<YzITab> SavedTabOpener::ReuseBlankTab(YzIDictionary* record, SavedTabContext& context) {
+  TabManager* owner = controller_.Owner();
+  ComPtr<YzITab> blank;
+  if (context.blankTabId.empty() || FAILED(owner->FindTab(context.blankTabId.c_str(), blank.Put())) || !blank) return {};
+  Tab* own = owner->FindTabObject(blank.Get());
+  bool reusable = own && !own->HasBrowser();
+  if (own && own->HasBrowser()) {
+    std::u16string uri = BrowserText(own->BrowserPointer(), u"uri");
+    reusable = uri.empty() || uri == u"about:blank" || uri == u"http://";
+  }
+  if (!reusable) return {};
+  if (context.index != -1 && context.index != 0) --context.index;
+  // The blank tab only changes places: the group must not make a new tab for it meanwhile.
+  std::u16string noEnsure = GroupText(context.group.Get(), u"_no_ensure_tab_exists");
+  context.group->SetProperty(u"_no_ensure_tab_exists", u"true");
+  context.group->RemoveTab(blank.Get());
+  if (context.section) context.section->AddTab(blank.Get());
+  else context.group->AddTab(blank.Get());
+  context.group->SetProperty(u"_no_ensure_tab_exists", noEnsure.c_str());
+  own->Deserialize(record);
+  return blank;
+}
+
+void SavedTabOpener::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context) {
+  TabManager* owner = controller_.Owner();
+  if (!record || !owner || !context.group) return;
   std::u16string engine = RecordText(record, u"init-browser-guid");
   std::u16string userAgent = RecordText(record, u"user-agent-id");
   if (engine == kTridentGuid && !userAgent.empty() && !ReadBoolSetting(u"client.IEBrowser-UseMultiThread", false))
@@ -37,8 +106,8 @@ void TabController::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabC
   bool target = context.targetTabId.empty() ? context.index == INT(position)
                                             : RecordText(record, u"tab-id") == context.targetTabId;
   auto individual = ParseKeyValueList(RecordText(record, u"individual"));
-  std::u16string wantedEngine = EngineGuidFromIndividual(individual);
-  std::u16string security = BuildSecurityValue(individual);
+  std::u16string wantedEngine = TabOpener::EngineGuidFromIndividual(individual);
+  std::u16string security = TabOpener::BuildSecurityValue(individual);
   auto word = [&](LPCWSTR key) {
     auto it = individual.find(key);
     return it == individual.end() ? std::u16string() : it->second;
@@ -48,29 +117,9 @@ void TabController::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabC
   ComPtr<YzITab> tab;
   if (context.reuse && target) {
     context.reuse = false;
-    ComPtr<YzITab> blank;
-    if (!context.blankTabId.empty() && SUCCEEDED(owner_->FindTab(context.blankTabId.c_str(), blank.Put())) && blank) {
-      Tab* own = owner_->FindTabObject(blank.Get());
-      bool reusable = own && !own->HasBrowser();
-      if (own && own->HasBrowser()) {
-        std::u16string uri = BrowserText(own->BrowserPointer(), u"uri");
-        reusable = uri.empty() || uri == u"about:blank" || uri == u"http://";
-      }
-      if (reusable) {
-        if (context.index != -1 && context.index != 0) --context.index;
-        // The blank tab only changes places: the group must not make a new tab for it meanwhile.
-        std::u16string noEnsure = GroupText(context.group.Get(), u"_no_ensure_tab_exists");
-        context.group->SetProperty(u"_no_ensure_tab_exists", u"true");
-        context.group->RemoveTab(blank.Get());
-        if (context.section) context.section->AddTab(blank.Get());
-        else context.group->AddTab(blank.Get());
-        context.group->SetProperty(u"_no_ensure_tab_exists", noEnsure.c_str());
-        own->Deserialize(record);
-        tab = blank;
-      }
-    }
+    tab = ReuseBlankTab(record, context);
   }
-  if (!tab && FAILED(owner_->CreateTabFromRecord(context.group.Get(), context.section.Get(), record, false, tab.Put())))
+  if (!tab && FAILED(owner->CreateTabFromRecord(context.group.Get(), context.section.Get(), record, false, tab.Put())))
     return;
   if (!tab) return;
   if (!security.empty())
@@ -80,33 +129,39 @@ void TabController::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabC
     SetTabText(tab.Get(), u"init-browser-guid", wantedEngine);
     SetTabText(tab.Get(), u"auto-switch-engine", u"false");
   }
-  if (protect == u"on") SetNavigationLock(tab.Get(), 4);
+  if (protect == u"on") controller_.SetNavigationLock(tab.Get(), 4);
   if (!refresh.empty()) {
     auto value = VariantPtr(YziVariant::Create(YziVariant::Value(INT(UINT(ParseUnsigned(refresh, 0xFFFFFFFFULL))))));
     if (value) tab->SetProperty(u"auto-refresh", value.Get());
   }
-  Tab* own = owner_->FindTabObject(tab.Get());
+  BringBrowserInLine(tab.Get(), wantedEngine, delayLoader, context);
+}
+
+void SavedTabOpener::BringBrowserInLine(YzITab* tab, const std::u16string& wantedEngine, bool delayLoader,
+                                        SavedTabContext& context) {
+  TabManager* owner = controller_.Owner();
+  Tab* own = owner->FindTabObject(tab);
   if (own && own->HasBrowser()) {
     ComPtr<YzIBrowser> browser(own->BrowserPointer());
     std::u16string current = BrowserText(browser.Get(), u"engine-id");
     std::u16string wanted = wantedEngine.empty() ? ReadSetting(u"client.ClientSetting-DefaultBrowserGuid") : wantedEngine;
     if (current != wanted) {
-      SuspendTab(tab.Get());
-      EnsureBrowserExists(tab.Get());
+      controller_.Registry().SuspendTab(tab);
+      controller_.Registry().EnsureBrowserExists(tab);
       if (auto events = EventServiceOf()) {
         auto empty = YziStringDictionary::Create();
         events->FireEvent(u"YzTabController.OnEngineChanged", u"", empty.Get(), false, false, nullptr);
       }
     } else {
-      std::u16string tabSecurity = GetTabSecurity(tab.Get()), zoom = GetTabZoomRatio(tab.Get());
+      std::u16string tabSecurity = TabOpener::GetTabSecurity(tab), zoom = TabOpener::GetTabZoomRatio(tab);
       if (!tabSecurity.empty()) SetBrowserText(browser.Get(), u"__security", tabSecurity);
       if (!zoom.empty()) SetBrowserText(browser.Get(), u"zoom-ratio", zoom);
-      SetBrowserText(browser.Get(), u"uri", TabText(tab.Get(), u"uri"));
-      SetBrowserText(browser.Get(), u"title", TabText(tab.Get(), u"title"));
+      SetBrowserText(browser.Get(), u"uri", TabText(tab, u"uri"));
+      SetBrowserText(browser.Get(), u"title", TabText(tab, u"title"));
     }
     ++context.browsers;
   } else if (delayLoader && context.browsers < context.limit) {
-    owner_->QueueBrowserLoad(tab.Get(), 1500);
+    owner->QueueBrowserLoad(tab, 1500);
     ++context.browsers;
   }
 }

@@ -1,9 +1,13 @@
-// What the window shows first: the restored session, a tab backup, the command-line addresses,
-// the home page in every empty group, the first-start pages, or a DDE start's time-out tab.
+#include "TabControllerStartup.h"
+
 #include "TabController.h"
+#include "TabControllerEco.h"
+#include "TabControllerOpener.h"
+#include "TabControllerRegistry.h"
 
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/CorePages.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ShellHelpers.h"
@@ -42,23 +46,23 @@ std::u16string RelocateUrl(LPCWSTR id) {
 
 }  // namespace
 
-std::u16string TabController::ResolveNewTabUri(const std::u16string& kind) {
+std::u16string TabStartup::ResolveNewTabUri(const std::u16string& kind) {
   if (!PropertyServiceOf() || !ServiceByName<YzIDirectoryService>("DirectoryService")) return {};
   bool siteUpdates = ReadBoolSetting(u"client.SiteUpdates-EnableSiteUpdates", false);
   if (kind == u"newtab_blank") return u"about:blank";
   if (kind == u"newtab_homepage" || !siteUpdates) return ReadSetting(u"client.ClientSetting-HomePage");
-  if (kind == u"newtab_siteupdates") return DirectoryPath(u"file.siteupdats.html");
+  if (kind == u"newtab_siteupdates") return DirectoryPath(kSiteUpdatesPageKey);
   return {};
 }
 
-void TabController::UpdateHomeUrl() {
+void TabStartup::UpdateHomeUrl() {
   auto properties = PropertyServiceOf();
   if (!properties) return;
   properties->SetValue(u"app.tab.home-url", ResolveNewTabUri(ReadSetting(u"client.ClientSetting-NewTab")).c_str());
 }
 
-bool TabController::OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
-                                         bool& first) {
+bool TabStartup::OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
+                                      bool& first) {
   if (first) first = false;
   else options->SetValue(u"reuseblank", u"false");
   std::u16string address;
@@ -69,14 +73,137 @@ bool TabController::OpenStartupParameter(const std::u16string& item, YzIStringDi
   if (address.empty()) address = item;
   // A script address handed over at start-up would run in whatever page is active.
   if (IsJavascriptUri(address)) return false;
-  return SUCCEEDED(OpenUri(address.c_str(), group, options, nullptr));
+  return SUCCEEDED(controller_.Opener().OpenUri(address.c_str(), group, options, nullptr));
 }
 
-HRESULT TabController::OnClientInitialize(LPCWSTR, YzIEvent* event) {
+TabStartup::Handover TabStartup::TakeHandover() {
+  Handover handover;
+  if (auto storageService = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
+    ComPtr<YzIDictionary> storage;
+    if (SUCCEEDED(storageService->GetStorage(storage.Put())) && storage) {
+      UnknownPtr value;
+      if (SUCCEEDED(storage->GetValue(u"client.startup.params", value.Put())) && value) {
+        handover.parameters = value.As<YzIStringArray>();
+        storage->Remove(u"client.startup.params");
+      }
+      UnknownPtr dde;
+      if (SUCCEEDED(storage->GetValue(u"client.dde.start", dde.Put())) && dde) {
+        storage->Remove(u"client.dde.start");
+        handover.ddeStart = true;
+      }
+    }
+  }
+  if (handover.parameters) handover.parameters->GetCount(&handover.count);
+  return handover;
+}
+
+bool TabStartup::RestoreTabBackup(YzIPropertyService* properties) {
+  std::u16string backup = ReadSetting(u"client.Recovery-TabBackup");
+  if (backup.empty()) return false;
+  properties->RemoveValue(u"client.Recovery-TabBackup");
+  std::u16string session = controller_.Owner()->SessionFilePath();
+  if (!IsBareFileName(backup) || session.empty()) return false;
+  std::u16string source = JoinPath(FolderOfPath(session), {u"backup", backup});
+  return !source.empty() && CopyFileDurably(source, session);
+}
+
+void TabStartup::LoadSession(bool loadSession, bool clearMemoryRestart, YzIPropertyService* properties) {
+  ComPtr<YzIXmlWidgetWindow> window;
+  if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
+    UnknownPtr found;
+    if (SUCCEEDED(widgets->Find(u"MainWindow", found.Put())) && found) window = found.As<YzIXmlWidgetWindow>();
+  }
+  if (window) window->SuspendPaint(true);
+  if (loadSession) {
+    controller_.Owner()->LoadSession();
+    if (clearMemoryRestart) properties->SetValue(u"client.Information-MemoryWarningRestart", u"false");
+  }
+  if (window) window->SuspendPaint(false);
+}
+
+void TabStartup::OpenHandedOver(const Handover& handover, YzITabGroup* defaultGroup) {
+  auto options = MakeParameters({{u"new", u"true"},
+                                 {u"activate", ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", false) ? u"true" : u"false"},
+                                 {u"reuseblank", u"true"}});
+  bool first = true, opened = false;
+  std::vector<std::u16string> items;
+  for (UINT i = 0; i < handover.count; ++i) {
+    StringPtr item;
+    if (SUCCEEDED(handover.parameters->GetAt(i, item.Put()))) items.push_back(TextOf(item.Get()));
+  }
+  for (const auto& item : items)
+    if (OpenStartupParameter(item, options.Get(), defaultGroup, first)) opened = true;
+  if (opened && defaultGroup) controller_.Owner()->SetCurrentGroup(defaultGroup);
+}
+
+void TabStartup::ScheduleDdeTimeoutTab(const std::u16string& address) {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([this, address] {
+    auto options = MakeParameters({{u"new", u"true"}, {u"activate", u"true"}, {u"reuseblank", u"false"}});
+    controller_.Opener().OpenUri(address.c_str(), nullptr, options.Get(), nullptr);
+  }));
+  if (task) tasks->PostDelayedTask(task.Get(), u"YzTabController.TimeoutDDE", 1000, false);
+}
+
+void TabStartup::FillEmptyGroups(const std::u16string& emptyGroupUri) {
+  TabManager* owner = controller_.Owner();
+  bool firstBoot = ReadBoolSetting(u"app.status.firstboot", false);
+  INT groups = 0;
+  owner->GetGroupCount(&groups);
+  for (INT i = 0; i < groups; ++i) {
+    ComPtr<YzITabGroup> group;
+    if (FAILED(owner->GetGroup(i, group.Put())) || !group) continue;
+    bool firstStartPages = i == 1 && firstBoot;
+    INT count = 0;
+    group->GetTabCount(&count);
+    if (count == 0) {
+      ComPtr<YzITab> tab;
+      if (SUCCEEDED(owner->NewTab(tab.Put())) && tab) {
+        std::u16string uri = emptyGroupUri;
+        if (firstStartPages) {
+          uri = RelocateUrl(u"6111");
+          SetTabText(tab.Get(), u"first-tab", u"true");
+        }
+        SetTabText(tab.Get(), u"uri", uri);
+        group->AddTab(tab.Get());
+      }
+    }
+    ComPtr<YzITab> activated;
+    if (FAILED(group->GetActivatedTab(activated.Put())) || !activated) {
+      ComPtr<YzITab> firstTab;
+      if (SUCCEEDED(group->GetTab(0, firstTab.Put())) && firstTab)
+        if (TabGroup* own = owner->FindGroupObject(group.Get())) own->SetActiveTabQuietly(firstTab.Get());
+    }
+    if (firstStartPages) {
+      ComPtr<YzITab> tab;
+      if (SUCCEEDED(owner->NewTab(tab.Put())) && tab) {
+        SetTabText(tab.Get(), u"uri", RelocateUrl(u"7109"));
+        group->AddTabAfterActive(tab.Get(), 0);
+      }
+    }
+  }
+}
+
+void TabStartup::ShowFrontTab() {
+  ComPtr<YzITabGroup> current;
+  ComPtr<YzITab> active;
+  if (SUCCEEDED(controller_.Owner()->GetCurrentGroupOrFirst(current.Put())) && current &&
+      SUCCEEDED(current->GetActivatedTab(active.Put())) && active) {
+    controller_.Registry().EnsureBrowserExists(active.Get());
+    // The tab in front was activated quietly: a browser made for it now hears that it is the
+    // active one from the SetBrowser reaction, but one made before (a start-up address opened
+    // in the background) would never be told, and its page would never be shown.
+    if (auto browser = BrowserOf(active.Get())) SetBrowserBool(browser.Get(), u"active", true);
+  }
+}
+
+HRESULT TabStartup::OnClientInitialize(LPCWSTR, YzIEvent* event) {
   auto complete = [&] { return event ? event->Reserved() : S_OK; };
   auto properties = PropertyServiceOf();
-  if (!properties || !owner_) return complete();
-  ComPtr<TabController> self(this);
+  TabManager* owner = controller_.Owner();
+  if (!properties || !owner) return complete();
+  ComPtr<TabController> self(&controller_);
   UpdateHomeUrl();
   std::u16string restoreSetting = ReadSetting(u"client.TabManager-RestoreLastSession", u"all");
   bool memoryRestart = ReadBoolSetting(u"client.Information-MemoryWarningRestart", false);
@@ -84,147 +211,39 @@ HRESULT TabController::OnClientInitialize(LPCWSTR, YzIEvent* event) {
   // stored tabs are kept for a later start, untouched, and this one shows the home page.
   bool keepStoredTabs = restoreSetting == u"tablet" && !memoryRestart;
   bool restore = restoreSetting == u"all" || memoryRestart;
-  if (keepStoredTabs) owner_->KeepStoredSession();
+  if (keepStoredTabs) owner->KeepStoredSession();
   bool stopWhenControl = ReadBoolSetting(u"client.StdActions-StopBootWhenControl", true);
   bool stopWhenParam = ReadBoolSetting(u"client.StdActions-StopBootWhenParam", false);
   bool control = IsControlKeyDown();
   bool homeWhenBlankOnly = ReadBoolSetting(u"client.StdActions-OpenHomePageWhenBlankOnly", true);
   std::u16string home = ReadSetting(u"app.tab.home-url");
-
-  std::u16string backup = ReadSetting(u"client.Recovery-TabBackup");
-  if (!backup.empty()) {
-    properties->RemoveValue(u"client.Recovery-TabBackup");
-    std::u16string session = owner_->SessionFilePath();
-    if (IsBareFileName(backup) && !session.empty()) {
-      std::u16string source = JoinPath(FolderOfPath(session), {u"backup", backup});
-      if (!source.empty() && CopyFileDurably(source, session)) restore = true;
-    }
-  }
+  if (RestoreTabBackup(properties.Get())) restore = true;
 
   ComPtr<YzITabGroup> defaultGroup;
-  owner_->GetDefaultGroup(defaultGroup.Put());
-
-  ComPtr<YzIStringArray> parameters;
-  bool ddeStart = false;
-  if (auto storageService = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
-    ComPtr<YzIDictionary> storage;
-    if (SUCCEEDED(storageService->GetStorage(storage.Put())) && storage) {
-      UnknownPtr value;
-      if (SUCCEEDED(storage->GetValue(u"client.startup.params", value.Put())) && value) {
-        parameters = value.As<YzIStringArray>();
-        storage->Remove(u"client.startup.params");
-      }
-      UnknownPtr dde;
-      if (SUCCEEDED(storage->GetValue(u"client.dde.start", dde.Put())) && dde) {
-        storage->Remove(u"client.dde.start");
-        ddeStart = true;
-      }
-    }
-  }
-  UINT parameterCount = 0;
-  if (parameters) parameters->GetCount(&parameterCount);
-  bool hasParameters = parameterCount > 0;
-  bool ddeStop = ddeStart && stopWhenParam;
-
+  owner->GetDefaultGroup(defaultGroup.Put());
+  const Handover handover = TakeHandover();
+  bool hasParameters = handover.count > 0;
+  bool ddeStop = handover.ddeStart && stopWhenParam;
   if (restore) {
-    ComPtr<YzIXmlWidgetWindow> window;
-    if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
-      UnknownPtr found;
-      if (SUCCEEDED(widgets->Find(u"MainWindow", found.Put())) && found) window = found.As<YzIXmlWidgetWindow>();
-    }
-    if (window) window->SuspendPaint(true);
-    if (!ddeStop) {
-      owner_->LoadSession();
-      bool stopRequested = (control && stopWhenControl) || (hasParameters && stopWhenParam);
-      if (memoryRestart && !stopRequested) properties->SetValue(u"client.Information-MemoryWarningRestart", u"false");
-    }
-    if (window) window->SuspendPaint(false);
+    bool stopRequested = (control && stopWhenControl) || (hasParameters && stopWhenParam);
+    LoadSession(!ddeStop, memoryRestart && !stopRequested, properties.Get());
   }
-
-  if (hasParameters) {
-    auto options = MakeParameters({{u"new", u"true"},
-                                   {u"activate", ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", false) ? u"true" : u"false"},
-                                   {u"reuseblank", u"true"}});
-    bool first = true, opened = false;
-    std::vector<std::u16string> items;
-    for (UINT i = 0; i < parameterCount; ++i) {
-      StringPtr item;
-      if (SUCCEEDED(parameters->GetAt(i, item.Put()))) items.push_back(TextOf(item.Get()));
-    }
-    for (const auto& item : items)
-      if (OpenStartupParameter(item, options.Get(), defaultGroup.Get(), first)) opened = true;
-    if (opened && defaultGroup) owner_->SetCurrentGroup(defaultGroup.Get());
-  }
-
-  if (ddeStop) {
-    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-      std::u16string address = homeWhenBlankOnly ? home : u"about:blank";
-      auto task = ComPtr<YzITask>::Adopt(MakeTask([this, address] {
-        auto options = MakeParameters({{u"new", u"true"}, {u"activate", u"true"}, {u"reuseblank", u"false"}});
-        OpenUri(address.c_str(), nullptr, options.Get(), nullptr);
-      }));
-      if (task) tasks->PostDelayedTask(task.Get(), u"YzTabController.TimeoutDDE", 1000, false);
-    }
-  } else {
-    bool firstBoot = ReadBoolSetting(u"app.status.firstboot", false);
-    INT groups = 0;
-    owner_->GetGroupCount(&groups);
-    for (INT i = 0; i < groups; ++i) {
-      ComPtr<YzITabGroup> group;
-      if (FAILED(owner_->GetGroup(i, group.Put())) || !group) continue;
-      bool firstStartPages = i == 1 && firstBoot;
-      INT count = 0;
-      group->GetTabCount(&count);
-      if (count == 0) {
-        ComPtr<YzITab> tab;
-        if (SUCCEEDED(owner_->NewTab(tab.Put())) && tab) {
-          std::u16string uri = (!homeWhenBlankOnly && restore) ? std::u16string(u"about:blank") : home;
-          if (firstStartPages) {
-            uri = RelocateUrl(u"6111");
-            SetTabText(tab.Get(), u"first-tab", u"true");
-          }
-          SetTabText(tab.Get(), u"uri", uri);
-          group->AddTab(tab.Get());
-        }
-      }
-      ComPtr<YzITab> activated;
-      if (FAILED(group->GetActivatedTab(activated.Put())) || !activated) {
-        ComPtr<YzITab> firstTab;
-        if (SUCCEEDED(group->GetTab(0, firstTab.Put())) && firstTab)
-          if (TabGroup* own = owner_->FindGroupObject(group.Get())) own->SetActiveTabQuietly(firstTab.Get());
-      }
-      if (firstStartPages) {
-        ComPtr<YzITab> tab;
-        if (SUCCEEDED(owner_->NewTab(tab.Put())) && tab) {
-          SetTabText(tab.Get(), u"uri", RelocateUrl(u"7109"));
-          group->AddTabAfterActive(tab.Get(), 0);
-        }
-      }
-    }
-  }
-
-  ComPtr<YzITabGroup> current;
-  ComPtr<YzITab> active;
-  if (SUCCEEDED(owner_->GetCurrentGroupOrFirst(current.Put())) && current &&
-      SUCCEEDED(current->GetActivatedTab(active.Put())) && active) {
-    EnsureBrowserExists(active.Get());
-    // The tab in front was activated quietly: a browser made for it now hears that it is the
-    // active one from the SetBrowser reaction, but one made before (a start-up address opened
-    // in the background) would never be told, and its page would never be shown.
-    if (auto browser = BrowserOf(active.Get())) SetBrowserBool(browser.Get(), u"active", true);
-  }
-  owner_->LoadRecentlyClosed();
+  if (hasParameters) OpenHandedOver(handover, defaultGroup.Get());
+  if (ddeStop) ScheduleDdeTimeoutTab(homeWhenBlankOnly ? home : u"about:blank");
+  else FillEmptyGroups((!homeWhenBlankOnly && restore) ? std::u16string(u"about:blank") : home);
+  ShowFrontTab();
+  owner->LoadRecentlyClosed();
   startupDone_ = true;
   return complete();
 }
 
-HRESULT TabController::OnClientInitialized(LPCWSTR, YzIEvent* event) {
+HRESULT TabStartup::OnClientInitialized(LPCWSTR, YzIEvent* event) {
   initialized_ = true;
-  if (owner_) {
-    owner_->OpenStartupCabinet();
-    owner_->ScheduleReservedTab(5000);
+  if (TabManager* owner = controller_.Owner()) {
+    owner->OpenStartupCabinet();
+    owner->ScheduleReservedTab(5000);
   }
-  ScheduleSnapshotSave();
+  controller_.Eco().ScheduleSnapshotSave();
   return event ? event->Reserved() : S_OK;
 }
 

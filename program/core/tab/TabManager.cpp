@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "TabController.h"
+#include "TabControllerClosing.h"
+#include "TabControllerEco.h"
+#include "TabControllerRegistry.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
 #include "core_library/DibImage.h"
@@ -168,7 +171,7 @@ HRESULT TabManager::NewTabUnguarded(YzITab** tab) {
   auto made = Tab::Create(this, false);
   if (!made) return E_FAIL;
   if (auto object = MakeBrowserObject()) {
-    controller_->RegisterTabBrowser(made.Get(), object.Get());
+    controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
     tabs_.push_back(made);
   } else {
     waiting_.push_back(made);
@@ -186,7 +189,7 @@ HRESULT TabManager::NewWaitingTab(YzITabGroup* group, YzITab** tab) {
   *tab = nullptr;
   auto made = Tab::Create(this, false);
   if (!made) return E_FAIL;
-  if (auto object = MakeBrowserObject()) controller_->RegisterTabBrowser(made.Get(), object.Get());
+  if (auto object = MakeBrowserObject()) controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
   made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
   waiting_.push_back(made);
   Listed(made.Get());
@@ -205,7 +208,7 @@ HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* secti
   *tab = nullptr;
   auto made = Tab::CreateFromDictionary(this, entry);
   if (!made) return E_FAIL;
-  if (auto object = MakeBrowserObject()) controller_->RegisterTabBrowser(made.Get(), object.Get());
+  if (auto object = MakeBrowserObject()) controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
   made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
   waiting_.push_back(made);
   Listed(made.Get());
@@ -257,7 +260,7 @@ HRESULT TabManager::DeleteTabUnguarded(YzITab* tab) {
     HRESULT hr = ComPtr<YzITabGroup>(group)->RemoveTab(own);
     if (FAILED(hr)) return hr;
   }
-  controller_->ReleaseTab(own);
+  controller_->Closer().ReleaseTab(own);
   Announce(false, u"DeleteTab", nullptr, own);
   return S_OK;
 }
@@ -515,7 +518,7 @@ HRESULT TabManager::AddDelayBrowserLoader(YzITab* tab, UINT delayMs, bool load) 
   Tab* own = FindTabObject(tab);
   if (!own) return E_INVALIDARG;
   if (load == own->HasBrowser()) return S_FALSE;
-  UINT limit = controller_ ? controller_->GetEcoModeMaxTabCount() : 20;
+  UINT limit = controller_ ? controller_->Eco().GetEcoModeMaxTabCount() : 20;
   {
     std::lock_guard<std::mutex> guard(queueLock_);
     if (queue_.empty()) queueStamp_ = GetTickCount();
@@ -579,7 +582,7 @@ void TabManager::RunDelayBrowserLoader() {
     ComPtr<YzITab> tab;
     if (FAILED(FindTab(entry.tabId.c_str(), tab.Put())) || !tab) continue;
     if (controller_->IsTabClosing(tab.Get()) == 1) {
-      if (!entry.load) controller_->ReleaseTab(tab.Get());
+      if (!entry.load) controller_->Closer().ReleaseTab(tab.Get());
     } else if (entry.load) {
       controller_->EnsureBrowserExists(tab.Get());
     } else {
@@ -610,7 +613,7 @@ void TabManager::AddReservedTab() {
   auto made = Tab::Create(this, false);
   if (!made) return;
   reserved_.push_back({made, false});
-  controller_->RegisterTabBrowser(made.Get(), object.Get());
+  controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
   SetTabText(made.Get(), u"init-browser-guid", ReadSetting(u"client.ClientSetting-DefaultBrowserGuid"));
   SetTabText(made.Get(), u"uri", u"about:blank");
   controller_->EnsureBrowserExists(made.Get());
@@ -620,7 +623,7 @@ void TabManager::AddReservedTab() {
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReservedTask);
     it->ready = true;
   } else {
-    controller_->UnregisterTabBrowser(made.Get());
+    controller_->Registry().UnregisterTabBrowser(made.Get());
     reserved_.erase(it);
   }
 }
@@ -631,7 +634,7 @@ void TabManager::ReleaseReservedTabs() {
   for (auto& entry : released) {
     if (!controller_ || !entry.tab) continue;
     controller_->UnloadTab(entry.tab.Get());
-    controller_->UnregisterTabBrowser(entry.tab.Get());
+    controller_->Registry().UnregisterTabBrowser(entry.tab.Get());
   }
 }
 
@@ -660,7 +663,7 @@ HRESULT TabManager::OpenStartupCabinet() {
   if (!object) return E_FAIL;
   cabinetTab_ = Tab::Create(this, false);
   if (!cabinetTab_) return E_FAIL;
-  controller_->RegisterTabBrowser(cabinetTab_.Get(), object.Get());
+  controller_->Registry().RegisterTabBrowser(cabinetTab_.Get(), object.Get());
   SetTabText(cabinetTab_.Get(), u"init-browser-guid", ReadSetting(u"client.ClientSetting-DefaultBrowserGuid"));
   SetTabText(cabinetTab_.Get(), u"uri", DirectoryPath(u"file.cabinet.html"));
   if (ReadSetting(u"client.Cabinet-StartupScreen") == u"true") {
@@ -751,11 +754,11 @@ void TabManager::Terminate() {
   }
   for (auto& tab : tabs_) {
     tab->SetGroup(nullptr);
-    if (controller_) controller_->UnregisterTabBrowser(tab.Get());
+    if (controller_) controller_->Registry().UnregisterTabBrowser(tab.Get());
   }
   for (auto& tab : waiting_) tab->SetGroup(nullptr);
   currentGroup_ = activeGroup_ = targetGroup_ = nullptr;
-  if (controller_) controller_->ReleaseRegistry();
+  if (controller_) controller_->Registry().ReleaseRegistry();
   for (auto& list : {&tabs_, &waiting_})
     for (auto& tab : *list) tab->ForgetOwner();
   for (auto& entry : reserved_) entry.tab->ForgetOwner();

@@ -503,6 +503,32 @@ TEST_F(TabLifecycleTest, TheSessionIsSavedEveryFiveSecondsInIntervalModeAndOptio
   EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
 }
 
+// Every part of the controller leaves delayed work behind (the step after a close, the
+// Internet option watch, multi-open's watch, the periodic save, the memory check): none of it
+// may run into a controller whose manager has gone.
+TEST_F(TabLifecycleTest, DelayedWorkOfTheControllerStopsWhenItsManagerGoes) {
+  auto source = FakeBrowserSource::Make(model.browsers.Get());
+  model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
+  model.properties.values[u"client.TabManager-SaveSnapshot"] = u"Interval";
+  model.properties.values[u"client.TabGroup-MemoryEcoMode"] = u"true";
+  auto empty = YziStringDictionary::Create();
+  model.events->FireEventNow(u"Client.Initialize", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Client.Initialized", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Option.Changed", empty.Get(), nullptr);
+  OpenIn(1, u"http://a.example/");
+  OpenIn(1, u"http://b.example/");
+  ASSERT_EQ(model.controller->CloseAllTabExceptTarget(), S_OK);
+  model.events->FireEventNow(u"InternetOptin.Trident", empty.Get(), nullptr);
+  tw::InjectKey(VK_MENU, true);
+  model.events->FireEventNow(u"TabController.SetMultiOpenMode", empty.Get(), nullptr);
+  tw::InjectKey(VK_MENU, false);
+  model.RemakeManager();
+  // The manager's shut-down saved the session; nothing may write it after that.
+  fs::remove(profile / "tab.json");
+  RunTasks(6000);
+  EXPECT_FALSE(fs::exists(profile / "tab.json")) << "no save from the controller that went";
+}
+
 // --- eco mode ---
 
 TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {
@@ -520,12 +546,12 @@ TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {
     system.Apply();
     model.properties.values[u"client.TabGroup-EcoModeMaxTabCount"] = c.maximum;
     // An estimate marks what would go and unloads nothing.
-    model.controller->EnterEcoMode(false, true);
+    model.controller->Eco().EnterEcoMode(false, true);
     long marked = std::count_if(tabs.begin(), tabs.end(), [&](auto& t) {
       return BrowserOfTab(t.Get()) && tab::TabBool(t.Get(), u"ecomode-close", false);
     });
     EXPECT_EQ(marked, loaded() - c.kept) << c.memoryMb << " " << tw::Utf16ToUtf8(c.maximum);
-    model.controller->EnterEcoMode(false, false);
+    model.controller->Eco().EnterEcoMode(false, false);
     EXPECT_EQ(loaded(), c.kept) << c.memoryMb << " " << tw::Utf16ToUtf8(c.maximum);
   }
   // The ones kept are the active tab and the most recently activated.
@@ -534,28 +560,28 @@ TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {
 
 TEST_F(TabLifecycleTest, MemoryEcoModeReleasesOneBrowserPerRunAboveTheWarningSize) {
   static SIZE_T workingSet = SIZE_T(700) << 20;
-  tab::TabController::SetWorkingSetReaderForTesting([] { return workingSet; });
+  tab::TabEcoMode::SetWorkingSetReaderForTesting([] { return workingSet; });
   std::vector<ComPtr<YzITab>> tabs;
   for (int i = 0; i < 5; ++i) tabs.push_back(OpenIn(1, u"http://mem.example/" + tw::Utf8ToUtf16(std::to_string(i))));
-  EXPECT_EQ(model.controller->EnterMemoryEcoMode(), S_FALSE) << "five loaded tabs are left alone";
+  EXPECT_EQ(model.controller->Eco().EnterMemoryEcoMode(), S_FALSE) << "five loaded tabs are left alone";
   tabs.push_back(OpenIn(3, u"https://secure.example/", false));
   tabs.push_back(OpenIn(1, u"http://mem.example/last"));
   model.properties.values[u"client.TabGroup-MemoryEcoModeWarningSize64"] = u"5000";
   model.properties.values[u"client.TabGroup-MemoryEcoModeWarningSize32"] = u"5000";
-  EXPECT_EQ(model.controller->EnterMemoryEcoMode(), S_FALSE) << "below the warning size";
+  EXPECT_EQ(model.controller->Eco().EnterMemoryEcoMode(), S_FALSE) << "below the warning size";
   model.properties.values[u"client.TabGroup-MemoryEcoModeWarningSize64"] = u"0";
   model.properties.values[u"client.TabGroup-MemoryEcoModeWarningSize32"] = u"0";
-  ASSERT_EQ(model.controller->EnterMemoryEcoMode(), S_OK);
+  ASSERT_EQ(model.controller->Eco().EnterMemoryEcoMode(), S_OK);
   auto entries = model.manager->QueuedEntries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(entries[0].load);
   EXPECT_EQ(entries[0].delayMs, 1000u);
   EXPECT_EQ(entries[0].tabId, tab::IdOf(tabs[0].Get())) << "the oldest plain tab of the current group";
-  tab::TabController::SetWorkingSetReaderForTesting(nullptr);
+  tab::TabEcoMode::SetWorkingSetReaderForTesting(nullptr);
   model.properties.values[u"client.TabGroup-MemoryEcoModeInterval"] = u"10";
-  EXPECT_EQ(tab::TabController::MemoryEcoModeInterval(), 1000u);
+  EXPECT_EQ(tab::TabEcoMode::MemoryEcoModeInterval(), 1000u);
   model.properties.values[u"client.TabGroup-MemoryEcoModeInterval"] = u"999999999";
-  EXPECT_EQ(tab::TabController::MemoryEcoModeInterval(), 86400000u);
+  EXPECT_EQ(tab::TabEcoMode::MemoryEcoModeInterval(), 86400000u);
 }
 
 // --- keyboard focus ---

@@ -224,6 +224,34 @@ TEST_F(TabModelTest, ABlankTabIsReusedOnlyOnceItIsTwoSecondsOld) {
   EXPECT_EQ(late.Get(), blank.Get());
 }
 
+TEST_F(TabModelTest, TheSiteUpdatesPageIsKnownByItsPathOrItsFileUrlAndCountsAsBlank) {
+  EXPECT_FALSE(tab::TabOpener::IsSiteUpdatesPage(u"/profile/site/updates.html")) << "no page without its key";
+  model.directories.paths[u"file.siteupdats.html"] = u"/profile/site/updates.html";
+  const struct {
+    const char16_t* address;
+    bool matches;
+  } cases[] = {
+      {u"/profile/site/updates.html", true},
+      {u"file:///profile/site/updates.html", true},
+      {u"FILE:///Profile/Site/Updates.html", true},
+      // Any eight characters before the path were once taken for the URL's scheme.
+      {u"http:///profile/site/updates.html", false},
+      {u"xxxxxxx/profile/site/updates.html", false},
+      {u"file:///profile/site/updates.htm", false},
+      {u"file:///other/updates.html", false},
+      {u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tab::TabOpener::IsSiteUpdatesPage(c.address), c.matches) << tw::Utf16ToUtf8(c.address);
+
+  // A tab showing the page is reused for the next address as a blank one is.
+  model.Open(u"http://other.example/", {{u"new", u"true"}, {u"activate", u"false"}});
+  auto updates = model.Open(u"file:///profile/site/updates.html", {{u"new", u"true"}, {u"activate", u"true"}});
+  BrowserOfTab(updates.Get())->properties[u"navigating-uri"] = u"";  // the page has loaded
+  clock.Advance(3000);
+  EXPECT_EQ(model.Open(u"http://a.example/", {{u"new", u"true"}}).Get(), updates.Get());
+}
+
 TEST_F(TabModelTest, JavascriptRunsInTheActiveTabAndKeepsItsAddress) {
   auto active = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"activate", u"true"}});
   auto ran = model.Open(u"JavaScript:alert(1)", {{u"new", u"true"}});
@@ -508,8 +536,8 @@ TEST_F(TabModelTest, AutoRefreshReloadsTheTabOnItsTimer) {
   auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
   auto* browser = BrowserOfTab(tab.Get());
   ASSERT_TRUE(browser);
-  EXPECT_EQ(model.controller->ApplyTabOption(u"{nobody}", u"auto-refresh", u"1"), E_INVALIDARG);
-  ASSERT_EQ(model.controller->ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"2"), S_OK);
+  EXPECT_EQ(model.controller->Events().ApplyTabOption(u"{nobody}", u"auto-refresh", u"1"), E_INVALIDARG);
+  ASSERT_EQ(model.controller->Events().ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"2"), S_OK);
   auto refreshes = [&] { return std::count(browser->log.begin(), browser->log.end(), u"refresh"); };
   clock.Advance(2000);
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return refreshes() == 1; }));
@@ -517,7 +545,7 @@ TEST_F(TabModelTest, AutoRefreshReloadsTheTabOnItsTimer) {
   clock.Advance(2000);
   tw::testing::PumpMessages();
   EXPECT_EQ(refreshes(), 1);
-  model.controller->ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"not a number");
+  model.controller->Events().ApplyTabOption(tab::IdOf(tab.Get()).c_str(), u"auto-refresh", u"not a number");
   model.properties.values.erase(u"client.StdActions-DisableAllAutoRefresh");
   clock.Advance(4000);
   tw::testing::PumpMessages();
@@ -608,7 +636,7 @@ TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPages) {
   EXPECT_NE(TabText(first.Get(), u"uri").find(u"6111"), std::u16string::npos);
   EXPECT_EQ(TabText(first.Get(), u"first-tab"), u"true");
   EXPECT_NE(TabText(second.Get(), u"uri").find(u"7109"), std::u16string::npos);
-  EXPECT_TRUE(model.controller->StartupDone());
+  EXPECT_TRUE(model.controller->Startup().StartupDone());
 }
 
 TEST_F(StartupTest, ParametersOpenInTheDefaultGroupAndScriptsAreRefused) {
