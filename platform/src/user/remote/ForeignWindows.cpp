@@ -16,43 +16,12 @@
 
 #include "platform/gdi/functions.h"
 #include "user/display/Display.h"
-#include "user/remote/Remote.h"
+#include "user/remote/ForeignWire.h"
 #include "user/windows/WindowTree.h"
 
-namespace tw::user {
-namespace {
+namespace tw::user::foreign {
 
 using namespace wire;
-
-enum Op : std::uint32_t {
-  // Answered.
-  kOpState = 1,  // a window's state, as the asker's mirror keeps it and as its owner sees it
-  kOpSetParent = 2,
-  kOpShowWindow = 3,
-  kOpSetWindowPos = 4,
-  kOpSetWindowLong = 5,
-  kOpGetWindow = 6,
-  kOpRedraw = 7,
-  kOpUpdate = 8,
-  kOpSetFocus = 9,
-  kOpSetActive = 10,
-  kOpSetForeground = 11,
-  kOpChildState = 12,  // from a child's owner to its parent's: the child as it is now
-  kOpGainFocus = 13,   // the focus moved into the child from its parent's process
-  // Posted: the asker never waits for them.
-  kOpPostMessage = 100,
-  kOpInput = 101,
-  kOpKillFocus = 102,
-  kOpOrphan = 103,          // the child's parent has gone from the asker's process
-  kOpSurfaceChanged = 104,  // the child published a new picture
-};
-
-// Handles are 32-bit values on the wire, as on every protocol of the system.
-std::uint32_t Wire(HWND h) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h)); }
-HWND FromWire(std::uint32_t h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
-// Handles that stand for a place in the z-order (HWND_TOPMOST...) travel as signed values.
-std::int64_t WireInsertAfter(HWND h) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(h)); }
-HWND FromWireInsertAfter(std::int64_t h) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(h)); }
 
 void PutRect(std::string& s, const RECT& r) {
   Put(s, static_cast<std::int32_t>(r.left));
@@ -81,23 +50,6 @@ bool IsSpecialHandle(HWND hwnd) {
 }
 
 bool IsLocalLocked(HWND hwnd) { return FindWindowLocked(hwnd) != nullptr; }
-
-// A window as its owner reports it. The last three are what the owner computes (screen
-// positions and visibility follow the parents) and are sent only to an asker without a mirror.
-struct WindowReport {
-  HWND hwnd = nullptr;
-  HWND parent = nullptr;
-  HWND owner = nullptr;
-  DWORD thread = 0;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  RECT rect{};
-  RECT client{};
-  std::u16string className;
-  BOOL visible = FALSE;
-  RECT screen{};
-  POINT clientOrigin{};
-};
 
 void PutReport(std::string& s, const WindowReport& w, bool computed) {
   Put(s, Wire(w.hwnd));
@@ -167,7 +119,7 @@ bool ReportOf(HWND hwnd, bool computed, WindowReport* out) {
 // Carries a request to the owner of `hwnd` and waits for its answer. True when the owner
 // carried it out: *value is the operation's result, the last error its error, *extra what it
 // returned besides. False with the last error set when it could not be carried out.
-bool Call(HWND hwnd, const std::string& payload, LONG_PTR* value, std::string* extra = nullptr) {
+bool Call(HWND hwnd, const std::string& payload, LONG_PTR* value, std::string* extra) {
   const DWORD pid = ForeignProcessOf(hwnd);
   if (!pid) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -266,6 +218,8 @@ bool WouldBeOwnAncestor(HWND child, HWND parent) {
 
 // --- the mirror of foreign children, kept by the parents' process ---
 
+namespace {
+
 // The peers watched for their end: the owners of our foreign children and of our windows'
 // foreign parents.
 std::mutex g_watchLock;
@@ -276,6 +230,13 @@ std::set<DWORD>& WatchedPeers() {
 
 void PeerGone(DWORD pid);
 
+void InvalidateParents(const std::vector<HWND>& parents) {
+  for (HWND p : parents)
+    if (p) InvalidateRect(p, nullptr, TRUE);
+}
+
+}  // namespace
+
 void EnsureWatching(DWORD pid) {
   if (!pid) return;
   {
@@ -285,16 +246,12 @@ void EnsureWatching(DWORD pid) {
   WatchPeerProcess(pid, [pid] { PeerGone(pid); });
 }
 
-void InvalidateParents(const std::vector<HWND>& parents) {
-  for (HWND p : parents)
-    if (p) InvalidateRect(p, nullptr, TRUE);
-}
-
-// Unlinks a mirrored child from its parent's children and forgets it. With UserLock() held.
 void DropMirrorLocked(std::unordered_map<std::uintptr_t, ForeignChild>::iterator it) {
   if (auto parent = FindWindowLocked(it->second.parent)) Unlink(parent->children, it->second.hwnd);
   S().foreignChildren.erase(it);
 }
+
+namespace {
 
 // A child's owner told us how its window is now: it is in one of our windows (mirrored and
 // listed there), or no longer.
@@ -340,11 +297,6 @@ void Orphan(HWND hwnd, HWND formerParent) {
   S().topLevel.insert(S().topLevel.begin(), hwnd);
 }
 
-// The button went down over this window of another process: the pointer's messages go on to
-// it until every button is up. Its own lock, never held with another.
-std::mutex g_pointerLock;
-HWND g_buttonTarget = nullptr;
-
 void PeerGone(DWORD pid) {
   {
     std::lock_guard<std::mutex> guard(g_watchLock);
@@ -375,10 +327,7 @@ void PeerGone(DWORD pid) {
       if (w->parent && !IsSpecialHandle(w->parent) && !IsLocalLocked(w->parent))
         foreignParented.emplace_back(w->hwnd, w->parent);
   }
-  {
-    std::lock_guard<std::mutex> guard(g_pointerLock);
-    if (std::find(gone.begin(), gone.end(), g_buttonTarget) != gone.end()) g_buttonTarget = nullptr;
-  }
+  ForgetPointerTarget(gone);
   // ...and ours that its windows held become top-level windows again.
   for (auto& [hwnd, parent] : foreignParented)
     if (RemoteProcessOf(parent) == pid) Orphan(hwnd, parent);
@@ -448,6 +397,12 @@ void LoseFocus(HWND hwnd, HWND next) {
 }
 
 }  // namespace
+}  // namespace tw::user::foreign
+
+namespace tw::user {
+
+using namespace wire;
+using namespace foreign;
 
 DWORD ForeignProcessOf(HWND hwnd) {
   if (IsSpecialHandle(hwnd) || reinterpret_cast<std::uintptr_t>(hwnd) > 0xFFFFFFFFu) return 0;
@@ -579,454 +534,6 @@ void ServeForeignPost(DWORD, const std::string& payload) {
     }
     default: return;
   }
-}
-
-// --- the window operations ---
-
-HWND ForeignGetParent(HWND hwnd) {
-  WindowReport view;
-  if (!ViewOf(hwnd, &view)) return nullptr;
-  if (view.style & WS_CHILD) return view.parent;
-  if (view.style & WS_POPUP) return view.owner;
-  return nullptr;
-}
-
-HWND ForeignSetParent(HWND child, HWND newParent) {
-  if (newParent == GetDesktopWindow()) newParent = nullptr;
-  if (newParent && newParent != HWND_MESSAGE && !IsWindow(newParent)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  if (!ForeignProcessOf(child)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  if (WouldBeOwnAncestor(child, newParent)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  std::string payload = Request(kOpSetParent, child);
-  Put(payload, Wire(newParent));
-  LONG_PTR old = 0;
-  if (!Call(child, payload, &old)) return nullptr;
-  return reinterpret_cast<HWND>(old);
-}
-
-BOOL ForeignIsWindow(HWND hwnd) {
-  if (!ForeignProcessOf(hwnd)) return FALSE;
-  const DWORD error = GetLastError();  // IsWindow leaves the last error alone
-  WindowReport view;
-  const bool there = ViewOf(hwnd, &view);
-  SetLastError(error);
-  return there ? TRUE : FALSE;
-}
-
-BOOL ForeignIsWindowVisible(HWND hwnd) {
-  if (!ForeignProcessOf(hwnd)) return FALSE;  // IsWindowVisible of no window sets no error
-  WindowReport view;
-  return ViewOf(hwnd, &view) && view.visible ? TRUE : FALSE;
-}
-
-BOOL ForeignShowWindow(HWND hwnd, int command) {
-  std::string payload = Request(kOpShowWindow, hwnd);
-  Put(payload, static_cast<std::int32_t>(command));
-  LONG_PTR result = 0;
-  return Call(hwnd, payload, &result) && result ? TRUE : FALSE;
-}
-
-BOOL ForeignSetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  // The z-order of a child held here is among its siblings here; its owner only places it.
-  bool reordered = false;
-  if (!(flags & SWP_NOZORDER)) {
-    std::lock_guard<std::mutex> guard(UserLock());
-    auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    auto parent = it != S().foreignChildren.end() ? FindWindowLocked(it->second.parent) : nullptr;
-    if (parent) {
-      auto& siblings = parent->children;
-      HWND after = insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST ? HWND_TOP : insertAfter;
-      Unlink(siblings, hwnd);
-      if (after == HWND_TOP) {
-        siblings.insert(siblings.begin(), hwnd);
-      } else if (after == HWND_BOTTOM) {
-        siblings.push_back(hwnd);
-      } else {
-        auto at = std::find(siblings.begin(), siblings.end(), after);
-        siblings.insert(at == siblings.end() ? siblings.begin() : at + 1, hwnd);
-      }
-      reordered = true;
-    }
-  }
-  std::string payload = Request(kOpSetWindowPos, hwnd);
-  Put(payload, WireInsertAfter(insertAfter));
-  Put(payload, static_cast<std::int32_t>(x));
-  Put(payload, static_cast<std::int32_t>(y));
-  Put(payload, static_cast<std::int32_t>(cx));
-  Put(payload, static_cast<std::int32_t>(cy));
-  Put(payload, static_cast<std::uint32_t>(reordered ? flags | SWP_NOZORDER : flags));
-  LONG_PTR result = 0;
-  return Call(hwnd, payload, &result) && result ? TRUE : FALSE;
-}
-
-BOOL ForeignGetWindowRect(HWND hwnd, LPRECT rect) {
-  WindowReport view;
-  if (!ViewOf(hwnd, &view)) return FALSE;
-  *rect = view.screen;
-  return TRUE;
-}
-
-BOOL ForeignGetClientRect(HWND hwnd, LPRECT rect) {
-  WindowReport view;
-  if (!ViewOf(hwnd, &view)) return FALSE;
-  *rect = RECT{0, 0, view.client.right - view.client.left, view.client.bottom - view.client.top};
-  return TRUE;
-}
-
-LONG_PTR ForeignGetWindowLong(HWND hwnd, int index) {
-  if (index != GWL_STYLE && index != GWL_EXSTYLE && index != GWLP_HWNDPARENT) {
-    // Procedures, instance and extra bytes mean nothing in another process.
-    SetLastError(ForeignProcessOf(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  WindowReport view;
-  if (!ViewOf(hwnd, &view)) return 0;
-  if (index == GWL_STYLE) return static_cast<LONG>(view.style);
-  if (index == GWL_EXSTYLE) return static_cast<LONG>(view.exStyle);
-  return reinterpret_cast<LONG_PTR>((view.style & WS_CHILD) ? view.parent : view.owner);
-}
-
-LONG_PTR ForeignSetWindowLong(HWND hwnd, int index, LONG_PTR value) {
-  if (index != GWL_STYLE && index != GWL_EXSTYLE && index != GWLP_ID) {
-    SetLastError(ForeignProcessOf(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  std::string payload = Request(kOpSetWindowLong, hwnd);
-  Put(payload, static_cast<std::int32_t>(index));
-  Put(payload, static_cast<std::int64_t>(value));
-  LONG_PTR old = 0;
-  return Call(hwnd, payload, &old) ? old : 0;
-}
-
-int ForeignGetClassName(HWND hwnd, LPWSTR buffer, int capacity) {
-  WindowReport view;
-  if (!ViewOf(hwnd, &view)) return 0;
-  if (!buffer || capacity <= 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  const int n = std::min<int>(static_cast<int>(view.className.size()), capacity - 1);
-  std::copy_n(view.className.data(), n, buffer);
-  buffer[n] = 0;
-  return n;
-}
-
-HWND ForeignGetWindow(HWND hwnd, UINT command) {
-  if (command == GW_HWNDFIRST || command == GW_HWNDLAST || command == GW_HWNDNEXT || command == GW_HWNDPREV) {
-    // A child held here has its siblings here.
-    std::lock_guard<std::mutex> guard(UserLock());
-    auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    auto parent = it != S().foreignChildren.end() ? FindWindowLocked(it->second.parent) : nullptr;
-    if (parent) {
-      const auto& siblings = parent->children;
-      auto at = std::find(siblings.begin(), siblings.end(), hwnd);
-      if (at == siblings.end()) return nullptr;
-      if (command == GW_HWNDFIRST) return siblings.front();
-      if (command == GW_HWNDLAST) return siblings.back();
-      if (command == GW_HWNDNEXT) return ++at == siblings.end() ? nullptr : *at;
-      return at == siblings.begin() ? nullptr : *--at;
-    }
-  }
-  std::string payload = Request(kOpGetWindow, hwnd);
-  Put(payload, static_cast<std::uint32_t>(command));
-  LONG_PTR found = 0;
-  return Call(hwnd, payload, &found) ? reinterpret_cast<HWND>(found) : nullptr;
-}
-
-BOOL ForeignPostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::string payload = Request(kOpPostMessage, hwnd);
-  Put(payload, static_cast<std::uint32_t>(message));
-  Put(payload, static_cast<std::uint64_t>(wParam));
-  Put(payload, static_cast<std::int64_t>(lParam));
-  return Post(hwnd, payload) ? TRUE : FALSE;
-}
-
-BOOL ForeignRedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
-  // A region is this process's object: its bounds travel instead.
-  RECT area{};
-  bool hasArea = false;
-  if (region) {
-    if (GetRgnBox(region, &area) == ERROR) return FALSE;
-    hasArea = true;
-  } else if (update) {
-    area = *update;
-    hasArea = true;
-  }
-  std::string payload = Request(kOpRedraw, hwnd);
-  Put(payload, static_cast<std::uint32_t>(hasArea ? 1 : 0));
-  PutRect(payload, area);
-  Put(payload, static_cast<std::uint32_t>(flags));
-  LONG_PTR result = 0;
-  return Call(hwnd, payload, &result) && result ? TRUE : FALSE;
-}
-
-BOOL ForeignUpdateWindow(HWND hwnd) {
-  LONG_PTR result = 0;
-  return Call(hwnd, Request(kOpUpdate, hwnd), &result) && result ? TRUE : FALSE;
-}
-
-HWND ForeignSetFocus(HWND hwnd) {
-  HWND holder = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    if (it != S().foreignChildren.end()) holder = it->second.parent;
-  }
-  LONG_PTR old = 0;
-  if (!holder) {
-    // A window of another process that none of ours holds: its owner sets its focus.
-    return Call(hwnd, Request(kOpSetFocus, hwnd), &old) ? reinterpret_cast<HWND>(old) : nullptr;
-  }
-  // A child held here takes this thread's keyboard focus: our window that had it loses it here,
-  // the child gains it in its process, and this thread's keys go to it from now on.
-  auto q = CurrentQueue();
-  HWND root = GetAncestor(holder, GA_ROOT);
-  if (root && root != GetActiveWindow()) SetActiveWindow(root);
-  HWND lost;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    lost = q->focus;
-    if (lost == hwnd) return lost;
-    q->focus = hwnd;
-  }
-  SendKillFocus(lost, hwnd);
-  std::string payload = Request(kOpGainFocus, hwnd);
-  Put(payload, Wire(lost));
-  Call(hwnd, payload, &old);
-  return lost;
-}
-
-HWND ForeignSetActiveWindow(HWND hwnd) {
-  LONG_PTR old = 0;
-  return Call(hwnd, Request(kOpSetActive, hwnd), &old) ? reinterpret_cast<HWND>(old) : nullptr;
-}
-
-BOOL ForeignSetForegroundWindow(HWND hwnd) {
-  LONG_PTR result = 0;
-  return Call(hwnd, Request(kOpSetForeground, hwnd), &result) && result ? TRUE : FALSE;
-}
-
-BOOL ForeignMapPoint(HWND hwnd, LPPOINT point, bool toClient) {
-  WindowReport view;
-  if (!point || !ViewOf(hwnd, &view)) return FALSE;
-  const LONG sign = toClient ? -1 : 1;
-  point->x += sign * view.clientOrigin.x;
-  point->y += sign * view.clientOrigin.y;
-  return TRUE;
-}
-
-// --- our windows whose parent is a window of another process ---
-
-HWND SetForeignParent(HWND child, HWND foreignParent) {
-  if (WouldBeOwnAncestor(child, foreignParent)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  HWND old;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    auto w = FindWindowLocked(child);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    old = w->parent;
-    if (auto* siblings = SiblingsLocked(*w)) Unlink(*siblings, child);
-    w->parent = foreignParent;
-  }
-  // Shown inside the other process's window now: not on the screen as a window of its own, and
-  // painted again into the picture that process shows.
-  display::WindowDestroyed(child);
-  NoteForeignParentedChange(child, old);
-  EnsureWatching(ForeignProcessOf(foreignParent));
-  InvalidateRect(child, nullptr, TRUE);
-  return old ? old : GetDesktopWindow();
-}
-
-HWND ForeignAncestorLocked(HWND hwnd) {
-  for (auto w = FindWindowLocked(hwnd); w && w->parent && w->parent != HWND_MESSAGE;) {
-    auto parent = FindWindowLocked(w->parent);
-    if (!parent) return w->parent;
-    w = parent;
-  }
-  return nullptr;
-}
-
-POINT ForeignClientOrigin(HWND hwnd) {
-  POINT origin{0, 0};
-  ForeignMapPoint(hwnd, &origin, false);
-  return origin;
-}
-
-void NoteForeignParentedChange(HWND hwnd, HWND formerParent) {
-  WindowReport report;
-  report.hwnd = hwnd;
-  HWND parentNow = nullptr;
-  bool gone = false;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    if (formerParent && (IsSpecialHandle(formerParent) || IsLocalLocked(formerParent))) formerParent = nullptr;
-    auto w = FindWindowLocked(hwnd);
-    if (w && w->parent && !IsSpecialHandle(w->parent) && !IsLocalLocked(w->parent)) parentNow = w->parent;
-    if (!parentNow && !formerParent) {
-      // No other process holds it; one that goes (let go by a holder that ended, say) still
-      // takes its picture with it.
-      gone = !w;
-      if (!gone) return;
-    }
-  }
-  if (gone) {
-    RetireSurface(hwnd);
-    return;
-  }
-  if (!ReportOf(hwnd, false, &report)) {
-    report.parent = nullptr;  // gone
-    RetireSurface(hwnd);
-  }
-  std::string payload = Request(kOpChildState, hwnd);
-  PutReport(payload, report, false);
-  LONG_PTR ignored = 0;
-  const DWORD nowOwner = parentNow ? ForeignProcessOf(parentNow) : 0;
-  if (nowOwner) Call(parentNow, payload, &ignored);
-  if (formerParent && formerParent != parentNow && ForeignProcessOf(formerParent) != nowOwner)
-    Call(formerParent, payload, &ignored);
-}
-
-void TellSurfaceChanged(HWND hwnd, HWND foreignParent) {
-  Post(foreignParent, Request(kOpSurfaceChanged, hwnd));
-}
-
-// --- our windows that hold windows of other processes ---
-
-bool ForeignChildHitLocked(HWND hwnd, POINT local) {
-  auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  return it != S().foreignChildren.end() && (it->second.style & WS_VISIBLE) && PtInRect(&it->second.rect, local);
-}
-
-HWND LocalHolderOfForeignLocked(HWND hwnd) {
-  auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  if (it == S().foreignChildren.end()) return nullptr;
-  HWND top = it->second.parent;
-  for (auto p = FindWindowLocked(top); p && (p->style & WS_CHILD) && p->parent; p = FindWindowLocked(p->parent))
-    top = p->parent;
-  return FindWindowLocked(top) ? top : nullptr;
-}
-
-void ReleaseForeignChildren(std::vector<HWND>* tree, std::vector<HWND>* leavesFirst) {
-  std::vector<std::pair<HWND, HWND>> orphans;  // child, its parent here
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    auto& mirrors = S().foreignChildren;
-    for (HWND h : *tree) {
-      auto it = mirrors.find(reinterpret_cast<std::uintptr_t>(h));
-      if (it == mirrors.end()) continue;
-      orphans.emplace_back(h, it->second.parent);
-      DropMirrorLocked(it);
-    }
-  }
-  for (auto& [child, parent] : orphans) {
-    Unlink(*tree, child);
-    Unlink(*leavesFirst, child);
-    std::string payload = Request(kOpOrphan, child);
-    Put(payload, Wire(parent));
-    Post(child, payload);
-  }
-}
-
-void SendKillFocus(HWND lost, HWND next) {
-  if (!lost) return;
-  bool local;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    local = IsLocalLocked(lost);
-  }
-  if (local) {
-    SendMessageW(lost, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
-    return;
-  }
-  if (!ForeignProcessOf(lost)) return;  // gone: nobody to tell
-  std::string payload = Request(kOpKillFocus, lost);
-  Put(payload, Wire(next));
-  Post(lost, payload);
-}
-
-bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam, char16_t character) {
-  if (!target || !ForeignProcessOf(target)) return false;
-  std::string payload = Request(kOpInput, target);
-  Put(payload, static_cast<std::uint32_t>(message));
-  Put(payload, static_cast<std::uint64_t>(wParam));
-  Put(payload, static_cast<std::int64_t>(lParam));
-  const POINT cursor = CursorPoint();
-  Put(payload, static_cast<std::int32_t>(cursor.x));
-  Put(payload, static_cast<std::int32_t>(cursor.y));
-  Put(payload, static_cast<std::uint32_t>(character));
-  Post(target, payload);
-  return true;
-}
-
-bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
-  const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
-                    message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
-  const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
-  // The buttons as they are with this message's own change already noted.
-  const auto held = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; };
-  const int own = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK   ? VK_LBUTTON
-                  : message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK ? VK_RBUTTON
-                                                                              : VK_MBUTTON;
-  const bool anyHeld = held(VK_LBUTTON) || held(VK_RBUTTON) || held(VK_MBUTTON);
-  bool othersHeld = false;
-  for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) othersHeld = othersHeld || (vk != own && held(vk));
-  HWND target;
-  {
-    std::lock_guard<std::mutex> guard(g_pointerLock);
-    // A window held from a press whose release never came holds nothing once no button is down,
-    // and a first press starts afresh: its handle may name another window by now.
-    if ((!anyHeld && !up) || (down && !othersHeld)) g_buttonTarget = nullptr;
-    target = g_buttonTarget ? g_buttonTarget : hit;
-  }
-  if (!target) return false;
-  bool foreign, ours;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    foreign = S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(target)) != 0;
-    ours = !foreign && FindWindowLocked(target);
-  }
-  {
-    std::lock_guard<std::mutex> guard(g_pointerLock);
-    if (down && (foreign || ours)) g_buttonTarget = target;
-    if (up && !anyHeld) g_buttonTarget = nullptr;
-  }
-  if (!foreign) {
-    // A button pressed over a window of ours keeps a drag's moves from another process's child:
-    // the press may still wait in its thread's queue, the capture not yet taken, when they come.
-    if (ours && hit != target) {
-      std::lock_guard<std::mutex> guard(UserLock());
-      if (S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(hit))) hit = target;
-    }
-    return false;
-  }
-  if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL) {
-    POINT client = screen;
-    if (!ForeignMapPoint(target, &client, true)) return true;  // it has just gone: the message with it
-    lParam = MAKELPARAM(client.x, client.y);
-  }
-  std::string payload = Request(kOpInput, target);
-  Put(payload, static_cast<std::uint32_t>(message));
-  Put(payload, static_cast<std::uint64_t>(wParam));
-  Put(payload, static_cast<std::int64_t>(lParam));
-  Put(payload, static_cast<std::int32_t>(screen.x));
-  Put(payload, static_cast<std::int32_t>(screen.y));
-  Put(payload, std::uint32_t{0});  // no character
-  Post(target, payload);
-  return true;
 }
 
 }  // namespace tw::user
