@@ -37,8 +37,8 @@ struct Setup {
     }
     // The engine loaded the stand-in; this load only finds it again.
     HMODULE standIn = LoadLibraryW(tw::Utf8ToUtf16(std::string(ENGINE_CHANNEL_STANDIN_DIR) + "/ipc.yx").c_str());
-    deliver = reinterpret_cast<Deliver>(GetProcAddress(standIn, "StandInChannelDeliver"));
-    auto nameAt = reinterpret_cast<ListenerName>(GetProcAddress(standIn, "StandInChannelListenerName"));
+    deliver = tw::ProcAddressAs<std::remove_pointer_t<Deliver>>(standIn, "StandInChannelDeliver");
+    auto nameAt = tw::ProcAddressAs<std::remove_pointer_t<ListenerName>>(standIn, "StandInChannelListenerName");
     fuzz::Check(deliver && nameAt, "the stand-in channel is not there");
     for (int i = 0; const char* name = nameAt(i); ++i) names.push_back(name);
     fuzz::Check(!names.empty(), "the core listens for nothing");

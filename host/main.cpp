@@ -121,7 +121,7 @@ ComPtr<YzIServiceCore> LoadCore() {
     ShowStartupMessage(text, "ERROR", MB_ICONERROR);
     return {};
   }
-  auto getFunction = reinterpret_cast<GetFunctionFunction>(GetProcAddress(core, "GetFunction"));
+  auto getFunction = tw::ProcAddressAs<std::remove_pointer_t<GetFunctionFunction>>(core, "GetFunction");
   if (!getFunction) {
     ShowStartupMessage("'Core.yx' is broken! There hasn't GetFunction()!", "ERROR", MB_ICONERROR);
     return {};

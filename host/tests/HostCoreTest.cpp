@@ -20,7 +20,7 @@ ComPtr<YzIServiceCore> LoadBuiltCore() {
   const fs::path core = fs::path(TARNWICK_PROGRAM_PATH).parent_path() / "Core.yx";
   HMODULE module = LoadLibraryW(tw::Utf8ToUtf16(core.string()).c_str());
   if (!module) return {};
-  auto getFunction = reinterpret_cast<GetFunctionFunction>(GetProcAddress(module, "GetFunction"));
+  auto getFunction = tw::ProcAddressAs<std::remove_pointer_t<GetFunctionFunction>>(module, "GetFunction");
   auto getServiceCore = getFunction ? reinterpret_cast<GetServiceCoreFunction>(getFunction("GetServiceCore")) : nullptr;
   ComPtr<YzIServiceCore> serviceCore;
   if (!getServiceCore || FAILED(getServiceCore(serviceCore.Put()))) return {};

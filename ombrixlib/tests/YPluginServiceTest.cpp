@@ -42,7 +42,7 @@ TEST(YPluginServiceTest, PluginKnownByFileNameIsBoundWithoutLoadingTheFile) {
 
   HMODULE held = LoadLibraryW(tw::Utf8ToUtf16(module.string()).c_str());
   ASSERT_NE(held, nullptr);
-  auto references = reinterpret_cast<ULONG (*)()>(GetProcAddress(held, "ServicePluginReferences"));
+  auto references = tw::ProcAddressAs<ULONG()>(held, "ServicePluginReferences");
   ASSERT_NE(references, nullptr);
   // PluginService keeps one reference, the loader the other.
   EXPECT_EQ(references(), 2u);

@@ -28,7 +28,7 @@ class HeldModule {
     if (module_) FreeLibrary(module_);
   }
   int LiveObjects() const {
-    auto count = reinterpret_cast<int (*)()>(GetProcAddress(module_, "TestPluginLiveObjects"));
+    auto count = tw::ProcAddressAs<int()>(module_, "TestPluginLiveObjects");
     return count ? count() : -1;
   }
 

@@ -9,6 +9,7 @@
 #include "ombrixlib/YGuiManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/gdi.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ class RecordingWnd : public YWnd {
   int asked = 0;
   bool answer = false;
 };
-
-std::vector<UINT> g_classSeen;
-LRESULT RecordingClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  g_classSeen.push_back(message);
-  return DefWindowProcW(window, message, wParam, lParam);
-}
 
 bool Saw(const std::vector<UINT>& seen, UINT message) {
   for (UINT m : seen)
@@ -79,40 +74,32 @@ TEST_F(YWndTest, CreatedWindowReachesTheObjectOnlyAfterCreateReturns) {
 }
 
 TEST_F(YWndTest, DestroyingTheObjectGivesTheWindowBackItsProcedure) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &RecordingClassProc;
-  wc.lpszClassName = u"YWndTestRecording";
-  ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND window = CreateWindowExW(0, u"YWndTestRecording", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                                nullptr);
-  ASSERT_NE(window, nullptr);
+  using tw::testing::TestWindow;
+  const tw::testing::TestWindowOptions popup{.style = WS_POPUP, .width = 50, .height = 50};
+  TestWindow window(popup);
+  ASSERT_NE(window.hwnd(), nullptr);
+  const LONG_PTR classProcedure = GetWindowLongPtrW(window, GWLP_WNDPROC);
   auto wnd = std::make_unique<RecordingWnd>();
   EXPECT_TRUE(wnd->Install(window));
-  g_classSeen.clear();
   SendMessageW(window, WM_USER + 1, 0, 0);
   EXPECT_TRUE(Saw(wnd->seen, WM_USER + 1));
-  EXPECT_TRUE(Saw(g_classSeen, WM_USER + 1));  // the default WndProc forwards
+  EXPECT_EQ(window.Count(WM_USER + 1), 1u);  // the default WndProc forwards
   wnd.reset();
-  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RecordingClassProc));
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), classProcedure);
   EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0);
-  g_classSeen.clear();
   SendMessageW(window, WM_USER + 2, 0, 0);
-  EXPECT_TRUE(Saw(g_classSeen, WM_USER + 2));
-  DestroyWindow(window);
+  EXPECT_EQ(window.Count(WM_USER + 2), 1u);
 
   // Uninstall unbinds but leaves the user data; stWndProc of an object-less window defaults.
-  HWND second = CreateWindowExW(0, u"YWndTestRecording", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                                nullptr);
+  TestWindow second(popup);
   RecordingWnd bound;
   bound.Install(second);
   EXPECT_TRUE(bound.Uninstall());
   EXPECT_EQ(bound.GetHwnd(), nullptr);
-  EXPECT_EQ(GetWindowLongPtrW(second, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RecordingClassProc));
+  EXPECT_EQ(GetWindowLongPtrW(second, GWLP_WNDPROC), classProcedure);
   EXPECT_EQ(GetWindowLongPtrW(second, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&bound));
   SetWindowLongPtrW(second, GWLP_USERDATA, 0);
   EXPECT_EQ(YWnd::stWndProc(second, WM_GETTEXTLENGTH, 0, 0), 0);
-  DestroyWindow(second);
 }
 
 TEST_F(YWndTest, RectangleConversionsMoveBothCornersAndAlwaysSucceed) {
@@ -309,7 +296,8 @@ LRESULT RecordingPreviousProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 TEST_F(YWndTest, AHoldWindowKeepsItsChildFillingItAndKeepsCommandsToItself) {
-  // A class of that name exists already: Create still succeeds, on the existing class.
+  // A class of that name exists already: Create still succeeds, on the existing class. A class
+  // of the test's own, since its procedure must see every window of it, not the toolkit's one.
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &RecordingPreviousProc;
@@ -348,38 +336,29 @@ TEST_F(YWndTest, AHoldWindowKeepsItsChildFillingItAndKeepsCommandsToItself) {
   other.DestroyWindow();
 }
 
-POINT g_originDuringErase{-1, -1};
-LRESULT ErasingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) {
-    GetWindowOrgEx(reinterpret_cast<HDC>(wParam), &g_originDuringErase);
-    return 1;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
 TEST_F(YWndTest, AHoldWindowLetsItsParentEraseAtItsOffset) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &ErasingParentProc;
-  wc.lpszClassName = u"YWndTestErasingParent";
-  ASSERT_NE(RegisterClassExW(&wc), 0);
-  HWND parent = CreateWindowExW(0, u"YWndTestErasingParent", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
-                                nullptr, nullptr);
+  POINT originDuringErase{-1, -1};
+  tw::testing::TestWindow parent(
+      [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_ERASEBKGND) return DefWindowProcW(window, message, wParam, lParam);
+        GetWindowOrgEx(reinterpret_cast<HDC>(wParam), &originDuringErase);
+        return 1;
+      },
+      tw::testing::TestWindowOptions{.style = WS_POPUP, .width = 200, .height = 200});
   YHoldWnd hold;
   RECT place{30, 40, 130, 140};
   ASSERT_TRUE(hold.Create(u"YWndTestHoldChild", WS_CHILD, &place, parent, 1));
   HDC dc = CreateCompatibleDC(nullptr);
   SetWindowOrgEx(dc, 2, 3, nullptr);
   EXPECT_EQ(SendMessageW(hold.GetHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
-  EXPECT_EQ(g_originDuringErase.x, 32);
-  EXPECT_EQ(g_originDuringErase.y, 43);
+  EXPECT_EQ(originDuringErase.x, 32);
+  EXPECT_EQ(originDuringErase.y, 43);
   POINT after{};
   GetWindowOrgEx(dc, &after);
   EXPECT_EQ(after.x, 2);
   EXPECT_EQ(after.y, 3);
   DeleteDC(dc);
   hold.DestroyWindow();
-  DestroyWindow(parent);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ bool YPlugin::IsLoaded() { return m_hModule != nullptr; }
 bool YPlugin::IsPlugin() {
   if (!m_hModule) return false;
   if (m_pPlugin) return true;
-  auto create = reinterpret_cast<YPI_CreateInstanceProc>(GetProcAddress(m_hModule, "YPI_CreateInstance"));
+  auto create = tw::ProcAddressAs<std::remove_pointer_t<YPI_CreateInstanceProc>>(m_hModule, "YPI_CreateInstance");
   if (!create) return false;
   IUnknown* object = create(YyxGetClient());
   if (!object) return false;

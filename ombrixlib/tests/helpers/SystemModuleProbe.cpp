@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     Call("store", manager.GetPropertyStore((u"%PROBE_FOLDER%" + file.substr(slash)).c_str(), GPS_DEFAULT, &store));
     if (store) store->Release();
     if (HMODULE shell = LoadLibraryW(u"shell32.dll")) {
-      auto lastPath = reinterpret_cast<const char16_t* (*)()>(GetProcAddress(shell, "FakeShellLastPath"));
+      auto lastPath = tw::ProcAddressAs<const char16_t*()>(shell, "FakeShellLastPath");
       if (lastPath) Print("store-path", lastPath());
     }
     return 0;

@@ -13,7 +13,7 @@
 #include "platform/commctrl.h"
 #include "platform/kernel/thread.h"
 #include "platform/root.h"
-#include "user/UserState.h"
+#include "user/windows/UserState.h"
 
 namespace tw::user {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/user.h"
-#include "user/ControlState.h"
+#include "user/controls/ControlState.h"
 
 namespace tw::user {
 

@@ -13,7 +13,7 @@
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/kernel/thread.h"
-#include "user/ControlState.h"
+#include "user/controls/ControlState.h"
 
 namespace tw::user {
 

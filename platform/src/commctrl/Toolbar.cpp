@@ -11,7 +11,7 @@
 #include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
-#include "user/ControlState.h"
+#include "user/controls/ControlState.h"
 
 namespace tw::user {
 

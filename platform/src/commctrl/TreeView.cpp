@@ -14,7 +14,7 @@
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"
-#include "user/ControlState.h"
+#include "user/controls/ControlState.h"
 
 namespace tw::user {
 

@@ -7,7 +7,7 @@
 #include "gdi/DisplaySurfaces.h"
 #include "gdi/GdiInternal.h"
 #include "platform/codepage.h"
-#include "user/ForeignWindows.h"
+#include "user/remote/ForeignWindows.h"
 
 namespace tw::gdi {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "gdi/GdiInternal.h"
-#include "user/ForeignWindows.h"
+#include "user/remote/ForeignWindows.h"
 
 namespace tw::gdi {
 namespace {

@@ -33,11 +33,10 @@ namespace {
 
 std::map<std::string, HANDLE> g_objects;
 
-HANDLE Retry(HANDLE (*open)(DWORD, BOOL, LPCSTR), DWORD access, const char* name) {
-  for (int i = 0; i < 10000; ++i) {
-    if (HANDLE h = open(access, FALSE, name)) return h;
-    Sleep(1);
-  }
+// The test makes every object a command opens before it starts the peer: one that is not there
+// is the test's fault, and the peer ends with 3 at once instead of waiting for it.
+HANDLE OpenOrExit(HANDLE (*open)(DWORD, BOOL, LPCSTR), DWORD access, const char* name) {
+  if (HANDLE h = open(access, FALSE, name)) return h;
   std::exit(3);
 }
 
@@ -52,10 +51,10 @@ bool Signal(HANDLE h, bool semaphore) { return semaphore ? ReleaseSemaphore(h, 1
 int ReplaceWriters(const char* file, std::size_t sizeA, std::size_t sizeB, int count) {
   const std::u16string path = tw::Utf8ToUtf16(file);
   const std::string contents[2] = {std::string(sizeA, 'a'), std::string(sizeB, 'b')};
-  HANDLE wanted = Retry(OpenEventA, EVENT_ALL_ACCESS, "writer-wanted");
-  HANDLE killWanted = Retry(OpenEventA, EVENT_ALL_ACCESS, "writer-kill");
-  HANDLE gone = Retry(OpenEventA, EVENT_ALL_ACCESS, "writer-gone");
-  HANDLE replaced = Retry(OpenSemaphoreByAnsiName, SEMAPHORE_ALL_ACCESS, "replaced");
+  HANDLE wanted = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, "writer-wanted");
+  HANDLE killWanted = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, "writer-kill");
+  HANDLE gone = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, "writer-gone");
+  HANDLE replaced = OpenOrExit(OpenSemaphoreByAnsiName, SEMAPHORE_ALL_ACCESS, "replaced");
   for (int round = 0; round < count; ++round) {
     if (WaitForSingleObject(wanted, 20000) != WAIT_OBJECT_0) return 3;
     const pid_t peer = ::getpid();
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
       g_objects[name] = CreateEventA(nullptr, TRUE, FALSE, name);
     } else if (command == "event-open") {
       const char* name = next();
-      g_objects[name] = Retry(OpenEventA, EVENT_ALL_ACCESS, name);
+      g_objects[name] = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, name);
     } else if (command == "event-set") {
       if (!SetEvent(g_objects[next()])) return 4;
     } else if (command == "event-wait") {
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
       if (GetLastError() != ERROR_SUCCESS) return 4;
     } else if (command == "mutex-take") {
       const char* name = next();
-      HANDLE h = Retry(OpenMutexA, MUTEX_ALL_ACCESS, name);
+      HANDLE h = OpenOrExit(OpenMutexA, MUTEX_ALL_ACCESS, name);
       g_objects[name] = h;
       const DWORD r = WaitForSingleObject(h, 10000);
       if (r == WAIT_ABANDONED) return 5;
@@ -122,8 +121,8 @@ int main(int argc, char** argv) {
       const bool semaphore = std::strcmp(next(), "semaphore") == 0;
       auto open = semaphore ? OpenSemaphoreByAnsiName : OpenEventA;
       const DWORD access = semaphore ? SEMAPHORE_ALL_ACCESS : EVENT_ALL_ACCESS;
-      HANDLE in = Retry(open, access, next());
-      HANDLE out = Retry(open, access, next());
+      HANDLE in = OpenOrExit(open, access, next());
+      HANDLE out = OpenOrExit(open, access, next());
       const int count = std::atoi(next());
       for (int n = 0; n < count; ++n) {
         if (WaitForSingleObject(in, 10000) != WAIT_OBJECT_0) return 3;
@@ -132,10 +131,10 @@ int main(int argc, char** argv) {
       CloseHandle(in);
       CloseHandle(out);
     } else if (command == "mutex-relay") {
-      HANDLE mutex = Retry(OpenMutexA, MUTEX_ALL_ACCESS, next());
-      HANDLE held = Retry(OpenEventA, EVENT_ALL_ACCESS, next());
-      HANDLE go = Retry(OpenEventA, EVENT_ALL_ACCESS, next());
-      HANDLE back = Retry(OpenEventA, EVENT_ALL_ACCESS, next());
+      HANDLE mutex = OpenOrExit(OpenMutexA, MUTEX_ALL_ACCESS, next());
+      HANDLE held = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, next());
+      HANDLE go = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, next());
+      HANDLE back = OpenOrExit(OpenEventA, EVENT_ALL_ACCESS, next());
       const int count = std::atoi(next());
       auto take = [&] {
         const DWORD r = WaitForSingleObject(mutex, 10000);

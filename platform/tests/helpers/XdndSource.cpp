@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -61,6 +60,54 @@ Window TargetAt(int x, int y) {
     if (!XTranslateCoordinates(g_display, root, at, x, y, &cx, &cy, &child) || !child) return 0;
     if (Aware(child)) return child;
     at = child;
+  }
+}
+
+XErrorHandler g_defaultErrors = nullptr;
+
+// A window watched as it was created may be gone by the time the watch reaches the server.
+int IgnoreGoneWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return g_defaultErrors ? g_defaultErrors(display, error) : 0;
+}
+
+// Hears of every change that can put an XdndAware window under the point: windows created,
+// mapped, moved or restacked on the screen, and the properties of the top-level windows.
+void WatchTopLevelWindows() {
+  g_defaultErrors = XSetErrorHandler(&IgnoreGoneWindows);
+  const Window root = DefaultRootWindow(g_display);
+  XSelectInput(g_display, root, SubstructureNotifyMask);
+  Window rootOut = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(g_display, root, &rootOut, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) XSelectInput(g_display, children[i], PropertyChangeMask);
+    if (children) XFree(children);
+  }
+}
+
+// The XdndAware window under the point once there is one: it looks again after each change
+// the server reports, asleep in between, until the bound passes (0 then).
+Window AwaitTargetAt(int x, int y) {
+  WatchTopLevelWindows();
+  const auto end = std::chrono::steady_clock::now() + kAnswerBound;
+  for (;;) {
+    // Looked for after the watch is set, so a window that came just before is not missed.
+    if (const Window target = TargetAt(x, y)) return target;
+    bool changed = false;
+    while (!changed) {
+      while (XPending(g_display)) {
+        XEvent event;
+        XNextEvent(g_display, &event);
+        if (event.type == CreateNotify) XSelectInput(g_display, event.xcreatewindow.window, PropertyChangeMask);
+        changed = true;
+      }
+      if (changed) break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return TargetAt(x, y);
+      pollfd connection{ConnectionNumber(g_display), POLLIN, 0};
+      ::poll(&connection, 1, int(left.count()) + 1);
+    }
   }
 }
 
@@ -141,10 +188,7 @@ int main(int argc, char** argv) {
   g_source = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), -10, -10, 1, 1, 0, 0, 0);
   XSetSelectionOwner(g_display, Intern("XdndSelection"), g_source, CurrentTime);
 
-  Window target = 0;
-  const auto end = std::chrono::steady_clock::now() + kAnswerBound;
-  while (!(target = TargetAt(x, y)) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const Window target = AwaitTargetAt(x, y);
   if (!target) {
     std::fprintf(stderr, "XdndSource: no XdndAware window at %d,%d\n", x, y);
     return 1;

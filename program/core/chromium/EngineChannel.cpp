@@ -46,7 +46,7 @@ std::shared_ptr<EngineChannel> EngineChannel::Create() {
   const std::u16string library = folder + u"ipc.yx";
   HMODULE module = LoadLibraryW(library.c_str());
   if (!module) return channel;
-  auto getInterface = reinterpret_cast<GetIpcInterfaceFunction>(GetProcAddress(module, "GetIpcInterface"));
+  auto getInterface = tw::ProcAddressAs<std::remove_pointer_t<GetIpcInterfaceFunction>>(module, "GetIpcInterface");
   ipc_interface* endpoint = getInterface ? getInterface() : nullptr;
   if (!endpoint) {
     FreeLibrary(module);

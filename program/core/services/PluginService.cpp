@@ -39,7 +39,7 @@ F EntryOf(GetFunctionFunction getFunction, const char* name) {
 bool PluginService::PluginModule::Load(const std::u16string& modulePath) {
   HMODULE loadedModule = LoadLibraryW(modulePath.c_str());
   if (!loadedModule) return false;
-  auto function = reinterpret_cast<GetFunctionFunction>(GetProcAddress(loadedModule, "GetFunction"));
+  auto function = tw::ProcAddressAs<std::remove_pointer_t<GetFunctionFunction>>(loadedModule, "GetFunction");
   YzEnumPluginFunction enumFunction = function ? EntryOf<YzEnumPluginFunction>(function, "YzEnumPlugin") : nullptr;
   YzGetPluginFunction getFunctionEntry = function ? EntryOf<YzGetPluginFunction>(function, "YzGetPlugin") : nullptr;
   if (!function || !enumFunction || !getFunctionEntry) {

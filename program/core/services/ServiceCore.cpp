@@ -45,7 +45,7 @@ HMODULE CoreModuleHandle() {
 bool ServiceModule::Load(const std::u16string& modulePath) {
   HMODULE loaded = LoadLibraryW(modulePath.c_str());
   if (!loaded) return false;
-  auto function = reinterpret_cast<GetFunctionFunction>(GetProcAddress(loaded, "GetFunction"));
+  auto function = tw::ProcAddressAs<std::remove_pointer_t<GetFunctionFunction>>(loaded, "GetFunction");
   YzEnumServiceFunction enumFunction = nullptr;
   YzGetServiceFunction getFunctionEntry = nullptr;
   YzInitServicesFunction initFunction = nullptr;

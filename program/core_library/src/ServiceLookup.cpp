@@ -43,7 +43,7 @@ void ServiceCoreClient() {
     ShowLookupMessage(text, "ERROR");
     return;
   }
-  auto getFunction = reinterpret_cast<GetFunctionFunction>(GetProcAddress(core, "GetFunction"));
+  auto getFunction = tw::ProcAddressAs<std::remove_pointer_t<GetFunctionFunction>>(core, "GetFunction");
   if (!getFunction) {
     ShowLookupMessage("'Core.yx' is broken! There hasn't GetFunction()!", "ERROR");
     return;

@@ -1,7 +1,10 @@
 // The update check against the updater's stand-in and the loopback update server: the texts and
 // pages written for it, the commands sent to its window, and the ways it can fail to answer.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "HttpNetworkService.h"
 #include "LoopbackHttpServer.h"
@@ -11,13 +14,39 @@
 #include "core_library/YzIPlugin.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
 using namespace client_testing;
 namespace fs = std::filesystem;
 
-// The real clock: the check and its launcher wait in real time on another process.
+// A test clock that moves on whenever one of its waits sleeps, for as long as it lives. Made
+// before whatever sets a time-out on it: a deadline of the real clock would never come.
+class MovingClock {
+ public:
+  MovingClock()
+      : ticker_([this] {
+          while (tw::testing::WaitUntil([&] { return !running_ || clock_.Sleepers() >= 1; }) && running_)
+            clock_.Advance(100);
+        }) {}
+  ~MovingClock() {
+    running_ = false;
+    ticker_.join();
+  }
+  MovingClock(const MovingClock&) = delete;
+  MovingClock& operator=(const MovingClock&) = delete;
+
+ private:
+  tw::testing::VirtualClock clock_;
+  std::atomic<bool> running_{true};
+  std::thread ticker_;
+};
+
+// The real clock, since the check and its launcher wait on another process, except where the
+// updater never answers: there only the check's own time-outs can end it, and they run on a
+// moving test clock.
 class UpdateDialogTest : public ::testing::Test {
  protected:
   UpdateDialogTest() {
@@ -116,11 +145,14 @@ TEST_F(UpdateDialogTest, AnUpdaterThatNeverAnswersEndsTheCheck) {
   const struct {
     const char* mode;
     std::size_t messages;  // the "could not show" box, except after the updater's own report
-  } cases[] = {{"exit6", 0}, {"no-window", 1}, {"never-idle", 1}};
+    bool silent;           // it never answers: the check's time-outs end it
+  } cases[] = {{"exit6", 0, false}, {"no-window", 1, false}, {"never-idle", 1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     SetMode(c.mode);
     const std::size_t before = boxes.shown().size();
+    std::optional<MovingClock> clock;
+    if (c.silent) clock.emplace();
     EXPECT_EQ(Run({{u"manual", u"true"}, {u"error", u"true"}}), E_FAIL);
     EXPECT_EQ(boxes.shown().size() - before, c.messages);
   }
@@ -128,6 +160,7 @@ TEST_F(UpdateDialogTest, AnUpdaterThatNeverAnswersEndsTheCheck) {
 
 TEST_F(UpdateDialogTest, ASecondRunWhileOneWaitsIsRefused) {
   SetMode("never-idle");
+  MovingClock clock;
   HRESULT nested = S_OK;
   // Posted before the check: the check's wait dispatches it while it waits for the updater.
   auto task = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&](LPCWSTR, YzIEvent*) {

@@ -24,7 +24,7 @@ struct LoadedCore {
   explicit LoadedCore(const std::string& path = CORE_MODULE_PATH) {
     module = LoadLibraryW(tw::Utf8ToUtf16(path).c_str());
     if (!module) return;
-    getFunction = reinterpret_cast<GetFunctionFunction>(GetProcAddress(module, "GetFunction"));
+    getFunction = tw::ProcAddressAs<std::remove_pointer_t<GetFunctionFunction>>(module, "GetFunction");
     if (!getFunction) return;
     enumService = reinterpret_cast<YzEnumServiceFunction>(getFunction("YzEnumService"));
     getService = reinterpret_cast<YzGetServiceFunction>(getFunction("YzGetService"));

@@ -102,8 +102,8 @@ TEST(CoreModuleExports, MsgpackUnpackingIsShown) {
   tw::testing::ExpectModuleExports(core.module, TW_MSGPACK_EXPORTS);
   using ZoneNew = void* (*)(size_t);
   using ZoneFree = void (*)(void*);
-  auto zoneNew = reinterpret_cast<ZoneNew>(GetProcAddress(core.module, "msgpack_zone_new"));
-  auto zoneFree = reinterpret_cast<ZoneFree>(GetProcAddress(core.module, "msgpack_zone_free"));
+  auto zoneNew = tw::ProcAddressAs<std::remove_pointer_t<ZoneNew>>(core.module, "msgpack_zone_new");
+  auto zoneFree = tw::ProcAddressAs<std::remove_pointer_t<ZoneFree>>(core.module, "msgpack_zone_free");
   ASSERT_TRUE(zoneNew && zoneFree);
   void* zone = zoneNew(64);
   EXPECT_NE(zone, nullptr);

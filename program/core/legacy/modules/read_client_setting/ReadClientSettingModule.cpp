@@ -23,7 +23,7 @@ bool IsDepPermanent() {
   HMODULE kernel = GetModuleHandleW(u"kernel32.dll");
   if (!kernel) return false;
   using DepPolicyFunction = BOOL (*)(HANDLE, DWORD*, BOOL*);
-  auto policy = reinterpret_cast<DepPolicyFunction>(GetProcAddress(kernel, "GetProcessDEPPolicy"));
+  auto policy = tw::ProcAddressAs<std::remove_pointer_t<DepPolicyFunction>>(kernel, "GetProcessDEPPolicy");
   if (!policy) return false;
   DWORD flags = 0;
   BOOL permanent = FALSE;

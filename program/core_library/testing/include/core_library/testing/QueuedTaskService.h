@@ -23,7 +23,15 @@
 class QueuedTaskService : public tw::UncountedComObject<YzITaskService, core_library::testing::FakeServicePart> {
  public:
   STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++holders_) + 1; }
-  STDMETHODIMP_(ULONG) Release() override { return ULONG(--holders_) + 1; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const int left = --holders_;
+    if (left <= 0) {
+      // Its own lock: a holder may let go while the task queue's lock is held.
+      std::lock_guard lock(unheldLock_);
+      unheld_.notify_all();
+    }
+    return ULONG(left) + 1;
+  }
   STDMETHODIMP PostTask(YzITask* task, LPCWSTR name, UINT) override { return Queue(task, name); }
   STDMETHODIMP SendTask(YzITask*, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP CancelBackgroundTask(LPCWSTR) override { return E_NOTIMPL; }
@@ -72,8 +80,8 @@ class QueuedTaskService : public tw::UncountedComObject<YzITaskService, core_lib
   }
   // Waits, with a generous bound, until no reference is held.
   bool WaitUntilUnheld() {
-    for (int look = 0; look < 3000 && holders_.load() > 0; ++look) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return holders_.load() <= 0;
+    std::unique_lock lock(unheldLock_);
+    return unheld_.wait_for(lock, std::chrono::seconds(30), [&] { return holders_.load() <= 0; });
   }
 
   bool refusesDelayedTasks = false;
@@ -94,4 +102,6 @@ class QueuedTaskService : public tw::UncountedComObject<YzITaskService, core_lib
   std::deque<std::pair<ComPtr<YzITask>, std::u16string>> tasks_;
   int postedCount_ = 0;
   std::atomic<int> holders_{0};
+  std::mutex unheldLock_;
+  std::condition_variable unheld_;
 };

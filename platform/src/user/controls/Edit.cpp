@@ -1,0 +1,466 @@
+// The "Edit" class: the text of the window record with a caret and selection, one level of
+// undo, the clipboard commands, password characters, and caret placement by the mouse. The
+// model lives in the window's state and, like the text, is touched only under UserLock(); the
+// parent hears EN_UPDATE and EN_CHANGE once the lock is released. Runs on the thread that owns
+// the window.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/com/stream.h"
+#include "platform/gdi.h"
+#include "user/controls/ControlState.h"
+#include "user/controls/Controls.h"
+
+namespace tw::user {
+namespace {
+
+// Caret and selection of an edit: the anchor stays where a selection began, the caret moves.
+struct EditModel {
+  std::size_t anchor = 0;
+  std::size_t caret = 0;
+  std::u16string undoText;
+  std::size_t undoAnchor = 0, undoCaret = 0;
+  bool canUndo = false;
+  bool tracking = false;  // the left button went down in the edit and is held
+  HFONT font = nullptr;
+  bool passwordCharSet = false;  // EM_SETPASSWORDCHAR was sent; else the style decides
+  char16_t passwordChar = 0;
+};
+
+// The character a password edit shows for each of its own; 0 for an edit that shows its text.
+char16_t PasswordCharLocked(const Window& w, const EditModel& e) {
+  if (e.passwordCharSet) return e.passwordChar;
+  return (w.style & ES_PASSWORD) ? u'*' : 0;
+}
+
+EditModel& EditOfLocked(Window& w) { return ControlState<EditModel>::OfLocked(w); }
+
+bool EditableLocked(const Window& w) { return AcceptsInputLocked(w) && !(w.style & ES_READONLY); }
+
+void ClampLocked(const Window& w, EditModel& e) {
+  e.anchor = std::min(e.anchor, w.text.size());
+  e.caret = std::min(e.caret, w.text.size());
+}
+
+// Replaces the selection with the text, keeping what was there for one undo. Called with the
+// lock held; the caller sends EN_UPDATE and EN_CHANGE once it is released.
+void ReplaceSelectionLocked(Window& w, EditModel& e, const std::u16string& text, bool undoable) {
+  ClampLocked(w, e);
+  if (undoable) {
+    e.undoText = w.text;
+    e.undoAnchor = e.anchor;
+    e.undoCaret = e.caret;
+    e.canUndo = true;
+  }
+  const std::size_t from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  w.text.replace(from, to - from, text);
+  e.anchor = e.caret = from + text.size();
+}
+
+void NotifyEdited(HWND hwnd) {
+  NotifyParent(hwnd, EN_UPDATE);
+  NotifyParent(hwnd, EN_CHANGE);
+}
+
+std::u16string SelectedTextLocked(const Window& w, EditModel& e) {
+  ClampLocked(w, e);
+  const std::size_t from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  return w.text.substr(from, to - from);
+}
+
+bool PutTextOnClipboard(HWND owner, const std::u16string& text) {
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  bool stored = false;
+  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR))) {
+    if (void* bytes = GlobalLock(block)) {
+      std::memcpy(bytes, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+      GlobalUnlock(block);
+      stored = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    }
+    if (!stored) GlobalFree(block);
+  }
+  CloseClipboard();
+  return stored;
+}
+
+// The clipboard's text up to its end, its terminator or, for a one-line edit, its first line
+// break; nothing when the clipboard holds no text.
+std::u16string TextFromClipboard(HWND owner, bool multiline) {
+  std::u16string text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    const SIZE_T units = GlobalSize(block) / sizeof(WCHAR);
+    if (const auto* chars = static_cast<const WCHAR*>(GlobalLock(block))) {
+      for (SIZE_T i = 0; i < units && chars[i]; ++i) {
+        if (!multiline && (chars[i] == u'\r' || chars[i] == u'\n')) break;
+        text.push_back(chars[i]);
+      }
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The character boundary nearest to a client x, measured with the edit's font.
+std::size_t EditPositionFromX(HWND hwnd, const std::u16string& text, HFONT font, int x) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return text.size();
+  HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+  std::size_t best = 0;
+  int previousWidth = 0;
+  for (std::size_t i = 1; i <= text.size(); ++i) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(i), &size);
+    if (x < (previousWidth + size.cx) / 2) break;
+    best = i;
+    previousWidth = size.cx;
+  }
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(hwnd, dc);
+  return best;
+}
+
+// Caret movement and deletion keys; true when the text changed.
+bool EditKeyDown(HWND hwnd, Window& w, UINT key) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  if (!AcceptsInputLocked(w)) return false;
+  EditModel& e = EditOfLocked(w);
+  ClampLocked(w, e);
+  const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  std::size_t caret = e.caret;
+  switch (key) {
+    case VK_LEFT:
+      if (!extend && e.anchor != e.caret) caret = std::min(e.anchor, e.caret);
+      else if (caret > 0) --caret;
+      break;
+    case VK_RIGHT:
+      if (!extend && e.anchor != e.caret) caret = std::max(e.anchor, e.caret);
+      else if (caret < w.text.size()) ++caret;
+      break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = w.text.size(); break;
+    case VK_DELETE: {
+      if (!EditableLocked(w)) return false;
+      if (e.anchor == e.caret) {
+        if (e.caret >= w.text.size()) return false;
+        e.anchor = e.caret + 1;
+      }
+      ReplaceSelectionLocked(w, e, u"", true);
+      return true;
+    }
+    default: return false;
+  }
+  e.caret = caret;
+  if (!extend) e.anchor = caret;
+  return false;
+}
+
+// Setting the text, typing, caret keys and replacing the selection.
+LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        e.anchor = e.caret = 0;
+        e.canUndo = false;
+      }
+      NotifyEdited(hwnd);
+      return r;
+    }
+    case WM_CHAR: {
+      bool refused = false;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!EditableLocked(*w)) return 0;
+        EditModel& e = EditOfLocked(*w);
+        ClampLocked(*w, e);
+        if (wParam == VK_BACK) {
+          if (e.anchor == e.caret) {
+            if (e.caret == 0) return 0;
+            e.anchor = e.caret - 1;
+          }
+          ReplaceSelectionLocked(*w, e, u"", true);
+        } else if (wParam >= 0x20) {
+          if ((w->style & ES_NUMBER) && (wParam < u'0' || wParam > u'9')) {
+            refused = true;
+          } else {
+            ReplaceSelectionLocked(*w, e, std::u16string(1, static_cast<char16_t>(wParam)), true);
+          }
+        } else {
+          return 0;
+        }
+      }
+      if (refused) {
+        MessageBeep(MB_OK);  // a numbers-only edit takes digits only
+        return 0;
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (EditKeyDown(hwnd, *w, static_cast<UINT>(wParam))) NotifyEdited(hwnd);
+      return 0;
+    case EM_REPLACESEL: {
+      if (!lParam) return 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        ReplaceSelectionLocked(*w, EditOfLocked(*w), reinterpret_cast<LPCWSTR>(lParam), wParam != 0);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Copying, cutting, clearing and pasting the selection.
+LRESULT ClipboardMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COPY:
+    case WM_CUT: {
+      std::u16string selected;
+      bool remove;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        // A password never leaves its edit through the clipboard.
+        if (PasswordCharLocked(*w, e)) return 0;
+        selected = SelectedTextLocked(*w, e);
+        remove = msg == WM_CUT && EditableLocked(*w);
+      }
+      if (selected.empty()) return 0;
+      PutTextOnClipboard(hwnd, selected);
+      if (!remove) return 0;
+      [[fallthrough]];
+    }
+    case WM_CLEAR: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        if (!EditableLocked(*w) || SelectedTextLocked(*w, e).empty()) return 0;
+        ReplaceSelectionLocked(*w, e, u"", true);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case WM_PASTE: {
+      bool multiline;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!EditableLocked(*w)) return 0;
+        multiline = (w->style & ES_MULTILINE) != 0;
+      }
+      const std::u16string text = TextFromClipboard(hwnd, multiline);
+      if (text.empty()) return 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!EditableLocked(*w)) return 0;
+        ReplaceSelectionLocked(*w, EditOfLocked(*w), text, true);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The one level of undo.
+LRESULT UndoMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_UNDO:
+    case EM_UNDO: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        if (!EditableLocked(*w) || !e.canUndo) return msg == EM_UNDO ? FALSE : TRUE;
+        // The undone text becomes the undo of the undo, as the system's edit keeps one level.
+        std::swap(w->text, e.undoText);
+        std::swap(e.anchor, e.undoAnchor);
+        std::swap(e.caret, e.undoCaret);
+        ClampLocked(*w, e);
+      }
+      NotifyEdited(hwnd);
+      return TRUE;
+    }
+    case EM_CANUNDO: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return EditOfLocked(*w).canUndo ? TRUE : FALSE;
+    }
+    case EM_EMPTYUNDOBUFFER: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = EditOfLocked(*w);
+      e.canUndo = false;
+      e.undoText.clear();
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The selection, read and set.
+LRESULT SelectionMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case EM_GETSEL: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = EditOfLocked(*w);
+      ClampLocked(*w, e);
+      const DWORD from = static_cast<DWORD>(std::min(e.anchor, e.caret));
+      const DWORD to = static_cast<DWORD>(std::max(e.anchor, e.caret));
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = from;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = to;
+      return MAKELONG(from, to);
+    }
+    case EM_SETSEL: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = EditOfLocked(*w);
+      const auto start = static_cast<int>(wParam), end = static_cast<int>(lParam);
+      const std::size_t length = w->text.size();
+      if (start < 0) {
+        // A start of -1 only takes the selection away; the caret stays.
+        ClampLocked(*w, e);
+        e.anchor = e.caret;
+        return 0;
+      }
+      e.anchor = std::min(static_cast<std::size_t>(start), length);
+      e.caret = end < 0 ? length : std::min(static_cast<std::size_t>(end), length);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Read-only, the text limit, the password character and the font.
+LRESULT SettingsMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case EM_SETREADONLY: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+      return TRUE;
+    }
+    case EM_LIMITTEXT: return 0;
+    case EM_SETPASSWORDCHAR: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = EditOfLocked(*w);
+      e.passwordCharSet = true;
+      e.passwordChar = static_cast<char16_t>(wParam);
+      w->style = e.passwordChar ? (w->style | ES_PASSWORD) : (w->style & ~ES_PASSWORD);
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return PasswordCharLocked(*w, EditOfLocked(*w));
+    }
+    case WM_SETFONT: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);
+      }
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return reinterpret_cast<LRESULT>(EditOfLocked(*w).font);
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Placing the caret and selecting with the left button.
+LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE: {
+      std::u16string text;
+      HFONT font;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !e.tracking)) return 0;
+        text = w->text;
+        font = e.font;
+      }
+      const std::size_t at = EditPositionFromX(hwnd, text, font, static_cast<short>(LOWORD(lParam)));
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        e.caret = at;
+        if (msg == WM_LBUTTONDOWN) {
+          if (!(wParam & MK_SHIFT)) e.anchor = at;
+          e.tracking = true;
+        }
+      }
+      // The caret first, then the focus, as the system's edit does: what the focus change
+      // selects stays selected.
+      if (msg == WM_LBUTTONDOWN) {
+        SetCapture(hwnd);
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE: {
+      bool wasTracking;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        wasTracking = e.tracking;
+        e.tracking = false;
+      }
+      if (wasTracking && GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_SETTEXT:
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case EM_REPLACESEL: return TypingMessage(hwnd, w, msg, wParam, lParam);
+    case WM_COPY:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_PASTE: return ClipboardMessage(hwnd, w, msg, wParam, lParam);
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_CANUNDO:
+    case EM_EMPTYUNDOBUFFER: return UndoMessage(hwnd, w, msg, wParam, lParam);
+    case EM_SETREADONLY:
+    case EM_LIMITTEXT:
+    case EM_SETPASSWORDCHAR:
+    case EM_GETPASSWORDCHAR:
+    case WM_SETFONT:
+    case WM_GETFONT: return SettingsMessage(hwnd, w, msg, wParam, lParam);
+    case EM_GETSEL:
+    case EM_SETSEL: return SelectionMessage(hwnd, w, msg, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE: return MouseMessage(hwnd, w, msg, wParam, lParam);
+    case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
+    case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace tw::user

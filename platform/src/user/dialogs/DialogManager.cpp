@@ -1,0 +1,306 @@
+// The dialog manager: the dialog class's procedure over the dialog procedure, the dialog item
+// functions, the default button, Escape and Enter in IsDialogMessage, EndDialog, and the modal
+// loop that message boxes and modal dialogs run on the calling thread, with the tests' script
+// of answers.
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/utf16.h"
+#include "user/display/Display.h"
+#include "user/dialogs/Dialogs.h"
+#include "user/windows/UserState.h"
+
+namespace tw::user {
+namespace {
+
+std::mutex g_scriptLock;
+ModalBoxScript g_script;
+
+bool DialogEnded(HWND box) {
+  bool ended = true;  // a box that is gone has ended
+  ControlState<DialogState>::UseLocked(box, [&](const DialogState& d) { ended = d.ended; });
+  return ended;
+}
+
+INT_PTR DialogResult(HWND box) {
+  INT_PTR result = -1;
+  ControlState<DialogState>::UseLocked(box, [&](const DialogState& d) { result = d.result; });
+  return result;
+}
+
+}  // namespace
+
+LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  // The template's font goes with the dialog, after its procedure has seen the last message.
+  struct FontRelease {
+    Window* window;
+    UINT msg;
+    ~FontRelease() {
+      if (msg != WM_NCDESTROY) return;
+      HFONT owned = nullptr;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        DialogState& d = DialogOfLocked(*window);
+        owned = std::exchange(d.ownedFont, nullptr);
+        if (d.font == owned) d.font = nullptr;
+      }
+      if (owned) DeleteObject(owned);
+    }
+  } release{w.get(), msg};
+  DLGPROC proc;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    proc = DialogOfLocked(*w).proc;
+  }
+  if (proc) {
+    INT_PTR handled = 0;
+    try {
+      handled = proc(hwnd, msg, wParam, lParam);
+    } catch (...) {
+      handled = 0;
+    }
+    if (handled) {
+      switch (msg) {
+        case WM_INITDIALOG:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSTATIC: return handled;
+        default: {
+          std::lock_guard<std::mutex> guard(UserLock());
+          return DialogOfLocked(*w).msgResult;
+        }
+      }
+    }
+  }
+  switch (msg) {
+    case WM_CLOSE:
+      PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
+      return 0;
+    case WM_ERASEBKGND: {
+      // A dialog's face is the button face colour, under controls that paint on it too.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_INITDIALOG: return 0;
+    case WM_SETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      DialogOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return reinterpret_cast<LRESULT>(DialogOfLocked(*w).font);
+    }
+    case DM_SETDEFID: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      DialogState& d = DialogOfLocked(*w);
+      d.defId = static_cast<int>(wParam);
+      d.defIdSet = true;
+      return TRUE;
+    }
+    case DM_GETDEFID: {
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        const DialogState& d = DialogOfLocked(*w);
+        if (d.defIdSet) return d.defId ? MAKELONG(d.defId, DC_HASDEFID) : 0;
+      }
+      // Without a chosen one, the push button created as the default.
+      for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+          return MAKELONG(GetDlgCtrlID(child), DC_HASDEFID);
+      }
+      return 0;
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+std::vector<int> ButtonIds(HWND box) {
+  std::vector<int> ids;
+  auto w = LookupWindow(box);
+  if (!w) return ids;
+  std::lock_guard<std::mutex> guard(UserLock());
+  for (HWND c : w->children)
+    if (auto cw = FindWindowLocked(c); cw && cw->cls->name == u"Button") ids.push_back(static_cast<int>(cw->id));
+  return ids;
+}
+
+// Shows the box, hands it to the script (or answers it headless) and pumps until it ends.
+INT_PTR RunModal(HWND box, ModalBoxInfo info, int headlessAnswer) {
+  HWND owner = GetWindow(box, GW_OWNER);
+  if (owner && IsWindowEnabled(owner)) EnableWindow(owner, FALSE);
+  ShowWindow(box, SW_SHOW);
+  ModalBoxScript script;
+  {
+    std::lock_guard<std::mutex> guard(g_scriptLock);
+    script = g_script;
+  }
+  bool forceEnd = false;
+  if (script) {
+    script(info);
+  } else if (display::Active()) {
+    // On a screen the box waits for the user, as on Windows.
+  } else {
+    std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(info.caption).c_str(), Utf16ToUtf8(info.text).c_str());
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(headlessAnswer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, headlessAnswer)));
+    forceEnd = true;
+  }
+  bool quit = false;
+  int quitCode = 0;
+  while (!DialogEnded(box)) {
+    MSG m;
+    if (forceEnd && !PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      // Nobody can answer without a display: a procedure that ignored the answer still ends.
+      EndDialog(box, headlessAnswer);
+      break;
+    }
+    BOOL r = GetMessageW(&m, nullptr, 0, 0);
+    if (r <= 0) {
+      quit = r == 0;
+      quitCode = static_cast<int>(m.wParam);
+      break;
+    }
+    if (!IsDialogMessageW(box, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  INT_PTR result = DialogResult(box);
+  if (!DialogEnded(box)) result = 0;
+  if (owner && IsWindow(owner)) {
+    EnableWindow(owner, TRUE);
+    if (IsWindowVisible(owner)) SetActiveWindow(owner);
+  }
+  if (IsWindow(box)) DestroyWindow(box);
+  if (quit) PostQuitMessage(quitCode);  // the loop of the caller must see it
+  return result;
+}
+
+}  // namespace tw::user
+
+using namespace tw;
+using namespace tw::user;
+
+void tw::SetModalBoxScript(ModalBoxScript script) {
+  std::lock_guard<std::mutex> guard(g_scriptLock);
+  g_script = std::move(script);
+}
+
+// --- dialog items ---
+
+HWND GetDlgItem(HWND dialog, int id) {
+  auto w = LookupWindow(dialog);
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> guard(UserLock());
+  for (HWND c : w->children)
+    if (auto cw = FindWindowLocked(c); cw && static_cast<int>(cw->id) == id) return c;
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_ID)); }
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+  HWND item = GetDlgItem(dialog, id);
+  return item ? SetWindowTextW(item, text) : FALSE;
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int capacity) {
+  if (buffer && capacity > 0) buffer[0] = 0;
+  HWND item = GetDlgItem(dialog, id);
+  return item ? static_cast<UINT>(GetWindowTextW(item, buffer, capacity)) : 0;
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+  std::u16string text = isSigned ? WideFormat(u"%d", static_cast<int>(value)) : WideFormat(u"%u", value);
+  return SetDlgItemTextW(dialog, id, text.c_str());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+  if (translated) *translated = FALSE;
+  WCHAR buffer[64];
+  if (!GetDlgItemTextW(dialog, id, buffer, 64)) return 0;
+  const char16_t* p = buffer;
+  while (WideIsSpace(*p)) ++p;
+  bool negative = false;
+  if (isSigned && *p == u'-') {
+    negative = true;
+    ++p;
+  }
+  if (!WideIsDigit(*p)) return 0;
+  unsigned long long v = 0;
+  for (; WideIsDigit(*p); ++p) {
+    v = v * 10 + static_cast<unsigned>(*p - u'0');
+    if (v > 0xFFFFFFFFull) return 0;
+  }
+  while (WideIsSpace(*p)) ++p;
+  if (*p) return 0;
+  if (isSigned && (negative ? v > 0x80000000ull : v > 0x7FFFFFFFull)) return 0;
+  if (translated) *translated = TRUE;
+  return negative ? static_cast<UINT>(-static_cast<long long>(v)) : static_cast<UINT>(v);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND item = GetDlgItem(dialog, id);
+  if (!item) return FALSE;
+  SendMessageW(item, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND item = GetDlgItem(dialog, id);
+  return item ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND item = GetDlgItem(dialog, id);
+  return item ? SendMessageW(item, msg, wParam, lParam) : 0;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  auto w = LookupWindow(dialog);
+  if (!w) return FALSE;
+  HWND owner;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    DialogState& d = DialogOfLocked(*w);
+    d.ended = true;
+    d.result = result;
+    owner = w->owner;
+  }
+  if (owner) EnableWindow(owner, TRUE);
+  ShowWindow(dialog, SW_HIDE);
+  PostMessageW(dialog, WM_NULL, 0, 0);  // wakes the modal loop
+  return TRUE;
+}
+
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
+  if (!msg || !IsWindow(dialog)) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
+    int id = IDCANCEL;
+    if (msg->wParam == VK_RETURN) {
+      const LRESULT defId = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+      id = HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : IDOK;
+    }
+    HWND button = GetDlgItem(dialog, id);
+    // A disabled default button cannot be pressed by Enter either.
+    if (msg->wParam == VK_RETURN && button && !IsWindowEnabled(button)) {
+      MessageBeep(MB_OK);
+      return TRUE;
+    }
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return TRUE;
+  }
+  TranslateMessage(msg);
+  DispatchMessageW(msg);
+  return TRUE;
+}

@@ -1,0 +1,257 @@
+// Focus, activation, the foreground window and the mouse capture, per input queue (threads
+// joined by AttachThreadInput share one).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/root.h"
+#include "user/display/Display.h"
+#include "user/remote/ForeignWindows.h"
+#include "user/remote/Remote.h"
+#include "user/windows/UserState.h"
+
+using namespace tw;
+using namespace tw::user;
+
+namespace {
+
+std::shared_ptr<Queue> InputQueueLocked() {
+  auto q = QueueOfLocked(GetCurrentThreadId());
+  if (q && q->attachedTo) {
+    if (auto other = QueueOfLocked(q->attachedTo)) return other;
+  }
+  return q;
+}
+
+// The foreground lock is an flock on one file of the runtime folder, so that it is shared by
+// the processes of one root and ends with the process that holds it. Its own lock, never held
+// with UserLock().
+struct ForegroundLock {
+  std::mutex lock;
+  int fd = -1;  // open and locked while this process holds the foreground lock
+};
+
+void ReleaseForegroundLockLocked(ForegroundLock& f) {
+  if (f.fd < 0) return;
+  ::flock(f.fd, LOCK_UN);
+  ::close(f.fd);
+  f.fd = -1;
+}
+
+void ResetForegroundLock();
+
+ForegroundLock& TheForegroundLock() {
+  static ForegroundLock* f = [] {
+    RegisterPlatformResetHandler(&ResetForegroundLock);
+    return new ForegroundLock;
+  }();
+  return *f;
+}
+
+void ResetForegroundLock() {
+  ForegroundLock& f = TheForegroundLock();
+  std::lock_guard<std::mutex> guard(f.lock);
+  ReleaseForegroundLockLocked(f);
+}
+
+// Takes the lock file for this process; false when another process holds it. Without a
+// runtime folder there are no other processes to keep out, and the lock is ours.
+bool TakeForegroundLockLocked(ForegroundLock& f, bool keep) {
+  const std::string path = WindowHandleFile("foreground-lock");
+  if (path.empty()) return true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  int r;
+  while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (r != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (keep) {
+    f.fd = fd;
+  } else {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+  }
+  return true;
+}
+
+bool ForegroundLockedByAnotherProcess() {
+  ForegroundLock& f = TheForegroundLock();
+  std::lock_guard<std::mutex> guard(f.lock);
+  return f.fd < 0 && !TakeForegroundLockLocked(f, false);
+}
+
+}  // namespace
+
+BOOL LockSetForegroundWindow(UINT code) {
+  if (code != LSFW_LOCK && code != LSFW_UNLOCK) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ForegroundLock& f = TheForegroundLock();
+  std::lock_guard<std::mutex> guard(f.lock);
+  if (f.fd >= 0) {
+    if (code == LSFW_UNLOCK) ReleaseForegroundLockLocked(f);
+    return TRUE;
+  }
+  if (!TakeForegroundLockLocked(f, code == LSFW_LOCK)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND GetFocus() {
+  CurrentQueue();
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto q = InputQueueLocked();
+  return q ? q->focus : nullptr;
+}
+
+HWND GetActiveWindow() {
+  CurrentQueue();
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto q = InputQueueLocked();
+  return q ? q->active : nullptr;
+}
+
+HWND GetCapture() {
+  CurrentQueue();
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto q = InputQueueLocked();
+  return q ? q->capture : nullptr;
+}
+
+HWND SetFocus(HWND hwnd) {
+  auto q = CurrentQueue();
+  if (hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return ForeignSetFocus(hwnd);
+    if (w->thread != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
+  HWND old;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    old = q->focus;
+  }
+  if (old == hwnd) return old;
+  if (CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(old), nullptr))
+    return nullptr;
+  if (hwnd) {
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (root && root != GetActiveWindow() && !(GetWindowLongPtrW(root, GWL_STYLE) & WS_CHILD)) SetActiveWindow(root);
+  }
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    q->focus = hwnd;
+  }
+  SendKillFocus(old, hwnd);
+  if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+  auto q = CurrentQueue();
+  if (hwnd && !LookupWindow(hwnd)) return ForeignSetActiveWindow(hwnd);
+  HWND old;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    old = q->active;
+  }
+  if (old == hwnd) return old;
+  if (hwnd) {
+    CBTACTIVATESTRUCT cbt{FALSE, old};
+    if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt), nullptr))
+      return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    q->active = hwnd;
+    if (hwnd) S().foreground = hwnd;
+  }
+  display::Activated(hwnd);
+  if (old && IsWindow(old)) {
+    SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+  }
+  if (hwnd && IsWindow(hwnd)) {
+    SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
+    SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    HWND focus = GetFocus();
+    if (!focus || (focus != hwnd && !IsChild(hwnd, focus))) SetFocus(hwnd);
+  }
+  return old;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  auto w = LookupWindow(hwnd);
+  // Another process's lock holds for the user's windows in every process alike.
+  if (ForegroundLockedByAnotherProcess()) return FALSE;
+  if (!w) return ForeignSetForegroundWindow(hwnd);
+  if (w->thread == GetCurrentThreadId()) {
+    SetActiveWindow(hwnd);
+  } else {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto q = QueueOfLocked(w->thread)) q->active = hwnd;
+  }
+  std::lock_guard<std::mutex> guard(UserLock());
+  S().foreground = hwnd;
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  std::lock_guard<std::mutex> guard(UserLock());
+  return S().foreground;
+}
+
+HWND SetCapture(HWND hwnd) {
+  auto q = CurrentQueue();
+  if (hwnd && !LookupWindow(hwnd)) return nullptr;
+  HWND old;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    old = q->capture;
+    q->capture = hwnd;
+  }
+  if (old != hwnd) display::CaptureChanged(hwnd);
+  if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  auto q = CurrentQueue();
+  HWND old;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    old = q->capture;
+    q->capture = nullptr;
+  }
+  if (old) display::CaptureChanged(nullptr);
+  if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach) {
+  if (attach == attachTo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (attach == GetCurrentThreadId()) CurrentQueue();
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto q = QueueOfLocked(attach);
+  if (!q || !QueueOfLocked(attachTo)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The attached thread reads the focus, activation and capture of the one it joined.
+  q->attachedTo = doAttach ? attachTo : 0;
+  return TRUE;
+}

@@ -1,0 +1,242 @@
+// The key state and the pointer (position and cursor), and the input that tests inject: it goes
+// to the queue of the window with the focus, or the capture, or under the pointer.
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "platform/gdi/icon.h"
+#include "user/display/Display.h"
+#include "user/remote/ForeignWindows.h"
+#include "user/windows/UserState.h"
+
+using namespace tw;
+using namespace tw::user;
+
+namespace {
+
+std::mutex g_inputLock;
+BYTE g_keys[256];
+POINT g_cursor{0, 0};
+HCURSOR g_currentCursor = nullptr;
+int g_cursorShowCount = 0;
+
+// The characters of recent key presses from the display, oldest first: TranslateMessage takes
+// the one of the message it translates. Bounded, since a thread may never translate.
+struct KeyCharacter {
+  HWND hwnd;
+  UINT message;
+  WPARAM vk;
+  DWORD time;
+  char16_t character;
+};
+std::deque<KeyCharacter> g_keyCharacters;  // under g_inputLock
+constexpr std::size_t kKeptKeyCharacters = 64;
+
+void SetKeyLocked(UINT vk, bool down) {
+  BYTE& k = g_keys[vk & 0xFF];
+  if (down) {
+    if (!(k & 0x80)) k ^= 1;  // toggle on each press
+    k |= 0x80;
+  } else {
+    k &= ~0x80;
+  }
+}
+
+// With g_inputLock held.
+void NoteButtonsLocked(UINT message) {
+  auto set = [](int vk, bool down) { g_keys[vk] = down ? (g_keys[vk] | 0x80) : (g_keys[vk] & ~0x80); };
+  if (message == WM_LBUTTONDOWN) set(VK_LBUTTON, true);
+  if (message == WM_LBUTTONUP) set(VK_LBUTTON, false);
+  if (message == WM_RBUTTONDOWN) set(VK_RBUTTON, true);
+  if (message == WM_RBUTTONUP) set(VK_RBUTTON, false);
+  if (message == WM_MBUTTONDOWN) set(VK_MBUTTON, true);
+  if (message == WM_MBUTTONUP) set(VK_MBUTTON, false);
+}
+
+}  // namespace
+
+void tw::user::QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen,
+                                 char16_t character) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP)
+      SetKeyLocked(static_cast<UINT>(wParam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+    else if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+      g_cursor = screen;
+    NoteButtonsLocked(message);
+  }
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) NoteMouseMoved(screen);
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    auto w = FindWindowLocked(target);
+    auto q = w ? QueueOfLocked(w->thread) : nullptr;
+    if (!q) return;
+    MSG m = MakeMsg(target, message, wParam, lParam);
+    m.pt = screen;
+    if (character) RememberKeyCharacter(m, character);
+    q->input.push_back(m);
+  }
+  WakeWaiters();
+}
+
+void tw::user::NoteKeyState(UINT vk, bool down) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  SetKeyLocked(vk, down);
+}
+
+void tw::user::NotePointerAt(POINT screen) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    g_cursor = screen;
+  }
+  NoteMouseMoved(screen);
+}
+
+void tw::user::RememberKeyCharacter(const MSG& keyDown, char16_t character) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  g_keyCharacters.push_back({keyDown.hwnd, keyDown.message, keyDown.wParam, keyDown.time, character});
+  if (g_keyCharacters.size() > kKeptKeyCharacters) g_keyCharacters.pop_front();
+}
+
+bool tw::user::TakeKeyCharacter(const MSG& keyDown, char16_t* character) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  for (auto it = g_keyCharacters.begin(); it != g_keyCharacters.end(); ++it) {
+    if (it->hwnd == keyDown.hwnd && it->message == keyDown.message && it->vk == keyDown.wParam &&
+        it->time == keyDown.time) {
+      *character = it->character;
+      g_keyCharacters.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+POINT tw::user::CursorPoint() {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return g_cursor;
+}
+
+void tw::user::ResetInputState() {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
+  g_keyCharacters.clear();
+  g_cursor = POINT{0, 0};
+  g_currentCursor = nullptr;
+  g_cursorShowCount = 0;
+}
+
+SHORT GetKeyState(int vk) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return (vk < 0 || vk > 255) ? 0 : static_cast<SHORT>((g_keys[vk] & 0x80) ? 0x8000 | (g_keys[vk] & 1) : (g_keys[vk] & 1));
+}
+
+SHORT GetAsyncKeyState(int vk) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return (vk < 0 || vk > 255) ? 0 : static_cast<SHORT>((g_keys[vk] & 0x80) ? 0x8000 : 0);
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *point = CursorPoint();
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous;
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    previous = std::exchange(g_currentCursor, cursor);
+  }
+  if (previous != cursor) display::CursorChanged(cursor);
+  return previous;
+}
+
+HCURSOR GetCursor() {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return g_currentCursor;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    g_cursor = POINT{x, y};
+  }
+  NoteMouseMoved(POINT{x, y});
+  display::CursorMoved(POINT{x, y});
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  return show ? ++g_cursorShowCount : --g_cursorShowCount;
+}
+
+BOOL GetCursorInfo(PCURSORINFO info) {
+  if (!info || info->cbSize != sizeof(CURSORINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  info->flags = g_cursorShowCount >= 0 ? CURSOR_SHOWING : 0;
+  info->hCursor = g_currentCursor;
+  info->ptScreenPos = g_cursor;
+  return TRUE;
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
+namespace tw {
+
+void InjectKey(UINT vk, bool down) {
+  NoteKeyState(vk, down);
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) target = GetForegroundWindow();
+  if (!target) return;
+  const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  if (user::DeliverKeyToForeign(target, down ? WM_KEYDOWN : WM_KEYUP, vk, flags)) return;
+  auto w = LookupWindow(target);
+  if (!w) return;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto q = QueueOfLocked(w->thread)) q->input.push_back(MakeMsg(target, down ? WM_KEYDOWN : WM_KEYUP, vk, flags));
+  }
+  WakeWaiters();
+}
+
+void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
+  {
+    std::lock_guard<std::mutex> guard(g_inputLock);
+    g_cursor = pt;
+    NoteButtonsLocked(message);
+  }
+  user::NoteMouseMoved(pt);
+  HWND target = GetCapture();
+  if (!target) target = WindowFromPoint(pt);
+  const bool wheelMessage = message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL;
+  const WPARAM wp = wheelMessage ? MAKEWPARAM(keys, static_cast<WORD>(wheel)) : keys;
+  if (user::DeliverPointerToForeign(target, message, pt, wp, MAKELPARAM(pt.x, pt.y))) return;
+  if (!target) return;
+  auto w = LookupWindow(target);
+  if (!w) return;
+  POINT client = pt;
+  ScreenToClient(target, &client);
+  LPARAM lp = MAKELPARAM(client.x, client.y);
+  if (wheelMessage) lp = MAKELPARAM(pt.x, pt.y);  // wheel messages carry screen coordinates
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto q = QueueOfLocked(w->thread)) {
+      MSG m = MakeMsg(target, message, wp, lp);
+      m.pt = pt;
+      q->input.push_back(m);
+    }
+  }
+  WakeWaiters();
+}
+
+}  // namespace tw

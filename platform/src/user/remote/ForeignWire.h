@@ -1,0 +1,99 @@
+// The inside of the windows of other processes (ForeignWindows.h), shared by its parts: the
+// requests and answers on the wire, the asking side, and the mirror of foreign children.
+// ForeignWindows.cpp serves requests and keeps the mirror, ForeignWindowOperations.cpp carries
+// the window functions to a window's owner, ForeignParents.cpp keeps our windows that another
+// process's window holds, or that hold one, and their input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "user/remote/ForeignWindows.h"
+#include "user/remote/Remote.h"
+
+namespace tw::user::foreign {
+
+enum Op : std::uint32_t {
+  // Answered.
+  kOpState = 1,  // a window's state, as the asker's mirror keeps it and as its owner sees it
+  kOpSetParent = 2,
+  kOpShowWindow = 3,
+  kOpSetWindowPos = 4,
+  kOpSetWindowLong = 5,
+  kOpGetWindow = 6,
+  kOpRedraw = 7,
+  kOpUpdate = 8,
+  kOpSetFocus = 9,
+  kOpSetActive = 10,
+  kOpSetForeground = 11,
+  kOpChildState = 12,  // from a child's owner to its parent's: the child as it is now
+  kOpGainFocus = 13,   // the focus moved into the child from its parent's process
+  // Posted: the asker never waits for them.
+  kOpPostMessage = 100,
+  kOpInput = 101,
+  kOpKillFocus = 102,
+  kOpOrphan = 103,          // the child's parent has gone from the asker's process
+  kOpSurfaceChanged = 104,  // the child published a new picture
+};
+
+// Handles are 32-bit values on the wire, as on every protocol of the system.
+inline std::uint32_t Wire(HWND h) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h)); }
+inline HWND FromWire(std::uint32_t h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
+// Handles that stand for a place in the z-order (HWND_TOPMOST...) travel as signed values.
+inline std::int64_t WireInsertAfter(HWND h) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(h)); }
+inline HWND FromWireInsertAfter(std::int64_t h) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(h)); }
+
+// A window as its owner reports it. The last three are what the owner computes (screen
+// positions and visibility follow the parents) and are sent only to an asker without a mirror.
+struct WindowReport {
+  HWND hwnd = nullptr;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  DWORD thread = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect{};
+  RECT client{};
+  std::u16string className;
+  BOOL visible = FALSE;
+  RECT screen{};
+  POINT clientOrigin{};
+};
+
+void PutRect(std::string& s, const RECT& r);
+RECT GetRect(wire::Reader& r);
+// A request's head: the operation and the window it is for.
+std::string Request(Op op, HWND hwnd);
+// No window (null), the message-only parent or the desktop.
+bool IsSpecialHandle(HWND hwnd);
+// Whether the window is ours. With UserLock() held.
+bool IsLocalLocked(HWND hwnd);
+void PutReport(std::string& s, const WindowReport& w, bool computed);
+bool GetReport(wire::Reader& r, WindowReport* w);
+// Our window's report; false when it is not ours (any more).
+bool ReportOf(HWND hwnd, bool computed, WindowReport* out);
+
+// Carries a request to the owner of `hwnd` and waits for its answer. True when the owner
+// carried it out: *value is the operation's result, the last error its error, *extra what it
+// returned besides. False with the last error set when it could not be carried out.
+bool Call(HWND hwnd, const std::string& payload, LONG_PTR* value, std::string* extra = nullptr);
+// Sends a request that nobody waits for; false with the last error set when it could not go.
+bool Post(HWND hwnd, const std::string& payload);
+// What a read needs of a window of another process: from the mirror for a child of one of
+// ours, else from its owner.
+bool ViewOf(HWND hwnd, WindowReport* view);
+// Whether making `child` the child of `parent` would make it its own ancestor, following the
+// parents through every process. The walk is bounded: a loop already there ends it too.
+bool WouldBeOwnAncestor(HWND child, HWND parent);
+
+// Watches the process for its end (once): its windows then leave ours, and ours that its
+// windows held become top-level windows again.
+void EnsureWatching(DWORD pid);
+// Unlinks a mirrored child from its parent's children and forgets it. With UserLock() held.
+void DropMirrorLocked(std::unordered_map<std::uintptr_t, ForeignChild>::iterator it);
+// The windows that went with their process hold the pointer no longer (ForeignParents.cpp).
+void ForgetPointerTarget(const std::vector<HWND>& gone);
+
+}  // namespace tw::user::foreign
