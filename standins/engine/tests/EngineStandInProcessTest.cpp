@@ -908,14 +908,15 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   privateTab.is_private = true;
   privateTab.ipc_token = token_;
   const std::size_t acks = core_.Count("NewTabAck");
+  // The new tab's blank page, then the page with the link.
+  const std::size_t loads = core_.Count("LoadCompletedMainFrame");
   core_.Send("NewTab", privateTab);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == acks + 1; }));
   const uint32_t secret = 3;  // after the tab the page opened
   open.tab_id = secret;
   open.text = server.Url("/one");
-  const std::size_t loads = core_.Count("LoadCompletedMainFrame");
   core_.Send("OpenURL", open);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") > loads + 1; }));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == loads + 2; }));
   Evaluated(core_, secret, "document.getElementById('file').click()");
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return std::filesystem::exists(folder + "/_.notes (1).txt"); },
                                      std::chrono::milliseconds(10000)));
