@@ -6,7 +6,8 @@
 //   window, for a file page and a loopback page / from Page.navigate to the first screencast
 //   frame of the new page; the thumbnail's lag behind LoadCompletedMainFrame beside it;
 //   scrolling: wheel input 60 times a second for 3 s on a 5 000-pixel page, the new pictures a
-//   second in the host window / the screencast frames a second.
+//   second in the host window / the screencast frames a second, and their ratio; the lag from
+//   one wheel step over a still page to its first new picture in the host window.
 // Each is timed by hand, five times (median and slowest as counters). Skipped when chromium is
 // missing.
 #include <benchmark/benchmark.h>
@@ -175,6 +176,7 @@ BENCHMARK(StandInStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillis
 class HostWindow {
  public:
   static constexpr int kWidth = 800, kHeight = 600;
+  static constexpr int kEngineFrame = 5;
   HostWindow() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -199,7 +201,9 @@ class HostWindow {
   bool Place(uint32_t engineWindow) {
     engine = reinterpret_cast<HWND>(static_cast<UINT_PTR>(engineWindow));
     if (!Pump([&] { return GetParent(engine) == hwnd; }, std::chrono::seconds(10))) return false;
-    SetWindowPos(engine, nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Larger than the host by the engine window's frame on each side, as the core places it.
+    SetWindowPos(engine, nullptr, -kEngineFrame, -kEngineFrame, kWidth + 2 * kEngineFrame, kHeight + 2 * kEngineFrame,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(engine, SW_SHOWNA);
     return true;
   }
@@ -269,6 +273,19 @@ struct ShownStandIn {
     core.Send("NewTab", tab);
   }
   ~ShownStandIn() { Finish(core, pid); }
+  // Opens the striped page and waits until the host window shows more than the page before.
+  void ShowStriped(const std::string& striped) {
+    engine_protocol::TabTextCommand open;
+    open.tab_id = 1;
+    open.text = striped;
+    const int before = [&] {
+      std::lock_guard guard(core.lock);
+      return core.thumbnails;
+    }();
+    core.Send("OpenURL", open);
+    core.WaitFor(core.thumbnails, before + 1);
+    HostWindow::Pump([&] { return !host.ShowsColour(kOtherColour); }, std::chrono::seconds(5));
+  }
   // Opens the address and answers the seconds until the host window shows the colour.
   std::optional<double> Open(const std::string& address, uint32_t rgb) {
     engine_protocol::TabTextCommand open;
@@ -314,6 +331,11 @@ BENCHMARK(StandInFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Un
 
 constexpr auto kScrollTime = std::chrono::seconds(3);
 constexpr auto kWheelStep = std::chrono::microseconds(1000000 / 60);
+// The frames a second of the stand-in's scrolling and of chromium's own, for their ratio.
+double g_standInFrames = 0, g_chromiumFrames = 0;
+// How many single wheel steps the lag is measured over, and how still the picture is first.
+constexpr int kLagSteps = 25;
+constexpr auto kStill = std::chrono::milliseconds(150);
 
 // The pictures a second that reach the host window while the wheel turns over a striped page.
 void StandInScrollFrames(benchmark::State& state) {
@@ -323,16 +345,7 @@ void StandInScrollFrames(benchmark::State& state) {
   if (!standIn.Open(PageFile("first", kOtherColour), kOtherColour)) return state.SkipWithError("no frame");
   const std::string striped = StripedPage();
   for (auto _ : state) {
-    engine_protocol::TabTextCommand open;
-    open.tab_id = 1;
-    open.text = striped;
-    const int before = [&] {
-      std::lock_guard guard(standIn.core.lock);
-      return standIn.core.thumbnails;
-    }();
-    standIn.core.Send("OpenURL", open);
-    standIn.core.WaitFor(standIn.core.thumbnails, before + 1);
-    HostWindow::Pump([&] { return !standIn.host.ShowsColour(kOtherColour); }, std::chrono::seconds(5));
+    standIn.ShowStriped(striped);
     POINT at{HostWindow::kWidth / 2, HostWindow::kHeight / 2};
     ClientToScreen(standIn.host.hwnd, &at);
     int pictures = 0;
@@ -356,10 +369,54 @@ void StandInScrollFrames(benchmark::State& state) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
-    state.counters["frames/s"] = pictures / seconds;
+    state.counters["frames/s"] = g_standInFrames = pictures / seconds;
   }
 }
 BENCHMARK(StandInScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From one wheel step to the first new picture in the host window, each step over a still
+// picture of the striped page.
+void StandInScrollLag(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  ShownStandIn standIn;
+  if (!standIn.error.empty()) return state.SkipWithError(standIn.error.c_str());
+  if (!standIn.Open(PageFile("first", kOtherColour), kOtherColour)) return state.SkipWithError("no frame");
+  standIn.ShowStriped(StripedPage());
+  HostWindow& host = standIn.host;
+  POINT at{HostWindow::kWidth / 2, HostWindow::kHeight / 2};
+  ClientToScreen(host.hwnd, &at);
+  // The picture's column, 0 while a picture that changed as it was read left the host's black.
+  const auto picture = [&]() -> uint64_t {
+    host.Compose();
+    return host.At(HostWindow::kWidth / 2, 0) == 0 ? 0 : host.ColumnSum(HostWindow::kWidth / 2);
+  };
+  std::vector<double> lags;
+  for (auto _ : state) {
+    lags.clear();
+    for (int step = 0; step < kLagSteps; ++step) {
+      uint64_t still = picture();
+      auto since = Clock::now();
+      HostWindow::Pump([&] {
+        const uint64_t now = picture();
+        if (now != still || now == 0) {
+          still = now;
+          since = Clock::now();
+        }
+        return Clock::now() - since >= kStill;
+      }, std::chrono::seconds(5));
+      const auto start = Clock::now();
+      PostMessageW(host.engine, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(at.x, at.y));
+      if (!HostWindow::Pump([&] { const uint64_t now = picture(); return now != 0 && now != still; }, std::chrono::seconds(2))) {
+        return state.SkipWithError("a wheel step brought no new picture");
+      }
+      lags.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetIterationTime(Median(lags));
+  }
+  state.counters["median_ms"] = Median(lags) * 1000;
+  state.counters["max_ms"] = *std::max_element(lags.begin(), lags.end()) * 1000;
+}
+BENCHMARK(StandInScrollLag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> ChromiumSwitches(int run) {
   std::vector<std::string> switches{"--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
@@ -487,7 +544,7 @@ void ChromiumAloneScrollFrames(benchmark::State& state) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
-    state.counters["frames/s"] = (frames.load() - before) / seconds;
+    state.counters["frames/s"] = g_chromiumFrames = (frames.load() - before) / seconds;
   }
   pipe.Close();
 }
@@ -497,7 +554,8 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
     .report =
         [](const tw::bench::RatioReporter& times) {
           std::printf("\nthe stand-in in chromium mode beside chromium alone (bounds: start under 3 s; first frame in the "
-                      "host window: median under 500 ms, none above 2 s; scrolling: at least 20 frames a second; "
+                      "host window: median under 500 ms, none above 2 s; scrolling: at least 0.8 of chromium's own "
+                      "frames a second, a wheel step's picture in the host window within a median of 50 ms; "
                       "ThumbnailCreated within 1 s of LoadCompletedMainFrame; see the counters above):\n");
           tw::bench::PrintTimeRatio(times, "start", "StandInStart/iterations:5/manual_time",
                                     "ChromiumAloneStart/iterations:5/manual_time");
@@ -505,6 +563,11 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
                                     "ChromiumAloneFirstFrame/0/iterations:5/manual_time");
           tw::bench::PrintTimeRatio(times, "first frame of a loopback page", "StandInFirstFrame/1/iterations:5/manual_time",
                                     "ChromiumAloneFirstFrame/1/iterations:5/manual_time");
+          if (g_standInFrames > 0 && g_chromiumFrames > 0) {
+            std::printf("%-40s %8.1f frames/s x%.2f of chromium's screencast (%.1f frames/s)\n", "frames while scrolling",
+                        g_standInFrames, g_standInFrames / g_chromiumFrames, g_chromiumFrames);
+          }
+          std::printf("%-40s %8.1f ms median\n", "wheel step to picture", times.Time("StandInScrollLag/iterations:1/manual_time"));
         },
 });
 

@@ -1,19 +1,25 @@
 // The page in the main window as a user meets it, with the real tarnwick, the engine stand-in
-// and chromium on an X server: the addresses given at start-up shown in the page area.
+// and chromium on an X server: the addresses given at start-up shown in the page area, exactly
+// over it, scrolled and typed into, and the window's own keys kept while the page has the keyboard.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XvfbBrowser.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
 using host_testing::AsInSession;
 using host_testing::ColouredPage;
+using host_testing::kSeenBound;
+using host_testing::NearColour;
+using host_testing::ShareNear;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kFirstColour = 0x2E8B57;
@@ -182,6 +188,102 @@ TEST(PageOnXvfb, AltF4AfterAClickIntoThePageEndsTheProgramAndSavesTheSession) {
   ASSERT_TRUE(browser.Keys({"alt+F4"}));
   EXPECT_EQ(browser.WaitForEnd(), 0) << browser.errors();
   EXPECT_NE(browser.Session().find(AsInSession(first)), std::string::npos) << browser.Session();
+}
+
+// A page of one colour with a band of another along its top and its left edge, which tells
+// where a click landed in its title.
+constexpr std::uint32_t kEdgeColour = 0xC81E1E;
+constexpr int kEdge = 20;
+std::string EdgesPage() {
+  char page[768];
+  std::snprintf(page, sizeof page,
+                "<!DOCTYPE html><html><head><title>edges</title><style>html,body{margin:0;height:100%%;background:#%06x}"
+                "div{position:fixed;left:0;top:0;background:#%06x}</style></head>"
+                "<body onclick=\"document.title = 'at ' + event.clientX + ',' + event.clientY\">"
+                "<div style=\"width:100%%;height:%dpx\"></div><div style=\"width:%dpx;height:100%%\"></div></body></html>",
+                unsigned(kFirstColour), unsigned(kEdgeColour), kEdge, kEdge);
+  return page;
+}
+
+// The run of pixels near the colour that starts first on the line from `from` in the step's
+// direction, up to `most` pixels on: where it starts and how long it is.
+std::pair<int, int> FirstRun(const tw::testing::ScreenPixels& shot, POINT from, POINT step, int most, std::uint32_t rgb) {
+  int start = -1, length = 0;
+  for (int i = 0; i < most; ++i) {
+    const int x = from.x + step.x * i, y = from.y + step.y * i;
+    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) break;
+    const bool near = NearColour(shot.At(x, y), rgb, host_testing::kScreencastTolerance);
+    if (near && start < 0) start = i;
+    if (near) ++length;
+    else if (start >= 0) break;
+  }
+  return {start, length};
+}
+
+TEST(PageOnXvfb, ThePagesPictureAndItsClicksSitExactlyOnThePageArea) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/edges", EdgesPage());
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/edges")}), "");
+  const auto area = browser.PageArea();
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(area && window);
+  const RECT inner{area->left + 40, area->top + 40, area->right - 40, area->bottom - 40};
+  const auto shown = browser.WaitForColour(inner, kFirstColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the page is not shown";
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  // The bands are whole on the screen: a picture placed up and left of the page area would
+  // lose their first pixels under the window's own parts.
+  const int middleX = (area->left + area->right) / 2, middleY = (area->top + area->bottom) / 2;
+  const auto [left, width] = FirstRun(*shot, {window->left, middleY}, {1, 0}, middleX - window->left, kEdgeColour);
+  const auto [top, height] = FirstRun(*shot, {middleX, window->top}, {0, 1}, middleY - window->top, kEdgeColour);
+  ASSERT_GE(left, 0) << "no left band";
+  ASSERT_GE(top, 0) << "no top band";
+  EXPECT_NEAR(width, kEdge, 1);
+  EXPECT_NEAR(height, kEdge, 1);
+  // A click lands where the user sees it.
+  const POINT page{window->left + left, window->top + top};
+  ASSERT_TRUE(browser.Click({page.x + 30, page.y + 40}));
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[at 30,40]") != std::string::npos; }, &title))
+      << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// Every key the page gets, in its title.
+constexpr const char* kKeysPage =
+    "<!DOCTYPE html><html><head><title>keys:</title><style>html,body{margin:0;height:100%;background:#2e8b57}</style>"
+    "</head><body><script>let keys = 'keys:'; onkeydown = e => document.title = keys += '<' + e.key + '>';</script>"
+    "</body></html>";
+
+TEST(PageOnXvfb, AltSpaceAndF10AreTheWindowsKeysWhileThePageHasTheKeyboard) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/keys", kKeysPage);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/keys")}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the page is not shown";
+  const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  ASSERT_TRUE(browser.Click(middle));
+  // Alt+Space opens the window's system menu, over the page's top left corner.
+  const RECT corner{area->left, area->top, area->left + 100, area->top + 100};
+  const auto menuShown = [&] {
+    const auto shot = browser.Capture();
+    return shot && ShareNear(*shot, corner, kFirstColour) < 0.5;
+  };
+  ASSERT_TRUE(browser.Keys({"alt+space"}));
+  EXPECT_TRUE(tw::testing::WaitUntil(menuShown, kSeenBound)) << "no system menu";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  const auto closed = browser.WaitForColour(corner, kFirstColour, kCovered);
+  EXPECT_TRUE(closed && *closed >= kCovered) << "the system menu did not close";
+  // F10 is the window's menu key, not the page's; the page has the next key.
+  ASSERT_TRUE(browser.Click(middle));
+  ASSERT_TRUE(browser.Keys({"F10", "a"}));
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("<a>") != std::string::npos; }, &title)) << title;
+  EXPECT_NE(title.find("[keys:<a>]"), std::string::npos) << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

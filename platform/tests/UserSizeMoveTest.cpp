@@ -22,6 +22,7 @@ void PrintTo(const RECT& r, std::ostream* out) {
 namespace {
 
 using tw::testing::TestWindow;
+using tw::testing::TestWindowOptions;
 
 RECT WindowRect(HWND hwnd) {
   RECT r{};
@@ -223,6 +224,34 @@ TEST(UserSizeMove, TheRectangleTheSizingHandlerLeavesIsTheOneUsed) {
   SendMessageW(d.window, WM_SYSCOMMAND, SC_SIZE | WMSZ_RIGHT, 0);
   EXPECT_EQ(WindowRect(d.window), (RECT{100, 100, 500, 300}));  // 420 wide becomes 400
   EXPECT_EQ(d.window.Count(WM_EXITSIZEMOVE), 1u);
+}
+
+TEST(UserSizeMove, TheWindowKeysOfAChildAskItsTopLevelWindowForTheirSystemCommands) {
+  TestWindow top;
+  TestWindow child(TestWindowOptions{.style = WS_CHILD | WS_VISIBLE, .parent = top});
+  constexpr LPARAM kAlt = LPARAM{1} << 29;
+  constexpr WPARAM kF10 = 0x79, kF4 = 0x73;
+  struct Case {
+    UINT message;
+    WPARAM key;
+    LPARAM flags;
+    WPARAM command;  // 0: none
+    LPARAM argument;
+  };
+  for (const Case& c : std::vector<Case>{{WM_SYSKEYDOWN, kF4, kAlt, SC_CLOSE, 0},
+                                         {WM_SYSCHAR, VK_SPACE, kAlt, SC_KEYMENU, VK_SPACE},
+                                         {WM_SYSKEYUP, kF10, 0, SC_KEYMENU, 0},
+                                         {WM_SYSKEYDOWN, kF10, 0, 0, 0},
+                                         {WM_SYSCHAR, 'x', kAlt, 0, 0},
+                                         {WM_SYSCHAR, VK_SPACE, 0, 0, 0}}) {
+    DefWindowProcW(child, c.message, c.key, c.flags | 1);
+    MSG posted{};
+    const bool any = PeekMessageW(&posted, top, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE);
+    EXPECT_EQ(any, c.command != 0) << std::hex << c.message << " " << c.key;
+    if (!any || !c.command) continue;
+    EXPECT_EQ(posted.wParam, c.command);
+    EXPECT_EQ(posted.lParam, c.argument);
+  }
 }
 
 TEST(UserSizeMove, WithoutAPressedButtonTheLoopEndsAtOnce) {

@@ -138,13 +138,19 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   }
   if (!options.downloadFolder.empty()) {
     downloads_ = std::make_unique<Downloads>(DownloadStaging(options.userDataDir), options.downloadFolder, log_);
-    Json::Value behaviour;
-    behaviour["behavior"] = "allowAndName";
-    behaviour["downloadPath"] = downloads_->staging();
-    behaviour["eventsEnabled"] = true;
-    if (!pipe_.Call("Browser.setDownloadBehavior", behaviour)) log_("devtools error: chromium keeps no downloads");
+    KeepDownloads("");
   }
   return true;
+}
+
+void ChromiumTabs::KeepDownloads(const std::string& context) {
+  if (!downloads_) return;
+  Json::Value behaviour;
+  behaviour["behavior"] = "allowAndName";
+  behaviour["downloadPath"] = downloads_->staging();
+  behaviour["eventsEnabled"] = true;
+  if (!context.empty()) behaviour["browserContextId"] = context;
+  if (!pipe_.Call("Browser.setDownloadBehavior", behaviour)) log_("devtools error: chromium keeps no downloads");
 }
 
 bool ChromiumTabs::OnAttachedToTarget(const Json::Value& params) {
@@ -221,6 +227,9 @@ bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
   if (isPrivate) {
     if (privateContext_.empty()) {
       if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
+      // A context of its own keeps no downloads until told to: a private tab's go where the
+      // others' go.
+      if (!privateContext_.empty()) KeepDownloads(privateContext_);
     }
     if (!privateContext_.empty()) create["browserContextId"] = privateContext_;
   }
@@ -721,15 +730,17 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
   Tab* tab = ById(id);
   if (!tab) return;
+  if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
   pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
 }
 
-void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers) {
+void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
   Tab* tab = ById(id);
   if (!tab) return;
-  if (auto event = tab->characters.OnCharacter(unit, modifiers)) pipe_.Post("Input.dispatchKeyEvent", *event, tab->session);
+  const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
+  if (character) pipe_.Post(character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params, tab->session);
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {

@@ -103,8 +103,8 @@ class ChromiumTabs {
   void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
              int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
   void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
-  // A WM_CHAR unit typed into the tab's page.
-  void Character(uint32_t tab, char16_t unit, int32_t modifiers);
+  // A WM_CHAR unit typed into the tab's page, or with `composed` a WM_IME_CHAR.
+  void Character(uint32_t tab, char16_t unit, int32_t modifiers, bool composed = false);
   void Text(uint32_t tab, const std::string& text);
   // The pixel blocks: "ThumbnailCreated" (the viewport at a quarter of its size),
   // "SnapshotImageCreated" (the viewport) and "TakeCaptureFull" (the whole page, at most
@@ -152,6 +152,9 @@ class ChromiumTabs {
   // The address a page-opened target goes to, waited for a moment (2 s at most).
   std::string AddressOf(const std::string& target);
   void OnPrivateApi(Tab& tab, const std::string& payload);
+  // Downloads of the browser context ("" for the default one) go to the staging folder, with
+  // their progress reported.
+  void KeepDownloads(const std::string& context);
   void OnDialogOpening(Tab& tab, const Json::Value& params);
   // The emulated screen of the tab's view at its zoom.
   void ApplyViewport(Tab& tab);

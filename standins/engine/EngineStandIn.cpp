@@ -10,7 +10,8 @@
 // after ChromiumInfo of its first channel it announces its own first tab (NewWindowTargets.h),
 // as the engine does for the blank page of its command line. Each
 // frame has a top-level window of class "Chrome_WidgetWin_1", reported by ChromiumInfo when its
-// channel connects.
+// channel connects; inside the core's page host it has chromium's frame, and it offers each key
+// to the core before the page gets it (engine_protocol/EngineKeyHandBack.h).
 // Chromium mode (ChromiumTabs.h) drives chromium headless (TARNWICK_CHROMIUM, else
 // /usr/lib/chromium/chromium) for the pages; the test mode answers instead when
 // TARNWICK_ENGINE_MODE=test, when any --standin-* switch is given, or, after one line on
@@ -36,6 +37,7 @@
 // the first request with a reply section whose header cannot be read, then end).
 // Exit codes: 0 done, 2 bad command line, 3 the core ended, 4 the channel failed, 5 chromium
 // ended, 7 quit post, 9 died on purpose.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -58,11 +60,13 @@
 #include "BrowserCommands.h"
 #include "ChromiumTabs.h"
 #include "NewWindowTargets.h"
+#include "PageInput.h"
 #include "PixelBlocks.h"
 #include "ScriptMessages.h"
 #include "TestPage.h"
 #include "TestTab.h"
 #include "engine_protocol/EngineCommands.h"
+#include "engine_protocol/EngineKeyHandBack.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
 #include "ipc/ipc_channel.h"
@@ -92,6 +96,10 @@ void Finish(int code) {
 void OnCoreEnded(int) { Finish(3); }
 // How often the main loop asks whether the core still runs.
 constexpr DWORD kCoreCheckMs = 250;
+// How long a key waits for the core to take it or leave it to the page.
+constexpr UINT kKeyHandBackMs = 250;
+// WM_IME_CHAR: a character an input method composed.
+constexpr UINT kImeCharMessage = 0x0286;
 // How often a thread waiting for the core's answer takes what was sent to its windows: short,
 // since the core may be waiting on it meanwhile.
 constexpr int kSentMessageLookMs = 1;
@@ -123,7 +131,26 @@ void PaintFrame(HDC dc, const engine_standin::BgraImage& frame) {
   DeleteObject(bitmap);
 }
 
+// Chromium's page window keeps a sizing frame around its client area on a desktop without
+// composition, and the core places it that much larger than the page area to hide the frame
+// outside: without its own the window's picture and clicks would sit that far up and left.
+int FrameThickness() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return (5 * (dpi > 0 ? dpi : 96) + 48) / 96;
+}
+
 LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCALCSIZE && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) {
+    static const int frame = FrameThickness();
+    RECT* area = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+    area->left += frame;
+    area->top += frame;
+    area->right = std::max(area->left, area->right - frame);
+    area->bottom = std::max(area->top, area->bottom - frame);
+    return 0;
+  }
   if (message == WM_PAINT) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
@@ -425,18 +452,43 @@ class EnginePeer {
         chromium_->Mouse(tab, "mouseWheel", at.x, at.y, "none", 0, modifiers, 0, -static_cast<int32_t>(static_cast<short>(HIWORD(wParam))));
         return 0;
       }
+      // Every key is the core's first: its key handling may take it before the page sees it,
+      // and the character typed with a key it took goes with the key.
       // The system keys (Alt with a key, F10) are the main window's: they go on to
       // DefWindowProc, which hands them to the window this one is a part of.
       case WM_KEYDOWN:
       case WM_KEYUP:
+        if (coreKeys_.Offer(message, [&] { return TakenByCore(window, message, wParam, lParam); })) return 0;
         chromium_->Key(tab, message == WM_KEYDOWN, static_cast<int32_t>(wParam), KeyModifiers());
         return 0;
+      case WM_SYSKEYDOWN:
+      case WM_SYSKEYUP:
+      case WM_SYSCHAR:
+        return coreKeys_.Offer(message, [&] { return TakenByCore(window, message, wParam, lParam); }) ? 0 : -1;
       case WM_CHAR:
+        if (coreKeys_.Offer(message, [&] { return TakenByCore(window, message, wParam, lParam); })) return 0;
         chromium_->Character(tab, static_cast<char16_t>(wParam), KeyModifiers());
+        return 0;
+      case kImeCharMessage:
+        chromium_->Character(tab, static_cast<char16_t>(wParam), 0, true);
         return 0;
       default:
         return -1;
     }
+  }
+
+  // Offers a key of the engine window to the core's page host (EngineKeyHandBack.h); true when
+  // the core took it. A core busy for longer than a key may wait leaves the key to the page.
+  bool TakenByCore(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!options_.ownerWindow) return false;
+    engine_protocol::EngineKeyRecord key{message, 0, wParam, static_cast<std::int64_t>(lParam)};
+    COPYDATASTRUCT data{engine_protocol::kEngineKeyCopyDataTag, sizeof key, &key};
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(options_.ownerWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(window),
+                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kKeyHandBackMs, &answer)) {
+      return false;
+    }
+    return answer == 1;
   }
 
   void Post(std::function<void()> job) {
@@ -564,6 +616,7 @@ class EnginePeer {
       if (window && options_.ownerWindow && IsWindow(options_.ownerWindow)) {
         SetWindowLongW(window, GWL_STYLE, LONG(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
         SetParent(window, options_.ownerWindow);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
     }
     return static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window));
@@ -930,6 +983,7 @@ class EnginePeer {
   std::map<std::string, uint32_t> activeTabs_;                      // by frame token, main thread
   std::map<uint32_t, std::string> navigationLocks_;                 // main thread
   engine_standin::PixelBlocks blocks_;                              // main thread
+  engine_standin::CoreKeys coreKeys_;                               // main thread
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
   bool startingChromium_ = false;  // what chromium's start logs stays off standard output too
 };

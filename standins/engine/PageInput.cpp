@@ -45,7 +45,7 @@ Json::Value KeyEvent(bool down, int32_t virtualKey, int32_t modifiers) {
   return event;
 }
 
-std::optional<Json::Value> PageCharacters::OnCharacter(char16_t unit, int32_t modifiers) {
+std::optional<std::u16string> PageCharacters::Text(char16_t unit) {
   std::u16string text;
   if (unit >= 0xD800 && unit <= 0xDBFF) {
     high_ = unit;
@@ -59,12 +59,48 @@ std::optional<Json::Value> PageCharacters::OnCharacter(char16_t unit, int32_t mo
   }
   high_ = 0;
   if (text.empty()) return std::nullopt;
-  Json::Value event;
-  event["type"] = "char";
-  event["text"] = tw::Utf16ToUtf8(text);
-  event["unmodifiedText"] = event["text"];
-  event["modifiers"] = modifiers;
-  return event;
+  return text;
+}
+
+std::optional<PageCharacter> PageCharacters::OnCharacter(char16_t unit, int32_t modifiers) {
+  const std::optional<std::u16string> text = Text(unit);
+  if (!text) return std::nullopt;
+  PageCharacter out;
+  if (withoutKey_ || (*text)[0] >= 0x80) {
+    // Text that no key of the page's keyboard gives is what an input method commits: it goes
+    // as a commit does, which every page takes as typed text.
+    out.committed = true;
+    out.params["text"] = tw::Utf16ToUtf8(*text);
+    return out;
+  }
+  out.params["type"] = "char";
+  out.params["text"] = tw::Utf16ToUtf8(*text);
+  out.params["unmodifiedText"] = out.params["text"];
+  out.params["modifiers"] = modifiers;
+  return out;
+}
+
+std::optional<PageCharacter> PageCharacters::OnComposedCharacter(char16_t unit) {
+  const std::optional<std::u16string> text = Text(unit);
+  if (!text) return std::nullopt;
+  PageCharacter out;
+  out.committed = true;
+  out.params["text"] = tw::Utf16ToUtf8(*text);
+  return out;
+}
+
+bool CoreKeys::Offer(uint32_t message, const std::function<bool()>& offer) {
+  constexpr uint32_t kKeyDown = 0x100, kCharacter = 0x102, kSystemKeyDown = 0x104, kSystemCharacter = 0x106;
+  if (message == kCharacter || message == kSystemCharacter) {
+    if (characterTaken_) {
+      characterTaken_ = false;
+      return true;
+    }
+    return offer();
+  }
+  const bool taken = offer();
+  if (message == kKeyDown || message == kSystemKeyDown) characterTaken_ = taken;
+  return taken;
 }
 
 }  // namespace engine_standin

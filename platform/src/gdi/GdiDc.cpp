@@ -89,6 +89,11 @@ HDC WindowDc(HWND window, bool wholeWindow) {
     dc->areaSize = surface.size;
   } else {
     bitmap = ScreenBitmap();
+    // A window that another process's window holds draws into this canvas as its published
+    // picture is copied from it: whole, from the top left, its client area where it lies.
+    if (window) {
+      if (const auto origin = tw::user::ForeignParentedOrigin(window, wholeWindow)) dc->surfaceOrigin = *origin;
+    }
   }
   dc->state.bitmap = bitmap;
   return static_cast<HDC>(Insert(dc));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "EngineKeyHandBack.h"
 #include "EngineLaunch.h"
 #include "IpcListenerAdapter.h"
 #include "IpcToken.h"
@@ -306,6 +307,7 @@ void ChromiumEngine::EnsureEngineStarted() {
       OnPageHostSized(size);
       return 0;
     });
+    hostWindow_->AddMessageHandler(WM_COPYDATA, [](HWND host, UINT, WPARAM, LPARAM data) { return HandEngineKeyToCore(host, data); });
   }
   if (process_) return;
   process_ = std::make_unique<EngineProcess>(this);

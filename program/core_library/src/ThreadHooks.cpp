@@ -113,18 +113,23 @@ void Unsubscribe(Kind kind, const std::u16string& name) {
   for (DWORD thread : emptied) ThreadHooks::RemoveFromThread(thread);
 }
 
+bool SwallowedByGetMessageSubscribers(const MSG& message) {
+  for (const Subscriber& subscriber : CurrentSubscribers(kGetMessage)) {
+    if (!subscriber.InRange(message.message)) continue;
+    bool swallow = false;
+    std::get<kGetMessage>(subscriber.callback)(message, &swallow);
+    if (swallow) return true;
+  }
+  return false;
+}
+
 LRESULT GetMessageProc(int code, WPARAM wParam, LPARAM lParam) {
   if (wParam == PM_NOREMOVE || !lParam) return CallNextHookEx(nullptr, code, wParam, lParam);
   MSG* message = reinterpret_cast<MSG*>(lParam);
-  for (const Subscriber& subscriber : CurrentSubscribers(kGetMessage)) {
-    if (!subscriber.InRange(message->message)) continue;
-    bool swallow = false;
-    std::get<kGetMessage>(subscriber.callback)(*message, &swallow);
-    if (swallow) {
-      // The message becomes WM_NULL for no window.
-      std::memset(message, 0, sizeof(MSG));
-      return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
+  if (SwallowedByGetMessageSubscribers(*message)) {
+    // The message becomes WM_NULL for no window.
+    std::memset(message, 0, sizeof(MSG));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
   }
   MessageFilter filter;
   {
@@ -283,6 +288,8 @@ void RemoveAll() {
   }
   for (DWORD thread : threads) OnThreadDetach(thread);
 }
+
+bool OfferToGetMessageHooks(const MSG& message) { return SwallowedByGetMessageSubscribers(message); }
 
 void SetMessageFilter(MessageFilter filter) {
   std::lock_guard<std::mutex> guard(FilterLock());

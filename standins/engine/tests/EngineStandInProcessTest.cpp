@@ -902,6 +902,24 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return std::filesystem::exists(folder + "/_.notes.txt"); },
                                      std::chrono::milliseconds(10000)));
   EXPECT_EQ(core_.SendRaw("GetDownloading", Pack(OfTab(0))), 0x00);
+  // A private tab's download goes there too, beside the first.
+  NewTabCommand privateTab;
+  privateTab.request_id = 9;
+  privateTab.is_private = true;
+  privateTab.ipc_token = token_;
+  const std::size_t acks = core_.Count("NewTabAck");
+  // The new tab's blank page, then the page with the link.
+  const std::size_t loads = core_.Count("LoadCompletedMainFrame");
+  core_.Send("NewTab", privateTab);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == acks + 1; }));
+  const uint32_t secret = 3;  // after the tab the page opened
+  open.tab_id = secret;
+  open.text = server.Url("/one");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == loads + 2; }));
+  Evaluated(core_, secret, "document.getElementById('file').click()");
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return std::filesystem::exists(folder + "/_.notes (1).txt"); },
+                                     std::chrono::milliseconds(10000)));
 
   // "CloseBrowser" closes the frame's tabs.
   const pid_t chromium = ChromiumOf(child_->id());

@@ -13,6 +13,7 @@
 #include "platform/gdi/icon.h"
 #include "user/display/Display.h"
 #include "user/display/X11Display.h"
+#include "user/menus/MenuState.h"
 #include "user/remote/ForeignWindows.h"
 #include "user/windows/WindowTree.h"
 
@@ -255,7 +256,8 @@ void HandleKey(XEvent& e) {
     if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  if (foreignFocus && DeliverKeyToForeign(foreignFocus, message, vk, lParam, character)) return;
+  // An open menu takes the keys from the page of another process, as from a window of ours.
+  if (foreignFocus && !MenuLoopRunning() && DeliverKeyToForeign(foreignFocus, message, vk, lParam, character)) return;
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
 }
 

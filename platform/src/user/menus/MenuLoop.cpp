@@ -624,6 +624,11 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
   return TRUE;
 }
 
+bool tw::user::MenuLoopRunning() {
+  std::lock_guard<std::mutex> guard(g_activeLock);
+  return g_active != nullptr;
+}
+
 BOOL EndMenu() {
   std::lock_guard<std::mutex> guard(g_activeLock);
   if (!g_active) return TRUE;

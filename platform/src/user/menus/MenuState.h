@@ -40,6 +40,9 @@ std::mutex& MenuLock();
 Menu* FindMenuLocked(HMENU menu);
 // A copy of the menu's items (empty for no menu), taken under the lock.
 std::vector<MenuItem> MenuItemsOf(HMENU menu, bool* isMenu = nullptr);
+// Whether a menu loop runs in this process: it takes the keyboard, also from a window of
+// another process that holds the focus. Any thread.
+bool MenuLoopRunning();
 // The window whose system menu the menu is, null for other menus.
 HWND SystemMenuWindow(HMENU menu);
 // Brings a system menu's item states in line with its window's state.

@@ -268,6 +268,21 @@ bool CollectForeign(HWND window, bool wholeWindow, POINT origin, const RECT& cli
 
 }  // namespace
 
+std::optional<POINT> ForeignParentedOrigin(HWND hwnd, bool wholeWindow) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(hwnd);
+  if (!w) return std::nullopt;
+  POINT at = wholeWindow ? POINT{0, 0} : POINT{w->client.left, w->client.top};
+  while (w->parent && w->parent != HWND_MESSAGE) {
+    auto parent = FindWindowLocked(w->parent);
+    if (!parent) return at;
+    at.x += w->rect.left + parent->client.left;
+    at.y += w->rect.top + parent->client.top;
+    w = parent;
+  }
+  return std::nullopt;
+}
+
 void PublishForeignParentedSurface(HWND painted) {
   // The copy below draws through a window DC of its own, whose release comes back here.
   thread_local bool publishing = false;

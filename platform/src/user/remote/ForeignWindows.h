@@ -9,6 +9,7 @@
 // answer in time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
 void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, char16_t character = 0);
 
 // --- pixels (ForeignSurfaces.cpp) ---
+// Where the client area of our window (its whole window with `wholeWindow`) starts in the picture
+// published for the window's topmost ancestor in this process, when that one is the child of
+// another process's window: a DC of such a window draws there, as the copy publishes from there.
+// Nullopt for a window that no window of another process holds. Takes UserLock().
+std::optional<POINT> ForeignParentedOrigin(HWND hwnd, bool wholeWindow);
 // After drawing through a window DC (its release): publishes the picture of the window's topmost
 // ancestor in this process when that one is the child of another process's window, and tells
 // that window's owner.

@@ -21,6 +21,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 namespace {
 
+constexpr WPARAM kF10Key = 0x79;  // VK_F10, the menu key
+
 void CopyText(const std::u16string& text, LPWSTR buffer, WPARAM capacity, LRESULT* written) {
   if (!buffer || capacity == 0) {
     *written = 0;
@@ -78,10 +80,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->defaultFrame = true;
       return 0;
     }
+    // The window keys go to the top-level window, also from a child that another process's
+    // window holds: Alt+F4 closes it, Alt+Space opens its system menu, F10 is its menu key.
     case WM_SYSKEYDOWN:
-      // Alt+F4 closes the top-level window.
       if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29)))
         PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSKEYUP:
+      if (wParam == kF10Key) PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSCHAR:
+      if (wParam == VK_SPACE && (lParam & (LPARAM{1} << 29)))
+        PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
       return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

@@ -44,5 +44,9 @@ void OnThreadDetach(DWORD threadId);
 void RemoveAll();
 // Set by the UI message loop while it runs; an empty filter clears it.
 void SetMessageFilter(MessageFilter filter);
+// Offers a message that another process's window received to the get-message subscribers, as
+// if this thread had retrieved it (the UI loop's filter is for the thread's own windows and is
+// not asked); true when one swallowed it.
+bool OfferToGetMessageHooks(const MSG& message);
 
 }  // namespace ThreadHooks
