@@ -160,9 +160,9 @@ TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
   ASSERT_TRUE(area);
   // A click into the page (the field covers it) gives the page the keyboard.
   ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
-  // xdotool types a character without a key through a key it maps for the moment and maps back
-  // as it ends; a character that is the last would meet the mapping already undone when a busy
-  // program reads its press, so the text ends with one that has a key of its own.
+  // A keyboard whose layout has the characters beyond ASCII: keys of their own, not ones mapped
+  // for a moment, which a busy program could read after they were mapped to the next character.
+  ASSERT_TRUE(browser.server().GiveKeys(U"\u00f6\u65e5\u672c"));
   const std::string text = "Hello, w\u00f6rld \u65e5\u672c!";
   ASSERT_TRUE(browser.Type(text));
   EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },

@@ -248,4 +248,29 @@ bool XvfbServer::Xdotool(const std::vector<std::string>& arguments) {
   return tool.started() && tool.Wait() == 0;
 }
 
+bool XvfbServer::GiveKeys(const std::u32string& characters) {
+  ::Display* d = Connection(connection_);
+  if (!d) return false;
+  int first = 0, last = 0;
+  XDisplayKeycodes(d, &first, &last);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(d, KeyCode(first), last - first + 1, &perCode);
+  if (!map) return false;
+  std::vector<int> spare;
+  for (int code = last; code >= first; --code) {
+    const KeySym* syms = map + std::size_t(code - first) * std::size_t(perCode);
+    if (std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; })) spare.push_back(code);
+  }
+  XFree(map);
+  if (spare.size() < characters.size()) return false;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    // Latin-1 keeps its own key symbols; every other character has the Unicode form.
+    const char32_t c = characters[i];
+    KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x1000000 | c);
+    XChangeKeyboardMapping(d, spare[i], 1, &sym, 1);
+  }
+  XSync(d, False);
+  return true;
+}
+
 }  // namespace tw::testing
