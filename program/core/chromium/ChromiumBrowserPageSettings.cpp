@@ -116,8 +116,8 @@ std::u16string ChromiumBrowser::GetSecurityId() const {
 }
 
 void ChromiumBrowser::UpdateSecurity() {
-  const bool requested = securityUpdateRequested;
-  securityUpdateRequested = false;
+  const bool requested = securityUpdateRequested_;
+  securityUpdateRequested_ = false;
   const std::u16string id = GetSecurityId();
   if (!id.empty()) {
     ApplySecuritySettings(SecurityMask(id));
@@ -146,7 +146,7 @@ void ChromiumBrowser::ApplyDefaultQuickSecurity() {
 
 void ChromiumBrowser::ApplySecuritySettings(uint32_t mask) {
   const bool headlineScriptOff = ParseBoolText(SettingText(u"client.HeadlineExtension-DisableScript"), false);
-  engine_->SetSecuritySettings(this, (mask & kLoadPictureOff) == 0, (mask & kJavaScriptOff) == 0,
+  engine_->Commands().SetSecuritySettings(this, (mask & kLoadPictureOff) == 0, (mask & kJavaScriptOff) == 0,
                                (mask & kPlugInOff) == 0, headlineScriptOff, false);
 }
 
@@ -187,12 +187,12 @@ void ChromiumBrowser::RequestExtensions(const std::u16string& tabId, const std::
   ComPtr<YzITab> active;
   if (FAILED(manager->GetActiveTab(active.Put())) || !active) return;
   if (TabIdOf(active.Get()) != tabId || BrowserIdOf(active.Get()) != browserId) return;
-  engine_->SendSimpleCommand(this, "GetExtensions");
+  engine_->Commands().SendSimpleCommand(this, "GetExtensions");
 }
 
 void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list) {
-  extensions = list;
-  for (const auto& record : extensions) {
+  extensions_ = list;
+  for (const auto& record : extensions_) {
     if (record.icon_pixels.empty()) continue;
     // The margin of a scaled icon follows the bar's unscaled side.
     if (StoreExtensionIcon(record.id, record.icon_width, record.icon_height, record.icon_pixels, 25, true) ==
@@ -207,7 +207,7 @@ void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::Extens
 ComPtr<YzIArray> ChromiumBrowser::BuildExtensionUiState() const {
   ComPtr<YzIArray> array = YziArray::Create();
   if (!array) return array;
-  for (const auto& record : extensions) {
+  for (const auto& record : extensions_) {
     if (!record.visible) continue;
     auto entry = YziStringDictionary::Create();
     auto context = YziStringDictionary::Create();

@@ -16,18 +16,9 @@ using namespace engine_protocol;
 
 namespace {
 
-// The engine sends indexes of its own history; a list this long is no tab's history, and an
-// index past it would make the list grow without bound.
-constexpr int64_t kMaxHistoryEntries = 10000;
-
 template <class T>
 const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
   return dynamic_cast<const T*>(message.get());
-}
-
-// "_" stands for a missing title: the entry then shows its address.
-std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
-  return {url, title == u"_" ? url : title};
 }
 
 std::u16string VariantText(IUnknown* value) {
@@ -42,7 +33,7 @@ std::u16string VariantText(IUnknown* value) {
 void ChromiumEngine::RegisterNavigationHandlers() {
   using Handler = void (ChromiumEngine::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
   auto add = [this](const char* name, Handler handler) {
-    handlers_[name] = [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); };
+    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); });
   };
   add("LoadingStateChanged", &ChromiumEngine::OnLoadingStateChanged);
   add("NavigationEntryCommited", &ChromiumEngine::OnNavigationEntryCommited);
@@ -58,7 +49,7 @@ void ChromiumEngine::RegisterNavigationHandlers() {
 
 ComPtr<ChromiumBrowser> ChromiumEngine::FindBoundBrowser(uint32_t tabId) const {
   // Browsers still waiting for their engine tab sit in the table under 0.
-  return tabId ? FindBrowserByTabId(tabId) : ComPtr<ChromiumBrowser>();
+  return tabId ? browsers_.FindByTabId(tabId) : ComPtr<ChromiumBrowser>();
 }
 
 ComPtr<ChromiumBrowser> ChromiumEngine::FindBrowserOrHold(uint32_t tabId, const std::string& name,
@@ -88,16 +79,9 @@ void ChromiumEngine::OnNavigationEntryCommited(const std::string& name, const st
   if (!committed) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(committed->tab_id, name, message);
   if (!browser) return;
-  auto& history = browser->history;
-  const int64_t index = committed->index;
-  if (index < 0 || index >= kMaxHistoryEntries) return;
-  if (index >= static_cast<int64_t>(history.size())) {
-    if (committed->commit_type != 1 && committed->commit_type != 4) return;
-    history.resize(static_cast<std::size_t>(index) + 1);
+  if (browser->OnNavigationEntryCommitted(committed->index, committed->commit_type, committed->url, committed->title)) {
+    FireNavigationHistoryChanged();
   }
-  history[static_cast<std::size_t>(index)] = NavigationEntry(committed->url, committed->title);
-  browser->historyIndex = static_cast<int>(index);
-  FireNavigationHistoryChanged();
 }
 
 void ChromiumEngine::OnNavigationEntryChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
@@ -105,15 +89,7 @@ void ChromiumEngine::OnNavigationEntryChanged(const std::string& name, const std
   if (!changed) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
   if (!browser) return;
-  auto& history = browser->history;
-  const int64_t index = changed->index;
-  if (index == static_cast<int64_t>(history.size()) && index < kMaxHistoryEntries) {
-    history.emplace_back();
-    browser->historyIndex = static_cast<int>(index);
-  }
-  if (index >= 0 && index < static_cast<int64_t>(history.size())) {
-    history[static_cast<std::size_t>(index)] = NavigationEntry(changed->url, changed->title);
-  }
+  browser->OnNavigationEntryChanged(changed->index, changed->url, changed->title);
   FireNavigationHistoryChanged();
 }
 
@@ -122,17 +98,7 @@ void ChromiumEngine::OnNavigationListPruned(const std::string& name, const std::
   if (!pruned) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(pruned->tab_id, name, message);
   if (!browser) return;
-  // A negative start names no entry; the sum is taken in 64 bits so that no count wraps it.
-  if (pruned->start_index < 0) return;
-  auto& history = browser->history;
-  const int64_t start = pruned->start_index;
-  const int64_t end = start + static_cast<int64_t>(pruned->count);
-  if (end > static_cast<int64_t>(history.size())) {
-    history.clear();
-  } else {
-    history.erase(history.begin() + start, history.begin() + end);
-  }
-  FireNavigationHistoryChanged();
+  if (browser->OnNavigationListPruned(pruned->start_index, pruned->count)) FireNavigationHistoryChanged();
 }
 
 void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -150,7 +116,7 @@ void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<
     }
   }
   if (searchFormsScript_.empty()) return;
-  ExecuteJavascript(browser.Get(), u"__search_forms", searchFormsScript_, false);
+  commands_.ExecuteJavascript(browser.Get(), u"__search_forms", searchFormsScript_, false);
 }
 
 void ChromiumEngine::OnGetTabInfoAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -177,8 +143,9 @@ void ChromiumEngine::OnScrollOffsetChanged(const std::string&, const std::shared
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(scrolled->tab_id);
   if (!browser) return;
   const auto [x, y] = scrolled->scroll_position;
-  if (process_ && (x != browser->scrollX || y != browser->scrollY)) {
-    HWND window = process_->FindEngineWindow(GetIpcTokenOf(browser.Get()));
+  const ScrollState known = browser->Scroll();
+  if (EngineProcess* process = processHost_.Process(); process && (x != known.x || y != known.y)) {
+    HWND window = process->FindEngineWindow(processHost_.GetIpcTokenOf(browser.Get()));
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
       auto redraw = ComPtr<YzITask>::Adopt(MakeTask([window] {
         if (window) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -187,10 +154,7 @@ void ChromiumEngine::OnScrollOffsetChanged(const std::string&, const std::shared
       if (redraw) tasks->PostDelayedTask(redraw.Get(), u"spTask.ScrollOffsetChanged.Redraw", 100, false);
     }
   }
-  browser->scrollX = x;
-  browser->scrollY = y;
-  browser->scrollWidth = scrolled->content_size.first;
-  browser->scrollHeight = scrolled->content_size.second;
+  browser->OnScrollOffsetChanged(ScrollState{x, y, scrolled->content_size.first, scrolled->content_size.second});
 }
 
 void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -198,7 +162,7 @@ void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_pt
   if (!changed) return;
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(changed->tab_id);
   if (!browser) return;
-  activeBrowserOfFrame_[GetEngineIndex(GetIpcTokenOf(browser.Get()))] = browser.Get();
+  browsers_.SetShown(GetEngineIndex(processHost_.GetIpcTokenOf(browser.Get())), browser.Get());
   browser->OnEngineTabActivated(changed->announce_only);
   if (changed->suppress) return;
   const std::u16string browserId = browser->GetText(u"browser-id");
@@ -233,8 +197,11 @@ void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_pt
         VariantText(engineId.Get()) == u"{7522A327-26B5-4034-B065-B941EC37B171}") {
       return;  // a Trident tab is in front
     }
-    for (const auto& [key, other] : browsersByKey_) {
-      if (static_cast<YzIBrowser*>(other) == activeBrowser.Get() && GetIpcTokenOf(other) != GetIpcTokenOf(browser.Get())) return;
+    for (ChromiumBrowser* other : browsers_.AllBrowsers()) {
+      if (static_cast<YzIBrowser*>(other) == activeBrowser.Get() &&
+          processHost_.GetIpcTokenOf(other) != processHost_.GetIpcTokenOf(browser.Get())) {
+        return;
+      }
     }
   }
   manager->ActivateTab(found.Get());
@@ -262,10 +229,7 @@ void ChromiumEngine::OnTabReplaced(const std::string&, const std::shared_ptr<con
   if (!replaced) return;
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(replaced->old_tab_id);
   if (!browser) return;
-  std::lock_guard lock(browserMapLock_);
-  ForgetTabIdLocked(browser.Get());
-  tabIdOfBrowser_[browser.Get()] = replaced->new_tab_id;
-  browsersByTabId_.emplace(replaced->new_tab_id, browser.Get());
+  browsers_.Bind(browser.Get(), replaced->new_tab_id);
   browser->SetText(u"uri", replaced->url);
   browser->SetText(u"title", replaced->title);
 }

@@ -26,15 +26,15 @@ void FireNowWith(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16
 }  // namespace
 
 void ChromiumEngine::RegisterPageFeatureHandlers() {
-  handlers_["RSSFeedFound"] = [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  router_.SetHandler("RSSFeedFound", [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
     auto* found = PayloadAs<RSSFeedFoundPayload>(message);
     if (!found) return;
     ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(found->tab_id, name, message);
     if (!browser) return;
-    browser->feeds = found->feeds;
+    browser->OnFeedsFound(found->feeds);
     FireNowWith(u"ChromiumEngine.OnFeedFound", {{u"browser-id", browser->GetText(u"browser-id")}});
-  };
-  handlers_["FaviconChanged"] = [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  });
+  router_.SetHandler("FaviconChanged", [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
     auto* changed = PayloadAs<FaviconChangedPayload>(message);
     if (!changed) return;
     ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
@@ -42,24 +42,24 @@ void ChromiumEngine::RegisterPageFeatureHandlers() {
     // A page without an address has no icon to link.
     const std::u16string page = browser->GetText(u"uri");
     if (!page.empty()) browser->OnFaviconChanged(page, changed->favicon_uri);
-  };
-  handlers_["AddOpenSearch"] = [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  });
+  router_.SetHandler("AddOpenSearch", [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
     auto* offered = PayloadAs<AddOpenSearchPayload>(message);
     // Asking for SearchManager makes it, so that its listener exists before the event.
     if (!offered || offered->uri.empty() || !PluginByName<IUnknown>("SearchManager")) return;
     FireNowWith(u"SearchManagerHelper.AddOpenSearch", {{u"name", offered->name},
                                                        {u"uri", tw::Utf8ToUtf16(offered->uri)},
                                                        {u"icon", tw::Utf8ToUtf16(offered->icon)}});
-  };
-  handlers_["SendHeadlineParams"] = [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  });
+  router_.SetHandler("SendHeadlineParams", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
     auto* clicked = PayloadAs<SendHeadlineParamsPayload>(message);
     if (!clicked) return;
     ComPtr<ChromiumBrowser> browser = FindBoundBrowser(clicked->tab_id);
     if (!browser) return;
     FireNowWith(u"Headline.LinkClick",
                 {{u"uri", clicked->uri}, {u"link-uri", clicked->link_uri}, {u"browser-id", browser->GetText(u"browser-id")}});
-  };
-  handlers_["ExecuteJavascriptAsyncResult"] = [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  });
+  router_.SetHandler("ExecuteJavascriptAsyncResult", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
     auto* result = PayloadAs<ExecuteJavascriptAsyncResultPayload>(message);
     if (!result) return;
     ComPtr<ChromiumBrowser> browser = FindBoundBrowser(result->tab_id);
@@ -68,5 +68,5 @@ void ChromiumEngine::RegisterPageFeatureHandlers() {
                                                {u"browser-id", browser->GetText(u"browser-id")},
                                                {u"result", result->result},
                                                {u"script-id", result->script_id}});
-  };
+  });
 }

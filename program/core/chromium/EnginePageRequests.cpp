@@ -1,7 +1,7 @@
 // What the user asks for inside a page and the engine's notices: keyword search, the links of a
 // selection, popups, status texts, navigation by the user, the input-method state, the private
-// page interface and the website-settings popup's position; and the hand-over of listener-thread
-// work to the UI thread, behind the channel's earlier messages.
+// page interface and the website-settings popup's position; and the handlers and core events
+// the engine answers.
 #include <array>
 
 #include "ChromiumEngine.h"
@@ -18,14 +18,6 @@
 using namespace engine_protocol;
 
 namespace {
-
-constexpr char kUiCallName[] = "UiThreadCall";
-
-// Work for the UI thread, queued like an engine message so that it runs after the messages
-// that came before it.
-struct UiCallPayload : EnginePayload {
-  std::function<void()> run;
-};
 
 // The maker's own sites that may call the private page interface: over HTTPS only, each ending
 // at its host's "/", so that no longer host name that begins with the same text passes.
@@ -67,27 +59,27 @@ void ChromiumEngine::FireEventPosted(LPCWSTR name, std::initializer_list<std::pa
   events->FireEvent(name, u"", parameters.Get(), false, false, nullptr);
 }
 
-void ChromiumEngine::PostToUiThread(std::function<void()> work) {
-  auto call = std::make_shared<UiCallPayload>();
-  call->run = std::move(work);
-  OnIpcMessage(kUiCallName, std::move(call));
-}
-
 void ChromiumEngine::RegisterPeripheryHandlers() {
-  handlers_[kUiCallName] = [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
-    if (auto* call = dynamic_cast<const UiCallPayload*>(message.get()); call && call->run) call->run();
-  };
+  router_.AcceptUiCalls();
   using Handler = void (ChromiumEngine::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
   auto add = [this](const char* name, Handler handler) {
-    handlers_[name] = [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); };
+    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); });
   };
   add("TabCreated", &ChromiumEngine::OnTabCreated);
-  add("ThumbnailCreated", &ChromiumEngine::OnThumbnailCreated);
-  add("SnapshotImageCreated", &ChromiumEngine::OnSnapshotImageCreated);
-  add("TakeCaptureFull", &ChromiumEngine::OnTakeCaptureFull);
-  add("GetExtensionsAck", &ChromiumEngine::OnGetExtensionsAck);
-  add("ExtensionIconUpdated", &ChromiumEngine::OnExtensionIconUpdated);
-  add("ExtensionStateChanged", &ChromiumEngine::OnExtensionStateChanged);
+  using ImageHandler = void (EnginePageImages::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
+  auto addImages = [this](const char* name, ImageHandler handler) {
+    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (pageImages_.*handler)(n, m); });
+  };
+  addImages("ThumbnailCreated", &EnginePageImages::OnThumbnailCreated);
+  addImages("SnapshotImageCreated", &EnginePageImages::OnSnapshotImageCreated);
+  addImages("TakeCaptureFull", &EnginePageImages::OnTakeCaptureFull);
+  using ExtensionHandler = void (EngineExtensionHost::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
+  auto addExtensions = [this](const char* name, ExtensionHandler handler) {
+    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (extensionHost_.*handler)(n, m); });
+  };
+  addExtensions("GetExtensionsAck", &EngineExtensionHost::OnGetExtensionsAck);
+  addExtensions("ExtensionIconUpdated", &EngineExtensionHost::OnExtensionIconUpdated);
+  addExtensions("ExtensionStateChanged", &EngineExtensionHost::OnExtensionStateChanged);
   // "KeywordSearch" and "AddSearchProvider" go to SearchManager, which has no interface yet:
   // until it has, they find no handler here and are dropped.
   RegisterPageFeatureHandlers();
@@ -96,29 +88,38 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
 void ChromiumEngine::SubscribeCoreEvents() {
   if (!subscriptions_) return;
   // Each listener holds the engine plainly: the subscriptions go with it.
-  auto listen = [this](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
+  auto listenTo = [this](LPCWSTR name, std::function<HRESULT(YzIEvent*)> reaction) {
     ComPtr<YzIEventListener> listener = ComPtr<YzIEventListener>::Adopt(
-        MakeEventListener([this, reaction](LPCWSTR, YzIEvent* event) { return (this->*reaction)(event); }));
+        MakeEventListener([reaction = std::move(reaction)](LPCWSTR, YzIEvent* event) { return reaction(event); }));
     if (listener) subscriptions_->Add(name, listener.Get(), 0);
+  };
+  auto listen = [this, &listenTo](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
+    listenTo(name, [this, reaction](YzIEvent* event) { return (this->*reaction)(event); });
+  };
+  auto listenMatcher = [this, &listenTo](LPCWSTR name, HRESULT (EngineWindowMatcher::*reaction)(YzIEvent*)) {
+    listenTo(name, [this, reaction](YzIEvent* event) { return (windowMatcher_.*reaction)(event); });
+  };
+  auto listenExtensions = [this, &listenTo](LPCWSTR name, HRESULT (EngineExtensionHost::*reaction)(YzIEvent*)) {
+    listenTo(name, [this, reaction](YzIEvent* event) { return (extensionHost_.*reaction)(event); });
   };
   listen(u"Option.Changed", &ChromiumEngine::OnOptionChanged);
   listen(u"HeadlineOption.Apply", &ChromiumEngine::OnHeadlineOptionApply);
-  listen(u"GraphicResourceService.GetDynamicImage", &ChromiumEngine::OnGetDynamicImage);
+  listenExtensions(u"GraphicResourceService.GetDynamicImage", &EngineExtensionHost::OnGetDynamicImage);
   listen(u"ChromiumEngine.RemoveBrowsingData", &ChromiumEngine::OnRemoveBrowsingData);
   listen(u"Client.Initialized", &ChromiumEngine::OnClientInitialized);
   listen(u"Client.Closing", &ChromiumEngine::OnClientClosing);
   listen(u"Client.Finalize", &ChromiumEngine::OnClientFinalize);
   listen(u"TridentEngine.ImeStatusChanged", &ChromiumEngine::OnCoreImeStatusChanged);
   listen(u"XmlWidget.ImeStatusChanged", &ChromiumEngine::OnCoreImeStatusChanged);
-  listen(u"ChromiumBrowser.ExtensionAction", &ChromiumEngine::OnExtensionAction);
-  listen(u"ChromiumEngine.InstallUnpackedExtension", &ChromiumEngine::OnInstallUnpackedExtension);
-  listen(u"ChromiumEngine.InstallPackedExtension", &ChromiumEngine::OnInstallPackedExtension);
+  listenExtensions(u"ChromiumBrowser.ExtensionAction", &EngineExtensionHost::OnExtensionAction);
+  listenExtensions(u"ChromiumEngine.InstallUnpackedExtension", &EngineExtensionHost::OnInstallUnpackedExtension);
+  listenExtensions(u"ChromiumEngine.InstallPackedExtension", &EngineExtensionHost::OnInstallPackedExtension);
   listen(u"Client.Action.About", &ChromiumEngine::OnAboutAction);
   listen(u"Importer.LaterExecute", &ChromiumEngine::OnImporterLaterExecute);
   listen(u"Client.Widget.Visible", &ChromiumEngine::OnWidgetVisible);
-  listen(u"ChromiumProc.WidgetWinFound", &ChromiumEngine::OnWidgetWinFound);
-  listen(u"YzXmlWidgetWindow.Active", &ChromiumEngine::OnMainWindowActive);
-  listen(u"BrowserEngine.GetUserAgentBase", &ChromiumEngine::OnGetUserAgentBase);
+  listenMatcher(u"ChromiumProc.WidgetWinFound", &EngineWindowMatcher::OnWidgetWinFound);
+  listenMatcher(u"YzXmlWidgetWindow.Active", &EngineWindowMatcher::OnMainWindowActive);
+  listenMatcher(u"BrowserEngine.GetUserAgentBase", &EngineWindowMatcher::OnGetUserAgentBase);
 }
 
 // --- the steps of the page requests ---
@@ -156,8 +157,8 @@ std::u16string ChromiumEngine::OnPrivateApiCall(const NativeOmbrixPrivateAPIPayl
 
 HRESULT ChromiumEngine::OnAboutAction(YzIEvent*) {
   const bool held = (GetAsyncKeyState(VK_CONTROL) & 0x8000) && (GetAsyncKeyState(VK_SHIFT) & 0x8000);
-  auto it = activeBrowserOfFrame_.find(1);
-  if (held && it != activeBrowserOfFrame_.end() && it->second) SendSimpleCommand(it->second, "OpenTaskManager");
+  ChromiumBrowser* shown = browsers_.ShownOf(1);
+  if (held && shown) commands_.SendSimpleCommand(shown, "OpenTaskManager");
   return S_OK;
 }
 

@@ -12,9 +12,6 @@
 
 namespace {
 
-// A process that will not end within this bound is left to the next start's clean-up.
-constexpr DWORD kEngineEndWaitMs = 5000;
-
 void FireEmptyEvent(LPCWSTR name) {
   auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
@@ -34,61 +31,21 @@ void ChromiumEngine::OnIpcDead() {
   }
 }
 
-void ChromiumEngine::EndLeftoverEngine(DWORD processId) {
-  if (processId == 0) return;
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
-  if (!process) return;
-  // An engine that stopped answering still holds the profile's lock; a second one started
-  // beside it would fail on it.
-  if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, kEngineEndWaitMs);
-  }
-  CloseHandle(process);
-}
-
 void ChromiumEngine::OnIpcDeadImpl() {
-  auto& pair = channels_[1];
-  for (auto* slot : {&pair.first, &pair.second}) {
-    if (!*slot) continue;
-    if (ipc_interface* endpoint = (*slot)->Interface()) {
-      endpoint->watch_process(0, nullptr, 0);
-      endpoint->close();
-    }
-    slot->reset();
-  }
+  processHost_.CloseFrameOneChannels();
   // The old watch is gone: a later death is the new engine's.
   restartPosted_ = false;
 
   engineCreatedTabs_.clear();
-  // The last share of each channel goes with these tables: its endpoint is deleted after its
-  // listeners are forgotten, so a new endpoint at the same address starts clean.
-  channelOfBrowser_.clear();
-  tokenOfChannel_.clear();
-  {
-    std::lock_guard lock(browserMapLock_);
-    tabIdOfBrowser_.clear();
-    browsersByTabId_.clear();
-  }
-  requestedTabs_.clear();
-  {
-    std::lock_guard lock(queueLock_);
-    incoming_.clear();
-  }
-  held_.clear();
-  pending_.clear();
-  handlers_.clear();
-  resenders_.clear();
-  activeBrowserOfFrame_.clear();
-
-  if (process_) {
-    if (process_->placeholderWindow) {
-      DestroyWindow(process_->placeholderWindow);
-      process_->placeholderWindow = nullptr;
-    }
-    EndLeftoverEngine(process_->processId);
-    process_.reset();
-  }
+  processHost_.ForgetChannelTables();
+  browsers_.UnbindAll();
+  browsers_.ClearRequests();
+  router_.ClearQueue();
+  router_.ClearHeld();
+  commands_.ClearPending();
+  router_.ClearHandlers();
+  browsers_.ClearShown();
+  processHost_.EndProcess();
   ignoreNextEngineTab_ = true;
 
   auto manager = PluginByName<YzITabManager>("TabManager");
@@ -107,7 +64,7 @@ void ChromiumEngine::OnIpcDeadImpl() {
   FireEmptyEvent(u"YzChromiumEngine.Dead");
 
   RegisterUiHandlers();
-  OpenChannel(1, false);
+  processHost_.OpenChannel(1, false);
   EnsureEngineStarted();
 
   if (controller) {

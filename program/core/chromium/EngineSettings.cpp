@@ -28,7 +28,7 @@ void ChromiumEngine::PushSecuritySettings() {
   command.allow_plugins = !SettingFlag(u"client.QuickSecurity-Default-PlugIn");
   command.disable_headline_script = SettingFlag(u"client.HeadlineExtension-DisableScript");
   command.headline_script_only = false;
-  for (const auto& channel : OpenedChannelsInOrder()) channel->Send("SetSecuritySettings", command);
+  for (const auto& channel : processHost_.OpenedChannelsInOrder()) channel->Send("SetSecuritySettings", command);
 }
 
 void ChromiumEngine::PushStatusBarInfo() {
@@ -37,7 +37,7 @@ void ChromiumEngine::PushStatusBarInfo() {
   if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) {
     command.flag = factory->IsWidgetVisible(u"StatusBarLine") == S_OK;
   }
-  for (const auto& channel : OpenedChannelsInOrder()) channel->Send("StatusBarInfo", command);
+  for (const auto& channel : processHost_.OpenedChannelsInOrder()) channel->Send("StatusBarInfo", command);
 }
 
 void ChromiumEngine::RemoveBrowsingDataAtClosing() {
@@ -45,16 +45,13 @@ void ChromiumEngine::RemoveBrowsingDataAtClosing() {
   const bool cache = SettingFlag(u"client.PersonalInfoSetting-IEBrowserTemporary");
   const bool history = SettingFlag(u"client.PersonalInfoSetting-IEBrowserHistory");
   const bool closedPages = SettingFlag(u"client.PersonalInfoSetting-RecentlyHistory");
-  if (cookie || cache || history || closedPages) RemoveBrowsingData(cookie, cache, false, false, history, false, closedPages, 0);
+  if (cookie || cache || history || closedPages) commands_.RemoveBrowsingData(cookie, cache, false, false, history, false, closedPages, 0);
 }
 
 HRESULT ChromiumEngine::OnOptionChanged(YzIEvent* event) {
   if (!EventParameters(event)) return E_INVALIDARG;
   std::vector<ComPtr<ChromiumBrowser>> browsers;
-  {
-    std::lock_guard lock(browserMapLock_);
-    for (const auto& [browser, tabId] : tabIdOfBrowser_) browsers.emplace_back(browser);
-  }
+  for (ChromiumBrowser* browser : browsers_.EntryBrowsers()) browsers.emplace_back(browser);
   for (const auto& browser : browsers) browser->ApplyNavigationLock();
   PushSecuritySettings();
   return S_OK;
@@ -65,11 +62,8 @@ HRESULT ChromiumEngine::OnHeadlineOptionApply(YzIEvent* event) {
   PushSecuritySettings();
   const bool disableScript = SettingFlag(u"client.HeadlineExtension-DisableScript");
   std::vector<ComPtr<ChromiumBrowser>> browsers;
-  {
-    std::lock_guard lock(browserMapLock_);
-    for (const auto& [browser, tabId] : tabIdOfBrowser_) browsers.emplace_back(browser);
-  }
-  for (const auto& browser : browsers) SetSecuritySettings(browser.Get(), false, false, false, disableScript, true);
+  for (ChromiumBrowser* browser : browsers_.EntryBrowsers()) browsers.emplace_back(browser);
+  for (const auto& browser : browsers) commands_.SetSecuritySettings(browser.Get(), false, false, false, disableScript, true);
   return S_OK;
 }
 
@@ -92,7 +86,7 @@ HRESULT ChromiumEngine::OnCoreImeStatusChanged(YzIEvent* event) {
   if (!parameters) return E_INVALIDARG;
   FlagCommand command;
   command.flag = ParameterFlag(parameters.Get(), u"status");
-  for (const auto& channel : OpenedChannelsInOrder()) channel->Send("ChangeImeStatus", command);
+  for (const auto& channel : processHost_.OpenedChannelsInOrder()) channel->Send("ChangeImeStatus", command);
   return S_OK;
 }
 
@@ -103,7 +97,7 @@ HRESULT ChromiumEngine::OnRemoveBrowsingData(YzIEvent* event) {
   bool any = false;
   const char16_t* keys[7] = {u"cookie", u"cache", u"downloads", u"formdata", u"history", u"passwords", u"closed-page"};
   for (int i = 0; i < 7; ++i) any |= flags[i] = ParameterFlag(parameters.Get(), keys[i]);
-  if (any) RemoveBrowsingData(flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], flags[6], 0);
+  if (any) commands_.RemoveBrowsingData(flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], flags[6], 0);
   return S_OK;
 }
 
