@@ -256,5 +256,15 @@ TEST(EngineReplies, HaveTheirFixedShapes) {
   EXPECT_TRUE(scrolled);
 }
 
+TEST(EnginePayloadTypes, AMessageIsReadOnlyAsTheTypeItHolds) {
+  auto title = std::make_shared<TitleChangedPayload>();
+  title->tab_id = 5;
+  const std::shared_ptr<const EnginePayload> message = title;
+  ASSERT_NE(PayloadAs<TitleChangedPayload>(message), nullptr);
+  EXPECT_EQ(PayloadAs<TitleChangedPayload>(message)->tab_id, 5u);
+  EXPECT_EQ(PayloadAs<TabIdPayload>(message), nullptr);
+  EXPECT_EQ(PayloadAs<TabIdPayload>(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace engine_protocol

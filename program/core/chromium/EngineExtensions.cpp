@@ -23,11 +23,6 @@ constexpr UINT kIconLifetimeMs = 86400000;
 constexpr int kPlaceholderSide = 25;
 constexpr char16_t kIconScheme[] = u"chromium://";
 
-template <class T>
-const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
-  return dynamic_cast<const T*>(message.get());
-}
-
 // False when the PNG could not be made or GraphicResourceService is missing.
 bool CachePng(const std::u16string& key, DibImage& image) {
   ComPtr<YzIMemory> png;

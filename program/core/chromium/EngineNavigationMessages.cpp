@@ -16,11 +16,6 @@ using namespace engine_protocol;
 
 namespace {
 
-template <class T>
-const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
-  return dynamic_cast<const T*>(message.get());
-}
-
 std::u16string VariantText(IUnknown* value) {
   auto variant = UnknownPtr(value).As<YzIVariant>();
   LPCWSTR text = nullptr;

@@ -10,11 +10,6 @@ using namespace engine_protocol;
 
 namespace {
 
-template <class T>
-const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
-  return dynamic_cast<const T*>(message.get());
-}
-
 void FireNowWith(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> values) {
   auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();

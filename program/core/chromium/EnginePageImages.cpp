@@ -55,11 +55,6 @@ void CopyPixelBlock(const std::u16string& name, const TabImagePayload& sizes, Di
   CloseHandle(block);
 }
 
-template <class T>
-const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
-  return dynamic_cast<const T*>(message.get());
-}
-
 }  // namespace
 
 void EnginePageImages::FireTabEvent(const char16_t* eventName, ChromiumBrowser* browser) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,13 @@ using Bytes = std::vector<uint8_t>;
 struct EnginePayload {
   virtual ~EnginePayload() = default;
 };
+
+// The message as the payload type its name promises; null when it is another type (or none),
+// so that a message under a known name with an unexpected body is dropped, not misread.
+template <class T>
+const T* PayloadAs(const std::shared_ptr<const EnginePayload>& message) {
+  return dynamic_cast<const T*>(message.get());
+}
 
 struct URLChangedPayload : EnginePayload {
   uint32_t tab_id = 0;

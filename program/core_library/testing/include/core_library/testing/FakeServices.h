@@ -27,8 +27,9 @@ class FakeServicePart : public YzIService {
 // A service whose presence alone counts.
 class FakePresentService final : public tw::UncountedComObject<FakeServicePart> {};
 
-// PropertyService's two layers: GetValue gives the user value, else the default layer's; a key
-// in neither is E_INVALIDARG, as the real service answers it.
+// PropertyService's two layers: GetValue gives the user value, else the default layer's, and
+// GetValue1 the user value alone; a key they do not hold is E_INVALIDARG, as the real service
+// answers it.
 class FakePropertyService final : public tw::UncountedComObject<YzIPropertyService, FakeServicePart> {
  public:
   STDMETHODIMP GetValue(LPCWSTR key, YzIString** value) override {
@@ -49,7 +50,14 @@ class FakePropertyService final : public tw::UncountedComObject<YzIPropertyServi
   STDMETHODIMP RemoveValue(LPCWSTR key) override { return values.erase(key) ? S_OK : E_INVALIDARG; }
   STDMETHODIMP ClearValues() override { return E_NOTIMPL; }
   STDMETHODIMP GetKeysByPrefix(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetValue1(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetValue1(LPCWSTR key, YzIString** value) override {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    auto it = values.find(key);
+    if (it == values.end()) return E_INVALIDARG;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
   STDMETHODIMP GetCount(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeys(YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeysAndValues(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }
