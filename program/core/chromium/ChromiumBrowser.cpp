@@ -67,8 +67,7 @@ ComPtr<YziStringArray> FeedTexts(const FeedList& feeds, bool titles) {
 ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
     : engineReference_(static_cast<YzIPlugin*>(engine)),
       engine_(engine),
-      key_(NextBrowserKey()),
-      alive_(std::make_shared<ChromiumBrowser*>(this)) {
+      key_(NextBrowserKey()) {
   texts_[u"engine-id"] = ChromiumEngine::kEngineGuid;
   texts_[u"browser-id"] = CStringToStdString(CreateGuidString());
   Subscribe();
@@ -76,7 +75,7 @@ ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
 
 ChromiumBrowser::~ChromiumBrowser() {
   // Tasks of this browser hold only the weak handle; they end on their own.
-  *alive_ = nullptr;
+  self_.Invalidate();
   if (subscriptions_) subscriptions_->RemoveAll();
   if (engine_) {
     // A tab the engine has not named yet is closed by the answer that names it, since no
@@ -300,10 +299,9 @@ void ChromiumBrowser::Activate() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(u"ChromiumBrowser.Activate");
-  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
   auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, token] {
-    auto handle = weak.lock();
-    ChromiumBrowser* browser = handle ? *handle : nullptr;
+    ChromiumBrowser* browser = weak.Get();
     auto taskService = ServiceByName<YzITaskService>("TaskService");
     if (!browser) {
       if (taskService) taskService->CancelTask(u"ChromiumBrowser.Activate");
@@ -478,13 +476,12 @@ HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
   const std::u16string sub = DictText(parameters.Get(), u"event");
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return S_OK;
-  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
   if (sub == u"VisibleChange") {
     if (!IsActiveBrowser() || !engine_->Commands().HasPending(this)) return S_OK;
     const DWORD posted = GetTickCount();
     auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, posted] {
-      auto handle = weak.lock();
-      ChromiumBrowser* browser = handle ? *handle : nullptr;
+      ChromiumBrowser* browser = weak.Get();
       bool stop = true;
       if (browser && browser->IsActiveBrowser()) {
         browser->Engine()->Commands().FlushPending(browser);
@@ -497,8 +494,7 @@ HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
   } else if (sub == u"Move") {
     tasks->CancelTask(u"XmlWidget.WindowWidgetChanged.MainWindowMove");
     auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-      auto handle = weak.lock();
-      ChromiumBrowser* browser = handle ? *handle : nullptr;
+      ChromiumBrowser* browser = weak.Get();
       if (!browser) return;
       browser->Engine()->Commands().SendSimpleCommand(browser, "MainWindowMove");
       EngineProcess* process = browser->Engine()->ProcessHost().Process();

@@ -15,6 +15,7 @@
 #include "core_library/DibImage.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
+#include "core_library/WeakSelf.h"
 #include "core_library/YzITabModel.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "platform/com/object.h"
@@ -43,8 +44,8 @@ struct ScrollState {
   int height = 0;
 };
 
-// The core's two own pages, local files named by DirectoryService, recognised by address:
-// "file:///" and the file's path with "/" for "\\", escaped as addresses are, in any case.
+// The core's two own pages, local files named by DirectoryService, recognised by address: the
+// file's path or its file URL, in any case.
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address);
 bool IsSiteUpdatesPageUrl(const std::u16string& address);
 bool IsCabinetPageUrl(const std::u16string& address);
@@ -56,11 +57,6 @@ bool IsShownBrowserId(const std::u16string& browserId);
 
 class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> {
  public:
-  // The handle that tasks keep instead of the browser: it reads null once the browser is gone,
-  // so a task that outlives its browser does nothing, and no browser has to cancel tasks by a
-  // name that other browsers' tasks share.
-  using WeakHandle = std::shared_ptr<ChromiumBrowser*>;
-
   // The engine stays alive while the browser does; the browser tells it when it goes.
   explicit ChromiumBrowser(ChromiumEngine* engine);
 
@@ -73,7 +69,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   // The browser's key in the engine's tables that outlive it (pending commands, requested
   // tabs): a 32-bit serial never given to another browser, also NewTab's request id.
   uint32_t Key() const { return key_; }
-  std::weak_ptr<ChromiumBrowser*> Weak() const { return alive_; }
   ChromiumEngine* Engine() const { return engine_; }
 
   std::u16string GetText(const std::u16string& name) const;
@@ -201,7 +196,10 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   ComPtr<IUnknown> engineReference_;
   ChromiumEngine* engine_;
   const uint32_t key_;
-  std::shared_ptr<ChromiumBrowser*> alive_;
+  // What tasks keep instead of the browser: it reads null once the browser is gone, so a task
+  // that outlives its browser does nothing, and no browser has to cancel tasks by a name that
+  // other browsers' tasks share.
+  WeakSelf<ChromiumBrowser> self_{this};
   std::map<std::u16string, std::u16string> texts_;
   ComPtr<EventSubscriptions> subscriptions_;
 

@@ -124,10 +124,9 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
     send("Print");
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
       tasks->CancelTask(u"ChromiumBrowser.PrintPreview.After");
-      std::weak_ptr<ChromiumBrowser*> weak = alive_;
+      const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
       auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-        auto handle = weak.lock();
-        if (handle && *handle) (*handle)->ExecuteCommand(u"SetFocus", nullptr, nullptr);
+        if (ChromiumBrowser* browser = weak.Get()) browser->ExecuteCommand(u"SetFocus", nullptr, nullptr);
       }));
       if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.PrintPreview.After", 500, false);
     }

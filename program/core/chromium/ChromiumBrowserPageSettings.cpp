@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "BrowserSupport.h"
+#include "core_library/CorePages.h"
 #include "ChromiumBrowser.h"
 #include "ChromiumEngine.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
-#include "core_library/UrlEscaping.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIClientWidgetFactory.h"
@@ -39,13 +39,6 @@ std::u16string BrowserIdOf(YzITab* tab) {
   return GetStdStringFromInterface(id.Get(), u"");
 }
 
-std::u16string ToSlashes(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c == u'\\') c = u'/';
-  }
-  return text;
-}
-
 // The leading decimal number of the id; 0 when it is none or out of the mask's range.
 uint32_t SecurityMask(const std::u16string& id) {
   uint64_t value = 0;
@@ -60,19 +53,11 @@ uint32_t SecurityMask(const std::u16string& id) {
 }  // namespace
 
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  if (!directories) return false;
-  StringPtr path;
-  if (FAILED(directories->GetPath(key, path.Put())) || !path) return false;
-  if (address.size() < 8) return false;
-  std::u16string rest = address.compare(0, 8, u"file:///") == 0 ? address.substr(8) : address;
-  const std::u16string escaped = EscapeUrlText(ToSlashes(GetStdStringFromInterface(path.Get(), u"")));
-  rest = ToSlashes(rest);
-  return escaped.size() == rest.size() && tw::WideCompareNoCase(escaped, rest) == 0;
+  return IsCorePage(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key, address);
 }
 
-bool IsSiteUpdatesPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(u"file.siteupdats.html", address); }
-bool IsCabinetPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(u"file.cabinet.html", address); }
+bool IsSiteUpdatesPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(kSiteUpdatesPageKey, address); }
+bool IsCabinetPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(kCabinetPageKey, address); }
 
 bool UpdateBookmarkBarForPage(const std::u16string& address) {
   if (address == u"about:blank") return false;
@@ -165,10 +150,9 @@ void ChromiumBrowser::ScheduleExtensionInfoRequest() {
   const std::u16string tabId = TabIdOf(tab.Get());
   const std::u16string browserId = BrowserIdOf(tab.Get());
   tasks->CancelTask(taskName.c_str());
-  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
   auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, tabId, browserId] {
-    auto handle = weak.lock();
-    if (handle && *handle) (*handle)->RequestExtensions(tabId, browserId);
+    if (ChromiumBrowser* browser = weak.Get()) browser->RequestExtensions(tabId, browserId);
   }));
   if (task) tasks->PostDelayedTask(task.Get(), taskName.c_str(), 100, false);
 }

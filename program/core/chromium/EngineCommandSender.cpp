@@ -18,15 +18,6 @@ namespace {
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WideToAnsi(text.c_str()); }
 
-std::u16string PropertyText(const char16_t* key, bool& found) {
-  found = false;
-  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-  StringPtr value;
-  if (!properties || FAILED(properties->GetValue(key, value.Put()))) return {};
-  found = true;
-  return GetStdStringFromInterface(value.Get(), u"");
-}
-
 }  // namespace
 
 uint32_t EngineCommandSender::TabIdOf(ChromiumBrowser* browser) const { return engine_.Browsers().TabIdOf(browser); }
@@ -179,8 +170,7 @@ void EngineCommandSender::ScrollBy(ChromiumBrowser* browser, int dx, int dy) {
 }
 
 void EngineCommandSender::SetNavigationLock(ChromiumBrowser* browser, bool locked, const std::u16string& lockAddress) {
-  bool found = false;
-  const std::u16string mode = PropertyText(u"client.TabDockSetting-TabLockWithNavigationLockEx", found);
+  const std::u16string mode = chromium_browser::SettingText(u"client.TabDockSetting-TabLockWithNavigationLockEx");
   auto command = std::make_shared<NavigationLockCommand>();
   command->locked = locked;
   command->absolute = locked && mode == u"lock_absolute";
@@ -274,22 +264,22 @@ void EngineCommandSender::RemoveBrowsingData(bool cookie, bool cache, bool downl
   if (auto channel = FirstChannel()) channel->Send("RemoveBrowsingData", command);
 }
 
-void EngineCommandSender::InstallUnpackedExtension(const std::u16string& folder) {
+void EngineCommandSender::SendPathToFirstChannel(const char* name, const std::u16string& path) {
   PathCommand command;
-  command.path = Utf8(folder);
-  if (auto channel = FirstChannel()) channel->Send("InstallUnpackedExtension", command);
+  command.path = Utf8(path);
+  if (auto channel = FirstChannel()) channel->Send(name, command);
+}
+
+void EngineCommandSender::InstallUnpackedExtension(const std::u16string& folder) {
+  SendPathToFirstChannel("InstallUnpackedExtension", folder);
 }
 
 void EngineCommandSender::InstallPackedExtension(const std::u16string& package) {
-  PathCommand command;
-  command.path = Utf8(package);
-  if (auto channel = FirstChannel()) channel->Send("InstallPackedExtension", command);
+  SendPathToFirstChannel("InstallPackedExtension", package);
 }
 
 void EngineCommandSender::ClearExtensionIconCache(const std::u16string& resourcePath) {
-  PathCommand command;
-  command.path = Utf8(resourcePath);
-  if (auto channel = FirstChannel()) channel->Send("ClearExtensionIconCache", command);
+  SendPathToFirstChannel("ClearExtensionIconCache", resourcePath);
 }
 
 void EngineCommandSender::RequestWindowHandle(const std::u16string& token) {
@@ -353,11 +343,6 @@ void ReadHistoryList(NavigationList& history, IUnknown* list, bool reversed) {
   }
 }
 
-bool SettingFlag(const char16_t* key) {
-  bool found = false;
-  return PropertyText(key, found) == u"true";
-}
-
 }  // namespace
 
 void EngineCommandSender::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate) {
@@ -400,9 +385,9 @@ void EngineCommandSender::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* o
     command.allow_javascript = (n & 0x01) == 0;
     command.allow_plugins = (n & 0x06) == 0;
   } else {
-    command.allow_images = !SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
-    command.allow_javascript = !SettingFlag(u"client.QuickSecurity-Default-JavaScript");
-    command.allow_plugins = !SettingFlag(u"client.QuickSecurity-Default-PlugIn");
+    command.allow_images = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
+    command.allow_javascript = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-JavaScript");
+    command.allow_plugins = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-PlugIn");
   }
   if (isPrivate) {
     command.is_private = true;

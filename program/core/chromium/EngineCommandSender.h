@@ -93,6 +93,8 @@ class EngineCommandSender {
   uint32_t TabIdOf(ChromiumBrowser* browser) const;
   std::shared_ptr<EngineChannel> ChannelOf(ChromiumBrowser* browser) const;
   std::shared_ptr<EngineChannel> FirstChannel() const;
+  // A command of no tab that carries a path, on frame 1's general channel.
+  void SendPathToFirstChannel(const char* name, const std::u16string& path);
   ChromiumBrowser* BrowserByKey(uint32_t key) const;
 
   ChromiumEngine& engine_;

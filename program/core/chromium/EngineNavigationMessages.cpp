@@ -3,6 +3,7 @@
 // and hand the news to the browser's reactions.
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextFiles.h"
@@ -102,10 +103,10 @@ void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(stopped->tab_id);
   if (!browser) return;
   if (searchFormsScript_.empty()) {
-    auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-    StringPtr folder;
-    if (directories && SUCCEEDED(directories->GetPath(u"rc.script", folder.Put())) && folder) {
-      std::u16string path = GetStdStringFromInterface(folder.Get(), u"");
+    const std::optional<std::u16string> folder =
+        FindDirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"rc.script");
+    if (folder) {
+      std::u16string path = *folder;
       if (!path.empty() && path.back() != u'/') path += u'/';
       searchFormsScript_ = ReadUtf8TextFile((path + u"search_forms.js").c_str());
     }

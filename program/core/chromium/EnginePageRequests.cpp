@@ -6,6 +6,7 @@
 
 #include "ChromiumEngine.h"
 #include "core_library/CallableAdapters.h"
+#include "core_library/CorePages.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -27,22 +28,10 @@ constexpr std::array<const char16_t*, 3> kPrivateApiPrefixes = {
     u"https://account.ombrix.example/",
 };
 
-std::u16string DirectoryPage(LPCWSTR key) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  std::u16string text = GetStdStringFromInterface(path.Get(), u"");
-  if (text.empty()) return {};
-  return (text.front() == u'/' ? u"file://" : u"file:///") + text;
-}
-
-bool SamePageNoCase(const std::u16string& page, const std::u16string& address) {
-  return !page.empty() && page.size() == address.size() && tw::WideCompareNoCase(page, address) == 0;
-}
-
 bool MayCallPrivateApi(const std::u16string& page) {
-  if (SamePageNoCase(DirectoryPage(u"file.siteupdats.html"), page)) return true;
-  if (SamePageNoCase(DirectoryPage(u"file.cabinet.html"), page)) return true;
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (IsCorePage(directories.Get(), kSiteUpdatesPageKey, page)) return true;
+  if (IsCorePage(directories.Get(), kCabinetPageKey, page)) return true;
   for (const char16_t* prefix : kPrivateApiPrefixes) {
     if (page.rfind(prefix, 0) == 0) return true;
   }
@@ -61,25 +50,17 @@ void ChromiumEngine::FireEventPosted(LPCWSTR name, std::initializer_list<std::pa
 
 void ChromiumEngine::RegisterPeripheryHandlers() {
   router_.AcceptUiCalls();
-  using Handler = void (ChromiumEngine::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
-  auto add = [this](const char* name, Handler handler) {
-    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); });
+  // The handlers of a part of this engine, which lives as long as the router.
+  auto addFor = [this](auto& part, const char* name, auto handler) {
+    router_.SetHandler(name, [&part, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (part.*handler)(n, m); });
   };
-  add("TabCreated", &ChromiumEngine::OnTabCreated);
-  using ImageHandler = void (EnginePageImages::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
-  auto addImages = [this](const char* name, ImageHandler handler) {
-    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (pageImages_.*handler)(n, m); });
-  };
-  addImages("ThumbnailCreated", &EnginePageImages::OnThumbnailCreated);
-  addImages("SnapshotImageCreated", &EnginePageImages::OnSnapshotImageCreated);
-  addImages("TakeCaptureFull", &EnginePageImages::OnTakeCaptureFull);
-  using ExtensionHandler = void (EngineExtensionHost::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
-  auto addExtensions = [this](const char* name, ExtensionHandler handler) {
-    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (extensionHost_.*handler)(n, m); });
-  };
-  addExtensions("GetExtensionsAck", &EngineExtensionHost::OnGetExtensionsAck);
-  addExtensions("ExtensionIconUpdated", &EngineExtensionHost::OnExtensionIconUpdated);
-  addExtensions("ExtensionStateChanged", &EngineExtensionHost::OnExtensionStateChanged);
+  addFor(*this, "TabCreated", &ChromiumEngine::OnTabCreated);
+  addFor(pageImages_, "ThumbnailCreated", &EnginePageImages::OnThumbnailCreated);
+  addFor(pageImages_, "SnapshotImageCreated", &EnginePageImages::OnSnapshotImageCreated);
+  addFor(pageImages_, "TakeCaptureFull", &EnginePageImages::OnTakeCaptureFull);
+  addFor(extensionHost_, "GetExtensionsAck", &EngineExtensionHost::OnGetExtensionsAck);
+  addFor(extensionHost_, "ExtensionIconUpdated", &EngineExtensionHost::OnExtensionIconUpdated);
+  addFor(extensionHost_, "ExtensionStateChanged", &EngineExtensionHost::OnExtensionStateChanged);
   // "KeywordSearch" and "AddSearchProvider" go to SearchManager, which has no interface yet:
   // until it has, they find no handler here and are dropped.
   RegisterPageFeatureHandlers();
@@ -88,19 +69,19 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
 void ChromiumEngine::SubscribeCoreEvents() {
   if (!subscriptions_) return;
   // Each listener holds the engine plainly: the subscriptions go with it.
-  auto listenTo = [this](LPCWSTR name, std::function<HRESULT(YzIEvent*)> reaction) {
+  auto listenFor = [this](auto& part, LPCWSTR name, auto reaction) {
     ComPtr<YzIEventListener> listener = ComPtr<YzIEventListener>::Adopt(
-        MakeEventListener([reaction = std::move(reaction)](LPCWSTR, YzIEvent* event) { return reaction(event); }));
+        MakeEventListener([&part, reaction](LPCWSTR, YzIEvent* event) { return (part.*reaction)(event); }));
     if (listener) subscriptions_->Add(name, listener.Get(), 0);
   };
-  auto listen = [this, &listenTo](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
-    listenTo(name, [this, reaction](YzIEvent* event) { return (this->*reaction)(event); });
+  auto listen = [this, &listenFor](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
+    listenFor(*this, name, reaction);
   };
-  auto listenMatcher = [this, &listenTo](LPCWSTR name, HRESULT (EngineWindowMatcher::*reaction)(YzIEvent*)) {
-    listenTo(name, [this, reaction](YzIEvent* event) { return (windowMatcher_.*reaction)(event); });
+  auto listenMatcher = [this, &listenFor](LPCWSTR name, HRESULT (EngineWindowMatcher::*reaction)(YzIEvent*)) {
+    listenFor(windowMatcher_, name, reaction);
   };
-  auto listenExtensions = [this, &listenTo](LPCWSTR name, HRESULT (EngineExtensionHost::*reaction)(YzIEvent*)) {
-    listenTo(name, [this, reaction](YzIEvent* event) { return (extensionHost_.*reaction)(event); });
+  auto listenExtensions = [this, &listenFor](LPCWSTR name, HRESULT (EngineExtensionHost::*reaction)(YzIEvent*)) {
+    listenFor(extensionHost_, name, reaction);
   };
   listen(u"Option.Changed", &ChromiumEngine::OnOptionChanged);
   listen(u"HeadlineOption.Apply", &ChromiumEngine::OnHeadlineOptionApply);

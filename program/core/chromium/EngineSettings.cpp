@@ -11,9 +11,6 @@ using namespace chromium_browser;
 
 namespace {
 
-// "true" alone counts; a missing value or PropertyService reads as false.
-bool SettingFlag(const char16_t* key) { return SettingText(key) == u"true"; }
-
 bool ParameterFlag(YzIStringDictionary* parameters, const char16_t* key) {
   return DictText(parameters, key) == u"true";
 }
