@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -22,10 +21,12 @@
 #include "EngineBrowserTable.h"
 #include "EngineChannel.h"
 #include "EngineCommandSender.h"
+#include "EngineCreatedTabs.h"
 #include "EngineExtensions.h"
 #include "EngineMessageRouter.h"
 #include "EnginePageImages.h"
 #include "EngineProcessHost.h"
+#include "EngineSettings.h"
 #include "EngineWindowMatcher.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
@@ -68,6 +69,8 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   EngineWindowMatcher& WindowMatcher() { return windowMatcher_; }
   EngineExtensionHost& ExtensionHost() { return extensionHost_; }
   EnginePageImages& PageImages() { return pageImages_; }
+  EngineSettings& Settings() { return settings_; }
+  EngineCreatedTabs& CreatedTabs() { return createdTabs_; }
 
   // --- the engine's start ---
   // Copies the chosen data of another browser's profile once, before the first start.
@@ -115,30 +118,9 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   void OnIpcDeadImpl();
   bool RestartPosted() const { return restartPosted_; }
 
-  // --- engine-created tabs and hold-and-go (UI thread) ---
-  void OnTabCreated(const std::string& name, const std::shared_ptr<const engine_protocol::EnginePayload>& message);
-  bool OpenEngineCreatedTab(const engine_protocol::TabCreatedPayload& created);
-  bool OnHoldAndGo(const engine_protocol::HoldAndGoPayload& hold);
-  bool IgnoresNextEngineTab() const { return ignoreNextEngineTab_; }
-
-  // --- page features (UI thread) ---
+  // --- page requests and notices ---
   // The reply of "RequestWebsiteSettingsPopupPos", from the main window's widget tree.
   static void GetSiteInfoPopupPosition(int32_t& x, int32_t& y, int32_t& kind);
-
-  // --- settings pushed to the engine (UI thread) ---
-  void PushSecuritySettings();
-  void PushStatusBarInfo();
-  // The data removal that the closing settings ask for.
-  void RemoveBrowsingDataAtClosing();
-  HRESULT OnOptionChanged(YzIEvent* event);
-  HRESULT OnHeadlineOptionApply(YzIEvent* event);
-  HRESULT OnClientInitialized(YzIEvent* event);
-  HRESULT OnWidgetVisible(YzIEvent* event);
-  HRESULT OnCoreImeStatusChanged(YzIEvent* event);
-  HRESULT OnRemoveBrowsingData(YzIEvent* event);
-  HRESULT OnImporterLaterExecute(YzIEvent* event);
-
-  // --- page requests and notices ---
   // UI thread: the private page interface's answer, empty for a page that may not call it.
   std::u16string OnPrivateApiCall(const engine_protocol::NativeOmbrixPrivateAPIPayload& call);
   void OnDidNavigate(const engine_protocol::DidNavigatePayload& navigated);
@@ -151,18 +133,8 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   ChromiumEngine();
   ~ChromiumEngine() override;
 
-  // Where a tab the engine opened goes, and whether it comes forward.
-  struct CreatedTabPlacement {
-    bool activate = false;
-    bool newGroup = false;
-    std::u16string groupId;
-  };
-
   void Construct();
   void SubscribeCoreEvents();
-  CreatedTabPlacement PlaceCreatedTab(const engine_protocol::TabCreatedPayload& created, YzITabManager* manager,
-                                      YzITabController* controller);
-  void ShowCreatedTab(YzITabManager* manager, YzITab* tab, const std::u16string& tabId, bool activate);
   void RegisterUiHandlers();
   void RegisterNavigationHandlers();
   void RegisterPeripheryHandlers();
@@ -175,10 +147,10 @@ class ChromiumEngine final : public tw::ComObject<ChromiumEngine, YzIBrowserEngi
   EngineWindowMatcher windowMatcher_{*this};
   EngineExtensionHost extensionHost_{*this};
   EnginePageImages pageImages_{*this};
-  std::deque<engine_protocol::TabCreatedPayload> engineCreatedTabs_;
+  EngineSettings settings_{*this};
+  EngineCreatedTabs createdTabs_{*this};
   std::u16string searchFormsScript_;
   ComPtr<EventSubscriptions> subscriptions_;
-  bool ignoreNextEngineTab_ = true;
   // Set by the dead-peer callback; one recovery is queued however often it calls.
   std::atomic<bool> restartPosted_{false};
 };

@@ -1,5 +1,5 @@
-// Tabs the engine opens by itself (a link that opens a new tab or window) become core tabs, and
-// hold-and-go opens its address in the background. UI thread.
+#include "EngineCreatedTabs.h"
+
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
@@ -61,14 +61,26 @@ void FireWithTexts(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u
 
 }  // namespace
 
-void ChromiumEngine::OnTabCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EngineCreatedTabs::OnTabCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* created = dynamic_cast<const TabCreatedPayload*>(message.get());
-  if (!created || FindBoundBrowser(created->tab_id)) return;
-  engineCreatedTabs_.push_back(*created);
-  if (!OpenEngineCreatedTab(*created) && !engineCreatedTabs_.empty()) engineCreatedTabs_.pop_back();
+  if (!created || engine_.FindBoundBrowser(created->tab_id)) return;
+  waiting_.push_back(*created);
+  if (!OpenEngineCreatedTab(*created) && !waiting_.empty()) waiting_.pop_back();
 }
 
-bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
+std::optional<TabCreatedPayload> EngineCreatedTabs::TakeWaitingTab() {
+  if (waiting_.empty()) return std::nullopt;
+  TabCreatedPayload created = std::move(waiting_.front());
+  waiting_.pop_front();
+  return created;
+}
+
+void EngineCreatedTabs::Reset() {
+  waiting_.clear();
+  ignoreNextEngineTab_ = true;
+}
+
+bool EngineCreatedTabs::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   if (ignoreNextEngineTab_) {
     // The engine's own first tab, the blank page of its command line.
     ignoreNextEngineTab_ = false;
@@ -78,7 +90,7 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   ComPtr<YzITabController> controller;
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return false;
 
-  const CreatedTabPlacement placement = PlaceCreatedTab(created, manager.Get(), controller.Get());
+  const Placement placement = PlaceCreatedTab(created, manager.Get(), controller.Get());
   const bool activate = placement.activate;
 
   auto options = YziStringDictionary::Create();
@@ -89,7 +101,7 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   options->SetValue(u"active", activate ? u"true" : u"false");
   ComPtr<YzITab> openerTab;
   if (created.opener_tab_id != 0) {
-    if (ComPtr<ChromiumBrowser> opener = browsers_.FindByTabId(created.opener_tab_id)) {
+    if (ComPtr<ChromiumBrowser> opener = engine_.Browsers().FindByTabId(created.opener_tab_id)) {
       if (FAILED(controller->FindTabByBrowserId(opener->GetText(u"browser-id").c_str(), openerTab.Put()))) openerTab.Reset();
       if (openerTab) {
         const std::u16string openerId = TabId(openerTab.Get());
@@ -113,7 +125,7 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   FireWithTexts(u"XmlWidget.Update", {});
   tab->SetProperty(u"uri", StringVariant(created.url).Get());
   tab->SetProperty(u"title", StringVariant(TranslateText(u"読み込み中", "ChromiumEngine", 0)).Get());
-  tab->SetProperty(u"init-browser-guid", StringVariant(kEngineGuid).Get());
+  tab->SetProperty(u"init-browser-guid", StringVariant(ChromiumEngine::kEngineGuid).Get());
   tab->SetProperty(u"create-browser-without-navigate", YziVariant::Create(YziVariant::Value(true)).Get());
   controller->EnsureBrowserExists(tab.Get());
 
@@ -132,7 +144,7 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
       const std::u16string value = GetStdStringFromInterface(security.Get(), u"");
       if (!value.empty()) {
         pages->SetValue(tabId.c_str(), u"client.Security", value.c_str());
-        if (ComPtr<ChromiumBrowser> browser = browsers_.FindByTabId(created.tab_id)) browser->UpdateSecurity();
+        if (ComPtr<ChromiumBrowser> browser = engine_.Browsers().FindByTabId(created.tab_id)) browser->UpdateSecurity();
       }
     }
   }
@@ -142,8 +154,8 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
 // Where a tab the engine opened goes: the activation setting, turned by a held Ctrl; a held Alt
 // opens it in the background, in the multi-open group or a new one; the settings page leaves
 // a private group; a controller in mode 2 never activates.
-ChromiumEngine::CreatedTabPlacement ChromiumEngine::PlaceCreatedTab(const TabCreatedPayload& created, YzITabManager* manager,
-                                                                   YzITabController* controller) {
+EngineCreatedTabs::Placement EngineCreatedTabs::PlaceCreatedTab(const TabCreatedPayload& created, YzITabManager* manager,
+                                                             YzITabController* controller) {
   bool activate = ParseBoolText(SettingText(u"client.ClientSetting-ActivateNewWindow"), false);
   bool newGroup = false;
   std::u16string groupId;
@@ -177,12 +189,12 @@ ChromiumEngine::CreatedTabPlacement ChromiumEngine::PlaceCreatedTab(const TabCre
   }
   INT mode = 0;
   if (SUCCEEDED(controller->GetControllerMode(&mode)) && mode == 2) activate = false;
-  return CreatedTabPlacement{activate, newGroup, groupId};
+  return Placement{activate, newGroup, groupId};
 }
 
 // A tab of frame 1 comes forward when it should, unless the first tab is in front: then the
 // engine is told which of its tabs is shown.
-void ChromiumEngine::ShowCreatedTab(YzITabManager* manager, YzITab* tab, const std::u16string& tabId, bool activate) {
+void EngineCreatedTabs::ShowCreatedTab(YzITabManager* manager, YzITab* tab, const std::u16string& tabId, bool activate) {
   if (!activate) {
     FireWithTexts(u"TabController.ChangeTabOrder.ActiveBack", {{u"tab-id", tabId}});
   } else {
@@ -199,9 +211,9 @@ void ChromiumEngine::ShowCreatedTab(YzITabManager* manager, YzITab* tab, const s
         ComPtr<YzIBrowser> shown;
         if (chosen && SUCCEEDED(chosen->GetBrowser(shown.Put())) && shown) {
           const std::u16string shownId = BrowserIdOf(shown.Get());
-          for (ChromiumBrowser* browser : browsers_.EntryBrowsers()) {
+          for (ChromiumBrowser* browser : engine_.Browsers().EntryBrowsers()) {
             if (browser->GetText(u"browser-id") == shownId) {
-              commands_.SetActiveTab(browser);
+              engine_.Commands().SetActiveTab(browser);
               break;
             }
           }
@@ -211,7 +223,7 @@ void ChromiumEngine::ShowCreatedTab(YzITabManager* manager, YzITab* tab, const s
   }
 }
 
-bool ChromiumEngine::OnHoldAndGo(const HoldAndGoPayload& hold) {
+bool EngineCreatedTabs::OnHoldAndGo(const HoldAndGoPayload& hold) {
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabController> controller;
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return false;

@@ -163,7 +163,7 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
     ChromiumEngine::FireEventPosted(u"ChromiumEngine.ImeStatusChanged", {{u"status", ime.status ? u"true" : u"false"}});
   });
   RegisterAnswered<HoldAndGoPayload, bool>(endpoint, "HoldAndGo", [engine](const HoldAndGoPayload& hold, bool& reply) {
-    engine->Router().PostToUiThread([engine, hold] { engine->OnHoldAndGo(hold); });
+    engine->Router().PostToUiThread([engine, hold] { engine->CreatedTabs().OnHoldAndGo(hold); });
     reply = true;
   });
   RegisterAnswered<DidNavigatePayload, bool>(endpoint, "DidNavigate", [engine](const DidNavigatePayload& navigated, bool&) {

@@ -54,7 +54,7 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
   auto addFor = [this](auto& part, const char* name, auto handler) {
     router_.SetHandler(name, [&part, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (part.*handler)(n, m); });
   };
-  addFor(*this, "TabCreated", &ChromiumEngine::OnTabCreated);
+  addFor(createdTabs_, "TabCreated", &EngineCreatedTabs::OnTabCreated);
   addFor(pageImages_, "ThumbnailCreated", &EnginePageImages::OnThumbnailCreated);
   addFor(pageImages_, "SnapshotImageCreated", &EnginePageImages::OnSnapshotImageCreated);
   addFor(pageImages_, "TakeCaptureFull", &EnginePageImages::OnTakeCaptureFull);
@@ -80,24 +80,27 @@ void ChromiumEngine::SubscribeCoreEvents() {
   auto listenMatcher = [this, &listenFor](LPCWSTR name, HRESULT (EngineWindowMatcher::*reaction)(YzIEvent*)) {
     listenFor(windowMatcher_, name, reaction);
   };
+  auto listenSettings = [this, &listenFor](LPCWSTR name, HRESULT (EngineSettings::*reaction)(YzIEvent*)) {
+    listenFor(settings_, name, reaction);
+  };
   auto listenExtensions = [this, &listenFor](LPCWSTR name, HRESULT (EngineExtensionHost::*reaction)(YzIEvent*)) {
     listenFor(extensionHost_, name, reaction);
   };
-  listen(u"Option.Changed", &ChromiumEngine::OnOptionChanged);
-  listen(u"HeadlineOption.Apply", &ChromiumEngine::OnHeadlineOptionApply);
+  listenSettings(u"Option.Changed", &EngineSettings::OnOptionChanged);
+  listenSettings(u"HeadlineOption.Apply", &EngineSettings::OnHeadlineOptionApply);
   listenExtensions(u"GraphicResourceService.GetDynamicImage", &EngineExtensionHost::OnGetDynamicImage);
-  listen(u"ChromiumEngine.RemoveBrowsingData", &ChromiumEngine::OnRemoveBrowsingData);
-  listen(u"Client.Initialized", &ChromiumEngine::OnClientInitialized);
+  listenSettings(u"ChromiumEngine.RemoveBrowsingData", &EngineSettings::OnRemoveBrowsingData);
+  listenSettings(u"Client.Initialized", &EngineSettings::OnClientInitialized);
   listen(u"Client.Closing", &ChromiumEngine::OnClientClosing);
   listen(u"Client.Finalize", &ChromiumEngine::OnClientFinalize);
-  listen(u"TridentEngine.ImeStatusChanged", &ChromiumEngine::OnCoreImeStatusChanged);
-  listen(u"XmlWidget.ImeStatusChanged", &ChromiumEngine::OnCoreImeStatusChanged);
+  listenSettings(u"TridentEngine.ImeStatusChanged", &EngineSettings::OnCoreImeStatusChanged);
+  listenSettings(u"XmlWidget.ImeStatusChanged", &EngineSettings::OnCoreImeStatusChanged);
   listenExtensions(u"ChromiumBrowser.ExtensionAction", &EngineExtensionHost::OnExtensionAction);
   listenExtensions(u"ChromiumEngine.InstallUnpackedExtension", &EngineExtensionHost::OnInstallUnpackedExtension);
   listenExtensions(u"ChromiumEngine.InstallPackedExtension", &EngineExtensionHost::OnInstallPackedExtension);
   listen(u"Client.Action.About", &ChromiumEngine::OnAboutAction);
-  listen(u"Importer.LaterExecute", &ChromiumEngine::OnImporterLaterExecute);
-  listen(u"Client.Widget.Visible", &ChromiumEngine::OnWidgetVisible);
+  listenSettings(u"Importer.LaterExecute", &EngineSettings::OnImporterLaterExecute);
+  listenSettings(u"Client.Widget.Visible", &EngineSettings::OnWidgetVisible);
   listenMatcher(u"ChromiumProc.WidgetWinFound", &EngineWindowMatcher::OnWidgetWinFound);
   listenMatcher(u"YzXmlWidgetWindow.Active", &EngineWindowMatcher::OnMainWindowActive);
   listenMatcher(u"BrowserEngine.GetUserAgentBase", &EngineWindowMatcher::OnGetUserAgentBase);
@@ -169,4 +172,67 @@ void ChromiumEngine::GetSiteInfoPopupPosition(int32_t& x, int32_t& y, int32_t& k
   ClientToScreen(main, &bottomRight);
   x = bottomRight.x - 27;
   y = topLeft.y - 16;
+}
+
+// --- page features ---
+// The page features the engine reports besides navigation and tabs: feeds, search engines
+// offered by a page, clicks on headline links and the results of asynchronous scripts. UI
+// thread, from the dispatch of queued messages.
+
+namespace {
+
+void FireNowWith(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> values) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  for (const auto& [key, value] : values) parameters->SetValue(key, value.c_str());
+  events->FireEventNow(name, parameters.Get(), nullptr);
+}
+
+}  // namespace
+
+void ChromiumEngine::RegisterPageFeatureHandlers() {
+  router_.SetHandler("RSSFeedFound", [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+    auto* found = PayloadAs<RSSFeedFoundPayload>(message);
+    if (!found) return;
+    ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(found->tab_id, name, message);
+    if (!browser) return;
+    browser->OnFeedsFound(found->feeds);
+    FireNowWith(u"ChromiumEngine.OnFeedFound", {{u"browser-id", browser->GetText(u"browser-id")}});
+  });
+  router_.SetHandler("FaviconChanged", [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+    auto* changed = PayloadAs<FaviconChangedPayload>(message);
+    if (!changed) return;
+    ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+    if (!browser) return;
+    // A page without an address has no icon to link.
+    const std::u16string page = browser->GetText(u"uri");
+    if (!page.empty()) browser->OnFaviconChanged(page, changed->favicon_uri);
+  });
+  router_.SetHandler("AddOpenSearch", [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* offered = PayloadAs<AddOpenSearchPayload>(message);
+    // Asking for SearchManager makes it, so that its listener exists before the event.
+    if (!offered || offered->uri.empty() || !PluginByName<IUnknown>("SearchManager")) return;
+    FireNowWith(u"SearchManagerHelper.AddOpenSearch", {{u"name", offered->name},
+                                                       {u"uri", tw::Utf8ToUtf16(offered->uri)},
+                                                       {u"icon", tw::Utf8ToUtf16(offered->icon)}});
+  });
+  router_.SetHandler("SendHeadlineParams", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* clicked = PayloadAs<SendHeadlineParamsPayload>(message);
+    if (!clicked) return;
+    ComPtr<ChromiumBrowser> browser = FindBoundBrowser(clicked->tab_id);
+    if (!browser) return;
+    FireNowWith(u"Headline.LinkClick",
+                {{u"uri", clicked->uri}, {u"link-uri", clicked->link_uri}, {u"browser-id", browser->GetText(u"browser-id")}});
+  });
+  router_.SetHandler("ExecuteJavascriptAsyncResult", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* result = PayloadAs<ExecuteJavascriptAsyncResultPayload>(message);
+    if (!result) return;
+    ComPtr<ChromiumBrowser> browser = FindBoundBrowser(result->tab_id);
+    if (!browser) return;
+    FireNowWith(u"Browser.ExecuteJavascript", {{u"event", u"Result"},
+                                               {u"browser-id", browser->GetText(u"browser-id")},
+                                               {u"result", result->result},
+                                               {u"script-id", result->script_id}});
+  });
 }

@@ -126,7 +126,7 @@ void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
   if (step == 3) {
     toMain();
     toEngine();
-    engine_.PushStatusBarInfo();
+    engine_.Settings().PushStatusBarInfo();
   }
 }
 

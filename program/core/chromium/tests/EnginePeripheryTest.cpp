@@ -109,7 +109,7 @@ TEST_F(EnginePeripheryTest, DeathQueuesOneRestartThatSuspendsEveryTabAndGivesOnl
   auto dead = std::find_if(events_.fired.begin(), events_.fired.end(), [](const auto& f) { return f.id == u"YzChromiumEngine.Dead"; });
   auto restart = std::find_if(events_.fired.begin(), events_.fired.end(), [](const auto& f) { return f.id == u"YzChromiumEngine.Restart"; });
   EXPECT_LT(dead, restart);
-  EXPECT_TRUE(engine_->IgnoresNextEngineTab());
+  EXPECT_TRUE(engine_->CreatedTabs().IgnoresNextEngineTab());
   EXPECT_FALSE(engine_->RestartPosted());
 
   // A new channel under the same token, where the active tab's new browser waits for its tab.

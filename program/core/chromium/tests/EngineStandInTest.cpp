@@ -217,7 +217,7 @@ std::size_t CountFired(const FakeEventService& events, const std::u16string& id)
 TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) {
   // Each start announces its command line's blank tab, as the engine does.
   StartWith("");
-  ASSERT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+  ASSERT_TRUE(DispatchUntil([&] { return !engine_->CreatedTabs().IgnoresNextEngineTab(); }));
   const DWORD first = engine_->ProcessHost().Process()->processId;
   HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first);
   ASSERT_NE(process, nullptr);
@@ -237,7 +237,7 @@ TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) 
   EXPECT_NE(engine_->ProcessHost().Process()->processId, first);
   EXPECT_TRUE(IsAlive());
   // The new engine's own blank tab is passed over.
-  EXPECT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+  EXPECT_TRUE(DispatchUntil([&] { return !engine_->CreatedTabs().IgnoresNextEngineTab(); }));
 }
 
 TEST_F(EngineStandInTest, AnEngineThatStoppedAnsweringIsEndedBeforeTheNewOneStarts) {
