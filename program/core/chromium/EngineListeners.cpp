@@ -189,8 +189,8 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
       endpoint, "NativeOmbrixPrivateAPI", [engine](const NativeOmbrixPrivateAPIPayload& call, std::u16string& reply) {
         // The page's address and the interface's listener belong to the UI thread; a page that
         // waits longer than the bound gets the empty answer.
-        auto answer = engine->Router().CallOnUiThread<std::u16string>([engine, call] { return engine->OnPrivateApiCall(call); },
-                                                            EngineMessageRouter::kUiCallTimeoutMs);
+        auto answer = engine->Router().CallOnUiThread<std::u16string>(
+            [engine, call] { return engine->OnPrivateApiCall(call); }, EngineMessageRouter::kUiCallTimeoutMs);
         reply = answer.value_or(std::u16string());
       });
 }
