@@ -102,7 +102,7 @@ std::vector<Message> MixedMessages() {
 template <class T>
 void Queue(ChromiumEngine* engine, const Message& message) {
   auto payload = std::make_shared<T>();
-  if (ReadEnginePayload(message.bytes.data(), message.bytes.size(), *payload)) engine->OnIpcMessage(message.name, std::move(payload));
+  if (ReadEnginePayload(message.bytes.data(), message.bytes.size(), *payload)) engine->Router().Queue(message.name, std::move(payload));
 }
 
 void QueueMessage(ChromiumEngine* engine, const Message& message) {
@@ -125,7 +125,7 @@ void BM_EngineMessagesQueuedAndDispatched(benchmark::State& state) {
   std::vector<ComPtr<ChromiumBrowser>> browsers;
   for (int tab = 1; tab <= kTabs; ++tab) {
     browsers.push_back(ChromiumBrowser::Make(engine.Get()));
-    engine->SetTabIdOf(browsers.back().Get(), uint32_t(tab));
+    engine->Browsers().Bind(browsers.back().Get(), uint32_t(tab));
   }
   const std::vector<Message> messages = MixedMessages();
   for (auto _ : state) {

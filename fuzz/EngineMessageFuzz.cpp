@@ -33,7 +33,7 @@ struct Setup {
     fuzz::Check(engine.Get() != nullptr, "no engine");
     for (uint32_t tab = 1; tab <= 3; ++tab) {
       browsers.push_back(ChromiumBrowser::Make(engine.Get()));
-      engine->SetTabIdOf(browsers.back().Get(), tab);
+      engine->Browsers().Bind(browsers.back().Get(), tab);
     }
     // The engine loaded the stand-in; this load only finds it again.
     HMODULE standIn = LoadLibraryW(tw::Utf8ToUtf16(std::string(ENGINE_CHANNEL_STANDIN_DIR) + "/ipc.yx").c_str());

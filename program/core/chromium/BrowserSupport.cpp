@@ -1,5 +1,6 @@
 #include "BrowserSupport.h"
 
+#include "core_library/Settings.h"
 #include <cerrno>
 
 #include "core_library/ServiceLookup.h"
@@ -25,11 +26,11 @@ ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event) {
 }
 
 std::u16string SettingText(const char16_t* key) {
-  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-  if (!properties) return {};
-  StringPtr value;
-  if (FAILED(properties->GetValue(key, value.Put())) || !value) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
+  return ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), key);
+}
+
+bool SettingFlag(const char16_t* key) {
+  return ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), key, false);
 }
 
 ComPtr<YzIVariant> StringVariant(const std::u16string& text) {

@@ -18,6 +18,9 @@ std::u16string DictText(YzIStringDictionary* dictionary, const char16_t* key);
 ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event);
 // A setting of PropertyService; empty when it or the value is missing.
 std::u16string SettingText(const char16_t* key);
+// A setting of PropertyService that is "true"; false when it, the value or the service is
+// missing.
+bool SettingFlag(const char16_t* key);
 ComPtr<YzIVariant> StringVariant(const std::u16string& text);
 // "true" and "false" decide; any other text gives the default.
 bool ParseBoolText(const std::u16string& text, bool defaultValue);

@@ -31,7 +31,16 @@ void HandOut(ComPtr<T> made, IUnknown** value) {
 
 ComPtr<YziVariant> MakeVariant(YziVariant::Value value) { return YziVariant::Create(std::move(value)); }
 
-ComPtr<YziArray> HistoryArray(const std::vector<std::pair<std::u16string, std::u16string>>& history, int from, int to,
+// The engine sends indexes of its own history; a list this long is no tab's history, and an
+// index past it would make the list grow without bound.
+constexpr int64_t kMaxHistoryEntries = 10000;
+
+// "_" stands for a missing title: the entry then shows its address.
+std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
+  return {url, title == u"_" ? url : title};
+}
+
+ComPtr<YziArray> HistoryArray(const NavigationList& history, int from, int to,
                               int step) {
   auto array = YziArray::Create();
   if (!array) return array;
@@ -46,7 +55,7 @@ ComPtr<YziArray> HistoryArray(const std::vector<std::pair<std::u16string, std::u
   return array;
 }
 
-ComPtr<YziStringArray> FeedTexts(const std::vector<std::pair<std::u16string, std::u16string>>& feeds, bool titles) {
+ComPtr<YziStringArray> FeedTexts(const FeedList& feeds, bool titles) {
   auto array = YziStringArray::Create();
   if (!array) return array;
   for (const auto& [uri, title] : feeds) array->Add((titles ? title : uri).c_str());
@@ -58,8 +67,7 @@ ComPtr<YziStringArray> FeedTexts(const std::vector<std::pair<std::u16string, std
 ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
     : engineReference_(static_cast<YzIPlugin*>(engine)),
       engine_(engine),
-      key_(NextBrowserKey()),
-      alive_(std::make_shared<ChromiumBrowser*>(this)) {
+      key_(NextBrowserKey()) {
   texts_[u"engine-id"] = ChromiumEngine::kEngineGuid;
   texts_[u"browser-id"] = CStringToStdString(CreateGuidString());
   Subscribe();
@@ -67,12 +75,12 @@ ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
 
 ChromiumBrowser::~ChromiumBrowser() {
   // Tasks of this browser hold only the weak handle; they end on their own.
-  *alive_ = nullptr;
+  self_.Invalidate();
   if (subscriptions_) subscriptions_->RemoveAll();
   if (engine_) {
     // A tab the engine has not named yet is closed by the answer that names it, since no
     // browser waits for it then.
-    if (ServiceByName<YzITaskService>("TaskService") && engine_->GetTabIdOf(this) != 0) engine_->CloseTab(this);
+    if (ServiceByName<YzITaskService>("TaskService") && engine_->Browsers().TabIdOf(this) != 0) engine_->Commands().CloseTab(this);
     engine_->BrowserDestroyed(this);
   }
 }
@@ -101,7 +109,79 @@ std::u16string ChromiumBrowser::GetText(const std::u16string& name) const {
 
 void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
   texts_[u"uri"] = address;
-  uriAssigned = true;
+  uriAssigned_ = true;
+}
+
+// --- the engine's news of the page ---
+
+void ChromiumBrowser::OnRestoredFromSession(NavigationList history, int index, const std::u16string& uri,
+                                            const std::u16string& title) {
+  ReplaceNavigationList(std::move(history), index);
+  texts_[u"uri"] = uri;
+  texts_[u"title"] = title;
+  uriAssigned_ = true;
+  phase_ = LoadPhase::kRestored;
+}
+
+void ChromiumBrowser::OnAdoptedFromEngine(const std::u16string& address) {
+  texts_[u"uri"] = address;
+  OnPageAlreadyLoaded();
+}
+
+void ChromiumBrowser::ReplaceNavigationList(NavigationList history, int index) {
+  history_ = std::move(history);
+  historyIndex_ = index;
+}
+
+bool ChromiumBrowser::OnNavigationEntryCommitted(int64_t index, int commitType, const std::u16string& url,
+                                                 const std::u16string& title) {
+  if (index < 0 || index >= kMaxHistoryEntries) return false;
+  if (index >= static_cast<int64_t>(history_.size())) {
+    if (commitType != 1 && commitType != 4) return false;
+    history_.resize(static_cast<std::size_t>(index) + 1);
+  }
+  history_[static_cast<std::size_t>(index)] = NavigationEntry(url, title);
+  historyIndex_ = static_cast<int>(index);
+  return true;
+}
+
+void ChromiumBrowser::OnNavigationEntryChanged(int64_t index, const std::u16string& url, const std::u16string& title) {
+  if (index == static_cast<int64_t>(history_.size()) && index < kMaxHistoryEntries) {
+    history_.emplace_back();
+    historyIndex_ = static_cast<int>(index);
+  }
+  if (index >= 0 && index < static_cast<int64_t>(history_.size())) {
+    history_[static_cast<std::size_t>(index)] = NavigationEntry(url, title);
+  }
+}
+
+bool ChromiumBrowser::OnNavigationListPruned(int64_t start, uint32_t count) {
+  // A negative start names no entry; the sum is taken in 64 bits so that no count wraps it.
+  if (start < 0) return false;
+  const int64_t end = start + static_cast<int64_t>(count);
+  if (end > static_cast<int64_t>(history_.size())) {
+    history_.clear();
+  } else {
+    history_.erase(history_.begin() + start, history_.begin() + end);
+  }
+  return true;
+}
+
+void ChromiumBrowser::OnScrollOffsetChanged(const ScrollState& scroll) { scroll_ = scroll; }
+
+void ChromiumBrowser::OnThumbnailCreated(int width, int height, int rowBytes, const std::function<void(DibImage&)>& fill) {
+  if (thumbnail_.bits && thumbnail_.stride != rowBytes) thumbnail_.Reset();
+  if (!thumbnail_.bits) thumbnail_.Create(width, height);
+  if (thumbnail_.stride == rowBytes && fill) fill(thumbnail_);
+}
+
+void ChromiumBrowser::OnLoadCompletedMainFrame() {
+  if (phase_ == LoadPhase::kRestored || phase_ == LoadPhase::kRestoredOpening) phase_ = LoadPhase::kRestoredLoaded;
+  if (!loadedOnce_) {
+    loadedOnce_ = true;
+    engine_->Commands().FlushPending(this);
+  }
+  OnMainFrameLoaded();
 }
 
 STDMETHODIMP ChromiumBrowser::GetBrowserId(YzIString** id) {
@@ -114,31 +194,31 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
   if (!name) return E_INVALIDARG;
   if (!value) return E_POINTER;
   const std::u16string key = name;
-  const int count = static_cast<int>(history.size());
+  const int count = static_cast<int>(history_.size());
   if (key == u"__back-history") {
-    HandOut(blankReplacePending ? YziArray::Create() : HistoryArray(history, historyIndex - 1, 0, -1), value);
+    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_, historyIndex_ - 1, 0, -1), value);
   } else if (key == u"__back-history-count") {
-    HandOut(MakeVariant(INT(blankReplacePending || historyIndex >= count || historyIndex < 0 ? 0 : historyIndex)), value);
+    HandOut(MakeVariant(INT(blankReplacePending_ || historyIndex_ >= count || historyIndex_ < 0 ? 0 : historyIndex_)), value);
   } else if (key == u"__forward-history") {
-    HandOut(blankReplacePending ? YziArray::Create() : HistoryArray(history, historyIndex + 1, count - 1, 1), value);
+    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_, historyIndex_ + 1, count - 1, 1), value);
   } else if (key == u"__forward-history-count") {
-    const int forward = !blankReplacePending && historyIndex + 1 < count ? count - historyIndex - 1 : 0;
+    const int forward = !blankReplacePending_ && historyIndex_ + 1 < count ? count - historyIndex_ - 1 : 0;
     HandOut(MakeVariant(INT(forward)), value);
   } else if (key == u"__rss-titles" || key == u"__rss-uris") {
-    HandOut(FeedTexts(feeds, key == u"__rss-titles"), value);
+    HandOut(FeedTexts(feeds_, key == u"__rss-titles"), value);
   } else if (key == u"__busy") {
     HandOut(MakeVariant(texts_[u"__busy"] == u"true"), value);
   } else if (key == u"scroll-pos-x" || key == u"scroll-pos-y" || key == u"scroll-width" || key == u"scroll-height") {
-    const int number = key == u"scroll-pos-x" ? scrollX : key == u"scroll-pos-y" ? scrollY
-                       : key == u"scroll-width" ? scrollWidth : scrollHeight;
+    const int number = key == u"scroll-pos-x" ? scroll_.x : key == u"scroll-pos-y" ? scroll_.y
+                       : key == u"scroll-width" ? scroll_.width : scroll_.height;
     HandOut(MakeVariant(INT(number)), value);
   } else if (key == u"__ui-state") {
     HandOut(BuildExtensionUiState(), value);
   } else if (key == u"selected-text") {
     return S_FALSE;
   } else if (key == u"find-text") {
-    if (findText.empty()) return S_FALSE;
-    HandOut(MakeVariant(findText), value);
+    if (findText_.empty()) return S_FALSE;
+    HandOut(MakeVariant(findText_), value);
   } else if (key == u"__security") {
     auto it = texts_.find(u"__security");
     if (it == texts_.end()) return E_FAIL;
@@ -167,11 +247,11 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
       variant->GetBool(&active, false);
       // The cabinet's page covers every tab while it shows: no browser is the active one then.
       if (IsCabinetShown()) {
-        isActive = false;
+        active_ = false;
         return S_OK;
       }
-      if (active == isActive) return S_OK;
-      isActive = active;
+      if (active == active_) return S_OK;
+      active_ = active;
       if (active) Activate();
       return S_OK;
     }
@@ -190,10 +270,10 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
   }
   if (key == u"__hist-pos") {
     const int offset = ParseDecimal(text);
-    const int target = historyIndex + offset;
+    const int target = historyIndex_ + offset;
     if (IsHistoryMoveDiverted(target)) return S_OK;
-    historyIndex = target;
-    engine_->NavigationGoToOffset(this, offset);
+    historyIndex_ = target;
+    engine_->Commands().NavigationGoToOffset(this, offset);
     return S_OK;
   }
   if (key == u"user-agent-id") {
@@ -202,16 +282,16 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
   }
   // The engine takes the horizontal offset in x and the vertical one in y; the other axis
   // keeps where the page is, so setting one never scrolls the other back to 0.
-  if (key == u"scroll-pos-x") return SetScrollOffset(ParseDecimal(text), scrollY);
-  if (key == u"scroll-pos-y") return SetScrollOffset(scrollX, ParseDecimal(text));
+  if (key == u"scroll-pos-x") return SetScrollOffset(ParseDecimal(text), scroll_.y);
+  if (key == u"scroll-pos-y") return SetScrollOffset(scroll_.x, ParseDecimal(text));
   if (auto* row = FindBrowserProperty<ChromiumBrowser>(key)) return row->setter(*this, key, text);
   return E_INVALIDARG;
 }
 
 void ChromiumBrowser::Activate() {
-  engine_->SetActiveTab(this);
-  const std::u16string token = engine_->GetIpcTokenOf(this);
-  EngineProcess* process = engine_->Process();
+  engine_->Commands().SetActiveTab(this);
+  const std::u16string token = engine_->ProcessHost().GetIpcTokenOf(this);
+  EngineProcess* process = engine_->ProcessHost().Process();
   if (process && process->PeekEngineWindow(token)) {
     SwitchParent(token);
     return;
@@ -219,16 +299,15 @@ void ChromiumBrowser::Activate() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(u"ChromiumBrowser.Activate");
-  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
   auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, token] {
-    auto handle = weak.lock();
-    ChromiumBrowser* browser = handle ? *handle : nullptr;
+    ChromiumBrowser* browser = weak.Get();
     auto taskService = ServiceByName<YzITaskService>("TaskService");
     if (!browser) {
       if (taskService) taskService->CancelTask(u"ChromiumBrowser.Activate");
       return;
     }
-    EngineProcess* engineProcess = browser->Engine()->Process();
+    EngineProcess* engineProcess = browser->Engine()->ProcessHost().Process();
     if (!engineProcess || !engineProcess->PeekEngineWindow(token)) return;
     if (taskService) taskService->CancelTask(u"ChromiumBrowser.Activate");
     browser->SwitchParent(token);
@@ -260,8 +339,8 @@ bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
   if (!IsTabLocked()) return false;
   auto controller = TabControllerOf();
   if (!controller) return false;
-  if (targetIndex >= 0 && targetIndex < static_cast<int>(history.size())) {
-    controller->OpenUri(history[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
+  if (targetIndex >= 0 && targetIndex < static_cast<int>(history_.size())) {
+    controller->OpenUri(history_[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
   }
   return true;
 }
@@ -269,15 +348,15 @@ bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
 void ChromiumBrowser::SetUserAgentId(const std::u16string& id) {
   const std::optional<std::u16string> userAgent = UserAgentOf(id);
   if (!userAgent) return;
-  userAgentId = userAgent->empty() ? std::u16string() : id;
+  userAgentId_ = userAgent->empty() ? std::u16string() : id;
   // An unknown id sends the empty text, which gives the tab the engine's own user agent.
-  engine_->SetUserAgent(this, *userAgent);
+  engine_->Commands().SetUserAgent(this, *userAgent);
 }
 
 HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {
   auto parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  if (DictText(parameters.Get(), u"user-agent-id") == userAgentId) SetUserAgentId(userAgentId);
+  if (DictText(parameters.Get(), u"user-agent-id") == userAgentId_) SetUserAgentId(userAgentId_);
   return S_OK;
 }
 
@@ -285,7 +364,7 @@ HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {
 
 HRESULT ChromiumBrowser::GetWindowHandleText(std::u16string& text) {
   UINT_PTR handle = 0;
-  if (YzWindow* host = engine_->GetHostWindow()) {
+  if (YzWindow* host = engine_->ProcessHost().HostWindow()) {
     HandlePtr value;
     HANDLE raw = nullptr;
     if (SUCCEEDED(host->GetHandle(value.Put())) && value && SUCCEEDED(value->GetValue(&raw))) {
@@ -328,21 +407,21 @@ HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
     if (colon == std::u16string::npos || (dot != std::u16string::npos && dot < colon)) address = u"http://" + address;
   }
   texts_[u"navigating-uri"] = address;
-  if (loadState == 1) {
+  if (phase_ == LoadPhase::kRestored) {
     // The restored entries were just handed over; the engine is opening the current one.
-    loadState = 2;
+    phase_ = LoadPhase::kRestoredOpening;
     return S_OK;
   }
   const std::u16string uri = texts_[u"uri"];
-  if ((!uri.empty() && uri != u"about:blank") || uriAssigned) {
-    engine_->OpenUrl(this, address);
+  if ((!uri.empty() && uri != u"about:blank") || uriAssigned_) {
+    engine_->Commands().OpenUrl(this, address);
   } else if (address == u"about:blank") {
     texts_[u"uri"] = value;
     texts_[u"title"] = value;
   } else {
-    blankReplacePending = true;
-    uriAssigned = true;
-    engine_->OpenUrl(this, address);
+    blankReplacePending_ = true;
+    uriAssigned_ = true;
+    engine_->Commands().OpenUrl(this, address);
   }
   return S_OK;
 }
@@ -350,9 +429,9 @@ HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
 HRESULT ChromiumBrowser::SetScrollOffset(LONG x, LONG y) {
   // The page goes where it was sent; the engine's next report confirms or corrects it, and a
   // second setter call before that keeps the first one's axis.
-  scrollX = x;
-  scrollY = y;
-  engine_->SetScrollOffset(this, x, y);
+  scroll_.x = x;
+  scroll_.y = y;
+  engine_->Commands().SetScrollOffset(this, x, y);
   return S_OK;
 }
 
@@ -397,17 +476,16 @@ HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
   const std::u16string sub = DictText(parameters.Get(), u"event");
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return S_OK;
-  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
   if (sub == u"VisibleChange") {
-    if (!IsActiveBrowser() || !engine_->HasPendingCommands(this)) return S_OK;
+    if (!IsActiveBrowser() || !engine_->Commands().HasPending(this)) return S_OK;
     const DWORD posted = GetTickCount();
     auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, posted] {
-      auto handle = weak.lock();
-      ChromiumBrowser* browser = handle ? *handle : nullptr;
+      ChromiumBrowser* browser = weak.Get();
       bool stop = true;
       if (browser && browser->IsActiveBrowser()) {
-        browser->Engine()->FlushPendingCommands(browser);
-        if (browser->Engine()->HasPendingCommands(browser)) stop = GetTickCount() - posted > 500;
+        browser->Engine()->Commands().FlushPending(browser);
+        if (browser->Engine()->Commands().HasPending(browser)) stop = GetTickCount() - posted > 500;
       }
       if (!stop) return;
       if (auto taskService = ServiceByName<YzITaskService>("TaskService")) taskService->CancelTask(u"YzChromiumEngine.SendPending");
@@ -416,12 +494,11 @@ HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
   } else if (sub == u"Move") {
     tasks->CancelTask(u"XmlWidget.WindowWidgetChanged.MainWindowMove");
     auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-      auto handle = weak.lock();
-      ChromiumBrowser* browser = handle ? *handle : nullptr;
+      ChromiumBrowser* browser = weak.Get();
       if (!browser) return;
-      browser->Engine()->SendSimpleCommand(browser, "MainWindowMove");
-      EngineProcess* process = browser->Engine()->Process();
-      HWND window = process ? process->FindEngineWindow(browser->Engine()->GetIpcTokenOf(browser)) : nullptr;
+      browser->Engine()->Commands().SendSimpleCommand(browser, "MainWindowMove");
+      EngineProcess* process = browser->Engine()->ProcessHost().Process();
+      HWND window = process ? process->FindEngineWindow(browser->Engine()->ProcessHost().GetIpcTokenOf(browser)) : nullptr;
       if (window) PostMessageW(window, WM_MOVE, 0, 0);
     }));
     if (task) tasks->PostDelayedTask(task.Get(), u"XmlWidget.WindowWidgetChanged.MainWindowMove", 100, false);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,12 +15,34 @@
 #include "core_library/DibImage.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
+#include "core_library/WeakSelf.h"
 #include "core_library/YzITabModel.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "platform/com/object.h"
 
 class ChromiumEngine;
 struct YzIEvent;
+
+// A tab's navigation list: each entry's address and title.
+using NavigationList = std::vector<std::pair<std::u16string, std::u16string>>;
+// The feeds a page links: each one's address and title.
+using FeedList = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// Where a browser made from a session entry stands with its first page.
+enum class LoadPhase {
+  kNew,              // not made from a session entry
+  kRestored,         // the entries went to the engine, which opens the current one itself
+  kRestoredOpening,  // the tab's first address was taken as that opening
+  kRestoredLoaded,   // the restored page's main frame has loaded
+};
+
+// The page's scroll position and the size of what it scrolls over, as the engine last told.
+struct ScrollState {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
 
 // The core's two own pages, local files named by DirectoryService, recognised by address:
 // "file:///" and the file's path with "/" for "\\", escaped as addresses are, in any case.
@@ -34,11 +57,6 @@ bool IsShownBrowserId(const std::u16string& browserId);
 
 class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> {
  public:
-  // The handle that tasks keep instead of the browser: it reads null once the browser is gone,
-  // so a task that outlives its browser does nothing, and no browser has to cancel tasks by a
-  // name that other browsers' tasks share.
-  using WeakHandle = std::shared_ptr<ChromiumBrowser*>;
-
   // The engine stays alive while the browser does; the browser tells it when it goes.
   explicit ChromiumBrowser(ChromiumEngine* engine);
 
@@ -51,7 +69,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   // The browser's key in the engine's tables that outlive it (pending commands, requested
   // tabs): a 32-bit serial never given to another browser, also NewTab's request id.
   uint32_t Key() const { return key_; }
-  std::weak_ptr<ChromiumBrowser*> Weak() const { return alive_; }
   ChromiumEngine* Engine() const { return engine_; }
 
   std::u16string GetText(const std::u16string& name) const;
@@ -77,7 +94,44 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   HRESULT Navigate(const std::u16string& uri);
   HRESULT SetScrollOffset(LONG x, LONG y);
 
+  // --- what the browser knows of its page ---
+  bool IsActive() const { return active_; }
+  // A page has loaded in the tab (or the engine made the tab with one): addresses leave at once.
+  bool HasLoadedPage() const { return loadedOnce_; }
+  // The first real address replaces the blank start page, which then leaves the history.
+  bool IsReplacingBlankPage() const { return blankReplacePending_; }
+  bool HasAssignedUri() const { return uriAssigned_; }
+  LoadPhase Phase() const { return phase_; }
+  const NavigationList& History() const { return history_; }
+  int HistoryIndex() const { return historyIndex_; }
+  const ScrollState& Scroll() const { return scroll_; }
+  const FeedList& Feeds() const { return feeds_; }
+  const DibImage& Thumbnail() const { return thumbnail_; }
+  const std::u16string& UserAgentId() const { return userAgentId_; }
+  const std::u16string& FindText() const { return findText_; }
+
   // --- reactions to the engine's page events (UI thread, from the message handlers) ---
+  // The tab comes from a session entry: its entries and current page went to the engine.
+  void OnRestoredFromSession(NavigationList history, int index, const std::u16string& uri, const std::u16string& title);
+  // The engine made the tab itself, with the page of the address already in it.
+  void OnAdoptedFromEngine(const std::u16string& address);
+  // The engine already shows a page in the tab: addresses need not wait for a first load.
+  void OnPageAlreadyLoaded() { loadedOnce_ = true; }
+  // The list and current entry as a whole, as a session or the engine gives them.
+  void ReplaceNavigationList(NavigationList history, int index);
+  // The engine's word on one entry; false when it names no entry this list can hold.
+  bool OnNavigationEntryCommitted(int64_t index, int commitType, const std::u16string& url, const std::u16string& title);
+  void OnNavigationEntryChanged(int64_t index, const std::u16string& url, const std::u16string& title);
+  // False for a start that names no entry.
+  bool OnNavigationListPruned(int64_t start, uint32_t count);
+  void OnScrollOffsetChanged(const ScrollState& scroll);
+  void OnFeedsFound(FeedList feeds) { feeds_ = std::move(feeds); }
+  // The engine's new thumbnail of the page: the picture is made anew when the row length
+  // changes, and `fill` copies the pixels into it when it has the engine's row length.
+  void OnThumbnailCreated(int width, int height, int rowBytes, const std::function<void(DibImage&)>& fill);
+  // "LoadCompletedMainFrame": a restored page has loaded; the first load lets the addresses
+  // kept for it go.
+  void OnLoadCompletedMainFrame();
   void OnLoadingStateChanged(bool loading);
   void OnMainFrameLoaded();
   void OnUriChanged(const std::u16string& address);
@@ -111,22 +165,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   // --- window placement ---
   void SwitchParent(const std::u16string& token);
 
-  bool isActive = false;
-  bool loadedOnce = false;
-  bool blankReplacePending = false;
-  bool uriAssigned = false;
-  bool securityUpdateRequested = false;
-  bool firstActivationDone = false;
-  int loadState = 0;
-  std::vector<std::pair<std::u16string, std::u16string>> history;  // address, title
-  int historyIndex = -1;
-  int scrollX = 0, scrollY = 0, scrollWidth = 0, scrollHeight = 0;
-  std::vector<std::pair<std::u16string, std::u16string>> feeds;  // address, title
-  DibImage thumbnail;  // the page's last thumbnail from the engine
-  std::u16string userAgentId;
-  std::u16string findText;
-  std::vector<engine_protocol::ExtensionInfo> extensions;
-
  private:
   ~ChromiumBrowser() override;
 
@@ -139,10 +177,16 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void Activate();
   void GoBack();
   void GoForward();
-  void FindText(YzIStringDictionary* parameters);
+  void FindInPage(YzIStringDictionary* parameters);
   void ScrollByPage(YzIStringDictionary* parameters);
+  // Moves the page by the offsets within its scroll range and tells the engine.
+  void ScrollPageBy(int dx, int dy);
   void PostForm(YzIStringDictionary* parameters, IUnknown* values);
   void Focus();
+  // The thumbnail as values["result"]: a bitmap handle of the size when raw, else a PNG at that
+  // size. Sends nothing to the engine. bitblt, thumbnail and mime change nothing.
+  HRESULT CopyThumbnail(int width, int height, bool raw, bool bitblt, bool thumbnail, const std::u16string& mime,
+                        bool centerImage, YzIDictionary* values);
   // "take-snapshot-at-current-tab": the page host's picture becomes the tab's snapshot image.
   void CaptureEngineWindow();
   // Fires a browser event with the sub-event name and "uri", "title", "browser-id".
@@ -152,7 +196,25 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   ComPtr<IUnknown> engineReference_;
   ChromiumEngine* engine_;
   const uint32_t key_;
-  std::shared_ptr<ChromiumBrowser*> alive_;
+  // What tasks keep instead of the browser: it reads null once the browser is gone, so a task
+  // that outlives its browser does nothing, and no browser has to cancel tasks by a name that
+  // other browsers' tasks share.
+  WeakSelf<ChromiumBrowser> self_{this};
   std::map<std::u16string, std::u16string> texts_;
   ComPtr<EventSubscriptions> subscriptions_;
+
+  bool active_ = false;
+  bool loadedOnce_ = false;
+  bool blankReplacePending_ = false;
+  bool uriAssigned_ = false;
+  bool securityUpdateRequested_ = false;
+  LoadPhase phase_ = LoadPhase::kNew;
+  NavigationList history_;
+  int historyIndex_ = -1;
+  ScrollState scroll_;
+  FeedList feeds_;
+  DibImage thumbnail_;  // the page's last thumbnail from the engine
+  std::u16string userAgentId_;
+  std::u16string findText_;
+  std::vector<engine_protocol::ExtensionInfo> extensions_;
 };

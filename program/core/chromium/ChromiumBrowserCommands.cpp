@@ -1,5 +1,7 @@
 // The browser's commands: the names that tool bars, menus, actions and plug-ins send, turned
 // into engine commands or local work. UI thread.
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "BrowserSupport.h"
@@ -70,8 +72,8 @@ LONGLONG ValueNumber(IUnknown* values, const char16_t* key) {
 }
 
 HWND EngineWindowOf(ChromiumBrowser* browser) {
-  EngineProcess* process = browser->Engine()->Process();
-  return process ? process->FindEngineWindow(browser->Engine()->GetIpcTokenOf(browser)) : nullptr;
+  EngineProcess* process = browser->Engine()->ProcessHost().Process();
+  return process ? process->FindEngineWindow(browser->Engine()->ProcessHost().GetIpcTokenOf(browser)) : nullptr;
 }
 
 // The page area's height in the main window; 0 when the widgets cannot be had.
@@ -88,10 +90,10 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
   const std::u16string command = commandText;
   IUnknown* valueObject = values ? *values : nullptr;
   auto is = [&](const char16_t* a, const char16_t* b = nullptr) { return command == a || (b && command == b); };
-  auto send = [this](const char* name) { engine_->SendSimpleCommand(this, name); };
+  auto send = [this](const char* name) { engine_->Commands().SendSimpleCommand(this, name); };
 
   if (is(u"UpdateSecurity")) {
-    securityUpdateRequested = true;
+    securityUpdateRequested_ = true;
     UpdateSecurity();
   } else if (is(u"Refresh", u"refresh")) {
     UpdateSecurity();
@@ -112,7 +114,7 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
   } else if (is(u"Forward", u"goforward")) {
     GoForward();
   } else if (is(u"find", u"Find")) {
-    FindText(parameters);
+    FindInPage(parameters);
   } else if (is(u"StopFinding")) {
     send("StopFinding");
   } else if (is(u"Property", u"property")) {
@@ -122,10 +124,9 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
     send("Print");
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
       tasks->CancelTask(u"ChromiumBrowser.PrintPreview.After");
-      std::weak_ptr<ChromiumBrowser*> weak = alive_;
+      const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
       auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-        auto handle = weak.lock();
-        if (handle && *handle) (*handle)->ExecuteCommand(u"SetFocus", nullptr, nullptr);
+        if (ChromiumBrowser* browser = weak.Get()) browser->ExecuteCommand(u"SetFocus", nullptr, nullptr);
       }));
       if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.PrintPreview.After", 500, false);
     }
@@ -135,13 +136,13 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
     CaptureEngineWindow();
   } else if (is(u"snapshot", u"Snapshot")) {
     // The answer stays S_OK whether or not a thumbnail could be had.
-    engine_->CopyThumbnail(this, static_cast<int>(ValueNumber(valueObject, u"width")),
-                           static_cast<int>(ValueNumber(valueObject, u"height")), ValueFlag(valueObject, u"raw"),
-                           ValueFlag(valueObject, u"bitblt"), ValueFlag(valueObject, u"thumbnail"),
-                           ValueText(valueObject, u"mime"), ValueFlag(valueObject, u"center-image"),
-                           UnknownPtr(valueObject).As<YzIDictionary>().Get());
+    CopyThumbnail(static_cast<int>(ValueNumber(valueObject, u"width")),
+                  static_cast<int>(ValueNumber(valueObject, u"height")), ValueFlag(valueObject, u"raw"),
+                  ValueFlag(valueObject, u"bitblt"), ValueFlag(valueObject, u"thumbnail"),
+                  ValueText(valueObject, u"mime"), ValueFlag(valueObject, u"center-image"),
+                  UnknownPtr(valueObject).As<YzIDictionary>().Get());
   } else if (is(u"Download")) {
-    engine_->DownloadFromUri(this, WideToUtf8(ValueText(valueObject, u"id").c_str()), ValueText(valueObject, u"uri"),
+    engine_->Commands().DownloadFromUri(this, WideToUtf8(ValueText(valueObject, u"id").c_str()), ValueText(valueObject, u"uri"),
                              ValueText(valueObject, u"path"), static_cast<int32_t>(ValueNumber(valueObject, u"max-size")),
                              ValueFlag(valueObject, u"remove-history"), ValueFlag(valueObject, u"remove-filesystem"),
                              ValueText(valueObject, u"global-storage-id"), ValueText(valueObject, u"action-id"),
@@ -159,11 +160,11 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
   } else if (is(u"ViewSource", u"viewsource")) {
     send("ViewSelectedSource");
   } else if (is(u"SetEncode")) {
-    engine_->SetEncoding(this, DictText(parameters, u"encoding-id"));
+    engine_->Commands().SetEncoding(this, DictText(parameters, u"encoding-id"));
   } else if (is(u"Zoom")) {
-    engine_->SetZoomFactor(this, ParseDecimal(DictText(parameters, u"factor")));
+    engine_->Commands().SetZoomFactor(this, ParseDecimal(DictText(parameters, u"factor")));
   } else if (is(u"scrollby", u"ScrollBy")) {
-    engine_->ScrollBy(this, ParseDecimal(DictText(parameters, u"x")), ParseDecimal(DictText(parameters, u"y")));
+    ScrollPageBy(ParseDecimal(DictText(parameters, u"x")), ParseDecimal(DictText(parameters, u"y")));
   } else if (is(u"scroll")) {
     ScrollByPage(parameters);
   } else if (is(u"SetFocus", u"focus")) {
@@ -171,11 +172,11 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
   } else if (is(u"ExecuteExtensionAction")) {
     if (parameters) {
       // The engine takes "from-action" as the command id 0 or 1.
-      engine_->ExecuteExtensionAction(this, WideToUtf8(DictText(parameters, u"extension-id").c_str()), "DoAction",
+      engine_->Commands().ExecuteExtensionAction(this, WideToUtf8(DictText(parameters, u"extension-id").c_str()), "DoAction",
                                       ParseBoolText(DictText(parameters, u"from-action"), false) ? 1 : 0);
     }
   } else if (is(u"ExecuteJavascript", u"execscript")) {
-    engine_->ExecuteJavascript(this, DictText(parameters, u"script-id"), DictText(parameters, u"code"),
+    engine_->Commands().ExecuteJavascript(this, DictText(parameters, u"script-id"), DictText(parameters, u"code"),
                                ParseBoolText(DictText(parameters, u"force-enable-script"), false));
   } else if (is(u"PostAndNavigate", u"post")) {
     PostForm(parameters, valueObject);
@@ -198,9 +199,9 @@ STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDicti
 }
 
 void ChromiumBrowser::GoBack() {
-  if (historyIndex <= 0) return;
+  if (historyIndex_ <= 0) return;
   const std::u16string current =
-      historyIndex < static_cast<int>(history.size()) ? history[historyIndex].first : std::u16string();
+      historyIndex_ < static_cast<int>(history_.size()) ? history_[historyIndex_].first : std::u16string();
   if (SettingText(u"client.TabDockSetting-TabLockWithNavigationLockEx") == u"lock") {
     if (auto tab = FindOwnTab()) {
       std::u16string lockUri;
@@ -213,24 +214,24 @@ void ChromiumBrowser::GoBack() {
       if (IsTabNavigationLocked(tab.Get()) && (lockUri.empty() || lockUri == current)) return;
     }
   }
-  if (IsHistoryMoveDiverted(historyIndex - 1)) return;
-  engine_->SendSimpleCommand(this, "GoBack");
-  --historyIndex;
+  if (IsHistoryMoveDiverted(historyIndex_ - 1)) return;
+  engine_->Commands().SendSimpleCommand(this, "GoBack");
+  --historyIndex_;
 }
 
 void ChromiumBrowser::GoForward() {
-  if (historyIndex + 1 >= static_cast<int>(history.size())) return;
-  if (IsHistoryMoveDiverted(historyIndex + 1)) return;
-  engine_->SendSimpleCommand(this, "GoForward");
-  ++historyIndex;
+  if (historyIndex_ + 1 >= static_cast<int>(history_.size())) return;
+  if (IsHistoryMoveDiverted(historyIndex_ + 1)) return;
+  engine_->Commands().SendSimpleCommand(this, "GoForward");
+  ++historyIndex_;
 }
 
-void ChromiumBrowser::FindText(YzIStringDictionary* parameters) {
+void ChromiumBrowser::FindInPage(YzIStringDictionary* parameters) {
   const std::u16string text = DictText(parameters, u"find-text");
   const bool assign = ParseBoolText(DictText(parameters, u"text-assign"), false);
   // A repeated search keeps the first text unless the caller replaces it.
-  if (assign || findText.empty()) findText = text;
-  engine_->Find(this, findText, DictText(parameters, u"direction") == u"next");
+  if (assign || findText_.empty()) findText_ = text;
+  engine_->Commands().Find(this, findText_, DictText(parameters, u"direction") == u"next");
 }
 
 void ChromiumBrowser::ScrollByPage(YzIStringDictionary* parameters) {
@@ -240,11 +241,18 @@ void ChromiumBrowser::ScrollByPage(YzIStringDictionary* parameters) {
   const int dx = direction == u"right" ? 64 : direction == u"left" ? -64 : 0;
   const int dy = direction == u"up" ? -page : direction == u"down" ? page
                  : direction == u"bottom" ? 1000000 : direction == u"top" ? -1000000 : 0;
-  engine_->ScrollBy(this, dx, dy);
+  ScrollPageBy(dx, dy);
+}
+
+void ChromiumBrowser::ScrollPageBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  scroll_.x = std::max(0, std::min(scroll_.width, scroll_.x + dx));
+  scroll_.y = std::max(0, std::min(scroll_.height, scroll_.y + dy));
+  engine_->Commands().ScrollBy(this, dx, dy);
 }
 
 void ChromiumBrowser::Focus() {
-  engine_->SendSimpleCommand(this, "Focus");
+  engine_->Commands().SendSimpleCommand(this, "Focus");
   // This dock keeps the keyboard focus while it is shown.
   auto docks = PluginByName<YzIDockManager>("DockManager");
   if (docks && docks->IsDockVisible(u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}") == S_OK) return;
@@ -311,5 +319,35 @@ void ChromiumBrowser::PostForm(YzIStringDictionary* parameters, IUnknown* values
     script += u"makeItem( form, '" + EscapeScriptString(name) + u"', '" + EscapeScriptString(value) + u"' );";
   }
   script += u"form.submit();})()";
-  engine_->ExecuteJavascript(this, u"__post", script, false);
+  engine_->Commands().ExecuteJavascript(this, u"__post", script, false);
+}
+
+HRESULT ChromiumBrowser::CopyThumbnail(int width, int height, bool raw, bool, bool, const std::u16string&, bool centerImage,
+                                       YzIDictionary* values) {
+  if (!values) return E_FAIL;
+  DibImage& thumbnail = thumbnail_;
+  if (raw) {
+    if (width <= 0 || height <= 0) return E_FAIL;
+    DibImage copy;
+    copy.Create(width, height);
+    if (!copy.bits) return E_FAIL;
+    // A plain copy of what the thumbnail has; the rest stays clear.
+    const int rows = std::min(height, thumbnail.height), columns = std::min(width, thumbnail.width);
+    for (int row = 0; thumbnail.bits && row < rows; ++row) {
+      std::memcpy(copy.bits + std::size_t(row) * copy.stride, thumbnail.bits + std::size_t(row) * thumbnail.stride,
+                  std::size_t(columns) * 4);
+    }
+    // The handle owns a section of its own; the copy goes with this function.
+    auto section = static_cast<HBITMAP>(CopyImage(copy.image, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!section) return E_FAIL;
+    ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(section, true));
+    if (!handle) {
+      DeleteObject(section);
+      return E_FAIL;
+    }
+    return values->SetValue(u"result", static_cast<YzIHandle*>(handle.Get()));
+  }
+  ComPtr<YzIMemory> png;
+  if (FAILED(thumbnail.SaveStream(png.Put(), u"image/png", width, height, centerImage, 5)) || !png) return E_FAIL;
+  return values->SetValue(u"result", png.Get());
 }

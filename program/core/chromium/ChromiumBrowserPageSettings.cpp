@@ -9,8 +9,8 @@
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
-#include "core_library/UrlEscaping.h"
 #include "core_library/ValueConversions.h"
+#include "core_library/UrlEscaping.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIDirectoryService.h"
@@ -39,13 +39,6 @@ std::u16string BrowserIdOf(YzITab* tab) {
   return GetStdStringFromInterface(id.Get(), u"");
 }
 
-std::u16string ToSlashes(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c == u'\\') c = u'/';
-  }
-  return text;
-}
-
 // The leading decimal number of the id; 0 when it is none or out of the mask's range.
 uint32_t SecurityMask(const std::u16string& id) {
   uint64_t value = 0;
@@ -55,6 +48,13 @@ uint32_t SecurityMask(const std::u16string& id) {
     if (value > 0xFFFFFFFFu) return 0;
   }
   return static_cast<uint32_t>(value);
+}
+
+std::u16string ToSlashes(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c == u'\\') c = u'/';
+  }
+  return text;
 }
 
 }  // namespace
@@ -116,8 +116,8 @@ std::u16string ChromiumBrowser::GetSecurityId() const {
 }
 
 void ChromiumBrowser::UpdateSecurity() {
-  const bool requested = securityUpdateRequested;
-  securityUpdateRequested = false;
+  const bool requested = securityUpdateRequested_;
+  securityUpdateRequested_ = false;
   const std::u16string id = GetSecurityId();
   if (!id.empty()) {
     ApplySecuritySettings(SecurityMask(id));
@@ -146,7 +146,7 @@ void ChromiumBrowser::ApplyDefaultQuickSecurity() {
 
 void ChromiumBrowser::ApplySecuritySettings(uint32_t mask) {
   const bool headlineScriptOff = ParseBoolText(SettingText(u"client.HeadlineExtension-DisableScript"), false);
-  engine_->SetSecuritySettings(this, (mask & kLoadPictureOff) == 0, (mask & kJavaScriptOff) == 0,
+  engine_->Commands().SetSecuritySettings(this, (mask & kLoadPictureOff) == 0, (mask & kJavaScriptOff) == 0,
                                (mask & kPlugInOff) == 0, headlineScriptOff, false);
 }
 
@@ -165,10 +165,9 @@ void ChromiumBrowser::ScheduleExtensionInfoRequest() {
   const std::u16string tabId = TabIdOf(tab.Get());
   const std::u16string browserId = BrowserIdOf(tab.Get());
   tasks->CancelTask(taskName.c_str());
-  std::weak_ptr<ChromiumBrowser*> weak = alive_;
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
   auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, tabId, browserId] {
-    auto handle = weak.lock();
-    if (handle && *handle) (*handle)->RequestExtensions(tabId, browserId);
+    if (ChromiumBrowser* browser = weak.Get()) browser->RequestExtensions(tabId, browserId);
   }));
   if (task) tasks->PostDelayedTask(task.Get(), taskName.c_str(), 100, false);
 }
@@ -187,12 +186,12 @@ void ChromiumBrowser::RequestExtensions(const std::u16string& tabId, const std::
   ComPtr<YzITab> active;
   if (FAILED(manager->GetActiveTab(active.Put())) || !active) return;
   if (TabIdOf(active.Get()) != tabId || BrowserIdOf(active.Get()) != browserId) return;
-  engine_->SendSimpleCommand(this, "GetExtensions");
+  engine_->Commands().SendSimpleCommand(this, "GetExtensions");
 }
 
 void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list) {
-  extensions = list;
-  for (const auto& record : extensions) {
+  extensions_ = list;
+  for (const auto& record : extensions_) {
     if (record.icon_pixels.empty()) continue;
     // The margin of a scaled icon follows the bar's unscaled side.
     if (StoreExtensionIcon(record.id, record.icon_width, record.icon_height, record.icon_pixels, 25, true) ==
@@ -207,7 +206,7 @@ void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::Extens
 ComPtr<YzIArray> ChromiumBrowser::BuildExtensionUiState() const {
   ComPtr<YzIArray> array = YziArray::Create();
   if (!array) return array;
-  for (const auto& record : extensions) {
+  for (const auto& record : extensions_) {
     if (!record.visible) continue;
     auto entry = YziStringDictionary::Create();
     auto context = YziStringDictionary::Create();

@@ -56,23 +56,23 @@ void ChromiumBrowser::OnLoadingStateChanged(bool loading) {
   if (loading) {
     texts_[u"__busy"] = u"true";
     texts_.erase(u"navigate_canceled");
-    feeds.clear();
+    feeds_.clear();
     FireBrowserEvent(u"_eventV2.BrowserEvent", u"OnBrowseBegin", true);
     FireBrowserEvent(u"Browser.Changed", u"OnBrowseBegin", true);
     return;
   }
   texts_.erase(u"__busy");
   const bool canceled = texts_.count(u"navigate_canceled") != 0;
-  if (loadedOnce && blankReplacePending && canceled) {
+  if (loadedOnce_ && blankReplacePending_ && canceled) {
     // The first real page was stopped: the blank start page leaves the history anyway.
-    blankReplacePending = false;
-    if (!history.empty() && history.front().first == u"about:blank") {
-      history.erase(history.begin());
-      if (historyIndex > 0) --historyIndex;
+    blankReplacePending_ = false;
+    if (!history_.empty() && history_.front().first == u"about:blank") {
+      history_.erase(history_.begin());
+      if (historyIndex_ > 0) --historyIndex_;
     }
-    engine_->SendSimpleCommand(this, "clearNavigationHistory");
+    engine_->Commands().SendSimpleCommand(this, "clearNavigationHistory");
   }
-  if (blankReplacePending) return;
+  if (blankReplacePending_) return;
   FireBrowseComplete();
   RequestExtensionInfoGuarded();
 }
@@ -81,18 +81,18 @@ void ChromiumBrowser::OnMainFrameLoaded() {
   texts_[u"mainframe-loaded"] = u"true";
   FireBrowserEvent(u"Browser.Changed", u"OnLoadCompletedMainFrame", false);
   const std::u16string address = texts_[u"uri"];
-  if (loadedOnce && blankReplacePending && !IsBlank(address)) {
-    blankReplacePending = false;
-    if (!history.empty() && historyIndex < static_cast<int>(history.size()) && history.front().first == u"about:blank") {
-      history.erase(history.begin());
-      if (historyIndex > 0) --historyIndex;
+  if (loadedOnce_ && blankReplacePending_ && !IsBlank(address)) {
+    blankReplacePending_ = false;
+    if (!history_.empty() && historyIndex_ < static_cast<int>(history_.size()) && history_.front().first == u"about:blank") {
+      history_.erase(history_.begin());
+      if (historyIndex_ > 0) --historyIndex_;
     }
-    engine_->SendSimpleCommand(this, "clearNavigationHistory");
+    engine_->Commands().SendSimpleCommand(this, "clearNavigationHistory");
     FireBrowseComplete();
     RequestExtensionInfoGuarded();
     if (auto empty = YziStringDictionary::Create()) FirePosted(u"NavigationHistory.Changed", u"YzV2Browser", empty.Get());
   }
-  if (loadedOnce && !IsBlank(address)) {
+  if (loadedOnce_ && !IsBlank(address)) {
     auto controller = TabControllerOf();
     auto tab = FindOwnTab();
     if (controller && tab && controller->CheckNavigationLock(tab.Get(), 0x10004) == S_OK) ApplyNavigationLock();
@@ -126,10 +126,10 @@ void ChromiumBrowser::OnSecurityStatusChanged(const std::u16string& status) {
 }
 
 void ChromiumBrowser::OnUriChanged(const std::u16string& address) {
-  if (!findText.empty()) {
+  if (!findText_.empty()) {
     // Ends the highlighting of the previous page.
-    findText.clear();
-    engine_->Find(this, u"", true);
+    findText_.clear();
+    engine_->Commands().Find(this, u"", true);
   }
   std::u16string icon;
   if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
@@ -170,9 +170,9 @@ void ChromiumBrowser::OnEngineTabActivated(bool announceOnly) {
       FirePosted(u"YzCabinetDataManager.Cabinet.Exit", u"", parameters.Get());
     }
   }
-  if (!isActive) return;
-  const std::u16string token = engine_->GetIpcTokenOf(this);
-  EngineProcess* process = engine_->Process();
+  if (!active_) return;
+  const std::u16string token = engine_->ProcessHost().GetIpcTokenOf(this);
+  EngineProcess* process = engine_->ProcessHost().Process();
   if (!process) return;
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
     HWND window = process->FindEngineWindow(token);
@@ -187,7 +187,6 @@ void ChromiumBrowser::OnEngineTabActivated(bool announceOnly) {
     FitWindowToParentRect(window, nullptr, 0, 0);
     ShowWindow(window, SW_SHOWNA);
   }
-  firstActivationDone = true;
 }
 
 void ChromiumBrowser::ApplyNavigationLock() {
@@ -209,17 +208,17 @@ void ChromiumBrowser::ApplyNavigationLock() {
   UnknownPtr engineId;
   if (FAILED(browser->GetProperty(u"engine-id", engineId.Put())) || !engineId) return;
   if (VariantText(engineId.As<YzIVariant>().Get()) != ChromiumEngine::kEngineGuid) return;
-  engine_->SetNavigationLock(this, locked, lockUri);
+  engine_->Commands().SetNavigationLock(this, locked, lockUri);
   if (lockKind) controller->SetNavigationLock(tab.Get(), 2);
 }
 
 void ChromiumBrowser::SwitchParent(const std::u16string& token) {
   HWND host = nullptr;
-  if (YzWindow* hostWindow = engine_->GetHostWindow()) {
+  if (YzWindow* hostWindow = engine_->ProcessHost().HostWindow()) {
     HandlePtr handle;
     if (SUCCEEDED(hostWindow->GetHandle(handle.Put()))) host = HandleValue(handle.Get());
   }
-  EngineProcess* process = engine_->Process();
+  EngineProcess* process = engine_->ProcessHost().Process();
   HWND window = process ? process->PeekEngineWindow(token) : nullptr;
   HWND parent = window ? GetParent(window) : nullptr;
   if (!window || !parent) return;
@@ -239,14 +238,7 @@ void ChromiumBrowser::SwitchParent(const std::u16string& token) {
     if (SUCCEEDED(hidden->GetHiddenWindow(u"HiddenWindow", handle.Put())) && handle &&
         SUCCEEDED(handle->GetType(&type)) && type == 0x10001) {
       if (HWND parking = HandleValue(handle.Get())) {
-        std::vector<HWND> others;
-        {
-          std::lock_guard lock(process->windowsLock);
-          for (const auto& [otherToken, otherWindow] : process->engineWindows) {
-            if (otherToken != token && otherWindow) others.push_back(otherWindow);
-          }
-        }
-        for (HWND other : others) SetParent(other, parking);
+        for (HWND other : process->WindowsBesides(token)) SetParent(other, parking);
       }
     }
   }

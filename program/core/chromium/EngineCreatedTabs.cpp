@@ -1,5 +1,5 @@
-// Tabs the engine opens by itself (a link that opens a new tab or window) become core tabs, and
-// hold-and-go opens its address in the background. UI thread.
+#include "EngineCreatedTabs.h"
+
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
@@ -61,14 +61,26 @@ void FireWithTexts(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u
 
 }  // namespace
 
-void ChromiumEngine::OnTabCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EngineCreatedTabs::OnTabCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* created = dynamic_cast<const TabCreatedPayload*>(message.get());
-  if (!created || FindBoundBrowser(created->tab_id)) return;
-  engineCreatedTabs_.push_back(*created);
-  if (!OpenEngineCreatedTab(*created) && !engineCreatedTabs_.empty()) engineCreatedTabs_.pop_back();
+  if (!created || engine_.FindBoundBrowser(created->tab_id)) return;
+  waiting_.push_back(*created);
+  if (!OpenEngineCreatedTab(*created) && !waiting_.empty()) waiting_.pop_back();
 }
 
-bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
+std::optional<TabCreatedPayload> EngineCreatedTabs::TakeWaitingTab() {
+  if (waiting_.empty()) return std::nullopt;
+  TabCreatedPayload created = std::move(waiting_.front());
+  waiting_.pop_front();
+  return created;
+}
+
+void EngineCreatedTabs::Reset() {
+  waiting_.clear();
+  ignoreNextEngineTab_ = true;
+}
+
+bool EngineCreatedTabs::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   if (ignoreNextEngineTab_) {
     // The engine's own first tab, the blank page of its command line.
     ignoreNextEngineTab_ = false;
@@ -78,6 +90,72 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   ComPtr<YzITabController> controller;
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return false;
 
+  const Placement placement = PlaceCreatedTab(created, manager.Get(), controller.Get());
+  const bool activate = placement.activate;
+
+  auto options = YziStringDictionary::Create();
+  if (!options) return false;
+  options->SetValue(u"new-group", placement.newGroup ? u"true" : u"false");
+  options->SetValue(u"link-open", u"true");
+  options->SetValue(u"group-id", placement.groupId.c_str());
+  options->SetValue(u"active", activate ? u"true" : u"false");
+  ComPtr<YzITab> openerTab;
+  if (created.opener_tab_id != 0) {
+    if (ComPtr<ChromiumBrowser> opener = engine_.Browsers().FindByTabId(created.opener_tab_id)) {
+      if (FAILED(controller->FindTabByBrowserId(opener->GetText(u"browser-id").c_str(), openerTab.Put()))) openerTab.Reset();
+      if (openerTab) {
+        const std::u16string openerId = TabId(openerTab.Get());
+        options->SetValue(u"parent-id", openerId.c_str());
+        options->SetValue(u"opener-id", openerId.c_str());
+      }
+    }
+  }
+
+  const int frame = GetEngineIndex(created.ipc_token);
+  ComPtr<YzITab> tab;
+  if (frame == 1) {
+    // A tab of its own: opening the address would put it into the active tab, over the page
+    // that opened it.
+    if (FAILED(controller->CreateTab(options.Get(), tab.Put()))) tab.Reset();
+  } else {
+    if (FAILED(manager->NewTab(tab.Put()))) tab.Reset();
+  }
+  if (!tab) return false;
+
+  FireWithTexts(u"XmlWidget.Update", {});
+  tab->SetProperty(u"uri", StringVariant(created.url).Get());
+  tab->SetProperty(u"title", StringVariant(TranslateText(u"読み込み中", "ChromiumEngine", 0)).Get());
+  tab->SetProperty(u"init-browser-guid", StringVariant(ChromiumEngine::kEngineGuid).Get());
+  tab->SetProperty(u"create-browser-without-navigate", YziVariant::Create(YziVariant::Value(true)).Get());
+  controller->EnsureBrowserExists(tab.Get());
+
+  const std::u16string tabId = TabId(tab.Get());
+  if (frame == 1) ShowCreatedTab(manager.Get(), tab.Get(), tabId, activate);
+
+  if (created.opener_tab_id == 0) {
+    FireWithTexts(u"ChromiumEngine.TabCreatedFromChromium",
+                  {{u"uri", created.url}, {u"frame-no", tw::Utf8ToUtf16(std::to_string(frame))}, {u"tab-id", tabId}});
+    return true;
+  }
+  if (openerTab) {
+    auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
+    StringPtr security;
+    if (pages && SUCCEEDED(pages->GetPageValue(TabId(openerTab.Get()).c_str(), u"client.Security", security.Put()))) {
+      const std::u16string value = GetStdStringFromInterface(security.Get(), u"");
+      if (!value.empty()) {
+        pages->SetValue(tabId.c_str(), u"client.Security", value.c_str());
+        if (ComPtr<ChromiumBrowser> browser = engine_.Browsers().FindByTabId(created.tab_id)) browser->UpdateSecurity();
+      }
+    }
+  }
+  return false;
+}
+
+// Where a tab the engine opened goes: the activation setting, turned by a held Ctrl; a held Alt
+// opens it in the background, in the multi-open group or a new one; the settings page leaves
+// a private group; a controller in mode 2 never activates.
+EngineCreatedTabs::Placement EngineCreatedTabs::PlaceCreatedTab(const TabCreatedPayload& created, YzITabManager* manager,
+                                                             YzITabController* controller) {
   bool activate = ParseBoolText(SettingText(u"client.ClientSetting-ActivateNewWindow"), false);
   bool newGroup = false;
   std::u16string groupId;
@@ -111,94 +189,41 @@ bool ChromiumEngine::OpenEngineCreatedTab(const TabCreatedPayload& created) {
   }
   INT mode = 0;
   if (SUCCEEDED(controller->GetControllerMode(&mode)) && mode == 2) activate = false;
+  return Placement{activate, newGroup, groupId};
+}
 
-  auto options = YziStringDictionary::Create();
-  if (!options) return false;
-  options->SetValue(u"new-group", newGroup ? u"true" : u"false");
-  options->SetValue(u"link-open", u"true");
-  options->SetValue(u"group-id", groupId.c_str());
-  options->SetValue(u"active", activate ? u"true" : u"false");
-  ComPtr<YzITab> openerTab;
-  if (created.opener_tab_id != 0) {
-    if (ComPtr<ChromiumBrowser> opener = FindBrowserByTabId(created.opener_tab_id)) {
-      if (FAILED(controller->FindTabByBrowserId(opener->GetText(u"browser-id").c_str(), openerTab.Put()))) openerTab.Reset();
-      if (openerTab) {
-        const std::u16string openerId = TabId(openerTab.Get());
-        options->SetValue(u"parent-id", openerId.c_str());
-        options->SetValue(u"opener-id", openerId.c_str());
-      }
-    }
-  }
-
-  const int frame = GetEngineIndex(created.ipc_token);
-  ComPtr<YzITab> tab;
-  if (frame == 1) {
-    // A tab of its own: opening the address would put it into the active tab, over the page
-    // that opened it.
-    if (FAILED(controller->CreateTab(options.Get(), tab.Put()))) tab.Reset();
+// A tab of frame 1 comes forward when it should, unless the first tab is in front: then the
+// engine is told which of its tabs is shown.
+void EngineCreatedTabs::ShowCreatedTab(YzITabManager* manager, YzITab* tab, const std::u16string& tabId, bool activate) {
+  if (!activate) {
+    FireWithTexts(u"TabController.ChangeTabOrder.ActiveBack", {{u"tab-id", tabId}});
   } else {
-    if (FAILED(manager->NewTab(tab.Put()))) tab.Reset();
-  }
-  if (!tab) return false;
-
-  FireWithTexts(u"XmlWidget.Update", {});
-  tab->SetProperty(u"uri", StringVariant(created.url).Get());
-  tab->SetProperty(u"title", StringVariant(TranslateText(u"読み込み中", "ChromiumEngine", 0)).Get());
-  tab->SetProperty(u"init-browser-guid", StringVariant(kEngineGuid).Get());
-  tab->SetProperty(u"create-browser-without-navigate", YziVariant::Create(YziVariant::Value(true)).Get());
-  controller->EnsureBrowserExists(tab.Get());
-
-  const std::u16string tabId = TabId(tab.Get());
-  if (frame == 1) {
-    if (!activate) {
-      FireWithTexts(u"TabController.ChangeTabOrder.ActiveBack", {{u"tab-id", tabId}});
-    } else {
-      ComPtr<YzITab> active;
-      if (SUCCEEDED(manager->GetActiveTab(active.Put())) && active) {
-        const bool first = TabFlag(active.Get(), u"first-tab");
-        // The cabinet page has no manager to ask yet: it counts as hidden.
-        const bool cabinet = false;
-        if (!first && !cabinet) {
-          manager->ActivateTab(tab.Get());
-        } else {
-          ComPtr<YzITab> chosen = active;
-          if (cabinet && (FAILED(manager->GetCabinetTab(chosen.Put())) || !chosen)) chosen.Reset();
-          ComPtr<YzIBrowser> shown;
-          if (chosen && SUCCEEDED(chosen->GetBrowser(shown.Put())) && shown) {
-            const std::u16string shownId = BrowserIdOf(shown.Get());
-            std::lock_guard lock(browserMapLock_);
-            for (const auto& [browser, engineTab] : tabIdOfBrowser_) {
-              if (browser->GetText(u"browser-id") == shownId) {
-                SetActiveTab(browser);
-                break;
-              }
+    ComPtr<YzITab> active;
+    if (SUCCEEDED(manager->GetActiveTab(active.Put())) && active) {
+      const bool first = TabFlag(active.Get(), u"first-tab");
+      // The cabinet page has no manager to ask yet: it counts as hidden.
+      const bool cabinet = false;
+      if (!first && !cabinet) {
+        manager->ActivateTab(tab);
+      } else {
+        ComPtr<YzITab> chosen = active;
+        if (cabinet && (FAILED(manager->GetCabinetTab(chosen.Put())) || !chosen)) chosen.Reset();
+        ComPtr<YzIBrowser> shown;
+        if (chosen && SUCCEEDED(chosen->GetBrowser(shown.Put())) && shown) {
+          const std::u16string shownId = BrowserIdOf(shown.Get());
+          for (ChromiumBrowser* browser : engine_.Browsers().EntryBrowsers()) {
+            if (browser->GetText(u"browser-id") == shownId) {
+              engine_.Commands().SetActiveTab(browser);
+              break;
             }
           }
         }
       }
     }
   }
-
-  if (created.opener_tab_id == 0) {
-    FireWithTexts(u"ChromiumEngine.TabCreatedFromChromium",
-                  {{u"uri", created.url}, {u"frame-no", tw::Utf8ToUtf16(std::to_string(frame))}, {u"tab-id", tabId}});
-    return true;
-  }
-  if (openerTab) {
-    auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
-    StringPtr security;
-    if (pages && SUCCEEDED(pages->GetPageValue(TabId(openerTab.Get()).c_str(), u"client.Security", security.Put()))) {
-      const std::u16string value = GetStdStringFromInterface(security.Get(), u"");
-      if (!value.empty()) {
-        pages->SetValue(tabId.c_str(), u"client.Security", value.c_str());
-        if (ComPtr<ChromiumBrowser> browser = FindBrowserByTabId(created.tab_id)) browser->UpdateSecurity();
-      }
-    }
-  }
-  return false;
 }
 
-bool ChromiumEngine::OnHoldAndGo(const HoldAndGoPayload& hold) {
+bool EngineCreatedTabs::OnHoldAndGo(const HoldAndGoPayload& hold) {
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabController> controller;
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller) return false;

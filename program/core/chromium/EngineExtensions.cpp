@@ -1,7 +1,5 @@
-// The engine's extensions as the core shows them: the extension list, the button images kept in
-// GraphicResourceService under "chromium://" plus the extension id (a transparent placeholder
-// while the engine is asked again), the delayed relayout of the extension bar, and the core
-// events that install an extension or run its action. UI thread.
+#include "EngineExtensions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,12 +33,11 @@ bool CachePng(const std::u16string& key, DibImage& image) {
 
 }  // namespace
 
-void ChromiumEngine::OnGetExtensionsAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EngineExtensionHost::OnGetExtensionsAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* ack = PayloadAs<GetExtensionsAckPayload>(message);
   if (!ack) return;
-  // Kept even when no browser has the tab, for the browsers made later.
   extensions_ = ack->extensions;
-  if (ComPtr<ChromiumBrowser> browser = FindBoundBrowser(ack->tab_id)) browser->SetExtensionInfo(extensions_);
+  if (ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(ack->tab_id)) browser->SetExtensionInfo(extensions_);
 }
 
 ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width, int height,
@@ -73,7 +70,7 @@ ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width,
   return CachePng(key, square) ? ExtensionIconStore::kStored : ExtensionIconStore::kNotStored;
 }
 
-void ChromiumEngine::OnExtensionIconUpdated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EngineExtensionHost::OnExtensionIconUpdated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* icon = PayloadAs<ExtensionIconUpdatedPayload>(message);
   if (!icon || icon->pixels.empty()) return;
   const int side = ScaleByDpi(25);
@@ -83,7 +80,7 @@ void ChromiumEngine::OnExtensionIconUpdated(const std::string&, const std::share
   }
 }
 
-void ChromiumEngine::ScheduleExtensionBarLayout(bool now) {
+void EngineExtensionHost::ScheduleExtensionBarLayout(bool now) {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask([now] {
@@ -97,19 +94,13 @@ void ChromiumEngine::ScheduleExtensionBarLayout(bool now) {
   if (task) tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine.UpdateLayout", 1000, false);
 }
 
-void ChromiumEngine::OnExtensionStateChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EngineExtensionHost::OnExtensionStateChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* changed = PayloadAs<TabIdPayload>(message);
   if (!changed) return;
-  if (ComPtr<ChromiumBrowser> browser = FindBoundBrowser(changed->tab_id)) browser->RequestExtensionInfoGuarded();
+  if (ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(changed->tab_id)) browser->RequestExtensionInfoGuarded();
 }
 
-void ChromiumEngine::ClearExtensionIconCache(const std::u16string& resourcePath) {
-  PathCommand command;
-  command.path = WideToUtf8(resourcePath.c_str());
-  if (auto channel = GetChannel(1, false)) channel->Send("ClearExtensionIconCache", command);
-}
-
-HRESULT ChromiumEngine::OnGetDynamicImage(YzIEvent* event) {
+HRESULT EngineExtensionHost::OnGetDynamicImage(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
   const std::u16string id = DictText(parameters.Get(), u"id");
@@ -117,34 +108,33 @@ HRESULT ChromiumEngine::OnGetDynamicImage(YzIEvent* event) {
       DictText(parameters.Get(), u"timing") != u"before" || id.rfind(kIconScheme, 0) != 0) {
     return S_OK;
   }
-  ClearExtensionIconCache(id.substr(std::size(kIconScheme) - 1));
+  engine_.Commands().ClearExtensionIconCache(id.substr(std::size(kIconScheme) - 1));
   DibImage placeholder;
   placeholder.Create(kPlaceholderSide, kPlaceholderSide);
   if (placeholder.bits) CachePng(id, placeholder);
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnExtensionAction(YzIEvent* event) {
+HRESULT EngineExtensionHost::OnExtensionAction(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  ChromiumBrowser* active = nullptr;
-  if (auto it = activeBrowserOfFrame_.find(1); it != activeBrowserOfFrame_.end()) active = it->second;
-  ExecuteExtensionAction(active, WideToUtf8(DictText(parameters.Get(), u"extension-id").c_str()),
-                         WideToUtf8(DictText(parameters.Get(), u"action").c_str()),
-                         ParseDecimal(DictText(parameters.Get(), u"context-command-id")));
+  engine_.Commands().ExecuteExtensionAction(engine_.Browsers().ShownOf(1),
+                                            WideToUtf8(DictText(parameters.Get(), u"extension-id").c_str()),
+                                            WideToUtf8(DictText(parameters.Get(), u"action").c_str()),
+                                            ParseDecimal(DictText(parameters.Get(), u"context-command-id")));
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnInstallUnpackedExtension(YzIEvent* event) {
+HRESULT EngineExtensionHost::OnInstallUnpackedExtension(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  InstallUnpackedExtension(DictText(parameters.Get(), u"path"));
+  engine_.Commands().InstallUnpackedExtension(DictText(parameters.Get(), u"path"));
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnInstallPackedExtension(YzIEvent* event) {
+HRESULT EngineExtensionHost::OnInstallPackedExtension(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  InstallPackedExtension(DictText(parameters.Get(), u"path"));
+  engine_.Commands().InstallPackedExtension(DictText(parameters.Get(), u"path"));
   return S_OK;
 }

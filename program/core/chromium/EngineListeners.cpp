@@ -85,7 +85,7 @@ template <class M>
 void Register(ChromiumEngine* engine, ipc_interface* channel, const char* name) {
   const std::string queuedName = name;
   IpcListenerAdapter<M, bool>(channel, name, [engine, queuedName](const M& message, bool&) {
-    engine->OnIpcMessage(queuedName, std::make_shared<M>(message));
+    engine->Router().Queue(queuedName, std::make_shared<M>(message));
   }, false);
 }
 
@@ -128,13 +128,13 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
       [engine](const RequestWebsiteSettingsPopupPosPayload&, WebsiteSettingsPopupPosReply& reply) {
         // The main window's widgets change on the UI thread; the position is read there. The
         // UI thread may itself wait for this engine, so the wait is bounded.
-        auto position = engine->CallOnUiThread<WebsiteSettingsPopupPosReply>(
+        auto position = engine->Router().CallOnUiThread<WebsiteSettingsPopupPosReply>(
             [] {
               WebsiteSettingsPopupPosReply computed;
               ChromiumEngine::GetSiteInfoPopupPosition(computed.x, computed.y, computed.kind);
               return computed;
             },
-            ChromiumEngine::kUiCallTimeoutMs);
+            EngineMessageRouter::kUiCallTimeoutMs);
         reply = position.value_or(WebsiteSettingsPopupPosReply{0, 0, 1});
       });
   Register<SendHeadlineParamsPayload>(engine, endpoint, "SendHeadlineParams");
@@ -145,7 +145,7 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
   Register<GetTabInfoAckPayload>(engine, endpoint, "GetTabInfoAck");
   Register<ScrollOffsetChangedPayload>(engine, endpoint, "ScrollOffsetChanged");
   RegisterAnswered<NotifyPayload, bool>(endpoint, "Notify", [engine](const NotifyPayload& batch, bool& reply) {
-    reply = engine->OnNotify(batch);
+    reply = engine->Router().QueueBatch(batch);
   });
   Register<NewTabAckPayload>(engine, endpoint, "NewTabAck");
   for (const char* name : {"LoadThumbnailAck", "ThumbnailCreated", "SnapshotImageCreated", "TakeCaptureFull"}) {
@@ -157,20 +157,20 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
   Register<ExtensionIconUpdatedPayload>(engine, endpoint, "ExtensionIconUpdated");
   Register<TabIdPayload>(engine, endpoint, "ExtensionStateChanged");
   RegisterAnswered<ChromiumInfoPayload, bool>(endpoint, "ChromiumInfo", [engine](const ChromiumInfoPayload& info, bool& reply) {
-    reply = engine->OnChromiumInfo(info);
+    reply = engine->WindowMatcher().OnChromiumInfo(info);
   });
   RegisterAnswered<ImeStatusChangedPayload, bool>(endpoint, "ImeStatusChanged", [](const ImeStatusChangedPayload& ime, bool&) {
     ChromiumEngine::FireEventPosted(u"ChromiumEngine.ImeStatusChanged", {{u"status", ime.status ? u"true" : u"false"}});
   });
   RegisterAnswered<HoldAndGoPayload, bool>(endpoint, "HoldAndGo", [engine](const HoldAndGoPayload& hold, bool& reply) {
-    engine->PostToUiThread([engine, hold] { engine->OnHoldAndGo(hold); });
+    engine->Router().PostToUiThread([engine, hold] { engine->CreatedTabs().OnHoldAndGo(hold); });
     reply = true;
   });
   RegisterAnswered<DidNavigatePayload, bool>(endpoint, "DidNavigate", [engine](const DidNavigatePayload& navigated, bool&) {
-    engine->PostToUiThread([engine, navigated] { engine->OnDidNavigate(navigated); });
+    engine->Router().PostToUiThread([engine, navigated] { engine->OnDidNavigate(navigated); });
   });
   RegisterAnswered<TabIdPayload, bool>(endpoint, "SelectedLinks", [engine](const TabIdPayload&, bool&) {
-    engine->PostToUiThread([] {
+    engine->Router().PostToUiThread([] {
       if (auto actions = PluginByName<YzIActionManager>("ActionManager")) actions->ExecuteAction(u"OpenSelectedLinks", nullptr);
     });
   });
@@ -182,15 +182,15 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
   });
   RegisterAnswered<TabIdPayload, bool>(endpoint, "SaveAsImage", [engine](const TabIdPayload& save, bool& reply) {
     const uint32_t tabId = save.tab_id;
-    engine->PostToUiThread([engine, tabId] { engine->OnSaveAsImage(tabId); });
+    engine->Router().PostToUiThread([engine, tabId] { engine->PageImages().OnSaveAsImage(tabId); });
     reply = true;
   });
   RegisterAnswered<NativeOmbrixPrivateAPIPayload, std::u16string>(
       endpoint, "NativeOmbrixPrivateAPI", [engine](const NativeOmbrixPrivateAPIPayload& call, std::u16string& reply) {
         // The page's address and the interface's listener belong to the UI thread; a page that
         // waits longer than the bound gets the empty answer.
-        auto answer = engine->CallOnUiThread<std::u16string>([engine, call] { return engine->OnPrivateApiCall(call); },
-                                                            ChromiumEngine::kUiCallTimeoutMs);
+        auto answer = engine->Router().CallOnUiThread<std::u16string>(
+            [engine, call] { return engine->OnPrivateApiCall(call); }, EngineMessageRouter::kUiCallTimeoutMs);
         reply = answer.value_or(std::u16string());
       });
 }

@@ -3,6 +3,7 @@
 // and hand the news to the browser's reactions.
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextFiles.h"
@@ -16,15 +17,6 @@ using namespace engine_protocol;
 
 namespace {
 
-// The engine sends indexes of its own history; a list this long is no tab's history, and an
-// index past it would make the list grow without bound.
-constexpr int64_t kMaxHistoryEntries = 10000;
-
-// "_" stands for a missing title: the entry then shows its address.
-std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
-  return {url, title == u"_" ? url : title};
-}
-
 std::u16string VariantText(IUnknown* value) {
   auto variant = UnknownPtr(value).As<YzIVariant>();
   LPCWSTR text = nullptr;
@@ -37,7 +29,7 @@ std::u16string VariantText(IUnknown* value) {
 void ChromiumEngine::RegisterNavigationHandlers() {
   using Handler = void (ChromiumEngine::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
   auto add = [this](const char* name, Handler handler) {
-    handlers_[name] = [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); };
+    router_.SetHandler(name, [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); });
   };
   add("LoadingStateChanged", &ChromiumEngine::OnLoadingStateChanged);
   add("NavigationEntryCommited", &ChromiumEngine::OnNavigationEntryCommited);
@@ -53,7 +45,7 @@ void ChromiumEngine::RegisterNavigationHandlers() {
 
 ComPtr<ChromiumBrowser> ChromiumEngine::FindBoundBrowser(uint32_t tabId) const {
   // Browsers still waiting for their engine tab sit in the table under 0.
-  return tabId ? FindBrowserByTabId(tabId) : ComPtr<ChromiumBrowser>();
+  return tabId ? browsers_.FindByTabId(tabId) : ComPtr<ChromiumBrowser>();
 }
 
 ComPtr<ChromiumBrowser> ChromiumEngine::FindBrowserOrHold(uint32_t tabId, const std::string& name,
@@ -83,16 +75,9 @@ void ChromiumEngine::OnNavigationEntryCommited(const std::string& name, const st
   if (!committed) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(committed->tab_id, name, message);
   if (!browser) return;
-  auto& history = browser->history;
-  const int64_t index = committed->index;
-  if (index < 0 || index >= kMaxHistoryEntries) return;
-  if (index >= static_cast<int64_t>(history.size())) {
-    if (committed->commit_type != 1 && committed->commit_type != 4) return;
-    history.resize(static_cast<std::size_t>(index) + 1);
+  if (browser->OnNavigationEntryCommitted(committed->index, committed->commit_type, committed->url, committed->title)) {
+    FireNavigationHistoryChanged();
   }
-  history[static_cast<std::size_t>(index)] = NavigationEntry(committed->url, committed->title);
-  browser->historyIndex = static_cast<int>(index);
-  FireNavigationHistoryChanged();
 }
 
 void ChromiumEngine::OnNavigationEntryChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
@@ -100,15 +85,7 @@ void ChromiumEngine::OnNavigationEntryChanged(const std::string& name, const std
   if (!changed) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
   if (!browser) return;
-  auto& history = browser->history;
-  const int64_t index = changed->index;
-  if (index == static_cast<int64_t>(history.size()) && index < kMaxHistoryEntries) {
-    history.emplace_back();
-    browser->historyIndex = static_cast<int>(index);
-  }
-  if (index >= 0 && index < static_cast<int64_t>(history.size())) {
-    history[static_cast<std::size_t>(index)] = NavigationEntry(changed->url, changed->title);
-  }
+  browser->OnNavigationEntryChanged(changed->index, changed->url, changed->title);
   FireNavigationHistoryChanged();
 }
 
@@ -117,17 +94,7 @@ void ChromiumEngine::OnNavigationListPruned(const std::string& name, const std::
   if (!pruned) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(pruned->tab_id, name, message);
   if (!browser) return;
-  // A negative start names no entry; the sum is taken in 64 bits so that no count wraps it.
-  if (pruned->start_index < 0) return;
-  auto& history = browser->history;
-  const int64_t start = pruned->start_index;
-  const int64_t end = start + static_cast<int64_t>(pruned->count);
-  if (end > static_cast<int64_t>(history.size())) {
-    history.clear();
-  } else {
-    history.erase(history.begin() + start, history.begin() + end);
-  }
-  FireNavigationHistoryChanged();
+  if (browser->OnNavigationListPruned(pruned->start_index, pruned->count)) FireNavigationHistoryChanged();
 }
 
 void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -136,16 +103,16 @@ void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(stopped->tab_id);
   if (!browser) return;
   if (searchFormsScript_.empty()) {
-    auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-    StringPtr folder;
-    if (directories && SUCCEEDED(directories->GetPath(u"rc.script", folder.Put())) && folder) {
-      std::u16string path = GetStdStringFromInterface(folder.Get(), u"");
+    const std::optional<std::u16string> folder =
+        FindDirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"rc.script");
+    if (folder) {
+      std::u16string path = *folder;
       if (!path.empty() && path.back() != u'/') path += u'/';
       searchFormsScript_ = ReadUtf8TextFile((path + u"search_forms.js").c_str());
     }
   }
   if (searchFormsScript_.empty()) return;
-  ExecuteJavascript(browser.Get(), u"__search_forms", searchFormsScript_, false);
+  commands_.ExecuteJavascript(browser.Get(), u"__search_forms", searchFormsScript_, false);
 }
 
 void ChromiumEngine::OnGetTabInfoAck(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -172,8 +139,9 @@ void ChromiumEngine::OnScrollOffsetChanged(const std::string&, const std::shared
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(scrolled->tab_id);
   if (!browser) return;
   const auto [x, y] = scrolled->scroll_position;
-  if (process_ && (x != browser->scrollX || y != browser->scrollY)) {
-    HWND window = process_->FindEngineWindow(GetIpcTokenOf(browser.Get()));
+  const ScrollState known = browser->Scroll();
+  if (EngineProcess* process = processHost_.Process(); process && (x != known.x || y != known.y)) {
+    HWND window = process->FindEngineWindow(processHost_.GetIpcTokenOf(browser.Get()));
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
       auto redraw = ComPtr<YzITask>::Adopt(MakeTask([window] {
         if (window) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -182,10 +150,7 @@ void ChromiumEngine::OnScrollOffsetChanged(const std::string&, const std::shared
       if (redraw) tasks->PostDelayedTask(redraw.Get(), u"spTask.ScrollOffsetChanged.Redraw", 100, false);
     }
   }
-  browser->scrollX = x;
-  browser->scrollY = y;
-  browser->scrollWidth = scrolled->content_size.first;
-  browser->scrollHeight = scrolled->content_size.second;
+  browser->OnScrollOffsetChanged(ScrollState{x, y, scrolled->content_size.first, scrolled->content_size.second});
 }
 
 void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -193,7 +158,7 @@ void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_pt
   if (!changed) return;
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(changed->tab_id);
   if (!browser) return;
-  activeBrowserOfFrame_[GetEngineIndex(GetIpcTokenOf(browser.Get()))] = browser.Get();
+  browsers_.SetShown(GetEngineIndex(processHost_.GetIpcTokenOf(browser.Get())), browser.Get());
   browser->OnEngineTabActivated(changed->announce_only);
   if (changed->suppress) return;
   const std::u16string browserId = browser->GetText(u"browser-id");
@@ -228,8 +193,11 @@ void ChromiumEngine::OnActiveTabChanged(const std::string&, const std::shared_pt
         VariantText(engineId.Get()) == u"{7522A327-26B5-4034-B065-B941EC37B171}") {
       return;  // a Trident tab is in front
     }
-    for (const auto& [key, other] : browsersByKey_) {
-      if (static_cast<YzIBrowser*>(other) == activeBrowser.Get() && GetIpcTokenOf(other) != GetIpcTokenOf(browser.Get())) return;
+    for (ChromiumBrowser* other : browsers_.AllBrowsers()) {
+      if (static_cast<YzIBrowser*>(other) == activeBrowser.Get() &&
+          processHost_.GetIpcTokenOf(other) != processHost_.GetIpcTokenOf(browser.Get())) {
+        return;
+      }
     }
   }
   manager->ActivateTab(found.Get());
@@ -257,10 +225,85 @@ void ChromiumEngine::OnTabReplaced(const std::string&, const std::shared_ptr<con
   if (!replaced) return;
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(replaced->old_tab_id);
   if (!browser) return;
-  std::lock_guard lock(browserMapLock_);
-  ForgetTabIdLocked(browser.Get());
-  tabIdOfBrowser_[browser.Get()] = replaced->new_tab_id;
-  browsersByTabId_.emplace(replaced->new_tab_id, browser.Get());
+  browsers_.Bind(browser.Get(), replaced->new_tab_id);
   browser->SetText(u"uri", replaced->url);
   browser->SetText(u"title", replaced->title);
+}
+
+// --- the link's own messages ---
+// The UI-thread steps of the engine link's own messages: a new tab's answer, the main frame's
+// load, the address and the title of a page, and the messages held for browsers that do not
+// yet know their engine tab.
+
+void ChromiumEngine::HoldForUnboundBrowser(const std::string& name, std::shared_ptr<const EnginePayload> message) {
+  if (browsers_.AnyWaiting()) router_.Hold(name, std::move(message));
+}
+
+void ChromiumEngine::OnNewTabAck(const NewTabAckPayload& ack) {
+  ChromiumBrowser* browser = browsers_.FindByKey(ack.request_id);
+  std::shared_ptr<EngineChannel> channel = processHost_.GetChannelOf(browser);
+  if (!browser || !browsers_.HasRequest(ack.request_id)) {
+    // No browser waits for this engine tab any more.
+    TabCommand close;
+    close.tab_id = ack.tab_id;
+    channel->Send("CloseTab", close);
+    return;
+  }
+  browsers_.DropRequest(ack.request_id);
+  ComPtr<ChromiumBrowser> keep(browser);
+  browsers_.Bind(browser, ack.tab_id);
+  browser->UpdateSecurity();
+  commands_.FlushPending(browser);
+  if (GetEngineIndex(processHost_.GetIpcTokenOf(browser)) != 1) commands_.SetActiveTab(browser);
+  // Messages for this tab that overtook the acknowledgement wait in the held list; they are
+  // this tab's news and must not wait for an unrelated adoption.
+  router_.RunHeld();
+}
+
+void ChromiumEngine::OnLoadCompletedMainFrame(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+  auto* loaded = dynamic_cast<const TabIdPayload*>(message.get());
+  if (!loaded || loaded->tab_id == 0) return;
+  ComPtr<ChromiumBrowser> browser = browsers_.FindByTabId(loaded->tab_id);
+  if (!browser) return;
+  browser->OnLoadCompletedMainFrame();
+}
+
+namespace {
+bool IsBlank(const std::u16string& text) { return text.empty() || text == u"about:blank"; }
+}  // namespace
+
+void ChromiumEngine::FireBrowserChanged(ChromiumBrowser* browser, const char16_t* subEvent, const std::u16string& uri,
+                                        const std::u16string& title) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  parameters->SetValue(u"event", subEvent);
+  parameters->SetValue(u"frame-no", tw::Utf8ToUtf16(std::to_string(GetEngineIndex(processHost_.GetIpcTokenOf(browser)))).c_str());
+  parameters->SetValue(u"browser-id", browser->GetText(u"browser-id").c_str());
+  parameters->SetValue(u"uri", uri.c_str());
+  parameters->SetValue(u"title", title.c_str());
+  events->FireEventNow(u"Browser.Changed", parameters.Get(), nullptr);
+}
+
+void ChromiumEngine::OnURLChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  auto* changed = dynamic_cast<const URLChangedPayload*>(message.get());
+  if (!changed) return;
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+  if (!browser) return;
+  if (!browser->HasLoadedPage() && IsBlank(changed->url)) return;
+  browser->SetText(u"uri", changed->url);
+  browser->SetText(u"navigating-uri", changed->url);
+  browser->OnSecurityStatusChanged(changed->security_status);
+  browser->OnUriChanged(changed->url);
+  FireBrowserChanged(browser.Get(), u"SetURI", changed->url, browser->GetText(u"title"));
+}
+
+void ChromiumEngine::OnTitleChanged(const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+  auto* changed = dynamic_cast<const TitleChangedPayload*>(message.get());
+  if (!changed) return;
+  ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+  if (!browser) return;
+  if (!browser->HasLoadedPage() && IsBlank(changed->title)) return;
+  browser->SetText(u"title", changed->title);
+  FireBrowserChanged(browser.Get(), u"SetTitle", browser->GetText(u"uri"), changed->title);
 }

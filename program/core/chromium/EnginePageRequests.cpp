@@ -1,11 +1,12 @@
 // What the user asks for inside a page and the engine's notices: keyword search, the links of a
 // selection, popups, status texts, navigation by the user, the input-method state, the private
-// page interface and the website-settings popup's position; and the hand-over of listener-thread
-// work to the UI thread, behind the channel's earlier messages.
+// page interface and the website-settings popup's position; and the handlers and core events
+// the engine answers.
 #include <array>
 
 #include "ChromiumEngine.h"
 #include "core_library/CallableAdapters.h"
+#include "core_library/CorePages.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
@@ -19,14 +20,6 @@ using namespace engine_protocol;
 
 namespace {
 
-constexpr char kUiCallName[] = "UiThreadCall";
-
-// Work for the UI thread, queued like an engine message so that it runs after the messages
-// that came before it.
-struct UiCallPayload : EnginePayload {
-  std::function<void()> run;
-};
-
 // The maker's own sites that may call the private page interface: over HTTPS only, each ending
 // at its host's "/", so that no longer host name that begins with the same text passes.
 constexpr std::array<const char16_t*, 3> kPrivateApiPrefixes = {
@@ -35,22 +28,10 @@ constexpr std::array<const char16_t*, 3> kPrivateApiPrefixes = {
     u"https://account.ombrix.example/",
 };
 
-std::u16string DirectoryPage(LPCWSTR key) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  StringPtr path;
-  if (!directories || FAILED(directories->GetPath(key, path.Put()))) return {};
-  std::u16string text = GetStdStringFromInterface(path.Get(), u"");
-  if (text.empty()) return {};
-  return (text.front() == u'/' ? u"file://" : u"file:///") + text;
-}
-
-bool SamePageNoCase(const std::u16string& page, const std::u16string& address) {
-  return !page.empty() && page.size() == address.size() && tw::WideCompareNoCase(page, address) == 0;
-}
-
 bool MayCallPrivateApi(const std::u16string& page) {
-  if (SamePageNoCase(DirectoryPage(u"file.siteupdats.html"), page)) return true;
-  if (SamePageNoCase(DirectoryPage(u"file.cabinet.html"), page)) return true;
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (IsCorePage(directories.Get(), kSiteUpdatesPageKey, page)) return true;
+  if (IsCorePage(directories.Get(), kCabinetPageKey, page)) return true;
   for (const char16_t* prefix : kPrivateApiPrefixes) {
     if (page.rfind(prefix, 0) == 0) return true;
   }
@@ -67,27 +48,19 @@ void ChromiumEngine::FireEventPosted(LPCWSTR name, std::initializer_list<std::pa
   events->FireEvent(name, u"", parameters.Get(), false, false, nullptr);
 }
 
-void ChromiumEngine::PostToUiThread(std::function<void()> work) {
-  auto call = std::make_shared<UiCallPayload>();
-  call->run = std::move(work);
-  OnIpcMessage(kUiCallName, std::move(call));
-}
-
 void ChromiumEngine::RegisterPeripheryHandlers() {
-  handlers_[kUiCallName] = [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
-    if (auto* call = dynamic_cast<const UiCallPayload*>(message.get()); call && call->run) call->run();
+  router_.AcceptUiCalls();
+  // The handlers of a part of this engine, which lives as long as the router.
+  auto addFor = [this](auto& part, const char* name, auto handler) {
+    router_.SetHandler(name, [&part, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (part.*handler)(n, m); });
   };
-  using Handler = void (ChromiumEngine::*)(const std::string&, const std::shared_ptr<const EnginePayload>&);
-  auto add = [this](const char* name, Handler handler) {
-    handlers_[name] = [this, handler](const std::string& n, const std::shared_ptr<const EnginePayload>& m) { (this->*handler)(n, m); };
-  };
-  add("TabCreated", &ChromiumEngine::OnTabCreated);
-  add("ThumbnailCreated", &ChromiumEngine::OnThumbnailCreated);
-  add("SnapshotImageCreated", &ChromiumEngine::OnSnapshotImageCreated);
-  add("TakeCaptureFull", &ChromiumEngine::OnTakeCaptureFull);
-  add("GetExtensionsAck", &ChromiumEngine::OnGetExtensionsAck);
-  add("ExtensionIconUpdated", &ChromiumEngine::OnExtensionIconUpdated);
-  add("ExtensionStateChanged", &ChromiumEngine::OnExtensionStateChanged);
+  addFor(createdTabs_, "TabCreated", &EngineCreatedTabs::OnTabCreated);
+  addFor(pageImages_, "ThumbnailCreated", &EnginePageImages::OnThumbnailCreated);
+  addFor(pageImages_, "SnapshotImageCreated", &EnginePageImages::OnSnapshotImageCreated);
+  addFor(pageImages_, "TakeCaptureFull", &EnginePageImages::OnTakeCaptureFull);
+  addFor(extensionHost_, "GetExtensionsAck", &EngineExtensionHost::OnGetExtensionsAck);
+  addFor(extensionHost_, "ExtensionIconUpdated", &EngineExtensionHost::OnExtensionIconUpdated);
+  addFor(extensionHost_, "ExtensionStateChanged", &EngineExtensionHost::OnExtensionStateChanged);
   // "KeywordSearch" and "AddSearchProvider" go to SearchManager, which has no interface yet:
   // until it has, they find no handler here and are dropped.
   RegisterPageFeatureHandlers();
@@ -96,29 +69,41 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
 void ChromiumEngine::SubscribeCoreEvents() {
   if (!subscriptions_) return;
   // Each listener holds the engine plainly: the subscriptions go with it.
-  auto listen = [this](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
+  auto listenFor = [this](auto& part, LPCWSTR name, auto reaction) {
     ComPtr<YzIEventListener> listener = ComPtr<YzIEventListener>::Adopt(
-        MakeEventListener([this, reaction](LPCWSTR, YzIEvent* event) { return (this->*reaction)(event); }));
+        MakeEventListener([&part, reaction](LPCWSTR, YzIEvent* event) { return (part.*reaction)(event); }));
     if (listener) subscriptions_->Add(name, listener.Get(), 0);
   };
-  listen(u"Option.Changed", &ChromiumEngine::OnOptionChanged);
-  listen(u"HeadlineOption.Apply", &ChromiumEngine::OnHeadlineOptionApply);
-  listen(u"GraphicResourceService.GetDynamicImage", &ChromiumEngine::OnGetDynamicImage);
-  listen(u"ChromiumEngine.RemoveBrowsingData", &ChromiumEngine::OnRemoveBrowsingData);
-  listen(u"Client.Initialized", &ChromiumEngine::OnClientInitialized);
+  auto listen = [this, &listenFor](LPCWSTR name, HRESULT (ChromiumEngine::*reaction)(YzIEvent*)) {
+    listenFor(*this, name, reaction);
+  };
+  auto listenMatcher = [this, &listenFor](LPCWSTR name, HRESULT (EngineWindowMatcher::*reaction)(YzIEvent*)) {
+    listenFor(windowMatcher_, name, reaction);
+  };
+  auto listenSettings = [this, &listenFor](LPCWSTR name, HRESULT (EngineSettings::*reaction)(YzIEvent*)) {
+    listenFor(settings_, name, reaction);
+  };
+  auto listenExtensions = [this, &listenFor](LPCWSTR name, HRESULT (EngineExtensionHost::*reaction)(YzIEvent*)) {
+    listenFor(extensionHost_, name, reaction);
+  };
+  listenSettings(u"Option.Changed", &EngineSettings::OnOptionChanged);
+  listenSettings(u"HeadlineOption.Apply", &EngineSettings::OnHeadlineOptionApply);
+  listenExtensions(u"GraphicResourceService.GetDynamicImage", &EngineExtensionHost::OnGetDynamicImage);
+  listenSettings(u"ChromiumEngine.RemoveBrowsingData", &EngineSettings::OnRemoveBrowsingData);
+  listenSettings(u"Client.Initialized", &EngineSettings::OnClientInitialized);
   listen(u"Client.Closing", &ChromiumEngine::OnClientClosing);
   listen(u"Client.Finalize", &ChromiumEngine::OnClientFinalize);
-  listen(u"TridentEngine.ImeStatusChanged", &ChromiumEngine::OnCoreImeStatusChanged);
-  listen(u"XmlWidget.ImeStatusChanged", &ChromiumEngine::OnCoreImeStatusChanged);
-  listen(u"ChromiumBrowser.ExtensionAction", &ChromiumEngine::OnExtensionAction);
-  listen(u"ChromiumEngine.InstallUnpackedExtension", &ChromiumEngine::OnInstallUnpackedExtension);
-  listen(u"ChromiumEngine.InstallPackedExtension", &ChromiumEngine::OnInstallPackedExtension);
+  listenSettings(u"TridentEngine.ImeStatusChanged", &EngineSettings::OnCoreImeStatusChanged);
+  listenSettings(u"XmlWidget.ImeStatusChanged", &EngineSettings::OnCoreImeStatusChanged);
+  listenExtensions(u"ChromiumBrowser.ExtensionAction", &EngineExtensionHost::OnExtensionAction);
+  listenExtensions(u"ChromiumEngine.InstallUnpackedExtension", &EngineExtensionHost::OnInstallUnpackedExtension);
+  listenExtensions(u"ChromiumEngine.InstallPackedExtension", &EngineExtensionHost::OnInstallPackedExtension);
   listen(u"Client.Action.About", &ChromiumEngine::OnAboutAction);
-  listen(u"Importer.LaterExecute", &ChromiumEngine::OnImporterLaterExecute);
-  listen(u"Client.Widget.Visible", &ChromiumEngine::OnWidgetVisible);
-  listen(u"ChromiumProc.WidgetWinFound", &ChromiumEngine::OnWidgetWinFound);
-  listen(u"YzXmlWidgetWindow.Active", &ChromiumEngine::OnMainWindowActive);
-  listen(u"BrowserEngine.GetUserAgentBase", &ChromiumEngine::OnGetUserAgentBase);
+  listenSettings(u"Importer.LaterExecute", &EngineSettings::OnImporterLaterExecute);
+  listenSettings(u"Client.Widget.Visible", &EngineSettings::OnWidgetVisible);
+  listenMatcher(u"ChromiumProc.WidgetWinFound", &EngineWindowMatcher::OnWidgetWinFound);
+  listenMatcher(u"YzXmlWidgetWindow.Active", &EngineWindowMatcher::OnMainWindowActive);
+  listenMatcher(u"BrowserEngine.GetUserAgentBase", &EngineWindowMatcher::OnGetUserAgentBase);
 }
 
 // --- the steps of the page requests ---
@@ -156,8 +141,8 @@ std::u16string ChromiumEngine::OnPrivateApiCall(const NativeOmbrixPrivateAPIPayl
 
 HRESULT ChromiumEngine::OnAboutAction(YzIEvent*) {
   const bool held = (GetAsyncKeyState(VK_CONTROL) & 0x8000) && (GetAsyncKeyState(VK_SHIFT) & 0x8000);
-  auto it = activeBrowserOfFrame_.find(1);
-  if (held && it != activeBrowserOfFrame_.end() && it->second) SendSimpleCommand(it->second, "OpenTaskManager");
+  ChromiumBrowser* shown = browsers_.ShownOf(1);
+  if (held && shown) commands_.SendSimpleCommand(shown, "OpenTaskManager");
   return S_OK;
 }
 
@@ -187,4 +172,67 @@ void ChromiumEngine::GetSiteInfoPopupPosition(int32_t& x, int32_t& y, int32_t& k
   ClientToScreen(main, &bottomRight);
   x = bottomRight.x - 27;
   y = topLeft.y - 16;
+}
+
+// --- page features ---
+// The page features the engine reports besides navigation and tabs: feeds, search engines
+// offered by a page, clicks on headline links and the results of asynchronous scripts. UI
+// thread, from the dispatch of queued messages.
+
+namespace {
+
+void FireNowWith(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> values) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  for (const auto& [key, value] : values) parameters->SetValue(key, value.c_str());
+  events->FireEventNow(name, parameters.Get(), nullptr);
+}
+
+}  // namespace
+
+void ChromiumEngine::RegisterPageFeatureHandlers() {
+  router_.SetHandler("RSSFeedFound", [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+    auto* found = PayloadAs<RSSFeedFoundPayload>(message);
+    if (!found) return;
+    ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(found->tab_id, name, message);
+    if (!browser) return;
+    browser->OnFeedsFound(found->feeds);
+    FireNowWith(u"ChromiumEngine.OnFeedFound", {{u"browser-id", browser->GetText(u"browser-id")}});
+  });
+  router_.SetHandler("FaviconChanged", [this](const std::string& name, const std::shared_ptr<const EnginePayload>& message) {
+    auto* changed = PayloadAs<FaviconChangedPayload>(message);
+    if (!changed) return;
+    ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
+    if (!browser) return;
+    // A page without an address has no icon to link.
+    const std::u16string page = browser->GetText(u"uri");
+    if (!page.empty()) browser->OnFaviconChanged(page, changed->favicon_uri);
+  });
+  router_.SetHandler("AddOpenSearch", [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* offered = PayloadAs<AddOpenSearchPayload>(message);
+    // Asking for SearchManager makes it, so that its listener exists before the event.
+    if (!offered || offered->uri.empty() || !PluginByName<IUnknown>("SearchManager")) return;
+    FireNowWith(u"SearchManagerHelper.AddOpenSearch", {{u"name", offered->name},
+                                                       {u"uri", tw::Utf8ToUtf16(offered->uri)},
+                                                       {u"icon", tw::Utf8ToUtf16(offered->icon)}});
+  });
+  router_.SetHandler("SendHeadlineParams", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* clicked = PayloadAs<SendHeadlineParamsPayload>(message);
+    if (!clicked) return;
+    ComPtr<ChromiumBrowser> browser = FindBoundBrowser(clicked->tab_id);
+    if (!browser) return;
+    FireNowWith(u"Headline.LinkClick",
+                {{u"uri", clicked->uri}, {u"link-uri", clicked->link_uri}, {u"browser-id", browser->GetText(u"browser-id")}});
+  });
+  router_.SetHandler("ExecuteJavascriptAsyncResult", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* result = PayloadAs<ExecuteJavascriptAsyncResultPayload>(message);
+    if (!result) return;
+    ComPtr<ChromiumBrowser> browser = FindBoundBrowser(result->tab_id);
+    if (!browser) return;
+    FireNowWith(u"Browser.ExecuteJavascript", {{u"event", u"Result"},
+                                               {u"browser-id", browser->GetText(u"browser-id")},
+                                               {u"result", result->result},
+                                               {u"script-id", result->script_id}});
+  });
 }

@@ -1,6 +1,5 @@
-// The settings and states that decide the engine's behaviour in every frame (default content
-// restrictions, headline scripts, the status bar, the input method), pushed to every channel
-// when they change, and the removal of the user's data on request and at closing. UI thread.
+#include "EngineSettings.h"
+
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "core_library/ServiceLookup.h"
@@ -11,16 +10,13 @@ using namespace chromium_browser;
 
 namespace {
 
-// "true" alone counts; a missing value or PropertyService reads as false.
-bool SettingFlag(const char16_t* key) { return SettingText(key) == u"true"; }
-
 bool ParameterFlag(YzIStringDictionary* parameters, const char16_t* key) {
   return DictText(parameters, key) == u"true";
 }
 
 }  // namespace
 
-void ChromiumEngine::PushSecuritySettings() {
+void EngineSettings::PushSecuritySettings() {
   if (!ServiceByName<YzIPropertyService>("PropertyService")) return;
   SecuritySettingsCommand command;
   command.allow_images = !SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
@@ -28,91 +24,85 @@ void ChromiumEngine::PushSecuritySettings() {
   command.allow_plugins = !SettingFlag(u"client.QuickSecurity-Default-PlugIn");
   command.disable_headline_script = SettingFlag(u"client.HeadlineExtension-DisableScript");
   command.headline_script_only = false;
-  for (const auto& channel : OpenedChannelsInOrder()) channel->Send("SetSecuritySettings", command);
+  for (const auto& channel : engine_.ProcessHost().OpenedChannelsInOrder()) channel->Send("SetSecuritySettings", command);
 }
 
-void ChromiumEngine::PushStatusBarInfo() {
+void EngineSettings::PushStatusBarInfo() {
   FlagCommand command;
   command.flag = true;
   if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) {
     command.flag = factory->IsWidgetVisible(u"StatusBarLine") == S_OK;
   }
-  for (const auto& channel : OpenedChannelsInOrder()) channel->Send("StatusBarInfo", command);
+  for (const auto& channel : engine_.ProcessHost().OpenedChannelsInOrder()) channel->Send("StatusBarInfo", command);
 }
 
-void ChromiumEngine::RemoveBrowsingDataAtClosing() {
+void EngineSettings::RemoveBrowsingDataAtClosing() {
   const bool cookie = SettingFlag(u"client.PersonalInfoSetting-IEBrowserCookie");
   const bool cache = SettingFlag(u"client.PersonalInfoSetting-IEBrowserTemporary");
   const bool history = SettingFlag(u"client.PersonalInfoSetting-IEBrowserHistory");
   const bool closedPages = SettingFlag(u"client.PersonalInfoSetting-RecentlyHistory");
-  if (cookie || cache || history || closedPages) RemoveBrowsingData(cookie, cache, false, false, history, false, closedPages, 0);
+  if (cookie || cache || history || closedPages) engine_.Commands().RemoveBrowsingData(cookie, cache, false, false, history, false, closedPages, 0);
 }
 
-HRESULT ChromiumEngine::OnOptionChanged(YzIEvent* event) {
+HRESULT EngineSettings::OnOptionChanged(YzIEvent* event) {
   if (!EventParameters(event)) return E_INVALIDARG;
   std::vector<ComPtr<ChromiumBrowser>> browsers;
-  {
-    std::lock_guard lock(browserMapLock_);
-    for (const auto& [browser, tabId] : tabIdOfBrowser_) browsers.emplace_back(browser);
-  }
+  for (ChromiumBrowser* browser : engine_.Browsers().EntryBrowsers()) browsers.emplace_back(browser);
   for (const auto& browser : browsers) browser->ApplyNavigationLock();
   PushSecuritySettings();
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnHeadlineOptionApply(YzIEvent* event) {
+HRESULT EngineSettings::OnHeadlineOptionApply(YzIEvent* event) {
   if (!EventParameters(event)) return E_INVALIDARG;
   PushSecuritySettings();
   const bool disableScript = SettingFlag(u"client.HeadlineExtension-DisableScript");
   std::vector<ComPtr<ChromiumBrowser>> browsers;
-  {
-    std::lock_guard lock(browserMapLock_);
-    for (const auto& [browser, tabId] : tabIdOfBrowser_) browsers.emplace_back(browser);
-  }
-  for (const auto& browser : browsers) SetSecuritySettings(browser.Get(), false, false, false, disableScript, true);
+  for (ChromiumBrowser* browser : engine_.Browsers().EntryBrowsers()) browsers.emplace_back(browser);
+  for (const auto& browser : browsers) engine_.Commands().SetSecuritySettings(browser.Get(), false, false, false, disableScript, true);
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnClientInitialized(YzIEvent* event) {
+HRESULT EngineSettings::OnClientInitialized(YzIEvent* event) {
   if (!EventParameters(event)) return E_INVALIDARG;
   PushSecuritySettings();
   PushStatusBarInfo();
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnWidgetVisible(YzIEvent* event) {
+HRESULT EngineSettings::OnWidgetVisible(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
   if (DictText(parameters.Get(), u"id") == u"StatusBarLine") PushStatusBarInfo();
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnCoreImeStatusChanged(YzIEvent* event) {
+HRESULT EngineSettings::OnCoreImeStatusChanged(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
   FlagCommand command;
   command.flag = ParameterFlag(parameters.Get(), u"status");
-  for (const auto& channel : OpenedChannelsInOrder()) channel->Send("ChangeImeStatus", command);
+  for (const auto& channel : engine_.ProcessHost().OpenedChannelsInOrder()) channel->Send("ChangeImeStatus", command);
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnRemoveBrowsingData(YzIEvent* event) {
+HRESULT EngineSettings::OnRemoveBrowsingData(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
   bool flags[7];
   bool any = false;
   const char16_t* keys[7] = {u"cookie", u"cache", u"downloads", u"formdata", u"history", u"passwords", u"closed-page"};
   for (int i = 0; i < 7; ++i) any |= flags[i] = ParameterFlag(parameters.Get(), keys[i]);
-  if (any) RemoveBrowsingData(flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], flags[6], 0);
+  if (any) engine_.Commands().RemoveBrowsingData(flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], flags[6], 0);
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnImporterLaterExecute(YzIEvent* event) {
+HRESULT EngineSettings::OnImporterLaterExecute(YzIEvent* event) {
   ComPtr<YzIStringDictionary> parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
   if (ParameterFlag(parameters.Get(), u"first-run-import")) {
-    ImportBrowserProfile();
-    EnsureEngineStarted();
+    engine_.ImportBrowserProfile();
+    engine_.EnsureEngineStarted();
   }
   return S_OK;
 }

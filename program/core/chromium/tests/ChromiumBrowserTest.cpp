@@ -56,7 +56,7 @@ class ChromiumBrowserTest : public EngineTest {
   // The commands the peer got since the browser was loaded, once a marker sent after them has
   // come.
   std::vector<std::string> SentCommands(ChromiumBrowser* browser) {
-    engine_->SendSimpleCommand(browser, "SelectAll");
+    engine_->Commands().SendSimpleCommand(browser, "SelectAll");
     EXPECT_TRUE(peer_.WaitFor("SelectAll", ++markers_));
     std::vector<std::string> names;
     const auto all = peer_.Names();
@@ -156,17 +156,18 @@ TEST_F(ChromiumBrowserTest, HistoryListsAroundTheCurrentEntryAndHideWhileTheBlan
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   EXPECT_TRUE(HistoryUris(browser.Get(), u"__back-history").empty());
   EXPECT_EQ(GetNumber(browser.Get(), u"__forward-history-count"), 0);
-  browser->history = {{u"A", u""}, {u"B", u""}, {u"C", u""}};
-  browser->historyIndex = 1;
+  browser->ReplaceNavigationList({{u"A", u""}, {u"B", u""}, {u"C", u""}}, 1);
   EXPECT_EQ(HistoryUris(browser.Get(), u"__back-history"), std::vector<std::u16string>{u"A"});
   EXPECT_EQ(HistoryUris(browser.Get(), u"__forward-history"), std::vector<std::u16string>{u"C"});
   EXPECT_EQ(GetNumber(browser.Get(), u"__back-history-count"), 1);
-  browser->historyIndex = 2;
+  browser->ReplaceNavigationList(browser->History(), 2);
   EXPECT_EQ(HistoryUris(browser.Get(), u"__back-history"), (std::vector<std::u16string>{u"B", u"A"}));
-  browser->historyIndex = 0;
+  browser->ReplaceNavigationList(browser->History(), 0);
   EXPECT_EQ(HistoryUris(browser.Get(), u"__forward-history"), (std::vector<std::u16string>{u"B", u"C"}));
   EXPECT_EQ(GetNumber(browser.Get(), u"__forward-history-count"), 2);
-  browser->blankReplacePending = true;
+  // An address that replaces the blank start page hides the list until it has loaded.
+  ASSERT_EQ(browser->SetProperty(u"navigating-uri", Text(u"http://real/").Get()), S_OK);
+  ASSERT_TRUE(browser->IsReplacingBlankPage());
   EXPECT_TRUE(HistoryUris(browser.Get(), u"__forward-history").empty());
   EXPECT_EQ(GetNumber(browser.Get(), u"__forward-history-count"), 0);
 }
@@ -197,15 +198,15 @@ TEST_F(ChromiumBrowserTest, NavigateNormalisesTheAddressAndReplacesTheBlankStart
   Get(blank.Get(), u"title", &title);
   EXPECT_EQ(uri, u"about:blank");
   EXPECT_EQ(title, u"about:blank");
-  EXPECT_FALSE(blank->blankReplacePending);
+  EXPECT_FALSE(blank->IsReplacingBlankPage());
 
   ComPtr<ChromiumBrowser> browser = NewBrowser();
-  const std::size_t pending = engine_->PendingCommands().size();
+  const std::size_t pending = engine_->Commands().Pending().size();
   EXPECT_EQ(browser->SetProperty(u"navigating-uri", Text(u"example.org").Get()), S_OK);
-  EXPECT_TRUE(browser->blankReplacePending);
-  EXPECT_TRUE(browser->uriAssigned);
-  ASSERT_EQ(engine_->PendingCommands().size(), pending + 1);
-  EXPECT_EQ(engine_->PendingCommands().back().name, "OpenURL");
+  EXPECT_TRUE(browser->IsReplacingBlankPage());
+  EXPECT_TRUE(browser->HasAssignedUri());
+  ASSERT_EQ(engine_->Commands().Pending().size(), pending + 1);
+  EXPECT_EQ(engine_->Commands().Pending().back().name, "OpenURL");
   // "uri" exists now and answers with the address on its way.
   Get(browser.Get(), u"uri", &uri);
   EXPECT_EQ(uri, u"http://example.org");
@@ -214,11 +215,11 @@ TEST_F(ChromiumBrowserTest, NavigateNormalisesTheAddressAndReplacesTheBlankStart
 TEST_F(ChromiumBrowserTest, FirstAddressAfterARestoreIsAbsorbed) {
   ComPtr<ChromiumBrowser> browser = NewBrowser(
       MakeOptions({{u"__back-history", HistoryValue({{u"http://a.test/", u"A"}})}, {u"uri", TextValue(u"http://b.test/")}}).Get());
-  ASSERT_EQ(browser->loadState, 1);
-  const std::size_t pending = engine_->PendingCommands().size();
+  ASSERT_EQ(browser->Phase(), LoadPhase::kRestored);
+  const std::size_t pending = engine_->Commands().Pending().size();
   EXPECT_EQ(browser->SetProperty(u"navigating-uri", Text(u"http://b.test/").Get()), S_OK);
-  EXPECT_EQ(browser->loadState, 2);
-  EXPECT_EQ(engine_->PendingCommands().size(), pending);
+  EXPECT_EQ(browser->Phase(), LoadPhase::kRestoredOpening);
+  EXPECT_EQ(engine_->Commands().Pending().size(), pending);
 }
 
 TEST_F(ChromiumBrowserTest, CommandsAnswerByTheTableAndSendTheirEngineCommands) {
@@ -278,14 +279,13 @@ TEST_F(ChromiumBrowserTest, CommandsAnswerByTheTableAndSendTheirEngineCommands) 
 
 TEST_F(ChromiumBrowserTest, BackAndForwardMoveWithinTheHistoryOnly) {
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(22);
-  browser->history = {{u"A", u""}, {u"B", u""}};
-  browser->historyIndex = 0;
+  browser->ReplaceNavigationList({{u"A", u""}, {u"B", u""}}, 0);
   browser->ExecuteCommand(u"Back", nullptr, nullptr);  // at the first entry: nothing
   browser->ExecuteCommand(u"goforward", nullptr, nullptr);
-  EXPECT_EQ(browser->historyIndex, 1);
+  EXPECT_EQ(browser->HistoryIndex(), 1);
   browser->ExecuteCommand(u"Forward", nullptr, nullptr);  // at the last entry: nothing
   browser->ExecuteCommand(u"goback", nullptr, nullptr);
-  EXPECT_EQ(browser->historyIndex, 0);
+  EXPECT_EQ(browser->HistoryIndex(), 0);
   EXPECT_EQ(SentCommands(browser.Get()), (std::vector<std::string>{"GoForward", "GoBack"}));
 }
 
@@ -442,9 +442,9 @@ TEST_F(ChromiumBrowserTest, LoadingAnnouncesBeginAndCompleteButWithholdsThemForT
   LoadingStateChangedPayload loading;
   loading.tab_id = 32;
   loading.is_loading = true;
-  browser->feeds = {{u"http://feed/", u"F"}};
+  browser->OnFeedsFound({{u"http://feed/", u"F"}});
   DeliverPayload("LoadingStateChanged", loading);
-  EXPECT_TRUE(browser->feeds.empty());
+  EXPECT_TRUE(browser->Feeds().empty());
   EXPECT_EQ(events_.SubEvents(u"_eventV2.BrowserEvent"), std::vector<std::u16string>{u"OnBrowseBegin"});
   UnknownPtr busy;
   bool isBusy = false;
@@ -457,19 +457,19 @@ TEST_F(ChromiumBrowserTest, LoadingAnnouncesBeginAndCompleteButWithholdsThemForT
             (std::vector<std::u16string>{u"OnBrowseBegin", u"OnBrowseComplete", u"OnTopLevelDocumentComplete"}));
 
   // A first real page replacing the blank one: nothing completes until it is stopped.
+  ASSERT_EQ(browser->SetProperty(u"navigating-uri", Text(u"http://real/").Get()), S_OK);
+  ASSERT_TRUE(browser->IsReplacingBlankPage());
   events_.fired.clear();
-  browser->blankReplacePending = true;
-  browser->history = {{u"about:blank", u""}, {u"http://real/", u""}};
-  browser->historyIndex = 1;
+  browser->ReplaceNavigationList({{u"about:blank", u""}, {u"http://real/", u""}}, 1);
   loading.is_loading = true;
   DeliverPayload("LoadingStateChanged", loading);
   browser->ExecuteCommand(u"Stop", nullptr, nullptr);
   EXPECT_EQ(browser->GetText(u"navigate_canceled"), u"true");
   loading.is_loading = false;
   DeliverPayload("LoadingStateChanged", loading);
-  EXPECT_FALSE(browser->blankReplacePending);
-  ASSERT_EQ(browser->history.size(), 1u);
-  EXPECT_EQ(browser->historyIndex, 0);
+  EXPECT_FALSE(browser->IsReplacingBlankPage());
+  ASSERT_EQ(browser->History().size(), 1u);
+  EXPECT_EQ(browser->HistoryIndex(), 0);
   EXPECT_EQ(events_.SubEvents(u"Browser.Changed").back(), u"OnTopLevelDocumentComplete");
   auto sent = SentCommands(browser.Get());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "clearNavigationHistory"), sent.end());
@@ -477,19 +477,19 @@ TEST_F(ChromiumBrowserTest, LoadingAnnouncesBeginAndCompleteButWithholdsThemForT
 
 TEST_F(ChromiumBrowserTest, MainFrameLoadOfARealPageEndsTheBlankReplacement) {
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(33);
-  browser->blankReplacePending = true;
-  browser->history = {{u"about:blank", u""}, {u"http://real/", u""}};
-  browser->historyIndex = 1;
+  ASSERT_EQ(browser->SetProperty(u"navigating-uri", Text(u"http://real/").Get()), S_OK);
+  ASSERT_TRUE(browser->IsReplacingBlankPage());
+  browser->ReplaceNavigationList({{u"about:blank", u""}, {u"http://real/", u""}}, 1);
   browser->SetText(u"uri", u"about:blank");
   TabIdPayload loaded;
   loaded.tab_id = 33;
   DeliverPayload("LoadCompletedMainFrame", loaded);
-  EXPECT_TRUE(browser->blankReplacePending);  // the blank page itself loaded
+  EXPECT_TRUE(browser->IsReplacingBlankPage());  // the blank page itself loaded
   browser->SetText(u"uri", u"http://real/");
   events_.fired.clear();
   DeliverPayload("LoadCompletedMainFrame", loaded);
-  EXPECT_FALSE(browser->blankReplacePending);
-  EXPECT_EQ(browser->history.size(), 1u);
+  EXPECT_FALSE(browser->IsReplacingBlankPage());
+  EXPECT_EQ(browser->History().size(), 1u);
   EXPECT_EQ(events_.SubEvents(u"Browser.Changed"),
             (std::vector<std::u16string>{u"OnLoadCompletedMainFrame", u"OnBrowseComplete", u"OnTopLevelDocumentComplete"}));
   bool historyChanged = false;
@@ -519,17 +519,17 @@ TEST_F(ChromiumBrowserTest, NavigationMessagesKeepTheListWithinBounds) {
   commit(1, 0);
   commit(1, 1);
   commit(1, 5, u"_");
-  ASSERT_EQ(browser->history.size(), 6u);
-  EXPECT_EQ(browser->history[3].first, u"");
-  EXPECT_EQ(browser->history[5].second, u"http://e/5");  // "_" stands for a missing title
-  EXPECT_EQ(browser->historyIndex, 5);
+  ASSERT_EQ(browser->History().size(), 6u);
+  EXPECT_EQ(browser->History()[3].first, u"");
+  EXPECT_EQ(browser->History()[5].second, u"http://e/5");  // "_" stands for a missing title
+  EXPECT_EQ(browser->HistoryIndex(), 5);
   events_.fired.clear();
   commit(2, 6);            // not a growing commit
   commit(1, 10000);        // no tab's history is this long
   commit(4, 2147483647);
   commit(1, -1);
-  EXPECT_EQ(browser->history.size(), 6u);
-  EXPECT_EQ(browser->historyIndex, 5);
+  EXPECT_EQ(browser->History().size(), 6u);
+  EXPECT_EQ(browser->HistoryIndex(), 5);
   EXPECT_TRUE(events_.fired.empty());
 
   auto prune = [&](int32_t start, uint32_t count) {
@@ -540,12 +540,12 @@ TEST_F(ChromiumBrowserTest, NavigationMessagesKeepTheListWithinBounds) {
     DeliverPayload("NavigationListPruned", pruned);
   };
   prune(-1, 2);
-  EXPECT_EQ(browser->history.size(), 6u);
+  EXPECT_EQ(browser->History().size(), 6u);
   prune(1, 2);
-  ASSERT_EQ(browser->history.size(), 4u);
-  EXPECT_EQ(browser->history[1].first, u"");
+  ASSERT_EQ(browser->History().size(), 4u);
+  EXPECT_EQ(browser->History()[1].first, u"");
   prune(2, 4294967295u);  // past the end: the whole list goes, nothing outside it is touched
-  EXPECT_TRUE(browser->history.empty());
+  EXPECT_TRUE(browser->History().empty());
 
   NavigationEntryChangedPayload changed;
   changed.tab_id = 41;
@@ -553,11 +553,11 @@ TEST_F(ChromiumBrowserTest, NavigationMessagesKeepTheListWithinBounds) {
   changed.url = u"http://c/";
   changed.title = u"__";
   DeliverPayload("NavigationEntryChanged", changed);
-  ASSERT_EQ(browser->history.size(), 1u);
-  EXPECT_EQ(browser->history[0].second, u"__");
+  ASSERT_EQ(browser->History().size(), 1u);
+  EXPECT_EQ(browser->History()[0].second, u"__");
   changed.index = 7;
   DeliverPayload("NavigationEntryChanged", changed);
-  EXPECT_EQ(browser->history.size(), 1u);
+  EXPECT_EQ(browser->History().size(), 1u);
 }
 
 TEST_F(ChromiumBrowserTest, TabInfoGivesLowerCaseEncodingAndZoom) {
@@ -599,9 +599,9 @@ TEST_F(ChromiumBrowserTest, TabBindingFollowsTheEngine) {
   replaced.url = u"http://new/";
   replaced.title = u"New";
   DeliverPayload("TabReplaced", replaced);
-  EXPECT_EQ(engine_->GetTabIdOf(browser.Get()), 53u);
-  EXPECT_FALSE(engine_->FindBrowserByTabId(52));
-  EXPECT_EQ(engine_->FindBrowserByTabId(53).Get(), browser.Get());
+  EXPECT_EQ(engine_->Browsers().TabIdOf(browser.Get()), 53u);
+  EXPECT_FALSE(engine_->Browsers().FindByTabId(52));
+  EXPECT_EQ(engine_->Browsers().FindByTabId(53).Get(), browser.Get());
   EXPECT_EQ(browser->GetText(u"title"), u"New");
 
   // Destruction closes its engine tab.
@@ -614,7 +614,7 @@ TEST_F(ChromiumBrowserTest, ActivationTellsTheEngineOnce) {
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(61);
   EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
   EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
-  EXPECT_TRUE(browser->isActive);
+  EXPECT_TRUE(browser->IsActive());
   std::size_t activations = 0;
   for (const auto& name : SentCommands(browser.Get())) activations += name == "setActivetab";
   EXPECT_EQ(activations, 1u);
@@ -632,7 +632,7 @@ TEST_F(ChromiumBrowserTest, UserAgentIdsApplyTheirEntryAndUnknownOnesTheEnginesO
   EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"phone").Get()), S_OK);
   ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 1));
   EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "Phone/1");
-  EXPECT_EQ(browser->userAgentId, u"phone");
+  EXPECT_EQ(browser->UserAgentId(), u"phone");
 
   // A changed entry is applied again only by the browser that uses it.
   agents.agents[u"phone"] = u"Phone/2";
@@ -644,7 +644,7 @@ TEST_F(ChromiumBrowserTest, UserAgentIdsApplyTheirEntryAndUnknownOnesTheEnginesO
   EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"unknown").Get()), S_OK);
   ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 3));
   EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "");
-  EXPECT_EQ(browser->userAgentId, u"");
+  EXPECT_EQ(browser->UserAgentId(), u"");
   std::size_t sent = 0;
   for (const auto& name : peer_.Names()) sent += name == "SetUserAgent";
   EXPECT_EQ(sent, 3u);
@@ -678,7 +678,7 @@ TEST_F(ChromiumBrowserTest, AShownCabinetKeepsBrowsersInactiveAndTheEnginesTabSw
   plugins_.Add("CabinetManager", static_cast<YzICabinetManager*>(&cabinet));
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(62);
   EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
-  EXPECT_FALSE(browser->isActive);
+  EXPECT_FALSE(browser->IsActive());
   for (const auto& name : SentCommands(browser.Get())) EXPECT_NE(name, "setActivetab");
 
   auto exits = [&] {
@@ -697,7 +697,7 @@ TEST_F(ChromiumBrowserTest, AShownCabinetKeepsBrowsersInactiveAndTheEnginesTabSw
   // Once the cabinet is closed the browser becomes the active one.
   cabinet.shown = false;
   EXPECT_EQ(browser->SetProperty(u"active", Flag(true).Get()), S_OK);
-  EXPECT_TRUE(browser->isActive);
+  EXPECT_TRUE(browser->IsActive());
   DeliverPayload("ActiveTabChanged", changed);
   EXPECT_EQ(exits(), 1);
   plugins_.Remove("CabinetManager");

@@ -102,7 +102,7 @@ TEST_F(ChromiumLoaderModuleTest, PageReadsGoThroughTheChromiumBrowser) {
     browser->SetText(u"security-status", status);
     EXPECT_EQ(page->GetSecurityStatus(), secure) << tw::Utf16ToUtf8(status);
   }
-  browser->feeds = {{u"http://feed/1", u"One"}};
+  browser->OnFeedsFound({{u"http://feed/1", u"One"}});
   EXPECT_EQ(page->GetFeedCount(), 1);
   WCHAR* untouched = reinterpret_cast<WCHAR*>(0x1);
   page->GetFeedUri(1, &untouched);
@@ -172,7 +172,7 @@ TEST_F(ChromiumLoaderModuleTest, PagePartsFindFlagHistoryAndCapability) {
   auto last = peer_.Last<TabTextFlagCommand>("Find");
   EXPECT_EQ(last.text, "second");
   EXPECT_FALSE(last.flag);
-  EXPECT_EQ(browser->findText, u"second");
+  EXPECT_EQ(browser->FindText(), u"second");
   find->CanFind();
   EXPECT_TRUE(peer_.WaitFor("StopFinding"));
 
@@ -187,8 +187,7 @@ TEST_F(ChromiumLoaderModuleTest, PagePartsFindFlagHistoryAndCapability) {
   // The page keeps its history itself; old code sees none.
   ComPtr<YIBrowserHistory> history;
   ASSERT_EQ(page->QueryInterface(__uuidof(YIBrowserHistory), history.PutVoid()), S_OK);
-  browser->history = {{u"http://a/", u"A"}, {u"http://b/", u"B"}};
-  browser->historyIndex = 1;
+  browser->ReplaceNavigationList({{u"http://a/", u"A"}, {u"http://b/", u"B"}}, 1);
   EXPECT_EQ(history->GetBackCount(), 0);
   WCHAR* title = nullptr;
   WCHAR* address = nullptr;
@@ -196,7 +195,7 @@ TEST_F(ChromiumLoaderModuleTest, PagePartsFindFlagHistoryAndCapability) {
   EXPECT_EQ(Take(title), u"");
   EXPECT_EQ(Take(address), u"");
   history->SetHistoryProvider(nullptr);
-  EXPECT_EQ(browser->history.size(), 2u);
+  EXPECT_EQ(browser->History().size(), 2u);
 
   ComPtr<YIResourceEventSink> capability;
   ASSERT_EQ(page->QueryInterface(__uuidof(YIResourceEventSink), capability.PutVoid()), S_OK);

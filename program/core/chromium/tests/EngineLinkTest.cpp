@@ -55,22 +55,22 @@ TEST_F(EngineLinkTest, NewTabGoesFirstAndOpenUrlWaitsForTheAckAndTheFirstLoad) {
   EXPECT_FALSE(newTab.is_private);
   EXPECT_EQ(newTab.owner_window, 0u);
 
-  engine_->OpenUrl(browser.Get(), u"https://example.com/");
-  engine_->SetZoomFactor(browser.Get(), 110);
-  engine_->SetZoomFactor(browser.Get(), 120);
-  EXPECT_EQ(engine_->PendingCommands().size(), 3u);
+  engine_->Commands().OpenUrl(browser.Get(), u"https://example.com/");
+  engine_->Commands().SetZoomFactor(browser.Get(), 110);
+  engine_->Commands().SetZoomFactor(browser.Get(), 120);
+  EXPECT_EQ(engine_->Commands().Pending().size(), 3u);
 
   NewTabAckPayload ack;
   ack.tab_id = 11;
   ack.request_id = browser->Key();
   DeliverPayload("NewTabAck", ack);
-  EXPECT_EQ(engine_->GetTabIdOf(browser.Get()), 11u);
+  EXPECT_EQ(engine_->Browsers().TabIdOf(browser.Get()), 11u);
   // Only the newest zoom leaves; the address waits for the tab's first page.
   ASSERT_TRUE(peer_.WaitFor("SetZoomFactor"));
   EXPECT_EQ(peer_.Last<TabIntCommand>("SetZoomFactor").value, 120);
   EXPECT_EQ(peer_.Last<TabIntCommand>("SetZoomFactor").tab_id, 11u);
-  ASSERT_EQ(engine_->PendingCommands().size(), 1u);
-  EXPECT_EQ(engine_->PendingCommands().front().name, "OpenURL");
+  ASSERT_EQ(engine_->Commands().Pending().size(), 1u);
+  EXPECT_EQ(engine_->Commands().Pending().front().name, "OpenURL");
 
   TabIdPayload loaded;
   loaded.tab_id = 11;
@@ -78,7 +78,7 @@ TEST_F(EngineLinkTest, NewTabGoesFirstAndOpenUrlWaitsForTheAckAndTheFirstLoad) {
   ASSERT_TRUE(peer_.WaitFor("OpenURL"));
   EXPECT_EQ(peer_.Last<TabTextCommand>("OpenURL").text, "https://example.com/");
   EXPECT_EQ(peer_.Last<TabTextCommand>("OpenURL").tab_id, 11u);
-  EXPECT_TRUE(engine_->PendingCommands().empty());
+  EXPECT_TRUE(engine_->Commands().Pending().empty());
   const std::vector<std::string> order = peer_.Names();
   EXPECT_EQ(std::count(order.begin(), order.end(), "SetZoomFactor"), 1);
   EXPECT_EQ(order.front(), "NewTab");
@@ -89,7 +89,7 @@ TEST_F(EngineLinkTest, NewTabGoesFirstAndOpenUrlWaitsForTheAckAndTheFirstLoad) {
 // right corner; with no main window that area is all zero.
 TEST_F(EngineLinkTest, AnExtensionActionIsAnchoredBesideThePageAreasTopRightWithoutComposition) {
   ComPtr<ChromiumBrowser> browser = BoundBrowser(21);
-  engine_->ExecuteExtensionAction(browser.Get(), "abcdefghijklmnop", "DoAction", 3);
+  engine_->Commands().ExecuteExtensionAction(browser.Get(), "abcdefghijklmnop", "DoAction", 3);
   ASSERT_TRUE(peer_.WaitFor("ExecuteExtensionAction"));
   const auto command = peer_.Last<ExtensionActionCommand>("ExecuteExtensionAction");
   EXPECT_EQ(command.tab_id, 21u);
@@ -103,12 +103,12 @@ TEST_F(EngineLinkTest, AnExtensionActionIsAnchoredBesideThePageAreasTopRightWith
 TEST_F(EngineLinkTest, MessagesThatOvertakeTheAckRunRightAfterIt) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   ASSERT_TRUE(peer_.WaitFor("NewTab"));
-  browser->loadedOnce = true;  // so that the titles are not taken for the blank start page
+  browser->OnPageAlreadyLoaded();  // so that the titles are not taken for the blank start page
   TitleChangedPayload title;
   title.tab_id = 21;
   title.title = u"Early";
   DeliverPayload("TitleChanged", title);
-  EXPECT_EQ(engine_->HeldCount(), 1u);
+  EXPECT_EQ(engine_->Router().HeldCount(), 1u);
   EXPECT_EQ(browser->GetText(u"title"), u"");
 
   NewTabAckPayload ack;
@@ -116,22 +116,22 @@ TEST_F(EngineLinkTest, MessagesThatOvertakeTheAckRunRightAfterIt) {
   ack.request_id = browser->Key();
   DeliverPayload("NewTabAck", ack);
   EXPECT_EQ(browser->GetText(u"title"), u"Early");
-  EXPECT_EQ(engine_->HeldCount(), 0u);
+  EXPECT_EQ(engine_->Router().HeldCount(), 0u);
 }
 
 TEST_F(EngineLinkTest, AnAckForNoWaitingBrowserClosesTheEngineTab) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   ASSERT_TRUE(peer_.WaitFor("NewTab"));
   const uint32_t key = browser->Key();
-  engine_->CloseTab(browser.Get());  // before the engine answered: the CloseTab waits
-  ASSERT_EQ(engine_->PendingCommands().size(), 1u);
+  engine_->Commands().CloseTab(browser.Get());  // before the engine answered: the CloseTab waits
+  ASSERT_EQ(engine_->Commands().Pending().size(), 1u);
   NewTabAckPayload ack;
   ack.tab_id = 31;
   ack.request_id = key;
   DeliverPayload("NewTabAck", ack);
   ASSERT_TRUE(peer_.WaitFor("CloseTab"));
   EXPECT_EQ(peer_.Last<TabCommand>("CloseTab").tab_id, 31u);
-  EXPECT_EQ(engine_->GetTabIdOf(browser.Get()), 0u);
+  EXPECT_EQ(engine_->Browsers().TabIdOf(browser.Get()), 0u);
 }
 
 TEST_F(EngineLinkTest, RepliesAreOneByteAndRefusalsNeverEchoTheRequest) {
@@ -162,7 +162,7 @@ TEST_F(EngineLinkTest, RepliesAreOneByteAndRefusalsNeverEchoTheRequest) {
   }
   // Nothing malformed reached the queue; the good title waits for a browser that does not exist.
   tasks_.RunQueued();
-  EXPECT_EQ(engine_->HeldCount(), 0u);
+  EXPECT_EQ(engine_->Router().HeldCount(), 0u);
 }
 
 TEST_F(EngineLinkTest, ARestoredTabSendsItsWholeHistoryInOrder) {
@@ -189,7 +189,7 @@ TEST_F(EngineLinkTest, ARestoredTabSendsItsWholeHistoryInOrder) {
   EXPECT_TRUE(restore.allow_plugins);
   EXPECT_EQ(restore.user_agent, "Phone/1 \u00e9");  // UTF-8, unlike "SetUserAgent"
   EXPECT_EQ(browser->GetText(u"uri"), u"c");
-  EXPECT_EQ(browser->loadState, 1);
+  EXPECT_EQ(browser->Phase(), LoadPhase::kRestored);
 
   // A new-tab address, in any case, asks for a new tab even with history.
   ComPtr<YzIDictionary> newTab = MakeOptions({{u"__back-history", HistoryValue({{u"b", u"B"}})},
@@ -199,39 +199,39 @@ TEST_F(EngineLinkTest, ARestoredTabSendsItsWholeHistoryInOrder) {
 }
 
 TEST_F(EngineLinkTest, ClosingFinalizesEveryChannelAndFinalizeClosesTheFirst) {
-  auto second = engine_->OpenChannel(2, false);
+  auto second = engine_->ProcessHost().OpenChannel(2, false);
   EnginePeer secondPeer;
   ASSERT_TRUE(secondPeer.Connect(Token(2, false)));
   NewBrowser();  // starts the engine (no program here: the record stands without a process)
-  ASSERT_TRUE(engine_->Process());
+  ASSERT_TRUE(engine_->ProcessHost().Process());
   EXPECT_EQ(events_.Fire(u"Client.Closing", {{u"timing", u"before"}}), S_OK);
   EXPECT_TRUE(peer_.WaitFor("ClientFinalize"));
   EXPECT_TRUE(secondPeer.WaitFor("ClientFinalize"));
-  EXPECT_FALSE(engine_->CommandsEnabled());
+  EXPECT_FALSE(engine_->Commands().Enabled());
   // Commands asked for now are dropped.
   ComPtr<ChromiumBrowser> late = NewBrowser();
-  engine_->SetZoomFactor(late.Get(), 90);
-  EXPECT_TRUE(engine_->PendingCommands().empty());
+  engine_->Commands().SetZoomFactor(late.Get(), 90);
+  EXPECT_TRUE(engine_->Commands().Pending().empty());
 
   EXPECT_EQ(events_.Fire(u"Client.Finalize", {}), S_OK);
-  EXPECT_FALSE(engine_->GetChannel(1, false)->IsConnected());
+  EXPECT_FALSE(engine_->ProcessHost().GetChannel(1, false)->IsConnected());
   secondPeer.Close();
 }
 
 TEST_F(EngineLinkTest, ClosingAfterTheClientChangesNothing) {
   NewBrowser();
   EXPECT_EQ(events_.Fire(u"Client.Closing", {{u"timing", u"after"}}), S_OK);
-  EXPECT_TRUE(engine_->CommandsEnabled());
+  EXPECT_TRUE(engine_->Commands().Enabled());
   ComPtr<YzIStringDictionary> none;
   EXPECT_EQ(engine_->OnClientClosing(nullptr), E_INVALIDARG);
 }
 
 TEST_F(EngineLinkTest, AMissingEngineProgramIsSilentAndCommandsWait) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
-  ASSERT_TRUE(engine_->Process());
-  EXPECT_EQ(engine_->Process()->processId, 0u);
+  ASSERT_TRUE(engine_->ProcessHost().Process());
+  EXPECT_EQ(engine_->ProcessHost().Process()->processId, 0u);
   // The placeholder window is made all the same: shown, empty and far outside every screen.
-  const HWND placeholder = engine_->Process()->placeholderWindow;
+  const HWND placeholder = engine_->ProcessHost().Process()->placeholderWindow;
   ASSERT_NE(placeholder, nullptr);
   WCHAR className[64] = {};
   GetClassNameW(placeholder, className, 64);
@@ -246,20 +246,20 @@ TEST_F(EngineLinkTest, AMissingEngineProgramIsSilentAndCommandsWait) {
   EXPECT_EQ(engine_->Run(arguments.Get(), nullptr), S_FALSE);
   arguments->SetValue(u"event", u"isaliveengine");
   EXPECT_EQ(engine_->Run(arguments.Get(), nullptr), E_NOTIMPL);
-  engine_->Find(browser.Get(), u"word", true);
-  EXPECT_TRUE(engine_->HasPendingCommands(browser.Get()));
+  engine_->Commands().Find(browser.Get(), u"word", true);
+  EXPECT_TRUE(engine_->Commands().HasPending(browser.Get()));
   // A window of any process but the launched one is never taken as an engine window.
   tw::testing::TestWindow window;
-  EXPECT_FALSE(engine_->AcceptEngineWindow(Token(1, false), window.hwnd()));
+  EXPECT_FALSE(engine_->ProcessHost().AcceptEngineWindow(Token(1, false), window.hwnd()));
 }
 
 TEST_F(EngineLinkTest, OpeningAFrameTwiceGivesTheSameChannel) {
-  auto first = engine_->OpenChannel(3, true);
-  auto again = engine_->OpenChannel(3, true);
+  auto first = engine_->ProcessHost().OpenChannel(3, true);
+  auto again = engine_->ProcessHost().OpenChannel(3, true);
   EXPECT_EQ(first.get(), again.get());
-  EXPECT_EQ(engine_->GetTokenOfChannel(first), u"Tw-Startup-3-private");
-  EXPECT_EQ(engine_->GetChannelOfToken(u"tw-startup-3-PRIVATE").get(), first.get());
-  EXPECT_EQ(engine_->GetChannelOfToken(u"unknown").get(), engine_->GetChannel(1, false).get());
+  EXPECT_EQ(engine_->ProcessHost().GetTokenOfChannel(first), u"Tw-Startup-3-private");
+  EXPECT_EQ(engine_->ProcessHost().GetChannelOfToken(u"tw-startup-3-PRIVATE").get(), first.get());
+  EXPECT_EQ(engine_->ProcessHost().GetChannelOfToken(u"unknown").get(), engine_->ProcessHost().GetChannel(1, false).get());
 }
 
 TEST_F(EngineLinkTest, DownloadingIsAskedOfTheEngine) {
@@ -281,7 +281,7 @@ TEST_F(EngineLinkTest, TheEngineInterfaceRefusesMissingArgumentsAndItsReservedOp
   EXPECT_EQ(asEngine->ReservedOperation(asEngine.Get(), output.Put()), E_INVALIDARG);
   EXPECT_EQ(asEngine->ReservedOperation(nullptr, nullptr), E_INVALIDARG);
   // Neither refusal started the engine.
-  EXPECT_EQ(engine_->Process(), nullptr);
+  EXPECT_EQ(engine_->ProcessHost().Process(), nullptr);
 }
 
 TEST_F(EngineLinkTest, AFrameTwoTabGetsTheParkingWindowAsOwner) {
@@ -292,12 +292,12 @@ TEST_F(EngineLinkTest, AFrameTwoTabGetsTheParkingWindowAsOwner) {
   const auto command = peer_.Last<NewTabCommand>("NewTab");
   EXPECT_EQ(command.ipc_token, "Tw-Startup-2-general");
   EXPECT_NE(command.owner_window, 0u);
-  EXPECT_EQ(engine_->GetIpcTokenOf(browser.Get()), u"Tw-Startup-2-general");
+  EXPECT_EQ(engine_->ProcessHost().GetIpcTokenOf(browser.Get()), u"Tw-Startup-2-general");
 }
 
 TEST_F(EngineLinkTest, AHostWindowHeldBeyondTheEngineNoLongerReachesIt) {
   { ComPtr<ChromiumBrowser> browser = NewBrowser(); }
-  ComPtr<YzWindow> host(engine_->GetHostWindow());
+  ComPtr<YzWindow> host(engine_->ProcessHost().HostWindow());
   ASSERT_TRUE(host && host->Window());
   engine_.Reset();
   tasks_.RunQueued();

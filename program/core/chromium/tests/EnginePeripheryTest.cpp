@@ -90,7 +90,7 @@ TEST_F(EnginePeripheryTest, DeathQueuesOneRestartThatSuspendsEveryTabAndGivesOnl
   TabOnEngineTab(11);
   tabs_.active = TabOnEngineTab(12);
   TabOnEngineTab(13);
-  const auto oldChannel = engine_->GetChannel(1, false);
+  const auto oldChannel = engine_->ProcessHost().GetChannel(1, false);
 
   // The ipc library calls back at every connection check after the death.
   for (int i = 0; i < 3; ++i) engine_->OnIpcDead();
@@ -109,15 +109,15 @@ TEST_F(EnginePeripheryTest, DeathQueuesOneRestartThatSuspendsEveryTabAndGivesOnl
   auto dead = std::find_if(events_.fired.begin(), events_.fired.end(), [](const auto& f) { return f.id == u"YzChromiumEngine.Dead"; });
   auto restart = std::find_if(events_.fired.begin(), events_.fired.end(), [](const auto& f) { return f.id == u"YzChromiumEngine.Restart"; });
   EXPECT_LT(dead, restart);
-  EXPECT_TRUE(engine_->IgnoresNextEngineTab());
+  EXPECT_TRUE(engine_->CreatedTabs().IgnoresNextEngineTab());
   EXPECT_FALSE(engine_->RestartPosted());
 
   // A new channel under the same token, where the active tab's new browser waits for its tab.
-  const auto newChannel = engine_->GetChannel(1, false);
+  const auto newChannel = engine_->ProcessHost().GetChannel(1, false);
   ASSERT_TRUE(newChannel);
   EXPECT_NE(newChannel, oldChannel);
   EXPECT_TRUE(newChannel->Opened());
-  EXPECT_EQ(engine_->GetChannelOf(tabs_.tabs[1]->Browser()), newChannel);
+  EXPECT_EQ(engine_->ProcessHost().GetChannelOf(tabs_.tabs[1]->Browser()), newChannel);
 
   // The next death is the new engine's and queues a restart again.
   engine_->OnIpcDead();
@@ -156,7 +156,7 @@ TEST_F(EnginePeripheryTest, TheFirstEngineTabIsIgnoredAndLaterOnesBecomeCoreTabs
   EXPECT_EQ(tab->Text(u"create-browser-without-navigate"), u"true");
   // The browser took the engine tab: no NewTab went for it.
   ASSERT_TRUE(tab->Browser());
-  EXPECT_EQ(engine_->GetTabIdOf(tab->Browser()), 6u);
+  EXPECT_EQ(engine_->Browsers().TabIdOf(tab->Browser()), 6u);
   EXPECT_EQ(tab->Browser()->GetText(u"uri"), u"https://example.com/new");
   const auto* fired = Last(u"ChromiumEngine.TabCreatedFromChromium");
   ASSERT_TRUE(fired);
@@ -227,7 +227,7 @@ TEST_F(EnginePeripheryTest, ATabWithAnOpenerGetsTheOpenersSecurityAndNoAnnouncem
   const std::u16string child = tabs_.tabs.back()->Id();
   EXPECT_EQ((pages_.values[{child, u"client.Security"}]), u"{security-id}");
   EXPECT_EQ(Count(u"ChromiumEngine.TabCreatedFromChromium"), announced);
-  EXPECT_EQ(engine_->GetTabIdOf(tabs_.tabs.back()->Browser()), 12u);
+  EXPECT_EQ(engine_->Browsers().TabIdOf(tabs_.tabs.back()->Browser()), 12u);
 }
 
 TEST_F(EnginePeripheryTest, HoldAndGoOpensTheAddressInTheBackgroundOnTheUiThread) {
@@ -283,7 +283,7 @@ TEST_F(EnginePeripheryTest, AThumbnailIsCopiedFromItsBlockAndAnnouncedForItsTab)
   ComPtr<FakeTab> tab = TabOnEngineTab(7);
   PixelBlock block(u"ThumbnailCreated7", 4 * 3 * 4, 0xFF112233u);
   DeliverPayload("ThumbnailCreated", Image(7, 4, 3));
-  const DibImage& thumbnail = tab->Browser()->thumbnail;
+  const DibImage& thumbnail = tab->Browser()->Thumbnail();
   ASSERT_TRUE(thumbnail.bits);
   EXPECT_EQ(thumbnail.width, 4);
   EXPECT_EQ(thumbnail.height, 3);
@@ -316,8 +316,8 @@ TEST_F(EnginePeripheryTest, RefusedImageSizesCopyAndAllocateNothingButStillAnnou
     const std::size_t snapshots = Count(u"ChromiumEngine.SnapshotImageCreated");
     DeliverPayload("ThumbnailCreated", c.sizes);
     DeliverPayload("SnapshotImageCreated", c.sizes);
-    EXPECT_FALSE(tab->Browser()->thumbnail.bits) << c.what;
-    EXPECT_FALSE(engine_->SnapshotImage()) << c.what;
+    EXPECT_FALSE(tab->Browser()->Thumbnail().bits) << c.what;
+    EXPECT_FALSE(engine_->PageImages().SnapshotImage()) << c.what;
     EXPECT_EQ(tab->Text(u"snapshot-image"), u"<none>") << c.what;
     EXPECT_EQ(Count(u"ChromiumEngine.ThumbnailCreated"), thumbnails + 1) << c.what;
     EXPECT_EQ(Count(u"ChromiumEngine.SnapshotImageCreated"), snapshots + 1) << c.what;
@@ -327,8 +327,8 @@ TEST_F(EnginePeripheryTest, RefusedImageSizesCopyAndAllocateNothingButStillAnnou
 TEST_F(EnginePeripheryTest, AMissingBlockIsNeverMadeAndCopiesNothing) {
   ComPtr<FakeTab> tab = TabOnEngineTab(9);
   DeliverPayload("ThumbnailCreated", Image(9, 2, 2));
-  ASSERT_TRUE(tab->Browser()->thumbnail.bits);
-  EXPECT_EQ(reinterpret_cast<const uint32_t*>(tab->Browser()->thumbnail.bits)[0], 0u);
+  ASSERT_TRUE(tab->Browser()->Thumbnail().bits);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(tab->Browser()->Thumbnail().bits)[0], 0u);
   HANDLE block = OpenFileMappingW(FILE_MAP_READ, FALSE, u"ThumbnailCreated9");
   EXPECT_EQ(block, nullptr);
   if (block) CloseHandle(block);
@@ -340,7 +340,7 @@ TEST_F(EnginePeripheryTest, SnapshotsOfOneSizeShareTheImageAndBecomeTheTabsSnaps
     PixelBlock block(u"SnapshotImageCreated7", 5 * 5 * 4, 0xFF0000FFu);
     DeliverPayload("SnapshotImageCreated", Image(7, 5, 5));
   }
-  DibImage* first = engine_->SnapshotImage();
+  DibImage* first = engine_->PageImages().SnapshotImage();
   ASSERT_TRUE(first);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(first->bits)[24], 0xFF0000FFu);
   ASSERT_EQ(tab->Text(u"snapshot-image"), u"<interface>");
@@ -358,14 +358,14 @@ TEST_F(EnginePeripheryTest, SnapshotsOfOneSizeShareTheImageAndBecomeTheTabsSnaps
     PixelBlock block(u"SnapshotImageCreated7", 5 * 5 * 4, 0xFF00FF00u);
     DeliverPayload("SnapshotImageCreated", Image(7, 5, 5));
   }
-  EXPECT_EQ(engine_->SnapshotImage(), first);
+  EXPECT_EQ(engine_->PageImages().SnapshotImage(), first);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(first->bits)[0], 0xFF00FF00u);
   {
     PixelBlock block(u"SnapshotImageCreated7", 6 * 5 * 4, 0xFFFF0000u);
     DeliverPayload("SnapshotImageCreated", Image(7, 6, 5));
   }
-  ASSERT_TRUE(engine_->SnapshotImage());
-  EXPECT_EQ(engine_->SnapshotImage()->width, 6);
+  ASSERT_TRUE(engine_->PageImages().SnapshotImage());
+  EXPECT_EQ(engine_->PageImages().SnapshotImage()->width, 6);
 }
 
 TEST_F(EnginePeripheryTest, SaveAsImageAsksForTheCaptureFromTheUiThread) {
@@ -400,11 +400,11 @@ TEST_F(EnginePeripheryTest, FeedsHeadlineClicksAndScriptResultsAreAnnouncedForTh
   feeds.tab_id = 7;
   feeds.feeds = {{u"https://example.com/a.rss", u"A"}, {u"https://example.com/b.rss", u"B"}};
   DeliverPayload("RSSFeedFound", feeds);
-  EXPECT_EQ(tab->Browser()->feeds, feeds.feeds);
+  EXPECT_EQ(tab->Browser()->Feeds(), feeds.feeds);
   EXPECT_EQ(Last(u"ChromiumEngine.OnFeedFound")->Get(u"browser-id"), browserId);
   feeds.feeds.clear();
   DeliverPayload("RSSFeedFound", feeds);
-  EXPECT_TRUE(tab->Browser()->feeds.empty());
+  EXPECT_TRUE(tab->Browser()->Feeds().empty());
   EXPECT_EQ(Count(u"ChromiumEngine.OnFeedFound"), 2u);
 
   SendHeadlineParamsPayload headline;
@@ -481,7 +481,7 @@ TEST_F(EnginePeripheryTest, ACaptureIsSavedAsThePictureTheChosenNameAsksFor) {
 // --- settings pushed to the engine ---
 
 TEST_F(EnginePeripheryTest, SettingsArePushedToEveryChannelAfterStartUpAndAtChange) {
-  engine_->OpenChannel(1, true);
+  engine_->ProcessHost().OpenChannel(1, true);
   EnginePeer privatePeer;
   ASSERT_TRUE(privatePeer.Connect(Token(1, true)));
   events_.Fire(u"Client.Initialized", {});
@@ -536,9 +536,9 @@ TEST_F(EnginePeripheryTest, BrowsingDataIsRemovedOnRequestAndFirstAtClosing) {
 TEST_F(EnginePeripheryTest, AFirstRunImportStartsTheEngine) {
   events_.Fire(u"Importer.LaterExecute", {});
   events_.Fire(u"Importer.LaterExecute", {{u"first-run-import", u"1"}});
-  EXPECT_FALSE(engine_->Process());
+  EXPECT_FALSE(engine_->ProcessHost().Process());
   events_.Fire(u"Importer.LaterExecute", {{u"first-run-import", u"true"}});
-  EXPECT_TRUE(engine_->Process());
+  EXPECT_TRUE(engine_->ProcessHost().Process());
 }
 
 // --- page requests answered on the UI thread ---
@@ -595,7 +595,7 @@ TEST_F(EnginePeripheryTest, ABlockedUiThreadGivesTheEmptyAnswerAndTheInitialPopu
   std::optional<std::string> apiReply, popupReply;
   std::thread api([&] { apiReply = peer_.SendPayload("NativeOmbrixPrivateAPI", call); });
   EnginePeer second;
-  engine_->OpenChannel(1, true);
+  engine_->ProcessHost().OpenChannel(1, true);
   ASSERT_TRUE(second.Connect(Token(1, true)));
   std::thread popup([&] { popupReply = second.SendPayload("RequestWebsiteSettingsPopupPos", RequestWebsiteSettingsPopupPosPayload{}); });
   api.join();
@@ -665,7 +665,7 @@ TEST_F(EnginePeripheryTest, NoticesArePostedAndTheSelectionsLinksOpenOnTheUiThre
 
 TEST_F(EnginePeripheryTest, TheAboutActionOpensTheTaskManagerOnlyWithCtrlAndShift) {
   ComPtr<FakeTab> tab = TabOnEngineTab(7);
-  engine_->SetActiveTab(tab->Browser());
+  engine_->Commands().SetActiveTab(tab->Browser());
   tw::InjectKey(VK_CONTROL, true);
   tw::InjectKey(VK_SHIFT, true);
   events_.Fire(u"Client.Action.About", {});
@@ -673,7 +673,7 @@ TEST_F(EnginePeripheryTest, TheAboutActionOpensTheTaskManagerOnlyWithCtrlAndShif
   events_.Fire(u"Client.Action.About", {});
   tw::InjectKey(VK_CONTROL, false);
   // Commands leave in order: once this one came, any second task manager would have too.
-  engine_->SendSimpleCommand(tab->Browser(), "Reload");
+  engine_->Commands().SendSimpleCommand(tab->Browser(), "Reload");
   ASSERT_TRUE(peer_.WaitFor("Reload"));
   const auto names = peer_.Names();
   EXPECT_EQ(std::count(names.begin(), names.end(), "OpenTaskManager"), 1);
@@ -698,8 +698,8 @@ TEST_F(EnginePeripheryTest, TheExtensionListIsKeptEvenForATabWithoutBrowser) {
   ack.extensions.resize(2);
   ack.extensions[0].id = "abc";
   DeliverPayload("GetExtensionsAck", ack);
-  ASSERT_EQ(engine_->Extensions().size(), 2u);
-  EXPECT_EQ(engine_->Extensions()[0].id, "abc");
+  ASSERT_EQ(engine_->ExtensionHost().List().size(), 2u);
+  EXPECT_EQ(engine_->ExtensionHost().List()[0].id, "abc");
 }
 
 TEST_F(EnginePeripheryTest, AMissingIconGetsAPlaceholderWhileTheEngineIsAskedAgain) {
@@ -795,9 +795,9 @@ TEST_F(EnginePeripheryTest, WindowHandleTextsReadAsThirtyTwoBitHexadecimal) {
 
 TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGetsTheFocusInThreeSteps) {
   ComPtr<FakeTab> tab = TabOnEngineTab(31);
-  engine_->SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->Commands().SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
   // The test process stands in for the launched engine, whose windows alone are taken.
-  engine_->Process()->processId = GetCurrentProcessId();
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
   tw::testing::TestWindow first, second, other;
   tasks_.RunQueued();
   events_.fired.clear();
@@ -805,7 +805,7 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   const std::u16string token = Token(1, false);
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(first.hwnd())}, {u"ipc_token", token}});
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(second.hwnd())}, {u"ipc_token", token}});
-  EXPECT_EQ(engine_->Process()->PeekEngineWindow(token), first.hwnd());
+  EXPECT_EQ(engine_->ProcessHost().Process()->PeekEngineWindow(token), first.hwnd());
   ASSERT_EQ(Count(u"ChromiumEngine.FoundChromiumHwnd"), 1u);
   EXPECT_EQ(Last(u"ChromiumEngine.FoundChromiumHwnd")->Get(u"frame-no"), u"1");
   EXPECT_EQ(Last(u"ChromiumEngine.FoundChromiumHwnd")->Get(u"hwnd"), Hex(first.hwnd()));
@@ -816,7 +816,7 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   // Frame 2 is entered and announced, but neither fitted nor focused.
   const std::u16string token2 = Token(2, false);
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(other.hwnd())}, {u"ipc_token", token2}});
-  EXPECT_EQ(engine_->Process()->PeekEngineWindow(token2), other.hwnd());
+  EXPECT_EQ(engine_->ProcessHost().Process()->PeekEngineWindow(token2), other.hwnd());
   EXPECT_EQ(Last(u"ChromiumEngine.FoundChromiumHwnd")->Get(u"frame-no"), u"2");
   EXPECT_EQ(tasks_.QueuedNames().size(), 3u);
 
@@ -827,8 +827,8 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
 
   // Nine digits name no window: the report is dropped.
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", u"123456789"}, {u"ipc_token", Token(3, false)}});
-  EXPECT_EQ(engine_->Process()->PeekEngineWindow(Token(3, false)), nullptr);
-  engine_->Process()->processId = 0;
+  EXPECT_EQ(engine_->ProcessHost().Process()->PeekEngineWindow(Token(3, false)), nullptr);
+  engine_->ProcessHost().Process()->processId = 0;
 }
 
 // The page of a tab shown by the other engine: it answers only its engine id.
@@ -888,23 +888,22 @@ TEST_F(EnginePeripheryTest, TheNavigationLockReachesTheEngineAndLockedHistoryMov
   EXPECT_EQ(tab->Text(u"status-navi-lock"), u"locked");
 
   // A locked tab's history moves open their entry in another tab and leave this one alone.
-  browser->history = {{u"http://a.test/", u"A"}, {u"http://b.test/", u"B"}, {u"http://pinned.test/", u"P"}};
-  browser->historyIndex = 2;
+  browser->ReplaceNavigationList({{u"http://a.test/", u"A"}, {u"http://b.test/", u"B"}, {u"http://pinned.test/", u"P"}}, 2);
   EXPECT_EQ(browser->SetProperty(u"__hist-pos", text(u"-1").Get()), S_OK);
   EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
-  browser->historyIndex = 0;
+  browser->ReplaceNavigationList(browser->History(), 0);
   EXPECT_EQ(browser->ExecuteCommand(u"goforward", nullptr, nullptr), S_OK);
   ASSERT_EQ(tabs_.controller.opened.size(), 3u);
   EXPECT_EQ(tabs_.controller.opened[0].uri, u"http://b.test/");
   EXPECT_EQ(tabs_.controller.opened[1].uri, u"http://b.test/");
   EXPECT_EQ(tabs_.controller.opened[2].uri, u"http://b.test/");
-  EXPECT_EQ(browser->historyIndex, 0);
+  EXPECT_EQ(browser->HistoryIndex(), 0);
 
   // With the lock setting "lock" the pinned page stays: Back neither moves nor opens.
   properties_.values[u"client.TabDockSetting-TabLockWithNavigationLockEx"] = u"lock";
-  browser->historyIndex = 2;
+  browser->ReplaceNavigationList(browser->History(), 2);
   EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
-  EXPECT_EQ(browser->historyIndex, 2);
+  EXPECT_EQ(browser->HistoryIndex(), 2);
   EXPECT_EQ(tabs_.controller.opened.size(), 3u);
   for (const auto& name : peer_.Names()) {
     EXPECT_NE(name, "GoBack");
@@ -932,7 +931,7 @@ TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParks
   ComPtr<FakeTab> tab = TabOnEngineTab(33);
   tabs_.active = tab;
   ChromiumBrowser* browser = tab->Browser();
-  engine_->Process()->processId = GetCurrentProcessId();
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
   // The engine starts its frames' windows inside a window of its own.
   tw::testing::TestWindow start;
   tw::testing::TestWindowOptions child;
@@ -947,8 +946,8 @@ TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParks
   };
   HandlePtr parkingHandle, hostHandle;
   ASSERT_EQ(hiddenWindows_.GetHiddenWindow(u"HiddenWindow", parkingHandle.Put()), S_OK);
-  ASSERT_TRUE(engine_->GetHostWindow());
-  engine_->GetHostWindow()->GetHandle(hostHandle.Put());
+  ASSERT_TRUE(engine_->ProcessHost().HostWindow());
+  engine_->ProcessHost().HostWindow()->GetHandle(hostHandle.Put());
   const HWND parking = handleOf(parkingHandle.Get()), host = handleOf(hostHandle.Get());
   ASSERT_TRUE(parking && host);
   tasks_.RunQueued();
@@ -986,7 +985,7 @@ TEST_F(EnginePeripheryTest, ActivationPlacesItsFramesWindowInThePageHostAndParks
   EXPECT_EQ(Count(u"ChromiumBrowser.SwitchParent"), 1u);
   SetParent(frameOne.hwnd(), start.hwnd());
   SetParent(frameTwo.hwnd(), start.hwnd());
-  engine_->Process()->processId = 0;
+  engine_->ProcessHost().Process()->processId = 0;
 }
 
 class FakeDocks final : public tw::UncountedComObject<core_library::testing::NullDockManager> {
@@ -1002,7 +1001,7 @@ class FakeDocks final : public tw::UncountedComObject<core_library::testing::Nul
 TEST_F(EnginePeripheryTest, FocusGoesToTheEngineWindowUnlessTheDockThatKeepsItIsShown) {
   ComPtr<FakeTab> tab = TabOnEngineTab(32);
   ChromiumBrowser* browser = tab->Browser();
-  engine_->Process()->processId = GetCurrentProcessId();
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
   tw::testing::TestWindow engineWindow, elsewhere;
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
   FakeDocks docks;
@@ -1018,7 +1017,7 @@ TEST_F(EnginePeripheryTest, FocusGoesToTheEngineWindowUnlessTheDockThatKeepsItIs
   // The engine is told either way.
   EXPECT_TRUE(peer_.WaitFor("Focus", 2));
   plugins_.Remove("DockManager");
-  engine_->Process()->processId = 0;
+  engine_->ProcessHost().Process()->processId = 0;
 }
 
 TEST_F(EnginePeripheryTest, EngineWindowReportsTravelAsPostedEventsAndTheUserAgentBaseReachesTheUiThread) {
@@ -1051,8 +1050,8 @@ TEST_F(EnginePeripheryTest, EngineWindowReportsTravelAsPostedEventsAndTheUserAge
 
 TEST_F(EnginePeripheryTest, MainWindowActivationIsMirroredToFrameOnesEngineWindow) {
   ComPtr<FakeTab> tab = TabOnEngineTab(35);
-  engine_->SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
-  engine_->Process()->processId = GetCurrentProcessId();
+  engine_->Commands().SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
   tw::testing::TestWindow host, window;
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(window.hwnd())}, {u"ipc_token", Token(1, false)}});
   auto activations = [&] {
@@ -1077,7 +1076,7 @@ TEST_F(EnginePeripheryTest, MainWindowActivationIsMirroredToFrameOnesEngineWindo
   events_.Fire(u"YzXmlWidgetWindow.Active", {{u"WPARAM", u"0"}});
   events_.Fire(u"YzXmlWidgetWindow.Active", {{u"WPARAM", u"1"}});
   EXPECT_EQ(activations(), (std::vector<WPARAM>{0}));
-  engine_->Process()->processId = 0;
+  engine_->ProcessHost().Process()->processId = 0;
 }
 
 // --- page security ---
@@ -1093,7 +1092,7 @@ TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
   };
   // The binding's own commands may still be on their way: one after them on the same channel
   // has come once they all have.
-  engine_->SetActiveTab(browser);
+  engine_->Commands().SetActiveTab(browser);
   ASSERT_TRUE(peer_.WaitFor("setActivetab"));
   std::size_t sent = 0;
   for (const auto& name : peer_.Names()) sent += name == "SetSecuritySettings";
@@ -1129,7 +1128,7 @@ TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
 TEST_F(EnginePeripheryTest, AnAddressLeavesAfterTheSettingsOfAChangedSecurityIdAndAloneOnceTheyMatch) {
   ComPtr<FakeTab> tab = TabOnEngineTab(43);
   auto* browser = static_cast<ChromiumBrowser*>(tab->Browser());
-  engine_->SetActiveTab(browser);
+  engine_->Commands().SetActiveTab(browser);
   ASSERT_TRUE(peer_.WaitFor("setActivetab"));
   const std::size_t before = peer_.Names().size();
   auto sentSince = [&](std::size_t from, std::size_t openUrls) {
@@ -1142,13 +1141,13 @@ TEST_F(EnginePeripheryTest, AnAddressLeavesAfterTheSettingsOfAChangedSecurityIdA
   };
   // 16: pictures off.
   pages_.values[{u"tab-1", u"client.Security"}] = u"16";
-  engine_->OpenUrl(browser, u"https://example.com/");
+  engine_->Commands().OpenUrl(browser, u"https://example.com/");
   EXPECT_EQ(sentSince(before, 1), (std::vector<std::string>{"SetSecuritySettings", "OpenURL"}));
   EXPECT_FALSE(peer_.Last<SecuritySettingsCommand>("SetSecuritySettings").allow_images);
   EXPECT_EQ(browser->GetText(u"__security"), u"16");
 
   const std::size_t second = peer_.Names().size();
-  engine_->OpenUrl(browser, u"https://example.com/next");
+  engine_->Commands().OpenUrl(browser, u"https://example.com/next");
   EXPECT_EQ(sentSince(second, 2), (std::vector<std::string>{"OpenURL"}));
 }
 
@@ -1263,7 +1262,7 @@ TEST_F(EnginePeripheryTest, DownloadExtensionActionAndThumbnailCommandsReadTheir
   EXPECT_EQ(action.action, "DoAction");
   EXPECT_EQ(action.command_id, 1);
 
-  browser->thumbnail.Create(8, 6);
+  browser->OnThumbnailCreated(8, 6, 32, nullptr);
   ComPtr<YzIDictionary> asked = MakeOptions({{u"width", TextValue(u"8")}, {u"height", TextValue(u"6")}});
   IUnknown* askedObject = asked.Get();
   EXPECT_EQ(browser->ExecuteCommand(u"Snapshot", nullptr, &askedObject), S_OK);

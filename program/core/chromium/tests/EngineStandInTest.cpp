@@ -35,7 +35,7 @@ class EngineStandInTest : public EngineTest {
   }
   void TearDown() override {
     // The stand-in ends with its channel's "ClientFinalize", or with this process.
-    if (engine_ && engine_->Process() && engine_->Process()->processId) {
+    if (engine_ && engine_->ProcessHost().Process() && engine_->ProcessHost().Process()->processId) {
       events_.Fire(u"Client.Closing", {{u"timing", u"before"}});
       WaitForEnd();
     }
@@ -47,8 +47,8 @@ class EngineStandInTest : public EngineTest {
     properties_.values[u"client.WebKit-AddStartupParams"] = tw::Utf8ToUtf16("--standin-log=" + log_ + " " + extraSwitches);
     MakeEngine();
     browser_ = NewBrowser();
-    ASSERT_TRUE(engine_->Process());
-    ASSERT_NE(engine_->Process()->processId, 0u);
+    ASSERT_TRUE(engine_->ProcessHost().Process());
+    ASSERT_NE(engine_->ProcessHost().Process()->processId, 0u);
   }
   bool IsAlive() {
     ComPtr<YzIStringDictionary> arguments = YziStringDictionary::Create();
@@ -57,7 +57,7 @@ class EngineStandInTest : public EngineTest {
   }
   // The stand-in's exit code stays with the launch's closed handles; its log tells it.
   bool WaitForEnd() {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, engine_->Process()->processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, engine_->ProcessHost().Process()->processId);
     if (!process) return true;
     const bool ended = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
     CloseHandle(process);
@@ -84,13 +84,13 @@ TEST_F(EngineStandInTest, TheCoreStartsItAndItAnswersNewTabAndOpenUrl) {
   EXPECT_EQ(tw::Utf16ToUtf8(directories_.paths[u"client.plugins"]) + "ChromiumEngine/chrome.exe", ENGINE_STANDIN_PATH);
   EXPECT_TRUE(IsAlive());
 
-  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0 && browser_->HasLoadedPage(); }));
   // The window it reported belongs to the launched process and is kept; another one is not.
-  EXPECT_TRUE(DispatchUntil([&] { return engine_->Process()->PeekEngineWindow(Token(1, false)) != nullptr; }));
+  EXPECT_TRUE(DispatchUntil([&] { return engine_->ProcessHost().Process()->PeekEngineWindow(Token(1, false)) != nullptr; }));
   tw::testing::TestWindow ownWindow;
-  EXPECT_FALSE(engine_->AcceptEngineWindow(Token(1, false), ownWindow.hwnd()));
+  EXPECT_FALSE(engine_->ProcessHost().AcceptEngineWindow(Token(1, false), ownWindow.hwnd()));
 
-  engine_->OpenUrl(browser_.Get(), u"https://example.com/page");
+  engine_->Commands().OpenUrl(browser_.Get(), u"https://example.com/page");
   EXPECT_TRUE(DispatchUntil([&] { return browser_->GetText(u"title") == u"https://example.com/page"; }));
   EXPECT_EQ(browser_->GetText(u"uri"), u"https://example.com/page");
 
@@ -139,19 +139,19 @@ TEST_F(EngineStandInTest, ADeadEngineIsNoLongerAlive) {
   EXPECT_FALSE(IsAlive());
   EXPECT_EQ(Lines(log_).back(), "exit 9");
   // The browser's commands wait, the engine never having named its tab.
-  engine_->Find(browser_.Get(), u"x", true);
-  EXPECT_TRUE(engine_->HasPendingCommands(browser_.Get()));
+  engine_->Commands().Find(browser_.Get(), u"x", true);
+  EXPECT_TRUE(engine_->Commands().HasPending(browser_.Get()));
 }
 
 TEST_F(EngineStandInTest, ASilentEngineLeavesTheBrowserWaiting) {
   StartWith("--standin-silent");
   EXPECT_TRUE(IsAlive());
   // It connects but never names the tab, so nothing binds and the commands keep waiting.
-  EXPECT_FALSE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0; }, std::chrono::milliseconds(500)));
-  engine_->Find(browser_.Get(), u"x", true);
-  EXPECT_TRUE(engine_->HasPendingCommands(browser_.Get()));
+  EXPECT_FALSE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0; }, std::chrono::milliseconds(500)));
+  engine_->Commands().Find(browser_.Get(), u"x", true);
+  EXPECT_TRUE(engine_->Commands().HasPending(browser_.Get()));
   // Deaf to "ClientFinalize" too: it is ended here.
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, engine_->Process()->processId);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, engine_->ProcessHost().Process()->processId);
   ASSERT_NE(process, nullptr);
   TerminateProcess(process, 1);
   EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
@@ -170,7 +170,7 @@ TEST_F(EngineStandInTest, APageDownMovesThePageByThePageAreaLessWhatStaysInView)
   widgets.windows[u"MainWindow"] = UnknownPtr(static_cast<YzIWidget*>(window.Get()));
   core_.Add("WidgetService", static_cast<YzIWidgetService*>(&widgets));
   StartWith("");
-  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0 && browser_->HasLoadedPage(); }));
   auto offset = [&] {
     UnknownPtr value;
     INT y = -1;
@@ -191,10 +191,10 @@ TEST_F(EngineStandInTest, APageDownMovesThePageByThePageAreaLessWhatStaysInView)
 
 TEST_F(EngineStandInTest, ThumbnailsComeThroughTheNamedPixelBlocks) {
   StartWith("");
-  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
-  engine_->OpenUrl(browser_.Get(), u"https://example.com/page");
-  ASSERT_TRUE(DispatchUntil([&] { return browser_->thumbnail.bits != nullptr; }));
-  const DibImage& thumbnail = browser_->thumbnail;
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0 && browser_->HasLoadedPage(); }));
+  engine_->Commands().OpenUrl(browser_.Get(), u"https://example.com/page");
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->Thumbnail().bits != nullptr; }));
+  const DibImage& thumbnail = browser_->Thumbnail();
   EXPECT_GT(thumbnail.width, 0);
   const auto* pixels = reinterpret_cast<const uint32_t*>(thumbnail.bits);
   const std::size_t count = std::size_t(thumbnail.width) * std::size_t(thumbnail.height);
@@ -217,8 +217,8 @@ std::size_t CountFired(const FakeEventService& events, const std::u16string& id)
 TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) {
   // Each start announces its command line's blank tab, as the engine does.
   StartWith("");
-  ASSERT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
-  const DWORD first = engine_->Process()->processId;
+  ASSERT_TRUE(DispatchUntil([&] { return !engine_->CreatedTabs().IgnoresNextEngineTab(); }));
+  const DWORD first = engine_->ProcessHost().Process()->processId;
   HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, first);
   ASSERT_NE(process, nullptr);
   TerminateProcess(process, 1);
@@ -226,30 +226,30 @@ TEST_F(EngineStandInTest, AKilledEngineIsRestartedOnceAndItsFirstOwnTabIgnored) 
   CloseHandle(process);
   // Every connection check after the death calls back; one recovery runs.
   ASSERT_TRUE(DispatchUntil([&] {
-    for (int i = 0; i < 3; ++i) engine_->GetChannel(1, false)->IsConnected();
+    for (int i = 0; i < 3; ++i) engine_->ProcessHost().GetChannel(1, false)->IsConnected();
     return CountFired(events_, u"YzChromiumEngine.Restart") != 0;
   }));
-  for (int i = 0; i < 3; ++i) engine_->GetChannel(1, false)->IsConnected();
+  for (int i = 0; i < 3; ++i) engine_->ProcessHost().GetChannel(1, false)->IsConnected();
   tasks_.RunQueued();
   EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Dead"), 1u);
   EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Restart"), 1u);
-  ASSERT_TRUE(engine_->Process());
-  EXPECT_NE(engine_->Process()->processId, first);
+  ASSERT_TRUE(engine_->ProcessHost().Process());
+  EXPECT_NE(engine_->ProcessHost().Process()->processId, first);
   EXPECT_TRUE(IsAlive());
   // The new engine's own blank tab is passed over.
-  EXPECT_TRUE(DispatchUntil([&] { return !engine_->IgnoresNextEngineTab(); }));
+  EXPECT_TRUE(DispatchUntil([&] { return !engine_->CreatedTabs().IgnoresNextEngineTab(); }));
 }
 
 TEST_F(EngineStandInTest, AnEngineThatStoppedAnsweringIsEndedBeforeTheNewOneStarts) {
   StartWith("--standin-silent");
-  const DWORD first = engine_->Process()->processId;
+  const DWORD first = engine_->ProcessHost().Process()->processId;
   ASSERT_FALSE(HasEnded(first));
   // The death a time-out reports: the process still runs.
   engine_->OnIpcDead();
   tasks_.RunQueued();
   EXPECT_TRUE(HasEnded(first));
-  ASSERT_TRUE(engine_->Process());
-  const DWORD second = engine_->Process()->processId;
+  ASSERT_TRUE(engine_->ProcessHost().Process());
+  const DWORD second = engine_->ProcessHost().Process()->processId;
   EXPECT_NE(second, first);
   EXPECT_EQ(CountFired(events_, u"YzChromiumEngine.Restart"), 1u);
   // Deaf to "ClientFinalize" as well: it is ended here.
@@ -265,7 +265,7 @@ TEST_F(EngineStandInTest, ALoopbackPageLoadsAndItsAddressTitleHistoryAndWindowRe
   tw::standins::LoopbackHttpServer server;
   ASSERT_TRUE(server.Start());
   StartWith("");
-  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0 && browser_->HasLoadedPage(); }));
   auto navigate = [&](const std::u16string& address) {
     return browser_->SetProperty(u"navigating-uri", static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(address)).Get()));
   };
@@ -274,7 +274,7 @@ TEST_F(EngineStandInTest, ALoopbackPageLoadsAndItsAddressTitleHistoryAndWindowRe
                          [&](const auto& f) { return f.id == id && f.Get(u"event") == sub; });
   };
 
-  ASSERT_TRUE(DispatchUntil([&] { return engine_->Process()->PeekEngineWindow(Token(1, false)) != nullptr; }));
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->ProcessHost().Process()->PeekEngineWindow(Token(1, false)) != nullptr; }));
   const bool foundFrameOne = std::any_of(events_.fired.begin(), events_.fired.end(), [](const auto& f) {
     return f.id == u"ChromiumEngine.FoundChromiumHwnd" && f.Get(u"frame-no") == u"1";
   });
@@ -322,7 +322,7 @@ TEST_F(EngineStandInTest, ALoopbackPageLoadsAndItsAddressTitleHistoryAndWindowRe
   // The stand-in's frame window has no owner yet, so placing it in the page host cannot be
   // shown here; the window found is matched to frame 1 and announced.
   EXPECT_TRUE(foundFrameOne);
-  EXPECT_NE(engine_->Process()->PeekEngineWindow(Token(1, false)), nullptr);
+  EXPECT_NE(engine_->ProcessHost().Process()->PeekEngineWindow(Token(1, false)), nullptr);
 }
 
 // A well-formed payload of the command, for the tab.
@@ -401,8 +401,8 @@ std::string CommandBytes(const std::string& name, uint32_t tab, const std::strin
 // the core waiting for the channel's bound.
 TEST_F(EngineStandInTest, EveryCommandTheCoreSendsIsAnsweredByTheStandIn) {
   StartWith("");
-  ASSERT_TRUE(DispatchUntil([&] { return engine_->GetTabIdOf(browser_.Get()) != 0 && browser_->loadedOnce; }));
-  const uint32_t tab = engine_->GetTabIdOf(browser_.Get());
+  ASSERT_TRUE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0 && browser_->HasLoadedPage(); }));
+  const uint32_t tab = engine_->Browsers().TabIdOf(browser_.Get());
   std::vector<std::string> names;
   for (const char* const* name = kCommandNames; *name; ++name) {
     // The last word is a post, answered by the end; these two end the tab, so they go last.
@@ -412,7 +412,7 @@ TEST_F(EngineStandInTest, EveryCommandTheCoreSendsIsAnsweredByTheStandIn) {
   }
   names.push_back("CloseTab");
   names.push_back("CloseBrowser");
-  const std::shared_ptr<EngineChannel> channel = engine_->GetChannel(1, false);
+  const std::shared_ptr<EngineChannel> channel = engine_->ProcessHost().GetChannel(1, false);
   for (const std::string& name : names) {
     const std::size_t reports = CountFired(events_, u"ChromiumProc.WidgetWinFound");
     EngineReply reply = channel->SendBytes(name.c_str(), CommandBytes(name, tab, tw::Utf16ToUtf8(Token(1, false))));

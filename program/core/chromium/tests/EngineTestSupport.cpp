@@ -95,7 +95,7 @@ void EngineTest::SetUp() {
 void EngineTest::MakeEngine() {
   engine_ = ChromiumEngine::Create();
   ASSERT_TRUE(engine_);
-  ASSERT_TRUE(engine_->GetChannel(1, false)->Opened());
+  ASSERT_TRUE(engine_->ProcessHost().GetChannel(1, false)->Opened());
 }
 
 void EngineTest::TearDown() {

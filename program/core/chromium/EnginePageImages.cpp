@@ -1,6 +1,5 @@
-// The engine's pictures of a page: thumbnails, snapshots and the whole-page capture saved as an
-// image. The pixels come through a named block that the engine made; the message carries only
-// the sizes, which are checked before anything is allocated or read. UI thread.
+#include "EnginePageImages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -58,7 +57,7 @@ void CopyPixelBlock(const std::u16string& name, const TabImagePayload& sizes, Di
 
 }  // namespace
 
-void ChromiumEngine::FireTabEvent(const char16_t* eventName, ChromiumBrowser* browser) {
+void EnginePageImages::FireTabEvent(const char16_t* eventName, ChromiumBrowser* browser) {
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabController> controller;
   auto events = ServiceByName<YzIEventService>("EventService");
@@ -75,24 +74,24 @@ void ChromiumEngine::FireTabEvent(const char16_t* eventName, ChromiumBrowser* br
   events->FireEventNow(eventName, parameters.Get(), nullptr);
 }
 
-void ChromiumEngine::OnThumbnailCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EnginePageImages::OnThumbnailCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* sizes = PayloadAs<TabImagePayload>(message);
   if (!sizes) return;
-  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(sizes->tab_id);
+  ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(sizes->tab_id);
   if (!browser) return;
   if (CheckImageSizes(*sizes) == ImageSizes::Accepted) {
-    DibImage& thumbnail = browser->thumbnail;
-    if (thumbnail.bits && thumbnail.stride != sizes->row_bytes) thumbnail.Reset();
-    if (!thumbnail.bits) thumbnail.Create(sizes->width, sizes->height);
-    if (thumbnail.stride == sizes->row_bytes) CopyPixelBlock(BlockName(u"ThumbnailCreated", sizes->tab_id), *sizes, thumbnail);
+    const TabImagePayload& image = *sizes;
+    browser->OnThumbnailCreated(sizes->width, sizes->height, sizes->row_bytes, [&image](DibImage& thumbnail) {
+      CopyPixelBlock(BlockName(u"ThumbnailCreated", image.tab_id), image, thumbnail);
+    });
   }
   FireTabEvent(u"ChromiumEngine.ThumbnailCreated", browser.Get());
 }
 
-void ChromiumEngine::OnSnapshotImageCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EnginePageImages::OnSnapshotImageCreated(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* sizes = PayloadAs<TabImagePayload>(message);
   if (!sizes) return;
-  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(sizes->tab_id);
+  ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(sizes->tab_id);
   if (!browser) return;
   if (CheckImageSizes(*sizes) == ImageSizes::Accepted) {
     if (snapshot_ && (snapshot_->width != sizes->width || snapshot_->height != sizes->height)) snapshot_.reset();
@@ -108,15 +107,15 @@ void ChromiumEngine::OnSnapshotImageCreated(const std::string&, const std::share
   FireTabEvent(u"ChromiumEngine.SnapshotImageCreated", browser.Get());
 }
 
-void ChromiumEngine::OnSaveAsImage(uint32_t tabId) {
-  ComPtr<ChromiumBrowser> browser = FindBrowserByTabId(tabId);
-  SendSimpleCommand(browser.Get(), "TakeCaptureFull");
+void EnginePageImages::OnSaveAsImage(uint32_t tabId) {
+  ComPtr<ChromiumBrowser> browser = engine_.Browsers().FindByTabId(tabId);
+  engine_.Commands().SendSimpleCommand(browser.Get(), "TakeCaptureFull");
 }
 
-void ChromiumEngine::OnTakeCaptureFull(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+void EnginePageImages::OnTakeCaptureFull(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* sizes = PayloadAs<TabImagePayload>(message);
   if (!sizes) return;
-  ComPtr<ChromiumBrowser> browser = FindBoundBrowser(sizes->tab_id);
+  ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(sizes->tab_id);
   if (!browser) return;
   switch (CheckImageSizes(*sizes)) {
     case ImageSizes::Refused:
@@ -134,7 +133,8 @@ void ChromiumEngine::OnTakeCaptureFull(const std::string&, const std::shared_ptr
   CopyPixelBlock(BlockName(u"TakeCaptureFull", sizes->tab_id), *sizes, capture);
 
   const CStringW proposed = MakeValidFileName((browser->GetText(u"title") + u".png").c_str());
-  HWND owner = process_ ? process_->PeekEngineWindow(GetIpcTokenOf(browser.Get())) : nullptr;
+  EngineProcess* process = engine_.ProcessHost().Process();
+  HWND owner = process ? process->PeekEngineWindow(engine_.ProcessHost().GetIpcTokenOf(browser.Get())) : nullptr;
   std::u16string path;
   if (!ChooseCaptureFile(owner, std::u16string(proposed.GetString()), path)) return;
   std::u16string extension;
@@ -143,10 +143,10 @@ void ChromiumEngine::OnTakeCaptureFull(const std::string&, const std::shared_ptr
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
   capture.SaveFile(path.c_str(), extension == u".png" ? u"image/png" : u"image/jpeg", 0, 0);
-  AddDummyDownload(browser.Get(), path);
+  engine_.Commands().AddDummyDownload(browser.Get(), path);
 }
 
-bool ChromiumEngine::ChooseCaptureFile(HWND owner, const std::u16string& proposed, std::u16string& path) {
+bool EnginePageImages::ChooseCaptureFile(HWND owner, const std::u16string& proposed, std::u16string& path) {
   static constexpr char16_t kFilter[] = u"PNG (*.png)\0*.png\0JPEG(*.jpg;*.jpeg)\0*.jpg\0";
   std::vector<char16_t> file(MAX_PATH, u'\0');
   std::copy_n(proposed.begin(), std::min<std::size_t>(proposed.size(), MAX_PATH - 1), file.begin());
@@ -161,34 +161,4 @@ bool ChromiumEngine::ChooseCaptureFile(HWND owner, const std::u16string& propose
   if (!GetSaveFileNameW(&dialog)) return false;
   path = file.data();
   return true;
-}
-
-HRESULT ChromiumEngine::CopyThumbnail(ChromiumBrowser* browser, int width, int height, bool raw, bool, bool,
-                                      const std::u16string&, bool centerImage, YzIDictionary* values) {
-  if (!browser || !values) return E_FAIL;
-  DibImage& thumbnail = browser->thumbnail;
-  if (raw) {
-    if (width <= 0 || height <= 0) return E_FAIL;
-    DibImage copy;
-    copy.Create(width, height);
-    if (!copy.bits) return E_FAIL;
-    // A plain copy of what the thumbnail has; the rest stays clear.
-    const int rows = std::min(height, thumbnail.height), columns = std::min(width, thumbnail.width);
-    for (int row = 0; thumbnail.bits && row < rows; ++row) {
-      std::memcpy(copy.bits + std::size_t(row) * copy.stride, thumbnail.bits + std::size_t(row) * thumbnail.stride,
-                  std::size_t(columns) * 4);
-    }
-    // The handle owns a section of its own; the copy goes with this function.
-    auto section = static_cast<HBITMAP>(CopyImage(copy.image, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (!section) return E_FAIL;
-    ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(section, true));
-    if (!handle) {
-      DeleteObject(section);
-      return E_FAIL;
-    }
-    return values->SetValue(u"result", static_cast<YzIHandle*>(handle.Get()));
-  }
-  ComPtr<YzIMemory> png;
-  if (FAILED(thumbnail.SaveStream(png.Put(), u"image/png", width, height, centerImage, 5)) || !png) return E_FAIL;
-  return values->SetValue(u"result", png.Get());
 }

@@ -1,5 +1,7 @@
-// The command builders and the pending list: how each command is made and by which route it
-// leaves.
+#include "EngineCommandSender.h"
+
+#include <set>
+
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
@@ -11,29 +13,37 @@
 
 using namespace engine_protocol;
 
-HWND GetHiddenWindowHandle(LPCWSTR name);
-
 namespace {
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WideToAnsi(text.c_str()); }
 
-std::u16string PropertyText(const char16_t* key, bool& found) {
-  found = false;
-  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-  StringPtr value;
-  if (!properties || FAILED(properties->GetValue(key, value.Put()))) return {};
-  found = true;
-  return GetStdStringFromInterface(value.Get(), u"");
-}
-
 }  // namespace
 
-void ChromiumEngine::TrimPendingCommands() {
+uint32_t EngineCommandSender::TabIdOf(ChromiumBrowser* browser) const { return engine_.Browsers().TabIdOf(browser); }
+
+std::shared_ptr<EngineChannel> EngineCommandSender::ChannelOf(ChromiumBrowser* browser) const {
+  return engine_.ProcessHost().GetChannelOf(browser);
+}
+
+std::shared_ptr<EngineChannel> EngineCommandSender::FirstChannel() const { return engine_.ProcessHost().GetChannel(1, false); }
+
+ChromiumBrowser* EngineCommandSender::BrowserByKey(uint32_t key) const { return engine_.Browsers().FindByKey(key); }
+
+bool EngineCommandSender::MustHoldOpenUrl(ChromiumBrowser* browser, const std::string& name) {
+  return name == "OpenURL" && !(browser && browser->HasLoadedPage());
+}
+
+void EngineCommandSender::TrimPending() {
   while (pending_.size() > kMaxPendingCommands) pending_.pop_front();
 }
 
-bool ChromiumEngine::HasPendingCommands(ChromiumBrowser* browser) const {
+void EngineCommandSender::ClearPending() {
+  pending_.clear();
+  resenders_.clear();
+}
+
+bool EngineCommandSender::HasPending(ChromiumBrowser* browser) const {
   const uint32_t key = browser ? browser->Key() : 0;
   for (const PendingCommand& command : pending_) {
     if (command.browser == key) return true;
@@ -41,7 +51,7 @@ bool ChromiumEngine::HasPendingCommands(ChromiumBrowser* browser) const {
   return false;
 }
 
-void ChromiumEngine::FlushPendingCommands(ChromiumBrowser* browser) {
+void EngineCommandSender::FlushPending(ChromiumBrowser* browser) {
   const uint32_t key = browser ? browser->Key() : 0;
   std::vector<PendingCommand> taken;
   for (auto it = pending_.begin(); it != pending_.end();) {
@@ -64,42 +74,31 @@ void ChromiumEngine::FlushPendingCommands(ChromiumBrowser* browser) {
   }
 }
 
-void ChromiumEngine::SendSimpleCommand(ChromiumBrowser* browser, const std::string& name) {
+void EngineCommandSender::SendSimpleCommand(ChromiumBrowser* browser, const std::string& name) {
   SendOrKeep(browser, name, std::make_shared<TabCommand>());
   if (name == "CloseBrowser") {
     // The engine window goes with every tab in it: their later commands wait for new tab ids.
-    const auto channel = GetChannelOf(browser);
-    std::lock_guard lock(browserMapLock_);
-    std::vector<ChromiumBrowser*> inWindow;
-    for (const auto& [other, tabId] : tabIdOfBrowser_) {
-      if (GetChannelOf(other) == channel) inWindow.push_back(other);
-    }
-    for (ChromiumBrowser* other : inWindow) ForgetTabIdLocked(other);
+    const auto channel = ChannelOf(browser);
+    engine_.Browsers().UnbindIf([&](ChromiumBrowser* other) { return ChannelOf(other) == channel; });
   }
   RegisterResender<TabCommand>(name);
 }
 
-void ChromiumEngine::CloseTab(ChromiumBrowser* browser) {
-  bool known = false;
-  {
-    std::lock_guard lock(browserMapLock_);
-    known = tabIdOfBrowser_.count(browser) != 0;
-  }
-  if (known) {
+void EngineCommandSender::CloseTab(ChromiumBrowser* browser) {
+  if (engine_.Browsers().HasEntry(browser)) {
     SendSimpleCommand(browser, "CloseTab");
-    std::lock_guard lock(browserMapLock_);
-    ForgetTabIdLocked(browser);
+    engine_.Browsers().Unbind(browser);
   }
-  if (browser) requestedTabs_.erase(browser->Key());
+  if (browser) engine_.Browsers().DropRequest(browser->Key());
 }
 
-void ChromiumEngine::SetActiveTab(ChromiumBrowser* browser) {
+void EngineCommandSender::SetActiveTab(ChromiumBrowser* browser) {
   if (!browser) return;
   SendSimpleCommand(browser, "setActivetab");
-  activeBrowserOfFrame_[GetEngineIndex(GetIpcTokenOf(browser))] = browser;
+  engine_.Browsers().SetShown(GetEngineIndex(engine_.ProcessHost().GetIpcTokenOf(browser)), browser);
 }
 
-void ChromiumEngine::OpenUrl(ChromiumBrowser* browser, const std::u16string& address) {
+void EngineCommandSender::OpenUrl(ChromiumBrowser* browser, const std::u16string& address) {
   if (browser) {
     browser->SetText(u"title", address == u"about:blank" ? address : std::u16string());
     // The tab's security id may have changed since the settings were last sent: the new ones
@@ -108,83 +107,78 @@ void ChromiumEngine::OpenUrl(ChromiumBrowser* browser, const std::u16string& add
   }
   auto command = std::make_shared<TabTextCommand>();
   command->text = Utf8(address);
-  SendCommand(browser, "OpenURL", command);
+  Send(browser, "OpenURL", command);
 }
 
-void ChromiumEngine::NavigationGoToOffset(ChromiumBrowser* browser, int offset) {
+void EngineCommandSender::NavigationGoToOffset(ChromiumBrowser* browser, int offset) {
   auto command = std::make_shared<TabIntCommand>();
   command->value = offset;
-  SendCommand(browser, "NavigationGoToOffset", command);
+  Send(browser, "NavigationGoToOffset", command);
 }
 
-void ChromiumEngine::Find(ChromiumBrowser* browser, const std::u16string& text, bool forward) {
+void EngineCommandSender::Find(ChromiumBrowser* browser, const std::u16string& text, bool forward) {
   auto command = std::make_shared<TabTextFlagCommand>();
   command->text = Utf8(text);
   command->flag = forward;
-  SendCommand(browser, "Find", command);
+  Send(browser, "Find", command);
 }
 
-void ChromiumEngine::ExecuteJavascript(ChromiumBrowser* browser, const std::u16string& scriptId, const std::u16string& script,
+void EngineCommandSender::ExecuteJavascript(ChromiumBrowser* browser, const std::u16string& scriptId, const std::u16string& script,
                                        bool forceEnableScript) {
   if (!scriptId.empty()) {
     auto command = std::make_shared<AsyncScriptCommand>();
     command->script_id = Utf8(scriptId);
     command->script = Utf8(script);
     command->force_enable_script = forceEnableScript;
-    SendCommand(browser, "ExecuteJavascriptAsync", command);
+    Send(browser, "ExecuteJavascriptAsync", command);
     return;
   }
   auto command = std::make_shared<TabTextFlagCommand>();
   command->text = Utf8(script);
   command->flag = forceEnableScript;
-  SendCommand(browser, "ExecuteJavascript", command);
+  Send(browser, "ExecuteJavascript", command);
 }
 
-void ChromiumEngine::SetEncoding(ChromiumBrowser* browser, const std::u16string& encodingId) {
+void EngineCommandSender::SetEncoding(ChromiumBrowser* browser, const std::u16string& encodingId) {
   auto command = std::make_shared<TabTextCommand>();
   command->text = Utf8(encodingId);
-  SendCommand(browser, "SetEncoding", command);
+  Send(browser, "SetEncoding", command);
 }
 
-void ChromiumEngine::SetZoomFactor(ChromiumBrowser* browser, int factor) {
+void EngineCommandSender::SetZoomFactor(ChromiumBrowser* browser, int factor) {
   auto command = std::make_shared<TabIntCommand>();
   command->value = factor;
-  SendCommand(browser, "SetZoomFactor", command);
+  Send(browser, "SetZoomFactor", command);
 }
 
-void ChromiumEngine::SetScrollOffset(ChromiumBrowser* browser, int x, int y) {
+void EngineCommandSender::SetScrollOffset(ChromiumBrowser* browser, int x, int y) {
   auto command = std::make_shared<TabPointCommand>();
   command->x = x;
   command->y = y;
-  SendCommand(browser, "SetScrollOffset", command);
+  Send(browser, "SetScrollOffset", command);
 }
 
-void ChromiumEngine::ScrollBy(ChromiumBrowser* browser, int dx, int dy) {
+void EngineCommandSender::ScrollBy(ChromiumBrowser* browser, int dx, int dy) {
   if (dx == 0 && dy == 0) return;
-  if (browser) {
-    browser->scrollX = std::max(0, std::min(browser->scrollWidth, browser->scrollX + dx));
-    browser->scrollY = std::max(0, std::min(browser->scrollHeight, browser->scrollY + dy));
-  }
   TabPointCommand command;
-  command.tab_id = GetTabIdOf(browser);
+  command.tab_id = TabIdOf(browser);
   command.x = dx;
   command.y = dy;
-  EngineReply reply = GetChannelOf(browser)->Send("ScrollBy", command);
+  EngineReply reply = ChannelOf(browser)->Send("ScrollBy", command);
   std::string answer;
   if (!reply.Empty()) reply.Wait(answer);  // whatever it holds, it is not used
 }
 
-void ChromiumEngine::SetNavigationLock(ChromiumBrowser* browser, bool locked, const std::u16string& lockAddress) {
-  bool found = false;
-  const std::u16string mode = PropertyText(u"client.TabDockSetting-TabLockWithNavigationLockEx", found);
+void EngineCommandSender::SetNavigationLock(ChromiumBrowser* browser, bool locked, const std::u16string& lockAddress) {
+  const std::u16string mode = chromium_browser::SettingText(u"client.TabDockSetting-TabLockWithNavigationLockEx");
   auto command = std::make_shared<NavigationLockCommand>();
   command->locked = locked;
   command->absolute = locked && mode == u"lock_absolute";
   command->lock_uri = Ansi(lockAddress);
-  SendCommand(browser, "SetNavigationLock", command);
+  Send(browser, "SetNavigationLock", command);
 }
 
-void ChromiumEngine::SetSecuritySettings(ChromiumBrowser* browser, bool allowImages, bool allowJavascript, bool allowPlugins,
+void EngineCommandSender::SetSecuritySettings(ChromiumBrowser* browser, bool allowImages, bool allowJavascript, bool allowPlugins,
                                          bool disableHeadlineScript, bool headlineScriptOnly) {
   auto command = std::make_shared<SecuritySettingsCommand>();
   command->allow_images = allowImages;
@@ -192,16 +186,16 @@ void ChromiumEngine::SetSecuritySettings(ChromiumBrowser* browser, bool allowIma
   command->allow_plugins = allowPlugins;
   command->disable_headline_script = disableHeadlineScript;
   command->headline_script_only = headlineScriptOnly;
-  SendCommand(browser, "SetSecuritySettings", command);
+  Send(browser, "SetSecuritySettings", command);
 }
 
-void ChromiumEngine::SetUserAgent(ChromiumBrowser* browser, const std::u16string& userAgent) {
+void EngineCommandSender::SetUserAgent(ChromiumBrowser* browser, const std::u16string& userAgent) {
   auto command = std::make_shared<UserAgentCommand>();
   command->user_agent = Ansi(userAgent);
-  SendCommand(browser, "SetUserAgent", command);
+  Send(browser, "SetUserAgent", command);
 }
 
-void ChromiumEngine::ExecuteExtensionAction(ChromiumBrowser* browser, const std::string& extensionId,
+void EngineCommandSender::ExecuteExtensionAction(ChromiumBrowser* browser, const std::string& extensionId,
                                             const std::string& action, int commandId) {
   // The engine anchors the extension's popup at its button, given relative to the page area.
   RECT area{};
@@ -229,16 +223,16 @@ void ChromiumEngine::ExecuteExtensionAction(ChromiumBrowser* browser, const std:
   command->command_id = commandId;
   command->anchor_x = anchor.x;
   command->anchor_y = anchor.y;
-  SendCommand(browser, "ExecuteExtensionAction", command);
+  Send(browser, "ExecuteExtensionAction", command);
 }
 
-void ChromiumEngine::AddDummyDownload(ChromiumBrowser* browser, const std::u16string& filePath) {
+void EngineCommandSender::AddDummyDownload(ChromiumBrowser* browser, const std::u16string& filePath) {
   auto command = std::make_shared<TabTextCommand>();
   command->text = Utf8(filePath);
-  SendCommand(browser, "AddDummyDownload", command);
+  Send(browser, "AddDummyDownload", command);
 }
 
-void ChromiumEngine::DownloadFromUri(ChromiumBrowser* browser, const std::string& downloadId, const std::u16string& uri,
+void EngineCommandSender::DownloadFromUri(ChromiumBrowser* browser, const std::string& downloadId, const std::u16string& uri,
                                      const std::u16string& path, int32_t maxSize, bool removeHistory, bool removeFilesystem,
                                      const std::u16string& globalStorageId, const std::u16string& actionId,
                                      const std::u16string& eventId, bool dialog) {
@@ -253,10 +247,10 @@ void ChromiumEngine::DownloadFromUri(ChromiumBrowser* browser, const std::string
   command->action_id = Utf8(actionId);
   command->event_id = Utf8(eventId);
   command->dialog = dialog;
-  SendCommand(browser, "DownloadFromUri", command);
+  Send(browser, "DownloadFromUri", command);
 }
 
-void ChromiumEngine::RemoveBrowsingData(bool cookie, bool cache, bool downloads, bool formdata, bool history, bool passwords,
+void EngineCommandSender::RemoveBrowsingData(bool cookie, bool cache, bool downloads, bool formdata, bool history, bool passwords,
                                         bool closedPage, int32_t reserved) {
   BrowsingDataCommand command;
   command.cookie = cookie;
@@ -267,34 +261,40 @@ void ChromiumEngine::RemoveBrowsingData(bool cookie, bool cache, bool downloads,
   command.passwords = passwords;
   command.closed_page = closedPage;
   command.reserved_int = reserved;
-  if (auto channel = GetChannel(1, false)) channel->Send("RemoveBrowsingData", command);
+  if (auto channel = FirstChannel()) channel->Send("RemoveBrowsingData", command);
 }
 
-void ChromiumEngine::InstallUnpackedExtension(const std::u16string& folder) {
+void EngineCommandSender::SendPathToFirstChannel(const char* name, const std::u16string& path) {
   PathCommand command;
-  command.path = Utf8(folder);
-  if (auto channel = GetChannel(1, false)) channel->Send("InstallUnpackedExtension", command);
+  command.path = Utf8(path);
+  if (auto channel = FirstChannel()) channel->Send(name, command);
 }
 
-void ChromiumEngine::InstallPackedExtension(const std::u16string& package) {
-  PathCommand command;
-  command.path = Utf8(package);
-  if (auto channel = GetChannel(1, false)) channel->Send("InstallPackedExtension", command);
+void EngineCommandSender::InstallUnpackedExtension(const std::u16string& folder) {
+  SendPathToFirstChannel("InstallUnpackedExtension", folder);
 }
 
-void ChromiumEngine::RequestWindowHandle(const std::u16string& token) {
-  GetChannelOfToken(token)->Send("GetHwnd", TabCommand{});
+void EngineCommandSender::InstallPackedExtension(const std::u16string& package) {
+  SendPathToFirstChannel("InstallPackedExtension", package);
 }
 
-void ChromiumEngine::CreateEngineTab(ChromiumBrowser* browser, int frame, bool isPrivate) {
-  channelOfBrowser_[browser] = OpenChannel(frame, isPrivate);
-  requestedTabs_.insert(browser->Key());
+void EngineCommandSender::ClearExtensionIconCache(const std::u16string& resourcePath) {
+  SendPathToFirstChannel("ClearExtensionIconCache", resourcePath);
+}
+
+void EngineCommandSender::RequestWindowHandle(const std::u16string& token) {
+  engine_.ProcessHost().GetChannelOfToken(token)->Send("GetHwnd", TabCommand{});
+}
+
+void EngineCommandSender::CreateEngineTab(ChromiumBrowser* browser, int frame, bool isPrivate) {
+  engine_.ProcessHost().SetChannelOf(browser, engine_.ProcessHost().OpenChannel(frame, isPrivate));
+  engine_.Browsers().AddRequest(browser->Key());
   NewTabCommand command;
   command.request_id = browser->Key();
   command.is_private = isPrivate;
   command.ipc_token = Utf8(MakeIpcToken(frame, isPrivate));
   if (frame != 1 || isPrivate) command.owner_window = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(GetHiddenWindowHandle(u"HiddenWindow")));
-  if (auto channel = GetChannel(1, false)) channel->Send("NewTab", command);
+  if (auto channel = FirstChannel()) channel->Send("NewTab", command);
 }
 
 namespace {
@@ -331,7 +331,7 @@ std::u16string EntryText(IUnknown* entry, LPCWSTR key) {
   return TextOfValue(OptionOf(entry, key).Get(), isText);
 }
 
-void ReadHistoryList(std::vector<std::pair<std::u16string, std::u16string>>& history, IUnknown* list, bool reversed) {
+void ReadHistoryList(NavigationList& history, IUnknown* list, bool reversed) {
   auto array = UnknownPtr(list).As<YzIArray>();
   if (!array) return;
   UINT count = 0;
@@ -343,15 +343,11 @@ void ReadHistoryList(std::vector<std::pair<std::u16string, std::u16string>>& his
   }
 }
 
-bool SettingFlag(const char16_t* key) {
-  bool found = false;
-  return PropertyText(key, found) == u"true";
-}
-
 }  // namespace
 
-void ChromiumEngine::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate) {
-  ReadHistoryList(browser->history, OptionOf(options, u"__back-history").Get(), true);
+void EngineCommandSender::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate) {
+  NavigationList history = browser->History();
+  ReadHistoryList(history, OptionOf(options, u"__back-history").Get(), true);
   std::u16string uri = u"about:blank";
   std::u16string title = u"about:blank";
   if (UnknownPtr uriValue = OptionOf(options, u"uri")) {
@@ -360,19 +356,16 @@ void ChromiumEngine::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* option
     title = uri;
     if (UnknownPtr titleValue = OptionOf(options, u"title")) title = TextOfValue(titleValue.Get(), isText);
   }
-  browser->historyIndex = static_cast<int>(browser->history.size());
-  browser->history.emplace_back(uri, title);
-  browser->SetText(u"uri", uri);
-  browser->SetText(u"title", title);
-  ReadHistoryList(browser->history, OptionOf(options, u"__forward-history").Get(), false);
-  browser->uriAssigned = true;
-  browser->loadState = 1;
-  requestedTabs_.insert(browser->Key());
+  const int current = static_cast<int>(history.size());
+  history.emplace_back(uri, title);
+  ReadHistoryList(history, OptionOf(options, u"__forward-history").Get(), false);
+  browser->OnRestoredFromSession(std::move(history), current, uri, title);
+  engine_.Browsers().AddRequest(browser->Key());
 
   RestoredTabCommand command;
   command.request_id = browser->Key();
-  for (const auto& [entryUri, entryTitle] : browser->history) command.history.emplace_back(Utf8(entryUri), Utf8(entryTitle));
-  command.current_index = browser->historyIndex;
+  for (const auto& [entryUri, entryTitle] : browser->History()) command.history.emplace_back(Utf8(entryUri), Utf8(entryTitle));
+  command.current_index = browser->HistoryIndex();
   command.ipc_token = Utf8(MakeIpcToken(frame, isPrivate));
   if (UnknownPtr agentValue = OptionOf(options, u"init-user-agent-id")) {
     bool isText = false;
@@ -392,14 +385,14 @@ void ChromiumEngine::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* option
     command.allow_javascript = (n & 0x01) == 0;
     command.allow_plugins = (n & 0x06) == 0;
   } else {
-    command.allow_images = !SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
-    command.allow_javascript = !SettingFlag(u"client.QuickSecurity-Default-JavaScript");
-    command.allow_plugins = !SettingFlag(u"client.QuickSecurity-Default-PlugIn");
+    command.allow_images = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
+    command.allow_javascript = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-JavaScript");
+    command.allow_plugins = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-PlugIn");
   }
   if (isPrivate) {
     command.is_private = true;
     command.owner_window = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(GetHiddenWindowHandle(u"HiddenWindow")));
   }
-  channelOfBrowser_[browser] = OpenChannel(frame, isPrivate);
-  if (auto channel = GetChannel(1, false)) channel->Send("AddRestoredTab", command);
+  engine_.ProcessHost().SetChannelOf(browser, engine_.ProcessHost().OpenChannel(frame, isPrivate));
+  if (auto channel = FirstChannel()) channel->Send("AddRestoredTab", command);
 }

@@ -1,8 +1,5 @@
-// Which engine window shows which frame: the engine's reports of its windows become the core
-// event "ChromiumProc.WidgetWinFound", whose listener enters the window in the engine window
-// table, announces it, fits frame 1's window into the page host and hands it the keyboard
-// focus in three delayed steps. Also the main window's activation mirrored to the engine
-// window and the engine's user-agent base. UI thread unless a function says otherwise.
+#include "EngineWindowMatcher.h"
+
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "IpcToken.h"
@@ -62,39 +59,34 @@ HWND ReadWindowHandleText(const std::u16string& text) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(value));
 }
 
-void ChromiumEngine::OnGetHwndAck(const GetHwndAckPayload& ack) {
+void EngineWindowMatcher::OnGetHwndAck(const GetHwndAckPayload& ack) {
   if (ack.hwnd == 0) return;
   FireWidgetWinFound(ack.hwnd, ack.ipc_token);
 }
 
-bool ChromiumEngine::OnChromiumInfo(const ChromiumInfoPayload& info) {
+bool EngineWindowMatcher::OnChromiumInfo(const ChromiumInfoPayload& info) {
   // The base is read on the UI thread; it goes there with the report, behind the channel's
   // earlier messages.
-  PostToUiThread([this, info] {
+  engine_.Router().PostToUiThread([this, info] {
     userAgentBase_ = AnsiToWide(info.user_agent.c_str());
     if (info.hwnd != 0) FireWidgetWinFound(info.hwnd, info.ipc_token);
   });
-  return info.hwnd != 0 && IsLaunchedEngineWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(info.hwnd)));
+  return info.hwnd != 0 && engine_.ProcessHost().IsLaunchedEngineWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(info.hwnd)));
 }
 
-HRESULT ChromiumEngine::OnWidgetWinFound(YzIEvent* event) {
+HRESULT EngineWindowMatcher::OnWidgetWinFound(YzIEvent* event) {
   auto parameters = EventParameters(event);
   if (!parameters) return S_OK;
   HWND window = ReadWindowHandleText(DictText(parameters.Get(), u"hwnd"));
   const std::u16string token = DictText(parameters.Get(), u"ipc_token");
-  if (!window || !process_ || process_->PeekEngineWindow(token)) return S_OK;
+  EngineProcessHost& processHost = engine_.ProcessHost();
+  EngineProcess* process = processHost.Process();
+  if (!window || !process || process->PeekEngineWindow(token)) return S_OK;
   // The first report of a token wins; a window of another process is never taken.
-  if (!AcceptEngineWindow(token, window)) return S_OK;
+  if (!processHost.AcceptEngineWindow(token, window)) return S_OK;
   FireFoundChromiumHwnd(token, window);
-  HWND entered = process_->FindEngineWindow(token);
-  HWND host = nullptr;
-  if (hostWindow_) {
-    HandlePtr handle;
-    HANDLE value = nullptr;
-    if (SUCCEEDED(hostWindow_->GetHandle(handle.Put())) && handle && SUCCEEDED(handle->GetValue(&value))) {
-      host = static_cast<HWND>(value);
-    }
-  }
+  HWND entered = process->FindEngineWindow(token);
+  HWND host = processHost.HostWindowHandle();
   if (GetEngineIndex(token) != 1) return S_OK;
   RECT hostRect{};
   if (host) GetWindowRect(host, &hostRect);
@@ -103,7 +95,7 @@ HRESULT ChromiumEngine::OnWidgetWinFound(YzIEvent* event) {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return S_OK;
   // Each task holds the engine, which therefore outlives them.
-  ComPtr<ChromiumEngine> self(this);
+  ComPtr<ChromiumEngine> self(&engine_);
   const struct {
     const char16_t* name;
     UINT delay;
@@ -113,13 +105,13 @@ HRESULT ChromiumEngine::OnWidgetWinFound(YzIEvent* event) {
                {u"ChromiumProc.WidgetWinFound.After3", 500, 3}};
   for (const auto& step : steps) {
     const int which = step.step;
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([self, entered, which] { self->HandOverFocus(entered, which); }));
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([self, entered, which] { self->WindowMatcher().HandOverFocus(entered, which); }));
     if (task) tasks->PostDelayedTask(task.Get(), step.name, step.delay, false);
   }
   return S_OK;
 }
 
-void ChromiumEngine::HandOverFocus(HWND window, int step) {
+void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
   auto toMain = [window] {
     ActivateAndFocus(GetWidgetHwnd(u"MainWindow"));
     PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
@@ -127,19 +119,18 @@ void ChromiumEngine::HandOverFocus(HWND window, int step) {
   auto toEngine = [this, window] {
     ActivateAndFocus(window);
     PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
-    auto it = activeBrowserOfFrame_.find(1);
-    SendSimpleCommand(it == activeBrowserOfFrame_.end() ? nullptr : it->second, "Focus");
+    engine_.Commands().SendSimpleCommand(engine_.Browsers().ShownOf(1), "Focus");
   };
   if (step == 1) toMain();
   if (step == 2) toEngine();
   if (step == 3) {
     toMain();
     toEngine();
-    PushStatusBarInfo();
+    engine_.Settings().PushStatusBarInfo();
   }
 }
 
-void ChromiumEngine::FireFoundChromiumHwnd(const std::u16string& token, HWND window) {
+void EngineWindowMatcher::FireFoundChromiumHwnd(const std::u16string& token, HWND window) {
   auto parameters = YziStringDictionary::Create();
   if (!parameters) return;
   parameters->SetValue(u"hwnd", HexText(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window))).c_str());
@@ -148,10 +139,11 @@ void ChromiumEngine::FireFoundChromiumHwnd(const std::u16string& token, HWND win
   FirePosted(u"ChromiumEngine.FoundChromiumHwnd", u"", parameters.Get());
 }
 
-HRESULT ChromiumEngine::OnMainWindowActive(YzIEvent* event) {
+HRESULT EngineWindowMatcher::OnMainWindowActive(YzIEvent* event) {
   auto parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  if (!process_) return S_OK;
+  EngineProcess* process = engine_.ProcessHost().Process();
+  if (!process) return S_OK;
   const std::u16string text = DictText(parameters.Get(), u"WPARAM");
   WPARAM activation = 0;
   for (char16_t c : text) {
@@ -166,9 +158,9 @@ HRESULT ChromiumEngine::OnMainWindowActive(YzIEvent* event) {
     }
   }
   if (activation != 0 && GetActiveWindow() != GetWidgetHwnd(u"MainWindow")) return S_OK;
-  auto it = activeBrowserOfFrame_.find(1);
-  if (it == activeBrowserOfFrame_.end() || !it->second) return S_OK;
-  HWND window = process_->PeekEngineWindow(GetIpcTokenOf(it->second));
+  ChromiumBrowser* shown = engine_.Browsers().ShownOf(1);
+  if (!shown) return S_OK;
+  HWND window = process->PeekEngineWindow(engine_.ProcessHost().GetIpcTokenOf(shown));
   if (!window) return S_OK;
   if (!GetParent(window)) {
     // Not yet in the page host: it has to come forward on its own.
@@ -180,9 +172,9 @@ HRESULT ChromiumEngine::OnMainWindowActive(YzIEvent* event) {
   return S_OK;
 }
 
-HRESULT ChromiumEngine::OnGetUserAgentBase(YzIEvent* event) {
+HRESULT EngineWindowMatcher::OnGetUserAgentBase(YzIEvent* event) {
   auto parameters = EventParameters(event);
   if (!parameters) return E_INVALIDARG;
-  if (DictText(parameters.Get(), u"engine-id") == kEngineGuid) event->AddResult(userAgentBase_.c_str());
+  if (DictText(parameters.Get(), u"engine-id") == ChromiumEngine::kEngineGuid) event->AddResult(userAgentBase_.c_str());
   return S_OK;
 }
