@@ -44,9 +44,20 @@ std::optional<std::u16string> DecodeAsciiLabel(std::u16string_view label) {
   return std::u16string(decoded.getBuffer(), static_cast<std::size_t>(decoded.length()));
 }
 
+// Whether a label of the host starts with "xn--": only such a host needs decoding, and nearly
+// every host typed or visited has none, so the lookup then reads the host where it is.
+bool HasAsciiEncodedLabel(std::u16string_view host) {
+  for (std::size_t at = host.find(u"xn--"); at != std::u16string_view::npos; at = host.find(u"xn--", at + 1)) {
+    if (at == 0 || host[at - 1] == u'.') return true;
+  }
+  return false;
+}
+
 // The host with its "xn--" labels decoded; null when no label needed it.
 std::optional<std::u16string> DecodeAsciiLabels(std::u16string_view host) {
+  if (!HasAsciiEncodedLabel(host)) return std::nullopt;
   std::u16string decoded;
+  decoded.reserve(host.size());
   bool changed = false;
   std::size_t start = 0;
   for (;;) {
