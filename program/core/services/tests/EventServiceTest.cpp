@@ -459,6 +459,43 @@ TEST_F(EventServiceTest, AThrowingListenerIsReportedAndTheOthersStillRun) {
 #endif
 }
 
+// The service reuses an event between immediate fires; one a listener kept must not change.
+TEST_F(EventServiceTest, AnEventKeptByAListenerKeepsItsParametersAndAnswersAfterLaterFires) {
+  // The keeper holds the first event without looking at it during the fire.
+  ComPtr<YzIEvent> kept;
+  auto keeper = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&kept](LPCWSTR, YzIEvent* event) {
+    if (!kept) kept = ComPtr<YzIEvent>(event);
+    return S_OK;
+  }));
+  Recorder recorder(u"answer");
+  ASSERT_EQ(S_OK, events_->AddEventListener(u"Tab.Changed", keeper.Get(), false));
+  auto parameters = Dictionary({{u"id", u"1"}});
+  ASSERT_EQ(S_OK, events_->FireEventNow(u"Tab.Changed", parameters.Get(), nullptr));
+  ASSERT_EQ(S_OK, events_->AddEventListener(u"Tab.Changed", recorder.get(), false));
+  // The sender reuses its dictionary for the next fires, as senders do.
+  parameters->SetValue(u"id", u"2");
+  for (int i = 0; i < 3; ++i) {
+    ComPtr<YzIStringArray> results;
+    ASSERT_EQ(S_OK, events_->FireEventNow(u"Tab.Changed", parameters.Get(), results.Put()));
+    EXPECT_EQ(std::vector<std::u16string>{u"answer"}, Texts(results.Get()));
+    EXPECT_EQ(u"2", ValueOf(recorder.last.Get(), u"id"));
+  }
+  ASSERT_TRUE(kept);
+  ComPtr<YzIStringDictionary> held;
+  ASSERT_EQ(S_OK, kept->GetParameters(held.Put()));
+  EXPECT_EQ(u"1", ValueOf(held.Get(), u"id"));
+  ComPtr<YzIStringArray> arguments;
+  ASSERT_EQ(S_OK, kept->GetArguments(arguments.Put()));
+  EXPECT_TRUE(Texts(arguments.Get()).empty());
+  // A fire whose listeners give no answer still answers an empty list.
+  Recorder silent;
+  ASSERT_EQ(S_OK, events_->AddEventListener(u"Tab.Quiet", silent.get(), false));
+  ComPtr<YzIStringArray> none;
+  ASSERT_EQ(S_OK, events_->FireEventNow(u"Tab.Quiet", parameters.Get(), none.Put()));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(Texts(none.Get()).empty());
+}
+
 TEST(EventObjectTest, CopiesParametersAndAnswers) {
   auto parameters = Dictionary({{u"id", u"7"}});
   ComPtr<YzIStringArray> answers = YziStringArray::Create();
