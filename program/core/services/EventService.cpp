@@ -95,11 +95,16 @@ void CallListener(YzIEventListener* listener, LPCWSTR name, YzIEvent* event) noe
   }
 }
 
-// The core's function objects answer what they throw as OnEvent does, through the same guard.
-void CallListed(YzIEventListener* listener, const EventListenerFunction* function, LPCWSTR name,
-                YzIEvent* event) noexcept {
+// The core's function objects end what they throw as their OnEvent does: silently, since the
+// HRESULT it would answer is not read. Inline, so that the listener costs one indirect call.
+inline __attribute__((always_inline)) void CallListed(YzIEventListener* listener,
+                                                       const EventListenerFunction* function, LPCWSTR name,
+                                                       YzIEvent* event) noexcept {
   if (function) {
-    GuardHResult([&] { return (*function)(name, event); });
+    try {
+      (*function)(name, event);
+    } catch (...) {
+    }
   } else {
     CallListener(listener, name, event);
   }

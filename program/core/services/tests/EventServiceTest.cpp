@@ -438,7 +438,11 @@ TEST_F(EventServiceTest, AThrowingListenerIsReportedAndTheOthersStillRun) {
     STDMETHODIMP OnEvent(LPCWSTR, YzIEvent*) override { throw std::runtime_error("broken listener"); }
   };
   ComPtr<YzIEventListener> thrower = Thrower::Make();
-  for (YzIEventListener* listener : {before.get(), thrower.Get(), after.get()})
+  // The core's function listener is called straight from the snapshot; what it throws ends
+  // there, unreported, as its OnEvent would end it.
+  auto throwingFunction = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([](LPCWSTR, YzIEvent*) -> HRESULT { throw std::runtime_error("broken function"); }));
+  for (YzIEventListener* listener : {before.get(), thrower.Get(), throwingFunction.Get(), after.get()})
     events_->AddEventListener(u"Plugin.Event", listener, false);
   auto parameters = Dictionary({});
   testing::internal::CaptureStderr();
