@@ -2,7 +2,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <array>
 #include <cstring>
@@ -36,15 +36,22 @@ namespace {
 
 // Random bytes for GUIDs, drawn from the system's generator a block at a time: loading a
 // session makes a GUID for every tab, and one draw per GUID was a good part of that. A forked
-// child starts a block of its own, so that no two processes hand out the same GUIDs.
+// child throws away what it inherited, so that no two processes hand out the same GUIDs.
 class GuidRandomPool {
  public:
+  GuidRandomPool() {
+    pool_ = this;
+    pthread_atfork([] { pool_->lock_.lock(); }, [] { pool_->lock_.unlock(); },
+                   [] {
+                     pool_->Discard();
+                     pool_->lock_.unlock();
+                   });
+  }
+
   bool Take(BYTE (&out)[16]) {
     std::lock_guard<std::mutex> guard(lock_);
-    const pid_t process = getpid();
-    if (process != process_ || used_ == sizeof block_) {
+    if (used_ == sizeof block_) {
       if (RAND_bytes(block_, sizeof block_) != 1) return false;
-      process_ = process;
       used_ = 0;
     }
     std::memcpy(out, block_ + used_, sizeof out);
@@ -55,8 +62,13 @@ class GuidRandomPool {
   }
 
  private:
+  void Discard() {
+    OPENSSL_cleanse(block_, sizeof block_);
+    used_ = sizeof block_;
+  }
+
+  static inline GuidRandomPool* pool_ = nullptr;
   std::mutex lock_;
-  pid_t process_ = 0;
   std::size_t used_ = sizeof block_;
   BYTE block_[16 * 256];
 };
