@@ -188,5 +188,45 @@ TEST_F(IpcChannel, APeerKilledWhileHoldingTheChannelLockLeavesTheChannelUsable) 
   EXPECT_EQ(Call(next.get(), "echo", "after").text, "after");
 }
 
+// The peer dies with a request of ours on its side (before it reads it, or in its listener):
+// the request's future fails instead of waiting for ever, the dead-peer callback runs, and the
+// channel's name and message sections serve the next pair intact, large messages included.
+TEST_F(IpcChannel, APeerKilledDuringARequestFailsItsFutureAndLeavesTheChannelUsable) {
+  for (std::size_t size : {std::size_t{16}, std::size_t{4} * 1024 * 1024}) {
+    g_deadPeerCalls = 0;
+    {
+      Endpoint server = OpenServer();
+      ChildProcess peer = StartEnginePeer(kChannel);
+      ASSERT_TRUE(Call(server.get(), "echo", "up").ok) << size;
+      ASSERT_TRUE(server->watch_process(peer.id(), CountDeadPeer, 3));
+      // The listener would sleep 20 s before it answers.
+      std::string payload(size, 'x');
+      std::memcpy(payload.data(), "20000", 6);
+      ipc_future_interface* future = server->send("slow", payload.data(), static_cast<int>(size));
+      ASSERT_NE(future, nullptr);
+      peer.Kill();
+      const void* data = nullptr;
+      int replySize = 0;
+      EXPECT_FALSE(future->wait(&data, &replySize)) << size;
+      future->release();
+      EXPECT_TRUE(tw::testing::WaitUntil([] { return g_deadPeerCalls.load() > 0; })) << size;
+      EXPECT_EQ(g_deadPeerValue.load(), 3);
+      EXPECT_FALSE(server->is_connected());
+      EXPECT_FALSE(Call(server.get(), "echo", "late").ok);
+    }
+    Endpoint next = OpenServer();
+    ChildProcess peer = StartEnginePeer(kChannel);
+    std::string payload(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(i % 250 + 1);
+    ipc_future_interface* future = next->send("echo", payload.data(), static_cast<int>(size));
+    const void* data = nullptr;
+    int replySize = 0;
+    ASSERT_TRUE(future && future->wait(&data, &replySize)) << size;
+    ASSERT_GE(static_cast<std::size_t>(replySize), size);
+    EXPECT_EQ(std::memcmp(data, payload.data(), size), 0) << size;
+    future->release();
+  }
+}
+
 }  // namespace
 }  // namespace tw::ipc::testing

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -290,6 +293,31 @@ TEST(Guids, AreRandomVersionFourAndUnique) {
   }
   EXPECT_EQ(seen.size(), 1000u);
   EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
+}
+
+// A child forked after the parent made GUIDs must not hand out the ones the parent makes next.
+TEST(Guids, DifferInAForkedChild) {
+  GUID before{};
+  ASSERT_EQ(CoCreateGuid(&before), S_OK);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    GUID made{};
+    const bool written = CoCreateGuid(&made) == S_OK && write(pipeEnds[1], &made, sizeof made) == sizeof made;
+    _exit(written ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  GUID parent{};
+  ASSERT_EQ(CoCreateGuid(&parent), S_OK);
+  GUID fromChild{};
+  EXPECT_EQ(read(pipeEnds[0], &fromChild, sizeof fromChild), ssize_t(sizeof fromChild));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(std::memcmp(&parent, &fromChild, sizeof parent), 0);
 }
 
 TEST(Digests, MatchPublishedTestVectors) {

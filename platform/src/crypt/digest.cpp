@@ -2,7 +2,11 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+
 #include <array>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/crypt.h"
@@ -28,10 +32,54 @@ std::array<BYTE, N> Mac(const EVP_MD* md, std::string_view key, std::string_view
 
 }  // namespace
 
+namespace {
+
+// Random bytes for GUIDs, drawn from the system's generator a block at a time: loading a
+// session makes a GUID for every tab, and one draw per GUID was a good part of that. A forked
+// child throws away what it inherited, so that no two processes hand out the same GUIDs.
+class GuidRandomPool {
+ public:
+  GuidRandomPool() {
+    pool_ = this;
+    pthread_atfork([] { pool_->lock_.lock(); }, [] { pool_->lock_.unlock(); },
+                   [] {
+                     pool_->Discard();
+                     pool_->lock_.unlock();
+                   });
+  }
+
+  bool Take(BYTE (&out)[16]) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (used_ == sizeof block_) {
+      if (RAND_bytes(block_, sizeof block_) != 1) return false;
+      used_ = 0;
+    }
+    std::memcpy(out, block_ + used_, sizeof out);
+    // What was handed out is not kept.
+    OPENSSL_cleanse(block_ + used_, sizeof out);
+    used_ += sizeof out;
+    return true;
+  }
+
+ private:
+  void Discard() {
+    OPENSSL_cleanse(block_, sizeof block_);
+    used_ = sizeof block_;
+  }
+
+  static inline GuidRandomPool* pool_ = nullptr;
+  std::mutex lock_;
+  std::size_t used_ = sizeof block_;
+  BYTE block_[16 * 256];
+};
+
+}  // namespace
+
 HRESULT CoCreateGuid(GUID* guid) {
   if (!guid) return E_INVALIDARG;
+  static GuidRandomPool pool;
   BYTE random[16];
-  if (RAND_bytes(random, sizeof random) != 1) return E_FAIL;
+  if (!pool.Take(random)) return E_FAIL;
   GUID g{};
   g.Data1 = DWORD(random[0]) << 24 | DWORD(random[1]) << 16 | DWORD(random[2]) << 8 | random[3];
   g.Data2 = WORD(random[4] << 8 | random[5]);

@@ -95,6 +95,21 @@ void CallListener(YzIEventListener* listener, LPCWSTR name, YzIEvent* event) noe
   }
 }
 
+// The core's function objects end what they throw as their OnEvent does: silently, since the
+// HRESULT it would answer is not read. Inline, so that the listener costs one indirect call.
+inline __attribute__((always_inline)) void CallListed(YzIEventListener* listener,
+                                                       const EventListenerFunction* function, LPCWSTR name,
+                                                       YzIEvent* event) noexcept {
+  if (function) {
+    try {
+      (*function)(name, event);
+    } catch (...) {
+    }
+  } else {
+    CallListener(listener, name, event);
+  }
+}
+
 // The event name of a fire: the fired text itself when it holds no "(", as nearly every one
 // does, so that such a fire copies no text; otherwise the name that ParseEventSpec finds, which
 // also stores the text's JSON members into the parameters.
@@ -175,6 +190,7 @@ ComPtr<EventService> EventService::Create() { return Make(); }
 EventService::EventService() : uiThreadId_(GetCurrentThreadId()) {}
 
 EventService::~EventService() {
+  if (Event* spare = spareEvent_.exchange(nullptr)) spare->Release();
   Registry registry;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -251,7 +267,10 @@ const EventService::NameEntry* EventService::Listeners(std::u16string_view name,
   if (!entry.snapshot) {
     auto made = std::make_shared<Snapshot>();
     made->reserve(entry.subscriptions.size());
-    for (const auto& [key, subscription] : entry.subscriptions) made->push_back(Listed{subscription.listener, subscription.owner});
+    for (const auto& [key, subscription] : entry.subscriptions) {
+      const auto* object = dynamic_cast<const EventListenerObject*>(subscription.listener.Get());
+      made->push_back(Listed{subscription.listener, subscription.owner, object ? &object->Function() : nullptr});
+    }
     entry.snapshot = std::move(made);
   }
   snapshot = entry.snapshot;
@@ -270,7 +289,7 @@ void EventService::CallSubscribed(const std::u16string& name, const std::u16stri
   for (const Listed& listed : *listeners) {
     if (!listed.owner.empty() && listed.owner == excluded) continue;
     // A listener removed by an earlier one during this delivery is not called.
-    if (IsSubscribed(*entry, listed.listener.Get())) CallListener(listed.listener.Get(), name.c_str(), event);
+    if (IsSubscribed(*entry, listed.listener.Get())) CallListed(listed.listener.Get(), listed.function, name.c_str(), event);
   }
 }
 
@@ -280,11 +299,17 @@ STDMETHODIMP EventService::FireEventNow(LPCWSTR eventSpec, YzIStringDictionary* 
     const FiredName name(eventSpec, parameters);
     std::shared_ptr<const Snapshot> listeners;
     if (!Listeners(name.View(), listeners)) return S_FALSE;
-    ComPtr<Event> event = Event::Create(parameters, nullptr);
+    ComPtr<Event> event = TakeBorrowingEvent(parameters);
     if (!event) return E_OUTOFMEMORY;
     // A listener removed by an earlier one is still called: it is in the snapshot.
-    for (const Listed& listed : *listeners) CallListener(listed.listener.Get(), name.Text(), event.Get());
-    if (results) *results = ComPtr<YzIStringArray>(event->Results()).Detach();
+    for (const Listed& listed : *listeners) CallListed(listed.listener.Get(), listed.function, name.Text(), event.Get());
+    event->EndBorrowing();
+    if (results) {
+      ComPtr<YzIStringArray> answers(event->Results());
+      if (!answers) answers = YziStringArray::Create();
+      *results = answers.Detach();
+    }
+    KeepSpareEvent(std::move(event));
     return S_OK;
   });
 }
@@ -294,17 +319,21 @@ STDMETHODIMP EventService::FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId,
   if (!eventSpec || !excludedOwnerId || !parameters) return E_INVALIDARG;
   return GuardHResult([&]() -> HRESULT {
     const std::u16string name(FiredName(eventSpec, parameters).View());
-    ComPtr<Event> event = Event::Create(parameters, nullptr);
-    if (!event) return E_OUTOFMEMORY;
-
     if (synchronous && !background) {
+      ComPtr<Event> event = TakeBorrowingEvent(parameters);
+      if (!event) return E_OUTOFMEMORY;
       CallSubscribed(name, excludedOwnerId, event.Get());
+      event->EndBorrowing();
       if (completion) {
         ComPtr<Event> report = Event::Create(nullptr, event->Results());
         if (report) CallListener(completion, eventSpec, report.Get());
       }
+      KeepSpareEvent(std::move(event));
       return S_OK;
     }
+
+    ComPtr<Event> event = Event::Create(parameters, nullptr);
+    if (!event) return E_OUTOFMEMORY;
 
     // Queued deliveries go through TaskService; without it nothing could ever deliver them.
     ComPtr<YzITaskService> tasks =
@@ -341,6 +370,19 @@ STDMETHODIMP EventService::FireEvent(LPCWSTR eventSpec, LPCWSTR excludedOwnerId,
     }
     return S_OK;
   });
+}
+
+ComPtr<Event> EventService::TakeBorrowingEvent(YzIStringDictionary* parameters) {
+  ComPtr<Event> spare = ComPtr<Event>::Adopt(spareEvent_.exchange(nullptr));
+  if (spare && spare->ResetForReuse(parameters)) return spare;
+  return Event::CreateBorrowing(parameters);
+}
+
+void EventService::KeepSpareEvent(ComPtr<Event> event) {
+  // A listener that kept the event sees it unchanged: only an event nobody holds is reused.
+  if (!event || !event->HeldOnlyByCaller()) return;
+  Event* expected = nullptr;
+  if (spareEvent_.compare_exchange_strong(expected, event.Get())) event.Detach();
 }
 
 void EventService::RunDelivery(Delivery& delivery) {

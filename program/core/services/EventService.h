@@ -6,6 +6,7 @@
 // may add, remove and fire.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ServiceParts.h"
+#include "core_library/CallableAdapters.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
 #include "platform/com/object.h"
@@ -50,10 +52,13 @@ class EventService final : public tw::ComObject<EventService, YzIEventService, C
     std::u16string owner;  // empty when added without one; such a listener is never skipped
   };
   using Subscriptions = std::unordered_map<YzIEventListener*, Subscription>;
-  // One listener of a snapshot, with its reference and the owner it had then.
+  // One listener of a snapshot, with its reference and the owner it had then. A listener that
+  // is the core's own function object has its function here, called without OnEvent's
+  // indirection; the reference keeps it alive.
   struct Listed {
     ComPtr<YzIEventListener> listener;
     std::u16string owner;
+    const EventListenerFunction* function = nullptr;
   };
   using Snapshot = std::vector<Listed>;
   struct NameEntry {
@@ -81,7 +86,12 @@ class EventService final : public tw::ComObject<EventService, YzIEventService, C
   // subscribed when its turn comes.
   void CallSubscribed(const std::u16string& name, const std::u16string& excluded, Event* event);
   void RunDelivery(Delivery& delivery);
+  // An event for an immediate fire: the spare one when no fire holds it, else a new one.
+  ComPtr<Event> TakeBorrowingEvent(YzIStringDictionary* parameters);
+  void KeepSpareEvent(ComPtr<Event> event);
   const DWORD uiThreadId_;
+  // The event of the last immediate fire, kept for the next one once nobody else held it.
+  std::atomic<Event*> spareEvent_{nullptr};
   std::recursive_mutex lock_;  // guards registry_; listeners are never called under it
   Registry registry_;
 };

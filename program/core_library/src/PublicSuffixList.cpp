@@ -44,9 +44,20 @@ std::optional<std::u16string> DecodeAsciiLabel(std::u16string_view label) {
   return std::u16string(decoded.getBuffer(), static_cast<std::size_t>(decoded.length()));
 }
 
+// Whether a label of the host starts with "xn--": only such a host needs decoding, and nearly
+// every host typed or visited has none, so the lookup then reads the host where it is.
+bool HasAsciiEncodedLabel(std::u16string_view host) {
+  for (std::size_t at = host.find(u"xn--"); at != std::u16string_view::npos; at = host.find(u"xn--", at + 1)) {
+    if (at == 0 || host[at - 1] == u'.') return true;
+  }
+  return false;
+}
+
 // The host with its "xn--" labels decoded; null when no label needed it.
 std::optional<std::u16string> DecodeAsciiLabels(std::u16string_view host) {
+  if (!HasAsciiEncodedLabel(host)) return std::nullopt;
   std::u16string decoded;
+  decoded.reserve(host.size());
   bool changed = false;
   std::size_t start = 0;
   for (;;) {
@@ -80,6 +91,49 @@ HostParts InHostsOwnForm(std::u16string_view host, HostParts matched) {
   matched.leading = host.substr(0, boundary);
   matched.suffix = host.substr(boundary);
   return matched;
+}
+
+// Where a rule splits a host: the host's public suffix starts at suffixStart (normally at a
+// '.') and its leading part is the first leadingSize units, empty for the suffix itself.
+struct RuleMatch {
+  std::size_t suffixStart = 0;
+  std::size_t leadingSize = 0;
+};
+
+// Matches one rule against the host label by label from the right ("*" matches any one label).
+std::optional<RuleMatch> MatchRule(std::u16string_view host, std::u16string_view rule) {
+  if (host.empty() || rule.empty()) return std::nullopt;
+  const bool exception = rule.front() == u'!';
+  const std::u16string_view text = exception ? rule.substr(1) : rule;
+  if (text.empty()) return std::nullopt;
+
+  std::size_t ruleEnd = text.size();
+  std::size_t hostEnd = host.size();
+  std::size_t matchStart = 0;     // start of the leftmost matched host label
+  std::size_t firstLabelEnd = 0;  // end of the host label matched by the rule's first label
+  for (;;) {
+    const std::size_t ruleStart = LabelStart(text, ruleEnd);
+    const std::size_t hostStart = LabelStart(host, hostEnd);
+    const std::u16string_view ruleLabel = text.substr(ruleStart, ruleEnd - ruleStart);
+    const std::u16string_view hostLabel = host.substr(hostStart, hostEnd - hostStart);
+    if (ruleLabel != u"*" && ruleLabel != hostLabel) return std::nullopt;
+    if (ruleStart == 0) {
+      matchStart = hostStart;
+      firstLabelEnd = hostEnd;
+      break;
+    }
+    if (hostStart == 0) return std::nullopt;  // the rule has more labels than the host
+    ruleEnd = ruleStart - 1;
+    hostEnd = hostStart - 1;
+  }
+
+  if (exception) {
+    // The public suffix is the exception without its first label.
+    if (firstLabelEnd == host.size()) return std::nullopt;  // no label left for a suffix
+    return RuleMatch{firstLabelEnd, firstLabelEnd};
+  }
+  if (matchStart > 0) return RuleMatch{matchStart - 1, matchStart - 1};
+  return RuleMatch{0, 0};
 }
 
 }  // namespace
@@ -189,15 +243,22 @@ HostParts PublicSuffixList::SplitHost(std::u16string_view host) const {
 }
 
 HostParts PublicSuffixList::SplitHostName(std::u16string_view host) const {
-  const std::size_t lastDot = host.rfind(u'.');
-  if (lastDot == std::u16string_view::npos) return {};
-  auto domain = nodes_[0].children.find(host.substr(lastDot + 1));
-  if (domain == nodes_[0].children.end()) return {};
+  const std::u16string* best = BestRule(host);
+  if (!best) return {};
+  return MatchPublicSuffixRules(std::u16string(host), *best);
+}
 
-  // Every rule whose labels match the host's labels from the right.
-  std::vector<std::uint32_t> matched;
-  std::vector<std::uint32_t> active{domain->second};
-  std::vector<std::uint32_t> next;
+const std::u16string* PublicSuffixList::BestRule(std::u16string_view host) const {
+  const std::size_t lastDot = host.rfind(u'.');
+  if (lastDot == std::u16string_view::npos) return nullptr;
+  auto domain = nodes_[0].children.find(host.substr(lastDot + 1));
+  if (domain == nodes_[0].children.end()) return nullptr;
+
+  // Every rule whose labels match the host's labels from the right. The lists are kept per
+  // thread and reused: the address field asks on every keystroke.
+  thread_local std::vector<std::uint32_t> matched, active, next;
+  matched.clear();
+  active.assign(1, domain->second);
   std::size_t end = lastDot + 1;
   for (;;) {
     for (std::uint32_t node : active) matched.insert(matched.end(), nodes_[node].rules.begin(), nodes_[node].rules.end());
@@ -215,7 +276,7 @@ HostParts PublicSuffixList::SplitHostName(std::u16string_view host) const {
     active.swap(next);
     end = start;
   }
-  if (matched.empty()) return {};
+  if (matched.empty()) return nullptr;
 
   // In the list's order, as if every rule of the domain were tried in turn.
   std::sort(matched.begin(), matched.end());
@@ -229,52 +290,27 @@ HostParts PublicSuffixList::SplitHostName(std::u16string_view host) const {
       bestDots = dots;
     }
   }
-  return MatchPublicSuffixRules(std::u16string(host), *best);
+  return best;
 }
 
 bool PublicSuffixList::Lookup(std::u16string_view host) const {
-  const HostParts parts = SplitHost(host);
-  return !parts.rule.empty() && !parts.leading.empty();
+  // SplitHost's checks, without making the parts' texts: only whether a leading part is left.
+  const std::u16string_view name = !host.empty() && host.back() == u'.' ? host.substr(0, host.size() - 1) : host;
+  if (name.empty() || name.front() == u'.' || name.find(u"..") != std::u16string_view::npos) return false;
+  const std::optional<std::u16string> decoded = DecodeAsciiLabels(name);
+  const std::u16string_view ruleForm = decoded ? std::u16string_view(*decoded) : name;
+  const std::u16string* best = BestRule(ruleForm);
+  if (!best) return false;
+  const std::optional<RuleMatch> match = MatchRule(ruleForm, *best);
+  return match && match->leadingSize > 0;
 }
 
 HostParts MatchPublicSuffixRules(const std::u16string& host, const std::u16string& rule) {
-  if (host.empty() || rule.empty()) return {};
-  const bool exception = rule.front() == u'!';
-  const std::u16string_view text = exception ? std::u16string_view(rule).substr(1) : std::u16string_view(rule);
-  if (text.empty()) return {};
-
-  std::size_t ruleEnd = text.size();
-  std::size_t hostEnd = host.size();
-  std::size_t matchStart = 0;     // start of the leftmost matched host label
-  std::size_t firstLabelEnd = 0;  // end of the host label matched by the rule's first label
-  for (;;) {
-    const std::size_t ruleStart = LabelStart(text, ruleEnd);
-    const std::size_t hostStart = LabelStart(host, hostEnd);
-    const std::u16string_view ruleLabel = text.substr(ruleStart, ruleEnd - ruleStart);
-    const std::u16string_view hostLabel = std::u16string_view(host).substr(hostStart, hostEnd - hostStart);
-    if (ruleLabel != u"*" && ruleLabel != hostLabel) return {};
-    if (ruleStart == 0) {
-      matchStart = hostStart;
-      firstLabelEnd = hostEnd;
-      break;
-    }
-    if (hostStart == 0) return {};  // the rule has more labels than the host
-    ruleEnd = ruleStart - 1;
-    hostEnd = hostStart - 1;
-  }
-
+  const std::optional<RuleMatch> match = MatchRule(host, rule);
+  if (!match) return {};
   HostParts parts;
-  if (exception) {
-    // The public suffix is the exception without its first label.
-    if (firstLabelEnd == host.size()) return {};  // no label left for a suffix
-    parts.suffix = host.substr(firstLabelEnd);
-    parts.leading = host.substr(0, firstLabelEnd);
-  } else if (matchStart > 0) {
-    parts.suffix = host.substr(matchStart - 1);
-    parts.leading = host.substr(0, matchStart - 1);
-  } else {
-    parts.suffix = host;
-  }
+  parts.suffix = host.substr(match->suffixStart);
+  parts.leading = host.substr(0, match->leadingSize);
   parts.rule = rule;
   return parts;
 }

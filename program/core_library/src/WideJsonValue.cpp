@@ -229,7 +229,7 @@ void WideJsonValue::DestroyPayload() noexcept {
         break;
       }
       // Detach nested containers onto a list before each container goes, so that every
-      // container is destroyed with flat members only.
+      // container is destroyed with flat members only, in one pass over its members.
       std::vector<WideJsonValue> pending;
       pending.push_back(std::move(*this));
       while (!pending.empty()) {
@@ -239,11 +239,14 @@ void WideJsonValue::DestroyPayload() noexcept {
           for (auto& element : *array) {
             if (IsNonEmptyContainer(element)) pending.push_back(std::move(element));
           }
+          delete array;
         } else if (auto* object = container.GetPayload<WideJsonObject>()) {
           for (auto& member : *object) {
             if (IsNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
           }
+          delete object;
         }
+        container.Release();
       }
       break;
     }

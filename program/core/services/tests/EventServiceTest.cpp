@@ -438,7 +438,11 @@ TEST_F(EventServiceTest, AThrowingListenerIsReportedAndTheOthersStillRun) {
     STDMETHODIMP OnEvent(LPCWSTR, YzIEvent*) override { throw std::runtime_error("broken listener"); }
   };
   ComPtr<YzIEventListener> thrower = Thrower::Make();
-  for (YzIEventListener* listener : {before.get(), thrower.Get(), after.get()})
+  // The core's function listener is called straight from the snapshot; what it throws ends
+  // there, unreported, as its OnEvent would end it.
+  auto throwingFunction = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([](LPCWSTR, YzIEvent*) -> HRESULT { throw std::runtime_error("broken function"); }));
+  for (YzIEventListener* listener : {before.get(), thrower.Get(), throwingFunction.Get(), after.get()})
     events_->AddEventListener(u"Plugin.Event", listener, false);
   auto parameters = Dictionary({});
   testing::internal::CaptureStderr();
@@ -457,6 +461,43 @@ TEST_F(EventServiceTest, AThrowingListenerIsReportedAndTheOthersStillRun) {
     ++lines;
   EXPECT_EQ(4u, lines) << written;
 #endif
+}
+
+// The service reuses an event between immediate fires; one a listener kept must not change.
+TEST_F(EventServiceTest, AnEventKeptByAListenerKeepsItsParametersAndAnswersAfterLaterFires) {
+  // The keeper holds the first event without looking at it during the fire.
+  ComPtr<YzIEvent> kept;
+  auto keeper = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&kept](LPCWSTR, YzIEvent* event) {
+    if (!kept) kept = ComPtr<YzIEvent>(event);
+    return S_OK;
+  }));
+  Recorder recorder(u"answer");
+  ASSERT_EQ(S_OK, events_->AddEventListener(u"Tab.Changed", keeper.Get(), false));
+  auto parameters = Dictionary({{u"id", u"1"}});
+  ASSERT_EQ(S_OK, events_->FireEventNow(u"Tab.Changed", parameters.Get(), nullptr));
+  ASSERT_EQ(S_OK, events_->AddEventListener(u"Tab.Changed", recorder.get(), false));
+  // The sender reuses its dictionary for the next fires, as senders do.
+  parameters->SetValue(u"id", u"2");
+  for (int i = 0; i < 3; ++i) {
+    ComPtr<YzIStringArray> results;
+    ASSERT_EQ(S_OK, events_->FireEventNow(u"Tab.Changed", parameters.Get(), results.Put()));
+    EXPECT_EQ(std::vector<std::u16string>{u"answer"}, Texts(results.Get()));
+    EXPECT_EQ(u"2", ValueOf(recorder.last.Get(), u"id"));
+  }
+  ASSERT_TRUE(kept);
+  ComPtr<YzIStringDictionary> held;
+  ASSERT_EQ(S_OK, kept->GetParameters(held.Put()));
+  EXPECT_EQ(u"1", ValueOf(held.Get(), u"id"));
+  ComPtr<YzIStringArray> arguments;
+  ASSERT_EQ(S_OK, kept->GetArguments(arguments.Put()));
+  EXPECT_TRUE(Texts(arguments.Get()).empty());
+  // A fire whose listeners give no answer still answers an empty list.
+  Recorder silent;
+  ASSERT_EQ(S_OK, events_->AddEventListener(u"Tab.Quiet", silent.get(), false));
+  ComPtr<YzIStringArray> none;
+  ASSERT_EQ(S_OK, events_->FireEventNow(u"Tab.Quiet", parameters.Get(), none.Put()));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(Texts(none.Get()).empty());
 }
 
 TEST(EventObjectTest, CopiesParametersAndAnswers) {

@@ -17,6 +17,9 @@ class EventListenerObject final : public tw::ComObject<EventListenerObject, YzIE
   explicit EventListenerObject(EventListenerFunction function) : function_(std::move(function)) {}
   // The function object's result; an empty one throws std::bad_function_call.
   STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
+  // For a caller that holds a reference and calls the function as OnEvent would, without the
+  // indirect call through the interface.
+  const EventListenerFunction& Function() const { return function_; }
 
  private:
   ~EventListenerObject() override = default;

@@ -47,6 +47,8 @@ class PublicSuffixList {
   std::uint32_t AddNode();
   // SplitHost for a name without a trailing dot, in the rules' form.
   HostParts SplitHostName(std::u16string_view host) const;
+  // The rule that decides such a name; null when no rule of its domain matches it.
+  const std::u16string* BestRule(std::u16string_view host) const;
 
   std::vector<std::u16string> rules_;
   std::vector<Node> nodes_;
