@@ -174,6 +174,16 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   HRESULT OnWindowWidgetChanged(YzIEvent* event);
   HRESULT OnTabChanged(YzIEvent* event);
   HRESULT OnUserAgentUpdated(YzIEvent* event);
+  // What a named command is given: the caller's parameters and its value dictionary (or null).
+  struct CommandCall {
+    YzIStringDictionary* parameters;
+    IUnknown* values;
+  };
+  using CommandStep = void (*)(ChromiumBrowser&, const CommandCall&);
+  using CommandSteps = std::map<std::u16string, CommandStep>;
+  // The commands with steps of their own, each under every name it answers to.
+  static const CommandSteps& Steps();
+  void PrintPreview();
   void Activate();
   void GoBack();
   void GoForward();
