@@ -44,8 +44,8 @@ struct ScrollState {
   int height = 0;
 };
 
-// The core's two own pages, local files named by DirectoryService, recognised by address:
-// "file:///" and the file's path with "/" for "\\", escaped as addresses are, in any case.
+// The core's two own pages, local files named by DirectoryService, recognised by address: the
+// file's path or its file URL, in any case (IsCorePage).
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address);
 bool IsSiteUpdatesPageUrl(const std::u16string& address);
 bool IsCabinetPageUrl(const std::u16string& address);
