@@ -44,8 +44,8 @@ struct ScrollState {
   int height = 0;
 };
 
-// The core's two own pages, local files named by DirectoryService, recognised by address:
-// "file:///" and the file's path with "/" for "\\", escaped as addresses are, in any case.
+// The core's two own pages, local files named by DirectoryService, recognised by address: the
+// file's path or its file URL, in any case (IsCorePage).
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address);
 bool IsSiteUpdatesPageUrl(const std::u16string& address);
 bool IsCabinetPageUrl(const std::u16string& address);
@@ -174,6 +174,16 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   HRESULT OnWindowWidgetChanged(YzIEvent* event);
   HRESULT OnTabChanged(YzIEvent* event);
   HRESULT OnUserAgentUpdated(YzIEvent* event);
+  // What a named command is given: the caller's parameters and its value dictionary (or null).
+  struct CommandCall {
+    YzIStringDictionary* parameters;
+    IUnknown* values;
+  };
+  using CommandStep = void (*)(ChromiumBrowser&, const CommandCall&);
+  using CommandSteps = std::map<std::u16string, CommandStep>;
+  // The commands with steps of their own, each under every name it answers to.
+  static const CommandSteps& Steps();
+  void PrintPreview();
   void Activate();
   void GoBack();
   void GoForward();

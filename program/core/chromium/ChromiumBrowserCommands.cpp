@@ -2,6 +2,7 @@
 // into engine commands or local work. UI thread.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 
 #include "BrowserSupport.h"
@@ -83,119 +84,152 @@ int PageAreaHeight() {
   return area.bottom - area.top;
 }
 
+void SendSimple(ChromiumBrowser& browser, const char* name) {
+  browser.Engine()->Commands().SendSimpleCommand(&browser, name);
+}
+
+// The commands that are one engine command under another name, or nothing at all here (their
+// engineCommand null): answered as done either way.
+struct EngineCommandName {
+  const char16_t* name;
+  const char16_t* otherName;
+  const char* engineCommand;
+};
+constexpr EngineCommandName kEngineCommandNames[] = {
+    {u"Reload", u"reload", "Reload"},
+    {u"StopFinding", nullptr, "StopFinding"},
+    {u"Property", u"property", "ShowWebsiteSettings"},
+    {u"PrintSetup", u"printsetup", nullptr},
+    {u"Save", u"save", nullptr},
+    {u"Undo", u"undo", nullptr},
+    {u"killfocus", nullptr, nullptr},
+    {u"Print", u"print", "BasicPrint"},
+    {u"SaveAs", u"saveas", "SavePage"},
+    {u"Cut", u"cut", "Cut"},
+    {u"Copy", u"copy", "Copy"},
+    {u"Paste", u"paste", "Paste"},
+    {u"SelectAll", u"selectall", "SelectAll"},
+    {u"ViewSource", u"viewsource", "ViewSelectedSource"},
+    {u"SetActiveTab", nullptr, "setActivetab"},
+    {u"MainWindowMove", nullptr, "MainWindowMove"},
+    {u"CloseBrowser", nullptr, "CloseBrowser"},
+};
+
+const EngineCommandName* FindEngineCommandName(const std::u16string& command) {
+  for (const EngineCommandName& entry : kEngineCommandNames) {
+    if (command == entry.name || (entry.otherName && command == entry.otherName)) return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+const ChromiumBrowser::CommandSteps& ChromiumBrowser::Steps() {
+  using Call = const CommandCall&;
+  static const CommandSteps steps = [] {
+    CommandSteps table;
+    auto add = [&table](std::initializer_list<const char16_t*> names, CommandStep step) {
+      for (const char16_t* name : names) table.emplace(name, step);
+    };
+    add({u"UpdateSecurity"}, [](ChromiumBrowser& b, Call) {
+      b.securityUpdateRequested_ = true;
+      b.UpdateSecurity();
+    });
+    add({u"Refresh", u"refresh"}, [](ChromiumBrowser& b, Call) {
+      b.UpdateSecurity();
+      b.RefreshSiteUpdates();
+      SendSimple(b, "StopFinding");
+      SendSimple(b, "Reload");
+    });
+    add({u"superrefresh"}, [](ChromiumBrowser& b, Call) {
+      b.UpdateSecurity();
+      b.RefreshSiteUpdates();
+      SendSimple(b, "ReloadIgnoringCache");
+    });
+    add({u"Stop", u"stop"}, [](ChromiumBrowser& b, Call) {
+      SendSimple(b, "Stop");
+      if (b.HasText(u"__busy")) b.texts_[u"navigate_canceled"] = u"true";
+    });
+    add({u"Back", u"goback"}, [](ChromiumBrowser& b, Call) { b.GoBack(); });
+    add({u"Forward", u"goforward"}, [](ChromiumBrowser& b, Call) { b.GoForward(); });
+    add({u"find", u"Find"}, [](ChromiumBrowser& b, Call c) { b.FindInPage(c.parameters); });
+    add({u"PrintPreview", u"printpreview"}, [](ChromiumBrowser& b, Call) { b.PrintPreview(); });
+    add({u"take-snapshot-at-current-tab"}, [](ChromiumBrowser& b, Call) { b.CaptureEngineWindow(); });
+    add({u"snapshot", u"Snapshot"}, [](ChromiumBrowser& b, Call c) {
+      // The answer stays S_OK whether or not a thumbnail could be had.
+      b.CopyThumbnail(static_cast<int>(ValueNumber(c.values, u"width")), static_cast<int>(ValueNumber(c.values, u"height")),
+                      ValueFlag(c.values, u"raw"), ValueFlag(c.values, u"bitblt"), ValueFlag(c.values, u"thumbnail"),
+                      ValueText(c.values, u"mime"), ValueFlag(c.values, u"center-image"),
+                      UnknownPtr(c.values).As<YzIDictionary>().Get());
+    });
+    add({u"Download"}, [](ChromiumBrowser& b, Call c) {
+      b.engine_->Commands().DownloadFromUri(
+          &b, WideToUtf8(ValueText(c.values, u"id").c_str()), ValueText(c.values, u"uri"), ValueText(c.values, u"path"),
+          static_cast<int32_t>(ValueNumber(c.values, u"max-size")), ValueFlag(c.values, u"remove-history"),
+          ValueFlag(c.values, u"remove-filesystem"), ValueText(c.values, u"global-storage-id"),
+          ValueText(c.values, u"action-id"), ValueText(c.values, u"event-id"), ValueFlag(c.values, u"dialog"));
+    });
+    add({u"SetEncode"}, [](ChromiumBrowser& b, Call c) {
+      b.engine_->Commands().SetEncoding(&b, DictText(c.parameters, u"encoding-id"));
+    });
+    add({u"Zoom"}, [](ChromiumBrowser& b, Call c) {
+      b.engine_->Commands().SetZoomFactor(&b, ParseDecimal(DictText(c.parameters, u"factor")));
+    });
+    add({u"scrollby", u"ScrollBy"}, [](ChromiumBrowser& b, Call c) {
+      b.ScrollPageBy(ParseDecimal(DictText(c.parameters, u"x")), ParseDecimal(DictText(c.parameters, u"y")));
+    });
+    add({u"scroll"}, [](ChromiumBrowser& b, Call c) { b.ScrollByPage(c.parameters); });
+    add({u"SetFocus", u"focus"}, [](ChromiumBrowser& b, Call) { b.Focus(); });
+    add({u"ExecuteExtensionAction"}, [](ChromiumBrowser& b, Call c) {
+      if (!c.parameters) return;
+      // The engine takes "from-action" as the command id 0 or 1.
+      b.engine_->Commands().ExecuteExtensionAction(&b, WideToUtf8(DictText(c.parameters, u"extension-id").c_str()),
+                                                   "DoAction",
+                                                   ParseBoolText(DictText(c.parameters, u"from-action"), false) ? 1 : 0);
+    });
+    add({u"ExecuteJavascript", u"execscript"}, [](ChromiumBrowser& b, Call c) {
+      b.engine_->Commands().ExecuteJavascript(&b, DictText(c.parameters, u"script-id"), DictText(c.parameters, u"code"),
+                                              ParseBoolText(DictText(c.parameters, u"force-enable-script"), false));
+    });
+    add({u"PostAndNavigate", u"post"}, [](ChromiumBrowser& b, Call c) { b.PostForm(c.parameters, c.values); });
+    add({u"GetProcessHwnd"}, [](ChromiumBrowser& b, Call c) {
+      auto dictionary = UnknownPtr(c.values).As<YzIDictionary>();
+      if (!dictionary) return;
+      auto handle =
+          YziVariant::Create(YziVariant::Value(INT(static_cast<int32_t>(reinterpret_cast<UINT_PTR>(EngineWindowOf(&b))))));
+      if (handle) dictionary->SetValue(u"hwnd", static_cast<YzIVariant*>(handle.Get()));
+    });
+    return table;
+  }();
+  return steps;
+}
 
 STDMETHODIMP ChromiumBrowser::ExecuteCommand(LPCWSTR commandText, YzIStringDictionary* parameters, IUnknown** values) {
   if (!commandText) return E_INVALIDARG;
   const std::u16string command = commandText;
-  IUnknown* valueObject = values ? *values : nullptr;
-  auto is = [&](const char16_t* a, const char16_t* b = nullptr) { return command == a || (b && command == b); };
-  auto send = [this](const char* name) { engine_->Commands().SendSimpleCommand(this, name); };
-
-  if (is(u"UpdateSecurity")) {
-    securityUpdateRequested_ = true;
-    UpdateSecurity();
-  } else if (is(u"Refresh", u"refresh")) {
-    UpdateSecurity();
-    RefreshSiteUpdates();
-    send("StopFinding");
-    send("Reload");
-  } else if (is(u"Reload", u"reload")) {
-    send("Reload");
-  } else if (is(u"superrefresh")) {
-    UpdateSecurity();
-    RefreshSiteUpdates();
-    send("ReloadIgnoringCache");
-  } else if (is(u"Stop", u"stop")) {
-    send("Stop");
-    if (HasText(u"__busy")) texts_[u"navigate_canceled"] = u"true";
-  } else if (is(u"Back", u"goback")) {
-    GoBack();
-  } else if (is(u"Forward", u"goforward")) {
-    GoForward();
-  } else if (is(u"find", u"Find")) {
-    FindInPage(parameters);
-  } else if (is(u"StopFinding")) {
-    send("StopFinding");
-  } else if (is(u"Property", u"property")) {
-    send("ShowWebsiteSettings");
-  } else if (is(u"PrintSetup", u"printsetup") || is(u"Save", u"save") || is(u"Undo", u"undo") || is(u"killfocus")) {
-  } else if (is(u"PrintPreview", u"printpreview")) {
-    send("Print");
-    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-      tasks->CancelTask(u"ChromiumBrowser.PrintPreview.After");
-      const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
-      auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-        if (ChromiumBrowser* browser = weak.Get()) browser->ExecuteCommand(u"SetFocus", nullptr, nullptr);
-      }));
-      if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.PrintPreview.After", 500, false);
-    }
-  } else if (is(u"Print", u"print")) {
-    send("BasicPrint");
-  } else if (is(u"take-snapshot-at-current-tab")) {
-    CaptureEngineWindow();
-  } else if (is(u"snapshot", u"Snapshot")) {
-    // The answer stays S_OK whether or not a thumbnail could be had.
-    CopyThumbnail(static_cast<int>(ValueNumber(valueObject, u"width")),
-                  static_cast<int>(ValueNumber(valueObject, u"height")), ValueFlag(valueObject, u"raw"),
-                  ValueFlag(valueObject, u"bitblt"), ValueFlag(valueObject, u"thumbnail"),
-                  ValueText(valueObject, u"mime"), ValueFlag(valueObject, u"center-image"),
-                  UnknownPtr(valueObject).As<YzIDictionary>().Get());
-  } else if (is(u"Download")) {
-    engine_->Commands().DownloadFromUri(this, WideToUtf8(ValueText(valueObject, u"id").c_str()), ValueText(valueObject, u"uri"),
-                             ValueText(valueObject, u"path"), static_cast<int32_t>(ValueNumber(valueObject, u"max-size")),
-                             ValueFlag(valueObject, u"remove-history"), ValueFlag(valueObject, u"remove-filesystem"),
-                             ValueText(valueObject, u"global-storage-id"), ValueText(valueObject, u"action-id"),
-                             ValueText(valueObject, u"event-id"), ValueFlag(valueObject, u"dialog"));
-  } else if (is(u"SaveAs", u"saveas")) {
-    send("SavePage");
-  } else if (is(u"Cut", u"cut")) {
-    send("Cut");
-  } else if (is(u"Copy", u"copy")) {
-    send("Copy");
-  } else if (is(u"Paste", u"paste")) {
-    send("Paste");
-  } else if (is(u"SelectAll", u"selectall")) {
-    send("SelectAll");
-  } else if (is(u"ViewSource", u"viewsource")) {
-    send("ViewSelectedSource");
-  } else if (is(u"SetEncode")) {
-    engine_->Commands().SetEncoding(this, DictText(parameters, u"encoding-id"));
-  } else if (is(u"Zoom")) {
-    engine_->Commands().SetZoomFactor(this, ParseDecimal(DictText(parameters, u"factor")));
-  } else if (is(u"scrollby", u"ScrollBy")) {
-    ScrollPageBy(ParseDecimal(DictText(parameters, u"x")), ParseDecimal(DictText(parameters, u"y")));
-  } else if (is(u"scroll")) {
-    ScrollByPage(parameters);
-  } else if (is(u"SetFocus", u"focus")) {
-    Focus();
-  } else if (is(u"ExecuteExtensionAction")) {
-    if (parameters) {
-      // The engine takes "from-action" as the command id 0 or 1.
-      engine_->Commands().ExecuteExtensionAction(this, WideToUtf8(DictText(parameters, u"extension-id").c_str()), "DoAction",
-                                      ParseBoolText(DictText(parameters, u"from-action"), false) ? 1 : 0);
-    }
-  } else if (is(u"ExecuteJavascript", u"execscript")) {
-    engine_->Commands().ExecuteJavascript(this, DictText(parameters, u"script-id"), DictText(parameters, u"code"),
-                               ParseBoolText(DictText(parameters, u"force-enable-script"), false));
-  } else if (is(u"PostAndNavigate", u"post")) {
-    PostForm(parameters, valueObject);
-  } else if (is(u"GetProcessHwnd")) {
-    auto dictionary = UnknownPtr(valueObject).As<YzIDictionary>();
-    if (dictionary) {
-      auto handle = YziVariant::Create(YziVariant::Value(INT(static_cast<int32_t>(reinterpret_cast<UINT_PTR>(EngineWindowOf(this))))));
-      if (handle) dictionary->SetValue(u"hwnd", static_cast<YzIVariant*>(handle.Get()));
-    }
-  } else if (is(u"SetActiveTab")) {
-    send("setActivetab");
-  } else if (is(u"MainWindowMove")) {
-    send("MainWindowMove");
-  } else if (is(u"CloseBrowser")) {
-    send("CloseBrowser");
-  } else {
-    return S_FALSE;
+  if (const EngineCommandName* name = FindEngineCommandName(command)) {
+    if (name->engineCommand) engine_->Commands().SendSimpleCommand(this, name->engineCommand);
+    return S_OK;
   }
+  const CommandSteps& steps = Steps();
+  const auto step = steps.find(command);
+  if (step == steps.end()) return S_FALSE;
+  step->second(*this, CommandCall{parameters, values ? *values : nullptr});
   return S_OK;
+}
+
+// Prints through the engine's preview, and gives the page the focus back once the preview has
+// had time to take it.
+void ChromiumBrowser::PrintPreview() {
+  engine_->Commands().SendSimpleCommand(this, "Print");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  tasks->CancelTask(u"ChromiumBrowser.PrintPreview.After");
+  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
+    if (ChromiumBrowser* browser = weak.Get()) browser->ExecuteCommand(u"SetFocus", nullptr, nullptr);
+  }));
+  if (task) tasks->PostDelayedTask(task.Get(), u"ChromiumBrowser.PrintPreview.After", 500, false);
 }
 
 void ChromiumBrowser::GoBack() {

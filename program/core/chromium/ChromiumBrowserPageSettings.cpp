@@ -6,11 +6,11 @@
 #include "BrowserSupport.h"
 #include "ChromiumBrowser.h"
 #include "ChromiumEngine.h"
+#include "core_library/CorePages.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/ValueConversions.h"
-#include "core_library/UrlEscaping.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIDirectoryService.h"
@@ -50,29 +50,14 @@ uint32_t SecurityMask(const std::u16string& id) {
   return static_cast<uint32_t>(value);
 }
 
-std::u16string ToSlashes(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c == u'\\') c = u'/';
-  }
-  return text;
-}
-
 }  // namespace
 
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  if (!directories) return false;
-  StringPtr path;
-  if (FAILED(directories->GetPath(key, path.Put())) || !path) return false;
-  if (address.size() < 8) return false;
-  std::u16string rest = address.compare(0, 8, u"file:///") == 0 ? address.substr(8) : address;
-  const std::u16string escaped = EscapeUrlText(ToSlashes(GetStdStringFromInterface(path.Get(), u"")));
-  rest = ToSlashes(rest);
-  return escaped.size() == rest.size() && tw::WideCompareNoCase(escaped, rest) == 0;
+  return IsCorePage(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key, address);
 }
 
-bool IsSiteUpdatesPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(u"file.siteupdats.html", address); }
-bool IsCabinetPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(u"file.cabinet.html", address); }
+bool IsSiteUpdatesPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(kSiteUpdatesPageKey, address); }
+bool IsCabinetPageUrl(const std::u16string& address) { return IsDirectoryFileUrl(kCabinetPageKey, address); }
 
 bool UpdateBookmarkBarForPage(const std::u16string& address) {
   if (address == u"about:blank") return false;

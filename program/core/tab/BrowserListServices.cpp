@@ -6,6 +6,7 @@
 #include "WidgetElementAccess.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
@@ -90,13 +91,16 @@ HRESULT BrowserListServices::OnGetDynamicImage(YzIEvent* event) {
     return S_OK;
   auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
   auto manager = PluginByName<YzITabManager>("TabManager");
-  if (!resources || !PropertyServiceOf() || !manager) return E_FAIL;
+  if (!resources || !ServiceByName<YzIPropertyService>("PropertyService") || !manager) return E_FAIL;
   const std::u16string tabId = id.substr(kThumbnailPrefixLength);
   ComPtr<YzITab> tab;
   ComPtr<YzIBrowser> browser;
   if (!tabId.empty() && SUCCEEDED(manager->FindTab(tabId.c_str(), tab.Put())) && tab) tab->GetBrowser(browser.Put());
-  auto picture = TakeThumbnail(browser.Get(), ReadSetting(u"client.TabDockSetting-TabPopupThumbnailWidth"),
-                               ReadSetting(u"client.TabDockSetting-TabPopupThumbnailHeight"));
+  auto picture = TakeThumbnail(browser.Get(),
+                               ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                               u"client.TabDockSetting-TabPopupThumbnailWidth"),
+                               ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                               u"client.TabDockSetting-TabPopupThumbnailHeight"));
   // A picture that could not be made leaves no stale one behind under the key.
   if (!picture || FAILED(resources->CacheImageFor(id.c_str(), picture.Get(), kThumbnailLifetimeMs)))
     resources->RemoveCachedImage(id.c_str());
@@ -104,7 +108,8 @@ HRESULT BrowserListServices::OnGetDynamicImage(YzIEvent* event) {
 }
 
 HRESULT BrowserListServices::OnPrivateApi(LPCWSTR eventId, YzIEvent* event) {
-  if (!PropertyServiceOf() || !EventServiceOf()) return E_FAIL;
+  if (!ServiceByName<YzIPropertyService>("PropertyService") || !ServiceByName<YzIEventService>("EventService"))
+    return E_FAIL;
   if (!eventId || std::u16string(eventId) != kPrivateApi || !event) return S_OK;
   auto parameters = ParametersOf(event);
   const std::u16string function = Parameter(parameters.Get(), u"funcname");

@@ -4,6 +4,7 @@
 
 #include "TabModelSupport.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/YzIWidgetService.h"
 
 namespace tab {
@@ -59,7 +60,7 @@ void BrowserList::RemovePair(YzIBrowser* browser) {
 BrowserManager::BrowserManager() : list_(BrowserList::Make()) {}
 
 BrowserManager::~BrowserManager() {
-  if (auto events = EventServiceOf()) events->RemoveEventListenersOf(u"YzV2Browser");
+  if (auto events = ServiceByName<YzIEventService>("EventService")) events->RemoveEventListenersOf(u"YzV2Browser");
   browsers_.clear();
   engines_.clear();
 }
@@ -111,8 +112,9 @@ STDMETHODIMP BrowserManager::GetEngine(LPCWSTR engineGuid, YzIBrowserEngine** en
 
 std::u16string BrowserManager::ChooseEngine(const std::u16string& asked, const std::u16string& uri) {
   std::u16string guid = asked;
-  if ((guid.empty() || guid == u"auto") && PropertyServiceOf()) {
-    guid = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
+  if ((guid.empty() || guid == u"auto") && ServiceByName<YzIPropertyService>("PropertyService")) {
+    guid = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                           u"client.ClientSetting-DefaultBrowserGuid");
     if (guid.empty()) guid = kTridentGuid;
   }
   // UriAction's per-address rules come with the address services; without the plug-in no rule

@@ -193,7 +193,7 @@ STDMETHODIMP FullScreenAddressBarWidget::ApplyProperties() {
 
 HRESULT FullScreenAddressBarWidget::FireAddressBarChange(LPCWSTR event, LPCWSTR key, const std::u16string* value) {
   if (!event) return E_INVALIDARG;
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   auto parameters = MakeParameters({{u"id", id_}, {u"event", event}});
   if (!parameters) return E_FAIL;

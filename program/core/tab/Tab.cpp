@@ -10,8 +10,11 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "core_library/DibImage.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
+#include "core_library/YzIDirectoryService.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -69,7 +72,9 @@ std::u16string NewIdText() {
 }  // namespace
 
 void RunAutoRefresh(UINT_PTR timerId) {
-  if (ReadSetting(u"client.StdActions-DisableAllAutoRefresh") == u"true") return;
+  if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.StdActions-DisableAllAutoRefresh") == u"true")
+    return;
   std::u16string tabId;
   {
     std::lock_guard<std::mutex> guard(Timers().lock);
@@ -80,7 +85,8 @@ void RunAutoRefresh(UINT_PTR timerId) {
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> tab;
   if (!manager || FAILED(manager->FindTab(tabId.c_str(), tab.Put())) || !tab) return;
-  if (ReadSetting(u"client.StdActions-DisableActiveAutoRefresh") == u"true") {
+  if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.StdActions-DisableActiveAutoRefresh") == u"true") {
     ComPtr<YzITabGroup> group;
     ComPtr<YzITab> active;
     if (SUCCEEDED(manager->GetActiveGroup(group.Put())) && group && SUCCEEDED(group->GetActiveTab(active.Put())) &&
@@ -245,7 +251,8 @@ STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
     return S_OK;
   }
   if (std::u16string(key) != u"snapshot-image") return E_INVALIDARG;
-  std::u16string folder = DirectoryPath(u"user.setting.client");
+  std::u16string folder =
+      DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting.client");
   if (folder.empty()) return E_INVALIDARG;
   std::u16string path = JoinPath(folder, {u"thumbnail", u"large-" + idText_ + u".png"});
   DibImage picture;

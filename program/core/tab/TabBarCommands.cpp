@@ -7,6 +7,7 @@
 #include "core_library/InputBox.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/YzITaskService.h"
 
@@ -53,7 +54,8 @@ struct Model {
 // Whether to close a tab of a locked group; asks when the user wants to be asked, and keeps the
 // "do not ask again" answer.
 bool ConfirmCloseInLockedGroup(bool pinnedClose) {
-  if (!ReadBoolSetting(kConfirmLockedGroupKey, false)) return true;
+  if (!ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), kConfirmLockedGroupKey, false))
+    return true;
   InputBox box;
   box.SetCaption(pinnedClose ? Translate(u"Tablet を閉じる", __LINE__) : Translate(u"タブを閉じる", __LINE__));
   box.SetMessage(pinnedClose ? Translate(u"保護されたタブグループ内の Tablet を閉じますか？", __LINE__)
@@ -62,13 +64,13 @@ bool ConfirmCloseInLockedGroup(bool pinnedClose) {
   box.SetButtonTexts(Translate(u"はい(&Y)", __LINE__), Translate(u"いいえ(&N)", __LINE__));
   box.SetCheckBox(true, Translate(u"次回から表示しない(&D)", __LINE__), false);
   const INT_PTR answer = box.DoModal(GetActiveWindow());
-  if (auto properties = PropertyServiceOf())
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
     properties->SetValue(kConfirmLockedGroupKey, box.IsChecked() ? u"false" : u"true");
   return answer == IDOK;
 }
 
 int AskAboutProtectedTab() {
-  if (auto properties = PropertyServiceOf()) {
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
     properties->SetValue(u"app.msgbox.change", u"true");
     properties->SetValue(u"app.msgbox.yes", Translate(u"保護を解除", __LINE__));
     properties->SetValue(u"app.msgbox.no", Translate(u"タブを閉じる", __LINE__));
@@ -83,18 +85,22 @@ int AskAboutProtectedTab() {
 HRESULT TabBarWidget::OnNewTab(YzIStringDictionary* parameters) {
   Model model;
   ComPtr<YzITabGroup> group;
-  auto properties = PropertyServiceOf();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!model.Load() || FAILED(model.manager->GetActiveGroup(group.Put())) || !group || !properties) return E_FAIL;
   const std::u16string action = Parameter(parameters, u"action");
   std::u16string uri;
-  if (ReadBoolSetting(u"client.ClientSetting-OpenBlankWhenNewWindow", false))
+  if (ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.ClientSetting-OpenBlankWhenNewWindow", false))
     uri = u"about:blank";
   else
     uri = Parameter(parameters, u"newtab-uri");
-  if (uri.empty()) uri = ReadSetting(u"app.tab.home-url");
-  auto options = MakeParameters({{u"new", u"true"},
-                                 {u"activate", ReadSetting(u"client.TabDockSetting-ActivateNewWindow")},
-                                 {u"reuseblank", u"false"}});
+  if (uri.empty())
+    uri = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.tab.home-url");
+  auto options =
+      MakeParameters({{u"new", u"true"},
+                      {u"activate", ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                    u"client.TabDockSetting-ActivateNewWindow")},
+                      {u"reuseblank", u"false"}});
   if (!options) return E_FAIL;
   if (!action.empty()) options->SetValue(u"effect-keyboard", u"false");
   ComPtr<YzITab> tab;
@@ -103,7 +109,7 @@ HRESULT TabBarWidget::OnNewTab(YzIStringDictionary* parameters) {
   if (opened == S_OK && tab) {
     // Delivered later on the UI thread, once the new tab has settled in the strip.
     auto created = MakeParameters({{u"tab-id", IdOf(tab.Get())}});
-    if (auto events = EventServiceOf())
+    if (auto events = ServiceByName<YzIEventService>("EventService"))
       events->FireEvent(u"TabBarControl.NewTabCreated", u"", created.Get(), false, false, nullptr);
   }
   return S_OK;
@@ -113,9 +119,11 @@ HRESULT TabBarWidget::OnOpenNewUri(YzIStringDictionary* parameters) {
   if (!parameters) return E_INVALIDARG;
   Model model;
   if (!model.Load()) return E_FAIL;
-  auto options = MakeParameters({{u"new", u"true"},
-                                 {u"reuseblank", u"true"},
-                                 {u"activate", ReadSetting(u"client.BookmarkPanelSetting-ActivateNewWindow")}});
+  auto options =
+      MakeParameters({{u"new", u"true"},
+                      {u"reuseblank", u"true"},
+                      {u"activate", ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                    u"client.BookmarkPanelSetting-ActivateNewWindow")}});
   return model.controller->OpenUri(Parameter(parameters, u"uri").c_str(), nullptr, options.Get(), nullptr);
 }
 
@@ -184,7 +192,7 @@ HRESULT TabBarWidget::OnFireForTargetTab(LPCWSTR eventName, bool refreshStrip) {
   Model model;
   if (!model.Load()) return E_FAIL;
   auto tab = model.TargetTab();
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!tab || !events) return E_FAIL;
   auto parameters = MakeParameters({{u"tab-id", IdOf(tab.Get())}});
   events->FireEventNow(eventName, parameters.Get(), nullptr);

@@ -9,6 +9,7 @@
 #include "TabModelSupport.h"
 #include "WidgetElementAccess.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIActionManager.h"
@@ -48,9 +49,12 @@ void SetEnabled(YzIXmlDocument* menu, const std::u16string& id, bool enabled) {
 void UpdateAutoRefreshMenu(YzIXmlDocument* menu, YzITab* tab) {
   bool inRange = false;
   const ULONGLONG interval = tab ? ParseUnsigned(TabText(tab, u"auto-refresh"), 0xFFFFFFFFull, &inRange) : 0;
-  const bool disableAll = ReadBoolSetting(u"client.StdActions-DisableAllAutoRefresh", false);
+  const bool disableAll = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                          u"client.StdActions-DisableAllAutoRefresh", false);
   SetCheck(menu, u"DisableAllAutoRefresh", disableAll);
-  SetCheck(menu, u"DisableActiveAutoRefresh", ReadBoolSetting(u"client.StdActions-DisableActiveAutoRefresh", false));
+  SetCheck(menu, u"DisableActiveAutoRefresh",
+           ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                           u"client.StdActions-DisableActiveAutoRefresh", false));
   SetEnabled(menu, u"DisableActiveAutoRefresh", !disableAll);
   // An item the skin left out counts as not ticked, so the custom item takes the tick then.
   bool ticked = false;
@@ -151,7 +155,8 @@ HRESULT BuildRecentlyClosedMenu() {
   UINT count = 0;
   if (entries) entries->GetCount(&count);
   ULONGLONG limit = 50;
-  const std::u16string setting = ReadSetting(u"client.RecentlyHistoryManagerSetting-ItemMax");
+  const std::u16string setting = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                 u"client.RecentlyHistoryManagerSetting-ItemMax");
   if (!setting.empty()) limit = ParseUnsigned(setting);
   if (limit > ULONGLONG(count)) limit = ULONGLONG(count);
 
@@ -279,7 +284,8 @@ HRESULT TabBarWidget::OnShowMenu(YzIStringDictionary* parameters) {
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabController> controller;
   ComPtr<YzITabGroup> group;
-  if (!PropertyServiceOf() || !manager || FAILED(manager->GetTabController(controller.Put())) || !controller ||
+  if (!ServiceByName<YzIPropertyService>("PropertyService") || !manager ||
+      FAILED(manager->GetTabController(controller.Put())) || !controller ||
       FAILED(manager->GetActiveGroup(group.Put())) || !group)
     return E_FAIL;
   const std::u16string id = Parameter(parameters, u"id");
@@ -333,12 +339,12 @@ HRESULT TabBarWidget::OnMouse(const std::u16string& name, YzIStringDictionary* p
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabController> controller;
   ComPtr<YzITab> tab;
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller || tabId.empty() ||
       FAILED(manager->FindTab(tabId.c_str(), tab.Put())) || !tab || !events || !actions)
     return E_FAIL;
-  const std::u16string value = ReadSetting(key);
+  const std::u16string value = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), key);
   if (value == u"popup") {
     auto open = MakeParameters({{u"id", id},
                                 {u"menu-id", u"tab-menu"},

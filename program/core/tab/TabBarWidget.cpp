@@ -22,7 +22,7 @@ constexpr char16_t kMainWindow[] = u"MainWindow";
 
 HRESULT FireTargetUpdate(LPCWSTR eventName, LPCWSTR targetId, LPCWSTR windowId) {
   auto parameters = MakeParameters({{u"target-id", targetId}, {u"window-id", windowId ? windowId : u""}});
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!parameters || !events) return E_FAIL;
   return events->FireEventNow(eventName, parameters.Get(), nullptr);
 }
@@ -69,7 +69,7 @@ HRESULT RequestTabBarUpdateNow(bool withPageArea, LPCWSTR windowId) {
 
 HRESULT FireTabBarControlUpdate() {
   auto parameters = MakeParameters({});
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!parameters || !events) return E_FAIL;
   return events->FireEventNow(u"TabBarControl.Update", parameters.Get(), nullptr);
 }
@@ -77,7 +77,7 @@ HRESULT FireTabBarControlUpdate() {
 HRESULT FireTabBarControlUpdateTab(YzITab* tab) {
   if (!tab) return E_FAIL;
   auto parameters = MakeParameters({{u"tab-id", IdOf(tab)}});
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!parameters || !events) return E_FAIL;
   return events->FireEventNow(u"TabBarControl.UpdateTab", parameters.Get(), nullptr);
 }
@@ -173,7 +173,8 @@ TabBarWidget::TabBarWidget() : provider_(TabToolBarProvider::Create()) {
   if (widgets && provider_) widgets->Register(u"TabToolBarTop", static_cast<YzIWidgetProvider*>(provider_.Get()));
   if (auto actions = PluginByName<YzIActionManager>("ActionManager")) {
     auto action = ComPtr<YzIAction>::Adopt(MakeAction([](YzIStringDictionary* arguments) {
-      if (auto events = EventServiceOf()) events->FireEvent(u"TabDragPopup.NewGroup", u"", arguments, true, false, nullptr);
+      if (auto events = ServiceByName<YzIEventService>("EventService"))
+        events->FireEvent(u"TabDragPopup.NewGroup", u"", arguments, true, false, nullptr);
     }));
     actions->RegisterAction(1, u"TabToNewGroup", action.Get(), nullptr);
   }
@@ -255,7 +256,7 @@ HRESULT TabBarWidget::OnPanelRequestPopup(YzIStringDictionary* parameters) {
   if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory"))
     if (factory->IsWidgetVisible(u"BookmarkBarWidget") == S_OK) return S_OK;
   if (!parameters) return E_INVALIDARG;
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   parameters->SetValue(u"event", u"Panel.ShowChanged");
   parameters->SetValue(u"id", u"TabToolBarTop-ShowPanel-lb");

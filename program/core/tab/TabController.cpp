@@ -14,6 +14,8 @@
 #include "TabFocusManager.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 
 namespace tab {
 TabController::TabController(TabManager* owner)
@@ -198,7 +200,9 @@ STDMETHODIMP TabController::CheckNavigationLock(YzITab* tab, DWORD mode) {
     case 4: matches = lock == u"lock"; break;
     default: return E_INVALIDARG;
   }
-  if (mode >= 0x10000 && ReadSetting(u"client.TabDockSetting-TabLockWithNavigationLockEx") == u"none") matches = false;
+  if (mode >= 0x10000 && ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                         u"client.TabDockSetting-TabLockWithNavigationLockEx") == u"none")
+    matches = false;
   return matches ? S_OK : S_FALSE;
 }
 

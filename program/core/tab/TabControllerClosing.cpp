@@ -8,6 +8,7 @@
 #include "TabModelSupport.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/YzITaskService.h"
 
 namespace tab {
@@ -82,12 +83,15 @@ HRESULT TabCloser::EnsureGroupHasTab(YzITabGroup* group, YzITab** out) {
   if (GroupText(group, u"private") != u"true" && FAILED(controller_.Owner()->TakeReservedTab(tab.Put()))) tab.Reset();
   if (!tab && (FAILED(controller_.Owner()->NewTab(tab.Put())) || !tab)) return E_FAIL;
   group->AddTab(tab.Get());
-  if (ReadBoolSetting(u"client.ClientSetting-OpenBlankWhenNewWindow", false)) {
+  if (ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.ClientSetting-OpenBlankWhenNewWindow", false)) {
     SetTabText(tab.Get(), u"uri", u"about:blank");
     SetTabText(tab.Get(), u"title", u"about:blank");
   } else {
     controller_.Registry().EnsureBrowserExists(tab.Get());
-    if (auto browser = BrowserOf(tab.Get())) SetBrowserText(browser.Get(), u"uri", ReadSetting(u"app.tab.home-url"));
+    if (auto browser = BrowserOf(tab.Get()))
+      SetBrowserText(browser.Get(), u"uri",
+                     ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.tab.home-url"));
   }
   group->SetActiveTab(tab.Get());
   if (out) *out = tab.Detach();

@@ -11,6 +11,7 @@
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/YzITaskService.h"
 
@@ -32,7 +33,8 @@ SIZE_T WorkingSet() {
 // An unsigned decimal; `fallback` when missing, not a number or beyond 32 bits.
 ULONGLONG SettingNumber(LPCWSTR key, ULONGLONG fallback) {
   bool ok = false;
-  ULONGLONG value = ParseUnsigned(ReadSetting(key), 0xFFFFFFFFULL, &ok);
+  ULONGLONG value = ParseUnsigned(ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), key),
+                                  0xFFFFFFFFULL, &ok);
   return ok ? value : fallback;
 }
 
@@ -81,8 +83,9 @@ UINT TabEcoMode::GetEcoModeMaxTabCount() {
 }
 
 void TabEcoMode::RequestEcoMode() {
-  if (!ReadBoolSetting(u"client.TabGroup-EcoMode", false)) return;
-  if (auto events = EventServiceOf()) {
+  if (!ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.TabGroup-EcoMode", false))
+    return;
+  if (auto events = ServiceByName<YzIEventService>("EventService")) {
     auto empty = YziStringDictionary::Create();
     events->FireEvent(u"TabManager.Action.EnterEcoMode", u"", empty.Get(), false, false, nullptr);
   }
@@ -124,7 +127,7 @@ HRESULT TabEcoMode::EnterEcoMode(bool destroyExtra, bool estimateOnly) {
   if (loaded.size() <= maximum) return S_FALSE;
   std::size_t excess = loaded.size() - maximum;
   if (excess >= candidates.size()) return S_OK;
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   for (std::size_t i = maximum; i < candidates.size(); ++i) {
     if (events) {
       auto parameters = MakeParameters({{u"tab-id", IdOf(candidates[i].tab.Get())}});
@@ -191,7 +194,9 @@ void TabEcoMode::ScheduleMemoryEcoMode() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(kMemoryTask);
-  if (!ReadBoolSetting(u"client.TabGroup-MemoryEcoMode", false)) return;
+  if (!ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.TabGroup-MemoryEcoMode",
+                       false))
+    return;
   // No reference: the controller cancels the task when it goes.
   auto task = ComPtr<YzITask>::Adopt(MakeTask([] {
     auto empty = YziStringDictionary::Create();
@@ -212,7 +217,8 @@ void TabEcoMode::ScheduleSnapshotSave() {
 }
 
 HRESULT TabEcoMode::SaveSnapshotTask() {
-  std::u16string mode = ReadSetting(u"client.TabManager-SaveSnapshot");
+  std::u16string mode =
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.TabManager-SaveSnapshot");
   TabManager* owner = controller_.Owner();
   if (!owner || !StartsWithNoCase(mode, u"interval") || mode.size() != 8) return E_ABORT;
   HRESULT hr = GuardHResult([&] { return owner->SaveSession(); });

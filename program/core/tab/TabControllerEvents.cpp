@@ -17,6 +17,7 @@
 #include "core_library/FunctionTask.h"
 #include "core_library/InputBox.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/SystemInfo.h"
@@ -182,13 +183,15 @@ HRESULT TabControllerEvents::OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event
 
 void TabControllerEvents::OnOptionEvent(const std::u16string& id) {
   if (id == u"Option.Open") {
-    rememberedDefaultEngine_ = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
+    rememberedDefaultEngine_ = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                               u"client.ClientSetting-DefaultBrowserGuid");
     return;
   }
   controller_.Opener().ReadTabDockSettings();
   controller_.Eco().ScheduleMemoryEcoMode();
   controller_.Startup().UpdateHomeUrl();
-  std::u16string engine = ReadSetting(u"client.ClientSetting-DefaultBrowserGuid");
+  std::u16string engine = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                          u"client.ClientSetting-DefaultBrowserGuid");
   if (engine != rememberedDefaultEngine_) {
     rememberedDefaultEngine_ = engine;
     controller_.Owner()->ScheduleReservedTab(1000);
@@ -234,7 +237,8 @@ HRESULT TabControllerEvents::OnManagerChanged(const Announcement& announcement) 
 void TabControllerEvents::OnControllerChanged(const Announcement& announcement) {
   TabManager* owner = controller_.Owner();
   if (announcement.sub != u"CloseGroup" || !announcement.before || owner->IsClosed() ||
-      !ReadBoolSetting(u"client.TabGroup-ConfirmOnCloseGroup", true))
+      !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                       u"client.TabGroup-ConfirmOnCloseGroup", true))
     return;
   ComPtr<YzITabGroup> group;
   if (FAILED(owner->FindGroup(announcement.Text(u"group-id").c_str(), group.Put())) || !group ||
@@ -252,7 +256,8 @@ void TabControllerEvents::OnControllerChanged(const Announcement& announcement) 
     return;
   }
   if (box.IsChecked())
-    if (auto properties = PropertyServiceOf()) properties->SetValue(u"client.TabGroup-ConfirmOnCloseGroup", u"false");
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+      properties->SetValue(u"client.TabGroup-ConfirmOnCloseGroup", u"false");
 }
 
 void TabControllerEvents::OnTabChanged(const Announcement& announcement) {
@@ -329,7 +334,9 @@ void TabControllerEvents::OpenCopyDataUris(const std::u16string& uris) {
     if (SUCCEEDED(controller_.Opener().OpenUri(address.c_str(), group.Get(), options.Get(), opened.Put())) && opened) last = opened;
   }
   if (group) controller_.Owner()->SetCurrentGroup(group.Get());
-  if (last && ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", true)) controller_.Owner()->ActivateTab(last.Get());
+  if (last && ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                              u"client.ClientSetting-ActivateWhenParam", true))
+    controller_.Owner()->ActivateTab(last.Get());
 }
 
 HRESULT TabControllerEvents::OnBrowserDestroy(LPCWSTR, YzIEvent* event) {

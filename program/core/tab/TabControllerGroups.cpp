@@ -8,6 +8,7 @@
 #include "TabModelSupport.h"
 #include "core_library/InputBox.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 
 namespace tab {
@@ -27,7 +28,8 @@ HRESULT TabGroupActions::RenameGroup(YzITabGroup* group) {
   if (!group) return E_INVALIDARG;
   const std::u16string title = GroupText(group, u"title");
   InputBox box;
-  box.SetCaption(ReadSetting(u"app.product.name").c_str());
+  box.SetCaption(
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.product.name").c_str());
   box.SetMessage(TranslateText(u"このタブグループの名前を入力してください。", "TabController", 4738));
   box.SetInput(true, title.c_str(), false, false);
   // The box opens over the group's item in the group bar when the bar told where it is.
@@ -63,7 +65,8 @@ HRESULT TabGroupActions::GetGroupForNewTab(YzITabGroup** group) {
   ComPtr<YzITabGroup> current;
   owner->GetCurrentGroupOrFirst(current.Put());
   if (!current || GroupText(current.Get(), u"name") != kSearchResultGroup) return S_FALSE;
-  const std::u16string setting = ReadSetting(u"client.TabGroup-TabGroupForNewTab");
+  const std::u16string setting =
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.TabGroup-TabGroupForNewTab");
   if (setting == u"default") {
     owner->GetDefaultGroup(group);
     return S_OK;

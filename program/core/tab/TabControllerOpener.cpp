@@ -11,9 +11,10 @@
 #include "core_library/CorePages.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
-#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzIDirectoryService.h"
 
 namespace tab {
 namespace {
@@ -67,9 +68,13 @@ struct TabOpener::Request {
 TabOpener::TabOpener(TabController& controller) : controller_(controller) { ReadTabDockSettings(); }
 
 void TabOpener::ReadTabDockSettings() {
-  openInNewTab_ = ReadBoolSetting(u"client.TabDockSetting-OpenNewWindow", false);
-  activateNewTab_ = ReadBoolSetting(u"client.TabDockSetting-ActivateNewWindow", false);
-  tabAddPosition_ = ParseTabAddPosition(ReadSetting(u"client.TabDockSetting-TabAddPosition"), tabAddPosition_);
+  openInNewTab_ = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                  u"client.TabDockSetting-OpenNewWindow", false);
+  activateNewTab_ = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                    u"client.TabDockSetting-ActivateNewWindow", false);
+  tabAddPosition_ = ParseTabAddPosition(ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                        u"client.TabDockSetting-TabAddPosition"),
+                                        tabAddPosition_);
   nextActiveRule_ = 4;
 }
 
@@ -306,7 +311,9 @@ void TabOpener::ShowTab(const Request& request, YzITab* tab) {
   ComPtr<YzITabGroup> tabGroup;
   if (FAILED(tab->GetGroup(tabGroup.Put())) || !tabGroup) tabGroup = request.group;
   if (request.activate) {
-    if (controller_.Startup().IsInitialized() && ReadBoolSetting(u"client.AddressBarSetting-BlankToFocus", true) &&
+    if (controller_.Startup().IsInitialized() &&
+        ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                        u"client.AddressBarSetting-BlankToFocus", true) &&
         request.uri == u"about:blank")
       SetTabBool(tab, u"focus-to-searchbar", true);
     tabGroup->SetActiveTab(tab);
@@ -344,9 +351,10 @@ HRESULT TabOpener::Navigate(const Request& request, ComPtr<YzITab>& tab, YzITab*
 HRESULT TabOpener::OpenUriUnguarded(LPCWSTR uriText, YzITabGroup* givenGroup, YzIStringDictionary* options, YzITab** out) {
   if (!uriText) return E_INVALIDARG;
   if (out) *out = nullptr;
-  if (!controller_.Owner() || !PropertyServiceOf()) return E_FAIL;
+  if (!controller_.Owner() || !ServiceByName<YzIPropertyService>("PropertyService")) return E_FAIL;
   std::u16string uri(uriText);
-  if (!ReadBoolSetting(u"client.Window-ShowBookmarkBarWidget", false))
+  if (!ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                       u"client.Window-ShowBookmarkBarWidget", false))
     if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory"))
       if (factory->SetWidgetVisible(u"BookmarkBarWidget", IsSiteUpdatesPage(uri)) == S_OK) factory->UpdateMainWindow();
   if (!PluginByName<IUnknown>("PageDataManager")) return E_FAIL;

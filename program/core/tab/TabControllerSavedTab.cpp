@@ -9,6 +9,7 @@
 #include "TabModelSupport.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 
 namespace tab {
 namespace {
@@ -100,7 +101,9 @@ void SavedTabOpener::OpenSavedTab(YzIDictionary* record, UINT position, SavedTab
   if (!record || !owner || !context.group) return;
   std::u16string engine = RecordText(record, u"init-browser-guid");
   std::u16string userAgent = RecordText(record, u"user-agent-id");
-  if (engine == kTridentGuid && !userAgent.empty() && !ReadBoolSetting(u"client.IEBrowser-UseMultiThread", false))
+  if (engine == kTridentGuid && !userAgent.empty() &&
+      !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.IEBrowser-UseMultiThread",
+                       false))
     record->SetValue(u"user-agent-id", StringPtr::Adopt(YziString::FromChars(u"")).Get());
   bool delayLoader = ParseBoolText(RecordText(record, u"delay-loader"), false);
   bool target = context.targetTabId.empty() ? context.index == INT(position)
@@ -144,11 +147,14 @@ void SavedTabOpener::BringBrowserInLine(YzITab* tab, const std::u16string& wante
   if (own && own->HasBrowser()) {
     ComPtr<YzIBrowser> browser(own->BrowserPointer());
     std::u16string current = BrowserText(browser.Get(), u"engine-id");
-    std::u16string wanted = wantedEngine.empty() ? ReadSetting(u"client.ClientSetting-DefaultBrowserGuid") : wantedEngine;
+    std::u16string wanted = wantedEngine.empty()
+                                ? ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                  u"client.ClientSetting-DefaultBrowserGuid")
+                                : wantedEngine;
     if (current != wanted) {
       controller_.Registry().SuspendTab(tab);
       controller_.Registry().EnsureBrowserExists(tab);
-      if (auto events = EventServiceOf()) {
+      if (auto events = ServiceByName<YzIEventService>("EventService")) {
         auto empty = YziStringDictionary::Create();
         events->FireEvent(u"YzTabController.OnEngineChanged", u"", empty.Get(), false, false, nullptr);
       }

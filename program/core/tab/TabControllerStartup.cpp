@@ -4,12 +4,13 @@
 #include "TabControllerEco.h"
 #include "TabControllerOpener.h"
 #include "TabControllerRegistry.h"
-
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "core_library/CorePages.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/TextTranslation.h"
@@ -47,18 +48,26 @@ std::u16string RelocateUrl(LPCWSTR id) {
 }  // namespace
 
 std::u16string TabStartup::ResolveNewTabUri(const std::u16string& kind) {
-  if (!PropertyServiceOf() || !ServiceByName<YzIDirectoryService>("DirectoryService")) return {};
-  bool siteUpdates = ReadBoolSetting(u"client.SiteUpdates-EnableSiteUpdates", false);
+  if (!ServiceByName<YzIPropertyService>("PropertyService") || !ServiceByName<YzIDirectoryService>("DirectoryService"))
+    return {};
+  bool siteUpdates = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                     u"client.SiteUpdates-EnableSiteUpdates", false);
   if (kind == u"newtab_blank") return u"about:blank";
-  if (kind == u"newtab_homepage" || !siteUpdates) return ReadSetting(u"client.ClientSetting-HomePage");
-  if (kind == u"newtab_siteupdates") return DirectoryPath(kSiteUpdatesPageKey);
+  if (kind == u"newtab_homepage" || !siteUpdates)
+    return ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                           u"client.ClientSetting-HomePage");
+  if (kind == u"newtab_siteupdates")
+    return DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), kSiteUpdatesPageKey);
   return {};
 }
 
 void TabStartup::UpdateHomeUrl() {
-  auto properties = PropertyServiceOf();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
-  properties->SetValue(u"app.tab.home-url", ResolveNewTabUri(ReadSetting(u"client.ClientSetting-NewTab")).c_str());
+  properties->SetValue(u"app.tab.home-url",
+                       ResolveNewTabUri(ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                        u"client.ClientSetting-NewTab"))
+                           .c_str());
 }
 
 bool TabStartup::OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
@@ -98,7 +107,8 @@ TabStartup::Handover TabStartup::TakeHandover() {
 }
 
 bool TabStartup::RestoreTabBackup(YzIPropertyService* properties) {
-  std::u16string backup = ReadSetting(u"client.Recovery-TabBackup");
+  std::u16string backup =
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.Recovery-TabBackup");
   if (backup.empty()) return false;
   properties->RemoveValue(u"client.Recovery-TabBackup");
   std::u16string session = controller_.Owner()->SessionFilePath();
@@ -122,9 +132,13 @@ void TabStartup::LoadSession(bool loadSession, bool clearMemoryRestart, YzIPrope
 }
 
 void TabStartup::OpenHandedOver(const Handover& handover, YzITabGroup* defaultGroup) {
-  auto options = MakeParameters({{u"new", u"true"},
-                                 {u"activate", ReadBoolSetting(u"client.ClientSetting-ActivateWhenParam", false) ? u"true" : u"false"},
-                                 {u"reuseblank", u"true"}});
+  auto options =
+      MakeParameters({{u"new", u"true"},
+                      {u"activate", ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                    u"client.ClientSetting-ActivateWhenParam", false)
+                                        ? u"true"
+                                        : u"false"},
+                      {u"reuseblank", u"true"}});
   bool first = true, opened = false;
   std::vector<std::u16string> items;
   for (UINT i = 0; i < handover.count; ++i) {
@@ -148,7 +162,8 @@ void TabStartup::ScheduleDdeTimeoutTab(const std::u16string& address) {
 
 void TabStartup::FillEmptyGroups(const std::u16string& emptyGroupUri) {
   TabManager* owner = controller_.Owner();
-  bool firstBoot = ReadBoolSetting(u"app.status.firstboot", false);
+  bool firstBoot =
+      ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.status.firstboot", false);
   INT groups = 0;
   owner->GetGroupCount(&groups);
   for (INT i = 0; i < groups; ++i) {
@@ -200,23 +215,29 @@ void TabStartup::ShowFrontTab() {
 
 HRESULT TabStartup::OnClientInitialize(LPCWSTR, YzIEvent* event) {
   auto complete = [&] { return event ? event->Reserved() : S_OK; };
-  auto properties = PropertyServiceOf();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   TabManager* owner = controller_.Owner();
   if (!properties || !owner) return complete();
   ComPtr<TabController> self(&controller_);
   UpdateHomeUrl();
-  std::u16string restoreSetting = ReadSetting(u"client.TabManager-RestoreLastSession", u"all");
-  bool memoryRestart = ReadBoolSetting(u"client.Information-MemoryWarningRestart", false);
+  std::u16string restoreSetting = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                  u"client.TabManager-RestoreLastSession", u"all");
+  bool memoryRestart = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                       u"client.Information-MemoryWarningRestart", false);
   // "tablet" is what a start after unfinished ones uses when the user declined to restore: the
   // stored tabs are kept for a later start, untouched, and this one shows the home page.
   bool keepStoredTabs = restoreSetting == u"tablet" && !memoryRestart;
   bool restore = restoreSetting == u"all" || memoryRestart;
   if (keepStoredTabs) owner->KeepStoredSession();
-  bool stopWhenControl = ReadBoolSetting(u"client.StdActions-StopBootWhenControl", true);
-  bool stopWhenParam = ReadBoolSetting(u"client.StdActions-StopBootWhenParam", false);
+  bool stopWhenControl = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                         u"client.StdActions-StopBootWhenControl", true);
+  bool stopWhenParam = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                       u"client.StdActions-StopBootWhenParam", false);
   bool control = IsControlKeyDown();
-  bool homeWhenBlankOnly = ReadBoolSetting(u"client.StdActions-OpenHomePageWhenBlankOnly", true);
-  std::u16string home = ReadSetting(u"app.tab.home-url");
+  bool homeWhenBlankOnly = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                           u"client.StdActions-OpenHomePageWhenBlankOnly", true);
+  std::u16string home =
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.tab.home-url");
   if (RestoreTabBackup(properties.Get())) restore = true;
 
   ComPtr<YzITabGroup> defaultGroup;

@@ -5,6 +5,7 @@
 #include "TabController.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/WindowHelpers.h"
 #include "platform/user.h"
 
@@ -54,7 +55,8 @@ HRESULT TabFocusManager::SetFocusedTab(YzITab* tab) {
   }
   focusedId_ = tab ? IdOf(tab) : std::u16string();
   auto parameters = MakeParameters({{u"tab-id", focusedId_}});
-  if (auto events = EventServiceOf()) events->FireEventNow(u"TabFocusManager.Notify.SetFocusedTab", parameters.Get(), nullptr);
+  if (auto events = ServiceByName<YzIEventService>("EventService"))
+    events->FireEventNow(u"TabFocusManager.Notify.SetFocusedTab", parameters.Get(), nullptr);
   return S_OK;
 }
 

@@ -5,12 +5,15 @@
 #include "TabController.h"
 #include "TabManager.h"
 #include "TabSection.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/TabGroupColors.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/UrlHelpers.h"
+#include "core_library/YzIDirectoryService.h"
 
 namespace tab {
 namespace {
@@ -599,13 +602,17 @@ bool TabGroup::IsModified() const {
 std::u16string TabGroup::GetColorName(INT index) { return GetTabGroupColorName(index); }
 
 std::u16string TabGroup::GetNewTabDefaultAddress() {
-  if (!PropertyServiceOf()) return u"about:blank";
-  std::u16string kind = ReadSetting(u"client.ClientSetting-NewTab");
+  if (!ServiceByName<YzIPropertyService>("PropertyService")) return u"about:blank";
+  std::u16string kind =
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.ClientSetting-NewTab");
   if (kind == u"newtab_blank") return u"about:blank";
-  std::u16string home = ReadSetting(u"client.ClientSetting-HomePage");
-  if (kind == u"newtab_homepage" || !ReadBoolSetting(u"client.SiteUpdates-EnableSiteUpdates", false)) return home;
+  std::u16string home =
+      ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.ClientSetting-HomePage");
+  if (kind == u"newtab_homepage" || !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                     u"client.SiteUpdates-EnableSiteUpdates", false))
+    return home;
   if (kind != u"newtab_siteupdates") return {};
-  return DirectoryPath(u"file.siteupdats.html");
+  return DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.siteupdats.html");
 }
 
 }  // namespace tab

@@ -9,11 +9,14 @@
 #include "TabModelSupport.h"
 #include "TabSection.h"
 #include "core_library/DibImage.h"
-#include "core_library/HResultGuard.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FunctionTask.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/MainWindowLockGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzITaskService.h"
 #include "platform/kernel.h"
 
@@ -43,8 +46,10 @@ std::u16string TabManager::Decimal(ULONGLONG value) {
 
 TabManager::TabManager() {
   controller_ = TabController::Create(this);
-  sessionFile_ = DirectoryPath(u"file.tab.json");
-  recentlyClosedFile_ = JoinPath(DirectoryPath(u"user.setting.client"), {u"recently-tab.json"});
+  sessionFile_ = DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.tab.json");
+  recentlyClosedFile_ =
+      JoinPath(DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting.client"),
+               {u"recently-tab.json"});
   for (int i = 0; i < 6; ++i) {
     auto group = TabGroup::CreateTabGroup(this, i == 1);
     if (!group) continue;
@@ -214,7 +219,9 @@ HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* secti
   Listed(made.Get());
   HRESULT hr = section ? section->AddTab(made.Get()) : group->AddTab(made.Get());
   if (FAILED(hr)) return hr;
-  if (activate && ReadSetting(u"client.TabDockSetting-ActivateNewWindow") == u"true") group->SetActiveTab(made.Get());
+  if (activate && ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                  u"client.TabDockSetting-ActivateNewWindow") == u"true")
+    group->SetActiveTab(made.Get());
   *tab = ComPtr<YzITab>(made.Get()).Detach();
   return S_OK;
 }
@@ -606,7 +613,7 @@ HRESULT TabManager::ScheduleReservedTab(UINT delayMs) {
 }
 
 void TabManager::AddReservedTab() {
-  if (!browserSource_ || !PropertyServiceOf()) return;
+  if (!browserSource_ || !ServiceByName<YzIPropertyService>("PropertyService")) return;
   ComPtr<TabManager> self(this);
   auto object = MakeBrowserObject();
   if (!object) return;
@@ -614,7 +621,9 @@ void TabManager::AddReservedTab() {
   if (!made) return;
   reserved_.push_back({made, false});
   controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
-  SetTabText(made.Get(), u"init-browser-guid", ReadSetting(u"client.ClientSetting-DefaultBrowserGuid"));
+  SetTabText(made.Get(), u"init-browser-guid",
+             ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                             u"client.ClientSetting-DefaultBrowserGuid"));
   SetTabText(made.Get(), u"uri", u"about:blank");
   controller_->EnsureBrowserExists(made.Get());
   auto it = std::find_if(reserved_.begin(), reserved_.end(), [&](const Reserved& r) { return r.tab.Get() == made.Get(); });
@@ -658,17 +667,21 @@ HRESULT TabManager::TakeReservedTab(YzITab** tab) {
 }
 
 HRESULT TabManager::OpenStartupCabinet() {
-  if (!PropertyServiceOf() || !browserSource_) return S_FALSE;
+  if (!ServiceByName<YzIPropertyService>("PropertyService") || !browserSource_) return S_FALSE;
   auto object = MakeBrowserObject();
   if (!object) return E_FAIL;
   cabinetTab_ = Tab::Create(this, false);
   if (!cabinetTab_) return E_FAIL;
   controller_->Registry().RegisterTabBrowser(cabinetTab_.Get(), object.Get());
-  SetTabText(cabinetTab_.Get(), u"init-browser-guid", ReadSetting(u"client.ClientSetting-DefaultBrowserGuid"));
-  SetTabText(cabinetTab_.Get(), u"uri", DirectoryPath(u"file.cabinet.html"));
-  if (ReadSetting(u"client.Cabinet-StartupScreen") == u"true") {
+  SetTabText(cabinetTab_.Get(), u"init-browser-guid",
+             ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                             u"client.ClientSetting-DefaultBrowserGuid"));
+  SetTabText(cabinetTab_.Get(), u"uri",
+             DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.cabinet.html"));
+  if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.Cabinet-StartupScreen") ==
+      u"true") {
     controller_->EnsureBrowserExists(cabinetTab_.Get());
-    if (auto events = EventServiceOf()) {
+    if (auto events = ServiceByName<YzIEventService>("EventService")) {
       auto empty = YziStringDictionary::Create();
       events->FireEvent(u"YzCabinetDataManager.Cabinet", u"", empty.Get(), false, false, nullptr);
     }
@@ -695,7 +708,8 @@ HRESULT TabManager::CountBrowsersByEngine(INT* trident, INT* chromium) {
 // Each tab's last picture, for the tab strip and the thumbnails of the next run. A private
 // tab's page leaves nothing on disk.
 void TabManager::WriteSnapshots() {
-  const std::u16string folder = DirectoryPath(u"user.setting.client");
+  const std::u16string folder =
+      DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting.client");
   if (folder.empty()) return;
   const std::u16string thumbnails = JoinPath(folder, {u"thumbnail"});
   bool folderMade = false;
@@ -728,7 +742,8 @@ void TabManager::Shutdown() {
   forceSave_ = true;
   GuardHResult([&] { return SaveSessionUnguarded(true); });
   WriteSnapshots();
-  if (ReadSetting(u"client.TabManager-RestoreLastSession", u"all") != u"all") {
+  if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.TabManager-RestoreLastSession", u"all") != u"all") {
     // One write of the recently closed file for the whole batch.
     batchingRecentlyClosed_ = true;
     for (auto& tab : std::vector<ComPtr<Tab>>(tabs_)) PushRecentlyClosed(tab.Get());
@@ -746,7 +761,9 @@ void TabManager::Terminate() {
   if (terminated_) return;
   terminated_ = true;
   Shutdown();
-  if (ReadSetting(u"client.PersonalInfoSetting-RecentlyHistory") == u"true") ClearRecentlyClosed();
+  if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.PersonalInfoSetting-RecentlyHistory") == u"true")
+    ClearRecentlyClosed();
   std::vector<ComPtr<TabGroup>> groups = groups_;
   for (auto& group : groups) {
     RemoveGroup(group.Get());

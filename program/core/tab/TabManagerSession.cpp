@@ -9,12 +9,15 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/TextFiles.h"
 #include "core_library/ValueConversions.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzITaskService.h"
 #include "platform/kernel.h"
@@ -338,9 +341,11 @@ HRESULT TabManager::SaveSession() {
 }
 
 HRESULT TabManager::SaveSessionUnguarded(bool final) {
-  auto properties = PropertyServiceOf();
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return S_FALSE;
-  if (ParseDecimal(ReadSetting(u"app.status.inittypen")) == 1) return S_FALSE;
+  if (ParseDecimal(
+          ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.status.inittypen")) == 1)
+    return S_FALSE;
   if (keepStoredSession_) return S_FALSE;
   // A save from inside another thread's sent message is skipped; the last save of a shut-down
   // is not, or the session would be lost.
@@ -447,7 +452,8 @@ HRESULT TabManager::LoadSession() {
       std::u16string backup = JoinPath(FolderOfPath(sessionFile_), {u"backup", FileNameOf(sessionFile_) + u".bak"});
       if (damaged) backupTabs = CountSavedTabs(ReadSessionFile(backup, nullptr).Get());
       for (const std::u16string& path :
-           {sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".old", backup, DirectoryPath(u"file.default.tab.json")}) {
+           {sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".old", backup,
+            DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.default.tab.json")}) {
         activeId.clear();
         auto read = ReadSessionFile(path, &activeId);
         if (usable(read)) {
@@ -519,7 +525,9 @@ HRESULT TabManager::LoadSession() {
 
 UINT TabManager::RecentlyClosedLimit() {
   bool ok = false;
-  UINT limit = ParseUnsigned32(ReadSetting(u"client.RecentlyHistoryManagerSetting-ItemMax"), &ok);
+  UINT limit = ParseUnsigned32(ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                               u"client.RecentlyHistoryManagerSetting-ItemMax"),
+                               &ok);
   return ok ? limit : 50;
 }
 

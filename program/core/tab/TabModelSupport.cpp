@@ -4,34 +4,18 @@
 #include <climits>
 
 #include "core_library/DibImage.h"
-#include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
-#include "core_library/Settings.h"
 #include "core_library/ValueFunctions.h"
-#include "core_library/YzIDirectoryService.h"
 #include "platform/kernel.h"
 #include "platform/utf16.h"
 
 namespace tab {
-
-ComPtr<YzIEventService> EventServiceOf() { return ServiceByName<YzIEventService>("EventService"); }
-ComPtr<YzIPropertyService> PropertyServiceOf() { return ServiceByName<YzIPropertyService>("PropertyService"); }
-
-std::u16string DirectoryPath(LPCWSTR key) {
-  return ::DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key);
-}
-
-std::u16string ReadSetting(LPCWSTR key, const std::u16string& fallback) {
-  return ReadSettingText(PropertyServiceOf().Get(), key, fallback);
-}
 
 bool ParseBoolText(const std::u16string& text, bool fallback) {
   if (text == u"true") return true;
   if (text == u"false") return false;
   return fallback;
 }
-
-bool ReadBoolSetting(LPCWSTR key, bool fallback) { return ReadSettingFlag(PropertyServiceOf().Get(), key, fallback); }
 
 ULONGLONG ParseUnsigned(const std::u16string& text, ULONGLONG maximum, bool* ok) {
   if (ok) *ok = false;
@@ -173,7 +157,7 @@ ComPtr<YziStringDictionary> MakeParameters(TextPairs pairs) {
 }
 
 HRESULT FireNow(LPCWSTR name, YzIStringDictionary* parameters, ComPtr<YzIStringArray>* results) {
-  auto events = EventServiceOf();
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return E_FAIL;
   ComPtr<YzIStringArray> answers;
   HRESULT hr = events->FireEventNow(name, parameters, results ? answers.Put() : nullptr);

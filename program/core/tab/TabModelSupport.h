@@ -1,6 +1,5 @@
-// Small helpers the tab model's objects share: service look-ups, settings read with their
-// defaults, text forms of the value objects that tabs, groups and browsers hold, and the
-// synchronous announcements. UI thread.
+// Small helpers the tab model's objects share: text forms of the value objects that tabs,
+// groups and browsers hold, and the synchronous announcements. UI thread.
 #pragma once
 
 #include <initializer_list>
@@ -23,14 +22,6 @@ inline constexpr char16_t kChromiumGuid[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264
 inline constexpr char16_t kDefaultGroupId[] = u"{00000000-0000-0000-0000-000000000000}";
 inline constexpr char16_t kPlaceholderTabId[] = u"{00000000-0000-0000-0000-000000000001}";
 
-// Look-ups at each call, for the tab controller's parts, which are being moved onto services
-// they hold; new code holds its services and reads with core_library's Settings.h and
-// DirectoryPaths.h.
-ComPtr<YzIEventService> EventServiceOf();
-ComPtr<YzIPropertyService> PropertyServiceOf();
-std::u16string DirectoryPath(LPCWSTR key);
-std::u16string ReadSetting(LPCWSTR key, const std::u16string& fallback = {});
-bool ReadBoolSetting(LPCWSTR key, bool fallback);
 bool ParseBoolText(const std::u16string& text, bool fallback);
 // A decimal number; 0 when the text is no number.
 LONGLONG ParseDecimal(const std::u16string& text);

@@ -11,6 +11,7 @@
 #include "core_library/FunctionTask.h"
 #include "core_library/RuntimeBoundFunctions.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIClientWidgetFactory.h"
@@ -112,7 +113,8 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
   if (indicatorShown_ || running_) return true;
   running_ = true;
   YzITaskService* tasks = tasks_.Get();
-  if (!EventServiceOf() || !tasks || !PropertyServiceOf() ||
+  if (!ServiceByName<YzIEventService>("EventService") || !tasks ||
+      !ServiceByName<YzIPropertyService>("PropertyService") ||
       !ServiceByName<YzIGraphicResourceService>("GraphicResourceService")) {
     running_ = false;
     return false;
@@ -130,7 +132,8 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
   pageArea_ = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   // The bar's room is the strip's when the bar shows without its setting. Hiding the search
   // dock for the slide waits for DockManager's interface; until then it stays as it is.
-  const bool barSetting = ReadBoolSetting(u"client.Window-ShowBookmarkBarWidget", false);
+  const bool barSetting = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                          u"client.Window-ShowBookmarkBarWidget", false);
   bool barVisible = false;
   if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory"))
     barVisible = factory->IsWidgetVisible(u"BookmarkBarWidget") == S_OK;
@@ -208,7 +211,7 @@ void TouchSliderWindow::OnMainThreadTick() {
       tab.Get() != activated.Get()) {
     group->SetActiveTab(tab.Get());
     auto parameters = MakeParameters({{u"window-id", u"MainWindow"}});
-    if (auto events = EventServiceOf())
+    if (auto events = ServiceByName<YzIEventService>("EventService"))
       events->FireEvent(u"XmlWidget.Update", u"", parameters.Get(), false, false, nullptr);
   }
   if (endPending_) {
@@ -290,9 +293,11 @@ void TouchSliderWindow::OpenPulledNewTab() {
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller ||
       FAILED(manager->GetActiveGroup(group.Put())) || !group)
     return;
-  const std::u16string uri = ReadBoolSetting(u"client.ClientSetting-OpenBlankWhenNewWindow", false)
-                                 ? std::u16string(u"about:blank")
-                                 : ReadSetting(u"app.tab.home-url");
+  const std::u16string uri =
+      ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.ClientSetting-OpenBlankWhenNewWindow", false)
+          ? std::u16string(u"about:blank")
+          : ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.tab.home-url");
   auto options = MakeParameters({{u"new", u"true"}, {u"activate", u"true"}, {u"reuseblank", u"false"}});
   ComPtr<YzITab> tab;
   controller->OpenUri(uri.c_str(), group.Get(), options.Get(), tab.Put());
@@ -471,103 +476,127 @@ void TouchSliderWindow::OnPaint(HWND window) {
   EndPaint(window, &paint);
 }
 
-// The slide loop on its worker thread: the strip follows the pointer until it rests on a page.
-void TouchSliderWindow::RunSlide() {
-  HWND main = mainWindow_;
+// The slide's window over the page area, made on the worker thread that paints it; null when
+// it cannot be made, and the slide then runs unseen.
+HWND TouchSliderWindow::OpenSlideWindow(HWND main, const ComPtr<TouchSliderWindow>& self) {
   // Without the compositor the window composes its own frames, so that none is seen half drawn.
   BOOL composition = FALSE;
   if (FAILED(DwmIsCompositionEnabledDynamic(&composition))) composition = FALSE;
   const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_NOPARENTNOTIFY | (composition ? 0 : WS_EX_COMPOSITED);
   HWND window = CreateWithClass(exStyle, u"TouchSliderWindow", u"TouchSliderWindow",
                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, main);
-  ComPtr<TouchSliderWindow> self(this);
+  if (!window) return nullptr;
+  sliderWindow_ = window;
+  const RECT glass{-1, -1, -1, -1};
+  SetGlassMargins(&glass);
+  AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return MA_NOACTIVATE; });
+  AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+  AddMessageHandler(WM_PAINT, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    OnPaint(hwnd);
+    return 0;
+  });
+  // Without touch registration the slide follows the mouse and the owner's touch point.
+  RegisterTouchWindowIfPresent(window);
+  OnUiThread([self, window] {
+    if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
+      orders->AddWindow(ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window)).Get(), kWindowOrder);
+  });
+  MoveWindow(window, pageArea_.left, pageArea_.top, pageArea_.right - pageArea_.left, pageArea_.bottom - pageArea_.top,
+             FALSE);
+  return window;
+}
+
+// One pass of the slide: frames at the frame rate, each following the finger or the pointer,
+// until the strip rests on a page (or the main window is hidden); then waits for the UI
+// thread's tick to acknowledge the end.
+void TouchSliderWindow::RunSlidePass(HWND window, HWND main, const ComPtr<TouchSliderWindow>& self) {
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  timeBeginPeriod(1);
+  const DWORD priority = GetPriorityClass(GetCurrentProcess());
+  SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+  const int threadPriority = GetThreadPriority(GetCurrentThread());
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  DwmEnableMMCSSDynamic(TRUE);
+  BeginMotion(StartX(), PageStep(int(pageArea_.right - pageArea_.left)), GetTickCount());
   if (window) {
-    sliderWindow_ = window;
-    const RECT glass{-1, -1, -1, -1};
-    SetGlassMargins(&glass);
-    AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return MA_NOACTIVATE; });
-    AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
-    AddMessageHandler(WM_PAINT, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-      OnPaint(hwnd);
-      return 0;
-    });
-    // Without touch registration the slide follows the mouse and the owner's touch point.
-    RegisterTouchWindowIfPresent(window);
-    OnUiThread([self, window] {
-      if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
-        orders->AddWindow(ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window)).Get(), kWindowOrder);
-    });
-    MoveWindow(window, pageArea_.left, pageArea_.top, pageArea_.right - pageArea_.left,
-               pageArea_.bottom - pageArea_.top, FALSE);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    OnUiThread([window] { ShowWindowInZOrder(window, SW_SHOWNOACTIVATE); });
+    SetCapture(window);
   }
-  for (;;) {
-    SetCursor(LoadCursorW(nullptr, IDC_HAND));
-    timeBeginPeriod(1);
-    const DWORD priority = GetPriorityClass(GetCurrentProcess());
-    SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
-    const int threadPriority = GetThreadPriority(GetCurrentThread());
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
-    DwmEnableMMCSSDynamic(TRUE);
-    BeginMotion(StartX(), PageStep(int(pageArea_.right - pageArea_.left)), GetTickCount());
+  picturesWanted_ = true;
+  LARGE_INTEGER frequency{}, started{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&started);
+  LONGLONG frames = 0;
+  while (!main || IsWindowVisible(main)) {
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    const bool pressed = RightButtonDown();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    LONGLONG stamp = LastFrameStamp().load();
+    if ((now.QuadPart - stamp) * 1000000 / std::max<LONGLONG>(1, frequency.QuadPart) <= kFrameMicros ||
+        !LastFrameStamp().compare_exchange_strong(stamp, now.QuadPart)) {
+      Sleep(1);
+      continue;
+    }
+    TouchSlideFrameInput input;
+    input.touched = owner_ && (owner_->InputStateWord(2) & kTouchBit) != 0;
+    POINT pointer{};
+    if (input.touched)
+      pointer = owner_->LastTouchPoint();
+    else
+      GetCursorPos(&pointer);
+    input.pressed = pressed;
+    input.pointerX = pointer.x;
+    input.now = GetTickCount();
+    const LONGLONG ticks = now.QuadPart - started.QuadPart;
+    input.fps = ticks > 0 ? int(frames * frequency.QuadPart / ticks) : 0;
+    input.digitizer = GetSystemMetrics(SM_DIGITIZER) != 0;
+    if (SlideFrame(input)) OnUiThread([self] { self->OpenPulledNewTab(); });
+    ++frames;
     if (window) {
       InvalidateRect(window, nullptr, FALSE);
       UpdateWindow(window);
-      OnUiThread([window] { ShowWindowInZOrder(window, SW_SHOWNOACTIVATE); });
-      SetCapture(window);
     }
-    picturesWanted_ = true;
-    LARGE_INTEGER frequency{}, started{};
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&started);
-    LONGLONG frames = 0;
-    while (!main || IsWindowVisible(main)) {
-      MSG message;
-      if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-      const bool pressed = RightButtonDown();
-      LARGE_INTEGER now{};
-      QueryPerformanceCounter(&now);
-      LONGLONG stamp = LastFrameStamp().load();
-      if ((now.QuadPart - stamp) * 1000000 / std::max<LONGLONG>(1, frequency.QuadPart) <= kFrameMicros ||
-          !LastFrameStamp().compare_exchange_strong(stamp, now.QuadPart)) {
-        Sleep(1);
-        continue;
-      }
-      TouchSlideFrameInput input;
-      input.touched = owner_ && (owner_->InputStateWord(2) & kTouchBit) != 0;
-      POINT pointer{};
-      if (input.touched)
-        pointer = owner_->LastTouchPoint();
-      else
-        GetCursorPos(&pointer);
-      input.pressed = pressed;
-      input.pointerX = pointer.x;
-      input.now = GetTickCount();
-      const LONGLONG ticks = now.QuadPart - started.QuadPart;
-      input.fps = ticks > 0 ? int(frames * frequency.QuadPart / ticks) : 0;
-      input.digitizer = GetSystemMetrics(SM_DIGITIZER) != 0;
-      if (SlideFrame(input)) OnUiThread([self] { self->OpenPulledNewTab(); });
-      ++frames;
-      if (window) {
-        InvalidateRect(window, nullptr, FALSE);
-        UpdateWindow(window);
-      }
-      DwmFlushDynamic();
-      if (Motion().Settled((GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0)) break;
-    }
-    DwmEnableMMCSSDynamic(FALSE);
-    SetThreadPriority(GetCurrentThread(), threadPriority);
-    SetPriorityClass(GetCurrentProcess(), priority);
-    timeEndPeriod(1);
-    // The UI thread's tick acknowledges the end before the pages go.
-    endPending_ = true;
-    while (endPending_) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(1);
-    }
+    DwmFlushDynamic();
+    if (Motion().Settled((GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0)) break;
+  }
+  DwmEnableMMCSSDynamic(FALSE);
+  SetThreadPriority(GetCurrentThread(), threadPriority);
+  SetPriorityClass(GetCurrentProcess(), priority);
+  timeEndPeriod(1);
+  // The UI thread's tick acknowledges the end before the pages go.
+  endPending_ = true;
+  while (endPending_) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(1);
+  }
+}
+
+void TouchSliderWindow::CloseSlideWindow(HWND window) {
+  ReleaseCapture();
+  ShowWindow(window, SW_HIDE);
+  OnUiThread([window] {
+    if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
+      orders->RemoveWindow(ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window)).Get());
+  });
+  Destroy();
+  sliderWindow_ = nullptr;
+}
+
+// The slide loop on its worker thread: the strip follows the pointer until it rests on a page.
+void TouchSliderWindow::RunSlide() {
+  HWND main = mainWindow_;
+  ComPtr<TouchSliderWindow> self(this);
+  HWND window = OpenSlideWindow(main, self);
+  for (;;) {
+    RunSlidePass(window, main, self);
     if (!owner_ || (owner_->InputStateWord(2) & kTouchBit) == 0) break;
     // The finger still rests on the glass: another pass in the same window.
     if (YzITaskService* tasks = tasks_.Get()) {
@@ -577,16 +606,7 @@ void TouchSliderWindow::RunSlide() {
           tasks, [self] { self->CreateNextSlideImage(); }, kPictureTask, 10);
     }
   }
-  if (window) {
-    ReleaseCapture();
-    ShowWindow(window, SW_HIDE);
-    OnUiThread([window] {
-      if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
-        orders->RemoveWindow(ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(window)).Get());
-    });
-    Destroy();
-    sliderWindow_ = nullptr;
-  }
+  if (window) CloseSlideWindow(window);
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     DispatchMessageW(&message);

@@ -100,6 +100,9 @@ class TouchSliderWindow : public YzWindow {
  private:
   ~TouchSliderWindow() override;
   void RunSlide();
+  HWND OpenSlideWindow(HWND main, const ComPtr<TouchSliderWindow>& self);
+  void RunSlidePass(HWND window, HWND main, const ComPtr<TouchSliderWindow>& self);
+  void CloseSlideWindow(HWND window);
   void OnPaint(HWND window);
   void DrawGap(DibImage& buffer, const RECT& rect, DibImage* gap);
   // The page's right-most columns over the gap, fading while the strip moves.

@@ -19,8 +19,6 @@ namespace popup {
 using widget_access::Child;
 using widget_access::ChildCount;
 using widget_access::OwnText;
-using widget_access::Plugin;
-using widget_access::Service;
 using widget_access::StyledBool;
 using widget_access::StyledText;
 

@@ -162,14 +162,4 @@ inline std::u16string Parameter(YzIStringDictionary* parameters, const char16_t*
   return GetStdStringFromInterface(value.Get(), u"");
 }
 
-// The window layer's short names for the core's lookups by name.
-template <class T>
-ComPtr<T> Service(const char* name) {
-  return ServiceByName<T>(name);
-}
-template <class T>
-ComPtr<T> Plugin(const char* name) {
-  return PluginByName<T>(name);
-}
-
 }  // namespace widget_access

@@ -90,7 +90,7 @@ SIZE SizeOf(YzIXmlElement* element, INT code) {
 }
 
 void FireDragDropEvent(POINT start, const char16_t* timing) {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (!events || !parameters) return;
   parameters->SetValue(u"start-x", tw::WideFormat(u"%d", int(start.x)).c_str());
@@ -131,7 +131,7 @@ HRESULT WidgetWindowDragDrop::StartDrag(POINT point) {
     const std::u16string iconSource = StyledText(element.Get(), kDragIconSrc);
     if (iconSource.empty()) continue;
     std::u16string path;
-    if (auto resources = Service<YzIGraphicResourceService>("GraphicResourceService")) {
+    if (auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService")) {
       ComPtr<YzIString> resolved;
       if (SUCCEEDED(resources->GetResourcePath(iconSource.c_str(), resolved.Put(), 0)) && resolved)
         path = GetStdStringFromInterface(resolved.Get(), u"");
@@ -155,7 +155,7 @@ HRESULT WidgetWindowDragDrop::StartDrag(POINT point) {
     if (texts.uri.empty() && texts.text.empty() && texts.fileName.empty() && texts.object.empty()) continue;
     dropSource_->SetDragSource(OwnText(e, kId), window_.Name(), StyledText(e, kDragCursor));
     const std::u16string effectText = StyledText(e, kDragEffect);
-    auto tasks = Service<YzITaskService>("TaskService");
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
     if (!tasks) return E_FAIL;
     tasks->CancelTask(kDragTask);
     ComPtr<XmlWidgetWindow> self(&window_);
@@ -207,8 +207,8 @@ int WidgetWindowDragDrop::BuildDragImage(DragImage* image, RECT* sourceRect, SIZ
                                     const std::u16string& iconSource, const std::u16string& textIn) {
   std::u16string text = textIn;
   if (text.size() > kDragTextLength) text = text.substr(0, kDragTextLength) + u"...";
-  auto widgets = Service<YzIWidgetService>("WidgetService");
-  auto graphics = Service<YzIGraphicsService>("GraphicsService");
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
+  auto graphics = ServiceByName<YzIGraphicsService>("GraphicsService");
   if (!widgets || !graphics || !image || !sourceRect || !iconSize) return 0;
   UnknownPtr found;
   if (FAILED(widgets->Find(u"MainWindow", found.Put())) || !found) return 0;
@@ -231,7 +231,7 @@ int WidgetWindowDragDrop::BuildDragImage(DragImage* image, RECT* sourceRect, SIZ
   DibImage icon;
   bool haveIcon = false;
   if (iconSource.find(u"chromium://") != std::u16string::npos) {
-    if (auto resources = Service<YzIGraphicResourceService>("GraphicResourceService")) {
+    if (auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService")) {
       UnknownPtr data;
       if (SUCCEEDED(resources->GetImage(iconSource.c_str(), data.Put())) && data) {
         if (ComPtr<YzIMemory> memory = data.As<YzIMemory>()) {
@@ -253,7 +253,7 @@ int WidgetWindowDragDrop::BuildDragImage(DragImage* image, RECT* sourceRect, SIZ
   picture.Create(width, height);
   HDC dc = picture.dc;
   if (!text.empty()) {
-    if (auto resources = Service<YzIGraphicResourceService>("GraphicResourceService")) {
+    if (auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService")) {
       ComPtr<YzIString> path;
       if (SUCCEEDED(resources->GetResourcePath(u"skin://widget/common/SelectActive.png", path.Put(), 0)) && path) {
         DibImage background;
@@ -294,7 +294,7 @@ int WidgetWindowDragDrop::BuildDragImage(DragImage* image, RECT* sourceRect, SIZ
 // --- the temporary folder ---
 
 std::u16string WidgetWindowDragDrop::GetTemporaryFolder() {
-  if (!Service<IUnknown>("DirectoryService")) return u"";
+  if (!ServiceByName<IUnknown>("DirectoryService")) return u"";
   char16_t buffer[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH, buffer);
   if (length == 0 || length > MAX_PATH) return u"";

@@ -63,7 +63,7 @@ bool WidgetWindowDragDrop::NotifyDragSource(YzIXmlElement* element, const std::u
   const std::u16string general = StyledText(element, kOnDragEvent);
   if (specific.empty() && general.empty()) return false;
   const bool fires = (!specific.empty() && specific != kAuto) || (!general.empty() && general != kAuto);
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (fires && events && parameters) {
     WidgetWindowInput::FillPointerParams(parameters.Get(), row->type, OwnText(element, kId), windowName, window, x, y);
@@ -106,7 +106,7 @@ void WidgetWindowDragDrop::NotifyDropTarget(HWND window, UINT code, int, int x, 
 }
 
 void WidgetWindowDragDrop::QueryDropEffect(HWND window, int x, int y, const WidgetDragTexts& texts, DWORD* effect) {
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!events || !effect) return;
   ComPtr<XmlWidgetWindow> self(&window_);
   for (const auto& element : HitList(window_.Layout(), x, y)) {

@@ -106,7 +106,7 @@ LRESULT ResizeAnswer(YzIXmlElement* element, POINT point) {
 }  // namespace
 
 WidgetWindowFrame::WidgetWindowFrame(XmlWidgetWindow& window)
-    : window_(window), clientWidgets_(Plugin<YzIClientWidgetFactory>("ClientWidgetFactory")) {}
+    : window_(window), clientWidgets_(PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) {}
 
 void WidgetWindowFrame::UpdateClientMainWindow() {
   if (clientWidgets_) clientWidgets_->UpdateMainWindow();
@@ -140,7 +140,7 @@ LRESULT WidgetWindowFrame::OnNcHitTest(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT WidgetWindowFrame::OnSetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return 1;
   if (ReadSettingFlag(properties.Get(), u"Bookmark.Marging", false)) {
     SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
@@ -292,7 +292,7 @@ UINT WidgetWindowFrame::ShowSystemMenu(int x, int y) {
   } else {
     EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | MF_GRAYED);
   }
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (parameters) {
     parameters->SetValue(u"id", window_.Name().c_str());
@@ -519,7 +519,7 @@ void WidgetWindowFrame::UpdateCaptionState(bool active, bool maximized) {
       {u".PanelHeadDoking", u".PanelHeadDoking-a", u".PanelHeadDoking-ia"},
       {u".PanelHeadDoking-HLR", u".PanelHeadDoking-HLR-a", u".PanelHeadDoking-HLR-ia"},
   };
-  if (auto xml = Service<YzIXmlService>("XmlService")) {
+  if (auto xml = ServiceByName<YzIXmlService>("XmlService")) {
     for (const auto& row : kFollowingStyles) {
       ComPtr<YzIStringDictionary> target, source;
       if (FAILED(xml->GetStyle(row.target, target.Put())) || !target ||
@@ -532,7 +532,7 @@ void WidgetWindowFrame::UpdateCaptionState(bool active, bool maximized) {
     }
   }
   if (!changed) return;
-  if (auto events = Service<YzIEventService>("EventService")) {
+  if (auto events = ServiceByName<YzIEventService>("EventService")) {
     auto parameters = YziStringDictionary::Create();
     if (parameters) parameters->SetValue(u"active", active ? u"true" : u"false");
     events->FireEventNow(u"MainWindow.ActiveChanged", parameters.Get(), nullptr);

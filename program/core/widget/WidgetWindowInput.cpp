@@ -95,7 +95,7 @@ bool WidgetWindowInput::FireMouseEvent(YzIXmlElement* element, const std::u16str
   if (handler.empty()) return StyledText(element, kOnMouseEvent) == kAuto;
   if (handler == kAuto) return true;
   auto parameters = YziStringDictionary::Create();
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!parameters || !events) return true;
   FillPointerParams(parameters.Get(), row->type, OwnText(element, kId), windowName, window, x, y);
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
@@ -208,7 +208,7 @@ bool WidgetWindowInput::FireWheelEvent(YzIXmlElement* element, const std::u16str
   if (handler.empty()) return false;
   if (handler == kAuto) return true;
   auto parameters = YziStringDictionary::Create();
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!parameters || !events) return true;
   FillPointerParams(parameters.Get(), type, OwnText(element, kId), windowName, window, x, y);
   parameters->SetValue(u"wheel-count", tw::WideFormat(u"%d", delta / 120).c_str());
@@ -237,7 +237,7 @@ bool WidgetWindowInput::FireKeyEvent(YzIXmlElement* element, const std::u16strin
   const std::u16string general = StyledText(element, kOnKeyEvent);
   if (specific.empty() && general.empty()) return answer;
   auto parameters = YziStringDictionary::Create();
-  auto events = Service<YzIEventService>("EventService");
+  auto events = ServiceByName<YzIEventService>("EventService");
   if (!parameters || !events) return answer;
   parameters->SetValue(u"event", message == WM_KEYDOWN ? u"keydown" : message == WM_KEYUP ? u"keyup" : u"key");
   parameters->SetValue(u"id", OwnText(element, kId).c_str());

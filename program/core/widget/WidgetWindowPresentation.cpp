@@ -155,7 +155,7 @@ void WidgetWindowPresentation::EnsureBackBuffer(int width, int height) {
     // The old renderer drew into the DC that went back to the cache: it never draws again.
     renderer_.Reset();
     backBuffer_.Create(w, h);
-    if (auto graphics = Service<YzIGraphicsService>("GraphicsService")) {
+    if (auto graphics = ServiceByName<YzIGraphicsService>("GraphicsService")) {
       HandlePtr dc = HandlePtr::Adopt(YziHandle::CreateDc(backBuffer_.Dc(), false, nullptr));
       const RECT surface{0, 0, w, h};
       ComPtr<YzIDrawCommandRenderer> renderer;

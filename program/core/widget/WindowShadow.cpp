@@ -9,8 +9,6 @@
 #include "core_library/YzIGraphicResourceService.h"
 #include "platform/gdi.h"
 
-using widget_access::Service;
-
 namespace {
 
 // Source-over with full constant alpha and the picture's own per-pixel alpha.

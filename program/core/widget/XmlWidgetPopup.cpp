@@ -248,76 +248,73 @@ bool XmlWidgetPopup::AnyMenuOpen() const {
   return !menus.entries.empty();
 }
 
-void XmlWidgetPopup::OpenMenuFromEvent(const std::u16string& eventName, YzIStringDictionary* parameters) {
-  hooks_->alt = false;
-  MenuOpenOptions o = MenuOpenOptions::FromParameters(parameters);
-  OpenMenuList& menus = OpenMenus();
-  {
-    std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    auto sameParent = [&](const OpenMenuEntry& e) { return e.parentId == o.menuParentId; };
-    auto sameId = [&](const OpenMenuEntry& e) { return e.id == o.menuId; };
-    if (eventName == u"XmlWidget.MenuChange" &&
-        (menus.entries.empty() || std::none_of(menus.entries.begin(), menus.entries.end(), sameParent)))
-      return;
-    if (eventName == u"XmlWidget.MenuOpen" && o.toggle &&
-        std::any_of(menus.entries.begin(), menus.entries.end(), sameId)) {
-      HideMenus(o.menuId, o.menuParentId, false);
-      return;
-    }
-  }
+namespace {
 
-  ComPtr<YzIWindow> window = FindWindow(o.windowId);
-  ComPtr<YzIXmlDocument> document = WindowDocument(o.windowId);
-  ShowOptions show;
+// Where a menu opened from a widget event sits: at the event's screen point, or against the
+// opener (its element, or the rectangle the event names) in its window's client area. Nothing
+// when the opener's window is gone.
+std::optional<XmlWidgetPopup::ShowOptions> PlacementFromEvent(const MenuOpenOptions& o, YzIWindow* window,
+                                                              YzIXmlDocument* document) {
+  XmlWidgetPopup::ShowOptions show;
   if (o.AnchorsAtPoint()) {
     show.anchor = RECT{o.screenX, o.screenY, o.screenX + 1, o.screenY + 1};
     show.fractions.ownerX = 1;
+    return show;
+  }
+  if (!window) return std::nullopt;
+  if (o.menuOwnerId.empty()) {
+    const int left = tw::WideToInt(o.ownerLeft.c_str()), top = tw::WideToInt(o.ownerTop.c_str());
+    show.anchor = RECT{left, top, left + tw::WideToInt(o.ownerWidth.c_str()), top + tw::WideToInt(o.ownerHeight.c_str())};
   } else {
-    if (!window) return;
-    if (o.menuOwnerId.empty()) {
-      const int left = tw::WideToInt(o.ownerLeft.c_str()), top = tw::WideToInt(o.ownerTop.c_str());
-      show.anchor = RECT{left, top, left + tw::WideToInt(o.ownerWidth.c_str()), top + tw::WideToInt(o.ownerHeight.c_str())};
-    } else {
-      ComPtr<YzIXmlElement> owner;
-      if (document && SUCCEEDED(document->FindElementById(o.menuOwnerId.c_str(), owner.Put())) && owner)
-        owner->GetOwnRect(attr::kRect, &show.anchor, 0, 0, 0, 0);
-    }
-    RECT client{};
-    window->GetClientScreenRect(&client);
-    OffsetRect(&show.anchor, client.left, client.top);
-    show.fractions = FractionsOfMenuPos(o.menuPos);
-    ApplyMenuFrom(o.menuFrom, show.fractions);
+    ComPtr<YzIXmlElement> owner;
+    if (document && SUCCEEDED(document->FindElementById(o.menuOwnerId.c_str(), owner.Put())) && owner)
+      owner->GetOwnRect(attr::kRect, &show.anchor, 0, 0, 0, 0);
   }
+  RECT client{};
+  window->GetClientScreenRect(&client);
+  OffsetRect(&show.anchor, client.left, client.top);
+  show.fractions = FractionsOfMenuPos(o.menuPos);
+  ApplyMenuFrom(o.menuFrom, show.fractions);
+  return show;
+}
 
-  if (!o.menuHoldId.empty() && document) {
-    std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    auto sibling = std::find_if(menus.entries.begin(), menus.entries.end(),
-                                [&](const OpenMenuEntry& e) { return e.parentId == o.menuParentId; });
-    if (sibling != menus.entries.end()) ReleaseHold(*sibling);
-    ComPtr<YzIXmlElement> hold;
-    if (SUCCEEDED(document->FindElementById(o.menuHoldId.c_str(), hold.Put())) && hold) {
-      SetHoldState(o.windowId, o.menuHoldId, true);
-      // Closing the sibling when this menu is shown then leaves the new hold in place.
-      if (sibling != menus.entries.end()) sibling->holdId = o.menuHoldId;
-    }
+// The new menu's hold element goes on; an open sibling's hold goes off, and the sibling, when
+// it closes as this menu is shown, then leaves the new hold in place.
+void TakeOverHold(const MenuOpenOptions& o, YzIXmlDocument* document) {
+  OpenMenuList& menus = OpenMenus();
+  std::lock_guard<std::recursive_mutex> guard(menus.lock);
+  auto sibling = std::find_if(menus.entries.begin(), menus.entries.end(),
+                              [&](const OpenMenuEntry& e) { return e.parentId == o.menuParentId; });
+  if (sibling != menus.entries.end()) ReleaseHold(*sibling);
+  ComPtr<YzIXmlElement> hold;
+  if (SUCCEEDED(document->FindElementById(o.menuHoldId.c_str(), hold.Put())) && hold) {
+    SetHoldState(o.windowId, o.menuHoldId, true);
+    if (sibling != menus.entries.end()) sibling->holdId = o.menuHoldId;
   }
-  if (auto redraw = NewParameters()) {
-    Set(redraw.Get(), u"id", o.id);
-    Set(redraw.Get(), u"window-id", o.windowId);
+}
+
+void RedrawOpener(const MenuOpenOptions& o, bool now) {
+  auto redraw = NewParameters();
+  if (!redraw) return;
+  Set(redraw.Get(), u"id", o.id);
+  Set(redraw.Get(), u"window-id", o.windowId);
+  if (now) {
     FireNow(u"XmlWidget.Redraw", redraw.Get());
+  } else {
+    Post(u"XmlWidget.Redraw", redraw.Get());
   }
+}
 
-  if (o.IsSubMenu()) {
-    o.offsetX -= 2;
-    o.offsetY -= 4;
-  }
+// The rest of what the event asks of the menu: offsets (a sub-menu's overlap its parent's
+// border), the rectangle whose presses keep it open, and its looks.
+void CopyEventOptions(const MenuOpenOptions& o, XmlWidgetPopup::ShowOptions& show) {
+  show.offsetX = o.offsetX - (o.IsSubMenu() ? 2 : 0);
+  show.offsetY = o.offsetY - (o.IsSubMenu() ? 4 : 0);
   if (o.noCloseRect.empty() && !o.windowId.empty() && !o.id.empty() && o.toggle) {
     show.noCloseRect = GetElementScreenRect(o.windowId, o.id, true);
   } else {
     show.noCloseRect = ParseRectText(o.noCloseRect.c_str());
   }
-  show.offsetX = o.offsetX;
-  show.offsetY = o.offsetY;
   show.menuId = o.menuId;
   show.parentId = o.menuParentId;
   show.windowId = o.windowId;
@@ -328,95 +325,108 @@ void XmlWidgetPopup::OpenMenuFromEvent(const std::u16string& eventName, YzIStrin
   show.popupPos = o.popupPos;
   show.noShadow = o.noShadow;
   show.selectFirst = o.selectFirst;
-  const std::u16string action = ShowMenu(show);
+}
 
-  if (!o.menuHoldId.empty()) {
-    if (auto redraw = NewParameters()) {
-      Set(redraw.Get(), u"id", o.id);
-      Set(redraw.Get(), u"window-id", o.windowId);
-      Post(u"XmlWidget.Redraw", redraw.Get());
+void FireMenuClosed(const MenuOpenOptions& o, const std::u16string& action) {
+  auto closed = NewParameters();
+  if (!closed) return;
+  Set(closed.Get(), u"timing", u"after");
+  Set(closed.Get(), u"id", o.menuId);
+  Set(closed.Get(), u"parent-id", o.menuParentId);
+  Set(closed.Get(), u"event-selected", action);
+  Post(u"XmlWidgetPopup.MenuClosed", closed.Get());
+}
+
+// The window under the pointer learns where the pointer is now that nothing covers it.
+void TellMainWindowWhereThePointerIs() {
+  const HWND main = GetWidgetHwnd(u"MainWindow");
+  if (!main) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(main, &cursor);
+  PostMessageW(main, WM_MOUSEMOVE, KeyAndButtonFlags(), MAKELPARAM(cursor.x, cursor.y));
+}
+
+}  // namespace
+
+bool XmlWidgetPopup::IgnoredOrToggledOff(const std::u16string& eventName, const MenuOpenOptions& o) {
+  OpenMenuList& menus = OpenMenus();
+  std::lock_guard<std::recursive_mutex> guard(menus.lock);
+  auto sameParent = [&](const OpenMenuEntry& e) { return e.parentId == o.menuParentId; };
+  auto sameId = [&](const OpenMenuEntry& e) { return e.id == o.menuId; };
+  // A change of menu means something only while a menu of the same parent is open.
+  if (eventName == u"XmlWidget.MenuChange" &&
+      (menus.entries.empty() || std::none_of(menus.entries.begin(), menus.entries.end(), sameParent)))
+    return true;
+  if (eventName == u"XmlWidget.MenuOpen" && o.toggle &&
+      std::any_of(menus.entries.begin(), menus.entries.end(), sameId)) {
+    HideMenus(o.menuId, o.menuParentId, false);
+    return true;
+  }
+  return false;
+}
+
+void XmlWidgetPopup::PostChosenAction(const std::u16string& action, bool subMenu, YzIStringDictionary* parameters) {
+  OpenMenuList& menus = OpenMenus();
+  std::lock_guard<std::recursive_mutex> guard(menus.lock);
+  if ((menus.entries.empty() || menus.entries.front().stayOnSelected) && !action.empty() && !subMenu) {
+    ComPtr<YzIStringDictionary> copy;
+    if (parameters && SUCCEEDED(parameters->Clone(copy.Put())) && copy) {
+      copy->Remove(u"event");
+      Post(action.c_str(), copy.Get());
     }
+    selectedAction_.clear();
   }
-  {
-    std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    if ((menus.entries.empty() || menus.entries.front().stayOnSelected) && !action.empty() && !o.IsSubMenu()) {
-      ComPtr<YzIStringDictionary> copy;
-      if (parameters && SUCCEEDED(parameters->Clone(copy.Put())) && copy) {
-        copy->Remove(u"event");
-        Post(action.c_str(), copy.Get());
-      }
-      selectedAction_.clear();
-    }
-  }
-  if (auto closed = NewParameters()) {
-    Set(closed.Get(), u"timing", u"after");
-    Set(closed.Get(), u"id", o.menuId);
-    Set(closed.Get(), u"parent-id", o.menuParentId);
-    Set(closed.Get(), u"event-selected", action);
-    Post(u"XmlWidgetPopup.MenuClosed", closed.Get());
-  }
+}
+
+void XmlWidgetPopup::OpenMenuFromEvent(const std::u16string& eventName, YzIStringDictionary* parameters) {
+  hooks_->alt = false;
+  const MenuOpenOptions o = MenuOpenOptions::FromParameters(parameters);
+  if (IgnoredOrToggledOff(eventName, o)) return;
+
+  ComPtr<YzIWindow> window = FindWindow(o.windowId);
+  ComPtr<YzIXmlDocument> document = WindowDocument(o.windowId);
+  std::optional<ShowOptions> show = PlacementFromEvent(o, window.Get(), document.Get());
+  if (!show) return;
+  if (!o.menuHoldId.empty() && document) TakeOverHold(o, document.Get());
+  RedrawOpener(o, true);
+  CopyEventOptions(o, *show);
+  const std::u16string action = ShowMenu(*show);
+
+  if (!o.menuHoldId.empty()) RedrawOpener(o, false);
+  PostChosenAction(action, o.IsSubMenu(), parameters);
+  FireMenuClosed(o, action);
   if (!AnyMenuOpen()) {
-    // The window under the pointer learns where the pointer is now that nothing covers it.
-    if (const HWND main = GetWidgetHwnd(u"MainWindow")) {
-      POINT cursor{};
-      GetCursorPos(&cursor);
-      ScreenToClient(main, &cursor);
-      PostMessageW(main, WM_MOUSEMOVE, KeyAndButtonFlags(), MAKELPARAM(cursor.x, cursor.y));
-    }
+    TellMainWindowWhereThePointerIs();
     CancelTask(kOpenDelayTask);
     CancelTask(kHideDelayTask);
   }
 }
 
-std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
-  if (s.menuId.empty()) return {};
-  ComPtr<YzIStringDictionary> parameters = NewParameters();
-  if (!parameters) return {};
-  Set(parameters.Get(), u"id", s.menuId);
-  Set(parameters.Get(), u"parent-id", s.parentId);
-  Set(parameters.Get(), u"window-id", s.windowId);
-  FireTimedEvent(true, u"XmlWidgetPopup.ShowMenu", parameters.Get());
-  // Whoever heard "before" waits for "after" and reads the chosen action from it, so every
-  // way out carries one, empty when nothing was chosen.
-  auto giveUp = [&] {
-    Set(parameters.Get(), u"event-selected", u"");
-    FireTimedEvent(false, u"XmlWidgetPopup.ShowMenu", parameters.Get());
-    return std::u16string();
-  };
+namespace {
 
-  if (SourceOf(s.menuId)) Build(s.menuId);
-  OpenMenuList& menus = OpenMenus();
-  const HWND main = GetWidgetHwnd(u"MainWindow");
-  if (!AnyMenuOpen()) {
-    if (main && GetActiveWindow() != main) SetActiveWindow(main);
-    if (main && GetFocus() != main) SetFocus(main);
-    hooks_->hoverX = -1;
-    hooks_->hoverY = -1;
-  }
-
-  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
+// A widget for the menu, under the menu's name; nothing when the menu has no widget
+// definition, is open already, or its widget cannot be made.
+ComPtr<YzIWidget> CreateMenuWidget(YzIWidgetService* widgets, const std::u16string& menuId) {
   UnknownPtr definition, factoryObject;
-  if (!widgets || FAILED(widgets->Find2(s.menuId.c_str(), definition.Put())) || !definition) return giveUp();
+  if (FAILED(widgets->Find2(menuId.c_str(), definition.Put())) || !definition) return {};
   {
     // Asked before a window is made: a second window under the open menu's name would take
     // over its registration and be left behind hidden.
+    OpenMenuList& menus = OpenMenus();
     std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    if (std::any_of(menus.entries.begin(), menus.entries.end(), [&](const OpenMenuEntry& e) { return e.id == s.menuId; }))
-      return giveUp();
+    if (std::any_of(menus.entries.begin(), menus.entries.end(), [&](const OpenMenuEntry& e) { return e.id == menuId; }))
+      return {};
   }
   widgets->Find2(u"XmlWidgetWindow", factoryObject.Put());
   auto factory = factoryObject.As<YzIWidgetFactory>();
   ComPtr<YzIWidget> widget;
-  if (!factory || FAILED(factory->CreateWidget(s.menuId.c_str(), s.menuId.c_str(), widget.Put())) || !widget)
-    return giveUp();
-  auto window = widget.As<YzIWindow>();
-  const HWND hwnd = WindowHandle(window.Get());
-  if (!hwnd) {
-    widgets->Unregister(s.menuId.c_str());
-    giveUp();
-    SetHoldState(s.windowId, s.holdId, false);
-    return {};
-  }
+  if (!factory || FAILED(factory->CreateWidget(menuId.c_str(), menuId.c_str(), widget.Put())) || !widget) return {};
+  return widget;
+}
+
+// Styles the menu window, sizes it to its content off screen, then places it against the anchor.
+void PlaceMenuWindow(const ComPtr<YzIWindow>& window, HWND hwnd, HWND main, const XmlWidgetPopup::ShowOptions& s) {
   const bool ownedByMain = main && GetWindow(hwnd, GW_OWNER) == main;
   window->BeginUpdate(u"YzXmlWidgetPopup");
   window->SetWindowKind(256);
@@ -442,32 +452,35 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
   OffsetRect(&placed, s.offsetX, s.offsetY);
   placed = ApplyPopupPos(s.popupPos, s.anchor, placed, s.offsetY);
   window->SetRect(&placed, 256);
+}
 
-  {
-    std::optional<MainWindowLockGuard> frameHold;
-    if (s.menuId.find(u"-menu") != std::u16string::npos) frameHold.emplace();
-    static const bool fades = IsOsVersionAtLeast(6, 0, 0);
-    if (fades) {
-      AnimateWindow(hwnd, kFadeInMillis, AW_BLEND);
-    } else {
-      Sleep(100);
-      ShowWindow(hwnd, SW_SHOW);
-    }
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | (InSendMessage() ? 0 : RDW_UPDATENOW));
+void RevealMenuWindow(HWND hwnd, const std::u16string& menuId) {
+  // The main window's frame holds still while one of its own menus fades in.
+  std::optional<MainWindowLockGuard> frameHold;
+  if (menuId.find(u"-menu") != std::u16string::npos) frameHold.emplace();
+  static const bool fades = IsOsVersionAtLeast(6, 0, 0);
+  if (fades) {
+    AnimateWindow(hwnd, kFadeInMillis, AW_BLEND);
+  } else {
+    Sleep(100);
+    ShowWindow(hwnd, SW_SHOW);
   }
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | (InSendMessage() ? 0 : RDW_UPDATENOW));
+}
 
-  if (s.selectFirst) {
-    if (auto root = MenuElementOf(window.Get())) {
-      ComPtr<YzIXmlElement> list = root;
-      if (StyledText(root.Get(), kAttrClass) == u"MultiColumnMenu") list = Child(root.Get(), 0);
-      if (auto first = Child(list.Get(), 0)) SetHovered(first.Get(), true);
-      SendWidgetRedraw(u"", s.menuId);
-    }
-  }
-  selectedAction_.clear();
-  ReleaseCapture();
+void HighlightFirstItem(YzIWindow* window, const std::u16string& menuId) {
+  auto root = MenuElementOf(window);
+  if (!root) return;
+  ComPtr<YzIXmlElement> list = root;
+  if (StyledText(root.Get(), kAttrClass) == u"MultiColumnMenu") list = Child(root.Get(), 0);
+  if (auto first = Child(list.Get(), 0)) SetHovered(first.Get(), true);
+  SendWidgetRedraw(u"", menuId);
+}
 
-  size_t depth = 0;
+// Closes what the new menu replaces (the menus above its parent, and any other menu of its
+// window), then puts it at the front of the open menus; its depth in the list.
+size_t PushOpenMenu(const ComPtr<YzIWindow>& window, HWND hwnd, const XmlWidgetPopup::ShowOptions& s) {
+  OpenMenuList& menus = OpenMenus();
   {
     std::lock_guard<std::recursive_mutex> guard(menus.lock);
     auto& entries = menus.entries;
@@ -490,19 +503,16 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
     }
   }
   SetHoldState(s.windowId, s.holdId, true);
-  {
-    std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    menus.entries.push_front(OpenMenuEntry{window, hwnd, s.menuId, s.parentId, s.windowId, s.holdId, s.modal,
-                                           s.stayOnSelected, s.noCloseRect});
-    depth = menus.entries.size();
-  }
+  std::lock_guard<std::recursive_mutex> guard(menus.lock);
+  menus.entries.push_front(OpenMenuEntry{window, hwnd, s.menuId, s.parentId, s.windowId, s.holdId, s.modal,
+                                         s.stayOnSelected, s.noCloseRect});
+  return menus.entries.size();
+}
 
-  Set(parameters.Get(), u"top-level", BoolText(depth == 1));
-  Set(parameters.Get(), u"menu-window-handle", CStringToStdString(PointerToCString(reinterpret_cast<UINT_PTR>(hwnd))));
-  FireTimedEvent(true, u"XmlWidgetPopup.DoModal", parameters.Get());
-  parameters->Remove(u"top-level");
-  PostWindowRedraw(s.windowId);
-
+// Pumps messages until the menu at depth closes: fewer menus are open, or, with none above it,
+// its window is hidden.
+void PumpUntilClosed(YzIWindow* window, size_t depth) {
+  OpenMenuList& menus = OpenMenus();
   MSG message{};
   for (;;) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -521,17 +531,77 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
       if (FAILED(window->IsVisible(&visible)) || !visible) break;
     }
   }
+}
 
-  {
-    std::lock_guard<std::recursive_mutex> guard(menus.lock);
-    Set(parameters.Get(), u"top-level", BoolText(menus.entries.empty()));
-    FireTimedEvent(false, u"XmlWidgetPopup.DoModal", parameters.Get());
-    parameters->Remove(u"top-level");
-    if (!menus.entries.empty() && menus.entries.front().id == s.menuId) {
-      ReleaseHold(menus.entries.front());
-      menus.entries.pop_front();
-    }
+void FireModalBefore(YzIStringDictionary* parameters, HWND hwnd, size_t depth) {
+  Set(parameters, u"top-level", BoolText(depth == 1));
+  Set(parameters, u"menu-window-handle", CStringToStdString(PointerToCString(reinterpret_cast<UINT_PTR>(hwnd))));
+  FireTimedEvent(true, u"XmlWidgetPopup.DoModal", parameters);
+  parameters->Remove(u"top-level");
+}
+
+void FireModalAfterAndPop(YzIStringDictionary* parameters, const std::u16string& menuId) {
+  OpenMenuList& menus = OpenMenus();
+  std::lock_guard<std::recursive_mutex> guard(menus.lock);
+  Set(parameters, u"top-level", BoolText(menus.entries.empty()));
+  FireTimedEvent(false, u"XmlWidgetPopup.DoModal", parameters);
+  parameters->Remove(u"top-level");
+  if (!menus.entries.empty() && menus.entries.front().id == menuId) {
+    ReleaseHold(menus.entries.front());
+    menus.entries.pop_front();
   }
+}
+
+}  // namespace
+
+std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
+  if (s.menuId.empty()) return {};
+  ComPtr<YzIStringDictionary> parameters = NewParameters();
+  if (!parameters) return {};
+  Set(parameters.Get(), u"id", s.menuId);
+  Set(parameters.Get(), u"parent-id", s.parentId);
+  Set(parameters.Get(), u"window-id", s.windowId);
+  FireTimedEvent(true, u"XmlWidgetPopup.ShowMenu", parameters.Get());
+  // Whoever heard "before" waits for "after" and reads the chosen action from it, so every
+  // way out carries one, empty when nothing was chosen.
+  auto giveUp = [&] {
+    Set(parameters.Get(), u"event-selected", u"");
+    FireTimedEvent(false, u"XmlWidgetPopup.ShowMenu", parameters.Get());
+    return std::u16string();
+  };
+
+  if (SourceOf(s.menuId)) Build(s.menuId);
+  const HWND main = GetWidgetHwnd(u"MainWindow");
+  if (!AnyMenuOpen()) {
+    if (main && GetActiveWindow() != main) SetActiveWindow(main);
+    if (main && GetFocus() != main) SetFocus(main);
+    hooks_->hoverX = -1;
+    hooks_->hoverY = -1;
+  }
+
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
+  if (!widgets) return giveUp();
+  ComPtr<YzIWidget> widget = CreateMenuWidget(widgets.Get(), s.menuId);
+  if (!widget) return giveUp();
+  auto window = widget.As<YzIWindow>();
+  const HWND hwnd = WindowHandle(window.Get());
+  if (!hwnd) {
+    widgets->Unregister(s.menuId.c_str());
+    giveUp();
+    SetHoldState(s.windowId, s.holdId, false);
+    return {};
+  }
+  PlaceMenuWindow(window, hwnd, main, s);
+  RevealMenuWindow(hwnd, s.menuId);
+  if (s.selectFirst) HighlightFirstItem(window.Get(), s.menuId);
+  selectedAction_.clear();
+  ReleaseCapture();
+
+  const size_t depth = PushOpenMenu(window, hwnd, s);
+  FireModalBefore(parameters.Get(), hwnd, depth);
+  PostWindowRedraw(s.windowId);
+  PumpUntilClosed(window.Get(), depth);
+  FireModalAfterAndPop(parameters.Get(), s.menuId);
   PostWindowRedraw(s.windowId);
   Set(parameters.Get(), u"event-selected", selectedAction_);
   FireTimedEvent(false, u"XmlWidgetPopup.ShowMenu", parameters.Get());

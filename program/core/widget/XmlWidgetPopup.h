@@ -123,6 +123,12 @@ class XmlWidgetPopup final : public tw::ComObject<XmlWidgetPopup, YzIXmlWidgetPo
   HRESULT Build(const std::u16string& menuId, const std::u16string& home = u"", const std::u16string& element = u"",
                 int startIndex = 0);
   bool AnyMenuOpen() const;
+  // Whether the event is done before a menu is shown: a change with no menu of its parent
+  // open, or a toggle of an open menu, which closes it.
+  bool IgnoredOrToggledOff(const std::u16string& eventName, const MenuOpenOptions& options);
+  // A top-level choice (or any, while the open menu stays on selection) fires its action
+  // with the opening event's parameters.
+  void PostChosenAction(const std::u16string& action, bool subMenu, YzIStringDictionary* parameters);
 
   // The listeners of the menu events.
   HRESULT OnMenuOpen(LPCWSTR eventId, YzIEvent* event);

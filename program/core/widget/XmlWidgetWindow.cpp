@@ -31,7 +31,7 @@ constexpr char16_t kSysCommandHook[] = u"YzXmlWidgetWindow.WM_SYSCOMMAND";
 
 void widget_window::PostWindowTask(XmlWidgetWindow* window, const char16_t* name, UINT delay,
                                    std::function<void(XmlWidgetWindow*)> body) {
-  auto tasks = Service<YzITaskService>("TaskService");
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(name);
   ComPtr<XmlWidgetWindow> keep(window);
@@ -69,7 +69,7 @@ XmlWidgetWindow::XmlWidgetWindow(YzIXmlWidgetManager* manager, std::u16string na
   Create(name_.c_str(), u"XmlWidgetWindow", parent);
   if (name_ == kMainWindow) frame_.CreateShadowWindow();
   RegisterWindowOrder();
-  if (auto storage = Service<YzIGlobalStorageService>("GlobalStorageService")) {
+  if (auto storage = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
     ComPtr<YzIDictionary> values;
     if (SUCCEEDED(storage->GetStorage(values.Put())) && values)
       values->SetValue(u"app-window", HandlePtr::Adopt(YziHandle::CreateWindow(Window())).Get());
@@ -227,7 +227,7 @@ STDMETHODIMP XmlWidgetWindow::SuppressNcActivate(bool suppress) {
 void XmlWidgetWindow::GetDefaultRect(RECT* rect) {
   *rect = RECT{100, 100, 500, 500};
   if (name_ != kMainWindow) return;
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
   auto read = [&](const char16_t* key) { return ScaleByDpi(int(ReadSettingNumber(properties.Get(), key, 0))); };
   const int left = read(u"client.Window-Left"), top = read(u"client.Window-Top");
@@ -241,7 +241,7 @@ STDMETHODIMP XmlWidgetWindow::Close() {
     ComPtr<XmlWidgetWindow> self(this);  // WidgetService may hold the last other reference
     UnregisterWindowOrder();
     HandOverWindowWidgets();
-    if (auto widgets = Service<YzIWidgetService>("WidgetService")) widgets->Unregister(name_.c_str());
+    if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) widgets->Unregister(name_.c_str());
     return YzWindow::Close();
   });
 }
@@ -272,7 +272,7 @@ LRESULT XmlWidgetWindow::OnDestroy(HWND window, UINT message, WPARAM wParam, LPA
   UnregisterWindowOrder();
   CancelWindowTasks();
   dragDrop_.RevokeDropTarget();
-  if (auto widgets = Service<YzIWidgetService>("WidgetService")) widgets->Unregister(name_.c_str());
+  if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) widgets->Unregister(name_.c_str());
   // The child windows outlive this window: they wait under the hidden window.
   HandOverWindowWidgets();
   frame_.ReleaseClientWidgets();
@@ -290,7 +290,7 @@ XmlWidgetWindow::~XmlWidgetWindow() {
   if (eventSubscriptions_) eventSubscriptions_->RemoveAll();
   CancelWindowTasks();
   if (initialized_ && name_ == kMainWindow) {
-    if (auto tasks = Service<YzITaskService>("TaskService")) tasks->CancelTask(kCaptionCheckTask);
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kCaptionCheckTask);
   }
   // The window's own WM_DESTROY handling must not run on a half-destroyed object.
   RemoveMessageHandler(WM_DESTROY);
@@ -305,7 +305,7 @@ STDMETHODIMP XmlWidgetWindowFactory::CreateWidget(LPCWSTR context, LPCWSTR name,
   if (!widget) return E_POINTER;
   *widget = nullptr;
   return GuardHResult([&]() -> HRESULT {
-    ComPtr<YzIWidgetService> widgets = Service<YzIWidgetService>("WidgetService");
+    ComPtr<YzIWidgetService> widgets = ServiceByName<YzIWidgetService>("WidgetService");
     if (!widgets) return E_FAIL;
     ComPtr<YzIWidget> face;
     XmlWidgetWindow* window = nullptr;

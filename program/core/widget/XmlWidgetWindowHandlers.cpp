@@ -66,7 +66,7 @@ void FireHandedOverEvent(const std::u16string& eventText) {
     }
   }
   if (!parameters) parameters = widget_events::MakeParameters();
-  if (auto events = Service<YzIEventService>("EventService"))
+  if (auto events = ServiceByName<YzIEventService>("EventService"))
     if (parameters) events->FireEvent(name.c_str(), u"", parameters.Get(), false, false, nullptr);
 }
 
@@ -123,7 +123,7 @@ LRESULT XmlWidgetWindow::OnCopyData(HWND window, UINT message, WPARAM wParam, LP
   const std::u16string_view view(text);
   if (view.starts_with(u"event:")) {
     const std::u16string eventText(view.substr(6));
-    if (!eventText.empty() && Service<YzIEventService>("EventService")) FireHandedOverEvent(eventText);
+    if (!eventText.empty() && ServiceByName<YzIEventService>("EventService")) FireHandedOverEvent(eventText);
     return 1;
   }
   if (view.starts_with(u"open:")) return OpenHandedOverAddresses(std::u16string(view.substr(5)));
@@ -135,7 +135,7 @@ LRESULT XmlWidgetWindow::OnCopyData(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT XmlWidgetWindow::OpenHandedOverAddresses(const std::u16string& uris) {
-  const bool activate = ReadSettingFlag(Service<YzIPropertyService>("PropertyService").Get(),
+  const bool activate = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                                         u"client.ClientSetting-ActivateClientWhenFile", true);
   LRESULT answer = 1;
   if (activate) {
@@ -144,7 +144,7 @@ LRESULT XmlWidgetWindow::OpenHandedOverAddresses(const std::u16string& uris) {
     SetForegroundWindow(Window());
     answer = 2;
   }
-  if (!Service<YzIEventService>("EventService")) return answer;
+  if (!ServiceByName<YzIEventService>("EventService")) return answer;
   FirePosted(u"Client.CopyData.OpenUris", {{u"uris", uris}});
   if (!activate) {
     // The opened tabs would bring the window to the front; for a while it stays behind the
@@ -184,7 +184,7 @@ LRESULT XmlWidgetWindow::OnDwmCompositionChanged(HWND window, UINT message, WPAR
 
 LRESULT XmlWidgetWindow::OnQueryEndSession(HWND window, UINT, WPARAM, LPARAM) {
   // The close confirmation asks nothing while Windows is ending.
-  if (auto storage = Service<YzIGlobalStorageService>("GlobalStorageService")) {
+  if (auto storage = ServiceByName<YzIGlobalStorageService>("GlobalStorageService")) {
     ComPtr<YzIDictionary> values;
     if (SUCCEEDED(storage->GetStorage(values.Put())) && values)
       if (auto ending = YziVariant::Create(true)) values->SetValue(u"system.endsession", ending.Get());

@@ -87,7 +87,7 @@ void MoveUnderHiddenWindow(YzIWindow* child, YzIHandle* hidden) {
 }
 
 ComPtr<YzIHandle> HiddenWindowHandle() {
-  ComPtr<YzIWidgetService> widgets = Service<YzIWidgetService>("WidgetService");
+  ComPtr<YzIWidgetService> widgets = ServiceByName<YzIWidgetService>("WidgetService");
   UnknownPtr found;
   if (!widgets || FAILED(widgets->Find(u"HiddenWindow", found.Put())) || !found) return {};
   ComPtr<YzIWindow> window = found.As<YzIWindow>();
@@ -112,7 +112,7 @@ void FireSizeChange(YzIEventService* events, const std::u16string& id, const REC
 void PostShownReport(YzITaskService* tasks, const std::u16string& shownId, bool clientInitialized) {
   tasks->CancelTask(kWindowWidgetChangedAfter);
   auto task = ComPtr<YzITask>::Adopt(MakeTask([shownId, clientInitialized] {
-    auto events = Service<YzIEventService>("EventService");
+    auto events = ServiceByName<YzIEventService>("EventService");
     auto parameters = YziStringDictionary::Create();
     if (!events || !parameters) return;
     parameters->SetValue(u"id", shownId.c_str());
@@ -130,7 +130,7 @@ void PostResizeChildren(YzITaskService* tasks, XmlWidgetWindow* window) {
   tasks->CancelTask(kResizeChildren);
   ComPtr<XmlWidgetWindow> owner(window);
   auto task = ComPtr<YzITask>::Adopt(MakeTask([owner] {
-    auto events = Service<YzIEventService>("EventService");
+    auto events = ServiceByName<YzIEventService>("EventService");
     auto parameters = YziStringDictionary::Create();
     if (!events || !parameters) return;
     parameters->SetValue(u"id", owner->Name().c_str());
@@ -151,7 +151,7 @@ HRESULT XmlWidgetWindow::BuildWindowWidget(LPCWSTR definition, LPCWSTR widgetId)
   if (!definition) return E_INVALIDARG;
   return GuardHResult([&]() -> HRESULT {
     layoutName_ = definition;
-    ComPtr<YzIWidgetService> widgets = Service<YzIWidgetService>("WidgetService");
+    ComPtr<YzIWidgetService> widgets = ServiceByName<YzIWidgetService>("WidgetService");
     if (!widgets) return E_FAIL;
     UnknownPtr found;
     if (FAILED(widgets->Find2(u"XmlWidget", found.Put())) || !found) return E_FAIL;
@@ -323,7 +323,7 @@ void XmlWidgetWindow::RequestLayout(const std::u16string& id) {
     if (!IsWindow(Window()) || !presentation_.Renderer()) return;
     if (id.empty()) pendingLayout_.clear();
     pendingLayout_.push_back(id);
-    if (ComPtr<YzITaskService> tasks = Service<YzITaskService>("TaskService")) {
+    if (ComPtr<YzITaskService> tasks = ServiceByName<YzITaskService>("TaskService")) {
       const std::u16string taskName = kLayoutTaskPrefix + name_;
       tasks->CancelTask(taskName.c_str());
       ComPtr<XmlWidgetWindow> self(this);
@@ -367,7 +367,7 @@ void XmlWidgetWindow::UpdateLayoutNow() {
 
 HRESULT XmlWidgetWindow::ReloadLayout(std::vector<std::u16string> ids) {
   return GuardHResult([&]() -> HRESULT {
-    ComPtr<YzIWidgetService> widgets = Service<YzIWidgetService>("WidgetService");
+    ComPtr<YzIWidgetService> widgets = ServiceByName<YzIWidgetService>("WidgetService");
     UnknownPtr found;
     if (!widgets || FAILED(widgets->Find2(u"XmlWidget", found.Put())) || !found) return E_FAIL;
     ComPtr<YzIWidgetFactory> factory = found.As<YzIWidgetFactory>();
@@ -450,8 +450,8 @@ bool XmlWidgetWindow::ArrangeWindowWidgets() {
   }
   std::set<YzIWindow*> placed;
   bool takenIn = false;
-  ComPtr<YzITaskService> tasks = Service<YzITaskService>("TaskService");
-  ComPtr<YzIEventService> events = Service<YzIEventService>("EventService");
+  ComPtr<YzITaskService> tasks = ServiceByName<YzITaskService>("TaskService");
+  ComPtr<YzIEventService> events = ServiceByName<YzIEventService>("EventService");
   for (const auto& [id, window] : *current) {
     old.erase(window.Get());
     const HWND child = GetHwndFromWindow(window.Get());
@@ -513,7 +513,7 @@ bool XmlWidgetWindow::ArrangeWindowWidgets() {
 }
 
 void XmlWidgetWindow::CancelWindowTasks() {
-  ComPtr<YzITaskService> tasks = Service<YzITaskService>("TaskService");
+  ComPtr<YzITaskService> tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   const std::u16string layoutTask = kLayoutTaskPrefix + name_;
   for (const char16_t* name : {layoutTask.c_str(), kResizeChildren, u"YzXmlWidgetWindow.WM_MOVE",
@@ -537,14 +537,14 @@ void XmlWidgetWindow::RegisterWindowOrder() {
   if (!own) return;
   const std::u16string order = OwnTextByName(Root(own.Get()).Get(), u"order");
   if (order.empty()) return;
-  if (auto orders = Plugin<YzIWindowOrderManager>("WindowOrderManager"))
+  if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
     orders->AddWindow(WindowHandle(Window()).Get(), INT(std::strtol(tw::Utf16ToUtf8(order).c_str(), nullptr, 10)));
 }
 
 void XmlWidgetWindow::UnregisterWindowOrder() {
   ComPtr<YzIXmlDocument> own = OwnDefinition();
   if (!own || OwnTextByName(Root(own.Get()).Get(), u"order").empty()) return;
-  if (auto orders = Plugin<YzIWindowOrderManager>("WindowOrderManager"))
+  if (auto orders = PluginByName<YzIWindowOrderManager>("WindowOrderManager"))
     orders->RemoveWindow(WindowHandle(Window()).Get());
 }
 
@@ -559,7 +559,7 @@ void XmlWidgetWindow::AdoptHiddenWindow(HWND mainWindow) {
 }
 
 void XmlWidgetWindow::ReleaseHiddenWindows() {
-  if (auto service = Service<YzIHiddenWindowService>("HiddenWindowService")) {
+  if (auto service = ServiceByName<YzIHiddenWindowService>("HiddenWindowService")) {
     ComPtr<YzIHandle> handle;
     HANDLE value = nullptr;
     if (SUCCEEDED(service->GetHiddenWindow(u"HiddenWindow", handle.Put())) && handle &&

@@ -75,14 +75,14 @@ HRESULT XmlWidgetWindow::OnClientInitializedEvent(LPCWSTR, YzIEvent* event) {
   if (!parameters) return E_INVALIDARG;
   if (Parameter(parameters.Get(), u"timing") != u"after") return S_OK;
   HoldActiveFrame(false);
-  auto properties = Service<YzIPropertyService>("PropertyService");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   const bool firstBoot = ReadSettingFlag(properties.Get(), u"app.status.firstboot", true);
   if (properties && !firstBoot) {
     if (!pendingLayout_.empty()) UpdateLayoutNow();
   } else {
     RequestLayout(u"");
   }
-  if (auto tasks = Service<YzITaskService>("TaskService")) {
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
     // It repeats for as long as the window lives: the window's destruction cancels it.
     auto task = ComPtr<YzITask>::Adopt(MakeTask([this] {
       if (IsWindow(Window())) frame_.CheckCaption();

@@ -1280,13 +1280,15 @@ TEST_F(EnginePeripheryTest, TheSiteUpdatesPageIsKnownByItsFileAddress) {
   const struct {
     const char16_t* address;
     bool matches;
-  } cases[] = {{u"file:////opt/Tw%20Data/site/updates.html", true},
-               {u"file:////OPT/tw%20data/SITE/updates.html", true},
-               {u"FILE:////opt/Tw%20Data/site/updates.html", false},
-               {u"file:////opt/Tw Data/site/updates.html", false},
+  } cases[] = {{u"file:///opt/Tw%20Data/site/updates.html", true},
+               {u"FILE:///OPT/tw%20data/SITE/updates.html", true},
+               {u"/opt/Tw Data/site\\updates.html", true},           // the address a tab opened on it keeps
+               {u"file:////opt/Tw%20Data/site/updates.html", true},  // as sessions of old may hold it
+               {u"file:///opt/Tw Data/site/updates.html", false},
+               {u"file:///opt/Tw%20Data/site/updates.htm", false},
                {u"file://", false}};
   for (const auto& row : cases) EXPECT_EQ(IsSiteUpdatesPageUrl(row.address), row.matches) << tw::Utf16ToUtf8(row.address);
-  EXPECT_FALSE(IsCabinetPageUrl(u"file:////opt/Tw%20Data/site/updates.html"));
+  EXPECT_FALSE(IsCabinetPageUrl(u"file:///opt/Tw%20Data/site/updates.html"));
 }
 
 // --- favicons ---
