@@ -73,24 +73,7 @@ int32_t NavigationTypeOf(const std::string& transition) {
 
 }  // namespace
 
-namespace {
-
-// How long the cast stays quiet before the picture is taken once more: longer than the gap
-// between the frames of a scroll, short enough that the page's last state shows at once.
-constexpr UINT kSettleMs = 150;
-// How long after that picture a frame is taken for its echo.
-constexpr DWORD kSettleEchoMs = 300;
-
-// The timer's procedure has no context of its own; one ChromiumTabs casts in a process.
-ChromiumTabs* g_settling = nullptr;
-
-}  // namespace
-
-ChromiumTabs::~ChromiumTabs() {
-  if (settleTimer_) KillTimer(nullptr, settleTimer_);
-  if (g_settling == this) g_settling = nullptr;
-  pipe_.Kill();
-}
+ChromiumTabs::~ChromiumTabs() { pipe_.Kill(); }
 
 bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   if (access(options.program.c_str(), X_OK) != 0) {
@@ -774,8 +757,6 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
   pipe_.Post("Page.screencastFrameAck", ack, tab.session);
-  // Taking the picture makes chromium cast the page once more: that frame starts no burst.
-  if (tab.shown && GetTickCount() - tab.settledAt > kSettleEchoMs) SettleLater(tab.id);
   const Json::Value& metadata = params["metadata"];
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
@@ -786,32 +767,6 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     changed.scroll_position = offset;
     changed.content_size = tab.contentSize;
     emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
-  }
-}
-
-
-void ChromiumTabs::SettleLater(uint32_t id) {
-  unsettled_.insert(id);
-  if (settleTimer_) KillTimer(nullptr, settleTimer_);
-  g_settling = this;
-  settleTimer_ = SetTimer(nullptr, 0, kSettleMs, &ChromiumTabs::OnSettleTimer);
-}
-
-void ChromiumTabs::OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  if (g_settling && g_settling->settleTimer_ == timer) g_settling->Settle();
-}
-
-void ChromiumTabs::Settle() {
-  settleTimer_ = 0;
-  const std::set<uint32_t> tabs = std::move(unsettled_);
-  unsettled_.clear();
-  for (uint32_t id : tabs) {
-    Tab* tab = ById(id);
-    BgraImage picture;
-    if (!tab || !tab->shown || !frames_) continue;
-    if (Screenshot(*tab, false, picture)) frames_(id, std::move(picture));
-    tab->settledAt = GetTickCount();
   }
 }
 

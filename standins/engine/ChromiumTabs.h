@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -130,7 +129,6 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> scroll{0, 0};
     std::pair<int32_t, int32_t> contentSize{0, 0};
     PageCharacters characters;
-    DWORD settledAt = 0;  // when its picture was last taken after a burst of frames
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -142,12 +140,6 @@ class ChromiumTabs {
   bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
 
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
-  // Chromium casts no frame that comes while the one before waits for its answer, and none once
-  // the page holds still: the last picture of a scroll or an animation can be one of those. A
-  // moment after the last frame of a burst, the shown tabs that cast it are taken once more.
-  void SettleLater(uint32_t id);
-  void Settle();
-  static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
 
   // Listens to the tab's target (its session from the auto-attach, waited for when not given)
   // and lets the page run.
@@ -168,8 +160,6 @@ class ChromiumTabs {
   void ApplyViewport(Tab& tab);
 
   FrameSink frames_;
-  UINT_PTR settleTimer_ = 0;     // restarted by every frame; fires once they stop
-  std::set<uint32_t> unsettled_;  // the tabs that cast a frame since the last settling
   Requester request_;
   Adopter adopt_;
   // What the reader thread decides alone for a paused request: the main thread may be waiting
