@@ -69,6 +69,14 @@ bool ActionManagerModule::AddActions(IUnknown* provider) {
   YIActionProvider* list = nullptr;
   if (FAILED(provider->QueryInterface(__uuidof(YIActionProvider), reinterpret_cast<void**>(&list))) || !list) return false;
   LegacyInterfacePtr<YIActionProvider> held(list);
+  // Some modules answer the action-list id with their own plug-in table, whose operations there
+  // are not an action list: calling them as one would run arbitrary slots. Such a module has no
+  // actions to give.
+  YIPlugin* plugin = nullptr;
+  if (SUCCEEDED(provider->QueryInterface(__uuidof(YIPlugin), reinterpret_cast<void**>(&plugin))) && plugin) {
+    LegacyInterfacePtr<YIPlugin> heldPlugin(plugin);
+    if (static_cast<void*>(plugin) == static_cast<void*>(list)) return true;
+  }
   const int count = list->GetActionCount();
   for (int i = 0; i < count; ++i) {
     LegacyInterfacePtr<YIActionData2> action(list->CreateAction(i));
