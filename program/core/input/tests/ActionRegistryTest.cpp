@@ -153,12 +153,16 @@ TEST_F(ActionRegistry, ASecondRequestIsRefusedUntilTheEventIsDeliveredNotUntilTh
   actions.model.core.Add("TaskService", ComPtr<YzITaskService>(actions.model.tasks.Get()).Detach());
 }
 
-TEST_F(ActionRegistry, AFailedRequestLeavesTheNameFreeForTheNext) {
+TEST_F(ActionRegistry, ARequestThatCouldNotBeFiredLeavesTheNameFreeForTheNext) {
   std::vector<Texts> runs;
   actions.registry->RegisterAction(1, u"Again", actions.Recorder(&runs).Get(), nullptr);
   actions.model.core.Remove("EventService");
   EXPECT_EQ(actions.Run(u"Again"), E_FAIL);
   actions.model.core.Add("EventService", ComPtr<YzIEventService>(actions.model.events.Get()).Detach());
+  // The event service refuses the event when nothing could deliver it.
+  actions.model.core.Remove("TaskService");
+  EXPECT_EQ(actions.Run(u"Again"), E_FAIL);
+  actions.model.core.Add("TaskService", ComPtr<YzITaskService>(actions.model.tasks.Get()).Detach());
   EXPECT_EQ(actions.Run(u"Again"), S_OK);
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return runs.size() == 1; }));
 }
