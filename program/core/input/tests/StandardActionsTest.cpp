@@ -158,6 +158,32 @@ TEST_F(StandardActions, GoingUpDropsTheQueryThenClimbsThePathThenTriesTheWwwHost
   for (const auto& c : cases) EXPECT_EQ(input::BuildParentUris(c.from), c.candidates) << tw::Utf16ToUtf8(c.from);
 }
 
+TEST_F(StandardActions, AddressesInATextAreFoundOnceEachWithTheirCutOffSchemesCompleted) {
+  const struct {
+    std::u16string text;
+    std::vector<std::u16string> found;
+  } cases[] = {
+      {u"see http://a.example/x and http://a.example/x again", {u"http://a.example/x"}},
+      {u"www.b.example then https://c.example/", {u"http://www.b.example", u"https://c.example/"}},
+      {u"ttp://d.example/ tp://e.example/ ://f.example/", {u"http://d.example/", u"http://e.example/", u"http://f.example/"}},
+      {u"\"http://g.example/q\" end", {u"http://g.example/q"}},
+      {u"no address here", {}},
+      {u"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(input::FindUrisInText(c.text), c.found) << tw::Utf16ToUtf8(c.text);
+  // One address opened in a tab: the blanks around it go and a cut-off scheme is completed,
+  // but "www." alone is left as it is.
+  for (const auto& [typed, opened] : {std::pair{u"  ttp://h.example/ ", u"http://h.example/"}, {u"www.i.example", u"www.i.example"}}) {
+    ASSERT_EQ(input::OpenUriInNewTab(typed), S_OK);
+    EXPECT_TRUE(tw::testing::PumpUntil([&, wanted = std::u16string(opened)] {
+      for (const auto* engine : {actions.model.trident.Get(), actions.model.chromium.Get()})
+        for (auto* browser : engine->created)
+          if (browser->properties[u"uri"] == wanted) return true;
+      return false;
+    })) << tw::Utf16ToUtf8(opened);
+  }
+}
+
 TEST_F(StandardActions, ClosingTabsIsAnnouncedToTheOldPluginsBeforeAndAfter) {
   std::vector<std::map<std::u16string, std::u16string>> notes;
   actions.model.Record(u"EventHelper.Notify", &notes);
