@@ -37,6 +37,8 @@ IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
 IUnknown* CreateUpdateDialog();
+IUnknown* CreateActionManager();
+IUnknown* CreateActionImpl();
 
 namespace {
 
@@ -91,7 +93,7 @@ constexpr PluginRow kPluginRows[] = {
     {"SecurityStatusItem", nullptr},
     {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", nullptr},
-    {"ActionManager", nullptr},
+    {"ActionManager", &CreateActionManager},
     {"MenuBarWidget", nullptr},
     {"InputHandler", nullptr},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
@@ -118,7 +120,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ThemeManager", &CreateThemeManager},
     {"FaviconManagerV3", nullptr},
     {"DockManager", nullptr},
-    {"ActionImpl", nullptr},
+    {"ActionImpl", &CreateActionImpl},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
     {"InformationBarWidget", nullptr},

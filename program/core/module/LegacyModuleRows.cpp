@@ -23,6 +23,7 @@ std::string LowerCaseContract(const char* name) {
 LegacyModuleTable CoreLegacyModuleTable() {
   LegacyModuleTable table;
   table.rows = {
+      {"actionmanager.yx", &CreateActionManagerModule},
       {"chromiumloader.yx", &CreateChromiumLoaderModule},
       {"colormanager.yx", &CreateColorManagerModule},
       {"databasemanager.yx", &CreateDatabaseManagerModule},

@@ -14,7 +14,10 @@
 #include "TabFocusManager.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/YzIActionManager.h"
+#include "core_library/YzIEventService.h"
 #include "core_library/Settings.h"
 
 namespace tab {
@@ -31,8 +34,7 @@ TabController::TabController(TabManager* owner)
       focus_(std::make_unique<TabFocusManager>(owner, this)),
       events_(std::make_unique<TabControllerEvents>(*this)) {
   events_->Subscribe();
-  // ActionManager registers actions by name through an interface its issue declares; until
-  // then there is no ActionManager and no action is registered here.
+  RegisterActions();
   eco_->ScheduleMemoryEcoMode();
 }
 
@@ -56,6 +58,65 @@ void TabController::ForgetOwner() {
 void TabController::CancelTasks() {
   eco_->CancelTasks();
   closer_->CancelTasks();
+}
+
+HRESULT TabController::RegisterActions() {
+  auto actions = PluginByName<YzIActionManager>("ActionManager");
+  if (!actions) return E_FAIL;
+  // The tab bar's and the closing reactions carry these out, at once, with the action's
+  // arguments as their parameters.
+  auto fire = [](LPCWSTR event, LPCWSTR owner) {
+    return [event, owner](YzIStringDictionary* args) {
+      if (auto events = ServiceByName<YzIEventService>("EventService")) events->FireEvent(event, owner, args, true, false, nullptr);
+    };
+  };
+  // The controller goes with the manager, which outlives the registry's runs of these: each run
+  // asks the manager for the controller of the moment instead of keeping this one.
+  auto controller = [](auto step) {
+    return [step](YzIStringDictionary*) {
+      auto manager = PluginByName<YzITabManager>("TabManager");
+      ComPtr<YzITabController> current;
+      if (manager && SUCCEEDED(manager->GetTabController(current.Put())) && current) step(manager.Get(), current.Get());
+    };
+  };
+  auto updateBrowserArea = [] {
+    auto parameters = MakeParameters({{u"target-id", u"BrowserAreaWidget"}, {u"window-id", u"MainWindow"}});
+    FireNow(u"XmlWidget.Update", parameters.Get());
+  };
+  const std::pair<LPCWSTR, ActionFunction> table[] = {
+      {u"NewWindow", fire(u"TabBar.NewTab", u"ActionNewWindow")},
+      {u"Close", fire(u"TabBar.CloseTab", u"")},
+      {u"CloseLeftward", fire(u"Tab.Action.CloseLeftward", u"")},
+      {u"CloseRightward", fire(u"Tab.Action.CloseRightward", u"")},
+      {u"NextWindow", controller([](YzITabManager*, YzITabController* c) { c->SelectNextCreatedTab(); })},
+      {u"PreviousWindow", controller([](YzITabManager*, YzITabController* c) { c->SelectPreviousCreatedTab(); })},
+      {u"PopRecentlyHistory", fire(u"TabManager.Action.PopRecentlyHistory", u"")},
+      // The manager gives no current group for a new one: nothing is created.
+      {u"NewGroup", controller([](YzITabManager* m, YzITabController*) {
+         ComPtr<YzITabGroup> group;
+         m->GetCurrentGroup(group.Put());
+       })},
+      {u"CloseGroup", controller([](YzITabManager*, YzITabController* c) { c->CloseGroup(); })},
+      {u"NextGroup", controller([updateBrowserArea](YzITabManager*, YzITabController* c) {
+         c->SelectNextGroup();
+         updateBrowserArea();
+       })},
+      {u"PreviousGroup", controller([updateBrowserArea](YzITabManager*, YzITabController* c) {
+         c->SelectPreviousGroup();
+         updateBrowserArea();
+       })},
+      {u"CloseAllGroup", controller([](YzITabManager*, YzITabController* c) { c->CloseAllGroup(); })},
+      {u"CloseAllGroupExceptActive", controller([](YzITabManager* m, YzITabController* c) {
+         ComPtr<YzITabGroup> current;
+         m->GetCurrentGroupOrFirst(current.Put());
+         m->SetTargetGroup(current.Get());
+         c->CloseAllGroupExceptTarget();
+         m->SetTargetGroup(nullptr);
+       })},
+  };
+  for (const auto& [name, handler] : table)
+    if (auto action = ComPtr<YzIAction>::Adopt(MakeAction(handler))) actions->RegisterAction(1, name, action.Get(), nullptr);
+  return S_OK;
 }
 
 ComPtr<TabController> TabController::Create(TabManager* owner) { return ComPtr<TabController>(Make(owner)); }

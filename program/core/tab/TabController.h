@@ -137,6 +137,9 @@ class TabController final : public tw::ComObject<TabController, YzITabController
   explicit TabController(TabManager* owner);
   ~TabController() override;
 
+  // Enters the controller's actions with ActionManager; E_FAIL without it.
+  HRESULT RegisterActions();
+
   TabManager* owner_;
   std::unique_ptr<TabBrowserRegistry> registry_;
   std::unique_ptr<TabOpener> opener_;

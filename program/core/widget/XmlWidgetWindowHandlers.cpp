@@ -15,6 +15,8 @@
 #include "core_library/SystemInfo.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
 #include "platform/gdi.h"
@@ -128,7 +130,7 @@ LRESULT XmlWidgetWindow::OnCopyData(HWND window, UINT message, WPARAM wParam, LP
   }
   if (view.starts_with(u"open:")) return OpenHandedOverAddresses(std::u16string(view.substr(5)));
   if (view.starts_with(u"fullscreen")) {
-    // The full-screen action belongs to the action manager, which this build does not have.
+    if (auto actions = PluginByName<YzIActionManager>("ActionManager")) actions->ExecuteAction(u"FullScreen", nullptr);
     return 1;
   }
   return Default(window, message, wParam, lParam);

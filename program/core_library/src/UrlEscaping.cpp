@@ -26,6 +26,25 @@ std::u16string EscapeUrlText(std::u16string_view text) {
   return tw::Utf8ToUtf16(escaped);
 }
 
+std::u16string EscapeUrlComponent(std::u16string_view text) {
+  static constexpr std::string_view kUnsafe = " \"#$%&+,;<=>?@[\\]^`{|}";
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string bytes = tw::Utf16ToUtf8(UpToNul(text));
+  std::u16string escaped;
+  escaped.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
+      escaped += u'%';
+      escaped += char16_t(kHex[byte >> 4]);
+      escaped += char16_t(kHex[byte & 0xF]);
+    } else {
+      escaped += char16_t(byte);
+    }
+  }
+  return escaped;
+}
+
 std::u16string UnescapeUrlText(std::u16string_view text) {
   text = UpToNul(text);
   const std::string bytes = tw::Utf16ToUtf8(text);

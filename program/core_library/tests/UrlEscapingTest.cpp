@@ -31,6 +31,17 @@ TEST(EscapeUrlText, EscapesUnsafeBytesUpToTheQueryOrFragment) {
   for (const auto& c : cases) EXPECT_EQ(EscapeUrlText(c.text), c.escaped) << tw::Utf16ToUtf8(c.text);
 }
 
+// A value put into an address escapes '?' and '#' too, and otherwise exactly what the address
+// escaper does.
+TEST(EscapeUrlComponent, EscapesTheQueryAndFragmentMarksLikeEveryOtherUnsafeByte) {
+  EXPECT_EQ(EscapeUrlComponent(u"C# x"), u"C%23%20x");
+  EXPECT_EQ(EscapeUrlComponent(u"a?b&c=d"), u"a%3fb%26c%3dd");
+  EXPECT_EQ(EscapeUrlComponent(u"\"quoted\" title"), u"%22quoted%22%20title");
+  EXPECT_EQ(EscapeUrlComponent(std::u16string(u"a\0b", 3)), u"a");
+  for (const std::u16string text : {u"", u"safe!'()*-._~:/AZaz09", u"\"`$&+,;<=>@[\\]^{|}% \u3042\x01\x7f"})
+    EXPECT_EQ(EscapeUrlComponent(text), EscapeUrlText(text)) << tw::Utf16ToUtf8(text);
+}
+
 TEST(UnescapeUrlText, DecodesEscapesOrGivesTheTextBackUnchanged) {
   const struct {
     const char16_t* text;

@@ -1,6 +1,7 @@
 #include "host/LegacyModuleFactories.h"
 
 #include "extension/jump_list_extension/JumpListManager.h"
+#include "modules/actionmanager/ActionManagerModule.h"
 #include "modules/colormanager/ColorManagerModule.h"
 #include "modules/databasemanager/DatabaseManagerModule.h"
 #include "modules/dragdropmanager/DragDropManagerModule.h"
@@ -12,6 +13,7 @@
 #include "modules/threadmanager/ThreadManagerModule.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 
+IUnknown* CreateActionManagerModule() { return MakeLegacyModule<ActionManagerModule>(); }
 IUnknown* CreateEventManagerModule() { return MakeLegacyModule<EventManagerModule>(); }
 IUnknown* CreateIniProfileModule() { return MakeLegacyModule<IniProfileModule>(); }
 IUnknown* CreateReadClientSettingModule() { return MakeLegacyModule<ReadClientSettingModule>(); }

@@ -5,6 +5,7 @@
 
 #include "platform/com/unknown.h"
 
+IUnknown* CreateActionManagerModule();
 IUnknown* CreateColorManagerModule();
 IUnknown* CreateDragDropManagerModule();
 IUnknown* CreateDatabaseManagerModule();

@@ -5,6 +5,7 @@
 #include "client/LegacyClient.h"
 #include "core_library/ThreadHooks.h"
 #include "core_library/ValueObjects.h"
+#include "modules/actionmanager/ActionManagerModule.h"
 #include "ombrixlib/YGuiManager.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YyxInit.h"
@@ -37,6 +38,19 @@ void PreTranslateHook(MSG message, bool* handled) {
   V2Client* host = g_runningHost;
   if (!host || !handled || GetCurrentThreadId() != host->UiThreadForHook()) return;
   *handled = host->PreTranslateMessage(message);
+}
+
+// The main window's answers for the old action module: a posted run comes back as 0x802B and is
+// run only when the module still holds it as posted; 0x802A, sent after every run, is taken.
+constexpr UINT_PTR kActionMessagesSubclassId = 0x802B;
+
+LRESULT ActionMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == kRunPostedActionMessage) {
+    ActionManagerModule::RunPostedRecord(lParam);
+    return 0;
+  }
+  if (message == kActionRanMessage) return 0;
+  return DefSubclassProc(window, message, wParam, lParam);
 }
 
 void PumpQueuedMessages() {
@@ -91,6 +105,7 @@ STDMETHODIMP V2Client::Initialize(UINT initType, IUnknown* owner) {
       FAILED(handle->GetValue(&window)))
     window = nullptr;
   mainWindow_ = static_cast<HWND>(window);
+  if (IsWindow(mainWindow_)) SetWindowSubclass(mainWindow_, &ActionMessages, kActionMessagesSubclassId, 0);
   SetMainWindowTitle(mainWindow_, nullptr);
   RegisterClientEventListener();
   _YyxSetMainThreadId(GetCurrentThreadId());
@@ -156,6 +171,7 @@ STDMETHODIMP V2Client::Terminate() {
     return S_FALSE;
   }
   UnregisterClientEventListener();
+  if (IsWindow(mainWindow_)) RemoveWindowSubclass(mainWindow_, &ActionMessages, kActionMessagesSubclassId);
   UnloadLegacyPlugins();
   browserPlugins_.reset();
   YyxTerminate();

@@ -1,0 +1,145 @@
+// The main window's commands as a user meets them on an X server: the title menu's "New tab"
+// opens a second tab and its "Exit" ends the program, and "fullscreen" handed to the main window
+// by another program switches it to full screen and back. The menu is found by the text its
+// window carries for assistive tools (its items, one a line) and clicked where its items lie.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "XvfbBrowser.h"
+#include "platform/user.h"
+
+namespace {
+
+using host_testing::kSavedPlacement;
+using host_testing::kSeenBound;
+using host_testing::XvfbBrowser;
+
+// The title menu's button in the caption of the default skin (client coordinates).
+constexpr int kCaptionMiddle = 1 + 3 + 15;
+constexpr int kTitleMenuButtonX = 1 + 3 + 5 + 16 + 5 + 18;
+// The title menu's pattern in either language of the skin: its first item and its last.
+constexpr char kTitleMenu[] = "^(New tab|新しいタブ)\n(.|\n)*(Exit|終了)\n?$";
+// Half an item's height: a click this far inside the menu's first or last row hits that item.
+constexpr int kInsideItem = 10;
+
+bool WaitUntil(const std::function<bool()>& seen, std::chrono::milliseconds bound = kSeenBound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (seen()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(host_testing::kLookInterval);
+  }
+}
+
+// The shown window whose name matches, as xdotool finds it: its rectangle on the screen.
+std::optional<RECT> ShownWindow(XvfbBrowser& browser, const std::string& pattern) {
+  tw::testing::ChildProcess tool(
+      "/usr/bin/xdotool", {"search", "--onlyvisible", "--name", pattern, "getwindowgeometry", "--shell"},
+      {.environment = {{"DISPLAY", browser.server().display()}, {"LC_ALL", "C.UTF-8"}}, .readOutput = true});
+  if (tool.Finish() != 0) return std::nullopt;
+  LONG x = -1, y = -1, width = -1, height = -1;
+  std::istringstream lines(tool.output());
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals);
+    const LONG value = LONG(std::strtol(line.c_str() + equals + 1, nullptr, 10));
+    if (key == "X") x = value;
+    if (key == "Y") y = value;
+    if (key == "WIDTH") width = value;
+    if (key == "HEIGHT") height = value;
+  }
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return std::nullopt;
+  return RECT{x, y, x + width, y + height};
+}
+
+// Opens the title menu with a click on its button; the menu's rectangle once it is shown.
+std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {
+  const auto window = browser.WindowRectangle();
+  if (!window || !browser.Click(POINT{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle})) return std::nullopt;
+  // The menu is placed below its button once it is shown: it is taken where it stays, seen at
+  // the same place twice.
+  std::optional<RECT> menu, before;
+  const bool placed = WaitUntil([&] {
+    before = menu;
+    menu = ShownWindow(browser, kTitleMenu);
+    return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom &&
+           menu->top >= window->top + kCaptionMiddle;
+  });
+  return placed ? menu : std::nullopt;
+}
+
+// The tabs of the session file that show a page: each has its address (the empty tab every
+// other group keeps has none).
+int TabsWithAnAddress(const XvfbBrowser& browser) {
+  const std::string session = browser.Session();
+  int tabs = 0;
+  for (auto at = session.find("\"uri\""); at != std::string::npos; at = session.find("\"uri\"", at + 1)) ++tabs;
+  return tabs;
+}
+
+TEST(ActionsOnXvfb, TheTitleMenusNewTabOpensASecondTabAndItsExitEndsTheProgram) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  browser.pages().AddPage("/first", host_testing::ColouredPage("First page", 0x2060C0));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/first")}), "");
+  // The menu is opened once the page has come: the focus moves into the page when its tab is
+  // activated, and a menu opened before would lose its keys to it.
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("First page") != std::string::npos; }));
+
+  auto menu = OpenTitleMenu(browser);
+  ASSERT_TRUE(menu) << "no title menu";
+  ASSERT_TRUE(browser.Click(POINT{menu->left + 30, menu->top + kInsideItem}));
+  ASSERT_TRUE(WaitUntil([&] { return !ShownWindow(browser, kTitleMenu); })) << "the menu stayed open";
+
+  menu = OpenTitleMenu(browser);
+  ASSERT_TRUE(menu) << "no title menu the second time";
+  ASSERT_TRUE(browser.Click(POINT{menu->left + 30, menu->bottom - kInsideItem}));
+  EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
+  EXPECT_EQ(TabsWithAnAddress(browser), 2) << browser.Session();
+}
+
+// Sends "fullscreen" to the main window as the jump list's task hands it over from another
+// start; true when the window took it.
+bool HandOverFullScreen() {
+  const HWND window = FindWindowW(u"MainWindow", nullptr);
+  if (!window) return false;
+  const std::u16string command = u"fullscreen";
+  COPYDATASTRUCT data{};
+  data.cbData = DWORD((command.size() + 1) * sizeof(char16_t));
+  data.lpData = const_cast<char16_t*>(command.c_str());
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                             UINT(kSeenBound.count()), &answer) &&
+         answer == 1;
+}
+
+TEST(ActionsOnXvfb, FullScreenHandedToTheMainWindowCoversTheScreenAndASecondOneGivesTheWindowBack) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  const auto screen = browser.Capture();
+  ASSERT_TRUE(screen);
+  const auto covers = [&] {
+    const auto rect = browser.WindowRectangle();
+    return rect && rect->left == 0 && rect->top == 0 && rect->right == screen->width && rect->bottom == screen->height;
+  };
+  const auto placed = [&] {
+    const auto rect = browser.WindowRectangle();
+    return rect && rect->left == kSavedPlacement.left && rect->top == kSavedPlacement.top &&
+           rect->right == kSavedPlacement.right && rect->bottom == kSavedPlacement.bottom;
+  };
+  ASSERT_TRUE(HandOverFullScreen());
+  EXPECT_TRUE(WaitUntil(covers)) << "not full screen";
+  ASSERT_TRUE(HandOverFullScreen());
+  EXPECT_TRUE(WaitUntil(placed)) << "not back at its place";
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// What the action tests run on: the tab model's fixture (real tabs, event and task services over
+// a fake page engine) with the action registry as its "ActionManager", a language service of a
+// chosen language, and a bookmark store of plain records. Test thread only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ActionManager.h"
+#include "TabTestSupport.h"
+#include "core_library/YzIBookmarkManagerV3.h"
+#include "core_library/YzIIniProfile.h"
+#include "core_library/YzITranslatorService.h"
+#include "platform/testing/Wait.h"
+#include "platform/utf16.h"
+
+namespace action_testing {
+
+class FixedLanguage final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
+  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentLanguage(YzIString** language) override {
+    *language = YziString::FromStdString(current);
+    return S_OK;
+  }
+  STDMETHODIMP Translate(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR* result) override {
+    *result = nullptr;
+    return S_FALSE;
+  }
+  std::u16string current = u"1033";
+};
+
+// The settings files as loaded: every file is there, its values are the test's settings.
+class LoadedIniFiles final : public tw::UncountedComObject<YzIIniProfile> {
+ public:
+  STDMETHODIMP IsLoaded(LPCWSTR) override { return S_OK; }
+  STDMETHODIMP Load(LPCWSTR, LPCWSTR) override { return S_OK; }
+  STDMETHODIMP LoadDefaults(LPCWSTR, LPCWSTR) override { return S_OK; }
+  STDMETHODIMP Save(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetOptions(YzIStringDictionary**) override { return E_NOTIMPL; }
+};
+
+// The store's items as the export reads them: children by folder, and each item's texts and
+// numbers.
+class FakeBookmarkStore final : public tw::UncountedComObject<YzIBookmarkManagerV3> {
+ public:
+  struct Item {
+    LONGLONG type = 1;
+    std::map<std::u16string, std::u16string> texts;
+    std::map<std::u16string, LONGLONG> numbers;
+    std::vector<std::u16string> children;
+  };
+  std::map<std::u16string, Item> items;
+
+  STDMETHODIMP GetChildren(LPCWSTR id, LPCWSTR, YzIStringArray** ids) override {
+    auto it = items.find(id);
+    if (it == items.end()) return E_INVALIDARG;
+    auto list = YziStringArray::Create();
+    for (const auto& child : it->second.children) list->Add(child.c_str());
+    *ids = static_cast<YzIStringArray*>(list.Detach());
+    return S_OK;
+  }
+  STDMETHODIMP GetStringProperty(LPCWSTR id, LPCWSTR key, YzIString** value) override {
+    auto it = items.find(id);
+    if (it == items.end() || !it->second.texts.count(key)) return E_INVALIDARG;
+    *value = YziString::FromStdString(it->second.texts.at(key));
+    return S_OK;
+  }
+  STDMETHODIMP GetIntProperty(LPCWSTR id, LPCWSTR key, LONGLONG* value) override {
+    auto it = items.find(id);
+    if (it == items.end()) return E_INVALIDARG;
+    if (std::u16string(key) == u"type") return *value = it->second.type, S_OK;
+    if (!it->second.numbers.count(key)) return E_INVALIDARG;
+    *value = it->second.numbers.at(key);
+    return S_OK;
+  }
+  STDMETHODIMP Commit() override { return E_NOTIMPL; }
+  STDMETHODIMP CreateItem(LPCWSTR, INT, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteItem(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveItem(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP MoveItem(LPCWSTR, LPCWSTR, double) override { return E_NOTIMPL; }
+  STDMETHODIMP AddLabel(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveLabel(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetItemCount(ULONGLONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP FindItemsByProperty(LPCWSTR, LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAllItems(YzIArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SignUp(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveAccount(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ChangeAccount(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RequestPassword(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTerms(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP Login(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP StartSync(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP Logout() override { return E_NOTIMPL; }
+  STDMETHODIMP GetStatus(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SyncOmbrixFS(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetOmbrixFSValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP LocateOmbrixFS() override { return E_NOTIMPL; }
+  STDMETHODIMP DisconnectOmbrixFS() override { return E_NOTIMPL; }
+  STDMETHODIMP ExportJson(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP ImportJson(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ExportItemJson(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetExtraValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetPropertiesJson(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetExtraValue(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetEnabled(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP IsEnabled(BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP MergeFile(LPCWSTR) override { return E_NOTIMPL; }
+};
+
+using Texts = std::map<std::u16string, std::u16string>;
+
+inline Texts EntriesOf(YzIStringDictionary* dictionary) {
+  Texts entries;
+  ForEachStringDictionaryEntry(dictionary, [&](const CStringW& key, const CStringW& value) {
+    entries[std::u16string(key.GetString())] = std::u16string(value.GetString());
+  });
+  return entries;
+}
+
+// The tab model with the registry made before the tab manager, so that the tab controller
+// enters its actions as it does in the program.
+struct ActionModel {
+  ActionModel() {
+    model.core.Add("TranslatorService", static_cast<YzITranslatorService*>(&language));
+    model.plugins.Add("ActionManager", static_cast<YzIActionManager*>(registry.Get()));
+    model.plugins.Add("IniProfile", static_cast<YzIIniProfile*>(&iniFiles));
+    model.directories.paths[u"user.setting.base"] = u"/profile/";
+    model.RemakeManager();
+  }
+  ~ActionModel() {
+    model.plugins.Remove("ActionManager");
+    model.plugins.Remove("IniProfile");
+    model.core.Remove("TranslatorService");
+  }
+
+  // An action that records the dictionary of each of its runs.
+  ComPtr<YzIAction> Recorder(std::vector<Texts>* runs) {
+    return ComPtr<YzIAction>::Adopt(MakeAction([runs](YzIStringDictionary* parameters) { runs->push_back(EntriesOf(parameters)); }));
+  }
+  HRESULT Run(LPCWSTR text, YzIStringDictionary* parameters = nullptr) { return registry->ExecuteAction(text, parameters); }
+
+  tab_testing::TabModel model;
+  FixedLanguage language;
+  LoadedIniFiles iniFiles;
+  ComPtr<input::ActionManager> registry = ComPtr<input::ActionManager>(input::ActionManager::Make());
+};
+
+}  // namespace action_testing

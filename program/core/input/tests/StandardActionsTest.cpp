@@ -1,0 +1,258 @@
+// The standard actions: entered with the registry when the client has loaded and removed when it
+// finalizes, run by name; the handlers of the two tables on a page of the fake engine (zoom,
+// refresh, switches, the mail and translation addresses built from a page's texts); and the
+// tab controller's own actions.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ActionImpl.h"
+#include "ActionTestSupport.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/ShellExecuteLog.h"
+
+namespace {
+
+using action_testing::ActionModel;
+using action_testing::Texts;
+using tab_testing::FakeBrowser;
+
+std::set<std::u16string> RegisteredNames(YzIActionManager* registry) {
+  std::set<std::u16string> names;
+  ComPtr<YzIStringArray> list;
+  registry->GetActionNames(list.Put());
+  UINT count = 0;
+  if (list) list->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    StringPtr name;
+    list->GetAt(i, name.Put());
+    names.insert(tab::TextOf(name.Get()));
+  }
+  return names;
+}
+
+void FireNow(YzIEventService* events, LPCWSTR id) {
+  auto parameters = tab::MakeParameters({});
+  events->FireEventNow(id, parameters.Get(), nullptr);
+}
+
+class StandardActions : public ::testing::Test {
+ protected:
+  StandardActions() {
+    FireNow(actions.model.events.Get(), u"Client.Loaded");
+    tab = actions.model.Open(u"http://a.example/dir/page.html");
+    page = static_cast<FakeBrowser*>(input::GetTabBrowser(tab.Get()).Get());
+  }
+  // Runs a handler of the tables at once with the arguments, on the target tab's page.
+  void Handle(const std::u16string& name, tab::TextPairs arguments = {}) {
+    auto args = tab::MakeParameters(arguments);
+    args->SetValue(u"target-tab-id", tab::IdOf(tab.Get()).c_str());
+    impl->Table().at(name)(args.Get());
+  }
+  ComPtr<YziStringDictionary> OnThePage() const { return tab::MakeParameters({{u"target-tab-id", tab::IdOf(tab.Get())}}); }
+  std::u16string PageProperty(const std::u16string& key) const {
+    auto it = page->properties.find(key);
+    return it == page->properties.end() ? u"(none)" : it->second;
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  ActionModel actions;
+  ComPtr<input::ActionImpl> impl = ComPtr<input::ActionImpl>(input::ActionImpl::Make());
+  ComPtr<YzITab> tab;
+  FakeBrowser* page = nullptr;
+};
+
+TEST_F(StandardActions, TheTablesAreEnteredWhenTheClientHasLoadedAndRemovedWhenItFinalizes) {
+  const std::set<std::u16string> names = RegisteredNames(actions.registry.Get());
+  ASSERT_EQ(impl->Table().size(), 51u + 77u + 1u);
+  for (const auto& entry : impl->Table()) EXPECT_TRUE(names.count(entry.first)) << tw::Utf16ToUtf8(entry.first);
+  // A run by name travels the registry's event and task to its handler.
+  actions.model.properties.values[u"app.tab.home-url"] = u"http://home.example/";
+  ASSERT_EQ(actions.Run(u"GoHome", OnThePage().Get()), S_OK);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return PageProperty(u"uri") == u"http://home.example/"; }));
+  FireNow(actions.model.events.Get(), u"Client.Finalize");
+  EXPECT_EQ(actions.Run(u"GoHome"), E_NOTIMPL);
+  EXPECT_EQ(impl->Run(nullptr, nullptr), E_INVALIDARG);
+}
+
+TEST_F(StandardActions, ZoomStepsAndRatiosWriteOnlyWhatTheyAccept) {
+  const struct {
+    LPCWSTR current;  // null: the page has no ratio
+    LPCWSTR action;
+    tab::TextPairs arguments;
+    LPCWSTR written;  // null: nothing is written
+  } cases[] = {
+      {u"104", u"ZoomIn", {}, u"110"},
+      {u"104", u"ZoomOut", {}, u"90"},
+      {nullptr, u"ZoomIn", {}, u"110"},
+      {u"25", u"ZoomOut", {}, u"10"},
+      {u"15", u"ZoomOut", {}, nullptr},
+      {u"5", u"ZoomOut", {}, nullptr},
+      {u"100", u"Zoom", {{u"params", u"150"}}, u"150"},
+      {u"100", u"Zoom", {{u"ratio", u"abc"}, {u"params", u"150"}}, nullptr},
+      {u"100", u"Zoom", {{u"ratio", u"1001"}}, nullptr},
+      {u"100", u"Zoom", {{u"ratio", u"99999999999"}}, u"100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(std::u16string(c.action) + u" at " + (c.current ? c.current : u"none")));
+    page->properties.erase(u"zoom-ratio");
+    if (c.current) page->properties[u"zoom-ratio"] = c.current;
+    page->log.clear();
+    Handle(c.action, c.arguments);
+    if (c.written) {
+      EXPECT_EQ(page->log, std::vector<std::u16string>{u"zoom-ratio=" + std::u16string(c.written)});
+    } else {
+      EXPECT_TRUE(page->log.empty());
+    }
+  }
+}
+
+TEST_F(StandardActions, AutomaticRefreshTakesItsIntervalFromTheMenusTextAndRefusesOneBeyondAnHour) {
+  // Through the registry, as a menu's item runs it: the interval arrives as "params".
+  ASSERT_EQ(actions.Run(u"AutoRefresh(30)", OnThePage().Get()), S_OK);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return tab::TabText(tab.Get(), u"auto-refresh") == u"30"; }));
+  Handle(u"AutoRefresh", {{u"action", u"AutoRefresh(15)"}});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"auto-refresh"), u"15");
+  Handle(u"AutoRefresh", {{u"params", u"3601"}});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"auto-refresh"), u"15");
+  Handle(u"AutoRefresh", {{u"params", u"3600"}});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"auto-refresh"), u"3600");
+  Handle(u"StopAutoRefresh");
+  EXPECT_EQ(tab::TabText(tab.Get(), u"auto-refresh"), u"0");
+}
+
+TEST_F(StandardActions, SwitchesTurnPagePropertiesAndSettingsOver) {
+  page->properties[u"__security"] = u"5";
+  Handle(u"PageSecurityJava");
+  EXPECT_EQ(PageProperty(u"__security"), u"7");
+  Handle(u"GlobalSecurityJava");
+  Handle(u"GlobalSecurityJava");
+  EXPECT_EQ(PageProperty(u"__globalsecurity"), u"0");
+  Handle(u"WorkOffline");
+  EXPECT_EQ(PageProperty(u"__workoffline"), u"true");
+  Handle(u"WorkOffline");
+  EXPECT_EQ(PageProperty(u"__workoffline"), u"false");
+  Handle(u"DisableAllAutoRefresh");
+  EXPECT_EQ(actions.model.properties.values[u"client.StdActions-DisableAllAutoRefresh"], u"true");
+  Handle(u"Encode");
+  EXPECT_EQ(PageProperty(u"__encode"), u"");
+  Handle(u"FontSize", {{u"params", u"3"}});
+  EXPECT_EQ(PageProperty(u"font-size"), u"3");
+}
+
+TEST_F(StandardActions, GoingUpDropsTheQueryThenClimbsThePathThenTriesTheWwwHost) {
+  const struct {
+    std::u16string from;
+    std::vector<std::u16string> candidates;
+  } cases[] = {
+      {u"http://a.example.com/d/f.html?q=1", {u"http://a.example.com/d/f.html", u"http://a.example.com/d/",
+                                               u"http://a.example.com/", u"http://www.example.com/"}},
+      {u"http://example.com/a/", {u"http://example.com/"}},
+      {u"http://example.com/", {}},
+      {u"http://www.example.com/", {}},
+      {u"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(input::BuildParentUris(c.from), c.candidates) << tw::Utf16ToUtf8(c.from);
+}
+
+TEST_F(StandardActions, AddressesInATextAreFoundOnceEachWithTheirCutOffSchemesCompleted) {
+  const struct {
+    std::u16string text;
+    std::vector<std::u16string> found;
+  } cases[] = {
+      {u"see http://a.example/x and http://a.example/x again", {u"http://a.example/x"}},
+      {u"www.b.example then https://c.example/", {u"http://www.b.example", u"https://c.example/"}},
+      {u"ttp://d.example/ tp://e.example/ ://f.example/", {u"http://d.example/", u"http://e.example/", u"http://f.example/"}},
+      {u"\"http://g.example/q\" end", {u"http://g.example/q"}},
+      {u"no address here", {}},
+      {u"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(input::FindUrisInText(c.text), c.found) << tw::Utf16ToUtf8(c.text);
+  // One address opened in a tab: the blanks around it go and a cut-off scheme is completed,
+  // but "www." alone is left as it is.
+  for (const auto& [typed, opened] : {std::pair{u"  ttp://h.example/ ", u"http://h.example/"}, {u"www.i.example", u"www.i.example"}}) {
+    ASSERT_EQ(input::OpenUriInNewTab(typed), S_OK);
+    EXPECT_TRUE(tw::testing::PumpUntil([&, wanted = std::u16string(opened)] {
+      for (const auto* engine : {actions.model.trident.Get(), actions.model.chromium.Get()})
+        for (auto* browser : engine->created)
+          if (browser->properties[u"uri"] == wanted) return true;
+      return false;
+    })) << tw::Utf16ToUtf8(opened);
+  }
+}
+
+TEST_F(StandardActions, ClosingTabsIsAnnouncedToTheOldPluginsBeforeAndAfter) {
+  std::vector<std::map<std::u16string, std::u16string>> notes;
+  actions.model.Record(u"EventHelper.Notify", &notes);
+  Handle(u"CloseAll");
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].at(u"method"), u"OnBeginCloseWindow");
+  EXPECT_EQ(notes[1].at(u"method"), u"OnFinishCloseWindow");
+  EXPECT_EQ(notes[1].at(u"interface"), u"YIWindowEvent4");
+}
+
+// The default mail client as the machine's registry names it, with its command line.
+void InstallMailClient(const std::u16string& command) {
+  HKEY key = nullptr;
+  const auto set = [&](LPCWSTR path, const std::u16string& value) {
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+  };
+  set(u"Software\\Clients\\Mail", u"Mailer");
+  set(u"Software\\Clients\\Mail\\Mailer\\Protocols\\mailto\\shell\\open\\command", command);
+}
+
+TEST_F(StandardActions, MailAndTranslationAddressesCarryThePagesTextsAsEscapedValues) {
+  tw::testing::ScriptedBoxes boxes;  // the mail program of the test does not exist
+  InstallMailClient(u"\"C:\\Mail\\Mailer.exe\" /compose \"%1\"");
+  page->properties[u"title"] = u"Say \"hi\" & C# ?";
+  page->properties[u"uri"] = u"http://a.example/?x=1&y=2";
+  tw::testing::ShellExecuteLog::Clear();
+  Handle(u"SendLink");
+  auto records = tw::testing::ShellExecuteLog::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].file, u"\"c:\\mail\\mailer.exe\"");
+  const std::u16string escapedTitle = u"Say%20%22hi%22%20%26%20C%23%20%3f";
+  EXPECT_EQ(records[0].parameters, u" /compose \"mailto:?subject=%e3%82%b5%e3%82%a4%e3%83%88%e3%81%ae%e7%b4%b9%e4%bb%8b:" +
+                                       escapedTitle + u"&body=" + escapedTitle + u"%0A%0Dhttp://a.example/%3fx%3d1%26y%3d2%0A%0D\"");
+  // The selection goes into the translation service's query as one value.
+  actions.model.properties.values[u"urls.ini.StringTable-SelectedTextJpnToEng"] = u"http://translate.example/?q=";
+  page->properties[u"selected-text"] = u"\u3000 C# x?a&b=c \r\n";
+  Handle(u"TranslateSelectedTextJpnToEng");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    for (auto* browser : actions.model.trident->created)
+      if (browser->properties[u"uri"] == u"http://translate.example/?q=C%23%20x%3fa%26b%3dc") return true;
+    for (auto* browser : actions.model.chromium->created)
+      if (browser->properties[u"uri"] == u"http://translate.example/?q=C%23%20x%3fa%26b%3dc") return true;
+    return false;
+  }));
+}
+
+TEST_F(StandardActions, TheTabControllersActionsAreEnteredAndNewWindowOpensATabWithTheArguments) {
+  const std::set<std::u16string> names = RegisteredNames(actions.registry.Get());
+  for (LPCWSTR name : {u"NewWindow", u"Close", u"CloseLeftward", u"CloseRightward", u"NextWindow", u"PreviousWindow",
+                       u"PopRecentlyHistory", u"NewGroup", u"CloseGroup", u"NextGroup", u"PreviousGroup", u"CloseAllGroup",
+                       u"CloseAllGroupExceptActive"})
+    EXPECT_TRUE(names.count(name)) << tw::Utf16ToUtf8(name);
+  std::vector<std::map<std::u16string, std::u16string>> newTabs;
+  actions.model.Record(u"TabBar.NewTab", &newTabs);
+  INT before = 0;
+  actions.model.manager->GetTabCount(&before);
+  ASSERT_EQ(actions.Run(u"NewWindow({'uri':'http://b.example/'})"), S_OK);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !newTabs.empty(); }));
+  EXPECT_EQ(newTabs[0].at(u"action"), u"NewWindow");
+  EXPECT_EQ(newTabs[0].at(u"uri"), u"http://b.example/");
+  INT groups = 0, after = 0;
+  actions.model.manager->GetGroupCount(&groups);
+  ASSERT_EQ(actions.Run(u"NewGroup"), S_OK);
+  tw::testing::PumpMessages();
+  actions.model.manager->GetGroupCount(&after);
+  EXPECT_EQ(after, groups) << "no group is made";
+}
+
+}  // namespace
