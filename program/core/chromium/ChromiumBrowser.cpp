@@ -64,12 +64,72 @@ ComPtr<YziStringArray> FeedTexts(const FeedList& feeds, bool titles) {
 
 }  // namespace
 
+namespace {
+
+// The names of the property table that keep a text, each with its field.
+constexpr std::pair<std::u16string_view, BrowserProperties::Text BrowserProperties::*> kPropertyFields[] = {
+    {u"engine-id", &BrowserProperties::engineId},
+    {u"browser-id", &BrowserProperties::browserId},
+    {u"uri", &BrowserProperties::uri},
+    {u"navigating-uri", &BrowserProperties::navigatingUri},
+    {u"Navigate", &BrowserProperties::navigate},
+    {u"history", &BrowserProperties::history},
+    {u"title", &BrowserProperties::title},
+    {u"description", &BrowserProperties::description},
+    {u"status-text", &BrowserProperties::statusText},
+    {u"favicon-uri", &BrowserProperties::faviconUri},
+    {u"rss-uri", &BrowserProperties::rssUri},
+    {u"selected-text", &BrowserProperties::selectedText},
+    {u"selected-source", &BrowserProperties::selectedSource},
+    {u"font-size", &BrowserProperties::fontSize},
+    {u"encode", &BrowserProperties::encode},
+    {u"zoom-ratio", &BrowserProperties::zoomRatio},
+    {u"width", &BrowserProperties::width},
+    {u"height", &BrowserProperties::height},
+    {u"security-status", &BrowserProperties::securityStatus},
+    {u"mainframe-loaded", &BrowserProperties::mainframeLoaded},
+};
+
+}  // namespace
+
+BrowserProperties::Text* BrowserProperties::Field(std::u16string_view name) {
+  for (const auto& [fieldName, field] : kPropertyFields)
+    if (fieldName == name) return &(this->*field);
+  return nullptr;
+}
+
+const BrowserProperties::Text* BrowserProperties::Field(std::u16string_view name) const {
+  return const_cast<BrowserProperties*>(this)->Field(name);
+}
+
+const std::u16string* BrowserProperties::Find(std::u16string_view name) const {
+  if (const Text* field = Field(name)) return field->has_value() ? &**field : nullptr;
+  const auto other = others_.find(name);
+  return other == others_.end() ? nullptr : &other->second;
+}
+
+std::u16string& BrowserProperties::Stored(std::u16string_view name) {
+  if (Text* field = Field(name)) return Stored(*field);
+  const auto other = others_.find(name);
+  if (other != others_.end()) return other->second;
+  return others_.emplace(std::u16string(name), std::u16string()).first->second;
+}
+
+void BrowserProperties::Erase(std::u16string_view name) {
+  if (Text* field = Field(name)) {
+    field->reset();
+    return;
+  }
+  const auto other = others_.find(name);
+  if (other != others_.end()) others_.erase(other);
+}
+
 ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
     : engineReference_(static_cast<YzIPlugin*>(engine)),
       engine_(engine),
       key_(NextBrowserKey()) {
-  texts_[u"engine-id"] = ChromiumEngine::kEngineGuid;
-  texts_[u"browser-id"] = CStringToStdString(CreateGuidString());
+  properties_.engineId = ChromiumEngine::kEngineGuid;
+  properties_.browserId = CStringToStdString(CreateGuidString());
   Subscribe();
 }
 
@@ -103,12 +163,12 @@ void ChromiumBrowser::Subscribe() {
 }
 
 std::u16string ChromiumBrowser::GetText(const std::u16string& name) const {
-  auto it = texts_.find(name);
-  return it == texts_.end() ? std::u16string() : it->second;
+  const std::u16string* text = properties_.Find(name);
+  return text ? *text : std::u16string();
 }
 
 void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
-  texts_[u"uri"] = address;
+  properties_.uri = address;
   uriAssigned_ = true;
 }
 
@@ -117,14 +177,14 @@ void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
 void ChromiumBrowser::OnRestoredFromSession(NavigationList history, int index, const std::u16string& uri,
                                             const std::u16string& title) {
   ReplaceNavigationList(std::move(history), index);
-  texts_[u"uri"] = uri;
-  texts_[u"title"] = title;
+  properties_.uri = uri;
+  properties_.title = title;
   uriAssigned_ = true;
   phase_ = LoadPhase::kRestored;
 }
 
 void ChromiumBrowser::OnAdoptedFromEngine(const std::u16string& address) {
-  texts_[u"uri"] = address;
+  properties_.uri = address;
   OnPageAlreadyLoaded();
 }
 
@@ -186,7 +246,7 @@ void ChromiumBrowser::OnLoadCompletedMainFrame() {
 
 STDMETHODIMP ChromiumBrowser::GetBrowserId(YzIString** id) {
   if (!id) return E_POINTER;
-  *id = YziString::FromStdString(texts_[u"browser-id"]);
+  *id = YziString::FromStdString(BrowserProperties::Stored(properties_.browserId));
   return S_OK;
 }
 
@@ -207,7 +267,7 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
   } else if (key == u"__rss-titles" || key == u"__rss-uris") {
     HandOut(FeedTexts(feeds_, key == u"__rss-titles"), value);
   } else if (key == u"__busy") {
-    HandOut(MakeVariant(texts_[u"__busy"] == u"true"), value);
+    HandOut(MakeVariant(properties_.Stored(u"__busy") == u"true"), value);
   } else if (key == u"scroll-pos-x" || key == u"scroll-pos-y" || key == u"scroll-width" || key == u"scroll-height") {
     const int number = key == u"scroll-pos-x" ? scroll_.x : key == u"scroll-pos-y" ? scroll_.y
                        : key == u"scroll-width" ? scroll_.width : scroll_.height;
@@ -220,9 +280,9 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
     if (findText_.empty()) return S_FALSE;
     HandOut(MakeVariant(findText_), value);
   } else if (key == u"__security") {
-    auto it = texts_.find(u"__security");
-    if (it == texts_.end()) return E_FAIL;
-    HandOut(MakeVariant(it->second), value);
+    const std::u16string* security = properties_.Find(u"__security");
+    if (!security) return E_FAIL;
+    HandOut(MakeVariant(*security), value);
   } else if (auto* row = FindBrowserProperty<ChromiumBrowser>(key)) {
     std::u16string text;
     const HRESULT result = row->getter(*this, key, text);
@@ -376,25 +436,21 @@ HRESULT ChromiumBrowser::GetWindowHandleText(std::u16string& text) {
 }
 
 HRESULT ChromiumBrowser::GetStoredProperty(const std::u16string& name, std::u16string& text) {
-  auto it = texts_.find(name);
-  if (it == texts_.end()) return E_INVALIDARG;
-  text = it->second;
+  const std::u16string* stored = properties_.Find(name);
+  if (!stored) return E_INVALIDARG;
+  text = *stored;
   return S_OK;
 }
 
 HRESULT ChromiumBrowser::SetStoredProperty(const std::u16string& name, const std::u16string& text) {
-  texts_[name] = text;
+  properties_.Store(name, text);
   return S_OK;
 }
 
 HRESULT ChromiumBrowser::GetUri(std::u16string& text) {
-  auto it = texts_.find(u"uri");
-  if (it == texts_.end()) return E_INVALIDARG;
-  text = it->second;
-  if (text.empty()) {
-    auto navigating = texts_.find(u"navigating-uri");
-    if (navigating != texts_.end()) text = navigating->second;
-  }
+  if (!properties_.uri) return E_INVALIDARG;
+  text = *properties_.uri;
+  if (text.empty() && properties_.navigatingUri) text = *properties_.navigatingUri;
   return S_OK;
 }
 
@@ -406,18 +462,18 @@ HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
     const auto dot = address.find(u'.');
     if (colon == std::u16string::npos || (dot != std::u16string::npos && dot < colon)) address = u"http://" + address;
   }
-  texts_[u"navigating-uri"] = address;
+  properties_.navigatingUri = address;
   if (phase_ == LoadPhase::kRestored) {
     // The restored entries were just handed over; the engine is opening the current one.
     phase_ = LoadPhase::kRestoredOpening;
     return S_OK;
   }
-  const std::u16string uri = texts_[u"uri"];
+  const std::u16string uri = BrowserProperties::Stored(properties_.uri);
   if ((!uri.empty() && uri != u"about:blank") || uriAssigned_) {
     engine_->Commands().OpenUrl(this, address);
   } else if (address == u"about:blank") {
-    texts_[u"uri"] = value;
-    texts_[u"title"] = value;
+    properties_.uri = value;
+    properties_.title = value;
   } else {
     blankReplacePending_ = true;
     uriAssigned_ = true;

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,51 @@ struct ScrollState {
   int height = 0;
 };
 
+// The texts a browser keeps under property names: a field for each stored name of the
+// property table (core_library/BrowserPropertyTable.h), and a map for every other name (the
+// engine host's own keys such as "__busy", "navigate_canceled" and "__security"). A name never
+// stored is absent, which is not the same as empty: a lookup (Find) reports it, while an index
+// read (Stored) stores it empty, and later lookups then find it. UI thread, with its browser.
+struct BrowserProperties {
+  using Text = std::optional<std::u16string>;
+
+  Text engineId;         // "engine-id"
+  Text browserId;        // "browser-id"
+  Text uri;              // "uri": the page's address as the engine last told
+  Text navigatingUri;    // "navigating-uri": the address last sent to the engine
+  Text navigate;         // "Navigate"
+  Text history;          // "history"
+  Text title;            // "title"
+  Text description;      // "description"
+  Text statusText;       // "status-text"
+  Text faviconUri;       // "favicon-uri"
+  Text rssUri;           // "rss-uri"
+  Text selectedText;     // "selected-text"
+  Text selectedSource;   // "selected-source"
+  Text fontSize;         // "font-size"
+  Text encode;           // "encode"
+  Text zoomRatio;        // "zoom-ratio"
+  Text width;            // "width"
+  Text height;           // "height"
+  Text securityStatus;   // "security-status"
+  Text mainframeLoaded;  // "mainframe-loaded"
+
+  // The text stored under the name; null when none is.
+  const std::u16string* Find(std::u16string_view name) const;
+  // The text stored under the name, stored empty first when none is.
+  std::u16string& Stored(std::u16string_view name);
+  static std::u16string& Stored(Text& field) { return field ? *field : field.emplace(); }
+  void Store(std::u16string_view name, std::u16string value) { Stored(name) = std::move(value); }
+  void Erase(std::u16string_view name);
+
+ private:
+  // The field of a name of the table; null for any other name.
+  Text* Field(std::u16string_view name);
+  const Text* Field(std::u16string_view name) const;
+
+  std::map<std::u16string, std::u16string, std::less<>> others_;
+};
+
 // The core's two own pages, local files named by DirectoryService, recognised by address: the
 // file's path or its file URL, in any case (IsCorePage).
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address);
@@ -71,10 +118,11 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   uint32_t Key() const { return key_; }
   ChromiumEngine* Engine() const { return engine_; }
 
+  // The stored text of a property name, empty when none is stored.
   std::u16string GetText(const std::u16string& name) const;
-  bool HasText(const std::u16string& name) const { return texts_.count(name) != 0; }
-  void SetText(const std::u16string& name, const std::u16string& value) { texts_[name] = value; }
-  void RemoveText(const std::u16string& name) { texts_.erase(name); }
+  bool HasText(const std::u16string& name) const { return properties_.Find(name) != nullptr; }
+  void SetText(const std::u16string& name, const std::u16string& value) { properties_.Store(name, value); }
+  void RemoveText(const std::u16string& name) { properties_.Erase(name); }
 
   // The tab's security settings id: its page value "client.Security"; empty without one.
   std::u16string GetSecurityId() const;
@@ -210,7 +258,7 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   // that outlives its browser does nothing, and no browser has to cancel tasks by a name that
   // other browsers' tasks share.
   WeakSelf<ChromiumBrowser> self_{this};
-  std::map<std::u16string, std::u16string> texts_;
+  BrowserProperties properties_;
   ComPtr<EventSubscriptions> subscriptions_;
 
   bool active_ = false;

@@ -148,7 +148,7 @@ const ChromiumBrowser::CommandSteps& ChromiumBrowser::Steps() {
     });
     add({u"Stop", u"stop"}, [](ChromiumBrowser& b, Call) {
       SendSimple(b, "Stop");
-      if (b.HasText(u"__busy")) b.texts_[u"navigate_canceled"] = u"true";
+      if (b.HasText(u"__busy")) b.properties_.Store(u"navigate_canceled", u"true");
     });
     add({u"Back", u"goback"}, [](ChromiumBrowser& b, Call) { b.GoBack(); });
     add({u"Forward", u"goforward"}, [](ChromiumBrowser& b, Call) { b.GoForward(); });

@@ -106,12 +106,12 @@ void ChromiumBrowser::UpdateSecurity() {
   const std::u16string id = GetSecurityId();
   if (!id.empty()) {
     ApplySecuritySettings(SecurityMask(id));
-    texts_[u"__security"] = id;
+    properties_.Store(u"__security", id);
     return;
   }
-  if (requested) texts_.erase(u"__security");
+  if (requested) properties_.Erase(u"__security");
   // A tab keeps the settings of its last id until an explicit request finds none.
-  if (!texts_.count(u"__security")) ApplyDefaultQuickSecurity();
+  if (!properties_.Find(u"__security")) ApplyDefaultQuickSecurity();
 }
 
 void ChromiumBrowser::ApplyDefaultQuickSecurity() {

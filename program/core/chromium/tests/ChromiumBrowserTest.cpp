@@ -152,6 +152,35 @@ TEST_F(ChromiumBrowserTest, PropertyReadsAndWritesAnswerByTheirRow) {
   EXPECT_EQ(browser->SetProperty(u"title", nullptr), E_INVALIDARG);
 }
 
+TEST_F(ChromiumBrowserTest, AnEmptyPropertyReadsApartFromOneNeverStored) {
+  ComPtr<ChromiumBrowser> browser = NewBrowser();
+  std::u16string text = u"<unread>";
+  EXPECT_EQ(Get(browser.Get(), u"title"), E_INVALIDARG);
+  ASSERT_EQ(browser->SetProperty(u"title", Text(u"").Get()), S_OK);
+  EXPECT_EQ(Get(browser.Get(), u"title", &text), S_OK);
+  EXPECT_EQ(text, u"");
+
+  // An announcement reads the address as an index read: "uri" exists, empty, from then on.
+  EXPECT_EQ(Get(browser.Get(), u"uri"), E_INVALIDARG);
+  browser->FireBrowseComplete();
+  EXPECT_EQ(Get(browser.Get(), u"uri", &text), S_OK);
+  EXPECT_EQ(text, u"");
+  // So does the busy query.
+  EXPECT_FALSE(browser->HasText(u"__busy"));
+  UnknownPtr busy;
+  ASSERT_EQ(browser->GetProperty(u"__busy", busy.Put()), S_OK);
+  EXPECT_TRUE(browser->HasText(u"__busy"));
+
+  // A name of no row is kept and read back by name, and stays out of GetProperty.
+  browser->SetText(u"custom-key", u"v");
+  EXPECT_EQ(browser->GetText(u"custom-key"), u"v");
+  EXPECT_EQ(Get(browser.Get(), u"custom-key"), E_INVALIDARG);
+  browser->RemoveText(u"custom-key");
+  EXPECT_FALSE(browser->HasText(u"custom-key"));
+  browser->RemoveText(u"title");
+  EXPECT_EQ(Get(browser.Get(), u"title"), E_INVALIDARG);
+}
+
 TEST_F(ChromiumBrowserTest, HistoryListsAroundTheCurrentEntryAndHideWhileTheBlankPageIsReplaced) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   EXPECT_TRUE(HistoryUris(browser.Get(), u"__back-history").empty());
