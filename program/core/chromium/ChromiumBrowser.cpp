@@ -31,15 +31,6 @@ void HandOut(ComPtr<T> made, IUnknown** value) {
 
 ComPtr<YziVariant> MakeVariant(YziVariant::Value value) { return YziVariant::Create(std::move(value)); }
 
-// The engine sends indexes of its own history; a list this long is no tab's history, and an
-// index past it would make the list grow without bound.
-constexpr int64_t kMaxHistoryEntries = 10000;
-
-// "_" stands for a missing title: the entry then shows its address.
-std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
-  return {url, title == u"_" ? url : title};
-}
-
 ComPtr<YziArray> HistoryArray(const NavigationList& history, int from, int to,
                               int step) {
   auto array = YziArray::Create();
@@ -153,7 +144,7 @@ void ChromiumBrowser::Subscribe() {
     auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(reaction)));
     if (listener) subscriptions_->Add(name, listener.Get(), 0);
   };
-  listen(u"UserAgentManager.UpdateUserAgent", [this](LPCWSTR, YzIEvent* e) { return OnUserAgentUpdated(e); });
+  listen(u"UserAgentManager.UpdateUserAgent", [this](LPCWSTR, YzIEvent* e) { return pageSettings_.OnUserAgentUpdated(e); });
   auto selection = [this](LPCWSTR name, YzIEvent* e) { return OnTabSelectionChanged(name, e); };
   listen(u"TabGroup.Changed", selection);
   listen(u"TabManager.Changed", selection);
@@ -176,7 +167,7 @@ void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
 
 void ChromiumBrowser::OnRestoredFromSession(NavigationList history, int index, const std::u16string& uri,
                                             const std::u16string& title) {
-  ReplaceNavigationList(std::move(history), index);
+  history_.Replace(std::move(history), index);
   properties_.uri = uri;
   properties_.title = title;
   uriAssigned_ = true;
@@ -188,52 +179,7 @@ void ChromiumBrowser::OnAdoptedFromEngine(const std::u16string& address) {
   OnPageAlreadyLoaded();
 }
 
-void ChromiumBrowser::ReplaceNavigationList(NavigationList history, int index) {
-  history_ = std::move(history);
-  historyIndex_ = index;
-}
-
-bool ChromiumBrowser::OnNavigationEntryCommitted(int64_t index, int commitType, const std::u16string& url,
-                                                 const std::u16string& title) {
-  if (index < 0 || index >= kMaxHistoryEntries) return false;
-  if (index >= static_cast<int64_t>(history_.size())) {
-    if (commitType != 1 && commitType != 4) return false;
-    history_.resize(static_cast<std::size_t>(index) + 1);
-  }
-  history_[static_cast<std::size_t>(index)] = NavigationEntry(url, title);
-  historyIndex_ = static_cast<int>(index);
-  return true;
-}
-
-void ChromiumBrowser::OnNavigationEntryChanged(int64_t index, const std::u16string& url, const std::u16string& title) {
-  if (index == static_cast<int64_t>(history_.size()) && index < kMaxHistoryEntries) {
-    history_.emplace_back();
-    historyIndex_ = static_cast<int>(index);
-  }
-  if (index >= 0 && index < static_cast<int64_t>(history_.size())) {
-    history_[static_cast<std::size_t>(index)] = NavigationEntry(url, title);
-  }
-}
-
-bool ChromiumBrowser::OnNavigationListPruned(int64_t start, uint32_t count) {
-  // A negative start names no entry; the sum is taken in 64 bits so that no count wraps it.
-  if (start < 0) return false;
-  const int64_t end = start + static_cast<int64_t>(count);
-  if (end > static_cast<int64_t>(history_.size())) {
-    history_.clear();
-  } else {
-    history_.erase(history_.begin() + start, history_.begin() + end);
-  }
-  return true;
-}
-
 void ChromiumBrowser::OnScrollOffsetChanged(const ScrollState& scroll) { scroll_ = scroll; }
-
-void ChromiumBrowser::OnThumbnailCreated(int width, int height, int rowBytes, const std::function<void(DibImage&)>& fill) {
-  if (thumbnail_.bits && thumbnail_.stride != rowBytes) thumbnail_.Reset();
-  if (!thumbnail_.bits) thumbnail_.Create(width, height);
-  if (thumbnail_.stride == rowBytes && fill) fill(thumbnail_);
-}
 
 void ChromiumBrowser::OnLoadCompletedMainFrame() {
   if (phase_ == LoadPhase::kRestored || phase_ == LoadPhase::kRestoredOpening) phase_ = LoadPhase::kRestoredLoaded;
@@ -254,15 +200,16 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
   if (!name) return E_INVALIDARG;
   if (!value) return E_POINTER;
   const std::u16string key = name;
-  const int count = static_cast<int>(history_.size());
+  const int count = history_.Count();
+  const int historyIndex = history_.Index();
   if (key == u"__back-history") {
-    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_, historyIndex_ - 1, 0, -1), value);
+    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_.Entries(), historyIndex - 1, 0, -1), value);
   } else if (key == u"__back-history-count") {
-    HandOut(MakeVariant(INT(blankReplacePending_ || historyIndex_ >= count || historyIndex_ < 0 ? 0 : historyIndex_)), value);
+    HandOut(MakeVariant(INT(blankReplacePending_ || historyIndex >= count || historyIndex < 0 ? 0 : historyIndex)), value);
   } else if (key == u"__forward-history") {
-    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_, historyIndex_ + 1, count - 1, 1), value);
+    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_.Entries(), historyIndex + 1, count - 1, 1), value);
   } else if (key == u"__forward-history-count") {
-    const int forward = !blankReplacePending_ && historyIndex_ + 1 < count ? count - historyIndex_ - 1 : 0;
+    const int forward = !blankReplacePending_ && historyIndex + 1 < count ? count - historyIndex - 1 : 0;
     HandOut(MakeVariant(INT(forward)), value);
   } else if (key == u"__rss-titles" || key == u"__rss-uris") {
     HandOut(FeedTexts(feeds_, key == u"__rss-titles"), value);
@@ -273,7 +220,7 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
                        : key == u"scroll-width" ? scroll_.width : scroll_.height;
     HandOut(MakeVariant(INT(number)), value);
   } else if (key == u"__ui-state") {
-    HandOut(BuildExtensionUiState(), value);
+    HandOut(pageSettings_.BuildExtensionUiState(), value);
   } else if (key == u"selected-text") {
     return S_FALSE;
   } else if (key == u"find-text") {
@@ -330,14 +277,14 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
   }
   if (key == u"__hist-pos") {
     const int offset = ParseDecimal(text);
-    const int target = historyIndex_ + offset;
+    const int target = history_.Index() + offset;
     if (IsHistoryMoveDiverted(target)) return S_OK;
-    historyIndex_ = target;
+    history_.MoveTo(target);
     engine_->Commands().NavigationGoToOffset(this, offset);
     return S_OK;
   }
   if (key == u"user-agent-id") {
-    SetUserAgentId(text);
+    pageSettings_.SetUserAgentId(text);
     return S_OK;
   }
   // The engine takes the horizontal offset in x and the vertical one in y; the other axis
@@ -399,25 +346,10 @@ bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
   if (!IsTabLocked()) return false;
   auto controller = TabControllerOf();
   if (!controller) return false;
-  if (targetIndex >= 0 && targetIndex < static_cast<int>(history_.size())) {
-    controller->OpenUri(history_[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
+  if (targetIndex >= 0 && targetIndex < history_.Count()) {
+    controller->OpenUri(history_.Entries()[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
   }
   return true;
-}
-
-void ChromiumBrowser::SetUserAgentId(const std::u16string& id) {
-  const std::optional<std::u16string> userAgent = UserAgentOf(id);
-  if (!userAgent) return;
-  userAgentId_ = userAgent->empty() ? std::u16string() : id;
-  // An unknown id sends the empty text, which gives the tab the engine's own user agent.
-  engine_->Commands().SetUserAgent(this, *userAgent);
-}
-
-HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  if (DictText(parameters.Get(), u"user-agent-id") == userAgentId_) SetUserAgentId(userAgentId_);
-  return S_OK;
 }
 
 // --- the property table's accessors ---
@@ -501,7 +433,7 @@ HRESULT ChromiumBrowser::OnTabSelectionChanged(LPCWSTR, YzIEvent* event) {
   const std::u16string sub = DictText(parameters.Get(), u"event");
   if (sub != u"SetActiveTab" && sub != u"SetCurrentGroup") return S_OK;
   if (!IsActiveBrowser()) return S_OK;
-  RequestExtensionInfoGuarded();
+  pageSettings_.RequestExtensionInfoGuarded();
   auto manager = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> tab;
   ComPtr<YzIBrowser> browser;
@@ -577,4 +509,24 @@ HRESULT ChromiumBrowser::OnTabChanged(YzIEvent* event) {
   if (FAILED(tab->GetId(id.Put())) || !id) return S_OK;
   if (GetStdStringFromInterface(id.Get(), u"") == DictText(parameters.Get(), u"tab-id")) ApplyNavigationLock();
   return S_OK;
+}
+
+// --- the core's own pages ---
+
+bool ChromiumBrowser::IsSiteUpdatesPage() {
+  std::u16string uri;
+  if (FAILED(GetUri(uri))) return false;
+  return IsSiteUpdatesPageUrl(uri);
+}
+
+bool ChromiumBrowser::IsCabinetPage() {
+  std::u16string uri;
+  if (FAILED(GetUri(uri))) return false;
+  return IsCabinetPageUrl(uri);
+}
+
+void ChromiumBrowser::RefreshSiteUpdates() {
+  if (!IsSiteUpdatesPage()) return;
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) FireNow(u"SiteUpdateManager.RefreshEntries", parameters.Get());
 }

@@ -66,15 +66,12 @@ void ChromiumBrowser::OnLoadingStateChanged(bool loading) {
   if (loadedOnce_ && blankReplacePending_ && canceled) {
     // The first real page was stopped: the blank start page leaves the history anyway.
     blankReplacePending_ = false;
-    if (!history_.empty() && history_.front().first == u"about:blank") {
-      history_.erase(history_.begin());
-      if (historyIndex_ > 0) --historyIndex_;
-    }
+    history_.DropLeadingBlankPage();
     engine_->Commands().SendSimpleCommand(this, "clearNavigationHistory");
   }
   if (blankReplacePending_) return;
   FireBrowseComplete();
-  RequestExtensionInfoGuarded();
+  pageSettings_.RequestExtensionInfoGuarded();
 }
 
 void ChromiumBrowser::OnMainFrameLoaded() {
@@ -83,13 +80,10 @@ void ChromiumBrowser::OnMainFrameLoaded() {
   const std::u16string address = BrowserProperties::Stored(properties_.uri);
   if (loadedOnce_ && blankReplacePending_ && !IsBlank(address)) {
     blankReplacePending_ = false;
-    if (!history_.empty() && historyIndex_ < static_cast<int>(history_.size()) && history_.front().first == u"about:blank") {
-      history_.erase(history_.begin());
-      if (historyIndex_ > 0) --historyIndex_;
-    }
+    if (history_.Index() < history_.Count()) history_.DropLeadingBlankPage();
     engine_->Commands().SendSimpleCommand(this, "clearNavigationHistory");
     FireBrowseComplete();
-    RequestExtensionInfoGuarded();
+    pageSettings_.RequestExtensionInfoGuarded();
     if (auto empty = YziStringDictionary::Create()) FirePosted(u"NavigationHistory.Changed", u"YzV2Browser", empty.Get());
   }
   if (loadedOnce_ && !IsBlank(address)) {
@@ -251,18 +245,4 @@ void ChromiumBrowser::SwitchParent(const std::u16string& token) {
     parameters->SetValue(u"browser-id", BrowserProperties::Stored(properties_.browserId).c_str());
     FirePosted(u"ChromiumBrowser.SwitchParent", u"", parameters.Get());
   }
-}
-
-void ChromiumBrowser::StoreSnapshotImage(DibImage& image) {
-  ComPtr<YzITab> tab = FindOwnTab();
-  if (!tab) return;
-  HBITMAP bitmap = image.CopyToBitmap();
-  if (!bitmap) return;
-  ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
-  if (!handle) {
-    DeleteObject(bitmap);
-    return;
-  }
-  auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(static_cast<YzIHandle*>(handle.Get()))));
-  if (value) tab->SetProperty(u"snapshot-image", value.Get());
 }
