@@ -5,7 +5,6 @@
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "core_library/BrowserPropertyTable.h"
-#include "core_library/CallableAdapters.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
@@ -121,36 +120,19 @@ ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
       key_(NextBrowserKey()) {
   properties_.engineId = ChromiumEngine::kEngineGuid;
   properties_.browserId = CStringToStdString(CreateGuidString());
-  Subscribe();
+  listeners_.Start();
 }
 
 ChromiumBrowser::~ChromiumBrowser() {
   // Tasks of this browser hold only the weak handle; they end on their own.
   self_.Invalidate();
-  if (subscriptions_) subscriptions_->RemoveAll();
+  listeners_.Stop();
   if (engine_) {
     // A tab the engine has not named yet is closed by the answer that names it, since no
     // browser waits for it then.
     if (ServiceByName<YzITaskService>("TaskService") && engine_->Browsers().TabIdOf(this) != 0) engine_->Commands().CloseTab(this);
     engine_->BrowserDestroyed(this);
   }
-}
-
-void ChromiumBrowser::Subscribe() {
-  subscriptions_ = EventSubscriptions::Make();
-  if (!subscriptions_) return;
-  // The listeners hold the browser plainly: its subscriptions go before it does.
-  auto listen = [this](LPCWSTR name, std::function<HRESULT(LPCWSTR, YzIEvent*)> reaction) {
-    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(reaction)));
-    if (listener) subscriptions_->Add(name, listener.Get(), 0);
-  };
-  listen(u"UserAgentManager.UpdateUserAgent", [this](LPCWSTR, YzIEvent* e) { return pageSettings_.OnUserAgentUpdated(e); });
-  auto selection = [this](LPCWSTR name, YzIEvent* e) { return OnTabSelectionChanged(name, e); };
-  listen(u"TabGroup.Changed", selection);
-  listen(u"TabManager.Changed", selection);
-  listen(u"Browser.Changed", [this](LPCWSTR, YzIEvent* e) { return OnBrowserChanged(e); });
-  listen(u"XmlWidget.WindowWidgetChanged", [this](LPCWSTR, YzIEvent* e) { return OnWindowWidgetChanged(e); });
-  listen(u"Tab.Changed", [this](LPCWSTR, YzIEvent* e) { return OnTabChanged(e); });
 }
 
 std::u16string ChromiumBrowser::GetText(const std::u16string& name) const {
@@ -420,94 +402,6 @@ HRESULT ChromiumBrowser::SetScrollOffset(LONG x, LONG y) {
   scroll_.x = x;
   scroll_.y = y;
   engine_->Commands().SetScrollOffset(this, x, y);
-  return S_OK;
-}
-
-// --- tab-model listeners ---
-
-HRESULT ChromiumBrowser::OnTabSelectionChanged(LPCWSTR, YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  // Every browser hears every switch: the cheap tests go before any lookup.
-  if (DictText(parameters.Get(), u"timing") != u"after") return S_OK;
-  const std::u16string sub = DictText(parameters.Get(), u"event");
-  if (sub != u"SetActiveTab" && sub != u"SetCurrentGroup") return S_OK;
-  if (!IsActiveBrowser()) return S_OK;
-  pageSettings_.RequestExtensionInfoGuarded();
-  auto manager = PluginByName<YzITabManager>("TabManager");
-  ComPtr<YzITab> tab;
-  ComPtr<YzIBrowser> browser;
-  UnknownPtr uri;
-  if (manager && SUCCEEDED(manager->FindTab(DictText(parameters.Get(), u"new-tab-id").c_str(), tab.Put())) && tab &&
-      SUCCEEDED(tab->GetBrowser(browser.Put())) && browser && SUCCEEDED(browser->GetProperty(u"uri", uri.Put())) && uri) {
-    if (auto variant = uri.As<YzIVariant>()) {
-      LPCWSTR text = nullptr;
-      if (SUCCEEDED(variant->GetString(&text)) && text) UpdateBookmarkBarForPage(text);
-    }
-  }
-  return S_OK;
-}
-
-HRESULT ChromiumBrowser::OnBrowserChanged(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_FAIL;
-  if (DictText(parameters.Get(), u"event") == u"SetURI" && IsShownBrowserId(DictText(parameters.Get(), u"browser-id"))) {
-    UpdateBookmarkBarForPage(DictText(parameters.Get(), u"uri"));
-  }
-  return S_OK;
-}
-
-HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  if (DictText(parameters.Get(), u"id") != u"MainWindow" || DictText(parameters.Get(), u"timing") != u"after") return S_OK;
-  const std::u16string sub = DictText(parameters.Get(), u"event");
-  auto tasks = ServiceByName<YzITaskService>("TaskService");
-  if (!tasks) return S_OK;
-  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
-  if (sub == u"VisibleChange") {
-    if (!IsActiveBrowser() || !engine_->Commands().HasPending(this)) return S_OK;
-    const DWORD posted = GetTickCount();
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, posted] {
-      ChromiumBrowser* browser = weak.Get();
-      bool stop = true;
-      if (browser && browser->IsActiveBrowser()) {
-        browser->Engine()->Commands().FlushPending(browser);
-        if (browser->Engine()->Commands().HasPending(browser)) stop = GetTickCount() - posted > 500;
-      }
-      if (!stop) return;
-      if (auto taskService = ServiceByName<YzITaskService>("TaskService")) taskService->CancelTask(u"YzChromiumEngine.SendPending");
-    }));
-    if (task) tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine.SendPending", 50, true);
-  } else if (sub == u"Move") {
-    tasks->CancelTask(u"XmlWidget.WindowWidgetChanged.MainWindowMove");
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-      ChromiumBrowser* browser = weak.Get();
-      if (!browser) return;
-      browser->Engine()->Commands().SendSimpleCommand(browser, "MainWindowMove");
-      EngineProcess* process = browser->Engine()->ProcessHost().Process();
-      HWND window = process ? process->FindEngineWindow(browser->Engine()->ProcessHost().GetIpcTokenOf(browser)) : nullptr;
-      if (window) PostMessageW(window, WM_MOVE, 0, 0);
-    }));
-    if (task) tasks->PostDelayedTask(task.Get(), u"XmlWidget.WindowWidgetChanged.MainWindowMove", 100, false);
-  }
-  return S_OK;
-}
-
-HRESULT ChromiumBrowser::OnTabChanged(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  // Tab.Changed comes for every property of every tab: only a lock change reaches the model.
-  if (DictText(parameters.Get(), u"key") != u"status-navi-lock") return S_OK;
-  if (DictText(parameters.Get(), u"event") != u"SetProperty" || DictText(parameters.Get(), u"timing") != u"after") return S_OK;
-  if (DictText(parameters.Get(), u"value") == u"lock") return S_OK;
-  auto controller = TabControllerOf();
-  if (!controller) return E_FAIL;
-  auto tab = FindOwnTab();
-  if (!tab) return S_OK;
-  StringPtr id;
-  if (FAILED(tab->GetId(id.Put())) || !id) return S_OK;
-  if (GetStdStringFromInterface(id.Get(), u"") == DictText(parameters.Get(), u"tab-id")) ApplyNavigationLock();
   return S_OK;
 }
 

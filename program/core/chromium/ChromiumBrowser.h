@@ -17,7 +17,7 @@
 #include "BrowserHistory.h"
 #include "BrowserPageImages.h"
 #include "BrowserPageSettings.h"
-#include "core_library/EventSubscriptions.h"
+#include "BrowserTabListeners.h"
 #include "core_library/RefHolder.h"
 #include "core_library/WeakSelf.h"
 #include "core_library/YzITabModel.h"
@@ -193,11 +193,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
  private:
   ~ChromiumBrowser() override;
 
-  void Subscribe();
-  HRESULT OnTabSelectionChanged(LPCWSTR name, YzIEvent* event);
-  HRESULT OnBrowserChanged(YzIEvent* event);
-  HRESULT OnWindowWidgetChanged(YzIEvent* event);
-  HRESULT OnTabChanged(YzIEvent* event);
   // What a named command is given: the caller's parameters and its value dictionary (or null).
   struct CommandCall {
     YzIStringDictionary* parameters;
@@ -230,7 +225,7 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   BrowserProperties properties_;
   BrowserPageSettings pageSettings_{*this};
   BrowserPageImages images_{*this};
-  ComPtr<EventSubscriptions> subscriptions_;
+  BrowserTabListeners listeners_{*this};
 
   bool active_ = false;
   bool loadedOnce_ = false;

@@ -134,6 +134,8 @@ HRESULT Client::InitializeInstall(StartupTimer& timer, YzIPropertyService* prope
   return S_OK;
 }
 
+namespace {
+
 // One execute start-up after the process values are recorded: the steps in their order, and
 // what they hand on to each other (the services, the main window's handle, the parameters of the
 // client events, what the failed-start check found). Lives for one Initialize; UI thread.
@@ -448,6 +450,8 @@ class ExecuteStart {
   ComPtr<YziStringDictionary> parameters_;
   FailedStartState failedStart_;
 };
+
+}  // namespace
 
 HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile) {
   return ExecuteStart(*this, timer, properties, profile).Run();
