@@ -56,8 +56,8 @@ struct BrowserProperties {
 
   Text engineId;         // "engine-id"
   Text browserId;        // "browser-id"
-  Text uri;              // "uri": the page's address as the engine last told
-  Text navigatingUri;    // "navigating-uri": the address last sent to the engine
+  Text uri;              // "uri": the address of the page shown
+  Text navigatingUri;    // "navigating-uri": the address the tab is on its way to
   Text navigate;         // "Navigate"
   Text history;          // "history"
   Text title;            // "title"
