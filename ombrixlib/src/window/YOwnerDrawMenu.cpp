@@ -535,175 +535,234 @@ bool YOwnerDrawMenu::OnMeasureItem(MEASUREITEMSTRUCT* measure) {
   return true;
 }
 
-bool YOwnerDrawMenu::OnDrawItem(DRAWITEMSTRUCT* draw) {
-  if (!draw || draw->CtlType != ODT_MENU) return false;
-  HDC dc = draw->hDC;
-  const HWND dcWindow = WindowFromDC(dc);
-  YISkinColors* colors = Colors();
-  if (colors) colors->SetThemeWindow(dcWindow);
-  YISkinManager* skin = Skin();
-  if (!g_drawingPrepared) {
-    // Once, whoever fetched the skin interface first: the colours are resolved and the
-    // gradation switch is looked up, so the skin's wish counts even after measuring came first.
-    g_drawingPrepared = true;
-    if (colors) {
-      colors->SetThemeWindow(dcWindow);
-      colors->ResolveColors();
-    }
-    if (skin) skin->QueryInterface(IID_YISkinManagerGradation, reinterpret_cast<void**>(&g_gradation));
-  }
-  const bool themeLoaded = ThemeLibraryLoaded();
-  const bool vista = IsVistaOrLater();
-  const bool gradation = (g_gradation ? g_gradation->GetMenuItemUseVistaHighlight() : true) && vista && themeLoaded;
+namespace {
 
-  const YOwnerDrawItem* item = ItemOf(draw->itemData);
-  const YString text = item ? item->GetText() : YString();
-  const bool separator = !item || item->IsSeparator();
-  const bool radio = item && item->IsRadioCheck();
-  const bool isDefault = item && item->IsDefault();
-  const HICON icon = item ? item->GetIconHandle() : nullptr;
+// Once, whoever fetched the skin interface first: the colours are resolved and the gradation
+// switch is looked up, so the skin's wish counts even after measuring came first.
+void PrepareDrawing(HWND dcWindow, YISkinColors* colors, YISkinManager* skin) {
+  if (g_drawingPrepared) return;
+  g_drawingPrepared = true;
+  if (colors) {
+    colors->SetThemeWindow(dcWindow);
+    colors->ResolveColors();
+  }
+  if (skin) skin->QueryInterface(IID_YISkinManagerGradation, reinterpret_cast<void**>(&g_gradation));
+}
+
+// What drawing one item needs, gathered before anything is drawn: the DC and the skin, the
+// item and its state, its rectangles (R the item, C the icon column, T the text part, X where
+// the text part starts) and its colours.
+struct ItemPaint {
+  HDC dc = nullptr;
+  HWND dcWindow = nullptr;
+  YISkinColors* colors = nullptr;
+  YISkinManager* skin = nullptr;
+  bool themeLoaded = false, vista = false, gradation = false, themed = false;
+  YString text;
+  bool separator = true, radio = false, isDefault = false;
+  HICON icon = nullptr;
+  int stripe = 0;
+  RECT R{}, C{}, T{};
+  int iconWidth = 16, textOffset = 0, separatorOffset = 0, X = 0;
+  bool disabled = false, selected = false, checked = false;
+  COLORREF stripeText[2] = {}, stripeBack[2] = {};
+  COLORREF selectedText = 0, selectedBack = 0, disabledText = 0, separatorUpper = 0, separatorLower = 0;
+  bool embossDisabled = false;
+
+  bool Part(const RECT& rect, int number) const { return skin && skin->DrawMenuItemSkin(dc, &rect, number); }
+};
+
+ItemPaint GatherItemPaint(const DRAWITEMSTRUCT& draw) {
+  ItemPaint p;
+  p.dc = draw.hDC;
+  p.dcWindow = WindowFromDC(p.dc);
+  p.colors = Colors();
+  if (p.colors) p.colors->SetThemeWindow(p.dcWindow);
+  p.skin = Skin();
+  PrepareDrawing(p.dcWindow, p.colors, p.skin);
+  p.themeLoaded = ThemeLibraryLoaded();
+  p.vista = IsVistaOrLater();
+  p.gradation = (g_gradation ? g_gradation->GetMenuItemUseVistaHighlight() : true) && p.vista && p.themeLoaded;
+
+  const YOwnerDrawItem* item = ItemOf(draw.itemData);
+  p.text = item ? item->GetText() : YString();
+  p.separator = !item || item->IsSeparator();
+  p.radio = item && item->IsRadioCheck();
+  p.isDefault = item && item->IsDefault();
+  p.icon = item ? item->GetIconHandle() : nullptr;
   const DWORD param = item ? item->GetParam() : 0;
   g_rowStripe = 1 - static_cast<int>(param & 1);
-  const int stripe = g_rowStripe;
+  p.stripe = g_rowStripe;
 
-  const RECT R = draw->rcItem;
-  const int iconWidth = skin ? skin->GetMenuIconWidth() : 16;
-  const int textOffset = skin ? skin->GetMenuTextOffset() : iconWidth + 6;
-  const int separatorOffset = skin ? skin->GetMenuSeparatorOffset() : textOffset;
-  const int X = R.left + iconWidth + 4;
-  if (colors) colors->SetThemeWindow(dcWindow);
-  const bool themed = colors && colors->IsThemeActive();
+  p.R = draw.rcItem;
+  p.iconWidth = p.skin ? p.skin->GetMenuIconWidth() : 16;
+  p.textOffset = p.skin ? p.skin->GetMenuTextOffset() : p.iconWidth + 6;
+  p.separatorOffset = p.skin ? p.skin->GetMenuSeparatorOffset() : p.textOffset;
+  p.X = p.R.left + p.iconWidth + 4;
+  if (p.colors) p.colors->SetThemeWindow(p.dcWindow);
+  p.themed = p.colors && p.colors->IsThemeActive();
 
-  const bool disabled = (draw->itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
-  const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-  const bool checked = (draw->itemState & ODS_CHECKED) != 0;
+  p.disabled = (draw.itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
+  p.selected = (draw.itemState & ODS_SELECTED) != 0;
+  p.checked = (draw.itemState & ODS_CHECKED) != 0;
 
-  const COLORREF stripeText[2] = {MenuColor(colors, 25), MenuColor(colors, 26)};
-  COLORREF stripeBack[2] = {MenuColor(colors, 27), MenuColor(colors, 28)};
+  p.stripeText[0] = MenuColor(p.colors, 25);
+  p.stripeText[1] = MenuColor(p.colors, 26);
+  p.stripeBack[0] = MenuColor(p.colors, 27);
+  p.stripeBack[1] = MenuColor(p.colors, 28);
   for (int i = 0; i < 2; ++i)
-    if (stripeBack[i] == stripeText[i]) stripeBack[i] = 0xE1EDEF;
-  const COLORREF selectedText = MenuColor(colors, 29);
-  const COLORREF selectedBack = MenuColor(colors, 30);
-  const COLORREF disabledText = MenuColor(colors, 31);
-  const bool embossDisabled = colors && colors->GetColorSource(31) == 3;
-  const COLORREF separatorUpper = MenuColor(colors, 32);
-  const COLORREF separatorLower = MenuColor(colors, 33);
+    if (p.stripeBack[i] == p.stripeText[i]) p.stripeBack[i] = 0xE1EDEF;
+  p.selectedText = MenuColor(p.colors, 29);
+  p.selectedBack = MenuColor(p.colors, 30);
+  p.disabledText = MenuColor(p.colors, 31);
+  p.embossDisabled = p.colors && p.colors->GetColorSource(31) == 3;
+  p.separatorUpper = MenuColor(p.colors, 32);
+  p.separatorLower = MenuColor(p.colors, 33);
+  return p;
+}
 
-  auto part = [&](const RECT& rect, int number) { return skin && skin->DrawMenuItemSkin(dc, &rect, number); };
-
-  RECT C = R;
-  C.right = X;
-  RECT T = R;
-  T.left = X;
-  if (!part(C, 11)) T = R;
+// The icon column is the skin's part 11; without it the text part takes the whole item.
+// Returns whether the skin drew the separator itself.
+bool DrawItemBackground(ItemPaint& p) {
+  p.C = p.R;
+  p.C.right = p.X;
+  p.T = p.R;
+  p.T.left = p.X;
+  if (!p.Part(p.C, 11)) p.T = p.R;
 
   bool separatorBySkin = false;
-  if (separator || !selected) {
+  if (p.separator || !p.selected) {
     bool drawn;
-    if (separator) {
-      Fill(dc, T, stripeBack[stripe]);
-      drawn = separatorBySkin = part(R, 4);
+    if (p.separator) {
+      Fill(p.dc, p.T, p.stripeBack[p.stripe]);
+      drawn = separatorBySkin = p.Part(p.R, 4);
     } else {
-      drawn = part(T, stripe == 0 ? 1 : 2);
-      if (!drawn) Fill(dc, T, stripeBack[stripe]);
+      drawn = p.Part(p.T, p.stripe == 0 ? 1 : 2);
+      if (!drawn) Fill(p.dc, p.T, p.stripeBack[p.stripe]);
     }
-    if (!drawn && gradation) DrawMenuItemVerticalBorder(dc, X, T.top, T.bottom);
-  } else if (!(disabled && part(R, 3)) && !part(R, 7)) {
-    if (gradation) {
-      DrawMenuItemVerticalBorder(dc, X, R.top, R.bottom);
-      DrawMenuItemVerticalGradation(dc, &R, 4, X);
-    } else if (!(disabled && vista)) {
-      Fill(dc, T, selectedBack);
-    }
-  }
-
-  if (icon) {
-    if (checked) part(C, 10);  // the skin's frame of a checked icon
-    const POINT at{std::max<LONG>(R.left, (C.left + C.right) / 2 - 8), std::max<LONG>(R.top, (C.top + C.bottom) / 2 - 8)};
-    YBrushT brush;
-    brush.CreateSolidBrush(0xCACACA);
-    brush.SelectObject(dc);
-    const bool colorDisabled = s_pActiveMenu && s_pActiveMenu->GetProperty(kPropColorDisabledIcons, 0);
-    DrawIconImpl(dc, brush.GetHandle(), icon, at, 16, 16, disabled && !colorDisabled);
-  }
-
-  COLORREF textColor = disabled ? disabledText
-                       : (!selected || (gradation && !separator)) ? stripeText[stripe]
-                                                                 : selectedText;
-  const COLORREF oldText = SetTextColor(dc, textColor);
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldBack = SetBkColor(dc, selected ? selectedBack : stripeBack[stripe]);
-
-  if (checked && !icon) {
-    RECT glyph{R.left, R.top, iconWidth + 4, R.bottom};
-    const int number = radio ? (selected ? 9 : 6) : (selected ? 8 : 5);
-    if (!part(glyph, number)) {
-      if (gradation) {
-        RECT frame = glyph;
-        frame.right -= 2;
-        FramedRoundRect(dc, frame, 4, 0xD6CFCC, 0xF3F1EC);
-        SetTextColor(dc, 0xA1120C);
-      }
-      const int height = themeLoaded ? (radio ? 12 : 15) : (radio ? 10 : 12);
-      HFONT marlett = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, 0, 0, 0, 0,
-                                  u"Marlett");
-      HGDIOBJ oldFont = SelectObject(dc, marlett);
-      DrawTextW(dc, radio ? u"n" : u"a", 1, &glyph, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-      SelectObject(dc, oldFont);
-      DeleteObject(marlett);
-      SetTextColor(dc, textColor);
+    if (!drawn && p.gradation) YOwnerDrawMenu::DrawMenuItemVerticalBorder(p.dc, p.X, p.T.top, p.T.bottom);
+  } else if (!(p.disabled && p.Part(p.R, 3)) && !p.Part(p.R, 7)) {
+    if (p.gradation) {
+      YOwnerDrawMenu::DrawMenuItemVerticalBorder(p.dc, p.X, p.R.top, p.R.bottom);
+      YOwnerDrawMenu::DrawMenuItemVerticalGradation(p.dc, &p.R, 4, p.X);
+    } else if (!(p.disabled && p.vista)) {
+      Fill(p.dc, p.T, p.selectedBack);
     }
   }
+  return separatorBySkin;
+}
 
-  if (!separator) {
-    const SIZE size = MeasureText(dc, text, isDefault);
-    const std::u16string whole(text.c_str(), text.GetLength());
-    std::u16string label = whole;
-    std::u16string accelerator;
-    const std::size_t tab = whole.find(u'\t');
-    if (tab != std::u16string::npos) {
-      label = whole.substr(0, tab);
-      std::size_t rest = tab;
-      while (rest < whole.size() && (whole[rest] == u'\t' || whole[rest] == u'\n')) ++rest;
-      if (rest < whole.size()) accelerator = whole.substr(rest) + u"    ";
+void DrawItemIcon(const ItemPaint& p) {
+  if (!p.icon) return;
+  if (p.checked) p.Part(p.C, 10);  // the skin's frame of a checked icon
+  const POINT at{std::max<LONG>(p.R.left, (p.C.left + p.C.right) / 2 - 8),
+                 std::max<LONG>(p.R.top, (p.C.top + p.C.bottom) / 2 - 8)};
+  YBrushT brush;
+  brush.CreateSolidBrush(0xCACACA);
+  brush.SelectObject(p.dc);
+  YOwnerDrawMenu* active = YOwnerDrawMenu::s_pActiveMenu;
+  const bool colorDisabled = active && active->GetProperty(YOwnerDrawMenu::kPropColorDisabledIcons, 0);
+  YOwnerDrawMenu::DrawIconImpl(p.dc, brush.GetHandle(), p.icon, at, 16, 16, p.disabled && !colorDisabled);
+}
+
+COLORREF ItemTextColor(const ItemPaint& p) {
+  return p.disabled ? p.disabledText
+         : (!p.selected || (p.gradation && !p.separator)) ? p.stripeText[p.stripe]
+                                                          : p.selectedText;
+}
+
+// A checked item without an icon: the skin's check or radio mark, else one drawn in Marlett.
+void DrawCheckMark(const ItemPaint& p, COLORREF textColor) {
+  if (!p.checked || p.icon) return;
+  RECT glyph{p.R.left, p.R.top, p.iconWidth + 4, p.R.bottom};
+  const int number = p.radio ? (p.selected ? 9 : 6) : (p.selected ? 8 : 5);
+  if (p.Part(glyph, number)) return;
+  if (p.gradation) {
+    RECT frame = glyph;
+    frame.right -= 2;
+    FramedRoundRect(p.dc, frame, 4, 0xD6CFCC, 0xF3F1EC);
+    SetTextColor(p.dc, 0xA1120C);
+  }
+  const int height = p.themeLoaded ? (p.radio ? 12 : 15) : (p.radio ? 10 : 12);
+  HFONT marlett = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, 0, 0, 0, 0, u"Marlett");
+  HGDIOBJ oldFont = SelectObject(p.dc, marlett);
+  DrawTextW(p.dc, p.radio ? u"n" : u"a", 1, &glyph, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SelectObject(p.dc, oldFont);
+  DeleteObject(marlett);
+  SetTextColor(p.dc, textColor);
+}
+
+// The label, and after a tab its accelerator at the right while the menu shows accelerators;
+// a disabled item of an embossing skin gets its light copy first.
+void DrawItemLabel(const ItemPaint& p, COLORREF textColor) {
+  const SIZE size = MeasureText(p.dc, p.text, p.isDefault);
+  const std::u16string whole(p.text.c_str(), p.text.GetLength());
+  std::u16string label = whole;
+  std::u16string accelerator;
+  const std::size_t tab = whole.find(u'\t');
+  if (tab != std::u16string::npos) {
+    label = whole.substr(0, tab);
+    std::size_t rest = tab;
+    while (rest < whole.size() && (whole[rest] == u'\t' || whole[rest] == u'\n')) ++rest;
+    if (rest < whole.size()) accelerator = whole.substr(rest) + u"    ";
+  }
+  YOwnerDrawMenu* active = YOwnerDrawMenu::s_pActiveMenu;
+  if (active && !active->GetProperty(YOwnerDrawMenu::kPropShowAccelerators, 0)) accelerator.clear();
+  const int down = ((p.R.bottom - p.R.top) - size.cy) / 2;
+  const RECT labelRect = Moved(p.R, p.textOffset, down);
+  const RECT acceleratorRect = Moved(p.R, 0, down);
+  HFONT bold = p.isDefault ? WeightedFont(p.dc, FW_BOLD) : nullptr;
+  auto drawText = [&](const std::u16string& s, RECT rect, UINT format) {
+    if (s.empty()) return;
+    if (bold) {
+      HGDIOBJ old = SelectObject(p.dc, bold);
+      DrawTextW(p.dc, s.c_str(), static_cast<int>(s.size()), &rect, format);
+      SelectObject(p.dc, old);
+    } else {
+      YOwnerDrawMenu::DrawTextImpl(p.dc, YString(s.c_str()), &rect, format);
     }
-    if (s_pActiveMenu && !s_pActiveMenu->GetProperty(kPropShowAccelerators, 0)) accelerator.clear();
-    const int down = ((R.bottom - R.top) - size.cy) / 2;
-    const RECT labelRect = Moved(R, textOffset, down);
-    const RECT acceleratorRect = Moved(R, 0, down);
-    HFONT bold = isDefault ? WeightedFont(dc, FW_BOLD) : nullptr;
-    auto drawText = [&](const std::u16string& s, RECT rect, UINT format) {
-      if (s.empty()) return;
-      if (bold) {
-        HGDIOBJ old = SelectObject(dc, bold);
-        DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &rect, format);
-        SelectObject(dc, old);
-      } else {
-        DrawTextImpl(dc, YString(s.c_str()), &rect, format);
-      }
-    };
-    if (embossDisabled && !themed && disabled && !selected) {
-      SetTextColor(dc, separatorLower);
-      drawText(label, Moved(labelRect, 1, 1), DT_SINGLELINE | DT_EXPANDTABS);
-      drawText(accelerator, Moved(acceleratorRect, 1, 1), DT_SINGLELINE | DT_RIGHT);
-      SetTextColor(dc, textColor);
-    }
-    drawText(label, labelRect, DT_SINGLELINE | DT_EXPANDTABS);
-    drawText(accelerator, acceleratorRect, DT_SINGLELINE | DT_RIGHT);
-    if (bold) DeleteObject(bold);
+  };
+  if (p.embossDisabled && !p.themed && p.disabled && !p.selected) {
+    SetTextColor(p.dc, p.separatorLower);
+    drawText(label, Moved(labelRect, 1, 1), DT_SINGLELINE | DT_EXPANDTABS);
+    drawText(accelerator, Moved(acceleratorRect, 1, 1), DT_SINGLELINE | DT_RIGHT);
+    SetTextColor(p.dc, textColor);
+  }
+  drawText(label, labelRect, DT_SINGLELINE | DT_EXPANDTABS);
+  drawText(accelerator, acceleratorRect, DT_SINGLELINE | DT_RIGHT);
+  if (bold) DeleteObject(bold);
+}
+
+void DrawSeparatorLine(const ItemPaint& p) {
+  const int y = (p.R.top + p.R.bottom) / 2;
+  const int from = p.gradation ? p.X + 2 + p.R.left : p.R.left + p.separatorOffset;
+  const int to = p.R.right - p.R.left;
+  Line(p.dc, from, y, to, y, p.separatorUpper);
+  Line(p.dc, from, y + 1, to, y + 1, p.separatorLower);
+}
+
+}  // namespace
+
+bool YOwnerDrawMenu::OnDrawItem(DRAWITEMSTRUCT* draw) {
+  if (!draw || draw->CtlType != ODT_MENU) return false;
+  ItemPaint p = GatherItemPaint(*draw);
+  const bool separatorBySkin = DrawItemBackground(p);
+  DrawItemIcon(p);
+  const COLORREF textColor = ItemTextColor(p);
+  const COLORREF oldText = SetTextColor(p.dc, textColor);
+  const int oldMode = SetBkMode(p.dc, TRANSPARENT);
+  const COLORREF oldBack = SetBkColor(p.dc, p.selected ? p.selectedBack : p.stripeBack[p.stripe]);
+  DrawCheckMark(p, textColor);
+  if (!p.separator) {
+    DrawItemLabel(p, textColor);
   } else if (!separatorBySkin) {
-    const int y = (R.top + R.bottom) / 2;
-    const int from = gradation ? X + 2 + R.left : R.left + separatorOffset;
-    const int to = R.right - R.left;
-    Line(dc, from, y, to, y, separatorUpper);
-    Line(dc, from, y + 1, to, y + 1, separatorLower);
+    DrawSeparatorLine(p);
   }
-
-  SetTextColor(dc, oldText);
-  SetBkMode(dc, oldMode);
-  SetBkColor(dc, oldBack);
-  if (themed)
-    if (YThemeManager* themes = YyxGetThemeManager()) themes->CloseThemeData(dcWindow);
+  SetTextColor(p.dc, oldText);
+  SetBkMode(p.dc, oldMode);
+  SetBkColor(p.dc, oldBack);
+  if (p.themed)
+    if (YThemeManager* themes = YyxGetThemeManager()) themes->CloseThemeData(p.dcWindow);
   return true;
 }
 

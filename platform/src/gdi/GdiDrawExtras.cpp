@@ -347,111 +347,148 @@ BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state) {
   }
 }
 
-BOOL DrawStateW(HDC dc, HBRUSH foreground, DRAWSTATEPROC callback, LPARAM data, WPARAM extra, int x, int y, int cx,
-                int cy, UINT flags) {
-  if (!LookupDc(dc)) return FALSE;
-  const UINT kind = flags & 0x000F;
-  std::u16string text;
-  if (kind == DST_TEXT || kind == DST_PREFIXTEXT) {
-    auto* chars = reinterpret_cast<LPCWSTR>(data);
-    if (!chars) return Fail(ERROR_INVALID_PARAMETER);
-    text = extra ? std::u16string(chars, extra) : std::u16string(chars);
-  }
-  // A zero size comes from the image itself.
-  if (!cx || !cy) {
-    SIZE size{0, 0};
-    if (kind == DST_ICON) {
-      ICONINFO info{};
-      if (!GetIconInfo(reinterpret_cast<HICON>(data), &info)) return FALSE;
-      BITMAP bm{};
-      GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
-      size = SIZE{bm.bmWidth, info.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
-      DeleteObject(info.hbmColor);
-      DeleteObject(info.hbmMask);
-    } else if (kind == DST_BITMAP) {
-      BITMAP bm{};
-      if (!GetObjectW(reinterpret_cast<HBITMAP>(data), sizeof bm, &bm)) return FALSE;
-      size = SIZE{bm.bmWidth, bm.bmHeight};
-    } else if (kind == DST_TEXT || kind == DST_PREFIXTEXT) {
-      int underline = -1;
-      std::u16string shown = kind == DST_PREFIXTEXT ? StripPrefix(text, &underline) : text;
-      GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
-    } else {
-      return Fail(ERROR_INVALID_PARAMETER);
-    }
-    if (!cx) cx = size.cx;
-    if (!cy) cy = size.cy;
-  }
-  UINT textFormat = DT_NOCLIP | (kind == DST_TEXT ? DT_NOPREFIX : 0) | ((flags & DSS_RIGHT) ? DT_RIGHT : 0) |
-                    ((flags & DSS_HIDEPREFIX) ? DT_HIDEPREFIX : 0) | ((flags & DSS_PREFIXONLY) ? DT_PREFIXONLY : 0);
-  // Draws the image into a DC with its top left at (ox, oy).
-  auto render = [&](HDC target, int ox, int oy) -> BOOL {
-    switch (kind) {
-      case DST_ICON:
-        return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(data), 0, 0, 0, nullptr, DI_NORMAL);
-      case DST_BITMAP: {
-        HDC memory = CreateCompatibleDC(target);
-        HGDIOBJ old = SelectObject(memory, reinterpret_cast<HBITMAP>(data));
-        BOOL ok = old && BitBlt(target, ox, oy, cx, cy, memory, 0, 0, SRCCOPY);
-        if (old) SelectObject(memory, old);
-        DeleteDC(memory);
-        return ok;
-      }
-      case DST_TEXT:
-      case DST_PREFIXTEXT: {
-        RECT r{ox, oy, ox + cx, oy + cy};
-        DrawTextW(target, text.c_str(), static_cast<int>(text.size()), &r, textFormat);
-        return TRUE;
-      }
-      default: {
-        if (!callback) return FALSE;
-        POINT previous{};
-        OffsetViewportOrgEx(target, ox, oy, &previous);
-        BOOL ok = callback(target, data, extra, cx, cy);
-        SetViewportOrgEx(target, previous.x, previous.y, nullptr);
-        return ok;
-      }
-    }
-  };
-  if (!(flags & (DSS_MONO | DSS_DISABLED))) return render(dc, x, y);
-  if (cx <= 0 || cy <= 0) return TRUE;
+namespace {
 
-  // Other states draw the image's shape: it is rendered black on white, and what is dark
-  // (text at half coverage or more; any mark of an icon or bitmap) is painted in a colour.
+// The image of one DrawStateW: its kind and data, its text for the text kinds, and the size it
+// is drawn at.
+struct StateImage {
+  UINT kind = 0;
+  LPARAM data = 0;
+  WPARAM extra = 0;
+  DRAWSTATEPROC callback = nullptr;
+  std::u16string text;
+  int cx = 0;
+  int cy = 0;
+  UINT textFormat = 0;
+
+  bool IsText() const { return kind == DST_TEXT || kind == DST_PREFIXTEXT; }
+};
+
+// A zero size comes from the image itself; FALSE (with the error set for a kind it does not
+// know) when the image cannot be measured.
+BOOL MeasureStateImage(HDC dc, StateImage& image) {
+  if (image.cx && image.cy) return TRUE;
+  SIZE size{0, 0};
+  if (image.kind == DST_ICON) {
+    ICONINFO info{};
+    if (!GetIconInfo(reinterpret_cast<HICON>(image.data), &info)) return FALSE;
+    BITMAP bm{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    size = SIZE{bm.bmWidth, info.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  } else if (image.kind == DST_BITMAP) {
+    BITMAP bm{};
+    if (!GetObjectW(reinterpret_cast<HBITMAP>(image.data), sizeof bm, &bm)) return FALSE;
+    size = SIZE{bm.bmWidth, bm.bmHeight};
+  } else if (image.IsText()) {
+    int underline = -1;
+    std::u16string shown = image.kind == DST_PREFIXTEXT ? StripPrefix(image.text, &underline) : image.text;
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+  } else {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (!image.cx) image.cx = size.cx;
+  if (!image.cy) image.cy = size.cy;
+  return TRUE;
+}
+
+// Draws the image into a DC with its top left at (ox, oy).
+BOOL RenderStateImage(const StateImage& image, HDC target, int ox, int oy) {
+  switch (image.kind) {
+    case DST_ICON:
+      return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(image.data), 0, 0, 0, nullptr, DI_NORMAL);
+    case DST_BITMAP: {
+      HDC memory = CreateCompatibleDC(target);
+      HGDIOBJ old = SelectObject(memory, reinterpret_cast<HBITMAP>(image.data));
+      BOOL ok = old && BitBlt(target, ox, oy, image.cx, image.cy, memory, 0, 0, SRCCOPY);
+      if (old) SelectObject(memory, old);
+      DeleteDC(memory);
+      return ok;
+    }
+    case DST_TEXT:
+    case DST_PREFIXTEXT: {
+      RECT r{ox, oy, ox + image.cx, oy + image.cy};
+      DrawTextW(target, image.text.c_str(), static_cast<int>(image.text.size()), &r, image.textFormat);
+      return TRUE;
+    }
+    default: {
+      if (!image.callback) return FALSE;
+      POINT previous{};
+      OffsetViewportOrgEx(target, ox, oy, &previous);
+      BOOL ok = image.callback(target, image.data, image.extra, image.cx, image.cy);
+      SetViewportOrgEx(target, previous.x, previous.y, nullptr);
+      return ok;
+    }
+  }
+}
+
+// The image's shape, one byte a pixel: it is rendered black on white, and what is dark (text at
+// half coverage or more; any mark of an icon or bitmap) belongs to it. FALSE when it cannot be
+// rendered.
+BOOL StateImageShape(HDC dc, const StateImage& image, std::vector<std::uint8_t>& shape) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = cx;
-  info.bmiHeader.biHeight = -cy;
+  info.bmiHeader.biWidth = image.cx;
+  info.bmiHeader.biHeight = -image.cy;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP canvas = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!canvas) return FALSE;
   auto* pixels = static_cast<std::uint32_t*>(bits);
-  std::fill(pixels, pixels + static_cast<std::size_t>(cx) * cy, 0x00FFFFFFu);
+  std::fill(pixels, pixels + static_cast<std::size_t>(image.cx) * image.cy, 0x00FFFFFFu);
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ oldBitmap = SelectObject(memory, canvas);
   HGDIOBJ oldFont = SelectObject(memory, GetCurrentObject(dc, OBJ_FONT));
   SetTextColor(memory, RGB(0, 0, 0));
   SetBkMode(memory, TRANSPARENT);
-  BOOL ok = render(memory, 0, 0);
+  BOOL ok = RenderStateImage(image, memory, 0, 0);
   SelectObject(memory, oldFont);
   SelectObject(memory, oldBitmap);
   DeleteDC(memory);
-  std::vector<std::uint8_t> shape(static_cast<std::size_t>(cx) * cy);
-  const bool isText = kind == DST_TEXT || kind == DST_PREFIXTEXT;
+  shape.assign(static_cast<std::size_t>(image.cx) * image.cy, 0);
   for (std::size_t i = 0; i < shape.size(); ++i) {
     std::uint32_t p = pixels[i] & 0xFFFFFF;
     int luminance = (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000;
-    shape[i] = isText ? luminance < 128 : p != 0xFFFFFF;
+    shape[i] = image.IsText() ? luminance < 128 : p != 0xFFFFFF;
   }
   DeleteObject(canvas);
-  if (!ok) return FALSE;
+  return ok;
+}
+
+}  // namespace
+
+BOOL DrawStateW(HDC dc, HBRUSH foreground, DRAWSTATEPROC callback, LPARAM data, WPARAM extra, int x, int y, int cx,
+                int cy, UINT flags) {
+  if (!LookupDc(dc)) return FALSE;
+  StateImage image;
+  image.kind = flags & 0x000F;
+  image.data = data;
+  image.extra = extra;
+  image.callback = callback;
+  image.cx = cx;
+  image.cy = cy;
+  if (image.IsText()) {
+    auto* chars = reinterpret_cast<LPCWSTR>(data);
+    if (!chars) return Fail(ERROR_INVALID_PARAMETER);
+    image.text = extra ? std::u16string(chars, extra) : std::u16string(chars);
+  }
+  if (!MeasureStateImage(dc, image)) return FALSE;
+  image.textFormat = DT_NOCLIP | (image.kind == DST_TEXT ? DT_NOPREFIX : 0) | ((flags & DSS_RIGHT) ? DT_RIGHT : 0) |
+                     ((flags & DSS_HIDEPREFIX) ? DT_HIDEPREFIX : 0) | ((flags & DSS_PREFIXONLY) ? DT_PREFIXONLY : 0);
+  if (!(flags & (DSS_MONO | DSS_DISABLED))) return RenderStateImage(image, dc, x, y);
+  if (image.cx <= 0 || image.cy <= 0) return TRUE;
+
+  // Other states paint the image's shape in a colour.
+  std::vector<std::uint8_t> shape;
+  if (!StateImageShape(dc, image, shape)) return FALSE;
   if (flags & DSS_DISABLED) {
-    PaintMask(dc, x + 1, y + 1, cx, cy, shape, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    PaintMask(dc, x, y, cx, cy, shape, GetSysColorBrush(COLOR_BTNSHADOW));
+    PaintMask(dc, x + 1, y + 1, image.cx, image.cy, shape, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    PaintMask(dc, x, y, image.cx, image.cy, shape, GetSysColorBrush(COLOR_BTNSHADOW));
   } else {
-    PaintMask(dc, x, y, cx, cy, shape, foreground ? foreground : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    PaintMask(dc, x, y, image.cx, image.cy, shape,
+              foreground ? foreground : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
   return TRUE;
 }

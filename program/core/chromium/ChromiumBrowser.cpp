@@ -5,7 +5,6 @@
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "core_library/BrowserPropertyTable.h"
-#include "core_library/CallableAdapters.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
@@ -31,15 +30,6 @@ void HandOut(ComPtr<T> made, IUnknown** value) {
 
 ComPtr<YziVariant> MakeVariant(YziVariant::Value value) { return YziVariant::Create(std::move(value)); }
 
-// The engine sends indexes of its own history; a list this long is no tab's history, and an
-// index past it would make the list grow without bound.
-constexpr int64_t kMaxHistoryEntries = 10000;
-
-// "_" stands for a missing title: the entry then shows its address.
-std::pair<std::u16string, std::u16string> NavigationEntry(const std::u16string& url, const std::u16string& title) {
-  return {url, title == u"_" ? url : title};
-}
-
 ComPtr<YziArray> HistoryArray(const NavigationList& history, int from, int to,
                               int step) {
   auto array = YziArray::Create();
@@ -64,19 +54,79 @@ ComPtr<YziStringArray> FeedTexts(const FeedList& feeds, bool titles) {
 
 }  // namespace
 
+namespace {
+
+// The names of the property table that keep a text, each with its field.
+constexpr std::pair<std::u16string_view, BrowserProperties::Text BrowserProperties::*> kPropertyFields[] = {
+    {u"engine-id", &BrowserProperties::engineId},
+    {u"browser-id", &BrowserProperties::browserId},
+    {u"uri", &BrowserProperties::uri},
+    {u"navigating-uri", &BrowserProperties::navigatingUri},
+    {u"Navigate", &BrowserProperties::navigate},
+    {u"history", &BrowserProperties::history},
+    {u"title", &BrowserProperties::title},
+    {u"description", &BrowserProperties::description},
+    {u"status-text", &BrowserProperties::statusText},
+    {u"favicon-uri", &BrowserProperties::faviconUri},
+    {u"rss-uri", &BrowserProperties::rssUri},
+    {u"selected-text", &BrowserProperties::selectedText},
+    {u"selected-source", &BrowserProperties::selectedSource},
+    {u"font-size", &BrowserProperties::fontSize},
+    {u"encode", &BrowserProperties::encode},
+    {u"zoom-ratio", &BrowserProperties::zoomRatio},
+    {u"width", &BrowserProperties::width},
+    {u"height", &BrowserProperties::height},
+    {u"security-status", &BrowserProperties::securityStatus},
+    {u"mainframe-loaded", &BrowserProperties::mainframeLoaded},
+};
+
+}  // namespace
+
+BrowserProperties::Text* BrowserProperties::Field(std::u16string_view name) {
+  for (const auto& [fieldName, field] : kPropertyFields)
+    if (fieldName == name) return &(this->*field);
+  return nullptr;
+}
+
+const BrowserProperties::Text* BrowserProperties::Field(std::u16string_view name) const {
+  return const_cast<BrowserProperties*>(this)->Field(name);
+}
+
+const std::u16string* BrowserProperties::Find(std::u16string_view name) const {
+  if (const Text* field = Field(name)) return field->has_value() ? &**field : nullptr;
+  const auto other = others_.find(name);
+  return other == others_.end() ? nullptr : &other->second;
+}
+
+std::u16string& BrowserProperties::Stored(std::u16string_view name) {
+  if (Text* field = Field(name)) return Stored(*field);
+  const auto other = others_.find(name);
+  if (other != others_.end()) return other->second;
+  return others_.emplace(std::u16string(name), std::u16string()).first->second;
+}
+
+void BrowserProperties::Erase(std::u16string_view name) {
+  if (Text* field = Field(name)) {
+    field->reset();
+    return;
+  }
+  const auto other = others_.find(name);
+  if (other != others_.end()) others_.erase(other);
+}
+
 ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine)
     : engineReference_(static_cast<YzIPlugin*>(engine)),
       engine_(engine),
       key_(NextBrowserKey()) {
-  texts_[u"engine-id"] = ChromiumEngine::kEngineGuid;
-  texts_[u"browser-id"] = CStringToStdString(CreateGuidString());
-  Subscribe();
+  properties_.engineId = ChromiumEngine::kEngineGuid;
+  properties_.browserId = CStringToStdString(CreateGuidString());
+  listeners_.Start();
 }
 
 ChromiumBrowser::~ChromiumBrowser() {
   // Tasks of this browser hold only the weak handle; they end on their own.
   self_.Invalidate();
-  if (subscriptions_) subscriptions_->RemoveAll();
+  listeners_.Stop();
   if (engine_) {
     // A tab the engine has not named yet is closed by the answer that names it, since no
     // browser waits for it then.
@@ -85,30 +135,13 @@ ChromiumBrowser::~ChromiumBrowser() {
   }
 }
 
-void ChromiumBrowser::Subscribe() {
-  subscriptions_ = EventSubscriptions::Make();
-  if (!subscriptions_) return;
-  // The listeners hold the browser plainly: its subscriptions go before it does.
-  auto listen = [this](LPCWSTR name, std::function<HRESULT(LPCWSTR, YzIEvent*)> reaction) {
-    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(reaction)));
-    if (listener) subscriptions_->Add(name, listener.Get(), 0);
-  };
-  listen(u"UserAgentManager.UpdateUserAgent", [this](LPCWSTR, YzIEvent* e) { return OnUserAgentUpdated(e); });
-  auto selection = [this](LPCWSTR name, YzIEvent* e) { return OnTabSelectionChanged(name, e); };
-  listen(u"TabGroup.Changed", selection);
-  listen(u"TabManager.Changed", selection);
-  listen(u"Browser.Changed", [this](LPCWSTR, YzIEvent* e) { return OnBrowserChanged(e); });
-  listen(u"XmlWidget.WindowWidgetChanged", [this](LPCWSTR, YzIEvent* e) { return OnWindowWidgetChanged(e); });
-  listen(u"Tab.Changed", [this](LPCWSTR, YzIEvent* e) { return OnTabChanged(e); });
-}
-
 std::u16string ChromiumBrowser::GetText(const std::u16string& name) const {
-  auto it = texts_.find(name);
-  return it == texts_.end() ? std::u16string() : it->second;
+  const std::u16string* text = properties_.Find(name);
+  return text ? *text : std::u16string();
 }
 
 void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
-  texts_[u"uri"] = address;
+  properties_.uri = address;
   uriAssigned_ = true;
 }
 
@@ -116,64 +149,19 @@ void ChromiumBrowser::SetInitialUri(const std::u16string& address) {
 
 void ChromiumBrowser::OnRestoredFromSession(NavigationList history, int index, const std::u16string& uri,
                                             const std::u16string& title) {
-  ReplaceNavigationList(std::move(history), index);
-  texts_[u"uri"] = uri;
-  texts_[u"title"] = title;
+  history_.Replace(std::move(history), index);
+  properties_.uri = uri;
+  properties_.title = title;
   uriAssigned_ = true;
   phase_ = LoadPhase::kRestored;
 }
 
 void ChromiumBrowser::OnAdoptedFromEngine(const std::u16string& address) {
-  texts_[u"uri"] = address;
+  properties_.uri = address;
   OnPageAlreadyLoaded();
 }
 
-void ChromiumBrowser::ReplaceNavigationList(NavigationList history, int index) {
-  history_ = std::move(history);
-  historyIndex_ = index;
-}
-
-bool ChromiumBrowser::OnNavigationEntryCommitted(int64_t index, int commitType, const std::u16string& url,
-                                                 const std::u16string& title) {
-  if (index < 0 || index >= kMaxHistoryEntries) return false;
-  if (index >= static_cast<int64_t>(history_.size())) {
-    if (commitType != 1 && commitType != 4) return false;
-    history_.resize(static_cast<std::size_t>(index) + 1);
-  }
-  history_[static_cast<std::size_t>(index)] = NavigationEntry(url, title);
-  historyIndex_ = static_cast<int>(index);
-  return true;
-}
-
-void ChromiumBrowser::OnNavigationEntryChanged(int64_t index, const std::u16string& url, const std::u16string& title) {
-  if (index == static_cast<int64_t>(history_.size()) && index < kMaxHistoryEntries) {
-    history_.emplace_back();
-    historyIndex_ = static_cast<int>(index);
-  }
-  if (index >= 0 && index < static_cast<int64_t>(history_.size())) {
-    history_[static_cast<std::size_t>(index)] = NavigationEntry(url, title);
-  }
-}
-
-bool ChromiumBrowser::OnNavigationListPruned(int64_t start, uint32_t count) {
-  // A negative start names no entry; the sum is taken in 64 bits so that no count wraps it.
-  if (start < 0) return false;
-  const int64_t end = start + static_cast<int64_t>(count);
-  if (end > static_cast<int64_t>(history_.size())) {
-    history_.clear();
-  } else {
-    history_.erase(history_.begin() + start, history_.begin() + end);
-  }
-  return true;
-}
-
 void ChromiumBrowser::OnScrollOffsetChanged(const ScrollState& scroll) { scroll_ = scroll; }
-
-void ChromiumBrowser::OnThumbnailCreated(int width, int height, int rowBytes, const std::function<void(DibImage&)>& fill) {
-  if (thumbnail_.bits && thumbnail_.stride != rowBytes) thumbnail_.Reset();
-  if (!thumbnail_.bits) thumbnail_.Create(width, height);
-  if (thumbnail_.stride == rowBytes && fill) fill(thumbnail_);
-}
 
 void ChromiumBrowser::OnLoadCompletedMainFrame() {
   if (phase_ == LoadPhase::kRestored || phase_ == LoadPhase::kRestoredOpening) phase_ = LoadPhase::kRestoredLoaded;
@@ -186,7 +174,7 @@ void ChromiumBrowser::OnLoadCompletedMainFrame() {
 
 STDMETHODIMP ChromiumBrowser::GetBrowserId(YzIString** id) {
   if (!id) return E_POINTER;
-  *id = YziString::FromStdString(texts_[u"browser-id"]);
+  *id = YziString::FromStdString(BrowserProperties::Stored(properties_.browserId));
   return S_OK;
 }
 
@@ -194,35 +182,36 @@ STDMETHODIMP ChromiumBrowser::GetProperty(LPCWSTR name, IUnknown** value) {
   if (!name) return E_INVALIDARG;
   if (!value) return E_POINTER;
   const std::u16string key = name;
-  const int count = static_cast<int>(history_.size());
+  const int count = history_.Count();
+  const int historyIndex = history_.Index();
   if (key == u"__back-history") {
-    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_, historyIndex_ - 1, 0, -1), value);
+    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_.Entries(), historyIndex - 1, 0, -1), value);
   } else if (key == u"__back-history-count") {
-    HandOut(MakeVariant(INT(blankReplacePending_ || historyIndex_ >= count || historyIndex_ < 0 ? 0 : historyIndex_)), value);
+    HandOut(MakeVariant(INT(blankReplacePending_ || historyIndex >= count || historyIndex < 0 ? 0 : historyIndex)), value);
   } else if (key == u"__forward-history") {
-    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_, historyIndex_ + 1, count - 1, 1), value);
+    HandOut(blankReplacePending_ ? YziArray::Create() : HistoryArray(history_.Entries(), historyIndex + 1, count - 1, 1), value);
   } else if (key == u"__forward-history-count") {
-    const int forward = !blankReplacePending_ && historyIndex_ + 1 < count ? count - historyIndex_ - 1 : 0;
+    const int forward = !blankReplacePending_ && historyIndex + 1 < count ? count - historyIndex - 1 : 0;
     HandOut(MakeVariant(INT(forward)), value);
   } else if (key == u"__rss-titles" || key == u"__rss-uris") {
     HandOut(FeedTexts(feeds_, key == u"__rss-titles"), value);
   } else if (key == u"__busy") {
-    HandOut(MakeVariant(texts_[u"__busy"] == u"true"), value);
+    HandOut(MakeVariant(properties_.Stored(u"__busy") == u"true"), value);
   } else if (key == u"scroll-pos-x" || key == u"scroll-pos-y" || key == u"scroll-width" || key == u"scroll-height") {
     const int number = key == u"scroll-pos-x" ? scroll_.x : key == u"scroll-pos-y" ? scroll_.y
                        : key == u"scroll-width" ? scroll_.width : scroll_.height;
     HandOut(MakeVariant(INT(number)), value);
   } else if (key == u"__ui-state") {
-    HandOut(BuildExtensionUiState(), value);
+    HandOut(pageSettings_.BuildExtensionUiState(), value);
   } else if (key == u"selected-text") {
     return S_FALSE;
   } else if (key == u"find-text") {
     if (findText_.empty()) return S_FALSE;
     HandOut(MakeVariant(findText_), value);
   } else if (key == u"__security") {
-    auto it = texts_.find(u"__security");
-    if (it == texts_.end()) return E_FAIL;
-    HandOut(MakeVariant(it->second), value);
+    const std::u16string* security = properties_.Find(u"__security");
+    if (!security) return E_FAIL;
+    HandOut(MakeVariant(*security), value);
   } else if (auto* row = FindBrowserProperty<ChromiumBrowser>(key)) {
     std::u16string text;
     const HRESULT result = row->getter(*this, key, text);
@@ -270,14 +259,14 @@ STDMETHODIMP ChromiumBrowser::SetProperty(LPCWSTR name, IUnknown* value) {
   }
   if (key == u"__hist-pos") {
     const int offset = ParseDecimal(text);
-    const int target = historyIndex_ + offset;
+    const int target = history_.Index() + offset;
     if (IsHistoryMoveDiverted(target)) return S_OK;
-    historyIndex_ = target;
+    history_.MoveTo(target);
     engine_->Commands().NavigationGoToOffset(this, offset);
     return S_OK;
   }
   if (key == u"user-agent-id") {
-    SetUserAgentId(text);
+    pageSettings_.SetUserAgentId(text);
     return S_OK;
   }
   // The engine takes the horizontal offset in x and the vertical one in y; the other axis
@@ -339,25 +328,10 @@ bool ChromiumBrowser::IsHistoryMoveDiverted(int targetIndex) {
   if (!IsTabLocked()) return false;
   auto controller = TabControllerOf();
   if (!controller) return false;
-  if (targetIndex >= 0 && targetIndex < static_cast<int>(history_.size())) {
-    controller->OpenUri(history_[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
+  if (targetIndex >= 0 && targetIndex < history_.Count()) {
+    controller->OpenUri(history_.Entries()[targetIndex].first.c_str(), nullptr, nullptr, nullptr);
   }
   return true;
-}
-
-void ChromiumBrowser::SetUserAgentId(const std::u16string& id) {
-  const std::optional<std::u16string> userAgent = UserAgentOf(id);
-  if (!userAgent) return;
-  userAgentId_ = userAgent->empty() ? std::u16string() : id;
-  // An unknown id sends the empty text, which gives the tab the engine's own user agent.
-  engine_->Commands().SetUserAgent(this, *userAgent);
-}
-
-HRESULT ChromiumBrowser::OnUserAgentUpdated(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  if (DictText(parameters.Get(), u"user-agent-id") == userAgentId_) SetUserAgentId(userAgentId_);
-  return S_OK;
 }
 
 // --- the property table's accessors ---
@@ -376,25 +350,21 @@ HRESULT ChromiumBrowser::GetWindowHandleText(std::u16string& text) {
 }
 
 HRESULT ChromiumBrowser::GetStoredProperty(const std::u16string& name, std::u16string& text) {
-  auto it = texts_.find(name);
-  if (it == texts_.end()) return E_INVALIDARG;
-  text = it->second;
+  const std::u16string* stored = properties_.Find(name);
+  if (!stored) return E_INVALIDARG;
+  text = *stored;
   return S_OK;
 }
 
 HRESULT ChromiumBrowser::SetStoredProperty(const std::u16string& name, const std::u16string& text) {
-  texts_[name] = text;
+  properties_.Store(name, text);
   return S_OK;
 }
 
 HRESULT ChromiumBrowser::GetUri(std::u16string& text) {
-  auto it = texts_.find(u"uri");
-  if (it == texts_.end()) return E_INVALIDARG;
-  text = it->second;
-  if (text.empty()) {
-    auto navigating = texts_.find(u"navigating-uri");
-    if (navigating != texts_.end()) text = navigating->second;
-  }
+  if (!properties_.uri) return E_INVALIDARG;
+  text = *properties_.uri;
+  if (text.empty() && properties_.navigatingUri) text = *properties_.navigatingUri;
   return S_OK;
 }
 
@@ -406,18 +376,18 @@ HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
     const auto dot = address.find(u'.');
     if (colon == std::u16string::npos || (dot != std::u16string::npos && dot < colon)) address = u"http://" + address;
   }
-  texts_[u"navigating-uri"] = address;
+  properties_.navigatingUri = address;
   if (phase_ == LoadPhase::kRestored) {
     // The restored entries were just handed over; the engine is opening the current one.
     phase_ = LoadPhase::kRestoredOpening;
     return S_OK;
   }
-  const std::u16string uri = texts_[u"uri"];
+  const std::u16string uri = BrowserProperties::Stored(properties_.uri);
   if ((!uri.empty() && uri != u"about:blank") || uriAssigned_) {
     engine_->Commands().OpenUrl(this, address);
   } else if (address == u"about:blank") {
-    texts_[u"uri"] = value;
-    texts_[u"title"] = value;
+    properties_.uri = value;
+    properties_.title = value;
   } else {
     blankReplacePending_ = true;
     uriAssigned_ = true;
@@ -435,90 +405,22 @@ HRESULT ChromiumBrowser::SetScrollOffset(LONG x, LONG y) {
   return S_OK;
 }
 
-// --- tab-model listeners ---
+// --- the core's own pages ---
 
-HRESULT ChromiumBrowser::OnTabSelectionChanged(LPCWSTR, YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  // Every browser hears every switch: the cheap tests go before any lookup.
-  if (DictText(parameters.Get(), u"timing") != u"after") return S_OK;
-  const std::u16string sub = DictText(parameters.Get(), u"event");
-  if (sub != u"SetActiveTab" && sub != u"SetCurrentGroup") return S_OK;
-  if (!IsActiveBrowser()) return S_OK;
-  RequestExtensionInfoGuarded();
-  auto manager = PluginByName<YzITabManager>("TabManager");
-  ComPtr<YzITab> tab;
-  ComPtr<YzIBrowser> browser;
-  UnknownPtr uri;
-  if (manager && SUCCEEDED(manager->FindTab(DictText(parameters.Get(), u"new-tab-id").c_str(), tab.Put())) && tab &&
-      SUCCEEDED(tab->GetBrowser(browser.Put())) && browser && SUCCEEDED(browser->GetProperty(u"uri", uri.Put())) && uri) {
-    if (auto variant = uri.As<YzIVariant>()) {
-      LPCWSTR text = nullptr;
-      if (SUCCEEDED(variant->GetString(&text)) && text) UpdateBookmarkBarForPage(text);
-    }
-  }
-  return S_OK;
+bool ChromiumBrowser::IsSiteUpdatesPage() {
+  std::u16string uri;
+  if (FAILED(GetUri(uri))) return false;
+  return IsSiteUpdatesPageUrl(uri);
 }
 
-HRESULT ChromiumBrowser::OnBrowserChanged(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_FAIL;
-  if (DictText(parameters.Get(), u"event") == u"SetURI" && IsShownBrowserId(DictText(parameters.Get(), u"browser-id"))) {
-    UpdateBookmarkBarForPage(DictText(parameters.Get(), u"uri"));
-  }
-  return S_OK;
+bool ChromiumBrowser::IsCabinetPage() {
+  std::u16string uri;
+  if (FAILED(GetUri(uri))) return false;
+  return IsCabinetPageUrl(uri);
 }
 
-HRESULT ChromiumBrowser::OnWindowWidgetChanged(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  if (DictText(parameters.Get(), u"id") != u"MainWindow" || DictText(parameters.Get(), u"timing") != u"after") return S_OK;
-  const std::u16string sub = DictText(parameters.Get(), u"event");
-  auto tasks = ServiceByName<YzITaskService>("TaskService");
-  if (!tasks) return S_OK;
-  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
-  if (sub == u"VisibleChange") {
-    if (!IsActiveBrowser() || !engine_->Commands().HasPending(this)) return S_OK;
-    const DWORD posted = GetTickCount();
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, posted] {
-      ChromiumBrowser* browser = weak.Get();
-      bool stop = true;
-      if (browser && browser->IsActiveBrowser()) {
-        browser->Engine()->Commands().FlushPending(browser);
-        if (browser->Engine()->Commands().HasPending(browser)) stop = GetTickCount() - posted > 500;
-      }
-      if (!stop) return;
-      if (auto taskService = ServiceByName<YzITaskService>("TaskService")) taskService->CancelTask(u"YzChromiumEngine.SendPending");
-    }));
-    if (task) tasks->PostDelayedTask(task.Get(), u"YzChromiumEngine.SendPending", 50, true);
-  } else if (sub == u"Move") {
-    tasks->CancelTask(u"XmlWidget.WindowWidgetChanged.MainWindowMove");
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([weak] {
-      ChromiumBrowser* browser = weak.Get();
-      if (!browser) return;
-      browser->Engine()->Commands().SendSimpleCommand(browser, "MainWindowMove");
-      EngineProcess* process = browser->Engine()->ProcessHost().Process();
-      HWND window = process ? process->FindEngineWindow(browser->Engine()->ProcessHost().GetIpcTokenOf(browser)) : nullptr;
-      if (window) PostMessageW(window, WM_MOVE, 0, 0);
-    }));
-    if (task) tasks->PostDelayedTask(task.Get(), u"XmlWidget.WindowWidgetChanged.MainWindowMove", 100, false);
-  }
-  return S_OK;
-}
-
-HRESULT ChromiumBrowser::OnTabChanged(YzIEvent* event) {
-  auto parameters = EventParameters(event);
-  if (!parameters) return E_INVALIDARG;
-  // Tab.Changed comes for every property of every tab: only a lock change reaches the model.
-  if (DictText(parameters.Get(), u"key") != u"status-navi-lock") return S_OK;
-  if (DictText(parameters.Get(), u"event") != u"SetProperty" || DictText(parameters.Get(), u"timing") != u"after") return S_OK;
-  if (DictText(parameters.Get(), u"value") == u"lock") return S_OK;
-  auto controller = TabControllerOf();
-  if (!controller) return E_FAIL;
-  auto tab = FindOwnTab();
-  if (!tab) return S_OK;
-  StringPtr id;
-  if (FAILED(tab->GetId(id.Put())) || !id) return S_OK;
-  if (GetStdStringFromInterface(id.Get(), u"") == DictText(parameters.Get(), u"tab-id")) ApplyNavigationLock();
-  return S_OK;
+void ChromiumBrowser::RefreshSiteUpdates() {
+  if (!IsSiteUpdatesPage()) return;
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) FireNow(u"SiteUpdateManager.RefreshEntries", parameters.Get());
 }

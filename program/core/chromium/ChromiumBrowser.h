@@ -1,30 +1,32 @@
 // The browser object of one tab shown by the Chromium engine: its properties, its navigation
 // list, its commands and its reactions to the engine's page events, which it announces to the
 // rest of the core. Every request to the engine goes through its ChromiumEngine. UI thread
-// only. Owns its property store, navigation list, feeds and event subscriptions.
+// only. Owns its property store, page settings, navigation list, page pictures, feeds and event
+// subscriptions.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core_library/DibImage.h"
-#include "core_library/EventSubscriptions.h"
+#include "BrowserHistory.h"
+#include "BrowserPageImages.h"
+#include "BrowserPageSettings.h"
+#include "BrowserTabListeners.h"
 #include "core_library/RefHolder.h"
 #include "core_library/WeakSelf.h"
 #include "core_library/YzITabModel.h"
-#include "engine_protocol/EnginePayloads.h"
 #include "platform/com/object.h"
 
+class ChromiumBrowser;
 class ChromiumEngine;
 struct YzIEvent;
 
-// A tab's navigation list: each entry's address and title.
-using NavigationList = std::vector<std::pair<std::u16string, std::u16string>>;
 // The feeds a page links: each one's address and title.
 using FeedList = std::vector<std::pair<std::u16string, std::u16string>>;
 
@@ -44,6 +46,51 @@ struct ScrollState {
   int height = 0;
 };
 
+// The texts a browser keeps under property names: a field for each stored name of the
+// property table (core_library/BrowserPropertyTable.h), and a map for every other name (the
+// engine host's own keys such as "__busy", "navigate_canceled" and "__security"). A name never
+// stored is absent, which is not the same as empty: a lookup (Find) reports it, while an index
+// read (Stored) stores it empty, and later lookups then find it. UI thread, with its browser.
+struct BrowserProperties {
+  using Text = std::optional<std::u16string>;
+
+  Text engineId;         // "engine-id"
+  Text browserId;        // "browser-id"
+  Text uri;              // "uri": the address of the page shown
+  Text navigatingUri;    // "navigating-uri": the address the tab is on its way to
+  Text navigate;         // "Navigate"
+  Text history;          // "history"
+  Text title;            // "title"
+  Text description;      // "description"
+  Text statusText;       // "status-text"
+  Text faviconUri;       // "favicon-uri"
+  Text rssUri;           // "rss-uri"
+  Text selectedText;     // "selected-text"
+  Text selectedSource;   // "selected-source"
+  Text fontSize;         // "font-size"
+  Text encode;           // "encode"
+  Text zoomRatio;        // "zoom-ratio"
+  Text width;            // "width"
+  Text height;           // "height"
+  Text securityStatus;   // "security-status"
+  Text mainframeLoaded;  // "mainframe-loaded"
+
+  // The text stored under the name; null when none is.
+  const std::u16string* Find(std::u16string_view name) const;
+  // The text stored under the name, stored empty first when none is.
+  std::u16string& Stored(std::u16string_view name);
+  static std::u16string& Stored(Text& field) { return field ? *field : field.emplace(); }
+  void Store(std::u16string_view name, std::u16string value) { Stored(name) = std::move(value); }
+  void Erase(std::u16string_view name);
+
+ private:
+  // The field of a name of the table; null for any other name.
+  Text* Field(std::u16string_view name);
+  const Text* Field(std::u16string_view name) const;
+
+  std::map<std::u16string, std::u16string, std::less<>> others_;
+};
+
 // The core's two own pages, local files named by DirectoryService, recognised by address: the
 // file's path or its file URL, in any case (IsCorePage).
 bool IsDirectoryFileUrl(const char16_t* key, const std::u16string& address);
@@ -54,6 +101,8 @@ bool IsCabinetPageUrl(const std::u16string& address);
 bool UpdateBookmarkBarForPage(const std::u16string& address);
 // True unless the tab model shows, settled, the tab of another browser.
 bool IsShownBrowserId(const std::u16string& browserId);
+// The engine's window of the browser's tab; null while the engine has not made it.
+HWND EngineWindowOf(ChromiumBrowser* browser);
 
 class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> {
  public:
@@ -71,20 +120,23 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   uint32_t Key() const { return key_; }
   ChromiumEngine* Engine() const { return engine_; }
 
+  // The stored text of a property name, empty when none is stored.
   std::u16string GetText(const std::u16string& name) const;
-  bool HasText(const std::u16string& name) const { return texts_.count(name) != 0; }
-  void SetText(const std::u16string& name, const std::u16string& value) { texts_[name] = value; }
-  void RemoveText(const std::u16string& name) { texts_.erase(name); }
-
-  // The tab's security settings id: its page value "client.Security"; empty without one.
-  std::u16string GetSecurityId() const;
+  bool HasText(const std::u16string& name) const { return properties_.Find(name) != nullptr; }
+  void SetText(const std::u16string& name, const std::u16string& value) { properties_.Store(name, value); }
+  void RemoveText(const std::u16string& name) { properties_.Erase(name); }
 
   void SetInitialUri(const std::u16string& address);
   bool IsActiveBrowser() const;
   bool IsTabLocked() const;
   // True when the move to the history index is carried out in another tab (navigation lock).
   bool IsHistoryMoveDiverted(int targetIndex);
-  void SetUserAgentId(const std::u16string& id);
+  // The tab that holds this browser; null when no tab does.
+  ComPtr<YzITab> FindOwnTab() const;
+  // What tasks keep instead of the browser (see self_).
+  WeakSelf<ChromiumBrowser>::Weak WeakHandle() const { return self_.Handle(); }
+  BrowserPageImages& Images() { return images_; }
+  BrowserPageSettings& PageSettings() { return pageSettings_; }
 
   // --- accessors of the property table ---
   HRESULT GetWindowHandleText(std::u16string& text);
@@ -102,12 +154,9 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   bool IsReplacingBlankPage() const { return blankReplacePending_; }
   bool HasAssignedUri() const { return uriAssigned_; }
   LoadPhase Phase() const { return phase_; }
-  const NavigationList& History() const { return history_; }
-  int HistoryIndex() const { return historyIndex_; }
+  BrowserHistory& History() { return history_; }
   const ScrollState& Scroll() const { return scroll_; }
   const FeedList& Feeds() const { return feeds_; }
-  const DibImage& Thumbnail() const { return thumbnail_; }
-  const std::u16string& UserAgentId() const { return userAgentId_; }
   const std::u16string& FindText() const { return findText_; }
 
   // --- reactions to the engine's page events (UI thread, from the message handlers) ---
@@ -117,18 +166,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void OnAdoptedFromEngine(const std::u16string& address);
   // The engine already shows a page in the tab: addresses need not wait for a first load.
   void OnPageAlreadyLoaded() { loadedOnce_ = true; }
-  // The list and current entry as a whole, as a session or the engine gives them.
-  void ReplaceNavigationList(NavigationList history, int index);
-  // The engine's word on one entry; false when it names no entry this list can hold.
-  bool OnNavigationEntryCommitted(int64_t index, int commitType, const std::u16string& url, const std::u16string& title);
-  void OnNavigationEntryChanged(int64_t index, const std::u16string& url, const std::u16string& title);
-  // False for a start that names no entry.
-  bool OnNavigationListPruned(int64_t start, uint32_t count);
   void OnScrollOffsetChanged(const ScrollState& scroll);
   void OnFeedsFound(FeedList feeds) { feeds_ = std::move(feeds); }
-  // The engine's new thumbnail of the page: the picture is made anew when the row length
-  // changes, and `fill` copies the pixels into it when it has the engine's row length.
-  void OnThumbnailCreated(int width, int height, int rowBytes, const std::function<void(DibImage&)>& fill);
   // "LoadCompletedMainFrame": a restored page has loaded; the first load lets the addresses
   // kept for it go.
   void OnLoadCompletedMainFrame();
@@ -140,24 +179,10 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void OnFaviconChanged(const std::u16string& page, const std::u16string& favicon);
   void OnEngineTabActivated(bool announceOnly);
   void FireBrowseComplete();
-  // The tab's "snapshot-image" becomes a bitmap copy of the image, which the tab then owns.
-  void StoreSnapshotImage(DibImage& image);
   // The navigation lock of the tab is re-applied to the engine.
   void ApplyNavigationLock();
 
-  // --- page settings, extensions and the core's own pages ---
-  // The tab's security id applied to the engine, else the default switches.
-  void UpdateSecurity();
-  void ApplyDefaultQuickSecurity();
-  // Set bits turn features off: 0x01 script, 0x06 plug-ins, 0x10 pictures.
-  void ApplySecuritySettings(uint32_t mask);
-  // Asks the engine for the extension list 100 ms later; requests closer together end in one.
-  void ScheduleExtensionInfoRequest();
-  void RequestExtensionInfoGuarded();
-  // The delayed request's body: only while the tab and its browser are still the active ones.
-  void RequestExtensions(const std::u16string& tabId, const std::u16string& browserId);
-  void SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list);
-  ComPtr<YzIArray> BuildExtensionUiState() const;
+  // --- the core's own pages ---
   bool IsSiteUpdatesPage();
   bool IsCabinetPage();
   void RefreshSiteUpdates();
@@ -168,12 +193,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
  private:
   ~ChromiumBrowser() override;
 
-  void Subscribe();
-  HRESULT OnTabSelectionChanged(LPCWSTR name, YzIEvent* event);
-  HRESULT OnBrowserChanged(YzIEvent* event);
-  HRESULT OnWindowWidgetChanged(YzIEvent* event);
-  HRESULT OnTabChanged(YzIEvent* event);
-  HRESULT OnUserAgentUpdated(YzIEvent* event);
   // What a named command is given: the caller's parameters and its value dictionary (or null).
   struct CommandCall {
     YzIStringDictionary* parameters;
@@ -193,15 +212,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void ScrollPageBy(int dx, int dy);
   void PostForm(YzIStringDictionary* parameters, IUnknown* values);
   void Focus();
-  // The thumbnail as values["result"]: a bitmap handle of the size when raw, else a PNG at that
-  // size. Sends nothing to the engine. bitblt, thumbnail and mime change nothing.
-  HRESULT CopyThumbnail(int width, int height, bool raw, bool bitblt, bool thumbnail, const std::u16string& mime,
-                        bool centerImage, YzIDictionary* values);
-  // "take-snapshot-at-current-tab": the page host's picture becomes the tab's snapshot image.
-  void CaptureEngineWindow();
   // Fires a browser event with the sub-event name and "uri", "title", "browser-id".
   void FireBrowserEvent(const char16_t* eventId, const char16_t* subEvent, bool now);
-  ComPtr<YzITab> FindOwnTab() const;
 
   ComPtr<IUnknown> engineReference_;
   ChromiumEngine* engine_;
@@ -210,21 +222,18 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   // that outlives its browser does nothing, and no browser has to cancel tasks by a name that
   // other browsers' tasks share.
   WeakSelf<ChromiumBrowser> self_{this};
-  std::map<std::u16string, std::u16string> texts_;
-  ComPtr<EventSubscriptions> subscriptions_;
+  BrowserProperties properties_;
+  BrowserPageSettings pageSettings_{*this};
+  BrowserPageImages images_{*this};
+  BrowserTabListeners listeners_{*this};
 
   bool active_ = false;
   bool loadedOnce_ = false;
   bool blankReplacePending_ = false;
   bool uriAssigned_ = false;
-  bool securityUpdateRequested_ = false;
   LoadPhase phase_ = LoadPhase::kNew;
-  NavigationList history_;
-  int historyIndex_ = -1;
+  BrowserHistory history_;
   ScrollState scroll_;
   FeedList feeds_;
-  DibImage thumbnail_;  // the page's last thumbnail from the engine
-  std::u16string userAgentId_;
   std::u16string findText_;
-  std::vector<engine_protocol::ExtensionInfo> extensions_;
 };

@@ -1,7 +1,6 @@
 // The browser's commands: the names that tool bars, menus, actions and plug-ins send, turned
 // into engine commands or local work. UI thread.
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <map>
 
@@ -20,6 +19,11 @@
 #include "platform/user.h"
 
 using namespace chromium_browser;
+
+HWND EngineWindowOf(ChromiumBrowser* browser) {
+  EngineProcess* process = browser->Engine()->ProcessHost().Process();
+  return process ? process->FindEngineWindow(browser->Engine()->ProcessHost().GetIpcTokenOf(browser)) : nullptr;
+}
 
 namespace {
 
@@ -70,11 +74,6 @@ LONGLONG ValueNumber(IUnknown* values, const char16_t* key) {
   LONGLONG number = 0;
   variant->GetInt64(&number, 0);
   return number;
-}
-
-HWND EngineWindowOf(ChromiumBrowser* browser) {
-  EngineProcess* process = browser->Engine()->ProcessHost().Process();
-  return process ? process->FindEngineWindow(browser->Engine()->ProcessHost().GetIpcTokenOf(browser)) : nullptr;
 }
 
 // The page area's height in the main window; 0 when the widgets cannot be had.
@@ -132,35 +131,36 @@ const ChromiumBrowser::CommandSteps& ChromiumBrowser::Steps() {
       for (const char16_t* name : names) table.emplace(name, step);
     };
     add({u"UpdateSecurity"}, [](ChromiumBrowser& b, Call) {
-      b.securityUpdateRequested_ = true;
-      b.UpdateSecurity();
+      b.pageSettings_.RequestSecurityUpdate();
+      b.pageSettings_.UpdateSecurity();
     });
     add({u"Refresh", u"refresh"}, [](ChromiumBrowser& b, Call) {
-      b.UpdateSecurity();
+      b.pageSettings_.UpdateSecurity();
       b.RefreshSiteUpdates();
       SendSimple(b, "StopFinding");
       SendSimple(b, "Reload");
     });
     add({u"superrefresh"}, [](ChromiumBrowser& b, Call) {
-      b.UpdateSecurity();
+      b.pageSettings_.UpdateSecurity();
       b.RefreshSiteUpdates();
       SendSimple(b, "ReloadIgnoringCache");
     });
     add({u"Stop", u"stop"}, [](ChromiumBrowser& b, Call) {
       SendSimple(b, "Stop");
-      if (b.HasText(u"__busy")) b.texts_[u"navigate_canceled"] = u"true";
+      if (b.HasText(u"__busy")) b.properties_.Store(u"navigate_canceled", u"true");
     });
     add({u"Back", u"goback"}, [](ChromiumBrowser& b, Call) { b.GoBack(); });
     add({u"Forward", u"goforward"}, [](ChromiumBrowser& b, Call) { b.GoForward(); });
     add({u"find", u"Find"}, [](ChromiumBrowser& b, Call c) { b.FindInPage(c.parameters); });
     add({u"PrintPreview", u"printpreview"}, [](ChromiumBrowser& b, Call) { b.PrintPreview(); });
-    add({u"take-snapshot-at-current-tab"}, [](ChromiumBrowser& b, Call) { b.CaptureEngineWindow(); });
+    add({u"take-snapshot-at-current-tab"}, [](ChromiumBrowser& b, Call) { b.images_.CaptureEngineWindow(); });
     add({u"snapshot", u"Snapshot"}, [](ChromiumBrowser& b, Call c) {
       // The answer stays S_OK whether or not a thumbnail could be had.
-      b.CopyThumbnail(static_cast<int>(ValueNumber(c.values, u"width")), static_cast<int>(ValueNumber(c.values, u"height")),
-                      ValueFlag(c.values, u"raw"), ValueFlag(c.values, u"bitblt"), ValueFlag(c.values, u"thumbnail"),
-                      ValueText(c.values, u"mime"), ValueFlag(c.values, u"center-image"),
-                      UnknownPtr(c.values).As<YzIDictionary>().Get());
+      b.images_.CopyThumbnail(static_cast<int>(ValueNumber(c.values, u"width")),
+                              static_cast<int>(ValueNumber(c.values, u"height")), ValueFlag(c.values, u"raw"),
+                              ValueFlag(c.values, u"bitblt"), ValueFlag(c.values, u"thumbnail"),
+                              ValueText(c.values, u"mime"), ValueFlag(c.values, u"center-image"),
+                              UnknownPtr(c.values).As<YzIDictionary>().Get());
     });
     add({u"Download"}, [](ChromiumBrowser& b, Call c) {
       b.engine_->Commands().DownloadFromUri(
@@ -233,9 +233,9 @@ void ChromiumBrowser::PrintPreview() {
 }
 
 void ChromiumBrowser::GoBack() {
-  if (historyIndex_ <= 0) return;
-  const std::u16string current =
-      historyIndex_ < static_cast<int>(history_.size()) ? history_[historyIndex_].first : std::u16string();
+  const int index = history_.Index();
+  if (index <= 0) return;
+  const std::u16string current = index < history_.Count() ? history_.Entries()[index].first : std::u16string();
   if (SettingText(u"client.TabDockSetting-TabLockWithNavigationLockEx") == u"lock") {
     if (auto tab = FindOwnTab()) {
       std::u16string lockUri;
@@ -248,16 +248,17 @@ void ChromiumBrowser::GoBack() {
       if (IsTabNavigationLocked(tab.Get()) && (lockUri.empty() || lockUri == current)) return;
     }
   }
-  if (IsHistoryMoveDiverted(historyIndex_ - 1)) return;
+  if (IsHistoryMoveDiverted(index - 1)) return;
   engine_->Commands().SendSimpleCommand(this, "GoBack");
-  --historyIndex_;
+  history_.MoveTo(history_.Index() - 1);
 }
 
 void ChromiumBrowser::GoForward() {
-  if (historyIndex_ + 1 >= static_cast<int>(history_.size())) return;
-  if (IsHistoryMoveDiverted(historyIndex_ + 1)) return;
+  const int index = history_.Index();
+  if (index + 1 >= history_.Count()) return;
+  if (IsHistoryMoveDiverted(index + 1)) return;
   engine_->Commands().SendSimpleCommand(this, "GoForward");
-  ++historyIndex_;
+  history_.MoveTo(history_.Index() + 1);
 }
 
 void ChromiumBrowser::FindInPage(YzIStringDictionary* parameters) {
@@ -293,36 +294,6 @@ void ChromiumBrowser::Focus() {
   if (HWND window = EngineWindowOf(this)) SetFocus(window);
 }
 
-void ChromiumBrowser::CaptureEngineWindow() {
-  HWND window = EngineWindowOf(this);
-  if (!window) return;
-  HWND host = GetParent(window);
-  if (!host) return;
-  RECT client{};
-  GetClientRect(host, &client);
-  const int width = client.right - client.left, height = client.bottom - client.top;
-  DibImage image;
-  image.Create(width, height);
-  if (!image.bits) return;
-  // The host's whole content, drawn by its windows themselves, one pixel to the left so that
-  // the engine window's frame edge stays out.
-  HDC hostDc = GetDC(host);
-  HDC memory = CreateCompatibleDC(hostDc);
-  HBITMAP bitmap = CreateCompatibleBitmap(hostDc, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  PrintWindow(host, memory, 2);
-  HDC target = CreateCompatibleDC(hostDc);
-  HGDIOBJ oldTarget = SelectObject(target, image.image);
-  BitBlt(target, 0, 0, width - 1, height, memory, 1, 0, SRCCOPY);
-  SelectObject(target, oldTarget);
-  DeleteDC(target);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(host, hostDc);
-  StoreSnapshotImage(image);
-}
-
 void ChromiumBrowser::PostForm(YzIStringDictionary* parameters, IUnknown* values) {
   std::u16string uri = DictText(parameters, u"uri");
   if (uri.empty() && values) uri = ValueText(values, u"uri");
@@ -354,34 +325,4 @@ void ChromiumBrowser::PostForm(YzIStringDictionary* parameters, IUnknown* values
   }
   script += u"form.submit();})()";
   engine_->Commands().ExecuteJavascript(this, u"__post", script, false);
-}
-
-HRESULT ChromiumBrowser::CopyThumbnail(int width, int height, bool raw, bool, bool, const std::u16string&, bool centerImage,
-                                       YzIDictionary* values) {
-  if (!values) return E_FAIL;
-  DibImage& thumbnail = thumbnail_;
-  if (raw) {
-    if (width <= 0 || height <= 0) return E_FAIL;
-    DibImage copy;
-    copy.Create(width, height);
-    if (!copy.bits) return E_FAIL;
-    // A plain copy of what the thumbnail has; the rest stays clear.
-    const int rows = std::min(height, thumbnail.height), columns = std::min(width, thumbnail.width);
-    for (int row = 0; thumbnail.bits && row < rows; ++row) {
-      std::memcpy(copy.bits + std::size_t(row) * copy.stride, thumbnail.bits + std::size_t(row) * thumbnail.stride,
-                  std::size_t(columns) * 4);
-    }
-    // The handle owns a section of its own; the copy goes with this function.
-    auto section = static_cast<HBITMAP>(CopyImage(copy.image, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    if (!section) return E_FAIL;
-    ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(section, true));
-    if (!handle) {
-      DeleteObject(section);
-      return E_FAIL;
-    }
-    return values->SetValue(u"result", static_cast<YzIHandle*>(handle.Get()));
-  }
-  ComPtr<YzIMemory> png;
-  if (FAILED(thumbnail.SaveStream(png.Put(), u"image/png", width, height, centerImage, 5)) || !png) return E_FAIL;
-  return values->SetValue(u"result", png.Get());
 }

@@ -45,51 +45,45 @@ void ChromiumBrowser::FireBrowserEvent(const char16_t* eventId, const char16_t* 
   auto parameters = YziStringDictionary::Create();
   if (!parameters) return;
   parameters->SetValue(u"event", subEvent);
-  parameters->SetValue(u"uri", texts_[u"uri"].c_str());
-  parameters->SetValue(u"title", texts_[u"title"].c_str());
-  parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+  parameters->SetValue(u"uri", BrowserProperties::Stored(properties_.uri).c_str());
+  parameters->SetValue(u"title", BrowserProperties::Stored(properties_.title).c_str());
+  parameters->SetValue(u"browser-id", BrowserProperties::Stored(properties_.browserId).c_str());
   if (now) FireNow(eventId, parameters.Get());
   else FirePosted(eventId, u"", parameters.Get());
 }
 
 void ChromiumBrowser::OnLoadingStateChanged(bool loading) {
   if (loading) {
-    texts_[u"__busy"] = u"true";
-    texts_.erase(u"navigate_canceled");
+    properties_.Store(u"__busy", u"true");
+    properties_.Erase(u"navigate_canceled");
     feeds_.clear();
     FireBrowserEvent(u"_eventV2.BrowserEvent", u"OnBrowseBegin", true);
     FireBrowserEvent(u"Browser.Changed", u"OnBrowseBegin", true);
     return;
   }
-  texts_.erase(u"__busy");
-  const bool canceled = texts_.count(u"navigate_canceled") != 0;
+  properties_.Erase(u"__busy");
+  const bool canceled = properties_.Find(u"navigate_canceled") != nullptr;
   if (loadedOnce_ && blankReplacePending_ && canceled) {
     // The first real page was stopped: the blank start page leaves the history anyway.
     blankReplacePending_ = false;
-    if (!history_.empty() && history_.front().first == u"about:blank") {
-      history_.erase(history_.begin());
-      if (historyIndex_ > 0) --historyIndex_;
-    }
+    history_.DropLeadingBlankPage();
     engine_->Commands().SendSimpleCommand(this, "clearNavigationHistory");
   }
   if (blankReplacePending_) return;
   FireBrowseComplete();
-  RequestExtensionInfoGuarded();
+  pageSettings_.RequestExtensionInfoGuarded();
 }
 
 void ChromiumBrowser::OnMainFrameLoaded() {
-  texts_[u"mainframe-loaded"] = u"true";
+  properties_.mainframeLoaded = u"true";
   FireBrowserEvent(u"Browser.Changed", u"OnLoadCompletedMainFrame", false);
-  const std::u16string address = texts_[u"uri"];
+  const std::u16string address = BrowserProperties::Stored(properties_.uri);
   if (loadedOnce_ && blankReplacePending_ && !IsBlank(address)) {
     blankReplacePending_ = false;
-    if (!history_.empty() && historyIndex_ < static_cast<int>(history_.size()) && history_.front().first == u"about:blank") {
-      history_.erase(history_.begin());
-      if (historyIndex_ > 0) --historyIndex_;
-    }
+    if (history_.Index() < history_.Count()) history_.DropLeadingBlankPage();
     engine_->Commands().SendSimpleCommand(this, "clearNavigationHistory");
     FireBrowseComplete();
-    RequestExtensionInfoGuarded();
+    pageSettings_.RequestExtensionInfoGuarded();
     if (auto empty = YziStringDictionary::Create()) FirePosted(u"NavigationHistory.Changed", u"YzV2Browser", empty.Get());
   }
   if (loadedOnce_ && !IsBlank(address)) {
@@ -103,9 +97,9 @@ void ChromiumBrowser::FireBrowseComplete() {
   auto parameters = YziStringDictionary::Create();
   if (!parameters) return;
   parameters->SetValue(u"event", u"OnBrowseComplete");
-  parameters->SetValue(u"uri", texts_[u"uri"].c_str());
-  parameters->SetValue(u"title", texts_[u"title"].c_str());
-  parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+  parameters->SetValue(u"uri", BrowserProperties::Stored(properties_.uri).c_str());
+  parameters->SetValue(u"title", BrowserProperties::Stored(properties_.title).c_str());
+  parameters->SetValue(u"browser-id", BrowserProperties::Stored(properties_.browserId).c_str());
   FireNow(u"_eventV2.BrowserEvent", parameters.Get());
   FireNow(u"Browser.Changed", parameters.Get());
   parameters->SetValue(u"event", u"OnTopLevelDocumentComplete");
@@ -113,15 +107,15 @@ void ChromiumBrowser::FireBrowseComplete() {
 }
 
 void ChromiumBrowser::OnSecurityStatusChanged(const std::u16string& status) {
-  if (texts_[u"security-status"] == status) return;
-  texts_[u"security-status"] = status;
+  if (BrowserProperties::Stored(properties_.securityStatus) == status) return;
+  properties_.securityStatus = status;
   auto parameters = YziStringDictionary::Create();
   if (!parameters) return;
   parameters->SetValue(u"event", u"OnSecurityStatusChanged");
-  parameters->SetValue(u"uri", texts_[u"uri"].c_str());
-  parameters->SetValue(u"title", texts_[u"title"].c_str());
+  parameters->SetValue(u"uri", BrowserProperties::Stored(properties_.uri).c_str());
+  parameters->SetValue(u"title", BrowserProperties::Stored(properties_.title).c_str());
   parameters->SetValue(u"state", status.c_str());
-  parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+  parameters->SetValue(u"browser-id", BrowserProperties::Stored(properties_.browserId).c_str());
   FireNow(u"Browser.Changed", parameters.Get());
 }
 
@@ -248,21 +242,7 @@ void ChromiumBrowser::SwitchParent(const std::u16string& token) {
   FitWindowToParentRect(window, nullptr, 0, 0);
   ShowWindow(window, SW_SHOWNA);
   if (auto parameters = YziStringDictionary::Create()) {
-    parameters->SetValue(u"browser-id", texts_[u"browser-id"].c_str());
+    parameters->SetValue(u"browser-id", BrowserProperties::Stored(properties_.browserId).c_str());
     FirePosted(u"ChromiumBrowser.SwitchParent", u"", parameters.Get());
   }
-}
-
-void ChromiumBrowser::StoreSnapshotImage(DibImage& image) {
-  ComPtr<YzITab> tab = FindOwnTab();
-  if (!tab) return;
-  HBITMAP bitmap = image.CopyToBitmap();
-  if (!bitmap) return;
-  ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
-  if (!handle) {
-    DeleteObject(bitmap);
-    return;
-  }
-  auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(static_cast<YzIHandle*>(handle.Get()))));
-  if (value) tab->SetProperty(u"snapshot-image", value.Get());
 }

@@ -129,7 +129,7 @@ HRESULT ChromiumEngine::CreateBrowser(LPCWSTR kind, IUnknown* options, YzIBrowse
     }
   }
   // The list the engine keeps serves the new tab until the engine sends its own.
-  if (!extensionHost_.List().empty()) browser->SetExtensionInfo(extensionHost_.List());
+  if (!extensionHost_.List().empty()) browser->PageSettings().SetExtensionInfo(extensionHost_.List());
   *out = browser.Detach();
   return S_OK;
 }

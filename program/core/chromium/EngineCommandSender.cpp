@@ -103,7 +103,7 @@ void EngineCommandSender::OpenUrl(ChromiumBrowser* browser, const std::u16string
     browser->SetText(u"title", address == u"about:blank" ? address : std::u16string());
     // The tab's security id may have changed since the settings were last sent: the new ones
     // must reach the engine before the page starts loading.
-    if (browser->GetText(u"__security") != browser->GetSecurityId()) browser->UpdateSecurity();
+    if (browser->GetText(u"__security") != browser->PageSettings().SecurityId()) browser->PageSettings().UpdateSecurity();
   }
   auto command = std::make_shared<TabTextCommand>();
   command->text = Utf8(address);
@@ -346,7 +346,7 @@ void ReadHistoryList(NavigationList& history, IUnknown* list, bool reversed) {
 }  // namespace
 
 void EngineCommandSender::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate) {
-  NavigationList history = browser->History();
+  NavigationList history = browser->History().Entries();
   ReadHistoryList(history, OptionOf(options, u"__back-history").Get(), true);
   std::u16string uri = u"about:blank";
   std::u16string title = u"about:blank";
@@ -364,8 +364,8 @@ void EngineCommandSender::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* o
 
   RestoredTabCommand command;
   command.request_id = browser->Key();
-  for (const auto& [entryUri, entryTitle] : browser->History()) command.history.emplace_back(Utf8(entryUri), Utf8(entryTitle));
-  command.current_index = browser->HistoryIndex();
+  for (const auto& [entryUri, entryTitle] : browser->History().Entries()) command.history.emplace_back(Utf8(entryUri), Utf8(entryTitle));
+  command.current_index = browser->History().Index();
   command.ipc_token = Utf8(MakeIpcToken(frame, isPrivate));
   if (UnknownPtr agentValue = OptionOf(options, u"init-user-agent-id")) {
     bool isText = false;

@@ -144,7 +144,7 @@ bool EngineCreatedTabs::OpenEngineCreatedTab(const TabCreatedPayload& created) {
       const std::u16string value = GetStdStringFromInterface(security.Get(), u"");
       if (!value.empty()) {
         pages->SetValue(tabId.c_str(), u"client.Security", value.c_str());
-        if (ComPtr<ChromiumBrowser> browser = engine_.Browsers().FindByTabId(created.tab_id)) browser->UpdateSecurity();
+        if (ComPtr<ChromiumBrowser> browser = engine_.Browsers().FindByTabId(created.tab_id)) browser->PageSettings().UpdateSecurity();
       }
     }
   }

@@ -37,7 +37,7 @@ void EngineExtensionHost::OnGetExtensionsAck(const std::string&, const std::shar
   auto* ack = PayloadAs<GetExtensionsAckPayload>(message);
   if (!ack) return;
   extensions_ = ack->extensions;
-  if (ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(ack->tab_id)) browser->SetExtensionInfo(extensions_);
+  if (ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(ack->tab_id)) browser->PageSettings().SetExtensionInfo(extensions_);
 }
 
 ExtensionIconStore StoreExtensionIcon(const std::string& extensionId, int width, int height,
@@ -97,7 +97,7 @@ void EngineExtensionHost::ScheduleExtensionBarLayout(bool now) {
 void EngineExtensionHost::OnExtensionStateChanged(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
   auto* changed = PayloadAs<TabIdPayload>(message);
   if (!changed) return;
-  if (ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(changed->tab_id)) browser->RequestExtensionInfoGuarded();
+  if (ComPtr<ChromiumBrowser> browser = engine_.FindBoundBrowser(changed->tab_id)) browser->PageSettings().RequestExtensionInfoGuarded();
 }
 
 HRESULT EngineExtensionHost::OnGetDynamicImage(YzIEvent* event) {

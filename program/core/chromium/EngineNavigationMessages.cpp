@@ -75,7 +75,7 @@ void ChromiumEngine::OnNavigationEntryCommited(const std::string& name, const st
   if (!committed) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(committed->tab_id, name, message);
   if (!browser) return;
-  if (browser->OnNavigationEntryCommitted(committed->index, committed->commit_type, committed->url, committed->title)) {
+  if (browser->History().OnEntryCommitted(committed->index, committed->commit_type, committed->url, committed->title)) {
     FireNavigationHistoryChanged();
   }
 }
@@ -85,7 +85,7 @@ void ChromiumEngine::OnNavigationEntryChanged(const std::string& name, const std
   if (!changed) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(changed->tab_id, name, message);
   if (!browser) return;
-  browser->OnNavigationEntryChanged(changed->index, changed->url, changed->title);
+  browser->History().OnEntryChanged(changed->index, changed->url, changed->title);
   FireNavigationHistoryChanged();
 }
 
@@ -94,7 +94,7 @@ void ChromiumEngine::OnNavigationListPruned(const std::string& name, const std::
   if (!pruned) return;
   ComPtr<ChromiumBrowser> browser = FindBrowserOrHold(pruned->tab_id, name, message);
   if (!browser) return;
-  if (browser->OnNavigationListPruned(pruned->start_index, pruned->count)) FireNavigationHistoryChanged();
+  if (browser->History().OnListPruned(pruned->start_index, pruned->count)) FireNavigationHistoryChanged();
 }
 
 void ChromiumEngine::OnDidStopLoading(const std::string&, const std::shared_ptr<const EnginePayload>& message) {
@@ -252,7 +252,7 @@ void ChromiumEngine::OnNewTabAck(const NewTabAckPayload& ack) {
   browsers_.DropRequest(ack.request_id);
   ComPtr<ChromiumBrowser> keep(browser);
   browsers_.Bind(browser, ack.tab_id);
-  browser->UpdateSecurity();
+  browser->PageSettings().UpdateSecurity();
   commands_.FlushPending(browser);
   if (GetEngineIndex(processHost_.GetIpcTokenOf(browser)) != 1) commands_.SetActiveTab(browser);
   // Messages for this tab that overtook the acknowledgement wait in the held list; they are

@@ -81,7 +81,7 @@ void EnginePageImages::OnThumbnailCreated(const std::string&, const std::shared_
   if (!browser) return;
   if (CheckImageSizes(*sizes) == ImageSizes::Accepted) {
     const TabImagePayload& image = *sizes;
-    browser->OnThumbnailCreated(sizes->width, sizes->height, sizes->row_bytes, [&image](DibImage& thumbnail) {
+    browser->Images().OnThumbnailCreated(sizes->width, sizes->height, sizes->row_bytes, [&image](DibImage& thumbnail) {
       CopyPixelBlock(BlockName(u"ThumbnailCreated", image.tab_id), image, thumbnail);
     });
   }
@@ -102,7 +102,7 @@ void EnginePageImages::OnSnapshotImageCreated(const std::string&, const std::sha
     if (snapshot_->stride == sizes->row_bytes) {
       CopyPixelBlock(BlockName(u"SnapshotImageCreated", sizes->tab_id), *sizes, *snapshot_);
     }
-    browser->StoreSnapshotImage(*snapshot_);
+    browser->Images().StoreSnapshotImage(*snapshot_);
   }
   FireTabEvent(u"ChromiumEngine.SnapshotImageCreated", browser.Get());
 }

@@ -20,7 +20,6 @@
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITranslatorService.h"
 #include "platform/gdi/functions.h"
-#include "platform/gdi/icon.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/thread.h"
@@ -135,170 +134,235 @@ HRESULT Client::InitializeInstall(StartupTimer& timer, YzIPropertyService* prope
   return S_OK;
 }
 
-HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile) {
-  timer.Checkpoint("M00-03-01");
-  SelectUiLanguage();
-  ExpandProfile(false);
-  timer.Checkpoint("M00-04");
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  auto events = ServiceByName<YzIEventService>("EventService");
-  if (!directories || !events) return E_FAIL;
+namespace {
 
-  timer.Checkpoint("M00-05");
-  std::u16string appUserModelId;
-  if (IsOsVersionAtLeast(6, 1, 0)) {
-    timer.Checkpoint("M00-05-01");
-    appUserModelId = ReadSettingText(properties, u"app.product.appusermodelid");
-    SetAppUserModelId(appUserModelId.c_str());
-  }
-  timer.Checkpoint("M00-06");
-  if (auto translator = ServiceByName<YzITranslatorService>("TranslatorService")) {
-    timer.Checkpoint("M00-06-01");
-    StringPtr language;
-    translator->GetCurrentLanguage(language.Put());
-    timer.Checkpoint("M00-06-02");
-    LoadTranslator(GetStdStringFromInterface(language.Get(), u""));
-  }
-  timer.Checkpoint("M00-07");
-  LoadDefaultSettings();
-  // The shell registration check repairs the http/https DDE keys of Windows before Vista only;
-  // no earlier Windows is a target of this build, so there is nothing to repair.
-  timer.Checkpoint("M00-08");
+// One execute start-up after the process values are recorded: the steps in their order, and
+// what they hand on to each other (the services, the main window's handle, the parameters of the
+// client events, what the failed-start check found). Lives for one Initialize; UI thread.
+class ExecuteStart {
+ public:
+  ExecuteStart(Client& client, StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile)
+      : client_(client), timer_(timer), properties_(properties), profile_(profile) {}
 
-  timer.Checkpoint("M00-09");
-  const unsigned long long old =
-      ParseUnsignedText(ReadSettingText(properties, u"client.General-ClientVersion64", {}, SettingLayer::User));
-  const unsigned long long cur = ParseUnsignedText(ReadSettingText(properties, u"app.ver.code64"));
-  const bool firstBooted = ReadSettingText(properties, u"client.ClientSetting-FirstBooted") == u"true";
-  const bool dpiMigrated = ReadSettingText(properties, u"client.ClientSetting-DPIMigrated") == u"true";
-  const bool firstboot = !firstBooted && old == 0;
-  const bool updated = !firstboot && cur > old;
-  properties->SetValue2(u"app.status.firstboot", BoolText(firstboot));
-  properties->SetValue2(u"app.status.dpimigration", BoolText(!dpiMigrated));
-  properties->SetValue2(u"app.status.updated", BoolText(updated));
-  properties->SetValue(u"client.General-ClientVersion64", tw::WideFormat(u"%I64u", cur).c_str());
-  properties->SetValue2(
-      u"app.status.lastRunData",
-      tw::WideFormat(u"%u",
-                     unsigned(ParseUnsignedText(ReadSettingText(properties, u"client.SmartUpdater-LastCheckDate"))))
-          .c_str());
-
-  timer.Checkpoint("M00-10");
-  const long long dpi = ReadSettingNumber(properties, u"client.ClientSetting-DPI", 0);
-  if (GetRawScreenDpi() < dpi) {
-    properties->SetValue(u"client.ClientSetting-DPI", u"0");
-  } else {
-    SetScreenDpiOverride(int(dpi));
-  }
-  UINT oldMajor = 0, curMajor = 0, unused = 0;
-  SplitPackedVersion(old, &oldMajor, &unused, &unused, &unused, &unused);
-  SplitPackedVersion(cur, &curMajor, &unused, &unused, &unused, &unused);
-  if (updated && int(curMajor) > int(oldMajor)) {
-    if (ReadSettingText(properties, u"app.product.type") == u"installer") RegisterWithSettingHelper(u"MajorUpdate");
-    if (curMajor > 5) MigrateLauncherShortcut(curMajor);
+  HRESULT Run() {
+    PrepareProfile();
+    if (!FindServices()) return E_FAIL;
+    SetAppUserModelIdOfProduct();
+    LoadLanguageAndDefaults();
+    RecordVersionStatus();
+    ApplyDpiAndMajorUpdate();
+    if (FAILED(CheckAgreement(properties_))) return E_FAIL;
+    if (!OpenMainWindow()) return E_FAIL;
+    PublishMainWindow();
+    SetWindowIcons();
+    StartInputMethod();
+    if (!LoadEarlyPlugins()) return E_FAIL;
+    MakeEventParameters();
+    LoadPluginsAndAnnounceLoaded();
+    AddCompatibilityList();
+    ImportOnFirstStart();
+    ShowMainWindow();
+    RecoverData();
+    AnnounceInitialize();
+    SaveFirstStartDone();
+    return S_OK;
   }
 
-  if (FAILED(CheckAgreement(properties))) return E_FAIL;
+ private:
+  void PrepareProfile() {
+    timer_.Checkpoint("M00-03-01");
+    SelectUiLanguage();
+    client_.ExpandProfile(false);
+    timer_.Checkpoint("M00-04");
+  }
 
-  if (!CreateMainWindow()) {
-    ShowTimedMessageBox(GetDesktopWindow(), u"Widget の初期化に失敗しました。", u"Error", MB_ICONINFORMATION,
-                        kStartupBoxSeconds);
-    return E_FAIL;
+  bool FindServices() {
+    directories_ = ServiceByName<YzIDirectoryService>("DirectoryService");
+    events_ = ServiceByName<YzIEventService>("EventService");
+    return directories_ && events_;
   }
-  if (!mainWindow_) return E_FAIL;
-  timer.Checkpoint("M00-12");
-  ComPtr<YzIHandle> handle;
-  if (FAILED(mainWindow_->GetHandle(handle.Put())) || !handle) {
-    ShowTimedMessageBox(GetDesktopWindow(), u"Widget ハンドルが取得できません。", u"Error", MB_ICONINFORMATION,
-                        kStartupBoxSeconds);
-    return E_FAIL;
-  }
-  HANDLE raw = nullptr;
-  if (FAILED(handle->GetValue(&raw))) raw = nullptr;
-  const HWND hwnd = reinterpret_cast<HWND>(raw);
 
-  timer.Checkpoint("M00-13");
-  if (YzIDictionary* storage = timer.Storage()) {
-    timer.Checkpoint("M00-13-01");
-    storage->SetValue(u"app.hwnd", handle.Get());
-    ComPtr<YziHandle> instance = YziHandle::Create(GetModuleHandleW(nullptr), kHandleInstance, false, nullptr);
-    storage->SetValue(u"app.hinstance", static_cast<YzIHandle*>(instance.Get()));
+  void SetAppUserModelIdOfProduct() {
+    timer_.Checkpoint("M00-05");
+    if (IsOsVersionAtLeast(6, 1, 0)) {
+      timer_.Checkpoint("M00-05-01");
+      appUserModelId_ = ReadSettingText(properties_, u"app.product.appusermodelid");
+      SetAppUserModelId(appUserModelId_.c_str());
+    }
   }
-  timer.Checkpoint("M00-13-10");
-  if (hwnd) {
-    HINSTANCE program = GetModuleHandleW(nullptr);
-    if (HANDLE small = LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0))
-      SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-    if (HANDLE big = LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                GetSystemMetrics(SM_CYICON), 0))
-      SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+
+  void LoadLanguageAndDefaults() {
+    timer_.Checkpoint("M00-06");
+    if (auto translator = ServiceByName<YzITranslatorService>("TranslatorService")) {
+      timer_.Checkpoint("M00-06-01");
+      StringPtr language;
+      translator->GetCurrentLanguage(language.Put());
+      timer_.Checkpoint("M00-06-02");
+      LoadTranslator(GetStdStringFromInterface(language.Get(), u""));
+    }
+    timer_.Checkpoint("M00-07");
+    client_.LoadDefaultSettings();
+    // The shell registration check repairs the http/https DDE keys of Windows before Vista only;
+    // no earlier Windows is a target of this build, so there is nothing to repair.
+    timer_.Checkpoint("M00-08");
   }
-  timer.Checkpoint("M00-14");
-  if (hwnd) {
+
+  // The first start, an update and the DPI migration as "app.status." values, and this version
+  // as the one the user last ran.
+  void RecordVersionStatus() {
+    timer_.Checkpoint("M00-09");
+    old_ = ParseUnsignedText(ReadSettingText(properties_, u"client.General-ClientVersion64", {}, SettingLayer::User));
+    cur_ = ParseUnsignedText(ReadSettingText(properties_, u"app.ver.code64"));
+    const bool firstBooted = ReadSettingText(properties_, u"client.ClientSetting-FirstBooted") == u"true";
+    const bool dpiMigrated = ReadSettingText(properties_, u"client.ClientSetting-DPIMigrated") == u"true";
+    const bool firstboot = !firstBooted && old_ == 0;
+    updated_ = !firstboot && cur_ > old_;
+    properties_->SetValue2(u"app.status.firstboot", BoolText(firstboot));
+    properties_->SetValue2(u"app.status.dpimigration", BoolText(!dpiMigrated));
+    properties_->SetValue2(u"app.status.updated", BoolText(updated_));
+    properties_->SetValue(u"client.General-ClientVersion64", tw::WideFormat(u"%I64u", cur_).c_str());
+    properties_->SetValue2(
+        u"app.status.lastRunData",
+        tw::WideFormat(u"%u",
+                       unsigned(ParseUnsignedText(ReadSettingText(properties_, u"client.SmartUpdater-LastCheckDate"))))
+            .c_str());
+  }
+
+  void ApplyDpiAndMajorUpdate() {
+    timer_.Checkpoint("M00-10");
+    const long long dpi = ReadSettingNumber(properties_, u"client.ClientSetting-DPI", 0);
+    if (GetRawScreenDpi() < dpi) {
+      properties_->SetValue(u"client.ClientSetting-DPI", u"0");
+    } else {
+      SetScreenDpiOverride(int(dpi));
+    }
+    UINT oldMajor = 0, curMajor = 0, unused = 0;
+    SplitPackedVersion(old_, &oldMajor, &unused, &unused, &unused, &unused);
+    SplitPackedVersion(cur_, &curMajor, &unused, &unused, &unused, &unused);
+    if (updated_ && int(curMajor) > int(oldMajor)) {
+      if (ReadSettingText(properties_, u"app.product.type") == u"installer") RegisterWithSettingHelper(u"MajorUpdate");
+      if (curMajor > 5) MigrateLauncherShortcut(curMajor);
+    }
+  }
+
+  // False, after telling the user where that is due, when the main window or its handle cannot
+  // be had.
+  bool OpenMainWindow() {
+    if (!client_.CreateMainWindow()) {
+      ShowTimedMessageBox(GetDesktopWindow(), u"Widget の初期化に失敗しました。", u"Error", MB_ICONINFORMATION,
+                          kStartupBoxSeconds);
+      return false;
+    }
+    if (!client_.MainWindow()) return false;
+    timer_.Checkpoint("M00-12");
+    if (FAILED(client_.MainWindow()->GetHandle(handle_.Put())) || !handle_) {
+      ShowTimedMessageBox(GetDesktopWindow(), u"Widget ハンドルが取得できません。", u"Error", MB_ICONINFORMATION,
+                          kStartupBoxSeconds);
+      return false;
+    }
+    HANDLE raw = nullptr;
+    if (FAILED(handle_->GetValue(&raw))) raw = nullptr;
+    hwnd_ = reinterpret_cast<HWND>(raw);
+    return true;
+  }
+
+  // The window and the program instance go to the host's global storage.
+  void PublishMainWindow() {
+    timer_.Checkpoint("M00-13");
+    if (YzIDictionary* storage = timer_.Storage()) {
+      timer_.Checkpoint("M00-13-01");
+      storage->SetValue(u"app.hwnd", handle_.Get());
+      ComPtr<YziHandle> instance = YziHandle::Create(GetModuleHandleW(nullptr), kHandleInstance, false, nullptr);
+      storage->SetValue(u"app.hinstance", static_cast<YzIHandle*>(instance.Get()));
+    }
+  }
+
+  void SetWindowIcons() {
+    timer_.Checkpoint("M00-13-10");
+    if (hwnd_) SetProgramIcons(hwnd_);
+  }
+
+  void StartInputMethod() {
+    timer_.Checkpoint("M00-14");
+    if (!hwnd_) return;
     // The input method starts in the state the window's context had.
-    WINNLSEnableIME(hwnd, TRUE);
-    if (HIMC context = ImmGetContext(hwnd)) {
+    WINNLSEnableIME(hwnd_, TRUE);
+    if (HIMC context = ImmGetContext(hwnd_)) {
       DWORD conversion = 0, sentence = 0;
       ImmGetConversionStatus(context, &conversion, &sentence);
       ImmSetOpenStatus(context, ImmGetOpenStatus(context));
       ImmSetConversionStatus(context, conversion, sentence);
-      ImmReleaseContext(hwnd, context);
+      ImmReleaseContext(hwnd_, context);
     }
   }
 
-  timer.Checkpoint("M00-15");
-  PluginByName<IUnknown>("FaviconManagerV3");
-  timer.Checkpoint("M00-15-10");
-  PluginByName<IUnknown>("SearchManager");
-  timer.Checkpoint("M00-15-20");
-  const std::u16string pluginFolder = DirectoryPath(u"user.exec");
-  directories->SetPath(u"plugin.user", pluginFolder.c_str());
-  PreloadPluginRuntime(pluginFolder);
-  timer.Checkpoint("M00-15-30");
-  PluginByName<IUnknown>("InputHandler");
-  timer.Checkpoint("M00-15-50");
-  if (auto legacy = PluginByName<YzIV2Client>("V2Client")) {
-    if (FAILED(legacy->Initialize(0, handle.Get()))) {
-      ShowTimedMessageBox(GetDesktopWindow(), TR(u"クライアントの初期化に失敗しました。"), TR(u"エラー"),
-                          MB_ICONINFORMATION, kStartupBoxSeconds);
-      return E_FAIL;
+  // The plug-ins the legacy host needs, then the legacy host itself; false, after telling the
+  // user, when it cannot start.
+  bool LoadEarlyPlugins() {
+    timer_.Checkpoint("M00-15");
+    PluginByName<IUnknown>("FaviconManagerV3");
+    timer_.Checkpoint("M00-15-10");
+    PluginByName<IUnknown>("SearchManager");
+    timer_.Checkpoint("M00-15-20");
+    const std::u16string pluginFolder = DirectoryPath(u"user.exec");
+    directories_->SetPath(u"plugin.user", pluginFolder.c_str());
+    PreloadPluginRuntime(pluginFolder);
+    timer_.Checkpoint("M00-15-30");
+    PluginByName<IUnknown>("InputHandler");
+    timer_.Checkpoint("M00-15-50");
+    if (auto legacy = PluginByName<YzIV2Client>("V2Client")) {
+      if (FAILED(legacy->Initialize(0, handle_.Get()))) {
+        ShowTimedMessageBox(GetDesktopWindow(), TR(u"クライアントの初期化に失敗しました。"), TR(u"エラー"),
+                            MB_ICONINFORMATION, kStartupBoxSeconds);
+        return false;
+      }
+      // The search dock joins the dock manager, which comes with the side panels.
     }
-    // The search dock joins the dock manager, which comes with the side panels.
+    return true;
   }
 
-  timer.Checkpoint("M00-16");
-  auto parameters = YziStringDictionary::Create();
-  if (parameters) {
-    parameters->SetValue(u"id", u"MainWindow");
-    parameters->SetValue(u"window-id", u"MainWindow");
-    parameters->SetValue(u"timing", u"after");
+  void MakeEventParameters() {
+    timer_.Checkpoint("M00-16");
+    parameters_ = YziStringDictionary::Create();
+    if (parameters_) {
+      parameters_->SetValue(u"id", u"MainWindow");
+      parameters_->SetValue(u"window-id", u"MainWindow");
+      parameters_->SetValue(u"timing", u"after");
+    }
   }
-  timer.Checkpoint("M00-17");
-  PluginByName<IUnknown>("ActionImpl");
-  timer.Checkpoint("M00-17-50");
-  PluginByName<IUnknown>("BookmarkManagerV3");
-  timer.Checkpoint("M00-18");
-  PluginByName<IUnknown>("UserAgentManager");
-  timer.Checkpoint("M00-18-25");
-  PluginByName<IUnknown>("ConfirmDialogPlugin");
-  timer.Checkpoint("M00-18-50");
-  for (const char* name : {"PortalFieldPlugin", "SiteUpdatesManager", "CabinetManager", "MenuBarWidget", "StatusTextBar",
-                           "SecurityStatusItem", "OmbrixPassPlugin", "PopupFrameManager"})
-    PluginByName<IUnknown>(name);
-  timer.Checkpoint("M00-18-80");
-  timer.Checkpoint("M00-19");
-  PluginByName<IUnknown>("ClipboardViewer");
-  events->FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
 
-  timer.Checkpoint("M00-20");
-  if (ReadSettingText(properties, u"client.IEBrowser-IncludesOmbrixCompatibilityView", u"true") == u"true") {
-    auto empty = YziStringDictionary::Create();
-    events->FireEventNow(u"YTridentDatabase.Add.OmbrixCompatList", empty.Get(), nullptr);
+  void LoadPluginsAndAnnounceLoaded() {
+    timer_.Checkpoint("M00-17");
+    PluginByName<IUnknown>("ActionImpl");
+    timer_.Checkpoint("M00-17-50");
+    PluginByName<IUnknown>("BookmarkManagerV3");
+    timer_.Checkpoint("M00-18");
+    PluginByName<IUnknown>("UserAgentManager");
+    timer_.Checkpoint("M00-18-25");
+    PluginByName<IUnknown>("ConfirmDialogPlugin");
+    timer_.Checkpoint("M00-18-50");
+    for (const char* name : {"PortalFieldPlugin", "SiteUpdatesManager", "CabinetManager", "MenuBarWidget",
+                             "StatusTextBar", "SecurityStatusItem", "OmbrixPassPlugin", "PopupFrameManager"})
+      PluginByName<IUnknown>(name);
+    timer_.Checkpoint("M00-18-80");
+    timer_.Checkpoint("M00-19");
+    PluginByName<IUnknown>("ClipboardViewer");
+    events_->FireEventNow(u"Client.Loaded", parameters_.Get(), nullptr);
   }
-  timer.Checkpoint("M00-21");
-  PluginByName<IUnknown>("WindowOrderManager");
-  timer.Checkpoint("M00-22");
-  if (ReadSettingText(properties, u"app.status.firstboot") == u"true") {
+
+  void AddCompatibilityList() {
+    timer_.Checkpoint("M00-20");
+    if (ReadSettingText(properties_, u"client.IEBrowser-IncludesOmbrixCompatibilityView", u"true") == u"true") {
+      auto empty = YziStringDictionary::Create();
+      events_->FireEventNow(u"YTridentDatabase.Add.OmbrixCompatList", empty.Get(), nullptr);
+    }
+    timer_.Checkpoint("M00-21");
+    PluginByName<IUnknown>("WindowOrderManager");
+  }
+
+  void ImportOnFirstStart() {
+    timer_.Checkpoint("M00-22");
+    if (ReadSettingText(properties_, u"app.status.firstboot") != u"true") return;
     if (auto importer = PluginByName<YzIRunnablePlugin>("ImporterPlugin")) {
       auto arguments = YziStringDictionary::Create();
       if (arguments) arguments->SetValue(u"initiate", u"true");
@@ -307,61 +371,90 @@ HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* prope
     }
   }
 
-  timer.Checkpoint("M00-30");
-  const std::u16string show = ReadSettingText(properties, u"client.Window-ShowCmd");
-  const int showCmd = show.empty() ? SW_SHOWNORMAL : tw::WideToInt(show.c_str());
-  if (hwnd) {
-    ShowWindow(hwnd, showCmd);
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  }
-  timer.Checkpoint("M00-31");
-  events->FireEventNow(u"Client.Visible", parameters.Get(), nullptr);
-
-  timer.Checkpoint("M00-32");
-  const std::u16string bookmarkBackup =
-      ReadSettingText(properties, u"client.Recovery-BookmarkBackup", {}, SettingLayer::User);
-  if (!bookmarkBackup.empty()) {
-    timer.Checkpoint("M00-32-00");
-    RestoreBookmarkBackup(bookmarkBackup);
-    properties->RemoveValue(u"client.Recovery-BookmarkBackup");
-  }
-  FailedStartState failedStart;
-  if (ReadSettingText(properties, u"client.Recovery-TabBackup", {}, SettingLayer::User).empty()) {
-    timer.Checkpoint("M00-32-10");
-    RecoverFromFailedStart(failedStart);
+  void ShowMainWindow() {
+    timer_.Checkpoint("M00-30");
+    const std::u16string show = ReadSettingText(properties_, u"client.Window-ShowCmd");
+    const int showCmd = show.empty() ? SW_SHOWNORMAL : tw::WideToInt(show.c_str());
+    if (hwnd_) {
+      ShowWindow(hwnd_, showCmd);
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+    timer_.Checkpoint("M00-31");
+    events_->FireEventNow(u"Client.Visible", parameters_.Get(), nullptr);
   }
 
-  timer.Checkpoint("M00-33");
-  timer.Checkpoint("M00-40");
-  mainWindow_->HoldActiveFrame(true);
-  events->FireEventNow(u"Client.Initialize", parameters.Get(), nullptr);
-  timer.Checkpoint("M00-41");
-  if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) {
-    if (failedStart.count >= 2) {
-      timer.Checkpoint("M00-41-01");
-      factory->UpdateMainWindow();
+  // The bookmark backup a recovery left, and the check for starts that failed before.
+  void RecoverData() {
+    timer_.Checkpoint("M00-32");
+    const std::u16string bookmarkBackup =
+        ReadSettingText(properties_, u"client.Recovery-BookmarkBackup", {}, SettingLayer::User);
+    if (!bookmarkBackup.empty()) {
+      timer_.Checkpoint("M00-32-00");
+      RestoreBookmarkBackup(bookmarkBackup);
+      properties_->RemoveValue(u"client.Recovery-BookmarkBackup");
+    }
+    if (ReadSettingText(properties_, u"client.Recovery-TabBackup", {}, SettingLayer::User).empty()) {
+      timer_.Checkpoint("M00-32-10");
+      RecoverFromFailedStart(failedStart_);
     }
   }
-  timer.Checkpoint("M00-42");
-  timer.Checkpoint("M00-43");
-  FixPinnedShortcutIds(appUserModelId);
-  timer.Checkpoint("M00-44");
-  timer.Checkpoint("M00-50");
-  events->FireEventNow(u"Client.Initialized", parameters.Get(), nullptr);
-  timer.Checkpoint("M00-51");
-  if (failedStart.failed) {
-    timer.Checkpoint("M00-51-01");
-    // The restore chosen after a failed start applies to this start only.
-    RestorePreviousRestoreSetting(properties, failedStart);
+
+  // "Client.Initialize" and "Client.Initialized", with the main window's frame held between.
+  void AnnounceInitialize() {
+    timer_.Checkpoint("M00-33");
+    timer_.Checkpoint("M00-40");
+    client_.MainWindow()->HoldActiveFrame(true);
+    events_->FireEventNow(u"Client.Initialize", parameters_.Get(), nullptr);
+    timer_.Checkpoint("M00-41");
+    if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) {
+      if (failedStart_.count >= 2) {
+        timer_.Checkpoint("M00-41-01");
+        factory->UpdateMainWindow();
+      }
+    }
+    timer_.Checkpoint("M00-42");
+    timer_.Checkpoint("M00-43");
+    FixPinnedShortcutIds(appUserModelId_);
+    timer_.Checkpoint("M00-44");
+    timer_.Checkpoint("M00-50");
+    events_->FireEventNow(u"Client.Initialized", parameters_.Get(), nullptr);
+    timer_.Checkpoint("M00-51");
+    if (failedStart_.failed) {
+      timer_.Checkpoint("M00-51-01");
+      // The restore chosen after a failed start applies to this start only.
+      RestorePreviousRestoreSetting(properties_, failedStart_);
+    }
+    timer_.Checkpoint("M00-52");
+    client_.MainWindow()->HoldActiveFrame(false);
   }
-  timer.Checkpoint("M00-52");
-  mainWindow_->HoldActiveFrame(false);
-  properties->SetValue(u"client.ClientSetting-FirstBooted", u"true");
-  properties->SetValue(u"client.ClientSetting-DPIMigrated", u"true");
-  timer.Checkpoint("M00-60");
-  profile->SaveSection(u"client", nullptr);
-  timer.Checkpoint("M00-99");
-  return S_OK;
+
+  void SaveFirstStartDone() {
+    properties_->SetValue(u"client.ClientSetting-FirstBooted", u"true");
+    properties_->SetValue(u"client.ClientSetting-DPIMigrated", u"true");
+    timer_.Checkpoint("M00-60");
+    profile_->SaveSection(u"client", nullptr);
+    timer_.Checkpoint("M00-99");
+  }
+
+  Client& client_;
+  StartupTimer& timer_;
+  YzIPropertyService* properties_;
+  YzIClientProfile* profile_;
+  ComPtr<YzIDirectoryService> directories_;
+  ComPtr<YzIEventService> events_;
+  std::u16string appUserModelId_;
+  unsigned long long old_ = 0, cur_ = 0;  // the packed versions last run and running
+  bool updated_ = false;
+  ComPtr<YzIHandle> handle_;
+  HWND hwnd_ = nullptr;
+  ComPtr<YziStringDictionary> parameters_;
+  FailedStartState failedStart_;
+};
+
+}  // namespace
+
+HRESULT Client::InitializeExecute(StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile) {
+  return ExecuteStart(*this, timer, properties, profile).Run();
 }
 
 STDMETHODIMP Client::Run() {

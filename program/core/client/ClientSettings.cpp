@@ -2,6 +2,9 @@
 
 #include "core_library/DirectoryPaths.h"
 #include "core_library/YzIDirectoryService.h"
+#include "platform/gdi/icon.h"
+#include "platform/kernel/module.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 namespace client {
@@ -24,6 +27,15 @@ ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event) {
 
 std::u16string DirectoryPath(const char16_t* key) {
   return ::DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), key);
+}
+
+void SetProgramIcons(HWND window) {
+  HINSTANCE program = GetModuleHandleW(nullptr);
+  if (HANDLE small = LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0))
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  if (HANDLE big = LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                              GetSystemMetrics(SM_CYICON), 0))
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
 }
 
 }  // namespace client

@@ -1,5 +1,5 @@
-// Small readers shared by the client's parts: paths by DirectoryService key and event
-// parameters; settings are read with core_library/Settings.h. UI thread.
+// Small helpers shared by the client's parts: paths by DirectoryService key, event parameters
+// and the program's window icons; settings are read with core_library/Settings.h. UI thread.
 #pragma once
 
 #include <string>
@@ -25,5 +25,7 @@ ComPtr<YzIStringDictionary> EventParameters(YzIEvent* event);
 std::u16string DirectoryPath(const char16_t* key);
 // A decimal text as an unsigned number (the C run-time's reading); 0 for the empty text.
 unsigned long long ParseUnsignedText(const std::u16string& text);
+// Gives the window the program's icon (its resource 128), in the small and the big size.
+void SetProgramIcons(HWND window);
 
 }  // namespace client

@@ -111,6 +111,16 @@ class LicenseDialogWindow {
   static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
+  // The steps of OnInitDialog, in its order.
+  void CreateFonts();
+  void PlaceTexts();
+  RECT PlaceAgreeBox();
+  void MeasureSentence();
+  void ChainSentence();
+  void PlaceHighlightFrame(const RECT& box);
+  void SizeToBackground();
+  void CenterOverParent();
+  void MoveControl(int id, int x, int y);
   void OnPaint();
   void DrawButton(HDC dc, const RECT& rect, const Picture& picture, const char16_t* caption, COLORREF color);
   void OnLeftDown(POINT point);
@@ -193,6 +203,20 @@ RECT LicenseDialogWindow::ControlRect(int id) const {
 
 void LicenseDialogWindow::OnInitDialog() {
   if (!title_.empty()) SetWindowTextW(window_, title_.c_str());
+  CreateFonts();
+  PlaceTexts();
+  const RECT box = PlaceAgreeBox();
+  MeasureSentence();
+  ChainSentence();
+  PlaceHighlightFrame(box);
+  SizeToBackground();
+  SetTimer(window_, kFadeInTimer, kFadeTickMs, nullptr);
+  SetProgramIcons(window_);
+  CenterOverParent();
+}
+
+// The page's fonts, all from the menu font in the page's own face, and the controls' fonts.
+void LicenseDialogWindow::CreateFonts() {
   if (baseFont_) DeleteObject(baseFont_);
   baseFont_ = CreateMenuFont(false, false, false);
   LOGFONTW base{};
@@ -215,12 +239,15 @@ void LicenseDialogWindow::OnInitDialog() {
   setFont(kExplanation, explanationFont_);
   for (int id : {kSentenceStart, kSentenceAnd, kSentenceEnd}) setFont(id, sentenceFont_);
   for (int id : {kTermsLink, kPrivacyLink}) setFont(id, linkFont_);
+}
 
-  auto moveTo = [&](int id, int x, int y) {
-    SetWindowPos(GetDlgItem(window_, id), nullptr, ScaleByDpi(x), ScaleByDpi(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  };
-  moveTo(kHeadline, 242, 82);
-  moveTo(kExplanation, 242, 157);
+void LicenseDialogWindow::MoveControl(int id, int x, int y) {
+  SetWindowPos(GetDlgItem(window_, id), nullptr, ScaleByDpi(x), ScaleByDpi(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void LicenseDialogWindow::PlaceTexts() {
+  MoveControl(kHeadline, 242, 82);
+  MoveControl(kExplanation, 242, 157);
   SetDlgItemTextW(window_, kHeadline,
                   update_ ? TR(u"プライバシーポリシーが\n変更されました") : TR(u"利用規約とプライバシーポリシーを\nご確認ください"));
   SetDlgItemTextW(window_, kExplanation,
@@ -230,13 +257,19 @@ void LicenseDialogWindow::OnInitDialog() {
   SetDlgItemTextW(window_, kPrivacyLink, TR(u"プライバシーポリシー"));
   SetDlgItemTextW(window_, kSentenceStart, TR(u""));
   SetDlgItemTextW(window_, kSentenceEnd, TR(u"を確認のうえ、同意します。"));
+}
 
-  moveTo(kAgreeBox, 141, 262);
-  RECT box = ControlRect(kAgreeBox);
+// The box, one pixel lower than the template makes it; where it then is.
+RECT LicenseDialogWindow::PlaceAgreeBox() {
+  MoveControl(kAgreeBox, 141, 262);
+  const RECT box = ControlRect(kAgreeBox);
   SetWindowPos(GetDlgItem(window_, kAgreeBox), nullptr, 0, 0, box.right - box.left, box.bottom - box.top - 1,
                SWP_NOMOVE | SWP_NOZORDER);
-  box = ControlRect(kAgreeBox);
+  return ControlRect(kAgreeBox);
+}
 
+// Each piece of the sentence as large as its text in its font.
+void LicenseDialogWindow::MeasureSentence() {
   HDC dc = GetDC(window_);
   for (int id = kSentenceStart; id <= kSentenceEnd; ++id) {
     const HWND label = GetDlgItem(window_, id);
@@ -249,7 +282,10 @@ void LicenseDialogWindow::OnInitDialog() {
     SetWindowPos(label, nullptr, 0, 0, measured.right - measured.left, measured.bottom - measured.top, SWP_NOMOVE | SWP_NOZORDER);
   }
   ReleaseDC(window_, dc);
-  // The sentence runs on one line after the box; an empty piece collapses.
+}
+
+// The sentence runs on one line after the box; an empty piece collapses.
+void LicenseDialogWindow::ChainSentence() {
   int previous = kAgreeBox;
   for (int id = kSentenceStart; id <= kSentenceEnd; ++id) {
     const RECT before = ControlRect(previous);
@@ -262,10 +298,17 @@ void LicenseDialogWindow::OnInitDialog() {
     }
     previous = id;
   }
+}
+
+void LicenseDialogWindow::PlaceHighlightFrame(const RECT& box) {
   const HWND frame = GetDlgItem(window_, kHighlightFrame);
   SetWindowPos(frame, nullptr, box.left - 1, box.top - 1, box.right - box.left + 2, box.bottom - box.top + 2, SWP_NOZORDER);
   ShowWindow(frame, SW_HIDE);
+}
 
+// The client area takes the background picture's size, and the window becomes layered for the
+// fade-in.
+void LicenseDialogWindow::SizeToBackground() {
   LoadPictures();
   if (background_.loaded) {
     backgroundSize_ = background_.Size();
@@ -281,17 +324,12 @@ void LicenseDialogWindow::OnInitDialog() {
   SetWindowPos(window_, nullptr, 0, 0, backgroundSize_.cx,
                backgroundSize_.cy + (outer.bottom - outer.top) - (client.bottom - client.top), SWP_NOMOVE | SWP_NOZORDER);
   SetWindowLongPtrW(window_, GWL_EXSTYLE, GetWindowLongPtrW(window_, GWL_EXSTYLE) | WS_EX_LAYERED);
-  SetTimer(window_, kFadeInTimer, kFadeTickMs, nullptr);
+}
 
-  HINSTANCE program = GetModuleHandleW(nullptr);
-  if (HANDLE small = LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0))
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, LPARAM(small));
-  if (HANDLE big = LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0))
-    SendMessageW(window_, WM_SETICON, ICON_BIG, LPARAM(big));
-
-  // Centred over the parent.
+// Centred over the parent, else over the work area.
+void LicenseDialogWindow::CenterOverParent() {
   HWND parent = GetParent(window_);
-  RECT area{};
+  RECT area{}, outer{};
   if (!parent || !GetWindowRect(parent, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   GetWindowRect(window_, &outer);
   const int width = outer.right - outer.left, height = outer.bottom - outer.top;

@@ -1,6 +1,7 @@
 #include "UpdateDialog.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -116,6 +117,45 @@ struct LaunchResult {
   HANDLE process = nullptr;
 };
 
+// The updater's launch on a worker thread, so that Run keeps its own thread's messages moving
+// while it waits: a manual check starts it at once, an automatic one only once the server has
+// named components. The launch writes its result itself; Run reads it after the join.
+class UpdaterStart {
+ public:
+  explicit UpdaterStart(std::function<void()> launch) : launch_(std::move(launch)) {}
+
+  void Now() { worker_ = std::thread(launch_); }
+  // The launch, unless Run has stopped waiting before the worker came to it.
+  void UnlessGivenUp() {
+    worker_ = std::thread([this] {
+      if (cancelled_) return;
+      started_ = true;
+      launch_();
+    });
+  }
+  // Waits about ten seconds for `launched`, one message of this thread between the waits, then
+  // joins the worker; a launch that did not come is told to stop through `aborted` first.
+  void WaitThenJoin(HANDLE launched, std::atomic<bool>& aborted) {
+    bool signalled = false;
+    for (int round = 0; round < 100 && !signalled; ++round) {
+      signalled = WaitForSingleObject(launched, 90) == WAIT_OBJECT_0;
+      if (!signalled) {
+        DispatchOneMessage();
+        Sleep(10);
+      }
+    }
+    if (!started_) cancelled_ = true;
+    // The launcher's own waits end on this too, so that a silent updater cannot hold Run.
+    if (!signalled) aborted = true;
+    worker_.join();
+  }
+
+ private:
+  std::function<void()> launch_;
+  std::atomic<bool> started_{false}, cancelled_{false};
+  std::thread worker_;
+};
+
 class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, YzIEventListener, YzIRunnablePlugin> {
  public:
   UpdateDialog() {
@@ -150,25 +190,11 @@ class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, Yz
     auto tasks = ServiceByName<YzITaskService>("TaskService");
     auto properties = ServiceByName<YzIPropertyService>("PropertyService");
     if (!tasks || !properties || !ServiceByName<YzIDirectoryService>("DirectoryService")) return E_FAIL;
-    WCHAR folderBuffer[MAX_PATH] = {};
-    PathCombineW(folderBuffer, DirectoryPath(u"client.tools").c_str(), u"OmbrixUpdate");
-    PathAddBackslashW(folderBuffer);
-    const std::u16string folder = folderBuffer;
+    const std::u16string folder = UpdaterFolder();
     const bool manual = DictionaryText(parameters, u"manual") == u"true";
     const bool skipServer = DictionaryText(parameters, u"error") == u"true";
-
-    const std::u16string exe = folder + u"OmbrixUpdate.exe";
-    if (!PathFileExistsW(exe.c_str())) {
-      CStringW text = TR(u"整合性エラー\n\n{file} が見つかりませんでした。\n{app} の構成が破損している恐れがあります。{app} を再インストールしてみてください。");
-      text.Replace(u"{file}", u"OmbrixUpdate.exe");
-      text.Replace(u"{app}", ReadSettingText(properties.Get(), u"app.product.name").c_str());
-      ShowMessageBox(text, MB_OK | MB_ICONINFORMATION, 0, nullptr, 0, nullptr);
-      return E_ABORT;
-    }
-    DeleteFileIfThere(folder + u"OmbrixUpdate.ini");
-    SaveIniFile((folder + u"OmbrixUpdate.ini").c_str(), UpdaterTexts(properties.Get()));
-    DeleteFileIfThere(folder + u"OmbrixUpdate.html");
-    if (const HRESULT page = BuildStatusPage(true, folder, names_); FAILED(page)) return page;
+    if (!UpdaterPresent(folder, properties.Get())) return E_ABORT;
+    if (const HRESULT written = WriteUpdaterFiles(folder, properties.Get()); FAILED(written)) return written;
 
     // From here on the launcher may run: whatever way Run leaves, it is told to stop.
     launchAborted_ = false;
@@ -180,72 +206,79 @@ class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, Yz
     HANDLE launched = CreateEventW(nullptr, TRUE, FALSE, CreateGuidString());
     if (!launched) return E_FAIL;
     auto result = std::make_shared<LaunchResult>();
-    std::atomic<bool> started{false}, cancelled{false};
-    std::thread worker;
-    auto launch = [this, folder, result, launched] {
+    UpdaterStart start([this, folder, result, launched] {
       result->window = LaunchUpdater(folder, u"/connect", &result->process);
       SetEvent(launched);
-    };
-    if (manual) worker = std::thread(launch);
-
-    std::unique_ptr<std::string> response;
-    if (!skipServer) {
-      const std::u16string url = ReadSettingText(properties.Get(), u"app.product.smartupdate.server") +
-                                 ReadSettingText(properties.Get(), u"app.product.smartupdate.path") + u"components.xml";
-      ComPtr<YzIMemory> body;
-      if (SUCCEEDED(HttpRequestWithClientHeaders(u"GET", url.c_str(), body.Put(), u"LatestComponentsFor", nullptr)) && body) {
-        ULONG size = 0;
-        LPVOID data = nullptr;
-        body->GetSize(&size);
-        body->GetData(&data);
-        // The body carries one zero byte after it.
-        if (data) response = std::make_unique<std::string>(static_cast<const char*>(data), size ? size - 1 : 0);
-      }
-    }
+    });
+    if (manual) start.Now();
+    const std::unique_ptr<std::string> response = skipServer ? nullptr : FetchComponents(properties.Get());
     if (!response && !manual) {
       CloseHandle(launched);
       return S_FALSE;
     }
-    if (!manual) {
-      worker = std::thread([&, launch] {
-        if (cancelled) return;
-        started = true;
-        launch();
-      });
-    }
-    bool signalled = false;
-    for (int round = 0; round < 100 && !signalled; ++round) {
-      signalled = WaitForSingleObject(launched, 90) == WAIT_OBJECT_0;
-      if (!signalled) {
-        DispatchOneMessage();
-        Sleep(10);
-      }
-    }
-    if (!started) cancelled = true;
-    // The launcher's own waits end on this too, so that a silent updater cannot hold Run.
-    if (!signalled) launchAborted_ = true;
-    worker.join();
+    if (!manual) start.UnlessGivenUp();
+    start.WaitThenJoin(launched, launchAborted_);
     CloseHandle(launched);
+    return ShowUpdater(*result, response.get(), folder, manual);
+  }
 
-    const HWND window = result->window;
-    const HANDLE process = result->process;
+  // The updater's folder under the client's tools, with its separator at the end.
+  static std::u16string UpdaterFolder() {
+    WCHAR folderBuffer[MAX_PATH] = {};
+    PathCombineW(folderBuffer, DirectoryPath(u"client.tools").c_str(), u"OmbrixUpdate");
+    PathAddBackslashW(folderBuffer);
+    return folderBuffer;
+  }
+
+  // False, after telling the user that the installation is damaged, when the updater is missing.
+  static bool UpdaterPresent(const std::u16string& folder, YzIPropertyService* properties) {
+    if (PathFileExistsW((folder + u"OmbrixUpdate.exe").c_str())) return true;
+    CStringW text = TR(u"整合性エラー\n\n{file} が見つかりませんでした。\n{app} の構成が破損している恐れがあります。{app} を再インストールしてみてください。");
+    text.Replace(u"{file}", u"OmbrixUpdate.exe");
+    text.Replace(u"{app}", ReadSettingText(properties, u"app.product.name").c_str());
+    ShowMessageBox(text, MB_OK | MB_ICONINFORMATION, 0, nullptr, 0, nullptr);
+    return false;
+  }
+
+  // The updater's texts and its status page, written anew.
+  HRESULT WriteUpdaterFiles(const std::u16string& folder, YzIPropertyService* properties) {
+    DeleteFileIfThere(folder + u"OmbrixUpdate.ini");
+    SaveIniFile((folder + u"OmbrixUpdate.ini").c_str(), UpdaterTexts(properties));
+    DeleteFileIfThere(folder + u"OmbrixUpdate.html");
+    return BuildStatusPage(true, folder, names_);
+  }
+
+  // The update server's list of the latest components; none when it cannot be had.
+  static std::unique_ptr<std::string> FetchComponents(YzIPropertyService* properties) {
+    const std::u16string url = ReadSettingText(properties, u"app.product.smartupdate.server") +
+                               ReadSettingText(properties, u"app.product.smartupdate.path") + u"components.xml";
+    ComPtr<YzIMemory> body;
+    if (FAILED(HttpRequestWithClientHeaders(u"GET", url.c_str(), body.Put(), u"LatestComponentsFor", nullptr)) || !body)
+      return nullptr;
+    ULONG size = 0;
+    LPVOID data = nullptr;
+    body->GetSize(&size);
+    body->GetData(&data);
+    // The body carries one zero byte after it.
+    if (!data) return nullptr;
+    return std::make_unique<std::string>(static_cast<const char*>(data), size ? size - 1 : 0);
+  }
+
+  // What the updater shows once it runs: the update page when the server named components, the
+  // "not found" page for a manual check; without its window, a manual check tells the user
+  // unless the updater already did.
+  HRESULT ShowUpdater(const LaunchResult& launch, const std::string* response, const std::u16string& folder,
+                      bool manual) {
     struct CloseProcess {
       HANDLE handle;
       ~CloseProcess() {
         if (handle) CloseHandle(handle);
       }
-    } closeProcess{process};
+    } closeProcess{launch.process};
+    const HWND window = launch.window;
     if (IsWindow(window)) {
-      if (response && BuildUpdatePage(response.get(), folder, names_) == S_OK) {
-        readyEvent_ = CreateEventW(nullptr, TRUE, FALSE, names_.ready.c_str());
-        const DWORD readyError = GetLastError();
-        closeEvent_ = CreateEventW(nullptr, TRUE, FALSE, names_.close.c_str());
-        SendToUpdater(window, u"/update_html /ViewMode_Notify");
-        if (readyEvent_ && closeEvent_ && readyError != ERROR_ALREADY_EXISTS && readyError != ERROR_INVALID_HANDLE) {
-          CloseHandle(readyEvent_);
-          CloseHandle(closeEvent_);
-          readyEvent_ = closeEvent_ = nullptr;
-        }
+      if (response && BuildUpdatePage(response, folder, names_) == S_OK) {
+        NotifyOfUpdate(window);
         return S_OK;
       }
       if (manual) {
@@ -255,10 +288,24 @@ class UpdateDialog final : public tw::ComObject<UpdateDialog, CorePluginPart, Yz
       return S_FALSE;
     }
     DWORD exitCode = 0;
-    if (process) GetExitCodeProcess(process, &exitCode);
+    if (launch.process) GetExitCodeProcess(launch.process, &exitCode);
     if (manual && exitCode != kUpdaterReportedFailure)
       ShowMessageBox(TR(u"アップデートダイアログを表示することができませんでした。"), MB_OK | MB_ICONINFORMATION, 0, nullptr, 0, nullptr);
     return E_FAIL;
+  }
+
+  // The updater shows the update page; the page's ready and close events are kept only when
+  // another process made them first.
+  void NotifyOfUpdate(HWND window) {
+    readyEvent_ = CreateEventW(nullptr, TRUE, FALSE, names_.ready.c_str());
+    const DWORD readyError = GetLastError();
+    closeEvent_ = CreateEventW(nullptr, TRUE, FALSE, names_.close.c_str());
+    SendToUpdater(window, u"/update_html /ViewMode_Notify");
+    if (readyEvent_ && closeEvent_ && readyError != ERROR_ALREADY_EXISTS && readyError != ERROR_INVALID_HANDLE) {
+      CloseHandle(readyEvent_);
+      CloseHandle(closeEvent_);
+      readyEvent_ = closeEvent_ = nullptr;
+    }
   }
 
   // Worker thread: starts the updater and gives its hidden window once it answers "?ready";

@@ -126,123 +126,183 @@ bool HasEntries(YzIXmlElement* folder) {
   return false;
 }
 
-// One "item" or "folder" of the source as a menu item widget under `parent`; the item's text.
-std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzIXmlElement* parent,
-                             YzIXmlElement* source, int index) {
-  const bool folder = Tag(source) == u"folder";
-  std::u16string text = StyledText(source, kAttrName);
-  if (!StyledBool(source, kAttrTranslated, false)) text = TranslateText(text.c_str(), __FILE__, __LINE__);
-  const std::u16string prefKeys = StyledText(source, kAttrPrefKeys);
-  std::u16string id = StyledText(source, attr::kId);
-  if (id.empty()) id = tw::WideFormat(u"{$id}-%d", index);
-  std::u16string action = StyledText(source, kAttrEvent);
-  const std::u16string actionName = StyledText(source, kAttrAction);
-  if (action.empty() && !actionName.empty()) {
-    action = c.tabId.empty()
-                 ? tw::WideFormat(u"action({'action':'%s'})", actionName.c_str())
-                 : tw::WideFormat(u"action({'action':'%s','target-tab-id':'%s'})", actionName.c_str(), c.tabId.c_str());
-  }
-  std::u16string icon = StyledText(source, kAttrIcon);
+// What an "item" or "folder" of the source shows: its text and id, its action, its marks and
+// whether it can be chosen, with the settings it names applied.
+struct ItemLook {
+  bool folder = false;
+  std::u16string text;
+  std::u16string prefKeys;
+  std::u16string id;
+  std::u16string action;
+  std::u16string icon;
   std::u16string overlay;
-  bool checked = StyledBool(source, kAttrCheck, false);
-  bool radio = StyledBool(source, kAttrRadio, false);
-  const bool checkbox = StyledBool(source, kAttrCheckbox, false);
-  const bool bold = StyledBool(source, kAttrBold, false);
-  const bool closable = StyledBool(source, kAttrClosable, false);
-  bool enabled = StyledBool(source, kAttrEnabled, true);
-  // An item whose action nobody runs is shown greyed rather than doing nothing when chosen.
-  if (StyledText(source, kAttrEvent).empty() && !actionName.empty() && !c.actions.count(actionName)) enabled = false;
-  if (folder && !HasEntries(source)) enabled = false;
+  bool checked = false;
+  bool radio = false;
+  bool checkbox = false;
+  bool bold = false;
+  bool closable = false;
+  bool enabled = true;
+};
 
+ItemLook ReadItemLook(const ItemContext& c, YzIXmlElement* source, int index) {
+  ItemLook look;
+  look.folder = Tag(source) == u"folder";
+  look.text = StyledText(source, kAttrName);
+  if (!StyledBool(source, kAttrTranslated, false)) look.text = TranslateText(look.text.c_str(), __FILE__, __LINE__);
+  look.prefKeys = StyledText(source, kAttrPrefKeys);
+  look.id = StyledText(source, attr::kId);
+  if (look.id.empty()) look.id = tw::WideFormat(u"{$id}-%d", index);
+  look.action = StyledText(source, kAttrEvent);
+  const std::u16string actionName = StyledText(source, kAttrAction);
+  if (look.action.empty() && !actionName.empty()) {
+    look.action = c.tabId.empty()
+                      ? tw::WideFormat(u"action({'action':'%s'})", actionName.c_str())
+                      : tw::WideFormat(u"action({'action':'%s','target-tab-id':'%s'})", actionName.c_str(),
+                                       c.tabId.c_str());
+  }
+  look.icon = StyledText(source, kAttrIcon);
+  look.checked = StyledBool(source, kAttrCheck, false);
+  look.radio = StyledBool(source, kAttrRadio, false);
+  look.checkbox = StyledBool(source, kAttrCheckbox, false);
+  look.bold = StyledBool(source, kAttrBold, false);
+  look.closable = StyledBool(source, kAttrClosable, false);
+  look.enabled = StyledBool(source, kAttrEnabled, true);
+  // An item whose action nobody runs is shown greyed rather than doing nothing when chosen.
+  if (StyledText(source, kAttrEvent).empty() && !actionName.empty() && !c.actions.count(actionName))
+    look.enabled = false;
+  if (look.folder && !HasEntries(source)) look.enabled = false;
+  return look;
+}
+
+// The setting the item names checks or marks it when it has the named value; the marks then
+// choose the item's icon.
+void ApplyPropertyMarks(const ItemContext& c, YzIXmlElement* source, ItemLook& look) {
   const std::u16string propertyId = StyledText(source, kAttrPropertyId);
   if (!propertyId.empty() &&
       ReadSettingText(c.properties, propertyId.c_str()) == StyledText(source, kAttrPropertyValue)) {
     std::u16string mode = StyledText(source, kAttrPropertyMode);
     if (mode.empty()) mode = u"check";
-    if (mode == u"check") checked = true;
-    if (mode == u"radio") radio = true;
+    if (mode == u"check") look.checked = true;
+    if (mode == u"radio") look.radio = true;
   }
-  if (radio) icon = u"skin://widget/common/RadioMark.png";
-  if (checked && !checkbox) {
-    if (!icon.empty()) {
-      overlay = u"skin://widget/common/CheckMarkOverlay.png";
+  if (look.radio) look.icon = u"skin://widget/common/RadioMark.png";
+  if (look.checked && !look.checkbox) {
+    if (!look.icon.empty()) {
+      look.overlay = u"skin://widget/common/CheckMarkOverlay.png";
     } else {
-      icon = u"skin://widget/common/CheckMark.png";
+      look.icon = u"skin://widget/common/CheckMark.png";
     }
   }
-  const std::u16string enabledPropertyId = StyledText(source, kAttrEnabledPropertyId);
-  if (enabled && !enabledPropertyId.empty()) {
-    std::u16string wanted = StyledText(source, kAttrEnabledPropertyValue);
-    if (wanted.empty()) wanted = u"true";
-    enabled = ReadSettingText(c.properties, enabledPropertyId.c_str()) == wanted;
-  }
+}
 
-  ComPtr<YzIXmlElement> item = Append(document, parent);
-  if (!item) return text;
+// An enabled item stays enabled only while the setting it names has the wanted value ("true"
+// unless it says).
+void ApplyEnabledProperty(const ItemContext& c, YzIXmlElement* source, ItemLook& look) {
+  const std::u16string enabledPropertyId = StyledText(source, kAttrEnabledPropertyId);
+  if (!look.enabled || enabledPropertyId.empty()) return;
+  std::u16string wanted = StyledText(source, kAttrEnabledPropertyValue);
+  if (wanted.empty()) wanted = u"true";
+  look.enabled = ReadSettingText(c.properties, enabledPropertyId.c_str()) == wanted;
+}
+
+void WriteItemBasics(YzIXmlElement* item, YzIXmlElement* source, const ItemLook& look) {
   item->SetText(attr::kTagName, u"widget");
   item->SetText(kAttrType, u"XmlWidget");
-  item->SetText(attr::kId | kVariable, id.c_str());
+  item->SetText(attr::kId | kVariable, look.id.c_str());
   item->SetText(kAttrMenuParent | kVariable, u"{$id}");
-  item->SetText(kAttrNextCheck, BoolText(!checked));
+  item->SetText(kAttrNextCheck, BoolText(!look.checked));
   item->SetText(kAttrTranslated, u"true");
-  item->SetText(kAttrMenuKey, AccessKey(text, prefKeys).c_str());
-  SetIfAny(item.Get(), kAttrIconSrcId, icon);
-  SetIfAny(item.Get(), kAttrIconRect, StyledText(source, kAttrIconRect));
-  SetIfAny(item.Get(), kAttrIconSrcRect, StyledText(source, kAttrIconSrcRect));
-  SetIfAny(item.Get(), kAttrIconOverlayId, overlay);
-  if (enabled) {
-    item->SetText(kAttrMenuId, c.request.menuId.c_str());
-    std::u16string submenu = StyledText(source, kAttrSubmenuId);
-    if (submenu.empty()) submenu = SubId(c.definitionId, index);
-    item->SetText(kAttrSubmenuId, submenu.c_str());
-    item->SetText(kAttrMenuEnabled, u"true");
-    for (INT code : {kAttrDragTitle, kAttrDragUri, kAttrDragText, kAttrDragFilename, kAttrDragObject, kAttrOnDragEvent,
-                     kAttrOnDragFeedback})
-      SetIfAny(item.Get(), code, StyledText(source, code));
-    SetIfAny(item.Get(), kAttrMenuAction, action);
-    for (INT code : {kAttrEventToggled, kAttrEventClosed, kAttrOnRMouseUp})
-      SetIfAny(item.Get(), code, StyledText(source, code));
-    SetIfAny(item.Get(), kAttrMenuMAction, StyledText(source, kAttrEventMButton));
-    const std::u16string dragIcon = StyledText(source, kAttrDragIconSrc);
-    if (!dragIcon.empty()) {
-      item->SetText(kAttrDragIconSrc, dragIcon.c_str());
-      SetIfAny(item.Get(), kAttrDragIconSize, StyledText(source, kAttrDragIconSize));
-      SetIfAny(item.Get(), kAttrDragIconSrcRect, StyledText(source, kAttrDragIconSrcRect));
-    }
+  item->SetText(kAttrMenuKey, AccessKey(look.text, look.prefKeys).c_str());
+  SetIfAny(item, kAttrIconSrcId, look.icon);
+  SetIfAny(item, kAttrIconRect, StyledText(source, kAttrIconRect));
+  SetIfAny(item, kAttrIconSrcRect, StyledText(source, kAttrIconSrcRect));
+  SetIfAny(item, kAttrIconOverlayId, look.overlay);
+}
+
+// What only an item that can be chosen carries: its menu, its sub-menu, its events and drags.
+void WriteItemEvents(const ItemContext& c, YzIXmlElement* item, YzIXmlElement* source, const ItemLook& look,
+                     int index) {
+  item->SetText(kAttrMenuId, c.request.menuId.c_str());
+  std::u16string submenu = StyledText(source, kAttrSubmenuId);
+  if (submenu.empty()) submenu = SubId(c.definitionId, index);
+  item->SetText(kAttrSubmenuId, submenu.c_str());
+  item->SetText(kAttrMenuEnabled, u"true");
+  for (INT code : {kAttrDragTitle, kAttrDragUri, kAttrDragText, kAttrDragFilename, kAttrDragObject, kAttrOnDragEvent,
+                   kAttrOnDragFeedback})
+    SetIfAny(item, code, StyledText(source, code));
+  SetIfAny(item, kAttrMenuAction, look.action);
+  for (INT code : {kAttrEventToggled, kAttrEventClosed, kAttrOnRMouseUp}) SetIfAny(item, code, StyledText(source, code));
+  SetIfAny(item, kAttrMenuMAction, StyledText(source, kAttrEventMButton));
+  const std::u16string dragIcon = StyledText(source, kAttrDragIconSrc);
+  if (!dragIcon.empty()) {
+    item->SetText(kAttrDragIconSrc, dragIcon.c_str());
+    SetIfAny(item, kAttrDragIconSize, StyledText(source, kAttrDragIconSize));
+    SetIfAny(item, kAttrDragIconSrcRect, StyledText(source, kAttrDragIconSrcRect));
   }
+}
+
+// The item widget's factory; a disabled item also gets its accessory.
+void WriteItemKind(YzIXmlElement* item, YzIXmlElement* source, const ItemLook& look) {
   std::u16string kind;
-  if (closable) {
+  if (look.closable) {
     kind = u"MenuItemClosable";
-  } else if (!enabled) {
+  } else if (!look.enabled) {
     kind = u"MenuItemWithoutEvent";
-    item->SetTextByName(u"accessory", folder ? u"MenuItem-arrow-disabled" : u"Space");
-  } else if (folder) {
+    item->SetTextByName(u"accessory", look.folder ? u"MenuItem-arrow-disabled" : u"Space");
+  } else if (look.folder) {
     const bool delay = StyledBool(source, kAttrDelay, false);
-    kind = delay && checkbox                               ? u"MenuItemCheckBoxSubDelay"
+    kind = delay && look.checkbox                          ? u"MenuItemCheckBoxSubDelay"
            : delay                                         ? u"MenuItemSubDelay"
            : StyledBool(source, kAttrDummyIcon, false)     ? u"MenuItemSubDummyIcon"
                                                            : u"MenuItemSub";
   } else {
-    kind = checkbox ? u"MenuItemCheckBox" : text == u"-" ? u"MenuItemSeparator" : u"MenuItem";
+    kind = look.checkbox ? u"MenuItemCheckBox" : look.text == u"-" ? u"MenuItemSeparator" : u"MenuItem";
   }
   item->SetText(kAttrFactoryId, kind.c_str());
-  const std::u16string shown =
-      prefKeys.empty() ? text : tw::WideFormat(u"%s(&%s)", text.c_str(), prefKeys.substr(0, 1).c_str());
+}
+
+// The shown text with its access key, and the font of a bold or disabled item.
+void WriteItemLabel(YzIXmlElement* item, const ItemLook& look) {
+  const std::u16string shown = look.prefKeys.empty()
+                                   ? look.text
+                                   : tw::WideFormat(u"%s(&%s)", look.text.c_str(), look.prefKeys.substr(0, 1).c_str());
   item->SetText(kAttrText, shown.c_str());
-  if (bold || !enabled) item->SetText(kAttrFontId, (std::u16string(u",,,") + (bold ? u"B" : u"") + (enabled ? u"" : u"D")).c_str());
-  if (checkbox) {
-    const std::u16string list = StyledText(source, kAttrCheckboxSrcIdsList);
-    if (list.empty()) {
-      item->SetText(kAttrCheckboxSrcId, checked ? kCheckboxChecked : kCheckbox);
-    } else {
-      item->SetText(kAttrCheckboxSrcIdsList, list.c_str());
-      const std::size_t tab = list.find(u'\t');
-      const std::u16string first = list.substr(0, tab);
-      const std::u16string second = tab == std::u16string::npos ? u"" : list.substr(tab + 1, list.find(u'\t', tab + 1) - tab - 1);
-      item->SetText(kAttrCheckboxSrcId, (checked ? first : second).c_str());
-    }
+  if (look.bold || !look.enabled)
+    item->SetText(kAttrFontId,
+                  (std::u16string(u",,,") + (look.bold ? u"B" : u"") + (look.enabled ? u"" : u"D")).c_str());
+}
+
+// A check box's picture: the source's pair (checked, then unchecked, tab-separated) or the
+// skin's own.
+void WriteCheckboxPictures(YzIXmlElement* item, YzIXmlElement* source, const ItemLook& look) {
+  if (!look.checkbox) return;
+  const std::u16string list = StyledText(source, kAttrCheckboxSrcIdsList);
+  if (list.empty()) {
+    item->SetText(kAttrCheckboxSrcId, look.checked ? kCheckboxChecked : kCheckbox);
+    return;
   }
-  return text;
+  item->SetText(kAttrCheckboxSrcIdsList, list.c_str());
+  const std::size_t tab = list.find(u'\t');
+  const std::u16string first = list.substr(0, tab);
+  const std::u16string second =
+      tab == std::u16string::npos ? u"" : list.substr(tab + 1, list.find(u'\t', tab + 1) - tab - 1);
+  item->SetText(kAttrCheckboxSrcId, (look.checked ? first : second).c_str());
+}
+
+// One "item" or "folder" of the source as a menu item widget under `parent`; the item's text.
+std::u16string AddItemWidget(const ItemContext& c, YzIXmlDocument* document, YzIXmlElement* parent,
+                             YzIXmlElement* source, int index) {
+  ItemLook look = ReadItemLook(c, source, index);
+  ApplyPropertyMarks(c, source, look);
+  ApplyEnabledProperty(c, source, look);
+  ComPtr<YzIXmlElement> item = Append(document, parent);
+  if (!item) return look.text;
+  WriteItemBasics(item.Get(), source, look);
+  if (look.enabled) WriteItemEvents(c, item.Get(), source, look, index);
+  WriteItemKind(item.Get(), source, look);
+  WriteItemLabel(item.Get(), look);
+  WriteCheckboxPictures(item.Get(), source, look);
+  return look.text;
 }
 
 // The page break of a single-column menu: a separator and the item that continues the menu.

@@ -601,110 +601,124 @@ void InstallSurfaceHooks() {
   gdi::SetDisplaySurfaceHooks(gdi::DisplaySurfaceHooks{&SurfaceOf, &Drawn, &ClippedOut});
 }
 
+namespace {
+
+bool OnExpose(::Display* d, const XExposeEvent& expose) {
+  std::lock_guard<std::mutex> guard(XLock());
+  if (ShownWindow* s = FindShownByXLocked(expose.window)) {
+    const RECT part{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+    PushLocked(d, *s, part);
+  }
+  XFlush(d);
+  return true;
+}
+
+bool OnMapNotify(::Display* d, const XMapEvent& map) {
+  std::lock_guard<std::mutex> guard(XLock());
+  if (ShownWindow* s = FindShownByXLocked(map.window)) {
+    s->mapped = true;
+    if (s->wantsFocus) FocusLocked(d, *s);
+  }
+  XFlush(d);
+  return true;
+}
+
+bool OnUnmapNotify(const XUnmapEvent& unmap) {
+  std::lock_guard<std::mutex> guard(XLock());
+  if (ShownWindow* s = FindShownByXLocked(unmap.window)) s->mapped = false;
+  return true;
+}
+
+bool OnConfigureNotify(::Display* d, const XConfigureEvent& configure) {
+  // Where the window now is on the screen (a window manager's frame lies around it).
+  HWND hwnd = nullptr;
+  RECT now{};
+  {
+    std::lock_guard<std::mutex> guard(XLock());
+    ShownWindow* s = FindShownByXLocked(configure.window);
+    if (!s) return true;
+    int x = configure.x, y = configure.y;
+    ::Window child = 0;
+    if (!configure.send_event) XTranslateCoordinates(d, s->xwindow, Root(), 0, 0, &x, &y, &child);
+    now = RECT{x, y, x + configure.width, y + configure.height};
+    if (SameRect(now, s->placed)) return true;
+    // A report of a rectangle we asked for is ours coming back late; any other is a move or
+    // a resize of someone else's (the window manager, or another client of the server).
+    auto asked = std::find_if(s->requested.begin(), s->requested.end(),
+                              [&](const RECT& r) { return SameRect(r, now); });
+    if (asked != s->requested.end()) {
+      s->requested.erase(s->requested.begin(), asked + 1);
+      return true;
+    }
+    s->placed = now;
+    hwnd = s->hwnd;
+  }
+  display::RunOnWindowThread(hwnd, [hwnd, now] {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    if (!SameRect(r, now))
+      SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+  return true;
+}
+
+bool OnPropertyNotify(::Display* d, const XPropertyEvent& property) {
+  // The window manager minimizes and restores through WM_STATE: the window is told as it
+  // would be by the system's own commands.
+  if (property.atom != GetAtoms().wmState) return false;
+  HWND hwnd = nullptr;
+  bool iconic = false;
+  {
+    std::lock_guard<std::mutex> guard(XLock());
+    ShownWindow* s = FindShownByXLocked(property.window);
+    if (!s) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, s->xwindow, GetAtoms().wmState, 0, 2, False, GetAtoms().wmState, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count >= 1)
+      iconic = reinterpret_cast<const long*>(data)[0] == 3;  // IconicState
+    if (data) XFree(data);
+    if (iconic == s->iconic) return true;
+    s->iconic = iconic;
+    hwnd = s->hwnd;
+  }
+  if (iconic) {
+    display::RunOnWindowThread(hwnd, [hwnd] {
+      if (!IsIconic(hwnd)) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    });
+  } else {
+    // As a restore from the task bar: posted, so that the window's message hooks see it.
+    display::RunOnWindowThread(hwnd, [hwnd] {
+      if (IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    });
+  }
+  return true;
+}
+
+bool OnClientMessage(const XClientMessageEvent& message) {
+  if (message.message_type != GetAtoms().wmProtocols || Atom(message.data.l[0]) != GetAtoms().wmDeleteWindow)
+    return false;
+  // The window manager's close button: as the system menu's Close.
+  if (HWND hwnd = WindowOfX(message.window)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return true;
+}
+
+}  // namespace
+
 bool HandleWindowEvent(XEvent& event) {
   ::Display* d = Connection();
   if (!d) return false;
   switch (event.type) {
-    case Expose: {
-      std::lock_guard<std::mutex> guard(XLock());
-      if (ShownWindow* s = FindShownByXLocked(event.xexpose.window)) {
-        const RECT part{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                        event.xexpose.y + event.xexpose.height};
-        PushLocked(d, *s, part);
-      }
-      XFlush(d);
-      return true;
-    }
-    case MapNotify: {
-      std::lock_guard<std::mutex> guard(XLock());
-      if (ShownWindow* s = FindShownByXLocked(event.xmap.window)) {
-        s->mapped = true;
-        if (s->wantsFocus) FocusLocked(d, *s);
-      }
-      XFlush(d);
-      return true;
-    }
-    case UnmapNotify: {
-      std::lock_guard<std::mutex> guard(XLock());
-      if (ShownWindow* s = FindShownByXLocked(event.xunmap.window)) s->mapped = false;
-      return true;
-    }
-    case ConfigureNotify: {
-      // Where the window now is on the screen (a window manager's frame lies around it).
-      HWND hwnd = nullptr;
-      RECT now{};
-      {
-        std::lock_guard<std::mutex> guard(XLock());
-        ShownWindow* s = FindShownByXLocked(event.xconfigure.window);
-        if (!s) return true;
-        int x = event.xconfigure.x, y = event.xconfigure.y;
-        ::Window child = 0;
-        if (!event.xconfigure.send_event) XTranslateCoordinates(d, s->xwindow, Root(), 0, 0, &x, &y, &child);
-        now = RECT{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
-        if (SameRect(now, s->placed)) return true;
-        // A report of a rectangle we asked for is ours coming back late; any other is a move or
-        // a resize of someone else's (the window manager, or another client of the server).
-        auto asked = std::find_if(s->requested.begin(), s->requested.end(),
-                                  [&](const RECT& r) { return SameRect(r, now); });
-        if (asked != s->requested.end()) {
-          s->requested.erase(s->requested.begin(), asked + 1);
-          return true;
-        }
-        s->placed = now;
-        hwnd = s->hwnd;
-      }
-      display::RunOnWindowThread(hwnd, [hwnd, now] {
-        RECT r{};
-        GetWindowRect(hwnd, &r);
-        if (!SameRect(r, now))
-          SetWindowPos(hwnd, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-      });
-      return true;
-    }
-    case PropertyNotify: {
-      // The window manager minimizes and restores through WM_STATE: the window is told as it
-      // would be by the system's own commands.
-      if (event.xproperty.atom != GetAtoms().wmState) return false;
-      HWND hwnd = nullptr;
-      bool iconic = false;
-      {
-        std::lock_guard<std::mutex> guard(XLock());
-        ShownWindow* s = FindShownByXLocked(event.xproperty.window);
-        if (!s) return false;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, s->xwindow, GetAtoms().wmState, 0, 2, False, GetAtoms().wmState, &type, &format,
-                               &count, &after, &data) == Success &&
-            data && format == 32 && count >= 1)
-          iconic = reinterpret_cast<const long*>(data)[0] == 3;  // IconicState
-        if (data) XFree(data);
-        if (iconic == s->iconic) return true;
-        s->iconic = iconic;
-        hwnd = s->hwnd;
-      }
-      if (iconic) {
-        display::RunOnWindowThread(hwnd, [hwnd] {
-          if (!IsIconic(hwnd)) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        });
-      } else {
-        // As a restore from the task bar: posted, so that the window's message hooks see it.
-        display::RunOnWindowThread(hwnd, [hwnd] {
-          if (IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-        });
-      }
-      return true;
-    }
-    case ClientMessage: {
-      if (event.xclient.message_type != GetAtoms().wmProtocols ||
-          Atom(event.xclient.data.l[0]) != GetAtoms().wmDeleteWindow)
-        return false;
-      // The window manager's close button: as the system menu's Close.
-      if (HWND hwnd = WindowOfX(event.xclient.window)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return true;
-    }
+    case Expose: return OnExpose(d, event.xexpose);
+    case MapNotify: return OnMapNotify(d, event.xmap);
+    case UnmapNotify: return OnUnmapNotify(event.xunmap);
+    case ConfigureNotify: return OnConfigureNotify(d, event.xconfigure);
+    case PropertyNotify: return OnPropertyNotify(d, event.xproperty);
+    case ClientMessage: return OnClientMessage(event.xclient);
     default: return false;
   }
 }

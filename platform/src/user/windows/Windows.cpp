@@ -97,6 +97,141 @@ using namespace tw::user;
 
 // --- creating and destroying ---
 
+namespace {
+
+// The parent a new window really gets: none for the desktop, for a window of another process
+// our top-level window that holds it; false with the error set when it will not do. Under the
+// user lock.
+bool ResolveNewParentLocked(DWORD style, HWND& parent) {
+  if (parent == GetDesktopWindow()) parent = nullptr;
+  if (parent && parent != HWND_MESSAGE && !FindWindowLocked(parent)) {
+    // A window owned by another process's window belongs to our top-level window that holds
+    // that one, else to none.
+    if ((style & WS_CHILD) || !RemoteProcessOf(parent)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    parent = LocalHolderOfForeignLocked(parent);
+  }
+  if ((style & WS_CHILD) && !parent) {
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
+    return false;
+  }
+  return true;
+}
+
+// The record's handle, owner thread, styles, parent or owner and rectangle. Under the user lock.
+void FillNewWindowLocked(Window& w, DWORD exStyle, DWORD style, int x, int y, int width, int height, HWND parent,
+                         HMENU menu, HINSTANCE instance) {
+  w.hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(AllocateHandleLocked()));
+  w.thread = GetCurrentThreadId();
+  w.proc = w.cls->info.lpfnWndProc;
+  w.style = style & ~WS_VISIBLE;  // shown below, with its messages
+  if (!(style & WS_CHILD)) w.style |= WS_CLIPSIBLINGS;
+  w.exStyle = exStyle;
+  w.instance = instance;
+  w.extra.assign(static_cast<std::size_t>(std::max(0, w.cls->info.cbWndExtra)), 0);
+  if (style & WS_CHILD) {
+    w.parent = parent;
+    w.id = reinterpret_cast<LONG_PTR>(menu);
+  } else if (parent == HWND_MESSAGE) {
+    w.parent = HWND_MESSAGE;
+  } else if (parent) {
+    // The owner of a top-level window is the top-level window of the one given.
+    HWND o = parent;
+    for (auto p = FindWindowLocked(o); p && (p->style & WS_CHILD); p = FindWindowLocked(p->parent)) o = p->parent;
+    w.owner = o;
+  }
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) width = height = 0;
+  w.rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  w.client = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+  w.normalRect = w.rect;
+}
+
+// Children go below their siblings (so creation order is z-order), other windows on top. Under
+// the user lock.
+void LinkNewWindowLocked(const std::shared_ptr<Window>& w) {
+  State& s = S();
+  s.windows[reinterpret_cast<std::uintptr_t>(w->hwnd)] = w;
+  if (w->parent == HWND_MESSAGE)
+    s.messageOnly.push_back(w->hwnd);
+  else if (w->parent)
+    FindWindowLocked(w->parent)->children.push_back(w->hwnd);
+  else
+    s.topLevel.insert(s.topLevel.begin(), w->hwnd);
+}
+
+// The new window's record in the tree; null with the error set when its class or parent will
+// not do. `parent` becomes the parent it really has.
+std::shared_ptr<Window> InsertNewWindow(DWORD exStyle, LPCWSTR className, DWORD style, int x, int y, int width,
+                                        int height, HWND& parent, HMENU menu, HINSTANCE instance) {
+  auto w = std::make_shared<Window>();
+  std::lock_guard<std::mutex> guard(UserLock());
+  w->cls = FindClassLocked(className, instance);
+  if (!w->cls) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  if (!ResolveNewParentLocked(style, parent)) return nullptr;
+  FillNewWindowLocked(*w, exStyle, style, x, y, width, height, parent, menu, instance);
+  LinkNewWindowLocked(w);
+  return w;
+}
+
+// A window whose creation stopped before WM_CREATE leaves the tree without its destruction
+// messages.
+HWND AbandonNewWindow(Window& w) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  if (auto* sib = SiblingsLocked(w)) Unlink(*sib, w.hwnd);
+  S().windows.erase(reinterpret_cast<std::uintptr_t>(w.hwnd));
+  w.destroying = 2;
+  return nullptr;
+}
+
+// A top-level window starts within its tracking sizes; false when the window went while it was
+// asked for them.
+bool ApplyTrackingSizes(Window& w, CREATESTRUCTW& cs, DWORD style) {
+  if (!TakesTrackingSizes(style, w.parent)) return true;
+  const MINMAXINFO limits = QueryTrackingSizes(w.hwnd);
+  if (!IsWindow(w.hwnd)) return false;
+  cs.cx = std::clamp<int>(cs.cx, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
+  cs.cy = std::clamp<int>(cs.cy, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
+  std::lock_guard<std::mutex> guard(UserLock());
+  w.rect.right = w.rect.left + std::max(0, cs.cx);
+  w.rect.bottom = w.rect.top + std::max(0, cs.cy);
+  w.client = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+  w.normalRect = w.rect;
+  return true;
+}
+
+// The client area WM_NCCALCSIZE gives the window where WM_NCCREATE placed it.
+void SetClientAreaOfNewWindow(Window& w) {
+  if (!IsWindow(w.hwnd)) return;
+  RECT placed{};
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    placed = w.rect;
+  }
+  const RECT client = QueryClientArea(w.hwnd, placed, nullptr);
+  std::lock_guard<std::mutex> guard(UserLock());
+  w.client = client;
+}
+
+// After WM_CREATE: the first size and move, the parent's notice and, when asked, the showing.
+void AnnounceNewWindow(const Window& w, DWORD exStyle, DWORD style, HWND parent) {
+  const HWND hwnd = w.hwnd;
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w.rect.left + w.client.left, w.rect.top + w.client.top));
+  if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY) && parent)
+    SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, w.id), reinterpret_cast<LPARAM>(hwnd));
+  if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);
+}
+
+}  // namespace
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   if (!className) {
@@ -107,114 +242,26 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   CurrentQueue();
   EnsureWindowServer();
   display::Start();
-  auto w = std::make_shared<Window>();
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    State& s = S();
-    w->cls = FindClassLocked(className, instance);
-    if (!w->cls) {
-      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-      return nullptr;
-    }
-    if (parent == GetDesktopWindow()) parent = nullptr;
-    if (parent && parent != HWND_MESSAGE && !FindWindowLocked(parent)) {
-      // A window owned by another process's window belongs to our top-level window that holds
-      // that one, else to none.
-      if ((style & WS_CHILD) || !RemoteProcessOf(parent)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
-      parent = LocalHolderOfForeignLocked(parent);
-    }
-    if ((style & WS_CHILD) && !parent) {
-      SetLastError(ERROR_TLW_WITH_WSCHILD);
-      return nullptr;
-    }
-    w->hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(AllocateHandleLocked()));
-    w->thread = GetCurrentThreadId();
-    w->proc = w->cls->info.lpfnWndProc;
-    w->style = style & ~WS_VISIBLE;  // shown below, with its messages
-    if (!(style & WS_CHILD)) w->style |= WS_CLIPSIBLINGS;
-    w->exStyle = exStyle;
-    w->instance = instance;
-    w->extra.assign(static_cast<std::size_t>(std::max(0, w->cls->info.cbWndExtra)), 0);
-    if (style & WS_CHILD) {
-      w->parent = parent;
-      w->id = reinterpret_cast<LONG_PTR>(menu);
-    } else if (parent == HWND_MESSAGE) {
-      w->parent = HWND_MESSAGE;
-    } else if (parent) {
-      // The owner of a top-level window is the top-level window of the one given.
-      HWND o = parent;
-      for (auto p = FindWindowLocked(o); p && (p->style & WS_CHILD); p = FindWindowLocked(p->parent)) o = p->parent;
-      w->owner = o;
-    }
-    if (x == CW_USEDEFAULT) x = y = 0;
-    if (width == CW_USEDEFAULT) width = height = 0;
-    w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
-    w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    w->normalRect = w->rect;
-    s.windows[reinterpret_cast<std::uintptr_t>(w->hwnd)] = w;
-    // Children go below their siblings (so creation order is z-order), other windows on top.
-    if (w->parent == HWND_MESSAGE)
-      s.messageOnly.push_back(w->hwnd);
-    else if (w->parent)
-      FindWindowLocked(w->parent)->children.push_back(w->hwnd);
-    else
-      s.topLevel.insert(s.topLevel.begin(), w->hwnd);
-  }
+  const std::shared_ptr<Window> w =
+      InsertNewWindow(exStyle, className, style, x, y, width, height, parent, menu, instance);
+  if (!w) return nullptr;
   HWND hwnd = w->hwnd;
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName, className, exStyle};
   CBT_CREATEWNDW cbt{&cs, HWND_TOP};
-  auto abandon = [&] {
-    {
-      std::lock_guard<std::mutex> guard(UserLock());
-      if (auto* sib = SiblingsLocked(*w)) Unlink(*sib, hwnd);
-      S().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
-      w->destroying = 2;
-    }
-    return nullptr;
-  };
   if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt), nullptr))
-    return abandon();
-  // A top-level window starts within its tracking sizes.
-  if (TakesTrackingSizes(style, w->parent)) {
-    const MINMAXINFO limits = QueryTrackingSizes(hwnd);
-    if (!IsWindow(hwnd)) return abandon();
-    cs.cx = std::clamp<int>(cs.cx, limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x);
-    cs.cy = std::clamp<int>(cs.cy, limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y);
-    std::lock_guard<std::mutex> guard(UserLock());
-    w->rect.right = w->rect.left + std::max(0, cs.cx);
-    w->rect.bottom = w->rect.top + std::max(0, cs.cy);
-    w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    w->normalRect = w->rect;
-  }
+    return AbandonNewWindow(*w);
+  if (!ApplyTrackingSizes(*w, cs, style)) return AbandonNewWindow(*w);
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
-    return abandon();
+    return AbandonNewWindow(*w);
   }
-  if (IsWindow(hwnd)) {
-    RECT placed{};
-    {
-      std::lock_guard<std::mutex> guard(UserLock());
-      placed = w->rect;
-    }
-    const RECT client = QueryClientArea(hwnd, placed, nullptr);
-    std::lock_guard<std::mutex> guard(UserLock());
-    w->client = client;
-  }
+  SetClientAreaOfNewWindow(*w);
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
-  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
-  if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY) && parent)
-    SendMessageW(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, w->id), reinterpret_cast<LPARAM>(hwnd));
-  if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);
+  AnnounceNewWindow(*w, exStyle, style, parent);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 

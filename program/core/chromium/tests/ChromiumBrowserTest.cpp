@@ -152,17 +152,46 @@ TEST_F(ChromiumBrowserTest, PropertyReadsAndWritesAnswerByTheirRow) {
   EXPECT_EQ(browser->SetProperty(u"title", nullptr), E_INVALIDARG);
 }
 
+TEST_F(ChromiumBrowserTest, AnEmptyPropertyReadsApartFromOneNeverStored) {
+  ComPtr<ChromiumBrowser> browser = NewBrowser();
+  std::u16string text = u"<unread>";
+  EXPECT_EQ(Get(browser.Get(), u"title"), E_INVALIDARG);
+  ASSERT_EQ(browser->SetProperty(u"title", Text(u"").Get()), S_OK);
+  EXPECT_EQ(Get(browser.Get(), u"title", &text), S_OK);
+  EXPECT_EQ(text, u"");
+
+  // An announcement reads the address as an index read: "uri" exists, empty, from then on.
+  EXPECT_EQ(Get(browser.Get(), u"uri"), E_INVALIDARG);
+  browser->FireBrowseComplete();
+  EXPECT_EQ(Get(browser.Get(), u"uri", &text), S_OK);
+  EXPECT_EQ(text, u"");
+  // So does the busy query.
+  EXPECT_FALSE(browser->HasText(u"__busy"));
+  UnknownPtr busy;
+  ASSERT_EQ(browser->GetProperty(u"__busy", busy.Put()), S_OK);
+  EXPECT_TRUE(browser->HasText(u"__busy"));
+
+  // A name of no row is kept and read back by name, and stays out of GetProperty.
+  browser->SetText(u"custom-key", u"v");
+  EXPECT_EQ(browser->GetText(u"custom-key"), u"v");
+  EXPECT_EQ(Get(browser.Get(), u"custom-key"), E_INVALIDARG);
+  browser->RemoveText(u"custom-key");
+  EXPECT_FALSE(browser->HasText(u"custom-key"));
+  browser->RemoveText(u"title");
+  EXPECT_EQ(Get(browser.Get(), u"title"), E_INVALIDARG);
+}
+
 TEST_F(ChromiumBrowserTest, HistoryListsAroundTheCurrentEntryAndHideWhileTheBlankPageIsReplaced) {
   ComPtr<ChromiumBrowser> browser = NewBrowser();
   EXPECT_TRUE(HistoryUris(browser.Get(), u"__back-history").empty());
   EXPECT_EQ(GetNumber(browser.Get(), u"__forward-history-count"), 0);
-  browser->ReplaceNavigationList({{u"A", u""}, {u"B", u""}, {u"C", u""}}, 1);
+  browser->History().Replace({{u"A", u""}, {u"B", u""}, {u"C", u""}}, 1);
   EXPECT_EQ(HistoryUris(browser.Get(), u"__back-history"), std::vector<std::u16string>{u"A"});
   EXPECT_EQ(HistoryUris(browser.Get(), u"__forward-history"), std::vector<std::u16string>{u"C"});
   EXPECT_EQ(GetNumber(browser.Get(), u"__back-history-count"), 1);
-  browser->ReplaceNavigationList(browser->History(), 2);
+  browser->History().Replace(browser->History().Entries(), 2);
   EXPECT_EQ(HistoryUris(browser.Get(), u"__back-history"), (std::vector<std::u16string>{u"B", u"A"}));
-  browser->ReplaceNavigationList(browser->History(), 0);
+  browser->History().Replace(browser->History().Entries(), 0);
   EXPECT_EQ(HistoryUris(browser.Get(), u"__forward-history"), (std::vector<std::u16string>{u"B", u"C"}));
   EXPECT_EQ(GetNumber(browser.Get(), u"__forward-history-count"), 2);
   // An address that replaces the blank start page hides the list until it has loaded.
@@ -279,13 +308,13 @@ TEST_F(ChromiumBrowserTest, CommandsAnswerByTheTableAndSendTheirEngineCommands) 
 
 TEST_F(ChromiumBrowserTest, BackAndForwardMoveWithinTheHistoryOnly) {
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(22);
-  browser->ReplaceNavigationList({{u"A", u""}, {u"B", u""}}, 0);
+  browser->History().Replace({{u"A", u""}, {u"B", u""}}, 0);
   browser->ExecuteCommand(u"Back", nullptr, nullptr);  // at the first entry: nothing
   browser->ExecuteCommand(u"goforward", nullptr, nullptr);
-  EXPECT_EQ(browser->HistoryIndex(), 1);
+  EXPECT_EQ(browser->History().Index(), 1);
   browser->ExecuteCommand(u"Forward", nullptr, nullptr);  // at the last entry: nothing
   browser->ExecuteCommand(u"goback", nullptr, nullptr);
-  EXPECT_EQ(browser->HistoryIndex(), 0);
+  EXPECT_EQ(browser->History().Index(), 0);
   EXPECT_EQ(SentCommands(browser.Get()), (std::vector<std::string>{"GoForward", "GoBack"}));
 }
 
@@ -460,7 +489,7 @@ TEST_F(ChromiumBrowserTest, LoadingAnnouncesBeginAndCompleteButWithholdsThemForT
   ASSERT_EQ(browser->SetProperty(u"navigating-uri", Text(u"http://real/").Get()), S_OK);
   ASSERT_TRUE(browser->IsReplacingBlankPage());
   events_.fired.clear();
-  browser->ReplaceNavigationList({{u"about:blank", u""}, {u"http://real/", u""}}, 1);
+  browser->History().Replace({{u"about:blank", u""}, {u"http://real/", u""}}, 1);
   loading.is_loading = true;
   DeliverPayload("LoadingStateChanged", loading);
   browser->ExecuteCommand(u"Stop", nullptr, nullptr);
@@ -468,8 +497,8 @@ TEST_F(ChromiumBrowserTest, LoadingAnnouncesBeginAndCompleteButWithholdsThemForT
   loading.is_loading = false;
   DeliverPayload("LoadingStateChanged", loading);
   EXPECT_FALSE(browser->IsReplacingBlankPage());
-  ASSERT_EQ(browser->History().size(), 1u);
-  EXPECT_EQ(browser->HistoryIndex(), 0);
+  ASSERT_EQ(browser->History().Entries().size(), 1u);
+  EXPECT_EQ(browser->History().Index(), 0);
   EXPECT_EQ(events_.SubEvents(u"Browser.Changed").back(), u"OnTopLevelDocumentComplete");
   auto sent = SentCommands(browser.Get());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "clearNavigationHistory"), sent.end());
@@ -479,7 +508,7 @@ TEST_F(ChromiumBrowserTest, MainFrameLoadOfARealPageEndsTheBlankReplacement) {
   ComPtr<ChromiumBrowser> browser = LoadedBrowser(33);
   ASSERT_EQ(browser->SetProperty(u"navigating-uri", Text(u"http://real/").Get()), S_OK);
   ASSERT_TRUE(browser->IsReplacingBlankPage());
-  browser->ReplaceNavigationList({{u"about:blank", u""}, {u"http://real/", u""}}, 1);
+  browser->History().Replace({{u"about:blank", u""}, {u"http://real/", u""}}, 1);
   browser->SetText(u"uri", u"about:blank");
   TabIdPayload loaded;
   loaded.tab_id = 33;
@@ -489,7 +518,7 @@ TEST_F(ChromiumBrowserTest, MainFrameLoadOfARealPageEndsTheBlankReplacement) {
   events_.fired.clear();
   DeliverPayload("LoadCompletedMainFrame", loaded);
   EXPECT_FALSE(browser->IsReplacingBlankPage());
-  EXPECT_EQ(browser->History().size(), 1u);
+  EXPECT_EQ(browser->History().Entries().size(), 1u);
   EXPECT_EQ(events_.SubEvents(u"Browser.Changed"),
             (std::vector<std::u16string>{u"OnLoadCompletedMainFrame", u"OnBrowseComplete", u"OnTopLevelDocumentComplete"}));
   bool historyChanged = false;
@@ -519,17 +548,17 @@ TEST_F(ChromiumBrowserTest, NavigationMessagesKeepTheListWithinBounds) {
   commit(1, 0);
   commit(1, 1);
   commit(1, 5, u"_");
-  ASSERT_EQ(browser->History().size(), 6u);
-  EXPECT_EQ(browser->History()[3].first, u"");
-  EXPECT_EQ(browser->History()[5].second, u"http://e/5");  // "_" stands for a missing title
-  EXPECT_EQ(browser->HistoryIndex(), 5);
+  ASSERT_EQ(browser->History().Entries().size(), 6u);
+  EXPECT_EQ(browser->History().Entries()[3].first, u"");
+  EXPECT_EQ(browser->History().Entries()[5].second, u"http://e/5");  // "_" stands for a missing title
+  EXPECT_EQ(browser->History().Index(), 5);
   events_.fired.clear();
   commit(2, 6);            // not a growing commit
   commit(1, 10000);        // no tab's history is this long
   commit(4, 2147483647);
   commit(1, -1);
-  EXPECT_EQ(browser->History().size(), 6u);
-  EXPECT_EQ(browser->HistoryIndex(), 5);
+  EXPECT_EQ(browser->History().Entries().size(), 6u);
+  EXPECT_EQ(browser->History().Index(), 5);
   EXPECT_TRUE(events_.fired.empty());
 
   auto prune = [&](int32_t start, uint32_t count) {
@@ -540,12 +569,12 @@ TEST_F(ChromiumBrowserTest, NavigationMessagesKeepTheListWithinBounds) {
     DeliverPayload("NavigationListPruned", pruned);
   };
   prune(-1, 2);
-  EXPECT_EQ(browser->History().size(), 6u);
+  EXPECT_EQ(browser->History().Entries().size(), 6u);
   prune(1, 2);
-  ASSERT_EQ(browser->History().size(), 4u);
-  EXPECT_EQ(browser->History()[1].first, u"");
+  ASSERT_EQ(browser->History().Entries().size(), 4u);
+  EXPECT_EQ(browser->History().Entries()[1].first, u"");
   prune(2, 4294967295u);  // past the end: the whole list goes, nothing outside it is touched
-  EXPECT_TRUE(browser->History().empty());
+  EXPECT_TRUE(browser->History().Entries().empty());
 
   NavigationEntryChangedPayload changed;
   changed.tab_id = 41;
@@ -553,11 +582,11 @@ TEST_F(ChromiumBrowserTest, NavigationMessagesKeepTheListWithinBounds) {
   changed.url = u"http://c/";
   changed.title = u"__";
   DeliverPayload("NavigationEntryChanged", changed);
-  ASSERT_EQ(browser->History().size(), 1u);
-  EXPECT_EQ(browser->History()[0].second, u"__");
+  ASSERT_EQ(browser->History().Entries().size(), 1u);
+  EXPECT_EQ(browser->History().Entries()[0].second, u"__");
   changed.index = 7;
   DeliverPayload("NavigationEntryChanged", changed);
-  EXPECT_EQ(browser->History().size(), 1u);
+  EXPECT_EQ(browser->History().Entries().size(), 1u);
 }
 
 TEST_F(ChromiumBrowserTest, TabInfoGivesLowerCaseEncodingAndZoom) {
@@ -632,7 +661,7 @@ TEST_F(ChromiumBrowserTest, UserAgentIdsApplyTheirEntryAndUnknownOnesTheEnginesO
   EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"phone").Get()), S_OK);
   ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 1));
   EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "Phone/1");
-  EXPECT_EQ(browser->UserAgentId(), u"phone");
+  EXPECT_EQ(browser->PageSettings().UserAgentId(), u"phone");
 
   // A changed entry is applied again only by the browser that uses it.
   agents.agents[u"phone"] = u"Phone/2";
@@ -644,7 +673,7 @@ TEST_F(ChromiumBrowserTest, UserAgentIdsApplyTheirEntryAndUnknownOnesTheEnginesO
   EXPECT_EQ(browser->SetProperty(u"user-agent-id", Text(u"unknown").Get()), S_OK);
   ASSERT_TRUE(peer_.WaitFor("SetUserAgent", 3));
   EXPECT_EQ(peer_.Last<UserAgentCommand>("SetUserAgent").user_agent, "");
-  EXPECT_EQ(browser->UserAgentId(), u"");
+  EXPECT_EQ(browser->PageSettings().UserAgentId(), u"");
   std::size_t sent = 0;
   for (const auto& name : peer_.Names()) sent += name == "SetUserAgent";
   EXPECT_EQ(sent, 3u);

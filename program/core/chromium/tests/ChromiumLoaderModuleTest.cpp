@@ -187,7 +187,7 @@ TEST_F(ChromiumLoaderModuleTest, PagePartsFindFlagHistoryAndCapability) {
   // The page keeps its history itself; old code sees none.
   ComPtr<YIBrowserHistory> history;
   ASSERT_EQ(page->QueryInterface(__uuidof(YIBrowserHistory), history.PutVoid()), S_OK);
-  browser->ReplaceNavigationList({{u"http://a/", u"A"}, {u"http://b/", u"B"}}, 1);
+  browser->History().Replace({{u"http://a/", u"A"}, {u"http://b/", u"B"}}, 1);
   EXPECT_EQ(history->GetBackCount(), 0);
   WCHAR* title = nullptr;
   WCHAR* address = nullptr;
@@ -195,7 +195,7 @@ TEST_F(ChromiumLoaderModuleTest, PagePartsFindFlagHistoryAndCapability) {
   EXPECT_EQ(Take(title), u"");
   EXPECT_EQ(Take(address), u"");
   history->SetHistoryProvider(nullptr);
-  EXPECT_EQ(browser->History().size(), 2u);
+  EXPECT_EQ(browser->History().Entries().size(), 2u);
 
   ComPtr<YIResourceEventSink> capability;
   ASSERT_EQ(page->QueryInterface(__uuidof(YIResourceEventSink), capability.PutVoid()), S_OK);

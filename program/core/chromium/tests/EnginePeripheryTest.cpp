@@ -283,7 +283,7 @@ TEST_F(EnginePeripheryTest, AThumbnailIsCopiedFromItsBlockAndAnnouncedForItsTab)
   ComPtr<FakeTab> tab = TabOnEngineTab(7);
   PixelBlock block(u"ThumbnailCreated7", 4 * 3 * 4, 0xFF112233u);
   DeliverPayload("ThumbnailCreated", Image(7, 4, 3));
-  const DibImage& thumbnail = tab->Browser()->Thumbnail();
+  const DibImage& thumbnail = tab->Browser()->Images().Thumbnail();
   ASSERT_TRUE(thumbnail.bits);
   EXPECT_EQ(thumbnail.width, 4);
   EXPECT_EQ(thumbnail.height, 3);
@@ -316,7 +316,7 @@ TEST_F(EnginePeripheryTest, RefusedImageSizesCopyAndAllocateNothingButStillAnnou
     const std::size_t snapshots = Count(u"ChromiumEngine.SnapshotImageCreated");
     DeliverPayload("ThumbnailCreated", c.sizes);
     DeliverPayload("SnapshotImageCreated", c.sizes);
-    EXPECT_FALSE(tab->Browser()->Thumbnail().bits) << c.what;
+    EXPECT_FALSE(tab->Browser()->Images().Thumbnail().bits) << c.what;
     EXPECT_FALSE(engine_->PageImages().SnapshotImage()) << c.what;
     EXPECT_EQ(tab->Text(u"snapshot-image"), u"<none>") << c.what;
     EXPECT_EQ(Count(u"ChromiumEngine.ThumbnailCreated"), thumbnails + 1) << c.what;
@@ -327,8 +327,8 @@ TEST_F(EnginePeripheryTest, RefusedImageSizesCopyAndAllocateNothingButStillAnnou
 TEST_F(EnginePeripheryTest, AMissingBlockIsNeverMadeAndCopiesNothing) {
   ComPtr<FakeTab> tab = TabOnEngineTab(9);
   DeliverPayload("ThumbnailCreated", Image(9, 2, 2));
-  ASSERT_TRUE(tab->Browser()->Thumbnail().bits);
-  EXPECT_EQ(reinterpret_cast<const uint32_t*>(tab->Browser()->Thumbnail().bits)[0], 0u);
+  ASSERT_TRUE(tab->Browser()->Images().Thumbnail().bits);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(tab->Browser()->Images().Thumbnail().bits)[0], 0u);
   HANDLE block = OpenFileMappingW(FILE_MAP_READ, FALSE, u"ThumbnailCreated9");
   EXPECT_EQ(block, nullptr);
   if (block) CloseHandle(block);
@@ -888,22 +888,22 @@ TEST_F(EnginePeripheryTest, TheNavigationLockReachesTheEngineAndLockedHistoryMov
   EXPECT_EQ(tab->Text(u"status-navi-lock"), u"locked");
 
   // A locked tab's history moves open their entry in another tab and leave this one alone.
-  browser->ReplaceNavigationList({{u"http://a.test/", u"A"}, {u"http://b.test/", u"B"}, {u"http://pinned.test/", u"P"}}, 2);
+  browser->History().Replace({{u"http://a.test/", u"A"}, {u"http://b.test/", u"B"}, {u"http://pinned.test/", u"P"}}, 2);
   EXPECT_EQ(browser->SetProperty(u"__hist-pos", text(u"-1").Get()), S_OK);
   EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
-  browser->ReplaceNavigationList(browser->History(), 0);
+  browser->History().Replace(browser->History().Entries(), 0);
   EXPECT_EQ(browser->ExecuteCommand(u"goforward", nullptr, nullptr), S_OK);
   ASSERT_EQ(tabs_.controller.opened.size(), 3u);
   EXPECT_EQ(tabs_.controller.opened[0].uri, u"http://b.test/");
   EXPECT_EQ(tabs_.controller.opened[1].uri, u"http://b.test/");
   EXPECT_EQ(tabs_.controller.opened[2].uri, u"http://b.test/");
-  EXPECT_EQ(browser->HistoryIndex(), 0);
+  EXPECT_EQ(browser->History().Index(), 0);
 
   // With the lock setting "lock" the pinned page stays: Back neither moves nor opens.
   properties_.values[u"client.TabDockSetting-TabLockWithNavigationLockEx"] = u"lock";
-  browser->ReplaceNavigationList(browser->History(), 2);
+  browser->History().Replace(browser->History().Entries(), 2);
   EXPECT_EQ(browser->ExecuteCommand(u"Back", nullptr, nullptr), S_OK);
-  EXPECT_EQ(browser->HistoryIndex(), 2);
+  EXPECT_EQ(browser->History().Index(), 2);
   EXPECT_EQ(tabs_.controller.opened.size(), 3u);
   for (const auto& name : peer_.Names()) {
     EXPECT_NE(name, "GoBack");
@@ -1158,8 +1158,8 @@ TEST_F(EnginePeripheryTest, ExtensionRequestsCloseTogetherEndInOneAndEachBrowser
   ComPtr<FakeTab> other = TabOnEngineTab(52);
   auto* shown = static_cast<ChromiumBrowser*>(tabs_.active->Browser());
   tasks_.RunQueued();
-  for (int i = 0; i < 3; ++i) shown->RequestExtensionInfoGuarded();
-  static_cast<ChromiumBrowser*>(other->Browser())->RequestExtensionInfoGuarded();
+  for (int i = 0; i < 3; ++i) shown->PageSettings().RequestExtensionInfoGuarded();
+  static_cast<ChromiumBrowser*>(other->Browser())->PageSettings().RequestExtensionInfoGuarded();
   const auto queued = tasks_.QueuedNames();
   ASSERT_EQ(queued.size(), 2u);
   EXPECT_NE(queued[0], queued[1]);
@@ -1175,7 +1175,7 @@ TEST_F(EnginePeripheryTest, ExtensionRequestsCloseTogetherEndInOneAndEachBrowser
 
   // A browser gone before its task runs leaves the task nothing to do.
   other->SetBrowser(nullptr);
-  static_cast<ChromiumBrowser*>(tabs_.active->Browser())->RequestExtensionInfoGuarded();
+  static_cast<ChromiumBrowser*>(tabs_.active->Browser())->PageSettings().RequestExtensionInfoGuarded();
   tabs_.active->SetBrowser(nullptr);
   tasks_.RunQueued();
 }
@@ -1262,7 +1262,7 @@ TEST_F(EnginePeripheryTest, DownloadExtensionActionAndThumbnailCommandsReadTheir
   EXPECT_EQ(action.action, "DoAction");
   EXPECT_EQ(action.command_id, 1);
 
-  browser->OnThumbnailCreated(8, 6, 32, nullptr);
+  browser->Images().OnThumbnailCreated(8, 6, 32, nullptr);
   ComPtr<YzIDictionary> asked = MakeOptions({{u"width", TextValue(u"8")}, {u"height", TextValue(u"6")}});
   IUnknown* askedObject = asked.Get();
   EXPECT_EQ(browser->ExecuteCommand(u"Snapshot", nullptr, &askedObject), S_OK);

@@ -193,8 +193,8 @@ TEST_F(EngineStandInTest, ThumbnailsComeThroughTheNamedPixelBlocks) {
   StartWith("");
   ASSERT_TRUE(DispatchUntil([&] { return engine_->Browsers().TabIdOf(browser_.Get()) != 0 && browser_->HasLoadedPage(); }));
   engine_->Commands().OpenUrl(browser_.Get(), u"https://example.com/page");
-  ASSERT_TRUE(DispatchUntil([&] { return browser_->Thumbnail().bits != nullptr; }));
-  const DibImage& thumbnail = browser_->Thumbnail();
+  ASSERT_TRUE(DispatchUntil([&] { return browser_->Images().Thumbnail().bits != nullptr; }));
+  const DibImage& thumbnail = browser_->Images().Thumbnail();
   EXPECT_GT(thumbnail.width, 0);
   const auto* pixels = reinterpret_cast<const uint32_t*>(thumbnail.bits);
   const std::size_t count = std::size_t(thumbnail.width) * std::size_t(thumbnail.height);

@@ -217,28 +217,60 @@ bool SkinManager::LoadSkin() {
   return true;
 }
 
-void SkinManager::ReadControls(YSetting& setting, const std::u16string& variant) {
-  setting.SetSection(u"Controls");
-  auto read = [&](const std::u16string& key, const std::u16string& fallback = std::u16string()) {
-    return Text(setting.ReadString(key.c_str(), fallback.c_str()));
-  };
-  auto readPicture = [&](Picture picture) { pictures_[picture].name = read(kPictureKeys[picture]); };
-  auto readVariant = [&](Picture picture, const std::u16string& fallback) {
-    const std::u16string plain = read(kPictureKeys[picture], fallback);
-    pictures_[picture].name = read(kPictureKeys[picture] + variant, plain);
-  };
-  auto readType = [&](const char16_t* key, const char16_t* fallback) { return TypeId(read(key, fallback)); };
-  auto readBool = [&](const char16_t* key, bool fallback) { return setting.ReadBool(key, fallback); };
-  auto readNumber = [&](const char16_t* key, DWORD fallback) { return setting.ReadDWord(key, fallback); };
+// The reads of the [Controls] section, with the skin variant whose keys ("ReBarSkinVista")
+// win over the plain ones.
+class SkinManager::ControlsSection {
+ public:
+  ControlsSection(YSetting& setting, const std::u16string& variant) : setting_(setting), variant_(variant) {
+    setting_.SetSection(u"Controls");
+  }
+  const std::u16string& Variant() const { return variant_; }
+  std::u16string Text(const std::u16string& key, const std::u16string& fallback = std::u16string()) const {
+    return ::Text(setting_.ReadString(key.c_str(), fallback.c_str()));
+  }
+  bool Flag(const char16_t* key, bool fallback) const { return setting_.ReadBool(key, fallback); }
+  DWORD Number(const char16_t* key, DWORD fallback) const { return setting_.ReadDWord(key, fallback); }
+  YSetting& Setting() const { return setting_; }
 
+ private:
+  YSetting& setting_;
+  const std::u16string variant_;
+};
+
+void SkinManager::ReadControls(YSetting& setting, const std::u16string& variant) {
+  const ControlsSection section(setting, variant);
+  ReadTabControls(section);
+  ReadBarControls(section);
+  ReadReBarControls(section);
+  ReadDockControls(section);
+  ReadMenuControls(section);
+  ReadToolBarNumbers(section);
+  ReadSkinTypes(section);
+  ReadFrameControls(section);
+}
+
+void SkinManager::ReadPicture(const ControlsSection& section, Picture picture) {
+  pictures_[picture].name = section.Text(kPictureKeys[picture]);
+}
+
+void SkinManager::ReadVariantPicture(const ControlsSection& section, Picture picture, const std::u16string& fallback) {
+  const std::u16string plain = section.Text(kPictureKeys[picture], fallback);
+  pictures_[picture].name = section.Text(kPictureKeys[picture] + section.Variant(), plain);
+}
+
+int SkinManager::ReadType(const ControlsSection& section, const char16_t* key, const char16_t* fallback) {
+  return TypeId(section.Text(key, fallback));
+}
+
+void SkinManager::ReadTabControls(const ControlsSection& section) {
   static constexpr const char16_t* kTabKeys[4] = {u"TabSkin", u"LeftTabSkin", u"BottomTabSkin", u"RightTabSkin"};
   static constexpr const char16_t* kTabBgKeys[4] = {u"TabBgSkin", u"LeftTabBgSkin", u"BottomTabBgSkin",
                                                     u"RightTabBgSkin"};
   for (int set = 0; set < 2; ++set) {
     const std::u16string prefix = set ? u"ExplorerBarTab_" : u"";
     for (int position = 0; position < 4; ++position) {
-      std::u16string tab = read(prefix + kTabKeys[position]);
-      std::u16string background = read(prefix + kTabBgKeys[position]);
+      std::u16string tab = section.Text(prefix + kTabKeys[position]);
+      std::u16string background = section.Text(prefix + kTabBgKeys[position]);
       // The side-bar tabs take the tab bar's pictures where they name none of their own.
       if (set == 1 && tab.empty()) tab = tabPictures_[0][position].name;
       if (set == 1 && background.empty()) background = tabBackgrounds_[0][position].name;
@@ -246,68 +278,87 @@ void SkinManager::ReadControls(YSetting& setting, const std::u16string& variant)
       tabBackgrounds_[set][position].name = background;
     }
   }
+}
 
-  buttonDrawFocus_ = readBool(u"ButtonDrawFocus", true);
+// The buttons, boxes, tool bar, status bar and progress bar, the menu bar and the logo.
+void SkinManager::ReadBarControls(const ControlsSection& section) {
+  buttonDrawFocus_ = section.Flag(u"ButtonDrawFocus", true);
   for (Picture picture : {kBackgroundCloseSkin, kBackgroundSkin, kButtonSkin, kFlatButtonSkin, kTabCloseSkin,
                           kTabScrollSkin, kSelectTabCloseSkin, kExplorerBarCloseSkin, kExplorerBarSplitterSkin,
                           kExplorerBarTitleSkin, kEditSkin, kColorComboBoxSkin, kComboBoxSkin})
-    readPicture(picture);
-  comboBoxHoverBoth_ = readBool(u"ComboBoxHoverBoth", false);
+    ReadPicture(section, picture);
+  comboBoxHoverBoth_ = section.Flag(u"ComboBoxHoverBoth", false);
   for (Picture picture : {kToolBarSkin, kStatusBarSkin, kProgressBarSkin, kProgressBarIndicatorSkin})
-    readPicture(picture);
-  statusBarHideFirstPaneFrame_ = readBool(u"StatusBarHideFirstPaneFrame", false);
-  toolBarShiftPressed_ = readBool(u"ToolBarShiftPressed", true);
-  toolBarShiftHovered_ = readBool(u"ToolBarShiftHovered", false);
-  readPicture(kMenuSkin);
-  readPicture(kLogoSkin);
-  readVariant(kReBarSkin, u"");
-  readVariant(kReBarGripSkin, u"");
-  readVariant(kReBarChevronSkin, u"");
-  reBarDrawHorzBorder_ = readBool(u"ReBarDrawHorzBorder", false);
-  reBarDrawVertBorder_ = readBool(u"ReBarDrawVertBorder", false);
-  const bool elegance = readBool(u"ReBarUseElegance", variant == u"Vista");
-  reBarUseElegance_ = readBool((u"ReBarUseElegance" + variant).c_str(), elegance);
+    ReadPicture(section, picture);
+  statusBarHideFirstPaneFrame_ = section.Flag(u"StatusBarHideFirstPaneFrame", false);
+  toolBarShiftPressed_ = section.Flag(u"ToolBarShiftPressed", true);
+  toolBarShiftHovered_ = section.Flag(u"ToolBarShiftHovered", false);
+  ReadPicture(section, kMenuSkin);
+  ReadPicture(section, kLogoSkin);
+}
+
+// The rebar's pictures by variant; the elegant look brings its own pictures when the skin names
+// none.
+void SkinManager::ReadReBarControls(const ControlsSection& section) {
+  ReadVariantPicture(section, kReBarSkin, u"");
+  ReadVariantPicture(section, kReBarGripSkin, u"");
+  ReadVariantPicture(section, kReBarChevronSkin, u"");
+  reBarDrawHorzBorder_ = section.Flag(u"ReBarDrawHorzBorder", false);
+  reBarDrawVertBorder_ = section.Flag(u"ReBarDrawVertBorder", false);
+  const bool elegance = section.Flag(u"ReBarUseElegance", section.Variant() == u"Vista");
+  reBarUseElegance_ = section.Flag((u"ReBarUseElegance" + section.Variant()).c_str(), elegance);
   if (reBarUseElegance_ && !Named(kReBarSkin) && !Named(kReBarGripSkin) && !Named(kReBarChevronSkin)) {
     pictures_[kReBarSkin].name = u"rebar.png";
     pictures_[kReBarGripSkin].name = u"gripper.png";
     pictures_[kReBarChevronSkin].name = u"chevron.png";
     reBarDrawHorzBorder_ = true;
   }
-  readVariant(kReBarInactiveSkin, pictures_[kReBarSkin].name);
-  readVariant(kReBarGripInactiveSkin, pictures_[kReBarGripSkin].name);
-  buttonDrawIcon_ = readBool(u"ButtonDrawIcon", true);
-  readPicture(kInformationDockSkin);
-  informationDockSkinType_ = readType(u"InformationDockSkinType", u"tile");
-  readPicture(kExplorerBarTabSideBarSkin);
-  readPicture(kExplorerBarTabSideBarGripSkin);
-  explorerBarTabSideBarSkinType_ = readType(u"ExplorerBarTabSideBarSkinType", u"tile");
-  readPicture(kInformationDockButtonSkin);
-  informationDockButtonDrawFocus_ = readBool(u"InformationDockButtonDrawFocus", true);
-  readPicture(kInformationDockCloseSkin);
-  readPicture(kExplorerBarReBarSkin);
-  explorerBarReBarSkinType_ = readType(u"ExplorerBarReBarSkinType", u"tile");
-  readPicture(kSearchBarDropdownMark);
-  for (int picture = kMenuItem1; picture <= kMenuItemIconBkgnd; ++picture) readPicture(Picture(picture));
-  pictures_[kToolBarDropDownMarkOnGlass].name =
-      read(kPictureKeys[kToolBarDropDownMarkOnGlass], u"toolbar_drop_down_glass.png");
-  menuItemSkinType_ = readType(u"MenuItemSkinType", u"tile");
-  menuItemSeparatorSkinType_ = readType(u"MenuItemSeparatorSkinType", u"tile");
-  menuItemHeight_ = readNumber(u"MenuItemHeight", 0);
-  menuItemSeparatorHeight_ = readNumber(u"MenuItemSeparatorHeight", 0);
-  menuItemIconWidth_ = readNumber(u"MenuItemIconWidth", 0);
-  menuItemTextOffset_ = readNumber(u"MenuItemTextOffset", 0);
-  menuItemSeparatorOffset_ = readNumber(u"MenuItemSeparatorOffset", 0);
-  menuItemSeparatorBeginsWithText_ = readBool(u"MenuItemSeparatorBeginsWithText", false);
-  readPicture(kLikeIE7RebarBackgroundSkin);
-  likeIE7RebarBackgroundSkinType_ = readType(u"LikeIE7RebarBackgroundSkinType", u"tile");
-  menuItemFontName_ = read(u"MenuItemFontName");
-  menuItemFontSize_ = setting.ReadWord(u"MenuItemFontSize", 0);
-  menuItemFontCharSet_ = setting.ReadByte(u"MenuItemFontCharSet", 1);
-  ComputeMenuMetrics();
+  ReadVariantPicture(section, kReBarInactiveSkin, pictures_[kReBarSkin].name);
+  ReadVariantPicture(section, kReBarGripInactiveSkin, pictures_[kReBarGripSkin].name);
+  buttonDrawIcon_ = section.Flag(u"ButtonDrawIcon", true);
+}
 
+// The information dock, the side bar and its rebar, and the search bar's mark.
+void SkinManager::ReadDockControls(const ControlsSection& section) {
+  ReadPicture(section, kInformationDockSkin);
+  informationDockSkinType_ = ReadType(section, u"InformationDockSkinType", u"tile");
+  ReadPicture(section, kExplorerBarTabSideBarSkin);
+  ReadPicture(section, kExplorerBarTabSideBarGripSkin);
+  explorerBarTabSideBarSkinType_ = ReadType(section, u"ExplorerBarTabSideBarSkinType", u"tile");
+  ReadPicture(section, kInformationDockButtonSkin);
+  informationDockButtonDrawFocus_ = section.Flag(u"InformationDockButtonDrawFocus", true);
+  ReadPicture(section, kInformationDockCloseSkin);
+  ReadPicture(section, kExplorerBarReBarSkin);
+  explorerBarReBarSkinType_ = ReadType(section, u"ExplorerBarReBarSkinType", u"tile");
+  ReadPicture(section, kSearchBarDropdownMark);
+}
+
+// The menu items' pictures, sizes and font, and the metrics made of them.
+void SkinManager::ReadMenuControls(const ControlsSection& section) {
+  for (int picture = kMenuItem1; picture <= kMenuItemIconBkgnd; ++picture) ReadPicture(section, Picture(picture));
+  pictures_[kToolBarDropDownMarkOnGlass].name =
+      section.Text(kPictureKeys[kToolBarDropDownMarkOnGlass], u"toolbar_drop_down_glass.png");
+  menuItemSkinType_ = ReadType(section, u"MenuItemSkinType", u"tile");
+  menuItemSeparatorSkinType_ = ReadType(section, u"MenuItemSeparatorSkinType", u"tile");
+  menuItemHeight_ = section.Number(u"MenuItemHeight", 0);
+  menuItemSeparatorHeight_ = section.Number(u"MenuItemSeparatorHeight", 0);
+  menuItemIconWidth_ = section.Number(u"MenuItemIconWidth", 0);
+  menuItemTextOffset_ = section.Number(u"MenuItemTextOffset", 0);
+  menuItemSeparatorOffset_ = section.Number(u"MenuItemSeparatorOffset", 0);
+  menuItemSeparatorBeginsWithText_ = section.Flag(u"MenuItemSeparatorBeginsWithText", false);
+  ReadPicture(section, kLikeIE7RebarBackgroundSkin);
+  likeIE7RebarBackgroundSkinType_ = ReadType(section, u"LikeIE7RebarBackgroundSkinType", u"tile");
+  menuItemFontName_ = section.Text(u"MenuItemFontName");
+  menuItemFontSize_ = section.Setting().ReadWord(u"MenuItemFontSize", 0);
+  menuItemFontCharSet_ = section.Setting().ReadByte(u"MenuItemFontCharSet", 1);
+  ComputeMenuMetrics();
+}
+
+// "ToolBarSkinN" = "number:picture", up to the first that is missing or has no colon.
+void SkinManager::ReadToolBarNumbers(const ControlsSection& section) {
   numberedCount_ = 0;
   for (int n = 1; n <= 10; ++n) {
-    const std::u16string value = read(tw::WideFormat(u"ToolBarSkin%d", n));
+    const std::u16string value = section.Text(tw::WideFormat(u"ToolBarSkin%d", n));
     const auto colon = value.find(u':');
     if (value.empty() || colon == std::u16string::npos) break;
     NumberedPicture& entry = numbered_[numberedCount_++];
@@ -315,38 +366,47 @@ void SkinManager::ReadControls(YSetting& setting, const std::u16string& variant)
     entry.number = DecimalPrefix(value.substr(0, colon));
     entry.picture.name = value.substr(colon + 1);
   }
-  const std::u16string xLeft = read(u"ToolBarSkinX_Left");
+  const std::u16string xLeft = section.Text(u"ToolBarSkinX_Left");
   if (!xLeft.empty()) toolBarSkinXLeft_ = DecimalPrefix(xLeft);
-  progressBarIndicatorPaddingX_ = readNumber(u"ProgressBarIndicatorPaddingX", 0);
-  progressBarIndicatorPaddingY_ = readNumber(u"ProgressBarIndicatorPaddingY", 0);
-  reBarSkinType_ = readType(u"ReBarSkinType", u"tile");
-  reBarGripSkinType_ = readType(u"ReBarGripSkinType", u"tile");
-  tabBgSkinType_[0] = readType(u"TabBgSkinType", u"tile");
-  const std::u16string sideBarBgType = read(u"ExplorerBarTabTabBgSkinType");
+}
+
+void SkinManager::ReadSkinTypes(const ControlsSection& section) {
+  progressBarIndicatorPaddingX_ = section.Number(u"ProgressBarIndicatorPaddingX", 0);
+  progressBarIndicatorPaddingY_ = section.Number(u"ProgressBarIndicatorPaddingY", 0);
+  reBarSkinType_ = ReadType(section, u"ReBarSkinType", u"tile");
+  reBarGripSkinType_ = ReadType(section, u"ReBarGripSkinType", u"tile");
+  tabBgSkinType_[0] = ReadType(section, u"TabBgSkinType", u"tile");
+  const std::u16string sideBarBgType = section.Text(u"ExplorerBarTabTabBgSkinType");
   tabBgSkinType_[1] = sideBarBgType.empty() ? tabBgSkinType_[0] : TypeId(sideBarBgType);
-  statusBarSkinType_ = readType(u"StatusBarSkinType", u"tile");
-  progressBarIndicatorSkinType_ = readType(u"ProgressBarIndicatorSkinType", u"tile");
-  for (int picture = kTitleBarCloseButtonSkin; picture <= kFrameTopLeftSkin; ++picture) readPicture(Picture(picture));
+  statusBarSkinType_ = ReadType(section, u"StatusBarSkinType", u"tile");
+  progressBarIndicatorSkinType_ = ReadType(section, u"ProgressBarIndicatorSkinType", u"tile");
+}
+
+// The title bar and the frame: complete only when every one of their pictures is named.
+void SkinManager::ReadFrameControls(const ControlsSection& section) {
+  for (int picture = kTitleBarCloseButtonSkin; picture <= kFrameTopLeftSkin; ++picture)
+    ReadPicture(section, Picture(picture));
   frameComplete_ = true;
   for (int picture = kTitleBarCloseButtonSkin; picture <= kFrameTopLeftSkin; ++picture)
     frameComplete_ = frameComplete_ && Named(Picture(picture));
   auto readPoint = [&](const char16_t* x, const char16_t* y, POINT& point, DWORD dx, DWORD dy) {
-    point.x = LONG(readNumber(x, dx));
-    point.y = LONG(readNumber(y, dy));
+    point.x = LONG(section.Number(x, dx));
+    point.y = LONG(section.Number(y, dy));
   };
   readPoint(u"TitleBarMaximizeRestoreButtonX", u"TitleBarMaximizeRestoreButtonY", maximizeRestoreButton_, 0, 0);
   readPoint(u"TitleBarMinimizeButtonX", u"TitleBarMinimizeButtonY", minimizeButton_, 0, 0);
   readPoint(u"TitleBarCloseButtonX", u"TitleBarCloseButtonY", closeButton_, 0, 0);
   readPoint(u"ApplicationIconX", u"ApplicationIconY", applicationIcon_, 6, 7);
   readPoint(u"TitleBarTextX", u"TitleBarTextY", titleBarText_, 0, 0);
-  titleBarSkinType_ = readType(u"TitleBarSkinType", u"stretch");
-  frameSkinType_ = readType(u"FrameSkinType", u"stretch");
-  titleBarTextPosition_ = readType(u"TitleBarTextPosition", u"left");
-  systemButtonPosition_ = readType(u"SystemButtonPosition", u"right");
-  applicationIconPosition_ = readType(u"ApplicationIconPosition", u"left");
-  menuItemUseVistaHighlight_ = readBool(u"MenuItemUseVistaHighlight", true);
-  logoSkinPosition_ =
-      tw::WideCompareNoCase(read(u"LogoSkinPosition", u"right"), u"left") == 0 ? keywords_[kLeft] : keywords_[kRight];
+  titleBarSkinType_ = ReadType(section, u"TitleBarSkinType", u"stretch");
+  frameSkinType_ = ReadType(section, u"FrameSkinType", u"stretch");
+  titleBarTextPosition_ = ReadType(section, u"TitleBarTextPosition", u"left");
+  systemButtonPosition_ = ReadType(section, u"SystemButtonPosition", u"right");
+  applicationIconPosition_ = ReadType(section, u"ApplicationIconPosition", u"left");
+  menuItemUseVistaHighlight_ = section.Flag(u"MenuItemUseVistaHighlight", true);
+  logoSkinPosition_ = tw::WideCompareNoCase(section.Text(u"LogoSkinPosition", u"right"), u"left") == 0
+                          ? keywords_[kLeft]
+                          : keywords_[kRight];
 }
 
 void SkinManager::ReadSettings(YSetting& setting) {

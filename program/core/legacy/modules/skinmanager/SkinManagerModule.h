@@ -239,6 +239,19 @@ class SkinManager final
   void UnloadSkin();
   void ResetSkin();
   void ReadControls(YSetting& setting, const std::u16string& variant);
+  // The parts of the [Controls] section, in the order ReadControls reads them.
+  class ControlsSection;
+  void ReadTabControls(const ControlsSection& section);
+  void ReadBarControls(const ControlsSection& section);
+  void ReadReBarControls(const ControlsSection& section);
+  void ReadDockControls(const ControlsSection& section);
+  void ReadMenuControls(const ControlsSection& section);
+  void ReadToolBarNumbers(const ControlsSection& section);
+  void ReadSkinTypes(const ControlsSection& section);
+  void ReadFrameControls(const ControlsSection& section);
+  void ReadPicture(const ControlsSection& section, Picture picture);
+  void ReadVariantPicture(const ControlsSection& section, Picture picture, const std::u16string& fallback);
+  int ReadType(const ControlsSection& section, const char16_t* key, const char16_t* fallback);
   void ReadSettings(YSetting& setting);
   void ReadColors(YSetting& setting);
   void DropTabCaches();

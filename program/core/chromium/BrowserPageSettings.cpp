@@ -1,6 +1,8 @@
 // The browser's per-tab settings: the page security switches (a page value of PageDataManager,
-// else the defaults), the engine's extension list and its icons, and the two own pages of
-// the core. UI thread.
+// else the defaults), the user agent, the engine's extension list and its icons, and the two
+// own pages of the core. UI thread.
+#include "BrowserPageSettings.h"
+
 #include <exception>
 
 #include "BrowserSupport.h"
@@ -91,8 +93,8 @@ bool IsShownBrowserId(const std::u16string& browserId) {
   return BrowserIdOf(current.Get()) == browserId;
 }
 
-std::u16string ChromiumBrowser::GetSecurityId() const {
-  auto tab = FindOwnTab();
+std::u16string BrowserPageSettings::SecurityId() const {
+  auto tab = browser_.FindOwnTab();
   auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
   if (!tab || !pages) return {};
   StringPtr value;
@@ -100,21 +102,21 @@ std::u16string ChromiumBrowser::GetSecurityId() const {
   return GetStdStringFromInterface(value.Get(), u"");
 }
 
-void ChromiumBrowser::UpdateSecurity() {
+void BrowserPageSettings::UpdateSecurity() {
   const bool requested = securityUpdateRequested_;
   securityUpdateRequested_ = false;
-  const std::u16string id = GetSecurityId();
+  const std::u16string id = SecurityId();
   if (!id.empty()) {
     ApplySecuritySettings(SecurityMask(id));
-    texts_[u"__security"] = id;
+    browser_.SetText(u"__security", id);
     return;
   }
-  if (requested) texts_.erase(u"__security");
+  if (requested) browser_.RemoveText(u"__security");
   // A tab keeps the settings of its last id until an explicit request finds none.
-  if (!texts_.count(u"__security")) ApplyDefaultQuickSecurity();
+  if (!browser_.HasText(u"__security")) ApplyDefaultQuickSecurity();
 }
 
-void ChromiumBrowser::ApplyDefaultQuickSecurity() {
+void BrowserPageSettings::ApplyDefaultQuickSecurity() {
   if (!ServiceByName<YzIPropertyService>("PropertyService")) return;
   uint32_t mask = 0;
   const struct {
@@ -129,35 +131,51 @@ void ChromiumBrowser::ApplyDefaultQuickSecurity() {
   ApplySecuritySettings(mask);
 }
 
-void ChromiumBrowser::ApplySecuritySettings(uint32_t mask) {
+void BrowserPageSettings::ApplySecuritySettings(uint32_t mask) {
   const bool headlineScriptOff = ParseBoolText(SettingText(u"client.HeadlineExtension-DisableScript"), false);
-  engine_->Commands().SetSecuritySettings(this, (mask & kLoadPictureOff) == 0, (mask & kJavaScriptOff) == 0,
-                               (mask & kPlugInOff) == 0, headlineScriptOff, false);
+  browser_.Engine()->Commands().SetSecuritySettings(&browser_, (mask & kLoadPictureOff) == 0,
+                                                    (mask & kJavaScriptOff) == 0, (mask & kPlugInOff) == 0,
+                                                    headlineScriptOff, false);
 }
 
-void ChromiumBrowser::ScheduleExtensionInfoRequest() {
+void BrowserPageSettings::SetUserAgentId(const std::u16string& id) {
+  const std::optional<std::u16string> userAgent = UserAgentOf(id);
+  if (!userAgent) return;
+  userAgentId_ = userAgent->empty() ? std::u16string() : id;
+  // An unknown id sends the empty text, which gives the tab the engine's own user agent.
+  browser_.Engine()->Commands().SetUserAgent(&browser_, *userAgent);
+}
+
+HRESULT BrowserPageSettings::OnUserAgentUpdated(YzIEvent* event) {
+  auto parameters = EventParameters(event);
+  if (!parameters) return E_INVALIDARG;
+  if (DictText(parameters.Get(), u"user-agent-id") == userAgentId_) SetUserAgentId(userAgentId_);
+  return S_OK;
+}
+
+void BrowserPageSettings::ScheduleExtensionInfoRequest() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   // The browser's own task name: a request of one browser never cancels another's.
   char name[64];
   std::snprintf(name, sizeof name, "ChromiumBrowser.RequestExtensionInfo.%llx",
-                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(this)));
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(&browser_)));
   const std::u16string taskName = tw::Utf8ToUtf16(name);
-  auto tab = FindOwnTab();
+  auto tab = browser_.FindOwnTab();
   if (!tab) return;
   ComPtr<YzIBrowser> tabBrowser;
   if (FAILED(tab->GetBrowser(tabBrowser.Put())) || !tabBrowser) return;
   const std::u16string tabId = TabIdOf(tab.Get());
   const std::u16string browserId = BrowserIdOf(tab.Get());
   tasks->CancelTask(taskName.c_str());
-  const WeakSelf<ChromiumBrowser>::Weak weak = self_.Handle();
+  const WeakSelf<ChromiumBrowser>::Weak weak = browser_.WeakHandle();
   auto task = ComPtr<YzITask>::Adopt(MakeTask([weak, tabId, browserId] {
-    if (ChromiumBrowser* browser = weak.Get()) browser->RequestExtensions(tabId, browserId);
+    if (ChromiumBrowser* browser = weak.Get()) browser->PageSettings().RequestExtensions(tabId, browserId);
   }));
   if (task) tasks->PostDelayedTask(task.Get(), taskName.c_str(), 100, false);
 }
 
-void ChromiumBrowser::RequestExtensionInfoGuarded() {
+void BrowserPageSettings::RequestExtensionInfoGuarded() {
   try {
     ScheduleExtensionInfoRequest();
   } catch (const std::exception&) {
@@ -165,16 +183,16 @@ void ChromiumBrowser::RequestExtensionInfoGuarded() {
   }
 }
 
-void ChromiumBrowser::RequestExtensions(const std::u16string& tabId, const std::u16string& browserId) {
+void BrowserPageSettings::RequestExtensions(const std::u16string& tabId, const std::u16string& browserId) {
   auto manager = PluginByName<YzITabManager>("TabManager");
   if (!manager) return;
   ComPtr<YzITab> active;
   if (FAILED(manager->GetActiveTab(active.Put())) || !active) return;
   if (TabIdOf(active.Get()) != tabId || BrowserIdOf(active.Get()) != browserId) return;
-  engine_->Commands().SendSimpleCommand(this, "GetExtensions");
+  browser_.Engine()->Commands().SendSimpleCommand(&browser_, "GetExtensions");
 }
 
-void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list) {
+void BrowserPageSettings::SetExtensionInfo(const std::vector<engine_protocol::ExtensionInfo>& list) {
   extensions_ = list;
   for (const auto& record : extensions_) {
     if (record.icon_pixels.empty()) continue;
@@ -188,7 +206,7 @@ void ChromiumBrowser::SetExtensionInfo(const std::vector<engine_protocol::Extens
   if (parameters) FirePosted(u"Browser.ExtensionInfo.Update", u"", parameters.Get());
 }
 
-ComPtr<YzIArray> ChromiumBrowser::BuildExtensionUiState() const {
+ComPtr<YzIArray> BrowserPageSettings::BuildExtensionUiState() const {
   ComPtr<YzIArray> array = YziArray::Create();
   if (!array) return array;
   for (const auto& record : extensions_) {
@@ -208,22 +226,4 @@ ComPtr<YzIArray> ChromiumBrowser::BuildExtensionUiState() const {
     array->Add(static_cast<YzIStringDictionary*>(entry.Get()));
   }
   return array;
-}
-
-bool ChromiumBrowser::IsSiteUpdatesPage() {
-  std::u16string uri;
-  if (FAILED(GetUri(uri))) return false;
-  return IsSiteUpdatesPageUrl(uri);
-}
-
-bool ChromiumBrowser::IsCabinetPage() {
-  std::u16string uri;
-  if (FAILED(GetUri(uri))) return false;
-  return IsCabinetPageUrl(uri);
-}
-
-void ChromiumBrowser::RefreshSiteUpdates() {
-  if (!IsSiteUpdatesPage()) return;
-  auto parameters = YziStringDictionary::Create();
-  if (parameters) FireNow(u"SiteUpdateManager.RefreshEntries", parameters.Get());
 }
