@@ -37,6 +37,7 @@ IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
 IUnknown* CreateUpdateDialog();
+IUnknown* CreateBookmarkManagerV3();
 
 namespace {
 
@@ -105,7 +106,7 @@ constexpr PluginRow kPluginRows[] = {
     {"UriAction", nullptr},
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
-    {"BookmarkManagerV3", nullptr},
+    {"BookmarkManagerV3", &CreateBookmarkManagerV3},
     {"HistoryManager", nullptr},
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", nullptr},
