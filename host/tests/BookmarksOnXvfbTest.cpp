@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,24 +33,53 @@ void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The bookmark backups in the folder (the tab session keeps its own there too).
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
   if (fs::exists(folder))
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("favorite3", 0) == 0) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
+struct Offer {
+  unsigned long window = 0;
+  RECT rect{};
+};
+
 // A window of the program other than its main window with the caption, up to the bound.
-std::optional<RECT> WaitForOffer(XvfbBrowser& browser) {
+std::optional<Offer> WaitForOffer(XvfbBrowser& browser) {
   const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), kOfferCaption);
     if (window && *window != browser.window() && browser.server().Viewable(*window))
-      if (std::optional<RECT> rect = browser.server().WindowRectangle(*window)) return rect;
+      if (std::optional<RECT> rect = browser.server().WindowRectangle(*window)) return Offer{*window, *rect};
     std::this_thread::sleep_for(host_testing::kLookInterval);
   }
   return std::nullopt;
+}
+
+// The share of the rectangle's pixels that are not its most common colour: text and button faces
+// show as such; a box not painted yet has none.
+double Drawn(const tw::testing::ScreenPixels& shot, RECT area) {
+  std::map<std::uint32_t, int> seen;
+  int all = 0;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x, ++all) ++seen[shot.At(x, y)];
+  int most = 0;
+  for (const auto& [colour, count] : seen) most = std::max(most, count);
+  return all ? 1.0 - double(most) / all : 0;
+}
+
+bool WaitUntilPainted(const XvfbBrowser& browser, RECT box) {
+  const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const std::optional<tw::testing::ScreenPixels> shot = browser.Capture())
+      if (Drawn(*shot, box) > 0.02) return true;
+    std::this_thread::sleep_for(host_testing::kLookInterval);
+  }
+  return false;
 }
 
 TEST(BookmarksOnXvfb, ADamagedStoreIsOfferedForRecoveryAndKeptWhileTheBackupsStayAsTheyWere) {
@@ -65,14 +95,25 @@ TEST(BookmarksOnXvfb, ADamagedStoreIsOfferedForRecoveryAndKeptWhileTheBackupsSta
   const std::vector<std::string> backups = Names(client / "backup");
 
   ASSERT_EQ(browser.Start(), "");
-  const std::optional<RECT> offer = WaitForOffer(browser);
+  const std::optional<Offer> offer = WaitForOffer(browser);
   ASSERT_TRUE(offer) << "no recovery offer";
+  ASSERT_TRUE(WaitUntilPainted(browser, offer->rect)) << "the offer shows no text";
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
     browser.SaveScreenshot(fs::path(shots) / "bookmark-recovery-offer.png");
-  // "No", the right one of the box's two buttons, once it has painted.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(browser.Xdotool({"mousemove", std::to_string(offer->right - 96 - 8 + 44), std::to_string(offer->bottom - 36 + 13),
-                               "click", "1"}));
+  // "No", the right one of the box's two buttons.
+  const RECT& box = offer->rect;
+  ASSERT_TRUE(browser.MoveTo(POINT{box.right - 96 - 8 + 44, box.bottom - 36 + 13}));
+  ASSERT_TRUE(browser.Click(POINT{box.right - 96 - 8 + 44, box.bottom - 36 + 13}));
+  // The box's window goes (asked of another client, whom a window that is gone does not stop),
+  // and the browser runs on.
+  bool gone = false;
+  for (auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
+       !gone && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(host_testing::kLookInterval))
+    gone = !browser.Xdotool({"getwindowgeometry", std::to_string(offer->window)});
+  EXPECT_TRUE(gone) << "the offer is still open";
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
+    browser.SaveScreenshot(fs::path(shots) / "bookmark-after-answer.png");
+  EXPECT_TRUE(browser.running());
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 
   EXPECT_EQ(host_testing::FileContents(client / "favorite3.json.bak"), damaged);
