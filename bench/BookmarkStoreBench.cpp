@@ -51,13 +51,19 @@ std::u16string MakeDocument(const char16_t* mark, int time) {
   tree->Commit();
   std::u16string text;
   tree->SerializeSyncPayload(text);
-  // Every item at the side's time, so that one side's changes win.
+  // Every item at the side's time, so that one side's changes win; copied in one pass.
   const std::u16string from = u"\"lastupdatetime\":";
-  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + 1)) {
-    const std::size_t end = text.find_first_of(u",\n}", at + from.size());
-    text.replace(at + from.size(), end - at - from.size(), tw::Utf8ToUtf16(std::to_string(time)));
+  const std::u16string stamp = tw::Utf8ToUtf16(std::to_string(time));
+  std::u16string stamped;
+  stamped.reserve(text.size());
+  std::size_t done = 0;
+  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, done)) {
+    stamped.append(text, done, at + from.size() - done);
+    stamped += stamp;
+    done = text.find_first_of(u",\n}", at + from.size());
   }
-  return text;
+  stamped.append(text, done, std::u16string::npos);
+  return stamped;
 }
 
 const std::u16string& Document() {
@@ -143,6 +149,8 @@ void BM_WriteTheBytesAlone(benchmark::State& state) {
 BENCHMARK(BM_WriteTheBytesAlone)->Unit(benchmark::kMillisecond);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    // The document is made before the first benchmark times anything.
+    .setUp = [] { return !Document().empty(); },
     .report =
         [](const tw::bench::RatioReporter& times) {
           std::printf("\nratios to the same bytes alone, %d bookmarks (1 is the file functions' own cost):\n",
