@@ -483,7 +483,11 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
     BookmarkTreeItem* item = Find(id);
     if (!item) continue;
     placedNameUri.insert({item->name, item->uri});
-    if (!item->parent && parent && item != parent) {
+    // A foreign document can list two items inside each other; the second link would close a
+    // circle that no walk up the parents could leave.
+    bool insideItself = false;
+    for (const BookmarkTreeItem* walk = parent; walk && !insideItself; walk = walk->parent) insideItself = walk == item;
+    if (!item->parent && parent && !insideItself) {
       parent->children.push_back(item);
       item->parent = parent;
       ++item->placementCount;
