@@ -1,12 +1,40 @@
 // The bookmark facade over the real store.
 #include "BookmarkTestSupport.h"
 #include "core_library/BookmarkFacadeV3.h"
+#include "core_library/testing/NullPlugins.h"
 
 namespace {
 
 using namespace bookmark;
 using namespace bookmark_testing;
 namespace facade = BookmarkFacadeV3;
+
+// The history as far as the facade asks it: entries by address, as Add records them.
+class FakeHistory final : public tw::UncountedComObject<core_library::testing::NullHistoryManager> {
+ public:
+  STDMETHODIMP Add(YzIStringDictionary* entry) override {
+    const std::u16string uri = Text(entry, u"uri");
+    for (const char16_t* key : {u"uri", u"name", u"favicon", u"lastvisit"}) entries[uri][key] = Text(entry, key);
+    return S_OK;
+  }
+  STDMETHODIMP Get(LPCWSTR uri, YzIStringDictionary** entry) override {
+    auto it = entries.find(uri);
+    if (it == entries.end()) return S_FALSE;
+    auto made = YziStringDictionary::Create();
+    for (const auto& [key, value] : it->second) made->SetValue(key.c_str(), value.c_str());
+    *entry = ComPtr<YzIStringDictionary>(std::move(made)).Detach();
+    return S_OK;
+  }
+
+  std::map<std::u16string, std::map<std::u16string, std::u16string>> entries;
+
+ private:
+  static std::u16string Text(YzIStringDictionary* entry, const char16_t* key) {
+    ComPtr<YzIString> value;
+    entry->GetValue(key, value.Put());
+    return GetStdStringFromInterface(value.Get(), u"");
+  }
+};
 
 class BookmarkFacadeTest : public StoreFixture {
  protected:
@@ -100,6 +128,37 @@ TEST_F(BookmarkFacadeTest, NamesPositionsAndInheritedSettings) {
 
   const auto pairs = ParseKeyValueList(u"a:1, b : 2 ,nocolon,x:y:z,a:3");
   EXPECT_EQ(pairs, (std::map<std::u16string, std::u16string>{{u"a", u"3"}, {u"b", u"2"}}));
+}
+
+TEST_F(BookmarkFacadeTest, VisitsGoToTheHistoryAndCountsToTheExtraDataOnceThereIsSome) {
+  static FakeHistory history;  // outlives the fixture's plug-in service
+  history.entries.clear();
+  plugins.Add("HistoryManager", static_cast<YzIHistoryManager*>(&history));
+  std::vector<std::u16string> fired;
+  for (const char16_t* id : {u"BookmarkMangerV3.LastVisitedTimeUpdated", u"BookmarkMangerV3.VisitedCountIncremented"})
+    Listen(id, &fired);
+  const std::u16string often = facade::AddBookmark(kUnclassifiedId, u"often", u"https://often.example/", nullptr);
+  const std::u16string seldom = facade::AddBookmark(kUnclassifiedId, u"seldom", u"https://seldom.example/", nullptr);
+  const std::u16string never = facade::AddBookmark(kUnclassifiedId, u"never", u"https://never.example/", nullptr);
+  store->Commit();
+
+  facade::UpdateLastVisitedTime(seldom.c_str(), 1234);
+  EXPECT_EQ(history.entries[u"https://seldom.example/"][u"name"], u"seldom");
+  EXPECT_EQ(facade::GetLastVisitedTime(seldom.c_str()), 1234);
+  EXPECT_EQ(facade::GetLastVisitedTime(never.c_str()), 0);
+  history.entries[u"https://often.example/"][u"count"] = u"7";
+  history.entries[u"https://seldom.example/"][u"count"] = u"2";
+  EXPECT_EQ(facade::GetVisitedCount(often.c_str()), 7) << "the history's count while there is no extra data";
+
+  // Sorting by count stores the history's counts; an address the history lacks stores nothing.
+  EXPECT_EQ(facade::SortItems({never, seldom, often}, u"visited-count", true), (facade::Ids{often, seldom, never}));
+  ComPtr<YzIString> extra;
+  store->GetExtraValue(never.c_str(), extra.Put());
+  EXPECT_EQ(GetStdStringFromInterface(extra.Get(), u"x"), u"");
+  facade::IncrementVisitedCount(often.c_str());
+  history.entries[u"https://often.example/"][u"count"] = u"1";
+  EXPECT_EQ(facade::GetVisitedCount(often.c_str()), 8) << "the extra data's count, kept apart from the history";
+  EXPECT_EQ(fired.size(), 2u);
 }
 
 TEST_F(BookmarkFacadeTest, AccountErrorsBecomeMessagesByTheirCode) {
