@@ -186,7 +186,7 @@ HRESULT ClientWidgetFactory::FillTitleMenu() {
     }
   }
 
-  const bool available = builders.bookmarkManagerAvailable && builders.bookmarkManagerAvailable();
+  const bool available = IsBookmarkManagerAvailable();
   for (const char16_t* id : kBookmarkEntries) {
     if (ComPtr<YzIXmlElement> entry = widget_access::FindElement(menu.Get(), id))
       entry->SetBoolByName(u"enabled", available);

@@ -8,6 +8,7 @@
 #include "core_library/MessageBoxes.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/WindowTexts.h"
+#include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzIGraphicsService.h"
 #include "core_library/YzIXmlWidgetManager.h"
 #include "platform/gdi.h"
@@ -167,7 +168,41 @@ void RemoveBrowsingHistoryDialog::ReadBack() {
 
 // --- RemoveOnlineAccountDialog ---
 
-std::unique_ptr<AccountStore> FindAccountStore() { return nullptr; }
+namespace {
+
+// The bookmark plug-in's own interface as the account dialog and the about report ask it.
+class PluginAccountStore final : public AccountStore {
+ public:
+  explicit PluginAccountStore(ComPtr<YzIBookmarkManagerV3> store) : store_(std::move(store)) {}
+
+  HRESULT RemoveAccount(const std::u16string& user, const std::u16string& password) override {
+    return store_->RemoveAccount(user.c_str(), password.c_str());
+  }
+  HRESULT GetStatus(const char16_t* key, std::u16string& text) override {
+    ComPtr<YzIString> value;
+    const HRESULT result = store_->GetStatus(key, value.Put());
+    if (SUCCEEDED(result)) text = GetStdStringFromInterface(value.Get(), u"");
+    return result;
+  }
+  // The store's item count stands as its revision counter.
+  HRESULT GetRevision(unsigned long long& revision) override {
+    ULONGLONG count = 0;
+    const HRESULT result = store_->GetItemCount(&count);
+    if (SUCCEEDED(result)) revision = count;
+    return result;
+  }
+
+ private:
+  ComPtr<YzIBookmarkManagerV3> store_;
+};
+
+}  // namespace
+
+std::unique_ptr<AccountStore> FindAccountStore() {
+  auto store = PluginByName<YzIBookmarkManagerV3>("BookmarkManagerV3");
+  if (!store) return nullptr;
+  return std::make_unique<PluginAccountStore>(std::move(store));
+}
 
 RemoveOnlineAccountDialog::RemoveOnlineAccountDialog(std::unique_ptr<AccountStore> store) : store_(std::move(store)) {}
 

@@ -71,8 +71,7 @@ class AccountStore {
   virtual HRESULT GetRevision(unsigned long long& revision) = 0;
 };
 
-// The bookmark store of the running client, or none. The store's plug-in interface is not
-// declared among the shared interfaces yet: until it is, the client has no store to ask.
+// The bookmark store of the running client, or none when its plug-in is missing.
 std::unique_ptr<AccountStore> FindAccountStore();
 
 // Deletes the signed-in account after asking for its password. IDOK once the account is gone,

@@ -1,5 +1,6 @@
 #include "StartupSafeguards.h"
 
+#include <string>
 #include <vector>
 
 #include "ClientSettings.h"
@@ -110,8 +111,10 @@ HRESULT RestoreBookmarkBackup(const std::u16string& name) {
   WCHAR source[MAX_PATH] = {};
   PathCombineW(source, folder, u"backup");
   PathAppendW(source, name.c_str());
-  // A failed copy keeps the current file; nothing more can be done at start-up.
-  CopyFileW(source, target.c_str(), FALSE);
+  // The backup is read whole and put in place in one step: a read or a write that fails leaves
+  // the current bookmarks as they were; nothing more can be done at start-up.
+  std::string bytes;
+  if (tw::ReadWholeFile(source, bytes)) tw::ReplaceFileContents(target.c_str(), bytes);
   return S_OK;
 }
 

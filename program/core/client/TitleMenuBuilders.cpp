@@ -17,7 +17,14 @@ TitleMenuBuilders& Builders() {
 
 }  // namespace
 
-void SetTitleMenuBuilders(TitleMenuBuilders builders) { Builders() = std::move(builders); }
+void SetAccountSyncItemsBuilder(std::function<void(YzIXmlElement* element)> builder) {
+  Builders().accountSyncItems = std::move(builder);
+}
+void SetBookmarkFolderItemsBuilder(std::function<void(YzIXmlElement* element)> builder) {
+  Builders().bookmarkFolderItems = std::move(builder);
+}
+void SetBookmarksMenuBuilder(std::function<void()> builder) { Builders().bookmarksMenu = std::move(builder); }
+void ClearTitleMenuBuilders() { Builders() = TitleMenuBuilders{}; }
 const TitleMenuBuilders& GetTitleMenuBuilders() { return Builders(); }
 
 }  // namespace client

@@ -1,8 +1,8 @@
 // What the title menu borrows from the components above the client: the account entries of
-// the tool bar, the bookmark entries of the "folder" and "ombrixfs" bookmark modes, and whether
-// the bookmark store is available. Those components register their builders when they start;
-// a builder that is not registered leaves its part of the menu empty (and the bookmark store
-// counts as unavailable). One set for the process, UI thread only.
+// the tool bar and the bookmark entries of the "folder" and "ombrixfs" bookmark modes. Those
+// components register their builders when they start, each its own, so that one never drops
+// another's; a builder that is not registered leaves its part of the menu empty. One set for
+// the process, UI thread only.
 #pragma once
 
 #include <functional>
@@ -18,11 +18,14 @@ struct TitleMenuBuilders {
   std::function<void(YzIXmlElement* element)> bookmarkFolderItems;
   // Registers the bookmarks pull-down as the menu source "MenuBarWidget.Favorite.Popup-menu".
   std::function<void()> bookmarksMenu;
-  std::function<bool()> bookmarkManagerAvailable;
 };
 
-// Replaces the set; the previous builders are dropped.
-void SetTitleMenuBuilders(TitleMenuBuilders builders);
+// Each replaces its own builder (null removes it) and leaves the others.
+void SetAccountSyncItemsBuilder(std::function<void(YzIXmlElement* element)> builder);
+void SetBookmarkFolderItemsBuilder(std::function<void(YzIXmlElement* element)> builder);
+void SetBookmarksMenuBuilder(std::function<void()> builder);
+// Drops every builder.
+void ClearTitleMenuBuilders();
 const TitleMenuBuilders& GetTitleMenuBuilders();
 
 }  // namespace client

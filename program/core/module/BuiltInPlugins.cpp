@@ -39,6 +39,7 @@ IUnknown* CreatePageDataManager();
 IUnknown* CreateUpdateDialog();
 IUnknown* CreateActionManager();
 IUnknown* CreateActionImpl();
+IUnknown* CreateBookmarkManagerV3();
 
 namespace {
 
@@ -107,7 +108,7 @@ constexpr PluginRow kPluginRows[] = {
     {"UriAction", nullptr},
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
-    {"BookmarkManagerV3", nullptr},
+    {"BookmarkManagerV3", &CreateBookmarkManagerV3},
     {"HistoryManager", nullptr},
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", nullptr},

@@ -6,6 +6,7 @@
 #include "TabController.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/BookmarkFacadeV3.h"
 #include "core_library/InputBox.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr char16_t kSearchResultGroup[] = u"SearchResultGroup";
 
 ULONGLONG ZOrderOf(YzITabGroup* group) { return ParseUnsigned(GroupText(group, u"z-order")); }
-
-// The bookmark label colour for a tab-group colour. The bookmark facade, which knows the labels
-// in use, answers it once its plug-in is there; until then the group's colour is passed on.
-LONGLONG LabelColorForTabGroupColor(LONGLONG groupColor) { return groupColor; }
 
 }  // namespace
 
@@ -48,7 +45,9 @@ HRESULT TabGroupActions::RenameGroup(YzITabGroup* group) {
 
 HRESULT TabGroupActions::AddGroupToBookmarks(YzITabGroup* group) {
   if (!group) return E_INVALIDARG;
-  const LONGLONG color = LabelColorForTabGroupColor(ParseDecimal(GroupText(group, u"color-index")));
+  // The facade picks the label colour that matches the group's and is still free among the labels.
+  const LONGLONG color =
+      BookmarkFacadeV3::LabelColorForTabGroupColor(INT(ParseDecimal(GroupText(group, u"color-index"))));
   const std::string digits = std::to_string(color);
   auto parameters = MakeParameters({{u"group-id", IdOf(group)},
                                     {u"title", GroupText(group, u"title")},

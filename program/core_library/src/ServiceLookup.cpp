@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core_library/Contract.h"
+#include "core_library/YzIBookmarkManagerV3.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path.h"
 #include "platform/shell.h"
@@ -96,6 +97,12 @@ RefHolder* GetPluginHolder(const char* contract) {
   IUnknown* plugin = nullptr;
   GetPluginByContract(&plugin, contract);
   return Hold(plugin);
+}
+
+bool IsBookmarkManagerAvailable() {
+  auto store = PluginByName<YzIBookmarkManagerV3>("BookmarkManagerV3");
+  BOOL enabled = FALSE;
+  return store && SUCCEEDED(store->IsEnabled(&enabled)) && enabled;
 }
 
 ServiceTextLookup::~ServiceTextLookup() { SetService(nullptr); }

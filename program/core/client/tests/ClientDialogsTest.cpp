@@ -16,6 +16,7 @@
 #include "core_library/YzIClientProfile.h"
 #include "core_library/YzIPlugin.h"
 #include "platform/registry.h"
+#include "core_library/testing/FakeBookmarkManager.h"
 #include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -494,6 +495,19 @@ TEST_F(ClientDialogsTest, TheClientInformationReportHasItsLinesInOrder) {
   EXPECT_EQ(full[21], u"OmbrixPass: Pass:OK, Bookmark:NC, Connect:NC");
   EXPECT_EQ(full[23], u"Engine: Blink, (TridentMultiTread:true)");
   events->RemoveEventListener(u"TabManager.Property.GetBrowserCount", counter.Get());
+}
+
+TEST_F(ClientDialogsTest, TheReportCountsTheItemsOfTheBookmarkPlugin) {
+  properties->SetValue(u"client.ClientSetting-BookmarkManagementMode", u"folder");
+  EXPECT_FALSE(client::FindAccountStore()) << "no store without the plug-in";
+  // Outlives the fixture's plug-in service, which lets go of it at the end.
+  static core_library::testing::FakeBookmarkManager store;
+  store.itemCount = 42;
+  plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
+  std::unique_ptr<client::AccountStore> found = client::FindAccountStore();
+  ASSERT_TRUE(found);
+  const std::vector<std::u16string> lines = Lines(client::BuildClientInformation(found.get()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"Bookmark: Folder (count:42)"), lines.end());
 }
 
 TEST_F(ClientDialogsTest, TheAboutPluginHandsOutCopiesAndClearsTheReport) {

@@ -1,6 +1,7 @@
 // The main window's menu sources and the commands of its buttons, menu items and tab-group bar.
 #include "MainWindowTestSupport.h"
 #include "TitleMenuBuilders.h"
+#include "core_library/testing/FakeBookmarkManager.h"
 #include "WidgetElementAccess.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::vector<Item> Items(YzIXmlDocument* menu) {
 
 class MainWindowMenusTest : public MainWindowTest {
  protected:
-  ~MainWindowMenusTest() override { client::SetTitleMenuBuilders({}); }
+  ~MainWindowMenusTest() override { client::ClearTitleMenuBuilders(); }
 
   ComPtr<YzIXmlDocument> MenuOf(const char16_t* id) { return popup->Menu(id); }
 };
@@ -167,21 +168,21 @@ TEST_F(MainWindowMenusTest, TheTabGroupMenuStaysAsItWasWithoutTheTabController) 
 
 TEST_F(MainWindowMenusTest, TheTitleMenuRebuildsItsBookmarksOnlyAfterAChangeAndItsEntriesFollowTheStore) {
   int syncFills = 0, folderFills = 0;
-  bool available = false;
-  client::SetTitleMenuBuilders({
-      [&](YzIXmlElement* element) {
-        ++syncFills;
-        ComPtr<YzIXmlDocument> document;
-        element->GetDocument(document.Put());
-        ComPtr<YzIXmlElement> end, item;
-        document->GetEndMarker(end.Put());
-        document->CreateElement(element, end.Get(), item.Put());
-        item->SetTextByName(u"id", u"account");
-      },
-      [&](YzIXmlElement*) { ++folderFills; },
-      nullptr,
-      [&] { return available; },
+  client::SetAccountSyncItemsBuilder([&](YzIXmlElement* element) {
+    ++syncFills;
+    ComPtr<YzIXmlDocument> document;
+    element->GetDocument(document.Put());
+    ComPtr<YzIXmlElement> end, item;
+    document->GetEndMarker(end.Put());
+    document->CreateElement(element, end.Get(), item.Put());
+    item->SetTextByName(u"id", u"account");
   });
+  // Each builder is its own: setting one keeps the other.
+  client::SetBookmarkFolderItemsBuilder([&](YzIXmlElement*) { ++folderFills; });
+  // The bookmark entries follow the store, which is missing at first. It outlives the fixture's
+  // plug-in service, which lets go of it at the end.
+  static core_library::testing::FakeBookmarkManager store;
+  store.enabled = false;
   properties->SetValue(u"client.ClientSetting-BookmarkManagementMode", u"folder");
   Build();
   ComPtr<YzIXmlDocument> title = MenuOf(u"title-menu");
@@ -194,16 +195,19 @@ TEST_F(MainWindowMenusTest, TheTitleMenuRebuildsItsBookmarksOnlyAfterAChangeAndI
   EXPECT_EQ(folderFills, 1);
   EXPECT_FALSE(factory->FavoritesMenuStale());
   EXPECT_EQ(enabled(u"bookmark-add"), u"false");
-  available = true;
+  plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
+  ASSERT_EQ(open(), S_OK);
+  EXPECT_EQ(enabled(u"bookmark-add"), u"false") << "a store that reports itself disabled";
+  store.enabled = true;
   ASSERT_EQ(open(), S_OK);
   EXPECT_EQ(folderFills, 1);
   for (const char16_t* id : {u"bookmark-add", u"ombrixpass-sync-start", u"data-import", u"data-recovery", u"customize",
                              u"command-pass-menu"})
     EXPECT_EQ(enabled(id), u"true") << Narrow(id);
   // The account entries are made again at every opening, never piled up.
-  EXPECT_EQ(syncFills, 2);
+  EXPECT_EQ(syncFills, 3);
   EXPECT_EQ(ChildIds(FindElement(title.Get(), u"title-menu-sync").Get()), std::vector<std::u16string>{u"account"});
-  EXPECT_EQ(popup->registrations[u"title-menu"], 3);
+  EXPECT_EQ(popup->registrations[u"title-menu"], 4);
 
   for (const char16_t* change : {u"BookmarkManagerV3.Update", u"Option.Closed", u"PanelWidget.ChangeBookmarkManagement"}) {
     Fire(change, {});
@@ -214,13 +218,12 @@ TEST_F(MainWindowMenusTest, TheTitleMenuRebuildsItsBookmarksOnlyAfterAChangeAndI
 
 TEST_F(MainWindowMenusTest, TheBookmarkPartOfTheTitleMenuFollowsTheBookmarkMode) {
   int pullDowns = 0;
-  client::SetTitleMenuBuilders({nullptr, nullptr, [&] {
-                                  ++pullDowns;
-                                  ComPtr<YzIXmlDocument> menu;
-                                  xml->CreateDocument(u"<menu><item id='fav-a'/><item id='fav-b'/></menu>", menu.Put());
-                                  popup->SetMenuSource(u"MenuBarWidget.Favorite.Popup-menu", menu.Get());
-                                },
-                                nullptr});
+  client::SetBookmarksMenuBuilder([&] {
+    ++pullDowns;
+    ComPtr<YzIXmlDocument> menu;
+    xml->CreateDocument(u"<menu><item id='fav-a'/><item id='fav-b'/></menu>", menu.Put());
+    popup->SetMenuSource(u"MenuBarWidget.Favorite.Popup-menu", menu.Get());
+  });
   Build();
   ComPtr<YzIXmlDocument> title = MenuOf(u"title-menu");
   ComPtr<YzIXmlElement> favorites = FindElement(title.Get(), u"title-menu-favorite");

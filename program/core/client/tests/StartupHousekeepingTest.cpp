@@ -15,6 +15,7 @@
 #include "platform/kernel.h"
 #include "platform/shell.h"
 #include "platform/shell/shelllink.h"
+#include "platform/testing/FileFaults.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 
@@ -135,6 +136,25 @@ TEST_F(StartupHousekeepingTest, OnlyABackupOfTheBackupFoldersOwnNamingIsRestored
     EXPECT_EQ(client::RestoreBookmarkBackup(c.name), S_OK) << Narrow(c.name);
     EXPECT_EQ(Contents(bookmarks), c.contents) << Narrow(c.name);
   }
+}
+
+TEST_F(StartupHousekeepingTest, ABackupThatCannotBeReadOrPutInPlaceLeavesTheBookmarksAsTheyWere) {
+  const fs::path client = setting_ / "client", backups = client / "backup";
+  fs::create_directories(backups / "favorite3_20240103.json");  // a folder: it does not read
+  std::ofstream(backups / "favorite3_20240102.json") << "backup";
+  const fs::path bookmarks = client / "favorite3.json";
+  std::ofstream(bookmarks) << "current";
+  EXPECT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240103.json"), S_OK);
+  EXPECT_EQ(Contents(bookmarks), "current");
+  EXPECT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240109.json"), S_OK) << "a missing backup";
+  EXPECT_EQ(Contents(bookmarks), "current");
+  for (tw::FileFaultKind fault : {tw::FileFaultKind::Write, tw::FileFaultKind::Rename}) {
+    tw::testing::ScopedFileFault failing(fault, 100, ERROR_DISK_FULL);
+    EXPECT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240102.json"), S_OK);
+    EXPECT_EQ(Contents(bookmarks), "current");
+  }
+  EXPECT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240102.json"), S_OK);
+  EXPECT_EQ(Contents(bookmarks), "backup");
 }
 
 class LauncherShortcutTest : public StartupHousekeepingTest {

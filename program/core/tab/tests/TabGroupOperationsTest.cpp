@@ -4,6 +4,7 @@
 
 #include "TabTestSupport.h"
 #include "core_library/InputBox.h"
+#include "core_library/testing/FakeBookmarkManager.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/VirtualClock.h"
@@ -90,7 +91,7 @@ TEST_F(TabGroupOperationsTest, RenameChangesTheTitleOnlyForANewNonEmptyText) {
   EXPECT_EQ(model.controller->RenameGroup(nullptr), E_INVALIDARG);
 }
 
-TEST_F(TabGroupOperationsTest, BookmarkingAGroupNeedsTheDialogAndHandsItTheGroup) {
+TEST_F(TabGroupOperationsTest, BookmarkingAGroupNeedsTheDialogAndHandsItTheGroupWithAFreeLabelColour) {
   auto group = model.Group(3);
   group->SetProperty(u"title", u"Trips");
   group->SetProperty(u"color-index", u"3");
@@ -103,7 +104,16 @@ TEST_F(TabGroupOperationsTest, BookmarkingAGroupNeedsTheDialogAndHandsItTheGroup
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0][u"group-id"], tab::IdOf(group.Get()));
   EXPECT_EQ(asked[0][u"title"], u"Trips");
-  EXPECT_EQ(asked[0][u"color-index"], u"3");
+  // The dialog gets the label colour for the red group: red itself while no label has it...
+  EXPECT_EQ(asked[0][u"color-index"], u"0");
+  // ...and the next of red's colours once a label is red.
+  core_library::testing::FakeBookmarkManager store;
+  store.labels = {{u"{red-label}", 3, u"0"}};
+  model.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
+  EXPECT_EQ(model.controller->AddGroupToBookmarks(group.Get()), S_OK);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1][u"color-index"], u"19");
+  model.plugins.Remove("BookmarkManagerV3");
   model.plugins.Remove("BookmarkDialog");
 }
 

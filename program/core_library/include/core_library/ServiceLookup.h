@@ -30,6 +30,9 @@ RefHolder* GetServiceHolder(const char* contract);
 // nothing; PluginService's own failures are passed on.
 HRESULT GetPluginByContract(IUnknown** out, const char* contract);
 RefHolder* GetPluginHolder(const char* contract);
+// Whether the bookmark store is there and reports itself enabled; callers disable the bookmark
+// commands while it is not.
+bool IsBookmarkManagerAvailable();
 
 // A service or plug-in by its name (the contract is made from it), as the typed interface;
 // empty when it or the interface is missing.

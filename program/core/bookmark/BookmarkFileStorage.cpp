@@ -1,0 +1,135 @@
+#include "BookmarkFileStorage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "core_library/FileSystemHelpers.h"
+#include "core_library/ValueConversions.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/time.h"
+#include "platform/utf16.h"
+
+namespace bookmark {
+
+namespace {
+
+std::atomic<BookmarkFileStorage::SaveStepHook> saveStepHook{nullptr};
+
+void Step(BookmarkSaveStep step) {
+  if (auto hook = saveStepHook.load()) hook(step);
+}
+
+constexpr int kWriteAttempts = 4;
+constexpr std::size_t kKeptBackups = 30;
+
+bool IsDatedBackupName(const std::u16string& name) {
+  // "favorite3_" eight digits ".json"
+  if (name.size() != 23 || name.compare(0, 10, u"favorite3_") != 0 || name.compare(18, 5, u".json") != 0) return false;
+  return std::all_of(name.begin() + 10, name.begin() + 18, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool CopyWhole(const std::u16string& from, const std::u16string& to) {
+  std::string bytes;
+  return tw::ReadWholeFile(from.c_str(), bytes) && tw::ReplaceFileContents(to.c_str(), bytes);
+}
+
+bool MoveOver(const std::u16string& from, const std::u16string& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+}  // namespace
+
+void BookmarkFileStorage::SetSaveStepHookForTesting(SaveStepHook hook) { saveStepHook.store(hook); }
+
+std::u16string BookmarkFileStorage::BackupFolder() const { return paths_.clientFolder + u"backup/"; }
+
+std::u16string BookmarkFileStorage::TodaysBackup() const {
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  return BackupFolder() + tw::WideFormat(u"favorite3_%04d%02d%02d.json", int(today.wYear), int(today.wMonth), int(today.wDay));
+}
+
+void BookmarkFileStorage::MarkDamaged() {
+  damaged_ = true;
+  std::string bytes;
+  if (!paths_.main.empty() && tw::ReadWholeFile(paths_.main.c_str(), bytes) && !bytes.empty()) damagedOriginal_ = std::move(bytes);
+}
+
+bool BookmarkFileStorage::WriteVerifiedTemporary(const std::string& bytes) {
+  const std::u16string temporary = paths_.main + u".tmp";
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    Step(BookmarkSaveStep::kWriteTemporary);
+    if (!tw::ReplaceFileContents(temporary.c_str(), bytes)) continue;
+    std::string back;
+    if (tw::ReadWholeFile(temporary.c_str(), back) && back == bytes) return true;
+  }
+  return false;
+}
+
+void BookmarkFileStorage::RotateBackups() {
+  const std::u16string folder = BackupFolder();
+  std::vector<std::u16string> names;
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW((folder + u"favorite3_????????.json").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (IsDatedBackupName(data.cFileName)) names.emplace_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  if (names.size() <= kKeptBackups) return;
+  std::sort(names.begin(), names.end());
+  for (std::size_t i = 0; i + kKeptBackups < names.size(); ++i) {
+    Step(BookmarkSaveStep::kRotateBackups);
+    DeleteFileW((folder + names[i]).c_str());
+  }
+}
+
+BookmarkFileStorage::SaveResult BookmarkFileStorage::Save(const std::u16string& document, const std::u16string& baseText,
+                                                          YzIDictionary* extra) {
+  SaveResult result;
+  if (!paths_.main.empty()) {
+    // The damaged original goes to ".bak" before anything replaces it; until it is there the
+    // store is not replaced, and the next save tries again.
+    bool originalSafe = true;
+    if (damagedOriginal_) {
+      Step(BookmarkSaveStep::kBackupDamaged);
+      originalSafe = tw::ReplaceFileContents((paths_.main + u".bak").c_str(), *damagedOriginal_);
+      if (originalSafe) damagedOriginal_.reset();
+    }
+    const std::string bytes = tw::Utf16ToUtf8(document);
+    if (originalSafe && WriteVerifiedTemporary(bytes)) {
+      // The previous store becomes ".bak" only after a clean read: otherwise ".bak" keeps the
+      // damaged original for the recovery.
+      if (!damaged_) {
+        Step(BookmarkSaveStep::kCopyPrevious);
+        CopyWhole(paths_.main, paths_.main + u".bak");
+      }
+      Step(BookmarkSaveStep::kReplaceMain);
+      result.mainSaved = MoveOver(paths_.main + u".tmp", paths_.main);
+      if (result.mainSaved && !damaged_ && !paths_.clientFolder.empty()) {
+        EnsureFolderExists(BackupFolder().c_str());
+        Step(BookmarkSaveStep::kWriteDatedBackup);
+        tw::ReplaceFileContents(TodaysBackup().c_str(), bytes);
+        RotateBackups();
+      }
+    }
+  }
+  if (!paths_.base.empty()) {
+    const std::u16string temporary = paths_.base + u".tmp";
+    Step(BookmarkSaveStep::kWriteBaseTemporary);
+    if (tw::ReplaceFileContents(temporary.c_str(), tw::Utf16ToUtf8(baseText))) {
+      Step(BookmarkSaveStep::kCopyBasePrevious);
+      CopyWhole(paths_.base, paths_.base + u".bak");
+      Step(BookmarkSaveStep::kReplaceBase);
+      MoveOver(temporary, paths_.base);
+    }
+  }
+  if (!paths_.extra.empty() && extra) {
+    Step(BookmarkSaveStep::kWriteExtra);
+    SaveValueAsJsonFile(paths_.extra.c_str(), extra);
+  }
+  return result;
+}
+
+}  // namespace bookmark

@@ -1,0 +1,117 @@
+// The file side of BookmarkManagerV3: which text the store starts from, the damaged-store notice,
+// and the saves at commits and at shut-down.
+#include "BookmarkManagerV3.h"
+#include "core_library/DirectoryPaths.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
+#include "core_library/TextFiles.h"
+#include "core_library/ValueConversions.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIEventService.h"
+#include "platform/utf16.h"
+
+namespace bookmark {
+
+namespace {
+
+constexpr char16_t kLastRevision[] = u"client.BookmarkV3-Pass3LastRevision";
+
+std::u16string LastRevision() {
+  return ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), kLastRevision);
+}
+
+}  // namespace
+
+void BookmarkManagerV3::EnsureStorage() {
+  if (storage_) return;
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  auto path = [&](const char16_t* key) { return DirectoryPath(directories.Get(), key); };
+  storage_ = std::make_unique<BookmarkFileStorage>(BookmarkFilePaths{
+      path(u"file.favorite3.json"), path(u"file.favorite.json"), path(u"file.default.favorite3.json"),
+      path(u"file.favorite3_base.json"), path(u"file.favorite_extra.json"), path(u"user.setting.client")});
+}
+
+std::u16string BookmarkManagerV3::ReadFirstText(std::initializer_list<const std::u16string*> paths) const {
+  for (const std::u16string* path : paths)
+    if (std::u16string text = ReadUtf8TextFile(path->c_str()); !text.empty()) return text;
+  return {};
+}
+
+void BookmarkManagerV3::NotifyUserDataCollapsed() {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  parameters->SetValue(u"type", u"bookmark");
+  events->FireEventNow(u"ClientWidgetFactory.UserDataCollapsed", parameters.Get(), nullptr);
+}
+
+void BookmarkManagerV3::LoadBookmarkFile() {
+  if (loaded_) return;
+  loaded_ = true;
+  EnsureStorage();
+  const BookmarkFilePaths& paths = storage_->Paths();
+  std::u16string text = ReadUtf8TextFile(paths.main.c_str());
+  if (text.empty()) {
+    text = ReadUtf8TextFile(paths.previous.c_str());
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+      for (const char16_t* key :
+           {u"client.BookmarkV3-Revision", u"client.BookmarkV3-FSLastModified", u"client.BookmarkV3-BookmarkLastModified"})
+        properties->RemoveValue(key);
+  }
+  if (text.empty()) {
+    NotifyUserDataCollapsed();
+    text = ReadUtf8TextFile(paths.defaults.c_str());
+  }
+  if (text.empty()) text = u"{}";
+  if (tree_->ParseSyncPayload(text, LastRevision(), false) == E_FAIL) {
+    // The recovery offer follows the notice; until a clean read this run must not turn the
+    // damaged file into backups.
+    NotifyUserDataCollapsed();
+    storage_->MarkDamaged();
+  }
+  UpgradeFeedFolder(*tree_);
+  baseText_ = ReadFirstText({&paths.base, &paths.defaults});
+  if (const std::u16string extra = ReadUtf8TextFile(paths.extra.c_str()); !extra.empty())
+    // Text that is no JSON object leaves the empty dictionary: the store needs one at all times.
+    if (auto parsed = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(extra))) extra_ = std::move(parsed);
+}
+
+void BookmarkManagerV3::OnClientInstall() {
+  EnsureStorage();
+  const BookmarkFilePaths& paths = storage_->Paths();
+  std::u16string text = ReadFirstText({&paths.main, &paths.previous, &paths.defaults});
+  if (text.empty()) text = u"{}";
+  tree_->ParseSyncPayload(text, LastRevision(), false);
+  loaded_ = true;
+  installMode_ = true;
+}
+
+void BookmarkManagerV3::SaveBookmarkFile() {
+  EnsureStorage();
+  std::u16string document;
+  if (FAILED(tree_->SerializeSyncPayload(document))) return;
+  const BookmarkFileStorage::SaveResult saved = storage_->Save(document, baseText_, extra_.Get());
+  if (!saved.mainSaved) return;
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+    properties->SetValue(u"client.BookmarkV3-BookmarkLastModified",
+                         tw::Utf8ToUtf16(std::to_string(BookmarkTimeNow())).c_str());
+}
+
+void BookmarkManagerV3::OnClientFinalize() {
+  DisconnectOmbrixFS();
+  if (installMode_) return;
+  // The account sync at shut-down comes with the account client; until then no account is
+  // ever connected.
+  if (changeSetOpen_) {
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(u"YzBookmarkManagerV3.Session");
+    tree_->Commit();
+    changeSetOpen_ = false;
+  }
+  SaveBookmarkFile();
+  std::u16string revision;
+  tree_->GetRevision(revision);
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) properties->SetValue(kLastRevision, revision.c_str());
+}
+
+}  // namespace bookmark
