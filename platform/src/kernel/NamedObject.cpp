@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -407,7 +408,7 @@ void UnmapSharedFile(void* address) {
 
 std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind kind, bool create,
                                            std::uint64_t dataSize, const std::function<void(void*)>& init,
-                                           DWORD* error, bool* existed) {
+                                           DWORD* error, bool* existed, std::uint64_t overwritten) {
   *existed = false;
   if (name.size() > kMaxNameLength) {
     *error = ERROR_FILENAME_EXCED_RANGE;
@@ -476,10 +477,12 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
   if (::flock(fd, LOCK_SH) == 0 && (reused || ::ftruncate(fd, static_cast<off_t>(page + capacity)) == 0) &&
       ::fstat(fd, &st) == 0) {
     mapped = MapSharedAt(fd, st.st_dev, st.st_ino, 0, page, PROT_READ | PROT_WRITE);
-    // A spare still holds the last message it carried: a new section reads as zeros.
+    // A spare still holds the last message it carried: a new section reads as zeros, but for
+    // what its creator writes over at once.
     if (mapped && !zeroed) {
       if (void* data = MapSharedAt(fd, st.st_dev, st.st_ino, page, capacity, PROT_READ | PROT_WRITE)) {
-        std::memset(data, 0, capacity);
+        const std::uint64_t kept = std::min(overwritten, capacity);
+        std::memset(static_cast<char*>(data) + kept, 0, capacity - kept);
         UnmapSharedFile(data);
         zeroed = true;
       }

@@ -35,9 +35,12 @@ class NamedFile {
  public:
   // Opens the object of `name`, or creates it when `create` is set and none exists, with
   // `dataSize` bytes (rounded up to pages) after the state page; `init` fills the state of a
-  // new object before any other process can see it. On failure answers null with `*error` set.
+  // new object before any other process can see it. The data of a new object reads as zeros,
+  // except its first `overwritten` bytes, which the creator promises to write before anyone
+  // reads them. On failure answers null with `*error` set.
   static std::unique_ptr<NamedFile> Open(std::u16string_view name, NamedKind kind, bool create, std::uint64_t dataSize,
-                                         const std::function<void(void* state)>& init, DWORD* error, bool* existed);
+                                         const std::function<void(void* state)>& init, DWORD* error, bool* existed,
+                                         std::uint64_t overwritten = 0);
   ~NamedFile();
   NamedFile(const NamedFile&) = delete;
   NamedFile& operator=(const NamedFile&) = delete;
