@@ -564,10 +564,13 @@ RobustLock::RobustLock(pthread_mutex_t* mutex) : mutex_(mutex) {
   if (::pthread_mutex_lock(mutex_) == EOWNERDEAD) ::pthread_mutex_consistent(mutex_);
 }
 
-void PublishChange(std::uint32_t* counter) {
-  __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
+void PublishChange(ChangeWords* words) {
+  __atomic_add_fetch(&words->changes, 1, __ATOMIC_SEQ_CST);
+  // A sleeper counts itself before it reads the counter, so either it sees this bump or this
+  // sees it.
+  if (__atomic_load_n(&words->sleepers, __ATOMIC_SEQ_CST) == 0) return;
   // Not the private form: the sleepers may be in other processes that map the same file.
-  ::syscall(SYS_futex, counter, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  ::syscall(SYS_futex, &words->changes, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace tw::kernel
