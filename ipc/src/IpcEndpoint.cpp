@@ -7,6 +7,8 @@
 #include <new>
 #include <optional>
 
+#include <unistd.h>
+
 #include "MessageHeader.h"
 #include "SharedSection.h"
 #include "ipc/ipc_channel.h"
@@ -35,6 +37,24 @@ constexpr DWORD kLoopWaitMillis = 1000;
 // Polls that only pace a loop sleep in real time; the limits the protocol times run on the
 // platform clock.
 void PollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+constexpr std::chrono::microseconds kSpinBeforeSleep{50};
+
+// The most a message header takes: the array and flags bytes, the name's length and name.
+constexpr std::size_t kMaxHeaderLength = 3 + kMaxNameLength;
+
+std::size_t ReplyPageSize() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 void CloseIfOpen(HANDLE& handle) {
   if (handle) CloseHandle(handle);
@@ -65,16 +85,6 @@ class HeldChannelLock {
   HANDLE handle_;
   bool opened_;
 };
-
-// A copy of the whole mapped region of an opened section.
-std::shared_ptr<ipc_data_impl> CopyRegion(shared_section& section) {
-  void* view = section.map();
-  if (!view) return nullptr;
-  auto data = std::make_shared<ipc_data_impl>();
-  const std::size_t region = section.region_size();
-  if (region > static_cast<std::size_t>(INT_MAX) || !data->set(view, static_cast<int>(region))) data->set(nullptr, 0);
-  return data;
-}
 
 bool WriteMessage(shared_section& section, const char* name, const std::string& header, const unsigned char* body,
                   std::size_t bodySize) {
@@ -116,10 +126,12 @@ bool ipc_future_impl::try_get(const void** data, int* size) {
   return fetch(false) == Fetch::kReady && answer(data, size);
 }
 
-// Sleeps until the listener files a reply (or the endpoint stops) instead of polling, so the
-// reply is taken the moment it is there. The request lock is held only for short steps, never
-// while transmitting, so waiting for it here is brief.
+// Transmits the request itself when it is still queued, then sleeps until a reply is filed
+// (or the endpoint stops) instead of polling, so the reply is taken the moment it is there. The
+// request lock is held only for short steps, never while transmitting, so waiting for it here
+// is brief.
 bool ipc_future_impl::wait(const void** data, int* size) {
+  endpoint_->transmit_for(id_);
   for (;;) {
     const std::uint64_t seen = endpoint_->replies_filed();
     switch (fetch(true)) {
@@ -156,7 +168,11 @@ ipc_impl::~ipc_impl() {
   if (wake_event_) SetEvent(wake_event_);
   if (listener_thread_.joinable()) listener_thread_.join();
   thread_running_ = false;
-  close_handles();
+  {
+    // A caller's transmission sees the endpoint closing within a wait step.
+    std::lock_guard<std::timed_mutex> transmitting(transmit_lock_);
+    close_handles();
+  }
   CloseIfOpen(wake_event_);
 }
 
@@ -211,6 +227,7 @@ void ipc_impl::close() {
   if (listener_thread_.joinable()) listener_thread_.join();
   thread_running_ = false;
   notify_replies();  // waiting futures see the endpoint closed
+  std::lock_guard<std::timed_mutex> transmitting(transmit_lock_);
   close_handles();
 }
 
@@ -287,7 +304,11 @@ std::uint32_t ipc_impl::queue(const char* name, const void* data, int size, bool
   entry.data = std::make_shared<ipc_data_impl>();
   // A name that the header cannot carry could never be sent: the request fails at once.
   if (name && IsValidMessageName(name)) entry.name = name;
-  if (entry.name.empty() || !entry.data->set(data, data ? size : 0)) entry.state = kFailed;
+  // The request's buffer takes the reply when the exchange ends: room for a reply of the
+  // request's size, its header and its section's last page keeps it to one buffer.
+  const std::size_t page = ReplyPageSize();
+  const std::size_t room = size > 0 ? (static_cast<std::size_t>(size) + kMaxHeaderLength + page - 1) / page * page : 0;
+  if (entry.name.empty() || !entry.data->set_with_room(data, data ? size : 0, room)) entry.state = kFailed;
   requests_.push_back(std::move(entry));
   if (wake_event_) SetEvent(wake_event_);
   return requests_.back().id;
@@ -376,12 +397,7 @@ void ipc_impl::run_listener() {
     const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kLoopWaitMillis);
 #endif
     if (woken == WAIT_OBJECT_0) {
-      ResetEvent(send_event_);
-      try {
-        receive();
-      } catch (...) {
-        // A message that cannot be handled is dropped; the channel goes on.
-      }
+      receive_from_peer();
     } else if (woken == WAIT_OBJECT_0 + 1) {
       ResetEvent(wake_event_);
       transmit_queue();
@@ -399,42 +415,103 @@ void ipc_impl::run_listener() {
 #endif
 }
 
-void ipc_impl::transmit_queue() {
-  while (!closing_) {
-    RequestEntry copy;
-    {
-      std::lock_guard<std::recursive_mutex> guard(request_lock_);
-      auto it = std::find_if(requests_.begin(), requests_.end(),
-                             [](const RequestEntry& entry) { return entry.state == kQueued; });
-      if (it == requests_.end()) return;
-      copy = *it;
-    }
-    Transmission result = Transmission::kDone;
-    try {
-      result = transmit(copy);
-    } catch (...) {
-      copy.state = kFailed;  // for example no memory for the reply: the request cannot finish
-    }
-    if (result == Transmission::kRetry) {
-      SetEvent(wake_event_);
-      return;
-    }
-    {
-      std::lock_guard<std::recursive_mutex> guard(request_lock_);
-      for (auto& entry : requests_) {
-        if (entry.id != copy.id) continue;
-        entry.state = copy.state;
-        entry.name = copy.name;
-        entry.data = copy.data;
-        entry.post = copy.post;
-        break;
-      }
-    }
-    notify_replies();
+void ipc_impl::receive_from_peer() {
+  // Both sides' listeners wait on the one send event, and a caller of ours signals it for the
+  // peer while this thread may be waking for it, or only now getting to run after a wake that
+  // came before. Once no transmission of ours is under way (none starts while the lock is
+  // held here), a signalled event can only carry the peer's message.
+  std::lock_guard<std::timed_mutex> transmitting(transmit_lock_);
+  if (WaitForSingleObject(send_event_, 0) != WAIT_OBJECT_0) return;
+  ResetEvent(send_event_);
+  try {
+    receive();
+  } catch (...) {
+    // A message that cannot be handled is dropped; the channel goes on.
   }
 }
 
+void ipc_impl::transmit_queue() {
+  while (!closing_) {
+    // A caller holding the lock is transmitting; it wakes the listener for what it leaves.
+    std::unique_lock<std::timed_mutex> transmitting(transmit_lock_, std::try_to_lock);
+    if (!transmitting.owns_lock()) return;
+    switch (transmit_first()) {
+      case Step::kSent: break;
+      case Step::kRetry: SetEvent(wake_event_); return;
+      case Step::kIdle: return;
+    }
+  }
+}
+
+ipc_impl::Step ipc_impl::transmit_first() {
+  RequestEntry copy;
+  {
+    std::lock_guard<std::recursive_mutex> guard(request_lock_);
+    auto it = std::find_if(requests_.begin(), requests_.end(),
+                           [](const RequestEntry& entry) { return entry.state == kQueued; });
+    if (it == requests_.end()) return Step::kIdle;
+    copy = *it;
+  }
+  Transmission result = Transmission::kDone;
+  try {
+    result = transmit(copy);
+  } catch (...) {
+    copy.state = kFailed;  // for example no memory for the reply: the request cannot finish
+  }
+  if (result == Transmission::kRetry) return Step::kRetry;
+  {
+    std::lock_guard<std::recursive_mutex> guard(request_lock_);
+    for (auto& entry : requests_) {
+      if (entry.id != copy.id) continue;
+      entry.state = copy.state;
+      entry.name = copy.name;
+      entry.data = copy.data;
+      entry.post = copy.post;
+      break;
+    }
+  }
+  notify_replies();
+  return Step::kSent;
+}
+
+void ipc_impl::transmit_for(std::uint32_t id) {
+  // A listener that waits on its own endpoint (which it must not) holds the lock already.
+  if (!handshake_done_ || !thread_running_ || closing_ || std::this_thread::get_id() == listener_thread_.get_id())
+    return;
+  // The listener holds the lock for one exchange at most; past this, the caller only waits.
+  std::unique_lock<std::timed_mutex> transmitting(transmit_lock_, std::defer_lock);
+  if (!transmitting.try_lock_for(std::chrono::milliseconds(kReplyWaitPeerCheckMillis))) return;
+  bool more = false;
+  while (!closing_) {
+    {
+      std::lock_guard<std::recursive_mutex> guard(request_lock_);
+      auto ours = std::find_if(requests_.begin(), requests_.end(),
+                               [id](const RequestEntry& entry) { return entry.id == id; });
+      if (ours == requests_.end() || ours->state != kQueued) {
+        // Ours has gone out already (the listener or another caller sent it): others may wait.
+        more = std::any_of(requests_.begin(), requests_.end(),
+                           [](const RequestEntry& entry) { return entry.state == kQueued; });
+        break;
+      }
+    }
+    const Step step = transmit_first();
+    if (step != Step::kSent) {
+      more = step == Step::kRetry;
+      break;
+    }
+  }
+  transmitting.unlock();
+  if (more) SetEvent(wake_event_);  // the listener sends the rest
+}
+
 ipc_impl::Await ipc_impl::await_event(HANDLE event, std::uint64_t start, bool limited) {
+  // The peer's side of a step is usually done within microseconds: looking for that long first
+  // spares this thread a sleep and a wake-up, which cost far more on a busy machine.
+  const auto spinEnd = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  do {
+    if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return Await::kSignalled;
+    for (int i = 0; i < 32; ++i) CpuRelax();
+  } while (std::chrono::steady_clock::now() < spinEnd);
   for (;;) {
     const DWORD result = WaitForSingleObject(event, kStepMillis);
     if (result == WAIT_OBJECT_0) return Await::kSignalled;
@@ -460,9 +537,20 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   entry.state = kWriting;
   shared_section request;
   const std::string header = BuildMessageHeader(entry.post ? kPost : kRequest, entry.name);
-  if (!WriteMessage(request, send_section_name_.c_str(), header, entry.data->buffer(), entry.data->total())) {
-    entry.state = kQueued;
-    return Transmission::kRetry;
+  const std::uint64_t writeStart = ClockMonotonicMillis();
+  while (!WriteMessage(request, send_section_name_.c_str(), header, entry.data->buffer(), entry.data->total())) {
+    // The peer reads each message in place, so its section is taken until the peer's listener
+    // is done with it; that wait is bounded like the acknowledgement's.
+    if (request.last_error() != ERROR_ALREADY_EXISTS || !is_connected()) {
+      entry.state = kQueued;
+      return Transmission::kRetry;
+    }
+    if (ClockMonotonicMillis() - writeStart >= kTransmissionLimitMillis) {
+      call_dead_peer();
+      entry.state = kQueued;
+      return Transmission::kRetry;
+    }
+    PollPause();
   }
   SetEvent(send_event_);
   entry.state = kAwaitingAck;
@@ -495,20 +583,30 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
         return Transmission::kDone;
     }
     ResetEvent(reply_event_);
+    // The header is read in the view, so that only our own reply is copied out. It takes the
+    // request's buffer, which has gone to the peer already: one buffer per exchange instead of
+    // two, which keeps the allocator from returning megabytes to the system and faulting them
+    // in again on every large exchange.
     shared_section replySection;
-    std::shared_ptr<ipc_data_impl> reply;
-    if (replySection.open(reply_section_name_.c_str())) reply = CopyRegion(replySection);
+    std::optional<MessageHeader> replyHeader;
+    bool ours = false;
+    bool copied = false;
+    if (replySection.open(reply_section_name_.c_str())) {
+      if (const auto* view = static_cast<const unsigned char*>(replySection.map())) {
+        const std::size_t region = replySection.region_size();
+        if (region <= static_cast<std::size_t>(INT_MAX)) replyHeader = ReadMessageHeader(view, region);
+        ours = replyHeader && replyHeader->flags == kReply && replyHeader->name == entry.name;
+        copied = ours && entry.data->assign(view, region);
+      }
+    }
     replySection.close();
-    const std::optional<MessageHeader> replyHeader =
-        reply ? ReadMessageHeader(reply->buffer(), reply->total()) : std::nullopt;
     SetEvent(ack_reply_event_);
-    if (!replyHeader) {
+    if (!replyHeader || (ours && !copied)) {
       entry.state = kFailed;  // an unreadable reply would leave its future waiting for ever
       return Transmission::kDone;
     }
-    if (replyHeader->flags == kReply && replyHeader->name == entry.name) {
-      reply->set_offset(replyHeader->length);
-      entry.data = std::move(reply);
+    if (ours) {
+      entry.data->set_offset(replyHeader->length);
       entry.state = kComplete;
       return Transmission::kDone;
     }
@@ -517,13 +615,17 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
 }
 
 void ipc_impl::receive() {
-  std::shared_ptr<ipc_data_impl> message;
-  {
-    shared_section section;
-    if (!section.open(send_section_name_.c_str())) return;
-    message = CopyRegion(section);
-    if (!message) return;
-  }
+  // The message is read where it lies, in this side's view of its section, which stays open
+  // until the message is handled: a copy of megabytes first would cost more than the rest.
+  // The sender cannot write the section again meanwhile, as it holds the channel lock.
+  auto section = std::make_shared<shared_section>();
+  if (!section->open(send_section_name_.c_str())) return;
+  const auto* view = static_cast<const unsigned char*>(section->map());
+  if (!view) return;
+  auto message = std::make_shared<ipc_data_impl>();
+  const std::size_t region = section->region_size();
+  if (region <= static_cast<std::size_t>(INT_MAX)) message->borrow(section, view, region);
+  section.reset();
   SetEvent(ack_send_event_);
   if (message->total() == 0) return;
   const std::optional<MessageHeader> header = ReadMessageHeader(message->buffer(), message->total());

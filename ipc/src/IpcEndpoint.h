@@ -1,7 +1,10 @@
 // ipc_impl: one endpoint of a channel, opened once as server or client. Callers on any thread
 // queue requests and posts, register listeners and wait on futures; the endpoint's listener
-// thread alone transmits, receives and calls the listeners and the dead-peer callback. It owns
-// the channel's handles, the request list with its data objects and the listener table.
+// thread receives and calls the listeners and the dead-peer callback. Requests are transmitted
+// one at a time, in order, by the listener thread or by a caller waiting on a future, which
+// sends what is queued up to its own request itself rather than waking the listener and
+// sleeping until it is done. It owns the channel's handles, the request list with its data
+// objects and the listener table.
 #pragma once
 
 #include <atomic>
@@ -86,11 +89,18 @@ class ipc_impl final : public ipc_interface {
     bool post = false;
   };
   enum class Transmission { kDone, kRetry };
+  enum class Step { kSent, kRetry, kIdle };
 
   std::uint32_t queue(const char* name, const void* data, int size, bool isPost);
   void run_listener();
   void transmit_queue();
+  // Under transmit_lock_: transmits the first queued request and files its outcome.
+  Step transmit_first();
+  // A waiting caller's turn: transmits the queue up to and including request `id`.
+  void transmit_for(std::uint32_t id);
   Transmission transmit(RequestEntry& entry);
+  // The listener's turn when the send event is signalled: receives the peer's message, if it is one.
+  void receive_from_peer();
   void receive();
   bool peer_alive();
   void call_dead_peer();
@@ -107,7 +117,7 @@ class ipc_impl final : public ipc_interface {
   void await_reply(std::uint64_t seen);
 
   bool server_ = true;
-  bool handshake_done_ = false;
+  std::atomic<bool> handshake_done_{false};
   std::string channel_;
   std::atomic<bool> opened_{false};
 
@@ -130,6 +140,11 @@ class ipc_impl final : public ipc_interface {
   std::mutex reply_lock_;
   std::condition_variable reply_filed_;
   std::uint64_t replies_filed_ = 0;  // guarded by reply_lock_
+
+  // Held for each transmission, and by the listener while it receives. The channel's events
+  // are shared by both directions, so a listener that took a caller's own send event for the
+  // peer's would read its own request; a received message is only looked at under this lock.
+  std::timed_mutex transmit_lock_;
 
   std::thread listener_thread_;
   std::atomic<bool> thread_running_{false};

@@ -13,7 +13,8 @@ bool shared_section::create(std::size_t size, const char* name) {
     error_ = ERROR_INVALID_PARAMETER;
     return false;
   }
-  handle_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0,
+  // Every message is written whole at once (see the header): only past it need be zeroed.
+  handle_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | SEC_CREATOR_OVERWRITES | PAGE_READWRITE, 0,
                                static_cast<DWORD>(size), name);
   error_ = GetLastError();
   if (handle_ && error_ == ERROR_ALREADY_EXISTS) {

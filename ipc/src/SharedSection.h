@@ -15,7 +15,8 @@ class shared_section {
   shared_section(const shared_section&) = delete;
   shared_section& operator=(const shared_section&) = delete;
 
-  // A section of exactly `size` bytes (rounded up to pages by the system). A name that is
+  // A section of exactly `size` bytes (rounded up to pages by the system), whose creator writes
+  // all `size` bytes before the peer is told of it; past them it reads as zeros. A name that is
   // taken already fails: that section carries another message, of another size.
   bool create(std::size_t size, const char* name);
   bool open(const char* name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "IpcTestSupport.h"
@@ -94,6 +95,36 @@ TEST_F(IpcChannel, ThePeersOwnRequestsReachTheServersListeners) {
   auto got = reported.get_future();
   ASSERT_EQ(got.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(got.get(), "welcome, hello from the engine");
+}
+
+// Both sides in one process, as the engine tests run them, each sending from a thread of its
+// own while the other side's requests come in: both listeners wait on the one send event, and
+// each must take only the other side's messages for its own, or a request goes unanswered.
+TEST_F(IpcChannel, RequestsCrossingBetweenTwoEndpointsAllGetTheirReplies) {
+  Endpoint server = OpenServer();
+  Endpoint client = module_.Make();
+  ASSERT_TRUE(client && client->open(false, kChannel));
+  auto answer = [](const char* side) {
+    return [side](ipc_interface*, const char*, ipc_data_interface* data) {
+      const std::string reply = std::string(side) + ":" + static_cast<const char*>(data->data());
+      data->set(reply.c_str(), static_cast<int>(reply.size()) + 1);
+    };
+  };
+  server->add_listener("to-server", answer("server"));
+  client->add_listener("to-client", answer("client"));
+  constexpr int kRequests = 100;
+  // How many were answered before the first that was not (which fails after its 30 s wait).
+  auto sendAll = [](ipc_interface* from, const char* name, const char* side) {
+    int answered = 0;
+    while (answered < kRequests && Call(from, name, std::to_string(answered)).text == side + std::to_string(answered))
+      ++answered;
+    return answered;
+  };
+  auto fromClient = std::async(std::launch::async, sendAll, client.get(), "to-server", "server:");
+  const int fromServer = sendAll(server.get(), "to-client", "client:");
+  EXPECT_EQ(fromServer, kRequests);
+  EXPECT_EQ(fromClient.get(), kRequests);
+  client->close();
 }
 
 TEST_F(IpcChannel, AServersPostArrivesUnansweredAndEndsTheChannel) {

@@ -1,6 +1,7 @@
 // The message header, the data object and the section wrapper.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,26 @@ TEST(IpcData, PresentsThePayloadAfterItsOffset) {
   EXPECT_EQ(data.size(), 2);  // set starts again at offset 0
   ASSERT_TRUE(data.set(nullptr, 0));
   EXPECT_EQ(data.data(), nullptr);
+}
+
+// A received message is borrowed from its view; what a listener sets becomes the whole message
+// (the reply's bytes), whether it is the payload itself, a part of it or new bytes.
+TEST(IpcData, SettingPartOfItsOwnBytesLeavesJustThoseBytes) {
+  struct Case {
+    std::size_t from, count;
+    std::string whole;
+  };
+  const Case cases[] = {{2, 4, "cdef"}, {3, 2, "de"}, {2, 3, "cde"}, {0, 6, "abcdef"}};
+  for (const Case& c : cases) {
+    auto view = std::make_shared<std::string>("abcdef");
+    ipc_data_impl data;
+    data.borrow(view, reinterpret_cast<const unsigned char*>(view->data()), view->size());
+    data.set_offset(2);  // the header
+    ASSERT_TRUE(data.set(view->data() + c.from, static_cast<int>(c.count)));
+    view.reset();  // a copy, or the view kept alive by the data
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.buffer()), data.total()), c.whole) << c.from;
+    EXPECT_EQ(std::string(static_cast<const char*>(data.data()), data.size()), c.whole) << c.from;
+  }
 }
 
 TEST(IpcSection, RegionIsTheMessageRoundedToWholePages) {

@@ -75,15 +75,17 @@ TEST(KernelMapping, NamedSectionIsSharedAndOutlivesItsHandleWhileMapped) {
 
 // Sections made one after another, as a channel makes one per message, may come to use the
 // memory of earlier ones: each new one must still read as zeros, have its own size and vanish
-// with its last handle.
+// with its last handle. One whose creator overwrites its size reads as zeros past that size.
 TEST(KernelMapping, EachNewSectionReadsAsZerosHowEverManyCameBefore) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const DWORD sizes[] = {static_cast<DWORD>(3 * page), 100, static_cast<DWORD>(page), static_cast<DWORD>(2 * page + 1)};
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 6; ++round) {
+    const bool overwritten = round >= 3;
     for (DWORD size : sizes) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(size) + " bytes");
-      HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, size,
-                                          round % 2 ? "message-a" : "message-b");
+      HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                          SEC_COMMIT | PAGE_READWRITE | (overwritten ? SEC_CREATOR_OVERWRITES : 0), 0,
+                                          size, round % 2 ? "message-a" : "message-b");
       ASSERT_NE(section, nullptr);
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
       auto* view = static_cast<unsigned char*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -93,7 +95,7 @@ TEST(KernelMapping, EachNewSectionReadsAsZerosHowEverManyCameBefore) {
       const std::size_t region = (size + page - 1) / page * page;
       EXPECT_EQ(info.RegionSize, region);
       std::size_t dirty = 0;
-      for (std::size_t i = 0; i < region; ++i) dirty += view[i] != 0;
+      for (std::size_t i = overwritten ? size : 0; i < region; ++i) dirty += view[i] != 0;
       EXPECT_EQ(dirty, 0u);
       std::memset(view, 0xAB, region);  // what the next section must not see
       UnmapViewOfFile(view);

@@ -103,9 +103,11 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
   }
   DWORD error = ERROR_SUCCESS;
   bool existed = false;
+  const bool overwritten = (protect & SEC_CREATOR_OVERWRITES) != 0 && pageProtect == PAGE_READWRITE;
   auto named = NamedFile::Open(
       name, NamedKind::kMapping, true, size,
-      [&](void* state) { static_cast<SectionState*>(state)->protect = pageProtect; }, &error, &existed);
+      [&](void* state) { static_cast<SectionState*>(state)->protect = pageProtect; }, &error, &existed,
+      overwritten ? size : 0);
   if (!named) {
     SetLastError(error);
     return nullptr;

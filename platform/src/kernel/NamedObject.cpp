@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -407,7 +408,7 @@ void UnmapSharedFile(void* address) {
 
 std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind kind, bool create,
                                            std::uint64_t dataSize, const std::function<void(void*)>& init,
-                                           DWORD* error, bool* existed) {
+                                           DWORD* error, bool* existed, std::uint64_t overwritten) {
   *existed = false;
   if (name.size() > kMaxNameLength) {
     *error = ERROR_FILENAME_EXCED_RANGE;
@@ -476,10 +477,12 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
   if (::flock(fd, LOCK_SH) == 0 && (reused || ::ftruncate(fd, static_cast<off_t>(page + capacity)) == 0) &&
       ::fstat(fd, &st) == 0) {
     mapped = MapSharedAt(fd, st.st_dev, st.st_ino, 0, page, PROT_READ | PROT_WRITE);
-    // A spare still holds the last message it carried: a new section reads as zeros.
+    // A spare still holds the last message it carried: a new section reads as zeros, but for
+    // what its creator writes over at once.
     if (mapped && !zeroed) {
       if (void* data = MapSharedAt(fd, st.st_dev, st.st_ino, page, capacity, PROT_READ | PROT_WRITE)) {
-        std::memset(data, 0, capacity);
+        const std::uint64_t kept = std::min(overwritten, capacity);
+        std::memset(static_cast<char*>(data) + kept, 0, capacity - kept);
         UnmapSharedFile(data);
         zeroed = true;
       }
@@ -561,10 +564,13 @@ RobustLock::RobustLock(pthread_mutex_t* mutex) : mutex_(mutex) {
   if (::pthread_mutex_lock(mutex_) == EOWNERDEAD) ::pthread_mutex_consistent(mutex_);
 }
 
-void PublishChange(std::uint32_t* counter) {
-  __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
+void PublishChange(ChangeWords* words) {
+  __atomic_add_fetch(&words->changes, 1, __ATOMIC_SEQ_CST);
+  // A sleeper counts itself before it reads the counter, so either it sees this bump or this
+  // sees it.
+  if (__atomic_load_n(&words->sleepers, __ATOMIC_SEQ_CST) == 0) return;
   // Not the private form: the sleepers may be in other processes that map the same file.
-  ::syscall(SYS_futex, counter, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  ::syscall(SYS_futex, &words->changes, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace tw::kernel

@@ -35,9 +35,12 @@ class NamedFile {
  public:
   // Opens the object of `name`, or creates it when `create` is set and none exists, with
   // `dataSize` bytes (rounded up to pages) after the state page; `init` fills the state of a
-  // new object before any other process can see it. On failure answers null with `*error` set.
+  // new object before any other process can see it. The data of a new object reads as zeros,
+  // except its first `overwritten` bytes, which the creator promises to write before anyone
+  // reads them. On failure answers null with `*error` set.
   static std::unique_ptr<NamedFile> Open(std::u16string_view name, NamedKind kind, bool create, std::uint64_t dataSize,
-                                         const std::function<void(void* state)>& init, DWORD* error, bool* existed);
+                                         const std::function<void(void* state)>& init, DWORD* error, bool* existed,
+                                         std::uint64_t overwritten = 0);
   ~NamedFile();
   NamedFile(const NamedFile&) = delete;
   NamedFile& operator=(const NamedFile&) = delete;
@@ -90,10 +93,21 @@ class RobustLock {
   pthread_mutex_t* mutex_;
 };
 
-// Bumps a change counter in memory shared with other processes (see
-// WaitableObject::ChangeCounter) and wakes every thread, of any process, sleeping on it. Call
-// after the change is made and its lock released. Any thread.
-void PublishChange(std::uint32_t* counter);
+// The words, in memory shared with other processes, through which a named object's changes
+// reach its waiters: the counter they sleep on (what WaitableObject::ChangeCounter points at),
+// and how many threads of any process may be asleep on it, so that a change wakes nobody with
+// a system call when nobody sleeps. A sleeper that dies leaves the count high: only a wake too
+// many follows.
+struct ChangeWords {
+  std::uint32_t changes;
+  std::uint32_t sleepers;
+};
+// The words of a counter that ChangeCounter gave.
+inline ChangeWords* ChangeWordsOf(std::uint32_t* counter) { return reinterpret_cast<ChangeWords*>(counter); }
+
+// Bumps the change counter and wakes every thread, of any process, sleeping on it. Call after
+// the change is made and its lock released. Any thread.
+void PublishChange(ChangeWords* words);
 
 // Named-object events for Object.cpp's event functions.
 HANDLE CreateNamedEvent(bool manualReset, bool initialState, std::u16string_view name);

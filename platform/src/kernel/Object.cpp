@@ -128,106 +128,167 @@ void WakeWaiters() {
     ::syscall(SYS_futex, &g_localChanges, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects, bool waitAll, DWORD timeoutMillis,
-                     const std::function<bool()>& extraWake) {
+namespace {
+
+using WaitObjects = const std::shared_ptr<WaitableObject>*;
+
+bool WaitArgumentsValid(DWORD count, WaitObjects objects) {
   if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !objects)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
+    return false;
   }
   for (DWORD i = 0; i < count; ++i) {
     if (!objects[i]) {
       SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
+      return false;
     }
   }
-  const DWORD self = GetCurrentThreadId();
-  // One word per object that another process changes, then one for this process's wakes.
+  return true;
+}
+
+// What a wait sleeps on: one word per object that another process changes, then one for this
+// process's wakes.
+struct WaitWords {
   futex_waitv words[MAXIMUM_WAIT_OBJECTS + 1] = {};
   unsigned shared = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    if (std::uint32_t* counter = objects[i]->ChangeCounter()) {
-      words[shared].uaddr = reinterpret_cast<std::uintptr_t>(counter);
-      words[shared].flags = FUTEX_32;
-      ++shared;
-    }
-  }
-  words[shared].uaddr = reinterpret_cast<std::uintptr_t>(&g_localChanges);
-  words[shared].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
-  const unsigned wordCount = shared + 1;
+  unsigned count() const { return shared + 1; }
 
+  WaitWords(DWORD objectCount, WaitObjects objects) {
+    for (DWORD i = 0; i < objectCount; ++i) {
+      if (std::uint32_t* counter = objects[i]->ChangeCounter()) {
+        words[shared].uaddr = reinterpret_cast<std::uintptr_t>(counter);
+        words[shared].flags = FUTEX_32;
+        ++shared;
+      }
+    }
+    words[shared].uaddr = reinterpret_cast<std::uintptr_t>(&g_localChanges);
+    words[shared].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+  }
+  // Read before looking at the objects: a change made after the look bumps a word after this
+  // read, and the sleep then returns at once instead of missing it.
+  void Read() {
+    for (unsigned i = 0; i < count(); ++i)
+      words[i].val = __atomic_load_n(reinterpret_cast<std::uint32_t*>(words[i].uaddr), __ATOMIC_SEQ_CST);
+  }
+};
+
+// Counts the wait among the sleepers of each shared word for as long as it may sleep, so that
+// a change of another process wakes it (see ChangeWords).
+class SharedSleeperCounts {
+ public:
+  SharedSleeperCounts() = default;
+  ~SharedSleeperCounts() {
+    for (unsigned i = 0; i < counted_; ++i) __atomic_sub_fetch(sleepers_[i], 1, __ATOMIC_SEQ_CST);
+  }
+  SharedSleeperCounts(const SharedSleeperCounts&) = delete;
+  SharedSleeperCounts& operator=(const SharedSleeperCounts&) = delete;
+
+  bool counted() const { return counted_ > 0; }
+  void Count(const WaitWords& words) {
+    for (unsigned i = 0; i < words.shared; ++i) {
+      auto* counter = reinterpret_cast<std::uint32_t*>(words.words[i].uaddr);
+      sleepers_[i] = &kernel::ChangeWordsOf(counter)->sleepers;
+      __atomic_add_fetch(sleepers_[i], 1, __ATOMIC_SEQ_CST);
+    }
+    counted_ = words.shared;
+  }
+
+ private:
+  std::uint32_t* sleepers_[MAXIMUM_WAIT_OBJECTS] = {};
+  unsigned counted_ = 0;
+};
+
+// Takes every object or none: another process may take a shared object after the check, so
+// each is taken for real and what was taken goes back when a later one fails.
+std::optional<DWORD> TakeAll(DWORD count, WaitObjects objects, DWORD self) {
+  for (DWORD i = 0; i < count; ++i)
+    if (!objects[i]->IsSignaledFor(self)) return std::nullopt;
+  bool abandoned = false;
+  for (DWORD i = 0; i < count; ++i) {
+    bool thisAbandoned = false;
+    if (!objects[i]->TryAcquire(self, &thisAbandoned)) {
+      while (i-- > 0) objects[i]->Relinquish(self);
+      return std::nullopt;
+    }
+    abandoned = abandoned || thisAbandoned;
+  }
+  return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> TakeFirst(DWORD count, WaitObjects objects, DWORD self) {
+  for (DWORD i = 0; i < count; ++i) {
+    bool abandoned = false;
+    if (objects[i]->TryAcquire(self, &abandoned)) return (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+  }
+  return std::nullopt;
+}
+
+// The wait's result when it can end now. Under WaitLock().
+std::optional<DWORD> TryEndWait(DWORD count, WaitObjects objects, bool waitAll, DWORD self,
+                                const std::function<bool()>& extraWake) {
+  std::optional<DWORD> taken = waitAll && count > 0 ? TakeAll(count, objects, self) : TakeFirst(count, objects, self);
+  if (taken) return taken;
+  if (extraWake && extraWake()) return WAIT_OBJECT_0 + count;
+  return std::nullopt;
+}
+
+// How long the next sleep may last, in real time: under a virtual clock, short slices notice
+// the test moving it.
+DWORD SliceMillis(DWORD count, WaitObjects objects, DWORD self, std::uint64_t untilDeadline) {
+  DWORD slice = IsVirtualClockInstalled() ? 1 : kClockSliceMillis;
+  for (DWORD i = 0; i < count; ++i) slice = std::min(slice, objects[i]->RecheckMillis(self));
+  if (untilDeadline < slice) slice = static_cast<DWORD>(untilDeadline);
+  return slice;
+}
+
+// Sleeps for at most `slice` or until a change: on WaitCondition() when only this process's
+// objects are waited on, else on the words.
+void SleepSlice(std::unique_lock<std::mutex>& lock, WaitWords& words, DWORD slice) {
+  if (words.shared == 0) {
+    WaitCondition().wait_for(lock, std::chrono::milliseconds(slice));
+    return;
+  }
+  if (g_haveWaitv.load(std::memory_order_relaxed)) {
+    lock.unlock();
+    const bool slept = SleepOnWords(words.words, words.count(), slice);
+    lock.lock();
+    if (slept) return;
+  }
+  // Nothing to sleep on that another process's change reaches: look again soon.
+  WaitCondition().wait_for(lock, std::chrono::milliseconds(std::min<DWORD>(slice, 1)));
+}
+
+}  // namespace
+
+DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects, bool waitAll, DWORD timeoutMillis,
+                     const std::function<bool()>& extraWake) {
+  if (!WaitArgumentsValid(count, objects)) return WAIT_FAILED;
+  const DWORD self = GetCurrentThreadId();
+  WaitWords words(count, objects);
   const std::uint64_t deadline = timeoutMillis == INFINITE ? std::numeric_limits<std::uint64_t>::max()
                                                            : ClockMonotonicMillis() + timeoutMillis;
-  DWORD result = WAIT_TIMEOUT;
-  auto ready = [&]() -> bool {
-    if (waitAll && count > 0) {
-      for (DWORD i = 0; i < count; ++i)
-        if (!objects[i]->IsSignaledFor(self)) goto notAll;
-      {
-        // Another process may take a shared object after the check: take each for real and
-        // give back what was taken when a later one fails.
-        bool abandoned = false;
-        for (DWORD i = 0; i < count; ++i) {
-          bool thisAbandoned = false;
-          if (!objects[i]->TryAcquire(self, &thisAbandoned)) {
-            while (i-- > 0) objects[i]->Relinquish(self);
-            goto notAll;
-          }
-          abandoned = abandoned || thisAbandoned;
-        }
-        result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
-        return true;
-      }
-    notAll:;
-    } else {
-      for (DWORD i = 0; i < count; ++i) {
-        bool abandoned = false;
-        if (objects[i]->TryAcquire(self, &abandoned)) {
-          result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
-          return true;
-        }
-      }
-    }
-    if (extraWake && extraWake()) {
-      result = WAIT_OBJECT_0 + count;
-      return true;
-    }
-    return false;
-  };
-
   std::unique_lock<std::mutex> lock(WaitLock());
   std::optional<FutexSleeperScope> sleeper;
-  if (shared > 0) sleeper.emplace();
+  if (words.shared > 0) sleeper.emplace();
+  SharedSleeperCounts sharedSleepers;
   std::optional<ClockSleeper> parked;  // a wait with a deadline, once it first sleeps
   for (;;) {
-    // Read the counters before looking: a change made after the look bumps them after this
-    // read, and the sleep below then returns at once instead of missing it.
-    if (shared > 0)
-      for (unsigned i = 0; i < wordCount; ++i)
-        words[i].val = __atomic_load_n(reinterpret_cast<std::uint32_t*>(words[i].uaddr), __ATOMIC_SEQ_CST);
-    if (ready()) return result;
+    if (words.shared > 0) words.Read();
+    if (std::optional<DWORD> result = TryEndWait(count, objects, waitAll, self, extraWake)) return *result;
     const std::uint64_t generation = ClockGeneration();
     const std::uint64_t now = ClockMonotonicMillis();
     if (now >= deadline) return WAIT_TIMEOUT;
+    if (words.shared > 0 && !sharedSleepers.counted()) {
+      // Counted only once it is to sleep, so that a wait that ends at once costs no change a
+      // wake; then it looks again, as a change may have come before it was counted.
+      sharedSleepers.Count(words);
+      continue;
+    }
     if (timeoutMillis != INFINITE) {
       if (!parked) parked.emplace();
       parked->Parked(generation);
     }
-    // Slices are real time: under a virtual clock, short ones notice the test moving it.
-    DWORD slice = IsVirtualClockInstalled() ? 1 : kClockSliceMillis;
-    for (DWORD i = 0; i < count; ++i) slice = std::min(slice, objects[i]->RecheckMillis(self));
-    if (deadline - now < slice) slice = static_cast<DWORD>(deadline - now);
-    if (shared == 0) {
-      WaitCondition().wait_for(lock, std::chrono::milliseconds(slice));
-      continue;
-    }
-    if (g_haveWaitv.load(std::memory_order_relaxed)) {
-      lock.unlock();
-      const bool slept = SleepOnWords(words, wordCount, slice);
-      lock.lock();
-      if (slept) continue;
-    }
-    // Nothing to sleep on that another process's change reaches: look again soon.
-    WaitCondition().wait_for(lock, std::chrono::milliseconds(std::min<DWORD>(slice, 1)));
+    SleepSlice(lock, words, SliceMillis(count, objects, self, deadline - now));
   }
 }
 

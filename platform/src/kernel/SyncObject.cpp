@@ -33,7 +33,7 @@ struct SyncState {
   std::int32_t count;
   std::int32_t maximum;
   // Bumped after every change that may satisfy a wait; the futex word waiters sleep on.
-  std::uint32_t changes;
+  ChangeWords changes;
 };
 static_assert(kNamedStateOffset + sizeof(SyncState) <= 4096);
 
@@ -92,7 +92,7 @@ class SyncObject final : public WaitableObject {
     // the object taken.
     if (file_) PublishChange(&state_->changes);
   }
-  std::uint32_t* ChangeCounter() override { return file_ ? &state_->changes : nullptr; }
+  std::uint32_t* ChangeCounter() override { return file_ ? &state_->changes.changes : nullptr; }
   DWORD RecheckMillis(DWORD threadId) override {
     if (kind_ != NamedKind::kMutex) return INFINITE;
     RobustLock lock(&state_->lock);

@@ -11,6 +11,9 @@
 #define PAGE_WRITECOPY 0x08u
 #define SEC_COMMIT 0x08000000u
 #define SEC_RESERVE 0x04000000u
+// Tarnwick's own: the creator of a new named section writes all of its first `maximumSize`
+// bytes before anyone else reads them, so only the rest of its last page need be zeroed.
+#define SEC_CREATOR_OVERWRITES 0x00020000u
 
 #define FILE_MAP_COPY 0x0001u
 #define FILE_MAP_WRITE 0x0002u

@@ -61,7 +61,8 @@ class TW_PLATFORM_API WaitableObject : public KernelObject {
   // A word in memory shared with other processes that the object bumps, followed by a shared
   // futex wake, after every change that may satisfy a wait, so that a wait sleeps until one
   // comes; null for objects that only this process changes (those call WakeWaiters()). The
-  // word lives as long as the object.
+  // word lives as long as the object, and the word after it counts the waits asleep on it
+  // (the kernel's ChangeWords), which a change reads to skip the wake when there are none.
   virtual std::uint32_t* ChangeCounter() { return nullptr; }
   // How long a wait on the object may sleep before checking it again by itself, for a change
   // that nobody signals (an owner that ends); INFINITE when every change is signalled.
