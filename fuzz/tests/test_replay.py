@@ -67,6 +67,9 @@ class ReplayTest(unittest.TestCase):
                 self.assertEqual(unfinished(log), planted, log)
                 if name == "hang":
                     self.assertEqual(status, 70, log)
+                if name == "overflow":
+                    # The stack names the faulting line: the build keeps at least line tables.
+                    self.assertRegex(log, r"in LLVMFuzzerTestOneInput \S*ReplayProbe\.cpp:\d+", log)
 
     def test_inputs_are_cut_to_max_len(self):
         long_input = self.plant("long", "length" + "x" * 100)
