@@ -36,6 +36,7 @@ IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
+IUnknown* CreateHistoryManager();
 IUnknown* CreateUpdateDialog();
 
 namespace {
@@ -106,7 +107,7 @@ constexpr PluginRow kPluginRows[] = {
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
     {"BookmarkManagerV3", nullptr},
-    {"HistoryManager", nullptr},
+    {"HistoryManager", &CreateHistoryManager},
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", nullptr},
     {"WindowOrderManager", &CreateWindowOrderManager},
