@@ -37,6 +37,7 @@ IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
 IUnknown* CreateHistoryManager();
+IUnknown* CreateFaviconManagerV3();
 IUnknown* CreateUpdateDialog();
 
 namespace {
@@ -117,7 +118,7 @@ constexpr PluginRow kPluginRows[] = {
     {"AddressManager", nullptr},
     {"SearchManager", nullptr},
     {"ThemeManager", &CreateThemeManager},
-    {"FaviconManagerV3", nullptr},
+    {"FaviconManagerV3", &CreateFaviconManagerV3},
     {"DockManager", nullptr},
     {"ActionImpl", nullptr},
     {"ChromiumEngine", &CreateChromiumEngine},
