@@ -38,6 +38,7 @@ IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
 IUnknown* CreateHistoryManager();
 IUnknown* CreateFaviconManagerV3();
+IUnknown* CreateDockManager();
 IUnknown* CreateUpdateDialog();
 
 namespace {
@@ -97,7 +98,7 @@ constexpr PluginRow kPluginRows[] = {
     {"MenuBarWidget", nullptr},
     {"InputHandler", nullptr},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
-    {"DockManager", nullptr},
+    {"DockManager", &CreateDockManager},
     {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", &CreateUpdateDialog},
@@ -119,7 +120,7 @@ constexpr PluginRow kPluginRows[] = {
     {"SearchManager", nullptr},
     {"ThemeManager", &CreateThemeManager},
     {"FaviconManagerV3", &CreateFaviconManagerV3},
-    {"DockManager", nullptr},
+    {"DockManager", &CreateDockManager},
     {"ActionImpl", nullptr},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
