@@ -161,8 +161,9 @@ PluginTable& Table() {
     for (const PluginRow& row : kPluginRows) {
       if (!row.make) continue;
       const std::string& contract = made->contracts[next++];
+      // A contract that stands twice ("DockManager") is listed once, at its first row.
+      if (!made->factories.emplace(contract, row.make).second) continue;
       made->list.push_back(contract.c_str());
-      made->factories[contract] = row.make;
     }
     return made;
   }();
