@@ -23,15 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kEntries = 100000;
 
+// Read from a file's text, as the first use reads it: recording each visit would look every
+// address up again.
 history::HistoryStore MakeHistory() {
-  history::HistoryStore store;
+  std::u16string text = u"[";
   for (int i = 0; i < kEntries; ++i) {
-    history::HistoryEntry entry;
-    entry.uri = u"https://site" + tw::Utf8ToUtf16(std::to_string(i)) + u".example/page";
-    entry.name = u"Page number " + tw::Utf8ToUtf16(std::to_string(i));
-    entry.lastvisit = 1700000000 + i;
-    store.AddVisit(std::move(entry));
+    const std::u16string n = tw::Utf8ToUtf16(std::to_string(i));
+    text += (i ? u"," : u"") + std::u16string(u"{\"uri\":\"https://site") + n + u".example/page\",\"name\":\"Page number " + n +
+            u"\",\"lastvisit\":" + tw::Utf8ToUtf16(std::to_string(1700000000 + i)) + u",\"count\":1}";
   }
+  text += u"]";
+  history::HistoryStore store;
+  store.ParseInto(text);
   store.MarkLoaded();
   return store;
 }
