@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
@@ -93,6 +94,22 @@ TEST(KernelProfile, AUtf16FileStaysUtf16AndTextTheCodePageCannotHoldIsNotLost) {
   ProfileFixture g;
   ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"k", u"\u00e9\u4e0a\U0001F600", g.path.c_str()));
   EXPECT_EQ(g.Get(u"a", u"k"), u"\u00e9\u4e0a\U0001F600");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KernelProfile, WinIniNumbersComeFromTheWindowsFolderWithTheirDefaultsWhenMissing) {
+  tw::testing::ScopedPlatformRoot root;
+  EXPECT_EQ(GetProfileIntW(u"windows", u"DragScrollInset", 11), 11u) << "no win.ini";
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectoryW(folder, MAX_PATH), 0u);
+  CreateDirectoryW(folder, nullptr);
+  std::ofstream(tw::Utf16ToUtf8(folder) + "/win.ini") << "[windows]\r\nDragScrollInset= 20px\r\nDragScrollDelay=x\r\n";
+  EXPECT_EQ(GetProfileIntW(u"Windows", u"dragscrollinset", 11), 20u);
+  EXPECT_EQ(GetProfileIntW(u"windows", u"DragScrollDelay", 50), 0u) << "a value without digits";
+  EXPECT_EQ(GetProfileIntW(u"windows", u"DragScrollInterval", 50), 50u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "platform/codepage.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/path.h"
+#include "platform/shell.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -223,4 +225,26 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   while (at > span->begin && Trim(lines[at - 1]).empty()) --at;
   lines.insert(lines.begin() + std::ptrdiff_t(at), line);
   return WriteProfile(fileName, *file) ? TRUE : FALSE;
+}
+
+UINT GetProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue) {
+  if (!section || !key) return UINT(defaultValue);
+  WCHAR path[MAX_PATH] = {};
+  if (!GetWindowsDirectoryW(path, MAX_PATH) || !PathAppendW(path, u"win.ini")) return UINT(defaultValue);
+  WCHAR value[64] = {};
+  GetPrivateProfileStringW(section, key, u"", value, 64, path);
+  if (GetLastError() == ERROR_FILE_NOT_FOUND) return UINT(defaultValue);
+  std::u16string_view text(value);
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+    negative = text.front() == u'-';
+    text.remove_prefix(1);
+  }
+  long long number = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') break;
+    number = std::min<long long>(number * 10 + (c - u'0'), 0xFFFFFFFFLL);
+  }
+  return UINT(negative ? -number : number);
 }

@@ -13,6 +13,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITabModel.h"
 #include "platform/utf16.h"
@@ -43,8 +44,7 @@ HRESULT HandOutDictionary(const std::vector<std::pair<std::u16string, std::u16st
   return S_OK;
 }
 
-// Whether the id names a tab or a browser. No bookmark store plug-in is built, so the ids of
-// bookmark items are not recognised.
+// Whether the id names a tab, a browser or a bookmark item.
 bool IsKnownPage(const std::u16string& pageId) {
   if (auto tabs = PluginByName<YzITabManager>("TabManager")) {
     ComPtr<YzITab> tab;
@@ -53,6 +53,10 @@ bool IsKnownPage(const std::u16string& pageId) {
   if (auto browsers = PluginByName<YzIBrowserManager>("BrowserManager")) {
     ComPtr<YzIBrowser> browser;
     if (SUCCEEDED(browsers->FindBrowser(pageId.c_str(), browser.Put())) && browser) return true;
+  }
+  if (auto bookmarks = PluginByName<YzIBookmarkManagerV3>("BookmarkManagerV3")) {
+    StringPtr id;
+    if (SUCCEEDED(bookmarks->GetStringProperty(pageId.c_str(), u"id", id.Put())) && id) return true;
   }
   return false;
 }

@@ -36,6 +36,9 @@ IUnknown* CreateConfirmDialogPlugin();
 IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
+IUnknown* CreateHistoryManager();
+IUnknown* CreateFaviconManagerV3();
+IUnknown* CreateDockManager();
 IUnknown* CreateUpdateDialog();
 IUnknown* CreateActionManager();
 IUnknown* CreateActionImpl();
@@ -98,7 +101,7 @@ constexpr PluginRow kPluginRows[] = {
     {"MenuBarWidget", nullptr},
     {"InputHandler", nullptr},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
-    {"DockManager", nullptr},
+    {"DockManager", &CreateDockManager},
     {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", &CreateUpdateDialog},
@@ -109,7 +112,7 @@ constexpr PluginRow kPluginRows[] = {
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
     {"BookmarkManagerV3", &CreateBookmarkManagerV3},
-    {"HistoryManager", nullptr},
+    {"HistoryManager", &CreateHistoryManager},
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", nullptr},
     {"WindowOrderManager", &CreateWindowOrderManager},
@@ -119,8 +122,8 @@ constexpr PluginRow kPluginRows[] = {
     {"AddressManager", nullptr},
     {"SearchManager", nullptr},
     {"ThemeManager", &CreateThemeManager},
-    {"FaviconManagerV3", nullptr},
-    {"DockManager", nullptr},
+    {"FaviconManagerV3", &CreateFaviconManagerV3},
+    {"DockManager", &CreateDockManager},
     {"ActionImpl", &CreateActionImpl},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
@@ -161,8 +164,9 @@ PluginTable& Table() {
     for (const PluginRow& row : kPluginRows) {
       if (!row.make) continue;
       const std::string& contract = made->contracts[next++];
+      // A contract that stands twice ("DockManager") is listed once, at its first row.
+      if (!made->factories.emplace(contract, row.make).second) continue;
       made->list.push_back(contract.c_str());
-      made->factories[contract] = row.make;
     }
     return made;
   }();

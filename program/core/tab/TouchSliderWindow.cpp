@@ -15,6 +15,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/YzIDockManager.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWindowOrderManager.h"
@@ -37,6 +38,7 @@ constexpr DWORD kTouchBit = 0x10000;
 constexpr DWORD kRightButtonMask = 0x2;
 constexpr int kBookmarkBarHeight = 24;
 constexpr int kSearchDockHeight = 27;
+constexpr char16_t kSearchDockId[] = u"{ECDD7DCE-E7D9-4612-8D43-BEF3C9D7D98B}";
 // The page picture's right-most columns (where a page shows its scroll bar) that overlap the gap.
 constexpr int kPageEdge = 18;
 constexpr int kNoPreviewInsets[2] = {8, 24};
@@ -130,20 +132,25 @@ bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
   POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
   if (main) MapWindowPoints(main, nullptr, corners, 2);
   pageArea_ = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  // The bar's room is the strip's when the bar shows without its setting. Hiding the search
-  // dock for the slide waits for DockManager's interface; until then it stays as it is.
+  // The bar's room is the strip's when the bar shows without its setting, and so is the search
+  // dock's, which is hidden for the slide.
   const bool barSetting = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                                           u"client.Window-ShowBookmarkBarWidget", false);
   bool barVisible = false;
-  if (auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory"))
-    barVisible = factory->IsWidgetVisible(u"BookmarkBarWidget") == S_OK;
+  bool dockWasVisible = false;
+  auto factory = PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory");
+  if (factory) barVisible = factory->IsWidgetVisible(u"BookmarkBarWidget") == S_OK;
+  if (auto docks = PluginByName<YzIDockManager>("DockManager"); docks && factory) {
+    dockWasVisible = docks->IsDockVisible(kSearchDockId) == S_OK;
+    docks->SetDockVisible(kSearchDockId, 0);
+  }
   {
     std::lock_guard<std::mutex> guard(lock_);
     bookmarkBarSetting_ = barSetting;
-    searchDockWasVisible_ = false;
+    searchDockWasVisible_ = dockWasVisible;
   }
   if (!barSetting && barVisible) pageArea_.top -= kBookmarkBarHeight;
-  if (searchDockWasVisible_) pageArea_.top -= kSearchDockHeight;
+  if (dockWasVisible) pageArea_.top -= kSearchDockHeight;
   LoadImages();
 
   BuildSlides(preferLater);

@@ -21,3 +21,8 @@ TW_PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPC
 // removes the key, a null `key` the whole section. FALSE with the last error when the file
 // cannot be written, or for a null `section` or `fileName` (ERROR_INVALID_PARAMETER).
 TW_PLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+
+// The number that `key` of `section` in the user's win.ini (in the Windows folder) begins with:
+// its leading decimal digits after blanks, with a sign; 0 for a value without digits, and
+// `defaultValue` when the file, the section or the key is missing.
+TW_PLATFORM_API UINT GetProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue);

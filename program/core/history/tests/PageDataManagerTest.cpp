@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeBookmarkStore.h"
 #include "PageDataManager.h"
 #include "TabModelSupport.h"
 #include "TabTestSupport.h"
@@ -65,6 +66,18 @@ TEST_F(PageDataManagerTest, TabsAndBrowsersKeepTheirOwnRecordsAndUnknownIdsHaveN
   values->GetCount(&count);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(store->GetValues(u"nothing here", values.Put()), E_FAIL);
+}
+
+TEST_F(PageDataManagerTest, ABookmarkItemHasItsOwnRecordAndFallsBackToTheSetting) {
+  history_testing::FakeBookmarkStore bookmarks;
+  bookmarks.uris[u"{bookmark}"] = u"https://example.test/";
+  model.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&bookmarks));
+  model.properties.values[u"client.Security"] = u"1";
+  EXPECT_EQ(PageValue(u"{bookmark}", u"client.Security"), u"1");
+  store->SetValue(u"{bookmark}", u"client.Security", u"3");
+  EXPECT_EQ(PageValue(u"{bookmark}", u"client.Security"), u"3");
+  EXPECT_EQ(PageValue(u"{no such item}", u"client.Security"), u"E_FAIL");
+  model.plugins.Remove("BookmarkManagerV3");
 }
 
 TEST_F(PageDataManagerTest, WithoutTheTabModelNoIdIsKnown) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "browser/LegacyBrowser.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/ValueFunctions.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIFaviconManagerV3.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -95,6 +97,13 @@ struct LegacyBrowser::Access {
 
   static const std::unordered_map<std::u16string, GetRow>& Getters();
   static const std::unordered_map<std::u16string, Setter>& Setters();
+  // The page's address: the old browser's location, else the address asked for last.
+  static std::u16string CurrentAddress(LegacyBrowser& b) {
+    if (!b.old_) return b.uri_;
+    WCHAR* address = nullptr;
+    b.old_->GetLocationUrl(&address);
+    return TakeFrameworkText(address);
+  }
 };
 
 const std::unordered_map<std::u16string, LegacyBrowser::Access::GetRow>& LegacyBrowser::Access::Getters() {
@@ -180,12 +189,7 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::GetRow>& LegacyB
   static const std::unordered_map<std::u16string, GetRow> table = {
       {u"uri",
        {F::kOwnState,
-        [](LegacyBrowser& b, IUnknown** out) -> Answer {
-          if (!b.old_) return PutText(out, b.uri_);
-          WCHAR* address = nullptr;
-          b.old_->GetLocationUrl(&address);
-          return PutText(out, TakeFrameworkText(address));
-        }}},
+        [](LegacyBrowser& b, IUnknown** out) -> Answer { return PutText(out, CurrentAddress(b)); }}},
       {u"title",
        {F::kOwnState,
         [](LegacyBrowser& b, IUnknown** out) -> Answer { return b.title_.empty() ? S_FALSE : PutText(out, b.title_); }}},
@@ -344,9 +348,15 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::GetRow>& LegacyB
       {u"Forward", {F::kOkNoValue, canGoNow(false)}},
       {u"status-text", {F::kOwnState, nothing}},
       {u"rss-uri", {F::kOwnState, nothing}},
-      // The favicon address comes with the favicon manager of the history subsystem; until it
-      // is reachable here the page has none.
-      {u"favicon-uri", {F::kOkNoValue, [](LegacyBrowser&, IUnknown** out) -> Answer { return PutText(out, u""); }}},
+      {u"favicon-uri",
+       {F::kOkNoValue,
+        [](LegacyBrowser& b, IUnknown** out) -> Answer {
+          auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3");
+          StringPtr link;
+          if (!favicons || FAILED(favicons->GetLink(CurrentAddress(b).c_str(), link.Put())) || !link)
+            return PutText(out, u"");
+          return PutText(out, GetStdStringFromInterface(link.Get(), u""));
+        }}},
       {u"blocking-uri", {F::kOwnState, invalid}},
       {u"history", {F::kOwnState, invalid}},
   };

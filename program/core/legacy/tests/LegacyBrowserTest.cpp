@@ -9,6 +9,7 @@
 #include "browser/PlaceholderBrowser.h"
 #include "browser/V2DummyWidget.h"
 #include "core_library/ValueFunctions.h"
+#include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/InterfaceSlots.h"
@@ -313,6 +314,33 @@ TEST_F(BoundWrapperTest, PrivacyCookiesHistoryAndTitleProperties) {
   EXPECT_EQ(u"<none>", Property(browser_.Get(), u"__stopnoisydialog"));
   Set(browser_.Get(), u"__globalsecurity", u"4096");
   EXPECT_EQ(4096u, plugin_.globalSecurity);
+}
+
+// A favicon store that knows one page's favicon address.
+class OnePageFavicons final : public tw::UncountedComObject<YzIFaviconManagerV3> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLink(LPCWSTR uri, YzIString** favicon) override {
+    if (std::u16string(uri) != u"https://page.test/") return E_FAIL;
+    *favicon = YziString::FromChars(u"https://page.test/icon.ico");
+    return S_OK;
+  }
+  STDMETHODIMP GetPageFaviconPath(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFaviconPath(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP RequestFavicon(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP DownloadFavicon(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP HashUri(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+};
+
+TEST_F(BoundWrapperTest, TheFaviconAddressIsTheStoresForTheCurrentPage) {
+  EXPECT_EQ(u"", Property(browser_.Get(), u"favicon-uri"));  // no store
+  OnePageFavicons favicons;
+  plugins_.plugins[MakeContract("FaviconManagerV3")] = UnknownPtr(static_cast<YzIFaviconManagerV3*>(&favicons));
+  Old().location = u"https://page.test/";
+  EXPECT_EQ(u"https://page.test/icon.ico", Property(browser_.Get(), u"favicon-uri"));
+  Old().location = u"https://other.test/";
+  EXPECT_EQ(u"", Property(browser_.Get(), u"favicon-uri"));
+  plugins_.plugins.erase(MakeContract("FaviconManagerV3"));
 }
 
 TEST_F(BoundWrapperTest, CommandNamesInEitherSpellingAndTheirParameters) {

@@ -1,0 +1,65 @@
+// The built-in plug-in "HistoryManager": the browsing history. It records a visit whenever a page
+// engine reports a finished top-level load ("Browser.Changed" with "OnBrowseComplete"), reads
+// "lastvisited.json" of the client settings folder on first use and writes it once, at
+// "Client.Finalize", after dropping the entries older than the kept number of days. Lives on the
+// UI thread, which delivers its events; owns its HistoryStore, no lock.
+#pragma once
+
+#include <string>
+
+#include "HistoryStore.h"
+#include "ServiceParts.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/YzIHistoryManager.h"
+#include "platform/com/object.h"
+
+namespace history {
+
+class HistoryManager final
+    : public tw::ComObject<HistoryManager, YzIHistoryManager, CorePluginPart, YzIEventListener> {
+ public:
+  HistoryManager();
+
+  STDMETHODIMP Add(YzIStringDictionary* entry) override;
+  STDMETHODIMP RemoveEntry(LPCWSTR id) override;
+  STDMETHODIMP Get(LPCWSTR uri, YzIStringDictionary** entry) override;
+  STDMETHODIMP FindFirst(LONGLONG from, LONGLONG to) override;
+  STDMETHODIMP FindNext(YzIStringDictionary** entry) override;
+  STDMETHODIMP Clear() override;
+  STDMETHODIMP GetAll(YzIStringArray** uris) override;
+  STDMETHODIMP GetUrisInRange(LONGLONG from, LONGLONG to, YzIStringArray** uris) override;
+  STDMETHODIMP Query(LPCWSTR text, YzIArray** entries) override;
+  STDMETHODIMP GetEntries(YzIArray** entries) override;
+  STDMETHODIMP GetById(LPCWSTR id, YzIStringDictionary** entry) override;
+
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;
+
+  // "lastvisited.json" of the client settings folder; empty without DirectoryService.
+  static std::u16string HistoryFilePath();
+  // Where a history file that could not be read is kept, beside it.
+  static std::u16string DamagedCopyPath(const std::u16string& historyPath);
+
+ private:
+  ~HistoryManager() override;
+
+  void EnsureLoaded();
+  HRESULT OnBrowserChanged(YzIEvent* event);
+  void OnClientFinalize();
+
+  HistoryStore store_;
+  // A history file was there and could not be read: it is kept aside before it is replaced.
+  bool damagedFileSeen_ = false;
+  ComPtr<EventSubscriptions> subscriptions_;
+};
+
+// The number of days of history kept at exit, from `client.HistoryPanelSetting-MaxHistoryDays`:
+// a missing, empty, non-numeric or out-of-range value keeps the shipped 10.
+int KeptHistoryDays(YzIPropertyService* properties);
+// The oldest visit time kept with that many days at `now`: visits within the last `days` x 86400
+// seconds stay; no days keep nothing.
+std::int64_t OldestKeptVisit(int days, std::int64_t now);
+
+}  // namespace history
+
+IUnknown* CreateHistoryManager();
