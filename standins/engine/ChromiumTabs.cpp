@@ -8,6 +8,8 @@
 #include "ProfileFolders.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 using namespace engine_protocol;
@@ -64,6 +66,17 @@ Json::Value ParseJson(const std::string& text) {
   return value;
 }
 
+// The viewport's picture as Page.captureScreenshot gives it.
+Json::Value ViewportShot() {
+  Json::Value shot;
+  shot["format"] = "jpeg";
+  shot["quality"] = 90;
+  return shot;
+}
+
+// The timer's procedure has no context of its own; one ChromiumTabs casts in a process.
+ChromiumTabs* g_settling = nullptr;
+
 int32_t NavigationTypeOf(const std::string& transition) {
   if (transition == "link") return kNavigateLink;
   if (transition == "form_submit") return 7;
@@ -73,7 +86,11 @@ int32_t NavigationTypeOf(const std::string& transition) {
 
 }  // namespace
 
-ChromiumTabs::~ChromiumTabs() { pipe_.Kill(); }
+ChromiumTabs::~ChromiumTabs() {
+  for (const auto& [timer, tab] : settleTimers_) KillTimer(nullptr, timer);
+  if (g_settling == this) g_settling = nullptr;
+  pipe_.Kill();
+}
 
 bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   if (access(options.program.c_str(), X_OK) != 0) {
@@ -302,6 +319,10 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   Tab* tab = ById(id);
   if (!tab) return;
   blocks_.DropTab(id);
+  if (tab->settleTimer) {
+    KillTimer(nullptr, tab->settleTimer);
+    settleTimers_.erase(tab->settleTimer);
+  }
   Json::Value close;
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
@@ -640,9 +661,7 @@ void ChromiumTabs::ApplyViewport(Tab& tab) {
 }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
-  Json::Value shot;
-  shot["format"] = "jpeg";
-  shot["quality"] = 90;
+  Json::Value shot = ViewportShot();
   if (wholePage) {
     auto metrics = Call(tab, "Page.getLayoutMetrics");
     if (!metrics) return false;
@@ -752,11 +771,14 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
 }
 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
+  // Answered before it is drawn: chromium makes the next frame while this one is decoded and
+  // drawn, and still sends no more than this thread takes up.
   Json::Value ack;
   ack["sessionId"] = params["sessionId"];
+  pipe_.Post("Page.screencastFrameAck", ack, tab.session);
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
-  pipe_.Post("Page.screencastFrameAck", ack, tab.session);
+  if (tab.shown && tab.settling.OnFrame(GetTickCount())) SettleLater(tab);
   const Json::Value& metadata = params["metadata"];
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
@@ -768,6 +790,45 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     changed.content_size = tab.contentSize;
     emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
   }
+}
+
+void ChromiumTabs::SettleLater(Tab& tab) {
+  if (tab.settleTimer) {
+    KillTimer(nullptr, tab.settleTimer);
+    settleTimers_.erase(tab.settleTimer);
+  }
+  g_settling = this;
+  tab.settleTimer = SetTimer(nullptr, 0, FrameSettling::kQuietMs, &ChromiumTabs::OnSettleTimer);
+  if (tab.settleTimer) settleTimers_[tab.settleTimer] = tab.id;
+}
+
+void ChromiumTabs::OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (!g_settling) return;
+  const auto it = g_settling->settleTimers_.find(timer);
+  if (it == g_settling->settleTimers_.end()) return;
+  const uint32_t id = it->second;
+  g_settling->settleTimers_.erase(it);
+  g_settling->Settle(id);
+}
+
+void ChromiumTabs::Settle(uint32_t id) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  tab->settleTimer = 0;
+  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount())) return;
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
+                  [this, id](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) return log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, data = (*result)["data"].asString()] {
+                      Tab* shown = ById(id);
+                      BgraImage picture;
+                      if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
+                          !DecodeJpegBase64(data, picture))
+                        return;
+                      frames_(id, std::move(picture));
+                    });
+                  });
 }
 
 void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
