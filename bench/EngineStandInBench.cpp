@@ -99,10 +99,13 @@ struct CoreEnd {
   uint32_t window = 0;
   Clock::time_point loaded;
   std::vector<double> thumbnailLags;  // seconds from LoadCompletedMainFrame to its ThumbnailCreated
+  // Every message the stand-in sends on a page's load is answered, as the core answers it: one
+  // left without a listener holds the stand-in for the channel's bound.
   explicit CoreEnd(const std::string& token) {
-    for (const char* name : {"ChromiumInfo", "ThumbnailCreated", "NewTabAck", "Notify", "URLChanged", "NavigationEntryCommited",
-                             "NavigationEntryChanged", "DidNavigate", "TitleChanged", "FaviconChanged",
-                             "LoadCompletedMainFrame", "GetTabInfoAck", "ScrollOffsetChanged"}) {
+    for (const char* name : {"ChromiumInfo", "TabCreated", "ThumbnailCreated", "NewTabAck", "Notify", "URLChanged",
+                             "NavigationEntryCommited", "NavigationEntryChanged", "NavigationListPruned", "DidNavigate",
+                             "TitleChanged", "FaviconChanged", "RSSFeedFound", "AddOpenSearch", "LoadCompletedMainFrame",
+                             "GetTabInfoAck", "ScrollOffsetChanged"}) {
       channel->add_listener(name, [this](ipc_interface*, const char* received, ipc_data_interface* data) {
         std::lock_guard guard(lock);
         const std::string name = received;
