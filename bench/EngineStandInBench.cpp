@@ -340,6 +340,8 @@ double g_standInFrames = 0, g_chromiumFrames = 0;
 constexpr int kLagSteps = 25;
 constexpr auto kStill = std::chrono::milliseconds(150);
 
+constexpr auto kLookPause = std::chrono::milliseconds(5);
+
 // The pictures a second that reach the host window while the wheel turns over a striped page.
 void StandInScrollFrames(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
@@ -369,6 +371,9 @@ void StandInScrollFrames(benchmark::State& state) {
       const uint64_t sum = standIn.host.ColumnSum(HostWindow::kWidth / 2);
       if (sum != last) ++pictures;
       last = sum;
+      // Looked at a few hundred times a second, many times the frame rate, without taking the
+      // processor from what is measured.
+      std::this_thread::sleep_for(kLookPause);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
