@@ -118,6 +118,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   std::string reason;
   pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
     if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
+    if (method == "Page.screencastFrame") return OnFrameArrived(params, session);
     if (method == "Target.attachedToTarget" && !OnAttachedToTarget(params)) return;
     if (!PassesRestore(method, params, session)) return;
     post_([this, method, params, session] { OnEvent(method, params, session); });
@@ -770,12 +771,34 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   pipe_.Post("Input.insertText", insert, tab->session);
 }
 
-void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
-  // Answered before it is drawn: chromium makes the next frame while this one is decoded and
-  // drawn, and still sends no more than this thread takes up.
+void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
+  // Answered as it comes, so that chromium makes the next frame while this one is drawn; a frame
+  // the main thread has not taken up yet gives way to the newer one, so none waits behind another.
   Json::Value ack;
   ack["sessionId"] = params["sessionId"];
-  pipe_.Post("Page.screencastFrameAck", ack, tab.session);
+  pipe_.Post("Page.screencastFrameAck", ack, session);
+  bool waiting;
+  {
+    std::lock_guard lock(castLock_);
+    Json::Value& latest = castFrames_[session];
+    waiting = !latest.isNull();
+    latest = params;
+  }
+  if (waiting) return;
+  post_([this, session] {
+    Json::Value latest;
+    {
+      std::lock_guard lock(castLock_);
+      auto it = castFrames_.find(session);
+      if (it == castFrames_.end()) return;
+      latest.swap(it->second);
+      castFrames_.erase(it);
+    }
+    if (Tab* tab = BySession(session)) OnScreencastFrame(*tab, latest);
+  });
+}
+
+void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
   if (tab.shown && tab.settling.OnFrame(GetTickCount())) SettleLater(tab);
@@ -924,8 +947,6 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {MakeMessage("TitleChanged", titled)});
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kPrivateApiBinding) {
     OnPrivateApi(*tab, params["payload"].asString());
-  } else if (method == "Page.screencastFrame") {
-    OnScreencastFrame(*tab, params);
   }
 }
 

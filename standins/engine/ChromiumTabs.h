@@ -143,6 +143,8 @@ class ChromiumTabs {
 
   bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
 
+  // Reader thread: answers a cast frame and hands the newest of its session to the main thread.
+  void OnFrameArrived(const Json::Value& params, const std::string& session);
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
   // The picture of a tab whose burst of frames has gone quiet (FrameSettling.h), asked for
   // without waiting and drawn when it comes.
@@ -197,6 +199,8 @@ class ChromiumTabs {
   std::mutex restoreLock_;
   std::condition_variable restoreLoaded_;
   std::map<std::string, RestoreProgress> restoring_;  // by session, under restoreLock_
+  std::mutex castLock_;
+  std::map<std::string, Json::Value> castFrames_;  // by session, the frame not yet taken up; under castLock_
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;
