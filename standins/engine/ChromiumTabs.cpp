@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "NewWindowTargets.h"
 #include "ProfileFolders.h"
@@ -801,7 +802,8 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
-  if (tab.shown && tab.settling.OnFrame(GetTickCount())) SettleLater(tab);
+  const double castAt = params["metadata"].get("timestamp", 0).asDouble();
+  if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt)) SettleLater(tab);
   const Json::Value& metadata = params["metadata"];
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
@@ -839,7 +841,8 @@ void ChromiumTabs::Settle(uint32_t id) {
   Tab* tab = ById(id);
   if (!tab) return;
   tab->settleTimer = 0;
-  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount())) return;
+  const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
                   [this, id](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) return log_("devtools error: Page.captureScreenshot: " + error);

@@ -7,7 +7,8 @@ namespace {
 constexpr int kBurstFrames = 2;
 }  // namespace
 
-bool FrameSettling::OnFrame(uint32_t now) {
+bool FrameSettling::OnFrame(uint32_t now, double castAt) {
+  if (echoDue_ && castAt > 0 && castAt < askedAtClock_) return false;
   ++frames_;
   if (echoDue_ && now - askedAt_ < kEchoMs) {
     echoDue_ = false;
@@ -17,13 +18,14 @@ bool FrameSettling::OnFrame(uint32_t now) {
   return true;
 }
 
-bool FrameSettling::OnQuiet(uint32_t now) {
+bool FrameSettling::OnQuiet(uint32_t now, double clockNow) {
   // The quiet ends the burst, whatever its size.
   const bool burst = burst_ >= kBurstFrames;
   burst_ = 0;
   if (!burst) return false;
   framesAtAsk_ = frames_;
   askedAt_ = now;
+  askedAtClock_ = clockNow;
   echoDue_ = true;
   return true;
 }

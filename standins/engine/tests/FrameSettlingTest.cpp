@@ -51,6 +51,18 @@ TEST(FrameSettling, APictureOvertakenByAFrameIsNotDrawnAndTheFrameMayStartABurst
   EXPECT_TRUE(settling.OnQuiet(1762));
 }
 
+TEST(FrameSettling, AFrameCastBeforeTheAskingThatArrivesLateLeavesThePictureToBeDrawn) {
+  FrameSettling settling;
+  settling.OnFrame(1000, 50.0);
+  settling.OnFrame(1016, 50.016);
+  ASSERT_TRUE(settling.OnQuiet(1166, 50.2));
+  EXPECT_FALSE(settling.OnFrame(1180, 50.1)) << "a late frame of the burst starts none";
+  EXPECT_TRUE(settling.OnPicture()) << "the picture is newer than the late frame";
+  // The echo still comes as the echo.
+  EXPECT_FALSE(settling.OnFrame(1200, 50.21));
+  EXPECT_FALSE(settling.OnPicture());
+}
+
 TEST(FrameSettling, AnEchoThatNeverComesLeavesTheNextFramesTheirBurst) {
   FrameSettling settling;
   settling.OnFrame(1000);
