@@ -801,7 +801,10 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
-  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
+  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
+    tab.castSize = {frame.width, frame.height};
+    frames_(tab.id, std::move(frame));
+  }
   const double castAt = params["metadata"].get("timestamp", 0).asDouble();
   if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt)) SettleLater(tab);
   const Json::Value& metadata = params["metadata"];
@@ -849,8 +852,10 @@ void ChromiumTabs::Settle(uint32_t id) {
                     post_([this, id, data = (*result)["data"].asString()] {
                       Tab* shown = ById(id);
                       BgraImage picture;
+                      // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
-                          !DecodeJpegBase64(data, picture))
+                          !DecodeJpegBase64(data, picture) ||
+                          std::pair{picture.width, picture.height} != shown->castSize)
                         return;
                       frames_(id, std::move(picture));
                     });

@@ -132,6 +132,7 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> contentSize{0, 0};
     PageCharacters characters;
     FrameSettling settling;
+    std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
     UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
