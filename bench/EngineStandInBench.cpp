@@ -99,10 +99,13 @@ struct CoreEnd {
   uint32_t window = 0;
   Clock::time_point loaded;
   std::vector<double> thumbnailLags;  // seconds from LoadCompletedMainFrame to its ThumbnailCreated
+  // Every message the stand-in sends on a page's load is answered, as the core answers it: one
+  // left without a listener holds the stand-in for the channel's bound.
   explicit CoreEnd(const std::string& token) {
-    for (const char* name : {"ChromiumInfo", "ThumbnailCreated", "NewTabAck", "Notify", "URLChanged", "NavigationEntryCommited",
-                             "NavigationEntryChanged", "DidNavigate", "TitleChanged", "FaviconChanged",
-                             "LoadCompletedMainFrame", "GetTabInfoAck", "ScrollOffsetChanged"}) {
+    for (const char* name : {"ChromiumInfo", "TabCreated", "ThumbnailCreated", "NewTabAck", "Notify", "URLChanged",
+                             "NavigationEntryCommited", "NavigationEntryChanged", "NavigationListPruned", "DidNavigate",
+                             "TitleChanged", "FaviconChanged", "RSSFeedFound", "AddOpenSearch", "LoadCompletedMainFrame",
+                             "GetTabInfoAck", "ScrollOffsetChanged"}) {
       channel->add_listener(name, [this](ipc_interface*, const char* received, ipc_data_interface* data) {
         std::lock_guard guard(lock);
         const std::string name = received;
@@ -337,6 +340,8 @@ double g_standInFrames = 0, g_chromiumFrames = 0;
 constexpr int kLagSteps = 25;
 constexpr auto kStill = std::chrono::milliseconds(150);
 
+constexpr auto kLookPause = std::chrono::milliseconds(5);
+
 // The pictures a second that reach the host window while the wheel turns over a striped page.
 void StandInScrollFrames(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
@@ -366,6 +371,9 @@ void StandInScrollFrames(benchmark::State& state) {
       const uint64_t sum = standIn.host.ColumnSum(HostWindow::kWidth / 2);
       if (sum != last) ++pictures;
       last = sum;
+      // Looked at a few hundred times a second, many times the frame rate, without taking the
+      // processor from what is measured.
+      std::this_thread::sleep_for(kLookPause);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "NewWindowTargets.h"
 #include "ProfileFolders.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 using namespace engine_protocol;
@@ -64,6 +67,17 @@ Json::Value ParseJson(const std::string& text) {
   return value;
 }
 
+// The viewport's picture as Page.captureScreenshot gives it.
+Json::Value ViewportShot() {
+  Json::Value shot;
+  shot["format"] = "jpeg";
+  shot["quality"] = 90;
+  return shot;
+}
+
+// The timer's procedure has no context of its own; one ChromiumTabs casts in a process.
+ChromiumTabs* g_settling = nullptr;
+
 int32_t NavigationTypeOf(const std::string& transition) {
   if (transition == "link") return kNavigateLink;
   if (transition == "form_submit") return 7;
@@ -73,7 +87,11 @@ int32_t NavigationTypeOf(const std::string& transition) {
 
 }  // namespace
 
-ChromiumTabs::~ChromiumTabs() { pipe_.Kill(); }
+ChromiumTabs::~ChromiumTabs() {
+  for (const auto& [timer, tab] : settleTimers_) KillTimer(nullptr, timer);
+  if (g_settling == this) g_settling = nullptr;
+  pipe_.Kill();
+}
 
 bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   if (access(options.program.c_str(), X_OK) != 0) {
@@ -101,6 +119,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   std::string reason;
   pipe_.OnEvent([this](const std::string& method, const Json::Value& params, const std::string& session) {
     if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
+    if (method == "Page.screencastFrame") return OnFrameArrived(params, session);
     if (method == "Target.attachedToTarget" && !OnAttachedToTarget(params)) return;
     if (!PassesRestore(method, params, session)) return;
     post_([this, method, params, session] { OnEvent(method, params, session); });
@@ -302,6 +321,10 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   Tab* tab = ById(id);
   if (!tab) return;
   blocks_.DropTab(id);
+  if (tab->settleTimer) {
+    KillTimer(nullptr, tab->settleTimer);
+    settleTimers_.erase(tab->settleTimer);
+  }
   Json::Value close;
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
@@ -640,9 +663,7 @@ void ChromiumTabs::ApplyViewport(Tab& tab) {
 }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
-  Json::Value shot;
-  shot["format"] = "jpeg";
-  shot["quality"] = 90;
+  Json::Value shot = ViewportShot();
   if (wholePage) {
     auto metrics = Call(tab, "Page.getLayoutMetrics");
     if (!metrics) return false;
@@ -751,12 +772,41 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   pipe_.Post("Input.insertText", insert, tab->session);
 }
 
-void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
+void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
+  // Answered as it comes, so that chromium makes the next frame while this one is drawn; a frame
+  // the main thread has not taken up yet gives way to the newer one, so none waits behind another.
   Json::Value ack;
   ack["sessionId"] = params["sessionId"];
+  pipe_.Post("Page.screencastFrameAck", ack, session);
+  bool waiting;
+  {
+    std::lock_guard lock(castLock_);
+    Json::Value& latest = castFrames_[session];
+    waiting = !latest.isNull();
+    latest = params;
+  }
+  if (waiting) return;
+  post_([this, session] {
+    Json::Value latest;
+    {
+      std::lock_guard lock(castLock_);
+      auto it = castFrames_.find(session);
+      if (it == castFrames_.end()) return;
+      latest.swap(it->second);
+      castFrames_.erase(it);
+    }
+    if (Tab* tab = BySession(session)) OnScreencastFrame(*tab, latest);
+  });
+}
+
+void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
-  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) frames_(tab.id, std::move(frame));
-  pipe_.Post("Page.screencastFrameAck", ack, tab.session);
+  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
+    tab.castSize = {frame.width, frame.height};
+    frames_(tab.id, std::move(frame));
+  }
+  const double castAt = params["metadata"].get("timestamp", 0).asDouble();
+  if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt)) SettleLater(tab);
   const Json::Value& metadata = params["metadata"];
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
@@ -768,6 +818,48 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     changed.content_size = tab.contentSize;
     emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
   }
+}
+
+void ChromiumTabs::SettleLater(Tab& tab) {
+  if (tab.settleTimer) {
+    KillTimer(nullptr, tab.settleTimer);
+    settleTimers_.erase(tab.settleTimer);
+  }
+  g_settling = this;
+  tab.settleTimer = SetTimer(nullptr, 0, FrameSettling::kQuietMs, &ChromiumTabs::OnSettleTimer);
+  if (tab.settleTimer) settleTimers_[tab.settleTimer] = tab.id;
+}
+
+void ChromiumTabs::OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (!g_settling) return;
+  const auto it = g_settling->settleTimers_.find(timer);
+  if (it == g_settling->settleTimers_.end()) return;
+  const uint32_t id = it->second;
+  g_settling->settleTimers_.erase(it);
+  g_settling->Settle(id);
+}
+
+void ChromiumTabs::Settle(uint32_t id) {
+  Tab* tab = ById(id);
+  if (!tab) return;
+  tab->settleTimer = 0;
+  const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
+                  [this, id](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) return log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, data = (*result)["data"].asString()] {
+                      Tab* shown = ById(id);
+                      BgraImage picture;
+                      // One of another size than the cast was taken before the window's last resize.
+                      if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
+                          !DecodeJpegBase64(data, picture) ||
+                          std::pair{picture.width, picture.height} != shown->castSize)
+                        return;
+                      frames_(id, std::move(picture));
+                    });
+                  });
 }
 
 void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params, const std::string& session) {
@@ -863,8 +955,6 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {MakeMessage("TitleChanged", titled)});
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kPrivateApiBinding) {
     OnPrivateApi(*tab, params["payload"].asString());
-  } else if (method == "Page.screencastFrame") {
-    OnScreencastFrame(*tab, params);
   }
 }
 

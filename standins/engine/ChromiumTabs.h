@@ -3,7 +3,8 @@
 // live in a browser context of their own. Pages that pages open become engine tabs of their
 // opener (NewWindowTargets.h); script dialogs are message boxes (JavaScriptDialogs.h); downloads
 // go to the user's download folder (Downloads.h); the zoom is kept per site (BrowserCommands.h);
-// chromium writes only into the profile (ProfileFolders.h). Main thread only: events reach it
+// chromium writes only into the profile (ProfileFolders.h); a shown page's screencast is followed
+// by one more picture once it goes quiet (FrameSettling.h). Main thread only: events reach it
 // through the poster, and its calls wait for chromium's answers on the pipe's reader thread.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "BrowserCommands.h"
 #include "DevToolsPipe.h"
 #include "Downloads.h"
+#include "FrameSettling.h"
 #include "JavaScriptDialogs.h"
 #include "JpegFrame.h"
 #include "PageInput.h"
@@ -129,6 +131,9 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> scroll{0, 0};
     std::pair<int32_t, int32_t> contentSize{0, 0};
     PageCharacters characters;
+    FrameSettling settling;
+    std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
+    UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -139,7 +144,14 @@ class ChromiumTabs {
 
   bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
 
+  // Reader thread: answers a cast frame and hands the newest of its session to the main thread.
+  void OnFrameArrived(const Json::Value& params, const std::string& session);
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
+  // The picture of a tab whose burst of frames has gone quiet (FrameSettling.h), asked for
+  // without waiting and drawn when it comes.
+  void SettleLater(Tab& tab);
+  void Settle(uint32_t id);
+  static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
 
   // Listens to the tab's target (its session from the auto-attach, waited for when not given)
   // and lets the page run.
@@ -160,6 +172,7 @@ class ChromiumTabs {
   void ApplyViewport(Tab& tab);
 
   FrameSink frames_;
+  std::map<UINT_PTR, uint32_t> settleTimers_;  // the tab of each settling timer
   Requester request_;
   Adopter adopt_;
   // What the reader thread decides alone for a paused request: the main thread may be waiting
@@ -187,6 +200,8 @@ class ChromiumTabs {
   std::mutex restoreLock_;
   std::condition_variable restoreLoaded_;
   std::map<std::string, RestoreProgress> restoring_;  // by session, under restoreLock_
+  std::mutex castLock_;
+  std::map<std::string, Json::Value> castFrames_;  // by session, the frame not yet taken up; under castLock_
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;

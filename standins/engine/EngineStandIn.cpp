@@ -40,7 +40,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +294,9 @@ struct Options {
 class EnginePeer {
  public:
   explicit EnginePeer(Options options) : options_(std::move(options)) {}
+  ~EnginePeer() { CloseHandle(jobsReady_); }
+  EnginePeer(const EnginePeer&) = delete;
+  EnginePeer& operator=(const EnginePeer&) = delete;
 
   // Connects to the token's channel, registers the protocol on it and reports its window.
   ipc_interface* Connect(const std::string& token) {
@@ -496,7 +498,7 @@ class EnginePeer {
       std::lock_guard lock(lock_);
       jobs_.push_back(std::move(job));
     }
-    wake_.notify_all();
+    SetEvent(jobsReady_);
   }
 
   // The main thread's loop: its windows' messages and the listeners' work, until the end. The
@@ -516,14 +518,20 @@ class EnginePeer {
       }
       std::function<void()> job;
       {
-        std::unique_lock lock(lock_);
-        wake_.wait_for(lock, std::chrono::milliseconds(20), [&] { return !jobs_.empty(); });
+        std::lock_guard lock(lock_);
         if (!jobs_.empty()) {
           job = std::move(jobs_.front());
           jobs_.pop_front();
         }
       }
-      if (job) job();
+      if (job) {
+        job();
+        continue;
+      }
+      // Input, calls from the core and timers wake the thread as soon as the listeners' work:
+      // the page's wheel and keys, and the core's placing of its windows, wait for nothing.
+      const HANDLE wakers[] = {jobsReady_, g_done};
+      MsgWaitForMultipleObjects(2, wakers, FALSE, kCoreCheckMs, QS_ALLINPUT);
     }
   }
 
@@ -971,7 +979,7 @@ class EnginePeer {
 
   Options options_;
   std::mutex lock_;
-  std::condition_variable wake_;
+  HANDLE jobsReady_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // set by Post
   std::deque<std::function<void()>> jobs_;
   std::map<std::string, std::unique_ptr<ipc_interface>> channels_;  // main thread writes, under lock_
   std::map<uint32_t, std::string> tabChannels_;                     // under lock_

@@ -10,6 +10,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -39,6 +40,14 @@ void FireWidgetWinFound(uint32_t hwnd, const std::string& token) {
 void ActivateAndFocus(HWND window) {
   SetActiveWindow(window);
   SetFocus(window);
+}
+
+// A menu of the widgets takes its keys through the main window's thread while the main window
+// has the focus: a page given the focus then would take them from the menu.
+bool MenuHoldsTheKeyboard() {
+  bool open = false;
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  return popup && SUCCEEDED(popup->IsMenuOpen(u"", &open)) && open;
 }
 
 }  // namespace
@@ -121,11 +130,16 @@ void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
     PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
     engine_.Commands().SendSimpleCommand(engine_.Browsers().ShownOf(1), "Focus");
   };
-  if (step == 1) toMain();
-  if (step == 2) toEngine();
+  // The steps come a moment after the window appears, when the user may have opened a menu
+  // already: the keyboard stays with it, and the menu's Escape gives the page the focus.
+  const bool menuOpen = MenuHoldsTheKeyboard();
+  if (step == 1 && !menuOpen) toMain();
+  if (step == 2 && !menuOpen) toEngine();
   if (step == 3) {
-    toMain();
-    toEngine();
+    if (!menuOpen) {
+      toMain();
+      toEngine();
+    }
     engine_.Settings().PushStatusBarInfo();
   }
 }

@@ -29,7 +29,8 @@ class EngineWindowMatcher {
   // answer tells the engine whether the window is one of its own.
   bool OnChromiumInfo(const engine_protocol::ChromiumInfoPayload& info);
   HRESULT OnWidgetWinFound(YzIEvent* event);
-  // The focus hand-over's delayed steps 1, 2 and 3 for frame 1's engine window.
+  // The focus hand-over's delayed steps 1, 2 and 3 for frame 1's engine window; none moves the
+  // focus while a menu is open.
   void HandOverFocus(HWND window, int step);
   HRESULT OnMainWindowActive(YzIEvent* event);
   HRESULT OnGetUserAgentBase(YzIEvent* event);

@@ -12,6 +12,7 @@
 #include "EngineTabModelFakes.h"
 #include "EngineTestSupport.h"
 #include "core_library/CallableAdapters.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "core_library/testing/NullPlugins.h"
 #include "engine_protocol/EngineCommands.h"
 #include "platform/kernel.h"
@@ -828,6 +829,43 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   // Nine digits name no window: the report is dropped.
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", u"123456789"}, {u"ipc_token", Token(3, false)}});
   EXPECT_EQ(engine_->ProcessHost().Process()->PeekEngineWindow(Token(3, false)), nullptr);
+  engine_->ProcessHost().Process()->processId = 0;
+}
+
+// The popup-menu plug-in with one menu open.
+class OneMenuOpen final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
+ public:
+  STDMETHODIMP GetOpenMenuIds(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsMenuOpen(LPCWSTR, bool* open) override {
+    *open = true;
+    return S_OK;
+  }
+  STDMETHODIMP GetMenuSourceNames(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuSource(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveMenuSource(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSource(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuWindowRect(LPCWSTR, RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuWindowRect(LPCWSTR, const RECT*) override { return E_NOTIMPL; }
+};
+
+TEST_F(EnginePeripheryTest, AMenuOpenedBeforeTheFocusIsHandedOverKeepsTheKeyboard) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(32);
+  engine_->Commands().SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow engineWindow, menuOwner;
+  SetFocus(menuOwner.hwnd());
+  tasks_.RunQueued();
+  OneMenuOpen menus;
+  plugins_.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(&menus));
+
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
+  tasks_.RunQueued();
+  // The last step's status bar comes behind any focus the steps would have handed the engine.
+  EXPECT_TRUE(peer_.WaitFor("StatusBarInfo"));
+  const auto sent = peer_.Names();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "Focus"), 0);
+  EXPECT_EQ(GetFocus(), menuOwner.hwnd());
+  plugins_.Remove("XmlWidgetPopup");
   engine_->ProcessHost().Process()->processId = 0;
 }
 

@@ -1,0 +1,33 @@
+#include "FrameSettling.h"
+
+namespace engine_standin {
+
+namespace {
+// One frame alone left nothing out behind it.
+constexpr int kBurstFrames = 2;
+}  // namespace
+
+bool FrameSettling::OnFrame(uint32_t now, double castAt) {
+  if (echoDue_ && castAt > 0 && castAt < askedAtClock_) return false;
+  ++frames_;
+  if (echoDue_ && now - askedAt_ < kEchoMs) {
+    echoDue_ = false;
+    return false;
+  }
+  ++burst_;
+  return true;
+}
+
+bool FrameSettling::OnQuiet(uint32_t now, double clockNow) {
+  // The quiet ends the burst, whatever its size.
+  const bool burst = burst_ >= kBurstFrames;
+  burst_ = 0;
+  if (!burst) return false;
+  framesAtAsk_ = frames_;
+  askedAt_ = now;
+  askedAtClock_ = clockNow;
+  echoDue_ = true;
+  return true;
+}
+
+}  // namespace engine_standin

@@ -1,0 +1,44 @@
+// When a shown tab's page is taken once more after its screencast goes quiet. Chromium casts no
+// frame that comes while earlier ones wait for their answers, nor any once the page holds still:
+// the last picture of a scroll or an animation can be one of those, and the screen would keep a
+// picture from half-way. A burst of frames is followed, once it has been quiet for a moment, by
+// a picture taken of the page; taking it makes chromium cast the page once more, and that echo
+// starts no burst of its own. Times are tick counts in milliseconds; a frame also carries when
+// chromium cast it, in seconds of the system clock as the asking does. One per tab, on the
+// stand-in's main thread.
+#pragma once
+
+#include <cstdint>
+
+namespace engine_standin {
+
+class FrameSettling {
+ public:
+  // How long the cast stays quiet before the picture is taken: longer than the gap between the
+  // frames of a scroll, short enough that the page's last state shows at once.
+  static constexpr uint32_t kQuietMs = 150;
+  // How soon after the picture is asked for chromium's echo of it comes, at the latest.
+  static constexpr uint32_t kEchoMs = 250;
+
+  // A cast frame (cast at `castAt`, 0 when chromium did not say) was drawn at `now`: true when it
+  // belongs to a burst, whose quiet is then to be awaited (kQuietMs from now). A frame cast before
+  // the picture was asked for, late on its way, is neither its echo nor newer than the picture.
+  bool OnFrame(uint32_t now, double castAt = 0);
+  // The cast has been quiet since the last frame that OnFrame counted: true when the picture is
+  // to be asked for now (`clockNow` in seconds of the system clock). A lone frame is no burst:
+  // nothing came after it to be left out.
+  bool OnQuiet(uint32_t now, double clockNow = 0);
+  // The picture asked for has come: true when it is to be drawn, false when a frame came since
+  // the asking, which shows the page as late.
+  bool OnPicture() const { return frames_ == framesAtAsk_; }
+
+ private:
+  uint64_t frames_ = 0;
+  uint64_t framesAtAsk_ = 0;
+  int burst_ = 0;  // frames since the last asking, but for its echo
+  uint32_t askedAt_ = 0;
+  double askedAtClock_ = 0;
+  bool echoDue_ = false;
+};
+
+}  // namespace engine_standin

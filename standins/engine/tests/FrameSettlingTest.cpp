@@ -1,0 +1,78 @@
+// When the page of a shown tab is taken once more after its screencast goes quiet.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FrameSettling.h"
+
+namespace engine_standin {
+namespace {
+
+constexpr uint32_t kQuiet = FrameSettling::kQuietMs;
+
+TEST(FrameSettling, ABurstIsTakenOnceWhenItGoesQuietAndItsEchoStartsNoOther) {
+  FrameSettling settling;
+  uint32_t now = 1000;
+  for (int frame = 0; frame < 5; ++frame, now += 16) EXPECT_TRUE(settling.OnFrame(now));
+  now += kQuiet;
+  EXPECT_TRUE(settling.OnQuiet(now));
+  EXPECT_TRUE(settling.OnPicture()) << "nothing came after the asking";
+  // The cast of the page taken comes a moment later and is no burst: the page rests.
+  EXPECT_FALSE(settling.OnFrame(now + 40));
+  EXPECT_FALSE(settling.OnQuiet(now + 40 + kQuiet));
+}
+
+TEST(FrameSettling, LoneFramesAsOfABlinkingCaretAreNeverTaken) {
+  FrameSettling settling;
+  for (uint32_t now = 1000; now < 6000; now += 500) {
+    EXPECT_TRUE(settling.OnFrame(now));
+    EXPECT_FALSE(settling.OnQuiet(now + kQuiet)) << now;
+  }
+}
+
+TEST(FrameSettling, APictureOvertakenByAFrameIsNotDrawnAndTheFrameMayStartABurst) {
+  // The echo may come before the picture does: the picture is then as late as the frame.
+  FrameSettling settling;
+  settling.OnFrame(1000);
+  settling.OnFrame(1016);
+  ASSERT_TRUE(settling.OnQuiet(1166));
+  EXPECT_FALSE(settling.OnFrame(1190));
+  EXPECT_FALSE(settling.OnPicture());
+
+  // A scroll that starts right after the asking: its first frame passes for the echo, the
+  // rest are a burst of their own, taken once it goes quiet.
+  ASSERT_TRUE(settling.OnFrame(1400));
+  ASSERT_TRUE(settling.OnFrame(1416));
+  ASSERT_TRUE(settling.OnQuiet(1566));
+  EXPECT_FALSE(settling.OnFrame(1580));
+  EXPECT_TRUE(settling.OnFrame(1596));
+  EXPECT_TRUE(settling.OnFrame(1612));
+  EXPECT_FALSE(settling.OnPicture());
+  EXPECT_TRUE(settling.OnQuiet(1762));
+}
+
+TEST(FrameSettling, AFrameCastBeforeTheAskingThatArrivesLateLeavesThePictureToBeDrawn) {
+  FrameSettling settling;
+  settling.OnFrame(1000, 50.0);
+  settling.OnFrame(1016, 50.016);
+  ASSERT_TRUE(settling.OnQuiet(1166, 50.2));
+  EXPECT_FALSE(settling.OnFrame(1180, 50.1)) << "a late frame of the burst starts none";
+  EXPECT_TRUE(settling.OnPicture()) << "the picture is newer than the late frame";
+  // The echo still comes as the echo.
+  EXPECT_FALSE(settling.OnFrame(1200, 50.21));
+  EXPECT_FALSE(settling.OnPicture());
+}
+
+TEST(FrameSettling, AnEchoThatNeverComesLeavesTheNextFramesTheirBurst) {
+  FrameSettling settling;
+  settling.OnFrame(1000);
+  settling.OnFrame(1016);
+  ASSERT_TRUE(settling.OnQuiet(1166));
+  const uint32_t late = 1166 + FrameSettling::kEchoMs;
+  EXPECT_TRUE(settling.OnFrame(late));
+  EXPECT_TRUE(settling.OnFrame(late + 16));
+  EXPECT_TRUE(settling.OnQuiet(late + 16 + kQuiet));
+}
+
+}  // namespace
+}  // namespace engine_standin
