@@ -3,9 +3,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${TARNWICK_BUILD_DIR:-$top/build}
 export CCACHE_BASEDIR=$top
 # Build folders differ between the session's checkout and CI's clone; let them share hits.
-# pch_defines lets the units that take a precompiled header hit too.
+# pch_defines lets the units that take a precompiled header hit too. The header-time checks stay
+# on: without them a header edited while a unit compiles is stored under the new text's hash with
+# the old text's object, and a precompiled header poisoned that way fails every later build that
+# hits it ("redefinition of ..."), CI's fresh clone included.
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros,pch_defines}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros,pch_defines}
 jobs=${TARNWICK_JOBS:-$(nproc)}
 
 # configure_and_build PRESET [TARGET...]

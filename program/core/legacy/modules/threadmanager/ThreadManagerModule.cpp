@@ -36,7 +36,12 @@ void ReleaseRunnable(WorkItem* item) {
 // On the UI thread, once per finished worker.
 void Complete(void* argument) {
   auto* item = static_cast<WorkItem*>(argument);
-  if (item->thread) CloseHandle(item->thread);
+  // The worker still releases the client it posted through after the post; wait for its end so
+  // that it never holds the last reference of anything once its item is done here.
+  if (item->thread) {
+    WaitForSingleObject(item->thread, INFINITE);
+    CloseHandle(item->thread);
+  }
   item->thread = nullptr;
   std::shared_ptr<WorkerPoolState> state = item->pool.lock();
   if (item->abandoned || !state || state->destroyed) {
