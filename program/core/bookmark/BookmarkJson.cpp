@@ -337,30 +337,38 @@ void QuorwynBookmarkTree::DropUnplacedItems() {
   for (auto it = items_.begin(); it != items_.end();) it = dropped.count(it->second.get()) ? items_.erase(it) : std::next(it);
 }
 
-HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const std::u16string& revision, bool showErrors) {
-  Notify(u"pre_deserialize");
+namespace {
+
+std::u16string MappedId(std::u16string id, bool legacyIds) {
+  if (legacyIds) QuorwynBookmarkTree::MapLegacyRootId(id);
+  return id;
+}
+
+}  // namespace
+
+bool QuorwynBookmarkTree::ParseDocument(const std::u16string& input, bool showErrors, WideJsonValue& parsed, bool& failed) {
   const std::u16string text = input.empty() ? std::u16string(u"{}") : input;
-  WideJsonValue parsed;
   std::u16string error;
   ParseWideJson(parsed, text.data(), text.data() + text.size(), &error);
-  bool failed = false;
   if (!error.empty()) {
     if (showErrors) {
       MessageBoxW(nullptr, error.c_str(), u"JSON error - Tarnwick", MB_OK);
-      return E_FAIL;
+      return false;
     }
     failed = true;
   }
   if (!parsed.IsObject()) {
     if (showErrors) {
       MessageBoxW(nullptr, u"Dictionary extected", u"JSON error - Tarnwick", MB_OK);
-      return E_FAIL;
+      return false;
     }
     failed = true;
     parsed = WideJsonValue::FromObject(WideJsonObject());
   }
-  const WideJsonObject& document = *parsed.GetPayload<WideJsonObject>();
+  return true;
+}
 
+bool QuorwynBookmarkTree::ReadMeta(const WideJsonObject& document) {
   meta_.clear();
   bool legacyIds = false;
   if (const WideJsonValue* meta = Member(document, u"META"); meta && meta->IsObject())
@@ -376,40 +384,64 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
       meta_[u"API_VERSION"] = versionText;
       legacyIds = versionText == u"2";
     }
-  auto mapped = [&](std::u16string id) {
-    if (legacyIds) MapLegacyRootId(id);
-    return id;
-  };
+  return legacyIds;
+}
 
-  items_.clear();
-  CreateRoots();
-
+void QuorwynBookmarkTree::ReadItems(const WideJsonObject& document, bool legacyIds) {
   const WideJsonValue* itemsValue = Member(document, u"Items");
   const WideJsonObject* items = itemsValue ? itemsValue->GetPayload<WideJsonObject>() : nullptr;
-  if (items) {
-    for (const auto& [key, value] : *items) {
-      const std::u16string id = mapped(key);
-      auto& slot = items_[id];
-      if (!slot) slot = std::make_unique<BookmarkTreeItem>();
-      slot->id = id;
-      if (const auto* entry = value.GetPayload<WideJsonObject>()) ReadItemProperties(*entry, *slot, PropertySource::Document);
-    }
-    for (const auto& [key, value] : *items) {
-      const auto* entry = value.GetPayload<WideJsonObject>();
-      const WideJsonValue* labels = entry ? Member(*entry, u"label") : nullptr;
-      if (!labels || !labels->IsArray()) continue;
-      BookmarkTreeItem* carrier = Find(mapped(key));
-      for (const WideJsonValue& element : *labels->GetPayload<WideJsonArray>()) {
-        const auto* labelId = element.GetPayload<std::u16string>();
-        BookmarkTreeItem* label = labelId ? Find(mapped(*labelId)) : nullptr;
-        if (!label || !carrier) continue;
-        label->children.push_back(carrier);
-        carrier->labels.push_back(label);
-        ++label->placementCount;
-      }
+  if (!items) return;
+  for (const auto& [key, value] : *items) {
+    const std::u16string id = MappedId(key, legacyIds);
+    auto& slot = items_[id];
+    if (!slot) slot = std::make_unique<BookmarkTreeItem>();
+    slot->id = id;
+    if (const auto* entry = value.GetPayload<WideJsonObject>()) ReadItemProperties(*entry, *slot, PropertySource::Document);
+  }
+  for (const auto& [key, value] : *items) {
+    const auto* entry = value.GetPayload<WideJsonObject>();
+    const WideJsonValue* labels = entry ? Member(*entry, u"label") : nullptr;
+    if (!labels || !labels->IsArray()) continue;
+    BookmarkTreeItem* carrier = Find(MappedId(key, legacyIds));
+    for (const WideJsonValue& element : *labels->GetPayload<WideJsonArray>()) {
+      const auto* labelId = element.GetPayload<std::u16string>();
+      BookmarkTreeItem* label = labelId ? Find(MappedId(*labelId, legacyIds)) : nullptr;
+      if (!label || !carrier) continue;
+      label->children.push_back(carrier);
+      carrier->labels.push_back(label);
+      ++label->placementCount;
     }
   }
+}
 
+std::u16string QuorwynBookmarkTree::PlaceSeparator(const BookmarkTreeItem& parent, const std::u16string& previousId,
+                                                   std::unordered_set<std::u16string>& separatorIds) {
+  static const auto separatorNamespace = GuidBytes(kSeparatorNamespace);
+  auto bytes = GuidBytes(parent.id);
+  const auto previous = GuidBytes(previousId);
+  for (std::size_t i = 0; i < 16; ++i) bytes[i] ^= previous[i] ^ separatorNamespace[i];
+  RaiseLastWord(bytes);
+  std::u16string id = GuidText(bytes);
+  // Separators that would share an id (two at the start of one folder, any in the top
+  // arrays) get the following free ids, the same on every read, so that none is lost.
+  if (separatorIds.count(id)) {
+    do {
+      RaiseLastWord(bytes);
+      id = GuidText(bytes);
+    } while (separatorIds.count(id) || Find(id));
+  }
+  separatorIds.insert(id);
+  auto& slot = items_[id];
+  if (!slot) slot = std::make_unique<BookmarkTreeItem>();
+  slot->id = id;
+  slot->name = u"-";
+  slot->uri = u"-";
+  slot->type = kBookmarkItem;
+  slot->addtime = slot->lastupdatetime = BookmarkTimeNow();
+  return id;
+}
+
+QuorwynBookmarkTree::NameUriSet QuorwynBookmarkTree::PlaceTrees(const WideJsonObject& document, bool legacyIds) {
   // The trees, breadth first.
   struct Entry {
     std::u16string parentId;
@@ -432,17 +464,16 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
 
   std::unordered_set<std::u16string> metKeys{kRootFolderId, kLabelRootId, u"OMBRIXFSLABELS"};
   std::unordered_set<std::u16string> separatorIds;
-  std::set<std::pair<std::u16string, std::u16string>> placedNameUri;
-  const auto separatorNamespace = GuidBytes(kSeparatorNamespace);
+  NameUriSet placedNameUri;
   while (!queue.empty()) {
     const Entry entry = queue.front();
     queue.pop_front();
     std::u16string id;
     if (const auto* string = entry.value->GetPayload<std::u16string>()) {
-      id = mapped(*string);
+      id = MappedId(*string, legacyIds);
     } else if (const auto* object = entry.value->GetPayload<WideJsonObject>(); object && object->size() == 1) {
       const auto& [key, children] = *object->begin();
-      id = mapped(key);
+      id = MappedId(key, legacyIds);
       if (!metKeys.insert(id).second) continue;
       if (const auto* array = children.GetPayload<WideJsonArray>()) {
         std::u16string previous;
@@ -457,29 +488,7 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
       continue;
     }
     BookmarkTreeItem* parent = Find(entry.parentId);
-    if (id == u"-" && parent) {
-      auto bytes = GuidBytes(parent->id);
-      const auto previous = GuidBytes(entry.previous);
-      for (std::size_t i = 0; i < 16; ++i) bytes[i] ^= previous[i] ^ separatorNamespace[i];
-      RaiseLastWord(bytes);
-      id = GuidText(bytes);
-      // Separators that would share an id (two at the start of one folder, any in the top
-      // arrays) get the following free ids, the same on every read, so that none is lost.
-      if (separatorIds.count(id)) {
-        do {
-          RaiseLastWord(bytes);
-          id = GuidText(bytes);
-        } while (separatorIds.count(id) || Find(id));
-      }
-      separatorIds.insert(id);
-      auto& slot = items_[id];
-      if (!slot) slot = std::make_unique<BookmarkTreeItem>();
-      slot->id = id;
-      slot->name = u"-";
-      slot->uri = u"-";
-      slot->type = kBookmarkItem;
-      slot->addtime = slot->lastupdatetime = BookmarkTimeNow();
-    }
+    if (id == u"-" && parent) id = PlaceSeparator(*parent, entry.previous, separatorIds);
     BookmarkTreeItem* item = Find(id);
     if (!item) continue;
     placedNameUri.insert({item->name, item->uri});
@@ -493,39 +502,56 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
       ++item->placementCount;
     }
   }
+  return placedNameUri;
+}
 
+void QuorwynBookmarkTree::PlaceOmbrixFsList(const WideJsonObject& document, const NameUriSet& placedNameUri) {
   // The OmbrixFS list: a bookmark that a tree already shows under the same name and address hands
   // its labels to its twins and goes; any other lands in the unclassified folder.
-  if (structures)
-    if (const WideJsonValue* list = Member(*structures, u"OMBRIXFS"); list && list->IsArray()) {
-      for (const WideJsonValue& element : *list->GetPayload<WideJsonArray>()) {
-        const auto* listed = element.GetPayload<std::u16string>();
-        if (!listed || *listed == u"-") continue;
-        auto& slot = items_[*listed];
-        if (!slot) {
-          slot = std::make_unique<BookmarkTreeItem>();
-          slot->id = *listed;
-        }
-        BookmarkTreeItem* bookmark = slot.get();
-        if (bookmark->type != kBookmarkItem) continue;
-        if (placedNameUri.count({bookmark->name, bookmark->uri})) {
-          std::vector<BookmarkTreeItem*> twins;
-          for (const auto& [id, item] : items_)
-            if (item->name == bookmark->name && item->uri == bookmark->uri) twins.push_back(item.get());
-          for (BookmarkTreeItem* twin : twins) {
-            BeginTransaction();
-            for (const BookmarkTreeItem* label : bookmark->labels) AddLabel(twin->id, label->id);
-            Commit();
-          }
-          for (BookmarkTreeItem* label : bookmark->labels) std::erase(label->children, bookmark);
-        } else if (!bookmark->parent && bookmark != unclassified_) {
-          unclassified_->children.push_back(bookmark);
-          bookmark->parent = unclassified_;
-          ++bookmark->placementCount;
-        }
-      }
+  const WideJsonValue* structuresValue = Member(document, u"TreeStructures");
+  const WideJsonObject* structures = structuresValue ? structuresValue->GetPayload<WideJsonObject>() : nullptr;
+  const WideJsonValue* list = structures ? Member(*structures, u"OMBRIXFS") : nullptr;
+  if (!list || !list->IsArray()) return;
+  for (const WideJsonValue& element : *list->GetPayload<WideJsonArray>()) {
+    const auto* listed = element.GetPayload<std::u16string>();
+    if (!listed || *listed == u"-") continue;
+    auto& slot = items_[*listed];
+    if (!slot) {
+      slot = std::make_unique<BookmarkTreeItem>();
+      slot->id = *listed;
     }
+    BookmarkTreeItem* bookmark = slot.get();
+    if (bookmark->type != kBookmarkItem) continue;
+    if (placedNameUri.count({bookmark->name, bookmark->uri})) {
+      std::vector<BookmarkTreeItem*> twins;
+      for (const auto& [id, item] : items_)
+        if (item->name == bookmark->name && item->uri == bookmark->uri) twins.push_back(item.get());
+      for (BookmarkTreeItem* twin : twins) {
+        BeginTransaction();
+        for (const BookmarkTreeItem* label : bookmark->labels) AddLabel(twin->id, label->id);
+        Commit();
+      }
+      for (BookmarkTreeItem* label : bookmark->labels) std::erase(label->children, bookmark);
+    } else if (!bookmark->parent && bookmark != unclassified_) {
+      unclassified_->children.push_back(bookmark);
+      bookmark->parent = unclassified_;
+      ++bookmark->placementCount;
+    }
+  }
+}
 
+HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const std::u16string& revision, bool showErrors) {
+  Notify(u"pre_deserialize");
+  WideJsonValue parsed;
+  bool failed = false;
+  if (!ParseDocument(input, showErrors, parsed, failed)) return E_FAIL;
+  const WideJsonObject& document = *parsed.GetPayload<WideJsonObject>();
+  const bool legacyIds = ReadMeta(document);
+  items_.clear();
+  CreateRoots();
+  ReadItems(document, legacyIds);
+  const NameUriSet placedNameUri = PlaceTrees(document, legacyIds);
+  PlaceOmbrixFsList(document, placedNameUri);
   DropUnplacedItems();
   Notify(u"post_deserialize");
   meta_[u"REVISION"] = revision.empty() ? NewBookmarkId() : revision;

@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core_library/WideJsonValue.h"
@@ -148,6 +151,20 @@ class QuorwynBookmarkTree {
   void RecordSubtreeRemoval(const BookmarkTreeItem& item);
   void CreateRoots();
   void DropUnplacedItems();
+  // The steps of reading a document (BookmarkJson.cpp), in their order.
+  using NameUriSet = std::set<std::pair<std::u16string, std::u16string>>;
+  // False when the text does not parse and the user was told; else `failed` says whether the
+  // reading goes on over an empty document.
+  static bool ParseDocument(const std::u16string& input, bool showErrors, WideJsonValue& parsed, bool& failed);
+  // Whether the document uses the older ids of its roots.
+  bool ReadMeta(const WideJsonObject& document);
+  void ReadItems(const WideJsonObject& document, bool legacyIds);
+  // The derived id of a separator placed after `previousId`, entered as an item.
+  std::u16string PlaceSeparator(const BookmarkTreeItem& parent, const std::u16string& previousId,
+                                std::unordered_set<std::u16string>& separatorIds);
+  // The name and address of every item the trees placed.
+  NameUriSet PlaceTrees(const WideJsonObject& document, bool legacyIds);
+  void PlaceOmbrixFsList(const WideJsonObject& document, const NameUriSet& placedNameUri);
 
   std::u16string clientId_;
   NotificationCallback notify_;
