@@ -101,7 +101,10 @@ TEST_F(PluginModuleTest, APluginFollowsTheClientLifeCycleAndLeavesNothingRegiste
   for (const char16_t* id : {u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized",
                              u"Client.Closing", u"Client.Finalize"})
     core.events.Fire(id, {});
-  EXPECT_EQ(SampleLog(), "Client.Loaded;Client.Visible;Client.Initialize;Client.Initialized;Client.Closing;Client.Finalize;");
+  // Only the services this core has are reached.
+  EXPECT_EQ(SampleLog(),
+            "Client.Loaded;reached:EventService,PluginService,StringBuilder,;Client.Visible;Client.Initialize;"
+            "Client.Initialized;Client.Closing;Client.Finalize;");
   // The listener and the action the plug-in added on its own went with the client's.
   EXPECT_EQ(core.events.ListenerCount(), 0u);
   EXPECT_TRUE(core.actions.actions.empty());

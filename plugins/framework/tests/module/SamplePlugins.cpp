@@ -1,10 +1,12 @@
 // A plug-in module on the framework, for the tests: "SamplePlugin" follows the client's life
 // cycle and appends each event it receives to TW_SAMPLE_PLUGIN_LOG; "QuietPlugin" asks for no
-// client events; "ThrowingPlugin" fails in its constructor.
+// client events; "ThrowingPlugin" fails in its constructor. On "Client.Loaded" the sample logs
+// which of the core's services its wrapper reached ("reached:EventService,...").
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "core_library/YzIDirectoryService.h"
 #include "framework/PluginModule.h"
 #include "platform/utf16.h"
 
@@ -29,6 +31,28 @@ class TSamplePlugin : public TYzIPluginImpl {
   void OnClientClosing(const std::u16string& id, YzIEvent*) override { Log(id); }
   void OnClientLoaded() override {
     Log(u"Client.Loaded");
+    if (const ComPtr<IServiceCoreWrap>& wrap = ServiceCoreWrap()) {
+      std::u16string reached = u"reached:";
+      auto note = [&](const char16_t* name, const auto& service) {
+        if (service) reached += std::u16string(name) + u",";
+      };
+      ComPtr<YzIEventService> events;
+      wrap->GetEventService(events.Put());
+      note(u"EventService", events);
+      ComPtr<YzIPropertyService> properties;
+      wrap->GetPropertyService(properties.Put());
+      note(u"PropertyService", properties);
+      ComPtr<YzIDirectoryService> directories;
+      wrap->GetDirectoryService(directories.Put());
+      note(u"DirectoryService", directories);
+      ComPtr<YzIPluginService> plugins;
+      wrap->GetPluginService(plugins.Put());
+      note(u"PluginService", plugins);
+      StringPtr text;
+      wrap->CreateString(u"made", text.Put());
+      note(u"StringBuilder", text);
+      Log(reached);
+    }
     AddStandardEventHandler(false, 7, [](const std::u16string& id, YzIEvent*) { Log(id); }, nullptr);
     RegisterActionHandler(u"Sample.Hello", [](YzIStringDictionary*) { Log(u"Sample.Hello"); });
   }
