@@ -56,7 +56,7 @@ TEST_F(PluginModuleTest, ExportsListTheTableAndMakeANewObjectPerContractInAnyLet
   EXPECT_EQ(enumPlugin_(&count, nullptr), E_FAIL);
   EXPECT_EQ(count, -1);
   ASSERT_EQ(enumPlugin_(&count, &names), S_OK);
-  ASSERT_EQ(count, 3);
+  ASSERT_EQ(count, 4);
   EXPECT_EQ(std::string(names[0]), MakeContract("SamplePlugin"));
   EXPECT_EQ(std::string(names[2]), MakeContract("ThrowingPlugin"));
 
@@ -83,13 +83,14 @@ TEST_F(PluginModuleTest, ExportsListTheTableAndMakeANewObjectPerContractInAnyLet
   second.Reset();
 }
 
-TEST_F(PluginModuleTest, AConstructorThatThrowsGivesEFailAndNoObject) {
-  FrameworkTestCore core;
-  IUnknown* out = reinterpret_cast<IUnknown*>(&core);
-  EXPECT_EQ(getPlugin_(MakeContract("ThrowingPlugin").c_str(), &core.core, &out), E_FAIL);
-  EXPECT_EQ(out, nullptr);
-  // Nothing of the failed object stays registered with the core.
-  EXPECT_EQ(core.events.ListenerCount(), 0u);
+TEST_F(PluginModuleTest, APluginThatFailsToBeMadeGivesEFailAndLeavesNothingRegistered) {
+  for (const char* name : {"ThrowingPlugin", "FailingSetupPlugin"}) {
+    FrameworkTestCore core;
+    IUnknown* out = reinterpret_cast<IUnknown*>(&core);
+    EXPECT_EQ(getPlugin_(MakeContract(name).c_str(), &core.core, &out), E_FAIL) << name;
+    EXPECT_EQ(out, nullptr) << name;
+    EXPECT_EQ(core.events.ListenerCount(), 0u) << name;
+  }
 }
 
 TEST_F(PluginModuleTest, APluginFollowsTheClientLifeCycleAndLeavesNothingRegisteredAtFinalize) {

@@ -1,6 +1,7 @@
 // A plug-in module on the framework, for the tests: "SamplePlugin" follows the client's life
 // cycle and appends each event it receives to TW_SAMPLE_PLUGIN_LOG; "QuietPlugin" asks for no
-// client events; "ThrowingPlugin" fails in its constructor. On "Client.Loaded" the sample logs
+// client events; "ThrowingPlugin" fails in its constructor and "FailingSetupPlugin" in its set-up,
+// after its client listeners are added. On "Client.Loaded" the sample logs
 // which of the core's services its wrapper reached ("reached:EventService,...").
 #include <cstdlib>
 #include <stdexcept>
@@ -76,10 +77,22 @@ class TThrowingPlugin final : public TSamplePlugin {
   explicit TThrowingPlugin(YzIServiceCore* core) : TSamplePlugin(core) { throw std::runtime_error("no sample today"); }
 };
 
+class TFailingSetupPlugin final : public TSamplePlugin {
+ public:
+  using TSamplePlugin::TSamplePlugin;
+
+ protected:
+  void RegisterClientEvents() override {
+    TSamplePlugin::RegisterClientEvents();
+    throw std::runtime_error("set-up failed");
+  }
+};
+
 const TPluginTableEntry kPlugins[] = {
     {TARNWICK_PLUGIN_CONTRACT("SamplePlugin"), &CreatePluginOf<TSamplePlugin>},
     {TARNWICK_PLUGIN_CONTRACT("QuietPlugin"), &CreatePluginOf<TQuietPlugin>},
     {TARNWICK_PLUGIN_CONTRACT("ThrowingPlugin"), &CreatePluginOf<TThrowingPlugin>},
+    {TARNWICK_PLUGIN_CONTRACT("FailingSetupPlugin"), &CreatePluginOf<TFailingSetupPlugin>},
 };
 
 }  // namespace
