@@ -1,0 +1,26 @@
+// Small functions every plug-in module carries: texts, object identity and the easing curve of
+// animations. No shared state; any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/com/unknown.h"
+
+std::u16string MakeSafeFileName(const std::u16string& text);
+// The trimmed text, without its outer quotes when it starts and ends with one.
+std::u16string Dequote(const std::u16string& text, char16_t quote);
+std::u16string EscapeChar(const std::u16string& text, char16_t character, char16_t escape);
+std::u16string EscapeDoubleQuotes(const std::u16string& text);
+// Ideographic spaces outside double-quoted stretches become ASCII spaces.
+std::u16string ReplaceIdeographicSpaces(const std::u16string& text);
+
+inline std::u16string IfThenStr(bool flag, const std::u16string& text, const std::u16string& other) {
+  return flag ? text : other;
+}
+inline int IfThenInt(bool flag, int number, int other) { return flag ? number : other; }
+
+// Both none, or both answering the same IUnknown.
+bool IsSameObject(IUnknown* a, IUnknown* b);
+
+// The quintic easing curve: kind 0 eases in, 1 out, 2 in and out; other kinds give 0.
+float QuintEase(int kind, float time, float start, float change, float duration);

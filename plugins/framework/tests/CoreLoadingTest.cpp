@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core_library/Contract.h"
+#include "core_library/RefHolder.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIPlugin.h"
+#include "platform/kernel.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/Wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SampleLog() {
+  const char* log = std::getenv("TW_SAMPLE_PLUGIN_LOG");
+  return log ? log : "";
+}
+
+// The real Core in a folder of its own, with the sample module copied owner-only into the user
+// plug-in folder, where PluginService takes only modules it trusts.
+class CoreLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("TW_SAMPLE_PLUGIN_LOG");
+    const fs::path dir = folder_.path();
+    const fs::path coreDir = dir / "core";
+    userDir_ = dir / "plugin.user";
+    fs::create_directories(coreDir);
+    fs::create_directories(userDir_);
+    fs::permissions(userDir_, fs::perms::owner_all);
+    fs::copy_file(CORE_MODULE_PATH, coreDir / "Core.yx");
+    fs::copy_file(PLATFORM_LIBRARY_PATH, coreDir / fs::path(PLATFORM_LIBRARY_PATH).filename());
+    fs::copy_file(SAMPLE_MODULE_PATH, userDir_ / "SamplePlugins.yx");
+    fs::permissions(userDir_ / "SamplePlugins.yx", fs::perms::owner_read | fs::perms::owner_write);
+
+    module_ = LoadLibraryW(tw::Utf8ToUtf16((coreDir / "Core.yx").string()).c_str());
+    ASSERT_TRUE(module_);
+    auto getFunction = reinterpret_cast<void* (*)(LPCSTR)>(GetProcAddress(module_, "GetFunction"));
+    ASSERT_TRUE(getFunction);
+    auto getServiceCore = reinterpret_cast<GetServiceCoreFunction>(getFunction("GetServiceCore"));
+    ASSERT_TRUE(getServiceCore);
+    getServiceCore(core_.Put());
+    ASSERT_TRUE(core_);
+    events_ = Service<YzIEventService>("EventService");
+    plugins_ = Service<YzIPluginService>("PluginService");
+    factory_ = Service<YzIFactoryService>("FactoryService");
+    ASSERT_TRUE(factory_);
+    auto directories = Service<YzIDirectoryService>("DirectoryService");
+    ASSERT_TRUE(events_ && plugins_ && directories);
+    ASSERT_EQ(directories->SetPath(u"plugin.user", tw::Utf8ToUtf16(userDir_.string()).c_str()), S_OK);
+  }
+  void TearDown() override {
+    events_.Reset();
+    plugins_.Reset();
+    factory_.Reset();
+    if (core_) core_->TerminateServices();
+    core_.Reset();
+    // Core stays loaded: its reset handlers run with the platform root's.
+  }
+
+  template <class T>
+  ComPtr<T> Service(const char* name) {
+    UnknownPtr service;
+    if (FAILED(core_->GetService(MakeContract(name).c_str(), core_.Get(), service.Put()))) return {};
+    return service.As<T>();
+  }
+
+  void Fire(const char16_t* id) {
+    UnknownPtr made;
+    ASSERT_EQ(factory_->CreateInstance(tw::Utf8ToUtf16(MakeContract("YzIStringDictionary")).c_str(), made.Put()), S_OK);
+    ComPtr<YzIStringArray> results;
+    ASSERT_EQ(events_->FireEventNow(id, made.As<YzIStringDictionary>().Get(), results.Put()), S_OK)
+        << tw::Utf16ToUtf8(id);
+  }
+
+  tw::testing::ScopedPlatformRoot root_;
+  tw::testing::ScopedTempDir folder_;
+  fs::path userDir_;
+  HMODULE module_ = nullptr;
+  ComPtr<YzIServiceCore> core_;
+  ComPtr<YzIEventService> events_;
+  ComPtr<YzIPluginService> plugins_;
+  ComPtr<YzIFactoryService> factory_;
+};
+
+TEST_F(CoreLoadingTest, ASampleModuleInTheUserFolderLoadsByContractAndFollowsTheClient) {
+  UnknownPtr plugin;
+  ASSERT_EQ(plugins_->GetPlugin(MakeContract("SamplePlugin").c_str(), core_.Get(), plugin.Put()), S_OK);
+  ASSERT_TRUE(plugin.As<YzIPlugin>());
+
+  for (const char16_t* id : {u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized",
+                             u"Client.Closing", u"Client.Finalize"})
+    Fire(id);
+  ASSERT_TRUE(tw::testing::PumpUntil([] { return SampleLog().find("Client.Finalize;") != std::string::npos; }))
+      << SampleLog();
+  EXPECT_EQ(SampleLog(),
+            "Client.Loaded;reached:EventService,PropertyService,DirectoryService,PluginService,StringBuilder,;"
+            "Client.Visible;Client.Initialize;Client.Initialized;Client.Closing;Client.Finalize;");
+  // Every listener went at "Client.Finalize": a later client event reaches nothing.
+  Fire(u"Client.Closing");
+  tw::testing::PumpMessages();
+  EXPECT_EQ(SampleLog().find("Client.Finalize;Client.Closing"), std::string::npos);
+  plugin.Reset();
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// A plug-in module on the framework, for the tests: "SamplePlugin" follows the client's life
+// cycle and appends each event it receives to TW_SAMPLE_PLUGIN_LOG; "QuietPlugin" asks for no
+// client events; "ThrowingPlugin" fails in its constructor and "FailingSetupPlugin" in its set-up,
+// after its client listeners are added. On "Client.Loaded" the sample logs
+// which of the core's services its wrapper reached ("reached:EventService,...").
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "core_library/YzIDirectoryService.h"
+#include "framework/PluginModule.h"
+#include "platform/utf16.h"
+
+namespace {
+
+void Log(const std::u16string& event) {
+  const char* old = std::getenv("TW_SAMPLE_PLUGIN_LOG");
+  std::string text = old ? old : "";
+  text += tw::Utf16ToUtf8(event) + ";";
+  setenv("TW_SAMPLE_PLUGIN_LOG", text.c_str(), 1);
+}
+
+class TSamplePlugin : public TYzIPluginImpl {
+ public:
+  using TYzIPluginImpl::TYzIPluginImpl;
+
+ protected:
+  std::u16string GetVersionText() override { return u"0.1.0"; }
+  std::u16string GetGUIDText() override { return u"{5E1E2F0A-3C47-4F57-9B1D-0C2A6A4E7D11}"; }
+  void OnClientInitialize(const std::u16string& id, YzIEvent*) override { Log(id); }
+  void OnClientVisible(const std::u16string& id, YzIEvent*) override { Log(id); }
+  void OnClientClosing(const std::u16string& id, YzIEvent*) override { Log(id); }
+  void OnClientLoaded() override {
+    Log(u"Client.Loaded");
+    if (const ComPtr<IServiceCoreWrap>& wrap = ServiceCoreWrap()) {
+      std::u16string reached = u"reached:";
+      auto note = [&](const char16_t* name, const auto& service) {
+        if (service) reached += std::u16string(name) + u",";
+      };
+      ComPtr<YzIEventService> events;
+      wrap->GetEventService(events.Put());
+      note(u"EventService", events);
+      ComPtr<YzIPropertyService> properties;
+      wrap->GetPropertyService(properties.Put());
+      note(u"PropertyService", properties);
+      ComPtr<YzIDirectoryService> directories;
+      wrap->GetDirectoryService(directories.Put());
+      note(u"DirectoryService", directories);
+      ComPtr<YzIPluginService> plugins;
+      wrap->GetPluginService(plugins.Put());
+      note(u"PluginService", plugins);
+      StringPtr text;
+      wrap->CreateString(u"made", text.Put());
+      note(u"StringBuilder", text);
+      Log(reached);
+    }
+    AddStandardEventHandler(false, 7, [](const std::u16string& id, YzIEvent*) { Log(id); }, nullptr);
+    RegisterActionHandler(u"Sample.Hello", [](YzIStringDictionary*) { Log(u"Sample.Hello"); });
+  }
+  void HandleClientFinalize(const std::u16string& id, YzIEvent* event) override {
+    Log(id);
+    TYzIPluginImpl::HandleClientFinalize(id, event);
+  }
+};
+
+class TQuietPlugin final : public TSamplePlugin {
+ public:
+  using TSamplePlugin::TSamplePlugin;
+
+ protected:
+  bool UseEventDelayTask() override { return false; }
+  bool AutoRegisterClientEvents() override { return false; }
+};
+
+class TThrowingPlugin final : public TSamplePlugin {
+ public:
+  explicit TThrowingPlugin(YzIServiceCore* core) : TSamplePlugin(core) { throw std::runtime_error("no sample today"); }
+};
+
+class TFailingSetupPlugin final : public TSamplePlugin {
+ public:
+  using TSamplePlugin::TSamplePlugin;
+
+ protected:
+  void RegisterClientEvents() override {
+    TSamplePlugin::RegisterClientEvents();
+    throw std::runtime_error("set-up failed");
+  }
+};
+
+const TPluginTableEntry kPlugins[] = {
+    {TARNWICK_PLUGIN_CONTRACT("SamplePlugin"), &CreatePluginOf<TSamplePlugin>},
+    {TARNWICK_PLUGIN_CONTRACT("QuietPlugin"), &CreatePluginOf<TQuietPlugin>},
+    {TARNWICK_PLUGIN_CONTRACT("ThrowingPlugin"), &CreatePluginOf<TThrowingPlugin>},
+    {TARNWICK_PLUGIN_CONTRACT("FailingSetupPlugin"), &CreatePluginOf<TFailingSetupPlugin>},
+};
+
+}  // namespace
+
+TARNWICK_PLUGIN_MODULE(kPlugins)
