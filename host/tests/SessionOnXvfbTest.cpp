@@ -16,6 +16,7 @@
 
 #include "ProgramRuns.h"
 #include "XvfbBrowser.h"
+#include "platform/kernel/system.h"
 #include "platform/testing/ChildProcess.h"
 
 namespace {
@@ -137,15 +138,21 @@ TEST(SessionOnXvfb, ASecondStartOnTheProfileHandsItsAddressesToTheRunningBrowser
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The restore box's caption in the language the program shows: the locale's, which the program
+// inherits from this test (Japanese under the test runner's locale, English under "C" or an
+// English one, as from a developer's shell).
+std::string RestoreBoxCaption() {
+  return tw::UiLanguageOfLocale(tw::MessagesLocaleName()) == 0x0411 ? "タブの復元" : "Restore tabs";
+}
+
 // The restore box of this start: a window of the program with the box's caption.
-constexpr const char* kRestoreBoxCaption = "タブの復元";
 struct RestoreBox {
   unsigned long window = 0;
   RECT rect{};
 };
 
 std::optional<RestoreBox> WaitForRestoreBox(XvfbBrowser& browser) {
-  const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), kRestoreBoxCaption);
+  const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), RestoreBoxCaption());
   if (!window) return std::nullopt;
   const std::optional<RECT> rect = browser.server().WindowRectangle(*window);
   if (!rect) return std::nullopt;

@@ -172,7 +172,10 @@ TEST_F(UpdateDialogTest, ASecondRunWhileOneWaitsIsRefused) {
   events->FireEvent(u"Test.Nested", u"", none.Get(), false, false, nullptr);
   EXPECT_EQ(Run({{u"manual", u"true"}, {u"error", u"true"}}), E_FAIL);
   EXPECT_EQ(nested, E_ABORT);
-  EXPECT_EQ(FileText(folder / "OmbrixUpdate.log"), "started /connect\n") << "the refused run started nothing";
+  // The check gives up on an updater that never becomes ready without waiting for it to have
+  // logged its start: on a busy machine the first line may come after Run has returned.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return Log().find('\n') != std::string::npos; }));
+  EXPECT_EQ(Log(), "started /connect\n") << "the refused run started nothing";
   events->RemoveEventListener(u"Test.Nested", task.Get());
 }
 
