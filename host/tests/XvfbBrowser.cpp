@@ -1,10 +1,13 @@
 #include "XvfbBrowser.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -24,8 +27,23 @@ struct ProcessState {
   char state = '?';
 };
 std::optional<ProcessState> StateOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Read with plain system calls: a process that ends between the open and the read makes the
+  // read fail with ESRCH, which a stream's buffer throws out of underflow whatever its mask.
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t got = ::read(file, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) text.clear();
+      break;
+    }
+    text.append(buffer, std::size_t(got));
+  }
+  ::close(file);
   // The name in parentheses may hold anything: the fields follow its last ")".
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
