@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core_library/ValueObjects.h"
-#include "core_library/YzIBookmarkManagerV3.h"
+#include "core_library/testing/NullPlugins.h"
 #include "platform/com/object.h"
 
 namespace core_library::testing {
 
-class FakeBookmarkManager final : public tw::UncountedComObject<YzIBookmarkManagerV3> {
+class FakeBookmarkManager final : public NullBookmarkManager {
  public:
   struct Label {
     std::u16string id;
@@ -23,13 +23,6 @@ class FakeBookmarkManager final : public tw::UncountedComObject<YzIBookmarkManag
   };
 
   STDMETHODIMP Commit() override { return S_OK; }
-  STDMETHODIMP CreateItem(LPCWSTR, INT, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteItem(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveItem(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP MoveItem(LPCWSTR, LPCWSTR, double) override { return E_NOTIMPL; }
-  STDMETHODIMP AddLabel(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveLabel(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP GetItemCount(ULONGLONG* count) override {
     if (!count) return E_POINTER;
     *count = itemCount;
@@ -55,27 +48,6 @@ class FakeBookmarkManager final : public tw::UncountedComObject<YzIBookmarkManag
     *value = label->type;
     return S_OK;
   }
-  STDMETHODIMP FindItemsByProperty(LPCWSTR, LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetAllItems(YzIArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP SignUp(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveAccount(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP ChangeAccount(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RequestPassword(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTerms(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP Login(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP StartSync(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP Logout() override { return E_NOTIMPL; }
-  STDMETHODIMP GetStatus(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP SyncOmbrixFS(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetOmbrixFSValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP LocateOmbrixFS() override { return E_NOTIMPL; }
-  STDMETHODIMP DisconnectOmbrixFS() override { return E_NOTIMPL; }
-  STDMETHODIMP ExportJson(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP ImportJson(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP ExportItemJson(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetExtraValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetPropertiesJson(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP SetExtraValue(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP SetEnabled(BOOL value) override {
     enabled = value != FALSE;
     return S_OK;
@@ -85,7 +57,6 @@ class FakeBookmarkManager final : public tw::UncountedComObject<YzIBookmarkManag
     *value = enabled;
     return S_OK;
   }
-  STDMETHODIMP MergeFile(LPCWSTR) override { return E_NOTIMPL; }
 
   bool enabled = true;
   ULONGLONG itemCount = 0;

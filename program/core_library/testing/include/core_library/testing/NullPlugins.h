@@ -2,12 +2,14 @@
 // E_NOTIMPL, and a test's class overrides what it plays. Test thread only.
 #pragma once
 
+#include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzICabinetManager.h"
 #include "core_library/YzIDockManager.h"
 #include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzIHistoryManager.h"
 #include "core_library/YzIPopupFrameManager.h"
 #include "core_library/YzIUserAgentManager.h"
+#include "platform/com/object.h"
 
 namespace core_library::testing {
 
@@ -92,6 +94,51 @@ class NullCabinetManager : public YzICabinetManager {
   STDMETHODIMP GetTabSiteTitle(YzITab*, YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP IsCabinetActive() override { return E_NOTIMPL; }
   STDMETHODIMP IsFrequentPage(LPCWSTR) override { return E_NOTIMPL; }
+};
+
+// The bookmark store, counting nothing, as the base of the tests' bookmark fakes.
+class NullBookmarkManager : public tw::UncountedComObject<YzIBookmarkManagerV3> {
+ public:
+  STDMETHODIMP Commit() override { return E_NOTIMPL; }
+  STDMETHODIMP CreateItem(LPCWSTR, INT, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteItem(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveItem(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP MoveItem(LPCWSTR, LPCWSTR, double) override { return E_NOTIMPL; }
+  STDMETHODIMP AddLabel(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveLabel(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetItemCount(ULONGLONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetChildren(LPCWSTR, LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetStringProperty(LPCWSTR, LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIntProperty(LPCWSTR, LPCWSTR, LONGLONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP FindItemsByProperty(LPCWSTR, LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAllItems(YzIArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SignUp(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveAccount(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ChangeAccount(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RequestPassword(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTerms(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP Login(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP StartSync(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP Logout() override { return E_NOTIMPL; }
+  STDMETHODIMP GetStatus(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SyncOmbrixFS(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP GetOmbrixFSValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP LocateOmbrixFS() override { return E_NOTIMPL; }
+  STDMETHODIMP DisconnectOmbrixFS() override { return E_NOTIMPL; }
+  STDMETHODIMP ExportJson(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP ImportJson(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ExportItemJson(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetExtraValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetPropertiesJson(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetExtraValue(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetEnabled(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP IsEnabled(BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP MergeFile(LPCWSTR) override { return E_NOTIMPL; }
+
+ protected:
+  NullBookmarkManager() = default;
+  ~NullBookmarkManager() = default;
 };
 
 }  // namespace core_library::testing
