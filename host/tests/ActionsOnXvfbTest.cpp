@@ -18,24 +18,15 @@ namespace {
 
 using host_testing::kSavedPlacement;
 using host_testing::kSeenBound;
+using host_testing::kCaptionMiddle;
+using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
-// The title menu's button in the caption of the default skin (client coordinates).
-constexpr int kCaptionMiddle = 1 + 3 + 15;
-constexpr int kTitleMenuButtonX = 1 + 3 + 5 + 16 + 5 + 18;
 // The title menu's pattern in either language of the skin: its first item and its last.
 constexpr char kTitleMenu[] = "^(New tab|新しいタブ)\n(.|\n)*(Exit|終了)\n?$";
 // Half an item's height: a click this far inside the menu's first or last row hits that item.
 constexpr int kInsideItem = 10;
 
-bool WaitUntil(const std::function<bool()>& seen, std::chrono::milliseconds bound = kSeenBound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    if (seen()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(host_testing::kLookInterval);
-  }
-}
 
 // The shown window whose name matches, as xdotool finds it: its rectangle on the screen.
 std::optional<RECT> ShownWindow(XvfbBrowser& browser, const std::string& pattern) {
@@ -66,7 +57,7 @@ std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {
   // The menu is placed below its button once it is shown: it is taken where it stays, seen at
   // the same place twice.
   std::optional<RECT> menu, before;
-  const bool placed = WaitUntil([&] {
+  const bool placed = host_testing::WaitUntilSeen([&] {
     before = menu;
     menu = ShownWindow(browser, kTitleMenu);
     return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom &&
@@ -96,7 +87,7 @@ TEST(ActionsOnXvfb, TheTitleMenusNewTabOpensASecondTabAndItsExitEndsTheProgram) 
   auto menu = OpenTitleMenu(browser);
   ASSERT_TRUE(menu) << "no title menu";
   ASSERT_TRUE(browser.Click(POINT{menu->left + 30, menu->top + kInsideItem}));
-  ASSERT_TRUE(WaitUntil([&] { return !ShownWindow(browser, kTitleMenu); })) << "the menu stayed open";
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !ShownWindow(browser, kTitleMenu); })) << "the menu stayed open";
 
   menu = OpenTitleMenu(browser);
   ASSERT_TRUE(menu) << "no title menu the second time";
@@ -136,9 +127,9 @@ TEST(ActionsOnXvfb, FullScreenHandedToTheMainWindowCoversTheScreenAndASecondOneG
            rect->right == kSavedPlacement.right && rect->bottom == kSavedPlacement.bottom;
   };
   ASSERT_TRUE(HandOverFullScreen());
-  EXPECT_TRUE(WaitUntil(covers)) << "not full screen";
+  EXPECT_TRUE(host_testing::WaitUntilSeen(covers)) << "not full screen";
   ASSERT_TRUE(HandOverFullScreen());
-  EXPECT_TRUE(WaitUntil(placed)) << "not back at its place";
+  EXPECT_TRUE(host_testing::WaitUntilSeen(placed)) << "not back at its place";
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 

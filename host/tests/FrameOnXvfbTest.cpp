@@ -22,13 +22,12 @@ namespace {
 
 using host_testing::kSavedPlacement;
 using host_testing::kSeenBound;
+using host_testing::kCaptionMiddle;
+using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
-// Where the caption's parts lie in a window of the default skin (client coordinates): the title
-// menu's button after the frame edge and the title icon, the caption buttons at the right edge,
-// all in the caption line under the 1-pixel frame and the 3-pixel top edge.
-constexpr int kCaptionMiddle = 1 + 3 + 15;
-constexpr int kTitleMenuButtonX = 1 + 3 + 5 + 16 + 5 + 18;
+// The maximise button's middle from the window's right edge (the default skin, client
+// coordinates): after the 1-pixel frame and the close button.
 constexpr int kMaxButtonFromRight = 1 + 46 + 23;
 
 // The UI language is the locale's: LC_ALL and LC_MESSAGES are cleared so that LANG decides, for
@@ -57,14 +56,6 @@ class ScopedLocale {
       {"LC_ALL", {}}, {"LC_MESSAGES", {}}, {"LANG", {}}};
 };
 
-bool WaitUntil(const std::function<bool()>& seen, std::chrono::milliseconds bound = kSeenBound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    if (seen()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(host_testing::kLookInterval);
-  }
-}
 
 // Whether a window shown on the screen carries a name that matches (a POSIX regular
 // expression, as xdotool takes it).
@@ -96,19 +87,19 @@ TEST(FrameOnXvfb, TheTitleMenuSpeaksTheLocalesLanguageAndWalksItsSubMenusByKey) 
     ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [") != std::string::npos; }));
     const RECT window = *browser.WindowRectangle();
     ASSERT_TRUE(browser.Click(InWindow(window, kTitleMenuButtonX, kCaptionMiddle)));
-    ASSERT_TRUE(WaitUntil([&] { return MenuShown(browser, firstItem); })) << "no title menu beginning with " << firstItem;
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, firstItem); })) << "no title menu beginning with " << firstItem;
     if (std::string(lang) == "C.UTF-8") {
       // Eight steps down reach "Toolbar", Right opens it, Escape closes it and then the menu.
       // Keys come at a hand's pace: the menu's window handles each before the next arrives.
       for (int i = 0; i < 8; ++i) ASSERT_TRUE(HandPacedKey(browser, "Down"));
       ASSERT_TRUE(HandPacedKey(browser, "Right"));
-      EXPECT_TRUE(WaitUntil([&] { return MenuShown(browser, "^Menu bar\n"); })) << "Right did not open the sub-menu";
+      EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, "^Menu bar\n"); })) << "Right did not open the sub-menu";
       ASSERT_TRUE(browser.Keys({"Escape"}));
-      EXPECT_TRUE(WaitUntil([&] { return !MenuShown(browser, "^Menu bar\n"); }));
+      EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !MenuShown(browser, "^Menu bar\n"); }));
       EXPECT_TRUE(MenuShown(browser, firstItem)) << "the first Escape closes only the sub-menu";
     }
     ASSERT_TRUE(HandPacedKey(browser, "Escape"));
-    EXPECT_TRUE(WaitUntil([&] { return !MenuShown(browser, firstItem); }));
+    EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !MenuShown(browser, firstItem); }));
     // No menu is left on the screen.
     EXPECT_FALSE(MenuShown(browser, "^(New tab|Menu bar|新しいタブ)\n"));
     EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
@@ -133,7 +124,7 @@ double LightShare(XvfbBrowser& browser, RECT area) {
 RECT StatusStrip(const RECT& window) { return RECT{window.left + 10, window.bottom - 14, window.right - 10, window.bottom - 6}; }
 
 bool LaidOutTo(XvfbBrowser& browser, const RECT& window) {
-  return WaitUntil([&] { return LightShare(browser, StatusStrip(window)) > 0.9; });
+  return host_testing::WaitUntilSeen([&] { return LightShare(browser, StatusStrip(window)) > 0.9; });
 }
 
 // The page's one colour covers most of the page area of the window as it is now: a page left at
@@ -163,7 +154,7 @@ TEST(FrameOnXvfb, MaximiseRestoreAndOutsideResizesReachTheLayoutAndTheCaptionSho
   // of the title menu's button and left of the caption buttons.
   {
     const RECT area{window.left + 90, window.top + 8, window.right - 200, window.top + 30};
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
       const auto shot = browser.Capture();
       if (!shot) return false;
       int dark = 0;
@@ -182,18 +173,18 @@ TEST(FrameOnXvfb, MaximiseRestoreAndOutsideResizesReachTheLayoutAndTheCaptionSho
   const RECT screen{0, 0, 1280, 1024};
   ASSERT_LT(LightShare(browser, StatusStrip(screen)), 0.5) << "the screen's bottom is covered before maximising";
   ASSERT_TRUE(browser.Click(POINT{window.right - kMaxButtonFromRight, window.top + kCaptionMiddle}));
-  EXPECT_TRUE(WaitUntil([&] { return SameRect(browser.WindowRectangle(), screen); })) << "not maximised";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return SameRect(browser.WindowRectangle(), screen); })) << "not maximised";
   EXPECT_TRUE(LaidOutTo(browser, screen)) << "the layout did not grow with the window";
   EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not grow with the maximised window";
   ASSERT_TRUE(browser.Click(POINT{screen.right - kMaxButtonFromRight, screen.top + kCaptionMiddle}));
-  EXPECT_TRUE(WaitUntil([&] { return SameRect(browser.WindowRectangle(), kSavedPlacement); })) << "not restored";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return SameRect(browser.WindowRectangle(), kSavedPlacement); })) << "not restored";
   EXPECT_TRUE(LaidOutTo(browser, kSavedPlacement));
   EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not follow the restored window";
 
   // Another X client makes the window larger: the layout and the page follow to its new edges.
   ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "1000", "760"}));
   const RECT resized{kSavedPlacement.left, kSavedPlacement.top, kSavedPlacement.left + 1000, kSavedPlacement.top + 760};
-  EXPECT_TRUE(WaitUntil([&] { return SameRect(browser.WindowRectangle(), resized); }));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return SameRect(browser.WindowRectangle(), resized); }));
   EXPECT_TRUE(LaidOutTo(browser, resized)) << "the layout did not follow the resize";
   EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not follow the resize";
   browser.SaveScreenshot(browser.folder() / "frame.png");

@@ -337,4 +337,6 @@ void XvfbBrowser::Stop() {
   window_ = 0;
 }
 
+bool WaitUntilSeen(const std::function<bool()>& seen, std::chrono::milliseconds bound) { return WaitFor(bound, seen); }
+
 }  // namespace host_testing

@@ -32,12 +32,19 @@ inline constexpr RECT kSavedPlacement{120, 80, 120 + 900, 80 + 640};
 inline constexpr std::chrono::milliseconds kSeenBound{30000};
 // How often the screen or a window is looked at while waiting.
 inline constexpr std::chrono::milliseconds kLookInterval{50};
+// The title menu's button in the caption of the default skin (client coordinates): after the
+// 1-pixel frame edge, the 3-pixel top edge and the title icon.
+inline constexpr int kCaptionMiddle = 1 + 3 + 15;
+inline constexpr int kTitleMenuButtonX = 1 + 3 + 5 + 16 + 5 + 18;
 // JPEG frames give a flat colour back within this much on each channel.
 inline constexpr int kScreencastTolerance = 24;
 
 // The X server of this test binary, started on its first use and ended with the binary; its
 // ok() tells whether it runs.
 tw::testing::XvfbServer& SharedXvfbServer();
+
+// True as soon as what a user would see holds, looking every kLookInterval; false after `bound`.
+bool WaitUntilSeen(const std::function<bool()>& seen, std::chrono::milliseconds bound = kSeenBound);
 
 std::string FileContents(const std::filesystem::path& path);
 // The first file of that name below the folder; empty when there is none.
