@@ -133,11 +133,15 @@ void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
   // The steps come a moment after the window appears, when the user may have opened a menu
   // already: the keyboard stays with it, and the menu's Escape gives the page the focus.
   const bool menuOpen = MenuHoldsTheKeyboard();
-  if (step == 1 && !menuOpen) toMain();
+  // Nor does the keyboard pass through the main window once the page holds it (the user clicked
+  // into it, or an earlier step gave it): a key typed in that moment would go to the main window
+  // and be lost.
+  const bool pageHasKeys = GetFocus() == window;
+  if (step == 1 && !menuOpen && !pageHasKeys) toMain();
   if (step == 2 && !menuOpen) toEngine();
   if (step == 3) {
     if (!menuOpen) {
-      toMain();
+      if (!pageHasKeys) toMain();
       toEngine();
     }
     engine_.Settings().PushStatusBarInfo();

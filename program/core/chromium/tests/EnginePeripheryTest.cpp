@@ -832,6 +832,25 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   engine_->ProcessHost().Process()->processId = 0;
 }
 
+// The user clicked into the page before the steps came: the keyboard never leaves it for the
+// main window, where a key typed in that moment would be lost.
+TEST_F(EnginePeripheryTest, APageThatHoldsTheKeyboardKeepsItThroughTheFocusSteps) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(33);
+  engine_->Commands().SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow engineWindow;
+  tasks_.RunQueued();
+  SetFocus(engineWindow.hwnd());
+  engineWindow.ClearMessages();
+
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
+  tasks_.RunQueued();
+  EXPECT_TRUE(peer_.WaitFor("StatusBarInfo"));
+  EXPECT_EQ(engineWindow.Count(WM_KILLFOCUS), 0u);
+  EXPECT_EQ(GetFocus(), engineWindow.hwnd());
+  engine_->ProcessHost().Process()->processId = 0;
+}
+
 // The popup-menu plug-in with one menu open.
 class OneMenuOpen final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
  public:
