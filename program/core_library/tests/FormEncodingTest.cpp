@@ -28,4 +28,19 @@ TEST(FormEncoding, KeepsTheUnreservedSetTurnsSpacesToPlusAndEscapesEverythingEls
   }
 }
 
+TEST(FormEncoding, AccountFormValuesKeepTheUnreservedSetAndEscapeEverythingElseInLowerCase) {
+  const struct {
+    std::string bytes;
+    std::string encoded;
+  } cases[] = {
+      {"", ""},
+      {"a b&c", "a%20b%26c"},
+      {"\xC3\xA9", "%c3%a9"},
+      {"AZaz09-._~", "AZaz09-._~"},
+      {"*+=/", "%2a%2b%3d%2f"},
+      {std::string("\0\x7F", 2), "%00%7f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UrlEncodeFormValue(c.bytes), c.encoded) << c.bytes;
+}
+
 }  // namespace

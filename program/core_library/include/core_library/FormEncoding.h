@@ -1,6 +1,7 @@
 // The form encoding of bytes (application/x-www-form-urlencoded), shared by the HTTP session's
 // form bodies and OmbrixLib's converters: letters, digits and "*-._" stay, a space becomes "+",
-// every other byte is "%" and two upper-case hexadecimal digits. No state; any thread.
+// every other byte is "%" and two upper-case hexadecimal digits. The account service's forms
+// take the stricter form of UrlEncodeFormValue. No state; any thread.
 #pragma once
 
 #include <cstddef>
@@ -43,5 +44,25 @@ inline std::string FormUrlEncode(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::string encoded(FormEncodedLength(data, bytes.size()), '\0');
   FormEncodeInto(data, bytes.size(), encoded.data());
+  return encoded;
+}
+
+// The account service's form values: the unreserved bytes (letters, digits, "-._~") stay, every
+// other byte, the space too, is "%" and two lower-case hexadecimal digits.
+inline std::string UrlEncodeFormValue(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string encoded;
+  encoded.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+        byte == '.' || byte == '_' || byte == '~') {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
   return encoded;
 }
