@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Check(backup.find(id) != std::string::npos, "a save after a fall-back lost the backup's tabs");
   }
 
-  fuzz::Check(model->manager->LoadRecentlyClosed() == S_OK, "the recently closed tabs do not load");
-  fuzz::Check(model->manager->RecentlyClosed().size() <= tab::TabManager::RecentlyClosedLimit() + restored.size() + 1,
+  fuzz::Check(model->manager->Recent().LoadRecentlyClosed() == S_OK, "the recently closed tabs do not load");
+  fuzz::Check(model->manager->Recent().RecentlyClosed().size() <= tab::RecentlyClosedTabs::RecentlyClosedLimit() + restored.size() + 1,
               "more recently closed tabs than the limit");
   Pump();
   return 0;

@@ -277,7 +277,7 @@ TEST(UserForeignWindow, TheParentsPicturesShowWhatThePeerPaintedAtTheChildsPlace
     if (std::string(fault) != "gone") {
       FILE* f = std::fopen(surface.c_str(), "wb");
       ASSERT_NE(f, nullptr);
-      const std::uint32_t head[6] = {0x46535754, std::string(fault) == "small" ? 10u : 160u,
+      const std::uint32_t head[6] = {0x32535754, std::string(fault) == "small" ? 10u : 160u,
                                      std::string(fault) == "small" ? 10u : 90u, 0, 0, 0};
       std::fwrite(head, sizeof head, 1, f);
       if (std::string(fault) == "small") std::fwrite(std::vector<char>(400).data(), 400, 1, f);
@@ -286,6 +286,19 @@ TEST(UserForeignWindow, TheParentsPicturesShowWhatThePeerPaintedAtTheChildsPlace
     }
     EXPECT_EQ(Picture(host).At(25, 35), kWhite) << fault;
   }
+  // While the next paint is written into the other of its two pictures, the last complete one
+  // is drawn: an animating page shows every picture instead of none while it paints.
+  ::unlink(surface.c_str());
+  FILE* f = std::fopen(surface.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::uint32_t head[6] = {0x32535754, 160u, 90u, 0, 3, 0};  // paint 1 done, paint 2 written
+  std::fwrite(head, sizeof head, 1, f);
+  const std::vector<std::uint32_t> written(160 * 90, 0x0000FF00), done(160 * 90, kRed);
+  std::fwrite(written.data(), written.size() * 4, 1, f);
+  std::fwrite(done.data(), done.size() * 4, 1, f);
+  std::fclose(f);
+  ::chmod(surface.c_str(), 0600);
+  EXPECT_EQ(Picture(host).At(25, 35), kRed);
 }
 
 TEST(UserForeignWindow, AClickOverTheChildOfAnotherProcessArrivesThereUntilTheButtonIsUp) {

@@ -136,7 +136,7 @@ STDMETHODIMP TabController::EnsureBrowserExists(YzITab* tab) { return registry_-
 
 STDMETHODIMP TabController::LoadTabBrowserLater(YzITab* tab, INT delayMs) {
   if (!tab) return E_INVALIDARG;
-  if (owner_) owner_->QueueBrowserLoad(tab, UINT(std::max(delayMs, 0)));
+  if (owner_) owner_->Loader().QueueBrowserLoad(tab, UINT(std::max(delayMs, 0)));
   return S_OK;
 }
 
@@ -360,7 +360,7 @@ STDMETHODIMP TabController::GetRecentlyClosedList(YzIArray** entries) {
   auto array = YziArray::Create();
   if (!array) return E_FAIL;
   if (owner_)
-    for (auto& entry : owner_->RecentlyClosed()) array->Add(entry.Get());
+    for (auto& entry : owner_->Recent().RecentlyClosed()) array->Add(entry.Get());
   *entries = ComPtr<YzIArray>(std::move(array)).Detach();
   return S_OK;
 }

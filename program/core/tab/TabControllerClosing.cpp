@@ -80,7 +80,7 @@ HRESULT TabCloser::EnsureGroupHasTab(YzITabGroup* group, YzITab** out) {
   INT live = 0;
   if (SUCCEEDED(group->GetLiveTabCount(&live)) && live > 0) return S_OK;
   ComPtr<YzITab> tab;
-  if (GroupText(group, u"private") != u"true" && FAILED(controller_.Owner()->TakeReservedTab(tab.Put()))) tab.Reset();
+  if (GroupText(group, u"private") != u"true" && FAILED(controller_.Owner()->Reserve().TakeReservedTab(tab.Put()))) tab.Reset();
   if (!tab && (FAILED(controller_.Owner()->NewTab(tab.Put())) || !tab)) return E_FAIL;
   group->AddTab(tab.Get());
   if (ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
@@ -131,7 +131,7 @@ void TabCloser::DeleteClosingTabs(YzITabGroup* group, bool all) {
   std::vector<ComPtr<YzITab>> collected;
   for (auto it = tabs.rbegin(); it != tabs.rend(); ++it) {
     if (!all && controller_.IsTabClosing(it->Get()) != 1) continue;
-    if (controller_.Owner()->QueueBrowserUnload(it->Get(), 300) == S_FALSE) collected.push_back(*it);
+    if (controller_.Owner()->Loader().QueueBrowserUnload(it->Get(), 300) == S_FALSE) collected.push_back(*it);
   }
   // Deleted for good, not only taken out of the group: a tab left in the manager's list would
   // outlive its group and come back at the next shut-down.

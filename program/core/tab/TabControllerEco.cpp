@@ -154,7 +154,7 @@ HRESULT TabEcoMode::EnterMemoryEcoMode() {
   if (!owner) return E_FAIL;
   if (IsMemoryBelowWarning()) return S_FALSE;
   ComPtr<TabController> self(&controller_);
-  owner->DropQueuedLoads();
+  owner->Loader().DropQueuedLoads();
   ComPtr<YzITabGroup> current;
   owner->GetCurrentGroupOrFirst(current.Put());
   ULONGLONG base = owner->ZOrderCounter() + 100;
@@ -181,7 +181,7 @@ HRESULT TabEcoMode::EnterMemoryEcoMode() {
   }
   if (candidates.size() < 6) return S_FALSE;
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
-  owner->QueueBrowserUnload(candidates.front().tab.Get(), 1000);
+  owner->Loader().QueueBrowserUnload(candidates.front().tab.Get(), 1000);
   return S_OK;
 }
 

@@ -156,9 +156,9 @@ HRESULT TabControllerEvents::OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event
              id == u"Tab.Action.CloseExceptActive" || id == u"Tab.Action.CloseAll") {
     OnTabCloseAction(id, announcement);
   } else if (id == u"TabManager.Action.PopRecentlyHistory") {
-    owner->LoadRecentlyTab(announcement.Text(u"tab-id"));
+    owner->Recent().LoadRecentlyTab(announcement.Text(u"tab-id"));
   } else if (id == u"TabManager.Action.ClearRecentlyTab") {
-    owner->ClearRecentlyClosed();
+    owner->Recent().ClearRecentlyClosed();
   } else if (id == u"TabManager.Action.EnterEcoMode") {
     controller_.Eco().EnterEcoMode(ParseBoolText(announcement.Text(u"destroy-extra-browser"), false),
                                    ParseBoolText(announcement.Text(u"estimate-only"), false));
@@ -194,7 +194,7 @@ void TabControllerEvents::OnOptionEvent(const std::u16string& id) {
                                           u"client.ClientSetting-DefaultBrowserGuid");
   if (engine != rememberedDefaultEngine_) {
     rememberedDefaultEngine_ = engine;
-    controller_.Owner()->ScheduleReservedTab(1000);
+    controller_.Owner()->Reserve().ScheduleReservedTab(1000);
   }
 }
 
@@ -218,7 +218,7 @@ HRESULT TabControllerEvents::OnManagerChanged(const Announcement& announcement) 
   if (sub == u"DeleteTab" && announcement.before && !owner->IsClosed()) {
     ComPtr<YzITab> tab;
     if (FAILED(owner->FindTab(announcement.Text(u"tab-id").c_str(), tab.Put())) || !tab) return E_FAIL;
-    owner->PushRecentlyClosed(tab.Get());
+    owner->Recent().PushRecentlyClosed(tab.Get());
   } else if (sub == u"NewTab" && !announcement.before) {
     INT mode = 1;
     if (SUCCEEDED(controller_.GetControllerMode(&mode)) && mode == 2) controller_.SetControllerMode(1);
@@ -227,7 +227,7 @@ HRESULT TabControllerEvents::OnManagerChanged(const Announcement& announcement) 
     if (FAILED(owner->FindGroup(announcement.Text(u"group-id").c_str(), group.Put())) || !group) return E_FAIL;
     ComPtr<YzITab> active;
     if (SUCCEEDED(group->GetActiveTab(active.Put())) && active && controller_.IsTabClosing(active.Get()) != 1) {
-      owner->QueueBrowserLoad(active.Get(), 500);
+      owner->Loader().QueueBrowserLoad(active.Get(), 500);
       controller_.RequestFocus(active.Get());
     }
   }
@@ -496,16 +496,16 @@ void TabControllerEvents::WatchInternetOption(const std::u16string& tabId) {
   }
   if (tasks) tasks->CancelTask(kInternetOptionTask);
   browser->ExecuteCommand(u"internetoption", nullptr, nullptr);
-  controller_.Owner()->QueueBrowserUnload(tab.Get(), 300);
+  controller_.Owner()->Loader().QueueBrowserUnload(tab.Get(), 300);
 }
 
 HRESULT TabControllerEvents::OnEngineDead(LPCWSTR, YzIEvent* event) {
-  if (controller_.Owner()) controller_.Owner()->ReleaseReservedTabs();
+  if (controller_.Owner()) controller_.Owner()->Reserve().ReleaseReservedTabs();
   return Complete(event);
 }
 
 HRESULT TabControllerEvents::OnEngineRestart(LPCWSTR, YzIEvent* event) {
-  if (controller_.Owner()) controller_.Owner()->ScheduleReservedTab(1000);
+  if (controller_.Owner()) controller_.Owner()->Reserve().ScheduleReservedTab(1000);
   return Complete(event);
 }
 

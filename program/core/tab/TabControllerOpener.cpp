@@ -257,7 +257,7 @@ ComPtr<YzITab> TabOpener::ReusableTab(const Request& request) {
 HRESULT TabOpener::MakeTab(const Request& request, ComPtr<YzITab>& tab) {
   TabManager* owner = controller_.Owner();
   if (request.noBrowser) return FAILED(owner->NewWaitingTab(request.group.Get(), tab.Put())) || !tab ? E_FAIL : S_OK;
-  if (request.useReserve && FAILED(owner->TakeReservedTab(tab.Put()))) tab.Reset();
+  if (request.useReserve && FAILED(owner->Reserve().TakeReservedTab(tab.Put()))) tab.Reset();
   if (!tab && (FAILED(owner->NewTab(tab.Put())) || !tab)) return E_FAIL;
   // The host's browser object is made for the default engine: a tab for a named engine lets it
   // go and gets its browser from that engine when it navigates.

@@ -167,7 +167,7 @@ void SavedTabOpener::BringBrowserInLine(YzITab* tab, const std::u16string& wante
     }
     ++context.browsers;
   } else if (delayLoader && context.browsers < context.limit) {
-    owner->QueueBrowserLoad(tab, 1500);
+    owner->Loader().QueueBrowserLoad(tab, 1500);
     ++context.browsers;
   }
 }

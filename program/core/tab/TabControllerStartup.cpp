@@ -253,7 +253,7 @@ HRESULT TabStartup::OnClientInitialize(LPCWSTR, YzIEvent* event) {
   if (ddeStop) ScheduleDdeTimeoutTab(homeWhenBlankOnly ? home : u"about:blank");
   else FillEmptyGroups((!homeWhenBlankOnly && restore) ? std::u16string(u"about:blank") : home);
   ShowFrontTab();
-  owner->LoadRecentlyClosed();
+  owner->Recent().LoadRecentlyClosed();
   startupDone_ = true;
   return complete();
 }
@@ -262,7 +262,7 @@ HRESULT TabStartup::OnClientInitialized(LPCWSTR, YzIEvent* event) {
   initialized_ = true;
   if (TabManager* owner = controller_.Owner()) {
     owner->OpenStartupCabinet();
-    owner->ScheduleReservedTab(5000);
+    owner->Reserve().ScheduleReservedTab(5000);
   }
   controller_.Eco().ScheduleSnapshotSave();
   return event ? event->Reserved() : S_OK;

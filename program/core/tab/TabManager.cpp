@@ -23,9 +23,6 @@
 namespace tab {
 namespace {
 
-constexpr char16_t kLoaderTask[] = u"YzTabManager.AddDelayBrowserLoader";
-constexpr char16_t kReservedTask[] = u"YzTabManager.InnerAddReservedTab";
-
 template <class List>
 auto FindById(const List& list, const std::u16string& id) -> decltype(list.front().Get()) {
   for (auto& each : list)
@@ -47,9 +44,6 @@ std::u16string TabManager::Decimal(ULONGLONG value) {
 TabManager::TabManager() {
   controller_ = TabController::Create(this);
   sessionFile_ = DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.tab.json");
-  recentlyClosedFile_ =
-      JoinPath(DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting.client"),
-               {u"recently-tab.json"});
   for (int i = 0; i < 6; ++i) {
     auto group = TabGroup::CreateTabGroup(this, i == 1);
     if (!group) continue;
@@ -123,9 +117,7 @@ Tab* TabManager::FindTabObjectById(const std::u16string& id) const {
   if (Tab* found = FindById(waiting_, id)) return found;
   if (placeholder_ && placeholder_->IdText() == id) return placeholder_.Get();
   if (cabinetTab_ && cabinetTab_->IdText() == id) return cabinetTab_.Get();
-  for (auto& entry : reserved_)
-    if (entry.tab && entry.tab->IdText() == id) return entry.tab.Get();
-  return nullptr;
+  return reserved_.Find(id);
 }
 
 TabGroup* TabManager::FindGroupObjectById(const std::u16string& id) const { return FindById(groups_, id); }
@@ -514,156 +506,9 @@ HRESULT TabManager::MoveToWaitingList(YzITab* tab) {
   return E_INVALIDARG;
 }
 
-HRESULT TabManager::QueueBrowserChange(YzITab* tab, UINT delayMs, bool load) {
-  if (!delayedLoaderOn_) return S_FALSE;
-  if (!FindTabObject(tab)) return E_INVALIDARG;
-  return AddDelayBrowserLoader(tab, delayMs, load);
-}
-
-HRESULT TabManager::AddDelayBrowserLoader(YzITab* tab, UINT delayMs, bool load) {
-  if (closed_) return S_FALSE;
-  Tab* own = FindTabObject(tab);
-  if (!own) return E_INVALIDARG;
-  if (load == own->HasBrowser()) return S_FALSE;
-  UINT limit = controller_ ? controller_->Eco().GetEcoModeMaxTabCount() : 20;
-  {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    if (queue_.empty()) queueStamp_ = GetTickCount();
-    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-      if (it->tabId != own->IdText()) continue;
-      if (it->load == load) return S_OK;
-      queue_.erase(it);
-      break;
-    }
-    queue_.push_back({load, own->IdText(), delayMs});
-    std::size_t loads = std::count_if(queue_.begin(), queue_.end(), [](const DelayEntry& e) { return e.load; });
-    for (auto it = queue_.begin(); loads > limit && it != queue_.end();) {
-      if (it->load) {
-        it = queue_.erase(it);
-        --loads;
-      } else {
-        ++it;
-      }
-    }
-  }
-  // The task holds no reference: Shutdown cancels it, and a closed manager queues nothing.
-  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-    tasks->CancelTask(kLoaderTask);
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { RunDelayBrowserLoader(); }));
-    if (task) tasks->PostDelayedTask(task.Get(), kLoaderTask, 100, true);
-  }
-  return S_OK;
-}
-
-std::vector<TabManager::DelayEntry> TabManager::QueuedEntries() const {
-  std::lock_guard<std::mutex> guard(queueLock_);
-  return {queue_.begin(), queue_.end()};
-}
-
-HRESULT TabManager::DropQueuedLoads() {
-  bool empty = false;
-  {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](const DelayEntry& e) { return e.load; }), queue_.end());
-    empty = queue_.empty();
-  }
-  if (empty)
-    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kLoaderTask);
-  return S_OK;
-}
-
-void TabManager::RunDelayBrowserLoader() {
-  ComPtr<TabManager> self(this);
-  for (;;) {
-    DelayEntry entry;
-    {
-      std::lock_guard<std::mutex> guard(queueLock_);
-      if (queue_.empty()) {
-        if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kLoaderTask);
-        return;
-      }
-      if (DWORD(GetTickCount() - queueStamp_) < queue_.front().delayMs) return;
-      entry = queue_.front();
-      queue_.pop_front();
-    }
-    ComPtr<YzITab> tab;
-    if (FAILED(FindTab(entry.tabId.c_str(), tab.Put())) || !tab) continue;
-    if (controller_->IsTabClosing(tab.Get()) == 1) {
-      if (!entry.load) controller_->Closer().ReleaseTab(tab.Get());
-    } else if (entry.load) {
-      controller_->EnsureBrowserExists(tab.Get());
-    } else {
-      ComPtr<YzITab> active;
-      GetActiveTab(active.Put());
-      if (active.Get() != tab.Get()) controller_->SuspendTab(tab.Get());
-    }
-    std::lock_guard<std::mutex> guard(queueLock_);
-    queueStamp_ = GetTickCount();
-    return;
-  }
-}
-
-HRESULT TabManager::ScheduleReservedTab(UINT delayMs) {
-  if (closed_) return S_FALSE;
-  auto tasks = ServiceByName<YzITaskService>("TaskService");
-  if (!tasks) return E_FAIL;
-  auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { AddReservedTab(); }));
-  if (!task) return E_OUTOFMEMORY;
-  return tasks->PostDelayedTask(task.Get(), kReservedTask, delayMs, true);
-}
-
-void TabManager::AddReservedTab() {
-  if (!browserSource_ || !ServiceByName<YzIPropertyService>("PropertyService")) return;
-  ComPtr<TabManager> self(this);
-  auto object = MakeBrowserObject();
-  if (!object) return;
-  auto made = Tab::Create(this, false);
-  if (!made) return;
-  reserved_.push_back({made, false});
-  controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
-  SetTabText(made.Get(), u"init-browser-guid",
-             ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
-                             u"client.ClientSetting-DefaultBrowserGuid"));
-  SetTabText(made.Get(), u"uri", u"about:blank");
-  controller_->EnsureBrowserExists(made.Get());
-  auto it = std::find_if(reserved_.begin(), reserved_.end(), [&](const Reserved& r) { return r.tab.Get() == made.Get(); });
-  if (it == reserved_.end()) return;
-  if (made->HasBrowser()) {
-    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReservedTask);
-    it->ready = true;
-  } else {
-    controller_->Registry().UnregisterTabBrowser(made.Get());
-    reserved_.erase(it);
-  }
-}
-
-void TabManager::ReleaseReservedTabs() {
-  std::vector<Reserved> released;
-  released.swap(reserved_);
-  for (auto& entry : released) {
-    if (!controller_ || !entry.tab) continue;
-    controller_->UnloadTab(entry.tab.Get());
-    controller_->Registry().UnregisterTabBrowser(entry.tab.Get());
-  }
-}
-
-std::size_t TabManager::ReadyReservedCount() const {
-  return std::count_if(reserved_.begin(), reserved_.end(), [](const Reserved& r) { return r.ready; });
-}
-
-HRESULT TabManager::TakeReservedTab(YzITab** tab) {
-  if (!tab) return E_INVALIDARG;
-  *tab = nullptr;
-  auto it = std::find_if(reserved_.begin(), reserved_.end(), [](const Reserved& r) { return r.ready; });
-  if (it == reserved_.end()) return E_FAIL;
-  ComPtr<Tab> taken = it->tab;
-  reserved_.erase(it);
-  tabs_.push_back(taken);
-  Listed(taken.Get());
-  *tab = ComPtr<YzITab>(taken.Get()).Detach();
-  if (auto browser = BrowserOf(taken.Get())) SetBrowserText(browser.Get(), u"title", u"");
-  ScheduleReservedTab(1000);
-  return S_OK;
+void TabManager::AdoptTab(const ComPtr<Tab>& tab) {
+  tabs_.push_back(tab);
+  Listed(tab.Get());
 }
 
 HRESULT TabManager::OpenStartupCabinet() {
@@ -745,16 +590,13 @@ void TabManager::Shutdown() {
   if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                       u"client.TabManager-RestoreLastSession", u"all") != u"all") {
     // One write of the recently closed file for the whole batch.
-    batchingRecentlyClosed_ = true;
-    for (auto& tab : std::vector<ComPtr<Tab>>(tabs_)) PushRecentlyClosed(tab.Get());
-    batchingRecentlyClosed_ = false;
-    if (recording_) WriteRecentlyClosed();
+    recent_.BeginBatch();
+    for (auto& tab : std::vector<ComPtr<Tab>>(tabs_)) recent_.PushRecentlyClosed(tab.Get());
+    recent_.EndBatch();
   }
   closed_ = true;
-  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-    tasks->CancelTask(kLoaderTask);
-    tasks->CancelTask(kReservedTask);
-  }
+  loader_.Cancel();
+  reserved_.Cancel();
 }
 
 void TabManager::Terminate() {
@@ -763,7 +605,7 @@ void TabManager::Terminate() {
   Shutdown();
   if (ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                       u"client.PersonalInfoSetting-RecentlyHistory") == u"true")
-    ClearRecentlyClosed();
+    recent_.ClearRecentlyClosed();
   std::vector<ComPtr<TabGroup>> groups = groups_;
   for (auto& group : groups) {
     RemoveGroup(group.Get());
@@ -778,14 +620,13 @@ void TabManager::Terminate() {
   if (controller_) controller_->Registry().ReleaseRegistry();
   for (auto& list : {&tabs_, &waiting_})
     for (auto& tab : *list) tab->ForgetOwner();
-  for (auto& entry : reserved_) entry.tab->ForgetOwner();
+  reserved_.ForgetOwner();
   if (cabinetTab_) cabinetTab_->ForgetOwner();
   if (placeholder_) placeholder_->ForgetOwner();
   tabs_.clear();
   waiting_.clear();
   listed_.clear();
   groups_.clear();
-  reserved_.clear();
   cabinetTab_.Reset();
   defaultGroup_.Reset();
   placeholder_.Reset();

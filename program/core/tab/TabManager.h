@@ -1,17 +1,19 @@
 // The root of the tab model, the built-in plug-in "TabManager": owns every tab and group,
 // the tab controller, the delayed browser loader, the reserved tabs and the cabinet tab, knows
 // the current, active and target group, and announces its changes as "TabManager.Changed".
-// UI thread; the delay queue is the one structure under a lock.
+// UI thread; the delayed loader's queue is the one structure under a lock.
 #pragma once
 
 #include <deque>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Tab.h"
+#include "TabDelayedLoader.h"
 #include "TabGroup.h"
+#include "TabRecentlyClosed.h"
+#include "TabReservedTabs.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITabModel.h"
@@ -80,28 +82,11 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   std::u16string NextGroupZOrder() { return std::u16string(Decimal(groupZOrder_++)); }
   ULONGLONG ZOrderCounter() const { return tabZOrder_; }
 
-  // The delayed browser loader.
-  HRESULT AddDelayBrowserLoader(YzITab* tab, UINT delayMs, bool load);
-  HRESULT QueueBrowserLoad(YzITab* tab, UINT delayMs) { return QueueBrowserChange(tab, delayMs, true); }
-  HRESULT QueueBrowserUnload(YzITab* tab, UINT delayMs) { return QueueBrowserChange(tab, delayMs, false); }
-  HRESULT QueueBrowserChange(YzITab* tab, UINT delayMs, bool load);
-  HRESULT DropQueuedLoads();
-  void RunDelayBrowserLoader();
-  void SetDelayedLoaderOn(bool on) { delayedLoaderOn_ = on; }
-  struct DelayEntry {
-    bool load;
-    std::u16string tabId;
-    UINT delayMs;
-  };
-  std::vector<DelayEntry> QueuedEntries() const;
-
-  // Reserved tabs.
-  HRESULT ScheduleReservedTab(UINT delayMs);
-  HRESULT TakeReservedTab(YzITab** tab);
-  void AddReservedTab();
-  std::size_t ReadyReservedCount() const;
-  // The engine process went: its reserved tabs are of no use.
-  void ReleaseReservedTabs();
+  // The delayed browser loader, the reserved tabs and the recently closed ones, parts of the
+  // manager.
+  DelayedBrowserLoader& Loader() { return loader_; }
+  ReservedTabs& Reserve() { return reserved_; }
+  RecentlyClosedTabs& Recent() { return recent_; }
 
   HRESULT OpenStartupCabinet();
   HRESULT CountBrowsersByEngine(INT* trident, INT* chromium);
@@ -126,15 +111,6 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   using SaveStepHook = void (*)(int step);
   static void SetSaveStepHookForTesting(SaveStepHook hook);
 
-  // The recently closed tabs.
-  HRESULT LoadRecentlyClosed();
-  HRESULT PushRecentlyClosed(YzITab* tab);
-  HRESULT LoadRecentlyTab(const std::u16string& tabId);
-  HRESULT ClearRecentlyClosed();
-  ComPtr<YzIDictionary> FindRecentlyClosed(const std::u16string& tabId) const;
-  const std::deque<ComPtr<YzIDictionary>>& RecentlyClosed() const { return recentlyClosed_; }
-  static UINT RecentlyClosedLimit();
-
   const std::vector<ComPtr<Tab>>& TabList() const { return tabs_; }
   const std::vector<ComPtr<Tab>>& WaitingList() const { return waiting_; }
   const std::vector<ComPtr<TabGroup>>& Groups() const { return groups_; }
@@ -143,6 +119,9 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
  private:
   void WriteSnapshots();
   friend ComObject;
+  friend class ReservedTabs;  // makes the reserved tabs' browsers and hands a taken one over
+  // Puts a tab made elsewhere (a reserved one) into the tab list.
+  void AdoptTab(const ComPtr<Tab>& tab);
   // The work of the operations that other modules call; the operation answers what it throws
   // as an HRESULT.
   HRESULT DeleteTabUnguarded(YzITab* tab);
@@ -160,10 +139,8 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   ComPtr<YzIBrowserSource> browserSource_;
   ComPtr<Tab> placeholder_;
   std::u16string sessionFile_;
-  std::u16string recentlyClosedFile_;
   bool closed_ = false;
   bool terminated_ = false;
-  bool delayedLoaderOn_ = true;
   ULONGLONG tabCounter_ = 0;
   std::vector<ComPtr<Tab>> tabs_;
   std::vector<ComPtr<TabGroup>> groups_;
@@ -177,14 +154,8 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   TabGroup* targetGroup_ = nullptr;
   ULONGLONG tabZOrder_ = 0;
   ULONGLONG groupZOrder_ = 0;
-  mutable std::mutex queueLock_;
-  std::deque<DelayEntry> queue_;
-  DWORD queueStamp_ = 0;
-  struct Reserved {
-    ComPtr<Tab> tab;
-    bool ready;
-  };
-  std::vector<Reserved> reserved_;
+  DelayedBrowserLoader loader_{*this};
+  ReservedTabs reserved_{*this};
   ComPtr<Tab> cabinetTab_;
   // The session file.
   HRESULT SaveSessionUnguarded(bool final);
@@ -196,11 +167,7 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   // Set by a load that restored fewer tabs than the session it read or than the backup it
   // fell back past: the saves that follow keep "tab.json.bak", which still holds them.
   bool keepSessionBackup_ = false;
-  // The recently closed tabs, newest first.
-  HRESULT WriteRecentlyClosed();
-  std::deque<ComPtr<YzIDictionary>> recentlyClosed_;
-  bool recording_ = false;
-  bool batchingRecentlyClosed_ = false;
+  RecentlyClosedTabs recent_{*this};
 };
 
 }  // namespace tab

@@ -1,6 +1,6 @@
-// The tab session file and its backups, and the recently closed tabs with their file. Every
-// file is put in place by a rename within its folder, so that a crash or a kill at any moment
-// leaves the last complete save, or the one before it, where the loader looks. UI thread.
+// The tab session file and its backups. Every file is put in place by a rename within its
+// folder, so that a crash or a kill at any moment leaves the last complete save, or the one
+// before it, where the loader looks. UI thread.
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -113,26 +113,10 @@ std::u16string TimedBackupName() {
 
 ULONGLONG ParseUnsigned64(const std::u16string& text) { return ParseUnsigned(text); }
 
-UINT ParseUnsigned32(const std::u16string& text, bool* ok = nullptr) {
-  return UINT(ParseUnsigned(text, 0xFFFFFFFFULL, ok));
-}
-
 ComPtr<YzIDictionary> DictionaryAt(YzIArray* array, UINT index) {
   UnknownPtr item;
   if (!array || FAILED(array->GetAt(index, item.Put())) || !item) return {};
   return item.As<YzIDictionary>();
-}
-
-ComPtr<YzIArray> ArrayIn(YzIDictionary* object, LPCWSTR key) {
-  UnknownPtr value;
-  if (!object || FAILED(object->GetValue(key, value.Put())) || !value) return {};
-  return value.As<YzIArray>();
-}
-
-std::u16string TextIn(YzIDictionary* object, LPCWSTR key) {
-  UnknownPtr value;
-  if (!object || FAILED(object->GetValue(key, value.Put())) || !value) return {};
-  return ValueText(value.Get());
 }
 
 UINT CountOf(YzIArray* array) {
@@ -427,8 +411,8 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
 HRESULT TabManager::LoadSession() {
   return GuardHResult([&]() -> HRESULT {
     ComPtr<TabManager> self(this);
-    bool loaderWas = delayedLoaderOn_;
-    delayedLoaderOn_ = false;
+    const bool loaderWas = loader_.IsOn();
+    loader_.SetOn(false);
     std::u16string activeId;
     ComPtr<YzIArray> groups;
     auto usable = [](const ComPtr<YzIArray>& read) { return read && CountOf(read.Get()) > 0; };
@@ -465,7 +449,7 @@ HRESULT TabManager::LoadSession() {
     if (!groups) {
       // Nothing restored: the next save must not put an empty session over the backup's tabs.
       if (backupTabs > 0) keepSessionBackup_ = true;
-      delayedLoaderOn_ = loaderWas;
+      loader_.SetOn(loaderWas);
       return S_FALSE;
     }
     const std::size_t savedTabs = std::max(CountSavedTabs(groups.Get()), backupTabs);
@@ -485,7 +469,7 @@ HRESULT TabManager::LoadSession() {
     if (tabs_.size() + waiting_.size() < tabsBefore + savedTabs) keepSessionBackup_ = true;
     auto empty = YziStringDictionary::Create();
     FireNow(u"TabManager.Loaded", empty.Get());
-    delayedLoaderOn_ = loaderWas;
+    loader_.SetOn(loaderWas);
     if (!activeId.empty())
       if (Tab* found = FindTabObjectById(activeId)) ActivateTab(found);
     // Renumbered by position, every group alike, so that each keeps its place among the others.
@@ -504,7 +488,7 @@ HRESULT TabManager::LoadSession() {
       UINT seconds = ParseUnsigned32(TabText(tab.Get(), u"auto-refresh"));
       if (!seconds) continue;
       tab->SetAutoRefresh(UINT(std::min<ULONGLONG>(ULONGLONG(seconds) * 1000, 0xFFFFFFFFULL)));
-      AddDelayBrowserLoader(tab.Get(), 500, true);
+      loader_.AddDelayBrowserLoader(tab.Get(), 500, true);
     }
     if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
       for (auto& tab : all) {
@@ -519,113 +503,6 @@ HRESULT TabManager::LoadSession() {
     }
     return S_OK;
   });
-}
-
-// --- the recently closed tabs ---
-
-UINT TabManager::RecentlyClosedLimit() {
-  bool ok = false;
-  UINT limit = ParseUnsigned32(ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
-                                               u"client.RecentlyHistoryManagerSetting-ItemMax"),
-                               &ok);
-  return ok ? limit : 50;
-}
-
-HRESULT TabManager::LoadRecentlyClosed() {
-  UINT limit = RecentlyClosedLimit();
-  if (limit > 0 && !recentlyClosedFile_.empty()) {
-    auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(ReadUtf8TextFile(recentlyClosedFile_.c_str())));
-    // The restored session's tabs wait for their browsers: they are open all the same.
-    std::set<std::u16string> open;
-    for (auto* list : {&tabs_, &waiting_})
-      for (auto& tab : *list) open.insert(tab->IdText());
-    std::size_t most = std::size_t(limit) + open.size();
-    VisitArray(ArrayIn(root.Get(), u"LastClosedTab").Get(), [&](IUnknown* item) {
-      auto entry = UnknownPtr(item).As<YzIDictionary>();
-      if (!entry || recentlyClosed_.size() >= most) return;
-      if (open.count(TextIn(entry.Get(), u"tab-id"))) return;
-      recentlyClosed_.push_back(entry);
-    });
-  }
-  recording_ = true;
-  return S_OK;
-}
-
-HRESULT TabManager::WriteRecentlyClosed() {
-  if (recentlyClosedFile_.empty()) return E_FAIL;
-  UINT limit = RecentlyClosedLimit();
-  auto entries = YziArray::Create();
-  auto root = YziDictionary::Create();
-  if (!entries || !root) return E_OUTOFMEMORY;
-  for (std::size_t i = 0; i < recentlyClosed_.size() && i < limit; ++i) entries->Add(recentlyClosed_[i].Get());
-  root->SetValue(u"LastClosedTab", entries.Get());
-  return SaveValueAsJsonFile(recentlyClosedFile_.c_str(), root.Get()) ? S_OK : E_FAIL;
-}
-
-HRESULT TabManager::PushRecentlyClosed(YzITab* tab) {
-  if (!recording_ || !tab) return S_FALSE;
-  Tab* own = FindTabObject(tab);
-  if (!own) return S_FALSE;
-  if (YzITabGroup* group = own->Group(); group && GroupText(group, u"private") == u"true") return S_FALSE;
-  std::u16string title = TabText(tab, u"title"), uri = TabText(tab, u"uri");
-  if (uri.empty() || uri == u"http://" || (title == u"about:blank" && uri == u"about:blank")) return S_FALSE;
-  if (TabText(tab, u"restorable") == u"false") return S_FALSE;
-  auto saved = own->Serialize();
-  if (!saved) return E_FAIL;
-  recentlyClosed_.push_front(saved);
-  // The loader keeps the limit plus the open tabs; memory keeps no more either.
-  std::size_t most = std::size_t(RecentlyClosedLimit()) + tabs_.size() + waiting_.size();
-  while (recentlyClosed_.size() > most) recentlyClosed_.pop_back();
-  if (batchingRecentlyClosed_) return S_OK;
-  WriteRecentlyClosed();
-  return S_OK;
-}
-
-ComPtr<YzIDictionary> TabManager::FindRecentlyClosed(const std::u16string& tabId) const {
-  for (auto& entry : recentlyClosed_)
-    if (TextIn(entry.Get(), u"tab-id") == tabId) return entry;
-  return {};
-}
-
-HRESULT TabManager::LoadRecentlyTab(const std::u16string& tabId) {
-  if (recentlyClosed_.empty()) return S_FALSE;
-  ComPtr<YzIDictionary> entry;
-  if (tabId.empty()) {
-    entry = recentlyClosed_.front();
-    recentlyClosed_.pop_front();
-  } else {
-    auto it = std::find_if(recentlyClosed_.begin(), recentlyClosed_.end(),
-                           [&](const ComPtr<YzIDictionary>& e) { return TextIn(e.Get(), u"tab-id") == tabId; });
-    if (it == recentlyClosed_.end()) return S_FALSE;
-    entry = *it;
-    recentlyClosed_.erase(it);
-  }
-  ComPtr<TabManager> self(this);
-  Announce(true, u"LoadRecentlyTab", nullptr, nullptr);
-  entry->Remove(u"tab-id");
-  ComPtr<YzITab> active;
-  if (SUCCEEDED(GetActiveTab(active.Put())) && active && TabText(active.Get(), u"uri") == u"about:blank" &&
-      controller_->IsNavigationLocked(active.Get()) != S_OK) {
-    if (Tab* own = FindTabObject(active.Get())) {
-      controller_->SuspendTab(active.Get());
-      SetTabText(active.Get(), u"uri", TextIn(entry.Get(), u"uri"));
-      SetTabText(active.Get(), u"init-browser-guid", TextIn(entry.Get(), u"init-browser-guid"));
-      own->Deserialize(entry.Get());
-      controller_->EnsureBrowserExists(active.Get());
-      return S_OK;
-    }
-  }
-  ComPtr<YzITabGroup> group;
-  if (FAILED(GetCurrentGroupOrFirst(group.Put())) || !group) return E_FAIL;
-  ComPtr<YzITab> made;
-  HRESULT hr = CreateTabFromRecord(group.Get(), nullptr, entry.Get(), true, made.Put());
-  Announce(false, u"LoadRecentlyTab", nullptr, nullptr);
-  return hr;
-}
-
-HRESULT TabManager::ClearRecentlyClosed() {
-  recentlyClosed_.clear();
-  return WriteRecentlyClosed();
 }
 
 }  // namespace tab

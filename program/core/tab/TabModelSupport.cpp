@@ -73,6 +73,18 @@ std::u16string ValueText(IUnknown* value) {
   return {};
 }
 
+std::u16string TextIn(YzIDictionary* object, LPCWSTR key) {
+  UnknownPtr value;
+  if (!object || FAILED(object->GetValue(key, value.Put())) || !value) return {};
+  return ValueText(value.Get());
+}
+
+ComPtr<YzIArray> ArrayIn(YzIDictionary* object, LPCWSTR key) {
+  UnknownPtr value;
+  if (!object || FAILED(object->GetValue(key, value.Put())) || !value) return {};
+  return value.As<YzIArray>();
+}
+
 std::u16string IdOf(YzITab* tab) {
   StringPtr id;
   if (!tab || FAILED(tab->GetId(id.Put()))) return {};

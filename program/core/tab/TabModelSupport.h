@@ -28,12 +28,19 @@ LONGLONG ParseDecimal(const std::u16string& text);
 // An unsigned decimal of digits only; 0, with *ok false, when empty, not a number or beyond
 // `maximum`.
 ULONGLONG ParseUnsigned(const std::u16string& text, ULONGLONG maximum = ~0ULL, bool* ok = nullptr);
+inline UINT ParseUnsigned32(const std::u16string& text, bool* ok = nullptr) {
+  return UINT(ParseUnsigned(text, 0xFFFFFFFFULL, ok));
+}
 // Key and value pairs written as "key:value", separated by commas.
 std::map<std::u16string, std::u16string> ParseKeyValueList(const std::u16string& text);
 
 std::u16string TextOf(YzIString* text);
 // The text of any value object: a string as it is, a variant in its text form.
 std::u16string ValueText(IUnknown* value);
+// A member of a saved record (a dictionary of the session or recently closed file): its text, or
+// its array; empty when it is missing or of another kind.
+std::u16string TextIn(YzIDictionary* object, LPCWSTR key);
+ComPtr<YzIArray> ArrayIn(YzIDictionary* object, LPCWSTR key);
 std::u16string IdOf(YzITab* tab);
 std::u16string IdOf(YzITabGroup* group);
 std::u16string IdOf(YzITabSection* section);

@@ -24,7 +24,7 @@ TabSection::~TabSection() {
   if (manager_) {
     for (auto& tab : tabs_) {
       if (auto* controller = manager_->Controller()) controller->MarkTabClosing(tab.Get());
-      manager_->QueueBrowserUnload(tab.Get(), 500);
+      manager_->Loader().QueueBrowserUnload(tab.Get(), 500);
     }
   }
   DetachGroup();

@@ -3,8 +3,11 @@
 // mode 0600), with a change counter that is odd while the pixels are written; the holder's
 // process reads it wherever it composes the window's children (PrintWindow, BitBlt from a
 // window's DC) and draws nothing of a picture that does not match the window, or that changes
-// or goes while it is read. A file is read, not mapped, by the holder, so that a file cut
-// short under it can cost it nothing but the picture.
+// or goes while it is read. The file holds two pictures, written in turn, so that a reader of
+// the last complete one is not disturbed by the next paint, only by the one after it: a page
+// that animates would otherwise lose every picture that a paint overlapped. A file is read,
+// not mapped, by the holder, so that a file cut short under it can cost it nothing but the
+// picture.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -32,17 +35,20 @@ bool Intersect(RECT* out, const RECT& a, const RECT& b);
 namespace tw::user {
 namespace {
 
-constexpr std::uint32_t kSurfaceMagic = 0x46535754;  // "TWSF"
+constexpr std::uint32_t kSurfaceMagic = 0x32535754;  // "TWS2"
 
-// The file's head; the pixels follow it, 32-bit words (the bytes B, G, R and one unused), top
-// row first, rows without padding.
+// The file's head; two pictures follow it, each of 32-bit words (the bytes B, G, R and one
+// unused), top row first, rows without padding. Paint n (counting from 1) writes picture n % 2
+// while the counter is 2n - 1, and leaves it 2n: the last complete paint is counter / 2 rounded
+// down, whose picture is rewritten only once the counter passes 2n + 2.
 struct SurfaceHeader {
   std::uint32_t magic;
   std::uint32_t width;
   std::uint32_t height;
   std::uint32_t reserved;
-  std::uint64_t counter;  // odd while the pixels are written
+  std::uint64_t counter;  // odd while a picture is written
 };
+constexpr int kPictures = 2;
 
 // A reader finding the counter odd or moved looks again this many times before it draws
 // nothing this time.
@@ -73,7 +79,9 @@ struct Published {
     if (base != MAP_FAILED) ::munmap(base, length);
   }
   SurfaceHeader* header() const { return static_cast<SurfaceHeader*>(base); }
-  std::uint8_t* pixels() const { return static_cast<std::uint8_t*>(base) + sizeof(SurfaceHeader); }
+  std::uint8_t* picture(std::uint64_t paint) const {
+    return static_cast<std::uint8_t*>(base) + sizeof(SurfaceHeader) + (paint % kPictures) * PixelBytes(width, height);
+  }
 };
 
 // Keyed by window handle; its own lock, never held with UserLock().
@@ -106,7 +114,7 @@ std::unique_ptr<Published> CreatePublished(const std::string& path, int width, i
   p->path = path;
   p->width = width;
   p->height = height;
-  p->length = sizeof(SurfaceHeader) + PixelBytes(width, height);
+  p->length = sizeof(SurfaceHeader) + kPictures * PixelBytes(width, height);
   const std::string fresh = path + ".new";
   int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
@@ -187,21 +195,22 @@ bool ReadSurface(HWND hwnd, int width, int height, void* pixels) {
   struct stat st {};
   // Only a file of our own user's that nobody else may write is taken for the window's picture.
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !(st.st_mode & 077) &&
-      static_cast<std::size_t>(st.st_size) >= sizeof(SurfaceHeader) + bytes) {
+      static_cast<std::size_t>(st.st_size) >= sizeof(SurfaceHeader) + kPictures * bytes) {
     for (int attempt = 0; attempt < kReadAttempts && !read; ++attempt) {
       SurfaceHeader head{};
       if (::pread(fd, &head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || head.magic != kSurfaceMagic ||
           head.width != static_cast<std::uint32_t>(width) || head.height != static_cast<std::uint32_t>(height))
         break;
-      if (head.counter & 1) {
-        sched_yield();  // being written: the writer is between two copies
-        continue;
-      }
-      if (::pread(fd, pixels, bytes, sizeof head) != static_cast<ssize_t>(bytes)) break;
+      // The last complete paint; the one being written, if any, goes to the other picture.
+      const std::uint64_t paint = head.counter / 2;
+      const off_t at = static_cast<off_t>(sizeof head + (paint % kPictures) * bytes);
+      if (::pread(fd, pixels, bytes, at) != static_cast<ssize_t>(bytes)) break;
       std::uint64_t after = 0;
       if (::pread(fd, &after, sizeof after, offsetof(SurfaceHeader, counter)) != static_cast<ssize_t>(sizeof after))
         break;
-      read = after == head.counter;
+      // Paint n + 2 begins by making the counter 2n + 3: until then the picture held still.
+      read = after <= 2 * paint + 2;
+      if (!read) sched_yield();
     }
   }
   ::close(fd);
@@ -327,9 +336,10 @@ void PublishForeignParentedSurface(HWND painted) {
     if (!p || p->width != width || p->height != height || p->path != path) p = CreatePublished(path, width, height);
     if (!p) return;
     std::uint64_t* counter = &p->header()->counter;
-    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
-    std::memcpy(p->pixels(), canvas->bits, PixelBytes(width, height));
-    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
+    const std::uint64_t paint = __atomic_load_n(counter, __ATOMIC_RELAXED) / 2 + 1;
+    __atomic_store_n(counter, 2 * paint - 1, __ATOMIC_RELEASE);
+    std::memcpy(p->picture(paint), canvas->bits, PixelBytes(width, height));
+    __atomic_store_n(counter, 2 * paint, __ATOMIC_RELEASE);
   }
   TellSurfaceChanged(target, foreignParent);
 }

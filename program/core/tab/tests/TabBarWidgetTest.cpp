@@ -440,7 +440,7 @@ TEST_F(TabBarTest, RecentlyClosedMenuListsUpToTheLimit) {
   EXPECT_EQ(model.Attribute(u"command-undotab-menu", u"undotab-menu-0", u"name"), u"アイテムなし");
   EXPECT_EQ(model.Attribute(u"command-undotab-menu", u"undotab-menu-0", u"enabled"), u"false");
 
-  model.manager->LoadRecentlyClosed();
+  model.manager->Recent().LoadRecentlyClosed();
   model.properties.values[u"client.RecentlyHistoryManagerSetting-ItemMax"] = u"5";
   Open(u"http://stays.example/");
   std::vector<ComPtr<YzITab>> closed;

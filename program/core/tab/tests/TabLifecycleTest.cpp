@@ -74,7 +74,7 @@ class TabLifecycleTest : public ::testing::Test {
   }
   std::vector<std::u16string> RecentlyClosedIds() {
     std::vector<std::u16string> ids;
-    for (auto& entry : model.manager->RecentlyClosed()) {
+    for (auto& entry : model.manager->Recent().RecentlyClosed()) {
       UnknownPtr id;
       entry->GetValue(u"tab-id", id.Put());
       ids.push_back(tab::ValueText(id.Get()));
@@ -130,7 +130,7 @@ TEST_F(TabLifecycleTest, ASavedRecordReusesTheBlankTabSwitchesItsEngineAndApplie
   for (int i = 0; i < 10; ++i)
     delayed.push_back({{u"uri", u"http://delayed.example/" + tw::Utf8ToUtf16(std::to_string(i))}, {u"delay-loader", u"true"}});
   ASSERT_EQ(model.controller->OpenTabs(model.Group(4).Get(), Records(delayed).Get(), -1, TRUE), S_OK);
-  auto entries = model.manager->QueuedEntries();
+  auto entries = model.manager->Loader().QueuedEntries();
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](auto& e) { return e.load && e.delayMs == 1500; }), 4);
 }
 
@@ -140,8 +140,8 @@ TEST_F(TabLifecycleTest, DeletedTabsAreRememberedNewestFirstAndTheFileKeepsTheLi
   model.properties.values[u"client.RecentlyHistoryManagerSetting-ItemMax"] = u"3";
   auto early = OpenIn(1, u"http://early.example/");
   model.manager->DeleteTab(early.Get());
-  EXPECT_TRUE(model.manager->RecentlyClosed().empty()) << "nothing is recorded before the list is loaded";
-  model.manager->LoadRecentlyClosed();
+  EXPECT_TRUE(model.manager->Recent().RecentlyClosed().empty()) << "nothing is recorded before the list is loaded";
+  model.manager->Recent().LoadRecentlyClosed();
   std::vector<std::u16string> closed;
   for (int i = 0; i < 5; ++i) {
     auto tab = OpenIn(1, u"http://closed" + std::u16string(1, char16_t(u'0' + i)) + u".example/");
@@ -174,29 +174,29 @@ TEST_F(TabLifecycleTest, DeletedTabsAreRememberedNewestFirstAndTheFileKeepsTheLi
   reopened->SetValue(u"tab-id", StringPtr::Adopt(YziString::FromStdString(newestFirst[0])).Get());
   ComPtr<YzITab> restored;
   model.manager->CreateTabFromRecord(model.Group(1).Get(), nullptr, reopened.Get(), false, restored.Put());
-  model.manager->LoadRecentlyClosed();
+  model.manager->Recent().LoadRecentlyClosed();
   EXPECT_EQ(RecentlyClosedIds(), std::vector<std::u16string>(newestFirst.begin() + 1, newestFirst.begin() + 3));
 }
 
 TEST_F(TabLifecycleTest, ReopeningTakesTheNewestOrTheNamedEntryAndReusesABlankActiveTab) {
-  model.manager->LoadRecentlyClosed();
+  model.manager->Recent().LoadRecentlyClosed();
   auto a = OpenIn(1, u"http://a.example/");
   auto b = OpenIn(1, u"http://b.example/");
   std::u16string aId = tab::IdOf(a.Get()), bId = tab::IdOf(b.Get());
   model.manager->DeleteTab(a.Get());
   model.manager->DeleteTab(b.Get());
-  EXPECT_EQ(model.manager->LoadRecentlyTab(u"{not there}"), S_FALSE);
+  EXPECT_EQ(model.manager->Recent().LoadRecentlyTab(u"{not there}"), S_FALSE);
   auto blank = OpenIn(1, u"about:blank");
   std::u16string blankId = tab::IdOf(blank.Get());
   Events announced;
   model.Record(u"TabManager.Changed", &announced);
-  ASSERT_EQ(model.manager->LoadRecentlyTab(u""), S_OK);
+  ASSERT_EQ(model.manager->Recent().LoadRecentlyTab(u""), S_OK);
   EXPECT_EQ(TabText(blank.Get(), u"uri"), u"http://b.example/") << "the blank active tab took the newest entry";
   EXPECT_NE(tab::IdOf(blank.Get()), blankId);
   EXPECT_NE(tab::IdOf(blank.Get()), bId) << "a reopened tab gets a new id";
   EXPECT_EQ(RecentlyClosedIds(), std::vector<std::u16string>{aId});
-  ASSERT_EQ(model.manager->LoadRecentlyTab(aId), S_OK);
-  EXPECT_TRUE(model.manager->RecentlyClosed().empty());
+  ASSERT_EQ(model.manager->Recent().LoadRecentlyTab(aId), S_OK);
+  EXPECT_TRUE(model.manager->Recent().RecentlyClosed().empty());
   auto reopened = Tabs(model.Group(1).Get());
   EXPECT_TRUE(std::any_of(reopened.begin(), reopened.end(), [](auto& t) { return TabText(t.Get(), u"uri") == u"http://a.example/"; }));
   auto afters = std::count_if(announced.begin(), announced.end(),
@@ -207,7 +207,7 @@ TEST_F(TabLifecycleTest, ReopeningTakesTheNewestOrTheNamedEntryAndReusesABlankAc
 TEST_F(TabLifecycleTest, AShutDownRecordsEveryTabWithOneWriteOfTheFile) {
   model.properties.values[u"client.TabManager-RestoreLastSession"] = u"none";
   model.properties.values[u"app.status.inittypen"] = u"1";
-  model.manager->LoadRecentlyClosed();
+  model.manager->Recent().LoadRecentlyClosed();
   for (int i = 0; i < 300; ++i) OpenIn(i % 6, u"http://many.example/" + tw::Utf8ToUtf16(std::to_string(i)));
   int watch = inotify_init1(IN_NONBLOCK);
   ASSERT_GE(watch, 0);
@@ -228,7 +228,7 @@ TEST_F(TabLifecycleTest, AShutDownRecordsEveryTabWithOneWriteOfTheFile) {
   for (std::size_t at = file.find("\"tab-id\""); at != std::string::npos; at = file.find("\"tab-id\"", at + 1)) ++entries;
   EXPECT_EQ(entries, 50u) << "the newest 50 entries";
   EXPECT_NE(file.find("299\""), std::string::npos) << "the last tab pushed is the newest";
-  EXPECT_EQ(model.manager->RecentlyClosed().size(), 300u) << "all of them, within the limit plus the open tabs";
+  EXPECT_EQ(model.manager->Recent().RecentlyClosed().size(), 300u) << "all of them, within the limit plus the open tabs";
 }
 
 TEST_F(TabLifecycleTest, AShutDownLeavesEachTabsPictureForTheNextRunButNoneOfAPrivateTab) {
@@ -441,12 +441,12 @@ TEST_F(TabLifecycleTest, TheControllerReactsToEnginePageAndBarEvents) {
   EXPECT_TRUE(model.manager->FindGroupObject(model.Group(1).Get())->Holds(trident.Get()));
 
   // After the client closed, deleted tabs are no longer recorded.
-  model.manager->LoadRecentlyClosed();
+  model.manager->Recent().LoadRecentlyClosed();
   fire(u"Client.Closing", {{u"timing", u"after"}});
   EXPECT_TRUE(model.manager->IsClosed());
   EXPECT_TRUE(fs::exists(profile / "tab.json")) << "the last save";
   model.manager->DeleteTab(a.Get());
-  EXPECT_TRUE(model.manager->RecentlyClosed().empty());
+  EXPECT_TRUE(model.manager->Recent().RecentlyClosed().empty());
 }
 
 TEST_F(TabLifecycleTest, InternetOptionsOpenOnceTheTridentPageIsIdleAndTheWatchGivesUpOnABusyOne) {
@@ -491,16 +491,16 @@ TEST_F(TabLifecycleTest, TheSessionIsSavedEveryFiveSecondsInIntervalModeAndOptio
   // A new default engine, seen when the options close, makes a reserved tab for it.
   auto source = FakeBrowserSource::Make(model.browsers.Get());
   model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
-  model.manager->ReleaseReservedTabs();
+  model.manager->Reserve().ReleaseReservedTabs();
   model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kTrident;
   model.events->FireEventNow(u"Option.Open", empty.Get(), nullptr);
   model.events->FireEventNow(u"Option.Changed", empty.Get(), nullptr);
   RunTasks(1500);
-  EXPECT_EQ(model.manager->ReadyReservedCount(), 0u) << "the same engine as before";
+  EXPECT_EQ(model.manager->Reserve().ReadyReservedCount(), 0u) << "the same engine as before";
   model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kChromium;
   model.events->FireEventNow(u"Option.Closed", empty.Get(), nullptr);
   RunTasks(1500);
-  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
+  EXPECT_EQ(model.manager->Reserve().ReadyReservedCount(), 1u);
 }
 
 // Every part of the controller leaves delayed work behind (the step after a close, the
@@ -572,7 +572,7 @@ TEST_F(TabLifecycleTest, MemoryEcoModeReleasesOneBrowserPerRunAboveTheWarningSiz
   model.properties.values[u"client.TabGroup-MemoryEcoModeWarningSize64"] = u"0";
   model.properties.values[u"client.TabGroup-MemoryEcoModeWarningSize32"] = u"0";
   ASSERT_EQ(model.controller->Eco().EnterMemoryEcoMode(), S_OK);
-  auto entries = model.manager->QueuedEntries();
+  auto entries = model.manager->Loader().QueuedEntries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(entries[0].load);
   EXPECT_EQ(entries[0].delayMs, 1000u);

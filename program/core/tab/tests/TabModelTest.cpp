@@ -328,44 +328,44 @@ TEST_F(TabModelTest, TheDelayedLoaderKeepsOneRequestPerTabAndTheEcoLimit) {
     tabs.push_back(tab);
   }
   auto loaded = model.Open(u"http://l.example/", {{u"new", u"true"}});
-  for (auto& tab : tabs) model.manager->QueueBrowserLoad(tab.Get(), 0);
-  model.manager->QueueBrowserLoad(tabs[4].Get(), 0);
-  auto entries = model.manager->QueuedEntries();
+  for (auto& tab : tabs) model.manager->Loader().QueueBrowserLoad(tab.Get(), 0);
+  model.manager->Loader().QueueBrowserLoad(tabs[4].Get(), 0);
+  auto entries = model.manager->Loader().QueuedEntries();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries.front().tabId, tab::IdOf(tabs[2].Get()));
-  EXPECT_EQ(model.manager->QueueBrowserUnload(loaded.Get(), 0), S_OK);
-  EXPECT_EQ(model.manager->QueueBrowserLoad(loaded.Get(), 0), S_FALSE) << "it has its browser";
+  EXPECT_EQ(model.manager->Loader().QueueBrowserUnload(loaded.Get(), 0), S_OK);
+  EXPECT_EQ(model.manager->Loader().QueueBrowserLoad(loaded.Get(), 0), S_FALSE) << "it has its browser";
   // A load and then an unload of one tab leave the unload alone.
   auto browser = FakeBrowser::Make(u"b-9", kTrident);
-  model.manager->QueueBrowserLoad(tabs[0].Get(), 0);
+  model.manager->Loader().QueueBrowserLoad(tabs[0].Get(), 0);
   tabs[0]->SetBrowser(static_cast<YzIBrowser*>(browser.Get()));
-  model.manager->QueueBrowserUnload(tabs[0].Get(), 0);
-  entries = model.manager->QueuedEntries();
+  model.manager->Loader().QueueBrowserUnload(tabs[0].Get(), 0);
+  entries = model.manager->Loader().QueuedEntries();
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.tabId == tab::IdOf(tabs[0].Get()); }), 1);
   EXPECT_FALSE(entries.back().load);
   tabs[0]->SetBrowser(nullptr);
-  model.manager->DropQueuedLoads();
-  entries = model.manager->QueuedEntries();
+  model.manager->Loader().DropQueuedLoads();
+  entries = model.manager->Loader().QueuedEntries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_FALSE(entries[0].load || entries[1].load);
-  model.manager->RunDelayBrowserLoader();
+  model.manager->Loader().RunDelayBrowserLoader();
   EXPECT_FALSE(BrowserOfTab(loaded.Get())) << "the unload suspended the tab";
 }
 
 TEST_F(TabModelTest, AReservedTabIsTakenForTheNextNewTab) {
   auto source = FakeBrowserSource::Make(model.browsers.Get());
   model.manager->SetBrowserSource(static_cast<YzIBrowserSource*>(source.Get()));
-  model.manager->AddReservedTab();
-  ASSERT_EQ(model.manager->ReadyReservedCount(), 1u);
+  model.manager->Reserve().AddReservedTab();
+  ASSERT_EQ(model.manager->Reserve().ReadyReservedCount(), 1u);
   auto tab = model.Open(u"http://a.example/", {{u"new", u"true"}});
-  EXPECT_EQ(model.manager->ReadyReservedCount(), 0u);
+  EXPECT_EQ(model.manager->Reserve().ReadyReservedCount(), 0u);
   EXPECT_EQ(BrowserOfTab(tab.Get()), static_cast<FakeBrowser*>(source->browsers.front().Get()));
-  model.manager->AddReservedTab();
-  ASSERT_EQ(model.manager->ReadyReservedCount(), 1u);
+  model.manager->Reserve().AddReservedTab();
+  ASSERT_EQ(model.manager->Reserve().ReadyReservedCount(), 1u);
   model.Open(u"http://b.example/", {{u"new", u"true"}, {u"use-reserve", u"false"}});
-  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u);
+  EXPECT_EQ(model.manager->Reserve().ReadyReservedCount(), 1u);
   auto named = model.Open(u"http://a.example/", {{u"new", u"true"}, {u"browser-guid", kChromium}});
-  EXPECT_EQ(model.manager->ReadyReservedCount(), 1u) << "a named engine takes no reserved tab";
+  EXPECT_EQ(model.manager->Reserve().ReadyReservedCount(), 1u) << "a named engine takes no reserved tab";
   EXPECT_EQ(BrowserOfTab(named.Get())->Engine(), kChromium);
 }
 

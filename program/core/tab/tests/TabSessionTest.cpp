@@ -349,7 +349,7 @@ TEST_F(TabSessionTest, GroupsLoadByPositionWithTheirPageDataAndAutoRefreshTabsLo
   ComPtr<YzITab> active;
   model.manager->GetActiveTab(active.Put());
   EXPECT_EQ(tab::IdOf(active.Get()), u"t2");
-  auto entries = model.manager->QueuedEntries();
+  auto entries = model.manager->Loader().QueuedEntries();
   auto queued = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.tabId == u"t0"; });
   ASSERT_NE(queued, entries.end());
   EXPECT_TRUE(queued->load);
