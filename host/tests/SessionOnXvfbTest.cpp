@@ -200,11 +200,20 @@ BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
 }
 
 // Clicks one of the box's two buttons once it has painted: "restore the tabs" (the default) or
-// "start blank".
+// "start blank"; true once the box has gone. A click that came while a busy machine had not yet
+// painted the buttons is made again, as a user would.
 bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
-  WaitUntilPainted(browser, box);
   const int x = restore ? box.rect.right - 2 * 96 - 8 + 44 : box.rect.right - 96 - 8 + 44;
-  return browser.Xdotool({"mousemove", std::to_string(x), std::to_string(box.rect.bottom - 36 + 13), "click", "1"});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    WaitUntilPainted(browser, box);
+    if (!browser.Xdotool({"mousemove", std::to_string(x), std::to_string(box.rect.bottom - 36 + 13), "click", "1"}))
+      return false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); std::chrono::steady_clock::now() < end;) {
+      if (!browser.server().TopLevelPresent(box.window)) return true;
+      std::this_thread::sleep_for(host_testing::kLookInterval);
+    }
+  }
+  return false;
 }
 
 TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {

@@ -189,6 +189,17 @@ bool XvfbServer::Viewable(unsigned long window) {
   return d && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable;
 }
 
+bool XvfbServer::TopLevelPresent(unsigned long window) {
+  ::Display* d = Connection(connection_);
+  if (!d) return false;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+  const bool there = std::find(children, children + count, ::Window(window)) != children + count;
+  if (children) XFree(children);
+  return there;
+}
+
 std::optional<ScreenPixels> XvfbServer::Capture(unsigned long window) {
   ::Display* d = Connection(connection_);
   if (!d) return std::nullopt;

@@ -56,6 +56,9 @@ class XvfbServer {
   // The window's rectangle on the screen (left, top, right, bottom) and whether it is viewable.
   std::optional<RECT> WindowRectangle(unsigned long window);
   bool Viewable(unsigned long window);
+  // Whether a top-level window is still there; unlike the two above it may be asked of a window
+  // that has gone, which Xlib's default error handler would end the test for.
+  bool TopLevelPresent(unsigned long window);
   // A property of 32-bit items (CARDINAL, ATOM...) or of text (UTF8_STRING, STRING); nullopt
   // when the window has none.
   std::optional<std::vector<long>> CardinalProperty(unsigned long window, const char* name);
