@@ -117,6 +117,14 @@ void FaviconLinkTable::Load(const std::u16string& path) {
   loaded_ = true;
 }
 
+void FaviconLinkTable::LoadDefaults(const std::u16string& defaultsPath, const std::u16string& path) {
+  if (!persistent_) return;
+  std::lock_guard guard(lock_);
+  if (!defaultsPath.empty()) Load(defaultsPath);
+  path_ = path;
+  loaded_ = true;
+}
+
 void FaviconLinkTable::Save() {
   std::lock_guard guard(lock_);
   if (!persistent_ || path_.empty()) return;

@@ -63,6 +63,9 @@ class FaviconLinkTable {
   // Only for the persistent table: reads the JSON object of the file; a missing, empty or
   // unreadable file leaves the table as it was and not loaded.
   void Load(const std::u16string& path);
+  // For a table that has no file yet: reads the shipped defaults (when they parse) and counts as
+  // loaded, so that what this run adds is saved to `path`.
+  void LoadDefaults(const std::u16string& defaultsPath, const std::u16string& path);
   // Writes every entry whose icon file exists; nothing while there is no file path.
   void Save();
   bool loaded() const { return loaded_; }

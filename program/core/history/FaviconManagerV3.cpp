@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "FaviconFiles.h"
 #include "HistoryStore.h"
 #include "Md4Hex.h"
 #include "TabModelSupport.h"
@@ -42,29 +43,6 @@ std::u16string NormalizeUri(const std::u16string& text) {
 }
 
 bool Expired(std::int64_t created) { return HistoryNow() > created + kFaviconLifetime; }
-
-bool FileExists(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::u16string ContractText(const char* name) {
-  const std::string contract = MakeContract(name);
-  return std::u16string(contract.begin(), contract.end());
-}
-
-// The names of the files (not folders) directly in the folder.
-std::vector<std::u16string> FilesIn(const std::u16string& folder) {
-  std::vector<std::u16string> names;
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(tab::JoinPath(folder, {u"*"}).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
 
 // A Windows icon file: reserved 0, type 1, at least one image.
 bool LooksLikeIcon(const BYTE* data, ULONG size) {
@@ -314,13 +292,7 @@ HRESULT FaviconManagerV3::StoreDownloadedIcon(const std::u16string& faviconUri, 
   if (!data || size == 0 || size > kMaxFaviconBytes || folder_.empty()) return E_FAIL;
   const std::u16string id = Md4Hex(data, size);
   const std::u16string path = IconFile(id, u".ico");
-  if (FAILED(ReplaceFileBytes(path.c_str(), std::string_view(static_cast<const char*>(data), size)))) return E_FAIL;
-  DibImage image;
-  if (FAILED(image.LoadFileDirect(path.c_str()))) {
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path.c_str());
-    return E_FAIL;
-  }
+  if (FAILED(StoreImageBytes(path, std::string_view(static_cast<const char*>(data), size)))) return E_FAIL;
   if (!LooksLikeIcon(static_cast<const BYTE*>(data), size))
     MoveFileExW(path.c_str(), IconFile(id, u".png").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   std::lock_guard guard(storeLock_);

@@ -8,6 +8,7 @@
 #include "DirectoryService.h"
 #include "EventService.h"
 #include "FactoryService.h"
+#include "FaviconManager.h"
 #include "GlobalStorageService.h"
 #include "GraphicResourceService.h"
 #include "GraphicsService.h"
@@ -42,7 +43,7 @@ constexpr ServiceRegistry::ServiceRow kServiceRows[] = {
     {"GraphicResourceService", &MakeService<GraphicResourceService>},
     {"ArchiveService", &MakeService<ArchiveService>},
     {"TaskService", &MakeService<TaskService>},
-    {"FaviconManager", nullptr},
+    {"FaviconManager", &MakeService<history::FaviconManager>},
     {"HiddenWindowService", &MakeService<HiddenWindowService>},
     {"XmlService", &MakeService<XmlService>},
     {"FactoryService", &MakeService<FactoryService>},

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "AttributeTable.h"
+#include "Direct2DRenderTarget.h"
 #include "RenderResources.h"
 #include "WidgetLayoutPass.h"
 #include "XmlElement.h"
@@ -135,31 +136,32 @@ DrawCommandRenderer::~DrawCommandRenderer() {
   if (comInitialized_) CoUninitialize();
 }
 
-HRESULT DrawCommandRenderer::InitDcTarget(HDC dc, const RECT&) {
+HRESULT DrawCommandRenderer::InitDcTarget(HDC dc, const RECT& rect) {
   gdiTarget_ = CreateGdiDcTarget(dc);
   surfaceImage_.Reset();
-  direct2DTarget_.reset();  // Direct2D is absent here: ShouldUseDirect2D never gets to answer yes
+  direct2DTarget_ = Direct2DRenderTarget::CreateForDC(CreateSystemDirect2DFactory(), dc, rect);
   return gdiTarget_ ? S_OK : E_FAIL;
 }
 
-HRESULT DrawCommandRenderer::InitWindowTarget(HWND window, const RECT&) {
+HRESULT DrawCommandRenderer::InitWindowTarget(HWND window, const RECT& rect) {
   gdiTarget_ = CreateGdiWindowTarget(window);
   surfaceImage_.Reset();
-  direct2DTarget_.reset();
+  direct2DTarget_ = Direct2DRenderTarget::CreateForWindow(CreateSystemDirect2DFactory(), window, rect);
   return gdiTarget_ ? S_OK : E_FAIL;
 }
 
-HRESULT DrawCommandRenderer::InitImageTarget(CachedImage* image, const RECT&) {
+HRESULT DrawCommandRenderer::InitImageTarget(CachedImage* image, const RECT& rect) {
   gdiTarget_ = image ? CreateGdiImageTarget(image->Image()) : nullptr;
-  direct2DTarget_.reset();
+  direct2DTarget_ = image ? Direct2DRenderTarget::CreateForImage(CreateSystemDirect2DFactory(), image->Image().bitmap.get(), rect)
+                          : nullptr;
   surfaceImage_ = gdiTarget_ ? ComPtr<CachedImage>(image) : nullptr;
   return gdiTarget_ ? S_OK : E_FAIL;
 }
 
-HRESULT DrawCommandRenderer::InitImageTarget(Gdiplus::Bitmap* bitmap, const RECT&) {
+HRESULT DrawCommandRenderer::InitImageTarget(Gdiplus::Bitmap* bitmap, const RECT& rect) {
   gdiTarget_ = CreateGdiBitmapTarget(bitmap);
   surfaceImage_.Reset();
-  direct2DTarget_.reset();
+  direct2DTarget_ = Direct2DRenderTarget::CreateForImage(CreateSystemDirect2DFactory(), bitmap, rect);
   return gdiTarget_ ? S_OK : E_FAIL;
 }
 

@@ -90,7 +90,7 @@ class DrawCommandRenderer final : public tw::ComObject<DrawCommandRenderer, YzID
   bool comInitialized_ = false;
   ComPtr<CachedImage> surfaceImage_;  // the image drawn into, when the surface is one
   std::shared_ptr<RenderTarget> gdiTarget_;
-  std::shared_ptr<RenderTarget> direct2DTarget_;  // none on this platform
+  std::shared_ptr<RenderTarget> direct2DTarget_;  // none where the system has no Direct2D
   bool useDirect2D_ = true;
   // Alpha, blue, green, red: the byte order the skins' stored colours are written for.
   BYTE background_[4] = {0, 0, 0, 0};

@@ -38,8 +38,6 @@ TEST(ServiceLookup, AContractTheCoreDoesNotKnowGivesNoInterface) {
   IUnknown* service = nullptr;
   EXPECT_EQ(GetServiceByContract(&service, MakeContract("NoSuchService").c_str()), E_NOINTERFACE);
   EXPECT_EQ(service, nullptr);
-  // A contract listed while its service is not built yet.
-  EXPECT_EQ(GetServiceHolder(MakeContract("FaviconManager").c_str()), nullptr);
 }
 
 TEST(PluginLookup, WithoutPluginServiceThereIsNoPlugin) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "DockAreaWidget.h"
+#include "DockPluginSync.h"
 #include "TabModelSupport.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
@@ -539,6 +540,7 @@ STDMETHODIMP DockManager::OnEvent(LPCWSTR eventId, YzIEvent* event) {
     const std::u16string id = eventId;
     if (id == u"Client.Loaded") {
       layoutSuspended_ = true;
+      SyncDockPlugins(*this);
       LoadState();
       InvokeAll(u"OnEventInitializeDockPlugin");
       InvokeAll(u"OnEventInitializedDockPlugin");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "XmlService.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIExtensionManager.h"
 #include "core_library/testing/FakeWindow.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -28,6 +30,43 @@ using panel::kSearchDockId;
 
 constexpr char16_t kPanelDock[] = u"{31C7C31C-F6EF-4753-A43A-74C610510DFA}";
 constexpr char16_t kFeedTab[] = u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}";
+
+// One installed extension: its id, its "module" JSON and whether the user has it on.
+class FakeExtension final : public tw::ComObject<FakeExtension, YzIExtensionModuleInfo> {
+ public:
+  FakeExtension(std::u16string id, std::u16string modules) : id_(std::move(id)), modules_(std::move(modules)) {}
+  STDMETHODIMP GetValue(LPCWSTR name, YzIString** value) override {
+    const std::u16string& text = std::u16string(name) == u"id" ? id_ : modules_;
+    if (std::u16string(name) == u"module" && modules_.empty()) return E_FAIL;
+    *value = YziString::FromStdString(text);
+    return S_OK;
+  }
+
+ private:
+  std::u16string id_, modules_;
+};
+
+class FakeExtensionManager final : public tw::UncountedComObject<YzIExtensionManager> {
+ public:
+  struct Row {
+    std::u16string id, modules;
+    std::optional<bool> enabled;  // none: the state cannot be read
+  };
+  std::vector<Row> rows;
+  STDMETHODIMP GetExtensions(INT kind, YzIArray** extensions) override {
+    auto list = YziArray::Create();
+    for (const Row& row : rows) list->Add(static_cast<YzIExtensionModuleInfo*>(FakeExtension::Make(row.id, row.modules).Get()));
+    *extensions = list.Detach();
+    return kind == kYzExtensionPlugins ? S_OK : E_UNEXPECTED;
+  }
+  STDMETHODIMP Unsupported(void*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetExtensionEnabled(LPCWSTR, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP IsExtensionEnabled(LPCWSTR id, bool* enabled) override {
+    for (const Row& row : rows)
+      if (row.id == id && row.enabled) return *enabled = *row.enabled, S_OK;
+    return E_FAIL;
+  }
+};
 
 // The services a dock manager meets, with the legacy host's dock helper played by the test: it
 // answers "GetInitDockState" with the initial state it was given for the dock.
@@ -117,6 +156,56 @@ class DockManagerTest : public ::testing::Test {
   ComPtr<DockManager> manager;
   TestServiceCore core;
 };
+
+TEST_F(DockManagerTest, LoadingSyncsTheDocksWithTheExtensionsSwitchedOnAndOff) {
+  FakeExtensionManager extensions;
+  extensions.rows = {
+      {u"Notes", u"{\"a\":{\"type\":\"dock\",\"guid\":\"{dock-notes}\",\"name\":\"notes.yx\"},"
+                 u"\"b\":{\"type\":\"tool\",\"guid\":\"{tool}\",\"name\":\"tool.yx\"}}", true},
+      {u"Plain", u"", true},
+      {u"Old", u"{\"a\":{\"type\":\"dock\",\"guid\":\"{dock-old}\",\"name\":\"old.yx\"}}", false},
+      {u"Unknown", u"", std::nullopt},
+  };
+  plugins.Add("ExtensionManager", static_cast<YzIExtensionManager*>(&extensions));
+  initial[u"{dock-old}"] = {{u"position", u"top"}, {u"size", u"20"}};
+  ASSERT_EQ(manager->AddDock(u"{dock-old}", u"old.yx"), S_OK);
+  initial[u"{dock-notes}"] = {{u"position", u"left"}, {u"size", u"150"}, {u"visible", u"true"}};
+  initial[u"plain.yx"] = {{u"position", u"bottom"}, {u"size", u"30"}};
+  std::vector<std::u16string> loads;
+  auto loader = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&](LPCWSTR name, YzIEvent* event) {
+    ComPtr<YzIDictionary> dictionary;
+    storage->GetStorage(dictionary.Put());
+    std::u16string line = name;
+    for (LPCWSTR key : {u"name-key", u"guid-key"}) {
+      UnknownPtr value;
+      dictionary->GetValue(tab::EventParameter(event, key).c_str(), value.Put());
+      auto texts = value.As<YzIStringArray>();
+      line += u" [";
+      if (texts) VisitStringArray(texts.Get(), [&](const CStringW& text) { line += std::u16string(text.GetString()) + u";"; });
+      line += u"]";
+    }
+    loads.push_back(line);
+    return S_OK;
+  }));
+  for (LPCWSTR name : {u"DockManagerHelper.LoadPlugin", u"DockManagerHelper.UnLoadPlugin"})
+    events->AddEventListener(name, loader.Get(), true);
+  Fire(u"Client.Loaded");
+  for (LPCWSTR name : {u"DockManagerHelper.LoadPlugin", u"DockManagerHelper.UnLoadPlugin"})
+    events->RemoveEventListener(name, loader.Get());
+  plugins.Remove("ExtensionManager");
+
+  EXPECT_EQ(loads, (std::vector<std::u16string>{u"DockManagerHelper.UnLoadPlugin [old.yx;] [{dock-old};]",
+                                                u"DockManagerHelper.LoadPlugin [notes.yx;plain.yx;] [{dock-notes};;]"}));
+  EXPECT_EQ(manager->HasDock(u"{dock-old}"), S_FALSE);
+  EXPECT_EQ(Docks(kYzDockLeft), std::vector<std::u16string>{u"{dock-notes}"});
+  EXPECT_EQ(Docks(kYzDockBottom), std::vector<std::u16string>{u"plain.yx"}) << "a dock without an id goes by its name";
+  // The values were only lent to the helper.
+  ComPtr<YzIDictionary> dictionary;
+  storage->GetStorage(dictionary.Put());
+  INT count = -1;
+  dictionary->GetCount(&count);
+  EXPECT_EQ(count, 0);
+}
 
 TEST_F(DockManagerTest, AddedDocksTakeTheHelpersStateAndClosingWritesTheirLayout) {
   AddTop(u"{dock-a}", u"120");

@@ -36,7 +36,7 @@ TEST(ServiceCore, HandsOutBuiltServicesAndFailsForTheOthers) {
   ASSERT_EQ(core.core->InitServices(), S_OK);
 
   for (const char* built : {"PropertyService", "GlobalStorageService", "FactoryService", "EventService",
-                            "TaskService", "HiddenWindowService", "WindowService"}) {
+                            "TaskService", "FaviconManager", "HiddenWindowService", "WindowService"}) {
     UnknownPtr service;
     ASSERT_EQ(core.core->GetService(MakeContract(built).c_str(), core.core.Get(), service.Put()), S_OK) << built;
     ComPtr<YzIService> common = service.As<YzIService>();
@@ -46,8 +46,8 @@ TEST(ServiceCore, HandsOutBuiltServicesAndFailsForTheOthers) {
     EXPECT_EQ(TextOf(version.Get()), u"3.0.0");
     EXPECT_EQ(common->Reserved(), S_OK);
   }
-  // Listed but not built yet, differing in case, the bare name, and no name at all.
-  for (std::string contract : {MakeContract("FaviconManager"), std::string("propertyservice@tarnwick.example"),
+  // Differing in case, the bare name, and no name at all.
+  for (std::string contract : {std::string("propertyservice@tarnwick.example"),
                                std::string("PropertyService")}) {
     UnknownPtr service;
     EXPECT_EQ(core.core->GetService(contract.c_str(), core.core.Get(), service.Put()), E_FAIL) << contract;
