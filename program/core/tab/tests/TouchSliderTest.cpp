@@ -14,7 +14,9 @@
 #include "TouchSliderWindow.h"
 #include "TabTestSupport.h"
 #include "core_library/testing/FakeMainWindow.h"
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/NullPlugins.h"
 #include "core_library/testing/TestImageFiles.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -515,6 +517,31 @@ TEST_F(TouchSliderStripTest, TheSiteUpdatesPageLeavesTheBarsBandAboveItWhenTheBa
 
 using core_library::testing::FakeMainWindow;
 
+// The dock manager with the search dock shown, recording what the slide asks of it.
+class ShownSearchDock final : public tw::UncountedComObject<core_library::testing::NullDockManager> {
+ public:
+  STDMETHODIMP IsDockVisible(LPCWSTR id) override { return id == std::u16string_view(kSearchDock) && shown ? S_OK : S_FALSE; }
+  STDMETHODIMP SetDockVisible(LPCWSTR id, UINT visible) override {
+    if (id == std::u16string_view(kSearchDock)) shown = visible != 0;
+    return S_OK;
+  }
+  static constexpr char16_t kSearchDock[] = u"{ECDD7DCE-E7D9-4612-8D43-BEF3C9D7D98B}";
+  bool shown = true;
+};
+
+// The main window's widgets, the bookmark bar hidden.
+class HiddenBookmarkBar final : public tw::UncountedComObject<YzIClientWidgetFactory> {
+ public:
+  STDMETHODIMP GetMainWindowName(YzIString**) override { return E_FAIL; }
+  STDMETHODIMP UpdateMainWindow() override { return S_OK; }
+  STDMETHODIMP IsWidgetVisible(LPCWSTR) override { return S_FALSE; }
+  STDMETHODIMP SetWidgetVisible(LPCWSTR, bool) override { return S_OK; }
+  STDMETHODIMP Reserved1(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetWidgetAttribute(LPCWSTR, LPCWSTR, bool, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetWidgetAttribute(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+};
+
 TEST_F(TouchSliderStripTest, AFlickRunsASlideOnItsWorkerAndTheTickActivatesTheNextTab) {
   MakePages(3);
   ComPtr<YzITab> first, second;
@@ -528,11 +555,25 @@ TEST_F(TouchSliderStripTest, AFlickRunsASlideOnItsWorkerAndTheTickActivatesTheNe
   area->SetRectByName(u"rect", 0, 0, kWindowWidth, kWindowHeight);
   model.widgets->Register(u"MainWindow", static_cast<YzIWidget*>(window.Get()));
 
+  // The search dock is shown: the slide hides it and takes its room for the top band.
+  ShownSearchDock docks;
+  HiddenBookmarkBar widgets;
+  model.plugins.Add("DockManager", static_cast<YzIDockManager*>(&docks));
+  model.plugins.Add("ClientWidgetFactory", static_cast<YzIClientWidgetFactory*>(&widgets));
+  struct Unplug {
+    tab_testing::TabModel& model;
+    ~Unplug() {
+      model.plugins.Remove("DockManager");
+      model.plugins.Remove("ClientWidgetFactory");
+    }
+  } unplug{model};
+
   // A finger on the glass moves 150 pixels to the left, then leaves it.
   input.words[2] = 0x10000;
   input.touchX = kStartX - 150;
   ASSERT_TRUE(slider->Start(kStartX, 0, false));
   ASSERT_TRUE(slider->IsSliding());
+  EXPECT_FALSE(docks.shown) << "the slide hides the search dock";
   // The clock moves once the slide thread has begun its frames and waits on it, so that its
   // frames keep their pace; the real time each step may take is bounded generously for a
   // loaded machine.
@@ -573,6 +614,10 @@ TEST_F(TouchSliderStripTest, WithoutPagesOnlyTheTopBandIsPainted) {
   EXPECT_EQ(PixelAt(buffer, 5, 5), kBackground);
   EXPECT_EQ(PixelAt(buffer, 5, 23), kBackground);
   EXPECT_EQ(PixelAt(buffer, 5, 24), 0u);
+  slider->SetBarLayoutForTesting(false, true);
+  Draw(0, 0);
+  EXPECT_EQ(PixelAt(buffer, 5, 50), kBackground) << "a search dock hidden for the slide adds its 27 pixels";
+  EXPECT_EQ(PixelAt(buffer, 5, 51), 0u);
   slider->SetBarLayoutForTesting(true, false);
   Draw(0, 0);
   EXPECT_EQ(PixelAt(buffer, 5, 5), 0u) << "the bookmark bar setting leaves no band";
