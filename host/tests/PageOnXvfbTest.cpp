@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -63,6 +65,24 @@ TEST(PageOnXvfb, AnAddressGivenAtStartUpIsShownOnAFreshProfileAndOnOneWithASaved
   shown = browser.WaitForColour(*area, kSecondColour, kCovered);
   ASSERT_TRUE(shown);
   EXPECT_GE(*shown, kCovered) << "the restored page is not in the page area";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A file named on the command line, as a file manager or a shell hands it over, is the page
+// shown, also when its name has a blank in it.
+TEST(PageOnXvfb, AFileGivenAtStartUpIsShown) {
+  XvfbBrowser browser;
+  const std::filesystem::path file = browser.folder() / "a page.html";
+  {
+    std::ofstream out(file);
+    out << ColouredPage("file", kFirstColour);
+  }
+  ASSERT_EQ(browser.InstallAndStart("", {file.string()}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown) << "no capture of the screen";
+  EXPECT_GE(*shown, kCovered) << "the file is not shown: " << browser.Title();
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -5,6 +5,7 @@
 #include "BrowserSupport.h"
 #include "ChromiumEngine.h"
 #include "core_library/BrowserPropertyTable.h"
+#include "core_library/CorePages.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
@@ -371,7 +372,12 @@ HRESULT ChromiumBrowser::GetUri(std::u16string& text) {
 HRESULT ChromiumBrowser::Navigate(const std::u16string& value) {
   if (value == u"_") return S_FALSE;
   std::u16string address = value;
-  if (address.rfind(u"\\\\", 0) != 0) {
+  // An absolute path of this system (a file given on the command line, or typed) is the file it
+  // names, as a drive path is on the system the addresses were first written for: without its
+  // file URL it would become the address of a host named after its first folder.
+  if (!address.empty() && address.front() == u'/' && address.rfind(u"//", 0) != 0) {
+    address = FileUrlOfPath(address);
+  } else if (address.rfind(u"\\\\", 0) != 0) {
     const auto colon = address.find(u':');
     const auto dot = address.find(u'.');
     if (colon == std::u16string::npos || (dot != std::u16string::npos && dot < colon)) address = u"http://" + address;

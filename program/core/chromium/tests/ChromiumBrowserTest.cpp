@@ -211,6 +211,7 @@ TEST_F(ChromiumBrowserTest, NavigateNormalisesTheAddressAndReplacesTheBlankStart
                                         {u"host:8080/a", u"host:8080/a"},
                                         {u"\\\\server\\share", u"\\\\server\\share"},
                                         {u"C:\\dir\\page.html", u"C:\\dir\\page.html"},
+                                        {u"/tmp/a page.html", u"file:///tmp/a%20page.html"},
                                         {u"https://x.test/", u"https://x.test/"},
                                         {u"", u"http://"}}) {
     ComPtr<ChromiumBrowser> browser = NewBrowser();
