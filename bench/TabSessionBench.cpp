@@ -1,6 +1,9 @@
 // The session file of 1 000 tabs in six groups: TabManager::SaveSession (with its swap and
 // backups) and TabManager::LoadSession into a fresh manager, each against writing or reading
-// the same bytes alone with the core's text-file functions, in the same run.
+// the same bytes alone with the core's text-file functions, in the same run. The steps below a
+// load and a save are timed alone too, to show what sets each one's floor: the file written
+// with its two backup copies, and the file read into the JSON tree and into the value objects
+// that the groups are restored from.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include "BenchMain.h"
 #include "TabTestSupport.h"
 #include "core_library/TextFiles.h"
+#include "core_library/ValueConversions.h"
+#include "core_library/WideJsonValue.h"
 #include "platform/kernel.h"
 #include "platform/utf16.h"
 
@@ -67,6 +72,14 @@ void WriteSameBytes(benchmark::State& state) {
 }
 BENCHMARK(WriteSameBytes)->Unit(benchmark::kMillisecond);
 
+// The session file and its two backups, each written as a save writes it.
+void WriteSameBytesThrice(benchmark::State& state) {
+  const std::u16string copies[] = {fixture->plain, fixture->plain + u".bak", fixture->plain + u".timed"};
+  for (auto _ : state)
+    for (const auto& path : copies) benchmark::DoNotOptimize(WriteUtf8TextFile(path.c_str(), fixture->bytes.c_str()));
+}
+BENCHMARK(WriteSameBytesThrice)->Unit(benchmark::kMillisecond);
+
 void LoadSession(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -82,6 +95,24 @@ void ReadSameBytes(benchmark::State& state) {
 }
 BENCHMARK(ReadSameBytes)->Unit(benchmark::kMillisecond);
 
+void ReadIntoJsonTree(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::u16string text = ReadUtf8TextFile(fixture->session.c_str());
+    WideJsonValue tree;
+    ParseWideJson(tree, text.data(), text.data() + text.size(), nullptr);
+    benchmark::DoNotOptimize(tree.IsObject());
+  }
+}
+BENCHMARK(ReadIntoJsonTree)->Unit(benchmark::kMillisecond);
+
+void ReadIntoValueObjects(benchmark::State& state) {
+  for (auto _ : state) {
+    auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(ReadUtf8TextFile(fixture->session.c_str())));
+    benchmark::DoNotOptimize(root.Get());
+  }
+}
+BENCHMARK(ReadIntoValueObjects)->Unit(benchmark::kMillisecond);
+
 const tw::bench::BenchProgramRegistration kProgram({
     .setUp =
         [] {
@@ -93,6 +124,10 @@ const tw::bench::BenchProgramRegistration kProgram({
           std::printf("\nratios to the same bytes alone, %d tabs (1 is the file functions' own cost):\n", kTabs);
           tw::bench::PrintTimeRatio(times, "SaveSession", "SaveSession", "WriteSameBytes");
           tw::bench::PrintTimeRatio(times, "LoadSession", "LoadSession", "ReadSameBytes");
+          std::printf("the steps that set the floors, to the same bytes alone:\n");
+          tw::bench::PrintTimeRatio(times, "WriteSameBytesThrice", "WriteSameBytesThrice", "WriteSameBytes");
+          tw::bench::PrintTimeRatio(times, "ReadIntoJsonTree", "ReadIntoJsonTree", "ReadSameBytes");
+          tw::bench::PrintTimeRatio(times, "ReadIntoValueObjects", "ReadIntoValueObjects", "ReadSameBytes");
         },
     .tearDown = [] { fixture.reset(); },
 });

@@ -200,8 +200,8 @@ WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
   if (this != &other) {
     // Take the source before the old payload goes, for the source may be one of its members.
     WideJsonValue taken(std::move(other));
-    std::swap(type_, taken.type_);
-    std::swap(payload_, taken.payload_);
+    DestroyPayload();
+    TakeFrom(taken);
   }
   return *this;
 }
@@ -209,7 +209,7 @@ WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
 void WideJsonValue::DestroyPayload() noexcept {
   switch (type_) {
     case kString:
-      delete payload_.string;
+      payload_.string.~basic_string();
       break;
     case kArray:
     case kObject: {
@@ -263,7 +263,7 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
   auto copyShallow = [&pending](const WideJsonValue& source, WideJsonValue& target) {
     switch (source.type_) {
       case kString:
-        target.payload_.string = new std::u16string(*source.payload_.string);
+        new (&target.payload_.string) std::u16string(source.payload_.string);
         break;
       case kArray:
         target.payload_.array = new WideJsonArray();
@@ -276,8 +276,13 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
         target.type_ = kObject;
         pending.emplace_back(&source, &target);
         return;
+      case kBool:
+        target.payload_.boolean = source.payload_.boolean;
+        break;
+      case kNumber:
+        target.payload_.number = source.payload_.number;
+        break;
       default:
-        target.payload_ = source.payload_;
         break;
     }
     target.type_ = source.type_;
@@ -317,7 +322,7 @@ WideJsonValue WideJsonValue::FromString(const std::u16string& value) { return Fr
 
 WideJsonValue WideJsonValue::FromString(std::u16string&& value) {
   WideJsonValue result;
-  result.payload_.string = new std::u16string(std::move(value));
+  new (&result.payload_.string) std::u16string(std::move(value));
   result.type_ = kString;
   return result;
 }
@@ -376,7 +381,7 @@ std::u16string WideJsonValue::ToStr() const {
       AppendNumber(text, payload_.number);
       break;
     case kString:
-      text = *payload_.string;
+      text = payload_.string;
       break;
     case kArray:
       text = u"array";

@@ -164,6 +164,27 @@ TEST(WideJsonValue, CopiesAreDeepAndAssignmentFromOwnMembersIsSafe) {
   EXPECT_EQ(copy.Serialize(), u"{\"k\":\"changed\"}");
 }
 
+
+// Strings live inside their values: a short one is kept inside the string object itself, so
+// each move of its value (an array growing, a member taken out of its tree) must carry it.
+TEST(WideJsonValue, StringsKeepTheirTextAcrossMovesOfTheirValues) {
+  WideJsonArray list;
+  for (int i = 0; i < 100; ++i)
+    list.push_back(WideJsonValue::FromString(i % 2 ? std::u16string(40, u'a' + i % 26) : std::u16string(1, u'a' + i % 26)));
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(*list[i].GetPayload<std::u16string>(), i % 2 ? std::u16string(40, u'a' + i % 26) : std::u16string(1, u'a' + i % 26));
+
+  for (const char16_t* text : {u"{\"k\":\"v\"}", u"{\"k\":\"a string well beyond the short form\"}"}) {
+    WideJsonValue tree = Parse(text).value;
+    const std::u16string expected = *tree[u"k"].GetPayload<std::u16string>();
+    tree = std::move(tree[u"k"]);
+    ASSERT_TRUE(tree.IsString());
+    EXPECT_EQ(*tree.GetPayload<std::u16string>(), expected);
+    WideJsonValue copy = tree;
+    tree = WideJsonValue::FromNumber(1);
+    EXPECT_EQ(copy.ToStr(), expected);
+  }
+}
 TEST(WideJsonValue, AccessorsRefuseTheWrongKind) {
   WideJsonValue object = WideJsonValue::FromObject(WideJsonObject{});
   EXPECT_TRUE(object[u"missing"].IsNull());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ class WideJsonValue {
 
   WideJsonValue() noexcept {}
   WideJsonValue(const WideJsonValue& other);
-  WideJsonValue(WideJsonValue&& other) noexcept : type_(other.type_), payload_(other.payload_) { other.Release(); }
+  WideJsonValue(WideJsonValue&& other) noexcept { TakeFrom(other); }
   WideJsonValue& operator=(const WideJsonValue& other);
   WideJsonValue& operator=(WideJsonValue&& other) noexcept;
   // Copying, assignment and destruction walk the tree with explicit stacks, so a tree of any
@@ -85,17 +86,39 @@ class WideJsonValue {
   static void SerializeString(const std::u16string& text, std::u16string& output);
 
  private:
+  // A string lives in the value itself: a document is mostly strings, and a separate block
+  // for each was a third of the allocations of a parse and of its teardown.
   union Payload {
+    Payload() noexcept : array(nullptr) {}
+    ~Payload() {}
     bool boolean;
     double number;
-    std::u16string* string;
+    std::u16string string;
     WideJsonArray* array;
     WideJsonObject* object;
   };
 
+  // Forgets the payload without freeing it: for a value whose string is already destroyed or
+  // whose container has been deleted or handed on.
   void Release() noexcept {
     type_ = kNull;
-    payload_.string = nullptr;
+    payload_.array = nullptr;
+  }
+  // Moves other's payload into this value, which holds none; other is left null.
+  void TakeFrom(WideJsonValue& other) noexcept {
+    type_ = other.type_;
+    switch (type_) {
+      case kBool: payload_.boolean = other.payload_.boolean; break;
+      case kNumber: payload_.number = other.payload_.number; break;
+      case kString:
+        new (&payload_.string) std::u16string(std::move(other.payload_.string));
+        other.payload_.string.~basic_string();
+        break;
+      case kArray: payload_.array = other.payload_.array; break;
+      case kObject: payload_.object = other.payload_.object; break;
+      default: break;
+    }
+    other.Release();
   }
   void DestroyPayload() noexcept;
   void CopyFrom(const WideJsonValue& other);
@@ -106,7 +129,7 @@ class WideJsonValue {
 
 template <>
 inline std::u16string* WideJsonValue::GetPayload<std::u16string>() noexcept {
-  return type_ == kString ? payload_.string : nullptr;
+  return type_ == kString ? &payload_.string : nullptr;
 }
 template <>
 inline WideJsonArray* WideJsonValue::GetPayload<WideJsonArray>() noexcept {
