@@ -135,12 +135,16 @@ void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
   const bool menuOpen = MenuHoldsTheKeyboard();
   // Nor does the keyboard pass through the main window once the page holds it (the user clicked
   // into it, or an earlier step gave it): a key typed in that moment would go to the main window
-  // and be lost.
-  const bool pageHasKeys = GetFocus() == window;
-  if (step == 1 && !menuOpen && !pageHasKeys) toMain();
-  if (step == 2 && !menuOpen) toEngine();
+  // and be lost. And a window of ours that the user gave the keyboard meanwhile (the address
+  // field) keeps it: the steps only finish the start-up's hand-over from the main window.
+  const HWND focus = GetFocus();
+  const bool pageHasKeys = focus == window;
+  const bool keysElsewhere = focus && !pageHasKeys && focus != GetWidgetHwnd(u"MainWindow");
+  const bool leave = menuOpen || keysElsewhere;
+  if (step == 1 && !leave && !pageHasKeys) toMain();
+  if (step == 2 && !leave) toEngine();
   if (step == 3) {
-    if (!menuOpen) {
+    if (!leave) {
       if (!pageHasKeys) toMain();
       toEngine();
     }

@@ -802,6 +802,8 @@ TEST_F(EnginePeripheryTest, TheFirstReportOfATokenEntersItsWindowAndFrameOneGets
   tw::testing::TestWindow first, second, other;
   tasks_.RunQueued();
   events_.fired.clear();
+  // At start-up the keyboard is with the main window, whose handle this fixture has none of.
+  SetFocus(nullptr);
 
   const std::u16string token = Token(1, false);
   events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(first.hwnd())}, {u"ipc_token", token}});
@@ -848,6 +850,25 @@ TEST_F(EnginePeripheryTest, APageThatHoldsTheKeyboardKeepsItThroughTheFocusSteps
   EXPECT_TRUE(peer_.WaitFor("StatusBarInfo"));
   EXPECT_EQ(engineWindow.Count(WM_KILLFOCUS), 0u);
   EXPECT_EQ(GetFocus(), engineWindow.hwnd());
+  engine_->ProcessHost().Process()->processId = 0;
+}
+
+// The user clicked into the address field (a window of ours) before the steps came: it keeps
+// the keyboard, which the steps would otherwise hand to the page under the typing.
+TEST_F(EnginePeripheryTest, AWindowOfOursGivenTheKeyboardMeanwhileKeepsItThroughTheFocusSteps) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(34);
+  engine_->Commands().SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow engineWindow, field;
+  tasks_.RunQueued();
+  SetFocus(field.hwnd());
+
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
+  tasks_.RunQueued();
+  EXPECT_TRUE(peer_.WaitFor("StatusBarInfo"));
+  const auto sent = peer_.Names();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "Focus"), 0);
+  EXPECT_EQ(GetFocus(), field.hwnd());
   engine_->ProcessHost().Process()->processId = 0;
 }
 
