@@ -43,6 +43,9 @@ IUnknown* CreateUpdateDialog();
 IUnknown* CreateActionManager();
 IUnknown* CreateActionImpl();
 IUnknown* CreateBookmarkManagerV3();
+IUnknown* CreateUriHistoryManager();
+IUnknown* CreatePortalFieldPlugin();
+IUnknown* CreatePortalFieldWidget();
 
 namespace {
 
@@ -133,14 +136,14 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionBarWidget", nullptr},
     {"UserAgentManager", nullptr},
     {"UserAgentPlugin", nullptr},
-    {"UriHistoryManager", nullptr},
+    {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", nullptr},
     {"SuggestPlugin", nullptr},
     {"RefreshStopButton", nullptr},
     {"PopupFrameManager", nullptr},
     {"AddressButtonWidget", nullptr},
-    {"PortalFieldPlugin", nullptr},
-    {"PortalFieldWidget", nullptr},
+    {"PortalFieldPlugin", &CreatePortalFieldPlugin},
+    {"PortalFieldWidget", &CreatePortalFieldWidget},
     {"SiteUpdatesManager", nullptr},
     {"CabinetManager", nullptr},
 };
