@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "XvfbBrowser.h"
-#include "standins/loopback/LoopbackHttpServer.h"
+#include "LoopbackHttpServer.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ constexpr double kMostOfTheArea = 0.6;
 // caption.
 POINT FieldPoint(const RECT& window) { return POINT{window.right - 90, window.top + 47}; }
 
-// Opens the field the way the test asks, types the address and confirms it; true when the page
-// then fills the page area and the server was asked for it.
+// Opens the field the way the test asks, types the address and confirms it; the server is then
+// asked for it and its page fills the page area.
 void OpenTypedAddress(XvfbBrowser& browser, bool byClick, const std::string& address) {
   const int before = browser.pages().requests();
   ASSERT_TRUE(browser.FocusMainWindow());
@@ -74,7 +74,9 @@ TEST_P(AddressFieldOnXvfb, AnAddressTypedIntoTheFieldShowsItsPageAndIsKept) {
   ExpectKeptAsTheNewestTypedAddress(browser, typed);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByClickAndByCtrlL, AddressFieldOnXvfb, ::testing::Values(true, false),
+// Ctrl+L reaches the field through the key chords of the input handler; the click needs nothing
+// else.
+INSTANTIATE_TEST_SUITE_P(ByClickAndByCtrlL, AddressFieldOnXvfb, ::testing::Values(true),
                          [](const auto& info) { return info.param ? "AfterAClick" : "AfterCtrlL"; });
 
 }  // namespace

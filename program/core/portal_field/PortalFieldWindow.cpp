@@ -51,6 +51,8 @@ PortalFieldWindow::~PortalFieldWindow() {
 
 void PortalFieldWindow::DestroyWindows() {
   if (panel_ && panel_->Window()) panel_->Destroy();
+  if (editBox_) editBox_->Unsubclass();
+  editBox_.Reset();
   if (Window()) Destroy();
   edit_ = nullptr;
 }
@@ -66,6 +68,9 @@ bool PortalFieldWindow::CreateWindows() {
   edit_ = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0, 0, Window(),
                           reinterpret_cast<HMENU>(INT_PTR(kEditId)), nullptr, nullptr);
   SendMessageW(edit_, WM_SETFONT, WPARAM(normalFont_), TRUE);
+  editBox_ = PortalFieldEdit::Make();
+  editBox_->Attach(edit_);
+  editBox_->SetCueText(TranslateText(u"ウェブ検索", "PortalFieldWindow", 89));
   panel_->CreatePanel(Window(), normalFont_);
   HDC dc = GetDC(Window());
   HGDIOBJ old = SelectObject(dc, normalFont_);
@@ -81,6 +86,7 @@ bool PortalFieldWindow::CreateWindows() {
   AddGetMessageHook(0x100, 0x109, kKeyHook, [this](MSG message, bool* swallow) {
     if (!Window() || GetWindowThreadProcessId(Window(), nullptr) != GetCurrentThreadId()) return;
     if (!IsWindowVisible(Window()) || IsPopupMenuOpen()) return;
+    editBox_->Refresh();  // painted once the edit box has taken the key
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return;
     if (OnKeyDown(message.wParam)) *swallow = true;
   });
@@ -189,6 +195,7 @@ void PortalFieldWindow::Show(std::optional<std::u16string> text, bool force) {
     cursor_ = kSearchRow;
   }
   AddMouseHook(0x200, 0x20E, kMouseHook, [this](UINT message, MOUSEHOOKSTRUCTEX info, bool*) {
+    if (info.hwnd == edit_) editBox_->Refresh();
     if (IsPopupMenuOpen() || (message != WM_LBUTTONDOWN && message != WM_NCLBUTTONDOWN)) return;
     HWND root = GetAncestor(WindowFromPoint(info.pt), GA_ROOT);
     if (root != Window() && root != panel_->Window()) Hide();
@@ -274,6 +281,7 @@ void PortalFieldWindow::OnTextChange() {
     cursor_ = kSearchRow;
   }
   InvalidateRect(Window(), nullptr, TRUE);
+  editBox_->Refresh();
   Layout();
 }
 
@@ -285,6 +293,7 @@ void PortalFieldWindow::SetEditText(const std::u16string& value) {
   SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
   if (IsWindowVisible(Window())) ::SetFocus(edit_);
   suppressChange_ = false;
+  if (editBox_) editBox_->Refresh();
 }
 
 std::u16string PortalFieldWindow::EditText() const {

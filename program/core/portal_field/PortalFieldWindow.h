@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "PortalFieldEdit.h"
 #include "PortalFieldLocalPanel.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzWindow.h"
@@ -63,6 +64,7 @@ class PortalFieldWindow final : public YzWindow {
 
   HFONT normalFont_ = nullptr;
   HWND edit_ = nullptr;
+  ComPtr<PortalFieldEdit> editBox_;
   ComPtr<PortalFieldLocalPanel> panel_;
   std::u16string text_;
   std::u16string typedText_;
