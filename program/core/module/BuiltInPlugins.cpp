@@ -46,6 +46,7 @@ IUnknown* CreateBookmarkManagerV3();
 IUnknown* CreateUriHistoryManager();
 IUnknown* CreatePortalFieldPlugin();
 IUnknown* CreatePortalFieldWidget();
+IUnknown* CreateUserAgentManager();
 
 namespace {
 
@@ -134,7 +135,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", nullptr},
-    {"UserAgentManager", nullptr},
+    {"UserAgentManager", &CreateUserAgentManager},
     {"UserAgentPlugin", nullptr},
     {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", nullptr},
