@@ -12,6 +12,7 @@
 #include "UriHistoryManager.h"
 #include "core_library/YzISearchHistoryManager.h"
 #include "core_library/YzISearchManager.h"
+#include "core_library/testing/FakeSkinResources.h"
 #include "platform/com/object.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
@@ -68,6 +69,7 @@ class RecordingSearchHistory final : public tw::ComObject<RecordingSearchHistory
 
 struct FieldModel {
   FieldModel() {
+    model.core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources));
     model.plugins.Add("UriHistoryManager", static_cast<YzIUriHistoryManager*>(history.Get()));
     model.plugins.Add("SearchManager", static_cast<YzISearchManager*>(search.Get()));
     model.plugins.Add("SearchHistoryManager", static_cast<YzISearchHistoryManager*>(searchHistory.Get()));
@@ -79,6 +81,7 @@ struct FieldModel {
   void Finalize() { tab::FireNow(u"Client.Finalize", tab::MakeParameters({{u"timing", u"before"}}).Get()); }
 
   tw::testing::ScopedPlatformRoot root;
+  core_library::testing::FakeSkinResources resources;
   tab_testing::TabModel model;
   ComPtr<portal_field::UriHistoryManager> history = portal_field::UriHistoryManager::Make();
   ComPtr<RecordingSearchManager> search = RecordingSearchManager::Make();

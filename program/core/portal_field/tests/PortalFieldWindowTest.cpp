@@ -105,8 +105,8 @@ TEST_F(PortalFieldWindowTest, KeysMoveTheSelectionAcrossTheSearchRowAndThePanel)
     EXPECT_EQ(field->Cursor(), c.cursor) << c.keys.size();
     EXPECT_EQ(field->Panel()->Selection(), c.panel) << c.keys.size();
   }
-  ASSERT_EQ(field->Panel()->Items().size(), 1u);
-  EXPECT_EQ(field->Panel()->Items().front().uri, u"https://example.test/start");
+  ASSERT_EQ(field->Panel()->Rows().size(), 1u);
+  EXPECT_EQ(field->Panel()->Rows().front()->uri, u"https://example.test/start");
   Keys({VK_ESCAPE});
   EXPECT_FALSE(IsWindowVisible(field->Window()));
   EXPECT_EQ(field->GetText(), u"example") << "Escape keeps the text for the next opening";
