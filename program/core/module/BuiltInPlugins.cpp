@@ -47,6 +47,7 @@ IUnknown* CreateUriHistoryManager();
 IUnknown* CreatePortalFieldPlugin();
 IUnknown* CreatePortalFieldWidget();
 IUnknown* CreateUserAgentManager();
+IUnknown* CreateUriAction();
 
 namespace {
 
@@ -112,7 +113,7 @@ constexpr PluginRow kPluginRows[] = {
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
     {"AssociationManager", &CreateAssociationManager},
-    {"UriAction", nullptr},
+    {"UriAction", &CreateUriAction},
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
     {"BookmarkManagerV3", &CreateBookmarkManagerV3},
