@@ -48,6 +48,7 @@ IUnknown* CreatePortalFieldPlugin();
 IUnknown* CreatePortalFieldWidget();
 IUnknown* CreateUserAgentManager();
 IUnknown* CreateUriAction();
+IUnknown* CreateSuggestPlugin();
 
 namespace {
 
@@ -140,7 +141,7 @@ constexpr PluginRow kPluginRows[] = {
     {"UserAgentPlugin", nullptr},
     {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", nullptr},
-    {"SuggestPlugin", nullptr},
+    {"SuggestPlugin", &CreateSuggestPlugin},
     {"RefreshStopButton", nullptr},
     {"PopupFrameManager", nullptr},
     {"AddressButtonWidget", nullptr},

@@ -45,6 +45,7 @@ PortalFieldWindow::~PortalFieldWindow() {
   RemoveGetMessageHook(kKeyHook);
   RemoveCallWndProcHook(kFocusHook);
   RemoveMouseHooks();
+  fetcher_.reset();  // stops the worker without waiting for a fetch it may be blocked in
   DestroyWindows();
   if (normalFont_) DeleteObject(normalFont_);
 }
@@ -72,6 +73,7 @@ bool PortalFieldWindow::CreateWindows() {
   editBox_->Attach(edit_);
   editBox_->SetCueText(TranslateText(u"ウェブ検索", "PortalFieldWindow", 89));
   panel_->CreatePanel(Window(), normalFont_);
+  fetcher_ = std::make_unique<SuggestionFetcher>(Window());
   HDC dc = GetDC(Window());
   HGDIOBJ old = SelectObject(dc, normalFont_);
   RECT measured{0, 0, 0, 0};
@@ -106,6 +108,11 @@ void PortalFieldWindow::AddHandlers() {
       if (SUCCEEDED(GetHandle(handle.Put())) && handle) order->RemoveWindow(handle.Get());
     }
     RemoveMouseHooks();
+    if (fetcher_) fetcher_->Stop();
+    return LRESULT(0);
+  });
+  AddMessageHandler(kSuggestionsReady, [this](HWND, UINT, WPARAM, LPARAM) {
+    OnSuggestionsReady();
     return LRESULT(0);
   });
   AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
@@ -283,6 +290,16 @@ void PortalFieldWindow::OnTextChange() {
   InvalidateRect(Window(), nullptr, TRUE);
   editBox_->Refresh();
   Layout();
+  if (fetcher_) fetcher_->Request(text_, {});
+}
+
+void PortalFieldWindow::OnSuggestionsReady() {
+  if (!Window() || !IsWindowVisible(Window())) return;
+  suggestions_ = text_.empty() || !fetcher_ ? std::vector<std::u16string>() : fetcher_->Take();
+  if (suggestions_.size() > kMaxSuggestions) suggestions_.resize(kMaxSuggestions);
+  if (cursor_ >= kFirstSuggestionRow && cursor_ - kFirstSuggestionRow >= int(suggestions_.size())) cursor_ = kSearchRow;
+  Layout();
+  InvalidateRect(Window(), nullptr, TRUE);
 }
 
 void PortalFieldWindow::SetEditText(const std::u16string& value) {

@@ -6,11 +6,13 @@
 // Owned by the field plug-in; UI thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "PortalFieldEdit.h"
 #include "PortalFieldLocalPanel.h"
+#include "SuggestionFetcher.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzWindow.h"
 
@@ -19,7 +21,7 @@ namespace portal_field {
 class PortalFieldWindow final : public YzWindow {
  public:
   // The selection of the field window's own rows: none (the panel holds it) or the search row.
-  static constexpr int kNoRow = -1, kSearchRow = 0;
+  static constexpr int kNoRow = -1, kSearchRow = 0, kFirstSuggestionRow = 10;
   static constexpr char16_t kDefaultEngine[] = u"{49C21CFA-639D-47DE-9642-E6EA065A4E2B}";
 
   static ComPtr<PortalFieldWindow> Make();
@@ -44,6 +46,7 @@ class PortalFieldWindow final : public YzWindow {
   bool IdleView() const { return idleView_; }
   HWND EditBox() const { return edit_; }
   PortalFieldLocalPanel* Panel() const { return panel_.Get(); }
+  const std::vector<std::u16string>& Suggestions() const { return suggestions_; }
   void DestroyWindows();
 
  private:
@@ -56,6 +59,9 @@ class PortalFieldWindow final : public YzWindow {
   void SetEditText(const std::u16string& value);
   std::u16string EditText() const;
   void RowNavigation(WPARAM key);
+  int NextRow(bool tab) const;
+  int PreviousRow(bool tab) const;
+  void OnSuggestionsReady();
   void Paint(HDC dc, const RECT& client);
   void FillRecentSearches();
   void RemoveMouseHooks();
@@ -71,6 +77,8 @@ class PortalFieldWindow final : public YzWindow {
   std::u16string savedText_;
   bool idleView_ = false;
   int cursor_ = kNoRow;
+  std::unique_ptr<SuggestionFetcher> fetcher_;
+  std::vector<std::u16string> suggestions_;
   std::vector<std::u16string> recentSearches_;
   int recentCursor_ = -1;
   int textHeight_ = 18;

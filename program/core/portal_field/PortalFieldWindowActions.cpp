@@ -83,8 +83,7 @@ void PortalFieldWindow::RowNavigation(WPARAM key) {
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_ALLCHILDREN);
     return;
   }
-  // The window's own rows are the search row alone: from it both ways lead into the panel.
-  const int next = kNoRow;
+  const int next = backward ? PreviousRow(tab) : NextRow(tab);
   if (next == cursor_) {
     if (backward)
       panel_->SelectPreviousRow(tab);
@@ -93,16 +92,45 @@ void PortalFieldWindow::RowNavigation(WPARAM key) {
     return;
   }
   cursor_ = next;
-  if (backward) {
-    panel_->SelectAddressRow();
-  } else {
-    panel_->SelectFirstRow();
-    if (!typedText_.empty()) {
-      text_ = typedText_;
-      typedText_.clear();
-      SetEditText(text_);
+  auto restoreTyped = [this] {
+    if (typedText_.empty()) return;
+    text_ = typedText_;
+    typedText_.clear();
+    SetEditText(text_);
+  };
+  if (next == kNoRow) {
+    if (backward) {
+      panel_->SelectAddressRow();
+    } else {
+      panel_->SelectFirstRow();
+      restoreTyped();
     }
+    return;
   }
+  if (next >= kFirstSuggestionRow) {
+    if (typedText_.empty()) typedText_ = text_;
+    text_ = suggestions_[std::size_t(next - kFirstSuggestionRow)];
+    SetEditText(text_);
+  } else {
+    restoreTyped();
+  }
+  RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_ALLCHILDREN);
+}
+
+int PortalFieldWindow::NextRow(bool tab) const {
+  const int count = int(suggestions_.size());
+  if (cursor_ == kSearchRow) return tab || count == 0 ? kNoRow : kFirstSuggestionRow;
+  if (cursor_ >= kFirstSuggestionRow) {
+    const int k = cursor_ - kFirstSuggestionRow;
+    return tab || k + 1 >= count ? kNoRow : cursor_ + 1;
+  }
+  return cursor_;
+}
+
+int PortalFieldWindow::PreviousRow(bool tab) const {
+  if (cursor_ == kSearchRow) return kNoRow;
+  if (cursor_ >= kFirstSuggestionRow) return tab || cursor_ == kFirstSuggestionRow ? kSearchRow : cursor_ - 1;
+  return cursor_;
 }
 
 void PortalFieldWindow::Execute() {

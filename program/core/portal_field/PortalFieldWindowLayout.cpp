@@ -60,7 +60,7 @@ void PortalFieldWindow::Layout() {
   const int rowHeight = textHeight_ + S(6);
   const int height = idleView_ ? S(121) + int(recentSearches_.size()) * rowHeight +
                                      (recentSearches_.empty() ? 0 : rowHeight)
-                               : S(122);
+                               : S(122) + int(suggestions_.size()) * rowHeight;
   RECT place{screen.right - S(622), screen.top, screen.right, screen.top + height};
   if (mode == 2) {
     RECT element{};
@@ -113,6 +113,21 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
     else
       DrawTextHighlightingMatches(dc, label, typedText_.empty() ? text_ : typedText_, textArea, RGB(78, 78, 78),
                                   RGB(36, 112, 209));
+  }
+  if (!idleView_ && !text_.empty()) {
+    const int rowHeight = textHeight_ + S(6);
+    for (std::size_t k = 0; k < suggestions_.size(); ++k) {
+      const int top = S(54) + S(57) + int(k) * rowHeight;
+      RECT row{client.left + S(1), top, client.right - S(1) - S(6), top + rowHeight};
+      const bool selected = cursor_ == kFirstSuggestionRow + int(k);
+      if (selected) FillColor(dc, row, RGB(36, 112, 209));
+      RECT textArea{row.left + S(40), row.top, row.right - S(12), row.bottom};
+      if (selected)
+        DrawTextInColor(dc, suggestions_[k], textArea, RGB(255, 255, 255), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      else
+        DrawTextHighlightingMatches(dc, suggestions_[k], typedText_.empty() ? text_ : typedText_, textArea,
+                                    RGB(78, 78, 78), RGB(36, 112, 209));
+    }
   }
   SelectObject(dc, oldFont);
 }
