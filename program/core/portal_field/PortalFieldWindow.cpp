@@ -39,7 +39,7 @@ bool CurrentGroupIsPrivate() {
 
 ComPtr<PortalFieldWindow> PortalFieldWindow::Make() { return ComPtr<PortalFieldWindow>::Adopt(new PortalFieldWindow()); }
 
-PortalFieldWindow::PortalFieldWindow() : panel_(PortalFieldLocalPanel::Make()) {}
+PortalFieldWindow::PortalFieldWindow() : panel_(PortalFieldLocalPanel::Make()), services_(SearchServicesList::Make()) {}
 
 PortalFieldWindow::~PortalFieldWindow() {
   RemoveGetMessageHook(kKeyHook);
@@ -72,6 +72,7 @@ bool PortalFieldWindow::CreateWindows() {
   editBox_ = PortalFieldEdit::Make();
   editBox_->Attach(edit_);
   editBox_->SetCueText(TranslateText(u"ウェブ検索", "PortalFieldWindow", 89));
+  services_->CreateStrip(Window(), normalFont_);
   panel_->CreatePanel(Window(), normalFont_);
   fetcher_ = std::make_unique<SuggestionFetcher>(Window());
   HDC dc = GetDC(Window());
@@ -165,6 +166,18 @@ void PortalFieldWindow::AddHandlers() {
     Layout();
     return LRESULT(0);
   });
+  AddMessageHandler(kServicesSelectionChanged, [this](HWND window, UINT, WPARAM, LPARAM) {
+    service_ = services_->GetSelectedEntry();
+    InvalidateRect(window, nullptr, TRUE);
+    return LRESULT(0);
+  });
+  AddMessageHandler(kServicesClicked, [this](HWND, UINT, WPARAM, LPARAM) {
+    service_ = services_->GetSelectedEntry();
+    if (cursor_ >= kFirstSuggestionRow) SetEditText(text_);
+    Execute();
+    Hide();
+    return LRESULT(0);
+  });
   auto backToSearchRow = [this](HWND window, UINT, WPARAM, LPARAM) {
     cursor_ = kSearchRow;
     Layout();
@@ -193,6 +206,8 @@ void PortalFieldWindow::Show(std::optional<std::u16string> text, bool force) {
     InvalidateRect(Window(), nullptr, FALSE);
     return;
   }
+  services_->ResetSelection();
+  service_ = services_->GetSelectedEntry();
   panel_->Reload();
   panel_->Filter(text_);
   if (LooksLikeUrl(text_)) {
@@ -290,7 +305,7 @@ void PortalFieldWindow::OnTextChange() {
   InvalidateRect(Window(), nullptr, TRUE);
   editBox_->Refresh();
   Layout();
-  if (fetcher_) fetcher_->Request(text_, {});
+  if (fetcher_) fetcher_->Request(text_, services_->Keywords());
 }
 
 void PortalFieldWindow::OnSuggestionsReady() {

@@ -12,6 +12,7 @@
 
 #include "PortalFieldEdit.h"
 #include "PortalFieldLocalPanel.h"
+#include "SearchServicesList.h"
 #include "SuggestionFetcher.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzWindow.h"
@@ -47,6 +48,8 @@ class PortalFieldWindow final : public YzWindow {
   HWND EditBox() const { return edit_; }
   PortalFieldLocalPanel* Panel() const { return panel_.Get(); }
   const std::vector<std::u16string>& Suggestions() const { return suggestions_; }
+  SearchServicesList* Services() const { return services_.Get(); }
+  const SearchServiceEntry& Service() const { return service_; }
   void DestroyWindows();
 
  private:
@@ -62,6 +65,8 @@ class PortalFieldWindow final : public YzWindow {
   int NextRow(bool tab) const;
   int PreviousRow(bool tab) const;
   void OnSuggestionsReady();
+  bool OnLeftRight(WPARAM key);
+  void SearchWithService(int index);
   void Paint(HDC dc, const RECT& client);
   void FillRecentSearches();
   void RemoveMouseHooks();
@@ -72,6 +77,8 @@ class PortalFieldWindow final : public YzWindow {
   HWND edit_ = nullptr;
   ComPtr<PortalFieldEdit> editBox_;
   ComPtr<PortalFieldLocalPanel> panel_;
+  ComPtr<SearchServicesList> services_;
+  SearchServiceEntry service_;
   std::u16string text_;
   std::u16string typedText_;
   std::u16string savedText_;

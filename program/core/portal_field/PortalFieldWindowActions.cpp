@@ -58,13 +58,41 @@ bool PortalFieldWindow::OnKeyDown(WPARAM key) {
     case VK_DOWN:
       if (mode == 0) RowNavigation(key);
       return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+      return OnLeftRight(key);
     default:
       break;
   }
-  if (key >= '1' && key <= '9' && mode == 0 && ControlDown()) {
-    // Without a strip of search services every number searches with the default engine.
-    Execute();
-    Hide();
+  if (key >= '1' && key <= '9' && mode == 0 && ControlDown()) SearchWithService(int(key - '1'));
+  return false;
+}
+
+void PortalFieldWindow::SearchWithService(int index) {
+  // A number past the strip's engines searches with the default one (the empty entry).
+  service_ = services_->GetEntry(index);
+  Execute();
+  Hide();
+}
+
+bool PortalFieldWindow::OnLeftRight(WPARAM key) {
+  if (mode == 0 && panel_->Selection() != PortalFieldLocalPanel::kAddressRow) {
+    if (cursor_ == kNoRow) {
+      panel_->ToggleSelectedGroup();
+      return true;
+    }
+    DWORD start = 0, end = 0;
+    SendMessageW(edit_, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    if (key == VK_RIGHT && start == end && (end == EditText().size() || service_.kind != SearchServiceEntry::kNone)) {
+      services_->SelectNext();
+      service_ = services_->GetSelectedEntry();
+      return true;
+    }
+    if (key == VK_LEFT && service_.kind != SearchServiceEntry::kNone) {
+      services_->SelectPrevious();
+      service_ = services_->GetSelectedEntry();
+      return true;
+    }
   }
   return false;
 }
@@ -139,15 +167,36 @@ void PortalFieldWindow::Execute() {
     OpenInTab(text_, options.Get());
     return;
   }
+  if (service_.kind == SearchServiceEntry::kOptions) {
+    auto events = ServiceByName<YzIEventService>("EventService");
+    if (PluginByName<IUnknown>("OptionDialog") && events) {
+      auto page = tab::MakeParameters({{u"page-id", u"option://category/search"}});
+      events->FireEventNow(u"option", page.Get(), nullptr);
+    }
+    return;
+  }
   LeaveCabinet();
   auto options = YziStringDictionary::Create();
   if (!options) return;
-  options->SetValue(u"action", u"");
-  const std::u16string words = text_;
+  std::u16string action =
+      service_.kind == SearchServiceEntry::kNone ? services_->GetDefaultEntry().action : service_.action;
+  std::u16string engineId = kDefaultEngine, words = text_;
+  // "<keyword> words" searches the words with the engine of that shortcut word.
+  if (const std::size_t blank = text_.find(u' '); blank != std::u16string::npos && service_.action.empty()) {
+    const std::u16string prefix = text_.substr(0, blank);
+    for (const auto& entry : services_->Entries())
+      if (entry.kind == SearchServiceEntry::kEngine && entry.keyword == prefix) {
+        engineId = entry.engineId;
+        words = text_.substr(blank + 1);
+        action = entry.action;
+        break;
+      }
+  }
+  options->SetValue(u"action", action.c_str());
   BuildOpenOptions(options.Get());
   const bool isPrivate = CurrentGroupIsPrivate();
   if (auto search = PluginByName<YzISearchManager>("SearchManager"))
-    search->Search(kDefaultEngine, words.c_str(), options.Get());
+    search->Search(engineId.c_str(), words.c_str(), options.Get());
   if (isPrivate) {
     text_.clear();
     SetEditText(u"");

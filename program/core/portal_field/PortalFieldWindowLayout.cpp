@@ -78,6 +78,14 @@ void PortalFieldWindow::Layout() {
   const RECT inner{fieldFrame_.left + S(4), fieldFrame_.top, fieldFrame_.right - S(4), fieldFrame_.bottom - S(6)};
   const int editRight = inner.right - S(22) - (mode == 1 ? S(108) : 0);
   MoveWindow(edit_, inner.left + S(22), inner.bottom - textHeight_, editRight - inner.left - S(22), textHeight_, TRUE);
+  if (HWND strip = services_->Window()) {
+    if (mode == 0 && !idleView_) {
+      SetWindowPos(strip, nullptr, c.left + S(347), c.top + S(65), c.right - S(8) - (c.left + S(347)), S(46),
+                   SWP_NOZORDER | SWP_NOACTIVATE | (IsWindowVisible(strip) ? 0 : SWP_SHOWWINDOW));
+    } else {
+      ShowWindow(strip, SW_HIDE);
+    }
+  }
   HWND panel = panel_->Window();
   if (!panel) return;
   if (mode == 0 && !idleView_ && !text_.empty() && IsWindowVisible(Window())) {
@@ -103,7 +111,10 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
     const RECT row = SearchRow(client);
     const bool selected = cursor_ == kSearchRow;
     if (selected) FillColor(dc, row, RGB(36, 112, 209));
-    const std::u16string label = tw::WideFormat(u"\"%s\" を 検索", text_.c_str());
+    const std::u16string label =
+        service_.kind == SearchServiceEntry::kEngine
+            ? tw::WideFormat(u"\"%s\" を %s で 検索", text_.c_str(), service_.displayName.c_str())
+            : tw::WideFormat(u"\"%s\" を 検索", text_.c_str());
     RECT textArea{row.left + S(40), row.top, row.right - S(12), row.bottom};
     DrawIconFileCentered(dc, RECT{row.left + S(12), row.top, row.left + S(32), row.bottom},
                          SkinFile(selected ? u"SearchIconSelected.png" : u"SearchIcon.png"), true);

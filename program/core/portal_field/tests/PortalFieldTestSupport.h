@@ -30,7 +30,7 @@ inline Texts TextsOf(YzIStringDictionary* dictionary) {
 
 class RecordingSearchManager final : public tw::ComObject<RecordingSearchManager, YzISearchManager> {
  public:
-  struct Search {
+  struct SearchCall {
     std::u16string engine, words;
     Texts options;
   };
@@ -40,10 +40,26 @@ class RecordingSearchManager final : public tw::ComObject<RecordingSearchManager
   }
   STDMETHODIMP AddSearchProvider(LPCWSTR) override { return E_NOTIMPL; }
   STDMETHODIMP AddEngine(YzIStringDictionary*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSearchEngineList(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSearchEngineList(YzIStringArray** list) override {
+    auto keys = YziStringArray::Create();
+    for (const auto& engine : engines) keys->Add(engine.first.c_str());
+    *list = ComPtr<YzIStringArray>(std::move(keys)).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetEngines(LPCWSTR, LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetEngine(LPCWSTR, YzIStringDictionary**) override { return E_NOTIMPL; }
-  std::vector<struct Search> searches;
+  STDMETHODIMP GetEngine(LPCWSTR guid, YzIStringDictionary** engine) override {
+    for (const auto& [key, texts] : engines)
+      if (key == guid) {
+        auto made = YziStringDictionary::Create();
+        for (const auto& [name, value] : texts) made->SetValue(name.c_str(), value.c_str());
+        *engine = ComPtr<YzIStringDictionary>(std::move(made)).Detach();
+        return S_OK;
+      }
+    return E_FAIL;
+  }
+  // The engines in list order: key, then "Name", "ActionName", "Shortcut" and the like.
+  std::vector<std::pair<std::u16string, Texts>> engines;
+  std::vector<SearchCall> searches;
 };
 
 class RecordingSearchHistory final : public tw::ComObject<RecordingSearchHistory, YzISearchHistoryManager> {

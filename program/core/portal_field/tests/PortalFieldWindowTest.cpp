@@ -2,6 +2,7 @@
 
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -22,6 +23,7 @@ class PortalFieldWindowTest : public ::testing::Test {
     field->Show(std::u16string(), false);
     ASSERT_TRUE(IsWindowVisible(field->Window()));
     SetWindowTextW(field->EditBox(), text.c_str());
+    SendMessageW(field->EditBox(), EM_SETSEL, text.size(), text.size());  // the caret after the typed text
     ASSERT_EQ(field->GetText(), text);
   }
   void Keys(std::initializer_list<WPARAM> keys) {
@@ -163,6 +165,83 @@ TEST_F(PortalFieldWindowTest, OpenOptionsFollowTheNewWindowSettingAndTheActiveTa
   EXPECT_EQ(texts.at(u"new"), u"true");
   EXPECT_EQ(texts.at(u"from-tab-guid"), tabId);
   PortalFieldWindow::BuildOpenOptions(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class PortalFieldServicesTest : public PortalFieldWindowTest {
+ protected:
+  PortalFieldServicesTest() {
+    fields.model.properties.values[u"client.SearchBarSetting-DefaultEngineAction"] = u"TarnwickSearch";
+    fields.search->engines = {
+        {u"{A}", {{u"Name", u"Tarnwick"}, {u"ActionName", u"TarnwickSearch"}, {u"Shortcut", u"t"}}},
+        {u"{B}", {{u"Name", u"Books"}, {u"ActionName", u"BookSearch"}, {u"Shortcut", u"b"}}},
+        {u"{C}", {{u"Name", u"Clips"}, {u"ActionName", u"ClipSearch"}, {u"Shortcut", u"c"}}},
+    };
+  }
+  const portal_field_testing::RecordingSearchManager::SearchCall& LastSearch() { return fields.search->searches.back(); }
+};
+
+TEST_F(PortalFieldServicesTest, TheStripHoldsTheEnginesButTheDefaultThenTheOptions) {
+  OpenAndType(u"words");
+  auto* strip = field->Services();
+  ASSERT_EQ(strip->Entries().size(), 3u);
+  EXPECT_EQ(strip->Entries()[0].displayName, u"Books");
+  EXPECT_EQ(strip->Entries()[2].kind, portal_field::SearchServiceEntry::kOptions);
+  EXPECT_EQ(strip->GetDefaultEntry().engineId, u"{A}");
+  strip->SelectPrevious();
+  EXPECT_EQ(strip->Selection(), -1) << "no selection stays none";
+  for (int i = 0; i < 4; ++i) strip->SelectNext();
+  EXPECT_EQ(strip->Selection(), 2) << "the last entry stays selected";
+  strip->ResetSelection();
+  fields.search->engines.clear();
+  strip->Rebuild();
+  EXPECT_EQ(strip->Entries().size(), 1u) << "only the options cell";
+}
+
+TEST_F(PortalFieldServicesTest, KeysChooseTheEngineTheWordsAreSearchedWith) {
+  const struct {
+    std::u16string typed;
+    std::vector<WPARAM> keys;
+    std::u16string engine, words, action;
+  } cases[] = {
+      {u"b some words", {}, u"{B}", u"some words", u"BookSearch"},
+      {u"B some words", {}, PortalFieldWindow::kDefaultEngine, u"B some words", u"TarnwickSearch"},
+      {u"plain", {VK_RIGHT}, PortalFieldWindow::kDefaultEngine, u"plain", u"BookSearch"},
+      {u"plain", {VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT}, PortalFieldWindow::kDefaultEngine, u"plain", u"TarnwickSearch"},
+  };
+  for (const auto& c : cases) {
+    OpenAndType(c.typed);
+    for (WPARAM key : c.keys) field->OnKeyDown(key);
+    field->OnKeyDown(VK_RETURN);
+    ASSERT_FALSE(fields.search->searches.empty());
+    EXPECT_EQ(LastSearch().engine, c.engine) << tw::Utf16ToUtf8(c.typed);
+    EXPECT_EQ(LastSearch().words, c.words) << tw::Utf16ToUtf8(c.typed);
+    EXPECT_EQ(LastSearch().options.at(u"action"), c.action) << tw::Utf16ToUtf8(c.typed);
+  }
+  EXPECT_EQ(fields.searchHistory->words.front(), u"plain");
+  EXPECT_EQ(fields.searchHistory->words[2], u"B some words") << "the history keeps the keyword";
+}
+
+TEST_F(PortalFieldServicesTest, CtrlAndANumberSearchesWithThatEngineAtOnce) {
+  const struct {
+    WPARAM key;
+    std::u16string action;
+  } cases[] = {{'2', u"ClipSearch"}, {'9', u"TarnwickSearch"}};
+  ASSERT_EQ(field->Window(), nullptr);
+  for (const auto& c : cases) {
+    OpenAndType(u"numbered");
+    // Ctrl held down as the user holds it: the key hook reads the key state.
+    tw::InjectKey(VK_CONTROL, true);
+    tw::testing::PumpMessages();
+    field->OnKeyDown(c.key);
+    tw::InjectKey(VK_CONTROL, false);
+    tw::testing::PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(field->Window()));
+    EXPECT_EQ(LastSearch().options.at(u"action"), c.action);
+  }
 }
 
 }  // namespace
