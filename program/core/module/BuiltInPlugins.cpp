@@ -49,6 +49,7 @@ IUnknown* CreatePortalFieldWidget();
 IUnknown* CreateUserAgentManager();
 IUnknown* CreateUriAction();
 IUnknown* CreateSuggestPlugin();
+IUnknown* CreateUserAgentPlugin();
 
 namespace {
 
@@ -138,7 +139,7 @@ constexpr PluginRow kPluginRows[] = {
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", nullptr},
     {"UserAgentManager", &CreateUserAgentManager},
-    {"UserAgentPlugin", nullptr},
+    {"UserAgentPlugin", &CreateUserAgentPlugin},
     {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", nullptr},
     {"SuggestPlugin", &CreateSuggestPlugin},

@@ -5,7 +5,9 @@
 
 #include "PortalFieldTestSupport.h"
 #include "TranslatorService.h"
+#include "UriAction.h"
 #include "UserAgentManager.h"
+#include "UserAgentPlugin.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -110,6 +112,76 @@ TEST_F(UserAgentManagerTest, UnknownIdsAndMissingArgumentsAreRefused) {
   EXPECT_EQ(agents->EditUserAgent(u"none", nullptr, u"u"), E_INVALIDARG);
   EXPECT_EQ(agents->AddUserAgent(u"n", nullptr, id.Put()), E_INVALIDARG);
   EXPECT_EQ(agents->AddUserAgent(u"n", u"u", nullptr), E_POINTER);
+}
+
+}  // namespace
+
+
+namespace {
+
+class UserAgentPluginTest : public UserAgentManagerTest {
+ protected:
+  UserAgentPluginTest() {
+    Write(Shipped() / "1041_UserAgent.json", kShipped);
+    fields.model.plugins.Add("UserAgentManager", static_cast<YzIUserAgentManager*>(Make().Get()));
+    fields.model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = portal_field::kChromiumGuid;
+    tab = fields.model.Open(u"https://agent.test/", {{u"new", u"true"}, {u"activate", u"true"}});
+  }
+  ~UserAgentPluginTest() override { plugin.Reset(); }
+  HRESULT Set(const std::u16string& id) {
+    return plugin->SetUserAgent(tab::MakeParameters({{u"tab-id", tab::IdOf(tab.Get())}, {u"user-agent-id", id}}).Get());
+  }
+  // The menu's items as "name|event|check|enabled".
+  std::vector<std::string> Menu() {
+    ComPtr<YzIXmlDocument> document;
+    fields.model.xml->CreateDocument(u"<menu id=\"tool-menu-user-agent\"/>", document.Put());
+    ComPtr<YzIXmlElement> menu;
+    document->FindElementById(u"tool-menu-user-agent", menu.Put());
+    EXPECT_EQ(plugin->BuildMenu(menu.Get()), S_OK);
+    std::vector<std::string> items;
+    INT count = 0;
+    menu->GetChildCount(&count);
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzIXmlElement> item;
+      menu->GetChild(UINT(i), item.Put());
+      LPCWSTR name = nullptr, event = nullptr;
+      bool check = false, enabled = true;
+      item->GetTextByName(u"name", &name, u"");
+      item->GetTextByName(u"event", &event, u"");
+      item->GetBoolByName(u"check", &check, false);
+      item->GetBoolByName(u"enabled", &enabled, true);
+      items.push_back(tw::Utf16ToUtf8(std::u16string(name) + u"|" + event) + (check ? "|x" : "|") + (enabled ? "" : "|off"));
+    }
+    return items;
+  }
+
+  ComPtr<YzITab> tab;
+  ComPtr<portal_field::UserAgentPlugin> plugin = portal_field::UserAgentPlugin::Make();
+};
+
+TEST_F(UserAgentPluginTest, ChoosingAnEntrySetsTheTabsUserAgentAndMarksItInTheMenu) {
+  auto menu = Menu();
+  ASSERT_EQ(menu.size(), 8u);
+  EXPECT_EQ(menu[0], "既定(&D)|UserAgentManager.SetUserAgent({'user-agent-id':''})|x");
+  EXPECT_EQ(menu[2], "Shipped A|UserAgentManager.SetUserAgent({'user-agent-id':'a'})|");
+  EXPECT_EQ(menu[3], "-||") << "the shipped separator";
+  EXPECT_EQ(menu.back(), "編集(&E)...|||off");
+  ASSERT_EQ(Set(u"a"), S_OK);
+  EXPECT_EQ(tab::TabText(tab.Get(), u"user-agent-id"), u"a");
+  auto* browser = static_cast<tab_testing::FakeBrowser*>(tab::BrowserOf(tab.Get()).Get());
+  EXPECT_EQ(browser->properties[u"user-agent-id"], u"a") << "the page engine is told";
+  menu = Menu();
+  EXPECT_EQ(menu[2], "Shipped A|UserAgentManager.SetUserAgent({'user-agent-id':'a'})|x");
+  EXPECT_EQ(menu.back(), "編集(&E)...|||off") << "a shipped entry is not edited";
+  ASSERT_EQ(Set(u""), S_OK);
+  EXPECT_EQ(tab::TabText(tab.Get(), u"user-agent-id"), u"");
+}
+
+TEST_F(UserAgentPluginTest, LongNamesAreCutInTheMenu) {
+  const std::u16string forty(40, u'n'), fortyOne(41, u'n');
+  EXPECT_EQ(portal_field::UserAgentMenuLabel(forty, u"ua"), forty);
+  EXPECT_EQ(portal_field::UserAgentMenuLabel(fortyOne, u"ua"), std::u16string(37, u'n') + u"...");
+  EXPECT_EQ(portal_field::UserAgentMenuLabel(u"", u"Agent/1.0"), u"Agent/1.0");
 }
 
 }  // namespace
