@@ -543,6 +543,7 @@ def pictures():
         out[gestures + kind + ".png"] = gesture(kind)
     for kind in ("GoBack", "GoForward"):
         out[gestures + kind + "Halfway.png"] = gesture(kind, faint=True)
+    out.update(portal_field_pictures())
     return out
 
 
@@ -587,6 +588,51 @@ def menu_close_strip():
             c.shape(rounded_box(x0 + 8, 8, 7, 7, 2), back)
         c.shape(union(segment(x0 + 5, 5, x0 + 11, 11, 1.4), segment(x0 + 5, 11, x0 + 11, 5, 1.4)), mark)
     return c
+
+
+def portal_field_frame(border):
+    # The address field's frame: 34 x 35, a rounded white box whose slices the field cuts out.
+    c = Canvas(34, 35)
+    c.shape(rounded_box(17, 17.5, 16.5, 12.5, 3), border)
+    c.shape(rounded_box(17, 17.5, 15.5, 11.5, 2.5), WHITE)
+    return c
+
+
+def portal_field_focused_frame():
+    # The frame of the field window's edit box: 34 x 30, blue.
+    c = Canvas(34, 30)
+    c.shape(rounded_box(17, 15, 16.5, 14.5, 3), (36, 112, 209, 255))
+    c.shape(rounded_box(17, 15, 15, 13, 2), WHITE)
+    return c
+
+
+def magnifier(colour, size=16):
+    c = Canvas(size, size)
+    k = size / 16.0
+    c.shape(outline(circle(6.5 * k, 6.5 * k, 4.5 * k), 1.1 * k), colour)
+    c.shape(segment(10 * k, 10 * k, 14 * k, 14 * k, 1.3 * k), colour)
+    return c
+
+
+def clear_button(back):
+    c = Canvas(16, 16)
+    c.shape(circle(8, 8, 6.5), back)
+    c.shape(union(segment(5.5, 5.5, 10.5, 10.5, 1.0), segment(5.5, 10.5, 10.5, 5.5, 1.0)), WHITE)
+    return c
+
+
+def portal_field_pictures():
+    field = SKIN + "/toolbar/PortalField/"
+    grey = (120, 124, 130, 255)
+    return {
+        field + "FieldSearch.png": portal_field_frame((168, 172, 178, 255)),
+        field + "FieldSearchFocusedBlue.png": portal_field_focused_frame(),
+        field + "SearchIconS.png": magnifier(grey),
+        field + "SearchIcon.png": magnifier(grey, 20),
+        field + "SearchIconSelected.png": magnifier(WHITE, 20),
+        field + "FieldSearchClear.png": clear_button((176, 180, 186, 255)),
+        field + "FieldSearchClearPressed.png": clear_button((120, 124, 130, 255)),
+    }
 
 
 def main(argv):

@@ -43,6 +43,13 @@ IUnknown* CreateUpdateDialog();
 IUnknown* CreateActionManager();
 IUnknown* CreateActionImpl();
 IUnknown* CreateBookmarkManagerV3();
+IUnknown* CreateUriHistoryManager();
+IUnknown* CreatePortalFieldPlugin();
+IUnknown* CreatePortalFieldWidget();
+IUnknown* CreateUserAgentManager();
+IUnknown* CreateUriAction();
+IUnknown* CreateSuggestPlugin();
+IUnknown* CreateUserAgentPlugin();
 
 namespace {
 
@@ -108,7 +115,7 @@ constexpr PluginRow kPluginRows[] = {
     {"EditWidget", nullptr},
     {"BasicToolBarManager", nullptr},
     {"AssociationManager", &CreateAssociationManager},
-    {"UriAction", nullptr},
+    {"UriAction", &CreateUriAction},
     {"OmbrixPass", nullptr},
     {"RssManager", nullptr},
     {"BookmarkManagerV3", &CreateBookmarkManagerV3},
@@ -131,16 +138,16 @@ constexpr PluginRow kPluginRows[] = {
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", nullptr},
-    {"UserAgentManager", nullptr},
-    {"UserAgentPlugin", nullptr},
-    {"UriHistoryManager", nullptr},
+    {"UserAgentManager", &CreateUserAgentManager},
+    {"UserAgentPlugin", &CreateUserAgentPlugin},
+    {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", nullptr},
-    {"SuggestPlugin", nullptr},
+    {"SuggestPlugin", &CreateSuggestPlugin},
     {"RefreshStopButton", nullptr},
     {"PopupFrameManager", nullptr},
     {"AddressButtonWidget", nullptr},
-    {"PortalFieldPlugin", nullptr},
-    {"PortalFieldWidget", nullptr},
+    {"PortalFieldPlugin", &CreatePortalFieldPlugin},
+    {"PortalFieldWidget", &CreatePortalFieldWidget},
     {"SiteUpdatesManager", nullptr},
     {"CabinetManager", nullptr},
 };

@@ -1,0 +1,143 @@
+#include "PortalFieldPlugin.h"
+
+#include "TabModelSupport.h"
+#include "core_library/CallableAdapters.h"
+#include "core_library/DirectoryPaths.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/UrlEscaping.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIAction.h"
+#include "core_library/YzIActionManager.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzITabModel.h"
+#include "platform/utf16.h"
+
+namespace portal_field {
+namespace {
+
+void FireShow(LPCWSTR sender, YzIStringDictionary* parameters) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  if (!events) return;
+  events->FireEvent(u"PortalField.Show", sender, parameters, true, false, nullptr);
+}
+
+// Whether the address is the site-updates page, by its file path or its "file:///" address.
+bool IsSiteUpdatesPage(const std::u16string& address) {
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (!directories) return false;
+  const std::u16string path = DirectoryPath(directories.Get(), u"file.siteupdats.html");
+  if (path.empty()) return false;
+  if (address == path) return true;
+  if (address.size() < 8) return false;
+  std::u16string slashed = path;
+  for (char16_t& c : slashed)
+    if (c == u'\\') c = u'/';
+  return tw::WideCompareNoCase(EscapeUrlText(slashed).c_str(), address.c_str() + 8) == 0;
+}
+
+}  // namespace
+
+PortalFieldPlugin::PortalFieldPlugin() : field_(PortalFieldWindow::Make()), subscriptions_(EventSubscriptions::Make()) {
+  if (subscriptions_) Subscribe();
+  RegisterActions();
+}
+
+PortalFieldPlugin::~PortalFieldPlugin() {
+  if (subscriptions_) subscriptions_->RemoveAll();
+}
+
+void PortalFieldPlugin::Subscribe() {
+  auto add = [this](LPCWSTR name, std::function<HRESULT(YzIEvent*)> handler) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(
+        MakeEventListener([handler](LPCWSTR, YzIEvent* event) { return handler(event); }));
+    subscriptions_->Add(name, listener.Get(), 0);
+  };
+  add(u"PortalField.Show", [this](YzIEvent* event) { return OnShow(event); });
+  add(u"PortalField.Hide", [this](YzIEvent*) {
+    field_->Hide();
+    return S_OK;
+  });
+  add(u"Client.Initialized", [](YzIEvent*) { return S_OK; });
+  add(u"Client.Closing", [this](YzIEvent* event) {
+    if (tab::EventParameter(event, u"timing") == u"before" && field_->Window()) field_->DestroyWindows();
+    return S_OK;
+  });
+  add(u"PortalField.OnSize", [this](YzIEvent*) {
+    if (field_->Window()) field_->Layout();
+    return S_OK;
+  });
+  add(u"PortalField.Drop", [this](YzIEvent* event) {
+    field_->Show(tab::EventParameter(event, u"drag-text"), true);
+    return S_OK;
+  });
+}
+
+void PortalFieldPlugin::RegisterActions() {
+  auto actions = PluginByName<YzIActionManager>("ActionManager");
+  if (!actions) return;
+  auto focusField = ComPtr<YzIAction>::Adopt(MakeAction(&PortalFieldPlugin::SetFocusPortalField));
+  auto focusAddress = ComPtr<YzIAction>::Adopt(MakeAction(&PortalFieldPlugin::SetFocusAddress));
+  actions->RegisterAction(1, u"SetFocusPortalField", focusField.Get(), nullptr);
+  actions->RegisterAction(1, u"SetFocusAddress", focusAddress.Get(), nullptr);
+}
+
+HRESULT PortalFieldPlugin::OnShow(YzIEvent* event) {
+  const std::u16string origin = tab::EventParameter(event, u"origin");
+  if (origin == u"AddressButtonWidget") {
+    auto tabs = PluginByName<YzITabManager>("TabManager");
+    ComPtr<YzITab> tab;
+    if (!tabs || FAILED(tabs->GetActiveGroupTab(tab.Put())) || !tab) return E_FAIL;
+    field_->mode = 1;
+    field_->Show(tab::TabText(tab.Get(), u"uri"), true);
+    return S_OK;
+  }
+  if (tab::EventParameter(event, u"action") == u"clear")
+    field_->Show(std::u16string(), false);
+  else
+    field_->Show(std::nullopt, false);
+  return S_OK;
+}
+
+void PortalFieldPlugin::SetFocusPortalField(YzIStringDictionary* parameters) {
+  FireShow(u"SetFocusPortalField", parameters);
+}
+
+void PortalFieldPlugin::SetFocusAddress(YzIStringDictionary* parameters) {
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  if (!tabs) return;
+  ComPtr<YzITab> active;
+  std::u16string address;
+  if (SUCCEEDED(tabs->GetActiveTab(active.Put())) && active) address = tab::TabText(active.Get(), u"uri");
+  if (IsSiteUpdatesPage(address)) return FireShow(u"SetFocusPortalField", parameters);
+  auto own = tab::MakeParameters({{u"origin", u"AddressButtonWidget"}});
+  FireShow(u"SetFocusAddress", own.Get());
+}
+
+STDMETHODIMP PortalFieldPlugin::GetGUID(YzIString** guid) {
+  return HandOutText(guid, u"{E8DB29E8-FDE1-4829-8A67-97BF961D317F}");
+}
+
+STDMETHODIMP PortalFieldPlugin::Run(YzIStringDictionary* arguments, IUnknown** result) {
+  StringPtr command;
+  if (arguments) arguments->GetValue(u"event", command.Put());
+  const std::u16string name = tab::TextOf(command.Get());
+  ComPtr<YziStringDictionary> reply;
+  if (name == u"GetText") {
+    reply = tab::MakeParameters({{u"text", field_->GetText()}});
+  } else if (name == u"IsPopupVisible") {
+    const bool visible = field_->Window() && IsWindow(field_->Window()) && IsWindowVisible(field_->Window());
+    reply = tab::MakeParameters({{u"visible", visible ? u"true" : u"false"}});
+  } else {
+    return E_NOTIMPL;
+  }
+  if (!result) return E_POINTER;
+  *result = ComPtr<YzIStringDictionary>(std::move(reply)).Detach();
+  return S_OK;
+}
+
+}  // namespace portal_field
+
+IUnknown* CreatePortalFieldPlugin() {
+  return static_cast<YzIPlugin*>(portal_field::PortalFieldPlugin::Make().Detach());
+}

@@ -1,0 +1,232 @@
+#include "PortalFieldTextBox.h"
+
+#include "TabModelSupport.h"
+#include "core_library/DibImage.h"
+#include "core_library/MenuFont.h"
+#include "core_library/Painting.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
+#include "core_library/ThreadHooks.h"
+#include "core_library/WindowHelpers.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "platform/utf16.h"
+
+namespace portal_field {
+namespace {
+
+constexpr BLENDFUNCTION kPerPixelAlpha{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+constexpr char16_t kHookMove[] = u"YzPortalFieldTextBoxLayered.Hook.WM_MOVE";
+constexpr char16_t kHookSize[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE";
+constexpr COLORREF kTextColor = RGB(128, 128, 128);
+
+std::u16string SkinFile(const char16_t* name) {
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  if (!resources) return {};
+  StringPtr path;
+  const std::u16string address = std::u16string(u"skin://widget/toolbar/PortalField/") + name;
+  if (FAILED(resources->GetResourcePath(address.c_str(), path.Put(), 0))) return {};
+  return tab::TextOf(path.Get());
+}
+
+// The frame picture in three slices, its rows taken from y = 5 without stretching.
+void DrawFrame(HDC dc, int width, int height) {
+  DibImage picture;
+  const std::u16string file = SkinFile(u"FieldSearch.png");
+  if (file.empty() || FAILED(picture.LoadFileDirect(file.c_str()))) return;
+  AlphaBlend(dc, 0, 0, 4, height, picture.dc, 4, 5, 4, height, kPerPixelAlpha);
+  AlphaBlend(dc, 4, 0, width - 8, height, picture.dc, 8, 5, 4, height, kPerPixelAlpha);
+  AlphaBlend(dc, width - 4, 0, 4, height, picture.dc, 26, 5, 4, height, kPerPixelAlpha);
+}
+
+// GDI text leaves the alpha byte 0: the drawn pixels that are not black become opaque.
+void RepairTextAlpha(DibImage& image, const RECT& drawn) {
+  for (int y = std::max<LONG>(0, drawn.top); y < std::min<LONG>(image.height, drawn.bottom); ++y)
+    for (int x = std::max<LONG>(0, drawn.left); x < std::min<LONG>(image.width, drawn.right); ++x) {
+      BYTE* pixel = image.bits + y * image.stride + x * 4;
+      if (pixel[3] == 0 && (pixel[0] | pixel[1] | pixel[2]) != 0) pixel[3] = 255;
+    }
+}
+
+}  // namespace
+
+ComPtr<PortalFieldTextBoxLayered> PortalFieldTextBoxLayered::Make() {
+  return ComPtr<PortalFieldTextBoxLayered>::Adopt(new PortalFieldTextBoxLayered());
+}
+
+PortalFieldTextBoxLayered::~PortalFieldTextBoxLayered() { DestroyBox(); }
+
+bool PortalFieldTextBoxLayered::CreateBox() {
+  if (Window()) return true;
+  AddHandlers();
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  if (!CreateWithClass(WS_EX_NOACTIVATE | WS_EX_LAYERED, u"YzPortalFieldTextBoxLayered", u"",
+                       WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, main))
+    return false;
+  font_ = CreateMenuFont(false, false, false);
+  auto following = [this](MSG message, bool*) {
+    if (message.hwnd != GetWidgetHwnd(u"MainWindow") || !Window()) return;
+    if (message.message == WM_SIZE && message.wParam == SIZE_MINIMIZED) {
+      ShowWindow(Window(), SW_HIDE);
+      return;
+    }
+    Reposition();
+    if (message.message == WM_SIZE) ShowWindow(Window(), SW_SHOWNA);
+  };
+  AddCallWndProcHook(WM_MOVE, WM_MOVE, kHookMove, following);
+  AddCallWndProcHook(WM_SIZE, WM_SIZE, kHookSize, following);
+  return true;
+}
+
+void PortalFieldTextBoxLayered::DestroyBox() {
+  RemoveCallWndProcHook(kHookMove);
+  RemoveCallWndProcHook(kHookSize);
+  if (Window()) Destroy();
+  if (font_) DeleteObject(font_);
+  font_ = nullptr;
+}
+
+void PortalFieldTextBoxLayered::AddHandlers() {
+  AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
+  AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(MA_NOACTIVATE); });
+  AddMessageHandler(WM_SETCURSOR, [this](HWND window, UINT, WPARAM, LPARAM) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(window, &cursor);
+    LPCWSTR shape = cursor.x < kGripWidth ? IDC_SIZEWE : (clearHot_ ? IDC_ARROW : IDC_IBEAM);
+    SetCursor(LoadCursorW(nullptr, shape));
+    return LRESULT(1);
+  });
+  AddMessageHandler(WM_MOUSEMOVE, [this](HWND window, UINT, WPARAM, LPARAM lParam) {
+    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (const bool hot = HitTestClearButton(point); hot != clearHot_) {
+      clearHot_ = hot;
+      Render(current_);
+    }
+    if (clearHot_) {
+      TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+      TrackMouseEvent(&track);
+    }
+    if (resizing_) FireMouse(u"PortalFieldTextBox.OnResizing", point, window);
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_MOUSELEAVE, [this](HWND, UINT, WPARAM, LPARAM) {
+    if (clearHot_) {
+      clearHot_ = false;
+      Render(current_);
+    }
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM lParam) {
+    OnButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_LBUTTONUP, [this](HWND, UINT, WPARAM, LPARAM) {
+    if (resizing_) {
+      resizing_ = false;
+      ReleaseCapture();
+    }
+    return LRESULT(0);
+  });
+}
+
+void PortalFieldTextBoxLayered::OnButtonDown(POINT client) {
+  if (client.x < kGripWidth) {
+    SetCapture(Window());
+    resizing_ = true;
+    FireMouse(u"PortalFieldTextBox.OnResizeStart", client, Window());
+    return;
+  }
+  auto events = ServiceByName<YzIEventService>("EventService");
+  if (!events) return;
+  const bool pen = (GetMessageExtraInfo() & 0xFFFFFF00) == 0xFF515700;
+  auto parameters = tab::MakeParameters({{u"show-softkey", pen ? u"true" : u"false"}});
+  if (HitTestClearButton(client)) parameters->SetValue(u"action", u"clear");
+  events->FireEvent(u"PortalField.Show", u"", parameters.Get(), false, false, nullptr);
+}
+
+void PortalFieldTextBoxLayered::FireMouse(LPCWSTR name, POINT client, HWND window) {
+  ClientToScreen(window, &client);
+  auto events = ServiceByName<YzIEventService>("EventService");
+  if (!events) return;
+  auto parameters = tab::MakeParameters(
+      {{u"mouse_x", tw::WideFormat(u"%d", int(client.x))}, {u"mouse_y", tw::WideFormat(u"%d", int(client.y))}});
+  events->FireEvent(name, u"", parameters.Get(), true, false, nullptr);
+}
+
+void PortalFieldTextBoxLayered::SetText(const std::u16string& text) {
+  if (text == text_) return;
+  text_ = text;
+  if (Window()) Render(current_);
+}
+
+bool PortalFieldTextBoxLayered::ComputeRect(RECT* rect) {
+  RECT element{};
+  if (FAILED(GetMainWindowWidgetRect(u"PortalFieldWidget-layout", &element))) return false;
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  POINT corners[2] = {{element.left, element.top}, {element.right, element.bottom}};
+  MapWindowPoints(main, nullptr, corners, 2);
+  RECT frame{};
+  GetWindowRect(main, &frame);
+  *rect = RECT{corners[0].x - 11, corners[0].y, std::min<LONG>(corners[1].x + 1, frame.right), corners[0].y + 25};
+  return rect->right > rect->left;
+}
+
+void PortalFieldTextBoxLayered::Reposition() {
+  if (!Window()) return;
+  if (IsIconic(GetWidgetHwnd(u"MainWindow"))) {
+    ShowWindow(Window(), SW_HIDE);
+    return;
+  }
+  RECT rect{};
+  if (!ComputeRect(&rect) || (rect.left == current_.left && rect.top == current_.top && rect.right == current_.right && rect.bottom == current_.bottom)) return;
+  const bool sameSize =
+      rect.right - rect.left == current_.right - current_.left && rect.bottom - rect.top == current_.bottom - current_.top;
+  if (sameSize) {
+    current_ = rect;
+    SetWindowPos(Window(), nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  Render(rect);
+}
+
+bool PortalFieldTextBoxLayered::HitTestClearButton(POINT client) const {
+  if (text_.empty() || !Window()) return false;
+  RECT area{};
+  GetClientRect(Window(), &area);
+  return client.x >= area.right - 24 && client.x < area.right && client.y >= 0 && client.y < area.bottom;
+}
+
+void PortalFieldTextBoxLayered::Render(const RECT& screen) {
+  if (screen.right <= screen.left || screen.bottom <= screen.top) return;
+  current_ = screen;
+  const int width = screen.right - screen.left, height = screen.bottom - screen.top;
+  DibImage image;
+  image.Create(width, height);
+  HGDIOBJ oldFont = SelectObject(image.dc, font_);
+  DrawContent(image.dc, width, height);
+  RECT drawn{25, 1, width - (text_.empty() ? 0 : 25), height + 1};
+  const std::u16string shown = text_.empty() ? TranslateText(u"ウェブ検索", "PortalFieldTextBoxLayered", 442) : text_;
+  DrawTextW(image.dc, shown.c_str(), -1, &drawn, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CALCRECT);
+  RepairTextAlpha(image, drawn);
+  SelectObject(image.dc, oldFont);
+  if (HBITMAP bitmap = image.CopyToBitmap()) {
+    UpdateLayeredWindowFromBitmap(Window(), bitmap, screen.left, screen.top, width, height, 255);
+    DeleteObject(bitmap);
+  }
+}
+
+void PortalFieldTextBoxLayered::DrawContent(HDC dc, int width, int height) {
+  DrawFrame(dc, width, height);
+  const int mid = height / 2;
+  DrawIconFileCentered(dc, RECT{5, mid - 8, 23, mid + 8}, SkinFile(u"SearchIconS.png"), false);
+  if (!text_.empty())
+    DrawImageFileFrame(dc, RECT{width - 22, 0, width, height},
+                       SkinFile(clearHot_ ? u"FieldSearchClearPressed.png" : u"FieldSearchClear.png"), 0);
+  RECT area{25, 1, width - (text_.empty() ? 0 : 25), height + 1};
+  const std::u16string shown = text_.empty() ? TranslateText(u"ウェブ検索", "PortalFieldTextBoxLayered", 442) : text_;
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextInColor(dc, shown, area, kTextColor, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+}  // namespace portal_field

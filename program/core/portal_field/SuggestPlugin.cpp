@@ -1,0 +1,97 @@
+#include "SuggestPlugin.h"
+
+#include "TabModelSupport.h"
+#include "core_library/ClientHeaders.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
+#include "core_library/StringEncoding.h"
+#include "core_library/UrlEscaping.h"
+#include "core_library/ValueObjects.h"
+#include "platform/utf16.h"
+
+namespace portal_field {
+
+STDMETHODIMP SuggestPlugin::GetGUID(YzIString** guid) { return HandOutText(guid, u"{2A4A1962-B659-467E-8BD9-9AFE0D295E01}"); }
+
+STDMETHODIMP SuggestPlugin::Run(YzIStringDictionary* arguments, IUnknown** result) {
+  StringPtr event, text;
+  if (arguments) {
+    arguments->GetValue(u"event", event.Put());
+    arguments->GetValue(u"text", text.Put());
+  }
+  if (tab::TextOf(event.Get()) != u"GetSuggestList") return E_NOTIMPL;
+  ComPtr<YzIStringDictionary> list;
+  if (!result) return E_FAIL;
+  const HRESULT got = GetSuggestList(tab::TextOf(text.Get()), list.Put());
+  if (FAILED(got)) return got;
+  *result = list.Detach();
+  return got;
+}
+
+std::u16string SuggestPlugin::BuildRequestAddress(const std::u16string& pattern, const std::u16string& keyword) {
+  std::u16string address;
+  bool placed = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == u'%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == u'%') {
+        address += u'%';
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == u's' && !placed) {
+        address += EscapeUrlComponent(keyword);
+        placed = true;
+        ++i;
+        continue;
+      }
+    }
+    address += pattern[i];
+  }
+  return address;
+}
+
+HRESULT SuggestPlugin::GetSuggestList(const std::u16string& keyword, YzIStringDictionary** result) {
+  if (!result) return E_FAIL;
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  if (!properties) return E_FAIL;
+  if (!ReadSettingFlag(properties.Get(), u"client.Suggest-Enable", false) ||
+      ReadSettingText(properties.Get(), u"client.SearchBarSetting-DefaultEngineAction") != u"TarnwickSearch") {
+    *result = ComPtr<YzIStringDictionary>(YziStringDictionary::Create()).Detach();
+    return S_FALSE;
+  }
+  const std::u16string address =
+      BuildRequestAddress(ReadSettingText(properties.Get(), u"client.Suggest-Request"), keyword);
+  const bool utf8 = ReadSettingText(properties.Get(), u"client.Suggest-ResultEncode") == u"UTF8";
+  properties.Reset();  // the request may block for long: nothing of the UI thread is held meanwhile
+  ComPtr<YzIMemory> body;
+  HRESULT got = E_FAIL;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0) Sleep(kRetryPause);
+    got = HttpRequestWithClientHeaders(u"GET", address.c_str(), body.Put(), nullptr, nullptr);
+    if (got == S_OK || (attempt == 0 && SUCCEEDED(got))) break;
+  }
+  if (FAILED(got)) return got;
+  LPVOID data = nullptr;
+  if (body) body->GetData(&data);
+  const char* bytes = data ? static_cast<const char*>(data) : "";
+  const std::u16string text = utf8 ? Utf8ToWide(bytes) : AnsiToWide(bytes);
+  std::vector<std::u16string> items;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) {
+      items.push_back(text.substr(start));
+      break;
+    }
+    items.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  auto list = tab::MakeParameters({{u"count", tw::WideFormat(u"%u", unsigned(items.size()))}});
+  for (std::size_t i = 0; i < items.size(); ++i) list->SetValue(tw::WideFormat(u"item-%d", int(i)).c_str(), items[i].c_str());
+  *result = ComPtr<YzIStringDictionary>(std::move(list)).Detach();
+  return S_OK;
+}
+
+}  // namespace portal_field
+
+IUnknown* CreateSuggestPlugin() { return static_cast<YzIPlugin*>(portal_field::SuggestPlugin::Make().Detach()); }

@@ -1,0 +1,33 @@
+// The built-in plug-in "SuggestPlugin": fetches web search suggestions for a keyword from the
+// endpoint of `client.Suggest-Request` (command "GetSuggestList"), one suggestion a line of the
+// reply. The fetch blocks its caller and may run on any thread: it reads the settings and makes
+// the request, nothing else. Owns nothing.
+#pragma once
+
+#include <string>
+
+#include "ServiceParts.h"
+#include "core_library/YzIPlugin.h"
+#include "platform/com/object.h"
+
+namespace portal_field {
+
+class SuggestPlugin final : public tw::ComObject<SuggestPlugin, CorePluginPart, YzIRunnablePlugin> {
+ public:
+  static constexpr int kTries = 4;
+  static constexpr DWORD kRetryPause = 10;
+
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP Run(YzIStringDictionary* arguments, IUnknown** result) override;
+
+  // S_FALSE with an empty dictionary while suggestions are off or another engine is the
+  // default; the request's failure after the tries, result untouched.
+  static HRESULT GetSuggestList(const std::u16string& keyword, YzIStringDictionary** result);
+  // The template with its first "%s" replaced by the escaped keyword and each "%%" by "%";
+  // every other "%" stays as it is.
+  static std::u16string BuildRequestAddress(const std::u16string& pattern, const std::u16string& keyword);
+};
+
+}  // namespace portal_field
+
+IUnknown* CreateSuggestPlugin();

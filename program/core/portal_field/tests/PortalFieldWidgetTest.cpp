@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "PortalFieldPlugin.h"
+#include "PortalFieldTestSupport.h"
+#include "PortalFieldWidget.h"
+#include "platform/testing/Wait.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using portal_field::PortalFieldWidgetCreator;
+
+class PortalFieldWidgetTest : public ::testing::Test {
+ protected:
+  ~PortalFieldWidgetTest() override { made_.Reset(); }
+  ComPtr<PortalFieldWidgetCreator> Make() {
+    made_.Reset();
+    made_ = PortalFieldWidgetCreator::Create();
+    return made_;
+  }
+  std::u16string& Stored() { return fields.model.properties.values[u"client.PortalFieldWidget-CurrentWidth"]; }
+  // The widget announces its changes by posted events: they are taken before looking.
+  void Fire(LPCWSTR name, tab::TextPairs pairs) {
+    tab::FireNow(name, tab::MakeParameters(pairs).Get());
+    tw::testing::PumpMessages();
+  }
+  // The width of the layout element the widget builds.
+  int LayoutWidth(PortalFieldWidgetCreator* widget) {
+    ComPtr<YzIXmlDocument> document;
+    EXPECT_EQ(widget->GetElement(document.Put()), S_OK);
+    ComPtr<YzIXmlElement> layout;
+    EXPECT_EQ(document->FindElementById(u"PortalFieldWidget-layout", layout.Put()), S_OK);
+    SIZE size{};
+    layout->GetSizeByName(u"size", &size, 0, 0);
+    return size.cx;
+  }
+
+  portal_field_testing::FieldModel fields;
+  ComPtr<PortalFieldWidgetCreator> made_;
+};
+
+TEST_F(PortalFieldWidgetTest, TheStoredWidthsAreTakenWithinTheLimits) {
+  const struct {
+    const char16_t* current;  // null: not stored
+    const char16_t* width;
+    int expected;
+  } cases[] = {
+      {nullptr, nullptr, 145}, {nullptr, u"175", 145}, {nullptr, u"200", 200}, {u"50", u"200", 120},
+      {u"400", nullptr, 300},  {u"", u"210", 210},     {u"abc", nullptr, 120},
+  };
+  for (const auto& c : cases) {
+    auto& values = fields.model.properties.values;
+    values.erase(u"client.PortalFieldWidget-CurrentWidth");
+    values.erase(u"client.PortalFieldWidget-Width");
+    if (c.current) values[u"client.PortalFieldWidget-CurrentWidth"] = c.current;
+    if (c.width) values[u"client.PortalFieldWidget-Width"] = c.width;
+    auto widget = Make();
+    EXPECT_EQ(widget->Width(), c.expected) << (c.current ? tw::Utf16ToUtf8(c.current) : "-");
+    EXPECT_EQ(Stored(), tw::WideFormat(u"%d", c.expected));
+  }
+}
+
+TEST_F(PortalFieldWidgetTest, DraggingTheLeftEdgeChangesTheWidthWithinTheLimits) {
+  auto widget = Make();
+  Fire(u"PortalFieldTextBox.OnResizeStart", {{u"mouse_x", u"500"}});
+  Fire(u"PortalFieldTextBox.OnResizing", {{u"mouse_x", u"470"}});
+  EXPECT_EQ(widget->Width(), 175);
+  Fire(u"PortalFieldTextBox.OnResizing", {{u"mouse_x", u"600"}});
+  EXPECT_EQ(widget->Width(), 120);
+  EXPECT_EQ(Stored(), u"120");
+}
+
+TEST_F(PortalFieldWidgetTest, TheExtensionBarsWidthComesOffTheLayoutAndRepeatsReannounceTheWidth) {
+  fields.model.properties.values[u"client.PortalFieldWidget-CurrentWidth"] = u"200";
+  auto widget = Make();
+  tw::testing::PumpMessages();
+  std::vector<std::map<std::u16string, std::u16string>> updates, sizes;
+  fields.model.Record(u"XmlWidget.UpdateNow", &updates);
+  fields.model.Record(u"PortalFieldWidget.OnSize", &sizes);
+  Fire(u"ChromiumExtensionBarWidget.NotifyBarWidth", {{u"width", u"40"}});
+  EXPECT_EQ(LayoutWidth(widget.Get()), 160);
+  EXPECT_EQ(updates.size(), 2u) << "the new share, then the width again";
+  Fire(u"ChromiumExtensionBarWidget.NotifyBarWidth", {{u"width", u"40"}});
+  EXPECT_EQ(updates.size(), 3u);
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_EQ(sizes.back().at(u"width"), u"200");
+}
+
+class PortalFieldPluginTest : public ::testing::Test {
+ protected:
+  ~PortalFieldPluginTest() override { plugin.Reset(); }
+  std::u16string Ask(LPCWSTR command, LPCWSTR key) {
+    UnknownPtr result;
+    auto arguments = tab::MakeParameters({{u"event", command}});
+    if (FAILED(plugin->Run(arguments.Get(), result.Put()))) return u"(failed)";
+    return portal_field_testing::TextsOf(result.As<YzIStringDictionary>().Get())[key];
+  }
+  portal_field_testing::FieldModel fields;
+  ComPtr<portal_field::PortalFieldPlugin> plugin = portal_field::PortalFieldPlugin::Make();
+};
+
+TEST_F(PortalFieldPluginTest, TheFieldOpensOnShowAndAnswersItsTextAndVisibility) {
+  EXPECT_EQ(Ask(u"GetText", u"text"), u"");
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false");
+  EXPECT_EQ(Ask(u"Other", u"text"), u"(failed)");
+  tab::FireNow(u"PortalField.Drop", tab::MakeParameters({{u"drag-text", u"dropped words"}}).Get());
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"true");
+  EXPECT_EQ(Ask(u"GetText", u"text"), u"dropped words");
+  tab::FireNow(u"PortalField.Hide", tab::MakeParameters({}).Get());
+  tab::FireNow(u"PortalField.Show", tab::MakeParameters({}).Get());
+  EXPECT_EQ(Ask(u"GetText", u"text"), u"dropped words") << "without an action the field keeps its text";
+  plugin->Field()->Hide();
+  tab::FireNow(u"PortalField.Show", tab::MakeParameters({{u"action", u"clear"}}).Get());
+  EXPECT_EQ(Ask(u"GetText", u"text"), u"");
+  tab::FireNow(u"Client.Closing", tab::MakeParameters({{u"timing", u"before"}}).Get());
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false");
+}
+
+TEST_F(PortalFieldPluginTest, TheAddressButtonOpensTheFieldOnTheCurrentAddressForEditing) {
+  tab::FireNow(u"PortalField.Show", tab::MakeParameters({{u"origin", u"AddressButtonWidget"}}).Get());
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false") << "no tab: nothing opens";
+  fields.model.Open(u"https://page.test/", {{u"new", u"true"}, {u"activate", u"true"}});
+  tab::FireNow(u"PortalField.Show", tab::MakeParameters({{u"origin", u"AddressButtonWidget"}}).Get());
+  EXPECT_EQ(plugin->Field()->mode, 1);
+  EXPECT_EQ(Ask(u"GetText", u"text"), u"https://page.test/");
+  plugin->Field()->Hide();
+  EXPECT_EQ(plugin->Field()->mode, 0);
+}
+
+}  // namespace

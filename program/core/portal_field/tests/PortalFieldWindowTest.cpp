@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "PortalFieldTestSupport.h"
+#include "PortalFieldWindow.h"
+#include "platform/testing/Wait.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using portal_field::PortalFieldLocalPanel;
+using portal_field::PortalFieldWindow;
+
+class PortalFieldWindowTest : public ::testing::Test {
+ protected:
+  PortalFieldWindowTest() {
+    tab = fields.model.Open(u"https://example.test/start", {{u"new", u"true"}, {u"activate", u"true"}});
+    tabId = tab::IdOf(tab.Get());
+  }
+  ~PortalFieldWindowTest() override { field.Reset(); }
+
+  // Opens the field and types the text into its edit box as the user does.
+  void OpenAndType(const std::u16string& text) {
+    field->Show(std::u16string(), false);
+    ASSERT_TRUE(IsWindowVisible(field->Window()));
+    SetWindowTextW(field->EditBox(), text.c_str());
+    SendMessageW(field->EditBox(), EM_SETSEL, text.size(), text.size());  // the caret after the typed text
+    ASSERT_EQ(field->GetText(), text);
+  }
+  void Keys(std::initializer_list<WPARAM> keys) {
+    for (WPARAM key : keys) field->OnKeyDown(key);
+  }
+  // The addresses the fake engine's browsers were sent to, in order.
+  std::vector<std::u16string> Navigations() {
+    std::vector<std::u16string> uris;
+    for (auto* engine : {fields.model.trident.Get(), fields.model.chromium.Get()})
+      for (auto* browser : engine->created)
+        for (const auto& entry : browser->log)
+          if (entry.rfind(u"uri=", 0) == 0) uris.push_back(entry.substr(4));
+    return uris;
+  }
+  bool Opened(const std::u16string& uri) {
+    auto uris = Navigations();
+    return std::find(uris.begin(), uris.end(), uri) != uris.end();
+  }
+
+  portal_field_testing::FieldModel fields;
+  ComPtr<YzITab> tab;
+  std::u16string tabId;
+  ComPtr<PortalFieldWindow> field = PortalFieldWindow::Make();
+};
+
+TEST_F(PortalFieldWindowTest, AWordTakenUpToTheAddressRowOpensAsAComAddressAndIsKeptAtFinalize) {
+  OpenAndType(u"example");
+  EXPECT_EQ(field->Cursor(), PortalFieldWindow::kSearchRow);
+  Keys({VK_UP});
+  EXPECT_EQ(field->Cursor(), PortalFieldWindow::kNoRow);
+  EXPECT_EQ(field->Panel()->Selection(), PortalFieldLocalPanel::kAddressRow);
+  Keys({VK_RETURN});
+  EXPECT_FALSE(IsWindowVisible(field->Window()));
+  EXPECT_TRUE(Opened(u"http://example.com")) << tw::Utf16ToUtf8(Navigations().empty() ? u"" : Navigations().back());
+  EXPECT_TRUE(fields.search->searches.empty());
+  fields.Finalize();
+  EXPECT_EQ(fields.model.properties.values[u"client.AddresBarHistory-SD0"], u"http://example.com");
+}
+
+TEST_F(PortalFieldWindowTest, EnterOnTheSearchRowSearchesTheWordsWithThePageRoadsOptions) {
+  OpenAndType(u"example words");
+  Keys({VK_RETURN});
+  ASSERT_EQ(fields.search->searches.size(), 1u);
+  const auto& search = fields.search->searches.front();
+  EXPECT_EQ(search.engine, PortalFieldWindow::kDefaultEngine);
+  EXPECT_EQ(search.words, u"example words");
+  EXPECT_EQ(search.options.at(u"new"), u"false");
+  EXPECT_EQ(search.options.at(u"effect-keyboard"), u"false");
+  EXPECT_EQ(search.options.at(u"create-next-section"), u"true");
+  EXPECT_EQ(search.options.at(u"from-tab-guid"), tabId);
+  EXPECT_EQ(fields.searchHistory->words, std::vector<std::u16string>{u"example words"});
+  EXPECT_FALSE(Opened(u"http://example.com"));
+}
+
+TEST_F(PortalFieldWindowTest, AnAddressStartsOnTheAddressRowAndEnterOpensItUnchanged) {
+  OpenAndType(u"https://typed.test/page");
+  EXPECT_EQ(field->Cursor(), PortalFieldWindow::kNoRow);
+  EXPECT_EQ(field->Panel()->Selection(), PortalFieldLocalPanel::kAddressRow);
+  Keys({VK_RETURN});
+  EXPECT_TRUE(Opened(u"https://typed.test/page"));
+  EXPECT_EQ(field->GetText(), u"");
+}
+
+TEST_F(PortalFieldWindowTest, KeysMoveTheSelectionAcrossTheSearchRowAndThePanel) {
+  // The open tab "example.test/start" is the panel's one result row for "example".
+  const struct {
+    std::vector<WPARAM> keys;
+    int cursor, panel;
+  } cases[] = {
+      {{}, PortalFieldWindow::kSearchRow, PortalFieldLocalPanel::kNothing},
+      {{VK_UP}, PortalFieldWindow::kNoRow, PortalFieldLocalPanel::kAddressRow},
+      {{VK_UP, VK_UP}, PortalFieldWindow::kNoRow, 1},
+      {{VK_DOWN}, PortalFieldWindow::kNoRow, 1},
+      {{VK_TAB}, PortalFieldWindow::kNoRow, 1},
+      {{VK_DOWN, VK_DOWN}, PortalFieldWindow::kNoRow, PortalFieldLocalPanel::kAddressRow},
+  };
+  for (const auto& c : cases) {
+    field->Hide();
+    OpenAndType(u"example");
+    for (WPARAM key : c.keys) field->OnKeyDown(key);
+    EXPECT_EQ(field->Cursor(), c.cursor) << c.keys.size();
+    EXPECT_EQ(field->Panel()->Selection(), c.panel) << c.keys.size();
+  }
+  ASSERT_EQ(field->Panel()->Rows().size(), 1u);
+  EXPECT_EQ(field->Panel()->Rows().front()->uri, u"https://example.test/start");
+  Keys({VK_ESCAPE});
+  EXPECT_FALSE(IsWindowVisible(field->Window()));
+  EXPECT_EQ(field->GetText(), u"example") << "Escape keeps the text for the next opening";
+}
+
+TEST_F(PortalFieldWindowTest, EnterOnAResultRowActivatesItsOpenTab) {
+  auto other = fields.model.Open(u"https://other.test/", {{u"new", u"true"}, {u"activate", u"true"}});
+  OpenAndType(u"example");
+  Keys({VK_DOWN, VK_RETURN});
+  ComPtr<YzITab> active;
+  fields.model.manager->GetActiveTab(active.Put());
+  EXPECT_EQ(tab::IdOf(active.Get()), tabId);
+}
+
+TEST_F(PortalFieldWindowTest, APrivateGroupKeepsNeitherTheAddressesNorTheWordsInTheField) {
+  ComPtr<YzITabGroup> group;
+  ASSERT_EQ(fields.model.manager->GetCurrentGroupOrFirst(group.Put()), S_OK);
+  group->SetProperty(u"private", u"true");
+  OpenAndType(u"http://secret.test/");
+  Keys({VK_RETURN});
+  EXPECT_TRUE(Opened(u"http://secret.test/"));
+  EXPECT_EQ(field->GetText(), u"");
+  OpenAndType(u"secret words");
+  Keys({VK_RETURN});
+  ASSERT_EQ(fields.search->searches.size(), 1u);
+  EXPECT_TRUE(fields.searchHistory->words.empty());
+  EXPECT_EQ(field->GetText(), u"");
+  OpenAndType(u"left typed");
+  field->Hide();
+  EXPECT_EQ(field->GetText(), u"");
+  fields.Finalize();
+  EXPECT_EQ(fields.model.properties.values[u"client.AddresBarHistory-URLCount"], u"4") << "the internal pages alone";
+  EXPECT_NE(fields.model.properties.values[u"client.AddresBarHistory-SD0"], u"http://secret.test/");
+}
+
+TEST(PortalFieldAddress, ATypedTextIsCompletedToTheAddressItStandsFor) {
+  const struct {
+    const char16_t* typed;
+    const char16_t* opened;
+  } cases[] = {
+      {u"https://a.test/x", u"https://a.test/x"},
+      {u"example", u"http://example.com"},
+      {u"a.test/path", u"http://a.test/path"},
+      {u"a.b:c d", u"a.b:c d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortalFieldWindow::CompleteAddress(c.typed), c.opened) << tw::Utf16ToUtf8(c.typed);
+}
+
+TEST_F(PortalFieldWindowTest, OpenOptionsFollowTheNewWindowSettingAndTheActiveTab) {
+  fields.model.properties.values[u"client.AddressBarSetting-CreateNewWindow"] = u"true";
+  auto options = YziStringDictionary::Create();
+  PortalFieldWindow::BuildOpenOptions(options.Get());
+  const auto texts = portal_field_testing::TextsOf(options.Get());
+  EXPECT_EQ(texts.at(u"new"), u"true");
+  EXPECT_EQ(texts.at(u"from-tab-guid"), tabId);
+  PortalFieldWindow::BuildOpenOptions(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class PortalFieldServicesTest : public PortalFieldWindowTest {
+ protected:
+  PortalFieldServicesTest() {
+    fields.model.properties.values[u"client.SearchBarSetting-DefaultEngineAction"] = u"TarnwickSearch";
+    fields.search->engines = {
+        {u"{A}", {{u"Name", u"Tarnwick"}, {u"ActionName", u"TarnwickSearch"}, {u"Shortcut", u"t"}}},
+        {u"{B}", {{u"Name", u"Books"}, {u"ActionName", u"BookSearch"}, {u"Shortcut", u"b"}}},
+        {u"{C}", {{u"Name", u"Clips"}, {u"ActionName", u"ClipSearch"}, {u"Shortcut", u"c"}}},
+    };
+  }
+  const portal_field_testing::RecordingSearchManager::SearchCall& LastSearch() { return fields.search->searches.back(); }
+};
+
+TEST_F(PortalFieldServicesTest, TheStripHoldsTheEnginesButTheDefaultThenTheOptions) {
+  OpenAndType(u"words");
+  auto* strip = field->Services();
+  ASSERT_EQ(strip->Entries().size(), 3u);
+  EXPECT_EQ(strip->Entries()[0].displayName, u"Books");
+  EXPECT_EQ(strip->Entries()[2].kind, portal_field::SearchServiceEntry::kOptions);
+  EXPECT_EQ(strip->GetDefaultEntry().engineId, u"{A}");
+  strip->SelectPrevious();
+  EXPECT_EQ(strip->Selection(), -1) << "no selection stays none";
+  for (int i = 0; i < 4; ++i) strip->SelectNext();
+  EXPECT_EQ(strip->Selection(), 2) << "the last entry stays selected";
+  strip->ResetSelection();
+  fields.search->engines.clear();
+  strip->Rebuild();
+  EXPECT_EQ(strip->Entries().size(), 1u) << "only the options cell";
+}
+
+TEST_F(PortalFieldServicesTest, KeysChooseTheEngineTheWordsAreSearchedWith) {
+  const struct {
+    std::u16string typed;
+    std::vector<WPARAM> keys;
+    std::u16string engine, words, action;
+  } cases[] = {
+      {u"b some words", {}, u"{B}", u"some words", u"BookSearch"},
+      {u"B some words", {}, PortalFieldWindow::kDefaultEngine, u"B some words", u"TarnwickSearch"},
+      {u"plain", {VK_RIGHT}, PortalFieldWindow::kDefaultEngine, u"plain", u"BookSearch"},
+      {u"plain", {VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT}, PortalFieldWindow::kDefaultEngine, u"plain", u"TarnwickSearch"},
+  };
+  for (const auto& c : cases) {
+    OpenAndType(c.typed);
+    for (WPARAM key : c.keys) field->OnKeyDown(key);
+    field->OnKeyDown(VK_RETURN);
+    ASSERT_FALSE(fields.search->searches.empty());
+    EXPECT_EQ(LastSearch().engine, c.engine) << tw::Utf16ToUtf8(c.typed);
+    EXPECT_EQ(LastSearch().words, c.words) << tw::Utf16ToUtf8(c.typed);
+    EXPECT_EQ(LastSearch().options.at(u"action"), c.action) << tw::Utf16ToUtf8(c.typed);
+  }
+  EXPECT_EQ(fields.searchHistory->words.front(), u"plain");
+  EXPECT_EQ(fields.searchHistory->words[2], u"B some words") << "the history keeps the keyword";
+}
+
+TEST_F(PortalFieldServicesTest, CtrlAndANumberSearchesWithThatEngineAtOnce) {
+  const struct {
+    WPARAM key;
+    std::u16string action;
+  } cases[] = {{'2', u"ClipSearch"}, {'9', u"TarnwickSearch"}};
+  ASSERT_EQ(field->Window(), nullptr);
+  for (const auto& c : cases) {
+    OpenAndType(u"numbered");
+    // Ctrl held down as the user holds it: the key hook reads the key state.
+    tw::InjectKey(VK_CONTROL, true);
+    tw::testing::PumpMessages();
+    field->OnKeyDown(c.key);
+    tw::InjectKey(VK_CONTROL, false);
+    tw::testing::PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(field->Window()));
+    EXPECT_EQ(LastSearch().options.at(u"action"), c.action);
+  }
+}
+
+}  // namespace
