@@ -64,7 +64,7 @@ class AccountServiceStandIn {
   std::vector<std::string> Paths() const;
   void ClearLog();
 
-  static constexpr const char* kTermsText = "<html><body>Terms of the account service</body></html>";
+  static constexpr const char* kTermsText = "<html>\n<body>Terms of the account service</body>\n</html>";
 
  private:
   std::string Answer(const LoopbackRequest& request);
