@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
@@ -27,14 +29,25 @@ class LoopbackConnection {
  public:
   LoopbackConnection(int socket, SSL_CTX* tls) : socket_(socket) {
     if (!tls) return;
+    // OpenSSL writes without MSG_NOSIGNAL: a client that hung up must not end the process with
+    // SIGPIPE. The connection has this thread to itself, so the signal is held here and dropped.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     ssl_ = SSL_new(tls);
     if (ssl_) SSL_set_fd(ssl_, socket);
     if (!ssl_ || SSL_accept(ssl_) != 1) failed_ = true;
   }
   ~LoopbackConnection() {
-    if (ssl_) {
-      if (!failed_) SSL_shutdown(ssl_);
-      SSL_free(ssl_);
+    if (!ssl_) return;
+    if (!failed_) SSL_shutdown(ssl_);
+    SSL_free(ssl_);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
     }
   }
   LoopbackConnection(const LoopbackConnection&) = delete;

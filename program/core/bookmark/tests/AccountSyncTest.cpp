@@ -166,20 +166,10 @@ TEST_F(AccountSyncTest, TheShutDownSyncMergesAndEndsByItsDeadlineWhenTheServiceH
   service.SetFault("get/", Fault::kLate);
   service.SetLateMillis(60000);
   properties.values[u"client.BookmarkV3-Pass3SyncHash"] = u"hash-old";
-  // The shut-down sync runs on a thread of the test's, so that the test can move the clock its
-  // time-outs run on, up to the end of the requests before unlock/.
   const ULONGLONG requestsEnd = GetTickCount64() + 3000 - QuorwynApiClient::kUnlockReserveMillis;
   HRESULT result = S_OK;
-  std::atomic<bool> done{false};
-  std::thread closing([&] {
-    result = store->Account().RunSyncNow(kSyncMerge, std::chrono::milliseconds(3000));
-    done = true;
-  });
-  EXPECT_TRUE(tw::testing::WaitUntil([&] {
-    if (GetTickCount64() <= requestsEnd) clock.Advance(10);
-    return done.load();
-  }));
-  closing.join();
+  RunWhileTheClockMoves("get/", requestsEnd + 200,
+                        [&] { result = store->Account().RunSyncNow(kSyncMerge, std::chrono::milliseconds(3000)); });
   EXPECT_EQ(result, E_FAIL);
   EXPECT_EQ(store->Account().LastError(), u"Qwyn: Connection error.");
   EXPECT_EQ(service.Paths(), (Paths{"lock/", "check/", "get/", "unlock/"}));

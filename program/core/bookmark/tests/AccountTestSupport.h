@@ -5,13 +5,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 #include <cstdlib>
 #include <mutex>
 
 #include "AccountServiceStandIn.h"
 #include "BookmarkTestSupport.h"
 #include "core_library/StringEncoding.h"
+#include "platform/kernel.h"
 #include "platform/testing/Wait.h"
 
 namespace bookmark_testing {
@@ -118,6 +121,24 @@ class AccountFixture : public StoreFixture {
     return came ? passSyncs.back() : u"<none>";
   }
   std::u16string Setting(const char16_t* key) { return properties.values[key]; }
+  // Runs `call` on a thread of the test's while the test clock, which the transport's time-outs
+  // run on, moves on once the service holds a request to `path`, up to `until`.
+  void RunWhileTheClockMoves(const std::string& path, ULONGLONG until, const std::function<void()>& call) {
+    std::atomic<bool> reached{false}, done{false};
+    service.SetBeforeAnswer([&](const std::string& asked) {
+      if (asked == path) reached = true;
+    });
+    std::thread caller([&] {
+      call();
+      done = true;
+    });
+    EXPECT_TRUE(tw::testing::WaitUntil([&] {
+      if (reached && GetTickCount64() <= until) clock.Advance(10);
+      return done.load();
+    }));
+    caller.join();
+    service.SetBeforeAnswer(nullptr);
+  }
 
   AccountServiceStandIn service;
   std::string anchorPath;

@@ -98,18 +98,10 @@ TEST_F(QuorwynApiClientTest, ALateReplyEndsAtTheDeadlineAsAConnectionError) {
   const ULONGLONG requestsEnd = GetTickCount64() + 500;
   client->SetDeadline(requestsEnd + QuorwynApiClient::kUnlockReserveMillis);
   std::u16string answer;
-  std::atomic<bool> done{false};
-  std::thread checking([&] {
+  RunWhileTheClockMoves("check/", requestsEnd + 200, [&] {
     std::u16string hash;
     answer = client->Check(kUserW, kPasswordW, hash);
-    done = true;
   });
-  // The transport's time-outs run on the test clock: it moves up to the requests' end.
-  EXPECT_TRUE(tw::testing::WaitUntil([&] {
-    if (GetTickCount64() <= requestsEnd) clock.Advance(10);
-    return done.load();
-  }));
-  checking.join();
   EXPECT_EQ(answer, u"Qwyn: Connection error.");
   std::u16string hash;
   EXPECT_EQ(client->Check(kUserW, kPasswordW, hash), u"Qwyn: Connection error.") << "past the deadline";
