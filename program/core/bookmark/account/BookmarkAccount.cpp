@@ -1,5 +1,7 @@
 #include "account/BookmarkAccount.h"
 
+#include "account/AccountSyncMenu.h"
+
 #include <cstdlib>
 
 #include "core_library/HResultGuard.h"
@@ -55,7 +57,7 @@ std::u16string WithoutSlashes(std::u16string text) {
 
 }  // namespace
 
-BookmarkAccount::BookmarkAccount(BookmarkAccountHost host) : host_(std::move(host)) {}
+BookmarkAccount::BookmarkAccount(BookmarkAccountHost host) : host_(std::move(host)) { RegisterAccountSyncMenu(); }
 BookmarkAccount::~BookmarkAccount() = default;
 
 const std::u16string& BookmarkAccount::GetUserAgent() {

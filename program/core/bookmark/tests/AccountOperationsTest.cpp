@@ -1,6 +1,9 @@
 // The store's account operations against the account service stand-in: log-in and its account
 // change rule, what a failed log-in keeps, the status texts, and the account requests.
 #include "AccountTestSupport.h"
+#include "GlobalStorageService.h"
+#include "TitleMenuBuilders.h"
+#include "XmlService.h"
 #include "account/BookmarkAccount.h"
 
 namespace {
@@ -137,6 +140,69 @@ TEST_F(AccountOperationsTest, TheAccountRequestsChangeTheAccountAndRecordRefusal
 
   service.Stop();
   EXPECT_EQ(store->GetTerms(terms.Put()), E_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bookmark_testing;
+
+class AccountSyncMenuTest : public AccountFixture {
+ protected:
+  void SetUp() override {
+    AccountFixture::SetUp();
+    for (auto [name, service] : std::initializer_list<std::pair<const char*, YzIService*>>{
+             {"XmlService", xml->AsService()}, {"GlobalStorageService", storage->AsService()}}) {
+      service->AddRef();
+      core.Add(name, service);
+    }
+    StartStore();
+  }
+  // "name | event | enabled" of each entry the title menu's builder makes.
+  std::vector<std::string> Entries() {
+    ComPtr<YzIXmlDocument> document;
+    EXPECT_EQ(xml->CreateDocument(u"<menu><folder id='title-menu-sync'/></menu>", document.Put()), S_OK);
+    ComPtr<YzIXmlElement> root, sync;
+    document->GetRoot(root.Put());
+    root->GetChild(0, sync.Put());
+    const auto& builders = client::GetTitleMenuBuilders();
+    EXPECT_TRUE(builders.accountSyncItems) << "the store registers the title menu's account entries";
+    if (builders.accountSyncItems) builders.accountSyncItems(sync.Get());
+    std::vector<std::string> entries;
+    INT count = 0;
+    sync->GetChildCount(&count);
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzIXmlElement> item;
+      sync->GetChild(i, item.Put());
+      auto text = [&](const char16_t* name) {
+        LPCWSTR value = nullptr;
+        item->GetOwnTextByName(name, &value, u"");
+        return Narrow(value ? value : u"");
+      };
+      entries.push_back(text(u"name") + " | " + text(u"event") + " | " + text(u"enabled"));
+    }
+    return entries;
+  }
+
+  ComPtr<XmlService> xml = XmlService::Create();
+  ComPtr<GlobalStorageService> storage = GlobalStorageService::Create();
+};
+
+TEST_F(AccountSyncMenuTest, TheTitleMenuOffersLoginWhenSignedOutAndSyncWhenSignedInButNotWhileMerging) {
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"ログイン(&L)... | OmbrixPass.Login | ",
+                                                 "ブックマークを同期できます |  | false", "- |  | ",
+                                                 "自動同期する(&A) | OmbrixPass.ToggleAutoSync | "}));
+  SignIn();
+  EXPECT_EQ(Entries().at(0), "今すぐ同期(&Y) | OmbrixPass.SyncStart | ");
+  properties.values[u"Bookmark.Marging"] = u"true";
+  EXPECT_EQ(Entries().at(0), "今すぐ同期(&Y) | OmbrixPass.SyncStart | false");
+  properties.values.erase(u"Bookmark.Marging");
+  properties.values[u"client.BookmarkV3-Pass3SyncTime"] = u"1700000000";
+  EXPECT_EQ(Entries().at(1).rfind("最終同期:", 0), 0u) << Entries().at(1);
+  properties.values[u"client.OmbrixPass-UseOmbrixBookmark"] = u"false";
+  properties.values[u"client.BookmarkV3-Pass3UserName"] = u"";
+  EXPECT_EQ(Entries().at(1), "Ombrix Pass Bookmark が無効です |  | false");
 }
 
 }  // namespace
