@@ -15,6 +15,15 @@ constexpr char16_t kEmptyServerDocument[] = u"\"\"";
 
 std::u16string LockKey() { return tw::Utf8ToUtf16(kAccountLockKey); }
 
+// The document of a store that holds nothing but its permanent items.
+std::u16string EmptyStoreText() {
+  QuorwynBookmarkTree empty;
+  empty.ParseSyncPayload(u"{}", {}, false);
+  std::u16string text;
+  empty.SerializeSyncPayload(text);
+  return text;
+}
+
 }  // namespace
 
 void QuorwynTreeSync::PassInitialize(const std::u16string& user, const std::u16string& password,
@@ -139,7 +148,9 @@ HRESULT QuorwynTreeSync::Merge(QuorwynBookmarkTree& main, std::u16string& local,
       if (got != kTrue) return Refused(got);
     }
   }
-  std::u16string base = baseText_.empty() ? local : baseText_;
+  // Without a base nothing is known in common: taking the local text for it would count every
+  // local bookmark the server lacks as deleted there, and the first sync would drop them all.
+  std::u16string base = baseText_.empty() ? EmptyStoreText() : baseText_;
   if (!server.empty() && server != kEmptyServerDocument) {
     const std::u16string merged = ThreeWayMerge(base, local, server);
     if (!merged.empty() && merged != u"{}") local = merged;
