@@ -89,7 +89,10 @@ HRESULT BookmarkAccount::StartSync(INT method) {
     run->method = method;
     run->baseText = *host_.baseText;
     auto task = ComPtr<YzITask>::Adopt(MakeTask([run] { RunPassSync(run); }));
-    return tasks->PostTask(task.Get(), kPassSyncTask, kYzTaskBackground);
+    const HRESULT posted = tasks->PostTask(task.Get(), kPassSyncTask, kYzTaskBackground);
+    // A sync that never starts must not leave the store marked as merging.
+    if (FAILED(posted)) SetMerging(false);
+    return posted;
   });
 }
 
