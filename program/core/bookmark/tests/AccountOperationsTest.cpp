@@ -2,9 +2,11 @@
 // change rule, what a failed log-in keeps, the status texts, and the account requests.
 #include "AccountTestSupport.h"
 #include "GlobalStorageService.h"
+#include "RemoveDataDialogs.h"
 #include "TitleMenuBuilders.h"
 #include "XmlService.h"
 #include "account/BookmarkAccount.h"
+#include "platform/testing/ScriptedBoxes.h"
 
 namespace {
 
@@ -203,6 +205,36 @@ TEST_F(AccountSyncMenuTest, TheTitleMenuOffersLoginWhenSignedOutAndSyncWhenSigne
   properties.values[u"client.OmbrixPass-UseOmbrixBookmark"] = u"false";
   properties.values[u"client.BookmarkV3-Pass3UserName"] = u"";
   EXPECT_EQ(Entries().at(1), "Ombrix Pass Bookmark が無効です |  | false");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bookmark_testing;
+
+TEST_F(AccountOperationsTest, TheRemoveAccountDialogRemovesTheAccountAndShowsARefusalAsItsMessage) {
+  SignIn();
+  tw::testing::ScriptedBoxes boxes;
+  auto type = [](HWND box, const char16_t* text) {
+    SetDlgItemTextW(box, 1050, text);
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(1050, EN_CHANGE), LPARAM(GetDlgItem(box, 1050)));
+  };
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    type(box.box, u"wrong");
+    SendMessageW(box.box, WM_COMMAND, IDOK, 0);  // refused: the message box, then the dialog again
+    type(box.box, kPasswordW);
+    PostMessageW(box.box, WM_COMMAND, IDOK, 0);
+  });
+  std::unique_ptr<client::AccountStore> store = client::FindAccountStore();
+  ASSERT_TRUE(store) << "the dialog reaches the bookmark store";
+  client::RemoveOnlineAccountDialog dialog(std::move(store));
+  EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+  EXPECT_FALSE(service.HasAccount());
+  EXPECT_EQ(Setting(u"client.BookmarkV3-Pass3UserName"), u"");
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].text, u"Ombrix Pass のアカウントの削除に失敗しました。\n\nユーザー名とパスワードが一致しません。");
 }
 
 }  // namespace
