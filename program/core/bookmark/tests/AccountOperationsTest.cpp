@@ -1,6 +1,7 @@
 // The store's account operations against the account service stand-in: log-in and its account
 // change rule, what a failed log-in keeps, the status texts, and the account requests.
 #include "AccountTestSupport.h"
+#include "AboutDialog.h"
 #include "GlobalStorageService.h"
 #include "RemoveDataDialogs.h"
 #include "TitleMenuBuilders.h"
@@ -213,7 +214,7 @@ namespace {
 
 using namespace bookmark_testing;
 
-TEST_F(AccountOperationsTest, TheRemoveAccountDialogRemovesTheAccountAndShowsARefusalAsItsMessage) {
+TEST_F(AccountOperationsTest, TheAboutReportAndTheRemoveAccountDialogReachTheAccountThroughTheStore) {
   SignIn();
   tw::testing::ScriptedBoxes boxes;
   auto type = [](HWND box, const char16_t* text) {
@@ -228,6 +229,8 @@ TEST_F(AccountOperationsTest, TheRemoveAccountDialogRemovesTheAccountAndShowsARe
   });
   std::unique_ptr<client::AccountStore> store = client::FindAccountStore();
   ASSERT_TRUE(store) << "the dialog reaches the bookmark store";
+  const std::u16string report = client::BuildClientInformation(store.get());
+  EXPECT_NE(report.find(u"OmbrixPass: Pass:OK, Bookmark:OK, Connect:NC"), std::u16string::npos) << Narrow(report);
   client::RemoveOnlineAccountDialog dialog(std::move(store));
   EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
   EXPECT_FALSE(service.HasAccount());
