@@ -11,22 +11,47 @@
 //   /page/TITLE             answers 200 with an HTML page titled TITLE (letters, digits, dashes)
 //                           whose background is kPageBackground
 //   any path given to AddPage answers 200 with that page
+// A handler set with SetHandler sees every request first and may answer it. With a certificate
+// given to UseTls before Start, the server speaks HTTPS only.
 // Anything else answers 404.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace tw::standins {
 
+// A certificate and its private key for 127.0.0.1 and localhost, signed by itself, both PEM.
+struct LoopbackCertificate {
+  std::string certificatePem;
+  std::string keyPem;
+};
+// Made fresh on each call (an EC key, valid for a day), so that no key lives in the repository.
+std::optional<LoopbackCertificate> MakeLoopbackCertificate();
+
+// One request as the server read it.
+struct LoopbackRequest {
+  std::string method;
+  std::string target;  // without its query
+  std::string query;
+  std::string head;    // the request line and headers, as received
+  std::string body;
+};
+
 class LoopbackHttpServer {
  public:
+  // A whole response (see MakeResponse), or nothing to let the fixed routes answer. The empty
+  // text closes the connection without an answer. Called on the connection's thread.
+  using Handler = std::function<std::optional<std::string>(const LoopbackRequest& request)>;
+
   LoopbackHttpServer();
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
@@ -34,9 +59,17 @@ class LoopbackHttpServer {
 
   // Listens on an ephemeral port of 127.0.0.1; false when it cannot.
   bool Start();
+  // Before Start: serve HTTPS with the certificate; false when OpenSSL refuses it.
+  bool UseTls(const LoopbackCertificate& certificate);
+  // Before Start.
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // Waits up to `millis`, ending early when the server stops; false when it stopped.
+  bool Pause(int millis);
+  static std::string MakeResponse(int code, const std::string& body, const std::string& extraHeaders = "",
+                                  const std::string& type = "text/plain");
   void Stop();
   std::uint16_t port() const { return port_; }
-  // "http://127.0.0.1:PORT" followed by the path.
+  // "http://127.0.0.1:PORT" (https with TLS) followed by the path.
   std::string Url(const std::string& path) const;
   // How many requests have been read completely.
   int requests() const { return requests_.load(); }
@@ -57,9 +90,10 @@ class LoopbackHttpServer {
  private:
   void AcceptLoop();
   void Serve(int connection);
-  // Waits up to `millis`, ending early when the server stops; false when it stopped.
-  bool Pause(int millis);
+  std::string FixedRoute(const LoopbackRequest& request, class LoopbackConnection& connection);
 
+  void* tls_ = nullptr;  // SSL_CTX, owned
+  Handler handler_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "platform/net/wininet.h"
 
 namespace tw::net {
@@ -101,6 +103,8 @@ struct RequestTransfer {
   std::string object = "/";
   DWORD flags = 0;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Names of the headers given without a blank after the colon; they go out that way.
+  std::vector<std::string> tightHeaders;
   std::string body;
   // progress
   bool sent = false;          // HttpSendRequest was called
@@ -130,6 +134,8 @@ struct RequestTransfer {
 
 // Once per process, before the first handle.
 void EnsureCurl();
+// libcurl's SSL context callback: adds the test trust anchor, if any (TestTrustAnchor.cpp).
+CURLcode AddTestTrustAnchor(CURL* curl, void* sslContext, void* unused);
 // Starts the request's worker and, for a synchronous handle, waits for the response headers.
 BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::string& extraHeaders,
                   const void* optional, DWORD optionalLength);

@@ -91,7 +91,10 @@ class Worker {
         verb = t.verb;
         body = t.body;
         flags = t.flags;
-        for (const auto& header : t.headers) headerList = curl_slist_append(headerList, (header.first + ": " + header.second).c_str());
+        for (const auto& header : t.headers) {
+          const bool tight = std::find(t.tightHeaders.begin(), t.tightHeaders.end(), header.first) != t.tightHeaders.end();
+          headerList = curl_slist_append(headerList, (header.first + (tight ? ":" : ": ") + header.second).c_str());
+        }
         t.lastActivity = ClockMonotonicMillis();
       }
       headerList = curl_slist_append(headerList, "Expect:");
@@ -123,6 +126,7 @@ class Worker {
       // The loopback host is never reached through a proxy.
       curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect));
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddTestTrustAnchor);
       curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Worker::OnHeader);
       curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::OnBody);
@@ -313,7 +317,12 @@ BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::str
       return FALSE;
     }
     t.sent = true;
-    for (auto& header : ParseHeaderLines(extraHeaders)) t.headers.push_back(std::move(header));
+    for (auto& header : ParseHeaderLines(extraHeaders)) {
+      // A header written "Name:value" is sent as written: some services read it only that way.
+      if (!header.second.empty() && extraHeaders.find(header.first + ":" + header.second) != std::string::npos)
+        t.tightHeaders.push_back(header.first);
+      t.headers.push_back(std::move(header));
+    }
     if (optional && optionalLength) t.body.assign(static_cast<const char*>(optional), optionalLength);
     url = t.object;
   }

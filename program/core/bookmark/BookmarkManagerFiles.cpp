@@ -101,13 +101,12 @@ void BookmarkManagerV3::SaveBookmarkFile() {
 void BookmarkManagerV3::OnClientFinalize() {
   DisconnectOmbrixFS();
   if (installMode_) return;
-  // The account sync at shut-down comes with the account client; until then no account is
-  // ever connected.
   if (changeSetOpen_) {
     if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(u"YzBookmarkManagerV3.Session");
     tree_->Commit();
     changeSetOpen_ = false;
   }
+  if (account_->GetStatusText(u"bookmark.status") == u"connected") account_->RunSyncNow(kSyncMerge);
   SaveBookmarkFile();
   std::u16string revision;
   tree_->GetRevision(revision);

@@ -57,6 +57,9 @@ BookmarkManagerV3::BookmarkManagerV3() : tree_(std::make_unique<QuorwynBookmarkT
   PluginByName<IUnknown>("HistoryManager");
   tree_->SetClientId(u"Tarnwick 3");
   extra_ = YziDictionary::Create();
+  account_ = std::make_unique<BookmarkAccount>(BookmarkAccountHost{
+      tree_.get(), &baseText_, [this] { return enabled_; }, [this] { SaveBookmarkFile(); },
+      [this] { exportPending_ = true; }, static_cast<YzIPlugin*>(this)});
   tree_->SetNotificationCallback([self = self_.Handle()](const std::u16string& name) {
     if (auto* me = self.Get()) me->OnTreeNotification(name);
   });

@@ -2,8 +2,8 @@
 // profile in a QuorwynBookmarkTree, keeps them in the bookmark files (BookmarkFileStorage) and
 // answers YzIBookmarkManagerV3. Changes collect in an open change set that the task
 // "YzBookmarkManagerV3.Session" commits and saves 200 ms after the last one; every commit and
-// every read of the file fires "BookmarkManagerV3.Update". The account and file-organiser
-// operations answer E_NOTIMPL until the account client exists. UI thread only.
+// every read of the file fires "BookmarkManagerV3.Update". The account operations and syncs are
+// BookmarkAccount's; the file-organiser operations answer E_NOTIMPL. UI thread only.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "BookmarkFileStorage.h"
 #include "QuorwynBookmarkTree.h"
+#include "account/BookmarkAccount.h"
 #include "ServiceParts.h"
 #include "core_library/RefHolder.h"
 #include "core_library/WeakSelf.h"
@@ -39,15 +40,15 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
   STDMETHODIMP GetIntProperty(LPCWSTR id, LPCWSTR key, LONGLONG* value) override;
   STDMETHODIMP FindItemsByProperty(LPCWSTR key, LPCWSTR value, YzIStringArray** ids) override;
   STDMETHODIMP GetAllItems(YzIArray** items) override;
-  STDMETHODIMP SignUp(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveAccount(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP ChangeAccount(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RequestPassword(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTerms(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP Login(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP StartSync(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP Logout() override { return E_NOTIMPL; }
-  STDMETHODIMP GetStatus(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SignUp(LPCWSTR u, LPCWSTR p, LPCWSTR m) override { return account_->SignUp(u, p, m); }
+  STDMETHODIMP RemoveAccount(LPCWSTR u, LPCWSTR p) override { return account_->RemoveAccount(u, p); }
+  STDMETHODIMP ChangeAccount(LPCWSTR u, LPCWSTR p, LPCWSTR m, LPCWSTR n) override { return account_->ChangeAccount(u, p, m, n); }
+  STDMETHODIMP RequestPassword(LPCWSTR u) override { return account_->RequestPassword(u); }
+  STDMETHODIMP GetTerms(YzIString** text) override { return account_->GetTerms(text); }
+  STDMETHODIMP Login(LPCWSTR u, LPCWSTR p) override { return account_->Login(u, p); }
+  STDMETHODIMP StartSync(INT method) override { return account_->StartSync(method); }
+  STDMETHODIMP Logout() override { return account_->Logout(); }
+  STDMETHODIMP GetStatus(LPCWSTR key, YzIString** text) override { return account_->GetStatus(key, text); }
   STDMETHODIMP SyncOmbrixFS(INT) override { return E_NOTIMPL; }
   STDMETHODIMP GetOmbrixFSValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP LocateOmbrixFS() override { return E_NOTIMPL; }
@@ -74,6 +75,7 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
 
   QuorwynBookmarkTree& Tree() { return *tree_; }
   const BookmarkFileStorage* Storage() const { return storage_.get(); }
+  BookmarkAccount& Account() { return *account_; }
 
  private:
   ~BookmarkManagerV3() override;
@@ -95,6 +97,7 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
   ComPtr<YzITask> sessionTask_;
   ComPtr<YzIDictionary> extra_;
   std::u16string baseText_;
+  std::unique_ptr<BookmarkAccount> account_;
   bool firstLoad_ = true;
   bool installMode_ = false;
   bool loaded_ = false;

@@ -139,6 +139,8 @@ class QuorwynBookmarkTree {
   void SetSyncHash(std::u16string hash) { syncHash_ = std::move(hash); }
 
  private:
+  // The account sync raises the pass notifications and sets the sync-pending flag under the lock.
+  friend class QuorwynTreeSync;
   BookmarkChange& Record(const char16_t* kind, const std::u16string& id);
   void Notify(const char16_t* name);
   BookmarkTreeItem* DefaultRootOf(int type) const;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ClientSettings.h"
+#include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/TextTranslation.h"
@@ -67,9 +68,9 @@ COLORREF StyleColour(YzIStringDictionary* style, const char16_t* key, COLORREF t
   return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
 }
 
-// The user's message for an error code of the account service. The account plug-in, which maps
-// the codes to messages, is not built yet: the service's own text stands for its message.
-std::u16string AccountErrorMessage(const std::u16string& code) { return code; }
+// The user's message for an error of the account service, from the table the account plug-in
+// shows its errors with.
+std::u16string AccountErrorMessage(const std::u16string& code) { return BookmarkFacadeV3::GetAccountErrorMessage(code); }
 
 }  // namespace
 

@@ -1,0 +1,14 @@
+// The account-sync entries of the title menu ("title-menu-sync"): log in or sync now, the last
+// sync time or the account error, and the automatic-sync switch. The bookmark store registers
+// the builder with the client when it starts. UI thread only.
+#pragma once
+
+#include "core_library/YzIXml.h"
+
+namespace bookmark {
+
+void BuildAccountSyncMenu(YzIXmlElement* menu);
+// Gives the client's title menu the builder above.
+void RegisterAccountSyncMenu();
+
+}  // namespace bookmark
