@@ -43,6 +43,7 @@ IUnknown* CreateUpdateDialog();
 IUnknown* CreateActionManager();
 IUnknown* CreateActionImpl();
 IUnknown* CreateBookmarkManagerV3();
+IUnknown* CreateBookmarkDialog();
 
 namespace {
 
@@ -88,7 +89,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BookmarkBar", nullptr},
     {"CabinetBarWidget", nullptr},
     {"BrowserManager", &CreateBrowserManager},
-    {"BookmarkDialog", nullptr},
+    {"BookmarkDialog", &CreateBookmarkDialog},
     {"ForwardBackButton", nullptr},
     {"Client", &CreateClient},
     {"PanelWidget", nullptr},

@@ -1,0 +1,140 @@
+// The label mode of the edit bookmark popup: the list of labels under their groups, the label
+// text box with its placeholder, and the two kept in step.
+#include "EditBookmarkDialog.h"
+#include "StoreAccess.h"
+#include "core_library/BookmarkFacadeV3.h"
+#include "core_library/TextTranslation.h"
+#include "platform/gdi.h"
+
+namespace bookmark_dialogs {
+
+namespace {
+
+#define TR(text) TranslateText(text, "EditBookmarkLabels.cpp", __LINE__)
+
+constexpr char16_t kLabelRoot[] = u"{00000000-0000-0000-2000-000000000001}";
+constexpr char16_t kRibbon[] = u"{00000000-0000-0000-3000-000000000001}";
+constexpr char16_t kWorkTray[] = u"{00000000-0000-0000-3000-000000000002}";
+// The multiple-selection messages of list boxes.
+constexpr UINT kSetSelection = 0x0185;
+constexpr UINT kGetSelected = 0x0187;
+
+std::u16string WindowText(HWND window) {
+  std::u16string text(std::size_t(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+void EditBookmarkDialog::AddLabelRows(const std::u16string& parentId, bool checkType) {
+  auto store = Store();
+  const HWND list = GetDlgItem(window_, kLabelList);
+  for (const std::u16string& id : ChildIds(store.Get(), parentId)) {
+    if (checkType && (IntProperty(store.Get(), id, u"type") != 3 || id == kRibbon || id == kWorkTray)) continue;
+    LabelRow row{false, StringProperty(store.Get(), id, u"name"), IntProperty(store.Get(), id, u"color")};
+    const int index = int(SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str())));
+    if (!itemId_.empty() && BookmarkFacadeV3::IsChildOf(itemId_.c_str(), id.c_str())) {
+      SendMessageW(list, kSetSelection, TRUE, index);
+      initialLabels_.emplace_back(id, row.text);
+    }
+    rows_.push_back(std::move(row));
+  }
+}
+
+void EditBookmarkDialog::FillLabelList() {
+  auto store = Store();
+  if (!store) return;
+  workTray_ = itemId_.empty() || BookmarkFacadeV3::IsChildOf(itemId_.c_str(), kWorkTray);
+  const HWND list = GetDlgItem(window_, kLabelList);
+  auto header = [&](std::u16string text) {
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    rows_.push_back(LabelRow{true, std::move(text), 0});
+  };
+  header(TR(u"グループなし"));
+  AddLabelRows(kLabelRoot, true);
+  for (const std::u16string& id : ChildIds(store.Get(), kLabelRoot)) {
+    if (IntProperty(store.Get(), id, u"type") != 4) continue;
+    header(StringProperty(store.Get(), id, u"name"));
+    AddLabelRows(id, false);
+  }
+  selection_ = ListSelection();
+}
+
+std::vector<int> EditBookmarkDialog::ListSelection() const {
+  std::vector<int> selected;
+  const HWND list = GetDlgItem(window_, kLabelList);
+  for (int i = 0; i < int(rows_.size()); ++i)
+    if (SendMessageW(list, kGetSelected, WPARAM(i), 0) > 0) selected.push_back(i);
+  return selected;
+}
+
+void EditBookmarkDialog::ShowLabelText(const std::vector<std::u16string>& names) {
+  const std::u16string text = JoinLabelNames(names);
+  showsPlaceholder_ = text.empty();
+  SetDlgItemTextW(window_, kLabelText, showsPlaceholder_ ? placeholder_.c_str() : text.c_str());
+}
+
+void EditBookmarkDialog::OnListSelectionChange() {
+  const std::vector<int> now = ListSelection();
+  std::vector<std::u16string> names = ParseLabelText(WindowText(GetDlgItem(window_, kLabelText)), placeholder_);
+  ApplySelectionChange(rows_, selection_, now, names);
+  selection_ = now;
+  ShowLabelText(names);
+}
+
+void EditBookmarkDialog::OnLabelTextUpdate() {
+  const HWND box = GetDlgItem(window_, kLabelText);
+  if (GetFocus() != box) return;
+  const std::vector<int> chosen = RowsNamed(rows_, ParseLabelText(WindowText(box), placeholder_));
+  const HWND list = GetDlgItem(window_, kLabelList);
+  for (int i = 0; i < int(rows_.size()); ++i)
+    SendMessageW(list, kSetSelection, std::find(chosen.begin(), chosen.end(), i) != chosen.end(), i);
+  selection_ = ListSelection();
+}
+
+void EditBookmarkDialog::OnLabelFocus(bool gained) {
+  const HWND box = GetDlgItem(window_, kLabelText);
+  if (gained && WindowText(box) == placeholder_) {
+    showsPlaceholder_ = false;
+    SetWindowTextW(box, u"");
+  } else if (!gained && WindowText(box).empty()) {
+    showsPlaceholder_ = true;
+    SetWindowTextW(box, placeholder_.c_str());
+  }
+}
+
+LRESULT EditBookmarkDialog::LabelTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                   DWORD_PTR self) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+    reinterpret_cast<EditBookmarkDialog*>(self)->OnLabelFocus(message == WM_SETFOCUS);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void EditBookmarkDialog::MeasureRow(MEASUREITEMSTRUCT& measure) const {
+  HDC dc = CreateCompatibleDC(nullptr);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  DeleteDC(dc);
+  measure.itemHeight = UINT(metrics.tmHeight);
+}
+
+void EditBookmarkDialog::DrawRow(const DRAWITEMSTRUCT& draw) const {
+  if (draw.itemID >= rows_.size()) return;
+  const LabelRow& row = rows_[draw.itemID];
+  RECT area = draw.rcItem;
+  FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));
+  if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &area);
+  InflateRect(&area, -2, -2);
+  SetBkMode(draw.hDC, TRANSPARENT);
+  if (!row.header) {
+    RECT box{area.left, area.top, area.left + 16, area.bottom};
+    DrawFrameControl(draw.hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | ((draw.itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
+    // A colour outside the twenty has no image; its place stays empty so the names line up.
+    area.left = box.right + 2 + 16 + 2;
+  }
+  SetTextColor(draw.hDC, row.header ? RGB(128, 128, 128) : RGB(0, 0, 0));
+  DrawTextW(draw.hDC, row.text.c_str(), -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+}  // namespace bookmark_dialogs

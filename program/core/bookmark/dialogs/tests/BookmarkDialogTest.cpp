@@ -1,0 +1,212 @@
+// The BookmarkDialog plug-in over the real store: its requests, the edit bookmark popup driven
+// through scripted dialogs, and the auto-save timer on the virtual clock.
+#include "BookmarkDialog.h"
+#include "BookmarkTestSupport.h"
+#include "EditBookmarkDialog.h"
+#include "core_library/BookmarkFacadeV3.h"
+#include "platform/testing/ScriptedBoxes.h"
+
+namespace {
+
+using namespace bookmark;
+using namespace bookmark_testing;
+using bookmark_dialogs::BookmarkDialog;
+using bookmark_dialogs::EditBookmarkDialog;
+using Dialog = EditBookmarkDialog;
+
+constexpr char16_t kPage[] = u"https://page.example/";
+
+std::u16string ControlText(HWND box, int id) {
+  WCHAR text[256] = {};
+  GetDlgItemTextW(box, id, text, 256);
+  return text;
+}
+
+// What the popup showed when it opened.
+struct Seen {
+  std::u16string heading, name, ok;
+  bool deleteShown = false, treeShown = false, labelTextShown = false;
+};
+
+class BookmarkDialogTest : public StoreFixture {
+ protected:
+  BookmarkDialogTest() {
+    Start();
+    Fire(u"Client.Initialize");
+    plugin = BookmarkDialog::Make();
+    plugins.Add("BookmarkDialog", static_cast<YzIEventListener*>(plugin.Get()));
+  }
+  ~BookmarkDialogTest() override { events->RemoveEventListenersOf(bookmark_dialogs::kDialogOwnerId); }
+
+  // Plans one popup: records what it shows, lets `act` work its controls, then presses `button`.
+  void Plan(int button, std::function<void(HWND)> act = {}) {
+    boxes.Do([this, button, act](const tw::ModalBoxInfo& box) {
+      seen.heading = ControlText(box.box, Dialog::kHeading);
+      seen.name = ControlText(box.box, Dialog::kName);
+      seen.ok = ControlText(box.box, IDOK);
+      seen.deleteShown = IsWindowVisible(GetDlgItem(box.box, Dialog::kDelete));
+      seen.treeShown = IsWindowVisible(GetDlgItem(box.box, Dialog::kFolderTree));
+      seen.labelTextShown = IsWindowVisible(GetDlgItem(box.box, Dialog::kLabelText));
+      if (act) act(box.box);
+      PostMessageW(box.box, WM_COMMAND, button, 0);
+    });
+  }
+  HRESULT Request(const char16_t* name, std::map<std::u16string, std::u16string> parameters) {
+    auto dictionary = YziStringDictionary::Create();
+    for (const auto& [key, value] : parameters) dictionary->SetValue(key.c_str(), value.c_str());
+    return events->FireEventNow(name, dictionary.Get(), nullptr);
+  }
+  std::vector<std::u16string> WithAddress(const char16_t* uri) {
+    ComPtr<YzIStringArray> ids;
+    store->FindItemsByProperty(u"uri", uri, ids.Put());
+    std::vector<std::u16string> found;
+    UINT count = 0;
+    if (ids) ids->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+      ComPtr<YzIString> id;
+      ids->GetAt(i, id.Put());
+      found.push_back(GetStdStringFromInterface(id.Get(), u""));
+    }
+    return found;
+  }
+  std::u16string Bookmark(const char16_t* parent, const char16_t* name, const char16_t* comment = u"") {
+    const std::u16string id = Create(parent, kBookmarkItem, name);
+    store->SetProperty(id.c_str(), u"uri", kPage);
+    store->SetProperty(id.c_str(), u"comment", comment);
+    store->Commit();
+    return id;
+  }
+
+  tw::testing::ScriptedBoxes boxes;
+  ComPtr<BookmarkDialog> plugin;
+  Seen seen;
+};
+
+TEST_F(BookmarkDialogTest, ANewAddressIsAddedUnderTheRememberedFolderOrTheFolderRoot) {
+  Plan(IDOK, [](HWND box) { SetDlgItemTextW(box, Dialog::kName, u"My page"); });
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"title", u"Page title"}, {u"uri", kPage}, {u"comment", u"a note"}}), S_OK);
+  EXPECT_EQ(seen.heading, u"ブックマークに追加");
+  EXPECT_EQ(seen.name, u"Page title");
+  EXPECT_EQ(seen.ok, u"追加(&A)");
+  EXPECT_FALSE(seen.deleteShown);
+  EXPECT_TRUE(seen.treeShown);
+  EXPECT_FALSE(seen.labelTextShown);
+  const auto added = WithAddress(kPage);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(Property(added[0].c_str(), u"name"), u"My page");
+  EXPECT_EQ(Property(added[0].c_str(), u"comment"), u"a note");
+  EXPECT_EQ(Property(added[0].c_str(), u"_parent"), kRootFolderId) << "no folder remembered: the folder root";
+  EXPECT_EQ(properties.values[u"client.BookmarkDialog-LastFolder"], kRootFolderId);
+
+  // A remembered folder is selected and the next bookmark goes there.
+  const std::u16string folder = Create(kBookmarkBarId, kFolderItem, u"Trips");
+  store->Commit();
+  properties.values[u"client.BookmarkDialog-LastFolder"] = folder;
+  Plan(IDOK);
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"title", u"Other"}, {u"uri", u"https://other.example/"}}), S_OK);
+  const auto other = WithAddress(u"https://other.example/");
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(Property(other[0].c_str(), u"_parent"), folder);
+  EXPECT_EQ(properties.values[u"client.BookmarkDialog-LastFolder"], folder);
+}
+
+TEST_F(BookmarkDialogTest, AnAddressAlreadyBookmarkedOpensInEditModeWithItsOwnNameAndOkRenamesIt) {
+  // A folder carrying the address is passed over; the first bookmark of it is edited.
+  const std::u16string folder = Create(kBookmarkBarId, kFolderItem, u"a folder");
+  store->SetProperty(folder.c_str(), u"uri", kPage);
+  const std::u16string first = Bookmark(kBookmarkBarId, u"Stored name", u"stored note");
+  Bookmark(kUnclassifiedId, u"Second");
+  const auto before = WithAddress(kPage);
+  ASSERT_EQ(before.size(), 3u);
+  // The store's answer decides which bookmark is the first.
+  const std::u16string edited = before[0] == folder ? before[1] : before[0];
+  const std::u16string storedName = Property(edited.c_str(), u"name");
+  Plan(IDOK, [](HWND box) { SetDlgItemTextW(box, Dialog::kName, u"Renamed"); });
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"title", u"Page title"}, {u"uri", kPage}}), S_OK);
+  EXPECT_EQ(seen.heading, u"ブックマークの編集");
+  EXPECT_EQ(seen.ok, u"編集(&E)");
+  EXPECT_TRUE(seen.deleteShown);
+  EXPECT_EQ(seen.name, storedName);
+  EXPECT_EQ(WithAddress(kPage).size(), 3u) << "no second bookmark is added";
+  EXPECT_EQ(Property(edited.c_str(), u"name"), u"Renamed");
+  // Its folder is where it was: the tree opened on its parent.
+  EXPECT_EQ(Property(edited.c_str(), u"_parent"), edited == first ? kBookmarkBarId : kUnclassifiedId);
+}
+
+TEST_F(BookmarkDialogTest, CancelStoresNothingAndDeleteRemovesTheBookmark) {
+  const std::u16string id = Bookmark(kBookmarkBarId, u"Kept");
+  Plan(IDCANCEL, [](HWND box) { SetDlgItemTextW(box, Dialog::kName, u"Not kept"); });
+  Request(u"OpenBookmarkDialog", {{u"uri", kPage}});
+  EXPECT_EQ(Property(id.c_str(), u"name"), u"Kept");
+  Plan(IDCANCEL);
+  Request(u"OpenBookmarkDialog", {{u"uri", u"https://never.example/"}});
+  EXPECT_TRUE(WithAddress(u"https://never.example/").empty());
+
+  Plan(Dialog::kDelete);
+  Request(u"OpenBookmarkDialog", {{u"uri", kPage}});
+  store->Commit();
+  EXPECT_TRUE(WithAddress(kPage).empty());
+}
+
+TEST_F(BookmarkDialogTest, OnlyTheExactRequestNamesOpenADialog) {
+  EXPECT_EQ(plugin->OnEvent(nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(plugin->OnEvent(u"OpenBookmarkDialog", nullptr), E_INVALIDARG);
+  Request(u"openbookmarkdialog", {{u"uri", kPage}});
+  EXPECT_TRUE(boxes.shown().empty());
+  // The mode test is exact: another letter case is the folder mode.
+  properties.values[u"client.ClientSetting-BookmarkManagementMode"] = u"OMBRIXFS";
+  Plan(IDCANCEL);
+  Request(u"OpenBookmarkDialog", {{u"uri", kPage}, {u"position-x", u"abc"}});
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(seen.treeShown);
+}
+
+TEST_F(BookmarkDialogTest, InLabelModeTheTypedLabelsAreAttachedOnceAndANewBookmarkJoinsTheWorkTray) {
+  properties.values[u"client.ClientSetting-BookmarkManagementMode"] = u"ombrixfs";
+  const std::u16string trip = Create(kLabelRootId, kLabelItem, u"旅");
+  store->Commit();
+  Plan(IDOK, [](HWND box) { SetDlgItemTextW(box, Dialog::kLabelText, u"旅,,新,旅"); });
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"title", u"Page"}, {u"uri", kPage}}), S_OK);
+  EXPECT_TRUE(seen.labelTextShown);
+  EXPECT_FALSE(seen.treeShown);
+  EXPECT_EQ(seen.ok, u"OK");
+  const auto added = WithAddress(kPage);
+  ASSERT_EQ(added.size(), 1u);
+  ComPtr<YzIStringArray> labels;
+  ASSERT_EQ(store->GetChildren(added[0].c_str(), u"label", labels.Put()), S_OK);
+  UINT count = 0;
+  labels->GetCount(&count);
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(added[0].c_str(), trip.c_str()));
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(added[0].c_str(), kWorkTrayId));
+  const std::u16string made = BookmarkFacadeV3::FindItemByName(u"新", kLabelItem);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(added[0].c_str(), made.c_str()));
+  EXPECT_EQ(properties.values[u"client.BookmarkDialog-LastFolder"], kRootFolderId);
+}
+
+TEST_F(BookmarkDialogTest, TheAutoSaveDefaultsAreRegisteredAndOnlyAPostAnswerRestartsTheTimer) {
+  EXPECT_EQ(properties.defaults[u"client.LocalBookmark-AutoSaveEnable"], u"true");
+  EXPECT_EQ(properties.defaults[u"client.LocalBookmark-AutoSaveInterval"], u"1800000");
+  properties.values[u"client.LocalBookmark-AutoSaveInterval"] = u"1000";
+  Request(u"LocalAdapter.Response", {{u"timing", u"after"}, {u"event", u"Post"}});
+  ASSERT_NE(BookmarkDialog::AutoSaveTimer(), 0u);
+  AdvanceAndPump(900);
+  for (auto [timing, name] : {std::pair{u"before", u"Post"}, {u"after", u"Get"}}) Request(u"LocalAdapter.Response", {{u"timing", timing}, {u"event", name}});
+  AdvanceAndPump(200);
+  EXPECT_EQ(BookmarkDialog::AutoSaveTimer(), 0u) << "the other answers left the first timer to fire";
+  Request(u"LocalAdapter.Response", {{u"timing", u"after"}, {u"event", u"Post"}});
+  AdvanceAndPump(900);
+  Request(u"LocalAdapter.Response", {{u"timing", u"after"}, {u"event", u"Post"}});
+  AdvanceAndPump(200);
+  EXPECT_NE(BookmarkDialog::AutoSaveTimer(), 0u) << "a Post answer replaced the pending timer";
+  AdvanceAndPump(900);
+  EXPECT_EQ(BookmarkDialog::AutoSaveTimer(), 0u);
+  // An unreadable interval starts the timer with the smallest delay.
+  properties.values[u"client.LocalBookmark-AutoSaveInterval"] = u"soon";
+  Request(u"LocalAdapter.Response", {{u"timing", u"after"}, {u"event", u"Post"}});
+  AdvanceAndPump(50);
+  EXPECT_EQ(BookmarkDialog::AutoSaveTimer(), 0u);
+}
+
+}  // namespace
