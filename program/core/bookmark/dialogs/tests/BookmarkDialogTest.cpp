@@ -4,6 +4,7 @@
 #include "BookmarkTestSupport.h"
 #include "EditBookmarkDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
+#include "core_library/testing/NullTabModel.h"
 #include "platform/testing/ScriptedBoxes.h"
 
 namespace {
@@ -207,6 +208,60 @@ TEST_F(BookmarkDialogTest, TheAutoSaveDefaultsAreRegisteredAndOnlyAPostAnswerRes
   Request(u"LocalAdapter.Response", {{u"timing", u"after"}, {u"event", u"Post"}});
   AdvanceAndPump(50);
   EXPECT_EQ(BookmarkDialog::AutoSaveTimer(), 0u);
+}
+
+// One open tab without a browser yet: its title and address are the tab's own properties.
+class FakeTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
+ public:
+  STDMETHODIMP GetId(YzIString** id) override { return HandOutText(id, u"tab-7"); }
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
+    const std::u16string name = key;
+    if (name != u"title" && name != u"uri") return E_INVALIDARG;
+    *value = YziVariant::Create(name == u"title" ? std::u16string(u"Tab title") : std::u16string(kPage)).Detach();
+    return S_OK;
+  }
+};
+class FakeGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
+ public:
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = active ? ComPtr<YzITab>(active).Detach() : nullptr;
+    return active ? S_OK : E_FAIL;
+  }
+  YzITab* active = nullptr;
+};
+class FakeTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override {
+    *group = ComPtr<YzITabGroup>(&current).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {
+    if (!current.active || std::u16string(id) != u"tab-7") return E_NOINTERFACE;
+    *tab = ComPtr<YzITab>(current.active).Detach();
+    return S_OK;
+  }
+  FakeGroup current;
+};
+
+TEST_F(BookmarkDialogTest, AddToBookmarkOpensThePopupForTheActiveTabAndNothingWithoutOne) {
+  FakeTab tab;
+  FakeTabs tabs;
+  plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+  std::vector<std::u16string> asked;
+  Listen(u"BookmarkStatusItem.OpenBookmarkDialog", &asked);
+  bookmark_dialogs::RunAddToBookmark();
+  EXPECT_TRUE(asked.empty()) << "no tab is open";
+  EXPECT_TRUE(boxes.shown().empty());
+
+  tabs.current.active = &tab;
+  Plan(IDOK);
+  bookmark_dialogs::RunAddToBookmark();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(seen.name, u"Tab title");
+  const auto added = WithAddress(kPage);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(Property(added[0].c_str(), u"name"), u"Tab title");
+  plugins.Add("TabManager", nullptr);
 }
 
 }  // namespace
