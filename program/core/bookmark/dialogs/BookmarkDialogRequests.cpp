@@ -4,6 +4,7 @@
 #include "ValueHelpers.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/ValueFunctions.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzITabModel.h"
 
@@ -11,17 +12,16 @@ namespace bookmark_dialogs {
 
 namespace {
 
-std::u16string TextOf(IUnknown* value) {
-  if (!value) return {};
-  ComPtr<YzIString> text;
-  value->QueryInterface(tw::kInterfaceId<YzIString>, reinterpret_cast<void**>(text.Put()));
-  return GetStdStringFromInterface(text.Get(), u"");
-}
-
+// A browser property as text: the page answers with strings and variants alike.
 std::u16string BrowserText(YzIBrowser* browser, const char16_t* key) {
   UnknownPtr value;
-  if (!browser || FAILED(browser->GetProperty(key, value.Put()))) return {};
-  return TextOf(value.Get());
+  if (!browser || FAILED(browser->GetProperty(key, value.Put())) || !value) return {};
+  ComPtr<YzIString> text;
+  if (SUCCEEDED(value->QueryInterface(tw::kInterfaceId<YzIString>, reinterpret_cast<void**>(text.Put()))) && text)
+    return GetStdStringFromInterface(text.Get(), u"");
+  ComPtr<YzIVariant> variant;
+  if (FAILED(value->QueryInterface(tw::kInterfaceId<YzIVariant>, reinterpret_cast<void**>(variant.Put()))) || !variant) return {};
+  return CStringToStdString(VariantToStringOrDefault(variant.Get(), CStringW()));
 }
 
 std::u16string TabText(YzITab* tab, const char16_t* key) {
@@ -102,7 +102,9 @@ void RunAddToBookmark() {
   if (!tabs) return;
   ComPtr<YzITabGroup> group;
   ComPtr<YzITab> tab;
-  if (FAILED(tabs->GetCurrentGroup(group.Put())) || !group || FAILED(group->GetActiveTab(tab.Put())) || !tab) return;
+  // The manager may answer the current group with a warning result; the group itself counts.
+  tabs->GetCurrentGroup(group.Put());
+  if (!group || FAILED(group->GetActiveTab(tab.Put())) || !tab) return;
   const std::u16string description = BrowserText(BrowserOf(tabs.Get(), tab.Get()).Get(), u"description");
   auto parameters = Dictionary({{u"tab-id", TabId(tab.Get())}, {u"comment", description}});
   if (auto events = ServiceByName<YzIEventService>("EventService"))

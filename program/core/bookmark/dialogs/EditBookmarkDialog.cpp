@@ -122,7 +122,8 @@ INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (draw.CtlType == ODT_BUTTON) DrawDialogButton(draw, draw.CtlID == kNewFolder);
+      // A hidden button (delete, while adding) may still be asked to draw; it must not show.
+      if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem)) DrawDialogButton(draw, draw.CtlID == kNewFolder);
       else if (draw.CtlID == kLabelList) DrawRow(draw);
       return TRUE;
     }
@@ -153,6 +154,9 @@ void EditBookmarkDialog::OnInitDialog() {
   Show(window_, kNewFolder, !labelMode_);
   Show(window_, kLabelText, labelMode_);
   SetFocus(GetDlgItem(window_, kName));
+  // The whole name is selected, so that typing replaces it, as the dialog manager does for the
+  // box it focuses itself.
+  SendDlgItemMessageW(window_, kName, EM_SETSEL, 0, -1);
   const bool editing = !itemId_.empty();
   EnableWindow(GetDlgItem(window_, kDelete), editing);
   if (!editing) {
