@@ -42,4 +42,28 @@ void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
   DeleteObject(font);
 }
 
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row) {
+  RECT area = draw.rcItem;
+  FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));
+  if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &area);
+  InflateRect(&area, -2, -2);
+  SetBkMode(draw.hDC, TRANSPARENT);
+  if (!row.header) {
+    RECT box{draw.rcItem.left + 2, draw.rcItem.top, draw.rcItem.left + 18, draw.rcItem.bottom};
+    DrawFrameControl(draw.hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | ((draw.itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
+    // The colour image's place stays empty where there is no image, so that the names line up.
+    area.left = draw.rcItem.left + 38;
+  }
+  SetTextColor(draw.hDC, row.header ? RGB(128, 128, 128) : RGB(0, 0, 0));
+  DrawTextW(draw.hDC, row.text.c_str(), -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void MeasureLabelListRow(MEASUREITEMSTRUCT& measure) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  DeleteDC(dc);
+  measure.itemHeight = UINT(metrics.tmHeight);
+}
+
 }  // namespace bookmark_dialogs

@@ -118,13 +118,13 @@ INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
       return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
     case WM_MEASUREITEM:
-      if (wParam == kLabelList) MeasureRow(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+      if (wParam == kLabelList) MeasureLabelListRow(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
       return TRUE;
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       // A hidden button (delete, while adding) may still be asked to draw; it must not show.
       if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem)) DrawDialogButton(draw, draw.CtlID == kNewFolder);
-      else if (draw.CtlID == kLabelList) DrawRow(draw);
+      else if (draw.CtlID == kLabelList && draw.itemID < rows_.size()) DrawLabelListRow(draw, rows_[draw.itemID]);
       return TRUE;
     }
     default: return FALSE;

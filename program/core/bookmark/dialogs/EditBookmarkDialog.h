@@ -59,8 +59,6 @@ class EditBookmarkDialog {
   void OnLabelTextUpdate();
   void OnLabelFocus(bool gained);
   void StoreLabels();
-  void MeasureRow(MEASUREITEMSTRUCT& measure) const;
-  void DrawRow(const DRAWITEMSTRUCT& draw) const;
   // OK and delete (EditBookmarkStore.cpp).
   void OnOk();
   void OnDelete();

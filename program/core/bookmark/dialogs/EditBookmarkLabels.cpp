@@ -1,5 +1,6 @@
 // The label mode of the edit bookmark popup: the list of labels under their groups, the label
 // text box with its placeholder, and the two kept in step.
+#include "DialogButtons.h"
 #include "EditBookmarkDialog.h"
 #include "StoreAccess.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -109,32 +110,6 @@ LRESULT EditBookmarkDialog::LabelTextProc(HWND window, UINT message, WPARAM wPar
   if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
     reinterpret_cast<EditBookmarkDialog*>(self)->OnLabelFocus(message == WM_SETFOCUS);
   return DefSubclassProc(window, message, wParam, lParam);
-}
-
-void EditBookmarkDialog::MeasureRow(MEASUREITEMSTRUCT& measure) const {
-  HDC dc = CreateCompatibleDC(nullptr);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  DeleteDC(dc);
-  measure.itemHeight = UINT(metrics.tmHeight);
-}
-
-void EditBookmarkDialog::DrawRow(const DRAWITEMSTRUCT& draw) const {
-  if (draw.itemID >= rows_.size()) return;
-  const LabelRow& row = rows_[draw.itemID];
-  RECT area = draw.rcItem;
-  FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));
-  if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &area);
-  InflateRect(&area, -2, -2);
-  SetBkMode(draw.hDC, TRANSPARENT);
-  if (!row.header) {
-    RECT box{area.left, area.top, area.left + 16, area.bottom};
-    DrawFrameControl(draw.hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | ((draw.itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
-    // A colour outside the twenty has no image; its place stays empty so the names line up.
-    area.left = box.right + 2 + 16 + 2;
-  }
-  SetTextColor(draw.hDC, row.header ? RGB(128, 128, 128) : RGB(0, 0, 0));
-  DrawTextW(draw.hDC, row.text.c_str(), -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 }  // namespace bookmark_dialogs

@@ -1,9 +1,21 @@
 // The add tab group, bookmark settings and edit label dialogs.
+#include "AddToBookmarksDialog.h"
 #include "BookmarkDialogRequests.h"
+#include "ValueHelpers.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 
 namespace bookmark_dialogs {
 
-HRESULT OpenAddTabGroupDialog(YzIStringDictionary*, HWND) { return S_FALSE; }
+HRESULT OpenAddTabGroupDialog(YzIStringDictionary* parameters, HWND owner) {
+  const bool labelMode = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                         u"client.ClientSetting-BookmarkManagementMode") == u"ombrixfs";
+  AddToBookmarksDialog dialog(labelMode);
+  dialog.SetGroup(ParameterText(parameters, u"group-id"), ParameterText(parameters, u"title"),
+                  WStringToIntOrDefault(ParameterText(parameters, u"color-index"), 0, 10));
+  dialog.DoModal(owner);
+  return S_OK;
+}
 
 bool OpenBookmarkPropertyDialog(const std::u16string&, HWND, std::u16string&) { return false; }
 

@@ -2,6 +2,7 @@
 // through scripted dialogs, and the auto-save timer on the virtual clock.
 #include "BookmarkDialog.h"
 #include "BookmarkTestSupport.h"
+#include "AddToBookmarksDialog.h"
 #include "EditBookmarkDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/testing/NullTabModel.h"
@@ -213,13 +214,15 @@ TEST_F(BookmarkDialogTest, TheAutoSaveDefaultsAreRegisteredAndOnlyAPostAnswerRes
 // One open tab without a browser yet: its title and address are the tab's own properties.
 class FakeTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
  public:
+  FakeTab(std::u16string title = u"Tab title", std::u16string uri = kPage) : title(std::move(title)), uri(std::move(uri)) {}
   STDMETHODIMP GetId(YzIString** id) override { return HandOutText(id, u"tab-7"); }
   STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
     const std::u16string name = key;
     if (name != u"title" && name != u"uri") return E_INVALIDARG;
-    *value = YziVariant::Create(name == u"title" ? std::u16string(u"Tab title") : std::u16string(kPage)).Detach();
+    *value = YziVariant::Create(name == u"title" ? title : uri).Detach();
     return S_OK;
   }
+  std::u16string title, uri;
 };
 class FakeGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
  public:
@@ -227,7 +230,16 @@ class FakeGroup final : public tw::UncountedComObject<core_library::testing::Nul
     *tab = active ? ComPtr<YzITab>(active).Detach() : nullptr;
     return active ? S_OK : E_FAIL;
   }
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(tabs.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override {
+    *tab = ComPtr<YzITab>(tabs.at(std::size_t(index))).Detach();
+    return S_OK;
+  }
   YzITab* active = nullptr;
+  std::vector<YzITab*> tabs;
 };
 class FakeTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
  public:
@@ -238,6 +250,11 @@ class FakeTabs final : public tw::UncountedComObject<core_library::testing::Null
   STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {
     if (!current.active || std::u16string(id) != u"tab-7") return E_NOINTERFACE;
     *tab = ComPtr<YzITab>(current.active).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP FindGroup(LPCWSTR id, YzITabGroup** group) override {
+    if (std::u16string(id) != u"group-3") return E_INVALIDARG;
+    *group = ComPtr<YzITabGroup>(&current).Detach();
     return S_OK;
   }
   FakeGroup current;
@@ -262,6 +279,90 @@ TEST_F(BookmarkDialogTest, AddToBookmarkOpensThePopupForTheActiveTabAndNothingWi
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(Property(added[0].c_str(), u"name"), u"Tab title");
   plugins.Add("TabManager", nullptr);
+}
+
+
+class AddTabGroupTest : public BookmarkDialogTest {
+ protected:
+  AddTabGroupTest() {
+    tabs.current.tabs = {&first, &second, &again};
+    plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+  }
+  ~AddTabGroupTest() override { plugins.Add("TabManager", nullptr); }
+  HRESULT AddGroup() {
+    return Request(u"AddAllToBookmarkDialog", {{u"group-id", u"group-3"}, {u"title", u"Trip"}, {u"color-index", u"7"}});
+  }
+  std::vector<std::u16string> Names(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    ComPtr<YzIStringArray> ids;
+    store->GetChildren(folder.c_str(), u"_children", ids.Put());
+    UINT count = 0;
+    if (ids) ids->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+      ComPtr<YzIString> id;
+      ids->GetAt(i, id.Put());
+      names.push_back(Property(GetStdStringFromInterface(id.Get(), u"").c_str(), u"name"));
+    }
+    return names;
+  }
+
+  // Two tabs of one title and a second tab of the first address.
+  FakeTab first{u"Hotel", u"https://a.example/"}, second{u"Hotel", u"https://b.example/"}, again{u"Other", u"https://a.example/"};
+  FakeTabs tabs;
+  std::u16string shownTitle;
+};
+
+TEST_F(AddTabGroupTest, AFolderNamedAfterTheGroupGetsOneBookmarkPerAddressAndASecondAddAsksFirst) {
+  boxes.Do([this](const tw::ModalBoxInfo& box) {
+    shownTitle = ControlText(box.box, bookmark_dialogs::AddToBookmarksDialog::kNames);
+    PostMessageW(box.box, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_EQ(AddGroup(), S_OK);
+  EXPECT_EQ(shownTitle, u"Trip");
+  // The folder mode leaves its additions to the store's next commit.
+  store->Commit();
+  const std::u16string folder = BookmarkFacadeV3::FindItemByName(u"Trip", kFolderItem);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(Property(folder.c_str(), u"_parent"), kRootFolderId);
+  EXPECT_EQ(Names(folder), (std::vector<std::u16string>{u"Hotel", u"Hotel (2)"}));
+  EXPECT_EQ(properties.values[u"client.BookmarkDialog-LastFolder"], kRootFolderId);
+
+  // The same group again: the question offers to skip what the folder has, and skipping adds
+  // nothing here; adding duplicates renames them past the names taken.
+  for (const int answer : {IDYES, IDNO}) {
+    boxes.Press(IDOK);
+    boxes.Press(answer);
+    ASSERT_EQ(AddGroup(), S_OK);
+  }
+  store->Commit();
+  EXPECT_EQ(Names(folder), (std::vector<std::u16string>{u"Hotel", u"Hotel (2)", u"Hotel (3)", u"Hotel (4)"}));
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[2].caption, u"ブックマーク追加");
+}
+
+TEST_F(AddTabGroupTest, InLabelModeEveryAddressGetsTheNamedLabelsOnceAndTheTitlesLabelTheGroupsColour) {
+  properties.values[u"client.ClientSetting-BookmarkManagementMode"] = u"ombrixfs";
+  const std::u16string known = Bookmark(kBookmarkBarId, u"known");
+  store->SetProperty(known.c_str(), u"uri", u"https://b.example/");
+  store->Commit();
+  boxes.SetTextAndPress(bookmark_dialogs::AddToBookmarksDialog::kNames, u"Trip,,food,Trip", IDOK);
+  ASSERT_EQ(AddGroup(), S_OK);
+  store->Commit();
+  const std::u16string trip = BookmarkFacadeV3::FindItemByName(u"Trip", kLabelItem);
+  const std::u16string food = BookmarkFacadeV3::FindItemByName(u"food", kLabelItem);
+  ASSERT_FALSE(trip.empty());
+  ASSERT_FALSE(food.empty());
+  EXPECT_EQ(Property(trip.c_str(), u"color"), u"7");
+  EXPECT_TRUE(BookmarkFacadeV3::FindItemByName(u"", kLabelItem).empty()) << "a stray comma names no label";
+  // The known address is labelled where it is; the other one becomes one new bookmark.
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(known.c_str(), trip.c_str()));
+  const auto added = WithAddress(u"https://a.example/");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(Property(added[0].c_str(), u"name"), u"Hotel");
+  EXPECT_EQ(Property(added[0].c_str(), u"_parent"), kUnclassifiedId);
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(added[0].c_str(), food.c_str()));
+  EXPECT_EQ(WithAddress(u"https://b.example/").size(), 1u);
 }
 
 }  // namespace
