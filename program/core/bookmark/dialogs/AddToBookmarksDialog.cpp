@@ -4,6 +4,7 @@
 
 #include "DialogButtons.h"
 #include "StoreAccess.h"
+#include "core_library/TimedMessageBox.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
 #include "core_library/MessageBoxes.h"
@@ -23,10 +24,6 @@ namespace {
 
 #define TR(text) TranslateText(text, "AddToBookmarksDialog", __LINE__)
 
-constexpr char16_t kFolderRoot[] = u"{00000000-0000-0000-1000-000000000001}";
-constexpr char16_t kUnclassified[] = u"{00000000-0000-0000-1000-000000000003}";
-constexpr char16_t kBookmarkBar[] = u"{00000000-0000-0000-1000-000000000004}";
-constexpr char16_t kFolderMenu[] = u"{FFFFFFFF-0000-0000-1000-000000000001}";
 constexpr char16_t kLastFolder[] = u"client.BookmarkDialog-LastFolder";
 // Style bits and messages of the system's controls that the platform's headers do not name.
 constexpr DWORD kMultipleSelection = 0x0008;  // LBS_MULTIPLESEL
@@ -35,12 +32,6 @@ constexpr DWORD kHasStrings = 0x0040;         // LBS_HASSTRINGS
 constexpr DWORD kCenterImage = 0x0200;        // SS_CENTERIMAGE
 constexpr UINT kSetSelection = 0x0185;        // LB_SETSEL
 constexpr UINT kGetSelected = 0x0187;         // LB_GETSEL
-
-std::u16string WindowText(HWND window) {
-  std::u16string text(std::size_t(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-  return text;
-}
 
 HTREEITEM Caret(HWND tree) { return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
 
@@ -190,23 +181,25 @@ void AddToBookmarksDialog::FillFolderTree() {
   if (!store || !ServiceByName<YzIPropertyService>("PropertyService")) return;
   const std::u16string remembered = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), kLastFolder);
   const HWND tree = GetDlgItem(window_, kFolderTree);
-  auto insert = [&](HTREEITEM parent, const std::u16string& text, const std::u16string& id) {
-    TVINSERTSTRUCTW item{};
-    item.hParent = parent;
-    item.hInsertAfter = TVI_LAST;
-    item.item.mask = TVIF_TEXT;
-    item.item.pszText = const_cast<LPWSTR>(text.c_str());
-    const auto row = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row) folders_[row] = id;
-    return row;
-  };
-  const HTREEITEM bar = insert(TVI_ROOT, StringProperty(store.Get(), kBookmarkBar, u"_displayname"), kBookmarkBar);
-  AddSubFolders(bar, kBookmarkBar, remembered);
-  const HTREEITEM root = insert(TVI_ROOT, StringProperty(store.Get(), kFolderRoot, u"_displayname"), kFolderRoot);
-  AddSubFolders(root, kFolderMenu, remembered);
+  const HTREEITEM bar = InsertRow(TVI_ROOT, StringProperty(store.Get(), kBookmarkBarId, u"_displayname"), kBookmarkBarId);
+  AddSubFolders(bar, kBookmarkBarId, remembered);
+  const HTREEITEM root = InsertRow(TVI_ROOT, StringProperty(store.Get(), kFolderRootId, u"_displayname"), kFolderRootId);
+  AddSubFolders(root, kFolderMenuId, remembered);
   SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(bar));
   if (const HTREEITEM selected = Caret(tree)) SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(selected));
   else SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+}
+
+HTREEITEM AddToBookmarksDialog::InsertRow(HTREEITEM parent, const std::u16string& text, const std::u16string& id) {
+  TVINSERTSTRUCTW item{};
+  item.hParent = parent;
+  item.hInsertAfter = TVI_LAST;
+  item.item.mask = TVIF_TEXT;
+  item.item.pszText = const_cast<LPWSTR>(text.c_str());
+  const auto row = reinterpret_cast<HTREEITEM>(
+      SendDlgItemMessageW(window_, kFolderTree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  if (row) folders_[row] = id;
+  return row;
 }
 
 void AddToBookmarksDialog::AddSubFolders(HTREEITEM row, const std::u16string& id, const std::u16string& remembered) {
@@ -214,16 +207,9 @@ void AddToBookmarksDialog::AddSubFolders(HTREEITEM row, const std::u16string& id
   const HWND tree = GetDlgItem(window_, kFolderTree);
   for (const std::u16string& child : ChildIds(store.Get(), id)) {
     if (IntProperty(store.Get(), child, u"type") != 2) continue;
-    if (child == kUnclassified && ChildIds(store.Get(), child).empty()) continue;
-    const std::u16string text = StringProperty(store.Get(), child, u"_displayname");
-    TVINSERTSTRUCTW item{};
-    item.hParent = row;
-    item.hInsertAfter = TVI_LAST;
-    item.item.mask = TVIF_TEXT;
-    item.item.pszText = const_cast<LPWSTR>(text.c_str());
-    const auto made = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (child == kUnclassifiedId && ChildIds(store.Get(), child).empty()) continue;
+    const HTREEITEM made = InsertRow(row, StringProperty(store.Get(), child, u"_displayname"), child);
     if (!made) continue;
-    folders_[made] = child;
     if (child == remembered) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(made));
     AddSubFolders(made, child, remembered);
   }
@@ -244,10 +230,10 @@ void AddToBookmarksDialog::FillLabelList() {
   };
   std::vector<std::u16string> groups;
   add(LabelRow{true, TR(u"グループなし"), 0});
-  for (const std::u16string& id : ChildIds(store.Get(), u"{00000000-0000-0000-2000-000000000001}")) {
+  for (const std::u16string& id : ChildIds(store.Get(), kLabelRootId)) {
     const long long type = IntProperty(store.Get(), id, u"type");
     if (type == 4) groups.push_back(id);
-    else if (type == 3 && id != u"{00000000-0000-0000-3000-000000000001}" && id != u"{00000000-0000-0000-3000-000000000002}")
+    else if (type == 3 && id != kRibbonId && id != kWorkTrayId)
       label(id);
   }
   for (const std::u16string& group : groups) {
@@ -266,12 +252,12 @@ std::vector<int> AddToBookmarksDialog::ListSelection() const {
 // Each name once, in the order typed. An empty piece names no label: a stray comma must not
 // create a label without a name.
 std::vector<std::u16string> AddToBookmarksDialog::Names() const {
-  return LabelsToAttach(ParseLabelText(WindowText(GetDlgItem(window_, kNames)), u""), {}, {});
+  return LabelsToAttach(ParseLabelText(GetWindowTextString(GetDlgItem(window_, kNames)), u""), {}, {});
 }
 
 void AddToBookmarksDialog::OnNamesChanged() {
   if (!labelMode_) {
-    EnableWindow(GetDlgItem(window_, IDOK), !WindowText(GetDlgItem(window_, kNames)).empty());
+    EnableWindow(GetDlgItem(window_, IDOK), !GetWindowTextString(GetDlgItem(window_, kNames)).empty());
     return;
   }
   const std::vector<std::u16string> names = Names();
@@ -311,11 +297,11 @@ bool AddToBookmarksDialog::CollectTabs(Tabs& tabs) const {
 
 void AddToBookmarksDialog::AddToFolder() {
   auto store = Store();
-  const std::u16string folderName = WindowText(GetDlgItem(window_, kNames));
+  const std::u16string folderName = GetWindowTextString(GetDlgItem(window_, kNames));
   Tabs tabs;
   if (!store || folderName.empty() || !CollectTabs(tabs)) return;
   const auto selected = folders_.find(Caret(GetDlgItem(window_, kFolderTree)));
-  const std::u16string parent = selected == folders_.end() ? kFolderRoot : selected->second;
+  const std::u16string parent = selected == folders_.end() ? kFolderRootId : selected->second;
   std::u16string target;
   for (const std::u16string& child : ChildIds(store.Get(), parent))
     if (IntProperty(store.Get(), child, u"type") == 2 && StringProperty(store.Get(), child, u"name") == folderName) {
@@ -381,7 +367,7 @@ void AddToBookmarksDialog::AddAsLabels() {
         if (SUCCEEDED(found->GetAt(i, id.Put()))) items.push_back(GetStdStringFromInterface(id.Get(), u""));
       }
     }
-    if (items.empty()) items.push_back(BookmarkFacadeV3::AddBookmark(kUnclassified, title.c_str(), uri.c_str(), nullptr));
+    if (items.empty()) items.push_back(BookmarkFacadeV3::AddBookmark(kUnclassifiedId, title.c_str(), uri.c_str(), nullptr));
     for (const std::u16string& item : items)
       for (const std::u16string& name : names) BookmarkFacadeV3::AddLabelToItem(item.c_str(), name.c_str());
   }

@@ -37,6 +37,7 @@ class AddToBookmarksDialog {
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
   void FillFolderTree();
+  HTREEITEM InsertRow(HTREEITEM parent, const std::u16string& text, const std::u16string& id);
   void AddSubFolders(HTREEITEM row, const std::u16string& id, const std::u16string& remembered);
   void FillLabelList();
   void OnNamesChanged();

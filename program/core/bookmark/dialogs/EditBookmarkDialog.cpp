@@ -16,7 +16,6 @@ namespace {
 
 #define TR(text) TranslateText(text, "EditBookmarkDialog.cpp", __LINE__)
 
-constexpr char16_t kWorkTray[] = u"{00000000-0000-0000-3000-000000000002}";
 constexpr COLORREF kFace = RGB(250, 250, 250);
 constexpr COLORREF kFrame = RGB(166, 166, 166);
 // Style bits and a message of the system's controls that the platform's headers do not name.

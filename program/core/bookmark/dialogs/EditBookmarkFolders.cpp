@@ -15,10 +15,6 @@ namespace {
 
 #define TR(text) TranslateText(text, "EditBookmarkFolders.cpp", __LINE__)
 
-constexpr char16_t kFolderRoot[] = u"{00000000-0000-0000-1000-000000000001}";
-constexpr char16_t kUnclassified[] = u"{00000000-0000-0000-1000-000000000003}";
-constexpr char16_t kBookmarkBar[] = u"{00000000-0000-0000-1000-000000000004}";
-constexpr char16_t kFolderMenu[] = u"{FFFFFFFF-0000-0000-1000-000000000001}";
 
 HTREEITEM Next(HWND tree, HTREEITEM item, UINT code) {
   return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
@@ -45,13 +41,13 @@ void EditBookmarkDialog::FillFolderTree() {
   std::u16string selected = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.BookmarkDialog-LastFolder");
   if (!itemId_.empty()) selected = StringProperty(store.Get(), itemId_, u"_parent");
   const HWND tree = GetDlgItem(window_, kFolderTree);
-  const HTREEITEM bar = AddFolderRow(TVI_ROOT, StringProperty(store.Get(), kBookmarkBar, u"_displayname"), 5, kBookmarkBar);
-  FillFolderChildren(bar, kBookmarkBar, selected);
-  const HTREEITEM root = AddFolderRow(TVI_ROOT, StringProperty(store.Get(), kFolderRoot, u"_displayname"), 5, kFolderRoot);
-  FillFolderChildren(root, kFolderMenu, selected);
+  const HTREEITEM bar = AddFolderRow(TVI_ROOT, StringProperty(store.Get(), kBookmarkBarId, u"_displayname"), 5, kBookmarkBarId);
+  FillFolderChildren(bar, kBookmarkBarId, selected);
+  const HTREEITEM root = AddFolderRow(TVI_ROOT, StringProperty(store.Get(), kFolderRootId, u"_displayname"), 5, kFolderRootId);
+  FillFolderChildren(root, kFolderMenuId, selected);
   // The two roots can be chosen like any folder: otherwise a bookmark of the bar, or the bar
   // remembered from the last add, would silently move to the folder root on OK.
-  for (const auto& [row, id] : {std::pair{bar, kBookmarkBar}, std::pair{root, kFolderRoot}})
+  for (const auto& [row, id] : {std::pair{bar, kBookmarkBarId}, std::pair{root, kFolderRootId}})
     if (row && selected == id && !Next(tree, nullptr, TVGN_CARET))
       SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(row));
   SendMessageW(tree, TVM_SETITEMHEIGHT, WPARAM(ScaleByDpi(20)), 0);
@@ -69,7 +65,7 @@ void EditBookmarkDialog::FillFolderChildren(HTREEITEM row, const std::u16string&
   auto store = Store();
   for (const std::u16string& child : ChildIds(store.Get(), id)) {
     if (IntProperty(store.Get(), child, u"type") != 2) continue;
-    if (child == kUnclassified && ChildIds(store.Get(), child).empty()) continue;
+    if (child == kUnclassifiedId && ChildIds(store.Get(), child).empty()) continue;
     const int image = FolderImageIndex(StringProperty(store.Get(), child, u"foldercolor"));
     const HTREEITEM made = AddFolderRow(row, StringProperty(store.Get(), child, u"_displayname"), image, child);
     if (!made) continue;
@@ -123,7 +119,7 @@ void EditBookmarkDialog::StorePendingFolders() {
 
 std::u16string EditBookmarkDialog::SelectedFolder() const {
   const auto found = folders_.find(Next(GetDlgItem(window_, kFolderTree), nullptr, TVGN_CARET));
-  return found == folders_.end() ? kFolderRoot : found->second;
+  return found == folders_.end() ? kFolderRootId : found->second;
 }
 
 }  // namespace bookmark_dialogs

@@ -3,6 +3,7 @@
 #include "DialogButtons.h"
 #include "EditBookmarkDialog.h"
 #include "StoreAccess.h"
+#include "core_library/TimedMessageBox.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/TextTranslation.h"
 #include "platform/gdi.h"
@@ -13,18 +14,9 @@ namespace {
 
 #define TR(text) TranslateText(text, "EditBookmarkLabels.cpp", __LINE__)
 
-constexpr char16_t kLabelRoot[] = u"{00000000-0000-0000-2000-000000000001}";
-constexpr char16_t kRibbon[] = u"{00000000-0000-0000-3000-000000000001}";
-constexpr char16_t kWorkTray[] = u"{00000000-0000-0000-3000-000000000002}";
 // The multiple-selection messages of list boxes.
 constexpr UINT kSetSelection = 0x0185;
 constexpr UINT kGetSelected = 0x0187;
-
-std::u16string WindowText(HWND window) {
-  std::u16string text(std::size_t(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-  return text;
-}
 
 }  // namespace
 
@@ -32,7 +24,7 @@ void EditBookmarkDialog::AddLabelRows(const std::u16string& parentId, bool check
   auto store = Store();
   const HWND list = GetDlgItem(window_, kLabelList);
   for (const std::u16string& id : ChildIds(store.Get(), parentId)) {
-    if (checkType && (IntProperty(store.Get(), id, u"type") != 3 || id == kRibbon || id == kWorkTray)) continue;
+    if (checkType && (IntProperty(store.Get(), id, u"type") != 3 || id == kRibbonId || id == kWorkTrayId)) continue;
     LabelRow row{false, StringProperty(store.Get(), id, u"name"), IntProperty(store.Get(), id, u"color")};
     const int index = int(SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str())));
     if (!itemId_.empty() && BookmarkFacadeV3::IsChildOf(itemId_.c_str(), id.c_str())) {
@@ -46,15 +38,15 @@ void EditBookmarkDialog::AddLabelRows(const std::u16string& parentId, bool check
 void EditBookmarkDialog::FillLabelList() {
   auto store = Store();
   if (!store) return;
-  workTray_ = itemId_.empty() || BookmarkFacadeV3::IsChildOf(itemId_.c_str(), kWorkTray);
+  workTray_ = itemId_.empty() || BookmarkFacadeV3::IsChildOf(itemId_.c_str(), kWorkTrayId);
   const HWND list = GetDlgItem(window_, kLabelList);
   auto header = [&](std::u16string text) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     rows_.push_back(LabelRow{true, std::move(text), 0});
   };
   header(TR(u"グループなし"));
-  AddLabelRows(kLabelRoot, true);
-  for (const std::u16string& id : ChildIds(store.Get(), kLabelRoot)) {
+  AddLabelRows(kLabelRootId, true);
+  for (const std::u16string& id : ChildIds(store.Get(), kLabelRootId)) {
     if (IntProperty(store.Get(), id, u"type") != 4) continue;
     header(StringProperty(store.Get(), id, u"name"));
     AddLabelRows(id, false);
@@ -78,7 +70,7 @@ void EditBookmarkDialog::ShowLabelText(const std::vector<std::u16string>& names)
 
 void EditBookmarkDialog::OnListSelectionChange() {
   const std::vector<int> now = ListSelection();
-  std::vector<std::u16string> names = ParseLabelText(WindowText(GetDlgItem(window_, kLabelText)), placeholder_);
+  std::vector<std::u16string> names = ParseLabelText(GetWindowTextString(GetDlgItem(window_, kLabelText)), placeholder_);
   ApplySelectionChange(rows_, selection_, now, names);
   selection_ = now;
   ShowLabelText(names);
@@ -87,7 +79,7 @@ void EditBookmarkDialog::OnListSelectionChange() {
 void EditBookmarkDialog::OnLabelTextUpdate() {
   const HWND box = GetDlgItem(window_, kLabelText);
   if (GetFocus() != box) return;
-  const std::vector<int> chosen = RowsNamed(rows_, ParseLabelText(WindowText(box), placeholder_));
+  const std::vector<int> chosen = RowsNamed(rows_, ParseLabelText(GetWindowTextString(box), placeholder_));
   const HWND list = GetDlgItem(window_, kLabelList);
   for (int i = 0; i < int(rows_.size()); ++i)
     SendMessageW(list, kSetSelection, std::find(chosen.begin(), chosen.end(), i) != chosen.end(), i);
@@ -96,10 +88,10 @@ void EditBookmarkDialog::OnLabelTextUpdate() {
 
 void EditBookmarkDialog::OnLabelFocus(bool gained) {
   const HWND box = GetDlgItem(window_, kLabelText);
-  if (gained && WindowText(box) == placeholder_) {
+  if (gained && GetWindowTextString(box) == placeholder_) {
     showsPlaceholder_ = false;
     SetWindowTextW(box, u"");
-  } else if (!gained && WindowText(box).empty()) {
+  } else if (!gained && GetWindowTextString(box).empty()) {
     showsPlaceholder_ = true;
     SetWindowTextW(box, placeholder_.c_str());
   }

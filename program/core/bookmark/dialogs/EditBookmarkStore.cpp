@@ -3,6 +3,7 @@
 
 #include "EditBookmarkDialog.h"
 #include "StoreAccess.h"
+#include "core_library/TimedMessageBox.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIGraphicResourceService.h"
@@ -11,15 +12,6 @@ namespace bookmark_dialogs {
 
 namespace {
 
-constexpr char16_t kFolderRoot[] = u"{00000000-0000-0000-1000-000000000001}";
-constexpr char16_t kUnclassified[] = u"{00000000-0000-0000-1000-000000000003}";
-constexpr char16_t kWorkTray[] = u"{00000000-0000-0000-3000-000000000002}";
-
-std::u16string WindowText(HWND window) {
-  std::u16string text(std::size_t(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-  return text;
-}
 
 }  // namespace
 
@@ -28,18 +20,18 @@ void EditBookmarkDialog::OnOk() {
   // Without the store nothing can be kept, so the popup stays open with what the user typed.
   if (!store) return;
   if (!labelMode_) StorePendingFolders();
-  name_ = WindowText(GetDlgItem(window_, kName));
+  name_ = GetWindowTextString(GetDlgItem(window_, kName));
   const bool editing = !itemId_.empty();
   if (!labelMode_) {
     const std::u16string target = SelectedFolder();
     if (editing) store->SetProperty(itemId_.c_str(), u"name", name_.c_str());
-    else itemId_ = BookmarkFacadeV3::AddBookmark(kUnclassified, name_.c_str(), uri_.c_str(), comment_.c_str());
+    else itemId_ = BookmarkFacadeV3::AddBookmark(kUnclassifiedId, name_.c_str(), uri_.c_str(), comment_.c_str());
     store->MoveItem(itemId_.c_str(), target.c_str(), 1.0);
     store->Commit();
   } else {
     StoreLabels();
   }
-  const std::u16string lastFolder = labelMode_ ? std::u16string(kFolderRoot) : SelectedFolder();
+  const std::u16string lastFolder = labelMode_ ? std::u16string(kFolderRootId) : SelectedFolder();
   if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
     properties->SetValue(u"client.BookmarkDialog-LastFolder", lastFolder.c_str());
   EndDialog(window_, IDOK);
@@ -48,20 +40,20 @@ void EditBookmarkDialog::OnOk() {
 void EditBookmarkDialog::StoreLabels() {
   auto store = Store();
   const std::vector<std::u16string> names =
-      LabelsToAttach(ParseLabelText(WindowText(GetDlgItem(window_, kLabelText)), placeholder_), rows_, ListSelection());
+      LabelsToAttach(ParseLabelText(GetWindowTextString(GetDlgItem(window_, kLabelText)), placeholder_), rows_, ListSelection());
   const bool editing = !itemId_.empty();
   if (editing) {
     for (const auto& [labelId, labelName] : initialLabels_)
       if (std::find(names.begin(), names.end(), labelName) == names.end()) store->RemoveLabel(itemId_.c_str(), labelId.c_str());
   } else {
-    itemId_ = BookmarkFacadeV3::AddBookmark(kUnclassified, name_.c_str(), uri_.c_str(), comment_.c_str());
+    itemId_ = BookmarkFacadeV3::AddBookmark(kUnclassifiedId, name_.c_str(), uri_.c_str(), comment_.c_str());
   }
   for (const std::u16string& name : names) {
     BookmarkFacadeV3::AddLabelToItem(itemId_.c_str(), name.c_str());
     store->Commit();
   }
-  if (workTray_) store->AddLabel(itemId_.c_str(), kWorkTray);
-  else store->RemoveLabel(itemId_.c_str(), kWorkTray);
+  if (workTray_) store->AddLabel(itemId_.c_str(), kWorkTrayId);
+  else store->RemoveLabel(itemId_.c_str(), kWorkTrayId);
   if (editing) store->SetProperty(itemId_.c_str(), u"name", name_.c_str());
   StoreFavicon();
   store->Commit();
