@@ -1,4 +1,4 @@
-// The add tab group, bookmark settings and edit label dialogs.
+// The openers of the add tab group and edit label dialogs.
 #include "AddToBookmarksDialog.h"
 #include "BookmarkDialogRequests.h"
 #include "ValueHelpers.h"
@@ -16,8 +16,6 @@ HRESULT OpenAddTabGroupDialog(YzIStringDictionary* parameters, HWND owner) {
   dialog.DoModal(owner);
   return S_OK;
 }
-
-bool OpenBookmarkPropertyDialog(const std::u16string&, HWND, std::u16string&) { return false; }
 
 HRESULT OpenLabelDialog(const std::u16string&, const std::u16string&, HWND) { return S_FALSE; }
 

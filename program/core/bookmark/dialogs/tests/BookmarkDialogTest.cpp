@@ -163,6 +163,31 @@ TEST_F(BookmarkDialogTest, OnlyTheExactRequestNamesOpenADialog) {
   EXPECT_TRUE(seen.treeShown);
 }
 
+TEST_F(BookmarkDialogTest, ThePropertyDialogAnswersThroughTheResultListOnOkOnly) {
+  auto results = [&](int button) {
+    boxes.Press(button);
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"hwnd", u"0");
+    parameters->SetValue(u"widget-id", u"NoSuchWidget");
+    parameters->SetValue(u"property-json", uR"({"name":"n","uri":"https://a.example/","type":"item"})");
+    ComPtr<YzIStringArray> answers;
+    events->FireEventNow(u"OpenBookmarkPropertyDialog", parameters.Get(), answers.Put());
+    std::vector<std::u16string> texts;
+    UINT count = 0;
+    if (answers) answers->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+      ComPtr<YzIString> text;
+      answers->GetAt(i, text.Put());
+      texts.push_back(GetStdStringFromInterface(text.Get(), u""));
+    }
+    return texts;
+  };
+  EXPECT_TRUE(results(IDCANCEL).empty());
+  const auto answered = results(IDOK);
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_NE(answered[0].find(u"\"name\":\"n\""), std::u16string::npos);
+}
+
 TEST_F(BookmarkDialogTest, InLabelModeTheTypedLabelsAreAttachedOnceAndANewBookmarkJoinsTheWorkTray) {
   properties.values[u"client.ClientSetting-BookmarkManagementMode"] = u"ombrixfs";
   const std::u16string trip = Create(kLabelRootId, kLabelItem, u"旅");
