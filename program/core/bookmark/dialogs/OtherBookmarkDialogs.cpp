@@ -1,6 +1,7 @@
 // The openers of the add tab group and edit label dialogs.
 #include "AddToBookmarksDialog.h"
 #include "BookmarkDialogRequests.h"
+#include "EditLabelDialog.h"
 #include "ValueHelpers.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
@@ -17,6 +18,10 @@ HRESULT OpenAddTabGroupDialog(YzIStringDictionary* parameters, HWND owner) {
   return S_OK;
 }
 
-HRESULT OpenLabelDialog(const std::u16string&, const std::u16string&, HWND) { return S_FALSE; }
+HRESULT OpenLabelDialog(const std::u16string& itemId, const std::u16string& selectGroupId, HWND owner) {
+  EditLabelDialog dialog(itemId, selectGroupId);
+  dialog.DoModal(owner);
+  return S_OK;
+}
 
 }  // namespace bookmark_dialogs

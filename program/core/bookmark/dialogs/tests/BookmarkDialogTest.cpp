@@ -4,6 +4,7 @@
 #include "BookmarkTestSupport.h"
 #include "AddToBookmarksDialog.h"
 #include "EditBookmarkDialog.h"
+#include "EditLabelDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/testing/NullTabModel.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -388,6 +389,39 @@ TEST_F(AddTabGroupTest, InLabelModeEveryAddressGetsTheNamedLabelsOnceAndTheTitle
   EXPECT_EQ(Property(added[0].c_str(), u"_parent"), kUnclassifiedId);
   EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(added[0].c_str(), food.c_str()));
   EXPECT_EQ(WithAddress(u"https://b.example/").size(), 1u);
+}
+
+TEST_F(BookmarkDialogTest, TheLabelDialogCreatesALabelInThePresetGroupAndMovesItBackKeepingAColourItCannotShow) {
+  using Label = bookmark_dialogs::EditLabelDialog;
+  const std::u16string group = Create(kLabelRootId, kGroupItem, u"Work");
+  const std::u16string red = Create(kLabelRootId, kLabelItem, u"red");
+  store->SetProperty(red.c_str(), u"color", u"0");
+  store->Commit();
+  LRESULT preselected = -1;
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    preselected = SendDlgItemMessageW(box.box, Label::kGroup, CB_GETCURSEL, 0, 0);
+    SetDlgItemTextW(box.box, Label::kName, u"fresh");
+    PostMessageW(box.box, WM_COMMAND, IDOK, 0);
+  });
+  Request(u"OpenLabelDialog", {{u"select-group-id", group}});
+  EXPECT_EQ(preselected, 1);
+  store->Commit();
+  const std::u16string fresh = BookmarkFacadeV3::FindItemByName(u"fresh", kLabelItem);
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(Property(fresh.c_str(), u"_parent"), group);
+  EXPECT_EQ(Property(fresh.c_str(), u"color"), u"1") << "the first colour no label uses";
+
+  // Back to no group, and a colour the box cannot show is kept.
+  store->SetProperty(fresh.c_str(), u"color", u"25");
+  store->Commit();
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    SendDlgItemMessageW(box.box, Label::kGroup, CB_SETCURSEL, 0, 0);
+    PostMessageW(box.box, WM_COMMAND, IDOK, 0);
+  });
+  Request(u"OpenLabelDialog", {{u"item-id", fresh}});
+  store->Commit();
+  EXPECT_EQ(Property(fresh.c_str(), u"_parent"), kLabelRootId);
+  EXPECT_EQ(Property(fresh.c_str(), u"color"), u"25");
 }
 
 }  // namespace
