@@ -9,7 +9,6 @@
 #include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/TimedMessageBox.h"
-#include "core_library/WindowTexts.h"
 #include "platform/atl/dialog.h"
 #include "platform/utf16.h"
 
