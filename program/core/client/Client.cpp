@@ -347,6 +347,9 @@ class ExecuteStart {
     timer_.Checkpoint("M00-18-80");
     timer_.Checkpoint("M00-19");
     PluginByName<IUnknown>("ClipboardViewer");
+    // The side panel's widget makes the bookmark dialogs' plug-in; until it exists the plug-in
+    // is made here, so that "AddToBookmark" is there from the start.
+    PluginByName<IUnknown>("BookmarkDialog");
     events_->FireEventNow(u"Client.Loaded", parameters_.Get(), nullptr);
   }
 

@@ -50,6 +50,7 @@ IUnknown* CreateUserAgentManager();
 IUnknown* CreateUriAction();
 IUnknown* CreateSuggestPlugin();
 IUnknown* CreateUserAgentPlugin();
+IUnknown* CreateBookmarkDialog();
 
 namespace {
 
@@ -95,7 +96,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BookmarkBar", nullptr},
     {"CabinetBarWidget", nullptr},
     {"BrowserManager", &CreateBrowserManager},
-    {"BookmarkDialog", nullptr},
+    {"BookmarkDialog", &CreateBookmarkDialog},
     {"ForwardBackButton", nullptr},
     {"Client", &CreateClient},
     {"PanelWidget", nullptr},

@@ -1,0 +1,69 @@
+#include "DialogButtons.h"
+
+#include <string>
+
+#include "core_library/MenuFont.h"
+#include "core_library/ScreenDpi.h"
+#include "platform/gdi.h"
+
+namespace bookmark_dialogs {
+
+void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
+  const bool pressed = draw.itemState & ODS_SELECTED;
+  const bool disabled = draw.itemState & ODS_DISABLED;
+  RECT frame = draw.rcItem;
+  DrawFrameControl(draw.hDC, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+  RECT content = draw.rcItem;
+  InflateRect(&content, -2, -2);
+  if (pressed) OffsetRect(&content, 1, 1);
+  if (draw.itemState & ODS_FOCUS) {
+    RECT focus = draw.rcItem;
+    InflateRect(&focus, -4, -4);
+    DrawFocusRect(draw.hDC, &focus);
+  }
+  std::u16string text(std::size_t(GetWindowTextLengthW(draw.hwndItem)) + 1, u'\0');
+  text.resize(std::size_t(GetWindowTextW(draw.hwndItem, text.data(), int(text.size()))));
+  HFONT font = CreateMenuFont(false, false, false);
+  HGDIOBJ previous = SelectObject(draw.hDC, font);
+  SetBkMode(draw.hDC, TRANSPARENT);
+  UINT format = DT_SINGLELINE | DT_VCENTER | (leftAligned ? DT_LEFT : DT_CENTER);
+  if (leftAligned) content.left += ScaleByDpi(20);
+  if (disabled) {
+    RECT raised = content;
+    OffsetRect(&raised, 1, 1);
+    SetTextColor(draw.hDC, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextW(draw.hDC, text.c_str(), -1, &raised, format);
+    SetTextColor(draw.hDC, GetSysColor(COLOR_GRAYTEXT));
+  } else {
+    SetTextColor(draw.hDC, RGB(0, 0, 0));
+  }
+  DrawTextW(draw.hDC, text.c_str(), -1, &content, format);
+  SelectObject(draw.hDC, previous);
+  DeleteObject(font);
+}
+
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row) {
+  RECT area = draw.rcItem;
+  FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));
+  if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &area);
+  InflateRect(&area, -2, -2);
+  SetBkMode(draw.hDC, TRANSPARENT);
+  if (!row.header) {
+    RECT box{draw.rcItem.left + 2, draw.rcItem.top, draw.rcItem.left + 18, draw.rcItem.bottom};
+    DrawFrameControl(draw.hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | ((draw.itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
+    // The colour image's place stays empty where there is no image, so that the names line up.
+    area.left = draw.rcItem.left + 38;
+  }
+  SetTextColor(draw.hDC, row.header ? RGB(128, 128, 128) : RGB(0, 0, 0));
+  DrawTextW(draw.hDC, row.text.c_str(), -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void MeasureLabelListRow(MEASUREITEMSTRUCT& measure) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  DeleteDC(dc);
+  measure.itemHeight = UINT(metrics.tmHeight);
+}
+
+}  // namespace bookmark_dialogs

@@ -1,0 +1,20 @@
+// The owner-drawn buttons and label list rows of the bookmark dialogs, drawn without the button theme: a classic
+// push-button frame, the content moved 1 px while pressed, a focus rectangle, and disabled text
+// embossed in the highlight and grey-text colours. UI thread.
+#pragma once
+
+#include "LabelText.h"
+#include "platform/user.h"
+
+namespace bookmark_dialogs {
+
+// `leftAligned`: the text starts 20 px in from the left (the new-folder button, whose image sits
+// there); the others centre their text.
+void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned);
+
+// A row of a label list: a header's name in grey; a label's check box (ticked when selected),
+// the room of its colour image and its name in black. Rows are as high as the list's text.
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row);
+void MeasureLabelListRow(MEASUREITEMSTRUCT& measure);
+
+}  // namespace bookmark_dialogs

@@ -1,0 +1,37 @@
+// The dialog that creates a label or changes one: its name, its colour and its label group.
+// Made by the BookmarkDialog plug-in for one modal run on the UI thread; it records its changes
+// in the store without committing them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/user.h"
+
+namespace bookmark_dialogs {
+
+class EditLabelDialog {
+ public:
+  static constexpr int kName = 1001, kColor = 1015, kGroup = 1016;
+
+  EditLabelDialog(std::u16string labelId, std::u16string presetGroupId)
+      : labelId_(std::move(labelId)), presetGroupId_(std::move(presetGroupId)) {}
+  INT_PTR DoModal(HWND owner);
+
+ private:
+  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnInitDialog();
+  void FillGroups();
+  // False, after telling the user why, when the name cannot be taken.
+  bool CheckName(const std::u16string& name);
+  void OnOk();
+
+  HWND window_ = nullptr;
+  std::u16string labelId_, presetGroupId_;
+  std::vector<std::u16string> groupIds_;
+  std::u16string initialName_, initialGroup_;
+  long long initialColor_ = 0;
+  int preselected_ = 0;
+};
+
+}  // namespace bookmark_dialogs

@@ -1,0 +1,21 @@
+// Conversions between the core's value objects, texts and numbers used by the bookmark dialogs
+// and by anything that reads numbers from dictionaries, event parameters or settings. No shared
+// state; callable from any thread that may use the core's value objects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core_library/RefHolder.h"
+
+// wcstol in the radix: leading blanks and a sign accepted, digits up to the first other
+// character (none gives 0); only a value outside 32 bits gives the default.
+int WStringToIntOrDefault(const std::u16string& text, int defaultValue, int radix);
+// Like WStringToIntOrDefault on the value's text, but a missing value or an empty text gives the
+// default too. Consumes the holder.
+int ValueToIntOrDefault(RefHolder* value, int defaultValue, int radix);
+std::u16string Int64ToWString(std::int64_t value);
+// A new string value in a new holder; null when it cannot be allocated.
+RefHolder* MakeStringValue(const CStringW& text);
+// A null text gives the empty text.
+RefHolder* MakeStringValueFromText(LPCWSTR text);
