@@ -43,6 +43,7 @@ IUnknown* CreateUpdateDialog();
 IUnknown* CreateActionManager();
 IUnknown* CreateActionImpl();
 IUnknown* CreateBookmarkManagerV3();
+IUnknown* CreateInputHandler();
 
 namespace {
 
@@ -99,7 +100,7 @@ constexpr PluginRow kPluginRows[] = {
     {"StatusTextBar", nullptr},
     {"ActionManager", &CreateActionManager},
     {"MenuBarWidget", nullptr},
-    {"InputHandler", nullptr},
+    {"InputHandler", &CreateInputHandler},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", &CreateDockManager},
     {"AboutDialog", &CreateAboutDialog},

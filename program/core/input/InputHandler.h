@@ -1,0 +1,90 @@
+// The built-in plug-in "InputHandler": turns the user's keys, extra buttons and wheel chords
+// into named actions through the bindings of the settings ("client.ShortcutAction1-<chord>",
+// "client.ShortcutAction2-<gesture>"), shows the menu bar for a lone Alt, and is suspended while
+// the option dialog, the customize window or a menu is open.
+// The object lives on the UI thread (construction, operations, listeners); the hooks run on
+// whichever thread retrieves the message. One mutex guards the pending chord, the waiting flag,
+// the last key message, the Alt-alone flag and the pointer state; it is never held while an
+// action runs, the capture changes or an event is fired. Owns its hooks, its subscriptions and
+// the actions it registers.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ChordText.h"
+#include "ServiceParts.h"
+#include "ShortcutBindings.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/YzIInputHandler.h"
+#include "platform/com/object.h"
+#include "platform/user.h"
+
+namespace input {
+
+class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, CorePluginPart> {
+ public:
+  STDMETHODIMP RegisterAction(LPCWSTR chord, LPCWSTR action, INT kind) override;
+  STDMETHODIMP UnRegisterAction(LPCWSTR chord, INT kind) override;
+  STDMETHODIMP GetBoundChords(LPCWSTR action, INT kindMask, YzIStringArray** chords) override;
+  STDMETHODIMP ClearBindings(INT kindMask) override;
+  STDMETHODIMP SaveBindings() override;
+  STDMETHODIMP ReloadBindings() override;
+  STDMETHODIMP Reserved1(INT) override { return S_OK; }
+  STDMETHODIMP Reserved2() override { return S_OK; }
+  STDMETHODIMP SetInputEnabled(bool enabled) override;
+
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+
+  // The hooks' handlers, public for the tests that feed them messages; any thread.
+  void OnKeyMessage(const MSG& message, bool* handled);
+  void OnCaptureChanged();
+  void OnActivateApp(bool active);
+  void OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled);
+  void OnAppCommand(const MSG& message, bool* handled);
+
+  // Runs the action bound to the chord; true when one was found (and ran, unless chord actions
+  // are suppressed). prefix: the text begins a longer chord. Any thread.
+  bool RunChord(const std::u16string& chord, bool* prefix);
+  bool IsChordBound(const std::u16string& chord) const;
+  std::u16string StatusText() const;
+  bool IsSuspended() const { return suspendLevel_.load() < 0; }
+
+ private:
+  friend ComObject;
+  InputHandler();
+  ~InputHandler() override;
+
+  void InstallHooks();
+  void RemoveHooks();
+  void SubscribeEvents();
+  void Listen(std::initializer_list<LPCWSTR> ids, std::function<HRESULT(const std::u16string&, YzIStringDictionary*)> work);
+  void RegisterOwnActions();
+  void UnregisterOwnActions();
+  void CompleteWheelChords();
+  void ToggleMenuBar(int accelerator, bool checked);
+  void ShowStatusText(const std::u16string& text);
+  void ShowChordStatus(const char16_t* format, const std::u16string& chord);
+  // The pending chord back to one empty step and the waiting flags off; with the lock held.
+  void ResetPendingLocked();
+  ChordStep CurrentModifierStep() const;
+
+  mutable std::mutex lock_;
+  ShortcutBindings bindings_;
+  Chord pending_;
+  bool waiting_ = false;
+  bool chordActionsSuppressed_ = false;
+  bool altAlone_ = false;
+  MSG lastKey_{};
+  bool lastKeyHandled_ = false;
+  std::u16string statusText_;
+  std::atomic<int> suspendLevel_{0};
+  tw::ComRef<EventSubscriptions> subscriptions_;
+  std::vector<std::u16string> ownActions_;  // the actions this object registered
+};
+
+}  // namespace input
+
+IUnknown* CreateInputHandler();
