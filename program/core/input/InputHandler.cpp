@@ -1,5 +1,7 @@
 #include "InputHandler.h"
 
+#include <tuple>
+
 #include "ActionHelpers.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
@@ -32,6 +34,9 @@ std::u16string OppositeWheelAction(const std::u16string& action) {
 
 InputHandler::InputHandler() : subscriptions_(EventSubscriptions::Make()) {
   pending_.assign(1, ChordStep{});
+  doubleClickTime_ = GetDoubleClickTime();
+  doubleClickWidth_ = GetSystemMetrics(SM_CXDOUBLECLK);
+  doubleClickHeight_ = GetSystemMetrics(SM_CYDOUBLECLK);
   InstallHooks();
   SubscribeEvents();
   RegisterOwnActions();
@@ -179,6 +184,10 @@ void InputHandler::SubscribeEvents() {
     }
     return S_OK;
   });
+  Listen({u"Tab.Changed", u"TabGroup.Changed", u"TabManager.Changed"},
+         [this](const std::u16string& id, YzIStringDictionary* parameters) { return OnTabEvent(id, parameters); });
+  Listen({u"XmlWidget.WindowWidgetChanged"},
+         [this](const std::u16string&, YzIStringDictionary* parameters) { return OnWindowWidgetEvent(parameters); });
   Listen({u"YzChromiumEngine.Restart"}, [this](const std::u16string&, YzIStringDictionary*) {
     ReloadBindings();
     return S_OK;
@@ -204,6 +213,13 @@ void InputHandler::InstallHooks() {
                      [this](MSG, bool*) { OnCaptureChanged(); });
   AddCallWndProcHook(WM_ACTIVATEAPP, WM_ACTIVATEAPP, u"YzInputHandler.ActivateAppHook",
                      [this](MSG message, bool*) { OnActivateApp(message.wParam != 0); });
+  for (const auto& [first, last, name] : {std::tuple{UINT(0x200), UINT(0x20E), u"YzInputHandler.MouseGestureHook"},
+                                         std::tuple{UINT(0xA0), UINT(0xA9), u"YzInputHandler.SystemGestureHook"}})
+    AddMouseHook(first, last, name, [this](UINT message, MOUSEHOOKSTRUCTEX info, bool* handled) {
+      OnMouseMessage(message, info.pt, info.hwnd, handled);
+    });
+  AddGetMessageHook(0x20A, 0x20C, u"YzInputHandler.MouseWheelHook",
+                    [this](MSG message, bool* handled) { OnMouseWheel(message, handled); });
   AddKeyboardHook(u"YzInputHandler.KeyboardHook",
                   [this](WPARAM key, LPARAM flags, bool* handled) { OnKeyboardHook(key, flags, handled); });
   AddCallWndProcHook(kAppCommand, kAppCommand, u"YzInputHandler.AppCommandHook.CallWnd",
@@ -217,6 +233,9 @@ void InputHandler::RemoveHooks() {
   RemoveCallWndProcHook(u"YzInputHandler.CaptureChangeHook");
   RemoveCallWndProcHook(u"YzInputHandler.ActivateAppHook");
   RemoveKeyboardHook(u"YzInputHandler.KeyboardHook");
+  RemoveMouseHook(u"YzInputHandler.MouseGestureHook");
+  RemoveMouseHook(u"YzInputHandler.SystemGestureHook");
+  RemoveGetMessageHook(u"YzInputHandler.MouseWheelHook");
   RemoveCallWndProcHook(u"YzInputHandler.AppCommandHook.CallWnd");
   RemoveGetMessageHook(u"YzInputHandler.AppCommandHook.GetMsg");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChordText.h"
+#include "GestureStrokes.h"
 #include "ServiceParts.h"
 #include "ShortcutBindings.h"
 #include "core_library/EventSubscriptions.h"
@@ -52,6 +53,15 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   std::u16string StatusText() const;
   bool IsSuspended() const { return suspendLevel_.load() < 0; }
 
+  // The pointer side: buttons, moves and wheel turns as the mouse hooks see them (screen
+  // points), for gestures, button and wheel chords. Any thread.
+  void OnMouseMessage(UINT message, POINT point, HWND window, bool* handled);
+  void OnMouseWheel(const MSG& message, bool* handled);
+  // The page area in screen coordinates; empty until the main window was laid out.
+  RECT GetPageRect() const;
+  // The listener of "XmlWidget.WindowWidgetChanged": the page area follows the main window.
+  HRESULT OnWindowWidgetEvent(YzIStringDictionary* parameters);
+
  private:
   friend ComObject;
   InputHandler();
@@ -70,6 +80,20 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   // The pending chord back to one empty step and the waiting flags off; with the lock held.
   void ResetPendingLocked();
   ChordStep CurrentModifierStep() const;
+  void RefreshModifiers();
+  void OnButtonDown(HWND window, POINT point, bool right, bool doubleClick, bool middle, bool* handled);
+  void OnButtonUp(HWND window, POINT point, bool right, bool* handled);
+  void OnMouseMove(HWND window, POINT point, bool* handled);
+  void OnRightButtonDown(HWND window, POINT point, bool* handled);
+  void AfterRightButtonUp(bool* handled);
+  void StartGesture(POINT point);
+  void RecognizeStep(HWND window, POINT point);
+  std::u16string MatchGesture() const;
+  bool FinishGesture();
+  void ReplayRightClick(HWND window, POINT point);
+  void RunButtonChord(POINT point, bool* handled);
+  std::u16string GetActiveEngineId();
+  HRESULT OnTabEvent(const std::u16string& id, YzIStringDictionary* parameters);
 
   mutable std::mutex lock_;
   ShortcutBindings bindings_;
@@ -82,6 +106,19 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   std::u16string statusText_;
   std::atomic<int> suspendLevel_{0};
   tw::ComRef<EventSubscriptions> subscriptions_;
+  // Pointer state.
+  int gestureMode_ = 0;  // 1 mouse gesture, 2 touch paging
+  bool tracking_ = false;
+  bool gestureConsumed_ = false;
+  POINT lastPoint_{};
+  GestureStrokes strokes_;
+  RECT pageRect_{};  // client coordinates of the main window
+  POINT rightDownPoint_{};
+  DWORD rightDownTime_ = 0;
+  bool rightDoublePending_ = false;
+  std::u16string engineId_;
+  UINT doubleClickTime_ = 0;
+  int doubleClickWidth_ = 0, doubleClickHeight_ = 0;
   std::vector<std::u16string> ownActions_;  // the actions this object registered
 };
 
