@@ -59,6 +59,8 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   void OnMouseWheel(const MSG& message, bool* handled);
   // The page area in screen coordinates; empty until the main window was laid out.
   RECT GetPageRect() const;
+  // The page area in the main window's client coordinates, as the main window's layout gives it.
+  void SetPageRect(const RECT& clientRect);
   // The listener of "XmlWidget.WindowWidgetChanged": the page area follows the main window.
   HRESULT OnWindowWidgetEvent(YzIStringDictionary* parameters);
 

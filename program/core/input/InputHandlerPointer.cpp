@@ -467,10 +467,13 @@ HRESULT InputHandler::OnWindowWidgetEvent(YzIStringDictionary* parameters) {
   // Full screen (no caption): the whole client area shows the page.
   const bool whole = browser && main && !(GetWindowLongW(main, GWL_STYLE) & WS_CAPTION);
   const bool read = whole ? GetClientRect(main, &rect) != FALSE : SUCCEEDED(GetMainWindowWidgetRect(u"BrowserAreaWidget", &rect));
-  if (!read) return S_OK;
-  std::lock_guard hold(lock_);
-  pageRect_ = rect;
+  if (read) SetPageRect(rect);
   return S_OK;
+}
+
+void InputHandler::SetPageRect(const RECT& clientRect) {
+  std::lock_guard hold(lock_);
+  pageRect_ = clientRect;
 }
 
 }  // namespace input
