@@ -335,3 +335,46 @@ TEST_F(InputHandlerTest, EveryShippedChordTypedRunsItsAction) {
 }
 
 }  // namespace
+
+namespace {
+
+// "SelectTabAt" as the registry runs it: the n-th tab of the current group, "last" its last,
+// nothing past the end or for a place that is not a number.
+TEST(SelectTabAt, ActivatesTheTabAtItsPlaceInTheCurrentGroup) {
+  tw::testing::ScopedPlatformRoot root;
+  action_testing::ActionModel actions;
+  auto handler = ComPtr<input::InputHandler>(input::InputHandler::Make());
+  std::vector<ComPtr<YzITab>> tabs;
+  for (const char16_t* uri : {u"http://one.example/", u"http://two.example/", u"http://three.example/"})
+    tabs.push_back(actions.model.Open(uri));
+  ComPtr<YzITabGroup> group;
+  ASSERT_EQ(actions.model.manager->GetCurrentGroupOrFirst(group.Put()), S_OK);
+  INT count = 0;
+  group->GetTabCount(&count);
+  ASSERT_GE(count, 3);
+  const auto active = [&] {
+    ComPtr<YzITab> tab;
+    actions.model.manager->GetActiveTab(tab.Put());
+    INT index = -1;
+    if (tab) group->GetTabIndex(tab.Get(), &index);
+    return index;
+  };
+  const struct {
+    const char16_t* action;
+    INT index;
+  } cases[] = {{u"SelectTabAt(1)", 0}, {u"SelectTabAt(last)", count - 1}, {u"SelectTabAt(2)", 1},
+               {u"SelectTabAt(9)", 1}, {u"SelectTabAt(x)", 1}, {u"SelectTabAt(0)", 1}};
+  // Runs are carried in order: once the probe ran, the run before it did.
+  std::vector<action_testing::Texts> probes;
+  actions.registry->RegisterAction(1, u"Probe", actions.Recorder(&probes).Get(), nullptr);
+  for (const auto& c : cases) {
+    ASSERT_EQ(actions.Run(c.action), S_OK) << tw::Utf16ToUtf8(c.action);
+    const std::size_t seen = probes.size();
+    ASSERT_EQ(actions.Run(u"Probe"), S_OK);
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return probes.size() > seen; }));
+    EXPECT_EQ(active(), c.index) << tw::Utf16ToUtf8(c.action);
+  }
+  handler.Reset();
+}
+
+}  // namespace
