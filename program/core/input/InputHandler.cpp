@@ -15,6 +15,7 @@ namespace input {
 namespace {
 
 constexpr UINT kAppCommand = 0x319;
+constexpr UINT kImeNotify = 0x282;
 constexpr char16_t kChordPrefix[] = u"client.ShortcutAction1-";
 constexpr char16_t kGesturePrefix[] = u"client.ShortcutAction2-";
 
@@ -188,6 +189,8 @@ void InputHandler::SubscribeEvents() {
          [this](const std::u16string& id, YzIStringDictionary* parameters) { return OnTabEvent(id, parameters); });
   Listen({u"XmlWidget.WindowWidgetChanged"},
          [this](const std::u16string&, YzIStringDictionary* parameters) { return OnWindowWidgetEvent(parameters); });
+  Listen({u"ChromiumEngine.ImeStatusChanged", u"TridentEngine.ImeStatusChanged", u"TridentEngine.SetOpenStatus"},
+         [this](const std::u16string&, YzIStringDictionary* parameters) { return OnImeStatusEvent(parameters); });
   Listen({u"YzChromiumEngine.Restart"}, [this](const std::u16string&, YzIStringDictionary*) {
     ReloadBindings();
     return S_OK;
@@ -222,6 +225,8 @@ void InputHandler::InstallHooks() {
                     [this](MSG message, bool* handled) { OnMouseWheel(message, handled); });
   AddKeyboardHook(u"YzInputHandler.KeyboardHook",
                   [this](WPARAM key, LPARAM flags, bool* handled) { OnKeyboardHook(key, flags, handled); });
+  AddCallWndProcHook(kImeNotify, kImeNotify, u"YzInputHandler.IMENotifyHook",
+                     [this](MSG message, bool*) { OnImeNotify(message); });
   AddCallWndProcHook(kAppCommand, kAppCommand, u"YzInputHandler.AppCommandHook.CallWnd",
                      [this](MSG message, bool* handled) { OnAppCommand(message, handled); });
   AddGetMessageHook(kAppCommand, kAppCommand, u"YzInputHandler.AppCommandHook.GetMsg",
@@ -237,6 +242,7 @@ void InputHandler::RemoveHooks() {
   RemoveMouseHook(u"YzInputHandler.SystemGestureHook");
   RemoveGetMessageHook(u"YzInputHandler.MouseWheelHook");
   RemoveCallWndProcHook(u"YzInputHandler.AppCommandHook.CallWnd");
+  RemoveCallWndProcHook(u"YzInputHandler.IMENotifyHook");
   RemoveGetMessageHook(u"YzInputHandler.AppCommandHook.GetMsg");
 }
 

@@ -45,6 +45,11 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   void OnActivateApp(bool active);
   void OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled);
   void OnAppCommand(const MSG& message, bool* handled);
+  void OnImeNotify(const MSG& message);
+  // On the UI thread: the IME's open state of the window, told to the other side when it changed.
+  void CheckImeStatus(HWND target, bool mainWindow);
+  // The engines' IME state applied to the main window.
+  HRESULT OnImeStatusEvent(YzIStringDictionary* parameters);
 
   // Runs the action bound to the chord; true when one was found (and ran, unless chord actions
   // are suppressed). prefix: the text begins a longer chord. Any thread.
@@ -106,6 +111,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   MSG lastKey_{};
   bool lastKeyHandled_ = false;
   std::u16string statusText_;
+  bool imeOpen_ = false;
   std::atomic<int> suspendLevel_{0};
   tw::ComRef<EventSubscriptions> subscriptions_;
   // Pointer state.

@@ -3,7 +3,11 @@
 // menu bar, and the application commands of keyboards and extra mouse buttons.
 #include "ActionHelpers.h"
 #include "InputHandler.h"
+#include "core_library/FunctionTask.h"
+#include "platform/user/imm.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
+#include "core_library/YzITaskService.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
@@ -271,6 +275,80 @@ void InputHandler::OnAppCommand(const MSG& message, bool* handled) {
   const UINT command = (static_cast<UINT>(message.lParam) >> 16) & 0x0FFF;
   if (LPCWSTR action = AppCommandAction(command)) actions->ExecuteAction(action, nullptr);
   else *handled = false;
+}
+
+namespace {
+
+// "true" turns the shared IME state on; without PropertyService it counts as on.
+bool IsImeSyncOn() {
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  return !properties || ReadSettingText(properties.Get(), u"client.ClientSetting-ImeSync") == u"true";
+}
+
+bool ImeOpenOf(HWND window) {
+  HIMC context = ImmGetContext(window);
+  if (!context) return false;
+  const bool open = ImmGetOpenStatus(context) != FALSE;
+  ImmReleaseContext(window, context);
+  return open;
+}
+
+// The nearest window of the Trident page's frame class, the window itself first.
+HWND TridentFrameOf(HWND window) {
+  for (HWND w = window; w; w = GetParent(w)) {
+    WCHAR name[261] = {};
+    GetClassNameW(w, name, 261);
+    if (std::u16string(name) == u"IEBrowserFrame") return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InputHandler::OnImeNotify(const MSG& message) {
+  constexpr WPARAM kSetOpenStatus = 8;
+  if (IsSuspended() || message.wParam != kSetOpenStatus || !IsWindowVisible(message.hwnd) || !IsImeSyncOn()) return;
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  const bool onMainThread = main && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId();
+  HWND target = onMainThread ? main : TridentFrameOf(message.hwnd);
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!target || !tasks) return;
+  ComPtr<InputHandler> self(this);
+  auto task = ComPtr<YzITask>::Adopt(
+      FunctionTask::Make([self, target, onMainThread] { self->CheckImeStatus(target, onMainThread); }).Detach());
+  if (task) tasks->PostTask(task.Get(), u"YzInputHandler.HWheel", 0);
+}
+
+void InputHandler::CheckImeStatus(HWND target, bool mainWindow) {
+  const bool open = ImeOpenOf(target);
+  {
+    std::lock_guard hold(lock_);
+    if (open == imeOpen_) return;
+    imeOpen_ = open;
+  }
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  parameters->SetValue(u"status", open ? u"true" : u"false");
+  events->FireEvent(mainWindow ? u"XmlWidget.ImeStatusChanged" : u"TridentEngine.ImeStatusChanged",
+                    u"YzInputHandler.IMENotify", parameters.Get(), false, false, nullptr);
+}
+
+HRESULT InputHandler::OnImeStatusEvent(YzIStringDictionary* parameters) {
+  if (!IsImeSyncOn()) return S_OK;
+  if (!parameters) return E_INVALIDARG;
+  const bool open = ArgumentText(parameters, u"status") == u"true";
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  if (!main || ImeOpenOf(main) == open) return S_OK;
+  {
+    std::lock_guard hold(lock_);
+    imeOpen_ = open;
+  }
+  if (HIMC context = ImmGetContext(main)) {
+    ImmSetOpenStatus(context, open ? TRUE : FALSE);
+    ImmReleaseContext(main, context);
+  }
+  return S_OK;
 }
 
 }  // namespace input

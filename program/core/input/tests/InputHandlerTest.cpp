@@ -15,6 +15,7 @@
 #include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/user/imm.h"
 
 namespace {
 
@@ -310,6 +311,40 @@ TEST_F(InputHandlerTest, AltTappedAloneTogglesTheMenuBarAndAltThenALetterOpensIt
   EXPECT_EQ(menuBar[1][u"alt-key-accel"], u"70");
   EXPECT_EQ(menuBar[1][u"id"], u"MenuBarWidget");
   EXPECT_EQ(menuBar[1][u"visible"], u"toggle");
+}
+
+TEST_F(InputHandlerTest, TheMainWindowAndThePagesShareOneImeState) {
+  std::vector<std::map<std::u16string, std::u16string>> told;
+  model.Record(u"XmlWidget.ImeStatusChanged", &told);
+  Start();
+  ShowWindow(main, SW_SHOWNA);
+  const auto setOpen = [&](bool open) {
+    HIMC context = ImmGetContext(main);
+    ImmSetOpenStatus(context, open);
+    ImmReleaseContext(main, context);
+  };
+  const auto isOpen = [&] {
+    HIMC context = ImmGetContext(main);
+    const bool open = ImmGetOpenStatus(context);
+    ImmReleaseContext(main, context);
+    return open;
+  };
+  const MSG notify{main.hwnd(), 0x282, 8, 0, 0, {}};
+  // Off unless the setting says so.
+  setOpen(true);
+  handler->OnImeNotify(notify);
+  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_TRUE(told.empty());
+  properties->SetValue(u"client.ClientSetting-ImeSync", u"true");
+  handler->OnImeNotify(notify);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !told.empty(); }));
+  EXPECT_EQ(told[0][u"status"], u"true");
+  // A page's change is applied to the main window, whose own notice then finds nothing new.
+  model.events->FireEventNow(u"TridentEngine.ImeStatusChanged", tab::MakeParameters({{u"status", u"false"}}).Get(), nullptr);
+  EXPECT_FALSE(isOpen());
+  handler->OnImeNotify(notify);
+  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(told.size(), 1u);
 }
 
 // The shipped default bindings, as the settings load them: each chord typed runs its action.
