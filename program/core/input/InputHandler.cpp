@@ -46,6 +46,7 @@ InputHandler::InputHandler() : subscriptions_(EventSubscriptions::Make()) {
 
 InputHandler::~InputHandler() {
   RemoveHooks();
+  if (trace_) trace_->Close();
   UnregisterOwnActions();
   if (subscriptions_) subscriptions_->RemoveAll();
 }

@@ -16,6 +16,7 @@
 
 #include "ChordText.h"
 #include "GestureStrokes.h"
+#include "GestureTraceWindow.h"
 #include "ServiceParts.h"
 #include "ShortcutBindings.h"
 #include "core_library/EventSubscriptions.h"
@@ -99,6 +100,9 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   bool FinishGesture();
   void ReplayRightClick(HWND window, POINT point);
   void RunButtonChord(POINT point, bool* handled);
+  // The gesture's trail, drawn only for mouse gestures with the trace setting on and only on the
+  // main window's thread, which owns the window.
+  GestureTraceWindow* Trace();
   std::u16string GetActiveEngineId();
   HRESULT OnTabEvent(const std::u16string& id, YzIStringDictionary* parameters);
 
@@ -125,6 +129,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   DWORD rightDownTime_ = 0;
   bool rightDoublePending_ = false;
   std::u16string engineId_;
+  ComPtr<GestureTraceWindow> trace_;
   UINT doubleClickTime_ = 0;
   int doubleClickWidth_ = 0, doubleClickHeight_ = 0;
   std::vector<std::u16string> ownActions_;  // the actions this object registered

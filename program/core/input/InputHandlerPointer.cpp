@@ -36,6 +36,12 @@ bool IsTouchPagingPreferred() {
   return !present || value == u"true";
 }
 
+bool IsGestureTraceEnabled() {
+  bool present;
+  const std::u16string value = Setting(u"client.ClientSetting-MouseGestureTrace", &present);
+  return !present || value == u"true";
+}
+
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 bool IsOverForeignWindow(POINT point) {
@@ -54,6 +60,17 @@ void SendClick(HWND target, POINT screen, UINT down, WPARAM downKeys, UINT up) {
 }
 
 }  // namespace
+
+GestureTraceWindow* InputHandler::Trace() {
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  {
+    std::lock_guard hold(lock_);
+    if (gestureMode_ != 1) return nullptr;
+  }
+  if (!main || GetWindowThreadProcessId(main, nullptr) != GetCurrentThreadId() || !IsGestureTraceEnabled()) return nullptr;
+  if (!trace_) trace_ = ComPtr<GestureTraceWindow>::Adopt(new GestureTraceWindow());
+  return trace_.Get();
+}
 
 RECT InputHandler::GetPageRect() const {
   RECT rect;
@@ -236,6 +253,10 @@ void InputHandler::StartGesture(POINT point) {
   }
   ReleaseCapture();
   SetCapture(GetWidgetHwnd(u"MainWindow"));
+  if (GestureTraceWindow* trace = Trace()) {
+    const RECT page = GetPageRect();
+    trace->Show(page.left, page.top, page.right, page.bottom);
+  }
 }
 
 void InputHandler::OnMouseMove(HWND window, POINT point, bool* handled) {
@@ -278,6 +299,7 @@ void InputHandler::RecognizeStep(HWND window, POINT point) {
     lastPoint_ = point;
     if (gestureMode_ == 2) return;
   }
+  if (GestureTraceWindow* trace = Trace()) trace->AddPoint(point.x, point.y);
   const std::u16string action = MatchGesture();
   if (!action.empty() && !GetForegroundWindow()) SetForegroundWindow(window);
   std::u16string arrows;
@@ -326,6 +348,7 @@ void InputHandler::OnButtonUp(HWND window, POINT point, bool right, bool* handle
   }
   if (tracked) {
     ReleaseCapture();
+    if (GestureTraceWindow* trace = Trace()) trace->Hide();
     if (consumed) {
       *handled = true;
     } else {
@@ -412,6 +435,7 @@ void InputHandler::OnMouseWheel(const MSG& message, bool* handled) {
       strokes_.Clear();
     }
     ShowStatusText(u"");
+    if (GestureTraceWindow* trace = Trace()) trace->Hide();
     return;
   }
   // An unbound wheel scrolls the window under the pointer, not the one with the focus.

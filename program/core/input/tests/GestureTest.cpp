@@ -193,4 +193,31 @@ TEST_F(PointerTest, RockerAndWheelChordsRunTheirActionsAndEndThePress) {
   EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"PreviousTab"});
 }
 
+TEST_F(PointerTest, TheTrailOfAMouseGestureIsDrawnInItsColourAndGoesWithTheRelease) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-MouseGestureTrace", u"true");
+  properties->SetValue(u"client.MouseExtension-TraceColor", u"0xFF0000");
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  Mouse(WM_MOUSEMOVE, {140, 140});
+  HWND trail = FindWindowW(u"MouseTraceWindow", nullptr);
+  ASSERT_TRUE(trail);
+  EXPECT_TRUE(IsWindowVisible(trail));
+  UpdateWindow(trail);
+  HDC dc = GetDC(trail);
+  POINT onLine{140, 120}, offLine{60, 60};
+  ClientToScreen(main, &onLine);
+  ClientToScreen(main, &offLine);
+  ScreenToClient(trail, &onLine);
+  ScreenToClient(trail, &offLine);
+  // The colour is read as 0x00BBGGRR: 0xFF0000 is blue.
+  EXPECT_EQ(GetPixel(dc, onLine.x, onLine.y), COLORREF(0xFF0000));
+  EXPECT_EQ(GetPixel(dc, offLine.x, offLine.y), COLORREF(0xFFFFFF));
+  ReleaseDC(trail, dc);
+  Mouse(WM_RBUTTONUP, {140, 140});
+  EXPECT_FALSE(IsWindowVisible(trail));
+  EXPECT_EQ(GetWindowLongW(trail, GWL_EXSTYLE) & 0x80080, 0x80080);
+}
+
 }  // namespace
