@@ -7,7 +7,13 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/ThreadHooks.h"
+#include "core_library/DirectoryPaths.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/YzIDirectoryService.h"
+#include "core_library/YzITaskService.h"
+#include "platform/shell.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzIEventService.h"
 
 namespace input {
@@ -16,6 +22,7 @@ namespace {
 
 constexpr UINT kAppCommand = 0x319;
 constexpr UINT kImeNotify = 0x282;
+constexpr char16_t kPollTask[] = u"YzInputHandler.IPC";
 constexpr char16_t kChordPrefix[] = u"client.ShortcutAction1-";
 constexpr char16_t kGesturePrefix[] = u"client.ShortcutAction2-";
 
@@ -40,11 +47,13 @@ InputHandler::InputHandler() : subscriptions_(EventSubscriptions::Make()) {
   doubleClickHeight_ = GetSystemMetrics(SM_CYDOUBLECLK);
   InstallHooks();
   SubscribeEvents();
+  OpenHelperChannel();
   RegisterOwnActions();
   ReloadBindings();
 }
 
 InputHandler::~InputHandler() {
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kPollTask);
   RemoveHooks();
   if (trace_) trace_->Close();
   UnregisterOwnActions();
@@ -55,15 +64,21 @@ STDMETHODIMP InputHandler::GetGUID(YzIString** guid) { return HandOutText(guid, 
 
 STDMETHODIMP InputHandler::RegisterAction(LPCWSTR chord, LPCWSTR action, INT kind) {
   if (!chord || !action) return E_INVALIDARG;
-  std::lock_guard hold(lock_);
-  bindings_.Register(chord, action, kind);
+  {
+    std::lock_guard hold(lock_);
+    bindings_.Register(chord, action, kind);
+  }
+  if (kind == 1) SendToHelpers(u"RegisterAction\t" + std::u16string(action) + u"\t" + chord);
   return S_OK;
 }
 
 STDMETHODIMP InputHandler::UnRegisterAction(LPCWSTR chord, INT kind) {
   if (!chord) return E_INVALIDARG;
-  std::lock_guard hold(lock_);
-  bindings_.Unregister(chord, kind);
+  {
+    std::lock_guard hold(lock_);
+    bindings_.Unregister(chord, kind);
+  }
+  if (kind == 1) SendToHelpers(u"UnRegisterAction\t" + std::u16string(chord));
   return S_OK;
 }
 
@@ -83,6 +98,7 @@ STDMETHODIMP InputHandler::GetBoundChords(LPCWSTR action, INT kindMask, YzIStrin
 }
 
 STDMETHODIMP InputHandler::ClearBindings(INT kindMask) {
+  SendToHelpers(u"Clear");
   std::lock_guard hold(lock_);
   bindings_.Clear(kindMask);
   return S_OK;
@@ -102,6 +118,7 @@ STDMETHODIMP InputHandler::SaveBindings() {
 }
 
 STDMETHODIMP InputHandler::ReloadBindings() {
+  SendToHelpers(u"Clear");
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return E_FAIL;
   for (int kind : {1, 2}) {
@@ -116,6 +133,9 @@ STDMETHODIMP InputHandler::ReloadBindings() {
       RegisterAction(chord.c_str(), action.c_str(), kind);
     });
   }
+  if (channel_)
+    channel_->Send(HelperChannel::Queue::kSendLow,
+                   u"GlobalShortcut\t" + ReadSettingText(properties.Get(), u"client.ClientSetting-GlobalShortcut"));
   return S_OK;
 }
 
@@ -126,6 +146,84 @@ STDMETHODIMP InputHandler::SetInputEnabled(bool enabled) {
   suspendLevel_.store(after);
   if (before < 0 && after == 0) pending_.back() = ChordStep{};
   return S_OK;
+}
+
+// Both helpers learn the bindings, or neither does.
+void InputHandler::SendToHelpers(const std::u16string& line) {
+  if (!channel_) return;
+  channel_->Send(HelperChannel::Queue::kSend, line);
+  channel_->Send(HelperChannel::Queue::kSendLow, line);
+}
+
+void InputHandler::OpenHelperChannel() {
+  channel_ = HelperChannel::Create(GetCurrentProcessId());
+  if (!channel_) {
+    MessageBoxW(nullptr, u"The input helpers' channel could not be made.", u"message_queue", MB_OK);
+    return;
+  }
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    // Without a reference: the task is cancelled before the object goes.
+    auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([this] { PollHelperChannel(); }).Detach());
+    if (task) tasks->PostDelayedTask(task.Get(), kPollTask, 10, true);
+  }
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (!directories) return;
+  const std::u16string program = DirectoryPath(directories.Get(), u"client.exec") + u"tarnwick_tp.exe";
+  const std::u16string arguments =
+      tw::Utf8ToUtf16(std::to_string(GetCurrentProcessId())) + u" " + HelperChannel::BaseName(GetCurrentProcessId());
+  ShellExecuteW(nullptr, nullptr, program.c_str(), arguments.c_str(), nullptr, SW_HIDE);
+}
+
+namespace {
+
+std::vector<std::u16string> SplitAtSpaces(const std::u16string& line) {
+  std::vector<std::u16string> fields;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t start = line.find_first_not_of(u' ', at);
+    if (start == std::u16string::npos) break;
+    const std::size_t end = line.find(u' ', start);
+    fields.push_back(line.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
+    at = end == std::u16string::npos ? line.size() : end;
+  }
+  return fields;
+}
+
+bool Begins(const std::u16string& line, std::u16string_view prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+void InputHandler::PollHelperChannel() {
+  if (!channel_) return;
+  const std::optional<std::u16string> line = channel_->Receive();
+  if (!line || line->empty()) return;
+  // Plug-in modules see every line first.
+  FireActionEvent(u"YzInputHandler.IPC", {{u"Action", *line}}, false);
+  HandleHelperLine(*line);
+}
+
+void InputHandler::HandleHelperLine(const std::u16string& line) {
+  const std::vector<std::u16string> fields = SplitAtSpaces(line);
+  if (Begins(line, u"#KD Esc")) return FireActionEvent(u"XmlWidget.MenuHide", {}, false);
+  if (Begins(line, u"#KD Alt Space")) return FireActionEvent(u"Client.ShowSystemMenu", {{u"window-id", u"MainWindow"}}, false);
+  if (Begins(line, u"#KU Alt")) {
+    const int key = fields.size() > 2 ? static_cast<int>(std::strtol(tw::Utf16ToUtf8(fields[2]).c_str(), nullptr, 10)) : 0;
+    return ToggleMenuBar(key, false);
+  }
+  if (Begins(line, u"#2ST")) {
+    const std::size_t space = line.find(u' ');
+    if (space == std::u16string::npos) return;
+    std::u16string chord = line.substr(space + 1);
+    while (!chord.empty() && chord.back() == u' ') chord.pop_back();
+    while (!chord.empty() && chord.front() == u' ') chord.erase(0, 1);
+    if (chord.empty()) return ShowStatusText(u"");
+    return ShowChordStatus(u"(%s) が渡されました。 2 番目のキーを待っています。", chord);
+  }
+  if (line.front() != u'#') {
+    if (auto actions = PluginByName<YzIActionManager>("ActionManager")) actions->ExecuteAction(line.c_str(), nullptr);
+    return;
+  }
+  if (!fields.empty()) RelayPointerLine(fields.front(), {fields.begin() + 1, fields.end()});
 }
 
 void InputHandler::ShowStatusText(const std::u16string& text) {

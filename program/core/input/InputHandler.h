@@ -17,6 +17,7 @@
 #include "ChordText.h"
 #include "GestureStrokes.h"
 #include "GestureTraceWindow.h"
+#include "HelperChannel.h"
 #include "ServiceParts.h"
 #include "ShortcutBindings.h"
 #include "core_library/EventSubscriptions.h"
@@ -59,6 +60,10 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   std::u16string StatusText() const;
   bool IsSuspended() const { return suspendLevel_.load() < 0; }
 
+  // The body of the repeating task "YzInputHandler.IPC": one line of the helpers, handled.
+  void PollHelperChannel();
+  HelperChannel* Channel() const { return channel_.get(); }
+
   // The pointer side: buttons, moves and wheel turns as the mouse hooks see them (screen
   // points), for gestures, button and wheel chords. Any thread.
   void OnMouseMessage(UINT message, POINT point, HWND window, bool* handled);
@@ -75,6 +80,10 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   InputHandler();
   ~InputHandler() override;
 
+  void OpenHelperChannel();
+  void SendToHelpers(const std::u16string& line);
+  void HandleHelperLine(const std::u16string& line);
+  void RelayPointerLine(const std::u16string& tag, const std::vector<std::u16string>& fields);
   void InstallHooks();
   void RemoveHooks();
   void SubscribeEvents();
@@ -103,6 +112,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   // The gesture's trail, drawn only for mouse gestures with the trace setting on and only on the
   // main window's thread, which owns the window.
   GestureTraceWindow* Trace();
+  bool IsRightButtonHeld() const;
   std::u16string GetActiveEngineId();
   HRESULT OnTabEvent(const std::u16string& id, YzIStringDictionary* parameters);
 
@@ -130,6 +140,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   bool rightDoublePending_ = false;
   std::u16string engineId_;
   ComPtr<GestureTraceWindow> trace_;
+  std::unique_ptr<HelperChannel> channel_;
   UINT doubleClickTime_ = 0;
   int doubleClickWidth_ = 0, doubleClickHeight_ = 0;
   std::vector<std::u16string> ownActions_;  // the actions this object registered

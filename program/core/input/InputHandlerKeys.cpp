@@ -194,9 +194,12 @@ void InputHandler::OnCaptureChanged() {
 
 void InputHandler::OnActivateApp(bool active) {
   if (active) return;
-  std::lock_guard hold(lock_);
-  ResetPendingLocked();
-  altAlone_ = false;
+  {
+    std::lock_guard hold(lock_);
+    ResetPendingLocked();
+    altAlone_ = false;
+  }
+  if (channel_) channel_->Send(HelperChannel::Queue::kSend, u"OnInactiveApp");
 }
 
 void InputHandler::OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled) {

@@ -61,6 +61,40 @@ void SendClick(HWND target, POINT screen, UINT down, WPARAM downKeys, UINT up) {
 
 }  // namespace
 
+// The button and wheel lines of the helpers, which saw them in windows this process's hooks
+// do not reach: "#RD x y [window]", "#WH x y wParam window".
+void InputHandler::RelayPointerLine(const std::u16string& tag, const std::vector<std::u16string>& fields) {
+  const auto number = [&](std::size_t i, int base) {
+    return i < fields.size() ? static_cast<LONG>(std::strtol(tw::Utf16ToUtf8(fields[i]).c_str(), nullptr, base)) : LONG{0};
+  };
+  if ((tag == u"#WH" || tag == u"#HWH") && fields.size() >= 4) {
+    const POINT at{number(0, 10), number(1, 10)};
+    MSG message{reinterpret_cast<HWND>(static_cast<std::uintptr_t>(number(3, 10))),
+                tag == u"#WH" ? UINT(WM_MOUSEWHEEL) : UINT(WM_MOUSEHWHEEL), static_cast<WPARAM>(number(2, 10)),
+                MAKELPARAM(at.x, at.y), 0, at};
+    bool handled = false;
+    return OnMouseWheel(message, &handled);
+  }
+  static const std::pair<const char16_t*, UINT> kButtons[] = {
+      {u"#LD", WM_LBUTTONDOWN}, {u"#DLD", WM_LBUTTONDBLCLK}, {u"#LU", WM_LBUTTONUP}, {u"#RD", WM_RBUTTONDOWN},
+      {u"#DRD", WM_RBUTTONDBLCLK}, {u"#RU", WM_RBUTTONUP}, {u"#MD", WM_MBUTTONDOWN}, {u"#MU", WM_MBUTTONUP}};
+  if (fields.size() < 2) return;
+  for (const auto& [name, message] : kButtons) {
+    if (tag != name) continue;
+    const POINT at{number(0, 10), number(1, 10)};
+    HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(number(2, 16)));
+    bool handled = false;
+    OnMouseMessage(message, at, window, &handled);
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) FireActionEvent(u"XmlWidget.MenuHide", {}, false);
+    return;
+  }
+}
+
+// The right button as this process, the page engines' hooks or the helper program see it.
+bool InputHandler::IsRightButtonHeld() const {
+  return IsRightButtonDown(true) || (channel_ && ((channel_->Word(0).load() | channel_->Word(1).load()) & 0x2));
+}
+
 GestureTraceWindow* InputHandler::Trace() {
   HWND main = GetWidgetHwnd(u"MainWindow");
   {
@@ -194,7 +228,7 @@ void InputHandler::OnButtonDown(HWND window, POINT point, bool right, bool doubl
     } else if (middle) {
       step.middle = true;
     } else if (!right) {
-      if (step.right && !IsRightButtonDown(true)) step.right = 0;
+      if (step.right && !IsRightButtonHeld()) step.right = 0;
       step.left = step.right + 1;
       step.middle = false;
     } else {
@@ -267,7 +301,7 @@ void InputHandler::OnMouseMove(HWND window, POINT point, bool* handled) {
   bool start, step;
   {
     std::lock_guard hold(lock_);
-    start = enabled && inside && !gestureConsumed_ && IsRightButtonDown(true) && !tracking_ && !menu && !foreign;
+    start = enabled && inside && !gestureConsumed_ && IsRightButtonHeld() && !tracking_ && !menu && !foreign;
   }
   if (start) StartGesture(point);
   {
