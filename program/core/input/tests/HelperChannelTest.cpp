@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ActionTestSupport.h"
@@ -14,6 +15,7 @@
 #include "platform/kernel/message_queue.h"
 #include "platform/root.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ShellExecuteLog.h"
 
 namespace {
 
@@ -94,6 +96,17 @@ TEST_F(HelperChannelTest, TheHelpersLearnTheChordBindingsAndEachItsOwnLines) {
   handler->OnActivateApp(false);
   EXPECT_EQ(Lines(*pages), (std::vector<std::u16string>{u"UnRegisterAction\tCtrl + K", u"OnInactiveApp"}));
   EXPECT_EQ(Lines(*program), std::vector<std::u16string>{u"UnRegisterAction\tCtrl + K"});
+}
+
+TEST_F(HelperChannelTest, TheHelperProgramIsStartedHiddenWithTheCoresProcessAndTheChannelsName) {
+  const auto records = tw::testing::ShellExecuteLog::Records();
+  const auto start = std::find_if(records.begin(), records.end(), [](const auto& r) {
+    return r.file.size() >= 15 && r.file.compare(r.file.size() - 15, 15, u"tarnwick_tp.exe") == 0;
+  });
+  ASSERT_NE(start, records.end());
+  const std::u16string pid = tw::Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
+  EXPECT_EQ(start->parameters, pid + u" TarnwickTP_MainProc" + pid);
+  EXPECT_EQ(start->show, SW_HIDE);
 }
 
 TEST_F(HelperChannelTest, TheChannelsObjectsAreTheUsersAlone) {
