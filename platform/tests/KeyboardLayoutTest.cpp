@@ -43,3 +43,16 @@ TEST(KeyboardLayout, TheUsLayoutNamesItsKeysByScanCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyboardLayout, CharactersMapToTheKeyAndShiftStateThatTypeThem) {
+  const struct {
+    char16_t character;
+    SHORT key;
+  } cases[] = {{u'a', 'A'}, {u'A', 0x100 | 'A'}, {u'7', '7'}, {u'=', 0xBB}, {u'+', 0x1BB}, {u'-', 0xBD},
+               {u' ', 0x20},  {u'!', 0x131},       {u'/', 0xBF}, {u'?', 0x1BF}, {u'\x65E5', -1}};
+  for (const auto& c : cases) EXPECT_EQ(VkKeyScanW(c.character), c.key) << int(c.character);
+}
+
+}  // namespace

@@ -876,6 +876,7 @@ TW_PLATFORM_API bool GetLayeredWindowContents(HWND hwnd, LayeredWindowContents* 
 #if __has_include("platform/user/menu.h")
 #include "platform/user/menu.h"
 #include "platform/user/keyboard_layout.h"
+#include "platform/user/synthetic_input.h"
 #endif
 #if __has_include("platform/user/window_extras.h")
 #include "platform/user/window_extras.h"

@@ -51,6 +51,7 @@ IUnknown* CreateUriAction();
 IUnknown* CreateSuggestPlugin();
 IUnknown* CreateUserAgentPlugin();
 IUnknown* CreateBookmarkDialog();
+IUnknown* CreateInputHandler();
 
 namespace {
 
@@ -107,7 +108,7 @@ constexpr PluginRow kPluginRows[] = {
     {"StatusTextBar", nullptr},
     {"ActionManager", &CreateActionManager},
     {"MenuBarWidget", nullptr},
-    {"InputHandler", nullptr},
+    {"InputHandler", &CreateInputHandler},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", &CreateDockManager},
     {"AboutDialog", &CreateAboutDialog},

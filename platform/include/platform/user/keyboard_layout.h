@@ -18,3 +18,6 @@ TW_PLATFORM_API UINT MapVirtualKeyW(UINT code, UINT mapType);
 // flag in bit 24. The length written (without the NUL, cut to fit the buffer), or 0 for a key
 // without a name.
 TW_PLATFORM_API int GetKeyNameTextW(LONG keyParameter, LPWSTR buffer, int size);
+// The key that types the character in the layout: the virtual key in the low byte, the shift
+// state in the high byte (1 for Shift); -1 when no key types it.
+TW_PLATFORM_API SHORT VkKeyScanW(WCHAR character);

@@ -132,10 +132,11 @@ std::shared_ptr<Queue> InputQueueOfLocked(const Window& w) {
   return q;
 }
 
-void QueueInput(HWND hwnd, const MSG& m, char16_t character = 0) {
+// queueOwner: the window whose thread takes the message (the message's own window by default).
+void QueueInput(HWND hwnd, const MSG& m, char16_t character = 0, HWND queueOwner = nullptr) {
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    auto w = FindWindowLocked(hwnd);
+    auto w = FindWindowLocked(queueOwner ? queueOwner : hwnd);
     if (!w) return;
     auto q = QueueOfLocked(w->thread);
     if (!q) return;
@@ -256,8 +257,13 @@ void HandleKey(XEvent& e) {
     if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  // An open menu takes the keys from the page of another process, as from a window of ours.
-  if (foreignFocus && !MenuLoopRunning() && DeliverKeyToForeign(foreignFocus, message, vk, lParam, character)) return;
+  // A key for the page of another process waits on the top-level window's thread in order with
+  // the process's own keys, so that the thread's hooks see it first (shortcuts typed in the
+  // page); dispatching it hands it on. An open menu takes the keys, as from a window of ours.
+  if (foreignFocus && !MenuLoopRunning()) {
+    QueueInput(foreignFocus, MakeMsg(foreignFocus, message, vk, lParam), character, top);
+    return;
+  }
   QueueInput(target, MakeMsg(target, message, vk, lParam), character);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/icon.h"
 #include "user/display/Display.h"
+#include "user/input/ForeignKeys.h"
 #include "user/remote/ForeignWindows.h"
 #include "user/windows/UserState.h"
 
@@ -240,3 +241,81 @@ void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
 }
 
 }  // namespace tw
+
+namespace {
+
+void DeliverMouseInput(const MOUSEINPUT& mouse) {
+  POINT at;
+  GetCursorPos(&at);
+  if (mouse.dwFlags & MOUSEEVENTF_MOVE) {
+    if (mouse.dwFlags & MOUSEEVENTF_ABSOLUTE) {
+      // Absolute positions are in 0..65535 across the primary screen.
+      at.x = static_cast<LONG>((static_cast<long long>(mouse.dx) * GetSystemMetrics(SM_CXSCREEN)) / 65536);
+      at.y = static_cast<LONG>((static_cast<long long>(mouse.dy) * GetSystemMetrics(SM_CYSCREEN)) / 65536);
+    } else {
+      at.x += mouse.dx;
+      at.y += mouse.dy;
+    }
+    tw::InjectMouse(WM_MOUSEMOVE, at, 0, 0);
+  }
+  const struct {
+    DWORD flag;
+    UINT message;
+  } buttons[] = {{MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN},   {MOUSEEVENTF_LEFTUP, WM_LBUTTONUP},
+                 {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},  {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
+                 {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN}, {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
+  for (const auto& button : buttons)
+    if (mouse.dwFlags & button.flag) tw::InjectMouse(button.message, at, 0, 0);
+  if (mouse.dwFlags & MOUSEEVENTF_WHEEL)
+    tw::InjectMouse(WM_MOUSEWHEEL, at, 0, static_cast<short>(static_cast<WORD>(mouse.mouseData)));
+}
+
+}  // namespace
+
+UINT SendInput(UINT count, LPINPUT inputs, int size) {
+  if (!inputs || size != static_cast<int>(sizeof(INPUT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  UINT delivered = 0;
+  for (; delivered < count; ++delivered) {
+    const INPUT& input = inputs[delivered];
+    if (input.type == INPUT_KEYBOARD)
+      tw::InjectKey(input.ki.wVk, (input.ki.dwFlags & KEYEVENTF_KEYUP) == 0);
+    else if (input.type == INPUT_MOUSE)
+      DeliverMouseInput(input.mi);
+    else
+      break;
+  }
+  return delivered;
+}
+
+void keybd_event(BYTE virtualKey, BYTE scan, DWORD flags, ULONG_PTR extraInfo) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki = KEYBDINPUT{virtualKey, scan, flags, 0, extraInfo};
+  SendInput(1, &input, sizeof input);
+}
+
+BOOL GetTouchInputInfo(HTOUCHINPUT, UINT count, PTOUCHINPUT inputs, int size) {
+  if (!inputs || !count || size != static_cast<int>(sizeof(TOUCHINPUT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+bool tw::user::IsKeyForForeignWindow(const MSG& message) {
+  const bool key = message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+                   message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP;
+  return key && message.hwnd && ForeignProcessOf(message.hwnd) != 0;
+}
+
+bool tw::user::DispatchKeyToForeign(const MSG& message) {
+  if (!IsKeyForForeignWindow(message)) return false;
+  char16_t character = 0;
+  TakeKeyCharacter(message, &character);
+  DeliverKeyToForeign(message.hwnd, message.message, message.wParam, message.lParam, character);
+  return true;
+}

@@ -76,6 +76,22 @@ constexpr ScanName kExtendedNames[] = {
     {0x5B, u"Left Windows"}, {0x5C, u"Right Windows"}, {0x5D, u"Application"},
 };
 
+struct CharacterKey {
+  char16_t character;
+  SHORT keyAndShift;  // the virtual key in the low byte, 0x100 when Shift makes the character
+};
+
+// The US layout's printable characters other than the letters and digits.
+constexpr CharacterKey kCharacterKeys[] = {
+    {u' ', 0x20},   {u'\t', 0x09},   {u'\r', 0x0D},   {u';', 0xBA},   {u':', 0x1BA},  {u'=', 0xBB},
+    {u'+', 0x1BB},  {u',', 0xBC},    {u'<', 0x1BC},   {u'-', 0xBD},   {u'_', 0x1BD},  {u'.', 0xBE},
+    {u'>', 0x1BE},  {u'/', 0xBF},    {u'?', 0x1BF},   {u'`', 0xC0},   {u'~', 0x1C0},  {u'[', 0xDB},
+    {u'{', 0x1DB},  {u'\\', 0xDC},   {u'|', 0x1DC},   {u']', 0xDD},   {u'}', 0x1DD},  {u'\'', 0xDE},
+    {u'"', 0x1DE},  {u'!', 0x131},   {u'@', 0x132},   {u'#', 0x133},  {u'$', 0x134},  {u'%', 0x135},
+    {u'^', 0x136},  {u'&', 0x137},   {u'*', 0x138},   {u'(', 0x139},  {u')', 0x130},  {u'\b', 0x08},
+    {u'\x1B', 0x1B},
+};
+
 const char16_t* NameOf(BYTE scan, bool extended) {
   if (extended) {
     for (const ScanName& entry : kExtendedNames)
@@ -113,4 +129,13 @@ int GetKeyNameTextW(LONG keyParameter, LPWSTR buffer, int size) {
   std::copy_n(text.data(), length, buffer);
   buffer[length] = 0;
   return length;
+}
+
+SHORT VkKeyScanW(WCHAR character) {
+  if (character >= u'a' && character <= u'z') return static_cast<SHORT>(character - u'a' + 'A');
+  if (character >= u'A' && character <= u'Z') return static_cast<SHORT>(0x100 | character);
+  if (character >= u'0' && character <= u'9') return static_cast<SHORT>(character);
+  for (const CharacterKey& entry : kCharacterKeys)
+    if (entry.character == character) return entry.keyAndShift;
+  return -1;
 }

@@ -16,6 +16,7 @@
 #include "platform/kernel/process.h"
 #include "platform/root.h"
 #include "user/display/Display.h"
+#include "user/input/ForeignKeys.h"
 #include "user/windows/UserState.h"
 
 using namespace tw;
@@ -434,6 +435,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  if (DispatchKeyToForeign(*msg)) return 0;
   auto w = LookupWindow(msg->hwnd);
   if (!w) return 0;
   if (w->thread != GetCurrentThreadId()) {
@@ -457,6 +459,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+  // The character of a key for another process's window goes with the key when it is dispatched.
+  if (IsKeyForForeignWindow(*msg)) return FALSE;
   WPARAM vk = msg->wParam;
   char16_t ch = 0;
   const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;

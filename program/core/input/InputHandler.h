@@ -1,0 +1,151 @@
+// The built-in plug-in "InputHandler": turns the user's keys, extra buttons and wheel chords
+// into named actions through the bindings of the settings ("client.ShortcutAction1-<chord>",
+// "client.ShortcutAction2-<gesture>"), shows the menu bar for a lone Alt, and is suspended while
+// the option dialog, the customize window or a menu is open.
+// The object lives on the UI thread (construction, operations, listeners); the hooks run on
+// whichever thread retrieves the message. One mutex guards the pending chord, the waiting flag,
+// the last key message, the Alt-alone flag and the pointer state; it is never held while an
+// action runs, the capture changes or an event is fired. Owns its hooks, its subscriptions and
+// the actions it registers.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ChordText.h"
+#include "GestureStrokes.h"
+#include "GestureTraceWindow.h"
+#include "HelperChannel.h"
+#include "ServiceParts.h"
+#include "ShortcutBindings.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/YzIInputHandler.h"
+#include "platform/com/object.h"
+#include "platform/user.h"
+
+namespace input {
+
+class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, CorePluginPart> {
+ public:
+  STDMETHODIMP RegisterAction(LPCWSTR chord, LPCWSTR action, INT kind) override;
+  STDMETHODIMP UnRegisterAction(LPCWSTR chord, INT kind) override;
+  STDMETHODIMP GetBoundChords(LPCWSTR action, INT kindMask, YzIStringArray** chords) override;
+  STDMETHODIMP ClearBindings(INT kindMask) override;
+  STDMETHODIMP SaveBindings() override;
+  STDMETHODIMP ReloadBindings() override;
+  STDMETHODIMP Reserved1(INT) override { return S_OK; }
+  STDMETHODIMP Reserved2() override { return S_OK; }
+  STDMETHODIMP SetInputEnabled(bool enabled) override;
+
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+
+  // The hooks' handlers, public for the tests that feed them messages; any thread.
+  void OnKeyMessage(const MSG& message, bool* handled);
+  void OnCaptureChanged();
+  void OnActivateApp(bool active);
+  void OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled);
+  void OnAppCommand(const MSG& message, bool* handled);
+  void OnImeNotify(const MSG& message);
+  // On the UI thread: the IME's open state of the window, told to the other side when it changed.
+  void CheckImeStatus(HWND target, bool mainWindow);
+  // The engines' IME state applied to the main window.
+  HRESULT OnImeStatusEvent(YzIStringDictionary* parameters);
+
+  // Runs the action bound to the chord; true when one was found (and ran, unless chord actions
+  // are suppressed). prefix: the text begins a longer chord. Any thread.
+  bool RunChord(const std::u16string& chord, bool* prefix);
+  bool IsChordBound(const std::u16string& chord) const;
+  std::u16string StatusText() const;
+  bool IsSuspended() const { return suspendLevel_.load() < 0; }
+
+  // The body of the repeating task "YzInputHandler.IPC": one line of the helpers, handled.
+  void PollHelperChannel();
+  HelperChannel* Channel() const { return channel_.get(); }
+
+  // The pointer side: buttons, moves and wheel turns as the mouse hooks see them (screen
+  // points), for gestures, button and wheel chords. Any thread.
+  void OnMouseMessage(UINT message, POINT point, HWND window, bool* handled);
+  void OnMouseWheel(const MSG& message, bool* handled);
+  // The page area in screen coordinates; empty until the main window was laid out.
+  RECT GetPageRect() const;
+  // The page area in the main window's client coordinates, as the main window's layout gives it.
+  void SetPageRect(const RECT& clientRect);
+  // The listener of "XmlWidget.WindowWidgetChanged": the page area follows the main window.
+  HRESULT OnWindowWidgetEvent(YzIStringDictionary* parameters);
+
+ private:
+  friend ComObject;
+  InputHandler();
+  ~InputHandler() override;
+
+  void OpenHelperChannel();
+  void SendToHelpers(const std::u16string& line);
+  void HandleHelperLine(const std::u16string& line);
+  void RelayPointerLine(const std::u16string& tag, const std::vector<std::u16string>& fields);
+  void InstallHooks();
+  void RemoveHooks();
+  void SubscribeEvents();
+  void Listen(std::initializer_list<LPCWSTR> ids, std::function<HRESULT(const std::u16string&, YzIStringDictionary*)> work);
+  void RegisterOwnActions();
+  void UnregisterOwnActions();
+  void CompleteWheelChords();
+  void ToggleMenuBar(int accelerator, bool checked);
+  void ShowStatusText(const std::u16string& text);
+  void ShowChordStatus(const char16_t* format, const std::u16string& chord);
+  // The pending chord back to one empty step and the waiting flags off; with the lock held.
+  void ResetPendingLocked();
+  ChordStep CurrentModifierStep() const;
+  void RefreshModifiers();
+  void OnButtonDown(HWND window, POINT point, bool right, bool doubleClick, bool middle, bool* handled);
+  void OnButtonUp(HWND window, POINT point, bool right, bool* handled);
+  void OnMouseMove(HWND window, POINT point, bool* handled);
+  void OnRightButtonDown(HWND window, POINT point, bool* handled);
+  void AfterRightButtonUp(bool* handled);
+  void StartGesture(POINT point);
+  void RecognizeStep(HWND window, POINT point);
+  std::u16string MatchGesture() const;
+  bool FinishGesture();
+  void ReplayRightClick(HWND window, POINT point);
+  void RunButtonChord(POINT point, bool* handled);
+  // The gesture's trail, drawn only for mouse gestures with the trace setting on and only on the
+  // main window's thread, which owns the window.
+  GestureTraceWindow* Trace();
+  bool IsRightButtonHeld() const;
+  std::u16string GetActiveEngineId();
+  HRESULT OnTabEvent(const std::u16string& id, YzIStringDictionary* parameters);
+
+  mutable std::mutex lock_;
+  ShortcutBindings bindings_;
+  Chord pending_;
+  bool waiting_ = false;
+  bool chordActionsSuppressed_ = false;
+  bool altAlone_ = false;
+  MSG lastKey_{};
+  bool lastKeyHandled_ = false;
+  std::u16string statusText_;
+  bool imeOpen_ = false;
+  std::atomic<int> suspendLevel_{0};
+  tw::ComRef<EventSubscriptions> subscriptions_;
+  // Pointer state.
+  int gestureMode_ = 0;  // 1 mouse gesture, 2 touch paging
+  bool tracking_ = false;
+  bool gestureConsumed_ = false;
+  POINT lastPoint_{};
+  GestureStrokes strokes_;
+  RECT pageRect_{};  // client coordinates of the main window
+  POINT rightDownPoint_{};
+  DWORD rightDownTime_ = 0;
+  bool rightDoublePending_ = false;
+  std::u16string engineId_;
+  ComPtr<GestureTraceWindow> trace_;
+  std::unique_ptr<HelperChannel> channel_;
+  UINT doubleClickTime_ = 0;
+  int doubleClickWidth_ = 0, doubleClickHeight_ = 0;
+  std::vector<std::u16string> ownActions_;  // the actions this object registered
+};
+
+}  // namespace input
+
+IUnknown* CreateInputHandler();

@@ -1,0 +1,223 @@
+// Pointer gestures: the strokes cleaned as they come against the plain algorithm over whole
+// drags, and the handler fed with pointer messages as the mouse hooks see them: a right drag
+// over the page runs its gesture, a right click without one replays the page's menu, the rocker
+// and wheel chords run theirs, and nothing starts before the page area is known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "ActionTestSupport.h"
+#include "GestureStrokes.h"
+#include "InputHandler.h"
+#include "PropertyService.h"
+#include "core_library/testing/FakeWindow.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
+
+namespace {
+
+using input::GesturePoint;
+using input::GestureStrokes;
+using input::Stroke;
+
+// The cleaning as written: merge, drop the short runs, merge again, from all points each time.
+std::u16string ReferenceText(const std::vector<GesturePoint>& points) {
+  std::vector<Stroke> merged;
+  long long total = 0;
+  for (const auto& p : points) {
+    total += p.length;
+    if (!merged.empty() && merged.back().direction == p.direction) merged.back().length += p.length;
+    else merged.push_back({p.direction, p.length});
+  }
+  if (merged.empty()) return {};
+  long long threshold = total / static_cast<long long>(merged.size()) / 3;
+  if (threshold > 100) threshold = 100;
+  std::vector<Stroke> kept, again;
+  for (const auto& s : merged)
+    if (s.length >= threshold) kept.push_back(s);
+  for (const auto& s : kept) {
+    if (!again.empty() && again.back().direction == s.direction) again.back().length += s.length;
+    else again.push_back(s);
+  }
+  return input::StrokesToText(again);
+}
+
+TEST(GestureStrokes, CleaningAsStepsComeMatchesThePlainAlgorithmOnRandomDrags) {
+  std::mt19937 random(7);
+  for (int drag = 0; drag < 300; ++drag) {
+    GestureStrokes strokes;
+    std::vector<GesturePoint> points;
+    const int steps = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < steps; ++i) {
+      const double angle = (static_cast<double>(random() % 6284) / 1000.0) - 3.142;
+      const GesturePoint p{0, 0, static_cast<int>(random() % (i % 7 == 0 ? 300 : 40)), angle,
+                           input::QuantizeDirection(angle, drag % 2 == 1)};
+      points.push_back(p);
+      strokes.Add(p);
+      ASSERT_EQ(input::StrokesToText(strokes.Normalized()), ReferenceText(points)) << drag << " " << i;
+    }
+  }
+}
+
+TEST(GestureStrokes, ShortZigZagsVanishAndLongStrokesStay) {
+  const auto text = [](std::initializer_list<std::pair<char16_t, int>> runs) {
+    GestureStrokes strokes;
+    for (const auto& [direction, length] : runs) strokes.Add({0, 0, length, 0, direction});
+    return input::StrokesToText(strokes.Normalized());
+  };
+  EXPECT_EQ(text({{u'D', 90}, {u'R', 3}, {u'D', 90}}), u"D");
+  EXPECT_EQ(text({{u'D', 400}, {u'R', 101}, {u'U', 900}}), u"DRU");
+  EXPECT_EQ(text({}), u"");
+  EXPECT_EQ(input::FormatGestureArrows(u"DR7x"), u"↓→↖");
+}
+
+TEST(GestureStrokes, DirectionsSplitAtTheirBoundaries) {
+  const double pi = 3.141592653589793;
+  const struct {
+    double angle;
+    bool eight;
+    char16_t direction;
+  } cases[] = {{0, false, u'R'}, {pi / 2, false, u'D'}, {-pi / 2, false, u'U'}, {pi, false, u'L'},
+               {-pi, false, u'L'}, {0.7853981633974483, false, u'R'}, {0.79, false, u'D'},
+               {-3 * pi / 4, true, u'7'}, {-pi / 4, true, u'9'}, {pi / 4, true, u'3'}, {3 * pi / 4, true, u'1'}};
+  for (const auto& c : cases) EXPECT_EQ(input::QuantizeDirection(c.angle, c.eight), c.direction) << c.angle;
+}
+
+class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
+ public:
+  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return S_OK; }
+  STDMETHODIMP UnregisterAction(LPCWSTR) override { return S_OK; }
+  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
+    ran.emplace_back(action);
+    return S_OK;
+  }
+  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
+    *names = static_cast<YzIStringArray*>(YziStringArray::Create().Detach());
+    return S_OK;
+  }
+  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  std::vector<std::u16string> ran;
+};
+
+class PointerTest : public ::testing::Test {
+ protected:
+  PointerTest() {
+    model.core.Add("PropertyService", ComPtr<YzIPropertyService>(properties.Get()).Detach());
+    model.plugins.Add("ActionManager", static_cast<YzIActionManager*>(&actions));
+    model.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(&mainWidget));
+    properties->SetValue2(u"client.ShortcutAction2-DR", u"Close");
+    properties->SetValue2(u"client.ShortcutAction1-LClk + RClk", u"NextTab");
+    properties->SetValue2(u"client.ShortcutAction1-RClk + WheelMinus", u"PreviousTab");
+    handler = ComPtr<input::InputHandler>(input::InputHandler::Make());
+  }
+  ~PointerTest() override {
+    handler.Reset();
+    model.widgets->Unregister(u"MainWindow");
+    model.plugins.Remove("ActionManager");
+  }
+  void LayOut() { handler->SetPageRect(RECT{0, 0, 250, 150}); }
+  bool Mouse(UINT message, POINT client) {
+    POINT screen = client;
+    ClientToScreen(main, &screen);
+    if (message == WM_RBUTTONDOWN) tw::InjectKey(VK_RBUTTON, true);
+    if (message == WM_RBUTTONUP) tw::InjectKey(VK_RBUTTON, false);
+    bool handled = false;
+    handler->OnMouseMessage(message, screen, main, &handled);
+    return handled;
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  action_testing::ActionModel actionsModel;
+  tab_testing::TabModel& model = actionsModel.model;
+  ComPtr<PropertyService> properties = PropertyService::Create();
+  RecordingActions actions;
+  tw::testing::TestWindow main;
+  core_library::testing::FakeWindow mainWidget{main.hwnd(), kYzHandleWindow};
+  ComPtr<input::InputHandler> handler;
+};
+
+TEST_F(PointerTest, ARightDragOverThePageRunsItsGestureOnlyOnceThePageAreaIsKnown) {
+  const auto drag = [&] {
+    bool swallowed = Mouse(WM_RBUTTONDOWN, {40, 30});
+    Mouse(WM_MOUSEMOVE, {40, 100});
+    Mouse(WM_MOUSEMOVE, {140, 100});
+    swallowed = Mouse(WM_RBUTTONUP, {140, 100}) && swallowed;
+    return swallowed;
+  };
+  EXPECT_FALSE(drag());
+  EXPECT_TRUE(actions.ran.empty());
+  LayOut();
+  EXPECT_TRUE(drag());
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(PointerTest, ARightClickWithoutAGestureStillShowsThePagesMenu) {
+  LayOut();
+  properties->SetValue(u"client.MouseExtension-RecognizedRange", u"10");
+  main.ClearMessages();
+  Mouse(WM_RBUTTONDOWN, {60, 60});
+  Mouse(WM_MOUSEMOVE, {62, 61});  // less than the recognized range: still a click
+  const bool swallowed = Mouse(WM_RBUTTONUP, {62, 61});
+  EXPECT_TRUE(swallowed);
+  EXPECT_EQ(main.Count(WM_RBUTTONDOWN), 1u);
+  EXPECT_EQ(main.Count(WM_RBUTTONUP), 1u);
+  EXPECT_TRUE(actions.ran.empty());
+}
+
+TEST_F(PointerTest, RockerAndWheelChordsRunTheirActionsAndEndThePress) {
+  LayOut();
+  SetActiveWindow(main);
+  tw::InjectKey(VK_LBUTTON, true);
+  Mouse(WM_LBUTTONDOWN, {50, 50});
+  EXPECT_TRUE(Mouse(WM_RBUTTONDOWN, {50, 50}));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"NextTab"});
+  // The release after a chord that ran opens no menu and runs no gesture.
+  main.ClearMessages();
+  EXPECT_TRUE(Mouse(WM_RBUTTONUP, {90, 50}));
+  tw::InjectKey(VK_LBUTTON, false);
+  Mouse(WM_LBUTTONUP, {90, 50});
+  EXPECT_EQ(main.Count(WM_RBUTTONDOWN), 0u);
+
+  actions.ran.clear();
+  Mouse(WM_RBUTTONDOWN, {50, 50});
+  POINT screen{50, 50};
+  ClientToScreen(main, &screen);
+  MSG wheel{main.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(screen.x, screen.y), 0, screen};
+  bool handled = false;
+  handler->OnMouseWheel(wheel, &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(Mouse(WM_RBUTTONUP, {50, 50}));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"PreviousTab"});
+}
+
+TEST_F(PointerTest, TheTrailOfAMouseGestureIsDrawnInItsColourAndGoesWithTheRelease) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-MouseGestureTrace", u"true");
+  properties->SetValue(u"client.MouseExtension-TraceColor", u"0xFF0000");
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  Mouse(WM_MOUSEMOVE, {140, 140});
+  HWND trail = FindWindowW(u"MouseTraceWindow", nullptr);
+  ASSERT_TRUE(trail);
+  EXPECT_TRUE(IsWindowVisible(trail));
+  UpdateWindow(trail);
+  HDC dc = GetDC(trail);
+  POINT onLine{140, 120}, offLine{60, 60};
+  ClientToScreen(main, &onLine);
+  ClientToScreen(main, &offLine);
+  ScreenToClient(trail, &onLine);
+  ScreenToClient(trail, &offLine);
+  // The colour is read as 0x00BBGGRR: 0xFF0000 is blue.
+  EXPECT_EQ(GetPixel(dc, onLine.x, onLine.y), COLORREF(0xFF0000));
+  EXPECT_EQ(GetPixel(dc, offLine.x, offLine.y), COLORREF(0xFFFFFF));
+  ReleaseDC(trail, dc);
+  Mouse(WM_RBUTTONUP, {140, 140});
+  EXPECT_FALSE(IsWindowVisible(trail));
+  EXPECT_EQ(GetWindowLongW(trail, GWL_EXSTYLE) & 0x80080, 0x80080);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The channel to the input helpers, driven by a stand-in helper that opens the objects by the
+// same rule: a line it writes runs its action after the poll, the commands it reads are the
+// bindings (to both helpers) and the helper program's and the page hooks' own lines, and the
+// objects are the user's alone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ActionTestSupport.h"
+#include "InputHandler.h"
+#include "PropertyService.h"
+#include "platform/kernel/message_queue.h"
+#include "platform/root.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ShellExecuteLog.h"
+
+namespace {
+
+class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
+ public:
+  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return S_OK; }
+  STDMETHODIMP UnregisterAction(LPCWSTR) override { return S_OK; }
+  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
+    ran.emplace_back(action);
+    return S_OK;
+  }
+  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
+    *names = static_cast<YzIStringArray*>(YziStringArray::Create().Detach());
+    return S_OK;
+  }
+  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  std::vector<std::u16string> ran;
+};
+
+// What a helper reads from one of the core's queues: every line, as it arrived.
+std::vector<std::u16string> Lines(tw::NamedMessageQueue& queue) {
+  std::vector<std::u16string> lines;
+  char16_t buffer[513];
+  std::size_t received = 0;
+  while (queue.TryReceive(buffer, 1024, &received)) {
+    EXPECT_EQ(received % 2, 0u);
+    lines.emplace_back(buffer, received / 2);
+  }
+  return lines;
+}
+
+class HelperChannelTest : public ::testing::Test {
+ protected:
+  HelperChannelTest() {
+    model.core.Add("PropertyService", ComPtr<YzIPropertyService>(properties.Get()).Detach());
+    model.plugins.Add("ActionManager", static_cast<YzIActionManager*>(&actions));
+    properties->SetValue2(u"client.ShortcutAction1-Ctrl + K", u"NextTab");
+    properties->SetValue2(u"client.ShortcutAction2-L", u"GoBack");
+    handler = ComPtr<input::InputHandler>(input::InputHandler::Make());
+  }
+  ~HelperChannelTest() override {
+    handler.Reset();
+    model.plugins.Remove("ActionManager");
+  }
+  std::unique_ptr<tw::NamedMessageQueue> Open(const char16_t* suffix) {
+    return tw::NamedMessageQueue::Open(input::HelperChannel::BaseName(GetCurrentProcessId()) + suffix);
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  action_testing::ActionModel actionsModel;
+  tab_testing::TabModel& model = actionsModel.model;
+  ComPtr<PropertyService> properties = PropertyService::Create();
+  RecordingActions actions;
+  ComPtr<input::InputHandler> handler;
+};
+
+TEST_F(HelperChannelTest, AnActionNameAHelperWritesRunsAfterThePoll) {
+  auto receive = Open(u"Recv");
+  ASSERT_TRUE(receive);
+  const std::u16string line = u"NextTab";
+  ASSERT_TRUE(receive->TrySend(line.data(), line.size() * 2));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !actions.ran.empty(); }));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"NextTab"});
+}
+
+TEST_F(HelperChannelTest, TheHelpersLearnTheChordBindingsAndEachItsOwnLines) {
+  auto pages = Open(u"Send");
+  auto program = Open(u"SendLL");
+  ASSERT_TRUE(pages && program);
+  const std::vector<std::u16string> bindings = {u"Clear", u"RegisterAction\tNextTab\tCtrl + K"};
+  auto withGlobal = bindings;
+  withGlobal.push_back(u"GlobalShortcut\t");
+  EXPECT_EQ(Lines(*pages), bindings);
+  EXPECT_EQ(Lines(*program), withGlobal);
+  handler->UnRegisterAction(u"Ctrl + K", 1);
+  handler->UnRegisterAction(u"L", 2);
+  handler->OnActivateApp(false);
+  EXPECT_EQ(Lines(*pages), (std::vector<std::u16string>{u"UnRegisterAction\tCtrl + K", u"OnInactiveApp"}));
+  EXPECT_EQ(Lines(*program), std::vector<std::u16string>{u"UnRegisterAction\tCtrl + K"});
+}
+
+TEST_F(HelperChannelTest, TheHelperProgramIsStartedHiddenWithTheCoresProcessAndTheChannelsName) {
+  const auto records = tw::testing::ShellExecuteLog::Records();
+  const auto start = std::find_if(records.begin(), records.end(), [](const auto& r) {
+    return r.file.size() >= 15 && r.file.compare(r.file.size() - 15, 15, u"tarnwick_tp.exe") == 0;
+  });
+  ASSERT_NE(start, records.end());
+  const std::u16string pid = tw::Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
+  EXPECT_EQ(start->parameters, pid + u" TarnwickTP_MainProc" + pid);
+  EXPECT_EQ(start->show, SW_HIDE);
+}
+
+TEST_F(HelperChannelTest, TheChannelsObjectsAreTheUsersAlone) {
+  // The named objects' files, each the channel's or the test's own, in the runtime folder.
+  int found = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tw::PlatformRuntimeFolder("objects"))) {
+    if (!entry.is_regular_file()) continue;
+    struct stat info {};
+    ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << entry.path();
+    ++found;
+  }
+  EXPECT_GE(found, 7);  // three queues with their locks, and the block
+}
+
+}  // namespace
