@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "WrapSettings.h"
+#include "WrapOpening.h"
 
 namespace {
 
@@ -10,9 +10,8 @@ namespace {
 constexpr INT kPluginActionTable = 1;
 
 // The wrapper's last layer: registration of listeners and actions, which it remembers for
-// ReleaseAll, and the operations that open, drive and close tabs, which answer the empty
-// result until they are built.
-class TServiceCoreWrapImpl final : public tw::ComObject<TServiceCoreWrapImpl, TServiceCoreWrapSettings> {
+// ReleaseAll.
+class TServiceCoreWrapImpl final : public tw::ComObject<TServiceCoreWrapImpl, TServiceCoreWrapOpening> {
  public:
   TServiceCoreWrapImpl(YzIServiceCore* serviceCore, bool useEventDelayTask) {
     serviceCore_ = ComPtr<YzIServiceCore>(serviceCore);
@@ -135,31 +134,9 @@ class TServiceCoreWrapImpl final : public tw::ComObject<TServiceCoreWrapImpl, TS
     if (events && parameters) events->FireEvent(u"OmbrixPass.Login", u"", parameters.Get(), true, false, nullptr);
   }
 
-  STDMETHODIMP_(void) NewTabIn(YzITab*, bool, YzITab** newTab) override { wrap_detail::Clear(newTab); }
-  STDMETHODIMP_(void) FindReusableBlankTab(YzITab** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(void) OpenUriInNewTab(LPCWSTR, LPCWSTR) override {}
-  STDMETHODIMP_(void) OpenTab(const TOpenTabOptions&, BYTE, YzITab** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(void) OpenTabEx(const TOpenTabOptions&, YzITab** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(void) OpenUri(LPCWSTR, LPCWSTR, bool, bool, YzITab** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(bool) ExecuteJavascript(YzIBrowser*, LPCWSTR, LPCWSTR, bool) override { return false; }
-  STDMETHODIMP_(std::u16string) GetActiveSelectedText() override { return {}; }
-  STDMETHODIMP_(void) NavigateTab(YzITab*, LPCWSTR) override {}
-  STDMETHODIMP_(bool) IsNavigationLocked(YzITab*) override { return false; }
-  STDMETHODIMP_(bool) IsBrowserNavigationLocked(YzIBrowser*) override { return false; }
-  STDMETHODIMP_(bool) SetBrowserSecurity(YzIBrowser*, UINT) override { return false; }
-  STDMETHODIMP_(bool) SetSecurity(YzITab*, UINT) override { return false; }
-  STDMETHODIMP_(bool) GetSecurity(YzITab*, INT* level) override {
-    if (level) *level = 0;
-    return false;
-  }
-  STDMETHODIMP_(void) ResetSecurity(YzITab*, bool) override {}
-  STDMETHODIMP_(void) FocusBrowser(YzIBrowser*) override {}
-  STDMETHODIMP_(void) CloseTab(YzITab*) override {}
-  STDMETHODIMP_(void) OpenUriFromBrowser(LPCWSTR, LPCWSTR, YzITab** out, INT) override { wrap_detail::Clear(out); }
+  // The address rules are reached through the URI action plug-in, whose interface modules do
+  // not have yet.
   STDMETHODIMP_(std::u16string) GetBrowserGuidForUri(LPCWSTR) override { return {}; }
-  STDMETHODIMP_(void) CloseTabLocked(YzITab*, bool) override {}
-  STDMETHODIMP_(void) PostToBrowser(YzIBrowser*, LPCWSTR, LPCWSTR) override {}
-  STDMETHODIMP_(std::u16string) GetChromiumUserAgentBase() override { return {}; }
 
  private:
   struct TEventItem {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FrameworkTestCore.h"
+#include "core_library/YzITabModel.h"
 #include "core_library/testing/InterfaceSlots.h"
 #include "framework/ServiceCoreWrap.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -173,7 +174,7 @@ TEST(ServiceCoreWrapSlots, TheWrapperAnswersItsOperationsBySlot) {
        WRAP_SLOT(FindTabOfBrowser2, 160), WRAP_SLOT(NavigateTab, 161), WRAP_SLOT(IsNavigationLocked, 162),
        WRAP_SLOT(IsBrowserNavigationLocked, 163), WRAP_SLOT(SetBrowserSecurity, 164), WRAP_SLOT(SetSecurity, 165),
        WRAP_SLOT(GetSecurity, 166), WRAP_SLOT(ResetSecurity, 167), WRAP_SLOT(FocusBrowser, 168),
-       WRAP_SLOT(CloseTab, 169), WRAP_SLOT(OpenUriFromBrowser, 170), WRAP_SLOT(GetBrowserById, 171),
+       WRAP_SLOT(ActivateTab, 169), WRAP_SLOT(OpenUriFromBrowser, 170), WRAP_SLOT(GetBrowserById, 171),
        WRAP_SLOT(GetTabByBrowserId, 172), WRAP_SLOT(GetTabOfBrowser, 173), WRAP_SLOT(FindBrowser, 174),
        WRAP_SLOT(FindTabBrowser, 175), WRAP_SLOT(FindTab, 176), WRAP_SLOT(GetBrowserGuidForUri, 177),
        WRAP_SLOT(GetItemId, 178), WRAP_SLOT(GetTabIdOfBrowserId, 179), WRAP_SLOT(GetGroupId, 180),
@@ -185,5 +186,59 @@ TEST(ServiceCoreWrapSlots, TheWrapperAnswersItsOperationsBySlot) {
        WRAP_SLOT(IsPrivateGroup, 195), WRAP_SLOT(IncrementPropertyInt, 196)});
 }
 #undef WRAP_SLOT
+
+}  // namespace
+
+namespace {
+
+// The operations of the tab model the wrapper calls sit where the wrapper calls them.
+TEST(ServiceCoreWrapSlots, TheTabModelOperationsTheWrapperCallsSitInTheirSlots) {
+  using core_library::testing::SlotOf;
+  struct Row {
+    const char* operation;
+    std::size_t slot;
+    std::size_t expected;
+  } rows[] = {
+      {"TabManager::FindTab", SlotOf(&YzITabManager::FindTab), 3},
+      {"TabManager::NewTab", SlotOf(&YzITabManager::NewTab), 5},
+      {"TabManager::DeleteTab", SlotOf(&YzITabManager::DeleteTab), 7},
+      {"TabManager::GetActiveTab", SlotOf(&YzITabManager::GetActiveTab), 10},
+      {"TabManager::ActivateTab", SlotOf(&YzITabManager::ActivateTab), 11},
+      {"TabManager::GetCurrentGroupOrFirst", SlotOf(&YzITabManager::GetCurrentGroupOrFirst), 18},
+      {"TabManager::SetCurrentGroup", SlotOf(&YzITabManager::SetCurrentGroup), 21},
+      {"TabManager::GetTabController", SlotOf(&YzITabManager::GetTabController), 26},
+      {"TabController::FindBrowserById", SlotOf(&YzITabController::FindBrowserById), 4},
+      {"TabController::OpenUri", SlotOf(&YzITabController::OpenUri), 13},
+      {"TabController::FindTabByBrowserId", SlotOf(&YzITabController::FindTabByBrowserId), 15},
+      {"TabController::ReservedNotify", SlotOf(&YzITabController::ReservedNotify), 42},
+      {"TabController::ReservedQuery2", SlotOf(&YzITabController::ReservedQuery2), 43},
+      {"TabController::GetControllerMode", SlotOf(&YzITabController::GetControllerMode), 58},
+      {"TabController::SetControllerMode", SlotOf(&YzITabController::SetControllerMode), 59},
+      {"TabController::SetControllerOption", SlotOf(&YzITabController::SetControllerOption), 61},
+      {"TabController::GetGroupForNewTab", SlotOf(&YzITabController::GetGroupForNewTab), 62},
+      {"Tab::GetId", SlotOf(&YzITab::GetId), 3},
+      {"Tab::GetGroup", SlotOf(&YzITab::GetGroup), 4},
+      {"Tab::GetBrowser", SlotOf(&YzITab::GetBrowser), 5},
+      {"Tab::SetBrowser", SlotOf(&YzITab::SetBrowser), 6},
+      {"Tab::GetProperty", SlotOf(&YzITab::GetProperty), 8},
+      {"Tab::SetProperty", SlotOf(&YzITab::SetProperty), 9},
+      {"TabGroup::GetProperty", SlotOf(&YzITabGroup::GetProperty), 4},
+      {"TabGroup::SetProperty", SlotOf(&YzITabGroup::SetProperty), 5},
+      {"TabGroup::AddTab", SlotOf(&YzITabGroup::AddTab), 6},
+      {"TabGroup::InsertTabAt", SlotOf(&YzITabGroup::InsertTabAt), 8},
+      {"TabGroup::GetTabCount", SlotOf(&YzITabGroup::GetTabCount), 10},
+      {"TabGroup::SetActiveTab", SlotOf(&YzITabGroup::SetActiveTab), 14},
+      {"TabGroup::GetTabIndex", SlotOf(&YzITabGroup::GetTabIndex), 15},
+      {"TabGroup::GetTab", SlotOf(&YzITabGroup::GetTab), 16},
+      {"Browser::GetProperty", SlotOf(&YzIBrowser::GetProperty), 4},
+      {"Browser::SetProperty", SlotOf(&YzIBrowser::SetProperty), 5},
+      {"Browser::ExecuteCommand", SlotOf(&YzIBrowser::ExecuteCommand), 6},
+      {"BrowserManager::OpenBrowser", SlotOf(&YzIBrowserManager::OpenBrowser), 7},
+      {"BrowserManager::GetBrowserList", SlotOf(&YzIBrowserManager::GetBrowserList), 8},
+      {"BrowserManager::FindBrowser", SlotOf(&YzIBrowserManager::FindBrowser), 11},
+      {"BrowserList::GetLegacyBrowser", SlotOf(&YzIBrowserList::GetLegacyBrowser), 3},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.slot, row.expected) << row.operation;
+}
 
 }  // namespace

@@ -257,7 +257,8 @@ class IServiceCoreWrap : public IUnknown {
   STDMETHOD_(bool, GetSecurity)(YzITab* tab, INT* level) = 0;
   STDMETHOD_(void, ResetSecurity)(YzITab* tab, bool notify) = 0;
   STDMETHOD_(void, FocusBrowser)(YzIBrowser* browser) = 0;
-  STDMETHOD_(void, CloseTab)(YzITab* tab) = 0;
+  // Activates the tab unless it is the active tab already.
+  STDMETHOD_(void, ActivateTab)(YzITab* tab) = 0;
   STDMETHOD_(void, OpenUriFromBrowser)(LPCWSTR uri, LPCWSTR browserGuid, YzITab** out, INT securityLevel) = 0;
   STDMETHOD_(void, GetBrowserById)(INT id, YzIBrowser** out) = 0;
   STDMETHOD_(void, GetTabByBrowserId)(INT id, YzITab** out) = 0;
@@ -271,6 +272,7 @@ class IServiceCoreWrap : public IUnknown {
   STDMETHOD_(std::u16string, GetGroupId)(YzITabGroup* group) = 0;
   STDMETHOD_(void, GetLinkedObject)(IUnknown* object, IUnknown** out) = 0;
   STDMETHOD_(std::u16string, GetBrowserId)(YzIBrowser* browser) = 0;
+  // Closes the tab, with the tab controller locked for plug-ins while it does when `lock` is set.
   STDMETHOD_(void, CloseTabLocked)(YzITab* tab, bool lock) = 0;
   STDMETHOD_(void, GetEventParameters)(YzIEvent* event, IUnknown** out) = 0;
   STDMETHOD_(std::u16string, GetProductName)() = 0;
