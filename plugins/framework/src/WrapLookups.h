@@ -27,6 +27,7 @@
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetManager.h"
 #include "core_library/YzIXmlWidgetPopup.h"
+#include "DictionaryObject.h"
 #include "framework/ServiceCoreWrap.h"
 #include "platform/utf16.h"
 
@@ -191,8 +192,10 @@ class TServiceCoreWrapLookups : public IServiceCoreWrap {
   }
   STDMETHODIMP_(void) CreateStringDictionary(YzIStringDictionary** out) override { Made("YzIStringDictionary", out); }
   STDMETHODIMP_(void) CreateDictionary(YzIDictionary** out) override { Made("YzIDictionary", out); }
-  // The module's own dictionary object is not built yet; none is handed out.
-  STDMETHODIMP_(void) CreateLocalDictionary(YzIDictionary** out) override { wrap_detail::Clear(out); }
+  // The module's own dictionary, which never involves the core.
+  STDMETHODIMP_(void) CreateLocalDictionary(YzIDictionary** out) override {
+    if (out) *out = CreateDictionaryObject(this).Detach();
+  }
   STDMETHODIMP_(void) CreateArray(YzIArray** out) override { Made("YzIArray", out); }
   STDMETHODIMP_(void) CreateStringArray(YzIStringArray** out) override { Made("YzIStringArray", out); }
 

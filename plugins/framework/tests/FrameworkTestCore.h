@@ -24,6 +24,7 @@ class CountingFactory final : public tw::UncountedComObject<YzIFactoryService, c
     if (name == MakeContract("YzIStringBuilder")) made = UnknownPtr(static_cast<YzIStringBuilder*>(YziStringBuilder::Create().Get()));
     if (name == MakeContract("YzIVariantBuilder") && makesVariantBuilders)
       made = UnknownPtr(static_cast<YzIVariantBuilder*>(YziVariantBuilder::Create().Get()));
+    if (name == MakeContract("YzIArray")) made = UnknownPtr(static_cast<YzIArray*>(YziArray::Create().Get()));
     if (name == MakeContract("YzIStringArray")) made = UnknownPtr(static_cast<YzIStringArray*>(YziStringArray::Create().Get()));
     if (name == MakeContract("YzIStringDictionary"))
       made = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get()));

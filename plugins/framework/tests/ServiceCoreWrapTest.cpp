@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "FrameworkTestCore.h"
+#include "core_library/YzIAction.h"
+#include "core_library/YzIPlugin.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/testing/InterfaceSlots.h"
 #include "framework/ServiceCoreWrap.h"
@@ -104,6 +108,60 @@ TEST_F(ServiceCoreWrapTest, FireEventWithArgsPairsNamesWithValues) {
       EXPECT_EQ(core_.events.Named(u"X")[0].Get(u"a"), c.a);
     }
   }
+}
+
+// The module's own dictionary: exact keys, removal answers, and the three ways of merging.
+TEST_F(ServiceCoreWrapTest, TheLocalDictionaryMergesUpdatesAndAddsByExactKeys) {
+  auto make = [&](std::initializer_list<std::pair<const char16_t*, LONGLONG>> entries) {
+    ComPtr<YzIDictionary> made;
+    wrap_->CreateLocalDictionary(made.Put());
+    for (const auto& [key, value] : entries)
+      made->SetValue(key, static_cast<YzIVariant*>(YziVariant::Create(YziVariant::Value(value)).Get()));
+    return made;
+  };
+  auto read = [](YzIDictionary* dictionary) {
+    std::map<std::u16string, LONGLONG> entries;
+    ComPtr<YzIStringArray> keys;
+    ComPtr<YzIArray> values;
+    EXPECT_EQ(dictionary->GetKeysAndValues(keys.Put(), values.Put()), S_OK);
+    UINT keyCount = 0, valueCount = 0;
+    keys->GetCount(&keyCount);
+    values->GetCount(&valueCount);
+    EXPECT_EQ(keyCount, valueCount);
+    for (UINT i = 0; i < keyCount; ++i) {
+      ComPtr<YzIString> key;
+      UnknownPtr value;
+      LPCWSTR text = nullptr;
+      keys->GetAt(i, key.Put());
+      key->GetBuffer(&text);
+      values->GetAt(i, value.Put());
+      LONGLONG number = -1;
+      value.As<YzIVariant>()->GetInt64(&number, -1);
+      entries[text] = number;
+    }
+    return entries;
+  };
+  using Map = std::map<std::u16string, LONGLONG>;
+  ComPtr<YzIDictionary> other = make({{u"a", 1}, {u"b", 2}});
+  ComPtr<YzIDictionary> updated = make({{u"a", 0}});
+  updated->UpdateExisting(other.Get());
+  EXPECT_EQ(read(updated.Get()), (Map{{u"a", 1}}));
+  ComPtr<YzIDictionary> added = make({{u"a", 0}});
+  added->AddMissing(other.Get());
+  EXPECT_EQ(read(added.Get()), (Map{{u"a", 0}, {u"b", 2}}));
+  ComPtr<YzIDictionary> merged = make({{u"a", 0}});
+  merged->Merge(other.Get());
+  EXPECT_EQ(read(merged.Get()), (Map{{u"a", 1}, {u"b", 2}}));
+
+  UnknownPtr value;
+  EXPECT_EQ(other->GetValue(u"A", value.Put()), E_FAIL);
+  EXPECT_FALSE(value);
+  EXPECT_EQ(other->Remove(u"missing"), S_FALSE);
+  EXPECT_EQ(other->Remove(u"a"), S_OK);
+  INT count = 0;
+  other->GetCount(&count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(core_.factory.requests[MakeContract("YzIDictionary")], 0);  // never the core's
 }
 
 // Every operation sits in its slot, so that code built against another copy of the framework
@@ -237,6 +295,11 @@ TEST(ServiceCoreWrapSlots, TheTabModelOperationsTheWrapperCallsSitInTheirSlots) 
       {"BrowserManager::GetBrowserList", SlotOf(&YzIBrowserManager::GetBrowserList), 8},
       {"BrowserManager::FindBrowser", SlotOf(&YzIBrowserManager::FindBrowser), 11},
       {"BrowserList::GetLegacyBrowser", SlotOf(&YzIBrowserList::GetLegacyBrowser), 3},
+      // What the core calls in a module.
+      {"Plugin::GetGUID", SlotOf(&YzIPlugin::GetGUID), 3},
+      {"Plugin::GetVersion", SlotOf(&YzIPlugin::GetVersion), 4},
+      {"EventListener::OnEvent", SlotOf(&YzIEventListener::OnEvent), 3},
+      {"Action::Execute", SlotOf(&YzIAction::Execute), 3},
   };
   for (const Row& row : rows) EXPECT_EQ(row.slot, row.expected) << row.operation;
 }
