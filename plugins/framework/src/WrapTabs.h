@@ -5,6 +5,7 @@
 #pragma once
 
 #include "WrapLookups.h"
+#include "framework/ValueWrappers.h"
 #include "platform/user.h"
 #include "platform/web.h"
 
@@ -180,9 +181,21 @@ class TServiceCoreWrapTabs : public TServiceCoreWrapLookups {
     return GetBrowserWindowHandle(browser.Get());
   }
 
-  STDMETHODIMP_(void) GetTabManagerWrap(IUnknown** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(void) GetFilteredTabManagerWrap(IUnknown** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(void) GetFilteredTabManagerWrapEx(IUnknown** out) override { wrap_detail::Clear(out); }
+  STDMETHODIMP_(ComPtr<IYzITabManagerWrap>) GetTabManagerWrap() override {
+    ComPtr<YzITabManager> tabs;
+    GetTabManager(tabs.Put());
+    return CreateTabManagerWrap(tabs.Get());
+  }
+  STDMETHODIMP_(ComPtr<IYzITabManagerWrap>) GetFilteredTabManagerWrap() override {
+    ComPtr<YzITabManager> tabs;
+    GetTabManager(tabs.Put());
+    return CreateFilteredTabManagerWrap(tabs.Get());
+  }
+  STDMETHODIMP_(ComPtr<IYzITabManagerWrap>) GetFilteredTabManagerWrapEx() override {
+    ComPtr<YzITabManager> tabs;
+    GetTabManager(tabs.Put());
+    return CreateFilteredTabManagerWrapEx(tabs.Get());
+  }
   // The tab model finds a browser's tab by the browser's id.
   STDMETHODIMP_(ComPtr<YzITab>) FindTabOfBrowser(YzIBrowser* browser) override {
     ComPtr<YzITab> tab;
@@ -252,7 +265,11 @@ class TServiceCoreWrapTabs : public TServiceCoreWrapLookups {
   STDMETHODIMP_(std::u16string) GetBrowserId(YzIBrowser* browser) override {
     return GetBrowserProperty(u"browser-id", browser);
   }
-  STDMETHODIMP_(void) GetEventParameters(YzIEvent*, IUnknown** out) override { wrap_detail::Clear(out); }
+  STDMETHODIMP_(ComPtr<IYzIStringDictionaryWrap>) GetEventParameters(YzIEvent* event) override {
+    ComPtr<YzIStringDictionary> parameters;
+    if (!event || FAILED(event->GetParameters(parameters.Put()))) return {};
+    return WrapStringDictionary(parameters.Get());
+  }
   STDMETHODIMP_(bool) IsTabControllerMode2() override {
     ComPtr<YzITabController> controller;
     GetTabController(controller.Put());

@@ -14,6 +14,8 @@
 class IHTMLDocument2;
 class IStream;
 class IWebBrowser2;
+class IYzIStringDictionaryWrap;
+class IYzITabManagerWrap;
 class YzIActionManager;
 class YzIBasicToolBarManager;
 class YzIBookmarkManagerV3;
@@ -238,9 +240,9 @@ class IServiceCoreWrap : public IUnknown {
   STDMETHOD_(void, RegisterActionHandlerProc)(LPCWSTR name, TActionHandler procedure) = 0;
   STDMETHOD_(void, ReleaseAll)() = 0;
   // The framework's wrappers of the tab model and of an event's parameters.
-  STDMETHOD_(void, GetTabManagerWrap)(IUnknown** out) = 0;
-  STDMETHOD_(void, GetFilteredTabManagerWrap)(IUnknown** out) = 0;
-  STDMETHOD_(void, GetFilteredTabManagerWrapEx)(IUnknown** out) = 0;
+  STDMETHOD_(ComPtr<IYzITabManagerWrap>, GetTabManagerWrap)() = 0;
+  STDMETHOD_(ComPtr<IYzITabManagerWrap>, GetFilteredTabManagerWrap)() = 0;
+  STDMETHOD_(ComPtr<IYzITabManagerWrap>, GetFilteredTabManagerWrapEx)() = 0;
   STDMETHOD_(ComPtr<YzITab>, FindTabOfBrowser)(YzIBrowser* browser) = 0;
   STDMETHOD_(void, FindTabByKey)(INT key, YzITab** out) = 0;
   STDMETHOD_(void, CreateVariantString)(LPCWSTR text, YzIVariant** out) = 0;
@@ -274,7 +276,7 @@ class IServiceCoreWrap : public IUnknown {
   STDMETHOD_(std::u16string, GetBrowserId)(YzIBrowser* browser) = 0;
   // Closes the tab, with the tab controller locked for plug-ins while it does when `lock` is set.
   STDMETHOD_(void, CloseTabLocked)(YzITab* tab, bool lock) = 0;
-  STDMETHOD_(void, GetEventParameters)(YzIEvent* event, IUnknown** out) = 0;
+  STDMETHOD_(ComPtr<IYzIStringDictionaryWrap>, GetEventParameters)(YzIEvent* event) = 0;
   STDMETHOD_(std::u16string, GetProductName)() = 0;
   STDMETHOD_(bool, IsTabControllerMode2)() = 0;
   STDMETHOD_(void, RefreshTabController)() = 0;
