@@ -134,9 +134,6 @@ class TServiceCoreWrapImpl final : public tw::ComObject<TServiceCoreWrapImpl, TS
     if (events && parameters) events->FireEvent(u"OmbrixPass.Login", u"", parameters.Get(), true, false, nullptr);
   }
 
-  // The address rules are reached through the URI action plug-in, whose interface modules do
-  // not have yet.
-  STDMETHODIMP_(std::u16string) GetBrowserGuidForUri(LPCWSTR) override { return {}; }
 
  private:
   struct TEventItem {

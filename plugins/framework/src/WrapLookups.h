@@ -20,6 +20,7 @@
 #include "core_library/YzISearchManager.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITranslatorService.h"
+#include "core_library/YzIUriAction.h"
 #include "core_library/YzIUserAgentManager.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIWindowOrderManager.h"
@@ -33,9 +34,8 @@
 
 namespace wrap_detail {
 
-// The address-rule and search-history plug-ins are reached by their ids alone until their
-// interfaces are declared beside the others.
-inline constexpr IID kUriActionId = tw::GuidFromText("10392D11-657E-4C27-9A75-45EE9C0E6161");
+// The search-history plug-in is reached by its id alone until its interface is declared beside
+// the others.
 inline constexpr IID kSearchHistoryManagerId = tw::GuidFromText("CAD37AA2-9CD4-41DF-850E-40EC514250B4");
 
 template <class T>
@@ -136,9 +136,7 @@ class TServiceCoreWrapLookups : public IServiceCoreWrap {
   STDMETHODIMP_(void) GetPageDataManager(YzIPageDataManager** out) override { Plugin("PageDataManager", out); }
   STDMETHODIMP_(void) GetBookmarkManagerV3(YzIBookmarkManagerV3** out) override { Plugin("BookmarkManagerV3", out); }
   STDMETHODIMP_(void) GetXmlWidgetManager(YzIXmlWidgetManager** out) override { Plugin("XmlWidgetManager", out); }
-  STDMETHODIMP_(void) GetUriAction(YzIUriAction** out) override {
-    if (out) GetPlugin(MakeContract("UriAction").c_str(), wrap_detail::kUriActionId, reinterpret_cast<void**>(out));
-  }
+  STDMETHODIMP_(void) GetUriAction(YzIUriAction** out) override { Plugin("UriAction", out); }
   STDMETHODIMP_(void) GetFaviconManagerV3(YzIFaviconManagerV3** out) override { Plugin("FaviconManagerV3", out); }
   STDMETHODIMP_(void) GetHistoryManager(YzIHistoryManager** out) override { Plugin("HistoryManager", out); }
   STDMETHODIMP_(void) GetSearchManager(YzISearchManager** out) override { Plugin("SearchManager", out); }

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "WrapSettings.h"
+#include "core_library/YzIUriAction.h"
 
 namespace wrap_detail {
 
@@ -109,6 +110,7 @@ class TServiceCoreWrapOpening : public TServiceCoreWrapSettings {
   }
   STDMETHODIMP_(void) ResetSecurity(YzITab* tab, bool notify) override;
   STDMETHODIMP_(std::u16string) GetChromiumUserAgentBase() override;
+  STDMETHODIMP_(std::u16string) GetBrowserGuidForUri(LPCWSTR uri) override;
 
  protected:
   void Command(YzIBrowser* browser, LPCWSTR command) {
@@ -301,4 +303,17 @@ inline std::u16string TServiceCoreWrapOpening::GetChromiumUserAgentBase() {
       FAILED(results->GetCount(&count)) || !count || FAILED(results->GetAt(0, first.Put())))
     return {};
   return wrap_detail::TextOf(first.Get());
+}
+
+// The engine of the address's rule, else the default engine setting; nothing without the plug-in.
+inline std::u16string TServiceCoreWrapOpening::GetBrowserGuidForUri(LPCWSTR uri) {
+  ComPtr<YzIUriAction> rules;
+  GetUriAction(rules.Put());
+  if (!rules) return {};
+  ComPtr<YzIStringDictionary> rule;
+  ComPtr<YzIString> guid;
+  std::u16string text;
+  if (uri && rules->GetRuleForUri(uri, rule.Put()) == S_OK && rule && SUCCEEDED(rule->GetValue(u"browser-guid", guid.Put())))
+    text = wrap_detail::TextOf(guid.Get());
+  return text.empty() ? GetProperty(u"client.ClientSetting-DefaultBrowserGuid", u"") : text;
 }

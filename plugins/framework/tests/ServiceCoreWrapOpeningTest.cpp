@@ -10,7 +10,9 @@
 
 #include "FrameworkTestCore.h"
 #include "core_library/YzITabModel.h"
+#include "core_library/YzIUriAction.h"
 #include "core_library/testing/FakePageDataManager.h"
+#include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
 #include "framework/ServiceCoreWrap.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -204,18 +206,39 @@ class PlayedTabManager final : public tw::UncountedComObject<core_library::testi
   bool failDelete = false;
 };
 
+// The per-site engine rules.
+class FakeUriAction final : public tw::UncountedComObject<YzIUriAction> {
+ public:
+  STDMETHODIMP ReservedOperation(IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetReservedValue(LONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveRuleForUri(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RecordRule(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetRuleForUri(LPCWSTR uri, YzIStringDictionary** rule) override {
+    auto found = rules.find(uri);
+    if (found == rules.end()) return S_FALSE;
+    ComPtr<YziStringDictionary> made = YziStringDictionary::Create();
+    made->SetValue(u"browser-guid", found->second.c_str());
+    *rule = made.Detach();
+    return S_OK;
+  }
+  std::map<std::u16string, std::u16string> rules;
+};
+
 class ServiceCoreWrapOpeningTest : public ::testing::Test {
  protected:
   ServiceCoreWrapOpeningTest() {
     core_.factory.makesVariantBuilders = true;
     core_.plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs_));
     core_.plugins.Add("PageDataManager", static_cast<YzIPageDataManager*>(&pages_));
+    core_.core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
     wrap_ = CreateServiceCoreWrap(&core_.core, false);
   }
 
   tw::testing::ScopedPlatformRoot root_;
   PlayedTabManager tabs_;
   FakePageDataManager pages_;
+  core_library::testing::FakePropertyService properties_;
+  FakeUriAction uriAction_;
   FrameworkTestCore core_;
   ComPtr<IServiceCoreWrap> wrap_;
 };
@@ -343,6 +366,15 @@ TEST_F(ServiceCoreWrapOpeningTest, ClosingLockedRestoresTheLockStateAlsoWhenTheC
   EXPECT_TRUE(tabs_.activated.empty());
   wrap_->ActivateTab(&tab);
   EXPECT_EQ(tabs_.activated, std::vector<YzITab*>{&tab});
+}
+
+TEST_F(ServiceCoreWrapOpeningTest, AnAddressTakesItsSitesEngineElseTheDefaultEngine) {
+  EXPECT_EQ(wrap_->GetBrowserGuidForUri(u"https://a.example/"), u"");  // no URI action plug-in
+  core_.plugins.Add("UriAction", static_cast<YzIUriAction*>(&uriAction_));
+  uriAction_.rules[u"https://a.example/"] = u"{TRIDENT}";
+  properties_.values[u"client.ClientSetting-DefaultBrowserGuid"] = u"{CHROMIUM}";
+  EXPECT_EQ(wrap_->GetBrowserGuidForUri(u"https://a.example/"), u"{TRIDENT}");
+  EXPECT_EQ(wrap_->GetBrowserGuidForUri(u"https://b.example/"), u"{CHROMIUM}");
 }
 
 }  // namespace
