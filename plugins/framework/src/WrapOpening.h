@@ -8,6 +8,7 @@
 
 #include "WrapSettings.h"
 #include "core_library/YzIUriAction.h"
+#include "framework/ScriptManager.h"
 
 namespace wrap_detail {
 
@@ -80,8 +81,17 @@ class TServiceCoreWrapOpening : public TServiceCoreWrapSettings {
     return browser->ExecuteCommand(u"ExecuteJavascript", parameters.Get(), result.Put()) == S_OK;
   }
   STDMETHODIMP_(void) FocusBrowser(YzIBrowser* browser) override { Command(browser, u"focus"); }
-  // The selection is read through the page script manager, which modules do not have yet.
-  STDMETHODIMP_(std::u16string) GetActiveSelectedText() override { return {}; }
+  // A Chromium page's selection, by a script whose result is awaited; a Trident page's needs the
+  // document's text ranges, which the web stand-in does not offer, and reads as empty.
+  STDMETHODIMP_(std::u16string) GetActiveSelectedText() override {
+    ComPtr<YzIBrowser> browser;
+    GetActiveBrowser(browser.Put());
+    if (GetBrowserEngineKind(browser.Get()) != 1) return {};
+    ComPtr<IWebkitScriptManager> scripts = CreateWebkitScriptManager(this, browser.Get(), false);
+    std::u16string text;
+    if (!scripts || !scripts->ExecuteScript(u"(function (){return document.getSelection().toString()})()", text)) return {};
+    return text;
+  }
   // Activates the tab through the tab manager unless it is the active tab already.
   STDMETHODIMP_(void) ActivateTab(YzITab* tab) override {
     ComPtr<YzITabManager> tabs;
