@@ -257,3 +257,26 @@ TEST(VersionResources, OurModulesCarryTheBuildsVersion) {
 }
 
 }  // namespace
+
+TEST(SystemSettings, LocaleInfoGivesTheLanguageIdInHexadecimal) {
+  tw::testing::ScopedSystemSettings settings;
+  settings->systemLangId = 0x040C;
+  settings->userLangId = 0x0409;
+  settings.Apply();
+  struct Case {
+    LCID locale;
+    const char16_t* text;
+  } cases[] = {{LOCALE_SYSTEM_DEFAULT, u"040c"}, {LOCALE_USER_DEFAULT, u"0409"}, {0x0411, u"0411"}};
+  for (const Case& c : cases) {
+    WCHAR text[100] = {};
+    EXPECT_EQ(GetLocaleInfoW(c.locale, LOCALE_ILANGUAGE, text, 100), 5);
+    EXPECT_EQ(std::u16string(text), c.text) << c.locale;
+  }
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, nullptr, 0), 5);
+  WCHAR shortBuffer[4];
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, shortBuffer, 4), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  WCHAR other[100];
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, 0x1004, other, 100), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FLAGS));
+}

@@ -16,6 +16,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/shell.h"
+#include "platform/shell/perceived.h"
 #include "platform/shell/shelllink.h"
 #include "platform/user.h"
 #include "platform/testing/ShellExecuteLog.h"
@@ -569,3 +570,32 @@ TEST(ShellNotify, ChangeNotificationsAreRecorded) {
 }
 
 }  // namespace
+
+// Callers bind the perceived-type function by name in "shlwapi.dll".
+TEST(ShellPerceivedTypes, AnExtensionGivesItsKindWithoutRegardToCase) {
+  HMODULE shlwapi = LoadLibraryW(u"shlwapi.dll");
+  ASSERT_NE(shlwapi, nullptr);
+  auto* perceived = tw::ProcAddressAs<AssocGetPerceivedTypeFunction>(shlwapi, "AssocGetPerceivedType");
+  ASSERT_NE(perceived, nullptr);
+  struct Case {
+    const char16_t* extension;
+    HRESULT result;
+    PERCEIVED type;
+    const char16_t* text;
+  } cases[] = {
+      {u".png", S_OK, PERCEIVED_TYPE_IMAGE, u"image"},     {u".PNG", S_OK, PERCEIVED_TYPE_IMAGE, u"image"},
+      {u".mp3", S_OK, PERCEIVED_TYPE_AUDIO, u"audio"},     {u".Mp4", S_OK, PERCEIVED_TYPE_VIDEO, u"video"},
+      {u".txt", S_OK, PERCEIVED_TYPE_TEXT, u"text"},       {u".zip", S_OK, PERCEIVED_TYPE_COMPRESSED, u"compressed"},
+      {u".qqq", E_FAIL, PERCEIVED_TYPE_UNSPECIFIED, nullptr}, {u"png", E_INVALIDARG, PERCEIVED_TYPE_UNSPECIFIED, nullptr},
+  };
+  for (const Case& c : cases) {
+    PERCEIVED type = PERCEIVED_TYPE_UNSPECIFIED;
+    PERCEIVEDFLAG flag = 0;
+    LPWSTR text = nullptr;
+    EXPECT_EQ(perceived(c.extension, &type, &flag, &text), c.result) << Utf16ToUtf8(c.extension);
+    EXPECT_EQ(type, c.type) << Utf16ToUtf8(c.extension);
+    EXPECT_EQ(text ? std::u16string(text) : std::u16string(), c.text ? c.text : u"") << Utf16ToUtf8(c.extension);
+    CoTaskMemFree(text);
+  }
+  FreeLibrary(shlwapi);
+}

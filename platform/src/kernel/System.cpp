@@ -178,6 +178,31 @@ LANGID GetSystemDefaultLangID() { return tw::CurrentSystemSettings().systemLangI
 LCID GetUserDefaultLCID() { return tw::CurrentSystemSettings().userLcid; }
 LCID GetSystemDefaultLCID() { return tw::CurrentSystemSettings().systemLcid; }
 
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int count) {
+  if (type != LOCALE_ILANGUAGE) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  if (count < 0 || (count > 0 && !data)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const tw::SystemSettings s = tw::CurrentSystemSettings();
+  LANGID language = LANGID(locale & 0xFFFF);
+  if (locale == LOCALE_SYSTEM_DEFAULT) language = s.systemLangId;
+  if (locale == LOCALE_USER_DEFAULT) language = s.userLangId;
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  const char16_t text[5] = {kDigits[(language >> 12) & 0xF], kDigits[(language >> 8) & 0xF], kDigits[(language >> 4) & 0xF],
+                            kDigits[language & 0xF], 0};
+  if (count == 0) return 5;
+  if (count < 5) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(data, text, sizeof text);
+  return 5;
+}
+
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -3,6 +3,12 @@
 #include <cmath>
 
 #include "core_library/RefHolder.h"
+#include "framework/ThreadDictionary.h"
+#include "platform/com/unknown.h"
+#include "platform/kernel.h"
+#include "platform/kernel/module.h"
+#include "platform/shell/perceived.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -13,6 +19,14 @@ std::u16string Trim(const std::u16string& text) {
   while (first < last && IsTrimmed(text[first])) ++first;
   while (last > first && IsTrimmed(text[last - 1])) --last;
   return text.substr(first, last - first);
+}
+
+tw::OptionalLibrary g_shlwapi{u"shlwapi.dll"};
+tw::OptionalFunction<AssocGetPerceivedTypeFunction> g_assocGetPerceivedType;
+
+TThreadDictionary<std::u16string, std::u16string>& MediaKinds() {
+  static TThreadDictionary<std::u16string, std::u16string> kinds;
+  return kinds;
 }
 
 float Fifth(float x) { return x * x * x * x * x; }
@@ -81,4 +95,39 @@ float QuintEase(int kind, float time, float start, float change, float duration)
     default:
       return 0;
   }
+}
+
+INT GetSystemLanguageId(INT defaultId) {
+  WCHAR text[100] = {};
+  if (!GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 100) || !text[0]) return defaultId;
+  INT id = 0;
+  for (const WCHAR* c = text; *c; ++c) {
+    const int digit = *c >= u'0' && *c <= u'9'   ? *c - u'0'
+                      : *c >= u'a' && *c <= u'f' ? *c - u'a' + 10
+                      : *c >= u'A' && *c <= u'F' ? *c - u'A' + 10
+                                                 : -1;
+    if (digit < 0 || id > 0x7FFFFFF) return defaultId;
+    id = id * 16 + digit;
+  }
+  return id;
+}
+
+// Every system this runs on has the perceived-type function, so neither the registry's value nor
+// the table of systems before it is consulted; without the library the kind stays empty.
+std::u16string GetMediaKindOfExtension(const std::u16string& extension) {
+  if (extension.empty()) return {};
+  std::u16string key = extension;
+  for (char16_t& c : key) c = tw::WideToLower(c);
+  std::u16string kind;
+  if (MediaKinds().TryGetValue(key, kind)) return kind;
+  AssocGetPerceivedTypeFunction* perceived = g_assocGetPerceivedType.Get(
+      {&g_shlwapi}, "AssocGetPerceivedType",
+      tw::AbsentFunction<AssocGetPerceivedTypeFunction>::Answer<HRESULT(E_NOTIMPL)>);
+  PERCEIVED type = PERCEIVED_TYPE_UNSPECIFIED;
+  PERCEIVEDFLAG flag = 0;
+  LPWSTR text = nullptr;
+  if (SUCCEEDED(perceived(key.c_str(), &type, &flag, &text)) && text) kind = text;
+  CoTaskMemFree(text);
+  if (!kind.empty()) MediaKinds().Add(key, kind);
+  return kind;
 }

@@ -100,7 +100,11 @@ TEST_F(CoreLoadingTest, ASampleModuleInTheUserFolderLoadsByContractAndFollowsThe
   ASSERT_TRUE(tw::testing::PumpUntil([] { return SampleLog().find("Client.Finalize;") != std::string::npos; }))
       << SampleLog();
   EXPECT_EQ(SampleLog(),
-            "Client.Loaded;reached:EventService,PropertyService,DirectoryService,PluginService,StringBuilder,;"
+            // Every service and built-in plug-in Core has, through the wrapper's getters.
+            "Client.Loaded;reached:PluginService,GraphicsService,FactoryService,WindowService,EventService,"
+            "PropertyService,GraphicResourceService,WidgetService,TranslatorService,GlobalStorageService,"
+            "ActionManager,TabManager,BrowserManager,PageDataManager,BookmarkManagerV3,XmlWidgetManager,"
+            "FaviconManagerV3,HistoryManager,WindowOrderManager,XmlWidgetPopup,DirectoryService,StringBuilder,;"
             "Client.Visible;Client.Initialize;Client.Initialized;Client.Closing;Client.Finalize;");
   // Every listener went at "Client.Finalize": a later client event reaches nothing.
   Fire(u"Client.Closing");

@@ -1,5 +1,6 @@
 // A service core for the framework's tests: the shared fakes of the event service and the
-// plug-in service, a factory of the core's value objects that counts its requests, and an
+// plug-in service, a factory of the core's value objects that counts its requests (variant
+// builders only when a test asks for them), and an
 // action manager that keeps its actions by name. Test thread only.
 #pragma once
 
@@ -21,6 +22,10 @@ class CountingFactory final : public tw::UncountedComObject<YzIFactoryService, c
     ++requests[name];
     UnknownPtr made;
     if (name == MakeContract("YzIStringBuilder")) made = UnknownPtr(static_cast<YzIStringBuilder*>(YziStringBuilder::Create().Get()));
+    if (name == MakeContract("YzIVariantBuilder") && makesVariantBuilders)
+      made = UnknownPtr(static_cast<YzIVariantBuilder*>(YziVariantBuilder::Create().Get()));
+    if (name == MakeContract("YzIArray")) made = UnknownPtr(static_cast<YzIArray*>(YziArray::Create().Get()));
+    if (name == MakeContract("YzIStringArray")) made = UnknownPtr(static_cast<YzIStringArray*>(YziStringArray::Create().Get()));
     if (name == MakeContract("YzIStringDictionary"))
       made = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get()));
     if (!made) return E_FAIL;
@@ -28,6 +33,7 @@ class CountingFactory final : public tw::UncountedComObject<YzIFactoryService, c
     return S_OK;
   }
   std::map<std::string, int> requests;
+  bool makesVariantBuilders = false;
 };
 
 class RecordingActionManager final : public tw::UncountedComObject<YzIActionManager> {

@@ -104,7 +104,8 @@ TEST_F(PluginModuleTest, APluginFollowsTheClientLifeCycleAndLeavesNothingRegiste
     core.events.Fire(id, {});
   // Only the services this core has are reached.
   EXPECT_EQ(SampleLog(),
-            "Client.Loaded;reached:EventService,PluginService,StringBuilder,;Client.Visible;Client.Initialize;"
+            "Client.Loaded;reached:PluginService,FactoryService,EventService,ActionManager,StringBuilder,;Client.Visible;"
+            "Client.Initialize;"
             "Client.Initialized;Client.Closing;Client.Finalize;");
   // The listener and the action the plug-in added on its own went with the client's.
   EXPECT_EQ(core.events.ListenerCount(), 0u);

@@ -4,6 +4,8 @@
 
 #include "core_library/ValueObjects.h"
 #include "framework/Utilities.h"
+#include "platform/testing/ScopedSystemSettings.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -45,3 +47,19 @@ TEST(Utilities, SameObjectIsDecidedByIdentity) {
 }
 
 }  // namespace
+
+TEST(MediaKind, AnExtensionGivesTheSystemsPerceivedTypeInAnyLetterCase) {
+  struct Case {
+    const char16_t* extension;
+    const char16_t* kind;
+  } cases[] = {{u".PNG", u"image"}, {u".png", u"image"}, {u".Mp3", u"audio"}, {u".mpeg", u"video"},
+               {u".txt", u"text"},  {u".qqq", u""},      {u"", u""}};
+  for (const Case& c : cases) EXPECT_EQ(GetMediaKindOfExtension(c.extension), c.kind) << tw::Utf16ToUtf8(c.extension);
+}
+
+TEST(SystemLanguage, TheSystemLocalesLanguageIsReadAsHexadecimal) {
+  tw::testing::ScopedSystemSettings settings;
+  settings->systemLangId = 0x0411;
+  settings.Apply();
+  EXPECT_EQ(GetSystemLanguageId(), 1041);
+}

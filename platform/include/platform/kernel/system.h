@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base.h"
+#include "platform/codepage.h"
 
 // --- version ---
 #define VER_PLATFORM_WIN32_NT 2
@@ -54,6 +55,15 @@ TW_PLATFORM_API LANGID GetUserDefaultLangID();
 TW_PLATFORM_API LANGID GetSystemDefaultLangID();
 TW_PLATFORM_API LCID GetUserDefaultLCID();
 TW_PLATFORM_API LCID GetSystemDefaultLCID();
+
+// Locale information. Only LOCALE_ILANGUAGE is kept: the language id as four hexadecimal digits
+// ("0411"). LOCALE_SYSTEM_DEFAULT and LOCALE_USER_DEFAULT stand for the system's and the user's
+// locale, any other locale id answers its own language. Answers the characters written with the
+// terminator (a count of 0: the room needed); a short buffer gives 0 with
+// ERROR_INSUFFICIENT_BUFFER, another type ERROR_INVALID_FLAGS.
+using LCTYPE = DWORD;
+#define LOCALE_ILANGUAGE 0x00000001
+TW_PLATFORM_API int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int count);
 
 // --- names ---
 #define UNLEN 256

@@ -1,5 +1,5 @@
 // Small functions every plug-in module carries: texts, object identity and the easing curve of
-// animations. No shared state; any thread.
+// animations, and the media kind of file extensions (the one shared cache). Any thread.
 #pragma once
 
 #include <string>
@@ -18,6 +18,14 @@ inline std::u16string IfThenStr(bool flag, const std::u16string& text, const std
   return flag ? text : other;
 }
 inline int IfThenInt(bool flag, int number, int other) { return flag ? number : other; }
+
+// The language of the system's default locale ("0411" gives 1041), or `defaultId` when it
+// cannot be read.
+INT GetSystemLanguageId(INT defaultId = 1033);
+
+// The system's perceived type of files with the extension (with its dot): "image", "audio",
+// "video", "text" and the like, or empty text. Kept for the module once found; any thread.
+std::u16string GetMediaKindOfExtension(const std::u16string& extension);
 
 // Both none, or both answering the same IUnknown.
 bool IsSameObject(IUnknown* a, IUnknown* b);

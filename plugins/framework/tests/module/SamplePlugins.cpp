@@ -6,12 +6,38 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
+#include "core_library/YzIActionManager.h"
+#include "core_library/YzIBasicToolBarManager.h"
+#include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIFaviconManagerV3.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzIGraphicsService.h"
+#include "core_library/YzIHistoryManager.h"
+#include "core_library/YzIInputHandler.h"
+#include "core_library/YzIPageDataManager.h"
+#include "core_library/YzISearchManager.h"
+#include "core_library/YzITabModel.h"
+#include "core_library/YzITranslatorService.h"
+#include "core_library/YzIUserAgentManager.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/YzIWindowOrderManager.h"
+#include "core_library/YzIWindowService.h"
+#include "core_library/YzIXmlWidgetManager.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "framework/PluginModule.h"
 #include "platform/utf16.h"
 
 namespace {
+
+template <class Member>
+struct FirstArgument;
+template <class Owner, class Argument>
+struct FirstArgument<void (Owner::*)(Argument)> {
+  using type = Argument;
+};
 
 void Log(const std::u16string& event) {
   const char* old = std::getenv("TW_SAMPLE_PLUGIN_LOG");
@@ -37,18 +63,38 @@ class TSamplePlugin : public TYzIPluginImpl {
       auto note = [&](const char16_t* name, const auto& service) {
         if (service) reached += std::u16string(name) + u",";
       };
-      ComPtr<YzIEventService> events;
-      wrap->GetEventService(events.Put());
-      note(u"EventService", events);
-      ComPtr<YzIPropertyService> properties;
-      wrap->GetPropertyService(properties.Put());
-      note(u"PropertyService", properties);
-      ComPtr<YzIDirectoryService> directories;
-      wrap->GetDirectoryService(directories.Put());
-      note(u"DirectoryService", directories);
-      ComPtr<YzIPluginService> plugins;
-      wrap->GetPluginService(plugins.Put());
-      note(u"PluginService", plugins);
+      // Every getter of a service or built-in plug-in, in slot order.
+      auto ask = [&](const char16_t* name, auto getter) {
+        using Pointer = std::remove_pointer_t<std::remove_pointer_t<typename FirstArgument<decltype(getter)>::type>>;
+        ComPtr<Pointer> service;
+        (wrap.Get()->*getter)(service.Put());
+        note(name, service);
+      };
+      ask(u"PluginService", &IServiceCoreWrap::GetPluginService);
+      ask(u"GraphicsService", &IServiceCoreWrap::GetGraphicsService);
+      ask(u"FactoryService", &IServiceCoreWrap::GetFactoryService);
+      ask(u"WindowService", &IServiceCoreWrap::GetWindowService);
+      ask(u"EventService", &IServiceCoreWrap::GetEventService);
+      ask(u"PropertyService", &IServiceCoreWrap::GetPropertyService);
+      ask(u"GraphicResourceService", &IServiceCoreWrap::GetGraphicResourceService);
+      ask(u"WidgetService", &IServiceCoreWrap::GetWidgetService);
+      ask(u"TranslatorService", &IServiceCoreWrap::GetTranslatorService);
+      ask(u"GlobalStorageService", &IServiceCoreWrap::GetGlobalStorageService);
+      ask(u"ActionManager", &IServiceCoreWrap::GetActionManager);
+      ask(u"TabManager", &IServiceCoreWrap::GetTabManager);
+      ask(u"BrowserManager", &IServiceCoreWrap::GetBrowserManager);
+      ask(u"PageDataManager", &IServiceCoreWrap::GetPageDataManager);
+      ask(u"BookmarkManagerV3", &IServiceCoreWrap::GetBookmarkManagerV3);
+      ask(u"XmlWidgetManager", &IServiceCoreWrap::GetXmlWidgetManager);
+      ask(u"FaviconManagerV3", &IServiceCoreWrap::GetFaviconManagerV3);
+      ask(u"HistoryManager", &IServiceCoreWrap::GetHistoryManager);
+      ask(u"SearchManager", &IServiceCoreWrap::GetSearchManager);
+      ask(u"WindowOrderManager", &IServiceCoreWrap::GetWindowOrderManager);
+      ask(u"BasicToolBarManager", &IServiceCoreWrap::GetBasicToolBarManager);
+      ask(u"UserAgentManager", &IServiceCoreWrap::GetUserAgentManager);
+      ask(u"XmlWidgetPopup", &IServiceCoreWrap::GetXmlWidgetPopup);
+      ask(u"InputHandler", &IServiceCoreWrap::GetInputHandler);
+      ask(u"DirectoryService", &IServiceCoreWrap::GetDirectoryService);
       StringPtr text;
       wrap->CreateString(u"made", text.Put());
       note(u"StringBuilder", text);

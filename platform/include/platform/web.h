@@ -1,0 +1,256 @@
+// The WebBrowser control's automation interface and its HTML document, as a Trident browser hands
+// them out (its "__iwebbrowser2" property). Declared in their Windows slot order and under their
+// Windows ids, so that code written against them keeps its calls; the objects behind them are
+// the web stand-in's. The element, collection and window types they return are opaque here.
+#pragma once
+
+#include "platform/com/automation.h"
+
+class IHTMLElement;
+class IHTMLElementCollection;
+class IHTMLFramesCollection2;
+class IHTMLLocation;
+class IHTMLSelectionObject;
+class IHTMLStyleSheet;
+class IHTMLStyleSheetsCollection;
+class IHTMLWindow2;
+
+using SHANDLE_PTR = LONG_PTR;
+
+enum OLECMDID : int {
+  OLECMDID_OPEN = 1,
+  OLECMDID_SAVEAS = 4,
+  OLECMDID_PRINT = 6,
+  OLECMDID_PRINTPREVIEW = 7,
+  OLECMDID_PAGESETUP = 8,
+  OLECMDID_PROPERTIES = 10,
+  OLECMDID_CUT = 11,
+  OLECMDID_COPY = 12,
+  OLECMDID_PASTE = 13,
+  OLECMDID_SELECTALL = 17,
+  OLECMDID_STOP = 23,
+  OLECMDID_FIND = 32,
+  OLECMDID_OPTICAL_ZOOM = 63,
+};
+enum OLECMDF : int {
+  OLECMDF_SUPPORTED = 0x1,
+  OLECMDF_ENABLED = 0x2,
+  OLECMDF_LATCHED = 0x4,
+  OLECMDF_NINCHED = 0x8,
+};
+enum OLECMDEXECOPT : int {
+  OLECMDEXECOPT_DODEFAULT = 0,
+  OLECMDEXECOPT_PROMPTUSER = 1,
+  OLECMDEXECOPT_DONTPROMPTUSER = 2,
+  OLECMDEXECOPT_SHOWHELP = 3,
+};
+enum READYSTATE : int {
+  READYSTATE_UNINITIALIZED = 0,
+  READYSTATE_LOADING = 1,
+  READYSTATE_LOADED = 2,
+  READYSTATE_INTERACTIVE = 3,
+  READYSTATE_COMPLETE = 4,
+};
+
+class IWebBrowser : public IDispatch {
+ public:
+  STDMETHOD(GoBack)() = 0;
+  STDMETHOD(GoForward)() = 0;
+  STDMETHOD(GoHome)() = 0;
+  STDMETHOD(GoSearch)() = 0;
+  STDMETHOD(Navigate)(BSTR url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData, VARIANT* headers) = 0;
+  STDMETHOD(Refresh)() = 0;
+  STDMETHOD(Refresh2)(VARIANT* level) = 0;
+  STDMETHOD(Stop)() = 0;
+  STDMETHOD(get_Application)(IDispatch** application) = 0;
+  STDMETHOD(get_Parent)(IDispatch** parent) = 0;
+  STDMETHOD(get_Container)(IDispatch** container) = 0;
+  STDMETHOD(get_Document)(IDispatch** document) = 0;
+  STDMETHOD(get_TopLevelContainer)(VARIANT_BOOL* topLevel) = 0;
+  STDMETHOD(get_Type)(BSTR* type) = 0;
+  STDMETHOD(get_Left)(LONG* left) = 0;
+  STDMETHOD(put_Left)(LONG left) = 0;
+  STDMETHOD(get_Top)(LONG* top) = 0;
+  STDMETHOD(put_Top)(LONG top) = 0;
+  STDMETHOD(get_Width)(LONG* width) = 0;
+  STDMETHOD(put_Width)(LONG width) = 0;
+  STDMETHOD(get_Height)(LONG* height) = 0;
+  STDMETHOD(put_Height)(LONG height) = 0;
+  STDMETHOD(get_LocationName)(BSTR* name) = 0;
+  STDMETHOD(get_LocationURL)(BSTR* url) = 0;
+  STDMETHOD(get_Busy)(VARIANT_BOOL* busy) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IWebBrowser, "EAB22AC1-30C1-11CF-A7EB-0000C05BAE0B")
+
+class IWebBrowserApp : public IWebBrowser {
+ public:
+  STDMETHOD(Quit)() = 0;
+  STDMETHOD(ClientToWindow)(int* width, int* height) = 0;
+  STDMETHOD(PutProperty)(BSTR name, VARIANT value) = 0;
+  STDMETHOD(GetProperty)(BSTR name, VARIANT* value) = 0;
+  STDMETHOD(get_Name)(BSTR* name) = 0;
+  STDMETHOD(get_HWND)(SHANDLE_PTR* window) = 0;
+  STDMETHOD(get_FullName)(BSTR* fullName) = 0;
+  STDMETHOD(get_Path)(BSTR* path) = 0;
+  STDMETHOD(get_Visible)(VARIANT_BOOL* visible) = 0;
+  STDMETHOD(put_Visible)(VARIANT_BOOL visible) = 0;
+  STDMETHOD(get_StatusBar)(VARIANT_BOOL* statusBar) = 0;
+  STDMETHOD(put_StatusBar)(VARIANT_BOOL statusBar) = 0;
+  STDMETHOD(get_StatusText)(BSTR* text) = 0;
+  STDMETHOD(put_StatusText)(BSTR text) = 0;
+  STDMETHOD(get_ToolBar)(int* toolBar) = 0;
+  STDMETHOD(put_ToolBar)(int toolBar) = 0;
+  STDMETHOD(get_MenuBar)(VARIANT_BOOL* menuBar) = 0;
+  STDMETHOD(put_MenuBar)(VARIANT_BOOL menuBar) = 0;
+  STDMETHOD(get_FullScreen)(VARIANT_BOOL* fullScreen) = 0;
+  STDMETHOD(put_FullScreen)(VARIANT_BOOL fullScreen) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IWebBrowserApp, "0002DF05-0000-0000-C000-000000000046")
+
+class IWebBrowser2 : public IWebBrowserApp {
+ public:
+  STDMETHOD(Navigate2)(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                       VARIANT* headers) = 0;
+  STDMETHOD(QueryStatusWB)(OLECMDID command, OLECMDF* status) = 0;
+  STDMETHOD(ExecWB)(OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) = 0;
+  STDMETHOD(ShowBrowserBar)(VARIANT* clsid, VARIANT* show, VARIANT* size) = 0;
+  STDMETHOD(get_ReadyState)(READYSTATE* state) = 0;
+  STDMETHOD(get_Offline)(VARIANT_BOOL* offline) = 0;
+  STDMETHOD(put_Offline)(VARIANT_BOOL offline) = 0;
+  STDMETHOD(get_Silent)(VARIANT_BOOL* silent) = 0;
+  STDMETHOD(put_Silent)(VARIANT_BOOL silent) = 0;
+  STDMETHOD(get_RegisterAsBrowser)(VARIANT_BOOL* registered) = 0;
+  STDMETHOD(put_RegisterAsBrowser)(VARIANT_BOOL registered) = 0;
+  STDMETHOD(get_RegisterAsDropTarget)(VARIANT_BOOL* registered) = 0;
+  STDMETHOD(put_RegisterAsDropTarget)(VARIANT_BOOL registered) = 0;
+  STDMETHOD(get_TheaterMode)(VARIANT_BOOL* theaterMode) = 0;
+  STDMETHOD(put_TheaterMode)(VARIANT_BOOL theaterMode) = 0;
+  STDMETHOD(get_AddressBar)(VARIANT_BOOL* addressBar) = 0;
+  STDMETHOD(put_AddressBar)(VARIANT_BOOL addressBar) = 0;
+  STDMETHOD(get_Resizable)(VARIANT_BOOL* resizable) = 0;
+  STDMETHOD(put_Resizable)(VARIANT_BOOL resizable) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IWebBrowser2, "D30C1661-CDAF-11D0-8A3E-00C04FC9E26E")
+inline constexpr IID IID_IWebBrowser2 = tw::GuidFromText("D30C1661-CDAF-11D0-8A3E-00C04FC9E26E");
+
+class IHTMLDocument : public IDispatch {
+ public:
+  STDMETHOD(get_Script)(IDispatch** script) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IHTMLDocument, "626FC520-A41E-11CF-A731-00A0C9082637")
+inline constexpr IID IID_IHTMLDocument = tw::GuidFromText("626FC520-A41E-11CF-A731-00A0C9082637");
+
+// Event handler properties hold a VARIANT (a function object or null).
+class IHTMLDocument2 : public IHTMLDocument {
+ public:
+  STDMETHOD(get_all)(IHTMLElementCollection** all) = 0;
+  STDMETHOD(get_body)(IHTMLElement** body) = 0;
+  STDMETHOD(get_activeElement)(IHTMLElement** element) = 0;
+  STDMETHOD(get_images)(IHTMLElementCollection** images) = 0;
+  STDMETHOD(get_applets)(IHTMLElementCollection** applets) = 0;
+  STDMETHOD(get_links)(IHTMLElementCollection** links) = 0;
+  STDMETHOD(get_forms)(IHTMLElementCollection** forms) = 0;
+  STDMETHOD(get_anchors)(IHTMLElementCollection** anchors) = 0;
+  STDMETHOD(put_title)(BSTR title) = 0;
+  STDMETHOD(get_title)(BSTR* title) = 0;
+  STDMETHOD(get_scripts)(IHTMLElementCollection** scripts) = 0;
+  STDMETHOD(put_designMode)(BSTR mode) = 0;
+  STDMETHOD(get_designMode)(BSTR* mode) = 0;
+  STDMETHOD(get_selection)(IHTMLSelectionObject** selection) = 0;
+  STDMETHOD(get_readyState)(BSTR* state) = 0;
+  STDMETHOD(get_frames)(IHTMLFramesCollection2** frames) = 0;
+  STDMETHOD(get_embeds)(IHTMLElementCollection** embeds) = 0;
+  STDMETHOD(get_plugins)(IHTMLElementCollection** plugins) = 0;
+  STDMETHOD(put_alinkColor)(VARIANT color) = 0;
+  STDMETHOD(get_alinkColor)(VARIANT* color) = 0;
+  STDMETHOD(put_bgColor)(VARIANT color) = 0;
+  STDMETHOD(get_bgColor)(VARIANT* color) = 0;
+  STDMETHOD(put_fgColor)(VARIANT color) = 0;
+  STDMETHOD(get_fgColor)(VARIANT* color) = 0;
+  STDMETHOD(put_linkColor)(VARIANT color) = 0;
+  STDMETHOD(get_linkColor)(VARIANT* color) = 0;
+  STDMETHOD(put_vlinkColor)(VARIANT color) = 0;
+  STDMETHOD(get_vlinkColor)(VARIANT* color) = 0;
+  STDMETHOD(get_referrer)(BSTR* referrer) = 0;
+  STDMETHOD(get_location)(IHTMLLocation** location) = 0;
+  STDMETHOD(get_lastModified)(BSTR* lastModified) = 0;
+  STDMETHOD(put_URL)(BSTR url) = 0;
+  STDMETHOD(get_URL)(BSTR* url) = 0;
+  STDMETHOD(put_domain)(BSTR domain) = 0;
+  STDMETHOD(get_domain)(BSTR* domain) = 0;
+  STDMETHOD(put_cookie)(BSTR cookie) = 0;
+  STDMETHOD(get_cookie)(BSTR* cookie) = 0;
+  STDMETHOD(put_expando)(VARIANT_BOOL expando) = 0;
+  STDMETHOD(get_expando)(VARIANT_BOOL* expando) = 0;
+  STDMETHOD(put_charset)(BSTR charset) = 0;
+  STDMETHOD(get_charset)(BSTR* charset) = 0;
+  STDMETHOD(put_defaultCharset)(BSTR charset) = 0;
+  STDMETHOD(get_defaultCharset)(BSTR* charset) = 0;
+  STDMETHOD(get_mimeType)(BSTR* mimeType) = 0;
+  STDMETHOD(get_fileSize)(BSTR* fileSize) = 0;
+  STDMETHOD(get_fileCreatedDate)(BSTR* date) = 0;
+  STDMETHOD(get_fileModifiedDate)(BSTR* date) = 0;
+  STDMETHOD(get_fileUpdatedDate)(BSTR* date) = 0;
+  STDMETHOD(get_security)(BSTR* security) = 0;
+  STDMETHOD(get_protocol)(BSTR* protocol) = 0;
+  STDMETHOD(get_nameProp)(BSTR* name) = 0;
+  STDMETHOD(write)(SAFEARRAY* texts) = 0;
+  STDMETHOD(writeln)(SAFEARRAY* texts) = 0;
+  STDMETHOD(open)(BSTR url, VARIANT name, VARIANT features, VARIANT replace, IDispatch** window) = 0;
+  STDMETHOD(close)() = 0;
+  STDMETHOD(clear)() = 0;
+  STDMETHOD(queryCommandSupported)(BSTR command, VARIANT_BOOL* result) = 0;
+  STDMETHOD(queryCommandEnabled)(BSTR command, VARIANT_BOOL* result) = 0;
+  STDMETHOD(queryCommandState)(BSTR command, VARIANT_BOOL* result) = 0;
+  STDMETHOD(queryCommandIndeterm)(BSTR command, VARIANT_BOOL* result) = 0;
+  STDMETHOD(queryCommandText)(BSTR command, BSTR* text) = 0;
+  STDMETHOD(queryCommandValue)(BSTR command, VARIANT* value) = 0;
+  STDMETHOD(execCommand)(BSTR command, VARIANT_BOOL showUi, VARIANT value, VARIANT_BOOL* result) = 0;
+  STDMETHOD(execCommandShowHelp)(BSTR command, VARIANT_BOOL* result) = 0;
+  STDMETHOD(createElement)(BSTR tag, IHTMLElement** element) = 0;
+  STDMETHOD(put_onhelp)(VARIANT handler) = 0;
+  STDMETHOD(get_onhelp)(VARIANT* handler) = 0;
+  STDMETHOD(put_onclick)(VARIANT handler) = 0;
+  STDMETHOD(get_onclick)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondblclick)(VARIANT handler) = 0;
+  STDMETHOD(get_ondblclick)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeyup)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeyup)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeydown)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeydown)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeypress)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeypress)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseup)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseup)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmousedown)(VARIANT handler) = 0;
+  STDMETHOD(get_onmousedown)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmousemove)(VARIANT handler) = 0;
+  STDMETHOD(get_onmousemove)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseout)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseout)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseover)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseover)(VARIANT* handler) = 0;
+  STDMETHOD(put_onreadystatechange)(VARIANT handler) = 0;
+  STDMETHOD(get_onreadystatechange)(VARIANT* handler) = 0;
+  STDMETHOD(put_onafterupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onafterupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onrowexit)(VARIANT handler) = 0;
+  STDMETHOD(get_onrowexit)(VARIANT* handler) = 0;
+  STDMETHOD(put_onrowenter)(VARIANT handler) = 0;
+  STDMETHOD(get_onrowenter)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondragstart)(VARIANT handler) = 0;
+  STDMETHOD(get_ondragstart)(VARIANT* handler) = 0;
+  STDMETHOD(put_onselectstart)(VARIANT handler) = 0;
+  STDMETHOD(get_onselectstart)(VARIANT* handler) = 0;
+  STDMETHOD(elementFromPoint)(LONG x, LONG y, IHTMLElement** element) = 0;
+  STDMETHOD(get_parentWindow)(IHTMLWindow2** window) = 0;
+  STDMETHOD(get_styleSheets)(IHTMLStyleSheetsCollection** styleSheets) = 0;
+  STDMETHOD(put_onbeforeupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onbeforeupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onerrorupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onerrorupdate)(VARIANT* handler) = 0;
+  STDMETHOD(toString)(BSTR* text) = 0;
+  STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IHTMLDocument2, "332C4425-26CB-11D0-B483-00C04FD90119")
+inline constexpr IID IID_IHTMLDocument2 = tw::GuidFromText("332C4425-26CB-11D0-B483-00C04FD90119");
