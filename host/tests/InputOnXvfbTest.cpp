@@ -44,6 +44,13 @@ TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("B") != std::string::npos; }, &title)) << title;
 
+  // Ctrl+T shows a new tab, whose blank page covers B; Ctrl+W closes it and B is back.
+  ASSERT_TRUE(browser.Click(middle));
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, 0xFFFFFF); })) << "no new tab shown";
+  ASSERT_TRUE(browser.Keys({"ctrl+w"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "B is not back";
+
   // In the page, which has the keyboard after a click: the chord goes back instead of reaching it.
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.Keys({"alt+Left"}));

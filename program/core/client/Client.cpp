@@ -350,6 +350,10 @@ class ExecuteStart {
     // The side panel's widget makes the bookmark dialogs' plug-in; until it exists the plug-in
     // is made here, so that "AddToBookmark" is there from the start.
     PluginByName<IUnknown>("BookmarkDialog");
+    // The tab bar widget carries out the tab commands ("TabBar.NewTab", "TabBar.CloseTab" ...)
+    // that actions, keys and menus fire; the tab strip that makes it is not in the skin yet, so
+    // it is made here, or a new tab or a closed one from the keyboard would do nothing.
+    PluginByName<IUnknown>("TabBarWidget");
     events_->FireEventNow(u"Client.Loaded", parameters_.Get(), nullptr);
   }
 

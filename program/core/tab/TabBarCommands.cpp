@@ -96,6 +96,9 @@ HRESULT TabBarWidget::OnNewTab(YzIStringDictionary* parameters) {
     uri = Parameter(parameters, u"newtab-uri");
   if (uri.empty())
     uri = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"app.tab.home-url");
+  // A profile without a home page or a new-tab page still gets its new tab: the blank page,
+  // where an empty address would open nothing and the user's command would seem lost.
+  if (uri.empty()) uri = u"about:blank";
   auto options =
       MakeParameters({{u"new", u"true"},
                       {u"activate", ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),

@@ -61,18 +61,20 @@ TEST_F(TabBarTest, NewTabOpensInTheActiveGroupAndAnnouncesItLater) {
   struct Case {
     const char16_t* blankSetting;
     const char16_t* newtabUri;
+    const char16_t* home;
     const char16_t* expected;
   };
   const Case cases[] = {
-      {u"false", u"http://asked.example/", u"http://asked.example/"},
-      {u"true", u"http://asked.example/", u"about:blank"},  // the blank setting wins
-      {u"false", u"", u"http://home.example/"},              // nothing asked: the home page
+      {u"false", u"http://asked.example/", u"http://home.example/", u"http://asked.example/"},
+      {u"true", u"http://asked.example/", u"http://home.example/", u"about:blank"},  // the blank setting wins
+      {u"false", u"", u"http://home.example/", u"http://home.example/"},              // nothing asked: the home page
+      {u"false", u"", u"", u"about:blank"},  // no home page either: a blank page, not no tab at all
   };
-  model.properties.values[u"app.tab.home-url"] = u"http://home.example/";
   Events created, updates;
   model.Record(u"TabBarControl.NewTabCreated", &created);
   model.Record(u"XmlWidget.Update", &updates);
   for (const Case& c : cases) {
+    model.properties.values[u"app.tab.home-url"] = c.home;
     model.properties.values[u"client.ClientSetting-OpenBlankWhenNewWindow"] = c.blankSetting;
     created.clear();
     updates.clear();
