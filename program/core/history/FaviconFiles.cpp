@@ -3,6 +3,8 @@
 #include "TabModelSupport.h"
 #include "core_library/Contract.h"
 #include "core_library/DibImage.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
 #include "core_library/TextFiles.h"
 #include "platform/kernel/file.h"
 
@@ -37,6 +39,18 @@ HRESULT StoreImageBytes(const std::u16string& path, std::string_view bytes) {
 std::u16string ContractText(const char* name) {
   const std::string contract = MakeContract(name);
   return std::u16string(contract.begin(), contract.end());
+}
+
+HRESULT RaiseCacheDelete(bool before, const std::u16string& path) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return E_FAIL;
+  parameters->SetValue(u"id", ContractText("FaviconManager").c_str());
+  parameters->SetValue(u"timing", before ? u"before" : u"after");
+  parameters->SetValue(u"favicon", path.c_str());
+  ComPtr<YzIStringArray> results;
+  events->FireEventNow(u"FaviconManager.CacheDelete", parameters.Get(), results.Put());
+  return tab::HasResult(results.Get(), u"cancel") ? E_ABORT : S_OK;
 }
 
 }  // namespace history

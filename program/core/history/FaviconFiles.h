@@ -1,4 +1,5 @@
-// File helpers that both favicon stores use on their shared folder. No state; any thread.
+// File helpers that both favicon stores use on their shared folder. No state; any thread but
+// where said.
 #pragma once
 
 #include <string>
@@ -18,5 +19,8 @@ std::vector<std::u16string> FilesIn(const std::u16string& folder);
 HRESULT StoreImageBytes(const std::u16string& path, std::string_view bytes);
 // The contract text of the stores' events ("FaviconManager" with its vendor domain).
 std::u16string ContractText(const char* name);
+// Fires "FaviconManager.CacheDelete" now, before or after a cached file goes; E_ABORT when a
+// listener answered "cancel", E_FAIL without EventService. UI thread.
+HRESULT RaiseCacheDelete(bool before, const std::u16string& path);
 
 }  // namespace history

@@ -219,18 +219,6 @@ STDMETHODIMP FaviconManager::RemoveFavicon(LPCWSTR faviconUri) {
   });
 }
 
-HRESULT FaviconManager::RaiseCacheDelete(bool before, const std::u16string& path) {
-  auto events = ServiceByName<YzIEventService>("EventService");
-  auto parameters = YziStringDictionary::Create();
-  if (!events || !parameters) return E_FAIL;
-  parameters->SetValue(u"id", ContractText("FaviconManager").c_str());
-  parameters->SetValue(u"timing", before ? u"before" : u"after");
-  parameters->SetValue(u"favicon", path.c_str());
-  ComPtr<YzIStringArray> results;
-  events->FireEventNow(u"FaviconManager.CacheDelete", parameters.Get(), results.Put());
-  return tab::HasResult(results.Get(), u"cancel") ? E_ABORT : S_OK;
-}
-
 HRESULT FaviconManager::ClearCache() {
   if (!ServiceByName<YzIDirectoryService>("DirectoryService")) return E_FAIL;
   std::vector<std::u16string> keep;

@@ -45,7 +45,6 @@ class FaviconManager final : public tw::ComObject<FaviconManager, YzIFaviconMana
   void StartWorker();
   HRESULT OnFinalize(YzIEvent* event);
   std::u16string LinkOf(const std::u16string& uri) const;
-  HRESULT RaiseCacheDelete(bool before, const std::u16string& path);
 
   std::shared_ptr<FaviconCommunication> communication_;
   BoundedLinkMap pageLinks_;

@@ -373,18 +373,6 @@ HRESULT FaviconManagerV3::RaiseChanged(bool before, LPCWSTR event, bool result, 
   return S_OK;
 }
 
-HRESULT FaviconManagerV3::RaiseCacheDelete(bool before, const std::u16string& path) {
-  auto events = ServiceByName<YzIEventService>("EventService");
-  auto parameters = YziStringDictionary::Create();
-  if (!events || !parameters) return E_FAIL;
-  parameters->SetValue(u"id", ContractText("FaviconManager").c_str());
-  parameters->SetValue(u"timing", before ? u"before" : u"after");
-  parameters->SetValue(u"favicon", path.c_str());
-  ComPtr<YzIStringArray> results;
-  events->FireEventNow(u"FaviconManager.CacheDelete", parameters.Get(), results.Put());
-  return tab::HasResult(results.Get(), u"cancel") ? E_ABORT : S_OK;
-}
-
 HRESULT FaviconManagerV3::ClearCache() {
   if (!ServiceByName<YzIDirectoryService>("DirectoryService") || folder_.empty()) return E_FAIL;
   std::vector<std::u16string> keep{defaultIcon_, defaultIcon_ + u"_gray"};

@@ -67,7 +67,6 @@ class FaviconManagerV3 final
                           const std::u16string& pageKey, const std::function<void()>& callback);
   HRESULT RaiseChanged(bool before, LPCWSTR event, bool result, const std::u16string& uri,
                        const std::u16string& faviconUri);
-  HRESULT RaiseCacheDelete(bool before, const std::u16string& path);
   std::u16string IconFile(const std::u16string& id, const char16_t* extension) const;
   // The icon's path: ".ico" when that file exists, else ".png".
   std::u16string IconPath(const std::u16string& id) const;

@@ -1,5 +1,6 @@
 #include "account/BookmarkAccount.h"
 
+#include "account/AccountSettingKeys.h"
 #include "account/AccountSyncMenu.h"
 
 #include <cstdlib>
@@ -20,13 +21,6 @@ namespace bookmark {
 
 namespace {
 
-constexpr char16_t kUserName[] = u"client.BookmarkV3-Pass3UserName";
-constexpr char16_t kPassword[] = u"client.BookmarkV3-Pass3Pass";
-constexpr char16_t kAccountChanged[] = u"client.BookmarkV3-Pass3AccountChanged";
-constexpr char16_t kSyncHash[] = u"client.BookmarkV3-Pass3SyncHash";
-constexpr char16_t kSyncTime[] = u"client.BookmarkV3-Pass3SyncTime";
-constexpr char16_t kSyncedRevision[] = u"client.BookmarkV3-Pass3SyncedRevision";
-constexpr char16_t kUseBookmark[] = u"client.OmbrixPass-UseOmbrixBookmark";
 constexpr char16_t kUseConnect[] = u"client.OmbrixPass-UseOmbrixConnect";
 constexpr char16_t kMergingKey[] = u"Bookmark.Marging";
 constexpr char16_t kStatusPlaceholder[] = u"-";

@@ -2,6 +2,7 @@
 // follow-ups, and the synchronous one at shut-down.
 #include "account/BookmarkAccount.h"
 
+#include "account/AccountSettingKeys.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
@@ -29,13 +30,6 @@ struct BookmarkAccount::SyncRun {
 
 namespace {
 
-constexpr char16_t kUserName[] = u"client.BookmarkV3-Pass3UserName";
-constexpr char16_t kPassword[] = u"client.BookmarkV3-Pass3Pass";
-constexpr char16_t kAccountChanged[] = u"client.BookmarkV3-Pass3AccountChanged";
-constexpr char16_t kSyncHash[] = u"client.BookmarkV3-Pass3SyncHash";
-constexpr char16_t kSyncTime[] = u"client.BookmarkV3-Pass3SyncTime";
-constexpr char16_t kSyncedRevision[] = u"client.BookmarkV3-Pass3SyncedRevision";
-constexpr char16_t kUseBookmark[] = u"client.OmbrixPass-UseOmbrixBookmark";
 constexpr char16_t kPassSyncTask[] = u"YzBookmarkManagerV3.PassSync";
 constexpr char16_t kPassSyncAfterTask[] = u"YzBookmarkManagerV3.PassSync.After";
 

@@ -1,0 +1,15 @@
+// The settings the account side of the bookmark store keeps: the account, its protected
+// password and the state of the last sync. Shared by the account operations and the sync.
+#pragma once
+
+namespace bookmark {
+
+inline constexpr char16_t kUserName[] = u"client.BookmarkV3-Pass3UserName";
+inline constexpr char16_t kPassword[] = u"client.BookmarkV3-Pass3Pass";
+inline constexpr char16_t kAccountChanged[] = u"client.BookmarkV3-Pass3AccountChanged";
+inline constexpr char16_t kSyncHash[] = u"client.BookmarkV3-Pass3SyncHash";
+inline constexpr char16_t kSyncTime[] = u"client.BookmarkV3-Pass3SyncTime";
+inline constexpr char16_t kSyncedRevision[] = u"client.BookmarkV3-Pass3SyncedRevision";
+inline constexpr char16_t kUseBookmark[] = u"client.OmbrixPass-UseOmbrixBookmark";
+
+}  // namespace bookmark
