@@ -18,6 +18,24 @@
 
 namespace action_testing {
 
+// A registry that runs nothing: every action asked of it, by the text it was asked for.
+class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
+ public:
+  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return S_OK; }
+  STDMETHODIMP UnregisterAction(LPCWSTR) override { return S_OK; }
+  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
+    ran.emplace_back(action);
+    return S_OK;
+  }
+  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
+    *names = static_cast<YzIStringArray*>(YziStringArray::Create().Detach());
+    return S_OK;
+  }
+  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  std::vector<std::u16string> ran;
+};
+
 class FixedLanguage final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
  public:
   STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }

@@ -17,6 +17,8 @@
 
 namespace {
 
+using action_testing::RecordingActions;
+
 using input::GesturePoint;
 using input::GestureStrokes;
 using input::Stroke;
@@ -83,23 +85,6 @@ TEST(GestureStrokes, DirectionsSplitAtTheirBoundaries) {
                {-3 * pi / 4, true, u'7'}, {-pi / 4, true, u'9'}, {pi / 4, true, u'3'}, {3 * pi / 4, true, u'1'}};
   for (const auto& c : cases) EXPECT_EQ(input::QuantizeDirection(c.angle, c.eight), c.direction) << c.angle;
 }
-
-class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
- public:
-  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return S_OK; }
-  STDMETHODIMP UnregisterAction(LPCWSTR) override { return S_OK; }
-  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
-    ran.emplace_back(action);
-    return S_OK;
-  }
-  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
-    *names = static_cast<YzIStringArray*>(YziStringArray::Create().Detach());
-    return S_OK;
-  }
-  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  std::vector<std::u16string> ran;
-};
 
 class PointerTest : public ::testing::Test {
  protected:

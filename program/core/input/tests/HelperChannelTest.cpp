@@ -19,22 +19,7 @@
 
 namespace {
 
-class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
- public:
-  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return S_OK; }
-  STDMETHODIMP UnregisterAction(LPCWSTR) override { return S_OK; }
-  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
-    ran.emplace_back(action);
-    return S_OK;
-  }
-  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
-    *names = static_cast<YzIStringArray*>(YziStringArray::Create().Detach());
-    return S_OK;
-  }
-  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  std::vector<std::u16string> ran;
-};
+using action_testing::RecordingActions;
 
 // What a helper reads from one of the core's queues: every line, as it arrived.
 std::vector<std::u16string> Lines(tw::NamedMessageQueue& queue) {

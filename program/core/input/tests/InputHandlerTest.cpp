@@ -19,6 +19,8 @@
 
 namespace {
 
+using action_testing::RecordingActions;
+
 using input::Chord;
 using input::ChordStep;
 using input::FormatChordText;
@@ -96,24 +98,6 @@ TEST(ChordText, ReadsModifiersAndKeysBack) {
     }
   }
 }
-
-// Every action run through the registry, by the text it was asked for.
-class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
- public:
-  STDMETHODIMP RegisterAction(INT, LPCWSTR, YzIAction*, IUnknown*) override { return S_OK; }
-  STDMETHODIMP UnregisterAction(LPCWSTR) override { return S_OK; }
-  STDMETHODIMP ExecuteAction(LPCWSTR action, YzIStringDictionary*) override {
-    ran.emplace_back(action);
-    return S_OK;
-  }
-  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActionNames(YzIStringArray** names) override {
-    *names = static_cast<YzIStringArray*>(YziStringArray::Create().Detach());
-    return S_OK;
-  }
-  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  std::vector<std::u16string> ran;
-};
 
 class InputHandlerTest : public ::testing::Test {
  protected:
