@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ClientPainting.h"
+
 namespace portal_field {
 namespace {
 
@@ -26,15 +28,7 @@ ComPtr<PortalFieldEdit> PortalFieldEdit::Make() { return ComPtr<PortalFieldEdit>
 void PortalFieldEdit::Attach(HWND edit) {
   Subclass(edit);
   AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
-  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    Paint(dc, client);
-    EndPaint(window, &paint);
-    return LRESULT(0);
-  });
+  AddMessageHandler(WM_PAINT, PaintClientWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
 }
 
 void PortalFieldEdit::Refresh() {

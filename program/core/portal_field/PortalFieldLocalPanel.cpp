@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "ClientPainting.h"
 #include "TabModelSupport.h"
 #include "core_library/Painting.h"
 #include "core_library/ScreenDpi.h"
@@ -106,15 +107,7 @@ bool PortalFieldLocalPanel::CreatePanel(HWND owner, HFONT font) {
 void PortalFieldLocalPanel::AddHandlers() {
   AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
   AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(MA_NOACTIVATE); });
-  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    Paint(dc, client);
-    EndPaint(window, &paint);
-    return LRESULT(0);
-  });
+  AddMessageHandler(WM_PAINT, PaintClientWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
   AddMessageHandler(WM_MOUSEMOVE, [this](HWND, UINT, WPARAM, LPARAM lParam) {
     const int row = RowAt(GET_Y_LPARAM(lParam));
     if (row != kNothing && row != selection_) {

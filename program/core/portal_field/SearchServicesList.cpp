@@ -1,5 +1,6 @@
 #include "SearchServicesList.h"
 
+#include "ClientPainting.h"
 #include "TabModelSupport.h"
 #include "core_library/Painting.h"
 #include "core_library/ScreenDpi.h"
@@ -37,15 +38,7 @@ void SearchServicesList::AddHandlers() {
     if (shown) Rebuild();
     return LRESULT(0);
   });
-  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    Paint(dc, client);
-    EndPaint(window, &paint);
-    return LRESULT(0);
-  });
+  AddMessageHandler(WM_PAINT, PaintClientWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
   AddMessageHandler(WM_MOUSEMOVE, [this](HWND, UINT, WPARAM, LPARAM lParam) {
     const int hit = HitTest(GET_X_LPARAM(lParam));
     if (hit != selection_) {
