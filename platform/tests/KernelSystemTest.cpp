@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "KernelPeer.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/system.h"
 #include "platform/root.h"
@@ -254,6 +257,43 @@ TEST(VersionResources, OurModulesCarryTheBuildsVersion) {
   EXPECT_EQ(GetFileVersionInfoSizeW((other + u"/missing.yx").c_str(), nullptr), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(VerQueryValueW(nullptr, u"\\", reinterpret_cast<LPVOID*>(&text), &length));
+}
+
+// Another program of the project is found by the version its note carries; a program without a
+// note, a damaged file and a file cut short inside its section table have none.
+TEST(VersionResources, AnotherProgramOfOursCarriesTheVersionOfItsNote) {
+  const std::u16string peer = tw::testing::KernelPeerPath();
+  const DWORD size = GetFileVersionInfoSizeW(peer.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::string block(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoW(peer.c_str(), 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 5u);
+  EXPECT_EQ(fixed->dwFileVersionLS, (5u << 16) | 3u);
+  EXPECT_EQ(fixed->dwFileType, VFT_APP);
+  WCHAR* text = nullptr;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\041104b0\\FileVersion", reinterpret_cast<LPVOID*>(&text), &length));
+  EXPECT_EQ(std::u16string(text), u"1.5.5.3");
+
+  tw::testing::ScopedTempDir dir;
+  const std::string peerBytes = [&] {
+    std::ifstream in(tw::Utf16ToUtf8(peer), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"plain.txt", "FileVersion 9.9.9.9 TWVN"},
+               {"cut", peerBytes.substr(0, 200)},
+               {"headerless", std::string(64, '\x7f')}};
+  for (const auto& file : files) {
+    const std::string path = dir.path() + "/" + file.name;
+    std::ofstream(path, std::ios::binary) << file.bytes;
+    EXPECT_EQ(GetFileVersionInfoSizeW(tw::Utf8ToUtf16(path).c_str(), nullptr), 0u) << file.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND)) << file.name;
+  }
 }
 
 }  // namespace

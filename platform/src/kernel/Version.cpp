@@ -1,6 +1,12 @@
-// Version resources of our own modules, made from the build's version numbers. The block is our
-// own layout; callers only read it through VerQueryValueW, which hands out pointers into it.
+// Version resources of our own modules, made from the build's version numbers, and of other
+// programs of the project, from their version note. The block is our own layout; callers only
+// read it through VerQueryValueW, which hands out pointers into it.
+#include <elf.h>
 #include <sys/stat.h>
+
+#include <array>
+#include <fstream>
+#include <optional>
 
 #include <cstring>
 #include <string>
@@ -26,9 +32,11 @@ struct BlockHeader {
   DWORD stringCount;
 };
 
-std::vector<BYTE> BuildBlock(const std::string& path) {
-  const DWORD major = TARNWICK_VERSION_MAJOR, minor = TARNWICK_VERSION_MINOR, patch = TARNWICK_VERSION_PATCH;
-  const std::u16string version = tw::WideFormat(u"%u.%u.%u.0", major, minor, patch);
+using VersionParts = std::array<DWORD, 4>;
+
+std::vector<BYTE> BuildBlock(const std::string& path, const VersionParts& parts) {
+  const auto [major, minor, patch, build] = parts;
+  const std::u16string version = tw::WideFormat(u"%u.%u.%u.%u", major, minor, patch, build);
   const std::size_t slash = path.rfind('/');
   const std::u16string fileName = tw::Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
   std::u16string stem = fileName;
@@ -43,7 +51,7 @@ std::vector<BYTE> BuildBlock(const std::string& path) {
   header.fixed.dwSignature = VS_FFI_SIGNATURE;
   header.fixed.dwStrucVersion = VS_FFI_STRUCVERSION;
   header.fixed.dwFileVersionMS = (major << 16) | minor;
-  header.fixed.dwFileVersionLS = patch << 16;
+  header.fixed.dwFileVersionLS = (patch << 16) | build;
   header.fixed.dwProductVersionMS = header.fixed.dwFileVersionMS;
   header.fixed.dwProductVersionLS = header.fixed.dwFileVersionLS;
   header.fixed.dwFileFlagsMask = VS_FFI_FILEFLAGSMASK;
@@ -68,6 +76,37 @@ std::vector<BYTE> BuildBlock(const std::string& path) {
   return block;
 }
 
+// The parts of a 64-bit ELF file's version note; nothing for any other file or a damaged one.
+// The file is read, never loaded: it may be a program of another process.
+std::optional<VersionParts> ReadVersionNote(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return std::nullopt;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
+    return std::nullopt;
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  in.seekg(static_cast<std::streamoff>(header.e_shoff));
+  if (!in.read(reinterpret_cast<char*>(sections.data()), std::streamsize(sections.size() * sizeof(Elf64_Shdr))))
+    return std::nullopt;
+  const Elf64_Shdr& names = sections[header.e_shstrndx];
+  if (names.sh_size > (1u << 20)) return std::nullopt;
+  std::string table(names.sh_size, '\0');
+  in.seekg(static_cast<std::streamoff>(names.sh_offset));
+  if (!in.read(table.data(), std::streamsize(table.size()))) return std::nullopt;
+  table.push_back('\0');  // a damaged table may lack its last terminator
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_name >= table.size() || std::strcmp(table.c_str() + section.sh_name, TW_VERSION_NOTE_SECTION) != 0 ||
+        section.sh_type == SHT_NOBITS || section.sh_size < sizeof(TwVersionNote))
+      continue;
+    TwVersionNote note{};
+    in.seekg(static_cast<std::streamoff>(section.sh_offset));
+    if (!in.read(reinterpret_cast<char*>(&note), sizeof note) || std::memcmp(note.magic, "TWVN", 4) != 0) return std::nullopt;
+    return VersionParts{note.parts[0], note.parts[1], note.parts[2], note.parts[3]};
+  }
+  return std::nullopt;
+}
+
 // The block of a file, or empty with the last error set.
 std::vector<BYTE> BlockFor(LPCWSTR fileName) {
   if (!fileName || !*fileName) {
@@ -80,11 +119,12 @@ std::vector<BYTE> BlockFor(LPCWSTR fileName) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return {};
   }
-  if (!tw::IsOwnModulePath(path)) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return {};
-  }
-  return BuildBlock(path);
+  if (tw::IsOwnModulePath(path))
+    return BuildBlock(path, {TARNWICK_VERSION_MAJOR, TARNWICK_VERSION_MINOR, TARNWICK_VERSION_PATCH, 0});
+  if (S_ISREG(st.st_mode))
+    if (const std::optional<VersionParts> parts = ReadVersionNote(path)) return BuildBlock(path, *parts);
+  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return {};
 }
 
 // Splits "\A\B\C" (either separator) into its parts.

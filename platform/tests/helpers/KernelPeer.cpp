@@ -14,6 +14,7 @@
 //     forks a writer that replaces FILE's contents, in turn, with SIZE_B bytes 'b' and SIZE_A
 //     bytes 'a' and releases the semaphore replaced after each, until the event writer-kill
 //     has it killed; then sets writer-gone (exit 4 when a writer failed before its kill)
+// Its file version (a version note) is what the version tests read from another program.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -28,6 +29,8 @@
 #include "platform/codepage.h"
 #include "platform/kernel.h"
 #include "platform/utf16.h"
+
+TW_PROGRAM_VERSION(1, 5, 5, 3);
 
 namespace {
 

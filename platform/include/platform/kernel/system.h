@@ -156,7 +156,9 @@ TW_PLATFORM_API BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 
 // --- version resources ---
 // Our own modules (the main program, the libraries and modules of the installation folder and
-// every module loaded through LoadLibrary) carry the build's version; other files have none
+// every module loaded through LoadLibrary) carry the build's version. Another program built by
+// the project (the stand-in of an outside program, which the system finds by its file version)
+// carries its own in a version note, TW_PROGRAM_VERSION below; other files have none
 // (ERROR_RESOURCE_TYPE_NOT_FOUND).
 #define VS_FFI_SIGNATURE 0xFEEF04BDu
 #define VS_FFI_STRUCVERSION 0x00010000u
@@ -180,6 +182,17 @@ struct VS_FIXEDFILEINFO {
   DWORD dwFileDateMS;
   DWORD dwFileDateLS;
 };
+
+// The version note: an ELF section of this name holding the magic "TWVN" and four 16-bit parts.
+#define TW_VERSION_NOTE_SECTION ".tarnwick_version"
+struct TwVersionNote {
+  char magic[4];
+  WORD parts[4];
+};
+// Gives the program being built the file version a.b.c.d (once, in one source file).
+#define TW_PROGRAM_VERSION(a, b, c, d)                                                              \
+  extern "C" __attribute__((section(TW_VERSION_NOTE_SECTION), used)) const TwVersionNote tw_program_version = { \
+      {'T', 'W', 'V', 'N'}, {WORD(a), WORD(b), WORD(c), WORD(d)}}
 
 TW_PLATFORM_API DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
 // A buffer smaller than the size answered fails with ERROR_INSUFFICIENT_BUFFER.
