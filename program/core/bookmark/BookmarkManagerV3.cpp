@@ -60,6 +60,7 @@ BookmarkManagerV3::BookmarkManagerV3() : tree_(std::make_unique<QuorwynBookmarkT
   account_ = std::make_unique<BookmarkAccount>(BookmarkAccountHost{
       tree_.get(), &baseText_, [this] { return enabled_; }, [this] { SaveBookmarkFile(); },
       [this] { exportPending_ = true; }, static_cast<YzIPlugin*>(this)});
+  ombrixFs_ = std::make_unique<BookmarkOmbrixFS>(BookmarkOmbrixFSHost{tree_.get(), &exportPending_});
   tree_->SetNotificationCallback([self = self_.Handle()](const std::u16string& name) {
     if (auto* me = self.Get()) me->OnTreeNotification(name);
   });
@@ -78,6 +79,7 @@ BookmarkManagerV3::BookmarkManagerV3() : tree_(std::make_unique<QuorwynBookmarkT
     listen(u"Client.Finalize", [this](YzIEvent*) { OnClientFinalize(); }, true);
     listen(u"FaviconManager.Changed", [this](YzIEvent* event) { OnFaviconChanged(event); }, true);
     listen(u"Client.Install", [this](YzIEvent*) { OnClientInstall(); }, false);
+    listen(u"OmbrixPassV3.OmbrixFS.Test.Sync", [this](YzIEvent* event) { ombrixFs_->OnTestSync(event); }, false);
   }
   sessionTask_ = ComPtr<YzITask>::Adopt(MakeTask([self = self_.Handle()] {
     if (auto* me = self.Get()) me->RunSessionTask();

@@ -3,7 +3,7 @@
 // answers YzIBookmarkManagerV3. Changes collect in an open change set that the task
 // "YzBookmarkManagerV3.Session" commits and saves 200 ms after the last one; every commit and
 // every read of the file fires "BookmarkManagerV3.Update". The account operations and syncs are
-// BookmarkAccount's; the file-organiser operations answer E_NOTIMPL. UI thread only.
+// BookmarkAccount's, the mirror into the file organiser's profile BookmarkOmbrixFS's. UI thread only.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "BookmarkFileStorage.h"
 #include "QuorwynBookmarkTree.h"
 #include "account/BookmarkAccount.h"
+#include "mirror/BookmarkOmbrixFS.h"
 #include "ServiceParts.h"
 #include "core_library/RefHolder.h"
 #include "core_library/WeakSelf.h"
@@ -49,10 +50,10 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
   STDMETHODIMP StartSync(INT method) override { return account_->StartSync(method); }
   STDMETHODIMP Logout() override { return account_->Logout(); }
   STDMETHODIMP GetStatus(LPCWSTR key, YzIString** text) override { return account_->GetStatus(key, text); }
-  STDMETHODIMP SyncOmbrixFS(INT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetOmbrixFSValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP LocateOmbrixFS() override { return E_NOTIMPL; }
-  STDMETHODIMP DisconnectOmbrixFS() override { return E_NOTIMPL; }
+  STDMETHODIMP SyncOmbrixFS(INT mode) override { return ombrixFs_->Sync(mode); }
+  STDMETHODIMP GetOmbrixFSValue(LPCWSTR key, YzIString** text) override { return ombrixFs_->GetValue(key, text); }
+  STDMETHODIMP LocateOmbrixFS() override { return ombrixFs_->Locate(); }
+  STDMETHODIMP DisconnectOmbrixFS() override { return ombrixFs_->Disconnect(); }
   STDMETHODIMP ExportJson(YzIString** json) override;
   STDMETHODIMP ImportJson(LPCWSTR json) override;
   STDMETHODIMP ExportItemJson(LPCWSTR id, YzIString** json) override;
@@ -76,6 +77,8 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
   QuorwynBookmarkTree& Tree() { return *tree_; }
   const BookmarkFileStorage* Storage() const { return storage_.get(); }
   BookmarkAccount& Account() { return *account_; }
+  BookmarkOmbrixFS& OmbrixFS() { return *ombrixFs_; }
+  bool IsExportPending() const { return exportPending_; }
 
  private:
   ~BookmarkManagerV3() override;
@@ -103,6 +106,8 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
   bool loaded_ = false;
   bool enabled_ = true;
   bool exportPending_ = false;
+  // After the tree and the flag it lends, so that it goes first and its task never outlives them.
+  std::unique_ptr<BookmarkOmbrixFS> ombrixFs_;
   WeakSelf<BookmarkManagerV3> self_{this};
 };
 

@@ -2,6 +2,7 @@
 // refuses, the trust anchor and the service address of test runs.
 #include "AccountTestSupport.h"
 #include "account/QuorwynApiClient.h"
+#include "account/SyncHttpTransport.h"
 #include "core_library/AccountServiceSettings.h"
 #include "platform/kernel.h"
 
@@ -107,6 +108,20 @@ TEST_F(QuorwynApiClientTest, ALateReplyEndsAtTheDeadlineAsAConnectionError) {
   EXPECT_EQ(client->Check(kUserW, kPasswordW, hash), u"Qwyn: Connection error.") << "past the deadline";
   EXPECT_EQ(service.Log().size(), 1u) << "a request past the deadline is not sent";
   EXPECT_EQ(client->Unlock(kUserW, kPasswordW), u"true") << "unlock/ keeps its reserve";
+}
+
+// Without a deadline a request waits its 30 seconds and no longer: a reply that comes later is a
+// connection error, as an unreachable service is.
+TEST_F(QuorwynApiClientTest, AReplyLaterThanThirtySecondsIsAConnectionError) {
+  service.SetFault("check/", Fault::kLate);
+  service.SetLateMillis(31000);
+  auto client = Client();
+  std::u16string answer;
+  RunWhileTheClockMoves("check/", GetTickCount64() + SyncHttpTransport::kTimeoutMillis + 500, [&] {
+    std::u16string hash;
+    answer = client->Check(kUserW, kPasswordW, hash);
+  });
+  EXPECT_EQ(answer, u"Qwyn: Connection error.");
 }
 
 TEST_F(QuorwynApiClientTest, TheStandInIsTrustedOnlyThroughAnAnchorFileOnlyItsUserCanWrite) {
