@@ -175,6 +175,12 @@ std::string AccountServiceStandIn::Answer(const LoopbackRequest& request) {
   if (fault.first == Fault::kNoBookmarksData) {
     if (const std::size_t at = reply.find(",\"bookmarks_data\":"); at != std::string::npos) reply.resize(at);
   }
+  if (fault.first == Fault::kNoBookmarksHash) {
+    if (const std::size_t at = reply.find(",\"bookmarks_hash\":"); at != std::string::npos) {
+      const std::size_t end = reply.find(",\"", at + 1);
+      reply.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+  }
   return LoopbackHttpServer::MakeResponse(200, "{" + reply + "}\n", "", "application/json");
 }
 

@@ -32,6 +32,7 @@ class AccountServiceStandIn {
     kEmptyBody,
     kNonObject,        // a JSON array
     kNoBookmarksData,  // get/ without "bookmarks_data"
+    kNoBookmarksHash,  // any reply without "bookmarks_hash"
     kLate,             // answers after SetLateMillis
   };
 

@@ -90,6 +90,11 @@ TEST_F(QuorwynApiClientTest, RepliesWithoutAUsableObjectGiveTheClientTextsAndWri
   std::u16string hash;
   EXPECT_EQ(client->Check(kUserW, kPasswordW, hash), u"true");
   EXPECT_EQ(hash, u"hash-0");
+  // A check without a hash still gives its result and leaves the caller's hash alone.
+  service.SetFault("check/", Fault::kNoBookmarksHash);
+  hash = u"kept";
+  EXPECT_EQ(client->Check(kUserW, kPasswordW, hash), u"true");
+  EXPECT_EQ(hash, u"kept");
 }
 
 TEST_F(QuorwynApiClientTest, ALateReplyEndsAtTheDeadlineAsAConnectionError) {
