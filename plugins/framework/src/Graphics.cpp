@@ -85,3 +85,10 @@ void TPngImage::Draw(HDC dc, int x, int y) const {
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   AlphaBlend(dc, x, y, Width(), Height(), bitmap_->Canvas(), 0, 0, Width(), Height(), blend);
 }
+
+void TPngImage::StretchDraw(HDC dc, const RECT& rect) const {
+  if (Empty() || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bitmap_->Canvas(), 0, 0, Width(),
+             Height(), blend);
+}

@@ -47,8 +47,14 @@ class TPngImage {
   int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
   // Premultiplied BGRA, as AlphaBlend takes it; null while empty.
   TBitmap* Bitmap() const { return bitmap_.get(); }
+  // Takes premultiplied BGRA pixels as the picture.
+  void Assign(std::unique_ptr<TBitmap> bitmap) { bitmap_ = std::move(bitmap); }
+  // A copy of the other picture (empty for an empty one).
+  void Assign(const TPngImage& other) { bitmap_ = other.bitmap_ ? other.bitmap_->Copy() : nullptr; }
   // Blends the picture at (x, y) with its alpha.
   void Draw(HDC dc, int x, int y) const;
+  // Blends the picture stretched over the rectangle; nothing for an empty or inverted one.
+  void StretchDraw(HDC dc, const RECT& rect) const;
 
  private:
   std::unique_ptr<TBitmap> bitmap_;
