@@ -11,7 +11,10 @@ constexpr DWORD kToggleGuardMs = 100;
 
 }  // namespace
 
-TCustomSkinButtonBase::~TCustomSkinButtonBase() { KillHoverTimer(); }
+TCustomSkinButtonBase::~TCustomSkinButtonBase() {
+  KillHoverTimer();
+  if (focusManager_) focusManager_->RemoveControl(this);
+}
 
 void TCustomSkinButtonBase::SetDown(bool down) {
   if (down == down_) return;
@@ -21,9 +24,10 @@ void TCustomSkinButtonBase::SetDown(bool down) {
   Invalidate();
 }
 
-void TCustomSkinButtonBase::SetVirtualFocused(bool focused) {
+STDMETHODIMP_(void) TCustomSkinButtonBase::SetVirtualFocused(bool focused) {
   if (focused == virtualFocused_) return;
   virtualFocused_ = focused;
+  if (focused && focusManager_) focusManager_->UnsetFocusExcept(this);
   if (focused && OnVirtualEnter) OnVirtualEnter();
   Invalidate();
 }
@@ -39,11 +43,11 @@ void TCustomSkinButtonBase::KillHoverTimer() {
   if (hoverTimer_) hoverTimer_->SetEnabled(false);
 }
 
-void TCustomSkinButtonBase::DoVirtualKeyDown(WORD& key, UINT shift) {
+STDMETHODIMP_(void) TCustomSkinButtonBase::DoVirtualKeyDown(WORD& key, UINT shift) {
   if (OnVirtualKeyDown) OnVirtualKeyDown(key, shift);
 }
 
-void TCustomSkinButtonBase::DoVirtualKeyUp(WORD& key, UINT shift) {
+STDMETHODIMP_(void) TCustomSkinButtonBase::DoVirtualKeyUp(WORD& key, UINT shift) {
   if (OnVirtualKeyUp) OnVirtualKeyUp(key, shift);
 }
 

@@ -13,6 +13,8 @@
 
 #include "framework/Graphics.h"
 #include "framework/ThreadTimer.h"
+#include "framework/VirtualFocus.h"
+#include "platform/com/object.h"
 #include "platform/commctrl.h"
 
 // Ends a paint early without an error.
@@ -41,6 +43,7 @@ class TTntSpeedButton {
 
   int Width = 75, Height = 25;
   bool Enabled = true;
+  bool Visible = true;
   std::u16string Caption;
   HFONT Font = nullptr;
   TButtonLayout Layout = blGlyphLeft;
@@ -95,7 +98,9 @@ class TTntSpeedButton {
 using TCustomSkinButtonAdditionalDraw = std::function<void(class TCustomSkinButtonBase& sender, HDC canvas,
                                                            const RECT& rc, TButtonState state)>;
 
-class TCustomSkinButtonBase : public TTntSpeedButton {
+// The focus ring holds the button by its interface without counting: the button's owner
+// decides its lifetime and removes it from the ring first.
+class TCustomSkinButtonBase : public TTntSpeedButton, public tw::UncountedComObject<IVirtualFocusControl> {
  public:
   ~TCustomSkinButtonBase() override;
 
@@ -112,20 +117,30 @@ class TCustomSkinButtonBase : public TTntSpeedButton {
   std::function<void()> OnHover;
   std::function<void()> OnHoverButtonMouseDown;
   std::function<void()> OnVirtualEnter;
-  std::function<void(WORD& key, UINT shift)> OnVirtualKeyDown, OnVirtualKeyUp;
+  TVirtualKeyEvent OnVirtualKeyDown, OnVirtualKeyUp;
   TCustomSkinButtonAdditionalDraw OnAdditionalDraw;
   std::function<void(TCustomSkinButtonBase& sender, TThemedButton& button)> OnCustomButtonState;
 
   bool Down() const { return down_; }
   void SetDown(bool down);
   bool VirtualFocused() const { return virtualFocused_; }
-  void SetVirtualFocused(bool focused);
+  TVirtualFocusControlManager* FocusManager() const { return focusManager_; }
+
+  STDMETHODIMP_(TVirtualKeyEvent) GetOnVirtualKeyDown() override { return OnVirtualKeyDown; }
+  STDMETHODIMP_(void) SetOnVirtualKeyDown(TVirtualKeyEvent handler) override { OnVirtualKeyDown = std::move(handler); }
+  STDMETHODIMP_(TVirtualKeyEvent) GetOnVirtualKeyUp() override { return OnVirtualKeyUp; }
+  STDMETHODIMP_(void) SetOnVirtualKeyUp(TVirtualKeyEvent handler) override { OnVirtualKeyUp = std::move(handler); }
+  STDMETHODIMP_(TVirtualFocusControlManager*) GetFocusManager() override { return focusManager_; }
+  STDMETHODIMP_(void) SetFocusManager(TVirtualFocusControlManager* manager) override { focusManager_ = manager; }
+  STDMETHODIMP_(bool) GetVirtualFocused() override { return virtualFocused_; }
+  STDMETHODIMP_(void) SetVirtualFocused(bool focused) override;
+  STDMETHODIMP_(TTntSpeedButton*) GetControl() override { return this; }
   bool IsDownState() const { return ToggleDown ? down_ : state_ == bsDown && dragging_; }
   // MouseInControl from where the cursor is; `cursor` and `bounds` in one coordinate system.
   void RecalcHover(POINT cursor, const RECT& bounds);
   void KillHoverTimer();
-  void DoVirtualKeyDown(WORD& key, UINT shift);
-  void DoVirtualKeyUp(WORD& key, UINT shift);
+  STDMETHODIMP_(void) DoVirtualKeyDown(WORD& key, UINT shift) override;
+  STDMETHODIMP_(void) DoVirtualKeyUp(WORD& key, UINT shift) override;
 
   void Paint(HDC canvas) override;
   void MouseDown(TMouseButton button, int x, int y) override;
@@ -145,6 +160,7 @@ class TCustomSkinButtonBase : public TTntSpeedButton {
   DWORD downChangedTick_ = 0;
   bool downChanged_ = false;  // a fresh button has no last change to guard
   bool virtualFocused_ = false;
+  TVirtualFocusControlManager* focusManager_ = nullptr;
   std::unique_ptr<TThreadTimer> hoverTimer_;
 };
 
