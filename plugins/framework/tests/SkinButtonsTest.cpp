@@ -4,6 +4,7 @@
 #include "framework/SkinButtons.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -155,6 +156,34 @@ TEST(SkinButtons, CaptionsAreCutToTheirMaximumWidthAndLaidOutBesideTheGlyph) {
     EXPECT_EQ(placed.glyphPos.y, 2);
     EXPECT_EQ(placed.textBounds.left, c.textX) << c.layout << " " << c.margin << " " << c.spacing;
   }
+}
+
+TEST(SkinButtons, AHoverButtonTellsItsHoverOncePerStayAndIsNeverPressed) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;
+  TSkinImageBtn button;
+  button.HoverButton = true;
+  int hovers = 0, presses = 0, clicks = 0;
+  button.OnHover = [&] { ++hovers; };
+  button.OnHoverButtonMouseDown = [&] { ++presses; };
+  button.OnClick = [&] { ++clicks; };
+  button.MouseEnter();
+  EXPECT_TRUE(button.MouseInControl());
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(200);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] {
+    tw::testing::PumpMessages();
+    return hovers == 1;
+  }));
+  clock.Advance(400);  // the timer stopped at its first tick
+  tw::testing::PumpMessages();
+  EXPECT_EQ(hovers, 1);
+  button.MouseDown(mbLeft, 1, 1);
+  button.MouseUp(mbLeft, 1, 1);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(clicks, 0);
+  button.MouseLeave();
+  EXPECT_FALSE(button.MouseInControl());
 }
 
 }  // namespace

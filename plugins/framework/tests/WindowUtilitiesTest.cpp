@@ -1,6 +1,9 @@
 // Windows found, read and placed in the z-order, and streams copied, as the plug-ins use them.
 #include <gtest/gtest.h>
 
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIGraphicsService.h"
+#include "framework/Application.h"
 #include "framework/StreamAdapter.h"
 #include "framework/WindowUtilities.h"
 #include "platform/kernel.h"
@@ -89,6 +92,46 @@ TEST(WindowUtilities, StreamsAreCopiedWholeAndKeepTheirPosition) {
   EXPECT_EQ(adapter.Seek(LONGLONG(0), DWORD(STREAM_SEEK_CUR)), 2);  // the source's position is kept
   EXPECT_FALSE(CopyStreamToMemory(nullptr));
   EXPECT_EQ(TStreamAdapterCOM(nullptr).Read(bytes, 8), 0);
+}
+
+class UiFontOnly final : public tw::UncountedComObject<YzIGraphicsService> {
+ public:
+  STDMETHODIMP CreateRenderer(YzIHandle*, const RECT*, YzIDrawCommandRenderer**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateImageRenderer(IUnknown*, YzIDrawCommandRenderer**) override { return E_NOTIMPL; }
+  STDMETHODIMP LoadImage(LPCWSTR, UINT, YzIImageObject**) override { return E_NOTIMPL; }
+  STDMETHODIMP LoadImageFromMemory(LPCWSTR, YzIMemory*, UINT, YzIImageObject**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateFont(LPCWSTR, float, DWORD, DWORD, YzIFontObject**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetUIFont(YzIHandle** out) override {
+    if (!font) return E_FAIL;
+    *out = YziHandle::CreateFont(font, false);
+    return S_OK;
+  }
+  STDMETHODIMP GetUIFontEx(BYTE, BYTE, BYTE, BYTE, YzIHandle**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMessageFont(YzIHandle**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMessageFontEx(BYTE, BYTE, BYTE, BYTE, YzIHandle**) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearCaches() override { return E_NOTIMPL; }
+  HFONT font = nullptr;
+};
+
+TEST(WindowUtilities, TheCoresUiFontBecomesTheFormsDefault) {
+  tw::testing::ScopedPlatformRoot root;
+  LOGFONTW description{};
+  description.lfHeight = -13;
+  std::u16string(u"DejaVu Sans").copy(description.lfFaceName, 11);
+  UiFontOnly graphics;
+  Application().DefaultFontName = u"before";
+  ApplyDefaultUiFont(&graphics);  // no font: nothing changes
+  EXPECT_EQ(Application().DefaultFontName, u"before");
+  graphics.font = CreateFontIndirectW(&description);
+  ApplyDefaultUiFont(&graphics);
+  EXPECT_EQ(Application().DefaultFontName, u"DejaVu Sans");
+  EXPECT_EQ(Application().DefaultFontHeight, -13);
+  ApplyDefaultUiFont(nullptr);
+  EXPECT_EQ(GetHandleValue(nullptr), nullptr);
+  DeleteObject(graphics.font);
+  Application().DefaultFontName.clear();
+  Application().DefaultFontHeight = 0;
 }
 
 }  // namespace
