@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "platform/atl/dialog.h"
+#include "platform/com/stream.h"
 #include "platform/gdi.h"
 #include "platform/gdi/icon.h"
 #include "platform/kernel.h"
 #include "platform/user/nonclient.h"
+#include "platform/user/window_extras.h"
 
 HWND g_defaultMsgDlgOwner = nullptr;
 
@@ -19,6 +21,7 @@ constexpr UINT kRestoreIntervalMs = 200;
 
 // What one box shows, handed to its dialog procedure.
 struct MessageForm {
+  std::u16string caption;
   std::u16string message;
   std::vector<std::pair<TMsgDlgBtn, std::u16string>> buttons;
   TMsgDlgBtn defaultButton = mbOK, cancelButton = mbOK;
@@ -85,14 +88,50 @@ void LayOut(HWND dialog, MessageForm& form) {
                around.top + ((around.bottom - around.top) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The whole box as text: caption, message and buttons between lines of hyphens.
+std::u16string FormText(const MessageForm& form) {
+  const std::u16string line = std::u16string(27, u'-') + u"\r\n";
+  std::u16string buttons;
+  for (const auto& button : form.buttons) {
+    std::u16string text = button.second;
+    text.erase(std::remove(text.begin(), text.end(), u'&'), text.end());
+    buttons += text + u"   ";
+  }
+  return line + form.caption + u"\r\n" + line + form.message + u"\r\n" + line + buttons + u"\r\n" + line;
+}
+
+void CopyToClipboard(HWND owner, const std::u16string& text) {
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  if (void* data = block ? GlobalLock(block) : nullptr) {
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char16_t*>(data));
+    GlobalUnlock(block);
+    if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+  }
+  CloseClipboard();
+}
+
+// The form sees the keys of its buttons first: Ctrl+C copies the box.
+LRESULT ButtonKeys(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  if (message == WM_KEYDOWN && wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
+    MessageBeep(0);
+    CopyToClipboard(GetParent(button), FormText(*reinterpret_cast<const MessageForm*>(data)));
+    return 0;
+  }
+  return DefSubclassProc(button, message, wParam, lParam);
+}
+
 INT_PTR MessageFormProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* form = reinterpret_cast<MessageForm*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
       form = reinterpret_cast<MessageForm*>(lParam);
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(form->font), FALSE);
+        SetWindowSubclass(child, ButtonKeys, 1, reinterpret_cast<DWORD_PTR>(form));
+      }
       LayOut(dialog, *form);
       SetFocus(GetDlgItem(dialog, ControlIdOf(form->defaultButton)));
       return FALSE;
@@ -120,9 +159,9 @@ INT_PTR MessageFormProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-int ShowMessageForm(MessageForm& form, const std::u16string& caption) {
+int ShowMessageForm(MessageForm& form) {
   WTL::CMemDlgTemplate dialog;
-  dialog.Create(false, caption.c_str(), 0, 0, 10, 10, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+  dialog.Create(false, form.caption.c_str(), 0, 0, 10, 10, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
   dialog.AddStdControl(WTL::CMemDlgTemplate::CTRL_STATIC, 0xFFFF, 0, 0, 1, 1, WS_CHILD | WS_VISIBLE, 0,
                        form.message.c_str());
   for (const auto& [button, text] : form.buttons) {
@@ -219,6 +258,7 @@ int TaskMessageDlg(const TMsgDlgLang* lang, HWND owner, const std::u16string& me
   focus.SaveFocus();
   const TMsgDlgLang& texts = lang ? *lang : GetDefaultMsgDlgLang();
   MessageForm form;
+  form.caption = type == mtCustom ? caption : texts.GetCaptions(type);
   form.message = message;
   form.owner = owner;
   form.icon = IconOf(type);
@@ -232,7 +272,7 @@ int TaskMessageDlg(const TMsgDlgLang* lang, HWND owner, const std::u16string& me
   }
   int result = 0;
   try {
-    result = ShowMessageForm(form, type == mtCustom ? caption : texts.GetCaptions(type));
+    result = ShowMessageForm(form);
   } catch (...) {
     focus.RestoreFocus();
     throw;

@@ -4,6 +4,7 @@
 
 #include "framework/MessageDialogs.h"
 #include "framework/SkinButtons.h"
+#include "platform/com/stream.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
@@ -115,6 +116,28 @@ TEST(MessageDialogs, TheFocusReturnsAfterTheBoxUnlessItsWindowHasGone) {
   clock.Advance(400);
   tw::testing::PumpMessages();
   EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST(MessageDialogs, CtrlCCopiesTheWholeBoxAsText) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    tw::InjectKey(VK_CONTROL, true);
+    tw::InjectKey('C', true);
+    tw::InjectKey('C', false);
+    tw::InjectKey(VK_ESCAPE, true);  // input comes after what is posted: the box closes last
+    tw::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_FALSE(ConfirmDlg(nullptr, u"Delete it?", mtConfirmation));
+  tw::InjectKey(VK_CONTROL, false);  // the key state is read as the keys are handled
+  tw::testing::PumpMessages();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const std::u16string copied = data ? static_cast<const char16_t*>(GlobalLock(data)) : u"";
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  const std::u16string line = std::u16string(27, u'-') + u"\r\n";
+  EXPECT_EQ(copied, line + u"Confirm\r\n" + line + u"Delete it?\r\n" + line + u"Yes   No   \r\n" + line);
 }
 
 }  // namespace
