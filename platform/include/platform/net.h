@@ -3,3 +3,4 @@
 #pragma once
 
 #include "platform/net/wininet.h"
+#include "platform/net/urlmon.h"

@@ -22,7 +22,9 @@ std::u16string TrimControls(const std::u16string& text) {
   return text.substr(first, last - first);
 }
 
-std::u16string DecodeText(const std::string& bytes) {
+}  // namespace
+
+std::u16string DecodeTableText(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return tw::Utf8ToUtf16(bytes.substr(3));
   const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
   const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
@@ -41,6 +43,8 @@ std::u16string DecodeText(const std::string& bytes) {
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), text.data(), size);
   return text;
 }
+
+namespace {
 
 class TV3Translator final : public tw::ComObject<TV3Translator, IExternalTranslator> {
  public:
@@ -129,7 +133,7 @@ void TKeyValueSection::LoadFromFile(const std::u16string& fileName) {
   std::ifstream file(tw::NativePath(fileName), std::ios::binary);
   if (!file) return;
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  LoadFromStrings(SplitLines(DecodeText(bytes)));
+  LoadFromStrings(SplitLines(DecodeTableText(bytes)));
 }
 
 void TKeyValueSection::SetCaseSensitive(bool caseSensitive) {

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/net/wininet.h"
+#include "framework/StreamAdapter.h"
+#include "platform/com/unknown.h"
+#include "platform/net.h"
+#include "platform/registry.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -159,4 +162,33 @@ std::u16string ParseContentDisposition(const std::u16string& value, bool& isAtta
   std::u16string name = fileNameOf(value.substr(semicolon + 1));
   name = name.substr(0, name.find(u';'));
   return Unquoted(name);
+}
+
+std::u16string GetExtensionOfMimeType(const std::u16string& mimeType) {
+  if (mimeType.empty()) return {};
+  HKEY key = nullptr;
+  const std::u16string path = u"MIME\\DataBase\\Content Type\\" + mimeType;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  WCHAR value[256] = {};
+  DWORD type = 0, size = sizeof value - sizeof(WCHAR);
+  const LSTATUS status = RegQueryValueExW(key, u"Extension", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  return std::u16string(value, size / sizeof(WCHAR)).c_str();
+}
+
+std::u16string GetStreamMimeType(IStream* stream) {
+  if (!stream) return {};
+  TStreamAdapterCOM adapter(stream);
+  const LONGLONG before = adapter.Seek(LONGLONG(0), DWORD(STREAM_SEEK_CUR));
+  adapter.Seek(LONGLONG(0), DWORD(STREAM_SEEK_SET));
+  char head[256];
+  const LONG read = adapter.Read(head, sizeof head);
+  adapter.Seek(before, DWORD(STREAM_SEEK_SET));
+  LPWSTR type = nullptr;
+  if (read <= 0 || FAILED(FindMimeFromData(nullptr, nullptr, head, DWORD(read), nullptr, 0, &type, 0)) || !type)
+    return {};
+  std::u16string text = type;
+  CoTaskMemFree(type);
+  return text;
 }

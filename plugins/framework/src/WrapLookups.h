@@ -17,6 +17,7 @@
 #include "core_library/YzIInputHandler.h"
 #include "core_library/YzIMigemoSearch.h"
 #include "core_library/YzIPageDataManager.h"
+#include "core_library/YzISearchHistoryManager.h"
 #include "core_library/YzISearchManager.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITranslatorService.h"
@@ -36,7 +37,6 @@ namespace wrap_detail {
 
 // The search-history plug-in is reached by its id alone until its interface is declared beside
 // the others.
-inline constexpr IID kSearchHistoryManagerId = tw::GuidFromText("CAD37AA2-9CD4-41DF-850E-40EC514250B4");
 
 template <class T>
 void Clear(T** out) {
@@ -141,9 +141,7 @@ class TServiceCoreWrapLookups : public IServiceCoreWrap {
   STDMETHODIMP_(void) GetHistoryManager(YzIHistoryManager** out) override { Plugin("HistoryManager", out); }
   STDMETHODIMP_(void) GetSearchManager(YzISearchManager** out) override { Plugin("SearchManager", out); }
   STDMETHODIMP_(void) GetSearchHistoryManager(YzISearchHistoryManager** out) override {
-    if (out)
-      GetPlugin(MakeContract("SearchHistoryManager").c_str(), wrap_detail::kSearchHistoryManagerId,
-                reinterpret_cast<void**>(out));
+    Plugin("SearchHistoryManager", out);
   }
   STDMETHODIMP_(void) GetWindowOrderManager(YzIWindowOrderManager** out) override {
     Plugin("WindowOrderManager", out);

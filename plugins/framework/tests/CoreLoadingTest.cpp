@@ -103,7 +103,7 @@ TEST_F(CoreLoadingTest, ASampleModuleInTheUserFolderLoadsByContractAndFollowsThe
             // Every service and built-in plug-in Core has, through the wrapper's getters.
             "Client.Loaded;reached:PluginService,GraphicsService,FactoryService,WindowService,EventService,"
             "PropertyService,GraphicResourceService,WidgetService,TranslatorService,GlobalStorageService,"
-            "ActionManager,TabManager,BrowserManager,PageDataManager,BookmarkManagerV3,XmlWidgetManager,"
+            "ActionManager,TabManager,BrowserManager,PageDataManager,BookmarkManagerV3,XmlWidgetManager,UriAction,"
             "FaviconManagerV3,HistoryManager,WindowOrderManager,UserAgentManager,XmlWidgetPopup,InputHandler,"
             "DirectoryService,StringBuilder,;"
             "Client.Visible;Client.Initialize;Client.Initialized;Client.Closing;Client.Finalize;");

@@ -7,6 +7,9 @@
 
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/NullTabModel.h"
+#include "FrameworkTestCore.h"
+#include "framework/ServiceCoreWrap.h"
+#include "framework/Utilities.h"
 #include "framework/ValueWrappers.h"
 
 namespace {
@@ -145,6 +148,71 @@ TEST(ValueWrappers, StringReadersAroundNilGiveEmptyResults) {
   ASSERT_EQ(keys->GetCount(), 2);
   EXPECT_EQ(values->GetString(keys->IndexOf(u"b")), u"2");
   EXPECT_EQ(keys->IndexOf(u"z"), -1);
+}
+
+TEST(ValueWrappers, StringArrayWrapFollowsTheArraysRules) {
+  ComPtr<YziStringArray> array = YziStringArray::Create();
+  ComPtr<IYzIStringArrayWrap> wrap = WrapStringArray(array.Get());
+  wrap->SetString(3, u"d");
+  ASSERT_EQ(wrap->GetCount(), 4);
+  EXPECT_EQ(wrap->GetString(0), u"");
+  wrap->SetString(0, u"b");
+  wrap->SetString(1, u"a");
+  wrap->SetString(2, u"a");
+  EXPECT_EQ(wrap->IndexOf(u"a"), 1);
+  EXPECT_EQ(wrap->IndexOf(u"A"), -1);
+  EXPECT_EQ(wrap->GetString(9), u"");
+}
+
+TEST(ValueWrappers, ArrayWrapRefusesNilAndReadsEmptyOutOfRange) {
+  ComPtr<YziArray> array = YziArray::Create();
+  ComPtr<IYzIArrayWrap> wrap = WrapArray(array.Get());
+  ComPtr<YziStringArray> first = YziStringArray::Create(), second = YziStringArray::Create();
+  wrap->Add(static_cast<YzIStringArray*>(first.Get()));
+  wrap->Add(nullptr);
+  wrap->Insert(0, static_cast<YzIStringArray*>(second.Get()));
+  ASSERT_EQ(wrap->GetCount(), 2);
+  wrap->Exchange(0, 1);
+  EXPECT_TRUE(IsSameObject(wrap->GetItem(0).Get(), static_cast<YzIStringArray*>(first.Get())));
+  EXPECT_FALSE(wrap->GetItem(2));
+  EXPECT_FALSE(wrap->GetItem(-1));
+
+  ComPtr<IYzIArrayWrap> none = WrapArray(nullptr);
+  none->Add(static_cast<YzIStringArray*>(first.Get()));
+  EXPECT_EQ(none->GetCount(), 0);
+  EXPECT_FALSE(none->GetItem(0));
+}
+
+TEST(ValueWrappers, DictionaryWrapReadsOnlyVariantsOfTheAskedKind) {
+  FrameworkTestCore core;
+  core.factory.makesVariantBuilders = true;
+  ComPtr<IServiceCoreWrap> serviceCore = CreateServiceCoreWrap(&core.core, false);
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  ComPtr<IYzIDictionaryWrap> wrap = WrapDictionary(dictionary.Get(), serviceCore.Get());
+  wrap->SetInt64(u"big", 1LL << 40);
+  wrap->SetString(u"text", u"5");
+  wrap->SetBool(u"flag", true);
+  EXPECT_EQ(wrap->GetInt64(u"big"), 1LL << 40);
+  EXPECT_EQ(wrap->GetInt64(u"text"), 0);
+  EXPECT_EQ(wrap->GetString(u"text"), u"5");
+  EXPECT_EQ(wrap->GetString(u"big"), u"");
+  EXPECT_TRUE(wrap->GetBool(u"flag"));
+  EXPECT_FALSE(wrap->GetBool(u"missing"));
+  EXPECT_FALSE(wrap->GetValue(u"missing"));
+
+  ComPtr<YziStringArray> notVariant = YziStringArray::Create();
+  wrap->SetValue(u"text", static_cast<YzIStringArray*>(notVariant.Get()));
+  EXPECT_EQ(wrap->GetString(u"text"), u"");
+  EXPECT_TRUE(wrap->GetValue(u"text"));
+
+  ComPtr<IYzIDictionaryWrap> none = WrapDictionary(nullptr, serviceCore.Get());
+  none->SetString(u"a", u"b");
+  EXPECT_EQ(none->GetString(u"a"), u"");
+
+  ComPtr<IYzIStringDictionaryWrap> made = CreateStringDictionaryWrap(serviceCore.Get());
+  ASSERT_TRUE(made);
+  made->SetValue(u"k", u"v");
+  EXPECT_EQ(made->GetValue(u"k"), u"v");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // name of a download from its address or its Content-Disposition.
 #include <gtest/gtest.h>
 
+#include "framework/RegExpWrap.h"
 #include "framework/WebUtilities.h"
+#include "platform/registry.h"
+#include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -53,6 +56,52 @@ TEST(WebUtilities, ADownloadsFileNameComesFromItsAddressOrItsDisposition) {
     EXPECT_EQ(ParseContentDisposition(c.value, attachment), c.name) << tw::Utf16ToUtf8(c.value);
     EXPECT_EQ(attachment, c.attachment) << tw::Utf16ToUtf8(c.value);
   }
+}
+
+TEST(WebUtilities, RegularExpressionsFindTheFirstMatch) {
+  ComPtr<IRegExpWrap> either = CreateRegExpWrap(u"a|ab", false);
+  EXPECT_TRUE(either->IsMatch(u"xxab"));
+  EXPECT_FALSE(either->IsFullMatch(u"ab"));  // the first match is "a"
+  INT index = -1, length = -1;
+  EXPECT_TRUE(either->Match(u"\u65e5ab", index, length));
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(length, 1);
+  EXPECT_FALSE(either->Match(u"zz", index, length));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_TRUE(CreateRegExpWrap(u"^HELLO$", true)->IsFullMatch(u"hello"));
+  EXPECT_FALSE(CreateRegExpWrap(u"^HELLO$", false)->IsMatch(u"hello"));
+  EXPECT_THROW(CreateRegExpWrap(u"(unclosed", false), std::runtime_error);
+}
+
+TEST(WebUtilities, MimeTypesOfRegisteredExtensionsAndOfStreams) {
+  tw::testing::ScopedPlatformRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"MIME\\DataBase\\Content Type\\image/png", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string png = u".png";
+  RegSetValueExW(key, u"Extension", 0, REG_SZ, reinterpret_cast<const BYTE*>(png.c_str()),
+                 DWORD((png.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  EXPECT_EQ(GetExtensionOfMimeType(u"image/png"), u".png");
+  EXPECT_EQ(GetExtensionOfMimeType(u"image/none"), u"");
+  EXPECT_EQ(GetExtensionOfMimeType(u""), u"");
+
+  ComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
+  EXPECT_EQ(GetStreamMimeType(stream.Get()), u"");
+  const std::string gif = "GIF89a" + std::string(400, '\x01');
+  stream->Write(gif.data(), ULONG(gif.size()), nullptr);
+  LARGE_INTEGER move{};
+  move.QuadPart = 10;
+  stream->Seek(move, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(GetStreamMimeType(stream.Get()), u"image/gif");
+  ULARGE_INTEGER position{};
+  move.QuadPart = 0;
+  stream->Seek(move, STREAM_SEEK_CUR, &position);
+  EXPECT_EQ(position.QuadPart, 10u);
+  EXPECT_EQ(GetStreamMimeType(nullptr), u"");
 }
 
 }  // namespace

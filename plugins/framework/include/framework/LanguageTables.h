@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,8 @@ class TKeyValueSection {
   std::vector<std::pair<std::u16string, std::unique_ptr<TKeyValueList>>> sections_;
 };
 
+// The text of a table's bytes: UTF-8 or UTF-16 by their byte-order mark, else the ANSI code page.
+std::u16string DecodeTableText(std::string_view bytes);
 // Splits a text at CR LF, CR and LF.
 std::vector<std::u16string> SplitLines(const std::u16string& text);
 

@@ -66,6 +66,35 @@ class IYzIStringDictionaryWrap : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(IYzIStringDictionaryWrap, "AC53647E-551C-40C8-96BA-38221E960329")
 
+// Interface values; the array refuses nil, so adding or setting nil stores nothing.
+class IYzIArrayWrap : public IUnknown {
+ public:
+  STDMETHOD_(ComPtr<IUnknown>, GetItem)(INT index) = 0;
+  STDMETHOD_(INT, GetCount)() = 0;
+  STDMETHOD_(void, SetItem)(INT index, IUnknown* value) = 0;
+  STDMETHOD_(void, Add)(IUnknown* value) = 0;
+  STDMETHOD_(void, Delete)(INT index) = 0;
+  STDMETHOD_(void, Exchange)(INT first, INT second) = 0;
+  STDMETHOD_(void, Insert)(INT index, IUnknown* value) = 0;
+  STDMETHOD_(void, Move)(INT from, INT to) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IYzIArrayWrap, "D57D484B-6871-4553-8532-5D61FC895527")
+
+// The typed getters read a value only when it is a variant of their own kind (a 32-bit integer
+// reads as 0 through GetInt64); the setters store new variants made by the service-core wrapper.
+class IYzIDictionaryWrap : public IUnknown {
+ public:
+  STDMETHOD_(std::u16string, GetString)(const std::u16string& key) = 0;
+  STDMETHOD_(void, SetString)(const std::u16string& key, const std::u16string& text) = 0;
+  STDMETHOD_(bool, GetBool)(const std::u16string& key) = 0;
+  STDMETHOD_(void, SetBool)(const std::u16string& key, bool value) = 0;
+  STDMETHOD_(LONGLONG, GetInt64)(const std::u16string& key) = 0;
+  STDMETHOD_(void, SetInt64)(const std::u16string& key, LONGLONG value) = 0;
+  STDMETHOD_(ComPtr<IUnknown>, GetValue)(const std::u16string& key) = 0;
+  STDMETHOD_(void, SetValue)(const std::u16string& key, IUnknown* value) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IYzIDictionaryWrap, "1B182AE5-6BB9-4CA7-9712-2F5FE68A99A2")
+
 // The plain view, the view without tabs whose close is pending, and that view without sections
 // that show no tab; empty without a tab manager.
 ComPtr<IYzITabManagerWrap> CreateTabManagerWrap(YzITabManager* tabManager);
@@ -74,5 +103,12 @@ ComPtr<IYzITabManagerWrap> CreateFilteredTabManagerWrapEx(YzITabManager* tabMana
 
 // Nil stays nil.
 ComPtr<IYzIStringDictionaryWrap> WrapStringDictionary(YzIStringDictionary* dictionary);
+// A new empty string dictionary of the core's kind, wrapped; nil when none could be made.
+ComPtr<IYzIStringDictionaryWrap> CreateStringDictionaryWrap(IServiceCoreWrap* serviceCore);
 // Always a wrapper, also around nil.
 ComPtr<IYzIStringArrayWrap> WrapStringArray(YzIStringArray* array);
+ComPtr<IYzIArrayWrap> WrapArray(YzIArray* array);
+ComPtr<IYzIDictionaryWrap> WrapDictionary(YzIDictionary* dictionary, IServiceCoreWrap* serviceCore);
+
+// The empty rectangle the wrapper's rectangle getters start from.
+inline RECT ZeroRect() { return RECT{0, 0, 0, 0}; }

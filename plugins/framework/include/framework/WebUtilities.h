@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/com/stream.h"
+
 // Letters, digits, "-", "." and "_" stay; a space becomes "+"; every other byte "%XX".
 std::string UrlEncodeUtf8(const std::string& bytes);
 // "%XX" back to bytes ("+" stays); a "%" among the last two bytes and what follows stay as they
@@ -29,3 +31,9 @@ std::u16string CutUrlAtQuery(const std::u16string& url);
 std::u16string ExtractFileNameFromUrl(const std::u16string& url);
 // The file name of a Content-Disposition value; `isAttachment` tells the "attachment" type.
 std::u16string ParseContentDisposition(const std::u16string& value, bool& isAttachment);
+
+// The extension registered for the MIME type (with its dot), or empty text.
+std::u16string GetExtensionOfMimeType(const std::u16string& mimeType);
+// The type the system's content sniffer sees in the first 256 bytes of the stream, read from its
+// start; the stream's position is restored. Empty when the stream is empty or cannot be read.
+std::u16string GetStreamMimeType(IStream* stream);

@@ -18,9 +18,11 @@
 #include "core_library/YzIHistoryManager.h"
 #include "core_library/YzIInputHandler.h"
 #include "core_library/YzIPageDataManager.h"
+#include "core_library/YzISearchHistoryManager.h"
 #include "core_library/YzISearchManager.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITranslatorService.h"
+#include "core_library/YzIUriAction.h"
 #include "core_library/YzIUserAgentManager.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIWindowOrderManager.h"
@@ -86,9 +88,11 @@ class TSamplePlugin : public TYzIPluginImpl {
       ask(u"PageDataManager", &IServiceCoreWrap::GetPageDataManager);
       ask(u"BookmarkManagerV3", &IServiceCoreWrap::GetBookmarkManagerV3);
       ask(u"XmlWidgetManager", &IServiceCoreWrap::GetXmlWidgetManager);
+      ask(u"UriAction", &IServiceCoreWrap::GetUriAction);
       ask(u"FaviconManagerV3", &IServiceCoreWrap::GetFaviconManagerV3);
       ask(u"HistoryManager", &IServiceCoreWrap::GetHistoryManager);
       ask(u"SearchManager", &IServiceCoreWrap::GetSearchManager);
+      ask(u"SearchHistoryManager", &IServiceCoreWrap::GetSearchHistoryManager);
       ask(u"WindowOrderManager", &IServiceCoreWrap::GetWindowOrderManager);
       ask(u"BasicToolBarManager", &IServiceCoreWrap::GetBasicToolBarManager);
       ask(u"UserAgentManager", &IServiceCoreWrap::GetUserAgentManager);
