@@ -1,5 +1,6 @@
 #include "SearchEngineManager.h"
 
+#include "SearchManager.h"
 #include "SearchWords.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
@@ -87,7 +88,7 @@ STDMETHODIMP SearchEngineManager::RunSearch(YzIStringDictionary* parameters) {
   ComPtr<YzITabGroup> group;
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (properties && ReadSettingFlag(properties.Get(), u"client.TabGroup-SearchResultGroup", false) &&
-      SUCCEEDED(controller->FindOrCreateGroupByName(u"SearchResultGroup", group.Put())) && group)
+      (group = SearchResultGroup(controller.Get())))
     group->SetProperty(u"title", TranslateText(u"検索結果", "SearchEngineManager", 153));
   auto options = YziStringDictionary::Create();
   ComPtr<YzITab> tab;

@@ -70,6 +70,10 @@ class SearchManager final
 // event; the error of the firing, or E_FAIL without EventService or three answers.
 HRESULT QueryEngineDetails(const std::u16string& actionName, SearchEngineRecord* engine);
 
+// The tab group named "SearchResultGroup", made (and named) when there is none yet; null when
+// the controller makes none.
+ComPtr<YzITabGroup> SearchResultGroup(YzITabController* controller);
+
 // The Guid in upper case, as the list keys it.
 std::u16string UpperText(std::u16string text);
 

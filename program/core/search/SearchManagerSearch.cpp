@@ -89,8 +89,8 @@ ComPtr<YzITabGroup> ResultGroup(YzIPropertyService* properties, YzITabManager* t
     group->SetProperty(u"title", (copy + u" - " + TranslateText(u"検索結果", "SearchManager", 1162)).c_str());
     return group;
   }
-  if (FAILED(controller->FindOrCreateGroupByName(kResultGroupName, group.Put())) || !group) return {};
-  group->SetProperty(u"title", title.c_str());
+  group = SearchResultGroup(controller);
+  if (group) group->SetProperty(u"title", title.c_str());
   return group;
 }
 
@@ -132,6 +132,14 @@ void MarkSearchWords(YzITabManager* tabs, YzITab* tab, const std::u16string& wor
 }
 
 }  // namespace
+
+ComPtr<YzITabGroup> SearchResultGroup(YzITabController* controller) {
+  ComPtr<YzITabGroup> group;
+  if (SUCCEEDED(controller->FindOrCreateGroupByName(kResultGroupName, group.Put())) && group) return group;
+  if (FAILED(controller->CreateGroup(group.Put())) || !group) return {};
+  group->SetProperty(u"name", kResultGroupName);
+  return group;
+}
 
 HRESULT QueryEngineDetails(const std::u16string& actionName, SearchEngineRecord* engine) {
   auto events = ServiceByName<YzIEventService>("EventService");

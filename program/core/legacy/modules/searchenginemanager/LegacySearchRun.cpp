@@ -111,7 +111,12 @@ ComPtr<YzITabGroup> ResultGroup(YzIPropertyService* properties, YzITabManager* t
     std::u16string cut = keyword.substr(0, kMostKeyword);
     group->SetProperty(u"name", u"SearchResultGroup");
     group->SetProperty(u"title", (cut + u" - " + TranslateText(u"検索結果", source, 2181)).c_str());
-  } else if (SUCCEEDED(controller->FindOrCreateGroupByName(u"SearchResultGroup", group.Put())) && group) {
+  } else {
+    // The controller finds the group by name but makes none: the first search makes it.
+    if (FAILED(controller->FindOrCreateGroupByName(u"SearchResultGroup", group.Put())) || !group) {
+      if (FAILED(controller->CreateGroup(group.Put())) || !group) return {};
+      group->SetProperty(u"name", u"SearchResultGroup");
+    }
     group->SetProperty(u"title", TranslateText(u"検索結果", source, 2173));
   }
   return group;
