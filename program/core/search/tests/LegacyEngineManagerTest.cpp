@@ -16,6 +16,7 @@
 #include "ombrixlib/YyxInit.h"
 #include "platform/testing/ScopedAnsiCodePage.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -252,7 +253,6 @@ TEST_F(LegacyEngineManagerTest, AMetaEngineRunsTheNamedEnginesInOrderInNewTabs) 
   fields.OpenTabsInNewTabs();
   INT before = 0;
   fields.model.manager->GetTabCount(&before);
-  tw::testing::VirtualClock clock;
   auto window = ComPtr<YIWindow>::Adopt(Manager()->SearchByAction(u"Meta", u"w", false, false));
   INT after = 0;
   fields.model.manager->GetTabCount(&after);
@@ -267,7 +267,7 @@ TEST_F(LegacyEngineManagerTest, AMetaEngineRunsTheNamedEnginesInOrderInNewTabs) 
 }
 
 TEST_F(LegacyEngineManagerTest, ARepeatedNewTabSearchWithinHalfASecondOpensNothing) {
-  tw::testing::VirtualClock clock;
+  auto& clock = fields.clock;
   fields.OpenTabsInNewTabs();
   auto count = [&] {
     INT tabs = 0;
@@ -352,6 +352,34 @@ TEST_F(LegacyEngineManagerTest, TheServerAddsAndChangesEngines) {
   EXPECT_EQ(changed->GetMethod(), 1u);
   EXPECT_TRUE(fs::exists(UserList()));
   EXPECT_EQ(UpsertSearchEngine(nullptr, u"", u"", u"", u"", u"", true, nullptr), E_INVALIDARG);
+}
+
+TEST_F(LegacyEngineManagerTest, StartUpCopiesBothListsIntoTheSettingsHalfASecondLater) {
+  WriteList(Shipped(), " version=\"1\"",
+            Engine("{49C21CFA-639D-47de-9642-E6EA065A4E2B}", "TarnwickSearch", "https://t.test/?q={all}"));
+  WriteList(UserList(), " version=\"1\"",
+            Engine("{U}", "TarnwickSearch", "https://u.test/?q={all}") + Engine("{V}", "V", "https://v.test/"));
+  EXPECT_EQ(Manager()->GetCount(), 2);
+  tab::FireNow(u"Client.Initialized", tab::MakeParameters({}).Get());
+  auto& properties = fields.model.properties;
+  EXPECT_EQ(properties.defaults[u"client.AddressBarSetting-AddressBarSearchRequest"], u"https://u.test/?q={all}@enc:UTF8");
+  EXPECT_EQ(properties.values.count(u"client.SearchBarSetting-Count"), 0u);
+  for (int step = 0; step < 6; ++step) {
+    fields.clock.Advance(100);
+    tw::testing::PumpMessages();
+  }
+  EXPECT_EQ(properties.values[u"client.SearchBarSetting-Count"], u"2");
+  EXPECT_EQ(properties.defaults[u"client.SearchBarSetting-Count"], u"1");
+  EXPECT_EQ(properties.values[u"option.SearchEngineResPath"], u"/skins/default/widget/");
+}
+
+TEST_F(LegacyEngineManagerTest, ADirectSearchEventRunsTheGivenRequest) {
+  Manager();
+  auto tab = fields.OpenActiveTab();
+  tab::FireNow(u"SearchEngineManager.SearchDirect",
+               tab::MakeParameters({{u"request", u"https://d.test/?q={all}"}, {u"encode", u"256"}, {u"keyword", u"a b"}})
+                   .Get());
+  EXPECT_EQ(fields.UriOf(tab.Get()), u"https://d.test/?q=a+b");
 }
 
 }  // namespace

@@ -179,7 +179,12 @@ TEST_F(SearchManagerTest, TheLoadedListSkipsMissingItemsAndPutsTheBuiltInEngineF
   values[u"client.SearchBarSetting-Item3"] = u"{\"Guid\":\"{CCCC}\",\"ActionName\":\"BeyondTheCount\"}";
   ASSERT_EQ(tab::FireNow(u"Client.Initialize", tab::MakeParameters({}).Get()), S_OK);
   auto added = tab::MakeParameters({{u"Guid", u"{dddd}"}, {u"ActionName", u"D"}});
+  std::vector<std::map<std::u16string, std::u16string>> notices;
+  fields.model.Record(u"SearchManager.Notify", &notices);
   ASSERT_EQ(manager->AddEngine(added.Get()), S_OK);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0][u"event"], u"AddEngine");
+  EXPECT_EQ(notices[0][u"guid"], u"{DDDD}");
   EXPECT_EQ(values[u"client.SearchBarSetting-Count"], u"3");
   EXPECT_EQ(ItemGuid(fields, 0), u"{49C21CFA-639D-47DE-9642-E6EA065A4E2B}");
   EXPECT_EQ(ItemGuid(fields, 1), u"{AAAA}");
@@ -188,7 +193,10 @@ TEST_F(SearchManagerTest, TheLoadedListSkipsMissingItemsAndPutsTheBuiltInEngineF
   // A longer earlier list leaves nothing behind.
   values[u"client.SearchBarSetting-Count"] = u"5";
   values[u"client.SearchBarSetting-Item4"] = u"{}";
+  // The same Guid again keeps the engine it has, stores the list and is still announced.
   ASSERT_EQ(manager->AddEngine(added.Get()), S_OK);
+  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_EQ(values[u"client.SearchBarSetting-Count"], u"3");
   EXPECT_EQ(values.count(u"client.SearchBarSetting-Item3"), 0u);
   EXPECT_EQ(values.count(u"client.SearchBarSetting-Item4"), 0u);
   EXPECT_EQ(search::DictionaryText(search::ParseEngineItem(values[u"client.SearchBarSetting-Item2"]).Get(), u"Order"),

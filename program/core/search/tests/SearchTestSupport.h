@@ -13,6 +13,7 @@
 #include "core_library/YzIUriHistoryManager.h"
 #include "platform/com/object.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
 namespace search_testing {
@@ -92,6 +93,7 @@ struct SearchModel {
   }
 
   tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;  // before the task service, whose timers then follow it
   tab_testing::TabModel model;
   ComPtr<FakeTranslator> translator = FakeTranslator::Make();
   ComPtr<RecordingUriHistory> history = RecordingUriHistory::Make();
