@@ -354,6 +354,31 @@ TEST_F(LegacyEngineManagerTest, TheServerAddsAndChangesEngines) {
   EXPECT_EQ(UpsertSearchEngine(nullptr, u"", u"", u"", u"", u"", true, nullptr), E_INVALIDARG);
 }
 
+TEST_F(LegacyEngineManagerTest, TheMakersSearchHostIsAskedOverHttpsOnly) {
+  WriteList(Shipped(), " version=\"1\"",
+            Engine("{A}", "A", "http://search.ombrix.example/s?q={all}&amp;r=http://search.ombrix.example/") +
+                Engine("{B}", "B", "http://other.test/?q={all}") +
+                Engine("{C}", "C", "http://search.ombrix.example.other.test/?q={all}"));
+  EXPECT_EQ(Field(&YISearchEngine::GetRequest),
+            (std::vector<std::u16string>{u"https://search.ombrix.example/s?q={all}&r=https://search.ombrix.example/",
+                                         u"http://other.test/?q={all}",
+                                         u"http://search.ombrix.example.other.test/?q={all}"}));
+}
+
+TEST_F(LegacyEngineManagerTest, InJapaneseTheDefaultEngineFollowsSearchManagers) {
+  fields.translator->language = u"1041";
+  auto search = search::SearchManager::Make();
+  fields.model.plugins.Add("SearchManager", static_cast<YzISearchManager*>(search.Get()));
+  WriteList(shipped_ / "1041_SearchEngineList.xml", " version=\"1\"", Engine("{A}", "A", "https://a.test/"));
+  EXPECT_EQ(Field(&YISearchEngine::GetGuid),
+            (std::vector<std::u16string>{u"{49C21CFA-639D-47DE-9642-E6EA065A4E2B}", u"{A}"}));
+  WriteList(user_ / "1041_SearchEngineList.xml", " version=\"1\"", Engine("{T}", "TarnwickSearch", "https://mine.test/"));
+  ASSERT_TRUE(Manager()->Load(false));
+  EXPECT_EQ(Field(&YISearchEngine::GetGuid), std::vector<std::u16string>{u"{T}"});
+  EXPECT_EQ(Field(&YISearchEngine::GetRequest)[0].rfind(u"https://search.ombrix.example/search?", 0), 0u);
+  fields.model.plugins.Remove("SearchManager");
+}
+
 TEST_F(LegacyEngineManagerTest, StartUpCopiesBothListsIntoTheSettingsHalfASecondLater) {
   WriteList(Shipped(), " version=\"1\"",
             Engine("{49C21CFA-639D-47de-9642-E6EA065A4E2B}", "TarnwickSearch", "https://t.test/?q={all}"));
