@@ -87,12 +87,11 @@ std::u16string SearchEngineManagerModule::ListPath(const char16_t* folderKey) co
   translator->GetCurrentLanguage(language.Put());
   std::u16string id = GetStdStringFromInterface(language.Get(), u"");
   if (id.empty()) id = u"1041";
-  const std::u16string folder = DirectoryPath(directories.Get(), folderKey);
+  std::u16string folder = DirectoryPath(directories.Get(), folderKey);
   if (folder.empty()) return {};
-  WCHAR path[MAX_PATH] = {};
-  std::u16string(folder).copy(path, MAX_PATH - 1);
-  if (!PathAppendW(path, (id + u"_SearchEngineList.xml").c_str())) return {};
-  return path;
+  // Joined as PathAppend joins, without its length limit: a profile may lie deeper than that.
+  if (folder.back() != u'/') folder += u'/';
+  return folder + id + u"_SearchEngineList.xml";
 }
 
 bool SearchEngineManagerModule::GetDefaultListPath(WCHAR** path) { return HandOutPath(ListPath(u"rc.langs"), path); }
