@@ -12,6 +12,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIDirectoryService.h"
+#include "core_library/YzISearchManager.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -61,8 +62,14 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
   addFor(extensionHost_, "GetExtensionsAck", &EngineExtensionHost::OnGetExtensionsAck);
   addFor(extensionHost_, "ExtensionIconUpdated", &EngineExtensionHost::OnExtensionIconUpdated);
   addFor(extensionHost_, "ExtensionStateChanged", &EngineExtensionHost::OnExtensionStateChanged);
-  // "KeywordSearch" and "AddSearchProvider" go to SearchManager, which has no interface yet:
-  // until it has, they find no handler here and are dropped.
+  // OnKeywordSearch: words the user chose to search for from a page run the default engine.
+  router_.SetHandler("KeywordSearch", [this](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* searched = PayloadAs<KeywordSearchPayload>(message);
+    if (!searched || !FindBoundBrowser(searched->tab_id)) return;
+    if (auto search = PluginByName<YzISearchManager>("SearchManager"))
+      search->Search(u"{59C21CFA-639D-47DE-9642-E6EA065A4E2B}", searched->keyword.c_str(), nullptr);
+  });
+  // "AddSearchProvider" goes to the search bar, which is not built yet: it finds no handler here.
   RegisterPageFeatureHandlers();
 }
 

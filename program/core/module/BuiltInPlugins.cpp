@@ -52,6 +52,9 @@ IUnknown* CreateSuggestPlugin();
 IUnknown* CreateUserAgentPlugin();
 IUnknown* CreateBookmarkDialog();
 IUnknown* CreateInputHandler();
+IUnknown* CreateSearchManager();
+IUnknown* CreateSearchEngineManager();
+IUnknown* CreateSearchHistoryManager();
 
 namespace {
 
@@ -123,13 +126,13 @@ constexpr PluginRow kPluginRows[] = {
     {"BookmarkManagerV3", &CreateBookmarkManagerV3},
     {"HistoryManager", &CreateHistoryManager},
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},
-    {"SearchEngineManager", nullptr},
+    {"SearchEngineManager", &CreateSearchEngineManager},
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
     {"TasktrayPlugin", nullptr},
     {"AddressManager", nullptr},
-    {"SearchManager", nullptr},
+    {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},
     {"FaviconManagerV3", &CreateFaviconManagerV3},
     {"DockManager", &CreateDockManager},
@@ -143,7 +146,7 @@ constexpr PluginRow kPluginRows[] = {
     {"UserAgentManager", &CreateUserAgentManager},
     {"UserAgentPlugin", &CreateUserAgentPlugin},
     {"UriHistoryManager", &CreateUriHistoryManager},
-    {"SearchHistoryManager", nullptr},
+    {"SearchHistoryManager", &CreateSearchHistoryManager},
     {"SuggestPlugin", &CreateSuggestPlugin},
     {"RefreshStopButton", nullptr},
     {"PopupFrameManager", nullptr},

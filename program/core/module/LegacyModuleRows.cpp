@@ -7,6 +7,7 @@
 #include "core_library/YzIPlugin.h"
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
+#include "modules/searchenginemanager/SearchEngineManagerModule.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"jumplistextension.yx", &CreateJumpListExtensionModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
       {"resourcemanager.yx", &CreateResourceManagerModule},
+      {"searchenginemanager.yx", &CreateSearchEngineManagerModule},
       {"skinmanager.yx", &CreateSkinManagerModule},
       {"threadmanager.yx", &CreateThreadManagerModule},
       {"windowmanager.yx", &CreateWindowManagerModule},

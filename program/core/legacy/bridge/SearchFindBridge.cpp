@@ -5,6 +5,7 @@
 #include "base/LegacyEventSinks.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueObjects.h"
+#include "ombrixlib/YISearchEngineManager.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -73,6 +74,85 @@ HRESULT Notify(YzIEvent* event) {
   return S_OK;
 }
 
+ComPtr<YzIStringDictionary> ParametersOf(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put()))) return {};
+  return parameters;
+}
+
+std::u16string EngineText(YISearchEngine* engine, void (STDMETHODCALLTYPE YISearchEngine::*getter)(WCHAR**)) {
+  FrameworkStringBuffer text;
+  (engine->*getter)(text.Put());
+  return text.Text();
+}
+
+// The old search bar is not among the modules built yet, so the words open through the client.
+HRESULT RunSearch(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_FAIL;
+  const std::u16string keywords = ParameterText(parameters.Get(), u"keywords");
+  if (YIClient* client = YyxGetClient()) {
+    LegacyInterfacePtr<YIWindow> window(client->Navigate(u"auto", keywords.c_str(), 3));
+  }
+  return S_OK;
+}
+
+HRESULT QueryEngineInfo(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_FAIL;
+  const std::u16string action = ParameterText(parameters.Get(), u"action-name");
+  LegacyInterfacePtr<YISearchEngineManager> manager = ClientModule<YISearchEngineManager>();
+  if (!manager) return E_FAIL;
+  LegacyInterfacePtr<YISearchEngine> engine(manager->FindByActionName(0, action.c_str()));
+  if (!engine) return E_FAIL;
+  const LONG encode = engine->GetEncode();
+  event->AddResult(EngineText(engine.Get(), &YISearchEngine::GetRequest).c_str());
+  event->AddResult(engine->GetMethod() == 1 ? u"post" : u"get");
+  event->AddResult(encode == YSEARCHENCODE_EUC          ? u"euc"
+                   : encode == YSEARCHENCODE_UTF8       ? u"utf8"
+                   : encode == YSEARCHENCODE_URL_ENCODE ? u"urlencode"
+                                                        : u"n/a");
+  return S_OK;
+}
+
+HRESULT GetSearchEngineList(YzIEvent* event) {
+  if (!event) return E_FAIL;
+  LegacyInterfacePtr<YISearchEngineManager> manager = ClientModule<YISearchEngineManager>();
+  if (!manager) return E_FAIL;
+  const int count = manager->GetCount();
+  for (int i = 0; i < count; ++i) {
+    LegacyInterfacePtr<YISearchEngine> engine(manager->GetEngine(i));
+    if (engine) event->AddResult(EngineText(engine.Get(), &YISearchEngine::GetGuid).c_str());
+  }
+  return S_OK;
+}
+
+// One text of the engine's fields in the form the option pages read: each field opens a single
+// quote, and the numbers carry a trailing "l".
+HRESULT GetSearchEngineInfo(YzIEvent* event) {
+  ComPtr<YzIStringDictionary> parameters = ParametersOf(event);
+  if (!parameters) return E_FAIL;
+  const std::u16string guid = ParameterText(parameters.Get(), u"guid");
+  LegacyInterfacePtr<YISearchEngineManager> manager = ClientModule<YISearchEngineManager>();
+  if (!manager) return E_FAIL;
+  const int count = manager->GetCount();
+  for (int i = 0; i < count; ++i) {
+    LegacyInterfacePtr<YISearchEngine> engine(manager->GetEngine(i));
+    if (!engine || EngineText(engine.Get(), &YISearchEngine::GetGuid) != guid) continue;
+    YISearchEngine* e = engine.Get();
+    const std::u16string text =
+        u"{'ActionName':'" + EngineText(e, &YISearchEngine::GetActionName) + u",'Name':'" +
+        EngineText(e, &YISearchEngine::GetName) + u",'Request':'" + EngineText(e, &YISearchEngine::GetRequest) +
+        u",'Icon':'" + EngineText(e, &YISearchEngine::GetIcon) + u",'Shortcut':'" +
+        EngineText(e, &YISearchEngine::GetShortcut) +
+        tw::WideFormat(u",'Method':'%ul,'Encode':'%ul", unsigned(e->GetMethod()), unsigned(e->GetEncode())) +
+        u",'Embed':'" + (e->GetEmbed() ? u"true" : u"false") + u";";
+    event->AddResult(text.c_str());
+    break;
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT OnSearchBridgeEvent(const std::u16string& name, YzIEvent* event) {
@@ -85,7 +165,10 @@ HRESULT OnSearchBridgeEvent(const std::u16string& name, YzIEvent* event) {
     return RunOnActiveBrowser(u"hilight", parameters.Get());
   }
   if (name == u"SearchManager.Notify") return Notify(event);
-  // The helpers that reach the old search bar and search engine manager need their interfaces,
-  // which are not declared here.
+  if (name == u"SearchManagerHelper.Search") return RunSearch(event);
+  if (name == u"SearchManagerHelper.QueryEngineInfo") return QueryEngineInfo(event);
+  if (name == u"SearchManagerHelper.GetSearchEngineList") return GetSearchEngineList(event);
+  if (name == u"SearchManagerHelper.GetSearchEngineInfo") return GetSearchEngineInfo(event);
+  // AddOpenSearch and AddSearchProvider reach the old search bar module, which is not built yet.
   return E_NOTIMPL;
 }

@@ -9,6 +9,7 @@
 #include "core_library/FlatIni.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIIniProfile.h"
+#include "ombrixlib/YISearchEngineManager.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -36,12 +37,42 @@ void StoreCentralIniSection(YzIPropertyService* properties, const IniSection& se
 
 }  // namespace
 
-// The old search engine manager module's item interface is not among the interfaces declared
-// here: no engine can be added or changed yet.
+// The engine manager's engine of the Guid, or a new one at the front when the server asks for it
+// to be added; the given fields replace the engine's, and the user's engine file is rewritten.
 HRESULT UpsertSearchEngine(LPCWSTR guid, LPCWSTR name, LPCWSTR icon, LPCWSTR request, LPCWSTR encode, LPCWSTR method,
-                           bool, LPCWSTR) {
+                           bool addIfMissing, LPCWSTR actionName) {
   if (!guid || !name || !icon || !request || !encode || !method) return E_INVALIDARG;
-  return E_NOTIMPL;
+  LegacyInterfacePtr<YISearchEngineManager> manager = ClientModule<YISearchEngineManager>();
+  if (!manager) return E_FAIL;
+  LegacyInterfacePtr<YISearchEngine> engine;
+  const int count = manager->GetCount();
+  for (int i = 0; i < count && !engine; ++i) {
+    LegacyInterfacePtr<YISearchEngine> candidate(manager->GetEngine(i));
+    FrameworkStringBuffer text;
+    if (candidate) candidate->GetGuid(text.Put());
+    if (candidate && text.Text() == guid) engine = std::move(candidate);
+  }
+  if (!engine) {
+    if (!addIfMissing || !actionName || !*actionName) return S_FALSE;
+    engine = LegacyInterfacePtr<YISearchEngine>(manager->CreateEngine());
+    if (!engine) return E_FAIL;
+    engine->SetGuid(guid);
+    engine->SetCategoryGuid(u"{39AAC30C-B5DD-40a6-862E-C01ED1ACA35D}");
+    // The engine the server adds runs under the name it gives, so that it does not take the
+    // place of the default engine, whose name is looked up first.
+    engine->SetActionName(actionName);
+    manager->InsertEngine(0, engine.Get());
+  }
+  const std::u16string encodeText(encode), methodText(method);
+  if (*name) engine->SetName(name);
+  if (*icon) engine->SetIcon(icon);
+  if (*request) engine->SetRequest(request);
+  if (!encodeText.empty())
+    engine->SetEncode(encodeText == u"EUC" ? 0x10 : encodeText == u"UTF8" ? 0x100 : encodeText == u"URL_ENCODE" ? 0x1000 : 0);
+  if (!methodText.empty()) engine->SetMethod(methodText == u"POST" ? 1 : 0);
+  manager->SaveXml();
+  // The old search bar, which would refresh its buttons here, is not among the modules built yet.
+  return S_OK;
 }
 
 HRESULT OnServerChanged(YzIEvent* event) {
