@@ -230,13 +230,7 @@ void TabGroup::Deserialize(YzIDictionary* saved) {
       }
   auto data = ArrayIn(saved, u"sections-data");
   for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    auto object = DictionaryAt(data.Get(), i);
-    if (!object) continue;
-    auto strings = YziStringDictionary::Create();
-    VisitDictionary(object.Get(), [&](const CStringW& key, IUnknown* value) {
-      strings->SetValue(key.GetString(), ValueText(value).c_str());
-    });
-    sections_[i]->SetSectionData(strings.Get());
+    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
   }
   modified_ = false;
 }
