@@ -174,13 +174,7 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
       ComPtr<YzIArray> tabs;
       if (FAILED(section->Serialize(tabs.Put())) || !tabs) continue;
       sections->Add(tabs.Get());
-      ComPtr<YzIStringDictionary> data;
-      section->GetSectionData(data.Put());
-      auto object = YziDictionary::Create();
-      ForEachStringDictionaryEntry(data.Get(), [&](const CStringW& key, const CStringW& value) {
-        object->SetValue(key.GetString(), StringPtr::Adopt(YziString::FromCString(value)).Get());
-      });
-      sectionsData->Add(object.Get());
+      if (auto object = section->SavedSectionData()) sectionsData->Add(object.Get());
     }
   }
   if (!shownId.empty()) saved->SetValue(u"active-tab", text(shownId).Get());

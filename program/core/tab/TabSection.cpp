@@ -188,6 +188,18 @@ void TabSection::RestoreSectionData(YzIDictionary* saved) {
   }
 }
 
+ComPtr<YziDictionary> TabSection::SavedSectionData() {
+  auto saved = YziDictionary::Create();
+  if (!saved) return {};
+  // The texts are shared, not copied: a string object never changes.
+  for (const char16_t* key : kDisplayKeys) {
+    StringPtr value;
+    if (FAILED(data_->GetValue(key, value.Put())) || !value) value = StringPtr::Adopt(YziString::FromChars(u""));
+    saved->SetValue(key, value.Get());
+  }
+  return saved;
+}
+
 STDMETHODIMP TabSection::GetProperty(LPCWSTR key, YzIString** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;

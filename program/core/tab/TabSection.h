@@ -39,8 +39,10 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override;
   STDMETHODIMP SetProperty(LPCWSTR key, LPCWSTR value) override;
 
-  // The display data of a saved section, read as SetSectionData reads its texts.
+  // The display data of a saved section, read as SetSectionData reads its texts, and as a
+  // session saves it: every display key with its text, as GetSectionData gives them.
   void RestoreSectionData(YzIDictionary* saved);
+  ComPtr<YziDictionary> SavedSectionData();
   HRESULT AddTabInternal(YzITab* tab);
   HRESULT InsertTabAt(INT index, YzITab* tab);
   HRESULT RemoveTabInternal(YzITab* tab, bool keepActivation);
