@@ -573,12 +573,12 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   while (!WriteMessage(request, send_section_name_.c_str(), header, entry.data->buffer(), entry.data->total())) {
     // The peer reads each message in place, so its section is taken until the peer's listener
     // is done with it; that wait is bounded like the acknowledgement's.
+    if (request.last_error() != ERROR_ALREADY_EXISTS)
+      return object_failed(entry, "create", send_section_name_, request.last_error());
     if (!is_connected()) {
       entry.state = kQueued;
       return Transmission::kRetry;
     }
-    if (request.last_error() != ERROR_ALREADY_EXISTS)
-      return object_failed(entry, "create", send_section_name_, request.last_error());
     if (ClockMonotonicMillis() - writeStart >= kTransmissionLimitMillis) {
       call_dead_peer();
       entry.state = kQueued;
