@@ -587,6 +587,7 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
     PollPause();
   }
   object_failures_ = 0;
+  object_failure_reported_ = false;
   SetEvent(send_event_);
   entry.state = kAwaitingAck;
   switch (await_event(ack_send_event_, ClockMonotonicMillis(), true)) {
@@ -657,8 +658,10 @@ ipc_impl::Transmission ipc_impl::object_failed(RequestEntry& entry, const char* 
     return Transmission::kRetry;
   }
   // Sending it again would spin on the same failure for ever; the caller's future fails now.
+  // Said once until a message goes out again, so that a busy channel does not flood the log.
   object_failures_ = 0;
-  ReportObjectFailure(step, name, error);
+  if (!object_failure_reported_) ReportObjectFailure(step, name, error);
+  object_failure_reported_ = true;
   entry.state = kFailed;
   return Transmission::kDone;
 }

@@ -149,6 +149,7 @@ class ipc_impl final : public ipc_interface {
   // peer's would read its own request; a received message is only looked at under this lock.
   std::timed_mutex transmit_lock_;
   int object_failures_ = 0;  // under transmit_lock_: failed tries of the current request's objects
+  bool object_failure_reported_ = false;  // under transmit_lock_
 
   std::thread listener_thread_;
   std::atomic<bool> thread_running_{false};

@@ -115,9 +115,14 @@ TEST_P(IpcEndpointWithoutObjectFolder, RequestsFailWithAnErrorInsteadOfRetryingF
   // The client opens the channel lock by name for each request; the server makes a section.
   EXPECT_FALSE(Call(client_.get(), "ping", "").ok);
   EXPECT_FALSE(Call(server_.get(), "pong", "").ok);
+  EXPECT_FALSE(Call(server_.get(), "pong", "").ok);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("cannot open the channel object \"OmbrixIpcLock-inproc\""), std::string::npos) << said;
-  EXPECT_NE(said.find("cannot create the channel object \"OmbrixIpcFileSend-inproc\""), std::string::npos) << said;
+  const std::string lock = "cannot open the channel object \"OmbrixIpcLock-inproc\"";
+  const std::string section = "cannot create the channel object \"OmbrixIpcFileSend-inproc\"";
+  EXPECT_NE(said.find(lock), std::string::npos) << said;
+  // Said once for a run of failures, not for every request.
+  EXPECT_EQ(said.find(section), said.rfind(section)) << said;
+  EXPECT_NE(said.find(section), std::string::npos) << said;
   EXPECT_EQ(received(), std::vector<std::string>{"ping"});
 
   // A client cannot wait for events that can no longer be made.
