@@ -40,6 +40,35 @@ void PollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 
+// How often a named object of the channel that cannot be made or opened (for a reason other
+// than its peer's part of the protocol) is tried before the step fails: a folder of named
+// objects that has gone or become unusable does not come back by itself.
+constexpr int kObjectAttempts = 3;
+
+void ReportObjectFailure(const char* step, const std::string& name, DWORD error) {
+  std::fprintf(stderr,
+               "ipc: cannot %s the channel object \"%s\" (error %lu): the runtime folder of named objects is "
+               "gone or unusable\n",
+               step, name.c_str(), static_cast<unsigned long>(error));
+}
+
+// The client waits for the server to make each event, as long as it is not there yet; any other
+// failure ends the wait after a few tries. Null then.
+HANDLE OpenServerEvent(const std::string& name) {
+  int failures = 0;
+  for (;;) {
+    if (HANDLE event = OpenEventA(EVENT_ALL_ACCESS, TRUE, name.c_str())) return event;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+      failures = 0;
+    } else if (++failures >= kObjectAttempts) {
+      ReportObjectFailure("open", name, error);
+      return nullptr;
+    }
+    PollPause();
+  }
+}
+
 // The most a message header takes: the array and flags bytes, the name's length and name.
 constexpr std::size_t kMaxHeaderLength = 3 + kMaxNameLength;
 
@@ -207,7 +236,10 @@ bool ipc_impl::open(bool server, const char* channel) {
       }
     } else {
       for (int i = 0; i < 5; ++i) {
-        while (!(*events[i] = OpenEventA(EVENT_ALL_ACCESS, TRUE, eventNames[i].c_str()))) PollPause();
+        if (!(*events[i] = OpenServerEvent(eventNames[i]))) {
+          close_handles();
+          return false;
+        }
       }
     }
     opened_ = true;
@@ -525,7 +557,7 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   // The server's own handle names the same mutex for the life of the channel, so it is used
   // as it is; the client opens the lock by name for each exchange.
   HANDLE lock = server_ ? server_lock_ : OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
-  if (!lock) return Transmission::kRetry;
+  if (!lock) return object_failed(entry, "open", lock_name_, GetLastError());
   const DWORD taken = WaitForSingleObject(lock, kChannelLockWaitMillis);
   // A peer that died holding the lock leaves it abandoned: the lock is ours all the same.
   if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
@@ -541,7 +573,9 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   while (!WriteMessage(request, send_section_name_.c_str(), header, entry.data->buffer(), entry.data->total())) {
     // The peer reads each message in place, so its section is taken until the peer's listener
     // is done with it; that wait is bounded like the acknowledgement's.
-    if (request.last_error() != ERROR_ALREADY_EXISTS || !is_connected()) {
+    if (request.last_error() != ERROR_ALREADY_EXISTS)
+      return object_failed(entry, "create", send_section_name_, request.last_error());
+    if (!is_connected()) {
       entry.state = kQueued;
       return Transmission::kRetry;
     }
@@ -552,6 +586,8 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
     }
     PollPause();
   }
+  object_failures_ = 0;
+  object_failure_reported_ = false;
   SetEvent(send_event_);
   entry.state = kAwaitingAck;
   switch (await_event(ack_send_event_, ClockMonotonicMillis(), true)) {
@@ -614,12 +650,33 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   }
 }
 
+ipc_impl::Transmission ipc_impl::object_failed(RequestEntry& entry, const char* step, const std::string& name,
+                                               DWORD error) {
+  if (++object_failures_ < kObjectAttempts) {
+    PollPause();
+    entry.state = kQueued;
+    return Transmission::kRetry;
+  }
+  // Sending it again would spin on the same failure for ever; the caller's future fails now.
+  // Said once until a message goes out again, so that a busy channel does not flood the log.
+  object_failures_ = 0;
+  if (!object_failure_reported_) ReportObjectFailure(step, name, error);
+  object_failure_reported_ = true;
+  entry.state = kFailed;
+  return Transmission::kDone;
+}
+
 void ipc_impl::receive() {
   // The message is read where it lies, in this side's view of its section, which stays open
   // until the message is handled: a copy of megabytes first would cost more than the rest.
   // The sender cannot write the section again meanwhile, as it holds the channel lock.
   auto section = std::make_shared<shared_section>();
-  if (!section->open(send_section_name_.c_str())) return;
+  if (!section->open(send_section_name_.c_str())) {
+    // Not there: its sender gave up on it. Anything else is no fault of the sender's.
+    if (section->last_error() != ERROR_FILE_NOT_FOUND)
+      ReportObjectFailure("open", send_section_name_, section->last_error());
+    return;
+  }
   const auto* view = static_cast<const unsigned char*>(section->map());
   if (!view) return;
   auto message = std::make_shared<ipc_data_impl>();

@@ -99,6 +99,9 @@ class ipc_impl final : public ipc_interface {
   // A waiting caller's turn: transmits the queue up to and including request `id`.
   void transmit_for(std::uint32_t id);
   Transmission transmit(RequestEntry& entry);
+  // Under transmit_lock_: a named object of the exchange could not be made or opened. Retried
+  // a few times, then the request fails with the error on standard error.
+  Transmission object_failed(RequestEntry& entry, const char* step, const std::string& name, DWORD error);
   // The listener's turn when the send event is signalled: receives the peer's message, if it is one.
   void receive_from_peer();
   void receive();
@@ -145,6 +148,8 @@ class ipc_impl final : public ipc_interface {
   // are shared by both directions, so a listener that took a caller's own send event for the
   // peer's would read its own request; a received message is only looked at under this lock.
   std::timed_mutex transmit_lock_;
+  int object_failures_ = 0;  // under transmit_lock_: failed tries of the current request's objects
+  bool object_failure_reported_ = false;  // under transmit_lock_
 
   std::thread listener_thread_;
   std::atomic<bool> thread_running_{false};

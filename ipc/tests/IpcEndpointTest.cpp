@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "IpcTestSupport.h"
+#include "platform/root.h"
 #include "platform/testing/Wait.h"
 #if __has_include("platform/testing/ScriptedBoxes.h")
 #include "platform/testing/ScriptedBoxes.h"
@@ -92,6 +95,45 @@ TEST_F(IpcEndpoint, NamesTheHeaderCannotCarryFailAtOnce) {
   EXPECT_FALSE(Call(client_.get(), "", "").ok);
   EXPECT_FALSE(Call(client_.get(), std::string(32, 'n').c_str(), "").ok);
 }
+
+// The folder of named objects made unusable under a live channel: removed, or with a file in
+// its place.
+class IpcEndpointWithoutObjectFolder : public IpcEndpoint, public ::testing::WithParamInterface<bool> {
+ protected:
+  void BreakObjectFolder() {
+    const std::string folder = tw::PlatformRuntimeFolder("objects");
+    std::filesystem::remove_all(folder);
+    if (GetParam()) std::ofstream(folder) << "not a folder";
+  }
+};
+
+TEST_P(IpcEndpointWithoutObjectFolder, RequestsFailWithAnErrorInsteadOfRetryingForEver) {
+  Record("ping");
+  ASSERT_TRUE(Call(client_.get(), "ping", "").ok);
+  BreakObjectFolder();
+  ::testing::internal::CaptureStderr();
+  // The client opens the channel lock by name for each request; the server makes a section.
+  EXPECT_FALSE(Call(client_.get(), "ping", "").ok);
+  EXPECT_FALSE(Call(server_.get(), "pong", "").ok);
+  EXPECT_FALSE(Call(server_.get(), "pong", "").ok);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string lock = "cannot open the channel object \"OmbrixIpcLock-inproc\"";
+  const std::string section = "cannot create the channel object \"OmbrixIpcFileSend-inproc\"";
+  EXPECT_NE(said.find(lock), std::string::npos) << said;
+  // Said once for a run of failures, not for every request.
+  EXPECT_EQ(said.find(section), said.rfind(section)) << said;
+  EXPECT_NE(said.find(section), std::string::npos) << said;
+  EXPECT_EQ(received(), std::vector<std::string>{"ping"});
+
+  // A client cannot wait for events that can no longer be made.
+  Endpoint late = module_.Make();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(late->open(false, "inproc"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("OmbrixIpcSendEvent-inproc"), std::string::npos);
+  EXPECT_FALSE(late->is_connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(GoneOrAFile, IpcEndpointWithoutObjectFolder, ::testing::Bool());
 
 }  // namespace
 }  // namespace tw::ipc::testing

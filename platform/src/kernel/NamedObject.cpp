@@ -212,6 +212,14 @@ std::string ObjectFolder() {
   }
 }
 
+// Why a name's file could not be opened: the object does not exist (yet), or the folder of
+// objects is gone or unusable, which waiting for the object's creator does not mend.
+DWORD OpenFailure(int openError, const std::string& folder) {
+  struct stat st {};
+  if (openError == ENOENT && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
+  return openError == ENOENT || openError == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+}
+
 // --- mappings kept for reuse ---
 
 // Enough for the few files that a channel's sections cycle through, with their state pages,
@@ -429,6 +437,7 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
   const std::size_t page = PageSize();
 
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  const int openError = fd < 0 ? errno : 0;
   if (fd >= 0) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Nobody holds it any more: its last holder died without closing.
@@ -459,7 +468,7 @@ std::unique_ptr<NamedFile> NamedFile::Open(std::u16string_view name, NamedKind k
         new NamedFile(fd, path, mapped, header->dataSize, kind, st.st_dev, st.st_ino));
   }
   if (!create) {
-    *error = ERROR_FILE_NOT_FOUND;
+    *error = openError ? OpenFailure(openError, folder) : ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
   const std::uint64_t capacity = RoundUpToPages(dataSize);

@@ -174,13 +174,7 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
       ComPtr<YzIArray> tabs;
       if (FAILED(section->Serialize(tabs.Put())) || !tabs) continue;
       sections->Add(tabs.Get());
-      ComPtr<YzIStringDictionary> data;
-      section->GetSectionData(data.Put());
-      auto object = YziDictionary::Create();
-      ForEachStringDictionaryEntry(data.Get(), [&](const CStringW& key, const CStringW& value) {
-        object->SetValue(key.GetString(), StringPtr::Adopt(YziString::FromCString(value)).Get());
-      });
-      sectionsData->Add(object.Get());
+      if (auto object = section->SavedSectionData()) sectionsData->Add(object.Get());
     }
   }
   if (!shownId.empty()) saved->SetValue(u"active-tab", text(shownId).Get());
@@ -230,13 +224,7 @@ void TabGroup::Deserialize(YzIDictionary* saved) {
       }
   auto data = ArrayIn(saved, u"sections-data");
   for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    auto object = DictionaryAt(data.Get(), i);
-    if (!object) continue;
-    auto strings = YziStringDictionary::Create();
-    VisitDictionary(object.Get(), [&](const CStringW& key, IUnknown* value) {
-      strings->SetValue(key.GetString(), ValueText(value).c_str());
-    });
-    sections_[i]->SetSectionData(strings.Get());
+    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
   }
   modified_ = false;
 }

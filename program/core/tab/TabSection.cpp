@@ -64,9 +64,10 @@ STDMETHODIMP TabSection::GetGroup(YzITabGroup** group) {
 STDMETHODIMP TabSection::AddTab(YzITab* tab) {
   if (!tab) return E_INVALIDARG;
   ComPtr<TabSection> self(this);
-  Notify(true, u"AddTab", tab, nullptr);
+  Announced announced;
+  Notify(true, u"AddTab", tab, nullptr, &announced);
   HRESULT hr = AddTabInternal(tab);
-  Notify(false, u"AddTab", tab, nullptr);
+  Notify(false, u"AddTab", tab, nullptr, &announced);
   return hr;
 }
 
@@ -75,9 +76,10 @@ STDMETHODIMP TabSection::InsertTab(INT index, YzITab* tab) {
   if (Holds(tab)) return S_FALSE;
   if (index < 0 || std::size_t(index) > tabs_.size()) return E_INVALIDARG;
   ComPtr<TabSection> self(this);
-  Notify(true, u"InsertTab", tab, nullptr);
+  Announced announced;
+  Notify(true, u"InsertTab", tab, nullptr, &announced);
   InsertTabAt(index, tab);
-  Notify(false, u"InsertTab", tab, nullptr);
+  Notify(false, u"InsertTab", tab, nullptr, &announced);
   return S_OK;
 }
 
@@ -177,6 +179,27 @@ STDMETHODIMP TabSection::SetSectionData(YzIStringDictionary* data) {
   return S_OK;
 }
 
+void TabSection::RestoreSectionData(YzIDictionary* saved) {
+  // Read straight from the saved object: a session may restore a section for each of its tabs.
+  for (const char16_t* key : kDisplayKeys) {
+    UnknownPtr value;
+    if (saved) saved->GetValue(key, value.Put());
+    data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
+  }
+}
+
+ComPtr<YziDictionary> TabSection::SavedSectionData() {
+  auto saved = YziDictionary::Create();
+  if (!saved) return {};
+  // The texts are shared, not copied: a string object never changes.
+  for (const char16_t* key : kDisplayKeys) {
+    StringPtr value;
+    if (FAILED(data_->GetValue(key, value.Put())) || !value) value = StringPtr::Adopt(YziString::FromChars(u""));
+    saved->SetValue(key, value.Get());
+  }
+  return saved;
+}
+
 STDMETHODIMP TabSection::GetProperty(LPCWSTR key, YzIString** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
@@ -254,15 +277,25 @@ HRESULT TabSection::RemoveTabInternal(YzITab* tab, bool keepActivation) {
   return S_OK;
 }
 
-void TabSection::Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIStringArray>* results) {
+void TabSection::Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIStringArray>* results,
+                        Announced* announced) {
   if (!manager_ || manager_->IsClosed()) return;
   std::u16string groupId = group_ ? group_->IdText() : std::u16string();
+  // Listeners read copies of the parameters (an event they keep copies them at the fire's end),
+  // so the "after" announcement may reuse the "before" one's with its timing changed; a
+  // section moved to another group meanwhile announces afresh.
+  if (announced && announced->parameters && announced->groupId == groupId) {
+    announced->parameters->SetValue(u"timing", before ? u"before" : u"after");
+    FireNow(u"TabGroup.Changed", announced->parameters.Get(), results);
+    return;
+  }
   auto parameters = MakeParameters({{u"id", groupId},
                                     {u"timing", before ? u"before" : u"after"},
                                     {u"section-id", idText_},
                                     {u"group-id", groupId},
                                     {u"tab-id", IdOf(tab)},
                                     {u"event", eventName}});
+  if (announced) *announced = {parameters, groupId};
   FireNow(u"TabGroup.Changed", parameters.Get(), results);
 }
 

@@ -39,6 +39,10 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override;
   STDMETHODIMP SetProperty(LPCWSTR key, LPCWSTR value) override;
 
+  // The display data of a saved section, read as SetSectionData reads its texts, and as a
+  // session saves it: every display key with its text, as GetSectionData gives them.
+  void RestoreSectionData(YzIDictionary* saved);
+  ComPtr<YziDictionary> SavedSectionData();
   HRESULT AddTabInternal(YzITab* tab);
   HRESULT InsertTabAt(INT index, YzITab* tab);
   HRESULT RemoveTabInternal(YzITab* tab, bool keepActivation);
@@ -54,7 +58,13 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   TabSection(TabManager* manager, TabGroup* group);
   ~TabSection() override;
   void DetachFromPreviousGroup(YzITab* tab);
-  void Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIStringArray>* results);
+  // The parameters of a change's "before" announcement, kept for its "after" one.
+  struct Announced {
+    ComPtr<YziStringDictionary> parameters;
+    std::u16string groupId;
+  };
+  void Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIStringArray>* results,
+              Announced* announced = nullptr);
   int IndexOf(YzITab* tab) const;
 
   TabManager* manager_;

@@ -28,6 +28,21 @@ void AppendNumber(std::u16string& output, double number) {
   for (std::size_t i = 0; i < length; ++i) output.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i])));
 }
 
+// The units a character takes in a written string beyond its own: 0 for a printable ASCII
+// character written as it is, 1 for a backslash and a letter, 5 for a backslash, 'u' and four
+// hex digits, which every unit past ASCII gets: the writer's output is pure ASCII.
+struct EscapeTable {
+  unsigned char extra[128];
+  constexpr EscapeTable() : extra() {
+    for (int c = 0; c < 128; ++c) extra[c] = c < 0x20 || c == 0x7F ? 5 : 0;
+    constexpr int kShort[] = {'"', '\\', '/', 0x08, 0x0C, 0x0A, 0x0D, 0x09};
+    for (int c : kShort) extra[c] = 1;
+  }
+};
+constexpr EscapeTable kEscapes;
+
+inline unsigned EscapeExtra(char16_t c) { return c < 128 ? kEscapes.extra[c] : 5u; }
+
 // The writer runs twice over a tree: once counting the units of the text, then writing them
 // into output reserved to that size, so that a large document is not copied again and again
 // as its text grows. Both runs go through the same code, so the count is the text's length.
@@ -45,14 +60,8 @@ class CountingSink {
     size_ += FormatNumber(number, buffer);
   }
   void String(const std::u16string& text) {
-    std::size_t size = 2;
-    for (const char16_t c : text) {
-      if (c >= 0x20 && c <= 0x7E) {
-        size += (c == u'"' || c == u'\\' || c == u'/') ? 2 : 1;
-      } else {
-        size += (c == 0x08 || c == 0x0C || c == 0x0A || c == 0x0D || c == 0x09) ? 2 : 6;
-      }
-    }
+    std::size_t size = 2 + text.size();
+    for (const char16_t c : text) size += EscapeExtra(c);
     size_ += size;
   }
   std::size_t Size() const { return size_; }
@@ -427,7 +436,7 @@ void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& 
   const char16_t* const end = run + text.size();
   for (const char16_t* p = run; p != end; ++p) {
     const char16_t c = *p;
-    if (c >= 0x20 && c <= 0x7E && c != u'"' && c != u'\\' && c != u'/') continue;
+    if (EscapeExtra(c) == 0) continue;
     output.append(run, p);
     run = p + 1;
     switch (c) {
