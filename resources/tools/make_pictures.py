@@ -621,10 +621,61 @@ def clear_button(back):
     return c
 
 
+def field_band(width):
+    # The tool bar's band behind the open field: 54 high, the tool bar's light gradient.
+    c = Canvas(width, 54)
+    c.gradient(0, 0, width, 54, (238, 241, 245, 255), (226, 230, 236, 255))
+    return c
+
+
+def field_band_left():
+    # 45 x 54: the band with a soft shadow falling to its right edge, where the field begins.
+    c = field_band(45)
+    for x in range(25, 45):
+        t = (x - 25) / 20.0
+        c.fill_rect(x, 0, x + 1, 54, (0, 0, 0, int(round(36 * t * t))))
+    return c
+
+
+def field_shadow():
+    # 80 x 90, corners 35 x 40: the shadow around the open field's left and lower edges; the
+    # field covers all but 25 pixels at the left and the bottom.
+    width, height, inset = 80, 90, 25
+    c = Canvas(width, height)
+    for y in range(height):
+        for x in range(width):
+            dx = max(inset - (x + 0.5), 0.0)
+            dy = max((y + 0.5) - (height - inset), 0.0)
+            d = math.hypot(dx, dy)
+            if d < inset:
+                t = 1.0 - d / inset
+                c.pixels[y * width + x] = [0, 0, 0, int(round(64 * t * t))]
+    return c
+
+
+def address_editing_badge():
+    # 40 x 22: the blue pill that says the field edits the page's address.
+    c = Canvas(40, 22)
+    c.shape(rounded_box(20, 11, 19.5, 10.5, 5), ACCENT)
+    return c
+
+
+def address_editing_clear():
+    c = Canvas(16, 16)
+    c.shape(union(segment(5, 5, 11, 11, 1.2), segment(5, 11, 11, 5, 1.2)), WHITE)
+    return c
+
+
 def portal_field_pictures():
     field = SKIN + "/toolbar/PortalField/"
     grey = (120, 124, 130, 255)
     return {
+        field + "FieldStretchedBackgroundLeft.png": field_band_left(),
+        field + "FieldStretchedBackgroundFill.png": field_band(4),
+        field + "SearchServicesBackground.png": field_shadow(),
+        field + "FieldAddressEditing.png": address_editing_badge(),
+        field + "FieldAddressEditClear.png": address_editing_clear(),
+        SKIN + "/module/Suggest/search.png": magnifier(grey),
         field + "FieldSearch.png": portal_field_frame((168, 172, 178, 255)),
         field + "FieldSearchFocusedBlue.png": portal_field_focused_frame(),
         field + "SearchIconS.png": magnifier(grey),

@@ -19,7 +19,9 @@ inline constexpr std::size_t kMaxSuggestions = 3;
 
 class SuggestionFetcher {
  public:
-  explicit SuggestionFetcher(HWND window) : window_(window) {}
+  // `read` items of an answer are looked at, and at most `keep` that differ from the text kept.
+  explicit SuggestionFetcher(HWND window, std::size_t read = kMaxSuggestions, std::size_t keep = kMaxSuggestions)
+      : window_(window), read_(read), keep_(keep) {}
   ~SuggestionFetcher();
   SuggestionFetcher(const SuggestionFetcher&) = delete;
   SuggestionFetcher& operator=(const SuggestionFetcher&) = delete;
@@ -31,6 +33,7 @@ class SuggestionFetcher {
   // The suggestions the worker delivered last.
   std::vector<std::u16string> Take();
   void Stop();
+  bool Started() const { return state_ != nullptr; }
 
   // How many workers are still running, those of fetchers gone included.
   static int RunningWorkers();
@@ -40,11 +43,13 @@ class SuggestionFetcher {
 
  private:
   HWND window_;
+  std::size_t read_, keep_;
   std::shared_ptr<State> state_;
 };
 
-// The items of a "GetSuggestList" answer for the query, its keyword prefix stripped; nothing when
-// "SuggestPlugin" answers nothing.
-std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const std::vector<std::u16string>& keywords);
+// The first `read` items of a "GetSuggestList" answer for the query, its keyword prefix
+// stripped; nothing when "SuggestPlugin" answers nothing.
+std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const std::vector<std::u16string>& keywords,
+                                             std::size_t read = kMaxSuggestions);
 
 }  // namespace portal_field

@@ -3,6 +3,7 @@
 #include "PortalFieldPlugin.h"
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWidget.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -125,6 +126,57 @@ TEST_F(PortalFieldPluginTest, TheAddressButtonOpensTheFieldOnTheCurrentAddressFo
   EXPECT_EQ(Ask(u"GetText", u"text"), u"https://page.test/");
   plugin->Field()->Hide();
   EXPECT_EQ(plugin->Field()->mode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The clock comes first: the task service the field's tasks wait in takes it up when it starts.
+class PortalFieldPluginPagesTest : public ::testing::Test {
+ protected:
+  ~PortalFieldPluginPagesTest() override { plugin.Reset(); }
+  std::u16string Ask(LPCWSTR command, LPCWSTR key) {
+    UnknownPtr result;
+    if (FAILED(plugin->Run(tab::MakeParameters({{u"event", command}}).Get(), result.Put()))) return u"(failed)";
+    return portal_field_testing::TextsOf(result.As<YzIStringDictionary>().Get())[key];
+  }
+  tw::testing::VirtualClock clock;
+  portal_field_testing::FieldModel fields;
+  ComPtr<portal_field::PortalFieldPlugin> plugin = portal_field::PortalFieldPlugin::Make();
+};
+
+TEST_F(PortalFieldPluginPagesTest, FromTheSiteUpdatesHelperTheFieldOpensInlineOnceThePageHasLoaded) {
+  auto tab = fields.model.Open(u"https://page.test/", {{u"new", u"true"}, {u"activate", u"true"}});
+  auto* browser = fields.model.trident->created.empty() ? nullptr : fields.model.trident->created.back();
+  ASSERT_TRUE(browser);
+  browser->properties[u"mainframe-loaded"] = u"false";
+  tab::FireNow(u"PortalField.Show", tab::MakeParameters({{u"origin", u"NewsScoutHelper"}}).Get());
+  EXPECT_EQ(plugin->Field()->mode, 2);
+  clock.Advance(500);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false") << "the page is still loading";
+  browser->properties[u"mainframe-loaded"] = u"true";
+  clock.Advance(250);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return Ask(u"IsPopupVisible", u"visible") == u"true"; }));
+  EXPECT_EQ(plugin->Field()->mode, 2);
+  plugin->Field()->Hide();
+  clock.Advance(1000);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false") << "the task ended with the opening";
+}
+
+TEST(PortalFieldFavicons, AnEnginesFaviconComesFromTheSchemeAndHostOfItsRequest) {
+  const struct {
+    const char16_t* request;
+    const char16_t* favicon;
+  } cases[] = {
+      {u"https://find.test:8443/search?q={searchTerms}", u"https://find.test/favicon.ico"},
+      {u"http://find.test/", u"http://find.test/favicon.ico"},
+      {u"no address", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(portal_field::PortalFieldPlugin::FaviconUrlFromRequest(c.request), c.favicon) << tw::Utf16ToUtf8(c.request);
 }
 
 }  // namespace
