@@ -52,6 +52,7 @@ class PortalFieldWindow final : public YzWindow {
   SearchServicesList* Services() const { return services_.Get(); }
   const SearchServiceEntry& Service() const { return service_; }
   PortalFieldBackdrop* Backdrop() const { return backdrop_.Get(); }
+  PortalFieldEdit* EditBehaviour() const { return editBox_.Get(); }
   void DestroyWindows();
   // The mouse as the field's hooks see it, anywhere in the thread's windows; true when the
   // message must not reach its window.

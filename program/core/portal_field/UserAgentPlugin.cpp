@@ -23,9 +23,13 @@ LPCWSTR Translate(LPCWSTR text, int line) { return TranslateText(text, "UserAgen
 
 UserAgentPlugin::DialogRunner g_dialogRunner;
 
-INT_PTR RunDialog(UserAgentDialog& dialog) {
-  if (g_dialogRunner) return g_dialogRunner(dialog);
-  return dialog.DoModal(GetActiveWindow());
+INT_PTR RunDialog(bool editing, std::u16string& name, std::u16string& text) {
+  if (g_dialogRunner) return g_dialogRunner(editing, name, text);
+  UserAgentDialog dialog(editing, name, text);
+  const INT_PTR result = dialog.DoModal(GetActiveWindow());
+  name = dialog.Name();
+  text = dialog.Text();
+  return result;
 }
 
 std::u16string DictText(YzIStringDictionary* dictionary, LPCWSTR key) {
@@ -104,10 +108,10 @@ HRESULT UserAgentPlugin::AddUserAgent() {
     StringPtr first;
     if (results && SUCCEEDED(results->GetAt(0, first.Put()))) text = tab::TextOf(first.Get());
   }
-  UserAgentDialog dialog(false, u"", text);
-  if (RunDialog(dialog) != UserAgentDialog::kAdded) return S_OK;
+  std::u16string name;
+  if (RunDialog(false, name, text) != UserAgentDialog::kAdded) return S_OK;
   StringPtr id;
-  if (FAILED(agents->AddUserAgent(dialog.Name().c_str(), dialog.Text().c_str(), id.Put())) || !id) return E_FAIL;
+  if (FAILED(agents->AddUserAgent(name.c_str(), text.c_str(), id.Put())) || !id) return E_FAIL;
   auto parameters = tab::MakeParameters({{u"user-agent-id", tab::TextOf(id.Get())}});
   events->FireEvent(u"UserAgentManager.SetUserAgent", u"", parameters.Get(), false, false, nullptr);
   return S_OK;
@@ -120,11 +124,11 @@ HRESULT UserAgentPlugin::EditUserAgent(YzIStringDictionary* parameters) {
   ComPtr<YzIStringDictionary> entry;
   if (!agents || FAILED(agents->GetUserAgent(id.c_str(), entry.Put())) || !entry) return E_FAIL;
   const std::u16string before = DictText(entry.Get(), u"user-agent");
-  UserAgentDialog dialog(true, DictText(entry.Get(), u"name"), before);
-  const INT_PTR result = RunDialog(dialog);
+  std::u16string name = DictText(entry.Get(), u"name"), text = before;
+  const INT_PTR result = RunDialog(true, name, text);
   if (result == UserAgentDialog::kEdited) {
-    agents->EditUserAgent(id.c_str(), dialog.Name().c_str(), dialog.Text().c_str());
-    if (dialog.Text() != before)
+    agents->EditUserAgent(id.c_str(), name.c_str(), text.c_str());
+    if (text != before)
       if (auto events = ServiceByName<YzIEventService>("EventService")) {
         auto changed = tab::MakeParameters({{u"user-agent-id", id}});
         events->FireEvent(u"UserAgentManager.UpdateUserAgent", u"", changed.Get(), false, false, nullptr);

@@ -29,8 +29,9 @@ class UserAgentPlugin final : public tw::ComObject<UserAgentPlugin, CorePluginPa
   HRESULT EditUserAgent(YzIStringDictionary* parameters);
   static void ShowUserAgentMenu(YzIStringDictionary* parameters);
 
-  // The dialog as the handlers show it; tests replace it with an answer of their own.
-  using DialogRunner = std::function<INT_PTR(UserAgentDialog& dialog)>;
+  // The dialog as the handlers show it (its mode, and the name and text it opens with and ends
+  // with); tests replace it with an answer of their own.
+  using DialogRunner = std::function<INT_PTR(bool editing, std::u16string& name, std::u16string& text)>;
   static void SetDialogRunner(DialogRunner runner);
 
  private:

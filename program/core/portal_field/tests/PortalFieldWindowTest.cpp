@@ -3,6 +3,7 @@
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWindow.h"
 #include "WordRuns.h"
+#include "core_library/ShellHelpers.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
@@ -330,6 +331,49 @@ TEST_F(PortalFieldEditingTest, ADoubleClickSelectsTheRunUnderTheMouseAndAThirdCl
   field->OnMouseHook(WM_LBUTTONUP, OverCharacter(5));
   field->OnMouseHook(WM_MOUSEMOVE, OverCharacter(0));
   EXPECT_EQ(Selection(), std::make_pair(DWORD(3), DWORD(7))) << "the button is up";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PortalFieldEditingTest, TheBackdropFadesInStepByStepThenAsksForTheSoftKeyboard) {
+  std::vector<std::map<std::u16string, std::u16string>> keyboard;
+  fields.model.Record(u"PortalField.SoftKeyboard", &keyboard);
+  OpenAndType(u"example");
+  ASSERT_TRUE(field->Backdrop()->Window());
+  EXPECT_TRUE(IsWindowVisible(field->Backdrop()->Window()));
+  for (int step = 0; step < 8; ++step) {
+    clock.Advance(portal_field::PortalFieldBackdrop::kFadeInterval);
+    tw::testing::PumpMessages();
+  }
+  EXPECT_EQ(field->Backdrop()->Alpha(), 240);
+  EXPECT_TRUE(keyboard.empty()) << "not before it is all there";
+  clock.Advance(portal_field::PortalFieldBackdrop::kFadeInterval);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(field->Backdrop()->FadedIn());
+  tw::testing::PumpMessages();
+  ASSERT_EQ(keyboard.size(), 1u);
+  EXPECT_EQ(keyboard[0][u"visible"], u"true");
+  field->Hide();
+  EXPECT_FALSE(IsWindowVisible(field->Backdrop()->Window()));
+  EXPECT_EQ(field->Backdrop()->Alpha(), 0);
+}
+
+TEST_F(PortalFieldEditingTest, PasteAndGoOpensTheClipboardsAddressWithoutTypingIt) {
+  OpenAndType(u"typed");
+  ASSERT_TRUE(SetClipboardText(field->Window(), u"http://pasted.test/"));
+  field->EditBehaviour()->RunMenuCommand(0x7D05);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return Opened(u"http://pasted.test/"); }));
+  EXPECT_FALSE(IsWindowVisible(field->Window()));
+  std::vector<std::map<std::u16string, std::u16string>> popups;
+  fields.model.Record(u"PopupFrame.Create", &popups);
+  OpenAndType(u"typed");
+  field->EditBehaviour()->RunMenuCommand(0x7D06);
+  tw::testing::PumpMessages();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0][u"uri"], u"http://pasted.test/");
+  EXPECT_EQ(field->GetText(), u"http://pasted.test/") << "the popup's address shows in the field";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "UriAction.h"
 #include "UserAgentManager.h"
 #include "UserAgentPlugin.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -182,6 +183,54 @@ TEST_F(UserAgentPluginTest, LongNamesAreCutInTheMenu) {
   EXPECT_EQ(portal_field::UserAgentMenuLabel(forty, u"ua"), forty);
   EXPECT_EQ(portal_field::UserAgentMenuLabel(fortyOne, u"ua"), std::u16string(37, u'n') + u"...");
   EXPECT_EQ(portal_field::UserAgentMenuLabel(u"", u"Agent/1.0"), u"Agent/1.0");
+}
+
+}  // namespace
+
+namespace {
+
+class UserAgentDialogsTest : public UserAgentPluginTest {
+ protected:
+  ~UserAgentDialogsTest() override { portal_field::UserAgentPlugin::SetDialogRunner(nullptr); }
+  // The user ends the dialog with `result`, having written the name and the text.
+  void Answer(INT_PTR result, std::u16string name, std::u16string text) {
+    portal_field::UserAgentPlugin::SetDialogRunner([=, this](bool, std::u16string& shownName, std::u16string& shownText) {
+      opened.push_back(shownText);
+      shownName = name;
+      shownText = text;
+      return result;
+    });
+  }
+  std::vector<std::u16string> opened;  // the texts the dialogs opened with
+};
+
+TEST_F(UserAgentDialogsTest, AnAddedEntryIsChosenEditingItsTextAnnouncesItAndDeletingFreesItsTabs) {
+  std::vector<std::map<std::u16string, std::u16string>> updates;
+  fields.model.Record(u"UserAgentManager.UpdateUserAgent", &updates);
+  fields.model.Record(u"BrowserEngine.GetUserAgentBase", nullptr, u"Engine/1.0");
+  Answer(portal_field::UserAgentDialog::kAdded, u"Mine", u"Mine/2.0");
+  ASSERT_EQ(plugin->AddUserAgent(), S_OK);
+  EXPECT_EQ(opened, std::vector<std::u16string>{u"Engine/1.0"}) << "the dialog starts from the engine's own";
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !tab::TabText(tab.Get(), u"user-agent-id").empty(); }));
+  const std::u16string id = tab::TabText(tab.Get(), u"user-agent-id");
+  EXPECT_NE(Menu().back().find(tw::Utf16ToUtf8(id)), std::string::npos) << "the user's own entry may be edited";
+
+  Answer(portal_field::UserAgentDialog::kEdited, u"Renamed", u"Mine/2.0");
+  ASSERT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), S_OK);
+  EXPECT_EQ(opened.back(), u"Mine/2.0");
+  Answer(portal_field::UserAgentDialog::kEdited, u"Renamed", u"Mine/3.0");
+  ASSERT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), S_OK);
+  tw::testing::PumpMessages();
+  ASSERT_EQ(updates.size(), 1u) << "only a changed text is announced";
+  EXPECT_EQ(updates[0][u"user-agent-id"], id);
+
+  auto other = fields.model.Open(u"https://other.test/", {{u"new", u"true"}});
+  tab::SetTabText(other.Get(), u"user-agent-id", id);
+  Answer(portal_field::UserAgentDialog::kDeleted, u"", u"");
+  ASSERT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), S_OK);
+  EXPECT_EQ(tab::TabText(tab.Get(), u"user-agent-id"), u"");
+  EXPECT_EQ(tab::TabText(other.Get(), u"user-agent-id"), u"");
+  EXPECT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), E_FAIL) << "gone";
 }
 
 }  // namespace
