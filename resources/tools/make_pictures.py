@@ -637,19 +637,15 @@ def field_band_left():
     return c
 
 
-def field_shadow():
-    # 80 x 90, corners 35 x 40: the shadow around the open field's left and lower edges; the
-    # field covers all but 25 pixels at the left and the bottom.
-    width, height, inset = 80, 90, 25
+def field_backdrop():
+    # 80 x 90, corners 35 x 40: the light ground behind the open field and its drop-down, with
+    # a rule along its left and lower edges; the field covers all but 25 pixels at the left and
+    # the bottom. Opaque, so that it reads the same with or without a compositor.
+    width, height = 80, 90
     c = Canvas(width, height)
-    for y in range(height):
-        for x in range(width):
-            dx = max(inset - (x + 0.5), 0.0)
-            dy = max((y + 0.5) - (height - inset), 0.0)
-            d = math.hypot(dx, dy)
-            if d < inset:
-                t = 1.0 - d / inset
-                c.pixels[y * width + x] = [0, 0, 0, int(round(64 * t * t))]
+    c.fill_rect(0, 0, width, height, (241, 243, 246, 255))
+    c.fill_rect(0, 0, 1, height, (205, 209, 215, 255))
+    c.fill_rect(0, height - 1, width, height, (205, 209, 215, 255))
     return c
 
 
@@ -666,14 +662,33 @@ def address_editing_clear():
     return c
 
 
+def services_selected():
+    # 40 x 42: the mark behind the selected engine of the strip, three slices wide.
+    c = Canvas(40, 42)
+    c.shape(rounded_box(20, 21, 19.5, 20.5, 4), (36, 112, 209, 255))
+    return c
+
+
+def services_edit(colour):
+    # 16 x 16: the strip's last cell, which opens the search options: three sliders.
+    c = Canvas(16, 16)
+    for y, knob in ((4, 5), (8, 10), (12, 7)):
+        c.fill_rect(2, y, 14, y + 1, colour)
+        c.shape(circle(knob, y + 0.5, 1.8), colour)
+    return c
+
+
 def portal_field_pictures():
     field = SKIN + "/toolbar/PortalField/"
     grey = (120, 124, 130, 255)
     return {
         field + "FieldStretchedBackgroundLeft.png": field_band_left(),
         field + "FieldStretchedBackgroundFill.png": field_band(4),
-        field + "SearchServicesBackground.png": field_shadow(),
+        field + "SearchServicesBackground.png": field_backdrop(),
         field + "FieldAddressEditing.png": address_editing_badge(),
+        field + "SearchServicesSelected.png": services_selected(),
+        field + "SearchServicesEdit.png": services_edit((120, 124, 130, 255)),
+        field + "SearchServicesEditSelected.png": services_edit(WHITE),
         field + "FieldAddressEditClear.png": address_editing_clear(),
         SKIN + "/module/Suggest/search.png": magnifier(grey),
         field + "FieldSearch.png": portal_field_frame((168, 172, 178, 255)),

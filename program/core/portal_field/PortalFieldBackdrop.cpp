@@ -117,7 +117,18 @@ void PortalFieldBackdrop::Redraw() {
     UpdateLayeredWindowInPlace(Window(), bitmap, width, height, 255);
     DeleteObject(bitmap);
   }
-  HRGN region = CreateRectRgn(0, 0, width, field_->mode == 1 ? S(54) : height);
+  // Only where the backdrop draws: a display without a compositor shows the transparent rest
+  // as black over the main window instead of what lies below. The field window covers all
+  // but the backdrop's left strip, its left shadow and its lower shadow.
+  HRGN region = CreateRectRgn(S(4), 0, S(4) + S(25), std::min(S(54), height));
+  if (field_->mode != 1) {
+    // The lower band starts under the field window's rounded bottom edge, which its region leaves out.
+    for (const RECT& shadow : {RECT{0, S(54), S(25), height}, RECT{0, height - S(25) - S(4), width, height}}) {
+      HRGN part = CreateRectRgnIndirect(&shadow);
+      CombineRgn(region, region, part, RGN_OR);
+      DeleteObject(part);
+    }
+  }
   RECT place{};
   GetWindowRect(Window(), &place);
   if (int tabsRight = 0; TabBarRight(&tabsRight) && tabsRight < place.left + S(20)) {

@@ -150,13 +150,6 @@ void PortalFieldPlugin::ShowWhenPageLoaded() {
   tasks->CancelTask(kShowWhenLoadedTask);
 }
 
-std::u16string PortalFieldPlugin::FaviconUrlFromRequest(const std::u16string& request) {
-  std::u16string scheme, host, path;
-  if (FAILED(SplitUrlIgnoringPort(request, scheme, host, path)) || scheme.empty() || host.empty()) return {};
-  if (scheme.back() == u':') scheme.pop_back();
-  return scheme + u"://" + host + u"/favicon.ico";
-}
-
 void PortalFieldPlugin::LoadSearchEngineFavicons() {
   auto search = PluginByName<YzISearchManager>("SearchManager");
   auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3");
@@ -175,11 +168,11 @@ void PortalFieldPlugin::LoadSearchEngineFavicons() {
     if (FAILED(keys->GetAt(i, key.Put())) || FAILED(search->GetEngine(tab::TextOf(key.Get()).c_str(), engine.Put())) ||
         !engine)
       continue;
-    const std::u16string icon = EngineText(engine.Get(), u"Icon"), request = EngineText(engine.Get(), u"Request");
-    if (!icon.empty() && PathFileExistsW(tab::JoinPath(skins, {u"widget", u"module", u"SearchEngine", icon}).c_str())) continue;
-    const std::u16string address = icon.rfind(u"https://", 0) == 0 || icon.rfind(u"http://", 0) == 0
-                                       ? icon
-                                       : FaviconUrlFromRequest(request);
+    SearchServiceEntry entry;
+    entry.icon = EngineText(engine.Get(), u"Icon");
+    entry.request = EngineText(engine.Get(), u"Request");
+    if (!SkinEngineIcon(skins, entry).empty()) continue;
+    const std::u16string address = EngineFaviconAddress(entry);
     favicons->CreateLink(address.c_str(), address.c_str());
     StringPtr path;
     if (favicons->GetPageFaviconPath(address.c_str(), path.Put()) == S_FALSE && resources) {

@@ -29,8 +29,6 @@ class PortalFieldPlugin final : public tw::ComObject<PortalFieldPlugin, CorePlug
   // the current page has loaded.
   void ShowWhenPageLoaded();
   static void LoadSearchEngineFavicons();
-  // The "/favicon.ico" address of the request address's scheme and host; empty for no URL.
-  static std::u16string FaviconUrlFromRequest(const std::u16string& request);
 
  private:
   ~PortalFieldPlugin() override;

@@ -176,7 +176,7 @@ TEST(PortalFieldFavicons, AnEnginesFaviconComesFromTheSchemeAndHostOfItsRequest)
       {u"no address", u""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(portal_field::PortalFieldPlugin::FaviconUrlFromRequest(c.request), c.favicon) << tw::Utf16ToUtf8(c.request);
+    EXPECT_EQ(portal_field::FaviconUrlFromRequest(c.request), c.favicon) << tw::Utf16ToUtf8(c.request);
 }
 
 }  // namespace

@@ -377,3 +377,39 @@ TEST_F(PortalFieldEditingTest, PasteAndGoOpensTheClipboardsAddressWithoutTypingI
 }
 
 }  // namespace
+
+namespace {
+
+class PortalFieldStripTest : public PortalFieldServicesTest {
+ protected:
+  PortalFieldStripTest() {
+    fields.search->engines.clear();
+    for (int i = 0; i < 9; ++i)
+      fields.search->engines.push_back({tw::WideFormat(u"{E%d}", i), {{u"Name", tw::WideFormat(u"Engine %d", i)},
+                                                                     {u"ActionName", tw::WideFormat(u"Search%d", i)}}});
+  }
+  tw::testing::VirtualClock clock;
+};
+
+TEST_F(PortalFieldStripTest, TheStripScrollsACellAtATimeWithTheSelectionAndTheWheel) {
+  OpenAndType(u"words");
+  auto* strip = field->Services();
+  ASSERT_EQ(strip->Entries().size(), 10u) << "nine engines and the options";
+  for (int i = 0; i < 8; ++i) strip->SelectNext();
+  EXPECT_EQ(strip->Selection(), 7);
+  EXPECT_EQ(strip->FirstVisible(), 1) << "the selected cell stays in view";
+  EXPECT_GT(strip->ScrollOffset(), 0) << "and slides there";
+  for (int i = 0; i < 20; ++i) {
+    clock.Advance(10);
+    tw::testing::PumpMessages();
+  }
+  EXPECT_EQ(strip->ScrollOffset(), 0);
+  for (int i = 0; i < 5; ++i) SendMessageW(strip->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  EXPECT_EQ(strip->FirstVisible(), 3) << "no further than the last seven cells";
+  EXPECT_EQ(strip->Selection(), 9);
+  SendMessageW(strip->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_EQ(strip->FirstVisible(), 2);
+  EXPECT_EQ(strip->Selection(), 8) << "the selection moves with the cells";
+}
+
+}  // namespace
