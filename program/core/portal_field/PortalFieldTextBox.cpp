@@ -4,6 +4,7 @@
 #include "TabModelSupport.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/DibImage.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/MenuFont.h"
 #include "core_library/Painting.h"
 #include "core_library/ServiceLookup.h"
@@ -12,6 +13,7 @@
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
 #include "platform/utf16.h"
 
 namespace portal_field {
@@ -20,6 +22,8 @@ namespace {
 constexpr BLENDFUNCTION kPerPixelAlpha{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 constexpr char16_t kHookMove[] = u"YzPortalFieldTextBoxLayered.Hook.WM_MOVE";
 constexpr char16_t kHookSize[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE";
+constexpr char16_t kHookSizing[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZING";
+constexpr char16_t kSizeLaterTask[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE.Later";
 constexpr COLORREF kTextColor = RGB(128, 128, 128);
 constexpr UINT_PTR kSlideTimer = 0;
 constexpr DWORD kSlideTime = 100;
@@ -61,14 +65,24 @@ bool PortalFieldTextBoxLayered::CreateBox() {
   font_ = CreateMenuFont(false, false, false);
   auto following = [this](MSG message, bool*) {
     if (message.hwnd != GetWidgetHwnd(u"MainWindow") || !Window()) return;
-    if (message.message == WM_SIZE && message.wParam == SIZE_MINIMIZED) {
+    if (message.message != WM_SIZE) return Reposition();
+    if (message.wParam == SIZE_MINIMIZED) {
       ShowWindow(Window(), SW_HIDE);
       return;
     }
-    Reposition();
-    if (message.message == WM_SIZE) ShowWindow(Window(), SW_SHOWNA);
+    if (message.wParam != SIZE_RESTORED && message.wParam != SIZE_MAXIMIZED) return;
+    // The main window's layout settles first: one re-placing 250 ms after the last size.
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
+    if (!tasks) return;
+    tasks->CancelTask(kSizeLaterTask);
+    auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([this] {
+                                         Reposition();
+                                         if (Window()) ShowWindow(Window(), SW_SHOWNA);
+                                       }).Detach());
+    if (task) tasks->PostDelayedTask(task.Get(), kSizeLaterTask, 250, false);
   };
   AddCallWndProcHook(WM_MOVE, WM_MOVE, kHookMove, following);
+  AddCallWndProcHook(WM_SIZING, WM_SIZING, kHookSizing, following);
   AddCallWndProcHook(WM_SIZE, WM_SIZE, kHookSize, following);
   subscriptions_ = EventSubscriptions::Make();
   if (subscriptions_) {
@@ -115,6 +129,8 @@ void PortalFieldTextBoxLayered::OnSlideStep() {
 }
 
 void PortalFieldTextBoxLayered::DestroyBox() {
+  RemoveCallWndProcHook(kHookSizing);
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kSizeLaterTask);
   if (subscriptions_) subscriptions_->RemoveAll();
   subscriptions_.Reset();
   RemoveCallWndProcHook(kHookMove);

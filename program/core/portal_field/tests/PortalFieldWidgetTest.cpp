@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "PortalFieldPlugin.h"
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWidget.h"
+#include "core_library/testing/NullPlugins.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
@@ -164,6 +168,36 @@ TEST_F(PortalFieldPluginPagesTest, FromTheSiteUpdatesHelperTheFieldOpensInlineOn
   clock.Advance(1000);
   tw::testing::PumpMessages();
   EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false") << "the task ended with the opening";
+}
+
+// The favicons asked for: every link made, and no favicon file yet for any address.
+class RecordingFavicons final : public tw::ComObject<RecordingFavicons, core_library::testing::NullFaviconManager> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR uri, LPCWSTR) override {
+    links.push_back(uri);
+    return S_OK;
+  }
+  STDMETHODIMP GetPageFaviconPath(LPCWSTR, YzIString**) override { return S_FALSE; }
+  std::vector<std::u16string> links;
+};
+
+TEST_F(PortalFieldPluginPagesTest, AfterStartUpTheFaviconsOfEnginesWithoutASkinIconAreAskedFor) {
+  const std::filesystem::path skins = std::filesystem::path(fields.root.path()) / "skins";
+  std::filesystem::create_directories(skins / "widget" / "module" / "SearchEngine");
+  std::ofstream(skins / "widget" / "module" / "SearchEngine" / "own.png") << "png";
+  fields.model.directories.paths[u"rc.skins.default"] = tw::Utf8ToUtf16(skins.string());
+  auto favicons = RecordingFavicons::Make();
+  fields.model.plugins.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(favicons.Get()));
+  fields.search->engines = {
+      {u"{A}", {{u"Icon", u"own.png"}, {u"Request", u"https://a.test/?q={searchTerms}"}}},
+      {u"{B}", {{u"Icon", u"http://icons.test/b.ico"}}},
+      {u"{C}", {{u"Icon", u"missing.png"}, {u"Request", u"https://c.test:8443/find?q="}}},
+  };
+  tab::FireNow(u"Client.Initialized", tab::MakeParameters({}).Get());
+  clock.Advance(250);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !favicons->links.empty(); }));
+  EXPECT_EQ(favicons->links, (std::vector<std::u16string>{u"http://icons.test/b.ico", u"https://c.test/favicon.ico"}));
+  fields.model.plugins.Remove("FaviconManagerV3");
 }
 
 TEST(PortalFieldFavicons, AnEnginesFaviconComesFromTheSchemeAndHostOfItsRequest) {
