@@ -1,5 +1,6 @@
 #include "PortalFieldWindow.h"
 
+#include "ClientPainting.h"
 #include "TabModelSupport.h"
 #include "core_library/DibImage.h"
 #include "core_library/MenuFont.h"
@@ -137,18 +138,7 @@ void PortalFieldWindow::AddHandlers() {
     OnSuggestionsReady();
     return LRESULT(0);
   });
-  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    DibImage buffer;
-    buffer.Create(std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-    Paint(buffer.dc, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, buffer.dc, 0, 0, SRCCOPY);
-    EndPaint(window, &paint);
-    return LRESULT(0);
-  });
+  AddMessageHandler(WM_PAINT, PaintBufferedWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
   AddMessageHandler(WM_SHOWWINDOW, [this](HWND, UINT, WPARAM shown, LPARAM) {
     if (!shown && panel_->Window()) ShowWindow(panel_->Window(), SW_HIDE);
     if (mode != 2 && backdrop_->Window()) ShowWindow(backdrop_->Window(), shown ? SW_SHOWNA : SW_HIDE);

@@ -1,5 +1,6 @@
 #include "SuggestWindow.h"
 
+#include "ClientPainting.h"
 #include "TabModelSupport.h"
 #include "core_library/CorePages.h"
 #include "core_library/DibImage.h"
@@ -121,18 +122,7 @@ bool SuggestWindow::CreateListWindow() {
   if (Window()) return true;
   AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
   AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(MA_NOACTIVATE); });
-  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    DibImage buffer;
-    buffer.Create(std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-    Paint(buffer.dc, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, buffer.dc, 0, 0, SRCCOPY);
-    EndPaint(window, &paint);
-    return LRESULT(0);
-  });
+  AddMessageHandler(WM_PAINT, PaintBufferedWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
   AddMessageHandler(kSuggestionsReady, [this](HWND, UINT, WPARAM, LPARAM) {
     OnWebSuggestionsReady();
     return LRESULT(1);
