@@ -23,6 +23,15 @@ std::u16string Argument(YzIStringDictionary* arguments, LPCWSTR key) {
   return tab::TextOf(value.Get());
 }
 
+bool Named(YzIStringDictionary* arguments, LPCWSTR key) {
+  StringPtr value;
+  return arguments && SUCCEEDED(arguments->GetValue(key, value.Put())) && value;
+}
+
+bool HasCommonArguments(YzIStringDictionary* arguments) {
+  return !Argument(arguments, u"mode").empty() || !Argument(arguments, u"edit").empty() || Named(arguments, u"shortcut");
+}
+
 int NumberArgument(YzIStringDictionary* arguments, LPCWSTR key) {
   return tw::WideToInt(Argument(arguments, key).c_str());
 }
@@ -35,11 +44,12 @@ SuggestPlugin::~SuggestPlugin() {
   if (window_) window_->DestroyList();
 }
 
-void SuggestPlugin::ApplyCommonArguments(const std::u16string& mode, const std::u16string& edit, bool shortcut) {
+void SuggestPlugin::ApplyCommonArguments(const std::u16string& mode, const std::u16string& edit,
+                                         std::optional<bool> shortcut) {
   if (!mode.empty()) window_->SetMode(mode);
   if (const auto handle = UINT_PTR(tw::WideToUInt64(edit.c_str(), nullptr, 0)); handle != 0)
     window_->SetEdit(reinterpret_cast<HWND>(handle));
-  window_->SetShortcutMode(shortcut);
+  if (shortcut) window_->SetShortcutMode(*shortcut);
 }
 
 STDMETHODIMP SuggestPlugin::Run(YzIStringDictionary* arguments, IUnknown** result) {
@@ -48,10 +58,12 @@ STDMETHODIMP SuggestPlugin::Run(YzIStringDictionary* arguments, IUnknown** resul
   const bool shortcut = Argument(arguments, u"shortcut") == u"true";
   if (GetCurrentThreadId() == uiThread_) {
     ApplyCommonArguments(mode, edit, shortcut);
-  } else if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+  } else if (auto tasks = ServiceByName<YzITaskService>("TaskService"); tasks && HasCommonArguments(arguments)) {
     // The window's state is the UI thread's: the change is handed over, the plug-in kept alive.
+    // A fetch from a worker names no shortcut, which leaves the flag as the edit's owner set it.
+    const std::optional<bool> asked = Named(arguments, u"shortcut") ? std::optional<bool>(shortcut) : std::nullopt;
     ComPtr<SuggestPlugin> self(this);
-    auto task = FunctionTask::Make([self, mode, edit, shortcut] { self->ApplyCommonArguments(mode, edit, shortcut); });
+    auto task = FunctionTask::Make([self, mode, edit, asked] { self->ApplyCommonArguments(mode, edit, asked); });
     if (task) tasks->PostTask(ComPtr<YzITask>::Adopt(task.Detach()).Get(), u"SuggestPlugin.Arguments", kYzTaskUiThread);
   }
   if (event == u"GetSuggestList") {

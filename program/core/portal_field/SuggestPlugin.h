@@ -6,6 +6,7 @@
 // window's state to the UI thread. Owns the window.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ServiceParts.h"
@@ -36,7 +37,7 @@ class SuggestPlugin final : public tw::ComObject<SuggestPlugin, CorePluginPart, 
   friend ComObject;
   SuggestPlugin();
   ~SuggestPlugin() override;
-  void ApplyCommonArguments(const std::u16string& mode, const std::u16string& edit, bool shortcut);
+  void ApplyCommonArguments(const std::u16string& mode, const std::u16string& edit, std::optional<bool> shortcut);
 
   DWORD uiThread_;  // the thread the plug-in was made on, the window's
   ComPtr<SuggestWindow> window_ = SuggestWindow::Make();

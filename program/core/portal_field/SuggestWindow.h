@@ -59,6 +59,7 @@ class SuggestWindow final : public YzWindow {
   bool Active() const { return active_; }
   const std::u16string& Keyword() const { return keyword_; }
   const std::u16string& Mode() const { return mode_; }
+  bool ShortcutMode() const { return shortcut_; }
   const std::vector<SuggestRow>& Rows(int group) const { return rows_[std::size_t(group)]; }
   int Limit(int group) const { return limits_[std::size_t(group)]; }
   Place Selection() const { return selection_; }

@@ -728,7 +728,7 @@ class FakeOldWindow final : public NullDispatch<YIWindow> {
     return browser_;
   }
   bool STDMETHODCALLTYPE ChangeBrowser(const WCHAR* engine) override {
-    changedTo.push_back(engine ? engine : u"");
+    if (changedTo) changedTo->push_back(engine ? engine : u"");
     return false;
   }
   bool STDMETHODCALLTYPE IsReady() override { return true; }
@@ -741,7 +741,8 @@ class FakeOldWindow final : public NullDispatch<YIWindow> {
   BYTE STDMETHODCALLTYPE GetUserFlag() override { return 0; }
   void STDMETHODCALLTYPE SetUserFlag(BYTE) override {}
 
-  std::vector<std::u16string> changedTo;  // the engines ChangeBrowser was asked for
+  // The engines ChangeBrowser is asked for go to the test's list, when it gives one.
+  std::vector<std::u16string>* changedTo = nullptr;
 
  private:
   YIBrowser* browser_;  // the test's

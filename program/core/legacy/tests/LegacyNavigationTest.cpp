@@ -101,12 +101,15 @@ TEST_F(LegacyNavigationTest, ASitesEngineRuleChoosesTheEngineOfTheAddressAsAsked
   core_library::testing::FakeUriAction rules;
   rules.engines[u"ttp://ruled.test/"] = u"{RULED}";
   plugins_.plugins[MakeContract("UriAction")] = UnknownPtr(static_cast<YzIUriAction*>(&rules));
+  std::vector<std::u16string> changed;
+  window_->changedTo = &changed;
   ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"ttp://ruled.test/", 0));
-  EXPECT_EQ(std::vector<std::u16string>{u"{RULED}"}, window_->changedTo);
+  EXPECT_EQ(std::vector<std::u16string>{u"{RULED}"}, changed);
   EXPECT_EQ(std::vector<std::u16string>{u"ttp://ruled.test/"}, rules.asked) << "asked before the typo is mended";
   // No rule: the asked engine stays, and "auto" changes nothing.
   window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"http://other.test/", 0));
-  EXPECT_EQ(std::vector<std::u16string>{u"{RULED}"}, window_->changedTo);
+  EXPECT_EQ(std::vector<std::u16string>{u"{RULED}"}, changed);
+  window_->changedTo = nullptr;
   plugins_.plugins.erase(MakeContract("UriAction"));
 }
 

@@ -3,6 +3,8 @@
 // "SuggestPlugin" as the popup frame's address edit drives it.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "HttpNetworkService.h"
 #include "LoopbackHttpServer.h"
 #include "PortalFieldTestSupport.h"
@@ -185,6 +187,21 @@ TEST_F(SuggestWindowTest, WebSuggestionsArriveAfterTheTypingPausesWithoutTheKeyw
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"w1", u"w2", u"w3", u"w4", u"w5"}));
   EXPECT_TRUE(IsWindowVisible(window()->Window()));
   EXPECT_EQ(server.requests(), 1);
+}
+
+TEST_F(SuggestWindowTest, ACallFromAnotherThreadChangesTheWindowOnlyOnTheUiThread) {
+  UnknownPtr result;
+  plugin->Run(tab::MakeParameters({{u"event", u"Other"}, {u"mode", u"all"}, {u"shortcut", u"true"}}).Get(), result.Put());
+  EXPECT_TRUE(window()->ShortcutMode()) << "an unknown command still takes the common arguments";
+  std::thread([&] {
+    UnknownPtr fetched;
+    plugin->Run(tab::MakeParameters({{u"event", u"GetSuggestList"}, {u"text", u"x"}}).Get(), fetched.Put());
+    plugin->Run(tab::MakeParameters({{u"event", u"GetSuggestList"}, {u"text", u"x"}, {u"mode", u"search"}}).Get(),
+                fetched.Put());
+  }).join();
+  EXPECT_EQ(window()->Mode(), u"all") << "not from the worker";
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return window()->Mode() == u"search"; }));
+  EXPECT_TRUE(window()->ShortcutMode()) << "a fetch that names no shortcut leaves the flag";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "UriAction.h"
 #include "UserAgentManager.h"
 #include "UserAgentPlugin.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -231,6 +232,51 @@ TEST_F(UserAgentDialogsTest, AnAddedEntryIsChosenEditingItsTextAnnouncesItAndDel
   EXPECT_EQ(tab::TabText(tab.Get(), u"user-agent-id"), u"");
   EXPECT_EQ(tab::TabText(other.Get(), u"user-agent-id"), u"");
   EXPECT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), E_FAIL) << "gone";
+}
+
+}  // namespace
+
+namespace {
+
+// The popup system as far as a menu registered for showing goes.
+class RecordingPopup final : public tw::ComObject<RecordingPopup, YzIXmlWidgetPopup> {
+ public:
+  STDMETHODIMP GetOpenMenuIds(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsMenuOpen(LPCWSTR, bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSourceNames(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuSource(LPCWSTR menuId, IUnknown* source) override {
+    sources[menuId] = UnknownPtr(source);
+    return S_OK;
+  }
+  STDMETHODIMP RemoveMenuSource(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSource(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuWindowRect(LPCWSTR, RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuWindowRect(LPCWSTR, const RECT*) override { return E_NOTIMPL; }
+  std::map<std::u16string, UnknownPtr> sources;
+};
+
+TEST_F(UserAgentPluginTest, TheUserAgentActionShowsTheMenuUnderItsButtonOrAtTheCursor) {
+  auto popup = RecordingPopup::Make();
+  fields.model.plugins.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(popup.Get()));
+  std::vector<std::map<std::u16string, std::u16string>> opened;
+  fields.model.Record(u"XmlWidget.MenuOpen", &opened);
+  portal_field::UserAgentPlugin::ShowUserAgentMenu(tab::MakeParameters({{u"button-id", u"AgentButton"}}).Get());
+  portal_field::UserAgentPlugin::ShowUserAgentMenu(tab::MakeParameters({}).Get());
+  tw::testing::PumpMessages();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0][u"menu-id"], u"user-agent-menu");
+  EXPECT_EQ(opened[0][u"menu-owner-id"], u"AgentButton");
+  EXPECT_EQ(opened[0].count(u"menu-pos"), 0u);
+  EXPECT_EQ(opened[1][u"menu-pos"], u"top-left");
+  EXPECT_EQ(opened[1].count(u"menu-owner-id"), 0u);
+  auto menu = popup->sources[u"user-agent-menu"].As<YzIXmlDocument>();
+  ASSERT_TRUE(menu);
+  ComPtr<YzIXmlElement> root;
+  menu->GetRoot(root.Put());
+  INT items = 0;
+  root->GetChildCount(&items);
+  EXPECT_EQ(items, 8) << "the same items as the submenu";
+  fields.model.plugins.Remove("XmlWidgetPopup");
 }
 
 }  // namespace
