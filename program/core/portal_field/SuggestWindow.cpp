@@ -127,7 +127,7 @@ bool SuggestWindow::CreateListWindow() {
     OnWebSuggestionsReady();
     return LRESULT(1);
   });
-  if (!CreateWithClass(WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"SuggestWindow", u"SuggestWindow", 0x86800000,
+  if (!CreateWithClass(WS_EX_TOPMOST, u"SuggestWindow", u"SuggestWindow", 0x86800000,
                        GetWidgetHwnd(u"MainWindow")))
     return false;
   SetClassLongPtrW(Window(), GCLP_HBRBACKGROUND, LONG_PTR(GetStockObject(WHITE_BRUSH)));
@@ -239,7 +239,8 @@ void SuggestWindow::LoadLocalRows() {
 void SuggestWindow::RequestWebSuggestions() {
   requested_ = keyword_;
   if (keyword_.empty()) rows_[kWebGroup].clear();
-  if (fetcher_ && (!keyword_.empty() || fetcher_->Started())) fetcher_->Request(keyword_, {});
+  // An empty keyword only drops what a fetch still under way would bring; nothing is announced.
+  if (fetcher_ && (!keyword_.empty() || fetcher_->Started())) fetcher_->Request(keyword_, {}, false);
 }
 
 void SuggestWindow::OnWebSuggestionsReady() {

@@ -98,14 +98,15 @@ SuggestionFetcher::~SuggestionFetcher() { Stop(); }
 
 int SuggestionFetcher::RunningWorkers() { return g_running.load(); }
 
-void SuggestionFetcher::Request(const std::u16string& text, const std::vector<std::u16string>& keywords) {
+void SuggestionFetcher::Request(const std::u16string& text, const std::vector<std::u16string>& keywords,
+                                bool announceClear) {
   if (text.empty()) {
     if (state_) {
       std::lock_guard<std::mutex> hold(state_->lock);
       state_->pending.clear();
       state_->incoming.clear();
     }
-    PostMessageW(window_, kSuggestionsReady, 0, 0);
+    if (announceClear) PostMessageW(window_, kSuggestionsReady, 0, 0);
     return;
   }
   if (!state_) {

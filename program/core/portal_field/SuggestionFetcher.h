@@ -27,9 +27,10 @@ class SuggestionFetcher {
   SuggestionFetcher& operator=(const SuggestionFetcher&) = delete;
 
   // Asks for the suggestions of the text (the worker starts with the first); an empty text
-  // clears them at once. `keywords` are the search services' shortcut words, whose prefix the
-  // worker strips before it asks.
-  void Request(const std::u16string& text, const std::vector<std::u16string>& keywords);
+  // clears them at once, and says so to the window unless `announceClear` is false.
+  // `keywords` are the search services' shortcut words, whose prefix the worker strips before it
+  // asks.
+  void Request(const std::u16string& text, const std::vector<std::u16string>& keywords, bool announceClear = true);
   // The suggestions the worker delivered last.
   std::vector<std::u16string> Take();
   void Stop();
