@@ -88,9 +88,8 @@ TEST_P(AddressFieldOnXvfb, AnAddressTypedIntoTheFieldShowsItsPageAndIsKept) {
   ExpectKeptAsTheNewestTypedAddress(browser, typed);
 }
 
-// Ctrl+L reaches the field through the key chords of the input handler; the click needs nothing
-// else.
-INSTANTIATE_TEST_SUITE_P(ByClickAndByCtrlL, AddressFieldOnXvfb, ::testing::Values(true),
+// Ctrl+L reaches the field through the key chords of the input handler.
+INSTANTIATE_TEST_SUITE_P(ByClickAndByCtrlL, AddressFieldOnXvfb, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "AfterAClick" : "AfterCtrlL"; });
 
 }  // namespace

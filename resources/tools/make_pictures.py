@@ -621,10 +621,76 @@ def clear_button(back):
     return c
 
 
+def field_band(width):
+    # The tool bar's band behind the open field: 54 high, the tool bar's light gradient.
+    c = Canvas(width, 54)
+    c.gradient(0, 0, width, 54, (238, 241, 245, 255), (226, 230, 236, 255))
+    return c
+
+
+def field_band_left():
+    # 45 x 54: the band with a soft shadow falling to its right edge, where the field begins.
+    c = field_band(45)
+    for x in range(25, 45):
+        t = (x - 25) / 20.0
+        c.fill_rect(x, 0, x + 1, 54, (0, 0, 0, int(round(36 * t * t))))
+    return c
+
+
+def field_backdrop():
+    # 80 x 90, corners 35 x 40: the light ground behind the open field and its drop-down, with
+    # a rule along its left and lower edges; the field covers all but 25 pixels at the left and
+    # the bottom. Opaque, so that it reads the same with or without a compositor.
+    width, height = 80, 90
+    c = Canvas(width, height)
+    c.fill_rect(0, 0, width, height, (241, 243, 246, 255))
+    c.fill_rect(0, 0, 1, height, (205, 209, 215, 255))
+    c.fill_rect(0, height - 1, width, height, (205, 209, 215, 255))
+    return c
+
+
+def address_editing_badge():
+    # 40 x 22: the blue pill that says the field edits the page's address.
+    c = Canvas(40, 22)
+    c.shape(rounded_box(20, 11, 19.5, 10.5, 5), ACCENT)
+    return c
+
+
+def address_editing_clear():
+    c = Canvas(16, 16)
+    c.shape(union(segment(5, 5, 11, 11, 1.2), segment(5, 11, 11, 5, 1.2)), WHITE)
+    return c
+
+
+def services_selected():
+    # 40 x 42: the mark behind the selected engine of the strip, three slices wide.
+    c = Canvas(40, 42)
+    c.shape(rounded_box(20, 21, 19.5, 20.5, 4), (36, 112, 209, 255))
+    return c
+
+
+def services_edit(colour):
+    # 16 x 16: the strip's last cell, which opens the search options: three sliders.
+    c = Canvas(16, 16)
+    for y, knob in ((4, 5), (8, 10), (12, 7)):
+        c.fill_rect(2, y, 14, y + 1, colour)
+        c.shape(circle(knob, y + 0.5, 1.8), colour)
+    return c
+
+
 def portal_field_pictures():
     field = SKIN + "/toolbar/PortalField/"
     grey = (120, 124, 130, 255)
     return {
+        field + "FieldStretchedBackgroundLeft.png": field_band_left(),
+        field + "FieldStretchedBackgroundFill.png": field_band(4),
+        field + "SearchServicesBackground.png": field_backdrop(),
+        field + "FieldAddressEditing.png": address_editing_badge(),
+        field + "SearchServicesSelected.png": services_selected(),
+        field + "SearchServicesEdit.png": services_edit((120, 124, 130, 255)),
+        field + "SearchServicesEditSelected.png": services_edit(WHITE),
+        field + "FieldAddressEditClear.png": address_editing_clear(),
+        SKIN + "/module/Suggest/search.png": magnifier(grey),
         field + "FieldSearch.png": portal_field_frame((168, 172, 178, 255)),
         field + "FieldSearchFocusedBlue.png": portal_field_focused_frame(),
         field + "SearchIconS.png": magnifier(grey),

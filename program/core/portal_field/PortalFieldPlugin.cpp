@@ -2,6 +2,13 @@
 
 #include "TabModelSupport.h"
 #include "core_library/CallableAdapters.h"
+#include "core_library/FunctionTask.h"
+#include "core_library/UrlHelpers.h"
+#include "core_library/ValueFunctions.h"
+#include "core_library/YzIFaviconManagerV3.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzISearchManager.h"
+#include "core_library/YzITaskService.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/UrlEscaping.h"
@@ -15,6 +22,15 @@
 
 namespace portal_field {
 namespace {
+
+constexpr char16_t kFaviconTask[] = u"PortalField.LoadSeachEnginFavicon";
+constexpr char16_t kShowWhenLoadedTask[] = u"PortalField.Show.FromNewsScoutHelper";
+
+std::u16string EngineText(YzIStringDictionary* engine, LPCWSTR key) {
+  StringPtr value;
+  if (FAILED(engine->GetValue(key, value.Put()))) return {};
+  return tab::TextOf(value.Get());
+}
 
 void FireShow(LPCWSTR sender, YzIStringDictionary* parameters) {
   auto events = ServiceByName<YzIEventService>("EventService");
@@ -58,7 +74,13 @@ void PortalFieldPlugin::Subscribe() {
     field_->Hide();
     return S_OK;
   });
-  add(u"Client.Initialized", [](YzIEvent*) { return S_OK; });
+  add(u"Client.Initialized", [](YzIEvent*) {
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
+    auto task = tasks ? ComPtr<YzITask>::Adopt(FunctionTask::Make([] { LoadSearchEngineFavicons(); }).Detach())
+                      : ComPtr<YzITask>();
+    if (task) tasks->PostDelayedTask(task.Get(), kFaviconTask, 250, false);
+    return S_OK;
+  });
   add(u"Client.Closing", [this](YzIEvent* event) {
     if (tab::EventParameter(event, u"timing") == u"before" && field_->Window()) field_->DestroyWindows();
     return S_OK;
@@ -92,11 +114,72 @@ HRESULT PortalFieldPlugin::OnShow(YzIEvent* event) {
     field_->Show(tab::TabText(tab.Get(), u"uri"), true);
     return S_OK;
   }
+  if (origin == u"NewsScoutHelper") {
+    field_->mode = 2;
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
+    if (!tasks) return S_OK;
+    // Holds the plug-in: the task may outlive a plug-in released meanwhile.
+    ComPtr<PortalFieldPlugin> self(this);
+    auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([self] { self->ShowWhenPageLoaded(); }).Detach());
+    if (task) tasks->PostDelayedTask(task.Get(), kShowWhenLoadedTask, 250, true);
+    return S_OK;
+  }
   if (tab::EventParameter(event, u"action") == u"clear")
     field_->Show(std::u16string(), false);
   else
     field_->Show(std::nullopt, false);
   return S_OK;
+}
+
+void PortalFieldPlugin::ShowWhenPageLoaded() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> tab;
+  if (!tabs || FAILED(tabs->GetActiveGroupTab(tab.Put())) || !tab) {
+    tasks->CancelTask(kShowWhenLoadedTask);
+    return;
+  }
+  ComPtr<YzIBrowser> browser;
+  if (SUCCEEDED(tab->GetBrowser(browser.Put())) && browser) {
+    UnknownPtr loaded;
+    if (FAILED(browser->GetProperty(u"mainframe-loaded", loaded.Put())) || !ValueToBool(loaded.Get(), false)) return;
+  }
+  tasks->CancelTask(kShowWhenLoadedTask);
+  field_->Show(std::u16string(), false);
+  tasks->CancelTask(kShowWhenLoadedTask);
+}
+
+void PortalFieldPlugin::LoadSearchEngineFavicons() {
+  auto search = PluginByName<YzISearchManager>("SearchManager");
+  auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3");
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+  ComPtr<YzIStringArray> keys;
+  if (!search || !favicons || !properties || !directories || FAILED(search->GetSearchEngineList(keys.Put())) || !keys)
+    return;
+  const std::u16string skins = DirectoryPath(directories.Get(), u"rc.skins.default");
+  UINT count = 0;
+  keys->GetCount(&count);
+  for (UINT i = 0; i < count; ++i) {
+    StringPtr key;
+    ComPtr<YzIStringDictionary> engine;
+    if (FAILED(keys->GetAt(i, key.Put())) || FAILED(search->GetEngine(tab::TextOf(key.Get()).c_str(), engine.Put())) ||
+        !engine)
+      continue;
+    SearchServiceEntry entry;
+    entry.icon = EngineText(engine.Get(), u"Icon");
+    entry.request = EngineText(engine.Get(), u"Request");
+    if (!SkinEngineIcon(skins, entry).empty()) continue;
+    const std::u16string address = EngineFaviconAddress(entry);
+    favicons->CreateLink(address.c_str(), address.c_str());
+    StringPtr path;
+    if (favicons->GetPageFaviconPath(address.c_str(), path.Put()) == S_FALSE && resources) {
+      StringPtr loaded;  // asked for its fetch; the answer itself is not needed
+      resources->GetResourcePath((u"favicon://" + address).c_str(), loaded.Put(), 1);
+    }
+  }
 }
 
 void PortalFieldPlugin::SetFocusPortalField(YzIStringDictionary* parameters) {

@@ -1,8 +1,9 @@
 // The built-in plug-in "PortalFieldPlugin": owns the field window and ties it to the rest of the
 // program. It opens, hides and lays the field out on "PortalField.Show", "PortalField.Hide",
 // "PortalField.OnSize" and "PortalField.Drop", registers the actions that open it, answers
-// "GetText" and "IsPopupVisible", and destroys the window when the main window closes. UI
-// thread; owns the field window and its subscriptions.
+// "GetText" and "IsPopupVisible", destroys the window when the main window closes, and asks for
+// the favicons of the search engines that have no skin icon. UI thread; owns the field window
+// and its subscriptions.
 #pragma once
 
 #include "PortalFieldWindow.h"
@@ -24,6 +25,10 @@ class PortalFieldPlugin final : public tw::ComObject<PortalFieldPlugin, CorePlug
   HRESULT OnShow(YzIEvent* event);
   static void SetFocusPortalField(YzIStringDictionary* parameters);
   static void SetFocusAddress(YzIStringDictionary* parameters);
+  // Each run of the repeating task of a "NewsScoutHelper" opening: the field opens, inline, once
+  // the current page has loaded.
+  void ShowWhenPageLoaded();
+  static void LoadSearchEngineFavicons();
 
  private:
   ~PortalFieldPlugin() override;

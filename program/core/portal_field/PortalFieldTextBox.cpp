@@ -1,7 +1,10 @@
 #include "PortalFieldTextBox.h"
 
+#include "PortalFieldSkin.h"
 #include "TabModelSupport.h"
+#include "core_library/CallableAdapters.h"
 #include "core_library/DibImage.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/MenuFont.h"
 #include "core_library/Painting.h"
 #include "core_library/ServiceLookup.h"
@@ -10,6 +13,7 @@
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
 #include "platform/utf16.h"
 
 namespace portal_field {
@@ -18,21 +22,16 @@ namespace {
 constexpr BLENDFUNCTION kPerPixelAlpha{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 constexpr char16_t kHookMove[] = u"YzPortalFieldTextBoxLayered.Hook.WM_MOVE";
 constexpr char16_t kHookSize[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE";
+constexpr char16_t kHookSizing[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZING";
+constexpr char16_t kSizeLaterTask[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE.Later";
 constexpr COLORREF kTextColor = RGB(128, 128, 128);
-
-std::u16string SkinFile(const char16_t* name) {
-  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
-  if (!resources) return {};
-  StringPtr path;
-  const std::u16string address = std::u16string(u"skin://widget/toolbar/PortalField/") + name;
-  if (FAILED(resources->GetResourcePath(address.c_str(), path.Put(), 0))) return {};
-  return tab::TextOf(path.Get());
-}
+constexpr UINT_PTR kSlideTimer = 0;
+constexpr DWORD kSlideTime = 100;
 
 // The frame picture in three slices, its rows taken from y = 5 without stretching.
 void DrawFrame(HDC dc, int width, int height) {
   DibImage picture;
-  const std::u16string file = SkinFile(u"FieldSearch.png");
+  const std::u16string file = PortalFieldSkinFile(u"FieldSearch.png");
   if (file.empty() || FAILED(picture.LoadFileDirect(file.c_str()))) return;
   AlphaBlend(dc, 0, 0, 4, height, picture.dc, 4, 5, 4, height, kPerPixelAlpha);
   AlphaBlend(dc, 4, 0, width - 8, height, picture.dc, 8, 5, 4, height, kPerPixelAlpha);
@@ -66,19 +65,74 @@ bool PortalFieldTextBoxLayered::CreateBox() {
   font_ = CreateMenuFont(false, false, false);
   auto following = [this](MSG message, bool*) {
     if (message.hwnd != GetWidgetHwnd(u"MainWindow") || !Window()) return;
-    if (message.message == WM_SIZE && message.wParam == SIZE_MINIMIZED) {
+    if (message.message != WM_SIZE) return Reposition();
+    if (message.wParam == SIZE_MINIMIZED) {
       ShowWindow(Window(), SW_HIDE);
       return;
     }
-    Reposition();
-    if (message.message == WM_SIZE) ShowWindow(Window(), SW_SHOWNA);
+    if (message.wParam != SIZE_RESTORED && message.wParam != SIZE_MAXIMIZED) return;
+    // The main window's layout settles first: one re-placing 250 ms after the last size.
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
+    if (!tasks) return;
+    tasks->CancelTask(kSizeLaterTask);
+    auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([this] {
+                                         Reposition();
+                                         if (Window()) ShowWindow(Window(), SW_SHOWNA);
+                                       }).Detach());
+    if (task) tasks->PostDelayedTask(task.Get(), kSizeLaterTask, 250, false);
   };
   AddCallWndProcHook(WM_MOVE, WM_MOVE, kHookMove, following);
+  AddCallWndProcHook(WM_SIZING, WM_SIZING, kHookSizing, following);
   AddCallWndProcHook(WM_SIZE, WM_SIZE, kHookSize, following);
+  subscriptions_ = EventSubscriptions::Make();
+  if (subscriptions_) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent* event) {
+      auto flag = [event](LPCWSTR key) { return tab::EventParameter(event, key) == u"true"; };
+      OnFieldShown(flag(u"visible"), flag(u"animation"),
+                   LONG(tw::WideToInt(tab::EventParameter(event, u"edit-frame-left").c_str())));
+      return S_OK;
+    }));
+    subscriptions_->Add(u"YzPortalFieldWindow.OnShowWindow", listener.Get(), 0);
+  }
   return true;
 }
 
+void PortalFieldTextBoxLayered::OnFieldShown(bool visible, bool animation, LONG editFrameLeft) {
+  RECT field{};
+  if (!animation || !Window() || !ComputeRect(&field)) return;
+  if (visible) {
+    field.left = editFrameLeft;
+    Render(field);
+    return;
+  }
+  animating_ = true;
+  slideStart_ = GetTickCount();
+  SetTimer(Window(), kSlideTimer, 5, nullptr);
+  slideTo_ = field;
+  slideFrom_ = field;
+  slideFrom_.left = editFrameLeft + 50;
+  Render(slideFrom_);
+}
+
+void PortalFieldTextBoxLayered::OnSlideStep() {
+  const DWORD elapsed = GetTickCount() - slideStart_;
+  if (elapsed <= kSlideTime) {
+    const double f = double(elapsed) / kSlideTime;
+    RECT step = slideFrom_;
+    step.left = LONG((1 - f) * slideFrom_.left + f * slideTo_.left);
+    Render(step);
+    return;
+  }
+  animating_ = false;
+  KillTimer(Window(), kSlideTimer);
+  Reposition();
+}
+
 void PortalFieldTextBoxLayered::DestroyBox() {
+  RemoveCallWndProcHook(kHookSizing);
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kSizeLaterTask);
+  if (subscriptions_) subscriptions_->RemoveAll();
+  subscriptions_.Reset();
   RemoveCallWndProcHook(kHookMove);
   RemoveCallWndProcHook(kHookSize);
   if (Window()) Destroy();
@@ -119,6 +173,10 @@ void PortalFieldTextBoxLayered::AddHandlers() {
   });
   AddMessageHandler(WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM lParam) {
     OnButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_TIMER, [this](HWND, UINT, WPARAM timer, LPARAM) {
+    if (timer == kSlideTimer && animating_) OnSlideStep();
     return LRESULT(0);
   });
   AddMessageHandler(WM_LBUTTONUP, [this](HWND, UINT, WPARAM, LPARAM) {
@@ -173,7 +231,7 @@ bool PortalFieldTextBoxLayered::ComputeRect(RECT* rect) {
 }
 
 void PortalFieldTextBoxLayered::Reposition() {
-  if (!Window()) return;
+  if (!Window() || animating_) return;
   if (IsIconic(GetWidgetHwnd(u"MainWindow"))) {
     ShowWindow(Window(), SW_HIDE);
     return;
@@ -219,10 +277,10 @@ void PortalFieldTextBoxLayered::Render(const RECT& screen) {
 void PortalFieldTextBoxLayered::DrawContent(HDC dc, int width, int height) {
   DrawFrame(dc, width, height);
   const int mid = height / 2;
-  DrawIconFileCentered(dc, RECT{5, mid - 8, 23, mid + 8}, SkinFile(u"SearchIconS.png"), false);
+  DrawIconFileCentered(dc, RECT{5, mid - 8, 23, mid + 8}, PortalFieldSkinFile(u"SearchIconS.png"), false);
   if (!text_.empty())
     DrawImageFileFrame(dc, RECT{width - 22, 0, width, height},
-                       SkinFile(clearHot_ ? u"FieldSearchClearPressed.png" : u"FieldSearchClear.png"), 0);
+                       PortalFieldSkinFile(clearHot_ ? u"FieldSearchClearPressed.png" : u"FieldSearchClear.png"), 0);
   RECT area{25, 1, width - (text_.empty() ? 0 : 25), height + 1};
   const std::u16string shown = text_.empty() ? TranslateText(u"ウェブ検索", "PortalFieldTextBoxLayered", 442) : text_;
   SetBkMode(dc, TRANSPARENT);

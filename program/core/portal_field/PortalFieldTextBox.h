@@ -30,6 +30,11 @@ class PortalFieldTextBoxLayered final : public YzWindow {
   static bool ComputeRect(RECT* rect);
   bool HitTestClearButton(POINT client) const;
   void DestroyBox();
+  // Follows the field window: over its edit frame while it opens, sliding back to its own
+  // place over 100 ms when it closes.
+  void OnFieldShown(bool visible, bool animation, LONG editFrameLeft);
+  bool Animating() const { return animating_; }
+  const RECT& Current() const { return current_; }
 
  private:
   friend ComObject;
@@ -39,6 +44,7 @@ class PortalFieldTextBoxLayered final : public YzWindow {
   void Render(const RECT& screen);
   void DrawContent(HDC dc, int width, int height);
   void OnButtonDown(POINT client);
+  void OnSlideStep();
   static void FireMouse(LPCWSTR name, POINT client, HWND window);
 
   std::u16string text_;
@@ -46,6 +52,9 @@ class PortalFieldTextBoxLayered final : public YzWindow {
   bool clearHot_ = false;
   bool resizing_ = false;
   RECT current_{};
+  bool animating_ = false;
+  DWORD slideStart_ = 0;
+  RECT slideFrom_{}, slideTo_{};
   ComPtr<EventSubscriptions> subscriptions_;
 };
 

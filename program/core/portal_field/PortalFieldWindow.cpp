@@ -1,5 +1,6 @@
 #include "PortalFieldWindow.h"
 
+#include "ClientPainting.h"
 #include "TabModelSupport.h"
 #include "core_library/DibImage.h"
 #include "core_library/MenuFont.h"
@@ -28,6 +29,19 @@ constexpr char16_t kMouseHook[] = u"YzPortalFieldWindow.RegisterMouseHook";
 constexpr char16_t kMouseHookNc[] = u"YzPortalFieldWindow.RegisterMouseHookNc";
 constexpr int kEditId = 1;
 
+// The edit box's class: the system's edit that also hears double clicks, whose word selection
+// the field makes itself.
+LPCWSTR EditBoxClass() {
+  WNDCLASSEXW edit{};
+  edit.cbSize = sizeof(edit);
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), u"YzPortalFieldEdit", &edit)) return u"YzPortalFieldEdit";
+  if (!GetClassInfoExW(nullptr, u"EDIT", &edit)) return u"EDIT";
+  edit.style = (edit.style | CS_DBLCLKS) & ~UINT(CS_GLOBALCLASS);
+  edit.hInstance = GetModuleHandleW(nullptr);
+  edit.lpszClassName = u"YzPortalFieldEdit";
+  return RegisterClassExW(&edit) ? u"YzPortalFieldEdit" : u"EDIT";
+}
+
 }  // namespace
 
 bool CurrentGroupIsPrivate() {
@@ -39,7 +53,8 @@ bool CurrentGroupIsPrivate() {
 
 ComPtr<PortalFieldWindow> PortalFieldWindow::Make() { return ComPtr<PortalFieldWindow>::Adopt(new PortalFieldWindow()); }
 
-PortalFieldWindow::PortalFieldWindow() : panel_(PortalFieldLocalPanel::Make()), services_(SearchServicesList::Make()) {}
+PortalFieldWindow::PortalFieldWindow()
+    : panel_(PortalFieldLocalPanel::Make()), services_(SearchServicesList::Make()), backdrop_(PortalFieldBackdrop::Make(this)) {}
 
 PortalFieldWindow::~PortalFieldWindow() {
   RemoveGetMessageHook(kKeyHook);
@@ -48,10 +63,12 @@ PortalFieldWindow::~PortalFieldWindow() {
   fetcher_.reset();  // stops the worker without waiting for a fetch it may be blocked in
   DestroyWindows();
   if (normalFont_) DeleteObject(normalFont_);
+  if (secondFont_) DeleteObject(secondFont_);
 }
 
 void PortalFieldWindow::DestroyWindows() {
   if (panel_ && panel_->Window()) panel_->Destroy();
+  if (backdrop_ && backdrop_->Window()) backdrop_->Destroy();
   if (editBox_) editBox_->Unsubclass();
   editBox_.Reset();
   if (Window()) Destroy();
@@ -66,7 +83,11 @@ bool PortalFieldWindow::CreateWindows() {
                        main))
     return false;
   if (!normalFont_) normalFont_ = CreateMenuFont(false, false, false);
-  edit_ = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0, 0, Window(),
+  if (LOGFONTW larger{}; !secondFont_ && GetObjectW(normalFont_, sizeof(larger), &larger)) {
+    larger.lfHeight += larger.lfHeight < 0 ? -ScaleByDpi(1) : ScaleByDpi(1);
+    secondFont_ = CreateFontIndirectW(&larger);
+  }
+  edit_ = CreateWindowExW(0, EditBoxClass(), u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0, 0, Window(),
                           reinterpret_cast<HMENU>(INT_PTR(kEditId)), nullptr, nullptr);
   SendMessageW(edit_, WM_SETFONT, WPARAM(normalFont_), TRUE);
   editBox_ = PortalFieldEdit::Make();
@@ -74,6 +95,7 @@ bool PortalFieldWindow::CreateWindows() {
   editBox_->SetCueText(TranslateText(u"ウェブ検索", "PortalFieldWindow", 89));
   services_->CreateStrip(Window(), normalFont_);
   panel_->CreatePanel(Window(), normalFont_);
+  backdrop_->CreateBackdrop(main);
   fetcher_ = std::make_unique<SuggestionFetcher>(Window());
   HDC dc = GetDC(Window());
   HGDIOBJ old = SelectObject(dc, normalFont_);
@@ -116,20 +138,10 @@ void PortalFieldWindow::AddHandlers() {
     OnSuggestionsReady();
     return LRESULT(0);
   });
-  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    DibImage buffer;
-    buffer.Create(std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-    Paint(buffer.dc, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, buffer.dc, 0, 0, SRCCOPY);
-    EndPaint(window, &paint);
-    return LRESULT(0);
-  });
+  AddMessageHandler(WM_PAINT, PaintBufferedWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
   AddMessageHandler(WM_SHOWWINDOW, [this](HWND, UINT, WPARAM shown, LPARAM) {
     if (!shown && panel_->Window()) ShowWindow(panel_->Window(), SW_HIDE);
+    if (mode != 2 && backdrop_->Window()) ShowWindow(backdrop_->Window(), shown ? SW_SHOWNA : SW_HIDE);
     return LRESULT(0);
   });
   AddMessageHandler(WM_ACTIVATEAPP, [this](HWND, UINT, WPARAM active, LPARAM) {
@@ -140,17 +152,7 @@ void PortalFieldWindow::AddHandlers() {
     if (HIWORD(wParam) == EN_CHANGE && reinterpret_cast<HWND>(lParam) == edit_ && !suppressChange_) OnTextChange();
     return LRESULT(0);
   });
-  AddMessageHandler(WM_LBUTTONDOWN, [this](HWND window, UINT, WPARAM, LPARAM lParam) {
-    RECT client{};
-    GetClientRect(window, &client);
-    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    const RECT row = SearchRow(client);
-    if (!idleView_ && !text_.empty() && PtInRect(&row, point)) {
-      Execute();
-      Hide();
-    }
-    return LRESULT(0);
-  });
+  AddMouseHandlers();
   AddMessageHandler(kPanelSelectionChanged, [this](HWND window, UINT, WPARAM, LPARAM) {
     cursor_ = kNoRow;
     Layout();
@@ -178,18 +180,43 @@ void PortalFieldWindow::AddHandlers() {
     Hide();
     return LRESULT(0);
   });
-  auto backToSearchRow = [this](HWND window, UINT, WPARAM, LPARAM) {
+  AddMessageHandler(kPanelLeftAtTop, [this](HWND window, UINT, WPARAM byGroups, LPARAM) {
+    // Moving up out of the panel row by row lands on the last suggestion, which shows its text.
+    if (byGroups == 1 || suggestions_.empty()) {
+      cursor_ = kSearchRow;
+    } else {
+      cursor_ = kFirstSuggestionRow + int(suggestions_.size()) - 1;
+      if (typedText_.empty()) typedText_ = text_;
+      text_ = suggestions_.back();
+      SetEditText(text_);
+    }
+    Layout();
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    return LRESULT(0);
+  });
+  AddMessageHandler(kPanelLeftAtBottom, [this](HWND window, UINT, WPARAM, LPARAM) {
     cursor_ = kSearchRow;
     Layout();
     InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
     return LRESULT(0);
-  };
-  AddMessageHandler(kPanelLeftAtTop, backToSearchRow);
-  AddMessageHandler(kPanelLeftAtBottom, backToSearchRow);
+  });
+}
+
+void PortalFieldWindow::RefreshAnchor() {
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  if (FAILED(GetMainWindowWidgetRect(u"AddressButtonWidget", &anchorRect_)) || anchorRect_.right <= anchorRect_.left ||
+      anchorRect_.bottom <= anchorRect_.top) {
+    GetClientRect(main, &anchorRect_);
+    anchorRect_.left = anchorRect_.right - 100;
+    anchorRect_.bottom = anchorRect_.top + 25;
+  }
 }
 
 void PortalFieldWindow::Show(std::optional<std::u16string> text, bool force) {
   if (!CreateWindows()) return;
+  RefreshAnchor();
   if (!text) {
     SetEditText(text_);
   } else {
@@ -216,17 +243,12 @@ void PortalFieldWindow::Show(std::optional<std::u16string> text, bool force) {
   } else {
     cursor_ = kSearchRow;
   }
-  AddMouseHook(0x200, 0x20E, kMouseHook, [this](UINT message, MOUSEHOOKSTRUCTEX info, bool*) {
+  auto mouse = [this](UINT message, MOUSEHOOKSTRUCTEX info, bool* swallow) {
     if (info.hwnd == edit_) editBox_->Refresh();
-    if (IsPopupMenuOpen() || (message != WM_LBUTTONDOWN && message != WM_NCLBUTTONDOWN)) return;
-    HWND root = GetAncestor(WindowFromPoint(info.pt), GA_ROOT);
-    if (root != Window() && root != panel_->Window()) Hide();
-  });
-  AddMouseHook(0xA0, 0xA8, kMouseHookNc, [this](UINT message, MOUSEHOOKSTRUCTEX info, bool*) {
-    if (IsPopupMenuOpen() || message != WM_NCLBUTTONDOWN) return;
-    HWND root = GetAncestor(WindowFromPoint(info.pt), GA_ROOT);
-    if (root != Window() && root != panel_->Window()) Hide();
-  });
+    if (OnMouseHook(message, info.pt)) *swallow = true;
+  };
+  AddMouseHook(0x200, 0x20E, kMouseHook, mouse);
+  AddMouseHook(0xA0, 0xA8, kMouseHookNc, mouse);
   Layout();
   HWND main = GetWidgetHwnd(u"MainWindow");
   if (main && GetForegroundWindow() != main) SetForegroundWindow(main);
@@ -294,7 +316,12 @@ void PortalFieldWindow::OnTextChange() {
   typedText_.clear();
   idleView_ = text_.empty();
   if (!IsWindowVisible(Window())) return;
-  if (mode == 2) mode = 0;
+  const bool wasInline = mode == 2;
+  if (wasInline) {  // the inline field grows into the whole field with its backdrop
+    mode = 0;
+    ShowWindow(edit_, SW_HIDE);
+    ShowWindow(backdrop_->Window(), SW_SHOWNA);
+  }
   panel_->Filter(text_);
   if (LooksLikeUrl(text_)) {
     cursor_ = kNoRow;
@@ -306,6 +333,19 @@ void PortalFieldWindow::OnTextChange() {
   editBox_->Refresh();
   Layout();
   if (fetcher_) fetcher_->Request(text_, services_->Keywords());
+  if (wasInline) {
+    UpdateWindow(Window());
+    ShowWindow(edit_, SW_SHOWNA);
+    ::SetFocus(edit_);
+  }
+}
+
+void PortalFieldWindow::OnExecute() {
+  text_ = editBox_ ? editBox_->PasteAndGoText() : std::u16string();
+  SetEditText(text_);
+  mode = LooksLikeUrl(text_) ? 1 : 0;
+  Execute();
+  Hide();
 }
 
 void PortalFieldWindow::OnSuggestionsReady() {

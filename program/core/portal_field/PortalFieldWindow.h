@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "PortalFieldBackdrop.h"
 #include "PortalFieldEdit.h"
 #include "PortalFieldLocalPanel.h"
 #include "SearchServicesList.h"
@@ -50,7 +51,14 @@ class PortalFieldWindow final : public YzWindow {
   const std::vector<std::u16string>& Suggestions() const { return suggestions_; }
   SearchServicesList* Services() const { return services_.Get(); }
   const SearchServiceEntry& Service() const { return service_; }
+  PortalFieldBackdrop* Backdrop() const { return backdrop_.Get(); }
+  PortalFieldEdit* EditBehaviour() const { return editBox_.Get(); }
   void DestroyWindows();
+  // The mouse as the field's hooks see it, anywhere in the thread's windows; true when the
+  // message must not reach its window.
+  bool OnMouseHook(UINT message, POINT screen);
+  // Paste and go: the text the edit box took from the clipboard, opened or searched.
+  void OnExecute();
 
  private:
   friend ComObject;
@@ -58,6 +66,7 @@ class PortalFieldWindow final : public YzWindow {
   ~PortalFieldWindow() override;
   bool CreateWindows();
   void AddHandlers();
+  void AddMouseHandlers();
   void OnTextChange();
   void SetEditText(const std::u16string& value);
   std::u16string EditText() const;
@@ -72,12 +81,29 @@ class PortalFieldWindow final : public YzWindow {
   void RemoveMouseHooks();
   void FireShowWindow(bool visible);
   RECT SearchRow(const RECT& client) const;
+  bool BackdropFadedIn() const;
+  void SetFieldRegion(const RECT& client, int mainWidth);
+  void RefreshAnchor();
+  std::u16string EditSelection(DWORD* start, DWORD* end) const;
+  bool MoveCaretByWord(WPARAM key);
+  std::pair<std::size_t, std::size_t> RunUnder(POINT screen) const;
+  RECT ClearButton() const;
+  int RowAt(POINT client) const;
+  void ResetServiceSelection();
+  void SelectRow(int row);
+  void OnMouseMove(POINT client);
+  void OnButtonDown(POINT client);
+  void OnButtonUp(POINT client);
+  void PressClearButton();
+  void PaintBadge(HDC dc);
 
   HFONT normalFont_ = nullptr;
+  HFONT secondFont_ = nullptr;  // a pixel larger: the badge and the suggestion rows
   HWND edit_ = nullptr;
   ComPtr<PortalFieldEdit> editBox_;
   ComPtr<PortalFieldLocalPanel> panel_;
   ComPtr<SearchServicesList> services_;
+  ComPtr<PortalFieldBackdrop> backdrop_;
   SearchServiceEntry service_;
   std::u16string text_;
   std::u16string typedText_;
@@ -90,7 +116,14 @@ class PortalFieldWindow final : public YzWindow {
   int recentCursor_ = -1;
   int textHeight_ = 18;
   RECT fieldFrame_{};
+  RECT anchorRect_{};  // the tool bar's address button in main-window coordinates
   bool suppressChange_ = false;
+  bool hoverTracking_ = true;  // off while the edit box's context menu is open
+  POINT lastMouse_{};
+  bool clearHover_ = false;
+  DWORD lastDoubleClick_ = 0;
+  bool wordDrag_ = false;
+  std::size_t wordStart_ = 0, wordEnd_ = 0;
 };
 
 // Whether the current tab group is private; false without the tab manager or a group.

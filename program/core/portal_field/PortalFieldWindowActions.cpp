@@ -94,7 +94,8 @@ bool PortalFieldWindow::OnLeftRight(WPARAM key) {
       return true;
     }
   }
-  return false;
+  // Otherwise the caret moves: by words with Ctrl, else as the edit box moves it.
+  return ControlDown() && MoveCaretByWord(key);
 }
 
 void PortalFieldWindow::RowNavigation(WPARAM key) {

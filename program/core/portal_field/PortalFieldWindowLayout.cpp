@@ -1,11 +1,14 @@
 // Where the field window and its companions go, and how the window draws itself.
 #include "PortalFieldWindow.h"
 
+#include "PortalFieldBackdrop.h"
+#include "PortalFieldSkin.h"
 #include "TabModelSupport.h"
 #include "core_library/DibImage.h"
 #include "core_library/Painting.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "platform/utf16.h"
@@ -16,20 +19,11 @@ namespace {
 constexpr BLENDFUNCTION kPerPixelAlpha{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 int S(int length) { return ScaleByDpi(length); }
 
-std::u16string SkinFile(const char16_t* name) {
-  auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
-  if (!resources) return {};
-  StringPtr path;
-  const std::u16string address = std::u16string(u"skin://widget/toolbar/PortalField/") + name;
-  if (FAILED(resources->GetResourcePath(address.c_str(), path.Put(), 0))) return {};
-  return tab::TextOf(path.Get());
-}
-
 // The picture in three slices over the rectangle: ends `end` wide taken from x = left and
 // x = right of the picture, its middle stretched between them.
 void DrawThreeSlices(HDC dc, const RECT& r, const char16_t* name, int end, int left, int right) {
   DibImage picture;
-  const std::u16string file = SkinFile(name);
+  const std::u16string file = PortalFieldSkinFile(name);
   if (file.empty() || FAILED(picture.LoadFileDirect(file.c_str()))) return;
   const int height = r.bottom - r.top, sourceHeight = std::min(picture.height, height);
   AlphaBlend(dc, r.left, r.top, end, height, picture.dc, left, 0, end, sourceHeight, kPerPixelAlpha);
@@ -44,7 +38,37 @@ void FillColor(HDC dc, const RECT& rect, COLORREF color) {
   DeleteObject(brush);
 }
 
+// The tool bar's band behind the field: a column of the left picture at the left edge, then the
+// fill picture tiled to the right; a flat colour while the pictures are missing.
+void PaintTopBand(HDC dc, const RECT& band) {
+  FillColor(dc, band, RGB(232, 236, 241));
+  DibImage left, fill;
+  const int height = band.bottom - band.top;
+  if (SUCCEEDED(left.LoadFileDirect(PortalFieldSkinFile(u"FieldStretchedBackgroundLeft.png").c_str())))
+    AlphaBlend(dc, band.left, band.top, 1, height, left.dc, std::min(S(19), left.width - 1), 0, 1, left.height,
+               kPerPixelAlpha);
+  if (FAILED(fill.LoadFileDirect(PortalFieldSkinFile(u"FieldStretchedBackgroundFill.png").c_str())) || fill.width <= 0)
+    return;
+  for (int x = band.left + 1; x < band.right; x += fill.width)
+    AlphaBlend(dc, x, band.top, std::min<int>(fill.width, band.right - x), height, fill.dc, 0, 0,
+               std::min<int>(fill.width, band.right - x), fill.height, kPerPixelAlpha);
+}
+
 }  // namespace
+
+// The address-editing badge at the right end of the frame, its clear button at its right.
+void PortalFieldWindow::PaintBadge(HDC dc) {
+  const RECT badge{fieldFrame_.right - S(4) - S(108), fieldFrame_.top + S(4), fieldFrame_.right - S(4),
+                   fieldFrame_.bottom - S(4)};
+  DrawThreeSlices(dc, badge, u"FieldAddressEditing.png", S(8), 0, S(24));
+  HGDIOBJ old = SelectObject(dc, secondFont_ ? secondFont_ : normalFont_);
+  RECT label{badge.left + S(8), badge.top, badge.right - S(22), badge.bottom};
+  DrawTextInColor(dc, TranslateText(u"アドレスを編集中", "PortalFieldWindow", 2017), label, RGB(255, 255, 255),
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, old);
+  DrawImageFileFrame(dc, RECT{badge.right - S(20), badge.top, badge.right, badge.bottom},
+                     PortalFieldSkinFile(u"FieldAddressEditClear.png"), 0);
+}
 
 RECT PortalFieldWindow::SearchRow(const RECT& c) const {
   return RECT{c.left + S(1) + S(6), S(54) + S(11), c.right - S(1) - S(6), S(54) + S(11) + S(46)};
@@ -72,8 +96,12 @@ void PortalFieldWindow::Layout() {
   }
   SetWindowPos(Window(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  if (backdrop_ && backdrop_->Window())
+    SetWindowPos(backdrop_->Window(), nullptr, place.left - S(25), place.top, place.right - place.left + S(25),
+                 place.bottom - place.top + S(25), SWP_NOZORDER | SWP_NOACTIVATE);
   RECT c{};
   GetClientRect(Window(), &c);
+  SetFieldRegion(c, screen.right - screen.left);
   fieldFrame_ = RECT{c.left + S(12), c.top + S(22), c.right - S(4), c.top + S(22) + S(30)};
   const RECT inner{fieldFrame_.left + S(4), fieldFrame_.top, fieldFrame_.right - S(4), fieldFrame_.bottom - S(6)};
   const int editRight = inner.right - S(22) - (mode == 1 ? S(108) : 0);
@@ -89,24 +117,50 @@ void PortalFieldWindow::Layout() {
   HWND panel = panel_->Window();
   if (!panel) return;
   if (mode == 0 && !idleView_ && !text_.empty() && IsWindowVisible(Window())) {
+    // The drop-down waits for the backdrop to have faded in.
+    const bool show = IsWindowVisible(panel) || BackdropFadedIn();
     SetWindowPos(panel, nullptr, place.left, place.bottom + S(20), place.right - place.left, panel_->GetHeight(),
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                 SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
   } else {
     ShowWindow(panel, SW_HIDE);
   }
+}
+
+bool PortalFieldWindow::BackdropFadedIn() const {
+  return backdrop_ && backdrop_->Window() && IsWindowVisible(backdrop_->Window()) && backdrop_->FadedIn();
+}
+
+void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth) {
+  if (mode == 2) {
+    SetWindowRgn(Window(), CreateRectRgnIndirect(&fieldFrame_), TRUE);
+    return;
+  }
+  // The field leaves the tool bar right of the address button's left edge uncovered down to the
+  // button's bottom; until the backdrop has faded in it is only its top band.
+  const int y0 = c.top + S(1), x0 = c.left + S(1);
+  const int yB = mode != 0 || !BackdropFadedIn() ? S(54) : c.bottom - S(4);
+  const int xA = std::clamp<int>(anchorRect_.left - mainWidth + S(622) - S(2), x0, c.right);
+  const int yA = std::clamp<int>(y0 + anchorRect_.bottom - S(4), y0, yB);
+  HRGN region = CreateRectRgn(x0, y0, xA, yB);
+  HRGN right = CreateRectRgn(xA, yA, c.right, yB);
+  CombineRgn(region, region, right, RGN_OR);
+  DeleteObject(right);
+  SetWindowRgn(Window(), region, TRUE);
 }
 
 void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
   FillColor(dc, client, RGB(252, 252, 252));
   HGDIOBJ oldFont = SelectObject(dc, normalFont_);
   SetBkMode(dc, TRANSPARENT);
-  FillColor(dc, RECT{client.left, client.top, client.right, client.top + S(54)}, RGB(232, 236, 241));
+  PaintTopBand(dc, RECT{client.left, client.top, client.right, client.top + S(54)});
   DrawThreeSlices(dc, fieldFrame_, u"FieldSearchFocusedBlue.png", S(8), S(1), S(26));
   DrawIconFileCentered(dc, RECT{fieldFrame_.left + S(7), fieldFrame_.top, fieldFrame_.left + S(23), fieldFrame_.bottom},
-                       SkinFile(u"SearchIconS.png"), true);
-  if (!text_.empty() && mode != 1)
+                       PortalFieldSkinFile(u"SearchIconS.png"), true);
+  if (mode == 1)
+    PaintBadge(dc);
+  else if (!text_.empty())
     DrawImageFileFrame(dc, RECT{fieldFrame_.right - S(24), fieldFrame_.top, fieldFrame_.right, fieldFrame_.bottom},
-                       SkinFile(u"FieldSearchClear.png"), 0);
+                       PortalFieldSkinFile(clearHover_ ? u"FieldSearchClearPressed.png" : u"FieldSearchClear.png"), 0);
   if (!idleView_ && !text_.empty()) {
     const RECT row = SearchRow(client);
     const bool selected = cursor_ == kSearchRow;
@@ -117,7 +171,7 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
             : tw::WideFormat(u"\"%s\" を 検索", text_.c_str());
     RECT textArea{row.left + S(40), row.top, row.right - S(12), row.bottom};
     DrawIconFileCentered(dc, RECT{row.left + S(12), row.top, row.left + S(32), row.bottom},
-                         SkinFile(selected ? u"SearchIconSelected.png" : u"SearchIcon.png"), true);
+                         PortalFieldSkinFile(selected ? u"SearchIconSelected.png" : u"SearchIcon.png"), true);
     const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     if (selected)
       DrawTextInColor(dc, label, textArea, RGB(255, 255, 255), format);
@@ -126,6 +180,7 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
                                   RGB(36, 112, 209));
   }
   if (!idleView_ && !text_.empty()) {
+    if (secondFont_) SelectObject(dc, secondFont_);
     const int rowHeight = textHeight_ + S(6);
     for (std::size_t k = 0; k < suggestions_.size(); ++k) {
       const int top = S(54) + S(57) + int(k) * rowHeight;

@@ -26,6 +26,15 @@ struct SearchServiceEntry {
   std::u16string request;
 };
 
+// The "/favicon.ico" address of the request address's scheme and host; empty for no URL.
+std::u16string FaviconUrlFromRequest(const std::u16string& request);
+// The favicon address of an engine without a skin icon: its icon when that is a web address,
+// else the favicon of its request's host.
+std::u16string EngineFaviconAddress(const SearchServiceEntry& entry);
+// The engine's icon file in the skin's "widget/module/SearchEngine/" folder; empty when it has
+// none there.
+std::u16string SkinEngineIcon(const std::u16string& skins, const SearchServiceEntry& entry);
+
 class SearchServicesList final : public YzWindow {
  public:
   static constexpr int kVisibleCells = 7;
@@ -38,6 +47,8 @@ class SearchServicesList final : public YzWindow {
   void SelectNext();
   void SelectPrevious();
   void ResetSelection();
+  int FirstVisible() const { return firstVisible_; }
+  int ScrollOffset() const { return scrollOffset_; }
   SearchServiceEntry GetSelectedEntry() const { return GetEntry(selection_); }
   SearchServiceEntry GetEntry(int index) const;
   const SearchServiceEntry& GetDefaultEntry() const { return defaultEntry_; }
@@ -52,6 +63,12 @@ class SearchServicesList final : public YzWindow {
   ~SearchServicesList() override = default;
   void AddHandlers();
   void Paint(HDC dc, const RECT& client);
+  void DrawEntry(HDC dc, const SearchServiceEntry& entry, const RECT& cell, int position, bool selected);
+  std::u16string IconFile(const SearchServiceEntry& entry, bool selected) const;
+  void StartScroll(int offset);
+  void OnScrollStep();
+  void OnWheel(int steps);
+  void EdgeScroll(POINT point);
   int CellWidth() const;
   int HitTest(int x) const;
   void Notify(UINT message);
@@ -60,6 +77,8 @@ class SearchServicesList final : public YzWindow {
   SearchServiceEntry defaultEntry_;
   int selection_ = -1;
   int firstVisible_ = 0;
+  int scrollOffset_ = 0;  // pixels the cells still lie off their place while a scroll animates
+  POINT lastCursor_{-1, -1};
   HFONT font_ = nullptr;
 };
 

@@ -2,30 +2,92 @@
 
 #include "TabModelSupport.h"
 #include "core_library/ClientHeaders.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/UrlEscaping.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
 #include "platform/utf16.h"
 
 namespace portal_field {
 
 STDMETHODIMP SuggestPlugin::GetGUID(YzIString** guid) { return HandOutText(guid, u"{2A4A1962-B659-467E-8BD9-9AFE0D295E01}"); }
 
+namespace {
+
+std::u16string Argument(YzIStringDictionary* arguments, LPCWSTR key) {
+  StringPtr value;
+  if (!arguments || FAILED(arguments->GetValue(key, value.Put()))) return {};
+  return tab::TextOf(value.Get());
+}
+
+bool Named(YzIStringDictionary* arguments, LPCWSTR key) {
+  StringPtr value;
+  return arguments && SUCCEEDED(arguments->GetValue(key, value.Put())) && value;
+}
+
+bool HasCommonArguments(YzIStringDictionary* arguments) {
+  return !Argument(arguments, u"mode").empty() || !Argument(arguments, u"edit").empty() || Named(arguments, u"shortcut");
+}
+
+int NumberArgument(YzIStringDictionary* arguments, LPCWSTR key) {
+  return tw::WideToInt(Argument(arguments, key).c_str());
+}
+
+}  // namespace
+
+SuggestPlugin::SuggestPlugin() : uiThread_(GetCurrentThreadId()) {}
+
+SuggestPlugin::~SuggestPlugin() {
+  if (window_) window_->DestroyList();
+}
+
+void SuggestPlugin::ApplyCommonArguments(const std::u16string& mode, const std::u16string& edit,
+                                         std::optional<bool> shortcut) {
+  if (!mode.empty()) window_->SetMode(mode);
+  if (const auto handle = UINT_PTR(tw::WideToUInt64(edit.c_str(), nullptr, 0)); handle != 0)
+    window_->SetEdit(reinterpret_cast<HWND>(handle));
+  if (shortcut) window_->SetShortcutMode(*shortcut);
+}
+
 STDMETHODIMP SuggestPlugin::Run(YzIStringDictionary* arguments, IUnknown** result) {
-  StringPtr event, text;
-  if (arguments) {
-    arguments->GetValue(u"event", event.Put());
-    arguments->GetValue(u"text", text.Put());
+  const std::u16string event = Argument(arguments, u"event"), text = Argument(arguments, u"text");
+  const std::u16string mode = Argument(arguments, u"mode"), edit = Argument(arguments, u"edit");
+  const bool shortcut = Argument(arguments, u"shortcut") == u"true";
+  if (GetCurrentThreadId() == uiThread_) {
+    ApplyCommonArguments(mode, edit, shortcut);
+  } else if (auto tasks = ServiceByName<YzITaskService>("TaskService"); tasks && HasCommonArguments(arguments)) {
+    // The window's state is the UI thread's: the change is handed over, the plug-in kept alive.
+    // A fetch from a worker names no shortcut, which leaves the flag as the edit's owner set it.
+    const std::optional<bool> asked = Named(arguments, u"shortcut") ? std::optional<bool>(shortcut) : std::nullopt;
+    ComPtr<SuggestPlugin> self(this);
+    auto task = FunctionTask::Make([self, mode, edit, asked] { self->ApplyCommonArguments(mode, edit, asked); });
+    if (task) tasks->PostTask(ComPtr<YzITask>::Adopt(task.Detach()).Get(), u"SuggestPlugin.Arguments", kYzTaskUiThread);
   }
-  if (tab::TextOf(event.Get()) != u"GetSuggestList") return E_NOTIMPL;
-  ComPtr<YzIStringDictionary> list;
-  if (!result) return E_FAIL;
-  const HRESULT got = GetSuggestList(tab::TextOf(text.Get()), list.Put());
-  if (FAILED(got)) return got;
-  *result = list.Detach();
-  return got;
+  if (event == u"GetSuggestList") {
+    ComPtr<YzIStringDictionary> list;
+    if (!result) return E_FAIL;
+    const HRESULT got = GetSuggestList(text, list.Put());
+    if (FAILED(got)) return got;
+    *result = list.Detach();
+    return got;
+  }
+  const bool anchored = event == u"Update" || event == u"Show" || event == u"Toggle";
+  if (!anchored && event != u"Hide") return E_NOTIMPL;
+  if (GetCurrentThreadId() != uiThread_) return E_UNEXPECTED;
+  if (anchored)
+    window_->SetAnchor(NumberArgument(arguments, u"x"), NumberArgument(arguments, u"y"), NumberArgument(arguments, u"width"));
+  if (event == u"Update")
+    window_->UpdateKeyword(text);
+  else if (event == u"Show")
+    window_->Open(text);
+  else if (event == u"Toggle")
+    window_->Toggle(text);
+  else
+    window_->HideList(true);
+  return S_OK;
 }
 
 std::u16string SuggestPlugin::BuildRequestAddress(const std::u16string& pattern, const std::u16string& keyword) {

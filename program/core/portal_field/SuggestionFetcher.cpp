@@ -27,6 +27,7 @@ struct SuggestionFetcher::State {
   std::u16string pending, text;
   std::vector<std::u16string> keywords, incoming;
   HWND window = nullptr;
+  std::size_t read = kMaxSuggestions, keep = kMaxSuggestions;
 };
 
 namespace {
@@ -35,7 +36,8 @@ void RunWorker(std::shared_ptr<SuggestionFetcher::State> state);
 
 }  // namespace
 
-std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const std::vector<std::u16string>& keywords) {
+std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const std::vector<std::u16string>& keywords,
+                                             std::size_t read) {
   std::u16string words = query;
   if (const std::size_t blank = query.find(u' '); blank != std::u16string::npos) {
     const std::u16string prefix = query.substr(0, blank);
@@ -50,7 +52,7 @@ std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const 
   if (!list) return {};
   StringPtr countText;
   list->GetValue(u"count", countText.Put());
-  const std::size_t count = std::min<std::size_t>(std::size_t(tab::ParseUnsigned(tab::TextOf(countText.Get()))), kMaxSuggestions);
+  const std::size_t count = std::min<std::size_t>(std::size_t(tab::ParseUnsigned(tab::TextOf(countText.Get()))), read);
   std::vector<std::u16string> items;
   for (std::size_t i = 0; i < count; ++i) {
     StringPtr item;
@@ -79,12 +81,12 @@ void RunWorker(std::shared_ptr<SuggestionFetcher::State> state) {
       keywords = state->keywords;
     }
     std::vector<std::u16string> fetched;
-    if (!query.empty()) fetched = FetchSuggestions(query, keywords);
+    if (!query.empty()) fetched = FetchSuggestions(query, keywords, state->read);
     if (WaitForSingleObject(state->stop, 0) == WAIT_OBJECT_0) break;  // the field went away meanwhile
     std::lock_guard<std::mutex> hold(state->lock);
     state->incoming.clear();
     for (auto& item : fetched)
-      if (item != state->text) state->incoming.push_back(std::move(item));
+      if (item != state->text && state->incoming.size() < state->keep) state->incoming.push_back(std::move(item));
     PostMessageW(state->window, kSuggestionsReady, 0, 0);
   }
   --g_running;
@@ -96,19 +98,22 @@ SuggestionFetcher::~SuggestionFetcher() { Stop(); }
 
 int SuggestionFetcher::RunningWorkers() { return g_running.load(); }
 
-void SuggestionFetcher::Request(const std::u16string& text, const std::vector<std::u16string>& keywords) {
+void SuggestionFetcher::Request(const std::u16string& text, const std::vector<std::u16string>& keywords,
+                                bool announceClear) {
   if (text.empty()) {
     if (state_) {
       std::lock_guard<std::mutex> hold(state_->lock);
       state_->pending.clear();
       state_->incoming.clear();
     }
-    PostMessageW(window_, kSuggestionsReady, 0, 0);
+    if (announceClear) PostMessageW(window_, kSuggestionsReady, 0, 0);
     return;
   }
   if (!state_) {
     state_ = std::make_shared<State>();
     state_->window = window_;
+    state_->read = read_;
+    state_->keep = keep_;
     ++g_running;
     std::thread(&RunWorker, state_).detach();
   }

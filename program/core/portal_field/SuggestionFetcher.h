@@ -19,18 +19,22 @@ inline constexpr std::size_t kMaxSuggestions = 3;
 
 class SuggestionFetcher {
  public:
-  explicit SuggestionFetcher(HWND window) : window_(window) {}
+  // `read` items of an answer are looked at, and at most `keep` that differ from the text kept.
+  explicit SuggestionFetcher(HWND window, std::size_t read = kMaxSuggestions, std::size_t keep = kMaxSuggestions)
+      : window_(window), read_(read), keep_(keep) {}
   ~SuggestionFetcher();
   SuggestionFetcher(const SuggestionFetcher&) = delete;
   SuggestionFetcher& operator=(const SuggestionFetcher&) = delete;
 
   // Asks for the suggestions of the text (the worker starts with the first); an empty text
-  // clears them at once. `keywords` are the search services' shortcut words, whose prefix the
-  // worker strips before it asks.
-  void Request(const std::u16string& text, const std::vector<std::u16string>& keywords);
+  // clears them at once, and says so to the window unless `announceClear` is false.
+  // `keywords` are the search services' shortcut words, whose prefix the worker strips before it
+  // asks.
+  void Request(const std::u16string& text, const std::vector<std::u16string>& keywords, bool announceClear = true);
   // The suggestions the worker delivered last.
   std::vector<std::u16string> Take();
   void Stop();
+  bool Started() const { return state_ != nullptr; }
 
   // How many workers are still running, those of fetchers gone included.
   static int RunningWorkers();
@@ -40,11 +44,13 @@ class SuggestionFetcher {
 
  private:
   HWND window_;
+  std::size_t read_, keep_;
   std::shared_ptr<State> state_;
 };
 
-// The items of a "GetSuggestList" answer for the query, its keyword prefix stripped; nothing when
-// "SuggestPlugin" answers nothing.
-std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const std::vector<std::u16string>& keywords);
+// The first `read` items of a "GetSuggestList" answer for the query, its keyword prefix
+// stripped; nothing when "SuggestPlugin" answers nothing.
+std::vector<std::u16string> FetchSuggestions(const std::u16string& query, const std::vector<std::u16string>& keywords,
+                                             std::size_t read = kMaxSuggestions);
 
 }  // namespace portal_field

@@ -8,6 +8,9 @@
 #include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIAction.h"
+#include "core_library/YzIActionManager.h"
+#include "core_library/YzIEventService.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIUserAgentManager.h"
 #include "core_library/YzIXmlWidgetPopup.h"
@@ -17,6 +20,17 @@ namespace portal_field {
 namespace {
 
 LPCWSTR Translate(LPCWSTR text, int line) { return TranslateText(text, "UserAgentPlugin", line); }
+
+UserAgentPlugin::DialogRunner g_dialogRunner;
+
+INT_PTR RunDialog(bool editing, std::u16string& name, std::u16string& text) {
+  if (g_dialogRunner) return g_dialogRunner(editing, name, text);
+  UserAgentDialog dialog(editing, name, text);
+  const INT_PTR result = dialog.DoModal(GetActiveWindow());
+  name = dialog.Name();
+  text = dialog.Text();
+  return result;
+}
 
 std::u16string DictText(YzIStringDictionary* dictionary, LPCWSTR key) {
   StringPtr value;
@@ -65,6 +79,98 @@ UserAgentPlugin::UserAgentPlugin() : subscriptions_(EventSubscriptions::Make()) 
   };
   add(u"XmlWidgetPopup.ShowMenu", [this](YzIStringDictionary* parameters) { return OnShowMenu(parameters); });
   add(u"UserAgentManager.SetUserAgent", [this](YzIStringDictionary* parameters) { return SetUserAgent(parameters); });
+  add(u"UserAgentManager.AddUserAgent", [this](YzIStringDictionary*) { return AddUserAgent(); });
+  add(u"UserAgentManager.EditUserAgent", [this](YzIStringDictionary* parameters) { return EditUserAgent(parameters); });
+  if (auto actions = PluginByName<YzIActionManager>("ActionManager")) {
+    auto menu = ComPtr<YzIAction>::Adopt(MakeAction(&UserAgentPlugin::ShowUserAgentMenu));
+    actions->RegisterAction(1, u"UserAgent", menu.Get(), nullptr);
+  }
+}
+
+void UserAgentPlugin::SetDialogRunner(DialogRunner runner) { g_dialogRunner = std::move(runner); }
+
+HRESULT UserAgentPlugin::AddUserAgent() {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto agents = PluginByName<YzIUserAgentManager>("UserAgentManager");
+  auto tab = TargetTab(PluginByName<YzITabManager>("TabManager").Get());
+  auto browser = tab ? tab::BrowserOf(tab.Get()) : ComPtr<YzIBrowser>();
+  if (!events || !agents || !browser) return E_FAIL;
+  // The dialog starts from the tab's chosen entry, else from the engine's own user agent.
+  std::u16string text;
+  ComPtr<YzIStringDictionary> chosen;
+  const std::u16string current = tab::TabText(tab.Get(), u"user-agent-id");
+  if (!current.empty() && SUCCEEDED(agents->GetUserAgent(current.c_str(), chosen.Put())) && chosen) {
+    text = DictText(chosen.Get(), u"user-agent");
+  } else {
+    ComPtr<YzIStringArray> results;
+    tab::FireNow(u"BrowserEngine.GetUserAgentBase",
+                 tab::MakeParameters({{u"engine-id", tab::BrowserText(browser.Get(), u"engine-id")}}).Get(), &results);
+    StringPtr first;
+    if (results && SUCCEEDED(results->GetAt(0, first.Put()))) text = tab::TextOf(first.Get());
+  }
+  std::u16string name;
+  if (RunDialog(false, name, text) != UserAgentDialog::kAdded) return S_OK;
+  StringPtr id;
+  if (FAILED(agents->AddUserAgent(name.c_str(), text.c_str(), id.Put())) || !id) return E_FAIL;
+  auto parameters = tab::MakeParameters({{u"user-agent-id", tab::TextOf(id.Get())}});
+  events->FireEvent(u"UserAgentManager.SetUserAgent", u"", parameters.Get(), false, false, nullptr);
+  return S_OK;
+}
+
+HRESULT UserAgentPlugin::EditUserAgent(YzIStringDictionary* parameters) {
+  if (!parameters) return E_INVALIDARG;
+  auto agents = PluginByName<YzIUserAgentManager>("UserAgentManager");
+  const std::u16string id = DictText(parameters, u"user-agent-id");
+  ComPtr<YzIStringDictionary> entry;
+  if (!agents || FAILED(agents->GetUserAgent(id.c_str(), entry.Put())) || !entry) return E_FAIL;
+  const std::u16string before = DictText(entry.Get(), u"user-agent");
+  std::u16string name = DictText(entry.Get(), u"name"), text = before;
+  const INT_PTR result = RunDialog(true, name, text);
+  if (result == UserAgentDialog::kEdited) {
+    agents->EditUserAgent(id.c_str(), name.c_str(), text.c_str());
+    if (text != before)
+      if (auto events = ServiceByName<YzIEventService>("EventService")) {
+        auto changed = tab::MakeParameters({{u"user-agent-id", id}});
+        events->FireEvent(u"UserAgentManager.UpdateUserAgent", u"", changed.Get(), false, false, nullptr);
+      }
+  } else if (result == UserAgentDialog::kDeleted) {
+    agents->RemoveUserAgent(id.c_str());
+    // The tabs that used it show the engine's own user agent again.
+    auto tabs = PluginByName<YzITabManager>("TabManager");
+    INT count = 0;
+    if (tabs) tabs->GetTabCount(&count);
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzITab> tab;
+      if (SUCCEEDED(tabs->GetTabAt(i, tab.Put())) && tab && tab::TabText(tab.Get(), u"user-agent-id") == id)
+        tab::SetTabText(tab.Get(), u"user-agent-id", u"");
+    }
+  }
+  return S_OK;
+}
+
+void UserAgentPlugin::ShowUserAgentMenu(YzIStringDictionary* parameters) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  ComPtr<YzIXmlDocument> document;
+  ComPtr<YzIXmlElement> menu;
+  if (!events || !xml || !popup || FAILED(xml->CreateDocument(u"<menu/>", document.Put())) || !document ||
+      FAILED(document->GetRoot(menu.Put())) || !menu)
+    return;
+  if (FAILED(BuildMenu(menu.Get()))) return;
+  popup->SetMenuSource(u"user-agent-menu", document.Get());
+  const std::u16string button = DictText(parameters, u"button-id");
+  auto open = tab::MakeParameters({{u"id", u"user-agent-menu"}, {u"window-id", u"MainWindow"}, {u"menu-id", u"user-agent-menu"}});
+  if (button.empty()) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    open->SetValue(u"menu-pos", u"top-left");
+    open->SetValue(u"offset-x", tw::WideFormat(u"%d", int(cursor.x)).c_str());
+    open->SetValue(u"offset-y", tw::WideFormat(u"%d", int(cursor.y)).c_str());
+  } else {
+    for (LPCWSTR key : {u"menu-parent-id", u"menu-owner-id", u"menu-hold-id"}) open->SetValue(key, button.c_str());
+  }
+  events->FireEvent(u"XmlWidget.MenuOpen", u"", open.Get(), false, false, nullptr);
 }
 
 UserAgentPlugin::~UserAgentPlugin() {

@@ -5,6 +5,7 @@
 #include "TabModelSupport.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
+#include "core_library/YzIUriAction.h"
 #include "core_library/YzIWidgetService.h"
 
 namespace tab {
@@ -117,9 +118,15 @@ std::u16string BrowserManager::ChooseEngine(const std::u16string& asked, const s
                            u"client.ClientSetting-DefaultBrowserGuid");
     if (guid.empty()) guid = kTridentGuid;
   }
-  // UriAction's per-address rules come with the address services; without the plug-in no rule
-  // applies.
-  (void)uri;
+  // A site's own engine wins over the asked one and the default.
+  if (auto rules = PluginByName<YzIUriAction>("UriAction")) {
+    ComPtr<YzIStringDictionary> rule;
+    if (SUCCEEDED(rules->GetRuleForUri(uri.c_str(), rule.Put())) && rule) {
+      StringPtr ruled;
+      if (SUCCEEDED(rule->GetValue(u"browser-guid", ruled.Put())) && !tab::TextOf(ruled.Get()).empty())
+        guid = tab::TextOf(ruled.Get());
+    }
+  }
   return guid;
 }
 

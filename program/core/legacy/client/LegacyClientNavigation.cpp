@@ -9,6 +9,7 @@
 #include "base/LegacyEventSinks.h"
 #include "base/LegacyHost.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIUriAction.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
@@ -47,6 +48,16 @@ void AskNavigate(std::u16string& address) {
   const std::u16string asked = address;
   AskReplacingSinks<YINavigateEventSink>(address, asked, [](YINavigateEventSink* sink, LPCWSTR uri, WCHAR** text,
                                                            bool* flag) { return sink->OnQueryNavigate(uri, text, flag); });
+}
+
+// The engine that the site's rule in "UriAction" names for the address; empty without one.
+std::u16string RuleEngineFor(const WCHAR* address) {
+  auto rules = PluginByName<YzIUriAction>("UriAction");
+  ComPtr<YzIStringDictionary> rule;
+  if (!address || !rules || FAILED(rules->GetRuleForUri(address, rule.Put())) || !rule) return {};
+  StringPtr guid;
+  if (FAILED(rule->GetValue(u"browser-guid", guid.Put()))) return {};
+  return GetStdStringFromInterface(guid.Get(), u"");
 }
 
 std::u16string EngineOf(YIBrowser* browser) {
@@ -168,8 +179,8 @@ YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* addre
                                      DWORD optionValue, bool settingsFlag, void* settings, YIBookmarkItem*) {
   std::u16string engine = engineText ? engineText : u"auto";
   std::u16string fixed = FixUpSchemeTypo(address ? address : u"");
-  // The per-address engine rule of UriAction is not reachable through a declared interface, so
-  // it counts as absent, which only skips the rule.
+  // A site's engine rule is looked up by the address as it was asked for, before the mend.
+  if (std::u16string ruled = RuleEngineFor(address); !ruled.empty()) engine = ruled;
   auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
   ComPtr<YzITabGroup> group;

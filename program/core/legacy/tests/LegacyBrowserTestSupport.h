@@ -727,7 +727,10 @@ class FakeOldWindow final : public NullDispatch<YIWindow> {
     if (browser_) browser_->AddRef();
     return browser_;
   }
-  bool STDMETHODCALLTYPE ChangeBrowser(const WCHAR*) override { return false; }
+  bool STDMETHODCALLTYPE ChangeBrowser(const WCHAR* engine) override {
+    if (changedTo) changedTo->push_back(engine ? engine : u"");
+    return false;
+  }
   bool STDMETHODCALLTYPE IsReady() override { return true; }
   HWND STDMETHODCALLTYPE GetWindowHandle() override { return nullptr; }
   BOOL STDMETHODCALLTYPE GetRect(RECT*) override { return FALSE; }
@@ -737,6 +740,9 @@ class FakeOldWindow final : public NullDispatch<YIWindow> {
   void STDMETHODCALLTYPE SetParent(IUnknown*) override {}
   BYTE STDMETHODCALLTYPE GetUserFlag() override { return 0; }
   void STDMETHODCALLTYPE SetUserFlag(BYTE) override {}
+
+  // The engines ChangeBrowser is asked for go to the test's list, when it gives one.
+  std::vector<std::u16string>* changedTo = nullptr;
 
  private:
   YIBrowser* browser_;  // the test's

@@ -2,6 +2,7 @@
 // address, and the scheme typos it mends.
 #include "LegacyBrowserTestSupport.h"
 #include "host/LegacyModuleFactories.h"
+#include "core_library/testing/FakeUriAction.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 
 namespace legacy_testing {
@@ -94,6 +95,22 @@ TEST_F(LegacyNavigationTest, SchemeTyposAreMendedOnlyInLowerCase) {
     ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", c.asked, 0));
     EXPECT_EQ(std::vector<std::u16string>{c.opened}, Navigations()) << tw::Utf16ToUtf8(c.asked);
   }
+}
+
+TEST_F(LegacyNavigationTest, ASitesEngineRuleChoosesTheEngineOfTheAddressAsAsked) {
+  core_library::testing::FakeUriAction rules;
+  rules.engines[u"ttp://ruled.test/"] = u"{RULED}";
+  plugins_.plugins[MakeContract("UriAction")] = UnknownPtr(static_cast<YzIUriAction*>(&rules));
+  std::vector<std::u16string> changed;
+  window_->changedTo = &changed;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"ttp://ruled.test/", 0));
+  EXPECT_EQ(std::vector<std::u16string>{u"{RULED}"}, changed);
+  EXPECT_EQ(std::vector<std::u16string>{u"ttp://ruled.test/"}, rules.asked) << "asked before the typo is mended";
+  // No rule: the asked engine stays, and "auto" changes nothing.
+  window = ComPtr<YIWindow>::Adopt(client_->Navigate(u"auto", u"http://other.test/", 0));
+  EXPECT_EQ(std::vector<std::u16string>{u"{RULED}"}, changed);
+  window_->changedTo = nullptr;
+  plugins_.plugins.erase(MakeContract("UriAction"));
 }
 
 TEST_F(LegacyNavigationTest, ALockedOrBusyPageIsNotReused) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "PortalFieldPlugin.h"
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWidget.h"
+#include "core_library/testing/NullPlugins.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -125,6 +130,87 @@ TEST_F(PortalFieldPluginTest, TheAddressButtonOpensTheFieldOnTheCurrentAddressFo
   EXPECT_EQ(Ask(u"GetText", u"text"), u"https://page.test/");
   plugin->Field()->Hide();
   EXPECT_EQ(plugin->Field()->mode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The clock comes first: the task service the field's tasks wait in takes it up when it starts.
+class PortalFieldPluginPagesTest : public ::testing::Test {
+ protected:
+  ~PortalFieldPluginPagesTest() override { plugin.Reset(); }
+  std::u16string Ask(LPCWSTR command, LPCWSTR key) {
+    UnknownPtr result;
+    if (FAILED(plugin->Run(tab::MakeParameters({{u"event", command}}).Get(), result.Put()))) return u"(failed)";
+    return portal_field_testing::TextsOf(result.As<YzIStringDictionary>().Get())[key];
+  }
+  tw::testing::VirtualClock clock;
+  portal_field_testing::FieldModel fields;
+  ComPtr<portal_field::PortalFieldPlugin> plugin = portal_field::PortalFieldPlugin::Make();
+};
+
+TEST_F(PortalFieldPluginPagesTest, FromTheSiteUpdatesHelperTheFieldOpensInlineOnceThePageHasLoaded) {
+  auto tab = fields.model.Open(u"https://page.test/", {{u"new", u"true"}, {u"activate", u"true"}});
+  auto* browser = fields.model.trident->created.empty() ? nullptr : fields.model.trident->created.back();
+  ASSERT_TRUE(browser);
+  browser->properties[u"mainframe-loaded"] = u"false";
+  tab::FireNow(u"PortalField.Show", tab::MakeParameters({{u"origin", u"NewsScoutHelper"}}).Get());
+  EXPECT_EQ(plugin->Field()->mode, 2);
+  clock.Advance(500);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false") << "the page is still loading";
+  browser->properties[u"mainframe-loaded"] = u"true";
+  clock.Advance(250);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return Ask(u"IsPopupVisible", u"visible") == u"true"; }));
+  EXPECT_EQ(plugin->Field()->mode, 2);
+  plugin->Field()->Hide();
+  clock.Advance(1000);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(Ask(u"IsPopupVisible", u"visible"), u"false") << "the task ended with the opening";
+}
+
+// The favicons asked for: every link made, and no favicon file yet for any address.
+class RecordingFavicons final : public tw::ComObject<RecordingFavicons, core_library::testing::NullFaviconManager> {
+ public:
+  STDMETHODIMP CreateLink(LPCWSTR uri, LPCWSTR) override {
+    links.push_back(uri);
+    return S_OK;
+  }
+  STDMETHODIMP GetPageFaviconPath(LPCWSTR, YzIString**) override { return S_FALSE; }
+  std::vector<std::u16string> links;
+};
+
+TEST_F(PortalFieldPluginPagesTest, AfterStartUpTheFaviconsOfEnginesWithoutASkinIconAreAskedFor) {
+  const std::filesystem::path skins = std::filesystem::path(fields.root.path()) / "skins";
+  std::filesystem::create_directories(skins / "widget" / "module" / "SearchEngine");
+  std::ofstream(skins / "widget" / "module" / "SearchEngine" / "own.png") << "png";
+  fields.model.directories.paths[u"rc.skins.default"] = tw::Utf8ToUtf16(skins.string());
+  auto favicons = RecordingFavicons::Make();
+  fields.model.plugins.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(favicons.Get()));
+  fields.search->engines = {
+      {u"{A}", {{u"Icon", u"own.png"}, {u"Request", u"https://a.test/?q={searchTerms}"}}},
+      {u"{B}", {{u"Icon", u"http://icons.test/b.ico"}}},
+      {u"{C}", {{u"Icon", u"missing.png"}, {u"Request", u"https://c.test:8443/find?q="}}},
+  };
+  tab::FireNow(u"Client.Initialized", tab::MakeParameters({}).Get());
+  clock.Advance(250);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !favicons->links.empty(); }));
+  EXPECT_EQ(favicons->links, (std::vector<std::u16string>{u"http://icons.test/b.ico", u"https://c.test/favicon.ico"}));
+  fields.model.plugins.Remove("FaviconManagerV3");
+}
+
+TEST(PortalFieldFavicons, AnEnginesFaviconComesFromTheSchemeAndHostOfItsRequest) {
+  const struct {
+    const char16_t* request;
+    const char16_t* favicon;
+  } cases[] = {
+      {u"https://find.test:8443/search?q={searchTerms}", u"https://find.test/favicon.ico"},
+      {u"http://find.test/", u"http://find.test/favicon.ico"},
+      {u"no address", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(portal_field::FaviconUrlFromRequest(c.request), c.favicon) << tw::Utf16ToUtf8(c.request);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWindow.h"
+#include "WordRuns.h"
+#include "core_library/ShellHelpers.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -242,6 +245,171 @@ TEST_F(PortalFieldServicesTest, CtrlAndANumberSearchesWithThatEngineAtOnce) {
     EXPECT_FALSE(IsWindowVisible(field->Window()));
     EXPECT_EQ(LastSearch().options.at(u"action"), c.action);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PortalFieldWords, CaretStopsAndDoubleClickRunsFollowTheWords) {
+  const std::u16string text = u"abc def";
+  EXPECT_EQ(portal_field::NextWordStop(text, 0), 3u);
+  EXPECT_EQ(portal_field::NextWordStop(text, 3), 7u);
+  EXPECT_EQ(portal_field::NextWordStop(text, 7), 7u);
+  EXPECT_EQ(portal_field::PreviousWordStop(text, 7), 4u);
+  EXPECT_EQ(portal_field::PreviousWordStop(text, 4), 0u);
+  EXPECT_EQ(portal_field::PreviousWordStop(text, 0), 0u);
+  EXPECT_EQ(portal_field::NextWordStop(u"ab, ", 2), 4u) << "separators at the end run to the end";
+  const struct {
+    std::size_t at, start, end;
+  } runs[] = {{5, 4, 7}, {3, 3, 4}, {0, 0, 3}, {7, 7, 7}};
+  for (const auto& r : runs)
+    EXPECT_EQ(portal_field::RunAround(text, r.at), std::make_pair(r.start, r.end)) << r.at;
+}
+
+class PortalFieldEditingTest : public PortalFieldWindowTest {
+ protected:
+  tw::testing::VirtualClock clock;
+  std::pair<DWORD, DWORD> Selection() {
+    DWORD start = 0, end = 0;
+    SendMessageW(field->EditBox(), EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    return {start, end};
+  }
+  void Hold(BYTE key, bool down) {
+    tw::InjectKey(key, down);
+    tw::testing::PumpMessages();
+  }
+  // The screen point over the character at `index` of the edit box.
+  POINT OverCharacter(std::size_t index) {
+    HDC dc = GetDC(field->EditBox());
+    SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(field->EditBox(), WM_GETFONT, 0, 0)));
+    const std::u16string text = field->GetText();
+    SIZE before{}, with{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(index), &before);
+    GetTextExtentPoint32W(dc, text.c_str(), int(index + 1), &with);
+    ReleaseDC(field->EditBox(), dc);
+    POINT point{(before.cx + with.cx) / 2, 2};
+    ClientToScreen(field->EditBox(), &point);
+    return point;
+  }
+};
+
+TEST_F(PortalFieldEditingTest, CtrlArrowsMoveTheCaretByWordsAndShiftExtendsTheSelection) {
+  OpenAndType(u"abc def");
+  SendMessageW(field->EditBox(), EM_SETSEL, 0, 0);
+  Hold(VK_CONTROL, true);
+  EXPECT_TRUE(field->OnKeyDown(VK_RIGHT));
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(3), DWORD(3)));
+  field->OnKeyDown(VK_RIGHT);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(7), DWORD(7)));
+  field->OnKeyDown(VK_LEFT);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(4), DWORD(4)));
+  field->OnKeyDown(VK_LEFT);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(0), DWORD(0)));
+  Hold(VK_SHIFT, true);
+  field->OnKeyDown(VK_RIGHT);
+  field->OnKeyDown(VK_RIGHT);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(0), DWORD(7))) << "Ctrl+Shift+Right twice selects the whole text";
+  Hold(VK_SHIFT, false);
+  Hold(VK_CONTROL, false);
+  EXPECT_FALSE(field->OnKeyDown(VK_LEFT)) << "a plain arrow is the edit box's";
+}
+
+TEST_F(PortalFieldEditingTest, ADoubleClickSelectsTheRunUnderTheMouseAndAThirdClickEverything) {
+  OpenAndType(u"abc def");
+  EXPECT_TRUE(field->OnMouseHook(WM_LBUTTONDBLCLK, OverCharacter(5)));
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(4), DWORD(7)));
+  EXPECT_TRUE(field->OnMouseHook(WM_LBUTTONDOWN, OverCharacter(5))) << "the third click is swallowed";
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(0), DWORD(7)));
+  field->OnMouseHook(WM_LBUTTONUP, OverCharacter(5));
+  clock.Advance(GetDoubleClickTime() + 1);
+  EXPECT_TRUE(field->OnMouseHook(WM_LBUTTONDBLCLK, OverCharacter(3)));
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(3), DWORD(4))) << "the blank alone";
+  // Dragging after the double click extends the selection by whole runs.
+  field->OnMouseHook(WM_MOUSEMOVE, OverCharacter(5));
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(3), DWORD(7)));
+  field->OnMouseHook(WM_LBUTTONUP, OverCharacter(5));
+  field->OnMouseHook(WM_MOUSEMOVE, OverCharacter(0));
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(3), DWORD(7))) << "the button is up";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PortalFieldEditingTest, TheBackdropFadesInStepByStepThenAsksForTheSoftKeyboard) {
+  std::vector<std::map<std::u16string, std::u16string>> keyboard;
+  fields.model.Record(u"PortalField.SoftKeyboard", &keyboard);
+  OpenAndType(u"example");
+  ASSERT_TRUE(field->Backdrop()->Window());
+  EXPECT_TRUE(IsWindowVisible(field->Backdrop()->Window()));
+  for (int step = 0; step < 8; ++step) {
+    clock.Advance(portal_field::PortalFieldBackdrop::kFadeInterval);
+    tw::testing::PumpMessages();
+  }
+  EXPECT_EQ(field->Backdrop()->Alpha(), 240);
+  EXPECT_TRUE(keyboard.empty()) << "not before it is all there";
+  clock.Advance(portal_field::PortalFieldBackdrop::kFadeInterval);
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(field->Backdrop()->FadedIn());
+  tw::testing::PumpMessages();
+  ASSERT_EQ(keyboard.size(), 1u);
+  EXPECT_EQ(keyboard[0][u"visible"], u"true");
+  field->Hide();
+  EXPECT_FALSE(IsWindowVisible(field->Backdrop()->Window()));
+  EXPECT_EQ(field->Backdrop()->Alpha(), 0);
+}
+
+TEST_F(PortalFieldEditingTest, PasteAndGoOpensTheClipboardsAddressWithoutTypingIt) {
+  OpenAndType(u"typed");
+  ASSERT_TRUE(SetClipboardText(field->Window(), u"http://pasted.test/"));
+  field->EditBehaviour()->RunMenuCommand(0x7D05);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return Opened(u"http://pasted.test/"); }));
+  EXPECT_FALSE(IsWindowVisible(field->Window()));
+  std::vector<std::map<std::u16string, std::u16string>> popups;
+  fields.model.Record(u"PopupFrame.Create", &popups);
+  OpenAndType(u"typed");
+  field->EditBehaviour()->RunMenuCommand(0x7D06);
+  tw::testing::PumpMessages();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0][u"uri"], u"http://pasted.test/");
+  EXPECT_EQ(field->GetText(), u"http://pasted.test/") << "the popup's address shows in the field";
+}
+
+}  // namespace
+
+namespace {
+
+class PortalFieldStripTest : public PortalFieldServicesTest {
+ protected:
+  PortalFieldStripTest() {
+    fields.search->engines.clear();
+    for (int i = 0; i < 9; ++i)
+      fields.search->engines.push_back({tw::WideFormat(u"{E%d}", i), {{u"Name", tw::WideFormat(u"Engine %d", i)},
+                                                                     {u"ActionName", tw::WideFormat(u"Search%d", i)}}});
+  }
+  tw::testing::VirtualClock clock;
+};
+
+TEST_F(PortalFieldStripTest, TheStripScrollsACellAtATimeWithTheSelectionAndTheWheel) {
+  OpenAndType(u"words");
+  auto* strip = field->Services();
+  ASSERT_EQ(strip->Entries().size(), 10u) << "nine engines and the options";
+  for (int i = 0; i < 8; ++i) strip->SelectNext();
+  EXPECT_EQ(strip->Selection(), 7);
+  EXPECT_EQ(strip->FirstVisible(), 1) << "the selected cell stays in view";
+  EXPECT_GT(strip->ScrollOffset(), 0) << "and slides there";
+  for (int i = 0; i < 20; ++i) {
+    clock.Advance(10);
+    tw::testing::PumpMessages();
+  }
+  EXPECT_EQ(strip->ScrollOffset(), 0);
+  for (int i = 0; i < 5; ++i) SendMessageW(strip->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  EXPECT_EQ(strip->FirstVisible(), 3) << "no further than the last seven cells";
+  EXPECT_EQ(strip->Selection(), 9);
+  SendMessageW(strip->Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_EQ(strip->FirstVisible(), 2);
+  EXPECT_EQ(strip->Selection(), 8) << "the selection moves with the cells";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "UriAction.h"
 #include "UserAgentManager.h"
 #include "UserAgentPlugin.h"
+#include "core_library/YzIXmlWidgetPopup.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -182,6 +184,99 @@ TEST_F(UserAgentPluginTest, LongNamesAreCutInTheMenu) {
   EXPECT_EQ(portal_field::UserAgentMenuLabel(forty, u"ua"), forty);
   EXPECT_EQ(portal_field::UserAgentMenuLabel(fortyOne, u"ua"), std::u16string(37, u'n') + u"...");
   EXPECT_EQ(portal_field::UserAgentMenuLabel(u"", u"Agent/1.0"), u"Agent/1.0");
+}
+
+}  // namespace
+
+namespace {
+
+class UserAgentDialogsTest : public UserAgentPluginTest {
+ protected:
+  ~UserAgentDialogsTest() override { portal_field::UserAgentPlugin::SetDialogRunner(nullptr); }
+  // The user ends the dialog with `result`, having written the name and the text.
+  void Answer(INT_PTR result, std::u16string name, std::u16string text) {
+    portal_field::UserAgentPlugin::SetDialogRunner([=, this](bool, std::u16string& shownName, std::u16string& shownText) {
+      opened.push_back(shownText);
+      shownName = name;
+      shownText = text;
+      return result;
+    });
+  }
+  std::vector<std::u16string> opened;  // the texts the dialogs opened with
+};
+
+TEST_F(UserAgentDialogsTest, AnAddedEntryIsChosenEditingItsTextAnnouncesItAndDeletingFreesItsTabs) {
+  std::vector<std::map<std::u16string, std::u16string>> updates;
+  fields.model.Record(u"UserAgentManager.UpdateUserAgent", &updates);
+  fields.model.Record(u"BrowserEngine.GetUserAgentBase", nullptr, u"Engine/1.0");
+  Answer(portal_field::UserAgentDialog::kAdded, u"Mine", u"Mine/2.0");
+  ASSERT_EQ(plugin->AddUserAgent(), S_OK);
+  EXPECT_EQ(opened, std::vector<std::u16string>{u"Engine/1.0"}) << "the dialog starts from the engine's own";
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !tab::TabText(tab.Get(), u"user-agent-id").empty(); }));
+  const std::u16string id = tab::TabText(tab.Get(), u"user-agent-id");
+  EXPECT_NE(Menu().back().find(tw::Utf16ToUtf8(id)), std::string::npos) << "the user's own entry may be edited";
+
+  Answer(portal_field::UserAgentDialog::kEdited, u"Renamed", u"Mine/2.0");
+  ASSERT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), S_OK);
+  EXPECT_EQ(opened.back(), u"Mine/2.0");
+  Answer(portal_field::UserAgentDialog::kEdited, u"Renamed", u"Mine/3.0");
+  ASSERT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), S_OK);
+  tw::testing::PumpMessages();
+  ASSERT_EQ(updates.size(), 1u) << "only a changed text is announced";
+  EXPECT_EQ(updates[0][u"user-agent-id"], id);
+
+  auto other = fields.model.Open(u"https://other.test/", {{u"new", u"true"}});
+  tab::SetTabText(other.Get(), u"user-agent-id", id);
+  Answer(portal_field::UserAgentDialog::kDeleted, u"", u"");
+  ASSERT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), S_OK);
+  EXPECT_EQ(tab::TabText(tab.Get(), u"user-agent-id"), u"");
+  EXPECT_EQ(tab::TabText(other.Get(), u"user-agent-id"), u"");
+  EXPECT_EQ(plugin->EditUserAgent(tab::MakeParameters({{u"user-agent-id", id}}).Get()), E_FAIL) << "gone";
+}
+
+}  // namespace
+
+namespace {
+
+// The popup system as far as a menu registered for showing goes.
+class RecordingPopup final : public tw::ComObject<RecordingPopup, YzIXmlWidgetPopup> {
+ public:
+  STDMETHODIMP GetOpenMenuIds(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsMenuOpen(LPCWSTR, bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSourceNames(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuSource(LPCWSTR menuId, IUnknown* source) override {
+    sources[menuId] = UnknownPtr(source);
+    return S_OK;
+  }
+  STDMETHODIMP RemoveMenuSource(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSource(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuWindowRect(LPCWSTR, RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuWindowRect(LPCWSTR, const RECT*) override { return E_NOTIMPL; }
+  std::map<std::u16string, UnknownPtr> sources;
+};
+
+TEST_F(UserAgentPluginTest, TheUserAgentActionShowsTheMenuUnderItsButtonOrAtTheCursor) {
+  auto popup = RecordingPopup::Make();
+  fields.model.plugins.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(popup.Get()));
+  std::vector<std::map<std::u16string, std::u16string>> opened;
+  fields.model.Record(u"XmlWidget.MenuOpen", &opened);
+  portal_field::UserAgentPlugin::ShowUserAgentMenu(tab::MakeParameters({{u"button-id", u"AgentButton"}}).Get());
+  portal_field::UserAgentPlugin::ShowUserAgentMenu(tab::MakeParameters({}).Get());
+  tw::testing::PumpMessages();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0][u"menu-id"], u"user-agent-menu");
+  EXPECT_EQ(opened[0][u"menu-owner-id"], u"AgentButton");
+  EXPECT_EQ(opened[0].count(u"menu-pos"), 0u);
+  EXPECT_EQ(opened[1][u"menu-pos"], u"top-left");
+  EXPECT_EQ(opened[1].count(u"menu-owner-id"), 0u);
+  auto menu = popup->sources[u"user-agent-menu"].As<YzIXmlDocument>();
+  ASSERT_TRUE(menu);
+  ComPtr<YzIXmlElement> root;
+  menu->GetRoot(root.Put());
+  INT items = 0;
+  root->GetChildCount(&items);
+  EXPECT_EQ(items, 8) << "the same items as the submenu";
+  fields.model.plugins.Remove("XmlWidgetPopup");
 }
 
 }  // namespace

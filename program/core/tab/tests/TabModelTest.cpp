@@ -10,6 +10,7 @@
 #include "BrowserAreaWidget.h"
 #include "TabGroup.h"
 #include "TabTestSupport.h"
+#include "core_library/testing/FakeUriAction.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
@@ -530,6 +531,30 @@ TEST_F(TabModelTest, TheBrowserManagerKeepsItsFirstEngineAndAnswersUnknownBrowse
   EXPECT_EQ(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
   EXPECT_EQ(model.browsers->UnregisterBrowser(tab::IdOf(browser.Get()).c_str()), S_OK);
   EXPECT_NE(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
+}
+
+TEST_F(TabModelTest, ASitesEngineRuleWinsOverTheAskedAndTheDefaultEngine) {
+  core_library::testing::FakeUriAction rules;
+  rules.engines[u"http://ruled.example/"] = kChromium;
+  model.plugins.Add("UriAction", static_cast<YzIUriAction*>(&rules));
+  model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kTrident;
+  struct Case {
+    const char16_t* asked;
+    const char16_t* uri;
+    FakeEngine* expected;
+  };
+  for (const Case& c : {Case{kTrident, u"http://ruled.example/", model.chromium.Get()},
+                        Case{u"auto", u"http://ruled.example/", model.chromium.Get()},
+                        Case{u"", u"http://other.example/", model.trident.Get()},
+                        Case{kChromium, u"http://other.example/", model.chromium.Get()}}) {
+    const std::size_t before = c.expected->created.size();
+    ComPtr<YzIBrowser> browser;
+    ASSERT_EQ(model.browsers->OpenBrowser(c.asked, c.uri, nullptr, browser.Put()), S_OK);
+    EXPECT_EQ(c.expected->created.size(), before + 1) << tw::Utf16ToUtf8(c.asked) << " " << tw::Utf16ToUtf8(c.uri);
+    model.browsers->UnregisterBrowser(tab::IdOf(browser.Get()).c_str());
+  }
+  EXPECT_EQ(rules.asked.front(), u"http://ruled.example/");
+  model.plugins.Remove("UriAction");
 }
 
 TEST_F(TabModelTest, AutoRefreshReloadsTheTabOnItsTimer) {
