@@ -16,6 +16,7 @@
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/YzICabinetManager.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPopupFrameManager.h"
 #include "platform/kernel.h"
@@ -402,6 +403,11 @@ void FireActionEvent(LPCWSTR id, std::initializer_list<std::pair<LPCWSTR, std::u
   } else {
     events->FireEvent(id, u"", dictionary.Get(), false, false, nullptr);
   }
+}
+
+bool IsCabinetShown() {
+  auto cabinet = PluginByName<YzICabinetManager>("CabinetManager");
+  return cabinet && cabinet->IsCabinetActive() == S_OK;
 }
 
 }  // namespace input

@@ -6,11 +6,15 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "ActionTestSupport.h"
 #include "GestureStrokes.h"
 #include "InputHandler.h"
 #include "PropertyService.h"
+#include "TabModelSupport.h"
+#include "core_library/YzICabinetManager.h"
+#include "platform/gdi/icon.h"
 #include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -203,6 +207,116 @@ TEST_F(PointerTest, TheTrailOfAMouseGestureIsDrawnInItsColourAndGoesWithTheRelea
   Mouse(WM_RBUTTONUP, {140, 140});
   EXPECT_FALSE(IsWindowVisible(trail));
   EXPECT_EQ(GetWindowLongW(trail, GWL_EXSTYLE) & 0x80080, 0x80080);
+}
+
+// A cabinet that is always shown.
+class ShownCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+ public:
+  STDMETHODIMP IsTopSiteTab(YzITab*) override { return S_FALSE; }
+  STDMETHODIMP GetTabHost(YzITab*, YzIString**) override { return E_FAIL; }
+  STDMETHODIMP GetTabSiteTitle(YzITab*, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsCabinetActive() override { return S_OK; }
+  STDMETHODIMP IsFrequentPage(LPCWSTR) override { return S_FALSE; }
+};
+
+TEST_F(PointerTest, ATouchPagingDragShowsItsActionsPictureAndRunsItAtTheRelease) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
+  std::vector<std::map<std::u16string, std::u16string>> shown, hidden;
+  model.Record(u"TouchPaging.ShowActionIndicator", &shown);
+  model.Record(u"TouchPaging.HideActionIndicator", &hidden);
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  EXPECT_TRUE(Mouse(WM_RBUTTONUP, {140, 100}));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !hidden.empty(); }));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0][u"image"], u"skin://widget/module/Gesture/Close.png");
+  EXPECT_EQ(shown[0][u"interval"], u"150");
+  EXPECT_EQ(hidden.back()[u"interval"], u"500");
+  EXPECT_EQ(hidden.back()[u"smallen-image"], u"true");
+  // The gesture-bound "DR" of the mouse gestures did not run: touch paging has its own shapes.
+  EXPECT_EQ(actions.ran.size(), 1u);
+}
+
+TEST_F(PointerTest, AGestureWhoseCaptureIsTakenWhileTheButtonIsHeldTakesItBack) {
+  LayOut();
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  ASSERT_EQ(GetCapture(), main.hwnd());
+  ReleaseCapture();
+  handler->OnCaptureChanged();
+  EXPECT_EQ(GetCapture(), main.hwnd());
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  Mouse(WM_RBUTTONUP, {140, 100});
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(PointerTest, PressesDuringTheFirstStartMarkTheFrontTabAsTheFirst) {
+  LayOut();
+  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ASSERT_TRUE(tab);
+  model.manager->ActivateTab(tab.Get());
+  tab::SetTabText(tab.Get(), u"first-tab", u"no");
+  properties->SetValue(u"app.status.firstboot", u"false");
+  Mouse(WM_LBUTTONDOWN, {40, 30});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"first-tab"), u"no");
+  properties->SetValue(u"app.status.firstboot", u"true");
+  Mouse(WM_LBUTTONDOWN, {40, 30});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"first-tab"), u"");
+}
+
+TEST_F(PointerTest, WhileTheCabinetIsShownADragRecordsNothingAndTheClickReachesThePage) {
+  LayOut();
+  ShownCabinet cabinet;
+  model.plugins.Add("CabinetManager", static_cast<YzICabinetManager*>(&cabinet));
+  main.ClearMessages();
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  Mouse(WM_RBUTTONUP, {42, 31});
+  model.plugins.Remove("CabinetManager");
+  EXPECT_TRUE(actions.ran.empty());
+  EXPECT_EQ(main.Count(WM_RBUTTONDOWN), 1u);
+}
+
+TEST_F(PointerTest, WheelTurnsDownThenRightCloseTheTabWithTheWheelGestureOn) {
+  LayOut();
+  const auto swipe = [&] {
+    POINT screen{50, 50};
+    ClientToScreen(main, &screen);
+    for (int i = 0; i < 8; ++i) {
+      MSG wheel{main.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(screen.x, screen.y), 0, screen};
+      bool handled = false;
+      handler->OnMouseWheel(wheel, &handled);
+    }
+    for (int i = 0; i < 4; ++i)
+      handler->OnMouseHWheel(MSG{main.hwnd(), WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y), 0, screen});
+    tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  };
+  swipe();
+  EXPECT_TRUE(actions.ran.empty());
+  properties->SetValue(u"client.ClientSetting-TouchPagingWheelGesture", u"true");
+  swipe();
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+}
+
+TEST_F(PointerTest, PagesOnOtherThreadsShowTheBusyCursorWhileTheBookmarksMerge) {
+  properties->SetValue(u"Bookmark.Marging", u"true");
+  handler->PollHelperChannel();  // the UI thread's look at the setting, every 10 ms
+  bool handled = false;
+  handler->OnSetCursor(&handled);
+  EXPECT_FALSE(handled);  // the main window's own thread
+  std::thread([&] { handler->OnSetCursor(&handled); }).join();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_APPSTARTING));
+  properties->SetValue(u"Bookmark.Marging", u"false");
+  handler->PollHelperChannel();
+  handled = false;
+  std::thread([&] { handler->OnSetCursor(&handled); }).join();
+  EXPECT_FALSE(handled);
 }
 
 }  // namespace
