@@ -16,6 +16,7 @@ using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kColourA = 0x2E8B57;
 constexpr std::uint32_t kColourB = 0x8B2E57;
+constexpr std::uint32_t kColourC = 0x2E578B;
 constexpr double kCovered = 0.9;
 
 // Page A counts its loads in its title ("A 1", "A 2"); the whole page is a link to B.
@@ -30,14 +31,22 @@ bool Shows(const XvfbBrowser& browser, RECT area, std::uint32_t colour) {
   return shot && ShareNear(*shot, area, colour) >= kCovered;
 }
 
+// New tabs open page C (a blank one is not kept in the session).
+std::string NewTabsOpen(const std::string& address) {
+  return "[ClientSetting]\r\nNewTab=\"newtab_homepage\"\r\nHomePage=\"" + address + "\"\r\n";
+}
+
+// The tabs of every group in the session file (each listed once by its id).
+std::size_t SessionTabs(const XvfbBrowser& browser) {
+  const std::string session = browser.Session();
+  std::size_t count = 0;
+  for (std::size_t at = session.find("\"tab-id\""); at != std::string::npos; at = session.find("\"tab-id\"", at + 1)) ++count;
+  return count;
+}
+
 // The session file holds this many tabs, once it was saved (every 5 s while something changed).
 bool SessionHoldsTabs(const XvfbBrowser& browser, std::size_t tabs) {
-  return host_testing::WaitUntilSeen([&] {
-    const std::string session = browser.Session();
-    std::size_t count = 0;
-    for (std::size_t at = session.find("\"tab-id\""); at != std::string::npos; at = session.find("\"tab-id\"", at + 1)) ++count;
-    return count == tabs;
-  });
+  return host_testing::WaitUntilSeen([&] { return SessionTabs(browser) == tabs; });
 }
 
 // Draws a gesture with the right button from `from` through each step (screen pixels apart).
@@ -61,8 +70,10 @@ TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   browser.pages().AddPage("/a", kPageA);
   browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
+  browser.pages().AddPage("/c", host_testing::ColouredPage("C", kColourC));
   const std::string a = browser.pages().Url("/a");
-  ASSERT_EQ(browser.InstallAndStart("", {a}), "");
+  const std::string c = browser.pages().Url("/c");
+  ASSERT_EQ(browser.InstallAndStart(NewTabsOpen(c), {a}), "");
   std::string title;
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title)) << title;
   const auto area = browser.PageArea();
@@ -71,14 +82,19 @@ TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("B") != std::string::npos; }, &title)) << title;
 
-  // Ctrl+T shows a new tab, whose blank page covers B; Ctrl+W closes it and B is back.
+  // Ctrl+T shows a new tab, whose page C covers B, and the saved session has it; Ctrl+W closes
+  // it and B is back.
+  const std::string b = browser.pages().Url("/b");
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(b)) != std::string::npos; }));
+  const std::size_t tabs = SessionTabs(browser);
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.Keys({"ctrl+t"}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, 0xFFFFFF); })) << "no new tab shown";
-  EXPECT_TRUE(SessionHoldsTabs(browser, 2)) << browser.Session();
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourC); })) << "no new tab shown";
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs + 1)) << browser.Session();
+  EXPECT_NE(browser.Session().find(AsInSession(c)), std::string::npos) << browser.Session();
   ASSERT_TRUE(browser.Keys({"ctrl+w"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "B is not back";
-  EXPECT_TRUE(SessionHoldsTabs(browser, 1)) << browser.Session();
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs)) << browser.Session();
 
   // In the page, which has the keyboard after a click: the chord goes back instead of reaching it.
   ASSERT_TRUE(browser.Click(middle));
@@ -104,9 +120,10 @@ TEST(InputOnXvfb, GesturesDrawnOverThePageRunTheirActions) {
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   browser.pages().AddPage("/a", kPageA);
   browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
+  browser.pages().AddPage("/c", host_testing::ColouredPage("C", kColourC));
   const std::string a = browser.pages().Url("/a");
   const std::string b = browser.pages().Url("/b");
-  ASSERT_EQ(browser.InstallAndStart("", {a}), "");
+  ASSERT_EQ(browser.InstallAndStart(NewTabsOpen(browser.pages().Url("/c")), {a}), "");
   std::string title;
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title)) << title;
   const auto area = browser.PageArea();
@@ -126,13 +143,14 @@ TEST(InputOnXvfb, GesturesDrawnOverThePageRunTheirActions) {
   ASSERT_TRUE(DrawGesture(browser, middle, {{160, 0}}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "the right gesture did not go forward";
 
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(b)) != std::string::npos; }));
+  const std::size_t tabs = SessionTabs(browser);
   ASSERT_TRUE(browser.Keys({"ctrl+t"}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, 0xFFFFFF); })) << "no new tab shown";
-  EXPECT_TRUE(SessionHoldsTabs(browser, 2)) << browser.Session();
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourC); })) << "no new tab shown";
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs + 1)) << browser.Session();
   ASSERT_TRUE(DrawGesture(browser, {middle.x - 80, middle.y - 80}, {{0, 160}, {160, 0}}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "down-right did not close the tab";
-  EXPECT_TRUE(SessionHoldsTabs(browser, 1)) << browser.Session();
-  EXPECT_NE(browser.Session().find(AsInSession(b)), std::string::npos) << browser.Session();
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs)) << browser.Session();
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
