@@ -31,9 +31,19 @@ bool Shows(const XvfbBrowser& browser, RECT area, std::uint32_t colour) {
   return shot && ShareNear(*shot, area, colour) >= kCovered;
 }
 
-// New tabs open page C (a blank one is not kept in the session).
-std::string NewTabsOpen(const std::string& address) {
-  return "[ClientSetting]\r\nNewTab=\"newtab_homepage\"\r\nHomePage=\"" + address + "\"\r\n";
+// Serves pages A, B and C and starts the program on A, with new tabs opening C (a blank one is
+// not kept in the session); empty when A came up, else what went wrong.
+std::string StartOnPageA(XvfbBrowser& browser) {
+  browser.pages().AddPage("/a", kPageA);
+  browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
+  browser.pages().AddPage("/c", host_testing::ColouredPage("C", kColourC));
+  const std::string settings =
+      "[ClientSetting]\r\nNewTab=\"newtab_homepage\"\r\nHomePage=\"" + browser.pages().Url("/c") + "\"\r\n";
+  if (std::string failed = browser.InstallAndStart(settings, {browser.pages().Url("/a")}); !failed.empty()) return failed;
+  std::string title;
+  if (!browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title))
+    return "page A not shown: " + title;
+  return "";
 }
 
 // The tabs of every group in the session file (each listed once by its id).
@@ -68,14 +78,10 @@ bool DrawGesture(XvfbBrowser& browser, POINT from, std::initializer_list<POINT> 
 TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  browser.pages().AddPage("/a", kPageA);
-  browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
-  browser.pages().AddPage("/c", host_testing::ColouredPage("C", kColourC));
+  ASSERT_EQ(StartOnPageA(browser), "");
   const std::string a = browser.pages().Url("/a");
   const std::string c = browser.pages().Url("/c");
-  ASSERT_EQ(browser.InstallAndStart(NewTabsOpen(c), {a}), "");
   std::string title;
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title)) << title;
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
@@ -118,14 +124,10 @@ TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
 TEST(InputOnXvfb, GesturesDrawnOverThePageRunTheirActions) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  browser.pages().AddPage("/a", kPageA);
-  browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
-  browser.pages().AddPage("/c", host_testing::ColouredPage("C", kColourC));
+  ASSERT_EQ(StartOnPageA(browser), "");
   const std::string a = browser.pages().Url("/a");
   const std::string b = browser.pages().Url("/b");
-  ASSERT_EQ(browser.InstallAndStart(NewTabsOpen(browser.pages().Url("/c")), {a}), "");
   std::string title;
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title)) << title;
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};

@@ -525,14 +525,20 @@ TW_CHILD_MODE(foreign_host) {
   return 0;
 }
 
+// The host process of foreign_host on the X server, holding the peer's window.
+ChildProcess StartHost(tw::testing::XvfbServer& server, const Peer& peer, std::vector<std::string> more) {
+  std::vector<std::string> arguments{std::to_string(reinterpret_cast<std::uintptr_t>(peer.window))};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return ChildProcess::InMode("foreign_host", arguments,
+                              {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+}
+
 TEST(UserForeignWindowOnXvfb, TheScreenShowsThePeersPixelsInItsParentAndAClickThereReachesThePeer) {
   tw::testing::XvfbServer server;
   ASSERT_TRUE(server.ok()) << "Xvfb did not start";
   Peer peer({"child"}, server.ChildEnvironment());
   ASSERT_NE(peer.window, nullptr);
-  ChildProcess host = ChildProcess::InMode(
-      "foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(peer.window))},
-      {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+  ChildProcess host = StartHost(server, peer, {});
   ASSERT_EQ(host.ReadLine(), "adopted");
 
   EXPECT_TRUE(server.WaitForPixel(125, 85, 0xFF0000)) << "the peer's pixels at the child's place";
@@ -555,9 +561,7 @@ TEST(UserForeignWindowOnXvfb, ThePointerOverThePeersWindowPassesTheHostsMouseHoo
   ASSERT_TRUE(server.ok()) << "Xvfb did not start";
   Peer peer({"child"}, server.ChildEnvironment());
   ASSERT_NE(peer.window, nullptr);
-  ChildProcess host = ChildProcess::InMode(
-      "foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(peer.window)), "hook"},
-      {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+  ChildProcess host = StartHost(server, peer, {"hook"});
   ASSERT_EQ(host.ReadLine(), "adopted");
   ASSERT_TRUE(server.WaitForPixel(125, 85, 0xFF0000));
 

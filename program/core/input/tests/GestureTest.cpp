@@ -15,6 +15,7 @@
 #include "TabModelSupport.h"
 #include "core_library/YzICabinetManager.h"
 #include "platform/gdi/icon.h"
+#include "platform/kernel/message_queue.h"
 #include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -317,6 +318,51 @@ TEST_F(PointerTest, PagesOnOtherThreadsShowTheBusyCursorWhileTheBookmarksMerge) 
   handled = false;
   std::thread([&] { handler->OnSetCursor(&handled); }).join();
   EXPECT_FALSE(handled);
+}
+
+// The page engines' hooks relay touches as lines: one finger draws a gesture as the right button
+// does; two fingers that keep their distance hold the pointer side off until one lifts.
+TEST_F(PointerTest, TouchLinesFromThePagesDrawGesturesAndTwoFingersHoldThePointerOff) {
+  LayOut();
+  auto receive = tw::NamedMessageQueue::Open(input::HelperChannel::BaseName(GetCurrentProcessId()) + u"Recv");
+  ASSERT_TRUE(receive);
+  const auto send = [&](const std::string& text) {
+    const std::u16string line = tw::Utf8ToUtf16(text);
+    ASSERT_TRUE(receive->TrySend(line.data(), line.size() * 2));
+  };
+  const auto at = [&](int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(main, &screen);
+    return std::to_string(screen.x) + " " + std::to_string(screen.y);
+  };
+  // Every line is told to the plug-ins after it was handled.
+  std::vector<std::map<std::u16string, std::u16string>> handled;
+  model.Record(u"YzInputHandler.IPC", &handled);
+  const auto handledAll = [&](std::size_t lines) {
+    return tw::testing::PumpUntil([&] { return handled.size() >= lines; });
+  };
+  send("#MT down 0 0 down 30 40");
+  send("#MT move 0 0 move 30 50");  // about 58 pixels apart: still the same two fingers
+  ASSERT_TRUE(handledAll(2));
+  const auto drag = [&] {
+    Mouse(WM_RBUTTONDOWN, {40, 30});
+    Mouse(WM_MOUSEMOVE, {40, 100});
+    Mouse(WM_MOUSEMOVE, {140, 100});
+    Mouse(WM_RBUTTONUP, {140, 100});
+  };
+  drag();
+  EXPECT_TRUE(actions.ran.empty());
+  send("#MT move 0 0 move 30 60");  // 67 pixels: a pinch, which lets go
+  ASSERT_TRUE(handledAll(3));
+  drag();
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+
+  actions.ran.clear();
+  for (const std::string& line : {"#ST down " + at(40, 30), "#ST move " + at(40, 100), "#ST move " + at(140, 100),
+                                  "#ST up " + at(140, 100)})
+    send(line);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !actions.ran.empty(); }));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
 }
 
 }  // namespace
