@@ -14,6 +14,7 @@
 #include "PropertyService.h"
 #include "TabModelSupport.h"
 #include "core_library/YzICabinetManager.h"
+#include "core_library/YzIPopupFrameManager.h"
 #include "platform/gdi/icon.h"
 #include "platform/kernel/message_queue.h"
 #include "core_library/testing/FakeWindow.h"
@@ -219,6 +220,41 @@ class ShownCabinet final : public tw::UncountedComObject<YzICabinetManager> {
   STDMETHODIMP IsCabinetActive() override { return S_OK; }
   STDMETHODIMP IsFrequentPage(LPCWSTR) override { return S_FALSE; }
 };
+
+// One popup frame, the window given.
+class OneFrame final : public tw::UncountedComObject<YzIPopupFrameManager> {
+ public:
+  explicit OneFrame(HWND window) : window_(window) {}
+  STDMETHODIMP CreateFromTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateFromUri(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFrameCount(INT* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  STDMETHODIMP GetFrameWindowAt(UINT index, HWND* window) override {
+    *window = index == 0 ? window_ : nullptr;
+    return index == 0 ? S_OK : E_INVALIDARG;
+  }
+  STDMETHODIMP GetFrameNoOfWindow(HWND, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFrameTab(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFrameNumbers(YzIArray**) override { return E_NOTIMPL; }
+
+ private:
+  HWND window_;
+};
+
+TEST_F(PointerTest, APressInAPopupFrameOutsideThePageActivatesTheFrame) {
+  LayOut();
+  tw::testing::TestWindow frame({.style = WS_POPUP | WS_VISIBLE, .x = 600, .y = 400, .width = 200, .height = 150});
+  OneFrame frames(frame.hwnd());
+  model.plugins.Add("PopupFrameManager", static_cast<YzIPopupFrameManager*>(&frames));
+  SetActiveWindow(main);
+  bool handled = false;
+  handler->OnMouseMessage(WM_LBUTTONDOWN, POINT{650, 450}, frame.hwnd(), &handled);
+  model.plugins.Remove("PopupFrameManager");
+  EXPECT_EQ(GetActiveWindow(), frame.hwnd());
+  EXPECT_FALSE(handled);
+}
 
 TEST_F(PointerTest, ATouchPagingDragShowsItsActionsPictureAndRunsItAtTheRelease) {
   LayOut();
