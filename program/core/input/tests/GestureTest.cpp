@@ -401,4 +401,38 @@ TEST_F(PointerTest, TouchLinesFromThePagesDrawGesturesAndTwoFingersHoldThePointe
   EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
 }
 
+// Touch paging's vertical drag moves the page with the pointer, at half the pointer's travel a
+// tick; a page that does not move loses its glide, so the scroll ends after the release.
+TEST_F(PointerTest, ATouchPagingDragScrollsThePageWithThePointer) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
+  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ASSERT_TRUE(tab);
+  model.manager->ActivateTab(tab.Get());
+  ComPtr<YzIBrowser> browser;
+  ASSERT_EQ(tab->GetBrowser(browser.Put()), S_OK);
+  auto* page = static_cast<tab_testing::FakeBrowser*>(browser.Get());
+  const auto moveTo = [&](POINT client) {
+    POINT screen = client;
+    ClientToScreen(main, &screen);
+    SetCursorPos(screen.x, screen.y);
+    Mouse(WM_MOUSEMOVE, client);
+  };
+  const auto scrolls = [&] {
+    std::vector<std::u16string> found;
+    for (const auto& entry : page->log)
+      if (entry.rfind(u"scrollby", 0) == 0) found.push_back(entry);
+    return found;
+  };
+  Mouse(WM_RBUTTONDOWN, {40, 120});
+  moveTo({40, 80});
+  ASSERT_TRUE(handler->Touch()->IsScrolling());
+  moveTo({40, 40});  // 40 pixels up since the scroll began: the page goes 20 down
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !scrolls().empty(); }));
+  EXPECT_EQ(scrolls().front(), u"scrollby x=0 y=20");
+  Mouse(WM_RBUTTONUP, {40, 40});
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !handler->Touch()->IsScrolling(); }));
+  EXPECT_TRUE(actions.ran.empty());  // 80 pixels up is no shape
+}
+
 }  // namespace
