@@ -435,4 +435,36 @@ TEST_F(PointerTest, ATouchPagingDragScrollsThePageWithThePointer) {
   EXPECT_TRUE(actions.ran.empty());  // 80 pixels up is no shape
 }
 
+// A left press held still on a link (the hand cursor) for 350 ms starts hold-and-go; a release
+// before that, or the arrow cursor, starts nothing.
+TEST_F(PointerTest, AStillPressOnALinkStartsHoldAndGoUnlessReleasedFirst) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-EnableHoldAndGo", u"true");
+  std::vector<std::map<std::u16string, std::u16string>> started;
+  model.Record(u"HoldAndGo.Start", &started);
+  POINT screen{60, 60};
+  ClientToScreen(main, &screen);
+  SetCursorPos(screen.x, screen.y);
+  const auto press = [&](LPCWSTR cursor, bool release) {
+    SetCursor(LoadCursorW(nullptr, cursor));
+    tw::InjectKey(VK_LBUTTON, true);
+    Mouse(WM_LBUTTONDOWN, {60, 60});
+    if (release) {
+      tw::InjectKey(VK_LBUTTON, false);
+      Mouse(WM_LBUTTONUP, {60, 60});
+    }
+  };
+  press(IDC_HAND, true);
+  press(IDC_ARROW, false);
+  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_TRUE(started.empty());
+  tw::InjectKey(VK_LBUTTON, false);
+  Mouse(WM_LBUTTONUP, {60, 60});
+  press(IDC_HAND, false);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !started.empty(); }));
+  EXPECT_EQ(started[0][u"mouse-x"], tw::Utf8ToUtf16(std::to_string(screen.x)));
+  EXPECT_EQ(started[0][u"mouse-y"], tw::Utf8ToUtf16(std::to_string(screen.y)));
+  tw::InjectKey(VK_LBUTTON, false);
+}
+
 }  // namespace
