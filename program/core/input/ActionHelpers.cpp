@@ -19,6 +19,7 @@
 #include "core_library/YzICabinetManager.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPopupFrameManager.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "platform/kernel.h"
 #include "platform/root.h"
 #include "platform/shell.h"
@@ -403,6 +404,14 @@ void FireActionEvent(LPCWSTR id, std::initializer_list<std::pair<LPCWSTR, std::u
   } else {
     events->FireEvent(id, u"", dictionary.Get(), false, false, nullptr);
   }
+}
+
+bool IsAnyMenuOpen() {
+  if (IsPopupMenuOpen()) return true;
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  ComPtr<YzIStringArray> ids;
+  UINT count = 0;
+  return popup && SUCCEEDED(popup->GetOpenMenuIds(ids.Put())) && ids && SUCCEEDED(ids->GetCount(&count)) && count > 0;
 }
 
 bool IsCabinetShown() {

@@ -77,6 +77,9 @@ void RunCloseTabCommand(HRESULT (YzITabController::*close)());
 // once (FireEventNow).
 void FireActionEvent(LPCWSTR id, std::initializer_list<std::pair<LPCWSTR, std::u16string>> parameters, bool now);
 
+// A menu of the system's or a widget popup menu is open.
+bool IsAnyMenuOpen();
+
 // The cabinet's overview covers the page (plug-in "CabinetManager"; not without it).
 bool IsCabinetShown();
 

@@ -277,7 +277,7 @@ void InputHandler::OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled
 void InputHandler::ToggleMenuBar(int accelerator, bool checked) {
   if (checked) {
     HWND main = GetWidgetHwnd(u"MainWindow");
-    if (!main || !IsWindowEnabled(main) || IsPopupMenuOpen()) return;
+    if (!main || !IsWindowEnabled(main) || IsAnyMenuOpen()) return;
   }
   auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return;

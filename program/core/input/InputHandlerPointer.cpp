@@ -16,7 +16,6 @@
 #include "core_library/YzIActionManager.h"
 #include "core_library/YzIPopupFrameManager.h"
 #include "core_library/YzITaskService.h"
-#include "core_library/YzIXmlWidgetPopup.h"
 
 namespace input {
 
@@ -51,16 +50,6 @@ bool IsFirstBoot() {
   const std::u16string value = Setting(u"app.status.firstboot", &present);
   return !present || value == u"true";
 }
-
-// The widget popup menus count as open menus beside the system's.
-bool IsWidgetMenuVisible() {
-  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
-  ComPtr<YzIStringArray> ids;
-  UINT count = 0;
-  return popup && SUCCEEDED(popup->GetOpenMenuIds(ids.Put())) && ids && SUCCEEDED(ids->GetCount(&count)) && count > 0;
-}
-
-bool IsAnyMenuOpen() { return IsPopupMenuOpen() || IsWidgetMenuVisible(); }
 
 // One of the popup frames' windows: a page opened in a window of its own.
 bool IsPopupFrameWindow(HWND window) {
