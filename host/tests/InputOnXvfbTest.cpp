@@ -1,6 +1,7 @@
 // Key chords as a user types them on an X server into the page, whose window belongs to the
-// engine's process: Alt+Left goes back instead of reaching the page and F5 loads it again, each
-// seen on the screen, in the caption and in the session file.
+// engine's process: Alt+Left goes back instead of reaching the page and F5 loads it again; and
+// mouse gestures drawn with the right button over the page: each seen on the screen, in the
+// caption and in the session file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@ using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kColourA = 0x2E8B57;
 constexpr std::uint32_t kColourB = 0x8B2E57;
+constexpr std::uint32_t kColourC = 0x2E578B;
 constexpr double kCovered = 0.9;
 
 // Page A counts its loads in its title ("A 1", "A 2"); the whole page is a link to B.
@@ -29,27 +31,76 @@ bool Shows(const XvfbBrowser& browser, RECT area, std::uint32_t colour) {
   return shot && ShareNear(*shot, area, colour) >= kCovered;
 }
 
+// Serves pages A, B and C and starts the program on A, with new tabs opening C (a blank one is
+// not kept in the session); empty when A came up, else what went wrong.
+std::string StartOnPageA(XvfbBrowser& browser) {
+  browser.pages().AddPage("/a", kPageA);
+  browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
+  browser.pages().AddPage("/c", host_testing::ColouredPage("C", kColourC));
+  const std::string settings =
+      "[ClientSetting]\r\nNewTab=\"newtab_homepage\"\r\nHomePage=\"" + browser.pages().Url("/c") + "\"\r\n";
+  if (std::string failed = browser.InstallAndStart(settings, {browser.pages().Url("/a")}); !failed.empty()) return failed;
+  std::string title;
+  if (!browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title))
+    return "page A not shown: " + title;
+  return "";
+}
+
+// The tabs of every group in the session file (each listed once by its id).
+std::size_t SessionTabs(const XvfbBrowser& browser) {
+  const std::string session = browser.Session();
+  std::size_t count = 0;
+  for (std::size_t at = session.find("\"tab-id\""); at != std::string::npos; at = session.find("\"tab-id\"", at + 1)) ++count;
+  return count;
+}
+
+// The session file holds this many tabs, once it was saved (every 5 s while something changed).
+bool SessionHoldsTabs(const XvfbBrowser& browser, std::size_t tabs) {
+  return host_testing::WaitUntilSeen([&] { return SessionTabs(browser) == tabs; });
+}
+
+// Draws a gesture with the right button from `from` through each step (screen pixels apart).
+bool DrawGesture(XvfbBrowser& browser, POINT from, std::initializer_list<POINT> steps) {
+  std::vector<std::string> arguments{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "3"};
+  POINT at = from;
+  for (const POINT& step : steps) {
+    // In a few moves, as a hand draws it.
+    for (int part = 1; part <= 4; ++part)
+      for (const std::string& word : {std::string("sleep"), std::string("0.02"), std::string("mousemove"),
+                                      std::to_string(at.x + step.x * part / 4), std::to_string(at.y + step.y * part / 4)})
+        arguments.push_back(word);
+    at = POINT{at.x + step.x, at.y + step.y};
+  }
+  arguments.insert(arguments.end(), {"sleep", "0.05", "mouseup", "3"});
+  return browser.Xdotool(arguments);
+}
+
 TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  browser.pages().AddPage("/a", kPageA);
-  browser.pages().AddPage("/b", host_testing::ColouredPage("B", kColourB));
+  ASSERT_EQ(StartOnPageA(browser), "");
   const std::string a = browser.pages().Url("/a");
-  ASSERT_EQ(browser.InstallAndStart("", {a}), "");
+  const std::string c = browser.pages().Url("/c");
   std::string title;
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title)) << title;
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("B") != std::string::npos; }, &title)) << title;
 
-  // Ctrl+T shows a new tab, whose blank page covers B; Ctrl+W closes it and B is back.
+  // Ctrl+T shows a new tab, whose page C covers B, and the saved session has it; Ctrl+W closes
+  // it and B is back.
+  const std::string b = browser.pages().Url("/b");
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(b)) != std::string::npos; }));
+  const std::size_t tabs = SessionTabs(browser);
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.Keys({"ctrl+t"}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, 0xFFFFFF); })) << "no new tab shown";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourC); })) << "no new tab shown";
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs + 1)) << browser.Session();
+  EXPECT_NE(browser.Session().find(AsInSession(c)), std::string::npos) << browser.Session();
   ASSERT_TRUE(browser.Keys({"ctrl+w"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "B is not back";
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs)) << browser.Session();
 
   // In the page, which has the keyboard after a click: the chord goes back instead of reaching it.
   ASSERT_TRUE(browser.Click(middle));
@@ -64,6 +115,44 @@ TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
       [&](const std::string& t) { return t.find("A ") != std::string::npos && t.substr(t.find("A "), 3) != before; },
       &title))
       << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The shipped gestures drawn over the page, whose window is the engine's: left goes back, right
+// goes forward, down then right closes the tab; a right click without a move still reaches the
+// page, and the left button still follows its link.
+TEST(InputOnXvfb, GesturesDrawnOverThePageRunTheirActions) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(StartOnPageA(browser), "");
+  const std::string a = browser.pages().Url("/a");
+  const std::string b = browser.pages().Url("/b");
+  std::string title;
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  ASSERT_TRUE(browser.FocusMainWindow());
+  // A right click that draws nothing leaves the page where it is.
+  ASSERT_TRUE(browser.Click(middle, 3));
+  ASSERT_TRUE(browser.Click(middle));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("B") != std::string::npos; }, &title)) << title;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "B not shown";
+
+  ASSERT_TRUE(DrawGesture(browser, middle, {{-160, 0}}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourA); })) << "the left gesture did not go back";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(a)) != std::string::npos; }))
+      << browser.Session();
+  ASSERT_TRUE(DrawGesture(browser, middle, {{160, 0}}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "the right gesture did not go forward";
+
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(b)) != std::string::npos; }));
+  const std::size_t tabs = SessionTabs(browser);
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourC); })) << "no new tab shown";
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs + 1)) << browser.Session();
+  ASSERT_TRUE(DrawGesture(browser, {middle.x - 80, middle.y - 80}, {{0, 160}, {160, 0}}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "down-right did not close the tab";
+  EXPECT_TRUE(SessionHoldsTabs(browser, tabs)) << browser.Session();
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

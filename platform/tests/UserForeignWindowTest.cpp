@@ -468,11 +468,28 @@ TEST(UserForeignWindow, AWindowOfAnotherUsersProcessIsRefusedWithNothingSent) {
   EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);
 }
 
-// A window of this process on the X server that takes the peer's window (its handle the one
+HWND g_hookedHost = nullptr, g_hookedChild = nullptr;
+int g_keptButtons = 0;
+
+// Keeps the first left press and release from their window, saying where the hook saw them:
+// "kept 513 child" for a press on the peer's window held here.
+LRESULT KeepFirstClick(int code, WPARAM message, LPARAM info) {
+  const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(info);
+  if (code != HC_ACTION || (message != WM_LBUTTONDOWN && message != WM_LBUTTONUP) || g_keptButtons >= 2)
+    return CallNextHookEx(nullptr, code, message, info);
+  ++g_keptButtons;
+  const bool child = mouse->hwnd == g_hookedChild && IsChild(g_hookedHost, mouse->hwnd) &&
+                     GetAncestor(mouse->hwnd, GA_ROOTOWNER) == g_hookedHost && WindowFromPoint(mouse->pt) == g_hookedChild;
+  std::printf("kept %u %s\n", static_cast<unsigned>(message), child ? "child" : "other");
+  std::fflush(stdout);
+  return 1;
+}
+
+// A window of this process on the X server that takes the peer's window (its handle the first
 // argument) as its child, painted white around it; says "adopted", then pumps until its input
-// closes.
+// closes. With the second argument "hook" its thread's mouse hook keeps the first click.
 TW_CHILD_MODE(foreign_host) {
-  if (arguments.size() != 1) return 2;
+  if (arguments.empty() || arguments.size() > 2) return 2;
   const HWND child = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(arguments[0])));
   TestWindow host(
       [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -489,6 +506,11 @@ TW_CHILD_MODE(foreign_host) {
   SetWindowLongW(child, GWL_STYLE, static_cast<LONG>(kChildStyle));
   if (!SetParent(child, host) || !SetWindowPos(child, nullptr, 20, 30, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE)) return 3;
   ShowWindow(child, SW_SHOWNA);
+  if (arguments.size() == 2 && arguments[1] == "hook") {
+    g_hookedHost = host;
+    g_hookedChild = child;
+    SetWindowsHookExW(WH_MOUSE, &KeepFirstClick, nullptr, GetCurrentThreadId());
+  }
   std::printf("adopted\n");
   std::fflush(stdout);
   const DWORD thread = GetCurrentThreadId();
@@ -503,14 +525,20 @@ TW_CHILD_MODE(foreign_host) {
   return 0;
 }
 
+// The host process of foreign_host on the X server, holding the peer's window.
+ChildProcess StartHost(tw::testing::XvfbServer& server, const Peer& peer, std::vector<std::string> more) {
+  std::vector<std::string> arguments{std::to_string(reinterpret_cast<std::uintptr_t>(peer.window))};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return ChildProcess::InMode("foreign_host", arguments,
+                              {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+}
+
 TEST(UserForeignWindowOnXvfb, TheScreenShowsThePeersPixelsInItsParentAndAClickThereReachesThePeer) {
   tw::testing::XvfbServer server;
   ASSERT_TRUE(server.ok()) << "Xvfb did not start";
   Peer peer({"child"}, server.ChildEnvironment());
   ASSERT_NE(peer.window, nullptr);
-  ChildProcess host = ChildProcess::InMode(
-      "foreign_host", {std::to_string(reinterpret_cast<std::uintptr_t>(peer.window))},
-      {.environment = server.ChildEnvironment(), .readOutput = true, .writeInput = true});
+  ChildProcess host = StartHost(server, peer, {});
   ASSERT_EQ(host.ReadLine(), "adopted");
 
   EXPECT_TRUE(server.WaitForPixel(125, 85, 0xFF0000)) << "the peer's pixels at the child's place";
@@ -522,6 +550,31 @@ TEST(UserForeignWindowOnXvfb, TheScreenShowsThePeersPixelsInItsParentAndAClickTh
   EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1"}));
   EXPECT_TRUE(peer.Saw("WM_LBUTTONDOWN 1 7 9"));
   EXPECT_TRUE(peer.Saw("WM_LBUTTONUP 0 7 9"));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+}
+
+// Pointer input over the peer's window passes this process's mouse hooks first, as input for
+// the process's own windows does: what a hook keeps never reaches the peer.
+TEST(UserForeignWindowOnXvfb, ThePointerOverThePeersWindowPassesTheHostsMouseHooksFirst) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  Peer peer({"child"}, server.ChildEnvironment());
+  ASSERT_NE(peer.window, nullptr);
+  ChildProcess host = StartHost(server, peer, {"hook"});
+  ASSERT_EQ(host.ReadLine(), "adopted");
+  ASSERT_TRUE(server.WaitForPixel(125, 85, 0xFF0000));
+
+  EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1"}));
+  EXPECT_EQ(host.ReadLine(), "kept 513 child");
+  EXPECT_EQ(host.ReadLine(), "kept 514 child");
+  EXPECT_TRUE(server.Xdotool({"mousemove", "130", "95", "click", "1"}));
+  // The first click never came: the peer's first press is the second click's.
+  std::optional<std::string> line;
+  while ((line = peer.process.ReadLine()) && line->rfind("WM_LBUTTON", 0) != 0) {
+  }
+  EXPECT_EQ(line, std::optional<std::string>("WM_LBUTTONDOWN 1 10 15"));
+  EXPECT_TRUE(peer.Saw("WM_LBUTTONUP 0 10 15"));
   host.CloseInput();
   EXPECT_EQ(host.Wait(), 0);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/testing/TestWindow.h"
 #include "platform/user.h"
 #include "platform/user/imm.h"
@@ -35,6 +37,23 @@ TEST(UserInputContext, EachWindowKeepsItsOwnOpenAndConversionStatus) {
   EXPECT_EQ(sentence, IME_SMODE_PHRASEPREDICT);
   EXPECT_FALSE(ImmGetOpenStatus(b));
   EXPECT_FALSE(ImmReleaseContext(first, b));
+}
+
+TEST(UserInputContext, ACompositionStringIsReadBackUntilItIsEmptied) {
+  TestWindow window;
+  HIMC context = ImmGetContext(window);
+  ASSERT_TRUE(context);
+  EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+  char16_t text[] = u"かな";
+  ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, text, 4, nullptr, 0));
+  EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 4);
+  char16_t read[2] = {};
+  EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, read, 2), -2);  // too small
+  EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, read, 4), 4);
+  EXPECT_EQ(std::u16string(read, 2), u"かな");
+  ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, nullptr, 0, nullptr, 0));
+  EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+  EXPECT_FALSE(ImmSetCompositionStringW(context, 1, text, 4, nullptr, 0));
 }
 
 TEST(UserInputContext, NoContextForAWindowThatIsGone) {

@@ -16,8 +16,10 @@
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/YzICabinetManager.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPopupFrameManager.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "platform/kernel.h"
 #include "platform/root.h"
 #include "platform/shell.h"
@@ -402,6 +404,19 @@ void FireActionEvent(LPCWSTR id, std::initializer_list<std::pair<LPCWSTR, std::u
   } else {
     events->FireEvent(id, u"", dictionary.Get(), false, false, nullptr);
   }
+}
+
+bool IsAnyMenuOpen() {
+  if (IsPopupMenuOpen()) return true;
+  auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
+  ComPtr<YzIStringArray> ids;
+  UINT count = 0;
+  return popup && SUCCEEDED(popup->GetOpenMenuIds(ids.Put())) && ids && SUCCEEDED(ids->GetCount(&count)) && count > 0;
+}
+
+bool IsCabinetShown() {
+  auto cabinet = PluginByName<YzICabinetManager>("CabinetManager");
+  return cabinet && cabinet->IsCabinetActive() == S_OK;
 }
 
 }  // namespace input

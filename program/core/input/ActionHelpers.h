@@ -77,6 +77,12 @@ void RunCloseTabCommand(HRESULT (YzITabController::*close)());
 // once (FireEventNow).
 void FireActionEvent(LPCWSTR id, std::initializer_list<std::pair<LPCWSTR, std::u16string>> parameters, bool now);
 
+// A menu of the system's or a widget popup menu is open.
+bool IsAnyMenuOpen();
+
+// The cabinet's overview covers the page (plug-in "CabinetManager"; not without it).
+bool IsCabinetShown();
+
 // The engines' GUIDs.
 inline constexpr char16_t kTridentEngine[] = u"{7522A327-26B5-4034-B065-B941EC37B171}";
 inline constexpr char16_t kChromiumEngine[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";

@@ -1,5 +1,6 @@
 #include "InputHandler.h"
 
+#include <cmath>
 #include <tuple>
 
 #include "ActionHelpers.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr UINT kAppCommand = 0x319;
 constexpr UINT kImeNotify = 0x282;
+constexpr UINT kTouch = 0x240;
 constexpr char16_t kPollTask[] = u"YzInputHandler.IPC";
 constexpr char16_t kChordPrefix[] = u"client.ShortcutAction1-";
 constexpr char16_t kGesturePrefix[] = u"client.ShortcutAction2-";
@@ -48,6 +50,18 @@ InputHandler::InputHandler() : subscriptions_(EventSubscriptions::Make()) {
   InstallHooks();
   SubscribeEvents();
   OpenHelperChannel();
+  touch_ = std::make_unique<TouchPaging>(
+      channel_.get(), TouchPaging::Reads{[this] {
+                                           std::lock_guard hold(lock_);
+                                           return strokes_.Normalized();
+                                         },
+                                         [this] { return channel_ && (channel_->Word(2).load() & 0x10000); },
+                                         [this] { return IsRightButtonHeld(); },
+                                         [this] {
+                                           std::lock_guard hold(lock_);
+                                           return gestureMode_;
+                                         },
+                                         [this] { return GetPageRect(); }});
   RegisterOwnActions();
   ReloadBindings();
 }
@@ -55,6 +69,8 @@ InputHandler::InputHandler() : subscriptions_(EventSubscriptions::Make()) {
 InputHandler::~InputHandler() {
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kPollTask);
   RemoveHooks();
+  if (touch_) touch_->Slider()->Close();
+  touch_.reset();
   if (trace_) trace_->Close();
   UnregisterOwnActions();
   if (subscriptions_) subscriptions_->RemoveAll();
@@ -191,9 +207,25 @@ std::vector<std::u16string> SplitAtSpaces(const std::u16string& line) {
 
 bool Begins(const std::u16string& line, std::u16string_view prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
 
+double Number(const std::u16string& field) { return std::strtod(tw::Utf16ToUtf8(field).c_str(), nullptr); }
+
+// "#MT kind1 x1 y1 kind2 x2 y2": two fingers that keep their distance (a pinch moves them apart)
+// hold the pointer side off until one lifts. Answers the flag after the line.
+bool NoteTwoPointTouch(const std::vector<std::u16string>& fields, bool flag, double* start) {
+  const double distance = std::hypot(Number(fields[2]) - Number(fields[5]), Number(fields[3]) - Number(fields[6]));
+  if (fields[1] == u"up" || fields[4] == u"up") return false;
+  if (!flag) {
+    *start = distance;
+    return true;
+  }
+  return std::abs(distance - *start) < 16;
+}
+
 }  // namespace
 
 void InputHandler::PollHelperChannel() {
+  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+    bookmarksMerging_ = ReadSettingFlag(properties.Get(), u"Bookmark.Marging", false, SettingLayer::User);
   if (!channel_) return;
   const std::optional<std::u16string> line = channel_->Receive();
   if (!line || line->empty()) return;
@@ -219,8 +251,20 @@ void InputHandler::HandleHelperLine(const std::u16string& line) {
     if (chord.empty()) return ShowStatusText(u"");
     return ShowChordStatus(u"(%s) が渡されました。 2 番目のキーを待っています。", chord);
   }
+  if (Begins(line, u"#ST")) {
+    twoPointTouch_ = false;
+    if (fields.size() < 4) return;
+  } else if (Begins(line, u"#MT")) {
+    if (fields.size() < 7) return;
+    FireActionEvent(u"XmlWidget.MenuHide", {}, false);
+    twoPointTouch_ = NoteTwoPointTouch(fields, twoPointTouch_, &twoPointStart_);
+    return;
+  }
   if (line.front() != u'#') {
-    if (auto actions = PluginByName<YzIActionManager>("ActionManager")) actions->ExecuteAction(line.c_str(), nullptr);
+    auto actions = PluginByName<YzIActionManager>("ActionManager");
+    // While the cabinet covers the page only its own actions and the address field's run.
+    if (!actions || (IsCabinetShown() && line != u"Cabinet" && line != u"SetFocusPortalField")) return;
+    actions->ExecuteAction(line.c_str(), nullptr);
     return;
   }
   if (!fields.empty()) RelayPointerLine(fields.front(), {fields.begin() + 1, fields.end()});
@@ -326,10 +370,16 @@ void InputHandler::InstallHooks() {
                   [this](WPARAM key, LPARAM flags, bool* handled) { OnKeyboardHook(key, flags, handled); });
   AddCallWndProcHook(kImeNotify, kImeNotify, u"YzInputHandler.IMENotifyHook",
                      [this](MSG message, bool*) { OnImeNotify(message); });
+  AddCallWndProcHook(WM_MOUSEHWHEEL, WM_MOUSEHWHEEL, u"YzInputHandler.MouseHWheelHook",
+                     [this](MSG message, bool*) { OnMouseHWheel(message); });
   AddCallWndProcHook(kAppCommand, kAppCommand, u"YzInputHandler.AppCommandHook.CallWnd",
+                     [this](MSG message, bool* handled) { OnAppCommand(message, handled); });
+  AddCallWndProcHook(kTouch, kTouch, u"YzInputHandler.AppCommandHook.CallWnd",
                      [this](MSG message, bool* handled) { OnAppCommand(message, handled); });
   AddGetMessageHook(kAppCommand, kAppCommand, u"YzInputHandler.AppCommandHook.GetMsg",
                     [this](MSG message, bool* handled) { OnAppCommand(message, handled); });
+  AddCallWndProcHook(WM_SETCURSOR, WM_SETCURSOR, u"YzInputHandler.SetCursor",
+                     [this](MSG, bool* handled) { OnSetCursor(handled); });
 }
 
 void InputHandler::RemoveHooks() {
@@ -340,9 +390,11 @@ void InputHandler::RemoveHooks() {
   RemoveMouseHook(u"YzInputHandler.MouseGestureHook");
   RemoveMouseHook(u"YzInputHandler.SystemGestureHook");
   RemoveGetMessageHook(u"YzInputHandler.MouseWheelHook");
+  RemoveCallWndProcHook(u"YzInputHandler.MouseHWheelHook");
   RemoveCallWndProcHook(u"YzInputHandler.AppCommandHook.CallWnd");
   RemoveCallWndProcHook(u"YzInputHandler.IMENotifyHook");
   RemoveGetMessageHook(u"YzInputHandler.AppCommandHook.GetMsg");
+  RemoveCallWndProcHook(u"YzInputHandler.SetCursor");
 }
 
 }  // namespace input

@@ -20,6 +20,7 @@
 #include "HelperChannel.h"
 #include "ServiceParts.h"
 #include "ShortcutBindings.h"
+#include "TouchPaging.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/YzIInputHandler.h"
 #include "platform/com/object.h"
@@ -44,6 +45,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   // The hooks' handlers, public for the tests that feed them messages; any thread.
   void OnKeyMessage(const MSG& message, bool* handled);
   void OnCaptureChanged();
+  void OnSetCursor(bool* handled);
   void OnActivateApp(bool active);
   void OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled);
   void OnAppCommand(const MSG& message, bool* handled);
@@ -66,8 +68,12 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
 
   // The pointer side: buttons, moves and wheel turns as the mouse hooks see them (screen
   // points), for gestures, button and wheel chords. Any thread.
-  void OnMouseMessage(UINT message, POINT point, HWND window, bool* handled);
+  // extra: for a relayed touch (0x240), the pointer message it stands for.
+  void OnMouseMessage(UINT message, POINT point, HWND window, bool* handled, UINT extra = 0);
   void OnMouseWheel(const MSG& message, bool* handled);
+  // The horizontal wheel, handed to touch paging on the UI thread.
+  void OnMouseHWheel(const MSG& message);
+  TouchPaging* Touch() const { return touch_.get(); }
   // The page area in screen coordinates; empty until the main window was laid out.
   RECT GetPageRect() const;
   // The page area in the main window's client coordinates, as the main window's layout gives it.
@@ -99,7 +105,8 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   ChordStep CurrentModifierStep() const;
   void RefreshModifiers();
   void OnButtonDown(HWND window, POINT point, bool right, bool doubleClick, bool middle, bool* handled);
-  void OnButtonUp(HWND window, POINT point, bool right, bool* handled);
+  void OnButtonUp(HWND window, POINT point, bool right, bool touch, bool* handled);
+  void OnTouchStart(POINT point);
   void OnMouseMove(HWND window, POINT point, bool* handled);
   void OnRightButtonDown(HWND window, POINT point, bool* handled);
   void AfterRightButtonUp(bool* handled);
@@ -141,6 +148,13 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   std::u16string engineId_;
   ComPtr<GestureTraceWindow> trace_;
   std::unique_ptr<HelperChannel> channel_;
+  std::atomic<bool> twoPointTouch_{false};
+  // "Bookmark.Marging" as the UI thread last read it, for the cursor hook of other threads,
+  // which may not use the services.
+  std::atomic<bool> bookmarksMerging_{false};
+  const DWORD uiThread_ = GetCurrentThreadId();  // the main window's  // two fingers on the screen: the pointer side stands aside
+  double twoPointStart_ = 0;
+  std::unique_ptr<TouchPaging> touch_;
   UINT doubleClickTime_ = 0;
   int doubleClickWidth_ = 0, doubleClickHeight_ = 0;
   std::vector<std::u16string> ownActions_;  // the actions this object registered

@@ -5,6 +5,7 @@
 #include "InputHandler.h"
 #include "core_library/FunctionTask.h"
 #include "platform/user/imm.h"
+#include "platform/user/synthetic_input.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/YzITaskService.h"
@@ -20,10 +21,21 @@ namespace input {
 namespace {
 
 constexpr UINT kAppCommand = 0x319;
+constexpr UINT kTouch = 0x240;
 constexpr WPARAM kImeProcessKey = 229;
 constexpr WPARAM kShift = 16, kControl = 17, kAlt = 18, kEscape = 27;
 
 bool Held(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
+// Keys that build an IME's composition belong to it, not to the chords.
+bool IsComposing() {
+  HWND focus = GetFocus();
+  HIMC context = focus ? ImmGetContext(focus) : nullptr;
+  if (!context) return false;
+  const bool composing = ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0) > 0;
+  ImmReleaseContext(focus, context);
+  return composing;
+}
 
 bool SameMessage(const MSG& a, const MSG& b) {
   return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
@@ -103,6 +115,12 @@ bool InputHandler::RunChord(const std::u16string& chord, bool* prefix) {
   auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!actions) return false;
   actions->ExecuteAction(found.action.c_str(), nullptr);
+  bool paging;
+  {
+    std::lock_guard hold(lock_);
+    paging = gestureMode_ == 2;
+  }
+  if (paging && touch_) touch_->HideActionIndicator(150, false);
   return true;
 }
 
@@ -110,6 +128,7 @@ void InputHandler::OnKeyMessage(const MSG& message, bool* handled) {
   if (IsSuspended() || message.wParam == kImeProcessKey) return;
   const HWND main = GetWidgetHwnd(u"MainWindow");
   if (HWND active = GetActiveWindow(); active && GetAncestor(active, GA_ROOTOWNER) != main) return;
+  if (IsComposing()) return;
   const WPARAM key = message.wParam;
   if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) {
     std::lock_guard hold(lock_);
@@ -181,15 +200,25 @@ void InputHandler::OnKeyMessage(const MSG& message, bool* handled) {
 
 void InputHandler::OnCaptureChanged() {
   if (GetCapture()) return;
-  bool cancelled = false;
+  bool cancelled = false, tracking;
   {
     std::lock_guard hold(lock_);
+    tracking = tracking_;
     if (waiting_) {
       ResetPendingLocked();
       cancelled = true;
     }
   }
-  if (cancelled) ShowStatusText(u"");
+  if (cancelled) return ShowStatusText(u"");
+  // A gesture whose button is still held keeps its moves coming to the main window.
+  if (tracking && IsRightButtonHeld()) SetCapture(GetWidgetHwnd(u"MainWindow"));
+}
+
+// Pages on other threads show the busy cursor while the bookmarks merge.
+void InputHandler::OnSetCursor(bool* handled) {
+  if (GetCurrentThreadId() == uiThread_ || !bookmarksMerging_) return;
+  *handled = true;
+  SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }
 
 void InputHandler::OnActivateApp(bool active) {
@@ -248,7 +277,7 @@ void InputHandler::OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled
 void InputHandler::ToggleMenuBar(int accelerator, bool checked) {
   if (checked) {
     HWND main = GetWidgetHwnd(u"MainWindow");
-    if (!main || !IsWindowEnabled(main) || IsPopupMenuOpen()) return;
+    if (!main || !IsWindowEnabled(main) || IsAnyMenuOpen()) return;
   }
   auto events = ServiceByName<YzIEventService>("EventService");
   if (!events) return;
@@ -266,7 +295,19 @@ void InputHandler::ToggleMenuBar(int accelerator, bool checked) {
 }
 
 void InputHandler::OnAppCommand(const MSG& message, bool* handled) {
-  if (IsSuspended() || message.message != kAppCommand) return;
+  if (IsSuspended()) return;
+  if (message.message == kTouch) {
+    // The first touch point, in hundredths of a pixel; its contact shared with the engines.
+    TOUCHINPUT point{};
+    if (!LOWORD(message.wParam) || !IsOsVersionAtLeast(6, 1, 0) ||
+        !GetTouchInputInfo(reinterpret_cast<HTOUCHINPUT>(message.lParam), 1, &point, sizeof point) || !touch_)
+      return;
+    touch_->SetLastTouchPoint(POINT{point.x / 100, point.y / 100});
+    if (point.dwFlags & TOUCHEVENTF_DOWN) touch_->NoteTouchContact(true);
+    else if (point.dwFlags & TOUCHEVENTF_UP) touch_->NoteTouchContact(false);
+    return;
+  }
+  if (message.message != kAppCommand) return;
   auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!actions) return;
   *handled = true;

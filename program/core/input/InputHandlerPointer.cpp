@@ -11,8 +11,10 @@
 #include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/ValueFunctions.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIActionManager.h"
+#include "core_library/YzIPopupFrameManager.h"
 #include "core_library/YzITaskService.h"
 
 namespace input {
@@ -40,6 +42,33 @@ bool IsGestureTraceEnabled() {
   bool present;
   const std::u16string value = Setting(u"client.ClientSetting-MouseGestureTrace", &present);
   return !present || value == u"true";
+}
+
+// "true" during the profile's first start; without PropertyService it counts as the first.
+bool IsFirstBoot() {
+  bool present;
+  const std::u16string value = Setting(u"app.status.firstboot", &present);
+  return !present || value == u"true";
+}
+
+// One of the popup frames' windows: a page opened in a window of its own.
+bool IsPopupFrameWindow(HWND window) {
+  auto frames = PluginByName<YzIPopupFrameManager>("PopupFrameManager");
+  INT count = 0;
+  if (!window || !frames || FAILED(frames->GetFrameCount(&count))) return false;
+  for (INT i = 0; i < count; ++i) {
+    HWND frame = nullptr;
+    if (SUCCEEDED(frames->GetFrameWindowAt(static_cast<UINT>(i), &frame)) && frame == window) return true;
+  }
+  return false;
+}
+
+// During the first start every press over the page marks the front tab as the first one.
+void MarkFirstTab() {
+  if (!IsFirstBoot()) return;
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> tab;
+  if (tabs && SUCCEEDED(tabs->GetActiveTab(tab.Put())) && tab) tab->SetProperty(u"first-tab", MakeStringVariant(u"").Get());
 }
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -74,6 +103,17 @@ void InputHandler::RelayPointerLine(const std::u16string& tag, const std::vector
                 MAKELPARAM(at.x, at.y), 0, at};
     bool handled = false;
     return OnMouseWheel(message, &handled);
+  }
+  if (tag == u"#T" && fields.size() >= 2) {
+    FireActionEvent(u"XmlWidget.MenuHide", {}, false);
+    return OnTouchStart(POINT{number(0, 10), number(1, 10)});
+  }
+  if (tag == u"#ST" && fields.size() >= 3) {
+    FireActionEvent(u"XmlWidget.MenuHide", {}, false);
+    const UINT pointer = fields[0] == u"down" ? WM_RBUTTONDOWN : fields[0] == u"up" ? WM_RBUTTONUP
+                       : fields[0] == u"move" ? WM_MOUSEMOVE : 0;
+    bool handled = false;
+    return OnMouseMessage(0x240, POINT{number(1, 10), number(2, 10)}, nullptr, &handled, pointer);
   }
   static const std::pair<const char16_t*, UINT> kButtons[] = {
       {u"#LD", WM_LBUTTONDOWN}, {u"#DLD", WM_LBUTTONDBLCLK}, {u"#LU", WM_LBUTTONUP}, {u"#RD", WM_RBUTTONDOWN},
@@ -127,32 +167,69 @@ void InputHandler::RefreshModifiers() {
   step.alt = now.alt;
 }
 
-void InputHandler::OnMouseMessage(UINT message, POINT point, HWND window, bool* handled) {
-  if (IsSuspended()) return;
+void InputHandler::OnMouseMessage(UINT message, POINT point, HWND window, bool* handled, UINT extra) {
+  if (IsSuspended() || twoPointTouch_) return;
+  // The mouse messages the system makes from a touch are not the user's mouse.
+  const bool touching = touch_ && touch_->InputStateWord(2) & 0x10000;
   switch (message) {
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE:
-      return OnMouseMove(window, point, handled);
+      if (!touching) OnMouseMove(window, point, handled);
+      return;
     case WM_LBUTTONDOWN:
-      return OnButtonDown(window, point, false, false, false, handled);
+      if (!touching) OnButtonDown(window, point, false, false, false, handled);
+      return;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
-      return OnButtonUp(window, point, false, handled);
+      if (!touching) OnButtonUp(window, point, false, false, handled);
+      return;
     case WM_LBUTTONDBLCLK:
       return OnButtonDown(window, point, false, true, false, handled);
     case WM_RBUTTONDOWN:
       return OnRightButtonDown(window, point, handled);
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:
-      OnButtonUp(window, point, true, handled);
+      OnButtonUp(window, point, true, false, handled);
       return AfterRightButtonUp(handled);
     case WM_RBUTTONDBLCLK:
       return OnButtonDown(window, point, true, true, false, handled);
     case WM_MBUTTONDOWN:
       return OnButtonDown(window, point, false, false, true, handled);
+    case 0x240:  // a touch relayed from the page engines, as the pointer message it stands for
+      if (touch_) touch_->SetLastTouchPoint(point);
+      if (extra == WM_RBUTTONDOWN) {
+        if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
+          properties->SetValue(u"client.ClientSetting-Touch", u"1");
+        FireActionEvent(u"XmlWidget.MenuHide", {}, false);
+        OnTouchStart(point);
+      } else if (extra == WM_MOUSEMOVE) {
+        OnMouseMove(window, point, handled);
+      } else if (extra == WM_RBUTTONUP) {
+        OnButtonUp(window, point, true, true, handled);
+      }
+      return;
     default:
       return;
   }
+}
+
+void InputHandler::OnTouchStart(POINT point) {
+  if (!IsSuspended() && IsTouchPagingEnabled()) StartGesture(point);
+}
+
+void InputHandler::OnMouseHWheel(const MSG& message) {
+  if (IsSuspended() || message.message != WM_MOUSEHWHEEL) return;
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
+    ComPtr<InputHandler> self(this);
+    const WPARAM wParam = message.wParam;
+    const LPARAM lParam = message.lParam;
+    auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([self, wParam, lParam] {
+                                         if (self->touch_) self->touch_->OnHWheelTask(wParam, lParam);
+                                       }).Detach());
+    if (task) tasks->PostTask(task.Get(), u"YzInputHandler.HWheel", 0);
+  }
+  // The sender need not wait for the paging.
+  ReplyMessage(TRUE);
 }
 
 // A second right press close in time and place to the first waits for its release as the chord
@@ -207,9 +284,17 @@ void InputHandler::AfterRightButtonUp(bool* handled) {
 void InputHandler::OnButtonDown(HWND window, POINT point, bool right, bool doubleClick, bool middle, bool* handled) {
   RefreshModifiers();
   HWND main = GetWidgetHwnd(u"MainWindow");
-  if (!Inside(GetPageRect(), point) || GetAncestor(WindowFromPoint(point), GA_ROOTOWNER) != main) return;
+  if (!Inside(GetPageRect(), point) || GetAncestor(WindowFromPoint(point), GA_ROOTOWNER) != main) {
+    if (IsPopupFrameWindow(window)) SetActiveWindow(window);
+    return;
+  }
+  MarkFirstTab();
+  if (touch_) {
+    if (!right && !middle) touch_->StartHoldAndGo(350);
+    else touch_->CancelHoldAndGo();
+  }
   const bool customize = FindWindowW(u"CustomizeWindow", nullptr) != nullptr;
-  const bool menu = IsPopupMenuOpen();
+  const bool menu = IsAnyMenuOpen();
   const bool foreign = IsOverForeignWindow(point);
   bool record;
   bool start = false;
@@ -248,6 +333,8 @@ void InputHandler::OnButtonDown(HWND window, POINT point, bool right, bool doubl
     *handled = true;
   }
   RunButtonChord(point, handled);
+  // A press stops the page's glide.
+  if (touch_ && touch_->IsScrolling()) touch_->ZeroVelocities();
 }
 
 void InputHandler::RunButtonChord(POINT point, bool* handled) {
@@ -287,6 +374,12 @@ void InputHandler::StartGesture(POINT point) {
   }
   ReleaseCapture();
   SetCapture(GetWidgetHwnd(u"MainWindow"));
+  bool mouseGesture;
+  {
+    std::lock_guard hold(lock_);
+    mouseGesture = gestureMode_ == 1;
+  }
+  if (mouseGesture && touch_) touch_->StopTouchScroll();
   if (GestureTraceWindow* trace = Trace()) {
     const RECT page = GetPageRect();
     trace->Show(page.left, page.top, page.right, page.bottom);
@@ -294,14 +387,15 @@ void InputHandler::StartGesture(POINT point) {
 }
 
 void InputHandler::OnMouseMove(HWND window, POINT point, bool* handled) {
-  const bool menu = IsPopupMenuOpen();
+  const bool menu = IsAnyMenuOpen();
   const bool foreign = IsOverForeignWindow(point);
   const bool enabled = IsTouchPagingEnabled();
   const bool inside = Inside(GetPageRect(), point);
   bool start, step;
   {
     std::lock_guard hold(lock_);
-    start = enabled && inside && !gestureConsumed_ && IsRightButtonHeld() && !tracking_ && !menu && !foreign;
+    const bool touching = touch_ && touch_->InputStateWord(2) & 0x10000;
+    start = enabled && inside && !gestureConsumed_ && (touching || IsRightButtonHeld()) && !tracking_ && !menu && !foreign;
   }
   if (start) StartGesture(point);
   {
@@ -318,21 +412,34 @@ void InputHandler::OnMouseMove(HWND window, POINT point, bool* handled) {
 }
 
 void InputHandler::RecognizeStep(HWND window, POINT point) {
+  // While the cabinet covers the page no gesture is drawn over it.
+  if (IsCabinetShown()) return;
   bool present;
   const std::u16string rangeText = Setting(u"client.MouseExtension-RecognizedRange", &present);
   if (!present) return;
   const unsigned long range = rangeText.empty() ? 1 : std::wcstoul(std::wstring(rangeText.begin(), rangeText.end()).c_str(), nullptr, 10);
+  bool recorded, scroll;
+  int mode;
+  POINT last;
   {
     std::lock_guard hold(lock_);
     const int dx = point.x - lastPoint_.x, dy = point.y - lastPoint_.y;
     if (!dx && !dy) return;
     const double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
     const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-    if (distance < static_cast<double>(range)) return;
-    strokes_.Add({point.x, point.y, static_cast<int>(distance), angle, QuantizeDirection(angle, gestureMode_ == 2)});
-    lastPoint_ = point;
-    if (gestureMode_ == 2) return;
+    recorded = distance >= static_cast<double>(range);
+    if (recorded) {
+      strokes_.Add({point.x, point.y, static_cast<int>(distance), angle, QuantizeDirection(angle, gestureMode_ == 2)});
+      lastPoint_ = point;
+    }
+    mode = gestureMode_;
+    scroll = tracking_ && mode == 2 && distance >= 2.0;
+    last = lastPoint_;
   }
+  // Touch paging shows the picture of the action the drag would run, and scrolls the page.
+  if (mode == 2 && recorded && touch_) touch_->ShowIndicatorFor(MatchGesture(), window);
+  if (scroll && touch_) touch_->StartTouchScroll(last);
+  if (!recorded || mode == 2) return;
   if (GestureTraceWindow* trace = Trace()) trace->AddPoint(point.x, point.y);
   const std::u16string action = MatchGesture();
   if (!action.empty() && !GetForegroundWindow()) SetForegroundWindow(window);
@@ -349,24 +456,40 @@ void InputHandler::RecognizeStep(HWND window, POINT point) {
 }
 
 std::u16string InputHandler::MatchGesture() const {
-  std::lock_guard hold(lock_);
-  if (gestureMode_ == 2) return {};  // touch paging has rules of its own
-  const std::u16string text = StrokesToText(strokes_.Normalized());
-  return text.empty() ? std::u16string() : bindings_.LookupGesture(text);
+  std::vector<Stroke> strokes;
+  {
+    std::lock_guard hold(lock_);
+    strokes = strokes_.Normalized();
+    if (gestureMode_ != 2) {
+      const std::u16string text = StrokesToText(strokes);
+      return text.empty() ? std::u16string() : bindings_.LookupGesture(text);
+    }
+  }
+  // Touch paging has fixed shapes; back and forward only with the settings at hand.
+  bool present;
+  const bool swapped = Setting(u"client.ClientSetting-TouchPagingSwitchHistoryGesture", &present) == u"true";
+  return MatchTouchPagingRules(strokes, present, swapped);
 }
 
 bool InputHandler::FinishGesture() {
   const std::u16string action = MatchGesture();
   if (action.empty()) return false;
+  bool paging;
+  {
+    std::lock_guard hold(lock_);
+    paging = gestureMode_ == 2;
+  }
+  if (paging) return touch_ && touch_->Finish(action);
   auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!actions) return false;
   actions->ExecuteAction(action.c_str(), nullptr);
   return true;
 }
 
-void InputHandler::OnButtonUp(HWND window, POINT point, bool right, bool* handled) {
+void InputHandler::OnButtonUp(HWND window, POINT point, bool right, bool touch, bool* handled) {
   RefreshModifiers();
   if (!right) {
+    if (touch_) touch_->CancelHoldAndGo();
     std::lock_guard hold(lock_);
     pending_.back().left = 0;
     chordActionsSuppressed_ = false;
@@ -399,9 +522,13 @@ void InputHandler::OnButtonUp(HWND window, POINT point, bool right, bool* handle
       pending_.back().right = 0;
       tracking_ = false;
     }
-    if (!*handled && near) ReplayRightClick(window, point);
+    if (!*handled && !touch && near) {
+      // Near the start a running scroll stops; else the page gets its right click.
+      if (touch_ && touch_->IsScrolling()) touch_->StopTouchScroll();
+      else ReplayRightClick(window, point);
+    }
     *handled = true;
-  } else {
+  } else if (!touch) {
     bool nearDown;
     {
       std::lock_guard hold(lock_);
@@ -419,7 +546,9 @@ void InputHandler::OnButtonUp(HWND window, POINT point, bool right, bool* handle
 void InputHandler::ReplayRightClick(HWND window, POINT point) {
   HWND main = GetWidgetHwnd(u"MainWindow");
   HWND target = WindowFromPoint(point);
-  if (!Inside(GetPageRect(), point) || !target || (target != main && !IsChild(main, target))) return;
+  const bool frame = IsPopupFrameWindow(window);
+  if ((!Inside(GetPageRect(), point) && !frame) || !target) return;
+  if (!frame && target != main && !IsChild(main, target)) return;
   auto replay = [target, point] {
     if (WindowFromPoint(point) == target) SendClick(target, point, WM_RBUTTONDOWN, MK_RBUTTON, WM_RBUTTONUP);
   };
@@ -447,6 +576,7 @@ void InputHandler::OnMouseWheel(const MSG& message, bool* handled) {
   }
   if (message.message != WM_MOUSEWHEEL && message.message != WM_MOUSEHWHEEL) return;
   RefreshModifiers();
+  if (touch_) touch_->WheelTurned();
   std::u16string chord;
   {
     std::lock_guard hold(lock_);
@@ -472,6 +602,7 @@ void InputHandler::OnMouseWheel(const MSG& message, bool* handled) {
     if (GestureTraceWindow* trace = Trace()) trace->Hide();
     return;
   }
+  if (touch_) touch_->WheelGesture(0, -static_cast<SHORT>(HIWORD(message.wParam)));
   // An unbound wheel scrolls the window under the pointer, not the one with the focus.
   const POINT at{static_cast<SHORT>(LOWORD(message.lParam)), static_cast<SHORT>(HIWORD(message.lParam))};
   HWND under = WindowFromPoint(at);

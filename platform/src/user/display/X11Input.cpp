@@ -142,7 +142,8 @@ void QueueInput(HWND hwnd, const MSG& m, char16_t character = 0, HWND queueOwner
     if (!q) return;
     if (character) RememberKeyCharacter(m, character);
     // A move not yet taken is replaced by the next one, as the pointer only tells where it is.
-    if (m.message == kPointerBase + WM_MOUSEMOVE && !q->input.empty() && q->input.back().message == m.message &&
+    const bool move = m.message == kPointerBase + WM_MOUSEMOVE || m.message == WM_MOUSEMOVE;
+    if (move && !q->input.empty() && q->input.back().message == m.message &&
         q->input.back().hwnd == m.hwnd && q->input.back().wParam == m.wParam)
       q->input.back() = m;
     else
@@ -202,20 +203,35 @@ void HandlePointer(XEvent& e) {
   HWND top = WindowOfX(xwindow);
   if (!top) return;
   HWND target = nullptr;
+  bool captured = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
     auto q = InputQueueOfLocked(*w);
     // While a window holds the capture its thread gets every pointer message.
-    if (q && q->capture && FindWindowLocked(q->capture)) target = q->capture;
-    else target = DeepestChildAtLocked(w, screen);
+    captured = q && q->capture && FindWindowLocked(q->capture);
+    target = captured ? q->capture : DeepestChildAtLocked(w, screen);
   }
   MSG m = MakeMsg(target, kPointerBase + p.message, keys, MAKELPARAM(screen.x, screen.y));
   if (p.wheel) m.wParam = MAKEWPARAM(keys, static_cast<WORD>(p.wheel));
   if (p.vk == VK_XBUTTON1_KEY || p.vk == VK_XBUTTON2_KEY) m.wParam = MAKEWPARAM(keys, p.vk == VK_XBUTTON1_KEY ? 1 : 2);
-  if (DeliverPointerToForeign(target, p.message, screen, m.wParam, m.lParam)) return;
   m.pt = screen;
+  HWND foreign = RouteForeignPointer(target, p.message);
+  if (foreign && !captured) {
+    // Input for the page of another process waits on the top-level window's thread in order with
+    // the process's own, so that the thread's mouse hooks see it first (gestures and button
+    // chords made over the page); dispatching it hands it on. An open menu's loop does not
+    // dispatch it: the page gets it at once then.
+    if (MenuLoopRunning()) {
+      PostPointerToForeign(foreign, p.message, screen, m.wParam, m.lParam);
+      return;
+    }
+    MSG forwarded = MakeMsg(foreign, p.message, m.wParam, m.lParam);
+    forwarded.pt = screen;
+    QueueInput(foreign, forwarded, 0, top);
+    return;
+  }
   QueueInput(target, m);
 }
 

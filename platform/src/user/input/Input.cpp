@@ -312,7 +312,16 @@ bool tw::user::IsKeyForForeignWindow(const MSG& message) {
   return key && message.hwnd && ForeignProcessOf(message.hwnd) != 0;
 }
 
-bool tw::user::DispatchKeyToForeign(const MSG& message) {
+bool tw::user::IsPointerForForeignWindow(const MSG& message) {
+  const bool pointer = message.message >= WM_MOUSEMOVE && message.message <= WM_MOUSEHWHEEL;
+  return pointer && message.hwnd && ForeignProcessOf(message.hwnd) != 0;
+}
+
+bool tw::user::DispatchInputToForeign(const MSG& message) {
+  if (IsPointerForForeignWindow(message)) {
+    PostPointerToForeign(message.hwnd, message.message, message.pt, message.wParam, message.lParam);
+    return true;
+  }
   if (!IsKeyForForeignWindow(message)) return false;
   char16_t character = 0;
   TakeKeyCharacter(message, &character);

@@ -1,8 +1,10 @@
 #include "platform/user/imm.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/root.h"
 #include "platform/user.h"
@@ -14,6 +16,7 @@ struct InputContext {
   bool open = false;
   DWORD conversion = IME_CMODE_ALPHANUMERIC;
   DWORD sentence = IME_SMODE_NONE;
+  std::u16string composition;
 };
 
 // The contexts of the process's windows. One lock, taken before the window table's (IsWindow).
@@ -115,6 +118,32 @@ BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence) {
   return WithContext(context, [&](InputContext& found) {
     found.conversion = conversion;
     found.sentence = sentence;
+    return TRUE;
+  });
+}
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bytes) {
+  constexpr LONG kGeneralError = -2;
+  LONG answer = kGeneralError;
+  WithContext(context, [&](InputContext& found) {
+    if (index != GCS_COMPSTR) return FALSE;
+    const auto length = static_cast<DWORD>(found.composition.size() * sizeof(char16_t));
+    if (bytes && (!buffer || bytes < length)) return FALSE;
+    if (bytes) std::memcpy(buffer, found.composition.data(), length);
+    answer = static_cast<LONG>(length);
+    return TRUE;
+  });
+  return answer;
+}
+
+BOOL ImmSetCompositionStringW(HIMC context, DWORD index, LPVOID composition, DWORD bytes, LPVOID, DWORD) {
+  if (index != SCS_SETSTR || (bytes && !composition)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return WithContext(context, [&](InputContext& found) {
+    if (bytes) found.composition.assign(static_cast<const char16_t*>(composition), bytes / sizeof(char16_t));
+    else found.composition.clear();
     return TRUE;
   });
 }

@@ -435,7 +435,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
-  if (DispatchKeyToForeign(*msg)) return 0;
+  if (DispatchInputToForeign(*msg)) return 0;
   auto w = LookupWindow(msg->hwnd);
   if (!w) return 0;
   if (w->thread != GetCurrentThreadId()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "user/remote/ForeignWindows.h"
 #include "user/remote/Remote.h"
 #include "user/windows/UserState.h"
 
@@ -222,7 +223,9 @@ LRESULT tw::user::SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, 
 
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = LookupWindow(hwnd);
-  if (!w) return FALSE;
+  // A window of another process gets it from its owner's queue: the sender waits for no answer
+  // either way.
+  if (!w) return ForeignProcessOf(hwnd) ? ForeignPostMessage(hwnd, msg, wParam, lParam) : FALSE;
   if (w->thread == GetCurrentThreadId()) {
     CallWindowSent(w, msg, wParam, lParam);
     return TRUE;

@@ -179,7 +179,7 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
   return true;
 }
 
-bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
+HWND RouteForeignPointer(HWND& hit, UINT message) {
   const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                     message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
   const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
@@ -199,7 +199,7 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
     if ((!anyHeld && !up) || (down && !othersHeld)) g_buttonTarget = nullptr;
     target = g_buttonTarget ? g_buttonTarget : hit;
   }
-  if (!target) return false;
+  if (!target) return nullptr;
   bool foreign, ours;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -211,18 +211,20 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
     if (down && (foreign || ours)) g_buttonTarget = target;
     if (up && !anyHeld) g_buttonTarget = nullptr;
   }
-  if (!foreign) {
-    // A button pressed over a window of ours keeps a drag's moves from another process's child:
-    // the press may still wait in its thread's queue, the capture not yet taken, when they come.
-    if (ours && hit != target) {
-      std::lock_guard<std::mutex> guard(UserLock());
-      if (S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(hit))) hit = target;
-    }
-    return false;
+  if (foreign) return target;
+  // A button pressed over a window of ours keeps a drag's moves from another process's child:
+  // the press may still wait in its thread's queue, the capture not yet taken, when they come.
+  if (ours && hit != target) {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(hit))) hit = target;
   }
+  return nullptr;
+}
+
+bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
   if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL) {
     POINT client = screen;
-    if (!ForeignMapPoint(target, &client, true)) return true;  // it has just gone: the message with it
+    if (!ForeignMapPoint(target, &client, true)) return false;  // it has just gone: the message with it
     lParam = MAKELPARAM(client.x, client.y);
   }
   std::string payload = Request(kOpInput, target);
@@ -232,7 +234,13 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
   Put(payload, static_cast<std::int32_t>(screen.x));
   Put(payload, static_cast<std::int32_t>(screen.y));
   Put(payload, std::uint32_t{0});  // no character
-  Post(target, payload);
+  return Post(target, payload);
+}
+
+bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
+  HWND target = RouteForeignPointer(hit, message);
+  if (!target) return false;
+  PostPointerToForeign(target, message, screen, wParam, lParam);
   return true;
 }
 

@@ -80,6 +80,10 @@ void SendKillFocus(HWND lost, HWND next);
 // TranslateMessage there makes its WM_CHAR of.
 bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam, char16_t character = 0);
 bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam);
+// The two halves of DeliverPointerToForeign: the window of another process that takes the
+// pointer message (null when none does; `hit` as there), and the message posted to it.
+HWND RouteForeignPointer(HWND& hit, UINT message);
+bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam);
 // Queues an input message for our window as input from the system (Input.cpp): the key state
 // and the pointer follow it.
 void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, char16_t character = 0);

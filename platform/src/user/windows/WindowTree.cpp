@@ -56,7 +56,17 @@ HWND SetParent(HWND child, HWND newParent) {
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
   auto w = LookupWindow(hwnd);
-  if (!w) return nullptr;
+  if (!w) {
+    // A window of another process held here as a child: its ancestors from its parent on are ours.
+    HWND holder = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
+      if (it != S().foreignChildren.end()) holder = it->second.parent;
+    }
+    if (!holder) return nullptr;
+    return flags == GA_PARENT ? holder : GetAncestor(holder, flags);
+  }
   HWND foreignParent = nullptr;
   {
     std::lock_guard<std::mutex> guard(UserLock());
@@ -132,6 +142,12 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 
 BOOL IsChild(HWND parent, HWND hwnd) {
   std::lock_guard<std::mutex> guard(UserLock());
+  // A window of another process held here is the child of its holder and of the holder's parents.
+  if (auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
+      it != S().foreignChildren.end() && (it->second.style & WS_CHILD)) {
+    if (it->second.parent == parent) return TRUE;
+    hwnd = it->second.parent;
+  }
   for (auto w = FindWindowLocked(hwnd); w && (w->style & WS_CHILD); w = FindWindowLocked(w->parent))
     if (w->parent == parent) return TRUE;
   return FALSE;

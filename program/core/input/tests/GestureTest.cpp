@@ -6,11 +6,17 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "ActionTestSupport.h"
 #include "GestureStrokes.h"
 #include "InputHandler.h"
 #include "PropertyService.h"
+#include "TabModelSupport.h"
+#include "core_library/YzICabinetManager.h"
+#include "core_library/YzIPopupFrameManager.h"
+#include "platform/gdi/icon.h"
+#include "platform/kernel/message_queue.h"
 #include "core_library/testing/FakeWindow.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -203,6 +209,262 @@ TEST_F(PointerTest, TheTrailOfAMouseGestureIsDrawnInItsColourAndGoesWithTheRelea
   Mouse(WM_RBUTTONUP, {140, 140});
   EXPECT_FALSE(IsWindowVisible(trail));
   EXPECT_EQ(GetWindowLongW(trail, GWL_EXSTYLE) & 0x80080, 0x80080);
+}
+
+// A cabinet that is always shown.
+class ShownCabinet final : public tw::UncountedComObject<YzICabinetManager> {
+ public:
+  STDMETHODIMP IsTopSiteTab(YzITab*) override { return S_FALSE; }
+  STDMETHODIMP GetTabHost(YzITab*, YzIString**) override { return E_FAIL; }
+  STDMETHODIMP GetTabSiteTitle(YzITab*, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsCabinetActive() override { return S_OK; }
+  STDMETHODIMP IsFrequentPage(LPCWSTR) override { return S_FALSE; }
+};
+
+// One popup frame, the window given.
+class OneFrame final : public tw::UncountedComObject<YzIPopupFrameManager> {
+ public:
+  explicit OneFrame(HWND window) : window_(window) {}
+  STDMETHODIMP CreateFromTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateFromUri(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFrameCount(INT* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  STDMETHODIMP GetFrameWindowAt(UINT index, HWND* window) override {
+    *window = index == 0 ? window_ : nullptr;
+    return index == 0 ? S_OK : E_INVALIDARG;
+  }
+  STDMETHODIMP GetFrameNoOfWindow(HWND, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFrameTab(INT, YzITab**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFrameNumbers(YzIArray**) override { return E_NOTIMPL; }
+
+ private:
+  HWND window_;
+};
+
+TEST_F(PointerTest, APressInAPopupFrameOutsideThePageActivatesTheFrame) {
+  LayOut();
+  tw::testing::TestWindow frame({.style = WS_POPUP | WS_VISIBLE, .x = 600, .y = 400, .width = 200, .height = 150});
+  OneFrame frames(frame.hwnd());
+  model.plugins.Add("PopupFrameManager", static_cast<YzIPopupFrameManager*>(&frames));
+  SetActiveWindow(main);
+  bool handled = false;
+  handler->OnMouseMessage(WM_LBUTTONDOWN, POINT{650, 450}, frame.hwnd(), &handled);
+  model.plugins.Remove("PopupFrameManager");
+  EXPECT_EQ(GetActiveWindow(), frame.hwnd());
+  EXPECT_FALSE(handled);
+}
+
+TEST_F(PointerTest, ATouchPagingDragShowsItsActionsPictureAndRunsItAtTheRelease) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
+  std::vector<std::map<std::u16string, std::u16string>> shown, hidden;
+  model.Record(u"TouchPaging.ShowActionIndicator", &shown);
+  model.Record(u"TouchPaging.HideActionIndicator", &hidden);
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  EXPECT_TRUE(Mouse(WM_RBUTTONUP, {140, 100}));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !hidden.empty(); }));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0][u"image"], u"skin://widget/module/Gesture/Close.png");
+  EXPECT_EQ(shown[0][u"interval"], u"150");
+  EXPECT_EQ(hidden.back()[u"interval"], u"500");
+  EXPECT_EQ(hidden.back()[u"smallen-image"], u"true");
+  // The gesture-bound "DR" of the mouse gestures did not run: touch paging has its own shapes.
+  EXPECT_EQ(actions.ran.size(), 1u);
+}
+
+TEST_F(PointerTest, AGestureWhoseCaptureIsTakenWhileTheButtonIsHeldTakesItBack) {
+  LayOut();
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  ASSERT_EQ(GetCapture(), main.hwnd());
+  ReleaseCapture();
+  handler->OnCaptureChanged();
+  EXPECT_EQ(GetCapture(), main.hwnd());
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  Mouse(WM_RBUTTONUP, {140, 100});
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(PointerTest, PressesDuringTheFirstStartMarkTheFrontTabAsTheFirst) {
+  LayOut();
+  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ASSERT_TRUE(tab);
+  model.manager->ActivateTab(tab.Get());
+  tab::SetTabText(tab.Get(), u"first-tab", u"no");
+  properties->SetValue(u"app.status.firstboot", u"false");
+  Mouse(WM_LBUTTONDOWN, {40, 30});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"first-tab"), u"no");
+  properties->SetValue(u"app.status.firstboot", u"true");
+  Mouse(WM_LBUTTONDOWN, {40, 30});
+  EXPECT_EQ(tab::TabText(tab.Get(), u"first-tab"), u"");
+}
+
+TEST_F(PointerTest, WhileTheCabinetIsShownADragRecordsNothingAndTheClickReachesThePage) {
+  LayOut();
+  ShownCabinet cabinet;
+  model.plugins.Add("CabinetManager", static_cast<YzICabinetManager*>(&cabinet));
+  main.ClearMessages();
+  Mouse(WM_RBUTTONDOWN, {40, 30});
+  Mouse(WM_MOUSEMOVE, {40, 100});
+  Mouse(WM_MOUSEMOVE, {140, 100});
+  Mouse(WM_RBUTTONUP, {42, 31});
+  model.plugins.Remove("CabinetManager");
+  EXPECT_TRUE(actions.ran.empty());
+  EXPECT_EQ(main.Count(WM_RBUTTONDOWN), 1u);
+}
+
+TEST_F(PointerTest, WheelTurnsDownThenRightCloseTheTabWithTheWheelGestureOn) {
+  LayOut();
+  const auto swipe = [&] {
+    POINT screen{50, 50};
+    ClientToScreen(main, &screen);
+    for (int i = 0; i < 8; ++i) {
+      MSG wheel{main.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(screen.x, screen.y), 0, screen};
+      bool handled = false;
+      handler->OnMouseWheel(wheel, &handled);
+    }
+    for (int i = 0; i < 4; ++i)
+      handler->OnMouseHWheel(MSG{main.hwnd(), WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y), 0, screen});
+    tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  };
+  swipe();
+  EXPECT_TRUE(actions.ran.empty());
+  properties->SetValue(u"client.ClientSetting-TouchPagingWheelGesture", u"true");
+  swipe();
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+}
+
+TEST_F(PointerTest, PagesOnOtherThreadsShowTheBusyCursorWhileTheBookmarksMerge) {
+  properties->SetValue(u"Bookmark.Marging", u"true");
+  handler->PollHelperChannel();  // the UI thread's look at the setting, every 10 ms
+  bool handled = false;
+  handler->OnSetCursor(&handled);
+  EXPECT_FALSE(handled);  // the main window's own thread
+  std::thread([&] { handler->OnSetCursor(&handled); }).join();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_APPSTARTING));
+  properties->SetValue(u"Bookmark.Marging", u"false");
+  handler->PollHelperChannel();
+  handled = false;
+  std::thread([&] { handler->OnSetCursor(&handled); }).join();
+  EXPECT_FALSE(handled);
+}
+
+// The page engines' hooks relay touches as lines: one finger draws a gesture as the right button
+// does; two fingers that keep their distance hold the pointer side off until one lifts.
+TEST_F(PointerTest, TouchLinesFromThePagesDrawGesturesAndTwoFingersHoldThePointerOff) {
+  LayOut();
+  auto receive = tw::NamedMessageQueue::Open(input::HelperChannel::BaseName(GetCurrentProcessId()) + u"Recv");
+  ASSERT_TRUE(receive);
+  const auto send = [&](const std::string& text) {
+    const std::u16string line = tw::Utf8ToUtf16(text);
+    ASSERT_TRUE(receive->TrySend(line.data(), line.size() * 2));
+  };
+  const auto at = [&](int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(main, &screen);
+    return std::to_string(screen.x) + " " + std::to_string(screen.y);
+  };
+  // Every line is told to the plug-ins after it was handled.
+  std::vector<std::map<std::u16string, std::u16string>> handled;
+  model.Record(u"YzInputHandler.IPC", &handled);
+  const auto handledAll = [&](std::size_t lines) {
+    return tw::testing::PumpUntil([&] { return handled.size() >= lines; });
+  };
+  send("#MT down 0 0 down 30 40");
+  send("#MT move 0 0 move 30 50");  // about 58 pixels apart: still the same two fingers
+  ASSERT_TRUE(handledAll(2));
+  const auto drag = [&] {
+    Mouse(WM_RBUTTONDOWN, {40, 30});
+    Mouse(WM_MOUSEMOVE, {40, 100});
+    Mouse(WM_MOUSEMOVE, {140, 100});
+    Mouse(WM_RBUTTONUP, {140, 100});
+  };
+  drag();
+  EXPECT_TRUE(actions.ran.empty());
+  send("#MT move 0 0 move 30 60");  // 67 pixels: a pinch, which lets go
+  ASSERT_TRUE(handledAll(3));
+  drag();
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+
+  actions.ran.clear();
+  for (const std::string& line : {"#ST down " + at(40, 30), "#ST move " + at(40, 100), "#ST move " + at(140, 100),
+                                  "#ST up " + at(140, 100)})
+    send(line);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !actions.ran.empty(); }));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"Close"});
+}
+
+// Touch paging's vertical drag moves the page with the pointer, at half the pointer's travel a
+// tick; a page that does not move loses its glide, so the scroll ends after the release.
+TEST_F(PointerTest, ATouchPagingDragScrollsThePageWithThePointer) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
+  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ASSERT_TRUE(tab);
+  model.manager->ActivateTab(tab.Get());
+  ComPtr<YzIBrowser> browser;
+  ASSERT_EQ(tab->GetBrowser(browser.Put()), S_OK);
+  auto* page = static_cast<tab_testing::FakeBrowser*>(browser.Get());
+  const auto moveTo = [&](POINT client) {
+    POINT screen = client;
+    ClientToScreen(main, &screen);
+    SetCursorPos(screen.x, screen.y);
+    Mouse(WM_MOUSEMOVE, client);
+  };
+  const auto scrolls = [&] {
+    std::vector<std::u16string> found;
+    for (const auto& entry : page->log)
+      if (entry.rfind(u"scrollby", 0) == 0) found.push_back(entry);
+    return found;
+  };
+  Mouse(WM_RBUTTONDOWN, {40, 120});
+  moveTo({40, 80});
+  ASSERT_TRUE(handler->Touch()->IsScrolling());
+  moveTo({40, 40});  // 40 pixels up since the scroll began: the page goes 20 down
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !scrolls().empty(); }));
+  EXPECT_EQ(scrolls().front(), u"scrollby x=0 y=20");
+  Mouse(WM_RBUTTONUP, {40, 40});
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !handler->Touch()->IsScrolling(); }));
+  EXPECT_TRUE(actions.ran.empty());  // 80 pixels up is no shape
+}
+
+// A left press held still on a link (the hand cursor) for 350 ms starts hold-and-go; a release
+// before that, or the arrow cursor, starts nothing.
+TEST_F(PointerTest, AStillPressOnALinkStartsHoldAndGoUnlessReleasedFirst) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-EnableHoldAndGo", u"true");
+  std::vector<std::map<std::u16string, std::u16string>> started;
+  model.Record(u"HoldAndGo.Start", &started);
+  POINT screen{60, 60};
+  ClientToScreen(main, &screen);
+  SetCursorPos(screen.x, screen.y);
+  const auto press = [&](LPCWSTR cursor, bool release) {
+    SetCursor(LoadCursorW(nullptr, cursor));
+    tw::InjectKey(VK_LBUTTON, true);
+    Mouse(WM_LBUTTONDOWN, {60, 60});
+    if (release) {
+      tw::InjectKey(VK_LBUTTON, false);
+      Mouse(WM_LBUTTONUP, {60, 60});
+    }
+  };
+  press(IDC_HAND, true);
+  press(IDC_ARROW, false);
+  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_TRUE(started.empty());
+  tw::InjectKey(VK_LBUTTON, false);
+  Mouse(WM_LBUTTONUP, {60, 60});
+  press(IDC_HAND, false);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !started.empty(); }));
+  EXPECT_EQ(started[0][u"mouse-x"], tw::Utf8ToUtf16(std::to_string(screen.x)));
+  EXPECT_EQ(started[0][u"mouse-y"], tw::Utf8ToUtf16(std::to_string(screen.y)));
+  tw::InjectKey(VK_LBUTTON, false);
 }
 
 }  // namespace

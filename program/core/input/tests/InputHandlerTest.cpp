@@ -168,6 +168,22 @@ TEST_F(InputHandlerTest, AStoredChordTypedRunsItsActionAndIsSwallowed) {
   EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"NextTab"});
 }
 
+TEST_F(InputHandlerTest, KeysThatBuildAnImeCompositionAreLeftToIt) {
+  Bind(u"Ctrl + K", u"NextTab");
+  Start();
+  SetFocus(main);
+  ASSERT_EQ(GetFocus(), main.hwnd());
+  HIMC context = ImmGetContext(main);
+  char16_t text[] = u"か";
+  ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, text, 2, nullptr, 0));
+  EXPECT_FALSE(Type(Key('K', true)));
+  EXPECT_TRUE(actions.ran.empty());
+  ImmSetCompositionStringW(context, SCS_SETSTR, nullptr, 0, nullptr, 0);
+  ImmReleaseContext(main, context);
+  EXPECT_TRUE(Type(Key('K', true)));
+  EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"NextTab"});
+}
+
 TEST_F(InputHandlerTest, TwoStepChordsWaitWithTheCaptureAndTellTheUser) {
   Bind(u"Ctrl + K, Ctrl + C", u"Copy");
   Start();
