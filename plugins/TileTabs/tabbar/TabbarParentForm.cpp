@@ -1,0 +1,88 @@
+#include "tabbar/TabbarParentForm.h"
+
+#include "framework/ResourceReleaser.h"
+#include "images/TabbarImageRes.h"
+#include "platform/gdi.h"
+
+namespace {
+
+constexpr char16_t kFormClass[] = u"TTabbarParentForm";
+constexpr COLORREF kBarBackground = RGB(222, 226, 232);  // without the skin's background
+
+void UnregisterFormClass() { UnregisterClassW(kFormClass, nullptr); }
+
+bool RegisterFormClass(WNDPROC procedure) {
+  WNDCLASSEXW existing{sizeof(existing)};
+  if (GetClassInfoExW(nullptr, kFormClass, &existing)) return true;
+  WNDCLASSEXW form{sizeof(form)};
+  form.lpfnWndProc = procedure;
+  form.lpszClassName = kFormClass;
+  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  if (!RegisterClassExW(&form)) return false;
+  // The class goes with the module's last window, so that the module can unload.
+  RegisterReleaseOnLastUse(&UnregisterFormClass);
+  return true;
+}
+
+}  // namespace
+
+TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, HWND mainWindow, std::u16string cacheDir)
+    : imageRes_(imageRes), thumbnails_(std::move(cacheDir)) {
+  if (!RegisterFormClass(&TTabbarParentForm::WindowProc)) return;
+  RECT main{};
+  if (mainWindow) GetWindowRect(mainWindow, &main);
+  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, u"", WS_POPUP | WS_CLIPCHILDREN, main.left, main.top,
+                            main.right - main.left, kTabbarHeight, nullptr, nullptr, nullptr, this);
+}
+
+TTabbarParentForm::~TTabbarParentForm() {
+  if (window_ && IsWindow(window_)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+}
+
+TRectD TTabbarParentForm::GetChildFrameRect() const {
+  RECT client{};
+  if (!window_ || !GetClientRect(window_, &client)) return {};
+  POINT topLeft{0, 0};
+  ClientToScreen(window_, &topLeft);
+  return BoundsD(topLeft.x, topLeft.y, client.right, client.bottom);
+}
+
+void TTabbarParentForm::SaveThumbnailCache(IServiceCoreWrap* wrap) {
+  std::vector<std::u16string> open, privateIds;
+  CollectTabIds(wrap, &open, &privateIds);
+  thumbnails_.SaveThumbnailCache(open, privateIds);
+}
+
+void TTabbarParentForm::Paint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window_, &paint);
+  RECT client{};
+  GetClientRect(window_, &client);
+  TBitmap* back = imageRes_ ? imageRes_->Image(u"TabbarBack") : nullptr;
+  if (back) {
+    Gdiplus::Graphics graphics(dc);
+    graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
+  } else {
+    HBRUSH brush = CreateSolidBrush(kBarBackground);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+  }
+  EndPaint(window_, &paint);
+}
+
+LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* form = reinterpret_cast<TTabbarParentForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form && message == WM_PAINT) {
+    form->Paint();
+    return 0;
+  }
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
