@@ -4,6 +4,7 @@
 
 #include "layout/DoubleTypes.h"
 #include "layout/ModuleDpi.h"
+#include "tabbar/InputMessage.h"
 
 namespace {
 
@@ -82,6 +83,25 @@ TEST(ModuleDpi, SizesScaleByTheModuleDpiAndTheScreenIsRoundedUpToAStep) {
     EXPECT_EQ(DpiStepFor(screen), step) << screen;
   EXPECT_GE(GetModuleDpi(), 96);
   SetModuleDpi(0);
+}
+
+TEST(InputMessage, ThePenAndTouchSignatureTellsAFingerFromAPen) {
+  struct Case {
+    DWORD extraInfo;
+    int kind;
+  };
+  const Case cases[] = {
+      {0xFF515780, 128},  // a finger
+      {0xFF515700, 256},  // a pen
+      {0xFF5157FF, 128},
+      {0x00000080, 0},    // no signature: the mouse
+      {0xFF515680, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExtraInfoInputKind(LPARAM(c.extraInfo)), c.kind) << std::hex << c.extraInfo;
+  INPUT_MESSAGE_SOURCE source{7, 7};
+  GetInputMessageSource(&source);
+  EXPECT_EQ(source.deviceType, 0u);  // cleared, and no touch screen here
+  EXPECT_FALSE(IsTouchInput());
 }
 
 }  // namespace
