@@ -69,7 +69,7 @@ bool IsThumbnailFileName(const std::u16string& name) {
   return true;
 }
 
-TBitmap* TThumbnailCacheManager::GetCache(const std::u16string& tabId) {
+TBitmap* TTabImageCacheMgr::GetCache(const std::u16string& tabId) {
   if (tabId.empty()) return nullptr;
   if (auto found = bitmaps_.find(tabId); found != bitmaps_.end() && found->second) return found->second.get();
   const std::u16string file = CacheDir + tabId + u".png";
@@ -81,16 +81,16 @@ TBitmap* TThumbnailCacheManager::GetCache(const std::u16string& tabId) {
   return (bitmaps_[tabId] = std::move(bitmap)).get();
 }
 
-void TThumbnailCacheManager::UpdateCache(const std::u16string& tabId, TBitmap* bitmap) {
+void TTabImageCacheMgr::UpdateCache(const std::u16string& tabId, TBitmap* bitmap) {
   if (tabId.empty() || !bitmap) return;
   bitmaps_[tabId] = DrawnAt(bitmap, int(bitmap->GetWidth()), int(bitmap->GetHeight()));
 }
 
-void TThumbnailCacheManager::RemoveCache(const std::u16string& tabId) {
+void TTabImageCacheMgr::RemoveCache(const std::u16string& tabId) {
   if (!tabId.empty()) bitmaps_.erase(tabId);
 }
 
-void TThumbnailCacheManager::SaveThumbnailCache(const std::vector<std::u16string>& openTabIds,
+void TTabImageCacheMgr::SaveThumbnailCache(const std::vector<std::u16string>& openTabIds,
                                                 const std::vector<std::u16string>& privateTabIds) {
   std::set<std::u16string> privateIds(privateTabIds.begin(), privateTabIds.end());
   std::set<std::u16string> keep;

@@ -13,10 +13,10 @@
 
 #include "images/TabbarImageRes.h"
 
-class TThumbnailCacheManager {
+class TTabImageCacheMgr {
  public:
   // `cacheDir` ends with a path delimiter.
-  explicit TThumbnailCacheManager(std::u16string cacheDir) : CacheDir(std::move(cacheDir)) {}
+  explicit TTabImageCacheMgr(std::u16string cacheDir) : CacheDir(std::move(cacheDir)) {}
 
   // The tab's thumbnail, from memory or else from its file, at s(96) x s(47); null when there
   // is none or the file cannot be decoded.

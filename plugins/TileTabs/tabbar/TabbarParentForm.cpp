@@ -1,5 +1,6 @@
 #include "tabbar/TabbarParentForm.h"
 
+#include "framework/AnimationDriver.h"
 #include "framework/ResourceReleaser.h"
 #include "images/TabbarImageRes.h"
 #include "platform/gdi.h"
@@ -28,6 +29,8 @@ bool RegisterFormClass(WNDPROC procedure) {
 
 TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, HWND mainWindow, std::u16string cacheDir)
     : imageRes_(imageRes), thumbnails_(std::move(cacheDir)) {
+  // Before the bar's first animation; a second bar (or the cabinet icon bar) finds it installed.
+  InstallAnimationDriver();
   if (!RegisterFormClass(&TTabbarParentForm::WindowProc)) return;
   RECT main{};
   if (mainWindow) GetWindowRect(mainWindow, &main);

@@ -24,7 +24,7 @@ class TTabbarParentForm {
   HWND Handle() const { return window_; }
   // The tab strip frame's rectangle in screen coordinates.
   TRectD GetChildFrameRect() const;
-  TThumbnailCacheManager& Thumbnails() { return thumbnails_; }
+  TTabImageCacheMgr& Thumbnails() { return thumbnails_; }
   // Writes the thumbnails of the open tabs that the wrapper's tab model lists.
   void SaveThumbnailCache(IServiceCoreWrap* wrap);
 
@@ -33,7 +33,7 @@ class TTabbarParentForm {
   void Paint();
 
   TTabbarImageRes* imageRes_;  // borrowed from the plug-in object
-  TThumbnailCacheManager thumbnails_;
+  TTabImageCacheMgr thumbnails_;
   HWND window_ = nullptr;
 };
 

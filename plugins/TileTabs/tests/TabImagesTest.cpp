@@ -68,7 +68,7 @@ TEST_F(TabImagesTest, TheImageSetHas149SlotsAndRetriesAMissingImageOnEveryRead) 
 TEST_F(TabImagesTest, AThumbnailIsReadBackAtTheStripsSizeAndAMissingOneIsNothing) {
   WritePng(File(std::u16string(kOpen) + u".png"), 192, 94);
   WritePng(File(std::u16string(kSecond) + u".png"), 96, 47);
-  TThumbnailCacheManager cache(Dir());
+  TTabImageCacheMgr cache(Dir());
   for (const char16_t* id : {kOpen, kSecond}) {
     TBitmap* bitmap = cache.GetCache(id);
     ASSERT_NE(bitmap, nullptr);
@@ -86,7 +86,7 @@ TEST_F(TabImagesTest, SavingKeepsOneFilePerOpenTabAndLeavesOtherFilesAlone) {
   for (const char16_t* id : {kClosed, kNowPrivate}) WritePng(File(std::u16string(id) + u".png"), 96, 47);
   WritePng(File(u"large-" + std::u16string(kOpen) + u".png"), 640, 400);  // the core's snapshot
   std::ofstream(File(u"notes.txt")) << "kept";
-  TThumbnailCacheManager cache(Dir());
+  TTabImageCacheMgr cache(Dir());
   Gdiplus::Bitmap delivered(192, 94, Gdiplus::PixelFormat32bppARGB);
   cache.UpdateCache(kOpen, &delivered);
   cache.UpdateCache(kNowPrivate, &delivered);

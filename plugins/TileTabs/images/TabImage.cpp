@@ -1,0 +1,170 @@
+#include "images/TabImage.h"
+
+#include <algorithm>
+
+// --- a section ---
+
+void TTabImageSection::EndUpdate() {
+  if (--UpdateCount < 0) {
+    UpdateCount = 0;
+    throw EUpdateCacheError();
+  }
+  if (UpdateCount == 0) Changed();
+}
+
+// After every change: the list re-indexes, or a section on its own renumbers its tabs.
+void TTabImageSection::Changed() {
+  if (UpdateCount > 0) return;
+  if (ParentList) {
+    if (!ParentList->Updating()) ParentList->ReIndex();
+  } else {
+    Renumber();
+  }
+}
+
+void TTabImageSection::Renumber() {
+  for (int i = 0; i < Count(); ++i) List[i]->CacheIndexInSection = i;
+}
+
+int TTabImageSection::Add(TTabImage* tab) {
+  List.push_back(tab);
+  tab->TabSection = this;
+  Changed();
+  return Count() - 1;
+}
+
+void TTabImageSection::Insert(int index, TTabImage* tab) {
+  List.insert(List.begin() + std::clamp(index, 0, Count()), tab);
+  tab->TabSection = this;
+  Changed();
+}
+
+void TTabImageSection::Remove(TTabImage* tab) {
+  const int index = IndexOf(tab);
+  if (index >= 0 && index < Count() && List[index] == tab) Delete(index);
+}
+
+void TTabImageSection::Delete(int index) {
+  if (index < 0 || index >= Count()) return;
+  List[index]->TabSection = nullptr;
+  List.erase(List.begin() + index);
+  Changed();
+}
+
+void TTabImageSection::Swap(int index1, int index2) {
+  if (index1 < 0 || index2 < 0 || index1 >= Count() || index2 >= Count()) return;
+  std::swap(List[index1], List[index2]);
+  Changed();
+}
+
+// --- the list ---
+
+// The tab images may be gone already (their owner frees them first), so they are not touched.
+TTabImageSectionList::~TTabImageSectionList() { Finishing = true; }
+
+void TTabImageSectionList::EndUpdate() {
+  if (--UpdateCount < 0) {
+    UpdateCount = 0;
+    throw EUpdateCacheError();
+  }
+  if (UpdateCount == 0) ReIndex();
+}
+
+void TTabImageSectionList::ReIndex() {
+  if (Finishing) return;
+  CacheList.clear();
+  TabImageDict.clear();
+  for (const auto& section : Sections) {
+    for (int i = 0; i < section->Count(); ++i) {
+      TTabImage* tab = section->List[i];
+      tab->CacheIndex = static_cast<int>(CacheList.size());
+      tab->CacheIndexInSection = i;
+      CacheList.push_back(tab);
+      if (!tab->TabId().empty()) TabImageDict[tab->TabId()] = tab;
+    }
+  }
+}
+
+TTabImageSection* TTabImageSectionList::DefaultSection() {
+  if (Sections.empty()) AddSection(-1);
+  return Sections.front().get();
+}
+
+TTabImageSection* TTabImageSectionList::AddSection(int index) {
+  auto section = std::make_unique<TTabImageSection>();
+  section->ParentList = this;
+  TTabImageSection* made = section.get();
+  if (index < 0 || index >= SectionCount()) Sections.push_back(std::move(section));
+  else Sections.insert(Sections.begin() + index, std::move(section));
+  if (!Updating()) ReIndex();
+  return made;
+}
+
+void TTabImageSectionList::RemoveSection(TTabImageSection* section) {
+  auto found = std::find_if(Sections.begin(), Sections.end(), [&](const auto& s) { return s.get() == section; });
+  if (found == Sections.end()) return;
+  for (TTabImage* tab : section->List) tab->TabSection = nullptr;
+  Sections.erase(found);
+  if (!Updating()) ReIndex();
+}
+
+int TTabImageSectionList::IndexOfSection(const TTabImageSection* section) const {
+  for (int i = 0; i < SectionCount(); ++i)
+    if (Sections[i].get() == section) return i;
+  return -1;
+}
+
+void TTabImageSectionList::RemoveTab(TTabImage* tab) {
+  if (tab && tab->TabSection) tab->TabSection->Remove(tab);
+}
+
+bool TTabImageSectionList::IsLeftSectionEdge(const TTabImage* tab) const {
+  return tab && tab->TabSection && tab->CacheIndexInSection == 0;
+}
+
+bool TTabImageSectionList::IsRightSectionEdge(const TTabImage* tab) const {
+  return tab && tab->TabSection && tab->CacheIndexInSection == tab->TabSection->Count() - 1;
+}
+
+TTabImage* TTabImageSectionList::PrevTab(const TTabImage* tab) const {
+  return tab ? (*this)[tab->CacheIndex - 1] : nullptr;
+}
+
+TTabImage* TTabImageSectionList::NextTab(const TTabImage* tab) const {
+  return tab ? (*this)[tab->CacheIndex + 1] : nullptr;
+}
+
+void TTabImageSectionList::Swap(TTabImage* item1, TTabImage* item2) {
+  if (!item1 || !item2 || !item1->TabSection || !item2->TabSection) return;
+  TTabImageSection* first = item1->TabSection;
+  TTabImageSection* second = item2->TabSection;
+  const int i1 = item1->CacheIndexInSection, i2 = item2->CacheIndexInSection;
+  if (i1 < 0 || i2 < 0 || i1 >= first->Count() || i2 >= second->Count()) return;
+  BeginUpdate();
+  if (first == second) {
+    first->Swap(i1, i2);
+  } else {
+    first->List[i1] = item2;
+    second->List[i2] = item1;
+    item2->TabSection = first;
+    item1->TabSection = second;
+  }
+  EndUpdate();
+}
+
+TTabImage* TTabImageSectionList::FindTabImageFromId(const std::u16string& tabId) const {
+  auto found = TabImageDict.find(tabId);
+  return found == TabImageDict.end() ? nullptr : found->second;
+}
+
+void TTabImageSectionList::Clear() {
+  for (const auto& section : Sections)
+    for (TTabImage* tab : section->List) tab->TabSection = nullptr;
+  Sections.clear();
+  CacheList.clear();
+  TabImageDict.clear();
+}
+
+TTabImage* TTabImageSectionList::operator[](int index) const {
+  return index >= 0 && index < TabCount() ? CacheList[static_cast<std::size_t>(index)] : nullptr;
+}
