@@ -1,17 +1,25 @@
 // The tab-bar plug-in's control contract, slot by slot, over a small service core.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/TestImageFiles.h"
 #include "core_library/testing/NullPlugins.h"
 #include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "framework/ResourceReleaser.h"
+#include "images/FaviconCache.h"
 #include "layout/ModuleDpi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "tabbar/TabUtilities.h"
 #include "tabbar/TileTabsExtension.h"
@@ -73,6 +81,15 @@ class ControllerManager final : public tw::UncountedComObject<core_library::test
   LockingController controller;
 };
 
+class CountingFaviconStore final : public tw::UncountedComObject<core_library::testing::NullFaviconManager> {
+ public:
+  STDMETHODIMP RequestFavicon(LPCWSTR uri) override {
+    requested.push_back(uri);
+    return S_OK;
+  }
+  std::vector<std::u16string> requested;
+};
+
 class TileTabsPluginTest : public ::testing::Test {
  protected:
   TileTabsPluginTest() {
@@ -104,9 +121,12 @@ class TileTabsPluginTest : public ::testing::Test {
   BuilderFactory factory;
   core_library::testing::FakePropertyService properties;
   core_library::testing::FakeEventService events;
-  core_library::testing::TestPluginService plugins;
+  // The plug-ins before the service that hands them out, which goes first.
   AddressBookmarks bookmarks;
   ControllerManager manager;
+  CountingFaviconStore favicons;
+  core_library::testing::TestPluginService plugins;
+  core_library::testing::FakeSkinResources skin;
   TestServiceCore core;  // made last, so that it goes first
 };
 
@@ -204,6 +224,89 @@ TEST_F(TileTabsPluginTest, ATabIsBookmarkedByItsAddressAndProtectedByItsNavigati
   EXPECT_FALSE(IsTabBookmarked(wrap, &blank));
   EXPECT_TRUE(IsTabNavigationLocked(wrap, &other));
   EXPECT_FALSE(IsTabNavigationLocked(wrap, &kept));
+}
+
+TEST_F(TileTabsPluginTest, AFaviconIsAskedOnceAndSharedAndTheDefaultStandsInMeanwhile) {
+  const std::string folder = std::string(root.path()) + "/icons/";
+  WritePng(folder + "default.png", 32, 32, 0xFF808080);
+  WritePng(folder + "page.png", 32, 32, 0xFF3366CC);
+  skin.files[u"favicon://default.ico"] = tw::Utf8ToUtf16(folder + "default.png");
+  skin.files[u"favicon://http://other.example/"] = tw::Utf8ToUtf16(folder + "DEFAULT.png");
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&skin));
+  plugins.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(&favicons));
+  core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+  auto plugin = MakePlugin();
+  TFaviconCacheFMX cache(plugin->ServiceCoreWrap().Get(), 16);
+  AddressTab page, twin, other;
+  page.uri = twin.uri = u"http://page.example/";
+  other.uri = u"http://other.example/";
+
+  ComPtr<ISharedFMXBitmap> first = cache.GetFavicon(&page, u"");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(cache.IsDefaultFaviconBitmap(first.Get()));
+  EXPECT_EQ(first->GetWidth(), 16);
+  EXPECT_TRUE(cache.IsDefaultFaviconBitmap(cache.GetFavicon(&twin, u"").Get()));
+  EXPECT_EQ(favicons.requested, (std::vector<std::u16string>{u"http://page.example/"}));
+  // An icon that is the default one's file, in any letter case, is no icon of its own.
+  EXPECT_TRUE(cache.IsDefaultFaviconBitmap(cache.GetFavicon(&other, u"").Get()));
+  EXPECT_EQ(favicons.requested.size(), 2u);
+
+  std::vector<std::u16string> arrived;
+  cache.OnNotifyUpdate = [&](const std::u16string& uri, ISharedFMXBitmap*) { arrived.push_back(uri); };
+  skin.files[u"favicon://http://page.example/"] = tw::Utf8ToUtf16(folder + "page.png");
+  auto fire = [&](const char16_t* result) {
+    auto parameters = YziStringDictionary::Create();
+    for (auto [key, value] : {std::pair{u"event", u"Request"}, {u"timing", u"after"}, {u"uri-id", u"http://page.example/"},
+                              {u"result", result}})
+      parameters->SetValue(key, value);
+    events.FireEventNow(u"FaviconManager.Changed", parameters.Get(), nullptr);
+  };
+  cache.InitializeEvents();
+  fire(u"false");
+  EXPECT_TRUE(arrived.empty());
+  fire(u"true");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !arrived.empty(); }));
+  EXPECT_EQ(arrived, (std::vector<std::u16string>{u"http://page.example/"}));
+  ComPtr<ISharedFMXBitmap> icon = cache.GetFavicon(&page, u"");
+  EXPECT_FALSE(cache.IsDefaultFaviconBitmap(icon.Get()));
+  EXPECT_FALSE(cache.IsDefaultFaviconBitmap(nullptr));
+  EXPECT_EQ(cache.GetFavicon(&twin, u"").Get(), icon.Get());
+  EXPECT_EQ(favicons.requested.size(), 2u);  // once per address
+  cache.UnInitializeEvents();
+}
+
+TEST(SharedFaviconManager, TheLeastRecentlyAnsweredGoBeyondAThousand) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;
+  const std::string folder = std::string(root.path()) + "/icons/";
+  WritePng(folder + "icon.png", 4, 4);
+  auto manager = TSharedFaviconManager::Make(16);
+  // One file under 1000 names (a link each), answered one millisecond apart.
+  std::vector<std::u16string> keys;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string link = folder + "icon" + std::to_string(i) + ".png";
+    std::filesystem::create_symlink(folder + "icon.png", link);
+    keys.push_back(tw::Utf8ToUtf16(link));
+  }
+  ComPtr<ISharedFMXBitmap> kept, first;
+  for (int i = 0; i < 999; ++i) {
+    ComPtr<ISharedFMXBitmap> bitmap;
+    manager->LoadFavicon(keys[i], &bitmap);
+    ASSERT_TRUE(bitmap) << i;
+    if (i == 0) first = bitmap;
+    clock.Advance(1);
+  }
+  manager->LoadFavicon(keys[0], &kept);  // answered again: now the most recent
+  EXPECT_EQ(kept.Get(), first.Get());
+  ComPtr<ISharedFMXBitmap> last;
+  manager->LoadFavicon(keys[999], &last);
+  EXPECT_EQ(manager->Count(), TSharedFaviconManager::kTrimmedEntries);
+  ComPtr<ISharedFMXBitmap> again;
+  manager->LoadFavicon(keys[0], &again);
+  EXPECT_EQ(again.Get(), first.Get());  // kept
+  manager->LoadFavicon(keys[1], &again);
+  EXPECT_TRUE(again);  // dropped, decoded anew
+  EXPECT_EQ(manager->Count(), TSharedFaviconManager::kTrimmedEntries + 1);
 }
 
 }  // namespace
