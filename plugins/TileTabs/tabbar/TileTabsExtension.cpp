@@ -14,7 +14,8 @@ constexpr LONG kChildStyle = 0x40000000;        // WS_CHILD
 
 }  // namespace
 
-TTileTabsPluginImpl::TTileTabsPluginImpl(YzIServiceCore* serviceCore) : TYzIPluginImpl(serviceCore) {}
+TTileTabsPluginImpl::TTileTabsPluginImpl(YzIServiceCore* serviceCore)
+    : TYzIPluginImpl(serviceCore), SmartSearch_(std::make_unique<TSmartSearch>()) {}
 
 TTileTabsPluginImpl::~TTileTabsPluginImpl() {
   TabbarForm_.reset();
@@ -52,6 +53,7 @@ STDMETHODIMP TTileTabsPluginImpl::DestroyControlWindow() {
     if (TabbarForm_->Handle()) ::SetParent(TabbarForm_->Handle(), nullptr);
     TabbarForm_.reset();
   }
+  SmartSearch_.reset();
   ImageRes_.reset();
   if (ResourceReleaser_) {
     ResourceReleaser_->ReleaseUse();

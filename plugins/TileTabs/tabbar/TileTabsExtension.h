@@ -10,6 +10,7 @@
 #include "framework/PluginImpl.h"
 #include "framework/ResourceReleaser.h"
 #include "images/TabbarImageRes.h"
+#include "smartsearch/SmartSearch.h"
 #include "tabbar/TabbarParentForm.h"
 
 inline constexpr char16_t kTileTabsControlId[] = u"{B44F6CDA-9925-40E8-9B8F-9227DA15ED4C}";
@@ -48,4 +49,5 @@ class TTileTabsPluginImpl : public TYzIPluginImpl, public YzIControl {
   std::unique_ptr<TTabbarImageRes> ImageRes_;
   bool Finalized_ = false;
   tw::ComRef<IResourceReleaser> ResourceReleaser_;
+  std::unique_ptr<TSmartSearch> SmartSearch_;
 };
