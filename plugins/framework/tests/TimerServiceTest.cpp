@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/AnimationDriver.h"
+#include "framework/FloatAnimation.h"
 #include "framework/ResourceReleaser.h"
 #include "framework/TimerService.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -97,6 +98,62 @@ TEST_F(TimerServiceTest, TheDriverRunsWhileItHasAnimationsAndACaretStepsEveryTwe
   driver.RemoveAnimation(&move);
   releaser->ReleaseUse();
   EXPECT_EQ(AnimationDriver(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FloatAnimationEasing, InOutAndBothWaysMeetAtTheEnds) {
+  struct Case {
+    TAnimationType type;
+    TInterpolationType interpolation;
+    double quarter;
+  };
+  const Case cases[] = {
+      {TAnimationType::In, TInterpolationType::Linear, 0.25},
+      {TAnimationType::In, TInterpolationType::Quadratic, 0.0625},
+      {TAnimationType::Out, TInterpolationType::Quadratic, 0.4375},
+      {TAnimationType::InOut, TInterpolationType::Quadratic, 0.125},
+      {TAnimationType::Out, TInterpolationType::Cubic, 1 - 0.75 * 0.75 * 0.75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(TFloatAnimation::Ease(0, c.type, c.interpolation), 0);
+    EXPECT_DOUBLE_EQ(TFloatAnimation::Ease(1, c.type, c.interpolation), 1);
+    EXPECT_DOUBLE_EQ(TFloatAnimation::Ease(0.25, c.type, c.interpolation), c.quarter);
+  }
+}
+
+TEST_F(TimerServiceTest, AFloatAnimationMovesItsValueOnTheDriverAndEndsAtTheStopValue) {
+  auto releaser = GetResourceReleaser();
+  releaser->AddUse();
+  InstallAnimationDriver();
+  double value = 10;
+  int finished = 0;
+  TFloatAnimation animation;
+  animation.GetValue = [&] { return value; };
+  animation.SetValue = [&](double v) { value = v; };
+  animation.OnFinish = [&] { ++finished; };
+  animation.Duration = 0.1;
+  animation.StartFromCurrent = true;
+  animation.StopValue = 20;
+  animation.Start();
+  EXPECT_TRUE(animation.Running);
+  for (int tick = 1; tick <= 5; ++tick) {
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(10);
+    ASSERT_TRUE(PumpUntil([&] { return value >= 10 + tick - 1e-9; }));
+  }
+  EXPECT_NEAR(value, 15, 1e-6);  // halfway, linear
+  animation.StopAtCurrent();
+  EXPECT_NEAR(value, 15, 1e-6);
+  EXPECT_EQ(finished, 1);
+  animation.Start();
+  animation.Stop();  // jumps to the end
+  EXPECT_EQ(value, 20);
+  EXPECT_EQ(finished, 2);
+  EXPECT_FALSE(AnimationDriver()->Enabled());
+  releaser->ReleaseUse();
 }
 
 }  // namespace
