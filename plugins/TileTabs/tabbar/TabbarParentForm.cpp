@@ -2,6 +2,7 @@
 
 #include "framework/AnimationDriver.h"
 #include "framework/ResourceReleaser.h"
+#include "framework/WindowClass.h"
 #include "images/TabbarImageRes.h"
 #include "platform/gdi.h"
 
@@ -13,16 +14,10 @@ constexpr COLORREF kBarBackground = RGB(222, 226, 232);  // without the skin's b
 void UnregisterFormClass() { UnregisterClassW(kFormClass, nullptr); }
 
 bool RegisterFormClass(WNDPROC procedure) {
-  WNDCLASSEXW existing{sizeof(existing)};
-  if (GetClassInfoExW(nullptr, kFormClass, &existing)) return true;
-  WNDCLASSEXW form{sizeof(form)};
-  form.lpfnWndProc = procedure;
-  form.lpszClassName = kFormClass;
-  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  if (!RegisterClassExW(&form)) return false;
+  const TWindowClassRegistration made = RegisterWindowClassOnce(kFormClass, procedure, LoadCursorW(nullptr, IDC_ARROW));
   // The class goes with the module's last window, so that the module can unload.
-  RegisterReleaseOnLastUse(&UnregisterFormClass);
-  return true;
+  if (made == TWindowClassRegistration::Registered) RegisterReleaseOnLastUse(&UnregisterFormClass);
+  return made != TWindowClassRegistration::Failed;
 }
 
 }  // namespace

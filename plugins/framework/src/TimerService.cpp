@@ -1,5 +1,6 @@
 #include "framework/TimerService.h"
 
+#include "framework/WindowClass.h"
 #include "platform/kernel/time.h"
 
 namespace {
@@ -17,22 +18,13 @@ void TimerCallback(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   if (IsWindow(window)) PostMessageW(window, kTimerTickMessage, timerId, 0);
 }
 
-bool RegisterServiceClass(WNDPROC procedure) {
-  WNDCLASSEXW existing{sizeof(existing)};
-  if (GetClassInfoExW(nullptr, kServiceClass, &existing)) return true;
-  WNDCLASSEXW service{sizeof(service)};
-  service.lpfnWndProc = procedure;
-  service.lpszClassName = kServiceClass;
-  return RegisterClassExW(&service) != 0;
-}
-
 }  // namespace
 
 std::shared_ptr<IFMXTimerService> RegisteredTimerService() { return RegisteredSlot(); }
 void SetRegisteredTimerService(std::shared_ptr<IFMXTimerService> service) { RegisteredSlot() = std::move(service); }
 
 TMMTimerService::TMMTimerService() {
-  if (RegisterServiceClass(&TMMTimerService::WindowProc))
+  if (RegisterWindowClassOnce(kServiceClass, &TMMTimerService::WindowProc) != TWindowClassRegistration::Failed)
     WindowHandle_ = CreateWindowExW(0, kServiceClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, this);
 }
 
