@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "layout/ModuleDpi.h"
+
 // --- a section ---
 
 void TTabImageSection::EndUpdate() {
@@ -167,4 +169,128 @@ void TTabImageSectionList::Clear() {
 
 TTabImage* TTabImageSectionList::operator[](int index) const {
   return index >= 0 && index < TabCount() ? CacheList[static_cast<std::size_t>(index)] : nullptr;
+}
+
+// --- one tab's look ---
+
+namespace {
+
+const std::u16string kCloseImages[3] = {u"TabClose", u"TabCloseHovered", u"TabClosePressed"};
+const std::u16string kProtectedImages[3] = {u"TabProtectedReady", u"TabProtectedHovered", u"TabProtectedPressed"};
+const std::u16string kBookmarkedImages[3] = {u"TabBookmarkedReady", u"TabBookmarkedHovered", u"TabBookmarkedPressed"};
+
+constexpr double kCloseFade = 0.15, kPositionSlide = 0.3;
+
+}  // namespace
+
+TTabImage::TTabImage(ComPtr<YzITab> tab, std::u16string tabId, TTabbarImageRes* imageRes)
+    : Tab(std::move(tab)), CacheTabId_(std::move(tabId)), ImageRes_(imageRes), closeImages_(kCloseImages) {
+  dimAnimation_.GetValue = [this] { return Dim; };
+  dimAnimation_.SetValue = [this](double v) { Dim = v; };
+  dimAnimation_.StartFromCurrent = true;
+  closeAnimation_.GetValue = [this] { return CloseButtonOpacity; };
+  closeAnimation_.SetValue = [this](double v) { CloseButtonOpacity = v; };
+  closeAnimation_.StartFromCurrent = true;
+  closeAnimation_.Duration = kCloseFade;
+  position_.GetValue = [this] { return left_; };
+  position_.SetValue = [this](double v) { left_ = v; };
+  position_.StartFromCurrent = true;
+  position_.AnimationType = TAnimationType::Out;
+  position_.Interpolation = TInterpolationType::Quadratic;
+  position_.Duration = kPositionSlide;
+  position_.OnFinish = [this] {
+    if (LayoutHidden) Visible = false;
+  };
+}
+
+TSizeD TTabImage::size() { return TSizeD(ScaleInt(98), ScaleInt(49)); }
+
+double TTabImage::DimOpacity(bool hover) const {
+  if (loading_) return 0.32;
+  if ((OnGetActive && OnGetActive(*this)) || hover) return 0;
+  return 0.12;
+}
+
+void TTabImage::UpdateDim(bool hover, bool immediate) {
+  dimAnimation_.StopAtCurrent();
+  const double level = DimOpacity(hover);
+  if (immediate) {
+    Dim = level;
+    return;
+  }
+  dimAnimation_.StopValue = level;
+  dimAnimation_.Start();
+}
+
+void TTabImage::ProcessMouseEnter(bool immediate) {
+  UpdateDim(true, immediate);
+  StartCloseButtonAnimation(true, immediate);
+}
+
+void TTabImage::ProcessMouseLeave(bool immediate) {
+  UpdateDim(false, immediate);
+  StartCloseButtonAnimation(false, immediate);
+}
+
+void TTabImage::StartCloseButtonAnimation(bool hover, bool immediate) {
+  const double target = hover ? 1 : 0;
+  closeAnimation_.StopAtCurrent();
+  if (pinned_ || bookmarked_) {
+    // The badge and the close button share the corner: one shows at a time, without a fade.
+    badgeVisible_ = !hover;
+    CloseButtonOpacity = target;
+  } else if (immediate) {
+    CloseButtonOpacity = target;
+  } else {
+    closeAnimation_.StopValue = target;
+    closeAnimation_.Start();
+  }
+  if (hover && OnCancelOtherCloseButtonHover) OnCancelOtherCloseButtonHover(*this);
+}
+
+void TTabImage::StartProgress(bool hover) {
+  loading_ = true;
+  UpdateDim(hover, false);
+}
+
+void TTabImage::StopProgress(bool hover) {
+  loading_ = false;
+  UpdateDim(hover, false);
+}
+
+void TTabImage::SetPinned(bool pinned) {
+  if (pinned == pinned_) return;
+  pinned_ = pinned;
+  closeImages_ = pinned ? kProtectedImages : kCloseImages;
+}
+
+void TTabImage::SetBookmarked(bool bookmarked) {
+  if (bookmarked == bookmarked_) return;
+  bookmarked_ = bookmarked;
+  closeImages_ = bookmarked ? kBookmarkedImages : kCloseImages;
+}
+
+std::u16string TTabImage::BadgeImage() const {
+  if (pinned_ && bookmarked_) return u"TabBadgeBookmarkedProtected";
+  if (bookmarked_) return u"TabBookmarked";
+  if (pinned_) return u"TabProtected";
+  return {};
+}
+
+void TTabImage::SetHorzPosition(double x, bool animated, double duration, TAnimationType type) {
+  const bool placedBefore = horzPosSet_;
+  horzPosSet_ = true;
+  if (!LayoutHidden) Visible = true;
+  if (placedBefore && animated) {
+    if (position_.Running && position_.StopValue == x) return;
+    position_.StopAtCurrent();
+    position_.AnimationType = type;
+    position_.StopValue = x;
+    position_.Duration = duration;
+    position_.Start();
+    return;
+  }
+  position_.StopAtCurrent();
+  left_ = x;
+  if (LayoutHidden) Visible = false;
 }

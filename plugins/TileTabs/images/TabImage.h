@@ -5,6 +5,7 @@
 // The list owns its sections, the frame its tab images. UI thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/YzITabModel.h"
+#include "framework/FloatAnimation.h"
+#include "images/TabbarImageRes.h"
 #include "layout/TabGroupViewLayout.h"
 
 class TTabImageSection;
@@ -24,22 +27,74 @@ class EUpdateCacheError : public std::logic_error {
   EUpdateCacheError() : std::logic_error("Failed to Update Cache") {}
 };
 
-// What the list and the layout know of one tab's image; the frame's control carries the rest.
+// One tab of the strip: what the list and the layout know of it, and the state of its look
+// that the frame draws: the dim level, the close button's opacity and images, the badge, the
+// spinner, and the animated horizontal position. Every change of the look goes through a
+// float animation on the module's driver, or is set at once when asked.
 class TTabImage {
  public:
-  explicit TTabImage(ComPtr<YzITab> tab = {}, std::u16string tabId = {})
-      : Tab(std::move(tab)), CacheTabId_(std::move(tabId)) {}
+  explicit TTabImage(ComPtr<YzITab> tab = {}, std::u16string tabId = {}, TTabbarImageRes* imageRes = nullptr);
   virtual ~TTabImage() = default;
+  TTabImage(const TTabImage&) = delete;
+  TTabImage& operator=(const TTabImage&) = delete;
+
+  // s(98) x s(49).
+  static TSizeD size();
 
   TTabImageSection* TabSection = nullptr;  // set by the section that holds it
   ComPtr<YzITab> Tab;
   int CacheIndex = -1;           // in the whole list
   int CacheIndexInSection = -1;  // in its section
-  bool Active_ = false;
+  bool Active_ = false;          // the layout's view of the active tab
   const std::u16string& TabId() const { return CacheTabId_; }
+
+  // Whether the tab is the active one; false without a handler.
+  std::function<bool(const TTabImage&)> OnGetActive;
+  // Raised when this tab shows its close button, so that the frame hides another's.
+  std::function<void(TTabImage&)> OnCancelOtherCloseButtonHover;
+
+  // 0.32 while loading, else 0 when active or hovered, else 0.12.
+  double DimOpacity(bool hover) const;
+  void UpdateDim(bool hover, bool immediate);
+  void ProcessMouseEnter(bool immediate);
+  void ProcessMouseLeave(bool immediate);
+  void StartCloseButtonAnimation(bool hover, bool immediate);
+  void StartProgress(bool hover);
+  void StopProgress(bool hover);
+  bool IsLoading() const { return loading_; }
+  void SetPinned(bool pinned);
+  void SetBookmarked(bool bookmarked);
+  bool Pinned() const { return pinned_; }
+  bool Bookmarked() const { return bookmarked_; }
+  // The badge's image property ("TabProtected", ...), empty for none.
+  std::u16string BadgeImage() const;
+  // The close button's three images (normal, hovered, pressed).
+  const std::u16string* CloseImages() const { return closeImages_; }
+  bool BadgeVisible() const { return badgeVisible_; }
+
+  // The first placement jumps; later animated ones slide from where the tab is.
+  void SetHorzPosition(double x, bool animated, double duration, TAnimationType type);
+  double TabImageLeft() const { return left_; }
+  bool HorzPositionAnimationRunning() const { return position_.Running; }
+  bool Visible = false;
+  bool LayoutHidden = false;  // the last pass's `hidden`
+
+  double Dim = 0.12;               // the dim layer's opacity
+  double CloseButtonOpacity = 0;
 
  private:
   std::u16string CacheTabId_;
+  TTabbarImageRes* ImageRes_;
+  bool loading_ = false;
+  bool pinned_ = false;
+  bool bookmarked_ = false;
+  bool badgeVisible_ = true;
+  bool horzPosSet_ = false;
+  double left_ = 0;
+  const std::u16string* closeImages_;
+  TFloatAnimation dimAnimation_;
+  TFloatAnimation closeAnimation_;
+  TFloatAnimation position_;
 };
 
 class TTabImageSection {

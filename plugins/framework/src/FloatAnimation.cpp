@@ -36,7 +36,7 @@ void TFloatAnimation::Start() {
   elapsed_ = 0;
   TAniThread* driver = AnimationDriver();
   if (Duration <= 0 || !driver) {
-    Finish(true);
+    Finish();
     return;
   }
   if (SetValue) SetValue(from_);
@@ -45,11 +45,13 @@ void TFloatAnimation::Start() {
 }
 
 void TFloatAnimation::Stop() {
-  if (Running) Finish(true);
+  if (Running) Finish();
 }
 
 void TFloatAnimation::StopAtCurrent() {
-  if (Running) Finish(false);
+  if (!Running) return;
+  Running = false;
+  if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(this);
 }
 
 void TFloatAnimation::ProcessTick(double, double deltaTime) {
@@ -57,15 +59,15 @@ void TFloatAnimation::ProcessTick(double, double deltaTime) {
   elapsed_ += deltaTime;
   const double share = elapsed_ / Duration;
   if (share >= 1) {
-    Finish(true);
+    Finish();
     return;
   }
   if (SetValue) SetValue(from_ + (StopValue - from_) * Ease(share, AnimationType, Interpolation));
 }
 
-void TFloatAnimation::Finish(bool setStop) {
+void TFloatAnimation::Finish() {
   Running = false;
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(this);
-  if (setStop && SetValue) SetValue(StopValue);
+  if (SetValue) SetValue(StopValue);
   if (OnFinish) OnFinish();
 }

@@ -147,11 +147,11 @@ TEST_F(TimerServiceTest, AFloatAnimationMovesItsValueOnTheDriverAndEndsAtTheStop
   EXPECT_NEAR(value, 15, 1e-6);  // halfway, linear
   animation.StopAtCurrent();
   EXPECT_NEAR(value, 15, 1e-6);
-  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(finished, 0);
   animation.Start();
   animation.Stop();  // jumps to the end
   EXPECT_EQ(value, 20);
-  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(finished, 1);
   EXPECT_FALSE(AnimationDriver()->Enabled());
   releaser->ReleaseUse();
 }

@@ -41,7 +41,7 @@ class TFloatAnimation final : public TAnimation {
   static double Ease(double share, TAnimationType type, TInterpolationType interpolation);
 
  private:
-  void Finish(bool setStop);
+  void Finish();
 
   double elapsed_ = 0;
   double from_ = 0;
