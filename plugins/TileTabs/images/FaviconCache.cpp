@@ -23,11 +23,15 @@ std::unique_ptr<TBitmap> LoadScaledBitmap(const std::u16string& fileName, int wi
   if (fileName.empty() || GetFileAttributesW(fileName.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
   std::unique_ptr<TBitmap> source(TBitmap::FromFile(fileName.c_str()));
   if (!source || source->GetLastStatus() != Gdiplus::Ok || source->GetWidth() == 0) return nullptr;
-  auto scaled = std::make_unique<TBitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
-  Gdiplus::Graphics graphics(scaled.get());
+  return DrawnAt(source.get(), width, height);
+}
+
+std::unique_ptr<TBitmap> DrawnAt(TBitmap* source, int width, int height) {
+  auto copy = std::make_unique<TBitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics graphics(copy.get());
   graphics.Clear(Gdiplus::Color(0, 255, 255, 255));
-  graphics.DrawImage(source.get(), Gdiplus::Rect(0, 0, width, height));
-  return scaled;
+  graphics.DrawImage(source, Gdiplus::Rect(0, 0, width, height));
+  return copy;
 }
 
 void TSharedFaviconManager::LoadFavicon(const std::u16string& key, ComPtr<ISharedFMXBitmap>* bitmap) {

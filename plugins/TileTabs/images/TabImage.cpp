@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "images/SharedBitmap.h"
+#include "images/ThumbnailCache.h"
 #include "layout/ModuleDpi.h"
 
 // --- a section ---
@@ -293,4 +295,39 @@ void TTabImage::SetHorzPosition(double x, bool animated, double duration, TAnima
   position_.StopAtCurrent();
   left_ = x;
   if (LayoutHidden) Visible = false;
+}
+
+namespace {
+
+std::unique_ptr<TBitmap>& BlankSlot() {
+  static std::unique_ptr<TBitmap> blank;
+  return blank;
+}
+
+}  // namespace
+
+TBitmap* BlankTabBitmap(TTabbarImageRes* imageRes) {
+  std::unique_ptr<TBitmap>& blank = BlankSlot();
+  if (!blank) {
+    blank = std::make_unique<TBitmap>(ScaleInt(96), ScaleInt(47), Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(blank.get());
+    graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
+    if (TBitmap* skin = imageRes ? imageRes->Image(u"TabBlank") : nullptr) graphics.DrawImage(skin, 0, 0);
+  }
+  return blank.get();
+}
+
+void FreeBlankTabBitmap() { BlankSlot().reset(); }
+
+TBitmap* TTabImage::Thumbnail() const { return thumbnail_ ? thumbnail_.get() : BlankTabBitmap(ImageRes_); }
+
+void TTabImage::UpdateTabImage(TBitmap* bitmap, bool) {
+  if (!bitmap) return;
+  thumbnail_ = DrawnAt(bitmap, int(bitmap->GetWidth()), int(bitmap->GetHeight()));
+  assigned_ = true;
+}
+
+void TTabImage::LoadCacheImage(TTabImageCacheMgr& cache) {
+  if (assigned_) return;
+  if (TBitmap* cached = cache.GetCache(TabId())) UpdateTabImage(cached, true);
 }

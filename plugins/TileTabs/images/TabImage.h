@@ -79,6 +79,14 @@ class TTabImage {
   bool Visible = false;
   bool LayoutHidden = false;  // the last pass's `hidden`
 
+  // The thumbnail shown: the tab's own once one was given, else the shared blank one.
+  TBitmap* Thumbnail() const;
+  bool TabImageAssigned() const { return assigned_; }
+  // Shows a copy of the bitmap (a cross-fade unless immediate, left to the drawing).
+  void UpdateTabImage(TBitmap* bitmap, bool immediate);
+  // The cached thumbnail of the tab, while it has none of its own.
+  void LoadCacheImage(class TTabImageCacheMgr& cache);
+
   double Dim = 0.12;               // the dim layer's opacity
   double CloseButtonOpacity = 0;
 
@@ -92,10 +100,17 @@ class TTabImage {
   bool horzPosSet_ = false;
   double left_ = 0;
   const std::u16string* closeImages_;
+  bool assigned_ = false;
+  std::unique_ptr<TBitmap> thumbnail_;
   TFloatAnimation dimAnimation_;
   TFloatAnimation closeAnimation_;
   TFloatAnimation position_;
 };
+
+// The blank thumbnail every tab shows before it has its own: the skin's "TabBlank" drawn 1:1
+// into an s(96) x s(47) bitmap, made once for the module; freed with the bar's window.
+TBitmap* BlankTabBitmap(TTabbarImageRes* imageRes);
+void FreeBlankTabBitmap();
 
 class TTabImageSection {
  public:

@@ -5,6 +5,7 @@
 
 #include "core_library/YzITabModel.h"
 #include "framework/ValueWrappers.h"
+#include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
 #include "platform/kernel.h"
 
@@ -33,15 +34,6 @@ bool PngEncoder(CLSID* clsid) {
     }
   }
   return false;
-}
-
-// A copy of the bitmap drawn stretched into a new one of the given size, transparent first.
-std::unique_ptr<TBitmap> DrawnAt(TBitmap* source, int width, int height) {
-  auto copy = std::make_unique<TBitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
-  Gdiplus::Graphics graphics(copy.get());
-  graphics.Clear(Gdiplus::Color(0, 255, 255, 255));
-  graphics.DrawImage(source, Gdiplus::Rect(0, 0, width, height));
-  return copy;
 }
 
 std::vector<std::u16string> FileNamesIn(const std::u16string& folder) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core_library/YzIValueObjects.h"
+#include "images/TabImage.h"
 #include "layout/ModuleDpi.h"
 #include "platform/com/object.h"
 #include "platform/kernel.h"
@@ -55,6 +56,7 @@ STDMETHODIMP TTileTabsPluginImpl::DestroyControlWindow() {
   }
   SmartSearch_.reset();
   ImageRes_.reset();
+  FreeBlankTabBitmap();
   if (ResourceReleaser_) {
     ResourceReleaser_->ReleaseUse();
     ResourceReleaser_.Reset();

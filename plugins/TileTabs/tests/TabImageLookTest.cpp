@@ -2,13 +2,17 @@
 // place; animations run on the module's driver over the virtual clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/AnimationDriver.h"
 #include "framework/ResourceReleaser.h"
 #include "images/TabImage.h"
+#include "images/ThumbnailCache.h"
 #include "layout/ModuleDpi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -113,6 +117,37 @@ TEST_F(TabImageLookTest, TheFirstPlacementJumpsAndAHiddenTabStaysVisibleUntilIts
   EXPECT_EQ(tab.TabImageLeft(), 200);
   EXPECT_FALSE(tab.Visible);
   AnimationDriver()->RemoveAnimation(&counter);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TabImageLookTest, ATabShowsTheBlankThumbnailUntilItGetsOneAndTakesTheCachedOneOnlyThen) {
+  const std::string folder = std::string(root.path()) + "/skin/";
+  std::filesystem::create_directories(folder);
+  TTabbarImageRes images(tw::Utf8ToUtf16(folder));
+  TTabImage tab(ComPtr<YzITab>(), u"{11111111-2222-3333-4444-555555555555}", &images);
+  TBitmap* blank = tab.Thumbnail();
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(blank->GetWidth(), 96u);
+  EXPECT_EQ(blank->GetHeight(), 47u);
+  TTabImage other(ComPtr<YzITab>(), u"{AAAAAAAA-2222-3333-4444-555555555555}", &images);
+  EXPECT_EQ(other.Thumbnail(), blank);  // one for all
+
+  TTabImageCacheMgr cache(tw::Utf8ToUtf16(folder));
+  Gdiplus::Bitmap cached(96, 47, Gdiplus::PixelFormat32bppARGB);
+  cache.UpdateCache(tab.TabId(), &cached);
+  Gdiplus::Bitmap page(200, 100, Gdiplus::PixelFormat32bppARGB);
+  tab.UpdateTabImage(&page, true);
+  tab.LoadCacheImage(cache);  // it has its own already
+  EXPECT_TRUE(tab.TabImageAssigned());
+  EXPECT_EQ(tab.Thumbnail()->GetWidth(), 200u);
+  cache.UpdateCache(other.TabId(), &cached);
+  other.LoadCacheImage(cache);
+  EXPECT_EQ(other.Thumbnail()->GetWidth(), 96u);
+  EXPECT_NE(other.Thumbnail(), blank);
+  FreeBlankTabBitmap();
 }
 
 }  // namespace
