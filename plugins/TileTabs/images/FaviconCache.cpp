@@ -26,6 +26,13 @@ std::unique_ptr<TBitmap> LoadScaledBitmap(const std::u16string& fileName, int wi
   return DrawnAt(source.get(), width, height);
 }
 
+std::unique_ptr<TBitmap> CreateSolidBitmap(Gdiplus::ARGB color, int width, int height) {
+  auto bitmap = std::make_unique<TBitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bitmap->SetPixel(x, y, Gdiplus::Color(color));
+  return bitmap;
+}
+
 std::unique_ptr<TBitmap> DrawnAt(TBitmap* source, int width, int height) {
   auto copy = std::make_unique<TBitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
   Gdiplus::Graphics graphics(copy.get());

@@ -36,6 +36,8 @@ class TSharedFMXBitmapImpl final : public tw::ComObject<TSharedFMXBitmapImpl, IS
   ULONGLONG LastAccess_ = 0;
 };
 
+// A new width x height bitmap of one colour (0xAARRGGBB).
+std::unique_ptr<TBitmap> CreateSolidBitmap(Gdiplus::ARGB color, int width, int height);
 // The bitmap drawn stretched into a new width x height one cleared to transparent white.
 std::unique_ptr<TBitmap> DrawnAt(TBitmap* source, int width, int height);
 // The file drawn stretched into a new width x height bitmap cleared to transparent white; null

@@ -78,6 +78,7 @@ class TTabImage {
   bool HorzPositionAnimationRunning() const { return position_.Running; }
   bool Visible = false;
   bool LayoutHidden = false;  // the last pass's `hidden`
+  double ZPosition = 0;       // the last pass's depth
 
   // The thumbnail shown: the tab's own once one was given, else the shared blank one.
   TBitmap* Thumbnail() const;

@@ -22,7 +22,8 @@ bool RegisterFormClass(WNDPROC procedure) {
 
 }  // namespace
 
-TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, HWND mainWindow, std::u16string cacheDir)
+TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND mainWindow,
+                                     std::u16string cacheDir)
     : imageRes_(imageRes), thumbnails_(std::move(cacheDir)) {
   // Before the bar's first animation; a second bar (or the cabinet icon bar) finds it installed.
   InstallAnimationDriver();
@@ -31,9 +32,11 @@ TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, HWND mainWindow,
   if (mainWindow) GetWindowRect(mainWindow, &main);
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, u"", WS_POPUP | WS_CLIPCHILDREN, main.left, main.top,
                             main.right - main.left, kTabbarHeight, nullptr, nullptr, nullptr, this);
+  if (window_) frame_ = std::make_unique<TTabbarFrame>(imageRes_, serviceCore, window_, &thumbnails_);
 }
 
 TTabbarParentForm::~TTabbarParentForm() {
+  frame_.reset();
   if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -60,7 +63,9 @@ void TTabbarParentForm::Paint() {
   RECT client{};
   GetClientRect(window_, &client);
   TBitmap* back = imageRes_ ? imageRes_->Image(u"TabbarBack") : nullptr;
-  if (back) {
+  if (frame_) {
+    frame_->Paint(dc, client);
+  } else if (back) {
     Gdiplus::Graphics graphics(dc);
     graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
   } else {
@@ -80,6 +85,13 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
   if (form && message == WM_PAINT) {
     form->Paint();
     return 0;
+  }
+  if (form && form->frame_) {
+    if (message == WM_LBUTTONDOWN) {
+      form->frame_->OnMouseDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    }
+    if (message == WM_SIZE) form->frame_->layoutSubviews(false);
   }
   if (message == WM_ERASEBKGND) return 1;
   return DefWindowProcW(window, message, wParam, lParam);

@@ -8,6 +8,7 @@
 
 #include "images/ThumbnailCache.h"
 #include "layout/DoubleTypes.h"
+#include "tabbar/TabbarFrame.h"
 #include "platform/user.h"
 
 class TTabbarImageRes;
@@ -16,7 +17,7 @@ class TTabbarParentForm {
  public:
   // Creates the window (a hidden popup, 53 pixels high) over the main window's screen, with the
   // thumbnail cache in `cacheDir` (ending with a delimiter).
-  TTabbarParentForm(TTabbarImageRes* imageRes, HWND mainWindow, std::u16string cacheDir);
+  TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND mainWindow, std::u16string cacheDir);
   ~TTabbarParentForm();
   TTabbarParentForm(const TTabbarParentForm&) = delete;
   TTabbarParentForm& operator=(const TTabbarParentForm&) = delete;
@@ -25,6 +26,7 @@ class TTabbarParentForm {
   // The tab strip frame's rectangle in screen coordinates.
   TRectD GetChildFrameRect() const;
   TTabImageCacheMgr& Thumbnails() { return thumbnails_; }
+  TTabbarFrame* ChildFrame() const { return frame_.get(); }
   // Writes the thumbnails of the open tabs that the wrapper's tab model lists.
   void SaveThumbnailCache(IServiceCoreWrap* wrap);
 
@@ -34,6 +36,7 @@ class TTabbarParentForm {
 
   TTabbarImageRes* imageRes_;  // borrowed from the plug-in object
   TTabImageCacheMgr thumbnails_;
+  std::unique_ptr<TTabbarFrame> frame_;
   HWND window_ = nullptr;
 };
 

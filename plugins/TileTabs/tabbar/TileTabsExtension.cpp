@@ -36,7 +36,7 @@ STDMETHODIMP TTileTabsPluginImpl::CreateControlWindow(YzIHandle* parent, YzIHand
   ResourceReleaser_ = GetResourceReleaser();
   if (ResourceReleaser_) ResourceReleaser_->AddUse();
   const HWND mainWindow = wrap ? wrap->GetMainWindowHandle() : nullptr;
-  TabbarForm_ = std::make_unique<TTabbarParentForm>(ImageRes_.get(), mainWindow, ThumbnailFolder());
+  TabbarForm_ = std::make_unique<TTabbarParentForm>(ImageRes_.get(), wrap.Get(), mainWindow, ThumbnailFolder());
   const HWND form = TabbarForm_->Handle();
   if (!form) return S_OK;
   SetWindowLongW(form, GWL_STYLE, (GetWindowLongW(form, GWL_STYLE) & ~kPopupStyle) | kChildStyle);
