@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "BuilderFactory.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -25,25 +26,6 @@
 #include "tabbar/TileTabsExtension.h"
 
 namespace {
-
-using core_library::testing::FakeServicePart;
-
-// The builders the plug-in's wrapper makes its strings and handles with.
-class BuilderFactory final : public tw::UncountedComObject<YzIFactoryService, FakeServicePart> {
- public:
-  STDMETHODIMP CreateInstance(LPCWSTR contract, IUnknown** out) override {
-    *out = nullptr;
-    const std::string name = tw::Utf16ToUtf8(contract);
-    UnknownPtr made;
-    if (name == MakeContract("YzIStringBuilder"))
-      made = UnknownPtr(static_cast<YzIStringBuilder*>(YziStringBuilder::Create().Get()));
-    if (name == MakeContract("YzIHandleBuilder"))
-      made = UnknownPtr(static_cast<YzIHandleBuilder*>(YziHandleBuilder::Create().Get()));
-    if (!made) return E_FAIL;
-    *out = made.Detach();
-    return S_OK;
-  }
-};
 
 // A tab whose only property is its address.
 class AddressTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
