@@ -87,6 +87,12 @@ class TTabImage {
   void UpdateTabImage(TBitmap* bitmap, bool immediate);
   // The cached thumbnail of the tab, while it has none of its own.
   void LoadCacheImage(class TTabImageCacheMgr& cache);
+  // Back to the shared blank thumbnail (a page of "about:blank").
+  void ShowBlank() {
+    thumbnail_.reset();
+    assigned_ = true;
+  }
+  int TabImageLoadRetryCount = 0;
 
   double Dim = 0.12;               // the dim layer's opacity
   double CloseButtonOpacity = 0;

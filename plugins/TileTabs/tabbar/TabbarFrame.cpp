@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core_library/YzITabModel.h"
+#include "core_library/YzIValueObjects.h"
 #include "framework/ValueWrappers.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
+#include "platform/utf16.h"
 #include "tabbar/TabUtilities.h"
 
 namespace {
@@ -14,6 +17,8 @@ namespace {
 constexpr int kButtonsWidth = 64;
 constexpr int kScrollBoxMargin = 8;
 constexpr Gdiplus::ARGB kTabRootGrey = 0xFF6A6A6A;
+constexpr DWORD kSnapshotRetryInterval = 200;
+constexpr int kSnapshotRetries = 10;
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -32,6 +37,8 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
                            TTabImageCacheMgr* cache)
     : ImageRes_(imageRes), ServiceCore_(serviceCore), window_(window), TabImageCacheMgr_(cache) {
   InstallAnimationDriver();
+  DelayTask_ = std::make_unique<TDelayTaskList>();
+  DelayTask_->SetInterval(kSnapshotRetryInterval);
   layout_.Sections = &TabList_;
   layout_.OnGetTargetViewSize = [this] {
     RECT client{};
@@ -44,6 +51,7 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
 
 TTabbarFrame::~TTabbarFrame() {
   Finishing_ = true;
+  DelayTask_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
   for (auto& [name, listener] : listeners_)
     if (ServiceCore_ && listener) ServiceCore_->RemoveEventListener(name, listener.Get());
@@ -61,6 +69,10 @@ void TTabbarFrame::Listen() {
   };
   add(u"TabGroup.Changed", [this](const std::u16string&, YzIEvent* event) { OnGroupChanged(event); });
   add(u"TabBarControl.Update", [this](const std::u16string&, YzIEvent*) { UpdateTabbar(false, false); });
+  add(u"ChromiumEngine.ThumbnailCreated", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (parameters) AddUpdateImageTask(TabList_.FindTabImageFromId(parameters->GetValue(u"tab-id")));
+  });
   add(u"Client.Initialized", [this](const std::u16string&, YzIEvent*) {
     ClientInitialized_ = true;
     UpdateTabbar(false, false);
@@ -135,6 +147,8 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
     }
   }
   TabList_.EndUpdate();
+  for (const auto& gone : previous)
+    if (gone) DelayTask_->RemoveTaskById(u"UpdateTabImage-" + gone->TabId());
   if (ActiveTab_ && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == ActiveTab_; }))
     ActiveTab_ = nullptr;
   if (active == ActiveTab_) layoutSubviews(animated);
@@ -219,4 +233,69 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
       if (TBitmap* frame = ImageRes_ ? ImageRes_->Image(u"TabActive") : nullptr)
         graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
   }
+}
+
+void TTabbarFrame::AddUpdateImageTask(TTabImage* image) {
+  if (!image || image->TabId().empty()) return;
+  image->TabImageLoadRetryCount = 0;
+  const std::u16string id = image->TabId();
+  DelayTask_->AddAnonTask(u"UpdateTabImage-" + id, [this, id] {
+    TTabImage* found = TabList_.FindTabImageFromId(id);
+    if (!found || UpdateTabImageFromSnapshot(found)) return;
+    if (found->TabImageLoadRetryCount < kSnapshotRetries) {
+      ++found->TabImageLoadRetryCount;
+      DelayTask_->RetryFlag = true;
+    }
+  });
+}
+
+namespace {
+
+// The snapshot request's values, all as text.
+ComPtr<YzIDictionary> SnapshotValues(IServiceCoreWrap* core) {
+  ComPtr<YzIDictionary> values;
+  core->CreateDictionary(values.Put());
+  if (!values) return {};
+  RECT area{};
+  core->GetWidgetRect(u"BrowserAreaWidget", 0, &area);
+  auto number = [](LONG n) { return tw::Utf8ToUtf16(std::to_string(n)); };
+  const std::pair<const char16_t*, std::u16string> entries[] = {
+      {u"width", number(ScaleInt(96))}, {u"height", number(ScaleInt(47))},
+      {u"browser-cx", number(area.right - area.left)}, {u"browser-cy", number(area.bottom - area.top)},
+      {u"mime", u"image/png"}, {u"center-image", u"true"}, {u"thumbnail", u"true"}};
+  for (const auto& [key, text] : entries) {
+    ComPtr<YzIString> value;
+    core->CreateString(text.c_str(), value.Put());
+    if (value) values->SetValue(key, value.Get());
+  }
+  return values;
+}
+
+}  // namespace
+
+bool TTabbarFrame::UpdateTabImageFromSnapshot(TTabImage* image) {
+  if (!image || !image->Tab || !ServiceCore_) return false;
+  if (ServiceCore_->GetTabProperty(image->Tab.Get(), u"uri") == u"about:blank") {
+    image->ShowBlank();
+    Invalidate();
+    return true;
+  }
+  ComPtr<YzIBrowser> browser;
+  ServiceCore_->GetTabBrowser(image->Tab.Get(), browser.Put());
+  ComPtr<YzIDictionary> values = browser ? SnapshotValues(ServiceCore_.Get()) : ComPtr<YzIDictionary>();
+  if (!values) return false;
+  IUnknown* inOut = values.Get();
+  if (FAILED(browser->ExecuteCommand(u"snapshot", nullptr, &inOut))) return false;
+  UnknownPtr result;
+  ComPtr<YzIMemory> memory;
+  if (FAILED(values->GetValue(u"result", result.Put())) || !(memory = result.As<YzIMemory>())) return false;
+  ULONG size = 0;
+  LPVOID data = nullptr;
+  if (FAILED(memory->GetSize(&size)) || FAILED(memory->GetData(&data)) || size == 0 || !data) return false;
+  std::unique_ptr<TBitmap> bitmap(TBitmap::FromMemory(data, size));
+  if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) return false;
+  image->UpdateTabImage(bitmap.get(), false);
+  if (TabImageCacheMgr_) TabImageCacheMgr_->UpdateCache(image->TabId(), bitmap.get());
+  Invalidate();
+  return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/AnimationDriver.h"
+#include "framework/DelayTask.h"
 #include "framework/ServiceCoreWrap.h"
 #include "images/TabImage.h"
 #include "images/ThumbnailCache.h"
@@ -28,6 +29,10 @@ class TTabbarFrame {
   // A press on the strip (client coordinates of the form): the tab under it becomes active.
   void OnMouseDown(POINT point);
   TTabImage* FindTabImageAt(POINT point) const;
+  // Asks the tab's page for a thumbnail soon, retried every 200 ms up to 10 times.
+  void AddUpdateImageTask(TTabImage* image);
+  // True when the image got a new picture: the blank one for "about:blank", else the page's.
+  bool UpdateTabImageFromSnapshot(TTabImage* image);
   void SetActiveTabImage(TTabImage* image, bool fromPointer);
 
   TTabImageSectionList& TabList() { return TabList_; }
@@ -61,4 +66,5 @@ class TTabbarFrame {
   bool Finishing_ = false;
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;
   Repaint repaint_{this};
+  std::unique_ptr<TDelayTaskList> DelayTask_;
 };
