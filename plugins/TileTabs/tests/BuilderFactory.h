@@ -17,6 +17,8 @@ class BuilderFactory final
       made = UnknownPtr(static_cast<YzIStringBuilder*>(YziStringBuilder::Create().Get()));
     if (name == MakeContract("YzIHandleBuilder"))
       made = UnknownPtr(static_cast<YzIHandleBuilder*>(YziHandleBuilder::Create().Get()));
+    if (name == MakeContract("YzIDictionary"))
+      made = UnknownPtr(static_cast<YzIDictionary*>(YziDictionary::Create().Get()));
     if (name == MakeContract("YzIStringDictionary"))
       made = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get()));
     if (!made) return E_FAIL;

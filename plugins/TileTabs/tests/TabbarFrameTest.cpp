@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "BuilderFactory.h"
+#include "core_library/DibImage.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -22,10 +23,40 @@
 namespace {
 
 
+// A page that answers "snapshot" with a PNG of its colour, or with nothing while it has none.
+class SnapshotBrowser final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary*, IUnknown** values) override {
+    if (std::u16string(command) != u"snapshot") return S_FALSE;
+    ++asked;
+    auto dictionary = UnknownPtr(*values).As<YzIDictionary>();
+    if (!dictionary || png.empty()) return S_OK;
+    auto memory = YziMemory::Create(ULONG(png.size()), png.data());
+    dictionary->SetValue(u"result", static_cast<YzIMemory*>(memory.Get()));
+    return S_OK;
+  }
+  int asked = 0;
+  std::vector<BYTE> png;
+};
+
 class IdTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
  public:
   explicit IdTab(std::u16string id) : id_(std::move(id)) {}
   STDMETHODIMP GetId(YzIString** id) override { return *id = YziString::FromStdString(id_), S_OK; }
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
+    *browser = page;
+    return page ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
+    if (std::u16string(key) != u"uri") return E_INVALIDARG;
+    *value = ComPtr<YzIVariant>(YziVariant::Create(uri)).Detach();
+    return S_OK;
+  }
+  SnapshotBrowser* page = nullptr;
+  std::u16string uri = u"http://page.example/";
 
  private:
   std::u16string id_;
@@ -175,6 +206,41 @@ TEST_F(TabbarFrameTest, TheCurrentGroupsTabsStandAtTheirLayoutPlacesAndAClickSel
       EXPECT_EQ(fired.Get(u"tab-id"), TabId(3));
     }
   }
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, AThumbnailComesFromTheTabsPageAndABlankPageNeedsNoSnapshot) {
+  tw::testing::TestWindow host;
+  auto* made = new TTileTabsPluginImpl(&core);
+  made->Initialize();
+  auto plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+  ComPtr<YzIHandle> window;
+  plugin->CreateControlWindow(parent.Get(), window.Put());
+  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+  Fire(u"Client.Initialized");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 5; }));
+
+  SnapshotBrowser page;
+  Gdiplus::Bitmap picture(96, 47, Gdiplus::PixelFormat32bppARGB);
+  CLSID png{};
+  ASSERT_TRUE(GetImageEncoderClsid(u"image/png", &png));
+  ASSERT_EQ(picture.SaveToMemory(&page.png, &png), Gdiplus::Ok);
+  tabs[0].page = &page;
+  TTabImage* first = frame->TabList()[0];
+  EXPECT_FALSE(first->TabImageAssigned());
+  EXPECT_TRUE(frame->UpdateTabImageFromSnapshot(first));
+  EXPECT_EQ(page.asked, 1);
+  EXPECT_TRUE(first->TabImageAssigned());
+  EXPECT_NE(plugin->TabbarForm()->Thumbnails().GetCache(TabId(0)), nullptr);
+
+  tabs[1].uri = u"about:blank";
+  EXPECT_TRUE(frame->UpdateTabImageFromSnapshot(frame->TabList()[1]));  // no page asked
+  EXPECT_FALSE(frame->UpdateTabImageFromSnapshot(frame->TabList()[2]));  // no page at all
+  page.png.clear();
+  tabs[2].page = &page;
+  EXPECT_FALSE(frame->UpdateTabImageFromSnapshot(frame->TabList()[2]));  // a page without a picture
+  EXPECT_EQ(page.asked, 2);
   plugin->DestroyControlWindow();
 }
 
