@@ -65,7 +65,7 @@ TBitmap* TTabImageCacheMgr::GetCache(const std::u16string& tabId) {
   if (tabId.empty()) return nullptr;
   if (auto found = bitmaps_.find(tabId); found != bitmaps_.end() && found->second) return found->second.get();
   const std::u16string file = CacheDir + tabId + u".png";
-  if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+  if (CacheDir.empty() || GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
   std::unique_ptr<TBitmap> bitmap(TBitmap::FromFile(file.c_str()));
   if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) return nullptr;
   const int width = ScaleInt(kThumbnailWidth), height = ScaleInt(kThumbnailHeight);
@@ -84,6 +84,7 @@ void TTabImageCacheMgr::RemoveCache(const std::u16string& tabId) {
 
 void TTabImageCacheMgr::SaveThumbnailCache(const std::vector<std::u16string>& openTabIds,
                                                 const std::vector<std::u16string>& privateTabIds) {
+  if (CacheDir.empty()) return;  // no folder: the thumbnails live in memory only
   std::set<std::u16string> privateIds(privateTabIds.begin(), privateTabIds.end());
   std::set<std::u16string> keep;
   for (const std::u16string& id : openTabIds)

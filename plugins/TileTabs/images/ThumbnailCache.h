@@ -15,7 +15,7 @@
 
 class TTabImageCacheMgr {
  public:
-  // `cacheDir` ends with a path delimiter.
+  // `cacheDir` ends with a path delimiter; without one the cache keeps to memory.
   explicit TTabImageCacheMgr(std::u16string cacheDir) : CacheDir(std::move(cacheDir)) {}
 
   // The tab's thumbnail, from memory or else from its file, at s(96) x s(47); null when there

@@ -103,6 +103,16 @@ TEST_F(TabImagesTest, SavingKeepsOneFilePerOpenTabAndLeavesOtherFilesAlone) {
   EXPECT_EQ(written->GetWidth(), 192u);
 }
 
+TEST_F(TabImagesTest, WithoutAFolderTheCacheKeepsToMemory) {
+  TTabImageCacheMgr cache(u"");
+  Gdiplus::Bitmap delivered(96, 47, Gdiplus::PixelFormat32bppARGB);
+  cache.UpdateCache(kOpen, &delivered);
+  cache.SaveThumbnailCache({kOpen}, {});
+  EXPECT_NE(cache.GetCache(kOpen), nullptr);
+  EXPECT_FALSE(fs::exists(tw::Utf16ToUtf8(kOpen) + ".png"));
+  EXPECT_EQ(cache.GetCache(kSecond), nullptr);
+}
+
 TEST(ThumbnailFileNames, OnlyBracedTabIdsArePruned) {
   EXPECT_TRUE(IsThumbnailFileName(u"{11111111-2222-3333-4444-555555555555}.png"));
   EXPECT_TRUE(IsThumbnailFileName(u"{abcdefab-2222-3333-4444-555555555555}.PNG"));
