@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "platform/kernel/time.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -207,3 +209,50 @@ TEST(Time, AZoneWithoutDaylightSavingReportsUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TickLog {
+  std::atomic<int> ticks{0};
+  std::atomic<UINT> lastId{0};
+};
+
+void CountTick(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* log = reinterpret_cast<TickLog*>(user);
+  log->lastId = timerId;
+  ++log->ticks;
+}
+
+}  // namespace
+
+TEST(MultimediaTimer, PeriodicTicksFollowTheVirtualClockAndCatchUpOneByOne) {
+  tw::testing::VirtualClock clock;
+  TickLog log;
+  const MMRESULT id = timeSetEvent(10, 0, &CountTick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  EXPECT_EQ(log.ticks.load(), 0);
+  clock.Advance(35);  // three periods at once: three ticks, never merged into one
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return log.ticks.load() == 3; }));
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  EXPECT_EQ(log.ticks.load(), 3);
+  EXPECT_EQ(log.lastId.load(), id);
+  EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  clock.Advance(100);
+  EXPECT_EQ(log.ticks.load(), 3);
+  EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
+}
+
+TEST(MultimediaTimer, AOneShotTimerTicksOnceAndBadRequestsStartNothing) {
+  tw::testing::VirtualClock clock;
+  TickLog log;
+  EXPECT_EQ(timeSetEvent(0, 0, &CountTick, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeSetEvent(10, 0, nullptr, 0, TIME_PERIODIC), 0u);
+  const MMRESULT id = timeSetEvent(5, 0, &CountTick, reinterpret_cast<DWORD_PTR>(&log), TIME_ONESHOT);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(50);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return log.ticks.load() == 1; }));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return timeKillEvent(id) == MMSYSERR_INVALPARAM; }));
+  EXPECT_EQ(log.ticks.load(), 1);
+}

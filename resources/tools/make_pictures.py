@@ -544,6 +544,7 @@ def pictures():
     for kind in ("GoBack", "GoForward"):
         out[gestures + kind + "Halfway.png"] = gesture(kind, faint=True)
     out.update(portal_field_pictures())
+    out.update(tiletabs_pictures())
     return out
 
 
@@ -699,6 +700,198 @@ def portal_field_pictures():
         field + "FieldSearchClear.png": clear_button((176, 180, 186, 255)),
         field + "FieldSearchClearPressed.png": clear_button((120, 124, 130, 255)),
     }
+
+
+# --- the thumbnail tab bar ("toolbar/TileTabs/") -----------------------------------------------
+
+GROUP_COLOURS = [(52, 120, 210, 255), (60, 160, 90, 255), (230, 140, 40, 255),
+                 (210, 70, 70, 255), (140, 90, 200, 255), (40, 160, 170, 255)]
+PRIVATE_TINT = (90, 96, 108, 255)
+
+
+def shade(colour, factor):
+    r, g, b, a = colour
+    return (min(255, int(r * factor)), min(255, int(g * factor)), min(255, int(b * factor)), a)
+
+
+def close_button(back):
+    c = Canvas(16, 16)
+    if back:
+        c.shape(circle(8, 8, 7), back)
+    mark = WHITE if back else GLYPH
+    c.shape(union(segment(5.5, 5.5, 10.5, 10.5, 1.6), segment(5.5, 10.5, 10.5, 5.5, 1.6)), mark)
+    return c
+
+
+def pin_badge(back):
+    c = Canvas(16, 16)
+    c.shape(circle(8, 8, 7), back)
+    c.shape(rounded_box(8, 6.5, 3, 2.5, 1), WHITE)
+    c.shape(segment(8, 8, 8, 12.5, 1.4), WHITE)
+    return c
+
+
+def star_badge(back, with_pin=False):
+    c = Canvas(16, 16)
+    c.shape(circle(8, 8, 7), back)
+    points = []
+    for i in range(10):
+        radius = 4.6 if i % 2 == 0 else 2.0
+        angle = math.radians(-90 + i * 36)
+        points.append((8 + radius * math.cos(angle), 8.4 + radius * math.sin(angle)))
+    for i in range(5):  # a star as five convex points around its centre
+        corners = [(8, 8.4), points[2 * i - 1], points[2 * i], points[(2 * i + 1) % 10]]
+        area = sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(corners, corners[1:] + corners[:1]))
+        c.shape(polygon(corners if area > 0 else corners[::-1]), WHITE)
+    if with_pin:
+        c.shape(circle(12.5, 12.5, 3), shade(back, 0.7))
+    return c
+
+
+def spinner_strip(frames=8, size=16):
+    c = Canvas(size * frames, size)
+    for f in range(frames):
+        start = f * (360 / frames)
+        c.shape(arc(f * size + size / 2, size / 2, size / 2 - 2.5, 2.0, start, start + 270), ACCENT)
+    return c
+
+
+def tab_frame(colour, width=98, height=49, thickness=2.0):
+    c = Canvas(width, height)
+    c.shape(outline(rounded_box(width / 2, height / 2, width / 2 - 1, height / 2 - 1, 3), thickness), colour)
+    return c
+
+
+def blank_thumbnail():
+    c = Canvas(96, 47, (248, 249, 251, 255))
+    c.shape(outline(rounded_box(48, 23.5, 47.5, 23, 1), 1.0), LINE)
+    c.shape(rounded_box(48, 23.5, 9, 11, 1.5), WHITE)
+    c.shape(outline(rounded_box(48, 23.5, 9, 11, 1.5), 1.0), (200, 204, 212, 255))
+    for i in range(3):
+        c.fill_rect(43, 18 + i * 4, 53, 19 + i * 4, (200, 204, 212, 255))
+    return c
+
+
+def name_background_strip(colour):
+    c = Canvas(18, 16)
+    c.shape(rounded_box(6, 8, 6, 8, 4), colour)
+    c.fill_rect(6, 0, 12, 16, colour)
+    c.shape(rounded_box(12, 8, 6, 8, 4), colour)
+    return c
+
+
+def bar_piece(width, top, bottom, edge=None):
+    c = Canvas(width, 53)
+    c.gradient(0, 0, width, 53, top, bottom)
+    if edge is not None:
+        c.fill_rect(0, 52, width, 53, edge)
+    return c
+
+
+def group_cap(width, colour):
+    c = Canvas(width, 22)
+    c.fill_rect(0, 0, width, 22, colour)
+    return c
+
+
+def chip(colour, active, private):
+    c = Canvas(14, 14)
+    c.shape(rounded_box(7, 7, 6, 6, 2), colour if not private else shade(colour, 0.75))
+    if private:
+        c.shape(segment(3, 11, 11, 3, 1.4), WHITE)
+    if active:
+        c.shape(outline(rounded_box(7, 7, 6, 6, 2), 1.4), GLYPH)
+    return c
+
+
+def round_button(colour, state, glyph):
+    c = Canvas(28, 28)
+    factor = {"": 1.0, "Hovered": 1.12, "Pressed": 0.82}[state]
+    c.shape(circle(14, 14, 12), shade(colour, factor))
+    glyph(c)
+    return c
+
+
+def plus_glyph(c):
+    c.shape(union(segment(14, 8, 14, 20, 2.2), segment(8, 14, 20, 14, 2.2)), WHITE)
+
+
+def cabinet_glyph(c):
+    for row in range(2):
+        for col in range(2):
+            c.shape(rounded_box(10 + col * 8, 10 + row * 8, 3, 3, 1), WHITE)
+
+
+def opened_glyph(c):
+    c.shape(union(segment(9, 11, 14, 16, 2.0), segment(14, 16, 19, 11, 2.0)), WHITE)
+
+
+def feedback_picture(glyph):
+    c = Canvas(48, 48)
+    c.shape(circle(24, 24, 22), (40, 44, 52, 200))
+    glyph(c)
+    return c
+
+
+def tiletabs_pictures():
+    base = SKIN + "/toolbar/TileTabs/"
+    out = {
+        "TabProgress": spinner_strip(),
+        "TabClose": close_button(None),
+        "TabCloseHovered": close_button((200, 70, 70, 255)),
+        "TabClosePressed": close_button((150, 40, 40, 255)),
+        "TabBadgeProtected": pin_badge((90, 96, 108, 255)),
+        "TabBadgeProtectedReady": pin_badge((120, 126, 138, 255)),
+        "TabBadgeProtectedHovered": pin_badge((70, 76, 88, 255)),
+        "TabBadgeProtectedPressed": pin_badge((50, 54, 64, 255)),
+        "TabBadgeBookmarked": star_badge((230, 170, 30, 255)),
+        "TabBadgeBookmarkedReady": star_badge((240, 190, 70, 255)),
+        "TabBadgeBookmarkedHovered": star_badge((210, 150, 20, 255)),
+        "TabBadgeBookmarkedPressed": star_badge((180, 125, 10, 255)),
+        "TabBadgeBookmarkedProtected": star_badge((230, 170, 30, 255), with_pin=True),
+        "TabBoundHovered": tab_frame(ACCENT, thickness=3.0),
+        "TabBlank": blank_thumbnail(),
+        "TabActive": tab_frame(ACCENT),
+        "TabActiveInactive": tab_frame((150, 160, 176, 255)),
+        "TabbarBackgroundLeft": bar_piece(8, (214, 219, 226, 255), (204, 209, 217, 255), LINE),
+        "TabbarBackgroundFill": bar_piece(1, (214, 219, 226, 255), (204, 209, 217, 255), LINE),
+        "TabbarBackgroundRight": bar_piece(8, (214, 219, 226, 255), (204, 209, 217, 255), LINE),
+        "TabbarBackgroundInactiveLeft": bar_piece(8, (232, 235, 239, 255), (226, 229, 234, 255), LINE),
+        "TabbarBackgroundInactiveFill": bar_piece(1, (232, 235, 239, 255), (226, 229, 234, 255), LINE),
+        "TabbarBackgroundInactiveRight": bar_piece(8, (232, 235, 239, 255), (226, 229, 234, 255), LINE),
+        "TopBarBackground": bar_piece(1, FRAME, (212, 217, 224, 255)),
+        "TopbarBackgroundInactive": bar_piece(1, FRAME_INACTIVE, (230, 233, 237, 255)),
+        "HoldAndGoFeedback": feedback_picture(opened_glyph),
+        "TabCloseFlickWipe": feedback_picture(lambda c: c.shape(
+            union(segment(17, 17, 31, 31, 3.0), segment(17, 31, 31, 17, 3.0)), WHITE)),
+        "TabGroupLeftActive": group_cap(6, WHITE),
+        "TabGroupActive": group_cap(1, WHITE),
+        "TabGroupRightActive": group_cap(6, WHITE),
+        "TabGroupLeftActiveInactive": group_cap(6, (246, 247, 249, 255)),
+        "TabGroupActiveInactive": group_cap(1, (246, 247, 249, 255)),
+        "TabGroupRightActiveInactive": group_cap(6, (246, 247, 249, 255)),
+        "TabgroupbarSeparator": solid(1, 16, LINE),
+        "TabGroupbarBackground": group_cap(18, (232, 235, 239, 255)),
+        "TabGroupActiveMune": arrow_picture(GLYPH),
+        "TabGroupActiveMunePressed": arrow_picture(ACCENT_DARK),
+        "CabinetTabDragBadgeClose": feedback_picture(lambda c: None),
+        "TabGroupDragHoveredLeft": group_cap(6, (204, 228, 250, 255)),
+        "TabGroupDragHoveredFill": group_cap(1, (204, 228, 250, 255)),
+        "TabGroupDragHoveredRight": group_cap(6, (204, 228, 250, 255)),
+    }
+    out["CabinetTabDragBadgeClose"] = close_button((200, 70, 70, 255))
+    for n, colour in enumerate(GROUP_COLOURS, start=1):
+        out["TabNameBackground%d" % n] = name_background_strip(colour)
+        for private, kind in ((False, "TabGroup"), (True, "TabGroupPrivate")):
+            out["%s%d" % (kind, n)] = chip(colour, False, private)
+            out["%s%dActive" % (kind, n)] = chip(colour, True, private)
+        for state in ("", "Hovered", "Pressed"):
+            out["TabbarCabinet%d%s" % (n, state)] = round_button(colour, state, cabinet_glyph)
+            out["TabbarCabinetPrivate%d%s" % (n, state)] = round_button(PRIVATE_TINT, state, cabinet_glyph)
+            out["TabbarAdd%d%s" % (n, state)] = round_button(colour, state, plus_glyph)
+    for state in ("", "Hovered", "Pressed"):
+        out["TabbarCabinetOpened" + state] = round_button(ACCENT_DARK, state, opened_glyph)
+    return {base + name + ".png": canvas for name, canvas in out.items()}
 
 
 def main(argv):

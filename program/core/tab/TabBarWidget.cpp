@@ -1,10 +1,13 @@
 #include "TabBarWidget.h"
 
+#include "ControlHostWidget.h"
 #include "TabModelSupport.h"
 #include "WidgetElementAccess.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextFiles.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzIActionManager.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIGraphicResourceService.h"
@@ -148,11 +151,27 @@ STDMETHODIMP TabToolBarProvider::ReservedLookup(IUnknown* input, IUnknown** outp
 
 HRESULT TabToolBarProvider::OnClientVisible() {
   if (!widgetId_.empty()) return S_OK;
-  // The thumbnail strip's control interface and the control host widget arrive with the
-  // tab-bar plug-in module; until then there is no window to host, the strip element stays
+  // Without the thumbnail strip's module there is no window to host: the strip element stays
   // empty and the commands work without it.
-  if (!PluginByName<IUnknown>("TileTabsPlugin")) return S_OK;
-  return S_OK;
+  auto control = PluginByName<YzIControl>("TileTabsPlugin");
+  if (!control) return S_OK;
+  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(GetWidgetHwnd(kMainWindow))));
+  ComPtr<YzIHandle> created;
+  control->CreateControlWindow(parent.Get(), created.Put());
+  HANDLE window = nullptr;
+  if (!created || FAILED(created->GetValue(&window))) window = nullptr;
+  ComPtr<YzIString> id;
+  if (FAILED(control->GetControlId(id.Put())) || !id) return E_FAIL;
+  widgetId_ = TextOf(id.Get());
+  if (widgetId_.empty()) return E_FAIL;
+  control_ = control;
+  tw::ComRef<ControlHostWidget> host = ControlHostWidget::Make();
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
+  if (!host || !widgets) return E_FAIL;
+  host->SetWindowHandle(static_cast<HWND>(window));
+  widgets->Register(widgetId_.c_str(), static_cast<YzIWidget*>(host.Get()));
+  // The strip element is built anew with the window widget in it.
+  return RequestTabBarUpdate(false, kMainWindow);
 }
 
 HRESULT TabToolBarProvider::OnClientClosing(YzIEvent* event) {
@@ -160,8 +179,12 @@ HRESULT TabToolBarProvider::OnClientClosing(YzIEvent* event) {
   if (Parameter(parameters.Get(), u"timing") != u"after" || widgetId_.empty()) return S_OK;
   if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
     UnknownPtr host;
-    if (SUCCEEDED(widgets->Find(widgetId_.c_str(), host.Put())) && host) widgets->Unregister(widgetId_.c_str());
+    if (SUCCEEDED(widgets->Find(widgetId_.c_str(), host.Put())) && host) {
+      widgets->Unregister(widgetId_.c_str());
+      if (control_) control_->DestroyControlWindow();
+    }
   }
+  control_.Reset();
   widgetId_.clear();
   return S_OK;
 }
@@ -247,8 +270,13 @@ HRESULT TabBarWidget::Dispatch(const std::u16string& name, YzIEvent* event) {
   if (name == u"XmlWidgetPopup.MenuClosed") return OnMenuClosed(parameters.Get());
   if (name == u"Tab.DblClick" || name == u"Tab.RMouseDown" || name == u"Tab.MMouseDown")
     return OnMouse(name, parameters.Get());
-  // "Client.Loaded" and "Client.Finalize" reach the thumbnail strip's control, which comes with
-  // its plug-in module; "TabBar.ShowDazudUved" is accepted and does nothing here.
+  if (name == u"Client.Loaded" || name == u"Client.Finalize") {
+    // The thumbnail strip's control hears of the client's life; without its module nobody does.
+    auto control = PluginByName<YzIControl>("TileTabsPlugin");
+    if (!control) return S_OK;
+    return name == u"Client.Loaded" ? control->NotifyLoaded() : control->NotifyFinalize();
+  }
+  // "TabBar.ShowDazudUved" is accepted and does nothing here.
   return S_OK;
 }
 

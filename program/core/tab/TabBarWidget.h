@@ -9,6 +9,7 @@
 
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
+#include "core_library/YzIControl.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
@@ -43,6 +44,7 @@ class TabToolBarProvider final : public tw::ComObject<TabToolBarProvider, YzIWid
 
   ComPtr<EventSubscriptions> subscriptions_;
   std::u16string widgetId_;  // the hosted plug-in window's widget id; empty until it exists
+  ComPtr<YzIControl> control_;  // the strip's control while its window is hosted
 };
 
 class TabBarWidget final : public tw::ComObject<TabBarWidget, YzIPlugin> {

@@ -74,6 +74,21 @@ TW_PLATFORM_API DWORD timeGetTime();
 using MMRESULT = UINT;
 TW_PLATFORM_API MMRESULT timeBeginPeriod(UINT period);
 TW_PLATFORM_API MMRESULT timeEndPeriod(UINT period);
+// Multimedia timers: the callback runs on a timer thread of the platform (one per timer) every
+// `delay` ms of the replaceable clock, or once with TIME_ONESHOT. Periodic ticks keep their
+// schedule: when the thread falls behind (or a virtual clock jumps) each missed tick is still
+// delivered, one after another. The resolution is accepted and ignored, since the clock counts
+// whole milliseconds. timeSetEvent answers the timer's id, 0 for a delay of 0 or no callback;
+// timeKillEvent stops the timer and, called from another thread, waits for a running callback
+// to return. Any thread.
+#define TIME_ONESHOT 0x0000u
+#define TIME_PERIODIC 0x0001u
+#define TIME_CALLBACK_FUNCTION 0x0000u
+#define MMSYSERR_INVALPARAM 11u
+using LPTIMECALLBACK = void (*)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1, DWORD_PTR reserved2);
+TW_PLATFORM_API MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
+                                      UINT flags);
+TW_PLATFORM_API MMRESULT timeKillEvent(UINT timerId);
 // The counter runs at 10 MHz (100-ns units of the monotonic clock).
 TW_PLATFORM_API BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 TW_PLATFORM_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);

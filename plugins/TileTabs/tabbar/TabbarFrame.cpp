@@ -1,0 +1,301 @@
+#include "tabbar/TabbarFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core_library/YzITabModel.h"
+#include "core_library/YzIValueObjects.h"
+#include "framework/ValueWrappers.h"
+#include "images/SharedBitmap.h"
+#include "layout/ModuleDpi.h"
+#include "platform/utf16.h"
+#include "tabbar/TabUtilities.h"
+
+namespace {
+
+constexpr int kButtonsWidth = 64;
+constexpr int kScrollBoxMargin = 8;
+constexpr Gdiplus::ARGB kTabRootGrey = 0xFF6A6A6A;
+constexpr DWORD kSnapshotRetryInterval = 200;
+constexpr int kSnapshotRetries = 10;
+
+bool SameText(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND window,
+                           TTabImageCacheMgr* cache)
+    : ImageRes_(imageRes), ServiceCore_(serviceCore), window_(window), TabImageCacheMgr_(cache) {
+  InstallAnimationDriver();
+  DelayTask_ = std::make_unique<TDelayTaskList>();
+  DelayTask_->SetInterval(kSnapshotRetryInterval);
+  layout_.Sections = &TabList_;
+  layout_.OnGetTargetViewSize = [this] {
+    RECT client{};
+    if (window_) GetClientRect(window_, &client);
+    const double width = std::min<double>(client.right, layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth));
+    return TSizeD(width - 2 * ScaleInt(kButtonsWidth) + 2 * layout_.sideMargin, client.bottom);
+  };
+  Listen();
+}
+
+TTabbarFrame::~TTabbarFrame() {
+  Finishing_ = true;
+  DelayTask_.reset();
+  if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
+  for (auto& [name, listener] : listeners_)
+    if (ServiceCore_ && listener) ServiceCore_->RemoveEventListener(name, listener.Get());
+  TabList_.Clear();
+}
+
+int TTabbarFrame::StripLeft() { return ScaleInt(kButtonsWidth) - ScaleInt(kScrollBoxMargin); }
+
+void TTabbarFrame::Listen() {
+  if (!ServiceCore_) return;
+  auto add = [&](const char16_t* name, TEventHandler handler) {
+    ComPtr<YzIEventListener> listener;
+    ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
+    listeners_.emplace_back(name, listener);
+  };
+  add(u"TabGroup.Changed", [this](const std::u16string&, YzIEvent* event) { OnGroupChanged(event); });
+  add(u"TabBarControl.Update", [this](const std::u16string&, YzIEvent*) { UpdateTabbar(false, false); });
+  add(u"ChromiumEngine.ThumbnailCreated", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (parameters) AddUpdateImageTask(TabList_.FindTabImageFromId(parameters->GetValue(u"tab-id")));
+  });
+  add(u"Client.Initialized", [this](const std::u16string&, YzIEvent*) {
+    ClientInitialized_ = true;
+    UpdateTabbar(false, false);
+  });
+}
+
+void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
+  if (!ClientInitialized_ || !ServiceCore_ || !event) return;
+  ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+  if (!parameters || parameters->GetValue(u"timing") != u"after" ||
+      !SameText(parameters->GetValue(u"id"), ServiceCore_->GetCurrentGroupId()))
+    return;
+  const std::u16string change = parameters->GetValue(u"event");
+  if (change == u"SetActiveTab") {
+    SetActiveTabImage(TabList_.FindTabImageFromId(parameters->GetValue(u"new-tab-id")), false);
+  } else if (change == u"AddTab" || change == u"InsertTab") {
+    UpdateTabbar(true, true);
+  } else if (change == u"RemoveTab" || change == u"SetTabIndex" || change == u"SwapTab" ||
+             change == u"RemoveTabSection") {
+    const std::u16string removed = parameters->GetValue(u"tab-id");
+    if (change == u"RemoveTab" && !removed.empty() && TabImageCacheMgr_) TabImageCacheMgr_->RemoveCache(removed);
+    UpdateTabbar(false, true);
+  }
+}
+
+TTabImage* TTabbarFrame::AddTabImage(TTabImageSection* section, YzITab* tab) {
+  auto image = std::make_unique<TTabImage>(ComPtr<YzITab>(tab), ServiceCore_ ? ServiceCore_->GetItemId(tab) : u"",
+                                           ImageRes_);
+  image->OnGetActive = [this](const TTabImage& asked) { return &asked == ActiveTab_; };
+  (section ? section : TabList_.DefaultSection())->Add(image.get());
+  if (TabImageCacheMgr_) image->LoadCacheImage(*TabImageCacheMgr_);
+  image->SetPinned(IsTabNavigationLocked(ServiceCore_.Get(), tab));
+  image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), tab));
+  image->UpdateDim(false, true);
+  images_.push_back(std::move(image));
+  return images_.back().get();
+}
+
+// The current group's sections and tabs, each tab's image reused by its id.
+void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
+  if (Finishing_ || !ServiceCore_) return;
+  ComPtr<IYzITabManagerWrap> manager = ServiceCore_->GetTabManagerWrap();
+  ComPtr<IYzITabGroupWrap> group = manager ? manager->GetCurrentGroup() : ComPtr<IYzITabGroupWrap>();
+  if (!group) return;
+  std::vector<std::unique_ptr<TTabImage>> previous;
+  previous.swap(images_);
+  TabList_.BeginUpdate();
+  TabList_.Clear();
+  TabList_.YzIGroup = group->GetTabGroup();
+  ComPtr<YzITab> activeTab = group->GetActiveTab();
+  const std::u16string activeId = activeTab ? ServiceCore_->GetItemId(activeTab.Get()) : std::u16string();
+  TTabImage* active = nullptr;
+  for (INT s = 0, sections = group->GetSectionCount(); s < sections; ++s) {
+    ComPtr<IYzITabSectionWrap> modelSection = group->GetSection(s);
+    if (!modelSection) continue;
+    TTabImageSection* section = TabList_.AddSection(-1);
+    section->YzISection = modelSection->GetSection();
+    for (INT t = 0, tabs = modelSection->GetTabCount(); t < tabs; ++t) {
+      ComPtr<YzITab> tab = modelSection->GetTab(t);
+      if (!tab) continue;
+      const std::u16string id = ServiceCore_->GetItemId(tab.Get());
+      auto kept = std::find_if(previous.begin(), previous.end(), [&](const auto& image) { return image && image->TabId() == id; });
+      TTabImage* image = nullptr;
+      if (kept != previous.end()) {
+        image = kept->get();
+        section->Add(image);
+        images_.push_back(std::move(*kept));
+      } else {
+        image = AddTabImage(section, tab.Get());
+      }
+      if (!id.empty() && id == activeId) active = image;
+    }
+  }
+  TabList_.EndUpdate();
+  for (const auto& gone : previous)
+    if (gone) DelayTask_->RemoveTaskById(u"UpdateTabImage-" + gone->TabId());
+  if (ActiveTab_ && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == ActiveTab_; }))
+    ActiveTab_ = nullptr;
+  if (active == ActiveTab_) layoutSubviews(animated);
+  else SetActiveTabImage(active, false);
+  Invalidate();
+}
+
+void TTabbarFrame::SetActiveTabImage(TTabImage* image, bool fromPointer) {
+  if (image == ActiveTab_) return;
+  TTabImage* old = ActiveTab_;
+  ActiveTab_ = image;
+  for (const auto& each : images_) each->Active_ = each.get() == image;
+  if (old) old->UpdateDim(false, false);
+  if (image) image->UpdateDim(fromPointer, false);
+  if (!fromPointer) layout_.moveActiveCenter();
+  layoutSubviews(true);
+  if (!image || !ServiceCore_ || !image->Tab) return;
+  ComPtr<YzITab> modelActive;
+  ServiceCore_->GetActiveTab(modelActive.Put());
+  if (!modelActive || ServiceCore_->GetItemId(modelActive.Get()) != image->TabId())
+    ServiceCore_->FireEventWithArgs(u"TabBar.SelectTab", {u"tab-id"}, {image->TabId()});
+}
+
+void TTabbarFrame::layoutSubviews(bool animated, double duration) {
+  TTabViewLayoutAttributeList attributes = layout_.layoutAttributes();
+  for (std::size_t i = 0; i < attributes.Count() && i < std::size_t(TabList_.TabCount()); ++i) {
+    TTabImage* image = TabList_[int(i)];
+    image->LayoutHidden = attributes[i].hidden;
+    image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
+    image->ZPosition = attributes[i].zPosition;
+  }
+  if (TAniThread* driver = AnimationDriver()) driver->AddAnimation(&repaint_);
+  repaint_.Running = true;
+  Invalidate();
+}
+
+void TTabbarFrame::Repaint::ProcessTick(double, double) {
+  frame_->Invalidate();
+  const auto& list = frame_->images_;
+  if (std::none_of(list.begin(), list.end(), [](const auto& i) { return i->HorzPositionAnimationRunning(); }))
+    if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(this);
+}
+
+void TTabbarFrame::Invalidate() const {
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+TTabImage* TTabbarFrame::FindTabImageAt(POINT point) const {
+  const double x = point.x - StripLeft(), y = point.y - ScaleInt(5);
+  const TSizeD size = TTabImage::size();
+  TTabImage* found = nullptr;
+  for (const auto& image : images_) {
+    if (!image->Visible || x < image->TabImageLeft() || x >= image->TabImageLeft() + size.cx || y < 0 || y >= size.cy)
+      continue;
+    if (!found || image->ZPosition > found->ZPosition) found = image.get();
+  }
+  return found;
+}
+
+void TTabbarFrame::OnMouseDown(POINT point) {
+  if (TTabImage* image = FindTabImageAt(point)) SetActiveTabImage(image, true);
+}
+
+void TTabbarFrame::Paint(HDC dc, const RECT& client) {
+  Gdiplus::Graphics graphics(dc);
+  if (TBitmap* back = ImageRes_ ? ImageRes_->Image(u"TabbarBack") : nullptr)
+    graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
+  std::vector<TTabImage*> order;
+  for (const auto& image : images_)
+    if (image->Visible) order.push_back(image.get());
+  std::stable_sort(order.begin(), order.end(), [](TTabImage* a, TTabImage* b) { return a->ZPosition < b->ZPosition; });
+  const TSizeD size = TTabImage::size();
+  const int w = int(size.cx), h = int(size.cy), top = ScaleInt(5);
+  const std::unique_ptr<TBitmap> grey = CreateSolidBitmap(kTabRootGrey, 1, 1);
+  for (TTabImage* image : order) {
+    const int left = StripLeft() + int(std::lround(image->TabImageLeft()));
+    graphics.DrawImage(grey.get(), Gdiplus::Rect(left, top, w, h));
+    if (TBitmap* thumbnail = image->Thumbnail()) graphics.DrawImage(thumbnail, Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
+    const BYTE dim = BYTE(std::clamp(image->Dim, 0.0, 1.0) * 255);
+    if (dim) graphics.DrawImage(CreateSolidBitmap(Gdiplus::ARGB(dim) << 24, 1, 1).get(), Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
+    if (image == ActiveTab_)
+      if (TBitmap* frame = ImageRes_ ? ImageRes_->Image(u"TabActive") : nullptr)
+        graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
+  }
+}
+
+void TTabbarFrame::AddUpdateImageTask(TTabImage* image) {
+  if (!image || image->TabId().empty()) return;
+  image->TabImageLoadRetryCount = 0;
+  const std::u16string id = image->TabId();
+  DelayTask_->AddAnonTask(u"UpdateTabImage-" + id, [this, id] {
+    TTabImage* found = TabList_.FindTabImageFromId(id);
+    if (!found || UpdateTabImageFromSnapshot(found)) return;
+    if (found->TabImageLoadRetryCount < kSnapshotRetries) {
+      ++found->TabImageLoadRetryCount;
+      DelayTask_->RetryFlag = true;
+    }
+  });
+}
+
+namespace {
+
+// The snapshot request's values, all as text.
+ComPtr<YzIDictionary> SnapshotValues(IServiceCoreWrap* core) {
+  ComPtr<YzIDictionary> values;
+  core->CreateDictionary(values.Put());
+  if (!values) return {};
+  RECT area{};
+  core->GetWidgetRect(u"BrowserAreaWidget", 0, &area);
+  auto number = [](LONG n) { return tw::Utf8ToUtf16(std::to_string(n)); };
+  const std::pair<const char16_t*, std::u16string> entries[] = {
+      {u"width", number(ScaleInt(96))}, {u"height", number(ScaleInt(47))},
+      {u"browser-cx", number(area.right - area.left)}, {u"browser-cy", number(area.bottom - area.top)},
+      {u"mime", u"image/png"}, {u"center-image", u"true"}, {u"thumbnail", u"true"}};
+  for (const auto& [key, text] : entries) {
+    ComPtr<YzIString> value;
+    core->CreateString(text.c_str(), value.Put());
+    if (value) values->SetValue(key, value.Get());
+  }
+  return values;
+}
+
+}  // namespace
+
+bool TTabbarFrame::UpdateTabImageFromSnapshot(TTabImage* image) {
+  if (!image || !image->Tab || !ServiceCore_) return false;
+  if (ServiceCore_->GetTabProperty(image->Tab.Get(), u"uri") == u"about:blank") {
+    image->ShowBlank();
+    Invalidate();
+    return true;
+  }
+  ComPtr<YzIBrowser> browser;
+  ServiceCore_->GetTabBrowser(image->Tab.Get(), browser.Put());
+  ComPtr<YzIDictionary> values = browser ? SnapshotValues(ServiceCore_.Get()) : ComPtr<YzIDictionary>();
+  if (!values) return false;
+  IUnknown* inOut = values.Get();
+  if (FAILED(browser->ExecuteCommand(u"snapshot", nullptr, &inOut))) return false;
+  UnknownPtr result;
+  ComPtr<YzIMemory> memory;
+  if (FAILED(values->GetValue(u"result", result.Put())) || !(memory = result.As<YzIMemory>())) return false;
+  ULONG size = 0;
+  LPVOID data = nullptr;
+  if (FAILED(memory->GetSize(&size)) || FAILED(memory->GetData(&data)) || size == 0 || !data) return false;
+  std::unique_ptr<TBitmap> bitmap(TBitmap::FromMemory(data, size));
+  if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) return false;
+  image->UpdateTabImage(bitmap.get(), false);
+  if (TabImageCacheMgr_) TabImageCacheMgr_->UpdateCache(image->TabId(), bitmap.get());
+  Invalidate();
+  return true;
+}

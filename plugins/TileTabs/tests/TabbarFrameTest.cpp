@@ -1,0 +1,247 @@
+// The strip over a fake tab model of two groups: the current group's tabs at their layout
+// positions once the client is initialized, following the group's changes, and a click that
+// selects its tab through "TabBar.SelectTab".
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "BuilderFactory.h"
+#include "core_library/DibImage.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullTabModel.h"
+#include "core_library/testing/TestPluginService.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "layout/ModuleDpi.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
+#include "platform/utf16.h"
+#include "tabbar/TileTabsExtension.h"
+
+namespace {
+
+
+// A page that answers "snapshot" with a PNG of its colour, or with nothing while it has none.
+class SnapshotBrowser final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary*, IUnknown** values) override {
+    if (std::u16string(command) != u"snapshot") return S_FALSE;
+    ++asked;
+    auto dictionary = UnknownPtr(*values).As<YzIDictionary>();
+    if (!dictionary || png.empty()) return S_OK;
+    auto memory = YziMemory::Create(ULONG(png.size()), png.data());
+    dictionary->SetValue(u"result", static_cast<YzIMemory*>(memory.Get()));
+    return S_OK;
+  }
+  int asked = 0;
+  std::vector<BYTE> png;
+};
+
+class IdTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
+ public:
+  explicit IdTab(std::u16string id) : id_(std::move(id)) {}
+  STDMETHODIMP GetId(YzIString** id) override { return *id = YziString::FromStdString(id_), S_OK; }
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
+    *browser = page;
+    return page ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
+    if (std::u16string(key) != u"uri") return E_INVALIDARG;
+    *value = ComPtr<YzIVariant>(YziVariant::Create(uri)).Detach();
+    return S_OK;
+  }
+  SnapshotBrowser* page = nullptr;
+  std::u16string uri = u"http://page.example/";
+
+ private:
+  std::u16string id_;
+};
+
+class ListSection final : public tw::UncountedComObject<YzITabSection> {
+ public:
+  std::vector<YzITab*> tabs;
+  STDMETHODIMP GetId(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetGroup(YzITabGroup**) override { return E_NOTIMPL; }
+  STDMETHODIMP AddTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP InsertTab(INT, YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveTab(YzITab*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabIndex(YzITab*, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReservedOperation(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabCount(INT* count) override { return *count = INT(tabs.size()), S_OK; }
+  STDMETHODIMP GetLiveTabCount(INT* count) override { return GetTabCount(count); }
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override {
+    if (index < 0 || std::size_t(index) >= tabs.size()) return E_ACCESSDENIED;
+    *tab = tabs[std::size_t(index)];
+    return S_OK;
+  }
+  STDMETHODIMP ContainsTab(YzITab*, bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP Serialize(YzIArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetSectionData(YzIStringDictionary**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetSectionData(YzIStringDictionary*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+};
+
+class ListGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
+ public:
+  explicit ListGroup(std::u16string id) : id_(std::move(id)) {}
+  std::deque<ListSection> sections;
+  YzITab* active = nullptr;
+  STDMETHODIMP GetId(YzIString** id) override { return *id = YziString::FromStdString(id_), S_OK; }
+  STDMETHODIMP GetSectionCount(INT* count) override { return *count = INT(sections.size()), S_OK; }
+  STDMETHODIMP GetSection(INT index, YzITabSection** section) override {
+    if (index < 0 || std::size_t(index) >= sections.size()) return E_INVALIDARG;
+    *section = &sections[std::size_t(index)];
+    return S_OK;
+  }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = active;
+    return active ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP GetActivatedTab(YzITab** tab) override { return GetActiveTab(tab); }
+
+ private:
+  std::u16string id_;
+};
+
+class GroupsManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  ListGroup* current = nullptr;
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override { return *group = current, S_OK; }
+  STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override { return *group = current, S_OK; }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override { return current->GetActiveTab(tab); }
+};
+
+std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
+
+class TabbarFrameTest : public ::testing::Test {
+ protected:
+  TabbarFrameTest() {
+    SetModuleDpi(96);
+    for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n));
+    // The current group: five tabs in two sections; the other group five more.
+    current.sections.resize(2);
+    for (int n = 0; n < 3; ++n) current.sections[0].tabs.push_back(&tabs[std::size_t(n)]);
+    for (int n = 3; n < 5; ++n) current.sections[1].tabs.push_back(&tabs[std::size_t(n)]);
+    current.active = &tabs[1];
+    other.sections.resize(1);
+    for (int n = 5; n < 10; ++n) other.sections[0].tabs.push_back(&tabs[std::size_t(n)]);
+    manager.current = &current;
+    plugins.Add("TabManager", static_cast<YzITabManager*>(&manager));
+    core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
+    core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
+    core.Add("EventService", static_cast<YzIEventService*>(&events));
+    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+  }
+  ~TabbarFrameTest() override { SetModuleDpi(0); }
+  HRESULT Fire(const char16_t* name, std::initializer_list<std::pair<const char16_t*, std::u16string>> values = {}) {
+    auto parameters = YziStringDictionary::Create();
+    for (const auto& [key, value] : values) parameters->SetValue(key, value.c_str());
+    return events.FireEventNow(name, parameters.Get(), nullptr);
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  std::deque<IdTab> tabs;
+  ListGroup current{u"{CCCCCCCC-0000-0000-0000-000000000000}"};
+  ListGroup other{u"{DDDDDDDD-0000-0000-0000-000000000000}"};
+  GroupsManager manager;
+  BuilderFactory factory;
+  core_library::testing::FakePropertyService properties;
+  core_library::testing::FakeEventService events;
+  core_library::testing::TestPluginService plugins;
+  TestServiceCore core;  // made last, so that it goes first
+};
+
+TEST_F(TabbarFrameTest, TheCurrentGroupsTabsStandAtTheirLayoutPlacesAndAClickSelectsOne) {
+  tw::testing::TestWindow host{tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 900, .height = 200}};
+  auto* made = new TTileTabsPluginImpl(&core);
+  made->Initialize();
+  auto plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+  ComPtr<YzIHandle> window;
+  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+  plugin->CreateControlWindow(parent.Get(), window.Put());
+  ASSERT_TRUE(plugin->TabbarForm());
+  HWND form = plugin->TabbarForm()->Handle();
+  SetWindowPos(form, nullptr, 0, 0, 800, 53, SWP_NOZORDER | SWP_NOACTIVATE);
+  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->TabList().TabCount(), 0);  // nothing before the client is initialized
+  Fire(u"Client.Initialized");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 5; }));
+  EXPECT_EQ(frame->TabList().SectionCount(), 2);
+  ASSERT_EQ(frame->ActiveTab(), frame->TabList().FindTabImageFromId(TabId(1)));
+  // Side by side from the content's left edge, 98 apart and 16 more between the sections.
+  TTabViewLayoutAttributeList expected = frame->Layout().layoutAttributes();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(frame->TabList()[i]->TabImageLeft(), expected[std::size_t(i)].frame.Left) << i;
+  EXPECT_EQ(frame->TabList()[3]->TabImageLeft() - frame->TabList()[2]->TabImageLeft(), 98 + 16);
+  EXPECT_EQ(frame->ActiveTab()->DimOpacity(false), 0);  // undimmed (after its fade)
+  EXPECT_DOUBLE_EQ(frame->TabList()[0]->DimOpacity(false), 0.12);
+
+  // Another group's change is not this strip's.
+  TTabImage* kept = frame->TabList()[4];
+  current.sections[1].tabs.push_back(&tabs[9]);
+  Fire(u"TabGroup.Changed", {{u"id", u"{DDDDDDDD-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
+  tw::testing::PumpMessages();
+  EXPECT_EQ(frame->TabList().TabCount(), 5);
+  Fire(u"TabGroup.Changed", {{u"id", u"{cccccccc-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 6; }));
+  EXPECT_EQ(frame->TabList()[4], kept);  // reused by its id
+
+  const int x = TTabbarFrame::StripLeft() + int(frame->TabList()[3]->TabImageLeft()) + 40;
+  events.fired.clear();
+  frame->OnMouseDown(POINT{x, 20});
+  EXPECT_EQ(frame->ActiveTab(), frame->TabList()[3]);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    for (const auto& fired : events.fired)
+      if (fired.id == u"TabBar.SelectTab") return true;
+    return false;
+  }));
+  for (const auto& fired : events.fired) {
+    if (fired.id == u"TabBar.SelectTab") {
+      EXPECT_EQ(fired.Get(u"tab-id"), TabId(3));
+    }
+  }
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, AThumbnailComesFromTheTabsPageAndABlankPageNeedsNoSnapshot) {
+  tw::testing::TestWindow host;
+  auto* made = new TTileTabsPluginImpl(&core);
+  made->Initialize();
+  auto plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+  ComPtr<YzIHandle> window;
+  plugin->CreateControlWindow(parent.Get(), window.Put());
+  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+  Fire(u"Client.Initialized");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 5; }));
+
+  SnapshotBrowser page;
+  Gdiplus::Bitmap picture(96, 47, Gdiplus::PixelFormat32bppARGB);
+  CLSID png{};
+  ASSERT_TRUE(GetImageEncoderClsid(u"image/png", &png));
+  ASSERT_EQ(picture.SaveToMemory(&page.png, &png), Gdiplus::Ok);
+  tabs[0].page = &page;
+  TTabImage* first = frame->TabList()[0];
+  EXPECT_FALSE(first->TabImageAssigned());
+  EXPECT_TRUE(frame->UpdateTabImageFromSnapshot(first));
+  EXPECT_EQ(page.asked, 1);
+  EXPECT_TRUE(first->TabImageAssigned());
+  EXPECT_NE(plugin->TabbarForm()->Thumbnails().GetCache(TabId(0)), nullptr);
+
+  tabs[1].uri = u"about:blank";
+  EXPECT_TRUE(frame->UpdateTabImageFromSnapshot(frame->TabList()[1]));  // no page asked
+  EXPECT_FALSE(frame->UpdateTabImageFromSnapshot(frame->TabList()[2]));  // no page at all
+  page.png.clear();
+  tabs[2].page = &page;
+  EXPECT_FALSE(frame->UpdateTabImageFromSnapshot(frame->TabList()[2]));  // a page without a picture
+  EXPECT_EQ(page.asked, 2);
+  plugin->DestroyControlWindow();
+}
+
+}  // namespace
