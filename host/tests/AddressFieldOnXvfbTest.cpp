@@ -15,20 +15,13 @@
 
 namespace {
 
+using host_testing::AddressFieldPoint;
+using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kStartColour = 0x6A5ACD;
 constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
 constexpr double kMostOfTheArea = 0.6;
-
-// The middle of the field in the tool bar: the right end of the tool bar's row, under the
-// caption.
-POINT FieldPoint(const RECT& window) { return POINT{window.right - 90, window.top + 47}; }
-
-// Below the tool bar, where the open field lies over the top of the page at the right.
-RECT UnderTheOpenField(const RECT& window) {
-  return RECT{window.right - 560, window.top + 72, window.right - 40, window.top + 110};
-}
 
 // Opens the field the way the test asks, types the address and confirms it; the server is then
 // asked for it and its page fills the page area.
@@ -42,11 +35,11 @@ void OpenTypedAddress(XvfbBrowser& browser, bool byClick, const std::string& add
   std::optional<double> open;
   for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
     if (byClick) {
-      ASSERT_TRUE(browser.Click(FieldPoint(*window)));
+      ASSERT_TRUE(browser.Click(AddressFieldPoint(*window)));
     } else {
       ASSERT_TRUE(browser.Keys({"ctrl+l"}));
     }
-    open = browser.WaitForColour(UnderTheOpenField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
+    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
   }
   ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
   ASSERT_TRUE(browser.Type(address));

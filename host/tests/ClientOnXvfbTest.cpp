@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using host_testing::AsInSession;
 using host_testing::ColouredPage;
 using host_testing::FileContents;
+using host_testing::kCaptionLineHeight;
 using host_testing::kSavedPlacement;
 using host_testing::XvfbBrowser;
 using tw::testing::ScreenPixels;
@@ -163,7 +164,7 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
   ASSERT_TRUE(splitter);
   // A row near the top of the docked band, above the splitter's grip: the splitter's first
   // column is the first pixel of its background colour there.
-  const int row = rect->top + 90;
+  const int row = rect->top + kCaptionLineHeight + 60;
   const std::uint32_t background = splitter->At(0, 0);
   auto splitterLeft = [&]() -> std::optional<int> {
     for (int attempt = 0; attempt < kPaintLooks; ++attempt) {

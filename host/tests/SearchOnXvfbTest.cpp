@@ -19,6 +19,8 @@
 
 namespace {
 
+using host_testing::AddressFieldPoint;
+using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 using tw::standins::LoopbackHttpServer;
 
@@ -26,12 +28,6 @@ constexpr std::uint32_t kStartColour = 0x6A5ACD;
 constexpr std::uint32_t kResultColour = 0xCD853F;
 constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
 constexpr double kMostOfTheArea = 0.6;
-
-POINT FieldPoint(const RECT& window) { return POINT{window.right - 90, window.top + 47}; }
-
-RECT UnderTheOpenField(const RECT& window) {
-  return RECT{window.right - 560, window.top + 72, window.right - 40, window.top + 110};
-}
 
 // The search engine's server: every request it was asked for, with its query, and a result page
 // for each.
@@ -120,8 +116,8 @@ TEST(SearchOnXvfb, WordsTypedIntoTheAddressFieldOpenTheEnginesResultPageAndAreKe
   // settling took the keyboard back at once.
   std::optional<double> open;
   for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Click(FieldPoint(*window)));
-    open = browser.WaitForColour(UnderTheOpenField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
+    ASSERT_TRUE(browser.Click(AddressFieldPoint(*window)));
+    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
   }
   ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
   ASSERT_TRUE(browser.Type("a b"));

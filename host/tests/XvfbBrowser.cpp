@@ -216,7 +216,7 @@ std::optional<RECT> XvfbBrowser::WindowRectangle() const {
 std::optional<RECT> XvfbBrowser::PageArea() const {
   const auto window = WindowRectangle();
   if (!window) return std::nullopt;
-  return RECT{window->left + 8, window->top + 80, window->right - 8, window->bottom - 30};
+  return RECT{window->left + 8, window->top + kCaptionLineHeight + 50, window->right - 8, window->bottom - 30};
 }
 
 std::optional<tw::testing::ScreenPixels> XvfbBrowser::Capture() const { return server_.Capture(); }

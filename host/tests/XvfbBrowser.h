@@ -36,6 +36,16 @@ inline constexpr std::chrono::milliseconds kLookInterval{50};
 // 1-pixel frame edge, the 3-pixel top edge and the title icon.
 inline constexpr int kCaptionMiddle = 1 + 3 + 15;
 inline constexpr int kTitleMenuButtonX = 1 + 3 + 5 + 16 + 5 + 18;
+// The caption line's height: it takes the height of the thumbnail tab strip it hosts (a caption
+// without the strip's module is 30 high).
+inline constexpr int kCaptionLineHeight = 54;
+// The middle of the address field in the tool bar: the right end of the tool bar's row, under
+// the caption line.
+inline POINT AddressFieldPoint(const RECT& window) { return POINT{window.right - 90, window.top + kCaptionLineHeight + 17}; }
+// Below the tool bar, where the open address field lies over the top of the page at the right.
+inline RECT UnderTheOpenAddressField(const RECT& window) {
+  return RECT{window.right - 560, window.top + 72, window.right - 40, window.top + 110};
+}
 // JPEG frames give a flat colour back within this much on each channel.
 inline constexpr int kScreencastTolerance = 24;
 
