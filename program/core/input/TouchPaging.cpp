@@ -79,6 +79,7 @@ TouchPaging::TouchPaging(HelperChannel* channel, Reads reads)
     : channel_(channel), reads_(std::move(reads)), slider_(ComPtr<tab::TouchSliderWindow>::Adopt(new tab::TouchSliderWindow(this))) {}
 
 TouchPaging::~TouchPaging() {
+  if (slider_) slider_->DetachOwner();
   Cancel(kScrollTask);
   Cancel(kHoldTask);
   Cancel(u"InputHandler.FireGesture");

@@ -58,6 +58,9 @@ struct TouchSliderImages {
 class TouchSliderWindow : public YzWindow {
  public:
   explicit TouchSliderWindow(TouchSliderOwner* owner);
+  // UI thread. The owner is going: a slide still running (the window may outlive it through a
+  // reference of its own) then reads no touch state.
+  void DetachOwner() { owner_ = nullptr; }
 
   // UI thread. True also when nothing started because the indicator is shown or a slide runs;
   // false when the page area or a service is missing.
