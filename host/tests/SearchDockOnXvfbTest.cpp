@@ -14,15 +14,15 @@ namespace {
 
 using host_testing::XvfbBrowser;
 
-constexpr std::uint32_t kPageColour = 0xFFFFFF;
-constexpr std::uint32_t kWordColour = 0x000000;
+// Far from the bar's grey face and from the selection's blue.
+constexpr std::uint32_t kPageColour = 0xFFD700;
 // Where the page shows the word, in page coordinates.
 constexpr RECT kWordPlace{100, 100, 300, 150};
 constexpr int kDockHeight = 27;
 
 std::string WordPage() {
   return "<!DOCTYPE html><html><head><title>Kestrel</title></head>"
-         "<body style=\"margin:0;background:#ffffff;height:2000px\">"
+         "<body style=\"margin:0;background:#ffd700;height:2000px\">"
          "<div style=\"position:absolute;left:100px;top:100px;font:48px monospace;color:#000000;"
          "line-height:50px\">kestrel</div></body></html>";
 }
@@ -34,14 +34,10 @@ RECT Shifted(const RECT& area, const RECT& in) {
 // The band at the bottom of the page area where the dock shows.
 RECT BottomBand(const RECT& page) { return RECT{page.left + 40, page.bottom - kDockHeight + 4, page.right - 40, page.bottom - 4}; }
 
-// The share of the word's place that neither the page nor the word's own colour covers: the
-// selection's colour behind the word.
-double SelectedShare(const XvfbBrowser& browser, const RECT& place) {
+// The share of the word's place that shows the page's own colour: the selection covers it.
+double PageShare(const XvfbBrowser& browser, const RECT& place) {
   const auto shot = browser.Capture();
-  if (!shot) return -1;
-  const double page = host_testing::ShareNear(*shot, place, kPageColour);
-  const double word = host_testing::ShareNear(*shot, place, kWordColour);
-  return 1.0 - page - word;
+  return shot ? host_testing::ShareNear(*shot, place, kPageColour) : -1;
 }
 
 TEST(SearchDockOnXvfb, CtrlFOpensTheDockWhoseKeywordIsSelectedInThePageAndEscClosesIt) {
@@ -49,13 +45,16 @@ TEST(SearchDockOnXvfb, CtrlFOpensTheDockWhoseKeywordIsSelectedInThePageAndEscClo
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   browser.pages().AddPage("/word", WordPage());
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/word")}), "");
+  // The user keeps the dock below the page.
+  ASSERT_EQ(browser.InstallAndStart("[SearchDock]\r\nTopDocking=\"false\"\r\n", {browser.pages().Url("/word")}), "");
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
   const auto loaded = browser.WaitForColour(BottomBand(*page), kPageColour, 0.95);
   ASSERT_TRUE(loaded && *loaded >= 0.95) << "the page does not reach the bottom: " << (loaded ? *loaded : -1.0);
   const RECT word = Shifted(*page, kWordPlace);
-  ASSERT_LT(SelectedShare(browser, word), 0.05) << "the word is selected before any search";
+  double unselected = 0;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (unselected = PageShare(browser, word)) > 0.4; }))
+      << "the word's place does not show the page: " << unselected;
 
   ASSERT_TRUE(browser.FocusMainWindow());
   ASSERT_TRUE(browser.Keys({"ctrl+f"}));
@@ -68,8 +67,8 @@ TEST(SearchDockOnXvfb, CtrlFOpensTheDockWhoseKeywordIsSelectedInThePageAndEscClo
 
   // The keyboard is in the keyword box: the word typed now is searched in the page.
   ASSERT_TRUE(browser.Type("kestrel"));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return SelectedShare(browser, word) > 0.3; }))
-      << "the word is not selected: " << SelectedShare(browser, word);
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return PageShare(browser, word) < unselected / 3; }))
+      << "the word is not selected: " << PageShare(browser, word) << " of " << unselected;
   browser.SaveScreenshot(browser.folder() / "searchdock-found.png");
 
   ASSERT_TRUE(browser.Keys({"Escape"}));

@@ -220,6 +220,13 @@ TEST_F(SearchDockTest, TheDockAnswersItsTablesAndTheDockWindowIdWithTheSameObjec
     EXPECT_EQ(Dock()->QueryInterface(iid, reinterpret_cast<void**>(&face)), S_OK);
     if (face) face->Release();
   }
+  // The event manager reaches the listeners through the sinks' common head.
+  YIEventSink* sink = nullptr;
+  ASSERT_EQ(Dock()->QueryInterface(__uuidof(YIEventSink), reinterpret_cast<void**>(&sink)), S_OK);
+  EXPECT_TRUE(sink->IsEventEnabled(__uuidof(YIWindowEventSink)));
+  EXPECT_TRUE(sink->IsEventEnabled(__uuidof(YISearchResultListener)));
+  EXPECT_FALSE(sink->IsEventEnabled(__uuidof(YIBrowseEventSink)));
+  sink->Release();
   void* none = reinterpret_cast<void*>(1);
   EXPECT_EQ(Dock()->QueryInterface(__uuidof(YIPanelPlugin), &none), E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
@@ -420,7 +427,7 @@ TEST_F(SearchDockTest, ADropTakesTheFirstFormatOfItsOrderAndTheBrowsersOwnDragsG
 
 TEST_F(SearchDockTest, ADroppedTextFillsTheKeywordBoxAndIsSearchedWhenStill) {
   ASSERT_TRUE(Dock());
-  auto* target = new CDropTarget(Module().Window().GetHwnd());
+  CDropTarget* target = CDropTarget::Make(Module().Window().GetHwnd()).Detach();
   auto data = FormatsObject::Make();
   data->offered = {{CF_UNICODETEXT, u"kestrel"}};
   DWORD effect = DROPEFFECT_COPY;

@@ -84,21 +84,6 @@ CDropTarget::CDropTarget(HWND window) : window_(window) {
     helper_.Reset();
 }
 
-STDMETHODIMP CDropTarget::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != __uuidof(IUnknown) && iid != __uuidof(IDropTarget) && iid != kSearchDropTargetId) return E_NOINTERFACE;
-  *out = static_cast<IDropTarget*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CDropTarget::Release() {
-  const ULONG left = --count_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CDropTarget::Register() {
   CoLockObjectExternal(this, TRUE, FALSE);
   const HRESULT registered = RegisterDragDrop(window_, this);

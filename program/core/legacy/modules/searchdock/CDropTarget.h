@@ -5,25 +5,18 @@
 // shell's drop-target helper when there is one.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "core_library/RefHolder.h"
+#include "platform/com/object.h"
 #include "platform/com/dragdrop.h"
 #include "platform/shell/dragdrop.h"
 
 inline constexpr IID kSearchDropTargetId = tw::GuidFromText("17FA8EE6-04FF-402A-A4A3-CA902F1BCA42");
 
-class CDropTarget final : public IDropTarget {
+class CDropTarget final : public tw::ComObject<CDropTarget, tw::AlsoAnswers<IDropTarget, kSearchDropTargetId>> {
  public:
-  // One reference for the creator.
   explicit CDropTarget(HWND window);
-  CDropTarget(const CDropTarget&) = delete;
-  CDropTarget& operator=(const CDropTarget&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++count_; }
-  STDMETHODIMP_(ULONG) Release() override;
 
   HRESULT Register();
   void Revoke();
@@ -37,9 +30,8 @@ class CDropTarget final : public IDropTarget {
   static std::u16string DropText(IDataObject* data, bool* anyFormat);
 
  private:
-  ~CDropTarget() = default;
+  ~CDropTarget() override = default;
 
-  std::atomic<ULONG> count_{1};
   HWND window_;
   const std::u16string name_ = u"searchdock";
   ComPtr<IDataObject> dragged_;

@@ -29,11 +29,12 @@ struct SearchDockSettings {
 class SearchDock final
     : public LegacyModule<
           SearchDock,
-          ModuleInterface<YIDockPlugin, __uuidof(YIDockWindow), tw::GuidFromText("3FD76708-001E-4608-9F1B-C7E44027A3C5"),
-                          tw::GuidFromText("097BAFB6-3BEE-46BE-A2DA-3966593B337C"),
+          ModuleInterface<YIDockPlugin, __uuidof(YIDockWindow), tw::GuidFromText("097BAFB6-3BEE-46BE-A2DA-3966593B337C"),
                           tw::GuidFromText("54D10368-0CCA-4AB4-915E-E9953462CDF7")>,
           NullDispatch<YIActionProvider>, NullDispatch<YISearchDock>, NullDispatch<YISearchResultListener>,
-          NullDispatch<YIWindowEventSink>, NullDispatch<YISkinEventSink>> {
+          // The event manager asks every plug-in for the sinks' common head and calls its
+          // IsEventEnabled: a table that starts with it answers, not the dock's main table.
+          tw::AlsoAnswers<NullDispatch<YIWindowEventSink>, __uuidof(YIEventSink)>, NullDispatch<YISkinEventSink>> {
  public:
   SearchDock();
 

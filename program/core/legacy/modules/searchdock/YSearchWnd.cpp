@@ -26,7 +26,12 @@ constexpr char16_t kChromiumEngine[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}"
 constexpr char16_t kIeEngine[] = u"{7522A327-26B5-4034-B065-B941EC37B171}";
 constexpr UINT_PTR kIncrementalTimer = 1;
 
-std::u16string DockText(const char16_t* key) { return YyxLoadString(u"SearchDock.ini", key).c_str(); }
+// A text of the dock's language table; without the table the bar shows no text rather than the
+// library's marker of a missing table.
+std::u16string DockText(const char16_t* key) {
+  std::u16string text = YyxLoadString(u"SearchDock.ini", key).c_str();
+  return text == u"StringTable not found" ? std::u16string() : text;
+}
 
 // The current tab's page as the old interface has it, or null.
 ComPtr<YIBrowser> CurrentLegacyBrowser() {
@@ -170,7 +175,7 @@ bool YSearchWnd::Create(const WCHAR* className, DWORD style, const RECT* rect, H
   ReloadImages();
   BuildFixedButtons();
   toolBar_.SetWindowLongW(GWL_STYLE, toolBar_.GetWindowLongW(GWL_STYLE) | CCS_NORESIZE);
-  dropTarget_ = new (std::nothrow) CDropTarget(GetHwnd());
+  dropTarget_ = CDropTarget::Make(GetHwnd()).Detach();
   if (dropTarget_) dropTarget_->Register();
   if (subscriptions_) {
     auto dropped = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent* event) {
@@ -420,6 +425,12 @@ LRESULT YSearchWnd::OnNotify(NMHDR* header) {
   if (!header || header->hwndFrom != toolBar_.GetHwnd()) return 0;
   if (header->code == NM_CUSTOMDRAW) {
     auto* draw = reinterpret_cast<NMTBCUSTOMDRAW*>(header);
+    // The tool bar is transparent: the bar's face goes under its buttons.
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+      RECT face{};
+      ::GetClientRect(toolBar_.GetHwnd(), &face);
+      FillRect(draw->nmcd.hdc, &face, GetSysColorBrush(COLOR_BTNFACE));
+    }
     draw->nmcd.rc.bottom = draw->nmcd.rc.top + ScaleByDpi(26);
     LRESULT result = CDRF_DODEFAULT;
     toolBar_.CustomDraw(header->code, draw, &result);
@@ -470,6 +481,7 @@ void YSearchWnd::UpdateForEngine() {
 }
 
 void YSearchWnd::OnVisibleChanged(bool visible) {
+  if (visible && GetHwnd()) RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   INT position = 1;
   auto docks = PluginByName<YzIDockManager>("DockManager");
   if (!docks || FAILED(docks->GetDockPosition(kSearchDockGuid, &position)) || position != kYzDockTop) return;
