@@ -88,7 +88,7 @@ void SearchDock::OnOptionChanged() {
 HWND SearchDock::CreateWindow(HWND parent) {
   if (window_.GetHwnd()) return window_.GetHwnd();
   const RECT rect{0, 0, 1, 1};
-  if (!window_.Create(u"OmbrixSearchWindow", WS_CHILD | WS_VISIBLE, &rect, parent, 1)) return nullptr;
+  if (!window_.Create(u"OmbrixSearchWindow", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, &rect, parent, 1)) return nullptr;
   window_.SetIncrementalSearch(settings_.disableIncrementalSearch, settings_.incrementalInterval);
   return window_.GetHwnd();
 }

@@ -15,6 +15,7 @@
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITaskService.h"
 #include "modules/windowmanager/WindowManagerModule.h"
+#include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxLoadString.h"
 #include "platform/utf16.h"
@@ -152,7 +153,9 @@ bool YSearchWnd::Create(const WCHAR* className, DWORD style, const RECT* rect, H
   SetPropW(GetHwnd(), kInstanceProperty, this);
   fixedButtonCount_ = 3;
   if (!keywordBox_.Create(WS_CHILD | WS_VISIBLE | 0x80, rect, GetHwnd(), 1)) return false;
-  font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (LegacyInterfacePtr<YIResourceManager> resources = ClientModule<YIResourceManager>())
+    if (HFONT* font = resources->GetDefaultFont()) font_ = *font;
+  if (!font_) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   ::SendMessageW(keywordBox_.GetEditHwnd(), WM_SETFONT, WPARAM(font_), FALSE);
   keywordBox_.SetIconPath(u"dock\\PageSearchBar\\SearchDock.png");
   keywordBox_.SetComboHeight(ScaleByDpi(100));
