@@ -10,6 +10,7 @@
 #include "LegacyBrowserTestSupport.h"
 #include "LegacyModuleFixture.h"
 #include "browser/NullBrowser.h"
+#include "client/ClientEventHandlers.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIActionManager.h"
 #include "core_library/testing/NullPlugins.h"
@@ -40,6 +41,11 @@ class RecordingDocks final : public tw::UncountedComObject<core_library::testing
   }
   STDMETHODIMP GetDockPosition(LPCWSTR, INT* area) override {
     *area = position;
+    return S_OK;
+  }
+  STDMETHODIMP GetDockIdByName(LPCWSTR name, YzIString** id) override {
+    if (std::u16string(name) != u"searchdock.yx") return E_FAIL;
+    *id = YziString::FromChars(kSearchDockGuid);
     return S_OK;
   }
   STDMETHODIMP GetDockSize(LPCWSTR, INT* width, INT* height) override {
@@ -438,6 +444,51 @@ TEST_F(SearchDockTest, ADroppedTextFillsTheKeywordBoxAndIsSearchedWhenStill) {
   EXPECT_EQ(Module().Window().GetKeyword(), u"kestrel");
   ASSERT_TRUE(SearchesReach(1));
   EXPECT_EQ(page_.searches, std::vector<std::u16string>({u"first kestrel"}));
+}
+
+// The page-find command and the provider requests as the bridge hands them to the dock and the
+// search bar.
+HRESULT Bridge(const char16_t* name, std::initializer_list<std::pair<const char16_t*, const char16_t*>> values) {
+  auto parameters = YziStringDictionary::Create();
+  for (const auto& [key, value] : values) parameters->SetValue(key, value);
+  auto event = FakeEvent::Make(parameters.Get());
+  return OnSearchBridgeEvent(name, event.Get());
+}
+
+TEST_F(SearchDockTest, FindThisPageShowsAHiddenDockWithTheSelectionFocusesItAndThenHidesIt) {
+  ASSERT_TRUE(Dock());
+  HWND window = Module().Window().GetHwnd();
+  ShowWindow(window, SW_HIDE);
+  EXPECT_EQ(Bridge(u"SearchManager.FindThisPage", {{u"keywords", u"kestrel"}}), S_OK);
+  EXPECT_EQ(Module().Window().GetKeyword(), u"kestrel");
+  const std::u16string shown = tw::WideFormat(u"visible %s 1", kSearchDockGuid);
+  const std::u16string hidden = tw::WideFormat(u"visible %s 0", kSearchDockGuid);
+  EXPECT_EQ(docks_.calls, std::vector<std::u16string>({shown}));
+  // Shown with the focus elsewhere, the command takes the focus into the keyword box.
+  ShowWindow(window, SW_SHOW);
+  SetFocus(parent_);
+  EXPECT_EQ(Bridge(u"SearchManager.FindThisPage", {}), S_OK);
+  EXPECT_EQ(GetFocus(), Edit());
+  EXPECT_EQ(docks_.calls.size(), 1u);
+  // With the focus inside, it closes the dock.
+  EXPECT_EQ(Bridge(u"SearchManager.FindThisPage", {}), S_OK);
+  EXPECT_EQ(docks_.calls, std::vector<std::u16string>({shown, hidden}));
+}
+
+TEST_F(SearchDockTest, WithTheEnginesOwnFindChosenFindThisPageLeavesTheDockAlone) {
+  properties_.SetValue(u"client.SearchDock-DisableNaitiveFind", u"false");
+  ASSERT_TRUE(Dock());
+  // No tab manager here: the engine's find has no browser to go to.
+  EXPECT_EQ(Bridge(u"SearchManager.FindThisPage", {{u"keywords", u"kestrel"}}), E_FAIL);
+  EXPECT_TRUE(docks_.calls.empty());
+  EXPECT_EQ(Module().Window().GetKeyword(), u"");
+}
+
+TEST_F(SearchDockTest, ProviderRequestsNeedTheirTextsAndTheSearchBar) {
+  EXPECT_EQ(Bridge(u"SearchManagerHelper.AddSearchProvider", {}), E_INVALIDARG);
+  EXPECT_EQ(Bridge(u"SearchManagerHelper.AddOpenSearch", {{u"uri", u"http://a/{searchTerms}"}, {u"name", u"A"}}),
+            E_INVALIDARG);
+  EXPECT_EQ(Bridge(u"SearchManagerHelper.AddSearchProvider", {{u"uri", u"http://a/os.xml"}}), E_FAIL);
 }
 
 }  // namespace
