@@ -17,6 +17,7 @@
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
 #include "modules/searchdock/CDropTarget.h"
+#include "modules/searchdock/CloseButton.h"
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
@@ -489,6 +490,38 @@ TEST_F(SearchDockTest, ProviderRequestsNeedTheirTextsAndTheSearchBar) {
   EXPECT_EQ(Bridge(u"SearchManagerHelper.AddOpenSearch", {{u"uri", u"http://a/{searchTerms}"}, {u"name", u"A"}}),
             E_INVALIDARG);
   EXPECT_EQ(Bridge(u"SearchManagerHelper.AddSearchProvider", {{u"uri", u"http://a/os.xml"}}), E_FAIL);
+}
+
+TEST_F(SearchDockTest, TheCloseButtonSendsItsMessageOnlyForAPressReleasedOverIt) {
+  std::vector<UINT> received;
+  tw::testing::TestWindow target([&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message != kSearchCloseClicked) return DefWindowProcW(window, message, wParam, lParam);
+    received.push_back(message);
+    return 0;
+  });
+  CloseButton button;
+  const RECT place{0, 0, 15, 15};
+  ASSERT_TRUE(button.Create(WS_CHILD | WS_VISIBLE, &place, target, 3));
+  button.SetTarget(target);
+  HWND window = button.GetHwnd();
+  auto click = [&](UINT down, LPARAM at) {
+    SendMessageW(window, down, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+  };
+  click(WM_LBUTTONDOWN, MAKELPARAM(5, 5));
+  EXPECT_TRUE(received.empty()) << "no message set: nothing is sent";
+  button.SetMessage(kSearchCloseClicked);
+  click(WM_LBUTTONDOWN, MAKELPARAM(40, 40));
+  EXPECT_TRUE(received.empty()) << "released outside";
+  EXPECT_FALSE(button.IsPressed());
+  click(WM_LBUTTONDOWN, MAKELPARAM(5, 5));
+  click(WM_LBUTTONDBLCLK, MAKELPARAM(5, 5));
+  EXPECT_EQ(received.size(), 2u);
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_TRUE(button.IsPressed());
+  SendMessageW(window, WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(button.IsPressed());
+  button.DestroyWindow();
 }
 
 }  // namespace
