@@ -112,6 +112,19 @@ bool YSearchWnd::DestroyWindow() {
   return YWnd::DestroyWindow();
 }
 
+// When the bar goes with its parent, the keyword box frees its edit's object on its own
+// WM_DESTROY while the edit's window still waits for its own: the edit goes back to its class's
+// procedure first, so that nothing reaches the freed object.
+void YSearchWnd::ReleaseKeywordEdit() {
+  HWND edit = KeywordEdit();
+  if (!edit) return;
+  WNDCLASSEXW editClass{};
+  editClass.cbSize = sizeof editClass;
+  if (!GetClassInfoExW(nullptr, u"EDIT", &editClass)) return;
+  SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editClass.lpfnWndProc));
+  SetWindowLongPtrW(edit, GWLP_USERDATA, 0);
+}
+
 void YSearchWnd::Subscribe() {
   if (!subscriptions_) return;
   auto add = [this](const char16_t* id, std::function<void(YzIStringDictionary*)> handler) {
@@ -502,6 +515,7 @@ void YSearchWnd::OnVisibleChanged(bool visible) {
 LRESULT YSearchWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
+      ReleaseKeywordEdit();
       KillTimer(kIncrementalTimer);
       RemovePropW(window, kInstanceProperty);
       if (dropTarget_) {

@@ -74,6 +74,7 @@ class YSearchWnd final : public YWnd {
 
  private:
   void Subscribe();
+  void ReleaseKeywordEdit();
   void OnKeywordChanged();
   void OnIncrementalTimer();
   void Find(bool forward);
