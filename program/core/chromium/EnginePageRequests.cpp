@@ -69,7 +69,13 @@ void ChromiumEngine::RegisterPeripheryHandlers() {
     if (auto search = PluginByName<YzISearchManager>("SearchManager"))
       search->Search(u"{59C21CFA-639D-47DE-9642-E6EA065A4E2B}", searched->keyword.c_str(), nullptr);
   });
-  // "AddSearchProvider" goes to the search bar, which is not built yet: it finds no handler here.
+  // OnAddSearchProvider: an OpenSearch description the page offers goes to the search bar through
+  // SearchManager; no browser is needed.
+  router_.SetHandler("AddSearchProvider", [](const std::string&, const std::shared_ptr<const EnginePayload>& message) {
+    auto* offered = PayloadAs<AddSearchProviderPayload>(message);
+    if (!offered || offered->uri.empty()) return;
+    if (auto search = PluginByName<YzISearchManager>("SearchManager")) search->AddSearchProvider(offered->uri.c_str());
+  });
   RegisterPageFeatureHandlers();
 }
 

@@ -16,6 +16,7 @@
 #include "core_library/YzIClientProfile.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIDirectoryService.h"
+#include "core_library/YzIDockManager.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITranslatorService.h"
@@ -316,9 +317,19 @@ class ExecuteStart {
                             MB_ICONINFORMATION, kStartupBoxSeconds);
         return false;
       }
-      // The search dock joins the dock manager, which comes with the side panels.
+      PlaceSearchDock();
     }
     return true;
+  }
+
+  // The page-search dock joins the dock manager, above the page or below it as the user chose.
+  void PlaceSearchDock() {
+    auto docks = PluginByName<YzIDockManager>("DockManager");
+    if (!docks) return;
+    const bool top = ReadSettingText(properties_, u"client.SearchDock-TopDocking") == u"true";
+    constexpr char16_t kSearchDock[] = u"{ECDD7DCE-E7D9-4612-8D43-BEF3C9D7D98B}";
+    docks->AddDock(kSearchDock, u"searchdock.yx");
+    docks->SetDockPosition(kSearchDock, top ? kYzDockTop : kYzDockBottom);
   }
 
   void MakeEventParameters() {

@@ -7,6 +7,7 @@
 #include "core_library/YzIPlugin.h"
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
+#include "modules/searchdock/SearchDockModule.h"
 #include "modules/searchenginemanager/SearchEngineManagerModule.h"
 
 namespace {
@@ -34,6 +35,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"jumplistextension.yx", &CreateJumpListExtensionModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
       {"resourcemanager.yx", &CreateResourceManagerModule},
+      {"searchdock.yx", &CreateSearchDockModule},
       {"searchenginemanager.yx", &CreateSearchEngineManagerModule},
       {"skinmanager.yx", &CreateSkinManagerModule},
       {"threadmanager.yx", &CreateThreadManagerModule},

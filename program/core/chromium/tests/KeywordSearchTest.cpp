@@ -1,5 +1,6 @@
 // Words the user chose to search for inside a page: the engine's "KeywordSearch" runs the
-// default engine's search through SearchManager, for a tab the core knows only.
+// default engine's search through SearchManager, for a tab the core knows only; a search provider a
+// page offers reaches SearchManager whatever tab it came from.
 #include <gtest/gtest.h>
 
 #include "BrowserSupport.h"
@@ -18,12 +19,16 @@ class RecordingSearchManager final : public tw::ComObject<RecordingSearchManager
     searches.push_back(std::u16string(id ? id : u"") + u" " + (words ? words : u"") + (parameters ? u" +" : u""));
     return S_OK;
   }
-  STDMETHODIMP AddSearchProvider(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddSearchProvider(LPCWSTR uri) override {
+    providers.push_back(uri ? uri : u"<null>");
+    return S_OK;
+  }
   STDMETHODIMP AddEngine(YzIStringDictionary*) override { return E_NOTIMPL; }
   STDMETHODIMP GetSearchEngineList(YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetEngines(LPCWSTR, LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetEngine(LPCWSTR, YzIStringDictionary**) override { return E_NOTIMPL; }
   std::vector<std::u16string> searches;
+  std::vector<std::u16string> providers;
 };
 
 class KeywordSearchTest : public EngineTest {
@@ -63,6 +68,17 @@ TEST_F(KeywordSearchTest, WordsSearchedFromAKnownTabRunTheDefaultEngine) {
   searched.keyword = u"a b";
   DeliverPayload("KeywordSearch", searched);
   EXPECT_EQ(search_->searches, std::vector<std::u16string>{u"{59C21CFA-639D-47DE-9642-E6EA065A4E2B} a b"});
+}
+
+TEST_F(KeywordSearchTest, ASearchProviderThePageOffersGoesToSearchManagerWithoutABrowser) {
+  AddSearchProviderPayload empty;
+  empty.tab_id = 9;
+  DeliverPayload("AddSearchProvider", empty);
+  AddSearchProviderPayload offered;
+  offered.tab_id = 9;
+  offered.uri = u"http://127.0.0.1:8/os.xml";
+  DeliverPayload("AddSearchProvider", offered);
+  EXPECT_EQ(search_->providers, std::vector<std::u16string>{u"http://127.0.0.1:8/os.xml"});
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include "base/LegacyEventSinks.h"
 #include "client/ClientEventHandlers.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIDockManager.h"
+#include "ombrixlib/YIPluginKinds.h"
+#include "ombrixlib/YISearch.h"
 #include "ombrixlib/YISearchEngineManager.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -25,17 +29,69 @@ HRESULT RunOnActiveBrowser(const char16_t* command, YzIStringDictionary* paramet
   return FAILED(browser->ExecuteCommand(command, parameters, result.Put())) ? E_FAIL : S_OK;
 }
 
-// The old search dock and search bar modules' own interfaces are not declared here, so the find
-// text and the keywords they would give are empty and the page engine serves every find.
+// The old module that PluginService keeps under the file name, as the interface; empty when it
+// is missing or does not answer it.
+template <class Face>
+LegacyInterfacePtr<Face> ModuleByName(const char* name, HRESULT* asked = nullptr) {
+  UnknownPtr module = UnknownPtr::FromHolder(GetPluginHolder(name));
+  Face* face = nullptr;
+  const HRESULT result = module ? module->QueryInterface(__uuidof(Face), reinterpret_cast<void**>(&face)) : E_FAIL;
+  if (asked) *asked = module ? result : E_FAIL;
+  return LegacyInterfacePtr<Face>(SUCCEEDED(result) ? face : nullptr);
+}
+
+std::u16string TakenText(void (STDMETHODCALLTYPE YISearchDock::*getter)(WCHAR**), YISearchDock* dock) {
+  FrameworkStringBuffer text;
+  (dock->*getter)(text.Put());
+  return text.Text();
+}
+
+bool HasDockManager() { return bool(UnknownPtr::FromHolder(GetPluginHolder(MakeContract("DockManager").c_str()))); }
+
 HRESULT FindInPage(const char16_t* direction) {
+  ComPtr<YzIBrowser> browser = ActiveTabBrowser();
   auto parameters = YziStringDictionary::Create();
-  if (parameters) parameters->SetValue(u"direction", direction);
-  return RunOnActiveBrowser(u"find", parameters.Get());
+  if (!browser || !parameters) return E_FAIL;
+  parameters->SetValue(u"direction", direction);
+  if (HasDockManager()) {
+    LegacyInterfacePtr<YISearchDock> dock = ModuleByName<YISearchDock>("searchdock.yx");
+    if (dock && dock->IsNativeFindDisabled() && ModuleByName<YIDockPlugin>("searchdock.yx"))
+      parameters->SetValue(u"find-text", TakenText(&YISearchDock::GetKeyword, dock.Get()).c_str());
+  }
+  UnknownPtr result;
+  return FAILED(browser->ExecuteCommand(u"find", parameters.Get(), result.Put())) ? E_FAIL : S_OK;
+}
+
+// Shows the dock with the page's selection, focuses a shown dock that lacks the focus, or hides it.
+void ToggleSearchDock(YzIDockManager* docks, YISearchDock* search, YIDockPlugin* dock, const std::u16string& keywords) {
+  StringPtr found;
+  const std::u16string id =
+      SUCCEEDED(docks->GetDockIdByName(u"searchdock.yx", found.Put())) && found ? GetStdStringFromInterface(found.Get(), u"") : u"";
+  if (!dock->IsVisible()) {
+    if (!keywords.empty()) search->SetKeyword(keywords.c_str());
+    docks->SetDockVisible(id.c_str(), 1);
+    return;
+  }
+  HWND window = dock->GetWindow();
+  HWND focus = GetFocus();
+  const bool focusInside = window && focus && (focus == window || IsChild(window, focus));
+  if (search->IsSetFocusIfNoFocus() && !focusInside) dock->SetFocus();
+  else docks->SetDockVisible(id.c_str(), 0);
 }
 
 HRESULT FindThisPage(YzIEvent* event) {
   if (!event) return E_INVALIDARG;
-  if (!UnknownPtr::FromHolder(GetPluginHolder(MakeContract("DockManager").c_str()))) return E_FAIL;
+  ComPtr<YzIStringDictionary> parameters;
+  event->GetParameters(parameters.Put());
+  const std::u16string keywords = ParameterText(parameters.Get(), u"keywords");
+  auto docks = PluginByName<YzIDockManager>("DockManager");
+  if (!docks) return E_FAIL;
+  LegacyInterfacePtr<YISearchDock> search = ModuleByName<YISearchDock>("searchdock.yx");
+  if (search && search->IsNativeFindDisabled()) {
+    if (LegacyInterfacePtr<YIDockPlugin> dock = ModuleByName<YIDockPlugin>("searchdock.yx"))
+      ToggleSearchDock(docks.Get(), search.Get(), dock.Get(), keywords);
+    return S_OK;
+  }
   auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITabGroup> group;
   ComPtr<YzITab> tab;
@@ -46,6 +102,39 @@ HRESULT FindThisPage(YzIEvent* event) {
   UnknownPtr result;
   browser->ExecuteCommand(u"find", nullptr, result.Put());
   return S_OK;
+}
+
+// The dock's search words, else the search bar's keywords, else nothing.
+HRESULT Highlight() {
+  std::u16string keywords;
+  if (LegacyInterfacePtr<YISearchDock> dock = ModuleByName<YISearchDock>("searchdock.yx")) {
+    keywords = TakenText(&YISearchDock::GetSearchText, dock.Get());
+  } else if (LegacyInterfacePtr<YISearchBar> bar = ModuleByName<YISearchBar>("searchbar.yx")) {
+    FrameworkStringBuffer text;
+    bar->GetKeywords(text.Put());
+    keywords = text.Text();
+  }
+  auto parameters = YziStringDictionary::Create();
+  if (parameters) parameters->SetValue(u"keywords", keywords.c_str());
+  return RunOnActiveBrowser(u"hilight", parameters.Get());
+}
+
+// The search bar's provider sink takes the engine: the description at "uri", or, with a name
+// and an icon, "uri" as the engine's request template.
+HRESULT AddProvider(YzIEvent* event, bool openSearch) {
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_FAIL;
+  const std::u16string uri = ParameterText(parameters.Get(), u"uri");
+  const std::u16string name = ParameterText(parameters.Get(), u"name");
+  const std::u16string icon = ParameterText(parameters.Get(), u"icon");
+  if (uri.empty() || (openSearch && (name.empty() || icon.empty()))) return E_INVALIDARG;
+  if (!UnknownPtr::FromHolder(GetPluginHolder("searchbar.yx"))) return E_FAIL;
+  HRESULT asked = E_FAIL;
+  LegacyInterfacePtr<YISearchProviderSink> sink = ModuleByName<YISearchProviderSink>("searchbar.yx", &asked);
+  if (!sink) return FAILED(asked) ? asked : E_NOINTERFACE;
+  const bool added = openSearch ? sink->AddSearchProvider(name.c_str(), uri.c_str(), icon.c_str())
+                                : sink->AddSearchProvider(uri.c_str());
+  return added ? S_OK : E_FAIL;
 }
 
 HRESULT Notify(YzIEvent* event) {
@@ -159,16 +248,13 @@ HRESULT OnSearchBridgeEvent(const std::u16string& name, YzIEvent* event) {
   if (name == u"SearchManager.FindThisPage") return FindThisPage(event);
   if (name == u"SearchManager.FindNext") return FindInPage(u"next");
   if (name == u"SearchManager.FindPrevious") return FindInPage(u"previous");
-  if (name == u"SearchManager.Highlight") {
-    auto parameters = YziStringDictionary::Create();
-    if (parameters) parameters->SetValue(u"keywords", u"");
-    return RunOnActiveBrowser(u"hilight", parameters.Get());
-  }
+  if (name == u"SearchManager.Highlight") return Highlight();
   if (name == u"SearchManager.Notify") return Notify(event);
   if (name == u"SearchManagerHelper.Search") return RunSearch(event);
   if (name == u"SearchManagerHelper.QueryEngineInfo") return QueryEngineInfo(event);
   if (name == u"SearchManagerHelper.GetSearchEngineList") return GetSearchEngineList(event);
   if (name == u"SearchManagerHelper.GetSearchEngineInfo") return GetSearchEngineInfo(event);
-  // AddOpenSearch and AddSearchProvider reach the old search bar module, which is not built yet.
+  if (name == u"SearchManagerHelper.AddOpenSearch") return AddProvider(event, true);
+  if (name == u"SearchManagerHelper.AddSearchProvider") return AddProvider(event, false);
   return E_NOTIMPL;
 }
