@@ -45,8 +45,8 @@ TEST(SearchDockOnXvfb, CtrlFOpensTheDockWhoseKeywordIsSelectedInThePageAndEscClo
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   browser.pages().AddPage("/word", WordPage());
-  // The user keeps the dock below the page.
-  ASSERT_EQ(browser.InstallAndStart("[SearchDock]\r\nTopDocking=\"false\"\r\n", {browser.pages().Url("/word")}), "");
+  // A fresh profile: the dock opens below the page.
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/word")}), "");
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
   const auto loaded = browser.WaitForColour(BottomBand(*page), kPageColour, 0.95);

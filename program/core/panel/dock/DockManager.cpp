@@ -530,7 +530,9 @@ void DockManager::LoadState() {
     properties->RemoveValue(u"client.UnderDockWidget-UnderDockWidgetVisible");
     SetDockVisible(kSearchDockId, 1);
   }
-  const auto top = FindSettingText(properties.Get(), u"client.SearchDock-TopDocking", SettingLayer::User);
+  // The installation's defaults may place the find bar too (ours put it below the page); a
+  // profile with neither keeps it at the top.
+  const auto top = FindSettingText(properties.Get(), u"client.SearchDock-TopDocking");
   SetDockPosition(kSearchDockId, !top || *top == u"true" ? kYzDockTop : kYzDockBottom);
 }
 
