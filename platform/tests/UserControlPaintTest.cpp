@@ -259,13 +259,19 @@ TEST_F(UserControlPaint, AMultipleSelectionListKeepsEachItemsSelection) {
 }
 
 TEST_F(UserControlPaint, AClosedComboBoxShowsItsSelectedTextAndArrow) {
-  HWND combo = Make(u"ComboBox", CBS_DROPDOWNLIST, u"", 120, 24);
+  // Made as high as its list, the closed box is one line high.
+  HWND combo = Make(u"ComboBox", CBS_DROPDOWNLIST, u"", 120, 120);
+  RECT client{};
+  GetClientRect(combo, &client);
+  EXPECT_GT(client.bottom, 16);
+  EXPECT_LT(client.bottom, 40);
   for (const char16_t* item : {u"Red", u"Green"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   const Picture empty = Paint(combo);
   SendMessageW(combo, CB_SETCURSEL, 1, 0);
   const Picture chosen = Paint(combo);
-  EXPECT_GT(empty.Count(Sys(COLOR_WINDOW), RECT{4, 4, 90, 20}), chosen.Count(Sys(COLOR_WINDOW), RECT{4, 4, 90, 20}));
-  EXPECT_GT(chosen.Count(Sys(COLOR_BTNFACE), RECT{100, 2, 118, 22}), 100) << "the arrow's button";
+  const RECT field{4, 4, 90, client.bottom - 4}, arrow{100, 2, 118, client.bottom - 2};
+  EXPECT_GT(empty.Count(Sys(COLOR_WINDOW), field), chosen.Count(Sys(COLOR_WINDOW), field));
+  EXPECT_GT(chosen.Count(Sys(COLOR_BTNFACE), arrow), 100) << "the arrow's button";
   SendMessageW(combo, WM_KEYDOWN, VK_UP, 0);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
 }

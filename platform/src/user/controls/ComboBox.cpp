@@ -61,6 +61,18 @@ void PaintCombo(HWND hwnd, WPARAM given) {
   DrawTextW(dc, text.data(), -1, &textArea, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
+// The closed field's height: a line of the box's font with room for the sunken edge.
+int ClosedHeight(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  TEXTMETRICW metrics{};
+  {
+    SelectedControlFont font(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    GetTextMetricsW(dc, &metrics);
+  }
+  ReleaseDC(hwnd, dc);
+  return int(metrics.tmHeight) + 8;
+}
+
 // Up and down move the selection of the closed box by one item.
 void ComboKeyDown(HWND hwnd, UINT key) {
   if (key != VK_UP && key != VK_DOWN) return;
@@ -84,6 +96,17 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return result;
   }
   switch (msg) {
+    case WM_CREATE: {
+      // A drop-down box is as high as its closed field; the height it was made with is its list's.
+      const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & 0x3) != CBS_SIMPLE) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        SetWindowPos(hwnd, nullptr, 0, 0, rect.right - rect.left, ClosedHeight(hwnd),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return r;
+    }
     case WM_ERASEBKGND: return 1;  // the paint fills the background with the parent's brush
     case WM_PAINT: PaintCombo(hwnd, wParam); return 0;
     case WM_KEYDOWN:
@@ -100,10 +123,17 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return result;
     }
-    case WM_SETFONT:
+    case WM_SETFONT: {
       ControlState<ComboModel>::UseLocked(hwnd, [&](ComboModel& c) { c.font = reinterpret_cast<HFONT>(wParam); });
+      if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & 0x3) != CBS_SIMPLE) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        SetWindowPos(hwnd, nullptr, 0, 0, rect.right - rect.left, ClosedHeight(hwnd),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
+    }
     case WM_GETFONT: {
       HFONT font = nullptr;
       ControlState<ComboModel>::UseLocked(hwnd, [&](const ComboModel& c) { font = c.font; });

@@ -32,7 +32,11 @@ RECT DrawControlBorder(HWND control, HDC dc, RECT rect) {
 
 ControlPaintDc::ControlPaintDc(HWND control, WPARAM given)
     : control_(control), dc_(reinterpret_cast<HDC>(given)), own_(given == 0) {
-  if (own_) dc_ = BeginPaint(control, &paint_);
+  if (!own_) return;
+  BeginPaint(control, &paint_);
+  // A hidden control's paint only validates it: showing it asks for a paint again, and until then
+  // it must not draw over what stands where it would be.
+  dc_ = IsWindowVisible(control) ? paint_.hdc : nullptr;
 }
 
 ControlPaintDc::~ControlPaintDc() {

@@ -38,7 +38,7 @@ HBRUSH ControlBackground(HWND control, HDC dc, UINT colourMessage);
 RECT DrawControlBorder(HWND control, HDC dc, RECT rect);
 
 // The DC a control paints into: the one WM_PAINT brings in wParam (as WM_PRINTCLIENT does), or
-// the window's own between BeginPaint and EndPaint.
+// the window's own between BeginPaint and EndPaint; null for a hidden control's own paint.
 class ControlPaintDc {
  public:
   ControlPaintDc(HWND control, WPARAM given);

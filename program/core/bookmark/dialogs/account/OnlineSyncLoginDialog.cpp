@@ -62,7 +62,6 @@ INT_PTR OnlineSyncLoginDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_STATIC, kIntroduction, 12, 36, 225, 18, child, 0,
                   u"Ombrix Pass にログインするとブックマーク同期を利用することができます。");
   t.AddStdControl(C::CTRL_STATIC, kInformationLink, 12, 56, 225, 10, link, 0, u"詳しくはウェブページをご覧ください。");
-  t.AddStdControl(C::CTRL_BUTTON, kLoginGroup, 7, 70, 235, 84, child | BS_GROUPBOX, 0, u"ログイン");
   t.AddStdControl(C::CTRL_STATIC, kUserNameLabel, 14, 88, 62, 10, child | SS_RIGHT, 0, u"ユーザー名(&U):");
   t.AddStdControl(C::CTRL_EDIT, kUserName, 80, 85, 152, 14, box, 0, u"");
   t.AddStdControl(C::CTRL_STATIC, kPasswordLabel, 14, 107, 62, 10, child | SS_RIGHT, 0, u"パスワード(&P):");
@@ -70,12 +69,14 @@ INT_PTR OnlineSyncLoginDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_STATIC, kForgotLink, 80, 122, 100, 10, link, 0, u"パスワードを忘れた");
   t.AddStdControl(C::CTRL_BUTTON, kSavePassword, 80, 136, 152, 12, child | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
                   u"パスワードを保存する(&A)");
-  t.AddStdControl(C::CTRL_BUTTON, kServiceGroup, 7, 160, 235, 32, child | BS_GROUPBOX, 0, u"ご利用サービス");
   t.AddStdControl(C::CTRL_BUTTON, kUseBookmarkSync, 16, 174, 220, 12, child | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
                   u"Ombrix Pass Bookmark - ブックマーク同期(&B)");
   t.AddStdControl(C::CTRL_STATIC, kNewAccountLink, 12, 200, 120, 10, link, 0, u"新規アカウントを作成");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 134, 220, 52, 16, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"ログイン(&L)");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 190, 220, 52, 16, child | WS_TABSTOP, 0, u"キャンセル");
+  // The frames come last: a point over a framed field finds the field first.
+  t.AddStdControl(C::CTRL_BUTTON, kLoginGroup, 7, 70, 235, 84, child | BS_GROUPBOX, 0, u"ログイン");
+  t.AddStdControl(C::CTRL_BUTTON, kServiceGroup, 7, 160, 235, 32, child | BS_GROUPBOX, 0, u"ご利用サービス");
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
                                  reinterpret_cast<LPARAM>(this));
 }
@@ -117,7 +118,12 @@ INT_PTR OnlineSyncLoginDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_PAINT:
-      if (!frame_.Paint()) return FALSE;
+      // The theme's panels, or the face the background brush gave, under the header.
+      if (!frame_.Paint()) {
+        PAINTSTRUCT paint{};
+        BeginPaint(frame_.window(), &paint);
+        EndPaint(frame_.window(), &paint);
+      }
       PaintHeader();
       return TRUE;
     case WM_CTLCOLORSTATIC:

@@ -45,13 +45,14 @@ INT_PTR OnlineSyncMethodDialog::DoModal(HWND owner) {
   const DWORD child = WS_CHILD | WS_VISIBLE;
   t.AddStdControl(C::CTRL_STATIC, kIcon, 12, 10, 20, 20, child | SS_ICON, 0, u"");
   t.AddStdControl(C::CTRL_STATIC, kHeading, 40, 14, 210, 12, child, 0, u"ブックマークの自動同期を開始します。");
-  t.AddStdControl(C::CTRL_BUTTON, kGroup, 12, 36, 239, 58, child | BS_GROUPBOX, 0, u"同期方法:");
   t.AddStdControl(C::CTRL_STATIC, kExplanation, 20, 50, 224, 12, child, 0,
                   u"必要に応じてブックマークを置き換えて使い始めることができます。");
   t.AddStdControl(C::CTRL_COMBOBOX, kChoices, 20, 66, 224, 80, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                   u"");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 144, 106, 52, 16, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 199, 106, 52, 16, child | WS_TABSTOP, 0, u"キャンセル");
+  // The frame comes last: a point over the choices finds them first.
+  t.AddStdControl(C::CTRL_BUTTON, kGroup, 12, 36, 239, 58, child | BS_GROUPBOX, 0, u"同期方法:");
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
                                  reinterpret_cast<LPARAM>(this));
 }
