@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AccountServiceProcess.h"
 #include "XvfbBrowser.h"
 #include "platform/crypt.h"
 
@@ -56,37 +57,10 @@ std::string ProtectedPassword() {
   return std::string(text.begin(), text.end());
 }
 
-// The account service stand-in as a program of its own, with its certificate, port and log in
-// `folder`.
-class AccountService {
+// The account service stand-in with the test's account.
+class AccountService : public host_testing::AccountServiceProcess {
  public:
-  explicit AccountService(const fs::path& folder)
-      : folder_((fs::create_directories(folder), folder)),
-        process_(ACCOUNT_SERVICE_STANDIN_PATH,
-                 {"--port-file=" + (folder / "port").string(), "--cert-file=" + (folder / "cert.pem").string(),
-                  "--log-file=" + (folder / "requests.log").string(), std::string("--user=") + kUser,
-                  std::string("--pass=") + kPassword, "--document-file=" ACCOUNT_DOCUMENT_PATH, "--hash=hash-0"},
-                 {.readOutput = true, .readErrors = true}) {
-    host_testing::WaitUntilSeen([&] { return fs::exists(folder_ / "port"); });
-    port_ = host_testing::FileContents(folder_ / "port");
-    while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
-  }
-  bool ok() const { return !port_.empty(); }
-  std::string HostPort() const { return "127.0.0.1:" + port_; }
-  fs::path Certificate() const { return folder_ / "cert.pem"; }
-  // The paths asked, in order.
-  std::vector<std::string> Paths() const {
-    std::vector<std::string> paths;
-    std::istringstream log(host_testing::FileContents(folder_ / "requests.log"));
-    for (std::string line; std::getline(log, line);) paths.push_back(line.substr(0, line.find('\t')));
-    return paths;
-  }
-  void Stop() { process_.Kill(); }
-
- private:
-  fs::path folder_;
-  tw::testing::ChildProcess process_;
-  std::string port_;
+  explicit AccountService(const fs::path& folder) : AccountServiceProcess(folder, kUser, kPassword) {}
 };
 
 class AccountSyncOnXvfb : public ::testing::Test {

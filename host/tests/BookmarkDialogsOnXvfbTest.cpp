@@ -1,14 +1,15 @@
-// The edit bookmark popup of the real tarnwick on an X server: "Add to bookmarks" of the title
-// menu shows it over the page, Enter adds the page; asked again for the same page it opens in
-// edit mode with its delete button, and the typed name replaces the old one. After the browser
-// is closed the profile's bookmark file holds the page once, under the new name.
+// The edit bookmark popup of the real tarnwick on an X server: Ctrl+D shows it over the page with
+// the page's title selected in its name box, Enter adds the page; Ctrl+D again for the same page
+// opens it in edit mode with its delete button, and the typed name, seen in the name box,
+// replaces the old one. After the browser is closed the profile's bookmark file holds the page
+// once, under the new name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "XvfbBrowser.h"
 
@@ -16,16 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using host_testing::kCaptionMiddle;
-using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
 // The popup's face colour; nothing else of the window or the page has it.
 constexpr std::uint32_t kPopupFace = 0xFAFAFA;
 constexpr std::uint32_t kPageColour = 0x2060C0;
-// The title menu's row "Add to bookmarks" below the main window's top: the menu opens under the
-// caption, and the row is the fourth entry after "New tab" and a separator.
-constexpr int kAddToBookmarksRow = 116;
+// The selection's colour, in which the name box shows the selected title.
+constexpr std::uint32_t kHighlight = 0x0078D7;
 
 // The bounding box of the popup's face inside the page area; none while the popup is not shown.
 std::optional<RECT> PopupRectangle(const XvfbBrowser& browser) {
@@ -66,18 +64,31 @@ void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
 
-// Runs "Add to bookmarks" of the title menu as a user does: a click on the menu's button, then
-// on its row.
-bool AddToBookmarks(XvfbBrowser& browser) {
-  const std::optional<RECT> window = browser.WindowRectangle();
-  if (!window || !browser.FocusMainWindow()) return false;
-  const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
-  if (!browser.Click(button)) return false;
-  // The menu opens below its button.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot(browser, "bookmark-title-menu.png");
-  return browser.Click(POINT{button.x + 40, window->top + kAddToBookmarksRow});
+// The name box's band of the popup (its second row, between the heading and the folder tree):
+// how many of its pixels are in the colour, and how many are dark, as text on the box is.
+struct NameBoxInk {
+  int highlighted = 0;
+  int dark = 0;
+};
+
+NameBoxInk InkOfNameBox(const XvfbBrowser& browser, RECT popup) {
+  NameBoxInk ink;
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  if (!shot) return ink;
+  const LONG width = popup.right - popup.left, height = popup.bottom - popup.top;
+  const RECT band{popup.left + width * 8 / 172, popup.top + height * 30 / 193, popup.left + width * 160 / 172,
+                  popup.top + height * 43 / 193};
+  for (LONG y = band.top; y < band.bottom; ++y)
+    for (LONG x = band.left; x < band.right; ++x) {
+      const std::uint32_t pixel = shot->At(int(x), int(y));
+      if (pixel == kHighlight) ++ink.highlighted;
+      if (((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60) ++ink.dark;
+    }
+  return ink;
 }
+
+// Ctrl+D, as a user adds the page: the main window has the keyboard first.
+bool AddToBookmarks(XvfbBrowser& browser) { return browser.FocusMainWindow() && browser.Keys({"ctrl+d"}); }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -100,6 +111,7 @@ TEST(BookmarkDialogsOnXvfb, ThePopupAddsThePageAndThenRenamesTheSameBookmark) {
   Shot(browser, "bookmark-popup-add.png");
   ASSERT_TRUE(added) << "no popup over the page";
   EXPECT_LT(DeleteButtonInk(browser, *added), 0.02) << "a new bookmark has nothing to delete";
+  EXPECT_GT(InkOfNameBox(browser, *added).highlighted, 100) << "the name box shows the page's title selected";
   ASSERT_TRUE(browser.Keys({"Return"}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !PopupRectangle(browser); })) << "Enter left the popup open";
 
@@ -110,6 +122,11 @@ TEST(BookmarkDialogsOnXvfb, ThePopupAddsThePageAndThenRenamesTheSameBookmark) {
   EXPECT_GT(DeleteButtonInk(browser, *edited), 0.05) << "the edit mode shows its delete button";
   ASSERT_TRUE(browser.Keys({"ctrl+a"}));
   ASSERT_TRUE(browser.Type("Renamed"));
+  NameBoxInk typed;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    typed = InkOfNameBox(browser, *edited);
+    return typed.highlighted == 0 && typed.dark > 40;
+  })) << "the typed name is not seen in the name box: " << typed.highlighted << " highlighted, " << typed.dark << " dark";
   Shot(browser, "bookmark-popup-renamed.png");
   ASSERT_TRUE(browser.Keys({"Return"}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !PopupRectangle(browser); })) << "Enter left the popup open";

@@ -51,6 +51,7 @@ IUnknown* CreateUriAction();
 IUnknown* CreateSuggestPlugin();
 IUnknown* CreateUserAgentPlugin();
 IUnknown* CreateBookmarkDialog();
+IUnknown* CreateOmbrixPass();
 IUnknown* CreateInputHandler();
 IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
@@ -121,7 +122,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BasicToolBarManager", nullptr},
     {"AssociationManager", &CreateAssociationManager},
     {"UriAction", &CreateUriAction},
-    {"OmbrixPass", nullptr},
+    {"OmbrixPass", &CreateOmbrixPass},
     {"RssManager", nullptr},
     {"BookmarkManagerV3", &CreateBookmarkManagerV3},
     {"HistoryManager", &CreateHistoryManager},

@@ -19,6 +19,17 @@
 #define LBS_NOINTEGRALHEIGHT 0x0100L
 #define LBS_WANTKEYBOARDINPUT 0x0400L
 #define LBS_DISABLENOSCROLL 0x1000L
+#define LBS_MULTIPLESEL 0x0008L
+#define LBS_OWNERDRAWFIXED 0x0010L
+#define LBS_OWNERDRAWVARIABLE 0x0020L
+#define LBS_HASSTRINGS 0x0040L
+#define LBS_EXTENDEDSEL 0x0800L
+#define LB_SETSEL 0x0185
+#define LB_GETSEL 0x0187
+#define LB_GETSELCOUNT 0x0190
+#define LB_GETSELITEMS 0x0191
+#define LB_SETCARETINDEX 0x019E
+#define LB_GETCARETINDEX 0x019F
 #define LB_ERRSPACE (-2)
 #define LB_GETTOPINDEX 0x018E
 #define LB_SETTOPINDEX 0x0197
@@ -36,6 +47,52 @@
 // -2 says the key was handled, an index moves the selection there.
 #define WM_VKEYTOITEM 0x002E
 
+// --- the colours a control asks of its parent before it paints: wParam the control's DC, lParam
+// the control; the answer is the background brush, with the DC's text and background colours set.
+// WM_CTLCOLORSTATIC and WM_CTLCOLORBTN are in user.h.
+#define WM_CTLCOLOREDIT 0x0133
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORDLG 0x0136
+
+// --- static styles ---
+#define SS_LEFT 0x0000L
+#define SS_CENTER 0x0001L
+#define SS_RIGHT 0x0002L
+#define SS_BLACKRECT 0x0004L
+#define SS_GRAYRECT 0x0005L
+#define SS_WHITERECT 0x0006L
+#define SS_BLACKFRAME 0x0007L
+#define SS_GRAYFRAME 0x0008L
+#define SS_WHITEFRAME 0x0009L
+#define SS_ICON 0x0003L
+#define SS_SIMPLE 0x000BL
+#define SS_LEFTNOWORDWRAP 0x000CL
+#define SS_ETCHEDHORZ 0x0010L
+#define SS_ETCHEDVERT 0x0011L
+#define SS_ETCHEDFRAME 0x0012L
+#define SS_TYPEMASK 0x001FL
+#define SS_NOPREFIX 0x0080L
+#define SS_CENTERIMAGE 0x0200L
+#define SS_ENDELLIPSIS 0x4000L
+#define SS_NOTIFY 0x0100L
+#define STN_CLICKED 0
+#define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
+
+// --- button styles beyond user.h's ---
+#define BS_3STATE 0x0005L
+#define BS_AUTO3STATE 0x0006L
+#define BS_GROUPBOX 0x0007L
+#define BS_LEFTTEXT 0x0020L
+#define BST_INDETERMINATE 0x0002
+
+// --- combo box styles ---
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_HASSTRINGS 0x0200L
+
 // --- edit styles and messages beyond the basic set ---
 #define ES_PASSWORD 0x0020L
 #define ES_AUTOHSCROLL 0x0080L
@@ -45,6 +102,9 @@
 #define ES_AUTOVSCROLL 0x0040L
 #define ES_WANTRETURN 0x1000L
 #define EM_SCROLLCARET 0x00B7
+#define ES_CENTER 0x0001L
+#define ES_RIGHT 0x0002L
+#define ES_NOHIDESEL 0x0100L
 // The hint and balloon messages of the common-controls edit: accepted, with no drawing here.
 #define EM_SETCUEBANNER 0x1501
 #define EM_SHOWBALLOONTIP 0x1503

@@ -1,10 +1,12 @@
 // The "Button" class: push buttons, check boxes and radio buttons with their check state, the
 // pressed look from the mouse and the space bar, the click notification, and owner drawing
 // through the parent's WM_DRAWITEM. Runs on the thread that owns the window.
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
 #include "user/controls/ControlState.h"
 #include "user/controls/Controls.h"
 
@@ -98,6 +100,61 @@ void DrawPushButton(HWND hwnd, HDC dc, bool isDefault) {
   }
 }
 
+// A check box, radio button or group box: the parent's background, the box (or circle) in its
+// check state beside the text, the text grey while disabled, a focus rectangle around the text;
+// a group box's etched frame with its text over the top line.
+void DrawCheckButton(HWND hwnd, HDC dc, DWORD type, DWORD style, int check) {
+  const UINT_PTR state = ButtonState(hwnd);
+  RECT rect{};
+  GetClientRect(hwnd, &rect);
+  HBRUSH background = ControlBackground(hwnd, dc, WM_CTLCOLORSTATIC);
+  std::vector<WCHAR> text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+  GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  SelectedControlFont font(dc, ButtonFont(hwnd));
+  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  const UINT prefix = (state & kHideFocus) ? DT_HIDEPREFIX : 0;
+  if (type == BS_GROUPBOX) {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT frame = rect;
+    frame.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    RECT caption{rect.left + 8, rect.top, rect.right - 8, rect.top + metrics.tmHeight};
+    DrawTextW(dc, text.data(), -1, &caption, DT_SINGLELINE | DT_CALCRECT | prefix);
+    FillRect(dc, &caption, background);
+    DrawTextW(dc, text.data(), -1, &caption, DT_SINGLELINE | prefix);
+    return;
+  }
+  FillRect(dc, &rect, background);
+  constexpr int kBox = 13;
+  const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  const bool leftText = style & BS_LEFTTEXT;
+  const int boxLeft = leftText ? rect.right - kBox : rect.left;
+  RECT box{boxLeft, rect.top + (rect.bottom - rect.top - kBox) / 2, boxLeft + kBox, 0};
+  box.bottom = box.top + kBox;
+  UINT look = radio ? DFCS_BUTTONRADIO : (check == BST_INDETERMINATE ? DFCS_BUTTON3STATE : DFCS_BUTTONCHECK);
+  if (check) look |= DFCS_CHECKED;
+  if (state & BST_PUSHED) look |= DFCS_PUSHED;
+  if (!IsWindowEnabled(hwnd)) look |= DFCS_INACTIVE;
+  DrawFrameControl(dc, &box, DFC_BUTTON, look);
+  RECT label = rect;
+  if (leftText) label.right = box.left - 4;
+  else label.left = box.right + 4;
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  RECT measured = label;
+  DrawTextW(dc, text.data(), -1, &measured, DT_SINGLELINE | DT_CALCRECT | prefix);
+  const int height = measured.bottom - measured.top;
+  measured.top = label.top + (label.bottom - label.top - height) / 2;
+  measured.bottom = measured.top + height;
+  measured.right = std::min(measured.right, label.right);
+  DrawTextW(dc, text.data(), -1, &measured, DT_SINGLELINE | prefix);
+  SetBkMode(dc, mode);
+  if ((state & BST_FOCUS) && !(state & kHideFocus) && text[0]) {
+    InflateRect(&measured, 1, 1);
+    DrawFocusRect(dc, &measured);
+  }
+}
+
 // The pressed look follows BM_SETSTATE; an owner-drawn button redraws its selection at once.
 void SetPushed(const std::shared_ptr<Window>& w, HWND hwnd, bool pushed) {
   const UINT_PTR state = ButtonState(hwnd);
@@ -124,8 +181,12 @@ void ClickButton(const std::shared_ptr<Window>& w, HWND hwnd) {
     if (type == BS_AUTOCHECKBOX) {
       int& check = ButtonOfLocked(*w).check;
       check = check ? BST_UNCHECKED : BST_CHECKED;
+    } else if (type == BS_AUTO3STATE) {
+      int& check = ButtonOfLocked(*w).check;
+      check = (check + 1) % 3;  // unchecked, checked, indeterminate
     }
   }
+  if (type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE) InvalidateRect(hwnd, nullptr, FALSE);
   if (type == BS_AUTORADIOBUTTON) {
     // Checking one radio button of a group clears the others.
     HWND parent = GetParent(hwnd);
@@ -137,9 +198,12 @@ void ClickButton(const std::shared_ptr<Window>& w, HWND hwnd) {
     for (HWND s : siblings) {
       auto sw = LookupWindow(s);
       if (!sw) continue;
-      std::lock_guard<std::mutex> guard(UserLock());
-      if (sw->cls->name == u"Button" && (sw->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (sw->cls->name != u"Button" || (sw->style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
         ButtonOfLocked(*sw).check = s == hwnd ? BST_CHECKED : BST_UNCHECKED;
+      }
+      InvalidateRect(s, nullptr, FALSE);
     }
   }
   NotifyParent(hwnd, BN_CLICKED);
@@ -249,8 +313,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return ButtonOfLocked(*w).check;
     }
     case BM_SETCHECK: {
-      std::lock_guard<std::mutex> guard(UserLock());
-      ButtonOfLocked(*w).check = static_cast<int>(wParam);
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        ButtonOfLocked(*w).check = static_cast<int>(wParam);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
     case BM_GETSTATE: {
@@ -288,21 +355,25 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
+    case WM_ERASEBKGND: return 1;  // each kind fills its own background
     case WM_PAINT: {
-      DWORD type;
+      DWORD type, style;
+      int check;
       {
         std::lock_guard<std::mutex> guard(UserLock());
-        type = w->style & BS_TYPEMASK;
+        style = w->style;
+        type = style & BS_TYPEMASK;
+        check = ButtonOfLocked(*w).check;
       }
-      if (type != BS_OWNERDRAW && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-      PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(hwnd, &paint);
+      if (type > BS_AUTORADIOBUTTON && type != BS_OWNERDRAW) return DefWindowProcW(hwnd, msg, wParam, lParam);
+      ControlPaintDc paint(hwnd, wParam);
+      if (!paint.dc()) return 0;
       if (type == BS_OWNERDRAW)
-        DrawOwnerButton(hwnd, ODA_DRAWENTIRE, dc);
+        DrawOwnerButton(hwnd, ODA_DRAWENTIRE, paint.dc());
+      else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+        DrawPushButton(hwnd, paint.dc(), type == BS_DEFPUSHBUTTON);
       else
-        DrawPushButton(hwnd, dc, type == BS_DEFPUSHBUTTON);
-      EndPaint(hwnd, &paint);
+        DrawCheckButton(hwnd, paint.dc(), type, style, check);
       return 0;
     }
     case WM_GETDLGCODE: {

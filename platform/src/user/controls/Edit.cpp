@@ -7,9 +7,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
 #include "user/controls/ControlState.h"
 #include "user/controls/Controls.h"
 
@@ -27,7 +29,12 @@ struct EditModel {
   HFONT font = nullptr;
   bool passwordCharSet = false;  // EM_SETPASSWORDCHAR was sent; else the style decides
   char16_t passwordChar = 0;
+  int scrollX = 0;  // how far a one-line edit's text is scrolled left, in pixels, to show the caret
 };
+
+// Room between an edit's border and its text, as the system's edit leaves it.
+constexpr int kTextMarginX = 2;
+constexpr int kTextMarginY = 1;
 
 // The character a password edit shows for each of its own; 0 for an edit that shows its text.
 char16_t PasswordCharLocked(const Window& w, const EditModel& e) {
@@ -105,7 +112,8 @@ std::u16string TextFromClipboard(HWND owner, bool multiline) {
   return text;
 }
 
-// The character boundary nearest to a client x, measured with the edit's font.
+// The character boundary nearest to a client x, measured with the edit's font; `x` counts from
+// the start of the text as it is scrolled.
 std::size_t EditPositionFromX(HWND hwnd, const std::u16string& text, HFONT font, int x) {
   HDC dc = GetDC(hwnd);
   if (!dc) return text.size();
@@ -122,6 +130,154 @@ std::size_t EditPositionFromX(HWND hwnd, const std::u16string& text, HFONT font,
   if (previous) SelectObject(dc, previous);
   ReleaseDC(hwnd, dc);
   return best;
+}
+
+// The width of the border a child edit draws itself (it has no non-client area here).
+int BorderWidthLocked(const Window& w) {
+  if (w.exStyle & WS_EX_CLIENTEDGE) return 2;
+  return (w.style & WS_BORDER) ? 1 : 0;
+}
+
+int TextLeftLocked(const Window& w) { return BorderWidthLocked(w) + kTextMarginX; }
+
+int TextWidth(HDC dc, const std::u16string& text, std::size_t from, std::size_t to) {
+  if (to <= from) return 0;
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str() + from, static_cast<int>(to - from), &size);
+  return size.cx;
+}
+
+// One line of an edit as shown: [from, to) of its text, the line break left out.
+struct EditLine {
+  std::size_t from, to;
+};
+
+// The lines of the text: one for a one-line edit; a multi-line one breaks at its line breaks and,
+// without ES_AUTOHSCROLL, wraps after the last blank that still fits the width.
+std::vector<EditLine> EditLines(HDC dc, const std::u16string& text, bool multiline, bool wrap, int width) {
+  if (!multiline) return {{0, text.size()}};
+  std::vector<EditLine> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find(u'\n', start);
+    const bool last = end == std::u16string::npos;
+    if (last) end = text.size();
+    std::size_t lineEnd = (end > start && text[end - 1] == u'\r') ? end - 1 : end;
+    std::size_t from = start;
+    while (wrap && width > 0 && TextWidth(dc, text, from, lineEnd) > width) {
+      std::size_t cut = from + 1;
+      while (cut < lineEnd && TextWidth(dc, text, from, cut + 1) <= width) ++cut;
+      const std::size_t blank = text.find_last_of(u' ', cut);
+      if (blank != std::u16string::npos && blank > from && blank < cut + 1) cut = blank + 1;
+      lines.push_back({from, cut});
+      from = cut;
+    }
+    lines.push_back({from, lineEnd});
+    if (last) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// What a paint needs of the edit, taken under the lock.
+struct EditPicture {
+  std::u16string text;  // as shown: password characters in place of the text
+  std::size_t selFrom = 0, selTo = 0, caret = 0;
+  HFONT font = nullptr;
+  DWORD style = 0;
+  int scrollX = 0;
+};
+
+EditPicture EditPictureOf(Window& w) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  EditModel& e = EditOfLocked(w);
+  ClampLocked(w, e);
+  EditPicture p{w.text, std::min(e.anchor, e.caret), std::max(e.anchor, e.caret), e.caret, e.font, w.style, e.scrollX};
+  if (const char16_t shown = PasswordCharLocked(w, e)) p.text.assign(p.text.size(), shown);
+  return p;
+}
+
+// A one-line edit scrolls so that the caret stays inside the text area.
+int ScrollToCaret(HDC dc, const EditPicture& p, int width) {
+  if (p.style & ES_MULTILINE) return 0;
+  const int caretX = TextWidth(dc, p.text, 0, p.caret);
+  int scroll = p.scrollX;
+  if (caretX - scroll > width - 1) scroll = caretX - width + 1 + width / 4;
+  if (caretX < scroll) scroll = std::max(0, caretX - width / 4);
+  const int full = TextWidth(dc, p.text, 0, p.text.size());
+  return std::max(0, std::min(scroll, std::max(0, full - width + 1)));
+}
+
+// Draws [from, to) of one line at x: the selected part in the highlight colours.
+int DrawEditRun(HDC dc, const std::u16string& text, std::size_t from, std::size_t to, int x, int y, bool selected) {
+  if (to <= from) return x;
+  const COLORREF textColour = GetTextColor(dc), back = GetBkColor(dc);
+  const int mode = GetBkMode(dc);
+  if (selected) {
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+    SetBkMode(dc, OPAQUE);
+  }
+  TextOutW(dc, x, y, text.c_str() + from, static_cast<int>(to - from));
+  if (selected) {
+    SetTextColor(dc, textColour);
+    SetBkColor(dc, back);
+    SetBkMode(dc, mode);
+  }
+  return x + TextWidth(dc, text, from, to);
+}
+
+// Paints the edit: the parent's background, the border, the text with its selection while the
+// edit has the focus (or ES_NOHIDESEL), and a caret while it has the focus.
+void PaintEdit(HWND hwnd, const std::shared_ptr<Window>& w, WPARAM given) {
+  EditPicture p = EditPictureOf(*w);
+  const bool focused = GetFocus() == hwnd;
+  const bool enabled = !(p.style & WS_DISABLED);
+  ControlPaintDc paint(hwnd, given);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HBRUSH brush = ControlBackground(hwnd, dc, (!enabled || (p.style & ES_READONLY)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  FillRect(dc, &client, brush);
+  RECT area = DrawControlBorder(hwnd, dc, client);
+  InflateRect(&area, -kTextMarginX, -kTextMarginY);
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  SelectedControlFont font(dc, p.font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const int width = area.right - area.left, lineHeight = std::max<int>(1, metrics.tmHeight);
+  const int scroll = ScrollToCaret(dc, p, width);
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    EditOfLocked(*w).scrollX = scroll;
+  }
+  const bool showSelection = (focused || (p.style & ES_NOHIDESEL)) && p.selFrom < p.selTo;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  int y = area.top;
+  POINT caretAt{-1, -1};
+  for (const EditLine& line : EditLines(dc, p.text, p.style & ES_MULTILINE, !(p.style & ES_AUTOHSCROLL), width)) {
+    const int lineWidth = TextWidth(dc, p.text, line.from, line.to);
+    int x = area.left - scroll;
+    if (p.style & ES_CENTER) x = area.left + (width - lineWidth) / 2;
+    else if (p.style & ES_RIGHT) x = area.right - lineWidth;
+    const std::size_t a = showSelection ? std::clamp(p.selFrom, line.from, line.to) : line.to;
+    const std::size_t b = showSelection ? std::clamp(p.selTo, line.from, line.to) : line.to;
+    if (p.caret >= line.from && p.caret <= line.to && caretAt.y < 0)
+      caretAt = {x + TextWidth(dc, p.text, line.from, p.caret), y};
+    x = DrawEditRun(dc, p.text, line.from, a, x, y, false);
+    x = DrawEditRun(dc, p.text, a, b, x, y, true);
+    DrawEditRun(dc, p.text, b, line.to, x, y, false);
+    y += lineHeight;
+  }
+  if (focused && enabled && caretAt.y >= 0) {
+    RECT caret{caretAt.x, caretAt.y, caretAt.x + 1, caretAt.y + lineHeight};
+    HBRUSH ink = CreateSolidBrush(GetTextColor(dc));
+    FillRect(dc, &caret, ink);
+    DeleteObject(ink);
+  }
+  RestoreDC(dc, saved);
 }
 
 // Caret movement and deletion keys; true when the text changed.
@@ -384,14 +540,17 @@ LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPAR
     case WM_MOUSEMOVE: {
       std::u16string text;
       HFONT font;
+      int x;
       {
         std::lock_guard<std::mutex> guard(UserLock());
         EditModel& e = EditOfLocked(*w);
         if (!AcceptsInputLocked(*w) || (msg == WM_MOUSEMOVE && !e.tracking)) return 0;
         text = w->text;
+        if (const char16_t shown = PasswordCharLocked(*w, e)) text.assign(text.size(), shown);
         font = e.font;
+        x = static_cast<short>(LOWORD(lParam)) + e.scrollX - TextLeftLocked(*w);
       }
-      const std::size_t at = EditPositionFromX(hwnd, text, font, static_cast<short>(LOWORD(lParam)));
+      const std::size_t at = EditPositionFromX(hwnd, text, font, x);
       {
         std::lock_guard<std::mutex> guard(UserLock());
         EditModel& e = EditOfLocked(*w);
@@ -426,11 +585,17 @@ LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPAR
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace
+// Whether the message may change what the edit shows, so that it paints again.
+bool ChangesPicture(UINT msg) {
+  switch (msg) {
+    case WM_SETTEXT: case WM_CHAR: case WM_KEYDOWN: case EM_REPLACESEL: case WM_CUT: case WM_CLEAR: case WM_PASTE:
+    case WM_UNDO: case EM_UNDO: case EM_SETREADONLY: case EM_SETPASSWORDCHAR: case EM_SETSEL: case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_ENABLE: case WM_SIZE: return true;
+    default: return false;
+  }
+}
 
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto w = LookupWindow(hwnd);
-  if (!w) return 0;
+LRESULT EditMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT:
     case WM_CHAR:
@@ -459,8 +624,20 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
     case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_ERASEBKGND: return 1;  // the paint fills the background with the parent's brush
+    case WM_PAINT: PaintEdit(hwnd, w, wParam); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return 0;
+  const LRESULT result = EditMessage(hwnd, w, msg, wParam, lParam);
+  if (ChangesPicture(msg) && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
+  return result;
 }
 
 }  // namespace tw::user

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
+#include "user/controls/ControlState.h"
 #include "user/controls/Controls.h"
 #include "user/dialogs/Dialogs.h"
 #include "user/windows/UserState.h"
@@ -19,33 +22,99 @@ std::uint64_t g_systemClassesGeneration = 0;  // under UserLock()
 
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcW(hwnd, msg, wParam, lParam); }
 
-// Text statics (SS_LEFT, SS_CENTER, SS_RIGHT) draw their text on the dialog's face colour, word
-// wrapped; the other kinds keep the default painting.
+// The frames and rectangles of a static: etched lines and frames, filled and framed rectangles
+// in the system's dark, grey and light colours. False for a kind that is none of these.
+bool DrawStaticShape(HDC dc, RECT rect, LONG_PTR kind) {
+  switch (kind) {
+    case SS_ETCHEDHORZ: rect.bottom = rect.top + 2; DrawEdge(dc, &rect, EDGE_ETCHED, BF_TOP | BF_BOTTOM); return true;
+    case SS_ETCHEDVERT: rect.right = rect.left + 2; DrawEdge(dc, &rect, EDGE_ETCHED, BF_LEFT | BF_RIGHT); return true;
+    case SS_ETCHEDFRAME: DrawEdge(dc, &rect, EDGE_ETCHED, BF_RECT); return true;
+    case SS_BLACKRECT: FillRect(dc, &rect, GetSysColorBrush(COLOR_3DDKSHADOW)); return true;
+    case SS_GRAYRECT: FillRect(dc, &rect, GetSysColorBrush(COLOR_3DSHADOW)); return true;
+    case SS_WHITERECT: FillRect(dc, &rect, GetSysColorBrush(COLOR_3DHIGHLIGHT)); return true;
+    case SS_BLACKFRAME: FrameRect(dc, &rect, GetSysColorBrush(COLOR_3DDKSHADOW)); return true;
+    case SS_GRAYFRAME: FrameRect(dc, &rect, GetSysColorBrush(COLOR_3DSHADOW)); return true;
+    case SS_WHITEFRAME: FrameRect(dc, &rect, GetSysColorBrush(COLOR_3DHIGHLIGHT)); return true;
+    default: return false;
+  }
+}
+
+// Text statics draw their text on the brush their parent chooses: word wrapped (SS_LEFT,
+// SS_CENTER, SS_RIGHT), on one line (SS_SIMPLE, SS_LEFTNOWORDWRAP, or centred vertically with
+// SS_CENTERIMAGE), grey while disabled; the frame and rectangle kinds draw their shape; the
+// others keep the default painting.
+// The icon an SS_ICON static shows; the caller keeps it alive.
+struct StaticModel {
+  HICON icon = nullptr;
+};
+
+// The icon of an SS_ICON static, drawn at its top left at the icon's own size; and the click of an
+// SS_NOTIFY static, which reaches the parent as STN_CLICKED.
+std::optional<LRESULT> StaticIconOrClick(HWND hwnd, UINT msg, WPARAM wParam, LONG_PTR style) {
+  switch (msg) {
+    case STM_SETICON: {
+      HICON previous = nullptr;
+      ControlState<StaticModel>::UseLocked(hwnd, [&](StaticModel& m) {
+        previous = m.icon;
+        m.icon = reinterpret_cast<HICON>(wParam);
+      });
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETICON: {
+      HICON icon = nullptr;
+      ControlState<StaticModel>::UseLocked(hwnd, [&](const StaticModel& m) { icon = m.icon; });
+      return reinterpret_cast<LRESULT>(icon);
+    }
+    case WM_LBUTTONUP:
+      if (!(style & SS_NOTIFY)) return std::nullopt;
+      NotifyParent(hwnd, STN_CLICKED);
+      return 0;
+    case WM_PAINT: {
+      if ((style & SS_TYPEMASK) != SS_ICON) return std::nullopt;
+      HICON icon = nullptr;
+      ControlState<StaticModel>::UseLocked(hwnd, [&](const StaticModel& m) { icon = m.icon; });
+      ControlPaintDc paint(hwnd, wParam);
+      if (paint.dc() && icon) DrawIconEx(paint.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+      return 0;
+    }
+    default: return std::nullopt;
+  }
+}
+
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_SETTEXT) {
+  if (auto answer = StaticIconOrClick(hwnd, msg, wParam, GetWindowLongPtrW(hwnd, GWL_STYLE))) return *answer;
+  if (msg == WM_SETTEXT || msg == WM_ENABLE) {
     const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
     InvalidateRect(hwnd, nullptr, TRUE);
     return r;
   }
   const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-  const LONG_PTR kind = style & 0x1F;  // SS_TYPEMASK
-  if (msg != WM_PAINT || kind > 2) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(hwnd, &paint);
+  const LONG_PTR kind = style & SS_TYPEMASK;
+  const bool text = kind <= SS_RIGHT || kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP;
+  const bool shape = (kind >= SS_BLACKRECT && kind <= SS_WHITEFRAME) || (kind >= SS_ETCHEDHORZ && kind <= SS_ETCHEDFRAME);
+  if (msg != WM_PAINT || (!text && !shape)) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  ControlPaintDc paint(hwnd, wParam);
+  HDC dc = paint.dc();
+  if (!dc) return 0;
   RECT rect{};
   GetClientRect(hwnd, &rect);
-  FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
-  std::vector<WCHAR> text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
-  GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-  if (!font) font = GetStockObject(DEFAULT_GUI_FONT);
-  HGDIOBJ previous = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  const UINT align = kind == 1 ? DT_CENTER : kind == 2 ? DT_RIGHT : DT_LEFT;
-  DrawTextW(dc, text.data(), -1, &rect, DT_WORDBREAK | align | ((style & 0x80 /* SS_NOPREFIX */) ? DT_NOPREFIX : 0));
-  SelectObject(dc, previous);
-  EndPaint(hwnd, &paint);
+  if (!text) {
+    DrawStaticShape(dc, rect, kind);
+    return 0;
+  }
+  FillRect(dc, &rect, ControlBackground(hwnd, dc, WM_CTLCOLORSTATIC));
+  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  std::vector<WCHAR> chars(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+  GetWindowTextW(hwnd, chars.data(), static_cast<int>(chars.size()));
+  SelectedControlFont font(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+  if (style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
+  else if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE;
+  else format |= DT_WORDBREAK;
+  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
+  DrawTextW(dc, chars.data(), -1, &rect, format);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
 #include "platform/utf16.h"
 #include "user/display/Display.h"
 #include "user/dialogs/Dialogs.h"
@@ -67,7 +68,11 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (handled) {
       switch (msg) {
+        // The colour messages answer with the brush itself, as WM_INITDIALOG answers itself.
         case WM_INITDIALOG:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORDLG:
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC: return handled;
         default: {

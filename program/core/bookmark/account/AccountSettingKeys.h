@@ -11,5 +11,9 @@ inline constexpr char16_t kSyncHash[] = u"client.BookmarkV3-Pass3SyncHash";
 inline constexpr char16_t kSyncTime[] = u"client.BookmarkV3-Pass3SyncTime";
 inline constexpr char16_t kSyncedRevision[] = u"client.BookmarkV3-Pass3SyncedRevision";
 inline constexpr char16_t kUseBookmark[] = u"client.OmbrixPass-UseOmbrixBookmark";
+// "true": the user chose not to keep the password; it then lives only in the process value
+// below, in protected form, which is never written to the settings file.
+inline constexpr char16_t kNoSavePassword[] = u"client.BookmarkV3-Pass3NoSavePassword";
+inline constexpr char16_t kSessionPassword[] = u"app.BookmarkV3-Pass3Pass";
 
 }  // namespace bookmark

@@ -49,7 +49,28 @@ std::u16string WithoutSlashes(std::u16string text) {
   return text;
 }
 
+// The password in protected form: in the settings, or, when the user chose not to keep it, only
+// in the process value, so that nothing of it reaches the settings file.
+void KeepPassword(YzIPropertyService* properties, const std::u16string& password) {
+  if (!properties) return;
+  const std::u16string kept = ProtectTextToBase64(password);
+  if (ReadSettingText(properties, kNoSavePassword) == u"true") {
+    properties->RemoveValue(kPassword);
+    properties->SetValue(kSessionPassword, kept.c_str());
+  } else {
+    properties->RemoveValue(kSessionPassword);
+    properties->SetValue(kPassword, kept.c_str());
+  }
+}
+
 }  // namespace
+
+std::u16string StoredAccountPassword(YzIPropertyService* properties) {
+  if (!properties) return {};
+  std::u16string kept = ReadSettingText(properties, kPassword);
+  if (kept.empty()) kept = ReadSettingText(properties, kSessionPassword);
+  return kept.empty() ? std::u16string() : UnprotectBase64Text(kept);
+}
 
 BookmarkAccount::BookmarkAccount(BookmarkAccountHost host) : host_(std::move(host)) { RegisterAccountSyncMenu(); }
 BookmarkAccount::~BookmarkAccount() = default;
@@ -111,7 +132,7 @@ HRESULT BookmarkAccount::ChangeAccount(LPCWSTR user, LPCWSTR password, LPCWSTR n
     auto properties = Properties();
     if (!properties) return E_FAIL;
     const HRESULT result = Outcome(NewClient()->ChangeAccount(user, password, newMail, newPassword));
-    if (result == S_OK && *newPassword) Write(properties.Get(), kPassword, ProtectTextToBase64(newPassword));
+    if (result == S_OK && *newPassword) KeepPassword(properties.Get(), newPassword);
     return result;
   });
 }
@@ -146,7 +167,7 @@ HRESULT BookmarkAccount::Login(LPCWSTR user, LPCWSTR password) {
     const std::u16string previous = Read(properties.Get(), kUserName);
     Write(properties.Get(), kUserName, user);
     Write(properties.Get(), kAccountChanged, !previous.empty() && previous != user ? u"true" : u"false");
-    Write(properties.Get(), kPassword, ProtectTextToBase64(password));
+    KeepPassword(properties.Get(), password);
     return S_OK;
   });
 }
@@ -154,6 +175,7 @@ HRESULT BookmarkAccount::Login(LPCWSTR user, LPCWSTR password) {
 HRESULT BookmarkAccount::Logout() {
   auto properties = Properties();
   for (const char16_t* key : {kUserName, kSyncHash, kPassword, kSyncTime}) Write(properties.Get(), key, u"");
+  if (properties) properties->RemoveValue(kSessionPassword);
   Write(properties.Get(), kAccountChanged, u"false");
   return S_OK;
 }

@@ -75,6 +75,10 @@ class BookmarkAccount {
   std::u16string cachedHash_, cachedData_;
 };
 
+// The account's password as kept: from the settings or, when it is not saved, from this run's
+// memory; empty after a restart that did not keep it. Any thread.
+std::u16string StoredAccountPassword(YzIPropertyService* properties);
+
 // The body of the background sync task "YzBookmarkManagerV3.PassSync" (a worker thread).
 void RunPassSync(std::shared_ptr<BookmarkAccount::SyncRun> run);
 

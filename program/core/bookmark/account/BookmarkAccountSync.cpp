@@ -44,7 +44,7 @@ struct StoredAccount {
 StoredAccount TakeStoredAccount(YzIPropertyService* properties) {
   StoredAccount account;
   account.user = ReadSettingText(properties, kUserName);
-  account.password = UnprotectBase64Text(ReadSettingText(properties, kPassword));
+  account.password = StoredAccountPassword(properties);
   account.syncHash = ReadSettingText(properties, kSyncHash);
   account.accountChanged = ReadSettingText(properties, kAccountChanged) == u"true";
   if (account.accountChanged) properties->SetValue(kAccountChanged, u"false");
@@ -58,6 +58,9 @@ HRESULT BookmarkAccount::StartSync(INT method) {
   return GuardHResult([&] {
     auto properties = ServiceByName<YzIPropertyService>("PropertyService");
     if (properties && !ReadSettingFlag(properties.Get(), kUseBookmark, true)) return E_FAIL;
+    // A password that was not kept across a restart leaves nothing to sign the requests with:
+    // the account plug-in asks for it again instead.
+    if (StoredAccountPassword(properties.Get()).empty()) return E_FAIL;
     auto tasks = ServiceByName<YzITaskService>("TaskService");
     if (!tasks) return E_FAIL;
     auto run = std::make_shared<SyncRun>();
@@ -147,7 +150,7 @@ void BookmarkAccount::OnSyncFailed(SyncRun& run) {
 HRESULT BookmarkAccount::RunSyncNow(int method, std::chrono::milliseconds deadline) {
   return GuardHResult([&] {
     auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-    if (!properties) return E_FAIL;
+    if (!properties || StoredAccountPassword(properties.Get()).empty()) return E_FAIL;
     const bool localChanged = HasUnsyncedChanges();
     const StoredAccount account = TakeStoredAccount(properties.Get());
     QuorwynBookmarkTree& tree = *host_.tree;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core_library/RefHolder.h"
@@ -19,3 +20,22 @@ std::u16string Int64ToWString(std::int64_t value);
 RefHolder* MakeStringValue(const CStringW& text);
 // A null text gives the empty text.
 RefHolder* MakeStringValueFromText(LPCWSTR text);
+
+// The moment (seconds since 1970-01-01 UTC) in local time as an OLE automation date; 0.0 for a
+// negative moment or one the local-time conversion cannot take.
+double TextToOleDate(std::int64_t seconds);
+
+// Waits on the UI thread while its messages, timers and tasks go on: the completion side, which
+// runs from a dispatched message, clears `waiting`. UI thread only; the code that runs meanwhile
+// must bear re-entry.
+struct CompletionWaiter {
+  bool waiting = false;
+  int value = 0;
+  // True when the completion came, false (and `waiting` cleared) after 30 s without it.
+  bool PumpMessagesUntilDone(int value);
+};
+
+// Runs the job on a thread of its own and waits for it, letting only the messages that other
+// threads send to this thread's windows through. Throws std::system_error when no thread can be
+// started.
+void RunJobAndWait(std::function<void()> job);

@@ -2,10 +2,18 @@
 // helpers beside it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
 #include "EditBookmarkDialog.h"
 #include "LabelText.h"
 #include "ValueHelpers.h"
 #include "core_library/ValueObjects.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -76,6 +84,63 @@ TEST(ValueHelpersTest, TextAndValueReadersDifferOnlyForTheEmptyText) {
   EXPECT_EQ(GetStdStringFromHolder(none, u"<default>"), u"");
   EXPECT_EQ(Int64ToWString(-1), u"-1");
   EXPECT_EQ(Int64ToWString(INT64_MAX), u"9223372036854775807");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValueHelpersTest, MomentsBecomeLocalOleDatesAndImpossibleOnesZero) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_DOUBLE_EQ(TextToOleDate(0), 25569.0);
+  EXPECT_DOUBLE_EQ(TextToOleDate(86400 + 43200), 25570.5);
+  EXPECT_DOUBLE_EQ(TextToOleDate(-1), 0.0);
+  EXPECT_DOUBLE_EQ(TextToOleDate(INT64_MAX), 0.0);
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(ValueHelpersTest, TheWaitEndsWithItsCompletionAndAJobRunsWhileSentMessagesGetThrough) {
+  tw::testing::VirtualClock clock;
+  tw::testing::TestWindow window([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    return m == WM_APP ? 42 : DefWindowProcW(h, m, w, l);
+  });
+  CompletionWaiter waiter;
+  // The completion comes in the first pass of the messages: one 50 ms sleep, then true.
+  std::thread mover([&] {
+    clock.WaitForSleepers(1);
+    clock.Advance(50);
+  });
+  tw::testing::TestWindow completer([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_APP + 1) waiter.waiting = false;
+    return DefWindowProcW(h, m, w, l);
+  });
+  PostMessageW(completer, WM_APP + 1, 0, 0);
+  EXPECT_TRUE(waiter.PumpMessagesUntilDone(7));
+  EXPECT_EQ(waiter.value, 7);
+  mover.join();
+
+  // No completion: false after a little more than 30 s, `waiting` cleared.
+  std::atomic<bool> done{false};
+  std::thread ticker([&] {
+    while (!done) {
+      if (clock.Sleepers() > 0) clock.Advance(50);
+      else std::this_thread::yield();
+    }
+  });
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(waiter.PumpMessagesUntilDone(1));
+  EXPECT_GT(GetTickCount64() - start, 30000u);
+  EXPECT_LT(GetTickCount64() - start, 30200u);
+  EXPECT_FALSE(waiter.waiting);
+
+  // The job's message to this thread's window is handled while the thread waits in 10 ms steps.
+  LRESULT answered = 0;
+  RunJobAndWait([&] { answered = SendMessageW(window, WM_APP, 0, 0); });
+  EXPECT_EQ(answered, 42);
+  done = true;
+  ticker.join();
 }
 
 }  // namespace

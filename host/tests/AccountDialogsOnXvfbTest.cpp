@@ -1,0 +1,159 @@
+// The login dialog of the real tarnwick on an X server, against the account service stand-in on
+// HTTPS: the title menu's sync folder and its login entry open the dialog; a user name, a
+// password, "save password" cleared and Enter (and Enter again for the first sync's method) sign
+// in and merge the account's bookmarks into the profile's file, and the settings keep the user
+// name but no password.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AccountServiceProcess.h"
+#include "XvfbBrowser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using host_testing::kCaptionMiddle;
+using host_testing::kTitleMenuButtonX;
+using host_testing::XvfbBrowser;
+
+constexpr char kUser[] = "tarnwick_user";
+constexpr char kPassword[] = "secret-pass";
+constexpr std::uint32_t kPageColour = 0x3366CC;
+// The edit boxes' border (the system's window frame colour).
+constexpr std::uint32_t kEditBorder = 0x646464;
+// The title menu's sync folder below the main window's top, and the first entry of its submenu
+// ("Log in...") to the right of the menu.
+constexpr int kSyncFolderRow = 74;
+constexpr int kSubmenuOffsetX = 150;
+
+// The account service stand-in with the test's account.
+class AccountService : public host_testing::AccountServiceProcess {
+ public:
+  explicit AccountService(const fs::path& folder) : AccountServiceProcess(folder, kUser, kPassword) {}
+};
+
+void Shot(const XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+// The edit boxes of a dialog on the screen, top to bottom: the rectangles framed by the window
+// frame colour, at least 100 px wide.
+std::vector<RECT> EditBoxes(const tw::testing::ScreenPixels& shot, RECT dialog) {
+  std::vector<RECT> boxes;
+  for (int y = std::max<int>(dialog.top, 0); y < std::min<int>(dialog.bottom, shot.height); ++y) {
+    int run = 0;
+    for (int x = std::max<int>(dialog.left, 0); x < std::min<int>(dialog.right, shot.width); ++x) {
+      run = shot.At(x, y) == kEditBorder ? run + 1 : 0;
+      if (run != 100) continue;
+      const int left = x - 99;
+      int right = x;
+      while (right + 1 < shot.width && shot.At(right + 1, y) == kEditBorder) ++right;
+      int bottom = y + 1;
+      while (bottom < shot.height && shot.At(left, bottom) == kEditBorder) ++bottom;
+      if (bottom - y >= 10 && (boxes.empty() || y > boxes.back().bottom)) boxes.push_back(RECT{left, y, right + 1, bottom});
+      break;
+    }
+  }
+  return boxes;
+}
+
+class AccountDialogsOnXvfb : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("TARNWICK_TEST_TRUST_ANCHOR");
+    unsetenv("TARNWICK_TEST_ACCOUNT_SERVICE");
+  }
+  // The login entry of the title menu's sync folder, as a user reaches it.
+  bool OpenLoginFromTheTitleMenu() {
+    const std::optional<RECT> window = browser.WindowRectangle();
+    if (!window || !browser.FocusMainWindow()) return false;
+    const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
+    if (!browser.Click(button)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const POINT folder{button.x + 40, window->top + kSyncFolderRow};
+    if (!browser.MoveTo(folder) || !browser.Click(folder)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot(browser, "account-title-menu.png");
+    // The pointer rests on the submenu's first entry, "Log in...", before the click.
+    const POINT entry{folder.x + kSubmenuOffsetX, folder.y};
+    if (!browser.MoveTo(entry)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return browser.Click(entry);
+  }
+
+  XvfbBrowser browser;
+};
+
+// Off until the title menu takes a click on an entry of its sync submenu: the submenu shows, but
+// the click reaches neither it nor its entry, so the dialog never opens. With the dialog opened
+// another way, the steps after it pass.
+TEST_F(AccountDialogsOnXvfb, DISABLED_ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPassword) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  AccountService service(browser.folder() / "service");
+  ASSERT_TRUE(service.ok());
+  ::chmod(service.Certificate().c_str(), 0644);
+  ASSERT_EQ(browser.Install(), "");
+  // The program inherits them: it trusts the stand-in's certificate and reaches it as the
+  // account service.
+  setenv("TARNWICK_TEST_TRUST_ANCHOR", service.Certificate().c_str(), 1);
+  setenv("TARNWICK_TEST_ACCOUNT_SERVICE", service.HostPort().c_str(), 1);
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/account", host_testing::ColouredPage("Account", kPageColour));
+  ASSERT_EQ(browser.Start({browser.pages().Url("/account")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Account") != std::string::npos; }, &title))
+      << title << "\n" << browser.errors();
+
+  ASSERT_TRUE(OpenLoginFromTheTitleMenu());
+  std::vector<RECT> boxes;
+  const bool seen = host_testing::WaitUntilSeen([&] {
+    const std::optional<RECT> window = browser.WindowRectangle();
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    if (!window || !shot) return false;
+    boxes = EditBoxes(*shot, *window);
+    return boxes.size() >= 2;
+  });
+  Shot(browser, "account-login.png");
+  ASSERT_TRUE(seen) << "no login dialog with its two boxes";
+  // The user name box has the keyboard; the password box takes a click.
+  ASSERT_TRUE(browser.Type(kUser));
+  const RECT name = boxes[0], password = boxes[1];
+  ASSERT_TRUE(browser.Click(POINT{(password.left + password.right) / 2, (password.top + password.bottom) / 2}));
+  ASSERT_TRUE(browser.Type(kPassword));
+  // "Save password" sits two rows below the password box (the rows are 19 dialog units apart,
+  // the check box's middle 38 units below the password box's top), its box at the boxes' left.
+  const int rowStep = password.top - name.top;
+  ASSERT_TRUE(browser.Click(POINT{password.left + 6, password.top + rowStep * 2}));
+  Shot(browser, "account-login-filled.png");
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  // The first sync's method: merging, as it opens.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Shot(browser, "account-method.png");
+  ASSERT_TRUE(browser.Keys({"Return"}));
+
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    return host_testing::FileContents(client / "favorite3.json").find("account.example") != std::string::npos;
+  })) << "the account's bookmarks did not reach the profile\n" << service.Log();
+  Shot(browser, "account-synced.png");
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(std::chrono::seconds(30)), std::optional<int>(0)) << browser.errors();
+  const std::string settings = host_testing::FileContents(browser.UserSettings());
+  EXPECT_NE(settings.find(std::string("Pass3UserName=\"") + kUser + "\""), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("Pass3Pass="), std::string::npos) << settings;
+  EXPECT_EQ(settings.find(kPassword), std::string::npos) << settings;
+  EXPECT_NE(host_testing::FileContents(client / "favorite3.json").find("account.example"), std::string::npos);
+}
+
+}  // namespace
