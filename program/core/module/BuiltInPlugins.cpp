@@ -55,6 +55,7 @@ IUnknown* CreateInputHandler();
 IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
+IUnknown* CreateBasicToolBarManager();
 
 namespace {
 
@@ -118,7 +119,7 @@ constexpr PluginRow kPluginRows[] = {
     {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", &CreateUpdateDialog},
     {"EditWidget", nullptr},
-    {"BasicToolBarManager", nullptr},
+    {"BasicToolBarManager", &CreateBasicToolBarManager},
     {"AssociationManager", &CreateAssociationManager},
     {"UriAction", &CreateUriAction},
     {"OmbrixPass", nullptr},
