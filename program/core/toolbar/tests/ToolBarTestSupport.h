@@ -27,7 +27,12 @@ class ToolBarServices : public WidgetWindowServices {
     plugins.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(popupPlugin.Get()));
   }
   // The plug-ins go before the core that hands them out.
-  ~ToolBarServices() { core.Remove("PluginService"); }
+  // The bars and the plug-ins go while the services their listeners leave are there.
+  ~ToolBarServices() {
+    for (const char16_t* name : {u"Bar", u"BookmarkBarWidget", u"TestBar", u"Other", u"Plain", u"MainWindow"})
+      widgets->Unregister(name);
+    core.Remove("PluginService");
+  }
   ComPtr<YzIXmlDocument> Parse(const char16_t* text) {
     ComPtr<YzIXmlDocument> document;
     EXPECT_EQ(xml->CreateDocument(text, document.Put()), S_OK);
@@ -67,3 +72,8 @@ inline ComPtr<YzIXmlElement> RootOf(YzIXmlDocument* document) {
   return root;
 }
 
+inline int CountChildrenOf(YzIXmlElement* element) {
+  INT count = 0;
+  if (element) element->GetChildCount(&count);
+  return count;
+}
