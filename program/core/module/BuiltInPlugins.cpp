@@ -56,6 +56,7 @@ IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
+IUnknown* CreateEditWidget();
 
 namespace {
 
@@ -118,7 +119,7 @@ constexpr PluginRow kPluginRows[] = {
     {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", &CreateUpdateDialog},
-    {"EditWidget", nullptr},
+    {"EditWidget", &CreateEditWidget},
     {"BasicToolBarManager", &CreateBasicToolBarManager},
     {"AssociationManager", &CreateAssociationManager},
     {"UriAction", &CreateUriAction},
