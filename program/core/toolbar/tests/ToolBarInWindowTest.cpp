@@ -5,6 +5,9 @@
 
 #include "BasicToolBarManager.h"
 #include "ToolBarTestSupport.h"
+#include <fstream>
+#include <sstream>
+
 #include "platform/utf16.h"
 
 namespace {
@@ -19,6 +22,62 @@ constexpr char16_t kTenItems[] =
     u"<bar><button text='Item 0'/><button text='Item 1'/><button text='Item 2'/><button text='Item 3'/>"
     u"<button text='Item 4'/><button text='Item 5'/><button text='Item 6'/><button text='Item 7'/>"
     u"<button text='Sub' menu-id='sub-menu'/><togglebutton text='Toggle' check='true' mouse-up='T.Toggle'/></bar>";
+
+std::u16string SkinWidgets() {
+  std::ifstream in(TOOLBAR_SKIN_WIDGETS, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return tw::Utf8ToUtf16(text.str());
+}
+
+void LayOutMainWindow(ToolBarServices& services, XmlWidgetWindow* window) {
+  // The main window lays itself out once the client has initialised.
+  auto initialized = YziStringDictionary::Create();
+  initialized->SetValue(u"timing", u"after");
+  services.events->FireEventNow(u"Client.Initialize", initialized.Get(), nullptr);
+  ShowWindow(window->Window(), SW_SHOW);
+  window->RequestLayout(u"");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return window->PendingLayout().empty(); }));
+}
+
+TEST(ToolBarInWindowTest, ItemsAreBuiltFromTheSkinsTemplates) {
+  ToolBarServices services;
+  services.AddDefinitions(kMainLayout);
+  services.AddDefinitions(SkinWidgets().c_str());
+  ComPtr<toolbar::BasicToolBarManager> manager = toolbar::BasicToolBarManager::Create();
+  ASSERT_EQ(manager->RegisterToolBar(u"TestBar",
+                                     services.Parse(u"<bar><button text='Go' mouse-up='T.Go'/><combo text='Pick'/>"
+                                                    u"<togglebutton text='On' check='true'/></bar>").Get()),
+            S_OK);
+  ComPtr<YzIWidget> widget = services.CreateWindow(u"MainWindow", u"MainLayout");
+  XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
+  ASSERT_TRUE(window);
+  LayOutMainWindow(services, window);
+  ComPtr<YzIXmlElement> button, combo, toggle;
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    return window->PendingLayout().empty() &&
+           SUCCEEDED(window->Layout()->FindElementById(u"TestBar-item-2", toggle.Put())) && toggle;
+  }));
+  window->Layout()->FindElementById(u"TestBar-item-0", button.Put());
+  window->Layout()->FindElementById(u"TestBar-item-1", combo.Put());
+  ASSERT_EQ(CountChildrenOf(button.Get()), 1);
+  ComPtr<YzIXmlElement> box, label;
+  button->GetChild(0, box.Put());
+  ASSERT_EQ(CountChildrenOf(box.Get()), 2);
+  box->GetChild(1, label.Put());
+  LPCWSTR text = nullptr;
+  label->GetText(273, &text, u"");
+  EXPECT_EQ(std::u16string(text ? text : u""), u"Go");
+  LPCWSTR command = nullptr;
+  box->GetTextByName(u"onMouseUp", &command, u"");
+  EXPECT_EQ(std::u16string(command ? command : u""), u"T.Go") << "the item's command reaches the template";
+  EXPECT_EQ(CountChildrenOf(combo.Get()), 2);
+  RECT pressed{};
+  toggle->GetOwnRectByName(u"src-rect", &pressed, 0, 0, 0, 0);
+  EXPECT_EQ(pressed.left, 52) << "the item's own frame wins over the template's";
+  DestroyWindow(window->Window());
+  tw::testing::PumpMessages();
+}
 
 TEST(ToolBarInWindowTest, TenItemsBuildIntoTheMainWindowWithTheRestInTheChevronMenu) {
   ToolBarServices services;
