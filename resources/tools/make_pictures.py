@@ -521,6 +521,8 @@ def pictures():
         common + "toolbar_drop_down_glass.png": drop_down_mark_on_glass(),
         common + "gripper.png": gripper(),
         common + "chevron.png": chevron(),
+        common + "ToolBarButton.png": tool_bar_button_strip(),
+        common + "ToolBarDropMark.png": tool_bar_drop_mark(),
         common + "TextEllipsis.png": text_ellipsis((242, 244, 247)),
         common + "TextEllipsisInactive.png": text_ellipsis((247, 248, 250)),
         common + "TextEllipsisHover.png": text_ellipsis((226, 232, 240)),
@@ -567,6 +569,27 @@ def chevron():
     c = Canvas(12, 12)
     for x in (2, 6):
         c.shape(union(segment(x, 3, x + 3, 6, 1.2), segment(x + 3, 6, x, 9, 1.2)), GLYPH)
+    return c
+
+
+def tool_bar_button_strip():
+    # Four 26 x 26 frames side by side: resting (nothing), hovered, pressed, checked.
+    c = Canvas(104, 26)
+    looks = (None, ((226, 232, 240, 255), (190, 200, 214, 255)), ((204, 214, 228, 255), (160, 174, 194, 255)),
+             ((214, 228, 246, 255), (132, 170, 220, 255)))
+    for i, look in enumerate(looks):
+        if look:
+            fill, border = look
+            c.shape(rounded_box(i * 26 + 13, 13, 12.5, 12.5, 3), border)
+            c.shape(rounded_box(i * 26 + 13, 13, 11.5, 11.5, 2.5), fill)
+    return c
+
+
+def tool_bar_drop_mark():
+    # The downward triangle of a drop-down part.
+    c = Canvas(9, 6)
+    for row, (x0, x1) in enumerate(((1, 8), (2, 7), (3, 6), (4, 5))):
+        c.fill_rect(x0, row + 1, x1, row + 2, GLYPH)
     return c
 
 

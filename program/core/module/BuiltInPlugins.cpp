@@ -56,6 +56,8 @@ IUnknown* CreateInputHandler();
 IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
+IUnknown* CreateBasicToolBarManager();
+IUnknown* CreateEditWidget();
 
 namespace {
 
@@ -118,8 +120,8 @@ constexpr PluginRow kPluginRows[] = {
     {"AboutDialog", &CreateAboutDialog},
     {"LicenseDialog", &CreateLicenseDialog},
     {"UpdateDialog", &CreateUpdateDialog},
-    {"EditWidget", nullptr},
-    {"BasicToolBarManager", nullptr},
+    {"EditWidget", &CreateEditWidget},
+    {"BasicToolBarManager", &CreateBasicToolBarManager},
     {"AssociationManager", &CreateAssociationManager},
     {"UriAction", &CreateUriAction},
     {"OmbrixPass", &CreateOmbrixPass},

@@ -1,0 +1,79 @@
+// The services a tool bar test runs on: those of the widget window's tests, PropertyService,
+// and a plug-in service that answers the real popup plug-in; readers of built elements, and a
+// label measure of fixed widths. Test thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BasicToolBarManager.h"
+#include "PropertyService.h"
+#include "WidgetWindowTestSupport.h"
+#include "XmlWidgetPopup.h"
+#include "core_library/testing/TestPluginService.h"
+
+// Seven pixels a character, whatever the font: the fitting tables read in whole numbers.
+inline int SevenPerCharacter(const std::u16string&, const std::u16string& text) { return int(text.size()) * 7; }
+
+class ToolBarServices : public WidgetWindowServices {
+ public:
+  ToolBarServices() {
+    properties = PropertyService::Create();
+    core.Add("PropertyService", ComPtr<YzIPropertyService>(properties.Get()).Detach());
+    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+    popupPlugin = popup::XmlWidgetPopup::Create();
+    plugins.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(popupPlugin.Get()));
+  }
+  // The plug-ins go before the core that hands them out.
+  // The bars and the plug-ins go while the services their listeners leave are there.
+  ~ToolBarServices() {
+    for (const char16_t* name : {u"Bar", u"BookmarkBarWidget", u"TestBar", u"Other", u"Plain", u"MainWindow"})
+      widgets->Unregister(name);
+    core.Remove("PluginService");
+  }
+  ComPtr<YzIXmlDocument> Parse(const char16_t* text) {
+    ComPtr<YzIXmlDocument> document;
+    EXPECT_EQ(xml->CreateDocument(text, document.Put()), S_OK);
+    return document;
+  }
+  void SetSetting(const char16_t* key, const char16_t* value) { properties->SetValue(key, value); }
+
+  ComPtr<PropertyService> properties;
+  core_library::testing::TestPluginService plugins;
+  ComPtr<popup::XmlWidgetPopup> popupPlugin;
+};
+
+inline std::u16string Attr(YzIXmlElement* element, const char16_t* name) {
+  LPCWSTR text = nullptr;
+  if (!element || element->GetOwnTextByName(name, &text, u"") != S_OK || !text) return u"<none>";
+  return text;
+}
+inline std::u16string Tag(YzIXmlElement* element) {
+  LPCWSTR text = nullptr;
+  if (!element || FAILED(element->GetOwnText(0, &text, u"")) || !text) return {};
+  return text;
+}
+inline std::vector<std::u16string> ChildIds(YzIXmlElement* element) {
+  std::vector<std::u16string> ids;
+  INT count = 0;
+  if (element) element->GetChildCount(&count);
+  for (INT i = 0; i < count; ++i) {
+    ComPtr<YzIXmlElement> child;
+    element->GetChild(UINT(i), child.Put());
+    ids.push_back(Attr(child.Get(), u"id"));
+  }
+  return ids;
+}
+inline ComPtr<YzIXmlElement> RootOf(YzIXmlDocument* document) {
+  ComPtr<YzIXmlElement> root;
+  if (document) document->GetRoot(root.Put());
+  return root;
+}
+
+inline int CountChildrenOf(YzIXmlElement* element) {
+  INT count = 0;
+  if (element) element->GetChildCount(&count);
+  return count;
+}
