@@ -104,7 +104,8 @@ TEST_F(CoreLoadingTest, ASampleModuleInTheUserFolderLoadsByContractAndFollowsThe
             "Client.Loaded;reached:PluginService,GraphicsService,FactoryService,WindowService,EventService,"
             "PropertyService,GraphicResourceService,WidgetService,TranslatorService,GlobalStorageService,"
             "ActionManager,TabManager,BrowserManager,PageDataManager,BookmarkManagerV3,XmlWidgetManager,UriAction,"
-            "FaviconManagerV3,HistoryManager,WindowOrderManager,UserAgentManager,XmlWidgetPopup,InputHandler,"
+            "FaviconManagerV3,HistoryManager,SearchManager,SearchHistoryManager,WindowOrderManager,"
+            "BasicToolBarManager,UserAgentManager,XmlWidgetPopup,InputHandler,"
             "DirectoryService,StringBuilder,;"
             "Client.Visible;Client.Initialize;Client.Initialized;Client.Closing;Client.Finalize;");
   // Every listener went at "Client.Finalize": a later client event reaches nothing.
