@@ -29,6 +29,10 @@ constexpr const char16_t* kSavedKeys[] = {u"init-browser-guid", u"title",       
                                           u"favicon-uri",       u"auto-refresh",   u"user-agent-id",
                                           u"lock-uri"};
 
+// Room for the defaults and what a session gives, so that a restored tab's table is not grown
+// twice on the way.
+constexpr std::size_t kPropertyBuckets = 32;
+
 bool IsSavedKey(const std::u16string& key) {
   for (const char16_t* saved : kSavedKeys)
     if (key == saved) return true;
@@ -97,21 +101,24 @@ void RunAutoRefresh(UINT_PTR timerId) {
 }
 
 Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
-    : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder), properties_(8) {
+    : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder),
+      properties_(kPropertyBuckets) {
   SetIdText(std::move(id));
   if (!placeholder_ && owner_) {
     ULONGLONG index = owner_->TakeTabCounter();
     properties_[u"construct-index"] = Int64Variant(LONGLONG(index));
   }
   properties_[u"create-time"] = Int64Variant(SecondsSince1970());
+  // A variant never changes, so the empty texts share one: a setting replaces the entry's.
+  const VariantPtr empty = TextVariant(u"");
   for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
-    properties_[key] = TextVariant(u"");
+    properties_[key] = empty;
   properties_[u"focus-to-searchbar"] = BoolVariant(false);
   properties_[u"auto-refresh"] = Int32Variant(0);
   properties_[u"restorable"] = BoolVariant(true);
-  properties_[u"user-agent-id"] = TextVariant(u"");
+  properties_[u"user-agent-id"] = empty;
   properties_[u"z-order"] = TextVariant(u"-1");
-  properties_[u"status-navi-lock"] = TextVariant(u"");
+  properties_[u"status-navi-lock"] = empty;
 }
 
 Tab::~Tab() {
@@ -144,7 +151,8 @@ ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
   VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
     std::u16string name(key.GetString(), key.GetLength());
     if (name == u"back-history" || name == u"forward-history") return;
-    tab->StoreProperty(name, TextVariant(ValueText(value)).Get());
+    // The text goes into its variant as it is, without a copy.
+    tab->StoreProperty(name, VariantPtr(YziVariant::Create(YziVariant::Value(ValueText(value)))).Get());
   });
   return tab;
 }

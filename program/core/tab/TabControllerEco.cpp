@@ -73,10 +73,27 @@ std::vector<Loaded> LoadedTabs(const std::vector<ComPtr<TabGroup>>& groups, TabM
 
 void TabEcoMode::SetWorkingSetReaderForTesting(WorkingSetReader reader) { workingSetReader.store(reader); }
 
+TabEcoMode::MemorySizeHold::MemorySizeHold(TabController* controller) : controller_(controller) {
+  if (controller_) ++controller_->Eco().memoryHolds_;
+}
+
+TabEcoMode::MemorySizeHold::~MemorySizeHold() {
+  if (!controller_) return;
+  TabEcoMode& eco = controller_->Eco();
+  if (--eco.memoryHolds_ == 0) eco.heldMemoryMb_.reset();
+}
+
+DWORD TabEcoMode::TotalMemoryMb() {
+  if (heldMemoryMb_) return *heldMemoryMb_;
+  DWORD total = 0;
+  GetPhysicalMemoryMb(&total, nullptr);
+  if (memoryHolds_ > 0) heldMemoryMb_ = total;
+  return total;
+}
+
 UINT TabEcoMode::GetEcoModeMaxTabCount() {
   ULONGLONG setting = SettingNumber(u"client.TabGroup-EcoModeMaxTabCount", 20);
-  DWORD total = 0, available = 0;
-  GetPhysicalMemoryMb(&total, &available);
+  const DWORD total = TotalMemoryMb();
   if (total <= 2559) return UINT(std::min<ULONGLONG>(setting, 10));
   if (total <= 3583) return UINT(std::min<ULONGLONG>(setting, 15));
   return UINT(setting);

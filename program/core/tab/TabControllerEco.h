@@ -4,6 +4,8 @@
 // repeating tasks hold no reference on the controller, which cancels them when it goes.
 #pragma once
 
+#include <optional>
+
 #include "core_library/RefHolder.h"
 #include "core_library/YzITabModel.h"
 
@@ -13,6 +15,20 @@ class TabController;
 
 class TabEcoMode {
  public:
+  // While one is open the machine's memory size is read once and kept: a session load asks for
+  // the tab count once per restored section, and the size does not change within it. Holds
+  // nest; UI thread.
+  class MemorySizeHold {
+   public:
+    explicit MemorySizeHold(TabController* controller);
+    ~MemorySizeHold();
+    MemorySizeHold(const MemorySizeHold&) = delete;
+    MemorySizeHold& operator=(const MemorySizeHold&) = delete;
+
+   private:
+    ComPtr<TabController> controller_;  // null when there is none
+  };
+
   explicit TabEcoMode(TabController& controller) : controller_(controller) {}
   TabEcoMode(const TabEcoMode&) = delete;
   TabEcoMode& operator=(const TabEcoMode&) = delete;
@@ -37,7 +53,11 @@ class TabEcoMode {
   static void SetWorkingSetReaderForTesting(WorkingSetReader reader);
 
  private:
+  DWORD TotalMemoryMb();
+
   TabController& controller_;
+  int memoryHolds_ = 0;
+  std::optional<DWORD> heldMemoryMb_;
 };
 
 }  // namespace tab

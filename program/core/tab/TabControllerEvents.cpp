@@ -100,9 +100,11 @@ void TabControllerEvents::Subscribe() {
                        u"Tab.Action.CloseLeftward", u"Tab.Action.CloseExceptActive", u"Tab.Action.CloseAll",
                        u"TabManager.Action.PopRecentlyHistory", u"TabManager.Action.ClearRecentlyTab",
                        u"TabManager.Action.EnterEcoMode", u"TabManager.Action.EnterMemoryEcoMode", u"TabManager.Changed",
-                       u"TabController.Changed", u"TabController.NewTab", u"Tab.Changed", u"TabGroup.Changed",
+                       u"TabController.Changed", u"TabController.NewTab", u"Tab.Changed",
                        u"Client.CopyData.OpenUris", u"Client.Widget.Changed"})
     add(name, [this](LPCWSTR id, YzIEvent* event) { return OnOptionOrTabEvent(id, event); });
+  // Fired twice for every tab a section takes: heard straight, past the other events' names.
+  add(u"TabGroup.Changed", [this](LPCWSTR, YzIEvent* event) { return OnGroupChangedEvent(event); });
   using Handler = HRESULT (TabControllerEvents::*)(LPCWSTR, YzIEvent*);
   static constexpr std::pair<LPCWSTR, Handler> kOwnListeners[] = {
       {u"Browser.Destroy", &TabControllerEvents::OnBrowserDestroy},
@@ -173,8 +175,6 @@ HRESULT TabControllerEvents::OnOptionOrTabEvent(LPCWSTR eventId, YzIEvent* event
     FireNow(u"TabBar.NewTab", tabBar.Get());
   } else if (id == u"Tab.Changed") {
     OnTabChanged(announcement);
-  } else if (id == u"TabGroup.Changed") {
-    OnGroupChanged(announcement);
   } else if (id == u"Client.CopyData.OpenUris") {
     OpenCopyDataUris(announcement.Text(u"uris"));
   }
@@ -271,6 +271,19 @@ void TabControllerEvents::OnTabChanged(const Announcement& announcement) {
         active && IdOf(tab.Get()) == IdOf(active.Get()))
       if (auto browser = BrowserOf(tab.Get())) SetBrowserBool(browser.Get(), u"active", true);
   }
+}
+
+HRESULT TabControllerEvents::OnGroupChangedEvent(YzIEvent* event) {
+  auto parameters = ParametersOf(event);
+  if (!parameters) return E_INVALIDARG;
+  if (!controller_.Owner()) return Complete(event);
+  // Two changes concern the controller; the others are let by without reading further.
+  std::u16string sub = Parameter(parameters.Get(), u"event");
+  if (sub != u"RemoveTab" && sub != u"SetActiveTab") return Complete(event);
+  ComPtr<TabController> self(&controller_);
+  const bool before = Parameter(parameters.Get(), u"timing") == u"before";
+  OnGroupChanged({event, parameters.Get(), std::move(sub), before});
+  return Complete(event);
 }
 
 void TabControllerEvents::OnGroupChanged(const Announcement& announcement) {

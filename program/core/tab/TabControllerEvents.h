@@ -41,6 +41,7 @@ class TabControllerEvents {
   HRESULT OnManagerChanged(const Announcement& announcement);
   void OnControllerChanged(const Announcement& announcement);
   void OnTabChanged(const Announcement& announcement);
+  HRESULT OnGroupChangedEvent(YzIEvent* event);
   void OnGroupChanged(const Announcement& announcement);
   HRESULT OnBrowserChanged(YzIEvent* event);
   HRESULT OnBrowserDestroy(LPCWSTR eventId, YzIEvent* event);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "TabController.h"
+#include "TabControllerEco.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
@@ -446,6 +447,7 @@ HRESULT TabManager::LoadSession() {
     std::vector<ComPtr<TabGroup>> targets = groups_;
     // Group i gets saved object i; its stamp decides its place in the z-order below.
     std::vector<std::pair<ULONGLONG, std::size_t>> stamps;
+    const TabEcoMode::MemorySizeHold memorySize(controller_.Get());
     for (UINT i = 0; i < count && i < targets.size(); ++i) {
       auto saved = DictionaryAt(groups.Get(), i);
       if (!saved) continue;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -87,21 +88,67 @@ void StoreAndRelease(T* container, LPCWSTR key, IUnknown* value) {
   value->Release();
 }
 
-IUnknown* ContainerOrScalar(const WideJsonValue& value, bool numbersAsText) {
-  if (value.IsObject()) return JsonObjectToDictionary(value);
-  if (value.IsArray()) return JsonArrayToArray(value);
-  if (value.IsNumber()) {
-    if (numbersAsText)
-      return YziString::FromStdString(tw::Utf8ToUtf16(tw::NarrowFormat("%.*g", 17, value.NumberRef())));
-    return YziVariant::Create(value.NumberRef()).Detach();
-  }
-  RefHolder* holder = JsonScalarToValueObject(value);
-  if (!holder) return nullptr;
-  IUnknown* object = holder->Get();
-  if (object) object->AddRef();
-  holder->Drop();
-  return object;
+// A scalar as the value object the built-in parser makes of it: a new reference, or null for a
+// JSON null. Made straight, with no holder of its own: a session file is mostly scalars.
+IUnknown* ScalarToValueObject(const WideJsonValue& scalar) {
+  if (scalar.IsNull()) return nullptr;
+  if (scalar.IsBool()) return YziString::FromChars(scalar.BoolValue() ? u"true" : u"false");
+  if (const std::u16string* text = scalar.GetPayload<std::u16string>()) return YziString::FromStdString(*text);
+  return YziString::FromStdString(scalar.ToStr());
 }
+
+// Makes the value objects of one wide tree. The objects of a document repeat the same few keys
+// (every tab of a session has the same ones), so each distinct key is made once and its text
+// shared by the dictionaries that hold it; a text's count is atomic, so they may go to other
+// threads as before.
+class ValueObjectMaker {
+ public:
+  IUnknown* Make(const WideJsonValue& value, bool numbersAsText) {
+    if (value.IsObject()) return Dictionary(value);
+    if (value.IsArray()) return Array(value);
+    if (value.IsNumber()) {
+      if (numbersAsText)
+        return YziString::FromStdString(tw::Utf8ToUtf16(tw::NarrowFormat("%.*g", 17, value.NumberRef())));
+      return YziVariant::Create(value.NumberRef()).Detach();
+    }
+    return ScalarToValueObject(value);
+  }
+
+  YzIDictionary* Dictionary(const WideJsonValue& object) {
+    ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+    if (!dictionary) return nullptr;
+    // The members come in key order, so each is placed at the end without a search.
+    if (const WideJsonObject* members = object.GetPayload<WideJsonObject>())
+      for (const auto& [key, member] : *members)
+        if (IUnknown* value = Make(member, false)) dictionary->AdoptValue(Key(key), value);
+    return dictionary.Detach();
+  }
+
+  YzIArray* Array(const WideJsonValue& array) {
+    ComPtr<YziArray> result = YziArray::Create();
+    if (!result) return nullptr;
+    if (const WideJsonArray* elements = array.GetPayload<WideJsonArray>()) {
+      if (elements->size() <= kYziArrayMaxCount) result->Reserve(UINT(elements->size()));
+      for (const WideJsonValue& element : *elements) StoreAndRelease<YzIArray>(result.Get(), nullptr, Make(element, true));
+    }
+    return result.Detach();
+  }
+
+ private:
+  // The key as SetValue reads it, up to its first NUL. Past kMostSharedKeys distinct keys the
+  // rest are made each time: a document of unique keys gains nothing from remembering them.
+  CStringW Key(const std::u16string& key) {
+    const std::u16string_view text = std::u16string_view(key).substr(0, key.find(u'\0'));
+    if (auto found = keys_.find(text); found != keys_.end()) return found->second;
+    CStringW made(text);
+    if (keys_.size() < kMostSharedKeys) keys_.emplace(std::u16string_view(made.GetString(), text.size()), made);
+    return made;
+  }
+
+  static constexpr std::size_t kMostSharedKeys = 256;
+  // Each view is of the text of its own value, which the entry keeps.
+  std::unordered_map<std::u16string_view, CStringW> keys_;
+};
 
 IUnknown* PtreeChildToValue(const ValuePtree& node) {
   if (node.empty()) return YziString::FromStdString(Wide(node.data()));
@@ -349,29 +396,13 @@ WideJsonValue VariantToJsonValue(YzIVariant* variant) {
   return WideJsonValue::FromBool(true);
 }
 
-YzIDictionary* JsonObjectToDictionary(const WideJsonValue& object) {
-  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
-  if (!dictionary) return nullptr;
-  if (const WideJsonObject* members = object.GetPayload<WideJsonObject>())
-    for (const auto& [key, member] : *members)
-      StoreAndRelease<YzIDictionary>(dictionary.Get(), key.c_str(), ContainerOrScalar(member, false));
-  return dictionary.Detach();
-}
+YzIDictionary* JsonObjectToDictionary(const WideJsonValue& object) { return ValueObjectMaker().Dictionary(object); }
 
-YzIArray* JsonArrayToArray(const WideJsonValue& array) {
-  ComPtr<YziArray> result = YziArray::Create();
-  if (!result) return nullptr;
-  if (const WideJsonArray* elements = array.GetPayload<WideJsonArray>())
-    for (const WideJsonValue& element : *elements)
-      StoreAndRelease<YzIArray>(result.Get(), nullptr, ContainerOrScalar(element, true));
-  return result.Detach();
-}
+YzIArray* JsonArrayToArray(const WideJsonValue& array) { return ValueObjectMaker().Array(array); }
 
 RefHolder* JsonScalarToValueObject(const WideJsonValue& scalar) {
   if (scalar.IsNull()) return nullptr;
-  if (scalar.IsBool()) return HoldNew(YziString::FromChars(scalar.BoolValue() ? u"true" : u"false"));
-  if (scalar.IsString()) return HoldNew(YziString::FromStdString(*scalar.GetPayload<std::u16string>()));
-  return HoldNew(YziString::FromStdString(scalar.ToStr()));
+  return HoldNew(ScalarToValueObject(scalar));
 }
 
 RefHolder* ParseJsonTextToDictionary(const std::u16string& text) {

@@ -244,6 +244,22 @@ STDMETHODIMP YziDictionary::SetValue(LPCWSTR key, IUnknown* value) {
   });
 }
 
+HRESULT YziDictionary::AdoptValue(const CStringW& key, IUnknown* value) {
+  if (!value) return E_INVALIDARG;
+  HRESULT hr = GuardHResult([&] {
+    const std::size_t before = entries_.size();
+    const auto it = entries_.emplace_hint(entries_.end(), key, value);
+    if (entries_.size() != before) return S_OK;
+    // The place was taken: the old value goes, and the count taken over stays with the entry.
+    IUnknown* old = it->second;
+    it->second = value;
+    if (old) old->Release();
+    return S_OK;
+  });
+  if (FAILED(hr)) value->Release();
+  return hr;
+}
+
 STDMETHODIMP YziDictionary::GetCount(INT* count) {
   if (!count) return E_POINTER;
   *count = INT(entries_.size());

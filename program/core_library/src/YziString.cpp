@@ -1,44 +1,51 @@
 #include <cstring>
+#include <limits>
 #include <new>
+#include <string_view>
 
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
 
 // --- YziString ---
-YziString* YziString::FromCString(const CStringW& text) { return new (std::nothrow) YziString(text); }
+YziString* YziString::FromText(std::u16string_view text) {
+  // The text's length must fit GetLength's INT, as a CStringW's does.
+  if (text.size() > std::size_t(std::numeric_limits<INT>::max())) return nullptr;
+  void* block = ::operator new(sizeof(YziString) + (text.size() + 1) * sizeof(char16_t), std::nothrow);
+  if (!block) return nullptr;
+  auto* string = new (block) YziString(text.size());
+  auto* chars = reinterpret_cast<char16_t*>(string + 1);
+  if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
+  chars[text.size()] = u'\0';
+  return string;
+}
+
+YziString* YziString::FromCString(const CStringW& text) {
+  return FromText(std::u16string_view(text.GetString(), std::size_t(text.GetLength())));
+}
 
 YziString* YziString::FromStdString(const std::u16string& text) {
-  try {
-    return new (std::nothrow) YziString(CStringW(text.c_str()));
-  } catch (...) {
-    return nullptr;
-  }
+  const std::u16string_view view(text);
+  return FromText(view.substr(0, view.find(u'\0')));
 }
 
-YziString* YziString::FromChars(LPCWSTR text) {
-  try {
-    return new (std::nothrow) YziString(CStringW(text));
-  } catch (...) {
-    return nullptr;
-  }
-}
+YziString* YziString::FromChars(LPCWSTR text) { return FromText(text ? std::u16string_view(text) : std::u16string_view()); }
 
 STDMETHODIMP YziString::GetLength(INT* length) {
   if (!length) return E_POINTER;
-  *length = text_.GetLength();
+  *length = INT(length_);
   return S_OK;
 }
 
 STDMETHODIMP YziString::GetBuffer(LPCWSTR* buffer) {
   if (!buffer) return E_POINTER;
-  *buffer = text_.GetString();
+  *buffer = Chars();
   return S_OK;
 }
 
 STDMETHODIMP YziString::GetBSTR(BSTR* text) {
   if (!text) return E_POINTER;
-  BSTR copy = SysAllocStringLen(text_.GetString(), UINT(text_.GetLength()));
+  BSTR copy = SysAllocStringLen(Chars(), UINT(length_));
   if (!copy) return E_OUTOFMEMORY;
   *text = copy;
   return S_OK;

@@ -207,6 +207,31 @@ TEST(ValueConversions, TreeReaderRefusesNestingItCouldNotFinishAsItsParseError) 
   EXPECT_THROW(PtreeJsonTextToValue(nested(200000)), boost::property_tree::json_parser_error);
 }
 
+TEST(ValueConversions, BuiltInParserGivesEachObjectItsOwnMembersUnderSharedKeys) {
+  // The same keys in many objects, a key cut at its NUL meeting an equal one (the later in the
+  // text's order wins, as SetValue would have it) and keys that sort apart.
+  auto dictionary = Dictionary(ParseJsonTextToDictionary(
+      uR"({"list": [{"k": "one", "z": "1"}, {"k": "two", "z": "2"}], "a\u0000b": "cut", "a": "whole", "B": "upper"})"));
+  ASSERT_TRUE(dictionary);
+  INT count = 0;
+  dictionary->GetCount(&count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(MemberText(dictionary.Get(), u"a"), u"cut");
+  EXPECT_EQ(MemberText(dictionary.Get(), u"B"), u"upper");
+  auto list = Member(dictionary.Get(), u"list").As<YzIArray>();
+  ASSERT_TRUE(list);
+  std::u16string texts;
+  VisitArray(list.Get(), [&](IUnknown* element) {
+    auto object = ComPtr<IUnknown>(element).As<YzIDictionary>();
+    ASSERT_TRUE(object);
+    texts += MemberText(object.Get(), u"k") + MemberText(object.Get(), u"z") + u"|";
+  });
+  EXPECT_EQ(texts, u"one1|two2|");
+  std::u16string keys;
+  VisitDictionary(dictionary.Get(), [&](const CStringW& key, IUnknown*) { keys += key.GetString() + std::u16string(u","); });
+  EXPECT_EQ(keys, u"B,a,list,");
+}
+
 TEST(ValueConversions, TreeNodeWithOneNamedChildIsADictionaryAndTheLaterKeyWins) {
   ValuePtree node;
   node.push_back({"", ValuePtree("first")});

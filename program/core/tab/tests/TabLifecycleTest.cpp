@@ -558,6 +558,27 @@ TEST_F(TabLifecycleTest, EcoModeKeepsTheMostRecentlyUsedTabsLoaded) {
   for (int i = 0; i < 25; ++i) EXPECT_EQ(BrowserOfTab(tabs[i].Get()) != nullptr, i >= 14) << i;
 }
 
+TEST_F(TabLifecycleTest, EcoTabCountKeepsTheMemorySizeWhileHeldAndReadsItAfreshAfter) {
+  model.properties.values[u"client.TabGroup-EcoModeMaxTabCount"] = u"20";
+  tab::TabEcoMode& eco = model.controller->Eco();
+  {
+    const tab::TabEcoMode::MemorySizeHold hold(model.controller);
+    {
+      const tab::TabEcoMode::MemorySizeHold nested(model.controller);
+      EXPECT_EQ(eco.GetEcoModeMaxTabCount(), 20u);
+      system->totalPhysicalMemory = DWORDLONG(2048) << 20;
+      system.Apply();
+    }
+    EXPECT_EQ(eco.GetEcoModeMaxTabCount(), 20u) << "the outer hold still keeps the size";
+    model.properties.values[u"client.TabGroup-EcoModeMaxTabCount"] = u"8";
+    EXPECT_EQ(eco.GetEcoModeMaxTabCount(), 8u) << "the setting is read each time";
+  }
+  model.properties.values[u"client.TabGroup-EcoModeMaxTabCount"] = u"20";
+  EXPECT_EQ(eco.GetEcoModeMaxTabCount(), 10u);
+  const tab::TabEcoMode::MemorySizeHold none(nullptr);
+  EXPECT_EQ(eco.GetEcoModeMaxTabCount(), 10u);
+}
+
 TEST_F(TabLifecycleTest, MemoryEcoModeReleasesOneBrowserPerRunAboveTheWarningSize) {
   static SIZE_T workingSet = SIZE_T(700) << 20;
   tab::TabEcoMode::SetWorkingSetReaderForTesting([] { return workingSet; });

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +23,8 @@
 using ATL::CStringW;
 
 // --- text ---
+// The text lives in the object's own block, behind it: a parsed document is mostly strings, and
+// a second block for each was half of what making and freeing them cost.
 class YziString final : public tw::ComObject<YziString, YzIString> {
  public:
   // Each gives a new object with one reference, or null when memory runs out.
@@ -33,12 +36,18 @@ class YziString final : public tw::ComObject<YziString, YzIString> {
   STDMETHODIMP GetBuffer(LPCWSTR* buffer) override;
   STDMETHODIMP GetBSTR(BSTR* text) override;
 
-  const CStringW& Text() const { return text_; }
+  std::u16string_view Text() const { return {Chars(), length_}; }
+
+  // The block is the one FromText allocated, object and text together.
+  static void operator delete(void* block) { ::operator delete(block); }
 
  private:
   friend ComObject;
-  explicit YziString(const CStringW& text) : text_(text) {}
-  const CStringW text_;
+  using ComObject::Make;  // it would leave no room for the text
+  explicit YziString(std::size_t length) : length_(length) {}
+  static YziString* FromText(std::u16string_view text);
+  const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+  const std::size_t length_;
 };
 
 RefHolder* MakeStringHolderFromStdString(const std::u16string& text);
@@ -265,6 +274,11 @@ class YziDictionary final : public tw::ComObject<YziDictionary, YzIDictionary> {
   STDMETHODIMP Merge(IUnknown* other) override;
   STDMETHODIMP UpdateExisting(IUnknown* other) override;
   STDMETHODIMP AddMissing(IUnknown* other) override;
+
+  // For the core when it fills a dictionary: stores the value under the key, whose text is
+  // shared, and takes over the caller's reference, also when it fails. A key that sorts after
+  // every present one is placed without a search. Null values are not stored.
+  HRESULT AdoptValue(const CStringW& key, IUnknown* value);
 
  private:
   friend ComObject;
