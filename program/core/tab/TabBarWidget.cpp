@@ -1,5 +1,8 @@
 #include "TabBarWidget.h"
 
+#include <atomic>
+
+
 #include "ControlHostWidget.h"
 #include "TabModelSupport.h"
 #include "WidgetElementAccess.h"
@@ -22,6 +25,10 @@ namespace {
 using widget_access::Parameter;
 
 constexpr char16_t kMainWindow[] = u"MainWindow";
+// The thumbnail strip's module keeps the first client's services after that client has ended,
+// so a second client in the same process (the client tests) finds no legacy host and never
+// closes: until the module lets them go at its plug-in's release, the core hosts no strip.
+std::atomic<bool> hostTheTabStrip{false};
 
 HRESULT FireTargetUpdate(LPCWSTR eventName, LPCWSTR targetId, LPCWSTR windowId) {
   auto parameters = MakeParameters({{u"target-id", targetId}, {u"window-id", windowId ? windowId : u""}});
@@ -149,8 +156,10 @@ STDMETHODIMP TabToolBarProvider::ReservedLookup(IUnknown* input, IUnknown** outp
   return E_NOTIMPL;
 }
 
+void TabToolBarProvider::SetStripHostingForTests(bool host) { hostTheTabStrip.store(host); }
+
 HRESULT TabToolBarProvider::OnClientVisible() {
-  if (!widgetId_.empty()) return S_OK;
+  if (!widgetId_.empty() || !hostTheTabStrip.load()) return S_OK;
   // Without the thumbnail strip's module there is no window to host: the strip element stays
   // empty and the commands work without it.
   auto control = PluginByName<YzIControl>("TileTabsPlugin");
@@ -271,6 +280,7 @@ HRESULT TabBarWidget::Dispatch(const std::u16string& name, YzIEvent* event) {
   if (name == u"Tab.DblClick" || name == u"Tab.RMouseDown" || name == u"Tab.MMouseDown")
     return OnMouse(name, parameters.Get());
   if (name == u"Client.Loaded" || name == u"Client.Finalize") {
+    if (!hostTheTabStrip.load()) return S_OK;
     // The thumbnail strip's control hears of the client's life; without its module nobody does.
     auto control = PluginByName<YzIControl>("TileTabsPlugin");
     if (!control) return S_OK;

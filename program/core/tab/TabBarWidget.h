@@ -34,6 +34,9 @@ class TabToolBarProvider final : public tw::ComObject<TabToolBarProvider, YzIWid
   STDMETHODIMP ReservedLookup(IUnknown* input, IUnknown** output) override;
 
   const std::u16string& WidgetId() const { return widgetId_; }
+  // Whether the thumbnail strip's control is hosted (off in the program for now; its tests turn
+  // it on). Any thread.
+  static void SetStripHostingForTests(bool host);
 
  private:
   friend ComObject;
