@@ -16,13 +16,14 @@ struct DropFormats {
   CLIPFORMAT urlW, url, fileNameW, fileName, objectW;
 };
 
-const DropFormats& Formats() {
-  static const DropFormats formats{
-      CLIPFORMAT(RegisterClipboardFormatW(u"UniformResourceLocatorW")),
-      CLIPFORMAT(RegisterClipboardFormatW(u"UniformResourceLocator")),
-      CLIPFORMAT(RegisterClipboardFormatW(u"FileNameW")), CLIPFORMAT(RegisterClipboardFormatW(u"FileName")),
-      CLIPFORMAT(RegisterClipboardFormatW(u"ObjectW"))};
-  return formats;
+// Asked each time rather than kept: a registration answers the same id for as long as the
+// window system's atoms last, and a kept id would outlive them (a new platform root, as each
+// test has).
+DropFormats Formats() {
+  return DropFormats{CLIPFORMAT(RegisterClipboardFormatW(u"UniformResourceLocatorW")),
+                     CLIPFORMAT(RegisterClipboardFormatW(u"UniformResourceLocator")),
+                     CLIPFORMAT(RegisterClipboardFormatW(u"FileNameW")), CLIPFORMAT(RegisterClipboardFormatW(u"FileName")),
+                     CLIPFORMAT(RegisterClipboardFormatW(u"ObjectW"))};
 }
 
 // One format's medium, read when QueryGetData and GetData both succeed; released with the reader.
@@ -42,8 +43,11 @@ class FormatReader {
   std::u16string Wide() const {
     auto* text = static_cast<const char16_t*>(GlobalLock(medium_.hGlobal));
     if (!text) return {};
+    // A dropped block need not end with a terminator: read no further than the block.
     const std::size_t most = GlobalSize(medium_.hGlobal) / sizeof(char16_t);
-    std::u16string result(text, std::char_traits<char16_t>::length(text) < most ? std::char_traits<char16_t>::length(text) : most);
+    std::size_t length = 0;
+    while (length < most && text[length]) ++length;
+    std::u16string result(text, length);
     GlobalUnlock(medium_.hGlobal);
     return result;
   }
@@ -118,7 +122,7 @@ STDMETHODIMP CDropTarget::DragLeave() {
 }
 
 std::u16string CDropTarget::DropText(IDataObject* data, bool* anyFormat) {
-  const DropFormats& formats = Formats();
+  const DropFormats formats = Formats();
   *anyFormat = true;
   if (FormatReader urlW(data, formats.urlW); urlW.present()) return urlW.Wide();
   if (FormatReader url(data, formats.url); url.present()) return url.Narrow();
