@@ -144,13 +144,13 @@ std::optional<FontRequest> FontFromDescription(const std::u16string& description
   if (description.empty()) return FontRequest{};
   // The draw commands' reading of the description; its size is a character height, from which
   // the points come back exactly enough to be cut to whole points.
-  const std::optional<FontSpec> spec = ParseFontText(description, 1.0f, 0);
-  if (!spec) return std::nullopt;
-  const float points = std::round(-spec->size * 72.0f / 96.0f * 1000.0f) / 1000.0f;
+  const std::optional<FontSpec> parsed = ParseFontText(description, 1.0f, 0);
+  if (!parsed) return std::nullopt;
+  const float points = std::round(-parsed->size * 72.0f / 96.0f * 1000.0f) / 1000.0f;
   FontRequest request;
-  request.face = spec->face;
+  request.face = parsed->face;
   request.points = float(ScaleByDpi(int(std::trunc(points))));
-  request.style = spec->style;
+  request.style = parsed->style;
   return request;
 }
 
