@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -28,27 +27,7 @@ constexpr char kTitleMenu[] = "^(New tab|新しいタブ)\n(.|\n)*(Exit|終了)\
 constexpr int kInsideItem = 10;
 
 
-// The shown window whose name matches, as xdotool finds it: its rectangle on the screen.
-std::optional<RECT> ShownWindow(XvfbBrowser& browser, const std::string& pattern) {
-  tw::testing::ChildProcess tool(
-      "/usr/bin/xdotool", {"search", "--onlyvisible", "--name", pattern, "getwindowgeometry", "--shell"},
-      {.environment = {{"DISPLAY", browser.server().display()}, {"LC_ALL", "C.UTF-8"}}, .readOutput = true});
-  if (tool.Finish() != 0) return std::nullopt;
-  LONG x = -1, y = -1, width = -1, height = -1;
-  std::istringstream lines(tool.output());
-  for (std::string line; std::getline(lines, line);) {
-    const auto equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = line.substr(0, equals);
-    const LONG value = LONG(std::strtol(line.c_str() + equals + 1, nullptr, 10));
-    if (key == "X") x = value;
-    if (key == "Y") y = value;
-    if (key == "WIDTH") width = value;
-    if (key == "HEIGHT") height = value;
-  }
-  if (x < 0 || y < 0 || width <= 0 || height <= 0) return std::nullopt;
-  return RECT{x, y, x + width, y + height};
-}
+std::optional<RECT> ShownWindow(XvfbBrowser& browser, const std::string& pattern) { return browser.ShownWindowNamed(pattern); }
 
 // Opens the title menu with a click on its button; the menu's rectangle once it is shown.
 std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {

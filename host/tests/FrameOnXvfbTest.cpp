@@ -57,11 +57,7 @@ class ScopedLocale {
 };
 
 
-// Whether a window shown on the screen carries a name that matches (a POSIX regular
-// expression, as xdotool takes it).
-bool MenuShown(XvfbBrowser& browser, const std::string& pattern) {
-  return browser.Xdotool({"search", "--onlyvisible", "--name", pattern});
-}
+bool MenuShown(XvfbBrowser& browser, const std::string& pattern) { return browser.ShownWindowNamed(pattern).has_value(); }
 
 bool HandPacedKey(XvfbBrowser& browser, const char* key) {
   constexpr std::chrono::milliseconds kKeyPause{150};
@@ -96,7 +92,7 @@ TEST(FrameOnXvfb, TheTitleMenuSpeaksTheLocalesLanguageAndWalksItsSubMenusByKey) 
       EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, "^Menu bar\n"); })) << "Right did not open the sub-menu";
       ASSERT_TRUE(browser.Keys({"Escape"}));
       EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !MenuShown(browser, "^Menu bar\n"); }));
-      EXPECT_TRUE(MenuShown(browser, firstItem)) << "the first Escape closes only the sub-menu";
+      EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, firstItem); })) << "the first Escape closes only the sub-menu";
     }
     ASSERT_TRUE(HandPacedKey(browser, "Escape"));
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !MenuShown(browser, firstItem); }));

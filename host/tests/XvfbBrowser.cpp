@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -239,6 +240,13 @@ std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, d
                                        "-" + std::to_string(++shot) + ".png"));
   }
   return seen;
+}
+
+std::optional<RECT> XvfbBrowser::ShownWindowNamed(const std::string& pattern) const {
+  const std::regex wanted(pattern);
+  for (const auto& shown : server_.ShownWindows())
+    if (std::regex_search(shown.name, wanted)) return shown.rect;
+  return std::nullopt;
 }
 
 std::string XvfbBrowser::Title() const {

@@ -134,6 +134,9 @@ class XvfbBrowser {
   // Wheel notches at the point: positive scrolls the page down (button 5), negative up.
   bool Wheel(POINT screen, int notches);
   bool Xdotool(const std::vector<std::string>& arguments) const { return server_.Xdotool(arguments); }
+  // The rectangle of a window shown on the screen now whose name matches the (ECMAScript)
+  // pattern: menus carry their items as their name, dialogs their caption.
+  std::optional<RECT> ShownWindowNamed(const std::string& pattern) const;
   // Puts `text` on the clipboard as another program does, again until `seen` holds (the watcher
   // leaves alone what was copied before it joined the clipboard's viewers), looking for up to
   // `perCopy` after each copy. Empty when it was seen, else what failed.

@@ -200,6 +200,47 @@ bool XvfbServer::TopLevelPresent(unsigned long window) {
   return there;
 }
 
+namespace {
+
+// Xlib's default handler ends the process on any error; while windows of another client are
+// read one by one, one that has just gone is an error to pass over. The test's thread owns the
+// connection, so the process-wide handler is only changed for the time of one walk.
+class PassedOverErrors {
+ public:
+  explicit PassedOverErrors(::Display* d) : d_(d), before_(XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; })) {}
+  ~PassedOverErrors() {
+    XSync(d_, False);
+    XSetErrorHandler(before_);
+  }
+  PassedOverErrors(const PassedOverErrors&) = delete;
+  PassedOverErrors& operator=(const PassedOverErrors&) = delete;
+
+ private:
+  ::Display* d_;
+  XErrorHandler before_;
+};
+
+}  // namespace
+
+std::vector<XvfbServer::ShownWindow> XvfbServer::ShownWindows() {
+  std::vector<ShownWindow> out;
+  ::Display* d = Connection(connection_);
+  if (!d) return out;
+  PassedOverErrors passedOver(d);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    auto name = TextProperty(children[i], "_NET_WM_NAME");
+    if (!name) name = TextProperty(children[i], "WM_NAME");
+    out.push_back({children[i], name.value_or(""), RECT{a.x, a.y, a.x + a.width, a.y + a.height}});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
 std::optional<ScreenPixels> XvfbServer::Capture(unsigned long window) {
   ::Display* d = Connection(connection_);
   if (!d) return std::nullopt;

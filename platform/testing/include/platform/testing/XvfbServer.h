@@ -59,6 +59,14 @@ class XvfbServer {
   // Whether a top-level window is still there; unlike the two above it may be asked of a window
   // that has gone, which Xlib's default error handler would end the test for.
   bool TopLevelPresent(unsigned long window);
+  // The top-level windows shown on the screen now, each with its _NET_WM_NAME (or WM_NAME) and
+  // rectangle. Windows that go while they are read are left out rather than ending the test.
+  struct ShownWindow {
+    unsigned long window = 0;
+    std::string name;
+    RECT rect{};
+  };
+  std::vector<ShownWindow> ShownWindows();
   // A property of 32-bit items (CARDINAL, ATOM...) or of text (UTF8_STRING, STRING); nullopt
   // when the window has none.
   std::optional<std::vector<long>> CardinalProperty(unsigned long window, const char* name);
