@@ -367,6 +367,48 @@ TEST_F(AddTabGroupTest, AFolderNamedAfterTheGroupGetsOneBookmarkPerAddressAndASe
   EXPECT_EQ(shown[2].caption, u"ブックマーク追加");
 }
 
+// Grown by its corner, the dialog keeps its buttons and its corner's grip in the corner and
+// widens its name box and its folder tree; it gets no smaller than it opened.
+TEST_F(AddTabGroupTest, TheDialogGrowsFromItsCornerWithItsGripAndButtonsFollowing) {
+  using Dialog = bookmark_dialogs::AddToBookmarksDialog;
+  std::vector<RECT> before, after;
+  SIZE opened{}, shrunk{};
+  auto places = [](HWND dialog) {
+    std::vector<RECT> out;
+    for (int id : {Dialog::kNames, Dialog::kFolderTree, int(IDOK), Dialog::kSizeGrip}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog, id), &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+      out.push_back(r);
+    }
+    return out;
+  };
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    before = places(box.box);
+    RECT frame{};
+    GetWindowRect(box.box, &frame);
+    SetWindowPos(box.box, nullptr, 0, 0, frame.right - frame.left + 40, frame.bottom - frame.top + 30, SWP_NOMOVE | SWP_NOZORDER);
+    after = places(box.box);
+    SetWindowPos(box.box, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+    opened = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    GetWindowRect(box.box, &frame);
+    shrunk = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    PostMessageW(box.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(AddGroup(), S_OK);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_GT(before[3].right, before[3].left) << "the grip is there";
+  EXPECT_EQ(after[0].right - before[0].right, 40) << "the name box widens";
+  EXPECT_EQ(after[1].bottom - before[1].bottom, 30) << "the tree grows down";
+  for (int i : {2, 3}) {
+    EXPECT_EQ(after[i].left - before[i].left, 40) << i;
+    EXPECT_EQ(after[i].top - before[i].top, 30) << i;
+  }
+  EXPECT_EQ(shrunk.cx, opened.cx) << "no narrower than it opened";
+  EXPECT_EQ(shrunk.cy, opened.cy);
+}
+
 TEST_F(AddTabGroupTest, InLabelModeEveryAddressGetsTheNamedLabelsOnceAndTheTitlesLabelTheGroupsColour) {
   properties.values[u"client.ClientSetting-BookmarkManagementMode"] = u"ombrixfs";
   const std::u16string known = Bookmark(kBookmarkBarId, u"known");
