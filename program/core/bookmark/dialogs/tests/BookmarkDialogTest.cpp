@@ -433,6 +433,48 @@ TEST_F(AddTabGroupTest, InLabelModeEveryAddressGetsTheNamedLabelsOnceAndTheTitle
   EXPECT_EQ(WithAddress(u"https://b.example/").size(), 1u);
 }
 
+// A name the label dialog cannot take is refused with its reason, and the dialog stays open for
+// another try: an empty name, the work tray's or the ribbon's name, another label's name.
+TEST_F(BookmarkDialogTest, TheLabelDialogRefusesAnEmptyAReservedOrATakenNameAndStaysOpen) {
+  using Label = bookmark_dialogs::EditLabelDialog;
+  Create(kLabelRootId, kLabelItem, u"red");
+  store->Commit();
+  auto LabelCount = [&] {
+    ComPtr<YzIStringArray> labels;
+    UINT count = 0;
+    if (SUCCEEDED(store->GetChildren(kLabelRootId, u"_children", labels.Put())) && labels) labels->GetCount(&count);
+    return count;
+  };
+  const UINT labelsBefore = LabelCount();
+  const std::u16string tray = Property(kWorkTrayId, u"_displayname");
+  ASSERT_FALSE(tray.empty());
+  // Each name in a dialog of its own: OK shows the refusal, whose answer leaves the dialog
+  // open, and Cancel then closes it.
+  for (const std::u16string& name : {std::u16string(), tray, std::u16string(u"red")}) {
+    HWND dialog = nullptr;
+    boxes.Do([&](const tw::ModalBoxInfo& box) {
+      dialog = box.box;
+      SetDlgItemTextW(dialog, Label::kName, name.c_str());
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    boxes.Do([&](const tw::ModalBoxInfo& box) {
+      EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open under its refusal";
+      PostMessageW(box.box, WM_COMMAND, MAKEWPARAM(box.defaultButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(box.box, box.defaultButton)));
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    Request(u"OpenLabelDialog", {});
+  }
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[1].text, u"名前を記入してください。");
+  EXPECT_EQ(shown[3].text, u"このラベル名は予約されています。\n他の名前を指定してください。");
+  EXPECT_EQ(shown[5].text, u"この名前のラベルはすでに存在します。\nユニークな名前を指定してください。");
+  EXPECT_NE(shown[1].caption.find(u" - "), std::u16string::npos) << "the product's name, then the dialog's caption";
+  store->Commit();
+  EXPECT_EQ(LabelCount(), labelsBefore) << "nothing was created";
+}
+
 TEST_F(BookmarkDialogTest, TheLabelDialogCreatesALabelInThePresetGroupAndMovesItBackKeepingAColourItCannotShow) {
   using Label = bookmark_dialogs::EditLabelDialog;
   const std::u16string group = Create(kLabelRootId, kGroupItem, u"Work");
