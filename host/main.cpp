@@ -66,6 +66,18 @@ class StartupLog final : public tw::ComObject<StartupLog, YzIDebugLog> {
   }
 };
 
+// The name the run's named objects start with, the engines' channels among them: one of its own
+// for each profile folder (FNV-1a of its text), so that browsers of two profiles run side by
+// side without meeting each other's channels.
+std::u16string RunObjectName(const std::u16string& profile) {
+  unsigned long long hash = 14695981039346656037ULL;
+  for (char16_t unit : profile) {
+    hash ^= unit;
+    hash *= 1099511628211ULL;
+  }
+  return tw::WideFormat(u"Tarnwick.StartupExists.%016I64X", hash);
+}
+
 void StoreProcessValues(YzIServiceCore* core, const std::u16string& profile) {
   auto properties = GetService<YzIPropertyService>(core, "PropertyService");
   if (!properties) return;
@@ -86,7 +98,7 @@ void StoreProcessValues(YzIServiceCore* core, const std::u16string& profile) {
       {u"app.product.type", u"standard"},
       {u"app.product.appusermodelid", u"Tarnwick.Browser"},
       {u"app.user.storage", profile},
-      {u"app.mutex.startupexists", u"Tarnwick.StartupExists"},
+      {u"app.mutex.startupexists", RunObjectName(profile)},
   };
   for (const auto& value : values) properties->SetValue(value.key, value.value.c_str());
 }

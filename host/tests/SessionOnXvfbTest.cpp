@@ -1,5 +1,5 @@
 // The real tarnwick on an X server, as a user meets it across starts: a second start on the
-// profile hands its addresses to the running browser, a browser that is killed comes back with
+// profile hands its addresses to the running browser, browsers of two profiles run side by side, a browser that is killed comes back with
 // the page it showed a moment before, and after starts that did not finish the restore box asks,
 // with either answer keeping the tabs for the start after.
 #include <gtest/gtest.h>
@@ -214,6 +214,28 @@ bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
     }
   }
   return false;
+}
+
+// Two profiles run side by side, each browser with its own engine: both show their own pages,
+// and the one left after the other closed still does.
+TEST(SessionOnXvfb, BrowsersOfTwoProfilesRunSideBySideEachWithItsOwnPages) {
+  XvfbBrowser first, second;
+  ASSERT_TRUE(first.server().ok() && first.pagesOk() && second.pagesOk());
+  const Page one = AddPage(first, 0), two = AddPage(second, 1), three = AddPage(first, 2);
+  ASSERT_EQ(first.InstallAndStart("", {first.pages().Url(one.path)}), "");
+  ASSERT_TRUE(Shows(first, one));
+  ASSERT_EQ(second.InstallAndStart("", {second.pages().Url(two.path)}), "");
+  EXPECT_TRUE(Shows(second, two)) << "the second browser shows its own page";
+  const auto area = second.PageArea();
+  ASSERT_TRUE(area);
+  const auto shown = second.WaitForColour(*area, kColours[1], 0.6);
+  EXPECT_TRUE(shown && *shown >= 0.6) << "the second browser's page fills its page area";
+  EXPECT_EQ(second.Close(), 0) << second.errors();
+  // The first browser's engine still serves it: a new address opens there.
+  const SecondStart again = StartAgain(first, {first.pages().Url(three.path)});
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_TRUE(Shows(first, three));
+  EXPECT_EQ(first.Close(), 0) << first.errors();
 }
 
 TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
