@@ -2,6 +2,7 @@
 
 #include "BookmarkDialogRequests.h"
 #include "NewOnlineAccountDialog.h"
+#include "NewOnlineAccountWizard.h"
 #include "OnlineSyncAccountDialog.h"
 #include "OnlineSyncLoginDialog.h"
 #include "OnlineSyncMethodDialog.h"
@@ -35,6 +36,7 @@ constexpr char16_t kAutoUpdate[] = u"client.OnlineBookmark-AutoUpdate";
 constexpr char16_t kAutoUpdateInterval[] = u"client.OnlineBookmark-AutoUpdateInterval";
 constexpr char16_t kAutoSyncTask[] = u"OmbrixPass.AutoSync";
 constexpr char16_t kFirstSyncTask[] = u"OmbrixPass.FirstSync";
+constexpr char16_t kInitAccountTask[] = u"OmbrixPass.InitAccount";
 constexpr char16_t kPrivateApi[] = u"BrowserExternalAPI.ombrixPrivateAPI";
 // The shortest period of the automatic sync: a shorter one would start syncs back to back.
 constexpr unsigned kShortestAutoSyncPeriod = 60000;
@@ -104,7 +106,7 @@ OmbrixPass::OmbrixPass() : subscriptions_(EventSubscriptions::Make()) {
 
 OmbrixPass::~OmbrixPass() {
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-    for (const char16_t* name : {kAutoSyncTask, kFirstSyncTask, kPrivateApi}) tasks->CancelTask(name);
+    for (const char16_t* name : {kAutoSyncTask, kFirstSyncTask, kInitAccountTask, kPrivateApi}) tasks->CancelTask(name);
   }
   if (subscriptions_) subscriptions_->RemoveAll();
 }
@@ -214,6 +216,34 @@ HRESULT OmbrixPass::EditAccount() {
   return S_OK;
 }
 
+HRESULT OmbrixPass::PostInitAccount() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { RunInitAccount(); }));
+  if (!tasks || !task) return E_FAIL;
+  return tasks->PostDelayedTask(task.Get(), kInitAccountTask, 200, false);
+}
+
+void OmbrixPass::RunInitAccount() {
+  NewOnlineAccountWizard wizard;
+  NewOnlineAccountWizardResult result;
+  wizard.Run(result);
+  const char16_t* outcome = u"";
+  if (result.code == NewOnlineAccountWizardResult::kRegistered) {
+    outcome = u"register";
+    pendingSyncMethod_ = u"auto";
+    LoginWithCredentials(result.userName, result.password, false);
+  } else if (result.code == NewOnlineAccountWizardResult::kLogin) {
+    outcome = u"login";
+  } else if (result.code == NewOnlineAccountWizardResult::kLater) {
+    outcome = u"later";
+  }
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"result", outcome);
+  parameters->SetValue(u"timing", u"after");
+  Fire(u"OmbrixPass.InitAccount.Closed", parameters.Get());
+}
+
 HRESULT OmbrixPass::OnAccountCommand(const std::u16string& eventId, YzIEvent* event) {
   if (!Properties() || !Store()) return E_FAIL;
   std::u16string command = eventId;
@@ -223,6 +253,7 @@ HRESULT OmbrixPass::OnAccountCommand(const std::u16string& eventId, YzIEvent* ev
   if (command == u"OmbrixPass.Logout") return Logout();
   if (command == u"OmbrixPass.NewAccount") return NewAccount();
   if (command == u"OmbrixPass.EditAccount") return EditAccount();
+  if (command == u"OmbrixPass.InitAccount") return PostInitAccount();
   if (command == kPrivateApi) OnPrivateApi(event);
   return S_OK;
 }

@@ -49,6 +49,8 @@ class OmbrixPass final : public tw::ComObject<OmbrixPass, CorePluginPart> {
   HRESULT Logout();
   HRESULT NewAccount();
   HRESULT EditAccount();
+  HRESULT PostInitAccount();
+  void RunInitAccount();
   void OnPrivateApi(YzIEvent* event);
   void PostPrivateApiCall(std::function<void()> call);
   void AutoSyncTick();
