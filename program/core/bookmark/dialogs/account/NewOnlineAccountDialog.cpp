@@ -6,6 +6,7 @@
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIBookmarkManagerV3.h"
+#include "platform/user/window_extras.h"
 
 namespace bookmark_dialogs {
 
@@ -130,6 +131,7 @@ INT_PTR NewOnlineAccountDialog::Handle(UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
     case WM_PAINT: return frame_.Paint() ? TRUE : FALSE;
+    case WM_ERASEBKGND: return EraseBackground(reinterpret_cast<HDC>(wParam));
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
@@ -143,6 +145,17 @@ INT_PTR NewOnlineAccountDialog::Handle(UINT message, WPARAM wParam, LPARAM lPara
       return TRUE;
     default: return FALSE;
   }
+}
+
+// In the colour of the frame's rule, as the dialog's first drawing has it.
+INT_PTR NewOnlineAccountDialog::EraseBackground(HDC dc) {
+  const auto brush = reinterpret_cast<HBRUSH>(frame_.ControlColour(WM_CTLCOLORDLG, dc));
+  if (!brush) return FALSE;
+  RECT client{};
+  GetClientRect(frame_.window(), &client);
+  FillRect(dc, &client, brush);
+  SetWindowLongPtrW(frame_.window(), DWLP_MSGRESULT, TRUE);
+  return TRUE;
 }
 
 void NewOnlineAccountDialog::ShowPage() {
@@ -169,7 +182,8 @@ void NewOnlineAccountDialog::ShowPage() {
     Show(window, IDOK, true);
     ShowWindow(services_.window(), SW_SHOW);
   }
-  InvalidateRect(window, nullptr, TRUE);
+  // The controls that went leave nothing behind: the whole dialog is drawn anew.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void NewOnlineAccountDialog::OnCommand(WORD id, WORD code, HWND control) {

@@ -73,6 +73,7 @@ class NewOnlineAccountDialog {
   void OnCommand(WORD id, WORD code, HWND control);
   void OnEditFocus(int id, WORD code, HWND control);
   void ShowPage();
+  INT_PTR EraseBackground(HDC dc);
   void UpdateCreate();
   void OnCreate();
   void SetInputEnabled(bool enabled);

@@ -9,6 +9,7 @@
 #include "core_library/YzIEventService.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITaskService.h"
+#include "platform/user/window_extras.h"
 
 namespace bookmark_dialogs {
 
@@ -146,6 +147,8 @@ void NewOnlineAccountWizard::ShowPage(int page) {
   ShowWindow(terms_.window(), page == 2 ? SW_SHOW : SW_HIDE);
   if (page == 1) input_.OnActivate();
   else terms_.OnActivate();
+  // The page that went leaves nothing behind.
+  RedrawWindow(frame_.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void NewOnlineAccountWizard::SetButtons(DWORD flags) {
