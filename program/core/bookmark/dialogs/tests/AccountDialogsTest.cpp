@@ -3,6 +3,7 @@
 // first sync, the refusals of the account data page, the terms page's fetches and their end with
 // the dialog, and the account edit dialog's change and its delete link.
 #include "AccountTestSupport.h"
+#include "AccountDialogTesting.h"
 #include "account/AccountInputRules.h"
 #include "account/NewOnlineAccountDialog.h"
 #include "account/OmbrixPass.h"
@@ -15,6 +16,7 @@ namespace {
 
 using namespace bookmark_testing;
 using namespace bookmark_dialogs;
+using namespace account_dialog_testing;
 using Fault = AccountServiceStandIn::Fault;
 using Paths = std::vector<std::string>;
 using NewAccount = NewOnlineAccountDialog;
@@ -52,38 +54,6 @@ TEST(AccountInputRules, EachRuleAcceptsOrNamesTheFirstFault) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.rule(c.text), c.message) << Narrow(c.text);
 }
-
-// A control anywhere under the window, the pages' included.
-HWND Control(HWND root, int id) {
-  for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (GetDlgCtrlID(child) == id) return child;
-    if (HWND found = Control(child, id)) return found;
-  }
-  return nullptr;
-}
-
-std::u16string Text(HWND root, int id) {
-  WCHAR text[512] = {};
-  GetWindowTextW(Control(root, id), text, 512);
-  return text;
-}
-
-bool Enabled(HWND root, int id) { return IsWindowEnabled(Control(root, id)) != FALSE; }
-bool Visible(HWND root, int id) { return IsWindowVisible(Control(root, id)) != FALSE; }
-
-// A click as the control reports it to its dialog.
-void Click(HWND root, int id) {
-  const HWND control = Control(root, id);
-  SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-void Choose(HWND root, int radio, int other) {
-  CheckDlgButton(GetParent(Control(root, radio)), radio, BST_CHECKED);
-  CheckDlgButton(GetParent(Control(root, other)), other, BST_UNCHECKED);
-  Click(root, radio);
-}
-
-void Type(HWND root, int id, const std::u16string& text) { SetWindowTextW(Control(root, id), text.c_str()); }
 
 void FillAccount(HWND box, const std::u16string& user, const std::u16string& password, const std::u16string& again,
                  const std::u16string& mail) {

@@ -2,6 +2,7 @@
 // stand-in: a sign-up on Finish that signs the account in, the ways out without an account, a
 // refused sign-up, and the terms query that ends with the wizard.
 #include "AccountTestSupport.h"
+#include "AccountDialogTesting.h"
 #include "BookmarkDialogRequests.h"
 #include "account/NewOnlineAccountWizard.h"
 #include "account/OmbrixPass.h"
@@ -12,6 +13,7 @@ namespace {
 
 using namespace bookmark_testing;
 using namespace bookmark_dialogs;
+using namespace account_dialog_testing;
 using Input = NewOnlineAccountInputPage;
 using TermsPage = NewOnlineAccountTermsPage;
 using Wizard = NewOnlineAccountWizard;
@@ -33,29 +35,6 @@ class Tabs final : public tw::UncountedComObject<core_library::testing::NullTabM
   }
   OpenedPages controller;
 };
-
-HWND Control(HWND root, int id) {
-  for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (GetDlgCtrlID(child) == id) return child;
-    if (HWND found = Control(child, id)) return found;
-  }
-  return nullptr;
-}
-
-std::u16string Text(HWND root, int id) {
-  WCHAR text[512] = {};
-  GetWindowTextW(Control(root, id), text, 512);
-  return text;
-}
-
-bool Enabled(HWND root, int id) { return IsWindowEnabled(Control(root, id)) != FALSE; }
-
-void Click(HWND root, int id) {
-  const HWND control = Control(root, id);
-  SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-void Type(HWND root, int id, const std::u16string& text) { SetWindowTextW(Control(root, id), text.c_str()); }
 
 class AccountWizardTest : public AccountFixture {
  protected:
@@ -122,9 +101,7 @@ TEST_F(AccountWizardTest, AFinishedWizardSignsUpSignsInAndOpensTheWelcomePage) {
     Wait();
     EXPECT_NE(Text(box, TermsPage::kTerms).find(u"Terms of the account service"), std::u16string::npos);
     EXPECT_FALSE(Enabled(box, Wizard::kFinish));
-    CheckDlgButton(GetParent(Control(box, TermsPage::kAgree)), TermsPage::kAgree, BST_CHECKED);
-    CheckDlgButton(GetParent(Control(box, TermsPage::kAgree)), TermsPage::kDisagree, BST_UNCHECKED);
-    Click(box, TermsPage::kAgree);
+    Choose(box, TermsPage::kAgree, TermsPage::kDisagree);
     EXPECT_TRUE(Enabled(box, Wizard::kFinish));
     PostMessageW(box, WM_COMMAND, Wizard::kFinish, 0);
   });
@@ -178,9 +155,7 @@ TEST_F(AccountWizardTest, ARefusedSignUpGoesBackToTheInputWithTheEntriesKept) {
     FillInput(box, u"taken_name");
     Click(box, Wizard::kNext);
     Wait();
-    CheckDlgButton(GetParent(Control(box, TermsPage::kAgree)), TermsPage::kAgree, BST_CHECKED);
-    CheckDlgButton(GetParent(Control(box, TermsPage::kAgree)), TermsPage::kDisagree, BST_UNCHECKED);
-    Click(box, TermsPage::kAgree);
+    Choose(box, TermsPage::kAgree, TermsPage::kDisagree);
     Click(box, Wizard::kFinish);  // refused: the box, then the input again
     EXPECT_TRUE(IsWindowVisible(Control(box, Input::kUserName)));
     EXPECT_EQ(Text(box, Input::kUserName), u"taken_name");
