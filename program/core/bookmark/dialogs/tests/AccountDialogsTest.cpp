@@ -159,6 +159,19 @@ TEST_F(AccountDialogsTest, ANewAccountGoesFromTheTermsThroughSignUpToTheChosenFi
   EXPECT_NE(service.Document().find("kept.example"), std::string::npos) << "this computer's bookmarks went up";
 }
 
+TEST_F(AccountDialogsTest, APageOpensTheNewAccountDialogOnlyForVaultLink) {
+  for (const char16_t* source : {u"Other", u"VaultLink"}) {
+    boxes.Press(IDCANCEL);
+    Fire(u"BrowserExternalAPI.ombrixPrivateAPI", {{u"funcname", u"VaultLinkCreateAccount"}, {u"p1", source}});
+    EXPECT_TRUE(boxes.shown().empty()) << "posted, not run in the listener";
+    AdvanceAndPump(250);
+  }
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, u"Ombrix Pass - 新規アカウント作成");
+  EXPECT_TRUE(service.Log().size() <= 1u) << "at most the terms";
+}
+
 TEST_F(AccountDialogsTest, TheAccountDataPageChecksAsTheUserTypesAndASignUpRefusalKeepsItOpen) {
   service.SetAccount("taken_name", "secret");
   boxes.Do([&](const tw::ModalBoxInfo& info) {
