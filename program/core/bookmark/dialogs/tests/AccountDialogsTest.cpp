@@ -9,6 +9,8 @@
 #include "account/OmbrixPass.h"
 #include "account/OnlineSyncAccountDialog.h"
 #include "account/OnlineSyncAgreementDialog.h"
+#include "account/OnlineSyncLoginDialog.h"
+#include "core_library/InputBox.h"
 #include "account/OnlineSyncMethodDialog.h"
 #include "platform/testing/ScriptedBoxes.h"
 
@@ -233,6 +235,39 @@ TEST_F(AccountDialogsTest, TheTermsAreFetchedAtEachShowingAndNotAfterTheDialogEn
   EXPECT_FALSE(Pending(Terms::kTaskName));
   AdvanceAndPump(50);
   EXPECT_EQ(service.Log().size(), fetches) << "no fetch for a page that has gone";
+}
+
+TEST_F(AccountDialogsTest, TheLoginDialogAsksForATemporaryPasswordForTheNameTyped) {
+  using Login = OnlineSyncLoginDialog;
+  std::vector<std::u16string> offered;
+  auto request = [&](const char16_t* user) {
+    return [&, user](const tw::ModalBoxInfo& info) {
+      offered.push_back(Text(info.box, InputBox::kEditId));
+      Type(info.box, InputBox::kEditId, user);
+      PostMessageW(info.box, WM_COMMAND, IDOK, 0);
+    };
+  };
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    Type(info.box, Login::kUserName, u"typed_name");
+    SendMessageW(info.box, WM_COMMAND, MAKEWPARAM(Login::kForgotLink, STN_CLICKED), 0);
+    SendMessageW(info.box, WM_COMMAND, MAKEWPARAM(Login::kForgotLink, STN_CLICKED), 0);
+    EXPECT_TRUE(Enabled(info.box, Login::kUserName)) << "usable again";
+    PostMessageW(info.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  boxes.Do(request(kUserW));
+  Acknowledge();
+  boxes.Do(request(u"nobody"));
+  Acknowledge();
+  Login dialog(u"", false, u"auto");
+  EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"typed_name", u"typed_name"}));
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[1].caption, u"Ombrix Pass - 仮パスワードの送信");
+  EXPECT_EQ(shown[2].text.rfind(u"仮パスワードを送信しました。", 0), 0u) << Narrow(shown[2].text);
+  EXPECT_EQ(shown[4].text.rfind(u"仮パスワードの送信に失敗しました。\n\n", 0), 0u) << Narrow(shown[4].text);
+  EXPECT_EQ(service.Paths(), (Paths{"reqpass/", "reqpass/"}));
+  EXPECT_EQ(service.Log()[0].body, "api_ver=3&username=tarnwick_user");
 }
 
 TEST_F(AccountDialogsTest, TheEditDialogOffersOnlyCompleteChangesAndSendsThem) {
