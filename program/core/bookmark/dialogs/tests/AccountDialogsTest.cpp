@@ -270,6 +270,33 @@ TEST_F(AccountDialogsTest, TheLoginDialogAsksForATemporaryPasswordForTheNameType
   EXPECT_EQ(service.Log()[0].body, "api_ver=3&username=tarnwick_user");
 }
 
+TEST_F(AccountDialogsTest, TheLoginDialogsNewAccountLinkComesBackWithTheAccountFilledIn) {
+  using Login = OnlineSyncLoginDialog;
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    CheckDlgButton(info.box, Login::kUseBookmarkSync, BST_CHECKED);
+    SendMessageW(info.box, WM_COMMAND, MAKEWPARAM(Login::kNewAccountLink, STN_CLICKED), 0);
+    EXPECT_TRUE(IsWindowVisible(info.box));
+    EXPECT_EQ(Text(info.box, Login::kUserName), u"linked_1");
+    EXPECT_EQ(Text(info.box, Login::kPassword), u"linkpass");
+    EXPECT_TRUE(Enabled(info.box, IDOK));
+    EXPECT_EQ(IsDlgButtonChecked(info.box, Login::kUseBookmarkSync), UINT(BST_UNCHECKED)) << "the services page's choice";
+    PostMessageW(info.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    const HWND box = info.box;
+    AgreeAndGoOn(box);
+    FillAccount(box, u"linked_1", u"linkpass", u"linkpass", u"l@example.com");
+    Click(box, NewAccount::kCreate);
+    const HWND services = GetParent(Control(box, OnlineSyncServicePage::kUseBookmarkSync));
+    CheckDlgButton(services, OnlineSyncServicePage::kUseBookmarkSync, BST_UNCHECKED);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  Login dialog(u"", false, u"auto");
+  EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(Setting(u"client.BookmarkV3-Pass3UserName"), u"") << "the login dialog signs nobody in";
+}
+
 TEST_F(AccountDialogsTest, TheEditDialogOffersOnlyCompleteChangesAndSendsThem) {
   SignIn();
   boxes.Do([](const tw::ModalBoxInfo& info) {
