@@ -162,6 +162,9 @@ std::string AccountServiceStandIn::Answer(const LoopbackRequest& request) {
     case Fault::kStatus500: return LoopbackHttpServer::MakeResponse(500, "{\"result_value\":\"true\"}");
     case Fault::kEmptyBody: return LoopbackHttpServer::MakeResponse(200, "");
     case Fault::kNonObject: return LoopbackHttpServer::MakeResponse(200, "[\"true\"]");
+    case Fault::kNotJson: return LoopbackHttpServer::MakeResponse(200, "<html>Service unavailable</html>");
+    case Fault::kNoResultValue: return LoopbackHttpServer::MakeResponse(200, "{\"result\":\"true\"}");
+    case Fault::kNumericResult: return LoopbackHttpServer::MakeResponse(200, "{\"result_value\":1}");
     case Fault::kRefuse:
       return LoopbackHttpServer::MakeResponse(200, "{\"result_value\":" + JsonString(fault.second) + "}");
     case Fault::kLate:

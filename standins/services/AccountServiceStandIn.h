@@ -31,9 +31,12 @@ class AccountServiceStandIn {
     kStatus500,
     kEmptyBody,
     kNonObject,        // a JSON array
+    kNotJson,          // a text that is no JSON
     kNoBookmarksData,  // get/ without "bookmarks_data"
     kNoBookmarksHash,  // any reply without "bookmarks_hash"
     kLate,             // answers after SetLateMillis
+    kNoResultValue,    // an object without "result_value"
+    kNumericResult,    // "result_value" as a number
   };
 
   AccountServiceStandIn();

@@ -76,7 +76,12 @@ class TServiceCoreWrapSettings : public TServiceCoreWrapTabs {
   STDMETHODIMP_(std::u16string) GetAccountUserName() override {
     return GetProperty(u"client.BookmarkV3-Pass3UserName", u"");
   }
-  STDMETHODIMP_(std::u16string) GetAccountPassword() override { return GetProperty(u"client.BookmarkV3-Pass3Pass", u""); }
+  // The protected password as the store keeps it: in the settings, or, when the user chose not
+  // to save it, only in this run's process value.
+  STDMETHODIMP_(std::u16string) GetAccountPassword() override {
+    std::u16string kept = GetProperty(u"client.BookmarkV3-Pass3Pass", u"");
+    return kept.empty() ? GetProperty(u"app.BookmarkV3-Pass3Pass", u"") : kept;
+  }
   STDMETHODIMP_(bool) IsConnectServiceEnabled() override {
     return GetProperty(u"client.OmbrixPass-UseOmbrixConnect", u"") == u"true";
   }

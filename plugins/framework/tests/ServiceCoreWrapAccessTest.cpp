@@ -226,3 +226,19 @@ TEST_F(ServiceCoreWrapAccessTest, AnObjectHandedOverThroughGlobalStorageIsReadOn
 }
 
 }  // namespace
+
+namespace {
+
+// A password the user chose not to save lives only in the process value, and plug-ins that sign
+// in to the account read it there.
+TEST_F(ServiceCoreWrapAccessTest, TheAccountPasswordIsTheSavedOneElseTheOneKeptForThisRun) {
+  EXPECT_EQ(wrap_->GetAccountPassword(), u"");
+  properties_.values[u"app.BookmarkV3-Pass3Pass"] = u"kept-for-this-run";
+  EXPECT_EQ(wrap_->GetAccountPassword(), u"kept-for-this-run");
+  properties_.values[u"client.BookmarkV3-Pass3Pass"] = u"";
+  EXPECT_EQ(wrap_->GetAccountPassword(), u"kept-for-this-run") << "a password cleared by a log-out";
+  properties_.values[u"client.BookmarkV3-Pass3Pass"] = u"saved";
+  EXPECT_EQ(wrap_->GetAccountPassword(), u"saved");
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include "OmbrixPass.h"
 
 #include "BookmarkDialogRequests.h"
+#include "NewOnlineAccountDialog.h"
+#include "NewOnlineAccountWizard.h"
+#include "OnlineSyncAccountDialog.h"
 #include "OnlineSyncLoginDialog.h"
 #include "OnlineSyncMethodDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -28,10 +31,12 @@ constexpr char16_t kNoSavePassword[] = u"client.BookmarkV3-Pass3NoSavePassword";
 constexpr char16_t kUserName[] = u"client.BookmarkV3-Pass3UserName";
 constexpr char16_t kUseBookmark[] = u"client.OmbrixPass-UseOmbrixBookmark";
 constexpr char16_t kUseConnect[] = u"client.OmbrixPass-UseOmbrixConnect";
+constexpr char16_t kMethodOnLogin[] = u"client.OmbrixPass-BookmarkSyncMethodOnLogin";
 constexpr char16_t kAutoUpdate[] = u"client.OnlineBookmark-AutoUpdate";
 constexpr char16_t kAutoUpdateInterval[] = u"client.OnlineBookmark-AutoUpdateInterval";
 constexpr char16_t kAutoSyncTask[] = u"OmbrixPass.AutoSync";
 constexpr char16_t kFirstSyncTask[] = u"OmbrixPass.FirstSync";
+constexpr char16_t kInitAccountTask[] = u"OmbrixPass.InitAccount";
 constexpr char16_t kPrivateApi[] = u"BrowserExternalAPI.ombrixPrivateAPI";
 // The shortest period of the automatic sync: a shorter one would start syncs back to back.
 constexpr unsigned kShortestAutoSyncPeriod = 60000;
@@ -101,7 +106,7 @@ OmbrixPass::OmbrixPass() : subscriptions_(EventSubscriptions::Make()) {
 
 OmbrixPass::~OmbrixPass() {
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-    for (const char16_t* name : {kAutoSyncTask, kFirstSyncTask, kPrivateApi}) tasks->CancelTask(name);
+    for (const char16_t* name : {kAutoSyncTask, kFirstSyncTask, kInitAccountTask, kPrivateApi}) tasks->CancelTask(name);
   }
   if (subscriptions_) subscriptions_->RemoveAll();
 }
@@ -177,10 +182,66 @@ HRESULT OmbrixPass::Logout() {
   return S_OK;
 }
 
+// A new account signs in at once, also when the user left the last page with Cancel: the
+// account exists by then.
+HRESULT OmbrixPass::NewAccount() {
+  if (!Properties()) return S_FALSE;
+  NewOnlineAccountDialog dialog;
+  const INT_PTR result = dialog.DoModal(GetActiveWindow());
+  if (!dialog.accountCreated()) return S_FALSE;
+  pendingSyncMethod_ = u"auto";
+  bool useSync = false;
+  if (result == IDOK && dialog.useBookmarkSync()) {
+    OnlineSyncMethodDialog method;
+    if (method.DoModal(GetActiveWindow()) == IDOK) {
+      pendingSyncMethod_ = SyncMethodText(method.result());
+      useSync = true;
+    }
+  }
+  SetSetting(kUseBookmark, useSync ? u"true" : u"false");
+  SetSetting(kUseConnect, u"false");
+  SetSetting(kMethodOnLogin, pendingSyncMethod_);
+  const HRESULT login = Login(dialog.userName(), dialog.password(), false, pendingSyncMethod_);
+  if (SUCCEEDED(login)) Fire(u"OmbrixPass.Login.Succeed");
+  return login;
+}
+
 HRESULT OmbrixPass::EditAccount() {
-  if (Status(u"status") == u"connected") return S_FALSE;  // the account edit dialog is not here yet
+  if (Status(u"status") == u"connected") {
+    OnlineSyncAccountDialog dialog;
+    dialog.DoModal(GetActiveWindow());
+    return S_OK;
+  }
   Box(TR(u"ログインせずにアカウントの編集はできません。"), MB_OK, std::u16string(u"Ombrix Pass - ") + TR(u"アカウント編集"));
   return S_OK;
+}
+
+HRESULT OmbrixPass::PostInitAccount() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { RunInitAccount(); }));
+  if (!tasks || !task) return E_FAIL;
+  return tasks->PostDelayedTask(task.Get(), kInitAccountTask, 200, false);
+}
+
+void OmbrixPass::RunInitAccount() {
+  NewOnlineAccountWizard wizard;
+  NewOnlineAccountWizardResult result;
+  wizard.Run(result);
+  const char16_t* outcome = u"";
+  if (result.code == NewOnlineAccountWizardResult::kRegistered) {
+    outcome = u"register";
+    pendingSyncMethod_ = u"auto";
+    LoginWithCredentials(result.userName, result.password, false);
+  } else if (result.code == NewOnlineAccountWizardResult::kLogin) {
+    outcome = u"login";
+  } else if (result.code == NewOnlineAccountWizardResult::kLater) {
+    outcome = u"later";
+  }
+  auto parameters = YziStringDictionary::Create();
+  if (!parameters) return;
+  parameters->SetValue(u"result", outcome);
+  parameters->SetValue(u"timing", u"after");
+  Fire(u"OmbrixPass.InitAccount.Closed", parameters.Get());
 }
 
 HRESULT OmbrixPass::OnAccountCommand(const std::u16string& eventId, YzIEvent* event) {
@@ -190,7 +251,9 @@ HRESULT OmbrixPass::OnAccountCommand(const std::u16string& eventId, YzIEvent* ev
     command = Status(u"status") == u"connected" ? u"OmbrixPass.Logout" : u"OmbrixPass.Login";
   if (command == u"OmbrixPass.Login") return ShowLoginDialog({}, {});
   if (command == u"OmbrixPass.Logout") return Logout();
+  if (command == u"OmbrixPass.NewAccount") return NewAccount();
   if (command == u"OmbrixPass.EditAccount") return EditAccount();
+  if (command == u"OmbrixPass.InitAccount") return PostInitAccount();
   if (command == kPrivateApi) OnPrivateApi(event);
   return S_OK;
 }
@@ -203,7 +266,9 @@ void OmbrixPass::PostPrivateApiCall(std::function<void()> call) {
 
 void OmbrixPass::OnPrivateApi(YzIEvent* event) {
   const std::u16string name = EventParameter(event, u"funcname");
-  if (name == u"VaultLinkLogin") {
+  if (name == u"VaultLinkCreateAccount") {
+    if (EventParameter(event, u"p1") == u"VaultLink") PostPrivateApiCall([this] { NewAccount(); });
+  } else if (name == u"VaultLinkLogin") {
     PostPrivateApiCall([this, user = EventParameter(event, u"p2"), password = EventParameter(event, u"p3")] {
       ShowLoginDialog(user, password);
     });

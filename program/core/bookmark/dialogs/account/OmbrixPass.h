@@ -47,7 +47,10 @@ class OmbrixPass final : public tw::ComObject<OmbrixPass, CorePluginPart> {
   HRESULT LoginWithCredentials(const std::u16string& user, const std::u16string& password, bool doNotSave);
   HRESULT ShowLoginDialog(const std::u16string& user, const std::u16string& password);
   HRESULT Logout();
+  HRESULT NewAccount();
   HRESULT EditAccount();
+  HRESULT PostInitAccount();
+  void RunInitAccount();
   void OnPrivateApi(YzIEvent* event);
   void PostPrivateApiCall(std::function<void()> call);
   void AutoSyncTick();

@@ -1,5 +1,6 @@
 #include "OnlineSyncLoginDialog.h"
 
+#include "NewOnlineAccountDialog.h"
 #include "OnlineSyncMethodDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/InputBox.h"
@@ -9,6 +10,7 @@
 #include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/WindowTexts.h"
 #include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzITabModel.h"
@@ -184,6 +186,7 @@ void OnlineSyncLoginDialog::OnCommand(WORD id, WORD code) {
       break;
     case kInformationLink: OnInformationLink(); break;
     case kForgotLink: OnForgotPassword(); break;
+    case kNewAccountLink: OnNewAccountLink(); break;
     default: break;
   }
 }
@@ -256,6 +259,22 @@ void OnlineSyncLoginDialog::OnForgotPassword() {
         MB_OK, caption);
   }
   SetBusy(false);
+}
+
+// The new account's name and password come back filled in, ready for OK.
+void OnlineSyncLoginDialog::OnNewAccountLink() {
+  const HWND window = frame_.window();
+  ShowWindow(window, SW_HIDE);
+  NewOnlineAccountDialog dialog;
+  if (dialog.DoModal(GetWidgetHwnd(u"MainWindow")) == IDOK) {
+    CheckDlgButton(window, kUseBookmarkSync, dialog.useBookmarkSync() ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemTextW(window, kUserName, dialog.userName().c_str());
+    SetDlgItemTextW(window, kPassword, dialog.password().c_str());
+    SetFocus(GetDlgItem(window, IDOK));
+  } else {
+    SetFocus(GetDlgItem(window, kUserName));
+  }
+  ShowWindow(window, SW_SHOW);
 }
 
 }  // namespace bookmark_dialogs

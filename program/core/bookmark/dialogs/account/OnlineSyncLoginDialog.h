@@ -48,6 +48,7 @@ class OnlineSyncLoginDialog {
   void OnOk();
   void OnInformationLink();
   void OnForgotPassword();
+  void OnNewAccountLink();
   void SetBusy(bool busy);
   void PaintHeader();
   INT_PTR ControlColour(UINT message, HDC dc, HWND control);
