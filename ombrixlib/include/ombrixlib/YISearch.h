@@ -31,6 +31,14 @@ class YISearchProviderSink : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(YISearchProviderSink, "D892D9A7-131F-429B-B084-38B8525DD377")
 
+// Told of the link elements of a page once it is read; each value of the array holds a
+// YIValueMap of one link element's attributes.
+class YIPageLinkSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnPageLinks(YIBrowser* browser, YIValueArray* links) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIPageLinkSink, "EA1AE9E6-6F85-4220-BADB-83711219BD7D")
+
 class YISearchDock : public IDispatch {
  public:
   // True when the page-find command uses the dock instead of the engine's own find bar.
