@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LegacyBrowserTestSupport.h"
 #include "LegacyModuleFixture.h"
+#include "browser/NullBrowser.h"
+#include "client/ClientEventHandlers.h"
 #include "LoopbackHttpServer.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/NullPlugins.h"
@@ -367,6 +371,172 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
     properties_.values[u"client.SearchBarSetting-ComboListWidth"] = w.stored;
     EXPECT_EQ(LoadSearchBarSettings().comboListWidth, w.width) << tw::Utf16ToUtf8(w.stored);
   }
+}
+
+
+// A page of an old browser at an address, keeping its values.
+class ValuedPage final : public NullBrowser {
+ public:
+  explicit ValuedPage(std::u16string address) : address_(std::move(address)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIBrowser) || iid == kYIBrowserValueId) *out = static_cast<YIBrowser*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  void STDMETHODCALLTYPE GetLocationUrl(WCHAR** address) override { *address = CopyStringToYyxAlloc(address_); }
+  YIValue* STDMETHODCALLTYPE GetValue(const WCHAR* name) override { return values.GetProperty(name); }
+  void STDMETHODCALLTYPE SetValue(const WCHAR* name, YIValue* value) override { values.SetProperty(name, value); }
+
+  // The short names of the descriptions recorded under "OpenSearch"; nullopt when it holds none.
+  std::optional<std::vector<std::u16string>> OpenSearchNames() {
+    ComPtr<YIValue> stored = ComPtr<YIValue>::Adopt(GetValue(u"OpenSearch"));
+    if (!stored || stored->GetValueType() != YVALUE_UNKNOWN) return std::nullopt;
+    ComPtr<YIValueArray> array = UnknownPtr::Adopt(stored->GetUnknown()).As<YIValueArray>();
+    std::vector<std::u16string> names;
+    for (int i = 0, count = array ? array->GetCount() : 0; i < count; ++i) {
+      ComPtr<YIValue> value = ComPtr<YIValue>::Adopt(array->GetAt(i));
+      const YOpenSearchItemData* item = YOpenSearchItemData::From(UnknownPtr::Adopt(value->GetUnknown()).Get());
+      names.push_back(item ? item->shortName : u"?");
+    }
+    return names;
+  }
+  YPropertyData values;
+
+ private:
+  std::u16string address_;
+};
+
+class PageBrowser final : public tw::ComObject<PageBrowser, YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromChars(u"page");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+};
+
+class ListedTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(tabs.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetTabAt(INT index, YzITab** tab) override {
+    if (index < 0 || std::size_t(index) >= tabs.size()) return E_INVALIDARG;
+    *tab = ComPtr<YzITab>(tabs[std::size_t(index)].Get()).Detach();
+    return S_OK;
+  }
+  std::vector<ComPtr<FakeTab>> tabs;
+};
+
+ListedTabs* g_tabs = nullptr;
+FakeBrowserManager* g_browsers = nullptr;
+IUnknown* CurrentTabs() { return UnknownPtr(static_cast<YzITabManager*>(g_tabs)).Detach(); }
+IUnknown* CurrentBrowsers() { return UnknownPtr(static_cast<YzIBrowserManager*>(g_browsers)).Detach(); }
+
+ComPtr<YIValue> TextValue(const char16_t* text) { return MakeTextValue(text); }
+
+// One link element's attributes, as a value holding the map.
+ComPtr<YIValue> Link(std::initializer_list<std::pair<const char16_t*, ComPtr<YIValue>>> attributes) {
+  ComPtr<YIValueMap> map = ComPtr<YIValueMap>::Adopt(YValueMap::CreateInstance());
+  for (const auto& [key, value] : attributes) map->Add(key, value.Get());
+  return MakeUnknownValue(map.Get());
+}
+
+class SearchBarPagesTest : public SearchBarTest {
+ protected:
+  SearchBarPagesTest() {
+    g_tabs = &tabs_;
+    g_browsers = &browsers_;
+    plugins_.factories[MakeContract("TabManager")] = &CurrentTabs;
+    plugins_.factories[MakeContract("BrowserManager")] = &CurrentBrowsers;
+  }
+  ~SearchBarPagesTest() override {
+    plugins_.ReleaseAllPlugins();
+    g_tabs = nullptr;
+    g_browsers = nullptr;
+  }
+  // A tab showing the page at the address.
+  void ShowInTab(ValuedPage& page, const std::u16string& address) {
+    ComPtr<FakeTab> tab(FakeTab::Make(u"tab" + tw::Utf8ToUtf16(std::to_string(tabs_.tabs.size())), nullptr).Get());
+    tw::ComRef<PageBrowser> browser = PageBrowser::Make();
+    tab->SetBrowser(browser.Get());
+    tab->properties[u"uri"] = VariantPtr::Adopt(NewVariantFromString(address.c_str()));
+    browsers_.pairs.push_back({ComPtr<YzIBrowser>(browser.Get()), UnknownPtr(static_cast<YIBrowser*>(&page))});
+    tabs_.tabs.push_back(tab);
+  }
+
+  ListedTabs tabs_;
+  FakeBrowserManager browsers_;
+};
+
+TEST_F(SearchBarPagesTest, AnnouncedDescriptionsAreFetchedOnceAndRecordedOnEveryTabShowingThePage) {
+  server_.AddPage("/os.xml", Description("<ShortName>Announced</ShortName>"), "application/opensearchdescription+xml");
+  const std::u16string location = U(server_.Url("/birds"));
+  ValuedPage page(location), twin(location), other(u"http://elsewhere.example/");
+  ShowInTab(page, location);
+  ShowInTab(twin, location);
+  ShowInTab(other, u"http://elsewhere.example/");
+  const std::u16string href = U(server_.Url("/os.xml"));
+  ComPtr<YIValueArray> links = ComPtr<YIValueArray>::Adopt(YValueArray::CreateInstance());
+  for (const auto& link : {
+           Link({{u"rel", TextValue(u"SEARCH")}, {u"type", TextValue(u"Application/OpenSearchDescription+XML")},
+                 {u"href", TextValue(href.c_str())}}),
+           // The same description again: its fetch is still pending.
+           Link({{u"rel", TextValue(u"search")}, {u"type", TextValue(u"application/opensearchdescription+xml")},
+                 {u"href", TextValue(href.c_str())}}),
+           Link({{u"rel", TextValue(u"search alternate")}, {u"type", TextValue(u"application/opensearchdescription+xml")},
+                 {u"href", TextValue(u"http://127.0.0.1:1/no.xml")}}),
+           Link({{u"rel", TextValue(u"search")}, {u"type", TextValue(u"application/opensearchdescription+xml")},
+                 {u"href", MakeUnknownValue(nullptr)}}),
+           Link({}), TextValue(u"not a link")})
+    links->Add(link.Get());
+  SearchBar bar;
+  ASSERT_TRUE(bar.OnPageLinks(&page, links.Get()));
+  ASSERT_TRUE(RunUntil([&] { return page.OpenSearchNames().has_value(); }));
+  EXPECT_EQ(page.OpenSearchNames(), std::vector<std::u16string>{u"Announced"});
+  EXPECT_EQ(twin.OpenSearchNames(), std::vector<std::u16string>{u"Announced"});
+  EXPECT_EQ(other.OpenSearchNames(), std::nullopt);
+  EXPECT_EQ(server_.requests(), 1);
+
+  // The page's next report without links clears what it had.
+  ComPtr<YIValueArray> none = ComPtr<YIValueArray>::Adopt(YValueArray::CreateInstance());
+  ASSERT_TRUE(bar.OnPageLinks(&page, none.Get()));
+  EXPECT_EQ(page.OpenSearchNames(), std::nullopt);
+  EXPECT_EQ(twin.OpenSearchNames(), std::vector<std::u16string>{u"Announced"});
+  // The pages go with this test's body; the lists that point at them go first.
+  browsers_.pairs.clear();
+  tabs_.tabs.clear();
+}
+
+TEST_F(SearchBarTest, TheBridgesProviderRequestsReachTheBarsSink) {
+  plugins_.factories["searchbar.yx"] = &CreateSearchBarModule;
+  const auto bridge = [](const char16_t* name, std::initializer_list<std::pair<const char16_t*, const char16_t*>> values) {
+    auto parameters = YziStringDictionary::Create();
+    for (const auto& [key, value] : values) parameters->SetValue(key, value);
+    return OnSearchBridgeEvent(name, FakeEvent::Make(parameters.Get()).Get());
+  };
+  OnBarBox([&](const tw::ModalBoxInfo& info) {
+    RECT add{};
+    GetWindowRect(GetDlgItem(info.box, 1104), &add);
+    tw::testing::ClickAt(POINT{(add.left + add.right) / 2, (add.top + add.bottom) / 2});
+  });
+  EXPECT_EQ(bridge(u"SearchManagerHelper.AddOpenSearch",
+                   {{u"uri", u"http://direct.example/?q={searchTerms}"}, {u"name", u"Direct"}, {u"icon", u"http://direct.example/i.ico"}}),
+            S_OK);
+  ASSERT_EQ(Manager()->GetCount(), 1);
+  ComPtr<YISearchEngine> engine = ComPtr<YISearchEngine>::Adopt(Manager()->GetEngine(0));
+  EXPECT_EQ(EngineText(engine.Get(), &YISearchEngine::GetName), u"Direct");
+  EXPECT_EQ(EngineText(engine.Get(), &YISearchEngine::GetRequest), u"http://direct.example/?q={searchTerms}");
+  // A description that cannot be fetched adds nothing and fails.
+  EXPECT_EQ(bridge(u"SearchManagerHelper.AddSearchProvider", {{u"uri", U(server_.Url("/missing.xml")).c_str()}}), E_FAIL);
+  EXPECT_EQ(bridge(u"SearchManagerHelper.AddOpenSearch", {{u"uri", u"http://direct.example/"}, {u"name", u"Direct"}}),
+            E_INVALIDARG);
+  EXPECT_EQ(Manager()->GetCount(), 1);
 }
 
 }  // namespace
