@@ -20,6 +20,7 @@
 #include "host/LegacyModuleFactories.h"
 #include "modules/ini_profile/IniProfileModule.h"
 #include "modules/searchbar/SearchBarModule.h"
+#include "modules/searchbar/UserAgentNegotiator.h"
 #include "modules/searchenginemanager/SearchEngineManagerModule.h"
 #include "ombrixlib/YValue.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -537,6 +538,59 @@ TEST_F(SearchBarTest, TheBridgesProviderRequestsReachTheBarsSink) {
   EXPECT_EQ(bridge(u"SearchManagerHelper.AddOpenSearch", {{u"uri", u"http://direct.example/"}, {u"name", u"Direct"}}),
             E_INVALIDARG);
   EXPECT_EQ(Manager()->GetCount(), 1);
+}
+
+// The download's own negotiator: it hands out the additional headers it was given.
+class GivenHeaders final : public tw::ComObject<GivenHeaders, IHttpNegotiate> {
+ public:
+  HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override {
+    *additional = nullptr;
+    if (!headers) return S_OK;
+    *additional = static_cast<LPWSTR>(CoTaskMemAlloc((headers->size() + 1) * sizeof(char16_t)));
+    std::copy(headers->c_str(), headers->c_str() + headers->size() + 1, *additional);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR*) override {
+    ++responses;
+    return S_FALSE;
+  }
+  std::optional<std::u16string> headers;
+  int responses = 0;
+};
+
+TEST(UserAgentNegotiation, TheThreadsUserAgentReplacesExactHeaderLinesElseTheVersionIsPatched) {
+  const struct {
+    const char* name;
+    std::optional<std::u16string> given;
+    std::u16string threadAgent;
+    bool patchVersion;
+    std::optional<std::u16string> sent;
+  } cases[] = {
+      {"no headers", std::nullopt, u"Tarnwick/6", true, std::nullopt},
+      {"agent", u"User-Agent: Old\nAccept: */*", u"Tarnwick/6", true, u"User-Agent:Tarnwick/6\nAccept: */*\n"},
+      {"lower-case name kept", u"user-agent: Old", u"Tarnwick/6", true, u"user-agent: Old\n"},
+      {"no agent line", u"Accept: */*\nX: 1", u"Tarnwick/6", true, u"Accept: */*\nX: 1\n"},
+      {"patched", u"user-agent: Mozilla (MSIE 6.0)", u"", true, u"user-agent: Mozilla (MSIE 6.0) patched"},
+      {"not patched", u"User-Agent: Mozilla (MSIE 6.0)", u"", false, u"User-Agent: Mozilla (MSIE 6.0)"},
+  };
+  for (const auto& c : cases) {
+    tw::ComRef<GivenHeaders> given = GivenHeaders::Make();
+    given->headers = c.given;
+    int told = 0;
+    UserAgentHooks hooks{[&] { return c.threadAgent; }, [](std::u16string& text, bool) { text += u" patched"; },
+                         [&] { ++told; }};
+    ComPtr<IHttpNegotiate> negotiator = UserAgentNegotiator::Create(given.Get(), false, c.patchVersion, hooks);
+    ASSERT_TRUE(negotiator);
+    LPWSTR additional = nullptr;
+    EXPECT_EQ(negotiator->BeginningTransaction(u"http://a.example/", u"", 0, &additional), S_OK) << c.name;
+    EXPECT_EQ(additional ? std::optional<std::u16string>(additional) : std::nullopt, c.sent) << c.name;
+    CoTaskMemFree(additional);
+    EXPECT_EQ(negotiator->OnResponse(200, u"", u"", nullptr), S_FALSE);
+    EXPECT_EQ(told + given->responses, 2) << c.name;
+  }
+  UnknownPtr other;
+  EXPECT_EQ(UserAgentNegotiator::Create(GivenHeaders::Make().Get(), false, false, {})->QueryInterface(__uuidof(YIPlugin), other.PutVoid()),
+            E_NOINTERFACE);
 }
 
 }  // namespace
