@@ -1,7 +1,6 @@
 #include "modules/searchbar/UserAgentNegotiator.h"
 
 #include <cstring>
-#include <new>
 
 #include "platform/utf16.h"
 
@@ -41,27 +40,12 @@ std::u16string WithUserAgent(const std::u16string& headers, const std::u16string
 ComPtr<IHttpNegotiate> UserAgentNegotiator::Create(IHttpNegotiate* negotiator, bool patchMode, bool patchVersion,
                                                    UserAgentHooks hooks) {
   if (!negotiator) return {};
-  auto* made = new (std::nothrow) UserAgentNegotiator(negotiator, patchMode, patchVersion, std::move(hooks));
-  return ComPtr<IHttpNegotiate>::Adopt(made);
+  return ComPtr<IHttpNegotiate>(Make(negotiator, patchMode, patchVersion, std::move(hooks)).Get());
 }
 
 UserAgentNegotiator::UserAgentNegotiator(IHttpNegotiate* negotiator, bool patchMode, bool patchVersion,
                                          UserAgentHooks hooks)
     : wrapped_(negotiator), patchMode_(patchMode), patchVersion_(patchVersion), hooks_(std::move(hooks)) {}
-
-STDMETHODIMP UserAgentNegotiator::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = iid == IID_IUnknown || iid == __uuidof(IHttpNegotiate) ? static_cast<IHttpNegotiate*>(this) : nullptr;
-  if (!*out) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) UserAgentNegotiator::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
 
 HRESULT UserAgentNegotiator::BeginningTransaction(LPCWSTR url, LPCWSTR headers, DWORD reserved,
                                                   LPWSTR* additionalHeaders) {

@@ -2,7 +2,7 @@
 // Explorer engine starts, so that the request carries the user agent chosen for the engine's
 // thread, or, without one, the patched "MSIE " version. The engine's per-thread table, its
 // version patch and its response observer come in as hooks. Used on the one thread of its
-// download: the count is not atomic. Owns one reference of the wrapped negotiator.
+// download. Owns one reference of the wrapped negotiator.
 #pragma once
 
 #include <functional>
@@ -34,14 +34,12 @@ struct UserAgentHooks {
 // carrying the user agent; each line ends in "\n" afterwards.
 std::u16string WithUserAgent(const std::u16string& headers, const std::u16string& userAgent);
 
-class UserAgentNegotiator final : public IHttpNegotiate {
+class UserAgentNegotiator final : public tw::ComObject<UserAgentNegotiator, IHttpNegotiate> {
  public:
   // Null when the negotiator is.
   static ComPtr<IHttpNegotiate> Create(IHttpNegotiate* negotiator, bool patchMode, bool patchVersion, UserAgentHooks hooks);
+  UserAgentNegotiator(IHttpNegotiate* negotiator, bool patchMode, bool patchVersion, UserAgentHooks hooks);
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override;
   HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR url, LPCWSTR headers, DWORD reserved,
                                                  LPWSTR* additionalHeaders) override;
   HRESULT STDMETHODCALLTYPE OnResponse(DWORD code, LPCWSTR responseHeaders, LPCWSTR requestHeaders,
@@ -51,10 +49,6 @@ class UserAgentNegotiator final : public IHttpNegotiate {
   const std::u16string& LastRequest() const { return lastRequest_; }
 
  private:
-  UserAgentNegotiator(IHttpNegotiate* negotiator, bool patchMode, bool patchVersion, UserAgentHooks hooks);
-  ~UserAgentNegotiator() = default;
-
-  ULONG references_ = 1;
   ComPtr<IHttpNegotiate> wrapped_;
   bool patchMode_;
   bool patchVersion_;
