@@ -21,6 +21,8 @@
 #include "modules/ini_profile/IniProfileModule.h"
 #include "modules/searchbar/SearchBarModule.h"
 #include "modules/searchbar/UserAgentNegotiator.h"
+#include "modules/searchdock/SearchDockModule.h"
+#include "platform/testing/TestWindow.h"
 #include "modules/searchenginemanager/SearchEngineManagerModule.h"
 #include "ombrixlib/YValue.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -417,7 +419,14 @@ class PageBrowser final : public tw::ComObject<PageBrowser, YzIBrowser> {
   }
   STDMETHODIMP GetProperty(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
   STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+  // Each command with its parameters in key order: "find direction=next find-text=kestrel".
+  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary* parameters, IUnknown**) override {
+    std::u16string line = command;
+    for (const auto& [key, value] : TextsOf(parameters)) line += u" " + key + u"=" + value;
+    commands.push_back(line);
+    return S_OK;
+  }
+  std::vector<std::u16string> commands;
 };
 
 class ListedTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
@@ -431,6 +440,7 @@ class ListedTabs final : public tw::UncountedComObject<core_library::testing::Nu
     *tab = ComPtr<YzITab>(tabs[std::size_t(index)].Get()).Detach();
     return S_OK;
   }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override { return GetTabAt(0, tab); }
   std::vector<ComPtr<FakeTab>> tabs;
 };
 
@@ -461,14 +471,15 @@ class SearchBarPagesTest : public SearchBarTest {
     g_tabs = nullptr;
     g_browsers = nullptr;
   }
-  // A tab showing the page at the address.
-  void ShowInTab(ValuedPage& page, const std::u16string& address) {
+  // A tab showing the page at the address; the first is the active one.
+  PageBrowser* ShowInTab(ValuedPage& page, const std::u16string& address) {
     ComPtr<FakeTab> tab(FakeTab::Make(u"tab" + tw::Utf8ToUtf16(std::to_string(tabs_.tabs.size())), nullptr).Get());
     tw::ComRef<PageBrowser> browser = PageBrowser::Make();
     tab->SetBrowser(browser.Get());
     tab->properties[u"uri"] = VariantPtr::Adopt(NewVariantFromString(address.c_str()));
     browsers_.pairs.push_back({ComPtr<YzIBrowser>(browser.Get()), UnknownPtr(static_cast<YIBrowser*>(&page))});
     tabs_.tabs.push_back(tab);
+    return browser.Get();
   }
 
   ListedTabs tabs_;
@@ -538,6 +549,45 @@ TEST_F(SearchBarTest, TheBridgesProviderRequestsReachTheBarsSink) {
   EXPECT_EQ(bridge(u"SearchManagerHelper.AddOpenSearch", {{u"uri", u"http://direct.example/"}, {u"name", u"Direct"}}),
             E_INVALIDARG);
   EXPECT_EQ(Manager()->GetCount(), 1);
+}
+
+class QuietDocks final : public tw::UncountedComObject<core_library::testing::NullDockManager> {};
+QuietDocks* g_dockManager = nullptr;
+IUnknown* CurrentDockManager() { return UnknownPtr(static_cast<YzIDockManager*>(g_dockManager)).Detach(); }
+
+TEST_F(SearchBarPagesTest, FindNextPreviousAndHighlightGoToTheActiveTabWithTheDocksWordsElseTheBars) {
+  ValuedPage page(u"http://birds.example/");
+  PageBrowser* browser = ShowInTab(page, u"http://birds.example/");
+  plugins_.factories["searchbar.yx"] = &CreateSearchBarModule;
+  const auto bridge = [](const char16_t* name) {
+    return OnSearchBridgeEvent(name, FakeEvent::Make(YziStringDictionary::Create().Get()).Get());
+  };
+  // Without the dock: the engine's own find, and the bar's keywords, which it never has.
+  EXPECT_EQ(bridge(u"SearchManager.FindNext"), S_OK);
+  EXPECT_EQ(bridge(u"SearchManager.Highlight"), S_OK);
+  EXPECT_EQ(browser->commands, (std::vector<std::u16string>{u"find direction=next", u"hilight keywords="}));
+
+  QuietDocks docks;
+  g_dockManager = &docks;
+  plugins_.factories[MakeContract("DockManager")] = &CurrentDockManager;
+  plugins_.factories["searchdock.yx"] = &CreateSearchDockModule;
+  tw::testing::TestWindow parent;
+  ComPtr<YIDockPlugin> dock = ModuleByName<YIDockPlugin>("searchdock.yx");
+  ASSERT_TRUE(dock && dock->InitializePlugin() && dock->CreateWindow(parent));
+  ModuleByName<YISearchDock>("searchdock.yx")->SetKeyword(u"kestrel");
+  browser->commands.clear();
+  EXPECT_EQ(bridge(u"SearchManager.FindNext"), S_OK);
+  EXPECT_EQ(bridge(u"SearchManager.FindPrevious"), S_OK);
+  EXPECT_EQ(bridge(u"SearchManager.Highlight"), S_OK);
+  EXPECT_EQ(browser->commands,
+            (std::vector<std::u16string>{u"find direction=next find-text=kestrel", u"find direction=previous find-text=kestrel",
+                                         u"hilight keywords=kestrel"}));
+  dock->FinalizePlugin();
+  dock.Reset();
+  plugins_.ReleaseAllPlugins();
+  g_dockManager = nullptr;
+  browsers_.pairs.clear();
+  tabs_.tabs.clear();
 }
 
 // The download's own negotiator: it hands out the additional headers it was given.
