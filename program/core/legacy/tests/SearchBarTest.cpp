@@ -24,7 +24,9 @@
 #include "modules/searchdock/SearchDockModule.h"
 #include "platform/testing/TestWindow.h"
 #include "modules/searchenginemanager/SearchEngineManagerModule.h"
+#include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YValue.h"
+#include "ombrixlib/YyxInit.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/utf16.h"
 
@@ -344,7 +346,8 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
   properties_.values[u"client.SearchBarSetting-LastSearchEngine"] = u"Birds";
   UnknownPtr module = UnknownPtr::Adopt(CreateSearchBarModule());
   int index = 0;
-  for (const IID& id : {__uuidof(YIPlugin), __uuidof(YIToolBarPlugin), __uuidof(YISearchBar), __uuidof(YISearchProviderSink),
+  for (const IID& id : {__uuidof(YIPlugin), __uuidof(YIToolBarPlugin), __uuidof(YISearchBar), __uuidof(YIActionProvider),
+                        __uuidof(YISearchProviderSink),
                         __uuidof(YIPageLinkSink), __uuidof(YIEventSink)}) {
     UnknownPtr face;
     EXPECT_EQ(module->QueryInterface(id, face.PutVoid()), S_OK) << index++;
@@ -359,6 +362,13 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
   WCHAR* untouched = reinterpret_cast<WCHAR*>(0x1);
   bar->GetKeywords(&untouched);
   EXPECT_EQ(untouched, reinterpret_cast<WCHAR*>(0x1));
+  ComPtr<YIActionProvider> actions = module.As<YIActionProvider>();
+  ASSERT_EQ(actions->GetActionCount(), 1);
+  EXPECT_EQ(actions->CreateAction(1), nullptr);
+  ComPtr<YIActionData2> focus = ComPtr<YIActionData2>::Adopt(actions->CreateAction(0));
+  ASSERT_TRUE(focus);
+  EXPECT_EQ(int(focus->GetActionId()), YyxGetStringIdManager()->StringToId(u"SetFocusSearchBar"));
+  EXPECT_TRUE(focus->Execute());
   ComPtr<YIPageLinkSink> links = module.As<YIPageLinkSink>();
   EXPECT_TRUE(links->IsEventEnabled(__uuidof(YIPageLinkSink)));
   EXPECT_FALSE(links->IsEventEnabled(__uuidof(YIWindowEventSink)));

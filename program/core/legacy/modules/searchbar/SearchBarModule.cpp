@@ -1,8 +1,60 @@
 #include "modules/searchbar/SearchBarModule.h"
 
+#include <new>
+
 #include "base/LegacyBrowserHelpers.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/YzIEventService.h"
 #include "modules/ini_profile/IniProfileModule.h"
+#include "ombrixlib/YActionData.h"
+#include "ombrixlib/YStringIdManager.h"
 #include "ombrixlib/YValue.h"
+#include "ombrixlib/YyxInit.h"
+#include "ombrixlib/YyxLoadString.h"
+
+namespace {
+
+std::u16string BarTableText(const char16_t* key) {
+  const std::u16string text = YyxLoadString(u"SearchBar.ini", key).c_str();
+  return text == u"StringTable not found" ? std::u16string() : text;
+}
+
+// "SetFocusSearchBar": the full-screen tab bar's address box when that bar shows, else the
+// search bar, which has no window to focus. Holds a reference of its module.
+class SetFocusSearchBarAction final : public YActionData {
+ public:
+  explicit SetFocusSearchBarAction(SearchBarModule* module) : module_(module) {
+    module_->AddRef();
+    if (YStringIdManager* ids = YyxGetStringIdManager()) id_ = UINT(ids->StringToId(u"SetFocusSearchBar"));
+  }
+  bool STDMETHODCALLTYPE Execute() override {
+    HWND fullScreenBar = FindWindowW(u"FullScreenTabBarWindow", nullptr);
+    if (fullScreenBar && IsWindowVisible(fullScreenBar)) {
+      auto events = ServiceByName<YzIEventService>("EventService");
+      auto parameters = YziStringDictionary::Create();
+      if (events && parameters) events->FireEvent(u"FullscreenToolbar.EnterAddressbar", u"", parameters.Get(), false, false, nullptr);
+    } else {
+      module_->SetFocus();
+    }
+    return true;
+  }
+  UINT STDMETHODCALLTYPE GetActionId() override { return id_; }
+  void STDMETHODCALLTYPE GetActionName(WCHAR** text) override {
+    if (text) *text = CopyStringToYyxAlloc(BarTableText(u"ActionSetFocusSearchBarName"));
+  }
+  void STDMETHODCALLTYPE GetActionDescription(WCHAR** text) override {
+    if (text) *text = CopyStringToYyxAlloc(BarTableText(u"ActionSetFocusSearchBarDescription"));
+  }
+
+ private:
+  ~SetFocusSearchBarAction() override { module_->Release(); }
+
+  SearchBarModule* module_;
+  UINT id_ = 0;
+};
+
+}  // namespace
 
 SearchBarSettings LoadSearchBarSettings() {
   SearchBarSettings read;
@@ -52,6 +104,12 @@ bool SearchBarModule::InitializePlugin() {
 bool SearchBarModule::FinalizePlugin() {
   if (auto profile = SearchBarProfile()) profile->WriteString(u"LastSearchEngine", Settings().lastSearchEngine.c_str());
   return true;
+}
+
+YIActionData2* SearchBarModule::CreateAction(int index) {
+  auto* action = index == 0 ? new (std::nothrow) SetFocusSearchBarAction(this) : nullptr;
+  if (action) action->AddRef();
+  return action;
 }
 
 bool SearchBarModule::OnSearchProviderLoaded(IUnknown* values) {

@@ -36,7 +36,7 @@ SearchBarSettings LoadSearchBarSettings();
 
 class SearchBarModule final
     : public LegacyModule<SearchBarModule, ModuleInterface<YIToolBarPlugin>, NullDispatch<YISearchBar>,
-                          YISearchProviderSink,
+                          NullDispatch<YIActionProvider>, YISearchProviderSink,
                           tw::AlsoAnswers<NullDispatch<YIPageLinkSink>, __uuidof(YIEventSink)>> {
  public:
   SearchBarModule();
@@ -53,6 +53,10 @@ class SearchBarModule final
   bool STDMETHODCALLTYPE IsVisible() override { return false; }
   bool STDMETHODCALLTYPE IsTabStop() override { return false; }
   void STDMETHODCALLTYPE SetFocus() override {}
+
+  // YIActionProvider: "SetFocusSearchBar".
+  int STDMETHODCALLTYPE GetActionCount() override { return 1; }
+  YIActionData2* STDMETHODCALLTYPE CreateAction(int index) override;
 
   // YISearchBar
   bool STDMETHODCALLTYPE IsCreateNewWindow() override { return Settings().createNewWindow; }
