@@ -561,6 +561,70 @@ TEST_F(SearchBarTest, TheBridgesProviderRequestsReachTheBarsSink) {
   EXPECT_EQ(Manager()->GetCount(), 1);
 }
 
+TEST_F(SearchBarTest, ButtonsComeFromTheEngineListOrOnAFirstStartFromTheDefaultsAndTakeOnlyCommandsThatNameSomething) {
+  AddLegacyEngine(u"TarnwickSearch", u"http://t.example/?q=");
+  AddLegacyEngine(u"Rakuten", u"http://r.example/?q=");
+  AddLegacyEngine(u"F", u"http://f.example/?q=");
+  UnknownPtr module = UnknownPtr::Adopt(CreateSearchBarModule());
+  ComPtr<YIButtonSet> buttons = module.As<YIButtonSet>();
+  ComPtr<YIToolBarPlugin> bar = module.As<YIToolBarPlugin>();
+  ASSERT_TRUE(buttons && bar && bar->InitializePlugin());
+  const auto commands = [&] {
+    std::vector<std::u16string> listed;
+    for (int i = 0; i < buttons->GetCount(); ++i) {
+      FrameworkStringBuffer command;
+      EXPECT_TRUE(buttons->GetCommand(i, command.Put()));
+      listed.push_back(command.Text());
+    }
+    return listed;
+  };
+  // The bar's engines, as many as it shows buttons.
+  properties_.values[u"client.SearchBarSetting-CustomSearchButton"] = u"2";
+  bar->CreateWindow(nullptr);
+  EXPECT_EQ(commands(), (std::vector<std::u16string>{u"Action:TarnwickSearch", u"Action:Rakuten"}));
+
+  const struct {
+    int index;
+    const char16_t* command;
+    bool taken;
+  } inserts[] = {
+      {0, u"Default:FindPage", true}, {4, u"Default:Active", false},  {3, u"Default:Highlight", true},
+      {0, u"Default:Find", false},    {0, u"Action:F", true},        {0, u"Action:", false},
+      {0, u"Action:Amazon", false},   {-1, u"Default:Active", false},
+  };
+  for (const auto& insert : inserts)
+    EXPECT_EQ(buttons->Insert(insert.index, insert.command), insert.taken) << tw::Utf16ToUtf8(insert.command);
+  EXPECT_TRUE(buttons->Append(u"Default:Active"));
+  EXPECT_TRUE(buttons->Remove(1));
+  EXPECT_FALSE(buttons->Remove(6));
+  EXPECT_EQ(commands(), (std::vector<std::u16string>{u"Action:F", u"Action:TarnwickSearch", u"Action:Rakuten",
+                                                     u"Default:Highlight", u"Default:Active"}));
+  EXPECT_FALSE(buttons->GetCommand(5, nullptr));
+  bar->FinalizePlugin();
+}
+
+TEST_F(SearchBarTest, AFirstStartWithoutEnginesShowsTheDefaultsThatTheLegacyListHas) {
+  UnknownPtr module = UnknownPtr::Adopt(CreateSearchBarModule());
+  auto* bar = static_cast<SearchBarModule*>(module.As<YIToolBarPlugin>().Get());
+  ASSERT_TRUE(bar->InitializePlugin());
+  bar->CreateWindow(nullptr);
+  EXPECT_EQ(bar->GetCount(), 0);
+  // The bar's own list stays as it was read (empty); the legacy list now has two of the three
+  // default engines.
+  AddLegacyEngine(u"Rakuten", u"http://r.example/?q=");
+  AddLegacyEngine(u"TarnwickSearch", u"http://t.example/?q=");
+  bar->CreateWindow(nullptr);
+  const auto& shown = bar->ButtonList().Buttons();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].command, u"Action:TarnwickSearch");
+  EXPECT_EQ(shown[0].request, u"http://t.example/?q=");
+  EXPECT_EQ(shown[1].command, u"Action:Rakuten");
+  properties_.values[u"client.SearchBarSetting-FirstBoot"] = u"false";
+  bar->CreateWindow(nullptr);
+  EXPECT_EQ(bar->GetCount(), 0);
+  bar->FinalizePlugin();
+}
+
 class QuietDocks final : public tw::UncountedComObject<core_library::testing::NullDockManager> {};
 QuietDocks* g_dockManager = nullptr;
 IUnknown* CurrentDockManager() { return UnknownPtr(static_cast<YzIDockManager*>(g_dockManager)).Detach(); }

@@ -103,6 +103,14 @@ bool SearchBarModule::InitializePlugin() {
 
 bool SearchBarModule::FinalizePlugin() {
   if (auto profile = SearchBarProfile()) profile->WriteString(u"LastSearchEngine", Settings().lastSearchEngine.c_str());
+  buttons_ = SearchBarButtonList();
+  return true;
+}
+
+bool SearchBarModule::GetCommand(int index, WCHAR** command) {
+  const std::optional<std::u16string> text = buttons_.GetCommand(index);
+  if (!text || !command) return false;
+  *command = CopyStringToYyxAlloc(*text);
   return true;
 }
 

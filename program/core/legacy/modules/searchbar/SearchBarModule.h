@@ -10,6 +10,7 @@
 
 #include "modules/LegacyModule.h"
 #include "modules/searchbar/SearchBar.h"
+#include "modules/searchbar/SearchBarButtonList.h"
 #include "ombrixlib/YIPluginKinds.h"
 #include "ombrixlib/YISearch.h"
 
@@ -36,7 +37,7 @@ SearchBarSettings LoadSearchBarSettings();
 
 class SearchBarModule final
     : public LegacyModule<SearchBarModule, ModuleInterface<YIToolBarPlugin>, NullDispatch<YISearchBar>,
-                          NullDispatch<YIActionProvider>, YISearchProviderSink,
+                          NullDispatch<YIActionProvider>, NullDispatch<YIButtonSet>, YISearchProviderSink,
                           tw::AlsoAnswers<NullDispatch<YIPageLinkSink>, __uuidof(YIEventSink)>> {
  public:
   SearchBarModule();
@@ -45,8 +46,11 @@ class SearchBarModule final
   bool STDMETHODCALLTYPE InitializePlugin() override;
   bool STDMETHODCALLTYPE FinalizePlugin() override;
 
-  // YIToolBarPlugin: no window.
-  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
+  // YIToolBarPlugin: no window; asking for it rebuilds the buttons.
+  HWND STDMETHODCALLTYPE CreateWindow(HWND) override {
+    buttons_.Rebuild(bar_.Engines());
+    return nullptr;
+  }
   void STDMETHODCALLTYPE DestroyWindow() override {}
   bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
   HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
@@ -68,6 +72,16 @@ class SearchBarModule final
   void STDMETHODCALLTYPE GetKeywords(WCHAR**) override {}
   void STDMETHODCALLTYPE Refresh() override { bar_.Engines().LoadAll(); }
 
+  // YIButtonSet
+  int STDMETHODCALLTYPE GetCount() override { return buttons_.GetCount(); }
+  bool STDMETHODCALLTYPE GetCommand(int index, WCHAR** command) override;
+  bool STDMETHODCALLTYPE Append(const WCHAR* command) override { return Insert(buttons_.GetCount(), command); }
+  bool STDMETHODCALLTYPE Insert(int index, const WCHAR* command) override {
+    return command && buttons_.Insert(index, command);
+  }
+  bool STDMETHODCALLTYPE Remove(int index) override { return buttons_.Remove(index); }
+  bool STDMETHODCALLTYPE ButtonSetReserved() override { return false; }
+
   // YISearchProviderSink
   bool STDMETHODCALLTYPE OnSearchProviderLoaded(IUnknown* values) override;
   bool STDMETHODCALLTYPE AddSearchProvider(const WCHAR* address) override;
@@ -80,6 +94,7 @@ class SearchBarModule final
   }
 
   SearchBar& Bar() { return bar_; }
+  const SearchBarButtonList& ButtonList() const { return buttons_; }
   // Loaded once, at InitializePlugin or at the first use of a module the host made by name only.
   const SearchBarSettings& Settings();
 
@@ -89,6 +104,7 @@ class SearchBarModule final
   bool settingsLoaded_ = false;
   SearchBarSettings settings_;
   SearchBar bar_;
+  SearchBarButtonList buttons_;
 };
 
 IUnknown* CreateSearchBarModule();
