@@ -16,15 +16,17 @@ using host_testing::XvfbBrowser;
 
 // Far from the bar's grey face and from the selection's blue.
 constexpr std::uint32_t kPageColour = 0xFFD700;
-// Where the page shows the word, in page coordinates.
-constexpr RECT kWordPlace{100, 100, 300, 150};
+// Inside the word's line in page coordinates, well within the selection of the word whatever
+// monospace font the locale gives it (the fonts' widths differ by a fifth) and whatever
+// pixels the harness's page area is off by.
+constexpr RECT kWordPlace{110, 115, 250, 165};
 constexpr int kDockHeight = 27;
 
 std::string WordPage() {
   return "<!DOCTYPE html><html><head><title>Kestrel</title></head>"
          "<body style=\"margin:0;background:#ffd700;height:2000px\">"
-         "<div style=\"position:absolute;left:100px;top:100px;font:48px monospace;color:#000000;"
-         "line-height:50px\">kestrel</div></body></html>";
+         "<div style=\"position:absolute;left:100px;top:100px;font:80px monospace;color:#000000;"
+         "line-height:80px\">kestrel</div></body></html>";
 }
 
 RECT Shifted(const RECT& area, const RECT& in) {
@@ -40,10 +42,7 @@ double PageShare(const XvfbBrowser& browser, const RECT& place) {
   return shot ? host_testing::ShareNear(*shot, place, kPageColour) : -1;
 }
 
-// Off in the whole suite for now: it passes on its own and under load, but after the suite's
-// earlier browsers the word typed after Ctrl+F is never found in the page (every full run so
-// far); the cause is being looked for.
-TEST(SearchDockOnXvfb, DISABLED_CtrlFOpensTheDockWhoseKeywordIsSelectedInThePageAndEscClosesIt) {
+TEST(SearchDockOnXvfb, CtrlFOpensTheDockWhoseKeywordIsSelectedInThePageAndEscClosesIt) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());

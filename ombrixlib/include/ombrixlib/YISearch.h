@@ -20,6 +20,21 @@ class YISearchBar : public IDispatch {
 };
 TW_DECLARE_INTERFACE_ID(YISearchBar, "9344596F-BC93-40E3-9E02-D7E355022D95")
 
+// The bar's buttons as commands: "Default:Active", "Default:FindPage", "Default:Highlight" or
+// "Action:" and an engine's action name.
+class YIButtonSet : public IDispatch {
+ public:
+  virtual int STDMETHODCALLTYPE GetCount() = 0;
+  // False outside the list.
+  virtual bool STDMETHODCALLTYPE GetCommand(int index, WCHAR** command) = 0;
+  virtual bool STDMETHODCALLTYPE Append(const WCHAR* command) = 0;
+  // At the index (the count appends); false for another index or a command that names nothing.
+  virtual bool STDMETHODCALLTYPE Insert(int index, const WCHAR* command) = 0;
+  virtual bool STDMETHODCALLTYPE Remove(int index) = 0;
+  virtual bool STDMETHODCALLTYPE ButtonSetReserved() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIButtonSet, "08F2C261-3FFD-406F-AD7C-DDD9CDC7040E")
+
 // Where search providers are offered to the bar; no IDispatch part.
 class YISearchProviderSink : public IUnknown {
  public:
@@ -30,6 +45,14 @@ class YISearchProviderSink : public IUnknown {
   virtual bool STDMETHODCALLTYPE AddSearchProvider(const WCHAR* name, const WCHAR* request, const WCHAR* icon) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YISearchProviderSink, "D892D9A7-131F-429B-B084-38B8525DD377")
+
+// Told of the link elements of a page once it is read; each value of the array holds a
+// YIValueMap of one link element's attributes.
+class YIPageLinkSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnPageLinks(YIBrowser* browser, YIValueArray* links) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIPageLinkSink, "EA1AE9E6-6F85-4220-BADB-83711219BD7D")
 
 class YISearchDock : public IDispatch {
  public:

@@ -7,6 +7,7 @@
 #include "core_library/YzIPlugin.h"
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
+#include "modules/searchbar/SearchBarModule.h"
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/searchenginemanager/SearchEngineManagerModule.h"
 
@@ -35,6 +36,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"jumplistextension.yx", &CreateJumpListExtensionModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},
       {"resourcemanager.yx", &CreateResourceManagerModule},
+      {"searchbar.yx", &CreateSearchBarModule},
       {"searchdock.yx", &CreateSearchDockModule},
       {"searchenginemanager.yx", &CreateSearchEngineManagerModule},
       {"skinmanager.yx", &CreateSkinManagerModule},

@@ -1,0 +1,110 @@
+// "searchbar.yx": the old search bar module. It shows no window of its own (the host hosts no
+// tool bar for it); it keeps the bar's settings of the "SearchBarSetting" section, answers the
+// search-bar interface old code asks (its search runs nothing: the bar never has a current
+// engine, so callers search their own way), and takes the search providers that pages announce
+// or old code hands over, which its embedded SearchBar turns into engines. UI thread; the count
+// is atomic.
+#pragma once
+
+#include <string>
+
+#include "modules/LegacyModule.h"
+#include "modules/searchbar/SearchBar.h"
+#include "modules/searchbar/SearchBarButtonList.h"
+#include "ombrixlib/YIPluginKinds.h"
+#include "ombrixlib/YISearch.h"
+
+inline constexpr char16_t kSearchBarGuid[] = u"{34573BE8-806E-47bc-8C9D-84302608073B}";
+
+struct SearchBarSettings {
+  bool createNewWindow = true;
+  bool activateNewWindow = true;
+  bool openWhenDropped = true;
+  bool rememberLastSearchEngine = false;
+  bool enableShortcutSearch = true;
+  bool searchWhenEngineListSelected = false;
+  bool searchWhenKeywordListSelected = true;
+  bool deleteShortcutString = false;
+  bool highlightWithResultOfSearch = false;
+  bool saveHighlight = false;
+  bool engineNotChangedWhenEngineListSelected = true;
+  DWORD comboListWidth = 100;
+  std::u16string lastSearchEngine;
+};
+
+// The bar's settings from the profile's section, with their defaults.
+SearchBarSettings LoadSearchBarSettings();
+
+class SearchBarModule final
+    : public LegacyModule<SearchBarModule, ModuleInterface<YIToolBarPlugin>, NullDispatch<YISearchBar>,
+                          NullDispatch<YIActionProvider>, NullDispatch<YIButtonSet>, YISearchProviderSink,
+                          tw::AlsoAnswers<NullDispatch<YIPageLinkSink>, __uuidof(YIEventSink)>> {
+ public:
+  SearchBarModule();
+
+  // YIPlugin
+  bool STDMETHODCALLTYPE InitializePlugin() override;
+  bool STDMETHODCALLTYPE FinalizePlugin() override;
+
+  // YIToolBarPlugin: no window; asking for it rebuilds the buttons.
+  HWND STDMETHODCALLTYPE CreateWindow(HWND) override {
+    buttons_.Rebuild(bar_.Engines());
+    return nullptr;
+  }
+  void STDMETHODCALLTYPE DestroyWindow() override {}
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  bool STDMETHODCALLTYPE IsVisible() override { return false; }
+  bool STDMETHODCALLTYPE IsTabStop() override { return false; }
+  void STDMETHODCALLTYPE SetFocus() override {}
+
+  // YIActionProvider: "SetFocusSearchBar".
+  int STDMETHODCALLTYPE GetActionCount() override { return 1; }
+  YIActionData2* STDMETHODCALLTYPE CreateAction(int index) override;
+
+  // YISearchBar
+  bool STDMETHODCALLTYPE IsCreateNewWindow() override { return Settings().createNewWindow; }
+  bool STDMETHODCALLTYPE IsActivateNewWindow() override { return Settings().activateNewWindow; }
+  // The bar has no current engine: nothing is searched.
+  bool STDMETHODCALLTYPE Search(const WCHAR*, bool, bool) override { return false; }
+  void STDMETHODCALLTYPE SetKeywords(const WCHAR*) override {}
+  // The bar holds no keywords: the out-parameter stays as it was.
+  void STDMETHODCALLTYPE GetKeywords(WCHAR**) override {}
+  void STDMETHODCALLTYPE Refresh() override { bar_.Engines().LoadAll(); }
+
+  // YIButtonSet
+  int STDMETHODCALLTYPE GetCount() override { return buttons_.GetCount(); }
+  bool STDMETHODCALLTYPE GetCommand(int index, WCHAR** command) override;
+  bool STDMETHODCALLTYPE Append(const WCHAR* command) override { return Insert(buttons_.GetCount(), command); }
+  bool STDMETHODCALLTYPE Insert(int index, const WCHAR* command) override {
+    return command && buttons_.Insert(index, command);
+  }
+  bool STDMETHODCALLTYPE Remove(int index) override { return buttons_.Remove(index); }
+  bool STDMETHODCALLTYPE ButtonSetReserved() override { return false; }
+
+  // YISearchProviderSink
+  bool STDMETHODCALLTYPE OnSearchProviderLoaded(IUnknown* values) override;
+  bool STDMETHODCALLTYPE AddSearchProvider(const WCHAR* address) override;
+  bool STDMETHODCALLTYPE AddSearchProvider(const WCHAR* name, const WCHAR* request, const WCHAR* icon) override;
+
+  // YIPageLinkSink
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override { return eventId == __uuidof(YIPageLinkSink); }
+  bool STDMETHODCALLTYPE OnPageLinks(YIBrowser* browser, YIValueArray* links) override {
+    return bar_.OnPageLinks(browser, links);
+  }
+
+  SearchBar& Bar() { return bar_; }
+  const SearchBarButtonList& ButtonList() const { return buttons_; }
+  // Loaded once, at InitializePlugin or at the first use of a module the host made by name only.
+  const SearchBarSettings& Settings();
+
+ private:
+  ~SearchBarModule() override = default;
+
+  bool settingsLoaded_ = false;
+  SearchBarSettings settings_;
+  SearchBar bar_;
+  SearchBarButtonList buttons_;
+};
+
+IUnknown* CreateSearchBarModule();
