@@ -192,19 +192,8 @@ HRESULT OpenFeedInTabs(const std::u16string& id, YzITabGroup* given) {
   const std::u16string individual = BookmarkFacadeV3::GetIndividualSettings(id.c_str());
   auto list = YziArray::Create();
   if (!list) return E_OUTOFMEMORY;
-  UINT count = 0;
-  if (entries && SUCCEEDED(entries->GetCount(&count))) {
-    for (UINT i = 0; i < count; ++i) {
-      UnknownPtr value;
-      ComPtr<YzITextPair> pair;
-      if (FAILED(entries->GetAt(i, value.Put())) || !(pair = value.As<YzITextPair>())) continue;
-      ComPtr<YzIString> title, link;
-      pair->GetFirst(title.Put());
-      pair->GetSecond(link.Put());
-      const std::u16string titleText = GetStdStringFromInterface(title.Get(), u"");
-      if (titleText != u"-") AddTabEntry(list.Get(), titleText, GetStdStringFromInterface(link.Get(), u""), individual);
-    }
-  }
+  for (const FeedEntry& entry : FeedEntries(entries.Get()))
+    if (entry.title != u"-") AddTabEntry(list.Get(), entry.title, entry.link, individual);
   tabs.controller->OpenTabs(group.Get(), list.Get(), index, FALSE);
   return S_OK;
 }

@@ -109,6 +109,16 @@ ComPtr<YzIXmlElement> FindIn(YzIXmlDocument* tree, const std::u16string& id) {
   return element;
 }
 
+// A drag's end takes the mark away and redraws; only its entry and its feedback show one.
+bool MarkStays(BarState& state, const std::u16string& stage, const std::u16string& windowId, YzIXmlDocument* tree) {
+  if (stage == u"dragleave" || stage == u"dragend" || stage == u"drop") {
+    if (tree) RemoveDropMark(state, tree);
+    FireBarRedraw(windowId);
+    return false;
+  }
+  return stage == u"dragenter" || stage == u"dragfeedback";
+}
+
 }  // namespace
 
 int FolderButtonTextWidth() {
@@ -241,12 +251,7 @@ void RemoveDropMark(BarState& state, YzIXmlDocument* tree) {
 void ShowItemDropMark(BarState& state, const std::u16string& stage, bool into, const std::u16string& windowId,
                       const std::u16string& elementId, int siblingOffset) {
   ComPtr<YzIXmlDocument> tree = WindowTree(windowId);
-  if (stage == u"dragleave" || stage == u"dragend" || stage == u"drop") {
-    if (tree) RemoveDropMark(state, tree.Get());
-    FireBarRedraw(windowId);
-    return;
-  }
-  if (stage != u"dragenter" && stage != u"dragfeedback") return;
+  if (!MarkStays(state, stage, windowId, tree.Get())) return;
   ComPtr<YzIXmlElement> element = FindIn(tree.Get(), elementId);
   if (!element) return;
   RemoveDropMark(state, tree.Get());
@@ -272,12 +277,7 @@ void ShowItemDropMark(BarState& state, const std::u16string& stage, bool into, c
 void ShowEndDropMark(BarState& state, const std::u16string& stage, const std::u16string& windowId,
                      const std::u16string& barElementId) {
   ComPtr<YzIXmlDocument> tree = WindowTree(windowId);
-  if (stage == u"dragleave" || stage == u"dragend" || stage == u"drop") {
-    if (tree) RemoveDropMark(state, tree.Get());
-    FireBarRedraw(windowId);
-    return;
-  }
-  if (stage != u"dragenter" && stage != u"dragfeedback") return;
+  if (!MarkStays(state, stage, windowId, tree.Get())) return;
   ComPtr<YzIXmlElement> bar = FindIn(tree.Get(), barElementId);
   if (!bar) return;
   std::vector<ComPtr<YzIXmlElement>> children = Children(bar.Get());

@@ -292,25 +292,17 @@ HRESULT FillFeedMenu(YzIXmlDocument* document, YzIXmlElement* parent, const std:
   }
   AddMenuItem(parent, u"", Translate(kOpenAll), false, Format(u"BookmarkBar.OpenAll({'item-id':'%s','type':'rss'})", {feedId}));
   AddMenuItem(parent, u"", u"-", false, u"");
-  UINT count = 0;
-  if (FAILED(entries->GetCount(&count)) || count == 0) {
+  const std::vector<FeedEntry> listed = FeedEntries(entries.Get());
+  if (listed.empty()) {
     AddMenuItem(parent, u"", Translate(kNoItems), false, u"");
     return S_OK;
   }
-  for (UINT i = 0; i < count; ++i) {
-    UnknownPtr value;
-    ComPtr<YzITextPair> pair;
-    if (FAILED(entries->GetAt(i, value.Put())) || !(pair = value.As<YzITextPair>())) continue;
-    ComPtr<YzIString> title, link;
-    pair->GetFirst(title.Put());
-    pair->GetSecond(link.Put());
-    const std::u16string linkText = GetStdStringFromInterface(link.Get(), u"");
+  for (size_t i = 0; i < listed.size(); ++i) {
     const std::u16string command = Format(u"BookmarkBar.OpenLink({'uri':'%s','individual':'%s'})",
-                                          {CommandValue(linkText), CommandValue(individual)});
-    ComPtr<YzIXmlElement> item =
-        AddMenuItem(parent, feedId + u"-" + Decimal(i), Ellipsize(GetStdStringFromInterface(title.Get(), u""), width),
-                    false, command);
-    SetText(item.Get(), u"icon", ResolveImage(u"favicon://" + linkText));
+                                          {CommandValue(listed[i].link), CommandValue(individual)});
+    ComPtr<YzIXmlElement> item = AddMenuItem(parent, feedId + u"-" + Decimal((long long)i),
+                                             Ellipsize(listed[i].title, width), false, command);
+    SetText(item.Get(), u"icon", ResolveImage(u"favicon://" + listed[i].link));
     SetText(item.Get(), u"event-mbutton", command);
   }
   return S_OK;

@@ -150,6 +150,22 @@ std::u16string Format(const char16_t* format, std::initializer_list<std::u16stri
   return out;
 }
 
+std::vector<FeedEntry> FeedEntries(YzIArray* entries) {
+  std::vector<FeedEntry> found;
+  UINT count = 0;
+  if (!entries || FAILED(entries->GetCount(&count))) return found;
+  for (UINT i = 0; i < count; ++i) {
+    UnknownPtr value;
+    ComPtr<YzITextPair> pair;
+    if (FAILED(entries->GetAt(i, value.Put())) || !(pair = value.As<YzITextPair>())) continue;
+    ComPtr<YzIString> title, link;
+    pair->GetFirst(title.Put());
+    pair->GetSecond(link.Put());
+    found.push_back({GetStdStringFromInterface(title.Get(), u""), GetStdStringFromInterface(link.Get(), u"")});
+  }
+  return found;
+}
+
 int MaxMenuWidth() { return int(SettingNumber(u"client.ClientSetting-MaxMenuWidth", 100)); }
 
 std::u16string Ellipsize(const std::u16string& text, int width) {

@@ -67,6 +67,14 @@ std::u16string CommandValue(const std::u16string& text);
 // printf-style formatting of a command or an id; every %s takes a text.
 std::u16string Format(const char16_t* format, std::initializer_list<std::u16string> texts);
 
+// A feed entry's title and link, as the feed store lists them.
+struct FeedEntry {
+  std::u16string title, link;
+};
+// Nothing for a missing list or one whose count cannot be read; entries that are no text pairs
+// are left out.
+std::vector<FeedEntry> FeedEntries(YzIArray* entries);
+
 // The item's visible name width for menus: client.ClientSetting-MaxMenuWidth, 100 by default.
 int MaxMenuWidth();
 std::u16string Ellipsize(const std::u16string& text, int width);
