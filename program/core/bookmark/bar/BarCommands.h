@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core_library/RefHolder.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIXml.h"
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core_library/RefHolder.h"
 #include "core_library/YzIXml.h"
 
 namespace bookmark_bar {

@@ -26,6 +26,7 @@ class BookmarkBar final : public tw::ComObject<BookmarkBar, YzIPlugin> {
   // Re-registers the listeners for the mode ("folder", else the file-organiser set) and rebuilds.
   void SwitchManagementMode(const std::u16string& mode);
   const BarState& State() const { return state_; }
+  std::size_t SubscriptionCount() const { return subscriptions_ ? subscriptions_->Count() : 0; }
 
  private:
   using Handler = HRESULT (BookmarkBar::*)(YzIEvent* event);

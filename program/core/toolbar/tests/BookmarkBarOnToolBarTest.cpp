@@ -15,9 +15,11 @@
 #include "BarMenus.h"
 #include "BarSupport.h"
 #include "BookmarkBar.h"
+#include "BookmarkBarItems.h"
 #include "BookmarkManagerV3.h"
 #include "TitleMenuBuilders.h"
 #include "ToolBarTestSupport.h"
+#include "core_library/BookmarkFacadeV3.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIRssManager.h"
 #include "core_library/testing/FakeRssManager.h"
@@ -412,6 +414,36 @@ TEST_F(BookmarkBarOnToolBarTest, TheTitleMenuListsTheBarFolderFirstAndItsFolders
   // The unclassified folder is empty: it is left out.
   ComPtr<YzIXmlElement> unclassified;
   EXPECT_NE(menu->FindElementById(u"{00000000-0000-0000-1000-000000000003}", unclassified.Put()), S_OK);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, EachModeAnswersItsOwnCommandsAndAModeSwitchLeavesNoListenerOfTheOther) {
+  const std::size_t folderMode = bar_->SubscriptionCount();
+  Command(std::u16string(u"BookmarkBar.DeleteItem({'item-id':'") + kOne + u"'})");
+  store_->Commit();
+  EXPECT_EQ(BarOrder().size(), 3u) << "the folder mode deletes without asking";
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  Command(std::u16string(u"BookmarkBar.DeleteItem({'item-id':'") + kTwo + u"'})");
+  store_->Commit();
+  EXPECT_EQ(BarOrder().size(), 3u) << "the file-organiser mode answers a folder-mode command";
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"folder"}});
+  EXPECT_EQ(bar_->SubscriptionCount(), folderMode);
+  // "Client.Loaded" is answered once only.
+  Fire(u"Client.Loaded");
+  EXPECT_EQ(bar_->SubscriptionCount(), folderMode);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, StarsToggledInAMenuReachTheStoreWhenTheTopLevelMenuCloses) {
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  constexpr char16_t kRibbon[] = u"{00000000-0000-0000-3000-000000000001}";
+  Command(std::u16string(u"OmbrixFSToolBarWidget.ToggleFavorite({'item-id':'") + kOne + u"'})");
+  EXPECT_TRUE(bookmark_bar::IsRibbonItem(kOne)) << "the star shows at once";
+  Fire(u"XmlWidgetPopup.DoModal", {{u"timing", u"after"}, {u"top-level", u"false"}});
+  store_->Commit();
+  EXPECT_FALSE(BookmarkFacadeV3::IsChildOf(kOne, kRibbon)) << "a sub-menu's closing applied the stars";
+  Fire(u"XmlWidgetPopup.DoModal", {{u"timing", u"after"}, {u"top-level", u"true"}});
+  store_->Commit();
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(kOne, kRibbon));
+  EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
 }
 
 }  // namespace
