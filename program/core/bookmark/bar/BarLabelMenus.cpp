@@ -8,6 +8,7 @@
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIXmlWidgetPopup.h"
+#include "platform/root.h"
 
 namespace bookmark_bar {
 namespace {
@@ -30,8 +31,12 @@ std::u16string RegisterNewMenu(const std::u16string& menuId,
 }  // namespace
 
 std::map<std::u16string, bool>& PendingFavorites() {
-  static std::map<std::u16string, bool> table;
-  return table;
+  static std::map<std::u16string, bool>* table = [] {
+    auto* made = new std::map<std::u16string, bool>;
+    tw::RegisterPlatformResetHandler([] { PendingFavorites().clear(); });
+    return made;
+  }();
+  return *table;
 }
 
 bool IsRibbonItem(const std::u16string& id) {
