@@ -446,4 +446,25 @@ TEST_F(BookmarkBarOnToolBarTest, StarsToggledInAMenuReachTheStoreWhenTheTopLevel
   EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
 }
 
+TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserModesBookmarksMenuIsRegisteredForTheMenuBar) {
+  const client::TitleMenuBuilders& builders = client::GetTitleMenuBuilders();
+  ASSERT_TRUE(builders.bookmarksMenu);
+  builders.bookmarksMenu();
+  ComPtr<YzIXmlDocument> menu = Menu(u"MenuBarWidget.Favorite.Popup-menu");
+  ASSERT_TRUE(menu);
+  const std::vector<std::u16string> names = Names(RootOf(menu.Get()).Get());
+  ASSERT_GE(names.size(), 6u);
+  EXPECT_EQ(std::vector<std::u16string>(names.begin(), names.begin() + 3),
+            (std::vector<std::u16string>{u"ブックマークに追加(&A)...", u"ブックマークの整理(&E)", u"-"}));
+  EXPECT_EQ(names.back(), u"-") << "no labels but the work tray and the ribbon";
+  std::vector<std::u16string> menus;
+  for (const auto& entry : bookmark_bar::Children(RootOf(menu.Get()).Get())) {
+    const std::u16string combo = Attr(entry.Get(), u"combo-menu-id"), plain = Attr(entry.Get(), u"menu-id");
+    if (combo != u"<none>") menus.push_back(combo);
+    if (plain != u"<none>") menus.push_back(plain);
+  }
+  EXPECT_EQ(menus, (std::vector<std::u16string>{u"Bookmarkbar-lmenu-{00000000-0000-0000-3000-000000000002}",
+                                                 u"Bookmarkbar-lmenu-{00000000-0000-0000-3000-000000000001}"}));
+}
+
 }  // namespace
