@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "BookmarkBar.h"
 #include "BookmarkBarItems.h"
 #include "BookmarkManagerV3.h"
+#include "MenuBuilder.h"
 #include "TitleMenuBuilders.h"
 #include "ToolBarTestSupport.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -465,6 +467,34 @@ TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserModesBookmarksMenuIsRegisteredF
   }
   EXPECT_EQ(menus, (std::vector<std::u16string>{u"Bookmarkbar-lmenu-{00000000-0000-0000-3000-000000000002}",
                                                  u"Bookmarkbar-lmenu-{00000000-0000-0000-3000-000000000001}"}));
+}
+
+// The popup's side of a delayed folder: an entry that names its content becomes an item that asks
+// its owner through "XmlWidget.DelayMenu" and stays enabled while it has no entries yet.
+TEST_F(BookmarkBarOnToolBarTest, ADelayedFolderNamingItsContentIsBuiltToAskForIt) {
+  ComPtr<YzIXmlDocument> source = services_.Parse(
+      u"<menu><folder id='f' name='Named' delay='true' delay-id='{F}'/><folder name='Plain' delay='true'/></menu>");
+  popup::MenuBuildRequest request;
+  request.menuId = u"m";
+  request.source = source.Get();
+  std::vector<std::u16string> subMenus;
+  ComPtr<YzIXmlDocument> definitions;
+  ASSERT_EQ(popup::MakeMenuDefinitions(request, u"", 10, &subMenus, &definitions), S_OK);
+  ComPtr<YzIXmlElement> menu = bookmark_bar::Children(RootOf(definitions.Get()).Get()).at(0);
+  const auto items = bookmark_bar::Children(menu.Get());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(Attr(items[0].Get(), u"factory-id"), u"MenuItemSubDelayId");
+  EXPECT_EQ(Attr(items[0].Get(), u"delay-id"), u"{F}");
+  EXPECT_EQ(Attr(items[1].Get(), u"factory-id"), u"MenuItemWithoutEvent") << "an empty folder of the popup's own";
+  // The skin's item fires the owner's event with the menu's place.
+  std::ifstream skin(TOOLBAR_SKIN_WIDGETS, std::ios::binary);
+  const std::string widgets((std::istreambuf_iterator<char>(skin)), std::istreambuf_iterator<char>());
+  const std::size_t item = widgets.find("factory-id=\"MenuItemSubDelayId\"");
+  ASSERT_NE(item, std::string::npos);
+  const std::string body = widgets.substr(item, widgets.find("</XmlWidget>", item) - item);
+  EXPECT_NE(body.find("XmlWidget.DelayMenu({'delay-id':'{$J:delay-id}','menu-id':'{$J:submenu-id}'"), std::string::npos);
+  for (const char* key : {"menu-owner-id", "menu-parent-id", "menu-sub", "menu-pos"})
+    EXPECT_NE(body.find(key), std::string::npos) << key;
 }
 
 }  // namespace
