@@ -140,7 +140,11 @@ TEST(BookmarkBarOnXvfb, ItsButtonsAndFolderMenuOpenTheirPagesAndADraggedButtonSt
   ASSERT_TRUE(browser.Click(centre(2)));
   std::optional<RECT> menu;
   ASSERT_TRUE(WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("Three")); })) << "no folder menu";
-  ASSERT_TRUE(browser.Click(POINT{menu->left + 40, menu->bottom - 12}));
+  // As a hand does: onto the entry, where the menu marks it, and then the click.
+  const POINT entry{menu->left + 40, menu->bottom - 12};
+  ASSERT_TRUE(browser.MoveTo(POINT{entry.x - 6, entry.y}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(browser.Click(entry));
   shown = browser.WaitForColour(Middle(*window), kThirdColour, kCovered);
   ASSERT_TRUE(shown);
   EXPECT_GE(*shown, kCovered) << "the folder's entry did not open its page";

@@ -497,4 +497,32 @@ TEST_F(BookmarkBarOnToolBarTest, ADelayedFolderNamingItsContentIsBuiltToAskForIt
     EXPECT_NE(body.find(key), std::string::npos) << key;
 }
 
+TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserBarShowsItsLabelsAndTheirEntriesOpenTheirAddressesExactly) {
+  const std::u16string uri = u"https://q.example/?a='b'&c=\"d\"&e=\\f";
+  ComPtr<YzIString> label;
+  ASSERT_EQ(store_->CreateItem(u"{00000000-0000-0000-2000-000000000001}", 3, label.Put()), S_OK);
+  const std::u16string labelId = GetStdStringFromInterface(label.Get(), u"");
+  store_->SetProperty(labelId.c_str(), u"name", u"Reading");
+  store_->SetProperty(kOne, u"uri", uri.c_str());
+  store_->Commit();
+  store_->AddLabel(kOne, labelId.c_str());
+  store_->Commit();
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  services_.SetSetting(u"client.ClientSetting-BookmarkManagementMode", u"ombrixfs");
+  Fire(u"BookmarkManagerV3.Update");
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"});
+  EXPECT_EQ(Buttons(), std::vector<std::u16string>{u"Reading"});
+  EXPECT_EQ(Attr(Button(u"Reading").Get(), u"menu-id"), u"Bookmarkbar-lmenu-" + labelId);
+
+  // Opening the label's drop-down builds it.
+  Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", u"Bookmarkbar-lmenu-" + labelId}});
+  ComPtr<YzIXmlDocument> menu = Menu(u"Bookmarkbar-lmenu-" + labelId);
+  ASSERT_TRUE(menu);
+  ComPtr<YzIXmlElement> entry;
+  ASSERT_EQ(menu->FindElementById(kOne, entry.Put()), S_OK);
+  Command(Attr(entry.Get(), u"event"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(tabs_.controller.opened[0].uri, uri);
+}
+
 }  // namespace
