@@ -525,4 +525,27 @@ TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserBarShowsItsLabelsAndTheirEntrie
   EXPECT_EQ(tabs_.controller.opened[0].uri, uri);
 }
 
+TEST_F(BookmarkBarOnToolBarTest, ALinkDroppedOnALabelBecomesABookmarkCarryingThatLabel) {
+  ComPtr<YzIString> label;
+  ASSERT_EQ(store_->CreateItem(u"{00000000-0000-0000-2000-000000000001}", 3, label.Put()), S_OK);
+  const std::u16string labelId = GetStdStringFromInterface(label.Get(), u"");
+  store_->Commit();
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  Command(u"OmbrixFSToolBarWidget.DragEvent({'bookitem-id':'" + labelId + u"'})",
+          {{u"event", u"drop"}, {u"drag-title", u"Dropped"}, {u"drag-uri", u"https://dropped.example/"}});
+  store_->Commit();
+  ComPtr<YzIStringArray> found;
+  ASSERT_EQ(store_->FindItemsByProperty(u"name", u"Dropped", found.Put()), S_OK);
+  UINT count = 0;
+  found->GetCount(&count);
+  ASSERT_EQ(count, 1u);
+  ComPtr<YzIString> id, parent;
+  found->GetAt(0, id.Put());
+  const std::u16string made = GetStdStringFromInterface(id.Get(), u"");
+  store_->GetStringProperty(made.c_str(), u"_parent", parent.Put());
+  EXPECT_EQ(GetStdStringFromInterface(parent.Get(), u""), u"{00000000-0000-0000-1000-000000000003}");
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(made.c_str(), labelId.c_str()));
+  EXPECT_FALSE(BookmarkFacadeV3::IsChildOf(made.c_str(), u"{00000000-0000-0000-3000-000000000002}"));
+}
+
 }  // namespace
