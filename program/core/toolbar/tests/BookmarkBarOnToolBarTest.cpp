@@ -365,6 +365,15 @@ TEST_F(BookmarkBarOnToolBarTest, ContextMenusAreEnabledForTheItemAndTickTheSortO
     }
     EXPECT_EQ(ticked, (std::vector<std::u16string>{u"sort-visited-count", u"sort-descending"}));
   }
+  // Without the store's consent nothing of the item can be changed.
+  store_->SetEnabled(FALSE);
+  Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", barMenu}});
+  for (const char16_t* id : {u"delete", u"rename", u"mkdir", u"property"}) {
+    ComPtr<YzIXmlElement> entry;
+    Menu(barMenu)->FindElementById(id, entry.Put());
+    EXPECT_EQ(Attr(entry.Get(), u"enabled"), u"false") << tw::Utf16ToUtf8(id);
+  }
+  store_->SetEnabled(TRUE);
   // A bookmark's menu offers everything, with its new folder in its parent.
   const std::u16string itemMenu = std::u16string(u"Bookmarkbar-rmenu-") + kOne;
   Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", itemMenu}});
