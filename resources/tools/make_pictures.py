@@ -547,6 +547,7 @@ def pictures():
         out[gestures + kind + "Halfway.png"] = gesture(kind, faint=True)
     out.update(portal_field_pictures())
     out.update(tiletabs_pictures())
+    out.update(bookmark_bar_pictures())
     return out
 
 
@@ -915,6 +916,67 @@ def tiletabs_pictures():
     for state in ("", "Hovered", "Pressed"):
         out["TabbarCabinetOpened" + state] = round_button(ACCENT_DARK, state, opened_glyph)
     return {base + name + ".png": canvas for name, canvas in out.items()}
+
+
+# --- bookmark bar --------------------------------------------------------------------------
+
+FOLDER_COLOURS = {
+    "": (232, 188, 80, 255), "Gray": (160, 164, 170, 255), "Red": (214, 84, 76, 255),
+    "Green": (96, 170, 92, 255), "Blue": (80, 130, 210, 255), "Purple": (150, 100, 190, 255),
+    "Aqua": (80, 180, 200, 255), "Olive": (150, 150, 70, 255), "Yellow": (236, 200, 60, 255),
+    "Black": (60, 62, 66, 255),
+}
+
+
+def folder_icon(width, height, colour):
+    c = Canvas(width, height)
+    edge = shade(colour, 0.7)
+    top = height * 0.25
+    c.shape(rounded_box(width * 0.3, top, width * 0.22, height * 0.08, 1), edge)
+    c.shape(rounded_box(width / 2, height * 0.58, width / 2 - 0.5, height * 0.3, 1.2), edge)
+    c.shape(rounded_box(width / 2, height * 0.6, width / 2 - 1.5, height * 0.26, 0.8), colour)
+    return c
+
+
+def bar_toggle(glyph, state):
+    back = {"": (0, 0, 0, 0), "Hovered": (222, 236, 252, 255), "Pressed": (190, 214, 240, 255)}[state]
+    c = Canvas(20, 20, back)
+    if glyph == "Bookmarks":
+        c.shape(polygon([(5, 4), (15, 4), (15, 16), (10, 12), (5, 16)]), ACCENT)
+    elif glyph == "Feed":
+        c.shape(circle(6, 14, 1.6), (230, 130, 40, 255))
+        c.shape(arc(5, 15, 5.5, 1.6, -math.pi / 2, 0), (230, 130, 40, 255))
+        c.shape(arc(5, 15, 9.5, 1.6, -math.pi / 2, 0), (230, 130, 40, 255))
+    else:
+        c.shape(outline(circle(10, 10, 6), 1.4), ACCENT)
+        c.shape(segment(10, 10, 10, 6, 1.4), ACCENT)
+        c.shape(segment(10, 10, 13, 12, 1.4), ACCENT)
+    return c
+
+
+def drop_cursor(horizontal):
+    c = Canvas(32 if horizontal else 14, 20 if horizontal else 32)
+    if horizontal:
+        c.fill_rect(15, 2, 17, 18, ACCENT)
+    else:
+        c.fill_rect(2, 15, 12, 17, ACCENT)
+    return c
+
+
+def bookmark_bar_pictures():
+    common = SKIN + "/common/"
+    bar = SKIN + "/toolbar/BookmarkBar/"
+    out = {}
+    for name, colour in FOLDER_COLOURS.items():
+        out[common + "Folder" + name + ".png"] = folder_icon(16, 16, colour)
+        out[bar + "BookmarkbarFolderColored" + name + ".png"] = folder_icon(10, 16, colour)
+    for glyph in ("Bookmarks", "Feed", "Sources"):
+        for state in ("", "Hovered", "Pressed"):
+            out[bar + "Bookmarkbar" + glyph + state + ".png"] = bar_toggle(glyph, state)
+    out[SKIN + "/module/LabelBookmark/Unclassified.png"] = folder_icon(16, 16, (180, 184, 190, 255))
+    out[common + "cursor_h.png"] = drop_cursor(True)
+    out[common + "cursor_v.png"] = drop_cursor(False)
+    return out
 
 
 def main(argv):

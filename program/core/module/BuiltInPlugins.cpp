@@ -51,6 +51,7 @@ IUnknown* CreateUriAction();
 IUnknown* CreateSuggestPlugin();
 IUnknown* CreateUserAgentPlugin();
 IUnknown* CreateBookmarkDialog();
+IUnknown* CreateBookmarkBar();
 IUnknown* CreateOmbrixPass();
 IUnknown* CreateInputHandler();
 IUnknown* CreateSearchManager();
@@ -100,7 +101,7 @@ constexpr PluginRow kPluginRows[] = {
     {"TabBarWidget", &CreateTabBarWidget},
     {"EventReflector", &CreateEventReflector},
     {"OptionDialog", nullptr},
-    {"BookmarkBar", nullptr},
+    {"BookmarkBar", &CreateBookmarkBar},
     {"CabinetBarWidget", nullptr},
     {"BrowserManager", &CreateBrowserManager},
     {"BookmarkDialog", &CreateBookmarkDialog},

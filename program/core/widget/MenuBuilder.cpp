@@ -46,6 +46,7 @@ constexpr INT kAttrPropertyMode = 339;
 constexpr INT kAttrEnabledPropertyId = 340;
 constexpr INT kAttrEnabledPropertyValue = 341;
 constexpr INT kAttrDelay = 352;
+constexpr INT kAttrDelayId = 353;
 constexpr INT kAttrNextCheck = 356;
 constexpr INT kAttrIconOverlayId = 358;
 constexpr INT kAttrDragIconSrcRect = 359;
@@ -170,7 +171,9 @@ ItemLook ReadItemLook(const ItemContext& c, YzIXmlElement* source, int index) {
   // An item whose action nobody runs is shown greyed rather than doing nothing when chosen.
   if (StyledText(source, kAttrEvent).empty() && !actionName.empty() && !c.actions.count(actionName))
     look.enabled = false;
-  if (look.folder && !HasEntries(source)) look.enabled = false;
+  // A delayed folder that its owner fills when it opens has no entries yet.
+  const bool ownerFills = StyledBool(source, kAttrDelay, false) && !StyledText(source, kAttrDelayId).empty();
+  if (look.folder && !HasEntries(source) && !ownerFills) look.enabled = false;
   return look;
 }
 
@@ -251,7 +254,14 @@ void WriteItemKind(YzIXmlElement* item, YzIXmlElement* source, const ItemLook& l
     item->SetTextByName(u"accessory", look.folder ? u"MenuItem-arrow-disabled" : u"Space");
   } else if (look.folder) {
     const bool delay = StyledBool(source, kAttrDelay, false);
-    kind = delay && look.checkbox                          ? u"MenuItemCheckBoxSubDelay"
+    // A delayed folder that names its content is filled by its owner ("XmlWidget.DelayMenu")
+    // before it opens; without the name the popup's own continuation path stays.
+    const std::u16string delayId = StyledText(source, kAttrDelayId);
+    if (delay && !delayId.empty()) item->SetText(kAttrDelayId, delayId.c_str());
+    const bool owned = delay && !delayId.empty();
+    kind = owned && look.checkbox                          ? u"MenuItemCheckBoxSubDelayId"
+           : owned                                         ? u"MenuItemSubDelayId"
+           : delay && look.checkbox                        ? u"MenuItemCheckBoxSubDelay"
            : delay                                         ? u"MenuItemSubDelay"
            : StyledBool(source, kAttrDummyIcon, false)     ? u"MenuItemSubDummyIcon"
                                                            : u"MenuItemSub";

@@ -287,7 +287,7 @@ void ChooseHighlightedItem(YzIXmlElement* menu, const std::u16string& windowName
     const std::u16string kind = Kind(item.Get());
     // Enter on a folder opens it, as Right does: a highlighted folder that did nothing would
     // leave the keyboard no way into it but the arrow.
-    if (kind.rfind(u"MenuItemSub", 0) == 0 || kind == u"MenuItemCheckBoxSubDelay") {
+    if (kind.rfind(u"MenuItemSub", 0) == 0 || kind.rfind(u"MenuItemCheckBoxSubDelay", 0) == 0) {
       OpenSubMenuOrNext(menu, windowName, true);
       return;
     }
@@ -313,7 +313,8 @@ void OpenSubMenuOrNext(YzIXmlElement* menu, const std::u16string& windowName, bo
   for (auto& item : ItemsOf(menu)) {
     if (Kind(item.Get()) == u"MenuItemSeparator" || StyledText(item.Get(), attr::kId) != current) continue;
     if (toTheRight && Kind(item.Get()) != u"MenuItem") {
-      // The item's own delayed open, made immediate, with its first item highlighted.
+      // The item's own delayed open, made immediate, with its first item highlighted. A folder
+      // that its owner fills ("XmlWidget.DelayMenu") is asked as the pointer would ask it.
       std::u16string eventText = StyledText(Child(item.Get(), 0).Get(), kAttrOnMouseEnter);
       const std::u16string delayed = u"XmlWidget.MenuOpenDelay(", now = u"XmlWidget.MenuOpen(";
       for (std::size_t at = eventText.find(delayed); at != std::u16string::npos; at = eventText.find(delayed, at + now.size()))

@@ -1,0 +1,560 @@
+// The bookmark bar over the real tool bar manager, popup plug-in, widget, XML, event and task
+// services and the real bookmark store read from a bookmark file: the lazy rebuild at the bar's
+// construction request, opening bookmarks and feed links through the tab controller, drops on
+// the buttons, the context menus' entries, delayed folder menus filled through the popup's own
+// "XmlWidget.DelayMenu", and the title menu's bookmark part.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BarContent.h"
+#include "BarMenus.h"
+#include "BarSupport.h"
+#include "BookmarkBar.h"
+#include "BookmarkBarItems.h"
+#include "BookmarkManagerV3.h"
+#include "MenuBuilder.h"
+#include "TitleMenuBuilders.h"
+#include "ToolBarTestSupport.h"
+#include "core_library/BookmarkFacadeV3.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzIRssManager.h"
+#include "core_library/testing/FakeRssManager.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullTabModel.h"
+#include "platform/utf16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using bookmark_bar::BookmarkBar;
+using toolbar::BasicToolBarManager;
+
+constexpr char16_t kOne[] = u"{D0000000-0000-0000-0000-000000000001}";
+constexpr char16_t kTwo[] = u"{D0000000-0000-0000-0000-000000000002}";
+constexpr char16_t kFolder[] = u"{D0000000-0000-0000-0000-000000000003}";
+constexpr char16_t kInside[] = u"{D0000000-0000-0000-0000-000000000004}";
+constexpr char16_t kFeed[] = u"{D0000000-0000-0000-0000-000000000005}";
+constexpr char16_t kBarRoot[] = u"{00000000-0000-0000-1000-000000000004}";
+
+// The bar folder holds two bookmarks, a folder with a third and a feed.
+constexpr char kStore[] = R"({"Items":{
+  "{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":"One","uri":"https://one.example/"},
+  "{D0000000-0000-0000-0000-000000000002}":{"type":"item","name":"Two","uri":"https://two.example/","individual":"javascript:false"},
+  "{D0000000-0000-0000-0000-000000000003}":{"type":"folder","name":"Things"},
+  "{D0000000-0000-0000-0000-000000000004}":{"type":"item","name":"Three","uri":"https://three.example/"},
+  "{D0000000-0000-0000-0000-000000000005}":{"type":"item","name":"News","uri":"https://news.example/feed.xml"}},
+  "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[
+  "{D0000000-0000-0000-0000-000000000001}","{D0000000-0000-0000-0000-000000000002}",
+  {"{D0000000-0000-0000-0000-000000000003}":["{D0000000-0000-0000-0000-000000000004}"]},
+  "{D0000000-0000-0000-0000-000000000005}"]}]}})";
+
+// Each OpenUri with its options.
+struct Opened {
+  std::u16string uri;
+  std::map<std::u16string, std::u16string> options;
+};
+
+class RecordingTabController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+ public:
+  STDMETHODIMP GetGroupForNewTab(YzITabGroup** group) override {
+    *group = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP OpenUri(LPCWSTR uri, YzITabGroup*, YzIStringDictionary* options, YzITab** tab) override {
+    Opened record{uri, {}};
+    for (const char16_t* key : {u"new", u"activate", u"individual"})
+      record.options[key] = bookmark_bar::Text(options, key);
+    opened.push_back(record);
+    if (tab) *tab = nullptr;
+    return S_OK;
+  }
+  std::vector<Opened> opened;
+};
+
+class FakeTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(&controller).Detach();
+    return S_OK;
+  }
+  RecordingTabController controller;
+};
+
+// Image ids are the addresses themselves.
+class EchoImages final : public tw::UncountedComObject<YzIGraphicResourceService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP RegisterSchemeHandler(LPCWSTR, YzIGraphicResourceHandler*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterSchemeHandler(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetResourcePath(LPCWSTR url, YzIString** path, BYTE) override {
+    *path = YziString::FromChars(url);
+    return S_OK;
+  }
+  STDMETHODIMP GetImage(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImage(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP CacheImageFor(LPCWSTR, IUnknown*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveCachedImage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ClearAll() override { return E_NOTIMPL; }
+  STDMETHODIMP DiscardGeneratedFiles() override { return E_NOTIMPL; }
+};
+
+class BookmarkBarOnToolBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path client = fs::path(services_.dir.path()) / "client";
+    fs::create_directories(client);
+    std::ofstream(client / "favorite3.json", std::ios::binary) << kStore;
+    directories_.SetPath(u"file.favorite3.json", tw::Utf8ToUtf16((client / "favorite3.json").string()).c_str());
+    for (const char* name : {"favorite.json", "default_favorite3.json", "favorite3_base.json", "favorite_extra.json"})
+      directories_.SetPath((u"file." + tw::Utf8ToUtf16(name)).c_str(), tw::Utf8ToUtf16((client / name).string()).c_str());
+    directories_.SetPath(u"user.setting.client", tw::Utf8ToUtf16(client.string() + "/").c_str());
+    services_.core.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories_));
+    services_.core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&images_));
+    services_.SetSetting(u"client.ClientSetting-BookmarkManagementMode", u"folder");
+    services_.SetSetting(u"client.FolderBookmark-SortType", u"none");
+    services_.SetSetting(u"client.PersonalBar-ButtonSize", u"120");
+    manager_ = BasicToolBarManager::Create();
+    services_.plugins.Add("BasicToolBarManager", static_cast<YzIBasicToolBarManager*>(manager_.Get()));
+    services_.plugins.Add("XmlWidgetManager", static_cast<YzIXmlWidgetManager*>(services_.manager.Get()));
+    services_.plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs_));
+    services_.plugins.Add("RssManager", static_cast<YzIRssManager*>(&feeds_));
+    store_ = bookmark::BookmarkManagerV3::Make();
+    services_.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(store_.Get()));
+    Fire(u"Client.Initialize");
+    bar_ = BookmarkBar::Make();
+    Fire(u"Client.Loaded");
+  }
+  void TearDown() override {
+    bar_.Reset();
+    client::ClearTitleMenuBuilders();
+    services_.plugins.Add("BookmarkManagerV3", nullptr);
+    store_.Reset();
+  }
+
+  std::vector<std::u16string> Fire(const char16_t* name, std::map<std::u16string, std::u16string> parameters = {}) {
+    auto dictionary = YziStringDictionary::Create();
+    for (const auto& [key, value] : parameters) dictionary->SetValue(key.c_str(), value.c_str());
+    ComPtr<YzIStringArray> results;
+    services_.events->FireEventNow(name, dictionary.Get(), results.Put());
+    std::vector<std::u16string> texts;
+    UINT count = 0;
+    if (results) results->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+      ComPtr<YzIString> text;
+      results->GetAt(i, text.Put());
+      texts.push_back(GetStdStringFromInterface(text.Get(), u""));
+    }
+    return texts;
+  }
+  // A widget command as the widget system fires it: its JSON members become the parameters.
+  void Command(const std::u16string& command, std::map<std::u16string, std::u16string> extra = {}) {
+    auto dictionary = YziStringDictionary::Create();
+    for (const auto& [key, value] : extra) dictionary->SetValue(key.c_str(), value.c_str());
+    services_.events->FireEventNow(command.c_str(), dictionary.Get(), nullptr);
+  }
+  std::vector<std::u16string> Construction() {
+    return Fire(u"BasicToolBar.OnGetConstruction", {{u"id", u"BookmarkBarWidget"}, {u"timing", u"before"}});
+  }
+  // The bar's registered buttons: their text, or their tag for those without.
+  std::vector<std::u16string> Buttons() {
+    ComPtr<YzIXmlDocument> document;
+    EXPECT_EQ(manager_->GetToolBarDocument(u"BookmarkBarWidget", document.Put()), S_OK);
+    std::vector<std::u16string> texts;
+    for (const auto& child : bookmark_bar::Children(RootOf(document.Get()).Get())) {
+      const std::u16string text = Attr(child.Get(), u"text");
+      if (text != u"<none>") texts.push_back(text);
+    }
+    return texts;
+  }
+  ComPtr<YzIXmlElement> Button(const std::u16string& text) {
+    ComPtr<YzIXmlDocument> document;
+    manager_->GetToolBarDocument(u"BookmarkBarWidget", document.Put());
+    for (const auto& child : bookmark_bar::Children(RootOf(document.Get()).Get()))
+      if (Attr(child.Get(), u"text") == text) return child;
+    return {};
+  }
+  ComPtr<YzIXmlDocument> Menu(const std::u16string& id) {
+    UnknownPtr source;
+    if (FAILED(services_.popupPlugin->GetMenuSource(id.c_str(), source.Put())) || !source) return {};
+    return source.As<YzIXmlDocument>();
+  }
+  std::vector<std::u16string> Names(YzIXmlElement* element) {
+    std::vector<std::u16string> names;
+    for (const auto& child : bookmark_bar::Children(element)) names.push_back(Attr(child.Get(), u"name"));
+    return names;
+  }
+  std::vector<std::u16string> BarOrder() {
+    std::vector<std::u16string> ids;
+    ComPtr<YzIStringArray> children;
+    store_->GetChildren(kBarRoot, u"_children", children.Put());
+    UINT count = 0;
+    children->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+      ComPtr<YzIString> id;
+      children->GetAt(i, id.Put());
+      ids.push_back(GetStdStringFromInterface(id.Get(), u""));
+    }
+    return ids;
+  }
+
+  std::u16string Name(const std::u16string& id) {
+    ComPtr<YzIString> name;
+    store_->GetStringProperty(id.c_str(), u"name", name.Put());
+    return GetStdStringFromInterface(name.Get(), u"");
+  }
+
+  // The fakes outlive the services that hand them out.
+  core_library::testing::FakeDirectoryService directories_;
+  EchoImages images_;
+  FakeTabManager tabs_;
+  core_library::testing::FakeRssManager feeds_;
+  ToolBarServices services_;
+  ComPtr<BasicToolBarManager> manager_;
+  ComPtr<bookmark::BookmarkManagerV3> store_;
+  ComPtr<BookmarkBar> bar_;
+};
+
+TEST_F(BookmarkBarOnToolBarTest, AConstructionRequestAfterAChangeRebuildsTheBarOnceFromTheStore) {
+  Fire(u"BookmarkManagerV3.Update");
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"});
+  EXPECT_EQ(Buttons(), (std::vector<std::u16string>{u"One", u"Two", u"Things", u"News"}));
+  EXPECT_TRUE(Construction().empty()) << "a second request rebuilt again";
+  EXPECT_TRUE(Fire(u"BasicToolBar.OnGetConstruction", {{u"id", u"Other"}, {u"timing", u"before"}}).empty());
+
+  ComPtr<YzIXmlElement> folder = Button(u"Things");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(Attr(folder.Get(), u"button-style"), u"bookmark-folder-text-with-icon");
+  EXPECT_EQ(Attr(folder.Get(), u"menu-id"), std::u16string(u"Bookmarkbar-lmenu-") + kFolder);
+  EXPECT_EQ(Attr(Button(u"One").Get(), u"mouse-up"), std::u16string(u"BookmarkBar.OpenLink({'item-id':'") + kOne + u"'})");
+  // ButtonSize 120 in the style that shows both: 120 - 0.
+  EXPECT_EQ(Attr(Button(u"One").Get(), u"text-max-size"), u"120,999");
+  ComPtr<YzIXmlDocument> document;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", document.Put());
+  EXPECT_EQ(Attr(RootOf(document.Get()).Get(), u"class"), u"BookmarkToolBar");
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ACachedLayoutIsReusedUntilTheStoreOrTheOptionsChange) {
+  Fire(u"Client.Initialized");
+  Fire(u"BookmarkManagerV3.Update");
+  Construction();
+  ComPtr<YzIXmlDocument> first;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", first.Put());
+  Fire(u"BookmarkBarWidget.Invalidate");
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"});
+  ComPtr<YzIXmlDocument> again;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", again.Put());
+  EXPECT_EQ(first.Get(), again.Get()) << "an invalidation alone rebuilt the buttons";
+  for (const char16_t* change : {u"Option.Changed", u"LayoutCustomize.Changed", u"BookmarkManagerV3.Update"}) {
+    Fire(change);
+    Construction();
+    ComPtr<YzIXmlDocument> rebuilt;
+    manager_->GetToolBarDocument(u"BookmarkBarWidget", rebuilt.Put());
+    EXPECT_NE(rebuilt.Get(), first.Get()) << tw::Utf16ToUtf8(change);
+    first = rebuilt;
+  }
+}
+
+TEST_F(BookmarkBarOnToolBarTest, OpenLinkPassesTheStoredAddressAndSettingsToTheTabController) {
+  services_.SetSetting(u"client.PersonalBar-ActivateNewWindow", u"true");
+  Command(std::u16string(u"BookmarkBar.OpenLink({'item-id':'") + kTwo + u"','uri':'https://other.example/'})");
+  Command(std::u16string(u"BookmarkBar.OpenLink({'item-id':'") + kOne + u"','new-tab':'true'})");
+  Command(u"BookmarkBar.OpenLink({'uri':'https://given.example/','new-tab':'TRUE','force-new-tab':'true'})");
+  const auto& opened = tabs_.controller.opened;
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0].uri, u"https://two.example/");
+  EXPECT_EQ(opened[0].options, (std::map<std::u16string, std::u16string>{
+                                   {u"new", u"false"}, {u"activate", u"true"}, {u"individual", u"javascript:false"}}));
+  EXPECT_EQ(opened[1].options.at(u"new"), u"true");
+  EXPECT_EQ(opened[2].uri, u"https://given.example/");
+  EXPECT_EQ(opened[2].options.at(u"new"), u"true");
+}
+
+TEST_F(BookmarkBarOnToolBarTest, FeedLinksAndTheirSettingsOpenAsTheyAreWhateverCharactersTheyHold) {
+  const std::u16string link = u"https://news.example/a?q='x'&r=\"y\"&s=\\z";
+  feeds_.feeds[u"https://news.example/feed.xml"] = {2, {{u"Quoted", link}}};
+  store_->SetProperty(kFeed, u"feed", u"1");
+  store_->SetProperty(kFeed, u"individual", u"plugin:'true'");
+  store_->Commit();
+  Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", std::u16string(u"Bookmarkbar-lmenu-") + kFeed}});
+  ComPtr<YzIXmlDocument> menu = Menu(std::u16string(u"Bookmarkbar-lmenu-") + kFeed);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(Names(RootOf(menu.Get()).Get()), (std::vector<std::u16string>{u"すべて開く(&G)", u"-", u"Quoted"}));
+  ComPtr<YzIXmlElement> entry;
+  ASSERT_EQ(menu->FindElementById((std::u16string(kFeed) + u"-0").c_str(), entry.Put()), S_OK);
+  Command(Attr(entry.Get(), u"event"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(tabs_.controller.opened[0].uri, link);
+  EXPECT_EQ(tabs_.controller.opened[0].options.at(u"individual"), u"plugin:'true'");
+}
+
+TEST_F(BookmarkBarOnToolBarTest, DropsLandWhereTheMarkShowed) {
+  // A live bar whose buttons are 50 pixels wide, in window coordinates; the window's redraw
+  // after a drop lays it out again (at no size), so they are placed again before each drop.
+  services_.AddDefinitions(u"<widgets><XmlWidget factory-id='DropLayout'><widget id='bar'/></XmlWidget></widgets>");
+  ComPtr<YzIWidget> window = services_.CreateWindow(u"DropWindow", u"DropLayout");
+  ASSERT_TRUE(window);
+  auto placeButtons = [&] {
+    ComPtr<YzIXmlDocument> tree;
+    ASSERT_EQ(window->GetElement(tree.Put()), S_OK);
+    ComPtr<YzIXmlElement> root = RootOf(tree.Get());
+    ASSERT_TRUE(root);
+    for (int i = 0; i < 4; ++i) {
+      const std::u16string id = u"item-" + std::u16string(1, char16_t(u'0' + i));
+      ComPtr<YzIXmlElement> button;
+      if (FAILED(tree->FindElementById(id.c_str(), button.Put())) || !button) {
+        button = bookmark_bar::Append(tree.Get(), root.Get());
+        button->SetTextByName(u"id", id.c_str());
+      }
+      button->SetRectByName(u"rect", i * 50, 0, i * 50 + 50, 24);
+    }
+  };
+  auto drop = [&](const std::u16string& target, const char16_t* element, int x, const std::u16string& object,
+                  std::map<std::u16string, std::u16string> more = {}) {
+    placeButtons();
+    more.insert({{u"event", u"drop"}, {u"window-id", u"DropWindow"}, {u"id", element}, {u"client-x", tw::Utf8ToUtf16(std::to_string(x))},
+                 {u"drag-object", object}});
+    Command(u"BookmarkBar.DragEvent({'bookitem-id':'" + target + u"'})", more);
+    store_->Commit();
+  };
+  // "One" onto the right half of "Two": behind it.
+  drop(kTwo, u"item-1", 90, std::u16string(u"bookmark://") + kOne);
+  EXPECT_EQ(BarOrder(), (std::vector<std::u16string>{kTwo, kOne, kFolder, kFeed}));
+  // A link onto the right half of the button at index 1 of 4: a new bookmark at index 2.
+  drop(kOne, u"item-1", 90, u"", {{u"drag-title", u"Link"}, {u"drag-uri", u"https://link.example/"}});
+  const std::vector<std::u16string> order = BarOrder();
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(Name(order[2]), u"Link");
+  // Into the middle of the folder: its end.
+  drop(kFolder, u"item-2", 125, std::u16string(u"bookmark://") + kTwo);
+  EXPECT_EQ(BarOrder().size(), 4u);
+  ComPtr<YzIString> parent;
+  store_->GetStringProperty(kTwo, u"_parent", parent.Put());
+  EXPECT_EQ(GetStdStringFromInterface(parent.Get(), u""), kFolder);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ContextMenusAreEnabledForTheItemAndTickTheSortOrder) {
+  Fire(u"BookmarkManagerV3.Update");
+  Construction();
+  services_.SetSetting(u"client.FolderBookmark-SortType", u"visited-count");
+  services_.SetSetting(u"client.FolderBookmark-SortAscending", u"false");
+  const std::u16string barMenu = bookmark_bar::BuildFolderContextMenu(kBarRoot);
+  for (int showing = 0; showing < 2; ++showing) {
+    Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", barMenu}});
+    ComPtr<YzIXmlDocument> menu = Menu(barMenu);
+    ASSERT_TRUE(menu);
+    std::map<std::u16string, std::u16string> state;
+    for (const char16_t* id : {u"delete", u"rename", u"mkdir", u"property"}) {
+      ComPtr<YzIXmlElement> entry;
+      menu->FindElementById(id, entry.Put());
+      state[id] = Attr(entry.Get(), u"enabled");
+    }
+    EXPECT_EQ(state, (std::map<std::u16string, std::u16string>{
+                         {u"delete", u"false"}, {u"rename", u"false"}, {u"mkdir", u"true"}, {u"property", u"false"}}));
+    std::vector<std::u16string> ticked;
+    for (const char16_t* id : {u"sort-none", u"sort-name", u"sort-uri", u"sort-visited-time", u"sort-visited-count",
+                               u"sort-ascending", u"sort-descending"}) {
+      ComPtr<YzIXmlElement> entry;
+      menu->FindElementById(id, entry.Put());
+      if (Attr(entry.Get(), u"check") == u"true") ticked.push_back(id);
+    }
+    EXPECT_EQ(ticked, (std::vector<std::u16string>{u"sort-visited-count", u"sort-descending"}));
+  }
+  // Without the store's consent nothing of the item can be changed.
+  store_->SetEnabled(FALSE);
+  Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", barMenu}});
+  for (const char16_t* id : {u"delete", u"rename", u"mkdir", u"property"}) {
+    ComPtr<YzIXmlElement> entry;
+    Menu(barMenu)->FindElementById(id, entry.Put());
+    EXPECT_EQ(Attr(entry.Get(), u"enabled"), u"false") << tw::Utf16ToUtf8(id);
+  }
+  store_->SetEnabled(TRUE);
+  // A bookmark's menu offers everything, with its new folder in its parent.
+  const std::u16string itemMenu = std::u16string(u"Bookmarkbar-rmenu-") + kOne;
+  Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", itemMenu}});
+  ComPtr<YzIXmlElement> mkdir;
+  ASSERT_TRUE(Menu(itemMenu));
+  Menu(itemMenu)->FindElementById(u"mkdir", mkdir.Put());
+  EXPECT_EQ(Attr(mkdir.Get(), u"enabled"), u"true");
+  EXPECT_EQ(Attr(mkdir.Get(), u"event"), std::u16string(u"BookmarkBar.AddFolder({'item-id':'") + kBarRoot + u"'})");
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ADelayedFolderIsFilledThroughTheMenuEventBeforeItOpens) {
+  services_.AddDefinitions(u"<widgets><XmlWidget factory-id='ParentLayout'><widget id='menu'/></XmlWidget></widgets>");
+  ComPtr<YzIWidget> parent = services_.CreateWindow(u"ParentMenu", u"ParentLayout");
+  EventRecorder opens;
+  services_.Listen(u"XmlWidget.MenuOpenDelay", opens);
+  Command(u"XmlWidget.DelayMenu", {{u"delay-id", kFolder}, {u"menu-id", u"sub-1"}, {u"menu-parent-id", u"ParentMenu"},
+                                   {u"menu-pos", u"right"}});
+  ComPtr<YzIXmlDocument> menu = Menu(u"sub-1");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(Names(RootOf(menu.Get()).Get()), (std::vector<std::u16string>{u"すべて開く(&G)", u"-", u"Three"}));
+  ASSERT_EQ(opens.records.size(), 1u);
+  EXPECT_EQ(opens.records[0].parameters.at(u"menu-pos"), u"right");
+  // The continuation of the bar folder from its third child.
+  Command(u"XmlWidget.DelayMenu", {{u"delay-id", std::u16string(u"next-delay:") + kBarRoot + u":2"},
+                                   {u"menu-id", u"sub-2"}, {u"menu-parent-id", u"ParentMenu"}});
+  ASSERT_TRUE(Menu(u"sub-2"));
+  EXPECT_EQ(Names(RootOf(Menu(u"sub-2").Get()).Get()), (std::vector<std::u16string>{u"Things", u"News"}));
+  // A menu whose parent is gone gets nothing and opens nothing.
+  Command(u"XmlWidget.DelayMenu", {{u"delay-id", kFolder}, {u"menu-id", u"sub-3"}, {u"menu-parent-id", u"Gone"}});
+  EXPECT_FALSE(Menu(u"sub-3"));
+  EXPECT_EQ(opens.records.size(), 2u);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, TheTitleMenuListsTheBarFolderFirstAndItsFolders) {
+  const client::TitleMenuBuilders& builders = client::GetTitleMenuBuilders();
+  ASSERT_TRUE(builders.bookmarkFolderItems);
+  ComPtr<YzIXmlDocument> menu = services_.Parse(u"<menu><folder id='title-menu-favorite'/></menu>");
+  ComPtr<YzIXmlElement> favorites;
+  menu->FindElementById(u"title-menu-favorite", favorites.Put());
+  builders.bookmarkFolderItems(favorites.Get());
+  const std::vector<std::u16string> names = Names(favorites.Get());
+  ASSERT_GE(names.size(), 6u);
+  EXPECT_EQ(std::vector<std::u16string>(names.begin(), names.begin() + 5),
+            (std::vector<std::u16string>{u"ブックマークに追加(&A)...", u"ブックマークの整理(&E)", u"-", u"すべて開く(&G)", u"-"}));
+  ComPtr<YzIXmlElement> bar;
+  ASSERT_EQ(menu->FindElementById(kBarRoot, bar.Put()), S_OK);
+  EXPECT_EQ(Attr(bar.Get(), u"delay-id"), kBarRoot);
+  EXPECT_EQ(Attr(bar.Get(), u"delay"), u"true");
+  // The unclassified folder is empty: it is left out.
+  ComPtr<YzIXmlElement> unclassified;
+  EXPECT_NE(menu->FindElementById(u"{00000000-0000-0000-1000-000000000003}", unclassified.Put()), S_OK);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, EachModeAnswersItsOwnCommandsAndAModeSwitchLeavesNoListenerOfTheOther) {
+  const std::size_t folderMode = bar_->SubscriptionCount();
+  Command(std::u16string(u"BookmarkBar.DeleteItem({'item-id':'") + kOne + u"'})");
+  store_->Commit();
+  EXPECT_EQ(BarOrder().size(), 3u) << "the folder mode deletes without asking";
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  Command(std::u16string(u"BookmarkBar.DeleteItem({'item-id':'") + kTwo + u"'})");
+  store_->Commit();
+  EXPECT_EQ(BarOrder().size(), 3u) << "the file-organiser mode answers a folder-mode command";
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"folder"}});
+  EXPECT_EQ(bar_->SubscriptionCount(), folderMode);
+  // "Client.Loaded" is answered once only.
+  Fire(u"Client.Loaded");
+  EXPECT_EQ(bar_->SubscriptionCount(), folderMode);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, StarsToggledInAMenuReachTheStoreWhenTheTopLevelMenuCloses) {
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  constexpr char16_t kRibbon[] = u"{00000000-0000-0000-3000-000000000001}";
+  Command(std::u16string(u"OmbrixFSToolBarWidget.ToggleFavorite({'item-id':'") + kOne + u"'})");
+  EXPECT_TRUE(bookmark_bar::IsRibbonItem(kOne)) << "the star shows at once";
+  Fire(u"XmlWidgetPopup.DoModal", {{u"timing", u"after"}, {u"top-level", u"false"}});
+  store_->Commit();
+  EXPECT_FALSE(BookmarkFacadeV3::IsChildOf(kOne, kRibbon)) << "a sub-menu's closing applied the stars";
+  Fire(u"XmlWidgetPopup.DoModal", {{u"timing", u"after"}, {u"top-level", u"true"}});
+  store_->Commit();
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(kOne, kRibbon));
+  EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
+}
+
+TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserModesBookmarksMenuIsRegisteredForTheMenuBar) {
+  const client::TitleMenuBuilders& builders = client::GetTitleMenuBuilders();
+  ASSERT_TRUE(builders.bookmarksMenu);
+  builders.bookmarksMenu();
+  ComPtr<YzIXmlDocument> menu = Menu(u"MenuBarWidget.Favorite.Popup-menu");
+  ASSERT_TRUE(menu);
+  const std::vector<std::u16string> names = Names(RootOf(menu.Get()).Get());
+  ASSERT_GE(names.size(), 6u);
+  EXPECT_EQ(std::vector<std::u16string>(names.begin(), names.begin() + 3),
+            (std::vector<std::u16string>{u"ブックマークに追加(&A)...", u"ブックマークの整理(&E)", u"-"}));
+  EXPECT_EQ(names.back(), u"-") << "no labels but the work tray and the ribbon";
+  std::vector<std::u16string> menus;
+  for (const auto& entry : bookmark_bar::Children(RootOf(menu.Get()).Get())) {
+    const std::u16string combo = Attr(entry.Get(), u"combo-menu-id"), plain = Attr(entry.Get(), u"menu-id");
+    if (combo != u"<none>") menus.push_back(combo);
+    if (plain != u"<none>") menus.push_back(plain);
+  }
+  EXPECT_EQ(menus, (std::vector<std::u16string>{u"Bookmarkbar-lmenu-{00000000-0000-0000-3000-000000000002}",
+                                                 u"Bookmarkbar-lmenu-{00000000-0000-0000-3000-000000000001}"}));
+}
+
+// The popup's side of a delayed folder: an entry that names its content becomes an item that asks
+// its owner through "XmlWidget.DelayMenu" and stays enabled while it has no entries yet.
+TEST_F(BookmarkBarOnToolBarTest, ADelayedFolderNamingItsContentIsBuiltToAskForIt) {
+  ComPtr<YzIXmlDocument> source = services_.Parse(
+      u"<menu><folder id='f' name='Named' delay='true' delay-id='{F}'/><folder name='Plain' delay='true'/></menu>");
+  popup::MenuBuildRequest request;
+  request.menuId = u"m";
+  request.source = source.Get();
+  std::vector<std::u16string> subMenus;
+  ComPtr<YzIXmlDocument> definitions;
+  ASSERT_EQ(popup::MakeMenuDefinitions(request, u"", 10, &subMenus, &definitions), S_OK);
+  ComPtr<YzIXmlElement> menu = bookmark_bar::Children(RootOf(definitions.Get()).Get()).at(0);
+  const auto items = bookmark_bar::Children(menu.Get());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(Attr(items[0].Get(), u"factory-id"), u"MenuItemSubDelayId");
+  EXPECT_EQ(Attr(items[0].Get(), u"delay-id"), u"{F}");
+  EXPECT_EQ(Attr(items[1].Get(), u"factory-id"), u"MenuItemWithoutEvent") << "an empty folder of the popup's own";
+  // The skin's item fires the owner's event with the menu's place.
+  std::ifstream skin(TOOLBAR_SKIN_WIDGETS, std::ios::binary);
+  const std::string widgets((std::istreambuf_iterator<char>(skin)), std::istreambuf_iterator<char>());
+  const std::size_t item = widgets.find("factory-id=\"MenuItemSubDelayId\"");
+  ASSERT_NE(item, std::string::npos);
+  const std::string body = widgets.substr(item, widgets.find("</XmlWidget>", item) - item);
+  EXPECT_NE(body.find("XmlWidget.DelayMenu({'delay-id':'{$J:delay-id}','menu-id':'{$J:submenu-id}'"), std::string::npos);
+  for (const char* key : {"menu-owner-id", "menu-parent-id", "menu-sub", "menu-pos"})
+    EXPECT_NE(body.find(key), std::string::npos) << key;
+}
+
+TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserBarShowsItsLabelsAndTheirEntriesOpenTheirAddressesExactly) {
+  const std::u16string uri = u"https://q.example/?a='b'&c=\"d\"&e=\\f";
+  ComPtr<YzIString> label;
+  ASSERT_EQ(store_->CreateItem(u"{00000000-0000-0000-2000-000000000001}", 3, label.Put()), S_OK);
+  const std::u16string labelId = GetStdStringFromInterface(label.Get(), u"");
+  store_->SetProperty(labelId.c_str(), u"name", u"Reading");
+  store_->SetProperty(kOne, u"uri", uri.c_str());
+  store_->Commit();
+  store_->AddLabel(kOne, labelId.c_str());
+  store_->Commit();
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  services_.SetSetting(u"client.ClientSetting-BookmarkManagementMode", u"ombrixfs");
+  Fire(u"BookmarkManagerV3.Update");
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"});
+  EXPECT_EQ(Buttons(), std::vector<std::u16string>{u"Reading"});
+  EXPECT_EQ(Attr(Button(u"Reading").Get(), u"menu-id"), u"Bookmarkbar-lmenu-" + labelId);
+
+  // Opening the label's drop-down builds it.
+  Fire(u"XmlWidgetPopup.ShowMenu", {{u"timing", u"before"}, {u"id", u"Bookmarkbar-lmenu-" + labelId}});
+  ComPtr<YzIXmlDocument> menu = Menu(u"Bookmarkbar-lmenu-" + labelId);
+  ASSERT_TRUE(menu);
+  ComPtr<YzIXmlElement> entry;
+  ASSERT_EQ(menu->FindElementById(kOne, entry.Put()), S_OK);
+  Command(Attr(entry.Get(), u"event"));
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  EXPECT_EQ(tabs_.controller.opened[0].uri, uri);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ALinkDroppedOnALabelBecomesABookmarkCarryingThatLabel) {
+  ComPtr<YzIString> label;
+  ASSERT_EQ(store_->CreateItem(u"{00000000-0000-0000-2000-000000000001}", 3, label.Put()), S_OK);
+  const std::u16string labelId = GetStdStringFromInterface(label.Get(), u"");
+  store_->Commit();
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  Command(u"OmbrixFSToolBarWidget.DragEvent({'bookitem-id':'" + labelId + u"'})",
+          {{u"event", u"drop"}, {u"drag-title", u"Dropped"}, {u"drag-uri", u"https://dropped.example/"}});
+  store_->Commit();
+  ComPtr<YzIStringArray> found;
+  ASSERT_EQ(store_->FindItemsByProperty(u"name", u"Dropped", found.Put()), S_OK);
+  UINT count = 0;
+  found->GetCount(&count);
+  ASSERT_EQ(count, 1u);
+  ComPtr<YzIString> id, parent;
+  found->GetAt(0, id.Put());
+  const std::u16string made = GetStdStringFromInterface(id.Get(), u"");
+  store_->GetStringProperty(made.c_str(), u"_parent", parent.Put());
+  EXPECT_EQ(GetStdStringFromInterface(parent.Get(), u""), u"{00000000-0000-0000-1000-000000000003}");
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(made.c_str(), labelId.c_str()));
+  EXPECT_FALSE(BookmarkFacadeV3::IsChildOf(made.c_str(), u"{00000000-0000-0000-3000-000000000002}"));
+}
+
+}  // namespace
