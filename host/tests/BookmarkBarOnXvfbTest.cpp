@@ -32,11 +32,9 @@ constexpr double kCovered = 0.9;
 constexpr char kFirstId[] = "{D0000000-0000-0000-0000-000000000001}";
 constexpr char kSecondId[] = "{D0000000-0000-0000-0000-000000000002}";
 
-// The bar shown, its folder order kept as the store holds it (the bar refuses reordering while
-// it sorts), as a user who chose both leaves the settings.
-constexpr char kSettings[] =
-    "ShowBookmarkBarWidget=\"true\"\r\n[Chrome]\r\nBookmarkBarWidget=\"true\"\r\n"
-    "[FolderBookmark]\r\nSortType=\"none\"\r\n";
+// The bar shown, as a user who turned it on leaves the settings; a fresh profile keeps the
+// folders in the order the store holds them, which dragging changes.
+constexpr char kSettings[] = "ShowBookmarkBarWidget=\"true\"\r\n";
 
 std::string Store(const std::string& first, const std::string& second, const std::string& third) {
   return std::string(R"({"Items":{")") + kFirstId + R"(":{"type":"item","name":"One","uri":")" + first + R"("},
