@@ -354,8 +354,23 @@ STDMETHODIMP YziDictionary::Merge(IUnknown* other) { return MergeFrom(other, Mer
 STDMETHODIMP YziDictionary::UpdateExisting(IUnknown* other) { return MergeFrom(other, MergeMode::kUpdateExisting); }
 STDMETHODIMP YziDictionary::AddMissing(IUnknown* other) { return MergeFrom(other, MergeMode::kAddMissing); }
 
+std::vector<std::pair<CStringW, ComPtr<IUnknown>>> YziDictionary::SnapshotEntries() const {
+  std::vector<std::pair<CStringW, ComPtr<IUnknown>>> entries;
+  entries.reserve(entries_.size());
+  for (const auto& [key, value] : entries_) entries.emplace_back(key, ComPtr<IUnknown>(value));
+  return entries;
+}
+
 HRESULT VisitDictionary(YzIDictionary* dictionary, const std::function<void(const CStringW&, IUnknown*)>& visit) {
   if (!dictionary) return E_INVALIDARG;
+  // The core's own dictionaries are read directly: through the interface every key became a
+  // string object and a copy of its text, most of what a walk over a tab's record cost.
+  if (const auto* own = dynamic_cast<const YziDictionary*>(dictionary)) {
+    const auto entries = own->SnapshotEntries();
+    if (entries.empty()) return S_FALSE;
+    for (const auto& [key, value] : entries) visit(key, value.Get());
+    return S_OK;
+  }
   ComPtr<YzIStringArray> keys;
   ComPtr<YzIArray> values;
   if (HRESULT hr = dictionary->GetKeysAndValues(keys.Put(), values.Put()); FAILED(hr)) return hr;

@@ -279,6 +279,9 @@ class YziDictionary final : public tw::ComObject<YziDictionary, YzIDictionary> {
   // shared, and takes over the caller's reference, also when it fails. A key that sorts after
   // every present one is placed without a search. Null values are not stored.
   HRESULT AdoptValue(const CStringW& key, IUnknown* value);
+  // The entries in key order, each value with a reference of its own: a copy, so that whoever
+  // walks it may change the dictionary meanwhile.
+  std::vector<std::pair<CStringW, ComPtr<IUnknown>>> SnapshotEntries() const;
 
  private:
   friend ComObject;
