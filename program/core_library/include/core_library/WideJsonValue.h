@@ -24,7 +24,9 @@ using WideJsonArray = std::vector<WideJsonValue>;
 // a document. Lookups search by halves. Inserting and erasing move the members after the
 // place, so a reference or iterator into an object lasts only until the object's next
 // insertion or erasure. A member's key must not be changed through an iterator: the order
-// depends on it.
+// depends on it. Keys put in one by one should come in key order (each then goes to the end);
+// many members in any other order are gathered first and given to FromMembers, which sorts
+// them once, where putting each in its place would cost the square of their count.
 class WideJsonObject {
  public:
   using key_type = std::u16string;
