@@ -22,14 +22,17 @@
 #include "platform/utf16.h"
 
 // --- peak heap: every operator new and every RapidJSON allocation is counted ---
+// Counted only while a peak is measured, in a run of its own: the timed runs go without the
+// counting, whose calls cost a parser of many small blocks more than one of a few large ones.
 
 namespace {
 
 std::atomic<long long> g_current{0};
 std::atomic<long long> g_peak{0};
+std::atomic<bool> g_counting{false};
 
 void CountAllocation(void* p) {
-  if (!p) return;
+  if (!p || !g_counting.load(std::memory_order_relaxed)) return;
   const long long now = g_current.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
                         static_cast<long long>(malloc_usable_size(p));
   long long peak = g_peak.load();
@@ -38,7 +41,7 @@ void CountAllocation(void* p) {
 }
 
 void CountFree(void* p) {
-  if (p) g_current.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+  if (p && g_counting.load(std::memory_order_relaxed)) g_current.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
 }
 
 // RapidJSON's allocator interface over the same counters.
@@ -92,12 +95,15 @@ using RapidDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::M
 using RapidBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, CountingAllocator>;
 using RapidWriter = rapidjson::PrettyWriter<RapidBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, CountingAllocator>;
 
-// Peak heap above the level before the operation, in bytes.
+// Peak heap above the level before the operation, in bytes. The operation frees what it
+// allocates, so blocks counted here are the operation's own.
 long long MeasurePeak(const std::function<void()>& operation) {
-  const long long base = g_current.load();
-  g_peak.store(base);
+  g_current.store(0);
+  g_peak.store(0);
+  g_counting.store(true);
   operation();
-  return g_peak.load() - base;
+  g_counting.store(false);
+  return g_peak.load();
 }
 
 // A bookmark store: folders of url entries, some folders nested, with the member names,

@@ -266,13 +266,15 @@ HRESULT QuorwynBookmarkTree::SerializeSyncPayload(std::u16string& text) const {
   }
   document[u"TreeStructures"] = WideJsonValue::FromObject(std::move(structures));
 
-  WideJsonObject items;
+  // The items come in no order: sorted once, not each put in its place.
+  WideJsonObject::Members items;
+  items.reserve(items_.size());
   for (const auto& [id, item] : items_) {
     WideJsonObject entry;
     WriteItemJson(entry, *item);
-    items[id] = WideJsonValue::FromObject(std::move(entry));
+    items.emplace_back(id, WideJsonValue::FromObject(std::move(entry)));
   }
-  document[u"Items"] = WideJsonValue::FromObject(std::move(items));
+  document[u"Items"] = WideJsonValue::FromObject(WideJsonObject::FromMembers(std::move(items)));
   try {
     text = WideJsonValue::FromObject(std::move(document)).Serialize();
   } catch (const std::exception&) {

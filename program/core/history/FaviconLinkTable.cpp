@@ -128,15 +128,17 @@ void FaviconLinkTable::LoadDefaults(const std::u16string& defaultsPath, const st
 void FaviconLinkTable::Save() {
   std::lock_guard guard(lock_);
   if (!persistent_ || path_.empty()) return;
-  WideJsonObject members;
+  // The entries come in no key order: sorted once, not each put in its place.
+  WideJsonObject::Members members;
   entries_.ForEachOldestFirst([&](const std::u16string& key, const FaviconLinkEntry& entry) {
     if (key.empty() || (iconExists_ && !iconExists_(entry.value))) return;
     WideJsonObject stored;
     stored[u"id"] = WideJsonValue::FromString(entry.value);
     stored[u"created"] = WideJsonValue::FromNumber(double(entry.created));
-    members[key] = WideJsonValue::FromObject(std::move(stored));
+    members.emplace_back(key, WideJsonValue::FromObject(std::move(stored)));
   });
-  WriteUtf8TextFile(path_.c_str(), WideJsonValue::FromObject(std::move(members)).Serialize().c_str());
+  WriteUtf8TextFile(path_.c_str(),
+                    WideJsonValue::FromObject(WideJsonObject::FromMembers(std::move(members))).Serialize().c_str());
 }
 
 }  // namespace history

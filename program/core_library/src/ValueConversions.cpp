@@ -19,6 +19,7 @@
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
+#include "WideJsonReader.h"
 
 namespace {
 
@@ -57,18 +58,9 @@ WideJsonValue ToJsonValue(IUnknown* value, bool allowVariant) {
   if (auto strings = unknown.As<YzIStringDictionary>()) return DictionaryToJsonObject(strings.Get());
   if (auto dictionary = unknown.As<YzIDictionary>()) {
     WideJsonObject object;
-    ComPtr<YzIStringArray> keys;
-    ComPtr<YzIArray> values;
-    UINT count = 0;
-    if (SUCCEEDED(dictionary->GetKeysAndValues(keys.Put(), values.Put())) && keys && values &&
-        SUCCEEDED(keys->GetCount(&count))) {
-      for (UINT i = 0; i < count; ++i) {
-        const CStringW key = StringAt(keys.Get(), i);
-        ComPtr<IUnknown> member;
-        values->GetAt(i, member.Put());
-        object[std::u16string(key.GetString())] = ToJsonValue(member.Get(), true);
-      }
-    }
+    VisitDictionary(dictionary.Get(), [&object](const CStringW& key, IUnknown* member) {
+      object[std::u16string(key.GetString())] = ToJsonValue(member, true);
+    });
     return WideJsonValue::FromObject(std::move(object));
   }
   if (auto array = unknown.As<YzIArray>()) return ArrayToJsonArray(array.Get());
@@ -97,20 +89,40 @@ IUnknown* ScalarToValueObject(const WideJsonValue& scalar) {
   return YziString::FromStdString(scalar.ToStr());
 }
 
-// Makes the value objects of one wide tree. The objects of a document repeat the same few keys
-// (every tab of a session has the same ones), so each distinct key is made once and its text
-// shared by the dictionaries that hold it; a text's count is atomic, so they may go to other
-// threads as before.
+// The keys of one document's objects as the dictionaries take them. A document repeats the same
+// few keys (every tab of a session has the same ones), so each distinct key is made once and its
+// text shared by the dictionaries that hold it; a text's count is atomic, so they may go to
+// other threads as before.
+class SharedKeys {
+ public:
+  // The key as SetValue reads it, up to its first NUL. Past kMostSharedKeys distinct keys the
+  // rest are made each time: a document of unique keys gains nothing from remembering them.
+  CStringW Key(const std::u16string& key) {
+    const std::u16string_view text = std::u16string_view(key).substr(0, key.find(u'\0'));
+    if (auto found = keys_.find(text); found != keys_.end()) return found->second;
+    CStringW made(text);
+    if (keys_.size() < kMostSharedKeys) keys_.emplace(std::u16string_view(made.GetString(), text.size()), made);
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kMostSharedKeys = 256;
+  // Each view is of the text of its own value, which the entry keeps.
+  std::unordered_map<std::u16string_view, CStringW> keys_;
+};
+
+IUnknown* NumberToValueObject(double number, bool numbersAsText) {
+  if (numbersAsText) return YziString::FromStdString(tw::Utf8ToUtf16(tw::NarrowFormat("%.*g", 17, number)));
+  return YziVariant::Create(number).Detach();
+}
+
+// Makes the value objects of one wide tree.
 class ValueObjectMaker {
  public:
   IUnknown* Make(const WideJsonValue& value, bool numbersAsText) {
     if (value.IsObject()) return Dictionary(value);
     if (value.IsArray()) return Array(value);
-    if (value.IsNumber()) {
-      if (numbersAsText)
-        return YziString::FromStdString(tw::Utf8ToUtf16(tw::NarrowFormat("%.*g", 17, value.NumberRef())));
-      return YziVariant::Create(value.NumberRef()).Detach();
-    }
+    if (value.IsNumber()) return NumberToValueObject(value.NumberRef(), numbersAsText);
     return ScalarToValueObject(value);
   }
 
@@ -120,7 +132,7 @@ class ValueObjectMaker {
     // The members come in key order, so each is placed at the end without a search.
     if (const WideJsonObject* members = object.GetPayload<WideJsonObject>())
       for (const auto& [key, member] : *members)
-        if (IUnknown* value = Make(member, false)) dictionary->AdoptValue(Key(key), value);
+        if (IUnknown* value = Make(member, false)) dictionary->AdoptValue(keys_.Key(key), value);
     return dictionary.Detach();
   }
 
@@ -135,20 +147,146 @@ class ValueObjectMaker {
   }
 
  private:
-  // The key as SetValue reads it, up to its first NUL. Past kMostSharedKeys distinct keys the
-  // rest are made each time: a document of unique keys gains nothing from remembering them.
-  CStringW Key(const std::u16string& key) {
-    const std::u16string_view text = std::u16string_view(key).substr(0, key.find(u'\0'));
-    if (auto found = keys_.find(text); found != keys_.end()) return found->second;
-    CStringW made(text);
-    if (keys_.size() < kMostSharedKeys) keys_.emplace(std::u16string_view(made.GetString(), text.size()), made);
-    return made;
+  SharedKeys keys_;
+};
+
+// Makes the value objects of a JSON text while it is read, the same as ValueObjectMaker makes
+// them of the text's tree: the same kinds, keys, members and capacities, without the tree
+// between them, which was half of what reading a session file cost. Members of an open object
+// wait with their whole keys until it closes, where they are put in the tree's order (by key,
+// the last of a repeated key kept) before the keys are cut at their NULs.
+class ValueObjectBuilder {
+ public:
+  enum class Kind { kNone, kScalar, kArray, kObject };
+
+  ValueObjectBuilder() = default;
+  ValueObjectBuilder(const ValueObjectBuilder&) = delete;
+  ValueObjectBuilder& operator=(const ValueObjectBuilder&) = delete;
+  ~ValueObjectBuilder() {
+    for (IUnknown* element : elements_) element->Release();
+    for (Member& member : members_)
+      if (member.value) member.value->Release();
+    if (root_) root_->Release();
   }
 
-  static constexpr std::size_t kMostSharedKeys = 256;
-  // Each view is of the text of its own value, which the entry keeps.
-  std::unordered_map<std::u16string_view, CStringW> keys_;
+  void Null() { Put(nullptr, Kind::kScalar); }
+  void Bool(bool value) { Put(YziString::FromChars(value ? u"true" : u"false"), Kind::kScalar); }
+  void Number(double value) { Put(NumberToValueObject(value, InArray()), Kind::kScalar); }
+  void String(std::u16string&& text) { Put(YziString::FromStdString(text), Kind::kScalar); }
+  void EmptyArray() {
+    ComPtr<YziArray> array = YziArray::Create();
+    Put(array ? static_cast<YzIArray*>(array.Detach()) : nullptr, Kind::kArray);
+  }
+  void EmptyObject() {
+    ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+    Put(dictionary ? static_cast<YzIDictionary*>(dictionary.Detach()) : nullptr, Kind::kObject);
+  }
+  void OpenArray() { open_.push_back(Open{true, elements_.size(), 0}); }
+  void OpenObject() { open_.push_back(Open{false, members_.size(), 0}); }
+  void BeginElement() { ++open_.back().count; }
+  std::u16string& BeginMember() { return members_.emplace_back().key; }
+  void CloseArray();
+  void CloseObject();
+
+  Kind RootKind() const { return rootKind_; }
+  // The root value with its reference; null when it is a JSON null or could not be made.
+  IUnknown* TakeRoot() { return std::exchange(root_, nullptr); }
+
+ private:
+  struct Open {
+    bool isArray;
+    std::size_t start;  // of the container's run on its stack
+    std::size_t count;  // of an array, its elements, null ones too
+  };
+  struct Member {
+    std::u16string key;
+    IUnknown* value = nullptr;  // one reference, or none for a JSON null
+  };
+
+  bool InArray() const { return !open_.empty() && open_.back().isArray; }
+  // Stores a new value (and its reference) in the innermost container: an array leaves a null
+  // out, as the tree's conversion does.
+  void Put(IUnknown* value, Kind kind) {
+    if (open_.empty()) {
+      root_ = value;
+      rootKind_ = kind;
+    } else if (open_.back().isArray) {
+      if (value) elements_.push_back(value);
+    } else {
+      members_.back().value = value;
+    }
+  }
+
+  std::vector<Open> open_;
+  std::vector<IUnknown*> elements_;  // one reference each
+  std::vector<Member> members_;
+  IUnknown* root_ = nullptr;
+  Kind rootKind_ = Kind::kNone;
+  SharedKeys keys_;
 };
+
+void ValueObjectBuilder::CloseArray() {
+  const Open closed = open_.back();
+  open_.pop_back();
+  const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(closed.start);
+  ComPtr<YziArray> array = YziArray::Create();
+  if (array && closed.count <= kYziArrayMaxCount) array->Reserve(UINT(closed.count));
+  for (auto element = first; element != elements_.end(); ++element) {
+    if (array) {
+      StoreAndRelease<YzIArray>(array.Get(), nullptr, *element);
+    } else {
+      (*element)->Release();
+    }
+  }
+  elements_.erase(first, elements_.end());
+  Put(array ? static_cast<YzIArray*>(array.Detach()) : nullptr, Kind::kArray);
+}
+
+void ValueObjectBuilder::CloseObject() {
+  const Open closed = open_.back();
+  open_.pop_back();
+  const auto first = members_.begin() + static_cast<std::ptrdiff_t>(closed.start);
+  auto last = members_.end();
+  const auto keyLess = [](const Member& a, const Member& b) { return a.key < b.key; };
+  if (std::adjacent_find(first, last, [](const Member& a, const Member& b) { return !(a.key < b.key); }) != last) {
+    std::stable_sort(first, last, keyLess);
+    // Of equal keys the last stays; the values of the others go.
+    auto kept = first;
+    for (auto run = first; run != last;) {
+      auto end = run + 1;
+      while (end != last && end->key == run->key) ++end;
+      for (auto dropped = run; dropped + 1 != end; ++dropped)
+        if (dropped->value) std::exchange(dropped->value, nullptr)->Release();
+      if (kept != end - 1) std::swap(*kept, *(end - 1));
+      ++kept;
+      run = end;
+    }
+    last = kept;
+  }
+  ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  for (auto member = first; member != last; ++member) {
+    IUnknown* value = std::exchange(member->value, nullptr);
+    if (!value) continue;
+    if (dictionary) {
+      dictionary->AdoptValue(keys_.Key(member->key), value);
+    } else {
+      value->Release();
+    }
+  }
+  for (auto member = last; member != members_.end(); ++member)
+    if (member->value) std::exchange(member->value, nullptr)->Release();
+  members_.erase(first, members_.end());
+  Put(dictionary ? static_cast<YzIDictionary*>(dictionary.Detach()) : nullptr, Kind::kObject);
+}
+
+// The value objects of a JSON text, when it begins with a value of the kind wanted.
+IUnknown* ReadValueObjects(const std::u16string& text, ValueObjectBuilder::Kind wanted) {
+  ValueObjectBuilder builder;
+  bool read = false;
+  wide_json::WideJsonReader<char16_t, ValueObjectBuilder>(text.data(), text.data() + text.size(), builder).Parse(read, nullptr);
+  if (!read || builder.RootKind() != wanted) return nullptr;
+  return builder.TakeRoot();
+}
 
 IUnknown* PtreeChildToValue(const ValuePtree& node) {
   if (node.empty()) return YziString::FromStdString(Wide(node.data()));
@@ -406,19 +544,11 @@ RefHolder* JsonScalarToValueObject(const WideJsonValue& scalar) {
 }
 
 RefHolder* ParseJsonTextToDictionary(const std::u16string& text) {
-  WideJsonValue value;
-  std::u16string error;
-  ParseWideJson(value, text.data(), text.data() + text.size(), &error);
-  if (!error.empty() || !value.IsObject()) return RefHolder::Create(nullptr);
-  return HoldNew(JsonObjectToDictionary(value));
+  return HoldNew(ReadValueObjects(text, ValueObjectBuilder::Kind::kObject));
 }
 
 RefHolder* ParseJsonTextToArray(const std::u16string& text) {
-  WideJsonValue value;
-  std::u16string error;
-  ParseWideJson(value, text.data(), text.data() + text.size(), &error);
-  if (!error.empty() || !value.IsArray()) return RefHolder::Create(nullptr);
-  return HoldNew(JsonArrayToArray(value));
+  return HoldNew(ReadValueObjects(text, ValueObjectBuilder::Kind::kArray));
 }
 
 namespace {

@@ -2,11 +2,16 @@
 // over a tree uses an explicit stack, so deep trees never exhaust the thread's stack.
 #include "core_library/WideJsonValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -43,6 +48,31 @@ constexpr EscapeTable kEscapes;
 
 inline unsigned EscapeExtra(char16_t c) { return c < 128 ? kEscapes.extra[c] : 5u; }
 
+// The first unit from p on that is not written as it is (EscapeExtra above 0), or end. Most of
+// a document's text is plain ASCII, so it is scanned a vector of units at a time.
+const char16_t* FindEscaped(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+  // Units compare as signed 16-bit numbers, so each is moved by 0x8000 first: the printable
+  // range 0x20..0x7E becomes one signed range.
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i belowPrintable = _mm_set1_epi16(static_cast<short>(0x20 ^ 0x8000) - 1);
+  const __m128i abovePrintable = _mm_set1_epi16(static_cast<short>(0x7E ^ 0x8000) + 1);
+  const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\'), slash = _mm_set1_epi16('/');
+  for (; end - p >= 8; p += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i moved = _mm_xor_si128(units, flip);
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(moved, belowPrintable), _mm_cmplt_epi16(moved, abovePrintable));
+    const __m128i named = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                                       _mm_cmpeq_epi16(units, slash));
+    const int plain = _mm_movemask_epi8(_mm_andnot_si128(named, printable));
+    if (plain != 0xFFFF) return p + __builtin_ctz(static_cast<unsigned>(~plain & 0xFFFF)) / 2;
+  }
+#endif
+  for (; p != end; ++p)
+    if (EscapeExtra(*p) != 0) break;
+  return p;
+}
+
 // The writer runs twice over a tree: once counting the units of the text, then writing them
 // into output reserved to that size, so that a large document is not copied again and again
 // as its text grows. Both runs go through the same code, so the count is the text's length.
@@ -61,7 +91,8 @@ class CountingSink {
   }
   void String(const std::u16string& text) {
     std::size_t size = 2 + text.size();
-    for (const char16_t c : text) size += EscapeExtra(c);
+    const char16_t* const end = text.data() + text.size();
+    for (const char16_t* p = FindEscaped(text.data(), end); p != end; p = FindEscaped(p + 1, end)) size += EscapeExtra(*p);
     size_ += size;
   }
   std::size_t Size() const { return size_; }
@@ -185,6 +216,119 @@ void WriteTree(Sink& sink, const WideJsonValue& root, int depth) {
 
 }  // namespace
 
+// --- objects ---
+
+namespace {
+
+bool KeyBefore(const WideJsonObject::value_type& member, std::u16string_view key) {
+  return std::u16string_view(member.first) < key;
+}
+
+}  // namespace
+
+WideJsonObject::WideJsonObject(std::initializer_list<value_type> members) {
+  members_.reserve(members.size());
+  for (const value_type& member : members) insert(member);
+}
+
+WideJsonObject WideJsonObject::FromMembers(Members&& members) {
+  WideJsonObject object;
+  Members& sorted = object.members_;
+  sorted = std::move(members);
+  const auto outOfOrder =
+      std::adjacent_find(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return !(a.first < b.first); });
+  if (outOfOrder == sorted.end()) return object;
+  // Sorted once rather than each member put in place, so that a large object written in
+  // another order costs no more than its size times its logarithm. Equal keys keep their
+  // order through the stable sort, and the last of each run stays.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+  auto kept = sorted.begin();
+  for (auto run = sorted.begin(); run != sorted.end();) {
+    auto last = run;
+    while (last + 1 != sorted.end() && last[1].first == run->first) ++last;
+    if (kept != last) *kept = std::move(*last);
+    ++kept;
+    run = last + 1;
+  }
+  sorted.erase(kept, sorted.end());
+  return object;
+}
+
+void WideJsonObject::clear() noexcept { members_.clear(); }
+
+WideJsonObject::iterator WideJsonObject::lower_bound(std::u16string_view key) {
+  return std::lower_bound(members_.begin(), members_.end(), key, KeyBefore);
+}
+
+WideJsonObject::const_iterator WideJsonObject::lower_bound(std::u16string_view key) const {
+  return std::lower_bound(members_.begin(), members_.end(), key, KeyBefore);
+}
+
+WideJsonObject::iterator WideJsonObject::find(std::u16string_view key) {
+  const iterator place = lower_bound(key);
+  return place != members_.end() && place->first == key ? place : members_.end();
+}
+
+WideJsonObject::const_iterator WideJsonObject::find(std::u16string_view key) const {
+  const const_iterator place = lower_bound(key);
+  return place != members_.end() && place->first == key ? place : members_.end();
+}
+
+WideJsonObject::size_type WideJsonObject::count(std::u16string_view key) const { return contains(key) ? 1 : 0; }
+
+bool WideJsonObject::contains(std::u16string_view key) const { return find(key) != end(); }
+
+WideJsonValue& WideJsonObject::at(std::u16string_view key) {
+  const iterator found = find(key);
+  if (found == members_.end()) throw std::out_of_range("WideJsonObject has no such key");
+  return found->second;
+}
+
+const WideJsonValue& WideJsonObject::at(std::u16string_view key) const { return const_cast<WideJsonObject*>(this)->at(key); }
+
+WideJsonValue& WideJsonObject::operator[](const std::u16string& key) { return try_emplace(key).first->second; }
+
+WideJsonValue& WideJsonObject::operator[](std::u16string&& key) { return try_emplace(std::move(key)).first->second; }
+
+std::pair<WideJsonObject::iterator, bool> WideJsonObject::insert(const value_type& member) {
+  return try_emplace(member.first, member.second);
+}
+
+std::pair<WideJsonObject::iterator, bool> WideJsonObject::insert(value_type&& member) {
+  return try_emplace(std::move(member.first), std::move(member.second));
+}
+
+WideJsonObject::size_type WideJsonObject::erase(std::u16string_view key) {
+  const iterator found = find(key);
+  if (found == members_.end()) return 0;
+  members_.erase(found);
+  return 1;
+}
+
+WideJsonObject::iterator WideJsonObject::erase(const_iterator position) { return members_.erase(position); }
+
+WideJsonObject::iterator WideJsonObject::Place(std::u16string_view key, bool& found) {
+  // Objects are mostly built and read in key order, so the end is tried first.
+  if (members_.empty() || KeyBefore(members_.back(), key)) {
+    found = false;
+    return members_.end();
+  }
+  const iterator place = lower_bound(key);
+  found = place != members_.end() && place->first == key;
+  return place;
+}
+
+WideJsonObject::iterator WideJsonObject::PlaceFromHint(const_iterator hint, std::u16string_view key, bool& found) {
+  const iterator at = members_.begin() + (hint - members_.cbegin());
+  const bool afterPrevious = at == members_.begin() || KeyBefore(at[-1], key);
+  const bool beforeHint = at == members_.end() || key < std::u16string_view(at->first);
+  if (afterPrevious && beforeHint) {
+    found = false;
+    return at;
+  }
+  return Place(key, found);
+}
+
 // --- construction and ownership ---
 
 WideJsonValue::WideJsonValue(const WideJsonValue& other) {
@@ -222,19 +366,9 @@ void WideJsonValue::DestroyPayload() noexcept {
       break;
     case kArray:
     case kObject: {
-      bool nested = false;
-      if (type_ == kArray) {
-        for (const auto& element : *payload_.array) nested = nested || IsNonEmptyContainer(element);
-      } else {
-        for (const auto& member : *payload_.object) nested = nested || IsNonEmptyContainer(member.second);
-      }
-      if (!nested) {
+      if (!HasNestedContainer(*this)) {
         // Members are scalars, strings or empty containers: their destruction is shallow.
-        if (type_ == kArray) {
-          delete payload_.array;
-        } else {
-          delete payload_.object;
-        }
+        DestroyContainer();
         break;
       }
       // Detach nested containers onto a list before each container goes, so that every
@@ -248,14 +382,12 @@ void WideJsonValue::DestroyPayload() noexcept {
           for (auto& element : *array) {
             if (IsNonEmptyContainer(element)) pending.push_back(std::move(element));
           }
-          delete array;
-        } else if (auto* object = container.GetPayload<WideJsonObject>()) {
-          for (auto& member : *object) {
+        } else {
+          for (auto& member : container.payload_.object) {
             if (IsNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
           }
-          delete object;
         }
-        container.Release();
+        container.DestroyContainer();
       }
       break;
     }
@@ -265,24 +397,45 @@ void WideJsonValue::DestroyPayload() noexcept {
   Release();
 }
 
+bool WideJsonValue::HasNestedContainer(const WideJsonValue& container) noexcept {
+  if (container.type_ == kArray) {
+    for (const auto& element : container.payload_.array)
+      if (IsNonEmptyContainer(element)) return true;
+  } else {
+    for (const auto& member : container.payload_.object)
+      if (IsNonEmptyContainer(member.second)) return true;
+  }
+  return false;
+}
+
+void WideJsonValue::DestroyContainer() noexcept {
+  if (type_ == kArray) {
+    payload_.array.~WideJsonArray();
+  } else {
+    payload_.object.~WideJsonObject();
+  }
+  Release();
+}
+
 void WideJsonValue::CopyFrom(const WideJsonValue& other) {
   std::vector<std::pair<const WideJsonValue*, WideJsonValue*>> pending;
-  // Copies the kind and a scalar or string payload; containers are created empty and filled
-  // from the pending list.
+  // Copies the kind and a scalar or string payload; containers are created empty, with room
+  // for all their members, and filled from the pending list.
   auto copyShallow = [&pending](const WideJsonValue& source, WideJsonValue& target) {
     switch (source.type_) {
       case kString:
         new (&target.payload_.string) std::u16string(source.payload_.string);
         break;
       case kArray:
-        target.payload_.array = new WideJsonArray();
+        new (&target.payload_.array) WideJsonArray();
         target.type_ = kArray;
-        target.payload_.array->reserve(source.payload_.array->size());
+        target.payload_.array.reserve(source.payload_.array.size());
         pending.emplace_back(&source, &target);
         return;
       case kObject:
-        target.payload_.object = new WideJsonObject();
+        new (&target.payload_.object) WideJsonObject();
         target.type_ = kObject;
+        target.payload_.object.members_.reserve(source.payload_.object.size());
         pending.emplace_back(&source, &target);
         return;
       case kBool:
@@ -300,15 +453,14 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
   while (!pending.empty()) {
     auto [source, target] = pending.back();
     pending.pop_back();
+    // Reserved in full above, so the addresses of the new members stay valid.
     if (source->type_ == kArray) {
-      // Reserved in full above, so the addresses of the new elements stay valid.
-      auto& elements = *target->payload_.array;
-      for (const auto& element : *source->payload_.array) copyShallow(element, elements.emplace_back());
+      auto& elements = target->payload_.array;
+      for (const auto& element : source->payload_.array) copyShallow(element, elements.emplace_back());
     } else {
-      auto& members = *target->payload_.object;
-      for (const auto& [key, member] : *source->payload_.object) {
-        copyShallow(member, members.emplace_hint(members.end(), key, WideJsonValue())->second);
-      }
+      auto& members = target->payload_.object.members_;
+      for (const auto& [key, member] : source->payload_.object)
+        copyShallow(member, members.emplace_back(key, WideJsonValue()).second);
     }
   }
 }
@@ -340,7 +492,7 @@ WideJsonValue WideJsonValue::FromArray(const WideJsonArray& value) { return From
 
 WideJsonValue WideJsonValue::FromArray(WideJsonArray&& value) {
   WideJsonValue result;
-  result.payload_.array = new WideJsonArray(std::move(value));
+  new (&result.payload_.array) WideJsonArray(std::move(value));
   result.type_ = kArray;
   return result;
 }
@@ -349,7 +501,7 @@ WideJsonValue WideJsonValue::FromObject(const WideJsonObject& value) { return Fr
 
 WideJsonValue WideJsonValue::FromObject(WideJsonObject&& value) {
   WideJsonValue result;
-  result.payload_.object = new WideJsonObject(std::move(value));
+  new (&result.payload_.object) WideJsonObject(std::move(value));
   result.type_ = kObject;
   return result;
 }
@@ -365,12 +517,12 @@ double WideJsonValue::NumberRef() const { return const_cast<WideJsonValue*>(this
 
 WideJsonValue& WideJsonValue::operator[](const std::u16string& key) {
   if (type_ != kObject) throw std::logic_error("WideJsonValue is not an object");
-  return (*payload_.object)[key];
+  return payload_.object[key];
 }
 
 WideJsonValue& WideJsonValue::operator[](std::size_t index) {
   if (type_ != kArray) throw std::logic_error("WideJsonValue is not an array");
-  return payload_.array->at(index);
+  return payload_.array.at(index);
 }
 
 const WideJsonValue& WideJsonValue::operator[](std::size_t index) const {
@@ -434,9 +586,8 @@ void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& 
   output.push_back(u'"');
   const char16_t* run = text.data();
   const char16_t* const end = run + text.size();
-  for (const char16_t* p = run; p != end; ++p) {
+  for (const char16_t* p = FindEscaped(run, end); p != end; p = FindEscaped(p + 1, end)) {
     const char16_t c = *p;
-    if (EscapeExtra(c) == 0) continue;
     output.append(run, p);
     run = p + 1;
     switch (c) {

@@ -1,4 +1,7 @@
 
+#include <memory>
+#include <utility>
+
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
@@ -31,16 +34,41 @@ struct Entries {
 ComPtr<YziStringDictionary> YziStringDictionary::Create() { return Make(); }
 RefHolder* YziStringDictionary::CreateHeld() { return Create().ToHolder(); }
 
-YziStringDictionary::~YziStringDictionary() {
-  for (auto& [key, value] : entries_) value->Release();
+YziStringDictionary::SharedEntries::~SharedEntries() {
+  for (auto& [key, value] : map) value->Release();
+}
+
+void YziStringDictionary::DropShare(SharedEntries* shared) {
+  if (shared && shared->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared;
+}
+
+YziStringDictionary::~YziStringDictionary() { DropShare(entries_); }
+
+const YziStringDictionary::Entries& YziStringDictionary::Read() const {
+  static const Entries kNone;
+  return entries_ ? entries_->map : kNone;
+}
+
+YziStringDictionary::Entries& YziStringDictionary::Write() {
+  if (!entries_) {
+    entries_ = new SharedEntries();
+  } else if (entries_->owners.load(std::memory_order_acquire) != 1) {
+    // The acquiring load sees every change a former sharer made before it let go.
+    auto own = std::make_unique<SharedEntries>();
+    own->map = entries_->map;
+    for (auto& [key, value] : own->map) value->AddRef();
+    DropShare(std::exchange(entries_, own.release()));
+  }
+  return entries_->map;
 }
 
 STDMETHODIMP YziStringDictionary::GetValue(LPCWSTR key, YzIString** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
   return GuardHResult([&] {
-    auto it = entries_.find(CStringW(key));
-    if (it == entries_.end()) return E_INVALIDARG;
+    const Entries& entries = Read();
+    auto it = entries.find(CStringW(key));
+    if (it == entries.end()) return E_INVALIDARG;
     it->second->AddRef();
     *value = it->second;
     return S_OK;
@@ -52,7 +80,7 @@ STDMETHODIMP YziStringDictionary::SetValue(LPCWSTR key, LPCWSTR value) {
   return GuardHResult([&] {
     YziString* string = YziString::FromChars(value);
     if (!string) return E_OUTOFMEMORY;
-    auto [it, inserted] = entries_.try_emplace(CStringW(key), string);
+    auto [it, inserted] = Write().try_emplace(CStringW(key), string);
     if (!inserted) {
       YzIString* old = it->second;
       it->second = string;
@@ -64,17 +92,19 @@ STDMETHODIMP YziStringDictionary::SetValue(LPCWSTR key, LPCWSTR value) {
 
 STDMETHODIMP YziStringDictionary::GetCount(INT* count) {
   if (!count) return E_POINTER;
-  *count = INT(entries_.size());
+  *count = INT(Read().size());
   return S_OK;
 }
 
 STDMETHODIMP YziStringDictionary::Remove(LPCWSTR key) {
   if (!key) return E_INVALIDARG;
   return GuardHResult([&] {
-    auto it = entries_.find(CStringW(key));
-    if (it == entries_.end()) return S_FALSE;
+    const CStringW text(key);
+    if (!Read().count(text)) return S_FALSE;
+    Entries& entries = Write();
+    auto it = entries.find(text);
     YzIString* old = it->second;
-    entries_.erase(it);
+    entries.erase(it);
     old->Release();
     return S_OK;
   });
@@ -85,8 +115,8 @@ STDMETHODIMP YziStringDictionary::GetKeys(YzIStringArray** keys) {
   return GuardHResult([&] {
     auto array = YziStringArray::Create();
     if (!array) return E_OUTOFMEMORY;
-    if (HRESULT hr = array->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
-    for (auto& [key, value] : entries_)
+    if (HRESULT hr = array->Reserve(UINT(Read().size())); FAILED(hr)) return hr;
+    for (auto& [key, value] : Read())
       if (HRESULT hr = array->AddCString(key); FAILED(hr)) return hr;
     *keys = array.Detach();
     return S_OK;
@@ -99,7 +129,7 @@ STDMETHODIMP YziStringDictionary::GetKeysAndValues(YzIStringArray** keys, YzIStr
     auto keyArray = YziStringArray::Create();
     auto valueArray = YziStringArray::Create();
     if (!keyArray || !valueArray) return E_OUTOFMEMORY;
-    for (auto& [key, value] : entries_) {
+    for (auto& [key, value] : Read()) {
       if (HRESULT hr = keyArray->AddCString(key); FAILED(hr)) return hr;
       if (HRESULT hr = valueArray->AddCString(GetStringFromInterface(value, CStringW())); FAILED(hr)) return hr;
     }
@@ -130,15 +160,16 @@ HRESULT YziStringDictionary::MergeFrom(YzIStringDictionary* other, MergeMode mod
       if (values) values->GetAt(UINT(i), value.Put());
       if (!value) continue;
       CStringW keyText = GetStringFromInterface(key.Get(), CStringW());
-      auto it = entries_.find(keyText);
-      bool present = it != entries_.end();
+      const bool present = Read().count(keyText) != 0;
       if ((mode == MergeMode::kUpdateExisting && !present) || (mode == MergeMode::kAddMissing && present)) continue;
+      Entries& entries = Write();
       if (present) {
+        auto it = entries.find(keyText);
         YzIString* old = it->second;
         it->second = value.Detach();
         old->Release();
       } else {
-        entries_.emplace(keyText, value.Get());
+        entries.emplace(keyText, value.Get());
         value.Detach();
       }
     }
@@ -159,9 +190,9 @@ STDMETHODIMP YziStringDictionary::Clone(YzIStringDictionary** copy) {
   return GuardHResult([&] {
     auto clone = Create();
     if (!clone) return E_OUTOFMEMORY;
-    for (auto& [key, value] : entries_) {
-      clone->entries_.emplace(key, value);
-      value->AddRef();
+    if (entries_) {
+      entries_->owners.fetch_add(1, std::memory_order_relaxed);
+      clone->entries_ = entries_;
     }
     *copy = clone.Detach();
     return S_OK;
@@ -354,8 +385,23 @@ STDMETHODIMP YziDictionary::Merge(IUnknown* other) { return MergeFrom(other, Mer
 STDMETHODIMP YziDictionary::UpdateExisting(IUnknown* other) { return MergeFrom(other, MergeMode::kUpdateExisting); }
 STDMETHODIMP YziDictionary::AddMissing(IUnknown* other) { return MergeFrom(other, MergeMode::kAddMissing); }
 
+std::vector<std::pair<CStringW, ComPtr<IUnknown>>> YziDictionary::SnapshotEntries() const {
+  std::vector<std::pair<CStringW, ComPtr<IUnknown>>> entries;
+  entries.reserve(entries_.size());
+  for (const auto& [key, value] : entries_) entries.emplace_back(key, ComPtr<IUnknown>(value));
+  return entries;
+}
+
 HRESULT VisitDictionary(YzIDictionary* dictionary, const std::function<void(const CStringW&, IUnknown*)>& visit) {
   if (!dictionary) return E_INVALIDARG;
+  // The core's own dictionaries are read directly: through the interface every key became a
+  // string object and a copy of its text, most of what a walk over a tab's record cost.
+  if (const auto* own = dynamic_cast<const YziDictionary*>(dictionary)) {
+    const auto entries = own->SnapshotEntries();
+    if (entries.empty()) return S_FALSE;
+    for (const auto& [key, value] : entries) visit(key, value.Get());
+    return S_OK;
+  }
   ComPtr<YzIStringArray> keys;
   ComPtr<YzIArray> values;
   if (HRESULT hr = dictionary->GetKeysAndValues(keys.Put(), values.Put()); FAILED(hr)) return hr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "ValueTestSupport.h"
@@ -104,6 +105,52 @@ TEST(YziStringDictionary, CloneSharesValuesAndEmptyListsAreEmptyArrays) {
   EXPECT_EQ(mine.Get(), theirs.Get());
   clone->SetValue(u"k", u"changed");
   EXPECT_EQ(ValueOf(d.Get(), u"k"), u"v");
+}
+
+// A clone shares its entries with its source until one of them changes: every way of changing
+// either side must leave the other as it was, also when the shared entries outlive the source.
+TEST(YziStringDictionary, ClonesAndTheirSourceChangeApart) {
+  auto contents = [](YzIStringDictionary* dictionary) {
+    std::u16string text;
+    ForEachStringDictionaryEntry(dictionary, [&](const CStringW& k, const CStringW& v) { text += Std(k) + u"=" + Std(v) + u";"; });
+    return text;
+  };
+  auto other = NewStrings();
+  other->SetValue(u"m", u"merged");
+  other->SetValue(u"a", u"other");
+  const std::function<void(YzIStringDictionary*)> changes[] = {
+      [](YzIStringDictionary* d) { d->SetValue(u"a", u"changed"); },
+      [](YzIStringDictionary* d) { d->SetValue(u"new", u"1"); },
+      [](YzIStringDictionary* d) { d->Remove(u"a"); },
+      [&](YzIStringDictionary* d) { d->Merge(other.Get()); },
+      [&](YzIStringDictionary* d) { d->UpdateExisting(other.Get()); },
+      [&](YzIStringDictionary* d) { d->AddMissing(other.Get()); },
+  };
+  for (const auto& change : changes) {
+    for (const bool changeTheClone : {false, true}) {
+      auto source = NewStrings();
+      source->SetValue(u"a", u"1");
+      source->SetValue(u"b", u"2");
+      ComPtr<YzIStringDictionary> clone, second;
+      ASSERT_EQ(source->Clone(clone.Put()), S_OK);
+      ASSERT_EQ(clone->Clone(second.Put()), S_OK);
+      YzIStringDictionary* changed = changeTheClone ? clone.Get() : source.Get();
+      YzIStringDictionary* kept = changeTheClone ? source.Get() : clone.Get();
+      change(changed);
+      EXPECT_EQ(contents(kept), u"a=1;b=2;");
+      EXPECT_EQ(contents(second.Get()), u"a=1;b=2;");
+      const std::u16string after = contents(changed);
+      source = nullptr;  // the others keep their texts without it
+      EXPECT_EQ(contents(changeTheClone ? clone.Get() : second.Get()), changeTheClone ? after : u"a=1;b=2;");
+    }
+  }
+  // A clone of an empty dictionary is filled on its own.
+  auto empty = NewStrings();
+  ComPtr<YzIStringDictionary> clone;
+  ASSERT_EQ(empty->Clone(clone.Put()), S_OK);
+  clone->SetValue(u"k", u"v");
+  EXPECT_EQ(contents(empty.Get()), u"");
+  EXPECT_EQ(contents(clone.Get()), u"k=v;");
 }
 
 TEST(StringDictionaryVisitors, WalkInKeyOrderAndSkipEmptyDictionaries) {

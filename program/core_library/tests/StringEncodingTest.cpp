@@ -203,6 +203,12 @@ TEST(StringEncoding, GuidTextsAreFreshAndInRegistryForm) {
   EXPECT_EQ(first.front(), u'{');
   EXPECT_EQ(first.back(), u'}');
   EXPECT_NE(first, Std(CreateGuidString()));
+  // Exactly the form the system's own formatter gives the same GUID.
+  GUID guid{};
+  ASSERT_EQ(CLSIDFromString(first.c_str(), &guid), S_OK);
+  WCHAR formatted[64] = {};
+  ASSERT_EQ(StringFromGUID2(guid, formatted, 64), 39);
+  EXPECT_EQ(first, std::u16string(formatted));
 }
 
 TEST(StringEncoding, ProtectedTextsRoundTripInsideAndOutsideTheAnsiCodePage) {

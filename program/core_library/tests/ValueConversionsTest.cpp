@@ -18,6 +18,8 @@ namespace {
 
 ComPtr<YzIDictionary> Dictionary(RefHolder* holder) { return ComPtr<YzIDictionary>::FromHolder(holder); }
 
+std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
+
 ComPtr<IUnknown> Member(YzIDictionary* dictionary, const char16_t* key) {
   ComPtr<IUnknown> value;
   dictionary->GetValue(key, value.Put());
@@ -230,6 +232,68 @@ TEST(ValueConversions, BuiltInParserGivesEachObjectItsOwnMembersUnderSharedKeys)
   std::u16string keys;
   VisitDictionary(dictionary.Get(), [&](const CStringW& key, IUnknown*) { keys += key.GetString() + std::u16string(u","); });
   EXPECT_EQ(keys, u"B,a,list,");
+}
+
+// Every kind, capacity and member of value objects, for comparing two ways of making them.
+std::u16string DescribeValue(IUnknown* value) {
+  ComPtr<IUnknown> unknown(value);
+  if (!value) return u"none";
+  if (auto dictionary = unknown.As<YzIDictionary>()) {
+    std::u16string text = u"{";
+    VisitDictionary(dictionary.Get(), [&](const CStringW& key, IUnknown* member) {
+      text += std::u16string(key.GetString(), key.GetLength()) + u":" + DescribeValue(member) + u",";
+    });
+    return text + u"}";
+  }
+  if (auto array = unknown.As<YzIArray>()) {
+    UINT capacity = 0;
+    array->GetCapacity(&capacity);
+    std::u16string text = tw::WideFormat(u"[%u|", capacity);
+    VisitArray(array.Get(), [&](IUnknown* element) { text += DescribeValue(element) + u","; });
+    return text + u"]";
+  }
+  if (auto string = unknown.As<YzIString>()) return u"'" + TextOf(string.Get()) + u"'";
+  if (auto variant = unknown.As<YzIVariant>()) {
+    double number = 0;
+    variant->GetDouble(&number, 0);
+    return tw::WideFormat(u"#%.17g", number);
+  }
+  return u"?";
+}
+
+TEST(ValueConversions, BuiltInParserMakesTheSameObjectsAsTheTreesConversion) {
+  // Read straight into value objects, a text must give what its wide tree converts to: repeated
+  // keys, keys cut at a NUL, nulls in arrays and objects, numbers in both, empty containers,
+  // escapes, and texts that are broken, of the other kind or followed by more text.
+  const char16_t* texts[] = {
+      uR"({"b": 1, "a": [1, null, 2.5e300, true, "x", [], {}], "b": null, "c": {"z": 1, "y": [null]}})",
+      uR"({"k\u0000x": 1, "k": 2, "k\u0000a": 3, "k\u0000x": null, "m": "t\u0000ail", "e\u00e9\ud83d\ude00": "\n"})",
+      uR"({"z": {"b": {}, "a": []}, "y": [[[[1]]]], "x": -0.0, "w": false} trailing)",
+      uR"([1, {"a": null}, null, [null, null], "s"])",
+      uR"({"a": [1, 2,]})",
+      uR"({"a": 1 "b": 2})",
+      uR"({"a": )",
+      uR"("text")",
+      uR"({})",
+      uR"([])",
+  };
+  for (const char16_t* text : texts) {
+    WideJsonValue tree;
+    std::u16string error;
+    const std::u16string input(text);
+    ParseWideJson(tree, input.data(), input.data() + input.size(), &error);
+    const bool readable = error.empty();
+    ComPtr<IUnknown> fromTree;
+    if (readable && tree.IsObject()) fromTree = ComPtr<IUnknown>::Adopt(JsonObjectToDictionary(tree));
+    auto dictionary = Dictionary(ParseJsonTextToDictionary(input));
+    EXPECT_EQ(bool(dictionary), bool(fromTree)) << Narrow(input);
+    EXPECT_EQ(Narrow(DescribeValue(dictionary.Get())), Narrow(DescribeValue(fromTree.Get()))) << Narrow(input);
+
+    ComPtr<IUnknown> arrayFromTree;
+    if (readable && tree.IsArray()) arrayFromTree = ComPtr<IUnknown>::Adopt(JsonArrayToArray(tree));
+    auto array = ComPtr<YzIArray>::FromHolder(ParseJsonTextToArray(input));
+    EXPECT_EQ(Narrow(DescribeValue(array.Get())), Narrow(DescribeValue(arrayFromTree.Get()))) << Narrow(input);
+  }
 }
 
 TEST(ValueConversions, TreeNodeWithOneNamedChildIsADictionaryAndTheLaterKeyWins) {

@@ -96,6 +96,26 @@ TEST(WideJsonLayout, StringsAreEscapedToPureAscii) {
   }
 }
 
+TEST(WideJsonLayout, LongTextsAreEscapedAndReadBackWhereverTheirSpecialCharactersSit) {
+  // Long texts are scanned many units at a time by the writer and the reader: a character that
+  // needs escaping (or ends a plain run) must be met at every place of a block and of the tail.
+  const std::u16string specials[] = {u"\"", u"\\", u"/", u"\n", u"\u001f", u"\u007f", u"\u0080", u"\u00e9",
+                                     u"\u20ac", u"\U0001F600", u" ", u"~", std::u16string(1, u'\0')};
+  for (const std::u16string& special : specials) {
+    for (std::size_t at = 0; at <= 19; ++at) {
+      std::u16string text(19, u'a');
+      text.insert(at, special);
+      text += u"bcdefgh";
+      const std::u16string written = WideJsonValue::FromString(text).Serialize();
+      for (const char16_t unit : written) ASSERT_LT(unit, 0x7F) << Narrow(text);
+      ParseResult parsed = Parse(written);
+      ASSERT_TRUE(parsed.value.IsString()) << Narrow(written);
+      EXPECT_EQ(*parsed.value.GetPayload<std::u16string>(), text) << Narrow(written);
+      EXPECT_EQ(parsed.consumed, written.size());
+    }
+  }
+}
+
 TEST(WideJsonLayout, LoneSurrogatesAreWrittenSoThatTheTextReadsBack) {
   // Text cut inside a surrogate pair must not make the whole file unreadable.
   const struct {
@@ -198,6 +218,54 @@ TEST(WideJsonValue, AccessorsRefuseTheWrongKind) {
   EXPECT_THROW(array[1], std::out_of_range);
   EXPECT_THROW(array[u"k"], std::logic_error);
   EXPECT_FALSE(WideJsonValue::FromNumber(1).BoolValue());
+}
+
+// Members are kept in one sorted vector: every way in must leave them in key order, one member
+// per key, and lookups must find what the insertions put there.
+TEST(WideJsonObject, MembersStayInKeyOrderWithOneMemberPerKey) {
+  auto keys = [](const WideJsonObject& object) {
+    std::u16string joined;
+    for (const auto& [key, value] : object) joined += key + u"=" + value.ToStr() + u";";
+    return Narrow(joined);
+  };
+  // As a std::map's: of keys met twice, the first value stays.
+  WideJsonObject object{{u"b", WideJsonValue::FromNumber(1)},
+                        {u"a", WideJsonValue::FromNumber(2)},
+                        {u"b", WideJsonValue::FromNumber(3)}};
+  EXPECT_EQ(keys(object), "a=2;b=1;");
+  EXPECT_FALSE(object.emplace(u"a", WideJsonValue::FromNumber(9)).second);
+  EXPECT_TRUE(object.try_emplace(u"ab").second);
+  // A hint in the wrong place still puts the key where it belongs.
+  object.emplace_hint(object.begin(), u"c", WideJsonValue::FromNumber(4));
+  object.emplace_hint(object.end(), u"", WideJsonValue::FromNumber(5));
+  object[std::u16string(u"a\0z", 3)] = WideJsonValue::FromNumber(6);
+  EXPECT_EQ(object.size(), 6u);
+  EXPECT_EQ(object.at(u"c").NumberRef(), 4);
+  EXPECT_EQ(object.find(u"zz"), object.end());
+  EXPECT_THROW(object.at(u"zz"), std::out_of_range);
+  EXPECT_EQ(object.erase(u"ab"), 1u);
+  EXPECT_EQ(object.erase(u"ab"), 0u);
+  EXPECT_EQ(keys(object), std::string("=5;a=2;a\0z=6;b=1;c=4;", 21));
+  object.insert_or_assign(u"b", WideJsonValue::FromNumber(7));
+  EXPECT_EQ(object.count(u"b"), 1u);
+  EXPECT_EQ(object.at(u"b").NumberRef(), 7);
+}
+
+TEST(WideJsonReader, MembersInAnyOrderAreReadInKeyOrderAndTheLastOfAKeyWins) {
+  // Large enough that putting each member in place would cost the square of its size.
+  std::u16string text = u"{";
+  const int count = 20000;
+  for (int i = count; i > 0; --i) text += tw::WideFormat(u"\"k%05d\":%d,", i, i);
+  text += u"\"k00007\":\"last\",\"k00001\":{\"y\":1,\"x\":2,\"y\":3}}";
+  ParseResult parsed = Parse(text);
+  ASSERT_EQ(parsed.error, u"");
+  const WideJsonObject& members = *parsed.value.GetPayload<WideJsonObject>();
+  ASSERT_EQ(members.size(), std::size_t(count));
+  int expected = 1;
+  for (const auto& [key, value] : members) EXPECT_EQ(key, tw::WideFormat(u"k%05d", expected++));
+  EXPECT_EQ(members.at(u"k00007").ToStr(), u"last");
+  EXPECT_EQ(Narrow(members.at(u"k00001").Serialize()), "{\n\t\"x\":2,\n\t\"y\":3\n}");
+  EXPECT_EQ(members.at(u"k00002").NumberRef(), 2);
 }
 
 TEST(WideJsonReader, ReadsTheValueKinds) {

@@ -154,7 +154,10 @@ std::u16string ThreeWayMerge(const std::u16string& baseText, const std::u16strin
         for (const auto& [key, value] : *structures->GetPayload<WideJsonObject>())
           if (seenKeys.insert(key).second) keys.push_back(key);
 
-    WideJsonObject items;
+    // Items are met in tree order, not key order: gathered first (the first of an id kept) and
+    // sorted once.
+    WideJsonObject::Members gathered;
+    std::unordered_set<std::u16string> gatheredIds;
     WideJsonObject structures;
     for (const std::u16string& key : keys) {
       const WideJsonArray* localEntries = StructureOf(*local, key);
@@ -168,13 +171,14 @@ std::u16string ThreeWayMerge(const std::u16string& baseText, const std::u16strin
       SyncNameTree result(baseTree);
       MergeNameTrees(baseTree, localTree, serverTree, result);
       result.PreOrder([&](SyncNode* node) {
-        if (!items.count(node->id)) items[node->id] = WideJsonValue::FromObject(node->attributes);
+        if (gatheredIds.insert(node->id).second) gathered.emplace_back(node->id, WideJsonValue::FromObject(node->attributes));
       });
       WideJsonValue written = WriteNode(*result.Top());
       const WideJsonValue* value = Member(written, key);
       structures[key] = value && value->IsArray() ? *value : WideJsonValue::FromArray(WideJsonArray());
     }
 
+    WideJsonObject items = WideJsonObject::FromMembers(std::move(gathered));
     for (auto& [id, item] : items)
       if (auto* members = item.GetPayload<WideJsonObject>()) members->erase(u"delete");
     MakeNamesUnique(items, u"label");

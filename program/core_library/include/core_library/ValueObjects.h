@@ -6,6 +6,7 @@
 // operation: failures inside come back as their HRESULT (HResultGuard.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -248,7 +249,22 @@ class YziStringDictionary final : public tw::ComObject<YziStringDictionary, YzIS
   YziStringDictionary() = default;
   ~YziStringDictionary() override;
   HRESULT MergeFrom(YzIStringDictionary* other, MergeMode mode);
-  std::map<CStringW, YzIString*, OrdinalLess> entries_;  // one reference of each value
+
+  using Entries = std::map<CStringW, YzIString*, OrdinalLess>;  // one reference of each value
+  // Entries shared by a dictionary and its clones until one of them changes: an event hands
+  // every listener a clone of its parameters, which most only read.
+  struct SharedEntries {
+    std::atomic<int> owners{1};
+    Entries map;
+    ~SharedEntries();
+  };
+  // Gives up one share of the entries; the last one frees them.
+  static void DropShare(SharedEntries* shared);
+  const Entries& Read() const;
+  // The entries of this dictionary alone, copied first while they are shared.
+  Entries& Write();
+
+  SharedEntries* entries_ = nullptr;  // one share; none while the dictionary is empty and unshared
 };
 
 // A new YziStringDictionary with the same texts; null for none or when the source fails.
@@ -279,6 +295,9 @@ class YziDictionary final : public tw::ComObject<YziDictionary, YzIDictionary> {
   // shared, and takes over the caller's reference, also when it fails. A key that sorts after
   // every present one is placed without a search. Null values are not stored.
   HRESULT AdoptValue(const CStringW& key, IUnknown* value);
+  // The entries in key order, each value with a reference of its own: a copy, so that whoever
+  // walks it may change the dictionary meanwhile.
+  std::vector<std::pair<CStringW, ComPtr<IUnknown>>> SnapshotEntries() const;
 
  private:
   friend ComObject;

@@ -6,15 +6,94 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <new>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class WideJsonValue;
 
 using WideJsonArray = std::vector<WideJsonValue>;
-using WideJsonObject = std::map<std::u16string, WideJsonValue>;
+
+// The members of an object in key order (the order of a std::map of std::u16string keys),
+// kept in one vector: a document holds hundreds of thousands of small objects, and a tree node
+// per member cost more heap than the text it held and most of the time of reading and freeing
+// a document. Lookups search by halves. Inserting and erasing move the members after the
+// place, so a reference or iterator into an object lasts only until the object's next
+// insertion or erasure. A member's key must not be changed through an iterator: the order
+// depends on it. Keys put in one by one should come in key order (each then goes to the end);
+// many members in any other order are gathered first and given to FromMembers, which sorts
+// them once, where putting each in its place would cost the square of their count.
+class WideJsonObject {
+ public:
+  using key_type = std::u16string;
+  using mapped_type = WideJsonValue;
+  using value_type = std::pair<std::u16string, WideJsonValue>;
+  using Members = std::vector<value_type>;
+  using size_type = std::size_t;
+  using iterator = Members::iterator;
+  using const_iterator = Members::const_iterator;
+
+  WideJsonObject() noexcept = default;
+  // As std::map's: a key met again keeps its first value.
+  WideJsonObject(std::initializer_list<value_type> members);
+
+  // Takes members in any order; of equal keys the last one stays, as in a read document.
+  static WideJsonObject FromMembers(Members&& members);
+
+  inline iterator begin() noexcept;
+  inline iterator end() noexcept;
+  inline const_iterator begin() const noexcept;
+  inline const_iterator end() const noexcept;
+  const_iterator cbegin() const noexcept { return begin(); }
+  const_iterator cend() const noexcept { return end(); }
+  inline size_type size() const noexcept;
+  inline bool empty() const noexcept;
+  void clear() noexcept;
+
+  iterator lower_bound(std::u16string_view key);
+  const_iterator lower_bound(std::u16string_view key) const;
+  iterator find(std::u16string_view key);
+  const_iterator find(std::u16string_view key) const;
+  size_type count(std::u16string_view key) const;
+  bool contains(std::u16string_view key) const;
+  // Throws std::out_of_range for a missing key.
+  WideJsonValue& at(std::u16string_view key);
+  const WideJsonValue& at(std::u16string_view key) const;
+  // A missing key is inserted as null.
+  WideJsonValue& operator[](const std::u16string& key);
+  WideJsonValue& operator[](std::u16string&& key);
+
+  // As std::map's: a key already there keeps its value and the answer's flag is false.
+  template <class Key, class... Args>
+  std::pair<iterator, bool> try_emplace(Key&& key, Args&&... args);
+  template <class Key, class Value>
+  std::pair<iterator, bool> emplace(Key&& key, Value&& value) {
+    return try_emplace(std::forward<Key>(key), std::forward<Value>(value));
+  }
+  // The key is looked for at the hint first: the end, for keys that come in order.
+  template <class Key, class Value>
+  iterator emplace_hint(const_iterator hint, Key&& key, Value&& value);
+  std::pair<iterator, bool> insert(const value_type& member);
+  std::pair<iterator, bool> insert(value_type&& member);
+  template <class Value>
+  std::pair<iterator, bool> insert_or_assign(const std::u16string& key, Value&& value);
+
+  size_type erase(std::u16string_view key);
+  iterator erase(const_iterator position);
+
+ private:
+  // The member of key when there is one (found is then true), else the place where it goes.
+  iterator Place(std::u16string_view key, bool& found);
+  iterator PlaceFromHint(const_iterator hint, std::u16string_view key, bool& found);
+
+  Members members_;
+
+  friend class WideJsonValue;  // copies trees member by member without recursing
+};
 
 // Deepest nesting of arrays and objects that is read or written. Far beyond any profile
 // file; it keeps hostile or broken input from costing unbounded work and keeps the writer
@@ -32,7 +111,9 @@ class WideJsonValue {
   WideJsonValue& operator=(WideJsonValue&& other) noexcept;
   // Copying, assignment and destruction walk the tree with explicit stacks, so a tree of any
   // depth is copied and destroyed without deep recursion.
-  ~WideJsonValue() { DestroyPayload(); }
+  ~WideJsonValue() {
+    if (type_ >= kString) DestroyPayload();
+  }
 
   static WideJsonValue InitNull() noexcept { return WideJsonValue(); }
   static WideJsonValue FromBool(bool value) noexcept;
@@ -86,24 +167,22 @@ class WideJsonValue {
   static void SerializeString(const std::u16string& text, std::u16string& output);
 
  private:
-  // A string lives in the value itself: a document is mostly strings, and a separate block
-  // for each was a third of the allocations of a parse and of its teardown.
+  // Strings, arrays and objects live in the value itself: a document is mostly small strings
+  // and objects, and a separate block for each was a third of the allocations of a parse and
+  // of its teardown.
   union Payload {
-    Payload() noexcept : array(nullptr) {}
+    Payload() noexcept : number(0) {}
     ~Payload() {}
     bool boolean;
     double number;
     std::u16string string;
-    WideJsonArray* array;
-    WideJsonObject* object;
+    WideJsonArray array;
+    WideJsonObject object;
   };
 
-  // Forgets the payload without freeing it: for a value whose string is already destroyed or
-  // whose container has been deleted or handed on.
-  void Release() noexcept {
-    type_ = kNull;
-    payload_.array = nullptr;
-  }
+  // Forgets the payload without destroying it: for a value whose payload is destroyed or
+  // moved out already.
+  void Release() noexcept { type_ = kNull; }
   // Moves other's payload into this value, which holds none; other is left null.
   void TakeFrom(WideJsonValue& other) noexcept {
     type_ = other.type_;
@@ -114,13 +193,22 @@ class WideJsonValue {
         new (&payload_.string) std::u16string(std::move(other.payload_.string));
         other.payload_.string.~basic_string();
         break;
-      case kArray: payload_.array = other.payload_.array; break;
-      case kObject: payload_.object = other.payload_.object; break;
+      case kArray:
+        new (&payload_.array) WideJsonArray(std::move(other.payload_.array));
+        other.payload_.array.~WideJsonArray();
+        break;
+      case kObject:
+        new (&payload_.object) WideJsonObject(std::move(other.payload_.object));
+        other.payload_.object.~WideJsonObject();
+        break;
       default: break;
     }
     other.Release();
   }
   void DestroyPayload() noexcept;
+  static bool HasNestedContainer(const WideJsonValue& container) noexcept;
+  // Destroys the array or object with its members, which must hold no non-empty container.
+  void DestroyContainer() noexcept;
   void CopyFrom(const WideJsonValue& other);
 
   Type type_ = kNull;
@@ -133,15 +221,48 @@ inline std::u16string* WideJsonValue::GetPayload<std::u16string>() noexcept {
 }
 template <>
 inline WideJsonArray* WideJsonValue::GetPayload<WideJsonArray>() noexcept {
-  return type_ == kArray ? payload_.array : nullptr;
+  return type_ == kArray ? &payload_.array : nullptr;
 }
 template <>
 inline WideJsonObject* WideJsonValue::GetPayload<WideJsonObject>() noexcept {
-  return type_ == kObject ? payload_.object : nullptr;
+  return type_ == kObject ? &payload_.object : nullptr;
 }
 template <class T>
 inline const T* WideJsonValue::GetPayload() const noexcept {
   return const_cast<WideJsonValue*>(this)->GetPayload<T>();
+}
+
+inline WideJsonObject::iterator WideJsonObject::begin() noexcept { return members_.begin(); }
+inline WideJsonObject::iterator WideJsonObject::end() noexcept { return members_.end(); }
+inline WideJsonObject::const_iterator WideJsonObject::begin() const noexcept { return members_.begin(); }
+inline WideJsonObject::const_iterator WideJsonObject::end() const noexcept { return members_.end(); }
+inline WideJsonObject::size_type WideJsonObject::size() const noexcept { return members_.size(); }
+inline bool WideJsonObject::empty() const noexcept { return members_.empty(); }
+
+template <class Key, class... Args>
+std::pair<WideJsonObject::iterator, bool> WideJsonObject::try_emplace(Key&& key, Args&&... args) {
+  bool found = false;
+  const iterator place = Place(std::u16string_view(key), found);
+  if (found) return {place, false};
+  return {members_.emplace(place, std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                           std::forward_as_tuple(std::forward<Args>(args)...)),
+          true};
+}
+
+template <class Key, class Value>
+WideJsonObject::iterator WideJsonObject::emplace_hint(const_iterator hint, Key&& key, Value&& value) {
+  bool found = false;
+  const iterator place = PlaceFromHint(hint, std::u16string_view(key), found);
+  if (found) return place;
+  return members_.emplace(place, std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                          std::forward_as_tuple(std::forward<Value>(value)));
+}
+
+template <class Value>
+std::pair<WideJsonObject::iterator, bool> WideJsonObject::insert_or_assign(const std::u16string& key, Value&& value) {
+  auto result = try_emplace(key);
+  result.first->second = std::forward<Value>(value);
+  return result;
 }
 
 // Reads one JSON value from the characters between begin and end into value and returns the
