@@ -65,7 +65,8 @@ TEST_F(ClientEndToEnd, InstallExpandsAFreshProfileAndASecondStartRebuildsNothing
 }
 
 TEST_F(ClientEndToEnd, OnlyTheStartTimeSwitchAtTheEndOfTheLineTimesTheCheckpoints) {
-  ASSERT_EQ(Tarnwick({"--profile", profile_.string(), "install"}).status, 0);
+  const TarnwickRun install = Tarnwick({"--profile", profile_.string(), "install"});
+  ASSERT_EQ(install.status, 0) << install.errors;
   TarnwickRun timed = TarnwickUntilClosed({"--profile", profile_.string(), "/StartTimeCheck"});
   EXPECT_EQ(timed.status, 0) << timed.errors;
   EXPECT_TRUE(std::regex_search(timed.errors, std::regex("(^|\n)[ 0-9]{7}[0-9]: M00-16\n"))) << timed.errors;

@@ -360,6 +360,22 @@ bool ReadAll(int fd, void* buffer, std::size_t size, std::size_t* done, const of
   return true;
 }
 
+std::string ReadProcessFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (std::size_t done = sizeof chunk; done == sizeof chunk;) {
+    if (!ReadAll(fd, chunk, sizeof chunk, &done, nullptr)) {
+      text.clear();
+      break;
+    }
+    text.append(chunk, done);
+  }
+  ::close(fd);
+  return text;
+}
+
 bool WriteAll(int fd, const void* buffer, std::size_t size, std::size_t* done, const off_t* at) {
   *done = 0;
   while (*done < size) {

@@ -33,6 +33,9 @@ DWORD TakeFault(FileFaultKind kind);
 // the file position or at `*at`, going on after interruptions; false with errno on failure.
 bool ReadAll(int fd, void* buffer, std::size_t size, std::size_t* done, const off_t* at);
 bool WriteAll(int fd, const void* buffer, std::size_t size, std::size_t* done, const off_t* at);
+// A file of /proc read whole, without throwing; empty when it cannot be read: the process it
+// tells of may end while it is read, and the read then fails (ESRCH).
+std::string ReadProcessFile(const std::string& path);
 // Puts the folder entry of `path` on disk; false when the folder cannot be flushed.
 bool SyncFolderOf(const std::string& path);
 // Why an existing file may not be replaced by a rename, or 0.

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -25,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/FileInternal.h"
 #include "platform/codepage.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
@@ -536,8 +536,7 @@ std::u16string NameFromAnsi(const char* name) { return name ? AnsiToWide(name) :
 std::optional<std::uint64_t> ProcessStartTime(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = kernel::ReadProcessFile(path);
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 2));

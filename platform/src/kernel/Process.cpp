@@ -21,6 +21,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "kernel/FileInternal.h"
 #include "platform/codepage.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
@@ -544,14 +545,9 @@ std::vector<DWORD> NumericEntries(const std::string& folder) {
   return out;
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool ReadProcess(DWORD pid, ProcessRecord* record) {
   const std::string base = "/proc/" + std::to_string(pid);
-  const std::string stat = ReadSmallFile(base + "/stat");
+  const std::string stat = kernel::ReadProcessFile(base + "/stat");
   const std::size_t open = stat.find('('), close = stat.rfind(')');
   if (open == std::string::npos || close == std::string::npos) return false;
   record->pid = pid;
