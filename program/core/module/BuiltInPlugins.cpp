@@ -58,6 +58,8 @@ IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateEditWidget();
+IUnknown* CreateForwardBackButton();
+IUnknown* CreateRefreshStopButton();
 
 namespace {
 
@@ -104,7 +106,7 @@ constexpr PluginRow kPluginRows[] = {
     {"CabinetBarWidget", nullptr},
     {"BrowserManager", &CreateBrowserManager},
     {"BookmarkDialog", &CreateBookmarkDialog},
-    {"ForwardBackButton", nullptr},
+    {"ForwardBackButton", &CreateForwardBackButton},
     {"Client", &CreateClient},
     {"PanelWidget", nullptr},
     {"ExtensionManager", &CreateExtensionManager},
@@ -151,7 +153,7 @@ constexpr PluginRow kPluginRows[] = {
     {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", &CreateSearchHistoryManager},
     {"SuggestPlugin", &CreateSuggestPlugin},
-    {"RefreshStopButton", nullptr},
+    {"RefreshStopButton", &CreateRefreshStopButton},
     {"PopupFrameManager", nullptr},
     {"AddressButtonWidget", nullptr},
     {"PortalFieldPlugin", &CreatePortalFieldPlugin},
