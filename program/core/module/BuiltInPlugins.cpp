@@ -60,6 +60,10 @@ IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateEditWidget();
 IUnknown* CreateForwardBackButton();
 IUnknown* CreateRefreshStopButton();
+IUnknown* CreateStatusTextBar();
+IUnknown* CreateActionBarWidget();
+IUnknown* CreateAddressButtonWidget();
+IUnknown* CreateAddressManager();
 
 namespace {
 
@@ -113,7 +117,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},
     {"PageDataManager", &CreatePageDataManager},
-    {"StatusTextBar", nullptr},
+    {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
     {"MenuBarWidget", nullptr},
     {"InputHandler", &CreateInputHandler},
@@ -136,7 +140,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
     {"TasktrayPlugin", nullptr},
-    {"AddressManager", nullptr},
+    {"AddressManager", &CreateAddressManager},
     {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},
     {"FaviconManagerV3", &CreateFaviconManagerV3},
@@ -147,7 +151,7 @@ constexpr PluginRow kPluginRows[] = {
     {"InformationBarWidget", nullptr},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
-    {"ActionBarWidget", nullptr},
+    {"ActionBarWidget", &CreateActionBarWidget},
     {"UserAgentManager", &CreateUserAgentManager},
     {"UserAgentPlugin", &CreateUserAgentPlugin},
     {"UriHistoryManager", &CreateUriHistoryManager},
@@ -155,7 +159,7 @@ constexpr PluginRow kPluginRows[] = {
     {"SuggestPlugin", &CreateSuggestPlugin},
     {"RefreshStopButton", &CreateRefreshStopButton},
     {"PopupFrameManager", nullptr},
-    {"AddressButtonWidget", nullptr},
+    {"AddressButtonWidget", &CreateAddressButtonWidget},
     {"PortalFieldPlugin", &CreatePortalFieldPlugin},
     {"PortalFieldWidget", &CreatePortalFieldWidget},
     {"SiteUpdatesManager", nullptr},
