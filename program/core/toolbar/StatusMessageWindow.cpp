@@ -125,7 +125,8 @@ void StatusMessageWindow::SetText(const std::u16string& text) {
     return;
   }
   // A text of a window behind another application's stays unseen.
-  if (!window || GetForegroundWindow() != GetWidgetHwnd(u"MainWindow")) return;
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  if (!window || !main || GetForegroundWindow() != main) return;
   text_ = shown;
   KillTimer(window, kFadeTimer);
   alpha_ = kShownAlpha;
@@ -165,7 +166,7 @@ void StatusMessageWindow::OnTimer(UINT_PTR id) {
 void StatusMessageWindow::FadeStep() {
   if (alpha_ <= 0) return;
   const bool first = alpha_ == kShownAlpha;
-  alpha_ = std::max(alpha_ - 25, 0);
+  alpha_ = NextFadeAlpha(alpha_);
   Render();
   HWND window = Window();
   if (alpha_ == 0) {

@@ -21,6 +21,9 @@ namespace toolbar {
 // the end go.
 std::u16string FilterStatusText(const std::u16string& text);
 
+// The chip's opacity after one step of its fade: 25 less, never below 0.
+inline int NextFadeAlpha(int alpha) { return alpha > 25 ? alpha - 25 : 0; }
+
 class StatusMessageWindow final : public YzWindow {
  public:
   static constexpr int kShownAlpha = 204;
