@@ -64,6 +64,7 @@ IUnknown* CreateStatusTextBar();
 IUnknown* CreateActionBarWidget();
 IUnknown* CreateAddressButtonWidget();
 IUnknown* CreateAddressManager();
+IUnknown* CreatePopupFrameManager();
 
 namespace {
 
@@ -158,7 +159,7 @@ constexpr PluginRow kPluginRows[] = {
     {"SearchHistoryManager", &CreateSearchHistoryManager},
     {"SuggestPlugin", &CreateSuggestPlugin},
     {"RefreshStopButton", &CreateRefreshStopButton},
-    {"PopupFrameManager", nullptr},
+    {"PopupFrameManager", &CreatePopupFrameManager},
     {"AddressButtonWidget", &CreateAddressButtonWidget},
     {"PortalFieldPlugin", &CreatePortalFieldPlugin},
     {"PortalFieldWidget", &CreatePortalFieldWidget},
