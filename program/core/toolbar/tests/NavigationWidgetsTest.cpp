@@ -213,6 +213,33 @@ TEST_F(WidgetsTest, TheAddressButtonKeepsItsTextForAnEmptyDisplayAndHidesOnLocal
   EXPECT_EQ(Attr(element.Get(), u"text"), u"<none>");
 }
 
+// The cabinet page as the address button asks for it: shown or not.
+class FakeCabinet final : public tw::ComObject<FakeCabinet, YzICabinetManager> {
+ public:
+  STDMETHODIMP IsTopSiteTab(YzITab*) override { return S_FALSE; }
+  STDMETHODIMP GetTabHost(YzITab*, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTabSiteTitle(YzITab*, YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsCabinetActive() override { return shown ? S_OK : S_FALSE; }
+  STDMETHODIMP IsFrequentPage(LPCWSTR) override { return S_FALSE; }
+  bool shown = false;
+};
+
+TEST_F(WidgetsTest, EnteringTheCabinetEmptiesTheAddressButtonAndLeavingItRestoresIt) {
+  auto cabinet = FakeCabinet::Make();
+  services_.plugins.Add("CabinetManager", static_cast<YzICabinetManager*>(cabinet.Get()));
+  auto button = toolbar::AddressButtonWidget::Create();
+  tab_->Set(u"uri", u"http://a.example/");
+  cabinet->shown = true;
+  services_.Fire(u"YzCabinetDataManager.Cabinet.Enter", {});
+  EXPECT_FALSE(button->ButtonShown());
+  EXPECT_EQ(Attr(FirstChild(button.Get()).Get(), u"text"), u"<none>");
+  cabinet->shown = false;
+  services_.Fire(u"YzCabinetDataManager.Cabinet.Exit", {});
+  EXPECT_TRUE(button->ButtonShown());
+  EXPECT_EQ(Attr(FirstChild(button.Get()).Get(), u"text"), u"a.example");
+  services_.plugins.Remove("CabinetManager");
+}
+
 TEST_F(WidgetsTest, AClickOpensTheAddressFieldInTheEditingColourUntilTheFieldCloses) {
   auto button = toolbar::AddressButtonWidget::Create();
   EventRecorder shows;

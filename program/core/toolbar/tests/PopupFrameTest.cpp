@@ -146,6 +146,61 @@ TEST_F(PopupFrameTest, ATypedAddressLoadsThroughNavigatingUriAndWordsSearchWithT
   services_.plugins.Remove("SearchManager");
 }
 
+TEST_F(PopupFrameTest, TheEngineWindowGoesIntoItsFramesPageHostAndANewFrameCascadesFromTheFrontOne) {
+  OpenWithRect();
+  toolbar::PopupFrame* frame = manager_->Frame(10);
+  ASSERT_TRUE(frame && frame->Window());
+  HWND engine = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  services_.Fire(u"ChromiumEngine.FoundChromiumHwnd",
+                 {{u"hwnd", tw::WideFormat(u"%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(engine)))},
+                  {u"frame-no", u"10"}});
+  EXPECT_EQ(frame->EngineWindow(), engine);
+  EXPECT_EQ(GetAncestor(engine, GA_ROOT), frame->Window());
+  EXPECT_EQ(GetWindowLongPtrW(engine, GWL_STYLE) & WS_CHILD, WS_CHILD);
+  services_.Fire(u"ChromiumEngine.FoundChromiumHwnd", {{u"hwnd", u"1"}, {u"frame-no", u"99"}});  // no such frame
+
+  RECT first{};
+  GetWindowRect(frame->Window(), &first);
+  ASSERT_EQ(manager_->CreateFromUri(u"http://b.example/"), S_OK);
+  RECT second{};
+  GetWindowRect(manager_->Frame(11)->Window(), &second);
+  const int c = int(1.5 * GetSystemMetrics(SM_CYCAPTION));
+  EXPECT_EQ(second.left - first.left, c);
+  EXPECT_EQ(second.top - first.top, c);
+
+  frame->DetachEngineWindow();
+  EXPECT_NE(GetAncestor(engine, GA_ROOT), frame->Window());
+  DestroyWindow(engine);
+}
+
+TEST_F(PopupFrameTest, ARememberedRectangleOffTheScreenIsDroppedAtTheStart) {
+  for (const auto& [key, value] : {std::pair{u"client.PopupFrame-left", u"100"}, {u"client.PopupFrame-top", u"100"},
+                                   {u"client.PopupFrame-right", u"400000"}, {u"client.PopupFrame-bottom", u"300"}})
+    services_.SetSetting(key, value);
+  services_.Fire(u"Client.Initialized", {});
+  EXPECT_EQ(manager_->RememberedRect().right, 0);
+  services_.SetSetting(u"client.PopupFrame-right", u"400");
+  services_.Fire(u"Client.Initialized", {});
+  EXPECT_EQ(manager_->RememberedRect().right, 400);
+}
+
+TEST_F(PopupFrameTest, ClosingTheMainWindowClosesEveryFrameAndKeepsTheFrontOnesRectangle) {
+  OpenWithRect();
+  OpenWithRect();
+  services_.Fire(u"Client.Closing", {{u"timing", u"after"}});
+  EXPECT_EQ(Numbers().size(), 2u);
+  HWND front = nullptr;
+  manager_->GetFrameWindowAt(1, &front);
+  RECT frontRect{};
+  GetWindowRect(front, &frontRect);
+  SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  services_.Fire(u"Client.Closing", {{u"timing", u"before"}});
+  EXPECT_TRUE(Numbers().empty());
+  ComPtr<YzIString> left;
+  ASSERT_EQ(services_.properties->GetValue(u"client.PopupFrame-left", left.Put()), S_OK);
+  EXPECT_EQ(tab::TextOf(left.Get()), tw::WideFormat(u"%d", int(frontRect.left)));
+}
+
 TEST(PopupFrameAddress, TypedTextIsAnAddressOrSearchWordsByTheseRules) {
   struct Case {
     const char16_t* text;
