@@ -4,10 +4,13 @@
 
 #include "EngineProcessHost.h"
 #include "TabModelSupport.h"
+#include "core_library/DibImage.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueFunctions.h"
+#include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzISearchManager.h"
 #include "core_library/YzIUriHistoryManager.h"
 
@@ -32,6 +35,49 @@ ComPtr<PopupFrame> PopupFrame::Make(PopupFrameManager* owner, int frameNo) {
 
 PopupFrame::~PopupFrame() {
   if (Window()) Destroy();
+  if (icon_) DestroyIcon(icon_);
+}
+
+void PopupFrame::UpdateIcon(const std::u16string& uri) {
+  auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3");
+  StringPtr path;
+  if (!favicons || FAILED(favicons->GetPageFaviconPath(uri.c_str(), path.Put()))) return;
+  const std::u16string file = tab::TextOf(path.Get());
+  if (file == iconPath_) return;
+  iconPath_ = file;
+  if (icon_) DestroyIcon(icon_);
+  icon_ = static_cast<HICON>(LoadImageW(nullptr, file.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+  if (!icon_) {
+    // A PNG favicon is no icon file: the picture becomes one.
+    DibImage picture;
+    if (SUCCEEDED(picture.LoadFileDirect(file.c_str())))
+      if (HBITMAP colour = picture.CopyToBitmap()) {
+        ICONINFO info{TRUE, 0, 0, colour, colour};
+        icon_ = CreateIconIndirect(&info);
+        DeleteObject(colour);
+      }
+  }
+  if (Window()) SendMessageW(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+}
+
+void PopupFrame::ShowCaptionMenu(POINT screen) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  const bool topmost = (GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  AppendMenuW(menu, MF_STRING | (topmost ? MF_CHECKED : 0), 101, TranslateText(u"常に最前面", "PopupFrame", 0));
+  AppendMenuW(menu, MF_STRING, 102, TranslateText(u"タブで開く", "PopupFrame", 0));
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, 103, TranslateText(u"閉じる", "PopupFrame", 0));
+  const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, Window(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == 101) {
+    SetWindowPos(Window(), topmost ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  } else if (chosen == 102) {
+    if (auto controller = TabController(TabManager().Get()))
+      controller->OpenUriDefault(tab::TabText(tab_.Get(), u"uri").c_str());
+  } else if (chosen == 103) {
+    owner_->ClosePopupFrameLater(frameNo_);
+  }
 }
 
 void PopupFrame::NewOwnTab() {
@@ -96,6 +142,7 @@ HRESULT PopupFrame::CreateFrame(HWND anchor, const RECT& remembered) {
   ShowWindow(Window(), SW_SHOW);
   LayoutChildren();
   bar_->SetAddressText(tab::TabText(tab_.Get(), u"uri"), true);
+  UpdateIcon(tab::TabText(tab_.Get(), u"uri"));
   return S_OK;
 }
 
@@ -145,6 +192,14 @@ void PopupFrame::AddHandlers() {
     return LRESULT(0);
   });
   AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
+  AddMessageHandler(WM_NCRBUTTONDOWN, [](HWND window, UINT message, WPARAM area, LPARAM lParam) {
+    return area == HTCAPTION ? LRESULT(0) : DefWindowProcW(window, message, area, lParam);
+  });
+  AddMessageHandler(WM_NCRBUTTONUP, [this](HWND window, UINT message, WPARAM area, LPARAM lParam) {
+    if (area != HTCAPTION) return DefWindowProcW(window, message, area, lParam);
+    ShowCaptionMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return LRESULT(0);
+  });
   AddMessageHandler(kEnterAddressMessage, [this](HWND, UINT, WPARAM, LPARAM) {
     OnEnterAddress();
     return LRESULT(0);
@@ -186,7 +241,10 @@ void PopupFrame::OnPageChanged(YzIEvent* event) {
   const std::u16string own = tab::IdOf(BrowserOf(tab_.Get()).Get());
   if (!own.empty() && own == id) {
     if (kind == u"SetTitle" && Window()) SetWindowTextW(Window(), tab::EventParameter(event, u"title").c_str());
-    if (kind == u"SetURI" && bar_) bar_->SetAddressText(tab::EventParameter(event, u"uri"), true);
+    if (kind == u"SetURI" && bar_) {
+      bar_->SetAddressText(tab::EventParameter(event, u"uri"), true);
+      UpdateIcon(tab::EventParameter(event, u"uri"));
+    }
     return;
   }
   // A window the page opened carries the frame's number: its page goes to the main window.

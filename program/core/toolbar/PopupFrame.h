@@ -67,6 +67,10 @@ class PopupFrame final : public YzWindow {
   void OnPageChanged(YzIEvent* event);
   void MoveLinkToMainWindow(const std::u16string& tabId, const std::u16string& uri);
   void OnEnterAddress();
+  // The page's favicon as the window's small icon.
+  void UpdateIcon(const std::u16string& uri);
+  // The caption's menu: always on top, open in a tab, close.
+  void ShowCaptionMenu(POINT screen);
   // Forgets the tab without closing its browser: the tab model is deleting both.
   void ForgetTab() { tab_.Reset(); }
 
@@ -89,6 +93,8 @@ class PopupFrame final : public YzWindow {
   HWND pageHost_ = nullptr;
   ComPtr<PopupFrameAddressBar> bar_;
   ComPtr<YzITab> tab_;
+  std::u16string iconPath_;
+  HICON icon_ = nullptr;
 };
 
 class PopupFrameManager final : public tw::ComObject<PopupFrameManager, YzIPopupFrameManager, YzIPlugin> {

@@ -76,6 +76,15 @@ void PopupFrameManager::Subscribe() {
            OnFrameEvent(name, e);
            return S_OK;
          });
+  Listen(s, {u"FaviconManager.Changed"}, [this](const std::u16string&, YzIEvent* e) {
+    if (tab::EventParameter(e, u"event") != u"Request" || tab::EventParameter(e, u"timing") != u"after" ||
+        tab::EventParameter(e, u"result") != u"true")
+      return S_OK;
+    const std::u16string uri = tab::EventParameter(e, u"uri-id");
+    for (auto& [number, frame] : frames_)
+      if (frame->Tab() && tab::TabText(frame->Tab(), u"uri") == uri) frame->UpdateIcon(uri);
+    return S_OK;
+  });
   Listen(s, {u"PopupFrame.RemoveAll"}, [this](const std::u16string&, YzIEvent*) {
     CloseAll(false);
     return S_OK;
