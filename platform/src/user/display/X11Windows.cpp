@@ -444,7 +444,8 @@ void RaiseOwnedLocked(::Display* d, HWND owner) {
     std::lock_guard<std::mutex> user(UserLock());
     for (auto& [hwnd, shown] : Shown()) {
       auto w = FindWindowLocked(hwnd);
-      if (w && w->owner == owner && shown->mapped) owned.emplace_back(hwnd, shown->xwindow);
+      // One shown but not yet mapped goes up too: the server maps it where it stands.
+      if (w && w->owner == owner && (shown->mapped || (w->style & WS_VISIBLE))) owned.emplace_back(hwnd, shown->xwindow);
     }
   }
   if (owned.empty()) return;
