@@ -27,6 +27,26 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) return 0;
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) InvalidateRect(GetParent(edit), nullptr, FALSE);
+  if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_MOUSEMOVE && GetFocus() != edit) return 0;
+  if (message == WM_PAINT && GetFocus() != edit) {
+    // Without the focus the address shows in grey on the bar's ground.
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(edit, &paint);
+    RECT area{};
+    GetClientRect(edit, &area);
+    area.left += ScaleByDpi(1);
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SetTextColor(dc, RGB(100, 100, 100));
+    std::u16string text(std::size_t(GetWindowTextLengthW(edit)) + 1, u'\0');
+    text.resize(std::size_t(GetWindowTextW(edit, text.data(), int(text.size()))));
+    DrawTextW(dc, text.c_str(), -1, &area, DT_NOPREFIX | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+    EndPaint(edit, &paint);
+    return 0;
+  }
   if (message == WM_LBUTTONDOWN && GetFocus() != edit) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -85,6 +105,29 @@ PopupFrameAddressBar::~PopupFrameAddressBar() {
 bool PopupFrameAddressBar::CreateBar(HWND frame, const RECT& rect) {
   AddMessageHandler(WM_SIZE, [this](HWND, UINT, WPARAM, LPARAM) {
     Layout();
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_PAINT, [this](HWND window, UINT, WPARAM, LPARAM) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT r{};
+    GetClientRect(window, &r);
+    auto line = [dc, &r](int y, COLORREF colour) {
+      HPEN pen = CreatePen(PS_SOLID, 0, colour);
+      HGDIOBJ old = SelectObject(dc, pen);
+      MoveToEx(dc, r.left, y, nullptr);
+      LineTo(dc, r.right, y);
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    };
+    line(r.top, RGB(127, 127, 127));
+    line(r.bottom - ScaleByDpi(1), RGB(127, 127, 127));
+    line(r.top + ScaleByDpi(1), RGB(209, 209, 209));
+    // The ground is the window colour while the address is being edited.
+    SetBkColor(dc, GetFocus() == edit_ ? GetSysColor(COLOR_WINDOW) : RGB(245, 245, 245));
+    const RECT ground{r.left, r.top + ScaleByDpi(2), r.right, r.top + ScaleByDpi(2) + (r.bottom - r.top - ScaleByDpi(3))};
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &ground, u"", 0, nullptr);
+    EndPaint(window, &paint);
     return LRESULT(0);
   });
   AddMessageHandler(WM_COMMAND, [this](HWND window, UINT, WPARAM wParam, LPARAM) {

@@ -201,6 +201,25 @@ TEST_F(PopupFrameTest, ClosingTheMainWindowClosesEveryFrameAndKeepsTheFrontOnesR
   EXPECT_EQ(tab::TextOf(left.Get()), tw::WideFormat(u"%d", int(frontRect.left)));
 }
 
+TEST_F(PopupFrameTest, EscapeFirstRestoresTheFramesAddressThenHandsTheFocusToThePage) {
+  OpenWithRect();
+  toolbar::PopupFrameAddressBar* bar = manager_->Frame(10)->AddressBar();
+  ASSERT_TRUE(bar && bar->Edit());
+  SetWindowTextW(bar->Edit(), u"typed");
+  SendMessageW(bar->Edit(), EM_SETSEL, 5, 5);
+  bar->OnEditChar(VK_ESCAPE);
+  EXPECT_EQ(bar->EditText(), u"http://a.example/");
+  MSG posted{};
+  EXPECT_FALSE(PeekMessageW(&posted, manager_->Frame(10)->Window(), toolbar::kFocusPageMessage,
+                            toolbar::kFocusPageMessage, PM_REMOVE));
+  bar->OnEditChar(VK_ESCAPE);
+  EXPECT_TRUE(PeekMessageW(&posted, manager_->Frame(10)->Window(), toolbar::kFocusPageMessage,
+                           toolbar::kFocusPageMessage, PM_REMOVE));
+  bar->OnEditChar(VK_RETURN);
+  EXPECT_TRUE(PeekMessageW(&posted, manager_->Frame(10)->Window(), toolbar::kEnterAddressMessage,
+                           toolbar::kEnterAddressMessage, PM_REMOVE));
+}
+
 TEST(PopupFrameAddress, TypedTextIsAnAddressOrSearchWordsByTheseRules) {
   struct Case {
     const char16_t* text;
