@@ -200,6 +200,17 @@ void PopupFrame::AddHandlers() {
     ShowCaptionMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     return LRESULT(0);
   });
+  // A click into the engine's window, which belongs to another process, does not take the focus
+  // from the address edit by itself.
+  AddMessageHandler(WM_PARENTNOTIFY, [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == WM_LBUTTONDOWN && bar_ && GetFocus() == bar_->Edit()) {
+      POINT cursor{};
+      RECT host{};
+      GetCursorPos(&cursor);
+      if (GetWindowRect(pageHost_, &host) && PtInRect(&host, cursor)) SendToBrowser(u"SetFocus");
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  });
   AddMessageHandler(kEnterAddressMessage, [this](HWND, UINT, WPARAM, LPARAM) {
     OnEnterAddress();
     return LRESULT(0);
