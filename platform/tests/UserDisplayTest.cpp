@@ -448,6 +448,62 @@ TEST_F(DisplayOnXvfb, APopupMenuTakesTheUsersKeysAndClicks) {
   EXPECT_EQ(child.Finish(), 0);
 }
 
+// A blue window and a green box it owns over it; told to, the owner takes the focus back (as the
+// main window does from its page), once with the box shown and once while the box is hidden and
+// shown again afterwards.
+TW_CHILD_MODE(display_owned) {
+  TestWindow owner([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (PaintIn(h, m, RGB(0, 0, 255))) return 0;
+    return DefWindowProcW(h, m, w, l);
+  }, {.style = WS_POPUP | WS_VISIBLE, .x = 600, .y = 100, .width = 300, .height = 200, .text = u"Owner"});
+  TestWindow box([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (PaintIn(h, m, RGB(0, 255, 0))) return 0;
+    return DefWindowProcW(h, m, w, l);
+  }, {.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, .x = 650, .y = 150, .width = 100,
+      .height = 50, .parent = owner, .text = u"Box"});
+  // The windows' messages for a moment: the server maps them and asks for their pixels.
+  auto settle = [&] {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 300) {
+      UpdateWindow(owner);
+      UpdateWindow(box);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  };
+  TestWindow other({.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Other"});
+  settle();
+  Say("shown");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    SetForegroundWindow(other);
+    settle();
+    if (line == "hide") ShowWindow(box, SW_HIDE);
+    SetForegroundWindow(owner);
+    settle();
+    if (line == "hide") ShowWindow(box, SW_SHOWNA);
+    settle();
+    Say("done");
+  }
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerTakesTheFocusBack) {
+  ChildProcess child = Start("display_owned", true);
+  ASSERT_EQ(child.ReadLine(), "shown");
+  ASSERT_TRUE(server_.WaitForPixel(700, 175, 0x00FF00));
+  ASSERT_TRUE(child.Write("raise\n"));
+  ASSERT_EQ(child.ReadLine(), "done");
+  EXPECT_TRUE(server_.WaitForPixel(700, 175, 0x00FF00)) << "the owner was raised over its box";
+  ASSERT_TRUE(child.Write("hide\n"));
+  ASSERT_EQ(child.ReadLine(), "done");
+  EXPECT_TRUE(server_.WaitForPixel(700, 175, 0x00FF00)) << "the box came back below its owner";
+  EXPECT_TRUE(server_.WaitForPixel(620, 120, 0x0000FF));
+  child.CloseInput();
+  EXPECT_EQ(child.Finish(), 0);
+}
+
 // A window whose X window another client destroyed draws and renames itself when told, with
 // its standard error in its output so that the test sees the errors as they come.
 TW_CHILD_MODE(display_doomed) {

@@ -523,6 +523,10 @@ def pictures():
         common + "chevron.png": chevron(),
         common + "ToolBarButton.png": tool_bar_button_strip(),
         common + "ToolBarDropMark.png": tool_bar_drop_mark(),
+        common + "NavigationButtons.png": navigation_buttons(),
+        SKIN + "/StatusBar/StatusbarChip2.png": status_chip(),
+        SKIN + "/StatusBar/StatusbarChip_Fullscreen.png": status_chip(),
+        common + "AddressButtonSecure.png": address_button_lock(),
         common + "TextEllipsis.png": text_ellipsis((242, 244, 247)),
         common + "TextEllipsisInactive.png": text_ellipsis((247, 248, 250)),
         common + "TextEllipsisHover.png": text_ellipsis((226, 232, 240)),
@@ -583,6 +587,76 @@ def tool_bar_button_strip():
             fill, border = look
             c.shape(rounded_box(i * 26 + 13, 13, 12.5, 12.5, 3), border)
             c.shape(rounded_box(i * 26 + 13, 13, 11.5, 11.5, 2.5), fill)
+    return c
+
+
+def navigation_glyph(kind, cx, cy, colour):
+    """The back, forward, reload, stop and add-bookmark marks of the navigation buttons."""
+    if kind in ("back", "forward"):
+        sign = -1 if kind == "back" else 1
+        shapes = [segment(cx - 5 * sign, cy, cx + 4 * sign, cy, 1.8),
+                  arrow_head(cx + 7 * sign, cy, 0 if sign > 0 else 180, 6, 5)]
+    elif kind == "reload":
+        shapes = [arc(cx, cy, 6, 1.8, -40, 250)] + arc_arrow_head(cx, cy, 6, 250, 5, 3.5)
+    elif kind == "stop":
+        shapes = [segment(cx - 5, cy - 5, cx + 5, cy + 5, 1.8), segment(cx - 5, cy + 5, cx + 5, cy - 5, 1.8)]
+    else:
+        def star(outer, inner):
+            def corner(i, radius):
+                angle = math.radians(-90 + i * 36)
+                return (cx + radius * math.cos(angle), cy + radius * math.sin(angle))
+
+            def clockwise(points):
+                area = sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1]))
+                return polygon(points if area > 0 else points[::-1])
+
+            # A five-pointed star as its inner pentagon and a triangle for each point.
+            middle = [corner(i, inner) for i in range(1, 10, 2)]
+            points = [clockwise([corner(i - 1, inner), corner(i, outer), corner(i + 1, inner)]) for i in range(0, 10, 2)]
+            return union(clockwise(middle), *points)
+
+        if kind == "bookmark-glow":
+            return [(star(8.5, 3.6), colour)]
+        # Not a bookmark yet: the star's rim around a light middle.
+        return [(star(8.5, 3.6), colour), (star(6.2, 2.6), WHITE)]
+    return [(union(*shapes), colour)]
+
+
+def navigation_buttons():
+    # Columns of 28 x 26: back, forward, reload, stop, add bookmark, add bookmark (a bookmark
+    # already). Rows: resting, hovered, pressed, disabled, inactive window.
+    w, h = 28, 26
+    kinds = ("back", "forward", "reload", "stop", "bookmark", "bookmark-glow")
+    c = Canvas(w * len(kinds), h * 5)
+    looks = (None, ((226, 232, 240, 255), (190, 200, 214, 255)), ((204, 214, 228, 255), (160, 174, 194, 255)), None, None)
+    for column, kind in enumerate(kinds):
+        for row, look in enumerate(looks):
+            x0, y0 = column * w, row * h
+            if look:
+                fill, border = look
+                c.shape(rounded_box(x0 + w / 2, y0 + h / 2, w / 2 - 0.5, h / 2 - 0.5, 3), border, (x0, y0, x0 + w, y0 + h))
+                c.shape(rounded_box(x0 + w / 2, y0 + h / 2, w / 2 - 1.5, h / 2 - 1.5, 2.5), fill, (x0, y0, x0 + w, y0 + h))
+            colour = (196, 200, 206, 255) if row == 3 else GLYPH_INACTIVE if row == 4 else GLYPH
+            if kind == "bookmark-glow" and row < 3:
+                colour = (232, 165, 37, 255)
+            for distance, tint in navigation_glyph(kind, x0 + w / 2, y0 + h / 2, colour):
+                c.shape(distance, tint, (x0, y0, x0 + w, y0 + h))
+    return c
+
+
+def status_chip():
+    # The floating status text's ground: a dark box drawn as a nine-grid with 4-pixel borders.
+    c = Canvas(16, 16)
+    c.shape(rounded_box(8, 8, 7.5, 7.5, 3), (70, 74, 82, 235))
+    c.shape(rounded_box(8, 8, 6.5, 6.5, 2.5), (48, 52, 60, 235))
+    return c
+
+
+def address_button_lock():
+    # The padlock the address button shows for a page served over SSL.
+    c = Canvas(16, 16)
+    c.shape(outline(rounded_box(8, 6, 3.2, 3.6, 3), 1.4), (60, 130, 60, 255))
+    c.shape(rounded_box(8, 10.5, 5, 3.5, 1), (60, 130, 60, 255))
     return c
 
 

@@ -59,6 +59,13 @@ IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateEditWidget();
+IUnknown* CreateForwardBackButton();
+IUnknown* CreateRefreshStopButton();
+IUnknown* CreateStatusTextBar();
+IUnknown* CreateActionBarWidget();
+IUnknown* CreateAddressButtonWidget();
+IUnknown* CreateAddressManager();
+IUnknown* CreatePopupFrameManager();
 
 namespace {
 
@@ -105,14 +112,14 @@ constexpr PluginRow kPluginRows[] = {
     {"CabinetBarWidget", nullptr},
     {"BrowserManager", &CreateBrowserManager},
     {"BookmarkDialog", &CreateBookmarkDialog},
-    {"ForwardBackButton", nullptr},
+    {"ForwardBackButton", &CreateForwardBackButton},
     {"Client", &CreateClient},
     {"PanelWidget", nullptr},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},
     {"PageDataManager", &CreatePageDataManager},
-    {"StatusTextBar", nullptr},
+    {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
     {"MenuBarWidget", nullptr},
     {"InputHandler", &CreateInputHandler},
@@ -135,7 +142,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
     {"TasktrayPlugin", nullptr},
-    {"AddressManager", nullptr},
+    {"AddressManager", &CreateAddressManager},
     {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},
     {"FaviconManagerV3", &CreateFaviconManagerV3},
@@ -146,15 +153,15 @@ constexpr PluginRow kPluginRows[] = {
     {"InformationBarWidget", nullptr},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
-    {"ActionBarWidget", nullptr},
+    {"ActionBarWidget", &CreateActionBarWidget},
     {"UserAgentManager", &CreateUserAgentManager},
     {"UserAgentPlugin", &CreateUserAgentPlugin},
     {"UriHistoryManager", &CreateUriHistoryManager},
     {"SearchHistoryManager", &CreateSearchHistoryManager},
     {"SuggestPlugin", &CreateSuggestPlugin},
-    {"RefreshStopButton", nullptr},
-    {"PopupFrameManager", nullptr},
-    {"AddressButtonWidget", nullptr},
+    {"RefreshStopButton", &CreateRefreshStopButton},
+    {"PopupFrameManager", &CreatePopupFrameManager},
+    {"AddressButtonWidget", &CreateAddressButtonWidget},
     {"PortalFieldPlugin", &CreatePortalFieldPlugin},
     {"PortalFieldWidget", &CreatePortalFieldWidget},
     {"SiteUpdatesManager", nullptr},

@@ -434,19 +434,30 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
   if (s.store) DeleteObject(s.store);
 }
 
-// Raises the shown windows that a disabled `owner` owns, and theirs, above it: while an owner
-// waits for a box it owns, the box stays above it and is never hidden behind it.
+// Raises the shown windows that `owner` owns, and theirs, above it, keeping their order among
+// themselves: an owned window stays above its owner, so that raising the owner when it takes the
+// focus (a box it waits for closing, the page handing the focus back) never hides a box, a tool
+// bar's floating field or a menu it owns behind it.
 void RaiseOwnedLocked(::Display* d, HWND owner) {
   std::vector<std::pair<HWND, ::Window>> owned;
   {
     std::lock_guard<std::mutex> user(UserLock());
-    auto waiting = FindWindowLocked(owner);
-    if (!waiting || !(waiting->style & WS_DISABLED)) return;
     for (auto& [hwnd, shown] : Shown()) {
       auto w = FindWindowLocked(hwnd);
-      if (w && w->owner == owner && shown->mapped) owned.emplace_back(hwnd, shown->xwindow);
+      // One shown but not yet mapped goes up too: the server maps it where it stands.
+      if (w && w->owner == owner && (shown->mapped || (w->style & WS_VISIBLE))) owned.emplace_back(hwnd, shown->xwindow);
     }
   }
+  if (owned.empty()) return;
+  // The server lists the root's children from the bottom up: raising them in that order keeps
+  // the one that was on top on top.
+  ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<::Window> stacking;
+  if (XQueryTree(d, Root(), &rootReturn, &parentReturn, &children, &count)) stacking.assign(children, children + count);
+  if (children) XFree(children);
+  auto place = [&](::Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+  std::stable_sort(owned.begin(), owned.end(), [&](const auto& a, const auto& b) { return place(a.second) < place(b.second); });
   for (const auto& [hwnd, xwindow] : owned) {
     XRaiseWindow(d, xwindow);
     RaiseOwnedLocked(d, hwnd);
@@ -777,6 +788,10 @@ void WindowPlaced(HWND hwnd) {
         }
         if (f.minimized && !s->iconic) {
           XIconifyWindow(d, s->xwindow, Screen());
+        } else if (!f.minimized && !s->mapped && f.owner) {
+          // An owned window shown again comes back above its owner, wherever the owner went
+          // in the meantime (raised when it took the focus, say).
+          XMapRaised(d, s->xwindow);
         } else if (!f.minimized) {
           XMapWindow(d, s->xwindow);
         }

@@ -1,0 +1,118 @@
+// The real tarnwick on an X server, as a user meets its navigation buttons: from page A an
+// address typed into the address field shows page B; the back button shows A again (its colour
+// in the page area, its title on the window), the forward button B, and the reload button asks
+// the server for B once more while B stays shown. After going back the address field is still
+// in the tool bar: a click on it opens it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "LoopbackHttpServer.h"
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::AddressFieldPoint;
+using host_testing::kCaptionLineHeight;
+using host_testing::UnderTheOpenAddressField;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kColourA = 0x2060C0;
+constexpr std::uint32_t kColourB = 0xC06020;
+constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
+constexpr double kMostOfTheArea = 0.6;
+
+// The buttons at the left end of the tool bar's row, 28 pixels each after the frame's pixel and
+// the row's padding: back, forward, reload.
+POINT ButtonPoint(const RECT& window, int index) {
+  return POINT{window.left + 1 + 4 + 14 + 28 * index, window.top + kCaptionLineHeight + 17};
+}
+
+// The screen at a step, for a person to look at, when TARNWICK_TEST_SCREENSHOTS names a folder.
+void KeepScreen(XvfbBrowser& browser, const std::string& step) {
+  const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
+  if (folder && *folder) browser.SaveScreenshot(std::filesystem::path(folder) / ("NavigationOnXvfb-" + step + ".png"));
+}
+
+bool TitleHas(XvfbBrowser& browser, const std::string& part) {
+  std::string last;
+  const bool seen = browser.WaitForTitle([&](const std::string& title) { return title.find(part) != std::string::npos; }, &last);
+  if (!seen) ADD_FAILURE() << "the title stayed \"" << last << "\", not with \"" << part << "\"";
+  return seen;
+}
+
+bool PageShows(XvfbBrowser& browser, std::uint32_t colour) {
+  const auto page = browser.PageArea();
+  const auto share = page ? browser.WaitForColour(*page, colour, kMostOfTheArea) : std::nullopt;
+  if (!(share && *share >= kMostOfTheArea)) ADD_FAILURE() << "the page area shows too little of the colour: " << (share ? *share : -1.0);
+  return share && *share >= kMostOfTheArea;
+}
+
+// Opens the field (again, when the page still settling took the keyboard back at once); false
+// when it does not open.
+bool OpenAddressField(XvfbBrowser& browser, const RECT& window) {
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    if (!browser.Click(AddressFieldPoint(window))) return false;
+    open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  }
+  return open && *open >= 0.9;
+}
+
+TEST(NavigationOnXvfb, BackForwardAndReloadButtonsMoveThroughTheTabsHistory) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/a", host_testing::ColouredPage("Page A", kColourA));
+  browser.pages().AddPage("/b", host_testing::ColouredPage("Page B", kColourB));
+  std::atomic<int> requestsForB{0};
+  browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    if (request.target == "/b") ++requestsForB;
+    return std::nullopt;
+  });
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/a")}), "");
+  ASSERT_TRUE(PageShows(browser, kColourA));
+  ASSERT_TRUE(TitleHas(browser, "Page A"));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+
+  ASSERT_TRUE(OpenAddressField(browser, *window)) << "the address field did not open";
+  ASSERT_TRUE(browser.Type(browser.pages().Url("/b")));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  ASSERT_TRUE(PageShows(browser, kColourB));
+  ASSERT_TRUE(TitleHas(browser, "Page B"));
+
+  ASSERT_TRUE(browser.Click(ButtonPoint(*window, 0)));
+  EXPECT_TRUE(PageShows(browser, kColourA)) << "after the back button";
+  EXPECT_TRUE(TitleHas(browser, "Page A"));
+  KeepScreen(browser, "after-back");
+  // Going back leaves the address field where it was: a click opens it, Escape closes it.
+  EXPECT_TRUE(OpenAddressField(browser, *window)) << "no address field after going back";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+
+  ASSERT_TRUE(browser.Click(ButtonPoint(*window, 1)));
+  EXPECT_TRUE(PageShows(browser, kColourB)) << "after the forward button";
+  EXPECT_TRUE(TitleHas(browser, "Page B"));
+
+  const int before = requestsForB.load();
+  KeepScreen(browser, "before-reload");
+  // While the page still loads the button stops it: the user clicks again once it reloads.
+  bool asked = false;
+  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+    ASSERT_TRUE(browser.Click(ButtonPoint(*window, 2)));
+    asked = host_testing::WaitUntilSeen([&] { return requestsForB.load() > before; }, std::chrono::milliseconds(5000));
+  }
+  EXPECT_TRUE(asked) << "the server was not asked for page B again";
+  EXPECT_TRUE(PageShows(browser, kColourB)) << "after the reload button";
+  EXPECT_TRUE(TitleHas(browser, "Page B"));
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+}
+
+}  // namespace
