@@ -125,7 +125,8 @@ TEST(BookmarkDialogsOnXvfb, ThePopupAddsThePageAndThenRenamesTheSameBookmark) {
   NameBoxInk typed;
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     typed = InkOfNameBox(browser, *edited);
-    return typed.highlighted == 0 && typed.dark > 40;
+    // "Renamed" in the box's small font is some twenty dark pixels; none when nothing shows.
+    return typed.highlighted == 0 && typed.dark > 15;
   })) << "the typed name is not seen in the name box: " << typed.highlighted << " highlighted, " << typed.dark << " dark";
   Shot(browser, "bookmark-popup-renamed.png");
   ASSERT_TRUE(browser.Keys({"Return"}));

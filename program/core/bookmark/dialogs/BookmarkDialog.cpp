@@ -60,7 +60,6 @@ BookmarkDialog::BookmarkDialog() : subscriptions_(EventSubscriptions::Make()) {
   }
   if (auto events = ServiceByName<YzIEventService>("EventService")) {
     for (const char16_t* name : kRequests) events->AddEventListenerEx(name, kDialogOwnerId, this, false);
-    RegisterBookmarkStatusRequest(events.Get());
   }
   if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
     properties->SetValue2(kAutoSaveEnable, u"true");

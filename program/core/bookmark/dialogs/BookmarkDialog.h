@@ -48,9 +48,6 @@ class BookmarkDialog final
 void RunAddToBookmark();
 // (Re)starts the one-shot auto-save timer with the interval of the settings.
 void StartAutoSaveTimer();
-// Answers "BookmarkStatusItem.OpenBookmarkDialog" for the tab it names while no add-bookmark
-// button of a tool bar does: the tab's title and address go on to "OpenBookmarkDialog".
-HRESULT ForwardBookmarkStatusRequest(YzIStringDictionary* parameters);
 
 }  // namespace bookmark_dialogs
 

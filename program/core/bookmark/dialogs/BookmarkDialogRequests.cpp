@@ -24,13 +24,6 @@ std::u16string BrowserText(YzIBrowser* browser, const char16_t* key) {
   return CStringToStdString(VariantToStringOrDefault(variant.Get(), CStringW()));
 }
 
-std::u16string TabText(YzITab* tab, const char16_t* key) {
-  ComPtr<YzIVariant> value;
-  LPCWSTR text = nullptr;
-  if (FAILED(tab->GetProperty(key, value.Put())) || !value || FAILED(value->GetString(&text)) || !text) return {};
-  return text;
-}
-
 std::u16string TabId(YzITab* tab) {
   ComPtr<YzIString> id;
   tab->GetId(id.Put());
@@ -109,36 +102,6 @@ void RunAddToBookmark() {
   auto parameters = Dictionary({{u"tab-id", TabId(tab.Get())}, {u"comment", description}});
   if (auto events = ServiceByName<YzIEventService>("EventService"))
     events->FireEventNow(u"BookmarkStatusItem.OpenBookmarkDialog", parameters.Get(), nullptr);
-}
-
-HRESULT ForwardBookmarkStatusRequest(YzIStringDictionary* parameters) {
-  std::u16string title = ParameterText(parameters, u"title"), uri = ParameterText(parameters, u"uri");
-  auto tabs = PluginByName<YzITabManager>("TabManager");
-  ComPtr<YzITab> tab;
-  const std::u16string tabId = ParameterText(parameters, u"tab-id");
-  if (tabs && !tabId.empty() && SUCCEEDED(tabs->FindTab(tabId.c_str(), tab.Put())) && tab) {
-    ComPtr<YzIBrowser> browser;
-    const bool hasBrowser = SUCCEEDED(tab->GetBrowser(browser.Put())) && browser;
-    if (title.empty()) title = hasBrowser ? BrowserText(browser.Get(), u"title") : TabText(tab.Get(), u"title");
-    if (uri.empty()) uri = hasBrowser ? BrowserText(browser.Get(), u"uri") : TabText(tab.Get(), u"uri");
-  }
-  if (uri.empty()) return S_FALSE;
-  auto forwarded = Dictionary({{u"title", title},
-                               {u"uri", uri},
-                               {u"comment", ParameterText(parameters, u"comment")},
-                               {u"ombrixfs-dialog", ParameterText(parameters, u"ombrixfs-dialog")}});
-  auto events = ServiceByName<YzIEventService>("EventService");
-  if (!events || !PluginByName<IUnknown>("BookmarkDialog")) return E_FAIL;
-  return events->FireEventNow(u"OpenBookmarkDialog", forwarded.Get(), nullptr);
-}
-
-void RegisterBookmarkStatusRequest(YzIEventService* events) {
-  auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([](LPCWSTR, YzIEvent* event) -> HRESULT {
-    ComPtr<YzIStringDictionary> parameters;
-    if (event) event->GetParameters(parameters.Put());
-    return ForwardBookmarkStatusRequest(parameters.Get());
-  }));
-  if (listener) events->AddEventListenerEx(u"BookmarkStatusItem.OpenBookmarkDialog", kDialogOwnerId, listener.Get(), false);
 }
 
 }  // namespace bookmark_dialogs

@@ -23,8 +23,6 @@ BookmarkRequest ReadBookmarkRequest(YzIStringDictionary* parameters);
 // the id; folders and labels of that address are passed over.
 void FindExistingBookmark(YzIBookmarkManagerV3* store, BookmarkRequest& request);
 
-void RegisterBookmarkStatusRequest(YzIEventService* events);
-
 // The other dialogs (each in its own file).
 HRESULT OpenAddTabGroupDialog(YzIStringDictionary* parameters, HWND owner);
 // True after OK, with the settings' JSON text in `result`.

@@ -286,7 +286,7 @@ class FakeTabs final : public tw::UncountedComObject<core_library::testing::Null
   FakeGroup current;
 };
 
-TEST_F(BookmarkDialogTest, AddToBookmarkOpensThePopupForTheActiveTabAndNothingWithoutOne) {
+TEST_F(BookmarkDialogTest, AddToBookmarkAsksForThePopupOfTheActiveTabAndNothingWithoutOne) {
   FakeTab tab;
   FakeTabs tabs;
   plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
@@ -296,14 +296,12 @@ TEST_F(BookmarkDialogTest, AddToBookmarkOpensThePopupForTheActiveTabAndNothingWi
   EXPECT_TRUE(asked.empty()) << "no tab is open";
   EXPECT_TRUE(boxes.shown().empty());
 
+  // With a tab, the request goes to the tool bar's add-bookmark button, which opens the popup
+  // (its own tests); the plug-in opens none by itself, so there is one popup per request.
   tabs.current.active = &tab;
-  Plan(IDOK);
   bookmark_dialogs::RunAddToBookmark();
   EXPECT_EQ(asked.size(), 1u);
-  EXPECT_EQ(seen.name, u"Tab title");
-  const auto added = WithAddress(kPage);
-  ASSERT_EQ(added.size(), 1u);
-  EXPECT_EQ(Property(added[0].c_str(), u"name"), u"Tab title");
+  EXPECT_TRUE(boxes.shown().empty());
   plugins.Add("TabManager", nullptr);
 }
 
