@@ -93,6 +93,13 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
     }
     if (message == WM_SIZE) form->frame_->layoutSubviews(false);
   }
+  // The main window took the form's window with it: the strip and its tabs go now, so that
+  // nothing of the tab model outlives the window that showed it.
+  if (form && message == WM_NCDESTROY) {
+    form->frame_.reset();
+    form->window_ = nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  }
   if (message == WM_ERASEBKGND) return 1;
   return DefWindowProcW(window, message, wParam, lParam);
 }
