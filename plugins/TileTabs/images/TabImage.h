@@ -96,6 +96,11 @@ class TTabImage {
 
   double Dim = 0.12;               // the dim layer's opacity
   double CloseButtonOpacity = 0;
+  bool CloseButtonHover = false;    // the pointer is over the close button
+  bool CloseButtonPressed = false;  // a press on it has not been released yet
+  // The close button shows, or is fading in or out.
+  bool CloseButtonVisible() const { return CloseButtonOpacity > 0 || closeAnimation_.Running; }
+  bool uniting = false;  // its section is being dragged as a whole
 
  private:
   std::u16string CacheTabId_;

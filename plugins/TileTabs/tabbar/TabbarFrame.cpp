@@ -14,11 +14,12 @@
 
 namespace {
 
-constexpr int kButtonsWidth = 64;
-constexpr int kScrollBoxMargin = 8;
 constexpr Gdiplus::ARGB kTabRootGrey = 0xFF6A6A6A;
 constexpr DWORD kSnapshotRetryInterval = 200;
 constexpr int kSnapshotRetries = 10;
+constexpr int kUpdateCloseButtonDelay = 350;
+constexpr int kActiveCenterDelay = 600;
+constexpr int kAutoScrollInterval = 10;
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -46,11 +47,36 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
     const double width = std::min<double>(client.right, layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth));
     return TSizeD(width - 2 * ScaleInt(kButtonsWidth) + 2 * layout_.sideMargin, client.bottom);
   };
+  ScrollBox_.OnGetContentWidth = [this] { return layout_.contentWidth() + 2 * ScaleInt(kExtraContentWidth); };
+  ScrollBox_.OnViewportPositionChange = [this](double oldX, double newX) { ScrollPositionChanged(oldX, newX); };
+  ScrollBox_.OnScrollingChanged = [this](bool scrolling) {
+    if (scrolling) SetHoveredTab(nullptr);
+  };
+  UpdateCloseBtnTimer_.SetInterval(kUpdateCloseButtonDelay);
+  UpdateCloseBtnTimer_.OnTimer = [this] {
+    UpdateCloseBtnTimer_.SetEnabled(false);
+    // The tab that came under the pointer after a close shows its hover and close button.
+    POINT cursor{};
+    if (window_ && GetCursorPos(&cursor) && ScreenToClient(window_, &cursor))
+      TabScrollBoxMouseMove(TPointD(cursor.x - StripLeft(), cursor.y));
+  };
+  ActiveCenterTimer_.SetInterval(kActiveCenterDelay);
+  ActiveCenterTimer_.OnTimer = [this] {
+    ActiveCenterTimer_.SetEnabled(false);
+    if (HoveredTab_) return;
+    layout_.moveActiveCenter();
+    layoutSubviews(true, 0.2);
+  };
+  AutoScrollTimer_.SetInterval(kAutoScrollInterval);
+  AutoScrollTimer_.OnTimer = [this] { AutoScrollTimerTimer(); };
   Listen();
 }
 
 TTabbarFrame::~TTabbarFrame() {
   Finishing_ = true;
+  AutoScrollTimer_.SetEnabled(false);
+  UpdateCloseBtnTimer_.SetEnabled(false);
+  ActiveCenterTimer_.SetEnabled(false);
   DelayTask_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
   for (auto& [name, listener] : listeners_)
@@ -113,7 +139,8 @@ TTabImage* TTabbarFrame::AddTabImage(TTabImageSection* section, YzITab* tab) {
 
 // The current group's sections and tabs, each tab's image reused by its id.
 void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
-  if (Finishing_ || !ServiceCore_) return;
+  // A drag holds the model's changes back until its release commits it.
+  if (Finishing_ || WaitUpdateTabbar_ || !ServiceCore_) return;
   ComPtr<IYzITabManagerWrap> manager = ServiceCore_->GetTabManagerWrap();
   ComPtr<IYzITabGroupWrap> group = manager ? manager->GetCurrentGroup() : ComPtr<IYzITabGroupWrap>();
   if (!group) return;
@@ -149,8 +176,11 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
   TabList_.EndUpdate();
   for (const auto& gone : previous)
     if (gone) DelayTask_->RemoveTaskById(u"UpdateTabImage-" + gone->TabId());
-  if (ActiveTab_ && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == ActiveTab_; }))
-    ActiveTab_ = nullptr;
+  // A freed image is no longer any of the frame's references.
+  for (TTabImage** held : {&ActiveTab_, &HoveredTab_, &ActivatingTab_, &MouseDownTab_, &ClickedTab_,
+                           &ScrollBoxCloseButtonCaptureImage_, &dragTarget_, &TouchCapturedTab_, &TouchWaitDblClickTab_})
+    if (*held && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == *held; }))
+      *held = nullptr;
   if (active == ActiveTab_) layoutSubviews(animated);
   else SetActiveTabImage(active, false);
   Invalidate();
@@ -169,15 +199,19 @@ void TTabbarFrame::SetActiveTabImage(TTabImage* image, bool fromPointer) {
   ComPtr<YzITab> modelActive;
   ServiceCore_->GetActiveTab(modelActive.Put());
   if (!modelActive || ServiceCore_->GetItemId(modelActive.Get()) != image->TabId())
-    ServiceCore_->FireEventWithArgs(u"TabBar.SelectTab", {u"tab-id"}, {image->TabId()});
+    FireTabEvent(ServiceCore_.Get(), u"TabBar.SelectTab", image->Tab.Get(), false);
 }
 
 void TTabbarFrame::layoutSubviews(bool animated, double duration) {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  ScrollBox_.Width = std::max<double>(0, client.right - 2 * ScaleInt(kButtonsWidth) + 2 * ScaleInt(kScrollBoxMargin));
   TTabViewLayoutAttributeList attributes = layout_.layoutAttributes();
   for (std::size_t i = 0; i < attributes.Count() && i < std::size_t(TabList_.TabCount()); ++i) {
     TTabImage* image = TabList_[int(i)];
     image->LayoutHidden = attributes[i].hidden;
-    image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
+    // The dragged tab follows the pointer, not the pass.
+    if (image != dragTarget_) image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
     image->ZPosition = attributes[i].zPosition;
   }
   if (TAniThread* driver = AnimationDriver()) driver->AddAnimation(&repaint_);
@@ -194,22 +228,6 @@ void TTabbarFrame::Repaint::ProcessTick(double, double) {
 
 void TTabbarFrame::Invalidate() const {
   if (window_) InvalidateRect(window_, nullptr, FALSE);
-}
-
-TTabImage* TTabbarFrame::FindTabImageAt(POINT point) const {
-  const double x = point.x - StripLeft(), y = point.y - ScaleInt(5);
-  const TSizeD size = TTabImage::size();
-  TTabImage* found = nullptr;
-  for (const auto& image : images_) {
-    if (!image->Visible || x < image->TabImageLeft() || x >= image->TabImageLeft() + size.cx || y < 0 || y >= size.cy)
-      continue;
-    if (!found || image->ZPosition > found->ZPosition) found = image.get();
-  }
-  return found;
-}
-
-void TTabbarFrame::OnMouseDown(POINT point) {
-  if (TTabImage* image = FindTabImageAt(point)) SetActiveTabImage(image, true);
 }
 
 void TTabbarFrame::Paint(HDC dc, const RECT& client) {
@@ -232,7 +250,25 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
     if (image == ActiveTab_)
       if (TBitmap* frame = ImageRes_ ? ImageRes_->Image(u"TabActive") : nullptr)
         graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
+    DrawCloseButton(graphics, *image, left, top);
   }
+}
+
+// The close button in the tab's top-right corner, faded by its opacity, in the state the pointer
+// gives it.
+void TTabbarFrame::DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const {
+  if (image.CloseButtonOpacity <= 0 || !ImageRes_) return;
+  const int state = image.CloseButtonPressed ? 2 : image.CloseButtonHover ? 1 : 0;
+  TBitmap* button = ImageRes_->Image(image.CloseImages()[state].c_str());
+  if (!button) return;
+  const int width = int(button->GetWidth()), height = int(button->GetHeight());
+  Gdiplus::ColorMatrix fade{};
+  for (int i = 0; i < 5; ++i) fade.m[i][i] = 1;
+  fade.m[3][3] = Gdiplus::REAL(std::clamp(image.CloseButtonOpacity, 0.0, 1.0));
+  Gdiplus::ImageAttributes attributes;
+  attributes.SetColorMatrix(&fade);
+  graphics.DrawImage(button, Gdiplus::Rect(left + ScaleInt(98) - width - 1, top + 1, width, height), 0, 0, width,
+                     height, Gdiplus::UnitPixel, &attributes);
 }
 
 void TTabbarFrame::AddUpdateImageTask(TTabImage* image) {

@@ -192,9 +192,10 @@ TEST_F(TabbarFrameTest, TheCurrentGroupsTabsStandAtTheirLayoutPlacesAndAClickSel
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 6; }));
   EXPECT_EQ(frame->TabList()[4], kept);  // reused by its id
 
-  const int x = TTabbarFrame::StripLeft() + int(frame->TabList()[3]->TabImageLeft()) + 40;
+  const TPointD press(frame->TabList()[3]->TabImageLeft() + 40, 20);
   events.fired.clear();
-  frame->OnMouseDown(POINT{x, 20});
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseUp(1, press);
   EXPECT_EQ(frame->ActiveTab(), frame->TabList()[3]);
   ASSERT_TRUE(tw::testing::PumpUntil([&] {
     for (const auto& fired : events.fired)
