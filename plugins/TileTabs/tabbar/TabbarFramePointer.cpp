@@ -193,11 +193,10 @@ bool TTabbarFrame::MoveDraggedTab(bool right, const TPointD& point) {
     if (right ? dragged.Right > centre : dragged.Left <= centre) {
       TTabImageSection* from = dragTarget_->TabSection;
       TTabImageSection* to = neighbour->TabSection;
-      TabList_.BeginUpdate();
+      // One step at a time: each keeps the sections' indexes true for the next.
       from->Remove(dragTarget_);
       to->Insert(to->IndexOf(neighbour) + (right ? 1 : 0), dragTarget_);
       if (from->Count() == 0) TabList_.RemoveSection(from);
-      TabList_.EndUpdate();
       changed = true;
     }
   } else if (!neighbour) {
@@ -247,7 +246,6 @@ bool TTabbarFrame::MoveIntoSectionGap() {
       target = s + 1;
     }
     if (target < 0) continue;
-    TabList_.BeginUpdate();
     TTabImageSection* into = fresh ? TabList_.AddSection(target) : TabList_.Section(target);
     TTabImageSection* from = dragTarget_->TabSection;
     const bool moves = into != from;
@@ -258,7 +256,6 @@ bool TTabbarFrame::MoveIntoSectionGap() {
     } else if (fresh) {
       TabList_.RemoveSection(into);
     }
-    TabList_.EndUpdate();
     return moves;
   }
   return false;

@@ -159,9 +159,10 @@ bool TTabbarParentForm::HandlePointer(UINT message, WPARAM wParam, LPARAM lParam
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
       if (GetCapture() == window_) ReleaseCapture();
+      // The click comes first, while the close button is still captured.
       frame_->TabScrollBoxBeforeMouseUp();
-      frame_->TabScrollBoxMouseUp(button, strip);
       if (button == 1) frame_->TabScrollBoxClick();
+      frame_->TabScrollBoxMouseUp(button, strip);
       frame_->TabScrollBoxAfterMouseUp(button, strip);
       return true;
     case WM_MOUSEMOVE:

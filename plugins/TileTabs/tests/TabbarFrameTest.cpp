@@ -104,6 +104,21 @@ class ListGroup final : public tw::UncountedComObject<core_library::testing::Nul
     return active ? S_OK : E_FAIL;
   }
   STDMETHODIMP GetActivatedTab(YzITab** tab) override { return GetActiveTab(tab); }
+  // What a drag committed: slot 26 (tab, section, index) or slot 25 (index, tab).
+  STDMETHODIMP MoveTab(YzITab* tab, YzITabSection* section, INT index) override {
+    moves.push_back({tab, section, index});
+    return S_OK;
+  }
+  STDMETHODIMP InsertTabSection(INT index, YzITab* tab) override {
+    insertions.push_back({tab, nullptr, index});
+    return S_OK;
+  }
+  struct Commit {
+    YzITab* tab;
+    YzITabSection* section;
+    INT index;
+  };
+  std::vector<Commit> moves, insertions;
 
  private:
   std::u16string id_;
@@ -121,6 +136,35 @@ std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + s
 
 class TabbarFrameTest : public ::testing::Test {
  protected:
+  // The plug-in's strip in a shown 800-pixel bar over the current group, the client initialized.
+  TTabbarFrame* ShowStrip() {
+    auto* made = new TTileTabsPluginImpl(&core);
+    made->Initialize();
+    plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+    auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+    ComPtr<YzIHandle> window;
+    plugin->CreateControlWindow(parent.Get(), window.Put());
+    if (!plugin->TabbarForm()) return nullptr;
+    SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, 800, 53, SWP_NOZORDER | SWP_NOACTIVATE);
+    TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+    Fire(u"Client.Initialized");
+    if (!tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 5; })) return nullptr;
+    // Let the first slides end, so that every tab stands at its place.
+    tw::testing::PumpUntil([&] {
+      for (int i = 0; i < 5; ++i)
+        if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+      return true;
+    });
+    return frame;
+  }
+  std::vector<std::u16string> FiredTabIds(const char16_t* name) {
+    std::vector<std::u16string> ids;
+    for (const auto& fired : events.fired)
+      if (fired.id == name) ids.push_back(fired.Get(u"tab-id"));
+    return ids;
+  }
+  static TPointD Middle(TTabImage* image) { return TPointD(image->TabImageLeft() + 49, 30); }
+
   TabbarFrameTest() {
     SetModuleDpi(96);
     for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n));
@@ -155,6 +199,8 @@ class TabbarFrameTest : public ::testing::Test {
   core_library::testing::FakeEventService events;
   core_library::testing::TestPluginService plugins;
   TestServiceCore core;  // made last, so that it goes first
+  tw::testing::TestWindow host{tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 900, .height = 200}};
+  tw::ComRef<TTileTabsPluginImpl> plugin;
 };
 
 TEST_F(TabbarFrameTest, TheCurrentGroupsTabsStandAtTheirLayoutPlacesAndAClickSelectsOne) {
@@ -242,6 +288,121 @@ TEST_F(TabbarFrameTest, AThumbnailComesFromTheTabsPageAndABlankPageNeedsNoSnapsh
   tabs[2].page = &page;
   EXPECT_FALSE(frame->UpdateTabImageFromSnapshot(frame->TabList()[2]));  // a page without a picture
   EXPECT_EQ(page.asked, 2);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheCloseButtonUnderThePointerClosesItsTabWithoutActivatingIt) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* third = frame->TabList()[2];
+  const TPointD close(third->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  ASSERT_TRUE(frame->PtInCloseButton(*third, close));
+  EXPECT_FALSE(frame->PtInCloseButton(*third, Middle(third)));
+
+  frame->TabScrollBoxMouseMove(Middle(third));
+  EXPECT_EQ(frame->HoveredTab(), third);
+  EXPECT_TRUE(third->CloseButtonVisible());
+  events.fired.clear();
+  // Released off the button: nothing closes.
+  frame->TabScrollBoxMouseDown(1, close);
+  SetCursorPos(-100, -100);
+  frame->TabScrollBoxClick();
+  frame->TabScrollBoxMouseUp(1, close);
+  EXPECT_TRUE(FiredTabIds(u"TabBar.CloseTab").empty());
+
+  POINT onScreen{LONG(TTabbarFrame::StripLeft() + close.X), LONG(close.Y)};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &onScreen);
+  SetCursorPos(onScreen.x, onScreen.y);
+  frame->TabScrollBoxMouseDown(1, close);
+  frame->TabScrollBoxClick();
+  frame->TabScrollBoxMouseUp(1, close);
+  EXPECT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  EXPECT_TRUE(FiredTabIds(u"TabBar.SelectTab").empty()) << "a press on the close button activates nothing";
+  EXPECT_EQ(frame->ActiveTab(), frame->TabList().FindTabImageFromId(TabId(1)));
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, ADragStartsPastThreePixelsHoldsTheModelBackAndCommitsOnRelease) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* first = frame->TabList()[0];
+  const TPointD press = Middle(first);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 3, press.Y));
+  EXPECT_EQ(frame->DragTarget(), nullptr) << "3 pixels are no drag";
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 4, press.Y));
+  ASSERT_EQ(frame->DragTarget(), first);
+  EXPECT_TRUE(frame->WaitUpdateTabbar());
+
+  // The model's changes wait for the release.
+  current.sections[0].tabs.push_back(&tabs[9]);
+  Fire(u"TabBarControl.Update");
+  EXPECT_EQ(frame->TabList().TabCount(), 5);
+  current.sections[0].tabs.pop_back();
+
+  // Past the second tab's centre it changes places with it, in the frame only.
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 60, press.Y));
+  EXPECT_EQ(frame->TabList()[1], first);
+  EXPECT_TRUE(current.moves.empty());
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 60, press.Y));
+  ASSERT_EQ(current.moves.size(), 1u);
+  EXPECT_EQ(current.moves[0].tab, &tabs[0]);
+  EXPECT_EQ(current.moves[0].section, &current.sections[0]);
+  EXPECT_EQ(current.moves[0].index, 1);
+  EXPECT_FALSE(frame->WaitUpdateTabbar());
+  EXPECT_EQ(frame->DragTarget(), nullptr);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOwn) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  // The first section's last tab, 10 pixels towards the second section: in the 16-pixel gap.
+  TTabImage* last = frame->TabList()[2];
+  const TPointD press = Middle(last);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 5, press.Y));
+  ASSERT_EQ(frame->DragTarget(), last);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 10, press.Y));
+  EXPECT_EQ(frame->TabList().SectionCount(), 3);
+  EXPECT_EQ(frame->TabList().Section(1)->Count(), 1);
+  EXPECT_EQ((*frame->TabList().Section(1))[0], last);
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 10, press.Y));
+  // A section the model does not have yet: the group makes it with the tab.
+  ASSERT_EQ(current.insertions.size(), 1u);
+  EXPECT_EQ(current.insertions[0].tab, &tabs[2]);
+  EXPECT_EQ(current.insertions[0].index, 1);
+  EXPECT_TRUE(current.moves.empty());
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
+  for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
+  for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
+  auto* made = new TTileTabsPluginImpl(&core);
+  made->Initialize();
+  plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+  ComPtr<YzIHandle> window;
+  plugin->CreateControlWindow(parent.Get(), window.Put());
+  SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, 600, 53, SWP_NOZORDER | SWP_NOACTIVATE);
+  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+  Fire(u"Client.Initialized");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 15; }));
+  TTabScrollBox& box = frame->ScrollBox();
+  ASSERT_GT(box.MaxViewportX(), 0);
+  box.SetViewportX(-10);
+  EXPECT_EQ(box.ViewportX(), 0);
+  box.SetViewportX(1e9);
+  EXPECT_EQ(box.ViewportX(), box.MaxViewportX());
+  box.SetViewportX(200);
+  const double progress = frame->Layout().progress;
+  // Down (away from the user is up): the view goes right by a fifth of its width.
+  EXPECT_TRUE(box.MouseWheel(-120));
+  EXPECT_DOUBLE_EQ(box.ViewportX(), 200 + box.Width / 5);
+  EXPECT_NE(frame->Layout().progress, progress) << "the layout scrolls with the view";
+  EXPECT_TRUE(box.MouseWheel(120));
+  EXPECT_DOUBLE_EQ(box.ViewportX(), 200);
   plugin->DestroyControlWindow();
 }
 
