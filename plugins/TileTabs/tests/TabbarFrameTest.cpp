@@ -406,4 +406,49 @@ TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
   plugin->DestroyControlWindow();
 }
 
+TEST_F(TabbarFrameTest, TheWheelOverTheStripScrollsItWhereverTheFocusIsAndItsTopEdgeLetsHitsThrough) {
+  for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
+  for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
+  auto* made = new TTileTabsPluginImpl(&core);
+  made->Initialize();
+  plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+  ComPtr<YzIHandle> window;
+  plugin->CreateControlWindow(parent.Get(), window.Put());
+  const HWND form = plugin->TabbarForm()->Handle();
+  SetWindowPos(form, nullptr, 0, 0, 600, 53, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+  Fire(u"Client.Initialized");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 15; }));
+  frame->ScrollBox().SetViewportX(200);
+
+  // A wheel message queued for the host (which has the focus) over the strip goes to the strip.
+  POINT over{300, 20};
+  ClientToScreen(form, &over);
+  const WPARAM down = WPARAM(std::uint32_t(std::uint16_t(-120)) << 16);
+  PostMessageW(host, WM_MOUSEWHEEL, down, MAKELPARAM(over.x, over.y));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->ScrollBox().ViewportX() != 200; }));
+  EXPECT_DOUBLE_EQ(frame->ScrollBox().ViewportX(), 200 + frame->ScrollBox().Width / 5);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(host.Count(WM_MOUSEWHEEL), 0u) << "the queued message became WM_NULL";
+  // Away from the strip the host keeps its wheel.
+  POINT away{10, 150};
+  ClientToScreen(host, &away);
+  PostMessageW(host, WM_MOUSEWHEEL, down, MAKELPARAM(away.x, away.y));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_MOUSEWHEEL) == 1; }));
+
+  // Over a tab a hit is the strip's, except in the top 5 pixels; the strip's empty parts let it through.
+  auto hit = [&](int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(form, &at);
+    return SendMessageW(form, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  };
+  const int tabX = TTabbarFrame::StripLeft() + int(frame->ScrollBox().Width / 2);
+  ASSERT_TRUE(frame->FindTabImageAt(TPointD(tabX - TTabbarFrame::StripLeft(), 20)));
+  EXPECT_NE(hit(tabX, 20), HTTRANSPARENT);
+  EXPECT_EQ(hit(tabX, 2), HTTRANSPARENT);
+  EXPECT_EQ(hit(5, 20), HTTRANSPARENT);
+  plugin->DestroyControlWindow();
+}
+
 }  // namespace
