@@ -136,8 +136,8 @@ std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + s
 
 class TabbarFrameTest : public ::testing::Test {
  protected:
-  // The plug-in's strip in a shown 800-pixel bar over the current group, the client initialized.
-  TTabbarFrame* ShowStrip() {
+  // The plug-in's strip in a shown bar over the current group, the client initialized.
+  TTabbarFrame* ShowStrip(int width = 800, int tabCount = 5) {
     auto* made = new TTileTabsPluginImpl(&core);
     made->Initialize();
     plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
@@ -145,13 +145,13 @@ class TabbarFrameTest : public ::testing::Test {
     ComPtr<YzIHandle> window;
     plugin->CreateControlWindow(parent.Get(), window.Put());
     if (!plugin->TabbarForm()) return nullptr;
-    SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, 800, 53, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, width, 53, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
     Fire(u"Client.Initialized");
-    if (!tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 5; })) return nullptr;
+    if (!tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == tabCount; })) return nullptr;
     // Let the first slides end, so that every tab stands at its place.
     tw::testing::PumpUntil([&] {
-      for (int i = 0; i < 5; ++i)
+      for (int i = 0; i < tabCount; ++i)
         if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
       return true;
     });
@@ -164,6 +164,12 @@ class TabbarFrameTest : public ::testing::Test {
     return ids;
   }
   static TPointD Middle(TTabImage* image) { return TPointD(image->TabImageLeft() + 49, 30); }
+  // Ten more tabs in the second section: more than a 600-pixel bar holds side by side.
+  TTabbarFrame* ShowCrowdedStrip() {
+    for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
+    for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
+    return ShowStrip(600, 15);
+  }
 
   TabbarFrameTest() {
     SetModuleDpi(96);
@@ -377,18 +383,8 @@ TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOw
 }
 
 TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
-  for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
-  for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
-  auto* made = new TTileTabsPluginImpl(&core);
-  made->Initialize();
-  plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
-  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
-  ComPtr<YzIHandle> window;
-  plugin->CreateControlWindow(parent.Get(), window.Put());
-  SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, 600, 53, SWP_NOZORDER | SWP_NOACTIVATE);
-  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
-  Fire(u"Client.Initialized");
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 15; }));
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
   TTabScrollBox& box = frame->ScrollBox();
   ASSERT_GT(box.MaxViewportX(), 0);
   box.SetViewportX(-10);
@@ -407,19 +403,9 @@ TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
 }
 
 TEST_F(TabbarFrameTest, TheWheelOverTheStripScrollsItWhereverTheFocusIsAndItsTopEdgeLetsHitsThrough) {
-  for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
-  for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
-  auto* made = new TTileTabsPluginImpl(&core);
-  made->Initialize();
-  plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
-  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
-  ComPtr<YzIHandle> window;
-  plugin->CreateControlWindow(parent.Get(), window.Put());
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
   const HWND form = plugin->TabbarForm()->Handle();
-  SetWindowPos(form, nullptr, 0, 0, 600, 53, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
-  Fire(u"Client.Initialized");
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 15; }));
   frame->ScrollBox().SetViewportX(200);
 
   // A wheel message queued for the host (which has the focus) over the strip goes to the strip.
