@@ -6,6 +6,8 @@
 
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
+#include "core_library/YzIXml.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "framework/ValueWrappers.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr Gdiplus::ARGB kTabRootGrey = 0xFF6A6A6A;
 constexpr DWORD kSnapshotRetryInterval = 200;
 constexpr int kSnapshotRetries = 10;
+constexpr char16_t kNewTabMenuId[] = u"newtab-popup-menu";
 constexpr int kUpdateCloseButtonDelay = 350;
 constexpr int kActiveCenterDelay = 600;
 constexpr int kAutoScrollInterval = 10;
@@ -79,6 +82,7 @@ TTabbarFrame::~TTabbarFrame() {
   ActiveCenterTimer_.SetEnabled(false);
   DelayTask_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
+  if (ClientInitialized_) RegisterNewTabMenu(false);
   for (auto& [name, listener] : listeners_)
     if (ServiceCore_ && listener) ServiceCore_->RemoveEventListener(name, listener.Get());
   TabList_.Clear();
@@ -93,16 +97,77 @@ void TTabbarFrame::Listen() {
     ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
     listeners_.emplace_back(name, listener);
   };
+  // The image of the event's "tab-id", or of its browser's tab.
+  auto imageOf = [this](YzIEvent* event, const char16_t* key) -> TTabImage* {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (!parameters) return nullptr;
+    const std::u16string value = parameters->GetValue(key);
+    return TabList_.FindTabImageFromId(std::u16string_view(key) == u"browser-id"
+                                           ? ServiceCore_->GetTabIdOfBrowserId(value.c_str())
+                                           : value);
+  };
   add(u"TabGroup.Changed", [this](const std::u16string&, YzIEvent* event) { OnGroupChanged(event); });
   add(u"TabBarControl.Update", [this](const std::u16string&, YzIEvent*) { UpdateTabbar(false, false); });
-  add(u"ChromiumEngine.ThumbnailCreated", [this](const std::u16string&, YzIEvent* event) {
+  add(u"TabBarControl.UpdateTab", [=, this](const std::u16string&, YzIEvent* event) { UpdateTabStatus(imageOf(event, u"tab-id")); });
+  add(u"BookmarkManagerV3.Update", [this](const std::u16string&, YzIEvent*) {
+    for (const auto& image : images_) image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), image->Tab.Get()));
+    Invalidate();
+  });
+  add(u"Browser.Changed", [=, this](const std::u16string&, YzIEvent* event) {
     ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
-    if (parameters) AddUpdateImageTask(TabList_.FindTabImageFromId(parameters->GetValue(u"tab-id")));
+    const std::u16string change = parameters ? parameters->GetValue(u"event") : std::u16string();
+    if (change != u"OnBrowseBegin" && change != u"OnBrowseComplete") return;
+    TTabImage* image = imageOf(event, u"browser-id");
+    if (!image) return;
+    if (change == u"OnBrowseBegin") {
+      image->StartProgress(image == HoveredTab_);
+    } else {
+      image->StopProgress(image == HoveredTab_);
+      UpdateTabStatus(image);
+    }
+    Invalidate();
   });
   add(u"Client.Initialized", [this](const std::u16string&, YzIEvent*) {
     ClientInitialized_ = true;
+    RegisterNewTabMenu(true);
     UpdateTabbar(false, false);
   });
+  add(u"action", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (!parameters || parameters->GetValue(u"action") != u"Stop") return;
+    ComPtr<YzITab> active;
+    ServiceCore_->GetActiveTab(active.Put());
+    if (TTabImage* image = active ? TabList_.FindTabImageFromId(ServiceCore_->GetItemId(active.Get())) : nullptr)
+      image->StopProgress(image == HoveredTab_);
+    Invalidate();
+  });
+  add(u"ChromiumEngine.ThumbnailCreated",
+      [=, this](const std::u16string&, YzIEvent* event) { AddUpdateImageTask(imageOf(event, u"tab-id")); });
+  add(u"Tab.LoadingStop", [=, this](const std::u16string&, YzIEvent* event) {
+    if (TTabImage* image = imageOf(event, u"tab-id")) image->StopProgress(image == HoveredTab_);
+    Invalidate();
+  });
+}
+
+// The new-tab button's menu, offered to the popup plug-in while the strip lives.
+void TTabbarFrame::RegisterNewTabMenu(bool add) {
+  ComPtr<YzIXmlWidgetPopup> popup;
+  if (ServiceCore_) ServiceCore_->GetXmlWidgetPopup(popup.Put());
+  if (!popup) return;
+  if (!add) {
+    popup->RemoveMenuSource(kNewTabMenuId);
+    return;
+  }
+  ComPtr<YzIXmlElement> menu;
+  ServiceCore_->LoadXmlResource(u"menu://toolbar/TabBar/NewTabButtonPopupMenu.xml", menu.Put());
+  if (menu) popup->SetMenuSource(kNewTabMenuId, menu.Get());
+}
+
+void TTabbarFrame::UpdateTabStatus(TTabImage* image) {
+  if (!image) return;
+  image->SetPinned(IsTabNavigationLocked(ServiceCore_.Get(), image->Tab.Get()));
+  image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), image->Tab.Get()));
+  Invalidate();
 }
 
 void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
@@ -130,10 +195,9 @@ TTabImage* TTabbarFrame::AddTabImage(TTabImageSection* section, YzITab* tab) {
   image->OnGetActive = [this](const TTabImage& asked) { return &asked == ActiveTab_; };
   (section ? section : TabList_.DefaultSection())->Add(image.get());
   if (TabImageCacheMgr_) image->LoadCacheImage(*TabImageCacheMgr_);
-  image->SetPinned(IsTabNavigationLocked(ServiceCore_.Get(), tab));
-  image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), tab));
   image->UpdateDim(false, true);
   images_.push_back(std::move(image));
+  UpdateTabStatus(images_.back().get());
   return images_.back().get();
 }
 

@@ -76,6 +76,9 @@ class TTabbarFrame {
   TTabImage* AddTabImage(TTabImageSection* section, YzITab* tab);
   void OnGroupChanged(YzIEvent* event);
   void Listen();
+  void RegisterNewTabMenu(bool add);
+  // The badge and close button follow the tab's navigation lock and bookmark.
+  void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
   void DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const;
   void RunTabAction(TTabImage* image, const char16_t* trigger);

@@ -16,6 +16,7 @@
 #include "layout/ModuleDpi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "tabbar/TileTabsExtension.h"
@@ -434,6 +435,36 @@ TEST_F(TabbarFrameTest, TheWheelOverTheStripScrollsItWhereverTheFocusIsAndItsTop
   EXPECT_NE(hit(tabX, 20), HTTRANSPARENT);
   EXPECT_EQ(hit(tabX, 2), HTTRANSPARENT);
   EXPECT_EQ(hit(5, 20), HTTRANSPARENT);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, AThumbnailThatNeverComesIsAskedElevenTimesAndARemovedTabsAskingStops) {
+  tw::testing::VirtualClock clock;
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  SnapshotBrowser silent, removed;  // pages that never give a picture
+  tabs[0].page = &silent;
+  tabs[4].page = &removed;
+  Fire(u"ChromiumEngine.ThumbnailCreated", {{u"tab-id", TabId(0)}});
+  Fire(u"ChromiumEngine.ThumbnailCreated", {{u"tab-id", TabId(4)}});
+  // One task a tick, 200 ms apart: the two asks share the ticks.
+  auto tick = [&] {
+    clock.Advance(200);
+    const int before = silent.asked + removed.asked;
+    tw::testing::PumpUntil([&] { return silent.asked + removed.asked > before; }, std::chrono::milliseconds(300));
+  };
+  for (int i = 0; i < 40 && removed.asked < 2; ++i) tick();
+  ASSERT_EQ(removed.asked, 2);
+  // The fifth tab goes: its waiting asks go with its image.
+  current.sections[1].tabs.pop_back();
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"},
+                              {u"event", u"RemoveTab"}, {u"tab-id", TabId(4)}});
+  ASSERT_EQ(frame->TabList().TabCount(), 4);
+  for (int i = 0; i < 80 && silent.asked < 11; ++i) tick();
+  EXPECT_EQ(silent.asked, 11) << "once, then ten retries";
+  EXPECT_EQ(removed.asked, 2);
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(silent.asked, 11);
   plugin->DestroyControlWindow();
 }
 
