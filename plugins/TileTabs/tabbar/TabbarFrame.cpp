@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
@@ -210,6 +211,7 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
   if (!group) return;
   std::vector<std::unique_ptr<TTabImage>> previous;
   previous.swap(images_);
+  UpdateGroupButtons(group->GetTabGroup().Get());
   TabList_.BeginUpdate();
   TabList_.Clear();
   TabList_.YzIGroup = group->GetTabGroup();
@@ -316,6 +318,7 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
         graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
     DrawCloseButton(graphics, *image, left, top);
   }
+  DrawButtons(graphics);
 }
 
 // The close button in the tab's top-right corner, faded by its opacity, in the state the pointer
@@ -398,4 +401,94 @@ bool TTabbarFrame::UpdateTabImageFromSnapshot(TTabImage* image) {
   if (TabImageCacheMgr_) TabImageCacheMgr_->UpdateCache(image->TabId(), bitmap.get());
   Invalidate();
   return true;
+}
+
+void TTabbarFrame::UpdateGroupButtons(YzITabGroup* group) {
+  if (!group || !ServiceCore_) return;
+  ComPtr<YzITabManager> manager;
+  ServiceCore_->GetTabManager(manager.Put());
+  INT index = 99;
+  if (!manager || FAILED(manager->GetGroupIndex(group, &index))) index = 99;
+  const bool isPrivate = ServiceCore_->IsPrivateGroup(group);
+  if (GroupImageInit_ && index == GroupIndex_ && isPrivate == GroupPrivate_) return;
+  // Groups past the sixth keep the colours they had.
+  if (index < 0 || index > 5) return;
+  GroupIndex_ = index;
+  GroupPrivate_ = isPrivate;
+  GroupImageInit_ = true;
+  Invalidate();
+}
+
+RECT TTabbarFrame::ButtonRect(int button) const {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  const int size = ScaleInt(28), top = ScaleInt(15);
+  // The frame is as wide as its tabs need, up to the form: the new-tab button follows them.
+  const int frameWidth = std::min<int>(client.right, int(layout_.contentWidth()) + 2 * ScaleInt(kButtonsWidth));
+  const int left = button == kGroupButton ? ScaleInt(20) : frameWidth - ScaleInt(kButtonsWidth) + ScaleInt(16);
+  return RECT{left, top, left + size, top + size};
+}
+
+int TTabbarFrame::ButtonAt(POINT formPoint) const {
+  for (int button : {kGroupButton, kAddTabButton}) {
+    const RECT rect = ButtonRect(button);
+    if (formPoint.x >= rect.left && formPoint.x < rect.right && formPoint.y >= rect.top && formPoint.y < rect.bottom)
+      return button;
+  }
+  return kNoButton;
+}
+
+void TTabbarFrame::DrawButtons(Gdiplus::Graphics& graphics) const {
+  if (!ImageRes_ || GroupIndex_ < 0) return;
+  const std::u16string n = tw::Utf8ToUtf16(std::to_string(GroupIndex_ + 1));
+  for (int button : {kGroupButton, kAddTabButton}) {
+    const std::u16string state = PressedButton_ == button ? u"Pressed" : HoveredButton_ == button ? u"Hovered" : u"";
+    const std::u16string name = button == kAddTabButton ? u"TabbarAdd" + n + state
+                                : GroupPrivate_         ? u"TabbarCabinetPrivate" + n + state
+                                                        : u"TabbarCabinet" + n + state;
+    const RECT rect = ButtonRect(button);
+    if (TBitmap* picture = ImageRes_->Image(name))
+      graphics.DrawImage(picture, Gdiplus::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+  }
+}
+
+// Presses, releases and hover of the buttons: a left click on the new-tab button opens a tab, a
+// right click opens its menu; the group button's left click asks for the cabinet.
+bool TTabbarFrame::ButtonMouse(UINT message, POINT formPoint) {
+  const int button = ButtonAt(formPoint);
+  if (message == WM_MOUSEMOVE || message == WM_MOUSELEAVE) {
+    const int hovered = message == WM_MOUSELEAVE ? kNoButton : button;
+    if (hovered != HoveredButton_) Invalidate();
+    HoveredButton_ = hovered;
+    return button != kNoButton && message == WM_MOUSEMOVE && PressedButton_ == kNoButton;
+  }
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
+    PressedButton_ = button;
+    if (button != kNoButton) Invalidate();
+    return button != kNoButton;
+  }
+  if (message != WM_LBUTTONUP && message != WM_RBUTTONUP) return false;
+  const int pressed = std::exchange(PressedButton_, kNoButton);
+  if (pressed == kNoButton) return false;
+  Invalidate();
+  if (pressed != button || !ServiceCore_) return true;
+  const bool left = message == WM_LBUTTONUP;
+  if (button == kAddTabButton && left) ServiceCore_->FireEventWithArgs(u"TabBar.NewTab", {}, {});
+  else if (button == kAddTabButton) ShowButtonMenu(kNewTabMenuId, button);
+  else if (left) {
+    ComPtr<YzIEventService> events;
+    ServiceCore_->GetEventService(events.Put());
+    ComPtr<YzIStringDictionary> none;
+    ServiceCore_->CreateStringDictionary(none.Put());
+    if (events && none) events->FireEvent(u"YzCabinetDataManager.Cabinet", u"", none.Get(), false, false, nullptr);
+  } else {
+    ShowButtonMenu(u"tabgroup-popup-menu", button);
+  }
+  return true;
+}
+
+void TTabbarFrame::ShowButtonMenu(const char16_t* menuId, int button) {
+  const std::u16string offsetX = tw::Utf8ToUtf16(std::to_string(ButtonRect(button).left));
+  ServiceCore_->FireEventWithArgs(u"XmlWidget.MenuOpen", {u"window-id", u"menu-id", u"menu-owner-id", u"offset-y", u"offset-x"},
+                                  {u"MainWindow", menuId, u"TabBarControl", u"-16", offsetX});
 }

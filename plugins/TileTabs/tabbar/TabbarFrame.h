@@ -49,6 +49,12 @@ class TTabbarFrame {
   void TouchEventDown(double x, double y);
   void TouchEventMove(double x, double y);
   void TouchEventUp(double x, double y);
+  // The bar's buttons at the form's point: the group button (left) and the new-tab button
+  // (after the strip). True when the message was theirs.
+  enum { kNoButton, kGroupButton, kAddTabButton };
+  int ButtonAt(POINT formPoint) const;
+  RECT ButtonRect(int button) const;
+  bool ButtonMouse(UINT message, POINT formPoint);
   // Whether a hit at the form's point goes to the window below: always on the bar's empty
   // parts, and within the top 5 pixels while the main window is not maximised.
   bool IsHitTestTranparent(POINT formPoint) const;
@@ -77,6 +83,10 @@ class TTabbarFrame {
   void OnGroupChanged(YzIEvent* event);
   void Listen();
   void RegisterNewTabMenu(bool add);
+  // The buttons take the group's colour (its index, 0 to 5) and its private look.
+  void UpdateGroupButtons(YzITabGroup* group);
+  void ShowButtonMenu(const char16_t* menuId, int button);
+  void DrawButtons(Gdiplus::Graphics& graphics) const;
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
@@ -129,6 +139,11 @@ class TTabbarFrame {
   TTimer ActiveCenterTimer_;
   TMMTimer AutoScrollTimer_;
   int AutoScrollTag_ = 0;  // 1 right, 0 left
+  int GroupIndex_ = -1;
+  bool GroupPrivate_ = false;
+  bool GroupImageInit_ = false;
+  int HoveredButton_ = kNoButton;
+  int PressedButton_ = kNoButton;
   bool ClientInitialized_ = false;
   bool Finishing_ = false;
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;

@@ -421,7 +421,7 @@ void TTabbarFrame::TouchEventUp(double x, double y) {
 }
 
 bool TTabbarFrame::IsHitTestTranparent(POINT formPoint) const {
-  if (!FindTabImageAt(TPointD(formPoint.x - StripLeft(), formPoint.y))) return true;
+  if (ButtonAt(formPoint) == kNoButton && !FindTabImageAt(TPointD(formPoint.x - StripLeft(), formPoint.y))) return true;
   // The top edge of a window that is not maximised stays the window's, for resizing it.
   const bool maximised = window_ && IsZoomed(GetAncestor(window_, GA_ROOT));
   return !maximised && formPoint.y < ScaleInt(5);

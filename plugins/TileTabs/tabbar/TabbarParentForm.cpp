@@ -145,6 +145,13 @@ LRESULT TTabbarParentForm::SentMessageHookProc(int code, WPARAM wParam, LPARAM l
 bool TTabbarParentForm::HandlePointer(UINT message, WPARAM wParam, LPARAM lParam) {
   const POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   const TPointD strip(client.x - TTabbarFrame::StripLeft(), client.y);
+  if (message == WM_MOUSELEAVE) frame_->ButtonMouse(message, client);
+  if (message != WM_MOUSELEAVE && message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL &&
+      frame_->ButtonMouse(message, client)) {
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) SetCapture(window_);
+    if ((message == WM_LBUTTONUP || message == WM_RBUTTONUP) && GetCapture() == window_) ReleaseCapture();
+    return true;
+  }
   const int button = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP   ? 1
                      : message == WM_RBUTTONDOWN || message == WM_RBUTTONUP ? 2
                                                                             : 3;

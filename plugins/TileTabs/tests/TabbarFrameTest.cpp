@@ -131,6 +131,7 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
   STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetActiveTab(YzITab** tab) override { return current->GetActiveTab(tab); }
+  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override { return *index = 0, S_OK; }
 };
 
 std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
@@ -465,6 +466,33 @@ TEST_F(TabbarFrameTest, AThumbnailThatNeverComesIsAskedElevenTimesAndARemovedTab
   EXPECT_EQ(removed.asked, 2);
   for (int i = 0; i < 3; ++i) tick();
   EXPECT_EQ(silent.asked, 11);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  const RECT add = frame->ButtonRect(TTabbarFrame::kAddTabButton);
+  // Right after the last tab, within the bar's right end.
+  EXPECT_EQ(add.left, TTabbarFrame::StripLeft() + int(frame->Layout().contentWidth()) + 8 + 16);
+  const POINT on{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+  EXPECT_EQ(frame->ButtonAt(on), TTabbarFrame::kAddTabButton);
+  EXPECT_FALSE(frame->IsHitTestTranparent(on));
+  events.fired.clear();
+  EXPECT_TRUE(frame->ButtonMouse(WM_LBUTTONDOWN, on));
+  EXPECT_TRUE(frame->ButtonMouse(WM_LBUTTONUP, on));
+  ASSERT_EQ(events.fired.size(), 1u);
+  EXPECT_EQ(events.fired[0].id, u"TabBar.NewTab");
+  // Released off the button, a press opens nothing; a right click opens the button's menu.
+  frame->ButtonMouse(WM_LBUTTONDOWN, on);
+  frame->ButtonMouse(WM_LBUTTONUP, POINT{on.x, 200});
+  EXPECT_EQ(events.fired.size(), 1u);
+  frame->ButtonMouse(WM_RBUTTONDOWN, on);
+  frame->ButtonMouse(WM_RBUTTONUP, on);
+  ASSERT_EQ(events.fired.size(), 2u);
+  EXPECT_EQ(events.fired[1].id, u"XmlWidget.MenuOpen");
+  EXPECT_EQ(events.fired[1].Get(u"menu-id"), u"newtab-popup-menu");
+  EXPECT_EQ(events.fired[1].Get(u"menu-owner-id"), u"TabBarControl");
   plugin->DestroyControlWindow();
 }
 
