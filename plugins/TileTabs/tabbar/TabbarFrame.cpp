@@ -179,7 +179,11 @@ void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
     return;
   const std::u16string change = parameters->GetValue(u"event");
   if (change == u"SetActiveTab") {
-    SetActiveTabImage(TabList_.FindTabImageFromId(parameters->GetValue(u"new-tab-id")), false);
+    const std::u16string activeId = parameters->GetValue(u"new-tab-id");
+    // A tab made without its own announcement (a new tab in a section of its own) comes with
+    // the model's next look.
+    if (!activeId.empty() && !TabList_.FindTabImageFromId(activeId)) UpdateTabbar(true, true);
+    SetActiveTabImage(TabList_.FindTabImageFromId(activeId), false);
   } else if (change == u"AddTab" || change == u"InsertTab") {
     UpdateTabbar(true, true);
   } else if (change == u"RemoveTab" || change == u"SetTabIndex" || change == u"SwapTab" ||
