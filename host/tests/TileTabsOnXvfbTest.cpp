@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -117,10 +115,12 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
       [&](const std::string& seen) { return seen.find(kPages[1].title) != std::string::npos; }, &title))
       << title;
 
-  // The third one's close button, with the pointer over the tab first, as a user reaches it.
+  // The third one's close button, with the pointer over the tab first, as a user reaches it:
+  // the close button shows under the pointer.
   ASSERT_TRUE(browser.MoveTo(Centre(boxes[2])));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  ASSERT_TRUE(browser.Click(POINT{boxes[2].right - 8, boxes[2].top + 8}));
+  const POINT close{boxes[2].right - 8, boxes[2].top + 8};
+  ASSERT_TRUE(browser.MoveTo(close));
+  ASSERT_TRUE(browser.Click(close));
   const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
