@@ -76,6 +76,8 @@ class TTabImage {
   void SetHorzPosition(double x, bool animated, double duration, TAnimationType type);
   double TabImageLeft() const { return left_; }
   bool HorzPositionAnimationRunning() const { return position_.Running; }
+  // The dim level or the close button is fading.
+  bool FadeRunning() const { return dimAnimation_.Running || closeAnimation_.Running; }
   bool Visible = false;
   bool LayoutHidden = false;  // the last pass's `hidden`
   double ZPosition = 0;       // the last pass's depth

@@ -284,6 +284,11 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
     if (image != dragTarget_) image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
     image->ZPosition = attributes[i].zPosition;
   }
+  KeepRepainting();
+}
+
+// The form is drawn again on every tick of the driver while a tab slides or fades.
+void TTabbarFrame::KeepRepainting() {
   if (TAniThread* driver = AnimationDriver()) driver->AddAnimation(&repaint_);
   repaint_.Running = true;
   Invalidate();
@@ -292,7 +297,7 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
 void TTabbarFrame::Repaint::ProcessTick(double, double) {
   frame_->Invalidate();
   const auto& list = frame_->images_;
-  if (std::none_of(list.begin(), list.end(), [](const auto& i) { return i->HorzPositionAnimationRunning(); }))
+  if (std::none_of(list.begin(), list.end(), [](const auto& i) { return i->HorzPositionAnimationRunning() || i->FadeRunning(); }))
     if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(this);
 }
 

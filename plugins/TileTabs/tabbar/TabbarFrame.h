@@ -90,6 +90,7 @@ class TTabbarFrame {
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
+  void KeepRepainting();
   void DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const;
   void RunTabAction(TTabImage* image, const char16_t* trigger);
   void SetHoveredTab(TTabImage* image);

@@ -325,7 +325,7 @@ void TTabbarFrame::SetHoveredTab(TTabImage* image) {
     old->ProcessMouseLeave(image != nullptr);
   }
   if (image) image->ProcessMouseEnter(old != nullptr);
-  layoutSubviews(false);
+  KeepRepainting();
 }
 
 void TTabbarFrame::TabScrollBoxMouseEnter(const TPointD& point) {
