@@ -93,10 +93,7 @@ class AccountDialogsOnXvfb : public ::testing::Test {
   XvfbBrowser browser;
 };
 
-// Off until the title menu takes a click on an entry of its sync submenu: the submenu shows, but
-// the click reaches neither it nor its entry, so the dialog never opens. With the dialog opened
-// another way, the steps after it pass.
-TEST_F(AccountDialogsOnXvfb, DISABLED_ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPassword) {
+TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPassword) {
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   AccountService service(browser.folder() / "service");
   ASSERT_TRUE(service.ok());

@@ -10,6 +10,7 @@
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 #include "platform/user.h"
+#include "platform/user/edit_listbox.h"
 
 // Rectangles compare and print by their edges.
 bool operator==(const RECT& a, const RECT& b) {
@@ -151,6 +152,33 @@ TEST(UserSizeMove, ABorderPressSizesByItsEdgeWithTheOppositeEdgesFixed) {
     EXPECT_EQ(d.window.messages(WM_SIZING)[0].wParam, c.command & 0x0F) << c.hit;
     EXPECT_EQ(WindowRect(d.window), c.expected) << c.hit;
     EXPECT_EQ(d.window.Count(WM_EXITSIZEMOVE), 1u) << c.hit;
+  }
+}
+
+// A size box in the corner of the client area sizes its top-level window by the bottom right
+// corner, as the frame's corner does; a maximised window is left as it is.
+TEST(UserSizeMove, APressOnASizeBoxSizesTheWindowByItsBottomRightCorner) {
+  for (bool maximised : {false, true}) {
+    DraggedWindow d;
+    RECT client = ClientRect(d.window);
+    HWND grip = CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+                                client.right - 16, client.bottom - 16, 16, 16, d.window, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(grip);
+    if (maximised) ShowWindow(d.window, SW_MAXIMIZE);
+    const RECT before = WindowRect(d.window);
+    POINT press{8, 8};
+    ClientToScreen(grip, &press);
+    d.onEnter = [&] { DragTo({{press.x + 30, press.y + 20}}); };
+    d.PressAt(press);
+    SendMessageW(grip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
+    if (maximised) {
+      EXPECT_EQ(d.window.Count(WM_SYSCOMMAND), 0u);
+      EXPECT_EQ(WindowRect(d.window), before);
+      continue;
+    }
+    ASSERT_EQ(d.window.messages(WM_SYSCOMMAND).size(), 1u);
+    EXPECT_EQ(d.window.messages(WM_SYSCOMMAND)[0].wParam, 0xF008u);
+    EXPECT_EQ(WindowRect(d.window), (RECT{before.left, before.top, before.right + 30, before.bottom + 20}));
   }
 }
 

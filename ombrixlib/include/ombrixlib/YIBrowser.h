@@ -178,6 +178,8 @@ class YIBrowserHistory : public IDispatch {
   virtual void STDMETHODCALLTYPE SetHistoryProvider(IUnknown* provider) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIBrowserHistory, "51834788-57E3-4CAE-B0A3-9BE5BB6ADF9F")
+// The second id of the same history part, by which the host hands a page its history provider.
+inline constexpr IID kYIBrowserHistoryPartId = tw::GuidFromText("738936F5-4587-47F7-BC59-E7775D9BE99B");
 
 // Settings and state of a whole browser plug-in: its factory's table, continued. Answered by the
 // plug-in object and by its factory. The unnamed operations answer constants.

@@ -1,5 +1,5 @@
 // The common controls: the notification records shared by every control, and one header per
-// control model (image lists, tool bars, tool tips, tree views, status bars, progress bars).
+// control model (image lists, tool bars, tool tips, tree views, status bars, progress bars, extended combo boxes).
 // The models keep their state and send the notifications that the Windows controls send;
 // they draw headless into the window's DC like any other window.
 #pragma once
@@ -22,4 +22,7 @@
 #endif
 #if __has_include("platform/commctrl/progress.h")
 #include "platform/commctrl/progress.h"
+#endif
+#if __has_include("platform/commctrl/comboboxex.h")
+#include "platform/commctrl/comboboxex.h"
 #endif

@@ -129,8 +129,35 @@ void TTntSpeedButton::DrawGlyphAndCaption(HDC canvas, const RECT& client, POINT 
   if (!Caption.empty()) DrawCaption(canvas, placed.textBounds, glyphState);
 }
 
+// The platform's classic speed button: a push-button frame, an exclusive button that the
+// pointer is not over checkered in the face and highlight colours, glyph and caption moved by
+// (1, 1) when down.
+void TTntSpeedButton::PaintAsPlatform(HDC canvas) {
+  const bool down = state_ == bsDown || state_ == bsExclusive;
+  RECT frame{0, 0, Width, Height};
+  DrawFrameControl(canvas, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+  if (state_ == bsExclusive && !mouseInControl_) {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    for (int y = 2; y < Height - 2; ++y)
+      for (int x = 2; x < Width - 2; ++x) SetPixel(canvas, x, y, (x + y) % 2 ? light : face);
+  }
+  DrawGlyphAndCaption(canvas, RECT{0, 0, Width, Height}, POINT{down ? 1 : 0, down ? 1 : 0}, state_);
+}
+
+void TTntSpeedButton::PaintInheritedOnce(HDC canvas) {
+  paintInherited_ = true;
+  Paint(canvas);
+  paintInherited_ = false;
+  Invalidate();
+  throw EAbortPaint();
+}
+
 void TTntSpeedButton::Paint(HDC canvas) {
   try {
+    if (paintInherited_) {
+      PaintAsPlatform(canvas);
+      return;
+    }
     if (!Enabled) {
       state_ = bsDisabled;
       dragging_ = false;
@@ -149,9 +176,7 @@ void TTntSpeedButton::Paint(HDC canvas) {
         return;
       }
     }
-    RECT frame{0, 0, Width, Height};
-    DrawFrameControl(canvas, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
-    DrawGlyphAndCaption(canvas, RECT{0, 0, Width, Height}, POINT{down ? 1 : 0, down ? 1 : 0}, state_);
+    PaintAsPlatform(canvas);
   } catch (const EAbortPaint&) {
   }
 }

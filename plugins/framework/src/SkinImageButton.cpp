@@ -74,6 +74,10 @@ void TCustomSkinButtonBase::DrawCaption(HDC canvas, RECT& bounds, TButtonState g
 }
 
 void TCustomSkinButtonBase::Paint(HDC canvas) {
+  if (paintInherited_) {
+    TTntSpeedButton::Paint(canvas);
+    return;
+  }
   try {
     const TButtonState glyphState = !Enabled ? bsDisabled : IsDownState() ? bsDown : bsUp;
     const bool focused = virtualFocused_;
@@ -183,5 +187,5 @@ bool TSkinImageBtn::DrawCustomBackground(HDC canvas, TThemedButton state, POINT&
 
 void TSkinImageBtn::Paint(HDC canvas) {
   TCustomSkinButtonBase::Paint(canvas);
-  if (OnCustomPaint) OnCustomPaint();
+  if (OnCustomPaint && !paintInherited_) OnCustomPaint();
 }

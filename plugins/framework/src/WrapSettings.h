@@ -9,7 +9,9 @@
 #include <iterator>
 
 #include "WrapTabs.h"
+#include "core_library/YzIWidget.h"
 #include "core_library/YzIWindow.h"
+#include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetWindow.h"
 #include "framework/Utilities.h"
 #include "platform/com/stream.h"
@@ -145,18 +147,32 @@ class TServiceCoreWrapSettings : public TServiceCoreWrapTabs {
     if (found && out && FAILED(found->QueryInterface(__uuidof(YzIXmlWidgetWindow), reinterpret_cast<void**>(out))))
       *out = nullptr;
   }
-  // The widget windows hand out no widget root or layout to walk, so these find nothing.
-  STDMETHODIMP_(void) GetWidgetWindowRoot(LPCWSTR, IUnknown** out) override { wrap_detail::Clear(out); }
-  STDMETHODIMP_(void) GetWidgetWindowElement(LPCWSTR, IUnknown** out) override { wrap_detail::Clear(out); }
+  // A widget window's widget face, which holds the layout the window draws.
+  STDMETHODIMP_(void) GetWidgetWindowRoot(LPCWSTR name, IUnknown** out) override {
+    wrap_detail::Clear(out);
+    ComPtr<YzIXmlWidgetWindow> window;
+    FindXmlWidgetWindow(name, window.Put());
+    YzIWidget* widget = nullptr;
+    if (out && window && SUCCEEDED(window->QueryInterface(__uuidof(YzIWidget), reinterpret_cast<void**>(&widget))))
+      *out = widget;
+  }
+  // The widget window's layout document.
+  STDMETHODIMP_(void) GetWidgetWindowElement(LPCWSTR name, IUnknown** out) override {
+    wrap_detail::Clear(out);
+    UnknownPtr root;
+    GetWidgetWindowRoot(name, root.Put());
+    auto widget = root.As<YzIWidget>();
+    ComPtr<YzIXmlDocument> document;
+    if (out && widget && SUCCEEDED(widget->GetElement(document.Put())) && document) *out = document.Detach();
+  }
   STDMETHODIMP_(std::u16string) GetElementAttribute(YzIXmlElement* element, LPCWSTR name) override {
-    ComPtr<YzIString> value;
-    if (!element || !name || FAILED(element->GetOwnStringByName(name, value.Put(), 0))) return {};
-    return wrap_detail::TextOf(value.Get());
+    LPCWSTR value = nullptr;
+    if (!element || !name || FAILED(element->GetOwnTextByName(name, &value, u"")) || !value) return {};
+    return value;
   }
-  STDMETHODIMP_(std::u16string) FindElementIdByAttribute(LPCWSTR, LPCWSTR) override { return {}; }
-  STDMETHODIMP_(void) GetWidgetRect(LPCWSTR, INT, RECT* rect) override {
-    if (rect) *rect = RECT{};
-  }
+  STDMETHODIMP_(std::u16string) FindElementIdByAttribute(LPCWSTR name, LPCWSTR value) override;
+  // The main window's element of that id, in screen coordinates once the main window is known.
+  STDMETHODIMP_(void) GetWidgetRect(LPCWSTR id, INT, RECT* rect) override;
   STDMETHODIMP_(void) GetBrowserAreaRect(RECT* rect) override { BrowserArea(rect, 0); }
   STDMETHODIMP_(void) GetBrowserAreaRect2(RECT* rect) override { BrowserArea(rect, 1); }
   STDMETHODIMP_(void) GetBrowserAreaScreenRect(RECT* rect) override { BrowserArea(rect, 2); }
@@ -201,7 +217,54 @@ class TServiceCoreWrapSettings : public TServiceCoreWrapTabs {
 
   // kind 0: the browser area, 1: the area between the pinned tool bars, 2: on the screen.
   void BrowserArea(RECT* rect, int kind);
+  ComPtr<YzIXmlDocument> MainWindowLayout() {
+    UnknownPtr layout;
+    GetWidgetWindowElement(u"MainWindow", layout.Put());
+    return layout.As<YzIXmlDocument>();
+  }
+  std::u16string FindIdBelow(YzIXmlElement* element, LPCWSTR name, LPCWSTR value);
 };
+
+// Depth first, an element before its children: the first whose attribute matches (letter case
+// aside) gives its id.
+inline std::u16string TServiceCoreWrapSettings::FindIdBelow(YzIXmlElement* element, LPCWSTR name, LPCWSTR value) {
+  if (!element) return {};
+  if (tw::WideCompareNoCase(GetElementAttribute(element, name), value) == 0) {
+    std::u16string id = GetElementAttribute(element, u"id");
+    if (!id.empty()) return id;
+  }
+  INT count = 0;
+  element->GetChildCount(&count);
+  for (INT i = 0; i < count; ++i) {
+    ComPtr<YzIXmlElement> child;
+    if (FAILED(element->GetChild(UINT(i), child.Put()))) continue;
+    std::u16string id = FindIdBelow(child.Get(), name, value);
+    if (!id.empty()) return id;
+  }
+  return {};
+}
+
+inline std::u16string TServiceCoreWrapSettings::FindElementIdByAttribute(LPCWSTR name, LPCWSTR value) {
+  ComPtr<YzIXmlDocument> layout = MainWindowLayout();
+  ComPtr<YzIXmlElement> root;
+  if (!name || !value || !layout || FAILED(layout->GetRoot(root.Put()))) return {};
+  return FindIdBelow(root.Get(), name, value);
+}
+
+inline void TServiceCoreWrapSettings::GetWidgetRect(LPCWSTR id, INT, RECT* rect) {
+  if (!rect) return;
+  *rect = RECT{};
+  ComPtr<YzIXmlDocument> layout = MainWindowLayout();
+  ComPtr<YzIXmlElement> element;
+  if (!id || !layout || FAILED(layout->FindElementById(id, element.Put())) || !element) return;
+  element->GetOwnRectByName(u"rect", rect, 0, 0, 0, 0);
+  if (HWND main = GetMainWindowHandle()) {
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    ClientToScreen(main, &corners[0]);
+    ClientToScreen(main, &corners[1]);
+    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  }
+}
 
 inline void TServiceCoreWrapSettings::RemovePropertiesByPrefix(LPCWSTR prefix) {
   ComPtr<YzIPropertyService> properties;

@@ -3,12 +3,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPlugin.h"
+#include "core_library/YzIWidgetService.h"
+#include "core_library/YzIXml.h"
+#include "core_library/testing/FakeMainWindow.h"
+#include "framework/ServiceCoreWrap.h"
 #include "platform/kernel.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
@@ -113,6 +118,44 @@ TEST_F(CoreLoadingTest, ASampleModuleInTheUserFolderLoadsByContractAndFollowsThe
   tw::testing::PumpMessages();
   EXPECT_EQ(SampleLog().find("Client.Finalize;Client.Closing"), std::string::npos);
   plugin.Reset();
+}
+
+// The wrapper finds the main window's elements in the layout the real XML service read: by id
+// for their rectangle (the browser area's too) and by an attribute for their id.
+TEST_F(CoreLoadingTest, TheWrapperReadsTheMainWindowsLayout) {
+  auto xml = Service<YzIXmlService>("XmlService");
+  auto widgets = Service<YzIWidgetService>("WidgetService");
+  ASSERT_TRUE(xml && widgets);
+  auto window = core_library::testing::FakeMainWindow::Make();
+  ASSERT_EQ(xml->CreateDocument(u"<layout id='root'><bar id='Bar' role='Tools'/><area>"
+                                u"<page id='BrowserAreaWidget' rect='10,80,1190,780' role='page'/></area></layout>",
+                                window->tree.Put()),
+            S_OK);
+  ASSERT_EQ(widgets->Register(u"MainWindow", static_cast<YzIXmlWidgetWindow*>(window.Get())), S_OK);
+  ComPtr<IServiceCoreWrap> wrap = CreateServiceCoreWrap(core_.Get(), false);
+
+  UnknownPtr layout;
+  wrap->GetWidgetWindowElement(u"MainWindow", layout.Put());
+  EXPECT_EQ(layout.As<YzIXmlDocument>().Get(), window->tree.Get());
+  RECT rect{1, 1, 1, 1};
+  wrap->GetWidgetRect(u"BrowserAreaWidget", 1, &rect);
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{10, 80, 1190, 780}));
+  // Without a main window handle (no window service's main window here) the browser area is
+  // the element's rectangle as it is; an element of no such id leaves an empty one.
+  wrap->GetBrowserAreaRect(&rect);
+  EXPECT_EQ(rect.bottom, 780);
+  wrap->GetWidgetRect(u"Missing", 1, &rect);
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{0, 0, 0, 0}));
+  // Depth first, letter case aside; an element without an id is passed over.
+  EXPECT_EQ(wrap->FindElementIdByAttribute(u"role", u"PAGE"), u"BrowserAreaWidget");
+  EXPECT_EQ(wrap->FindElementIdByAttribute(u"role", u"tools"), u"Bar");
+  EXPECT_EQ(wrap->FindElementIdByAttribute(u"role", u"none"), u"");
+  ComPtr<YzIXmlElement> page;
+  ASSERT_EQ(window->tree->FindElementById(u"BrowserAreaWidget", page.Put()), S_OK);
+  EXPECT_EQ(wrap->GetElementAttribute(page.Get(), u"role"), u"page");
+  EXPECT_EQ(wrap->GetElementAttribute(page.Get(), u"absent"), u"");
+  widgets->Unregister(u"MainWindow");
+  wrap.Reset();
 }
 
 }  // namespace

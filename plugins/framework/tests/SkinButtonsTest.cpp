@@ -84,6 +84,46 @@ TEST(SkinButtons, SkinButtonsPaintTheirStatesSlices) {
   EXPECT_EQ(narrow.ScanLine(0)[4], kBlue);
 }
 
+// A button with a background of its own that hands one paint to the platform's speed button,
+// as a descendant does when it cannot draw its own look yet.
+class HandsOverOnce final : public TTntSpeedButton {
+ public:
+  bool handOver = true;
+
+ protected:
+  bool HasCustomBackground() override { return true; }
+  bool DrawCustomBackground(HDC canvas, TThemedButton, POINT&) override {
+    if (handOver) {
+      handOver = false;
+      PaintInheritedOnce(canvas);
+    }
+    RECT all{0, 0, Width, Height};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(canvas, &all, green);
+    DeleteObject(green);
+    return true;
+  }
+};
+
+TEST(SkinButtons, ADescendantCanHandOnePaintToThePlatformsButton) {
+  tw::testing::ScopedPlatformRoot root;
+  HandsOverOnce button;
+  button.Width = 20, button.Height = 10;
+  int invalidated = 0;
+  button.OnInvalidate = [&] { ++invalidated; };
+  TBitmap canvas(20, 10);
+  button.Paint(canvas.Canvas());
+  // The push-button frame in the face colour, not the button's own background; a repaint is
+  // asked for.
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(canvas.ScanLine(5)[10] & 0xFFFFFFu, DWORD(GetRValue(face)) << 16 | DWORD(GetGValue(face)) << 8 | GetBValue(face));
+  EXPECT_EQ(invalidated, 1);
+  // The repaint is the button's own again.
+  TBitmap again(20, 10);
+  button.Paint(again.Canvas());
+  EXPECT_EQ(again.ScanLine(5)[10] & 0xFFFFFFu, kGreen & 0xFFFFFFu);
+}
+
 TEST(SkinButtons, ToggleButtonsIgnoreASecondPressSoonAfterAndNeverClickWhenReleased) {
   tw::testing::ScopedPlatformRoot root;
   tw::testing::VirtualClock clock;

@@ -19,7 +19,6 @@ namespace {
 constexpr char16_t kModuleGuid[] = u"{5E1E9AED-1936-43ea-A299-4E065ADDA248}";
 // Answered by every page object of this module; its fourth group differs from the engine id's.
 constexpr IID kChromiumPageMark = tw::GuidFromText("5CF1B41A-5C79-4B9B-A110-F28040264CFF");
-constexpr IID kHistoryPartId = tw::GuidFromText("738936F5-4587-47F7-BC59-E7775D9BE99B");
 constexpr IID kFindPartId = tw::GuidFromText("423A202D-9AC1-4CC3-BB04-29992868FD88");
 constexpr IID kFlagPartId = tw::GuidFromText("3A6F6C3A-AFD1-4B27-BD91-CFD97B5676F7");
 // The page property behind the flag part; nothing else reads it.
@@ -152,7 +151,7 @@ STDMETHODIMP ChromiumLegacyBrowser::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<YIBrowser*>(this);
   } else if (iid == __uuidof(YIBrowserScroll)) {
     *out = static_cast<YIBrowserScroll*>(&scroll_);
-  } else if (iid == __uuidof(YIBrowserHistory) || iid == kHistoryPartId) {
+  } else if (iid == __uuidof(YIBrowserHistory) || iid == kYIBrowserHistoryPartId) {
     *out = static_cast<YIBrowserHistory*>(&history_);
   } else if (iid == __uuidof(YIBrowserFind) || iid == kFindPartId) {
     *out = static_cast<YIBrowserFind*>(&find_);

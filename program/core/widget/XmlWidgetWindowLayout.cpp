@@ -491,9 +491,13 @@ bool XmlWidgetWindow::ArrangeWindowWidgets() {
     if (tasks) PostResizeChildren(tasks.Get(), this);
   }
   // Windows that left the layout wait under the hidden window for a later layout to show them.
+  // Widgets may share one window (every tab's page widget holds the engine's one host window):
+  // the window a widget of this layout shows stays, whichever of its widgets left.
+  std::set<HWND> shown;
+  for (YzIWindow* window : placed) shown.insert(GetHwndFromWindow(window));
   std::vector<ComPtr<YzIWindow>> leaving;
   for (YzIWindow* window : old) {
-    if (!placed.count(window)) leaving.emplace_back(window);
+    if (!placed.count(window) && !shown.count(GetHwndFromWindow(window))) leaving.emplace_back(window);
   }
   if (!leaving.empty()) {
     ComPtr<YzIHandle> hidden = HiddenWindowHandle();

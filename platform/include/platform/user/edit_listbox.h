@@ -54,6 +54,12 @@
 #define WM_CTLCOLORLISTBOX 0x0134
 #define WM_CTLCOLORDLG 0x0136
 
+// --- scroll bar styles: of the scroll bar class only the size box is a control here, the box in
+// a window's bottom right corner that sizes it by that corner ---
+#define SBS_SIZEBOXBOTTOMRIGHTALIGN 0x0004L
+#define SBS_SIZEBOX 0x0008L
+#define SBS_SIZEGRIP 0x0010L
+
 // --- static styles ---
 #define SS_LEFT 0x0000L
 #define SS_CENTER 0x0001L

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi/icon.h"
 #include "platform/user/edit_listbox.h"
+#include "platform/user/nonclient.h"
 #include "user/controls/ControlState.h"
 #include "user/controls/Controls.h"
 #include "user/dialogs/Dialogs.h"
@@ -118,6 +120,49 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The size box's grip: three pairs of light and dark diagonals towards the bottom right corner.
+void PaintSizeGrip(HWND hwnd, WPARAM given) {
+  ControlPaintDc paint(hwnd, given);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHIGHLIGHT)), dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+  HGDIOBJ before = SelectObject(dc, dark);
+  for (int step = 4; step <= 12; step += 4) {
+    for (int line = 0; line < 2; ++line) {
+      SelectObject(dc, line ? light : dark);
+      const int offset = step - line;
+      MoveToEx(dc, client.right - offset, client.bottom - 1, nullptr);
+      LineTo(dc, client.right, client.bottom - 1 - offset);
+    }
+  }
+  SelectObject(dc, before);
+  DeleteObject(light);
+  DeleteObject(dark);
+}
+
+// Of the scroll bar class only the size box acts: a press on it sizes the top-level window by
+// its bottom right corner, as a press on that corner of the frame does.
+LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & (SBS_SIZEBOX | SBS_SIZEGRIP))) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_PAINT: PaintSizeGrip(hwnd, wParam); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR: SetCursor(LoadCursorW(nullptr, IDC_SIZENWSE)); return TRUE;
+    case WM_LBUTTONDOWN: {
+      HWND root = GetAncestor(hwnd, GA_ROOT);
+      if (!root || IsZoomed(root)) return 0;
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &at);
+      SendMessageW(root, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(at.x, at.y));
+      return 0;
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 void RegisterSystemClasses() {
@@ -133,7 +178,7 @@ void RegisterSystemClasses() {
   static const Def defs[] = {
       {u"#32770", &DialogBoxProc},       {u"Button", &ButtonProc},       {u"Static", &StaticProc},
       {u"Edit", &EditProc},              {u"ListBox", &ListBoxProc},     {u"ComboBox", &ComboBoxProc},
-      {u"ScrollBar", &ControlProc},      {u"SysListView32", &ControlProc}, {u"SysTreeView32", &ControlProc},
+      {u"ScrollBar", &ScrollBarProc},      {u"SysListView32", &ControlProc}, {u"SysTreeView32", &ControlProc},
       {u"SysTabControl32", &ControlProc}, {u"msctls_progress32", &ControlProc}, {u"tooltips_class32", &ControlProc},
       {u"ToolbarWindow32", &ControlProc}, {u"ReBarWindow32", &ControlProc}, {u"msctls_statusbar32", &ControlProc},
       {u"msctls_trackbar32", &ControlProc}, {u"msctls_updown32", &ControlProc}, {u"SysLink", &ControlProc},

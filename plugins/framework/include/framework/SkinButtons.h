@@ -82,7 +82,12 @@ class TTntSpeedButton {
   // The caption's size for the layout; a descendant may cut it.
   virtual SIZE MeasureCaption(HDC canvas, int maxWidth);
   void Invalidate();
+  // From inside a descendant's paint: paints the button once as the platform's speed button,
+  // asks for a repaint and ends the paint (EAbortPaint, which Paint swallows).
+  [[noreturn]] void PaintInheritedOnce(HDC canvas);
 
+  // While set, every paint is the platform's speed button's; descendants' paints hand over to it.
+  bool paintInherited_ = false;
   bool mouseInControl_ = false;
   bool dragging_ = false;
   TButtonState state_ = bsUp;
@@ -90,6 +95,7 @@ class TTntSpeedButton {
  private:
   SIZE GlyphSize() const;
   void DrawGlyph(HDC canvas, POINT at, TButtonState glyphState);
+  void PaintAsPlatform(HDC canvas);
 
   HIMAGELIST imageList_ = nullptr, disableImageList_ = nullptr, hotImageList_ = nullptr;
   int imageIndex_ = -1;

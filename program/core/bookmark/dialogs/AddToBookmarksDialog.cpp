@@ -16,6 +16,7 @@
 #include "core_library/YzITabModel.h"
 #include "platform/atl/dialog.h"
 #include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
 #include "platform/utf16.h"
 
 namespace bookmark_dialogs {
@@ -155,6 +156,11 @@ void AddToBookmarksDialog::OnInitDialog() {
   ShowWindow(GetDlgItem(window_, kLabelList), labelMode_ ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(window_, kFolderTree), labelMode_ ? SW_HIDE : SW_SHOW);
   SetDlgItemTextW(window_, kNames, title_.c_str());
+  // The corner's grip, which sizes the dialog as its frame's corner does.
+  const int grip = GetSystemMetrics(SM_CXVSCROLL);
+  CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+                  client.right - grip, client.bottom - grip, grip, grip, window_,
+                  reinterpret_cast<HMENU>(INT_PTR(kSizeGrip)), nullptr, nullptr);
   SetFocus(GetDlgItem(window_, kNames));
 }
 
@@ -174,6 +180,7 @@ void AddToBookmarksDialog::OnResize(int width, int height) {
   adjust(kFolderTree, 0, 0, dx, dy);
   adjust(IDOK, dx, dy, 0, 0);
   adjust(IDCANCEL, dx, dy, 0, 0);
+  adjust(kSizeGrip, dx, dy, 0, 0);
 }
 
 void AddToBookmarksDialog::FillFolderTree() {

@@ -21,6 +21,7 @@ class AddToBookmarksDialog {
   static constexpr int kNames = 1005;
   static constexpr int kLabelList = 1007;
   static constexpr int kFolderTree = 1008;
+  static constexpr int kSizeGrip = 1099;  // made at start-up, not in the template
 
   explicit AddToBookmarksDialog(bool labelMode) : labelMode_(labelMode) {}
   ~AddToBookmarksDialog();

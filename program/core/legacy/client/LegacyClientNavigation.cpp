@@ -11,8 +11,11 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIUriAction.h"
 #include "modules/windowmanager/WindowManagerModule.h"
+#include "ombrixlib/YIBookmarkItem.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
+
+#include <ctime>
 
 namespace {
 
@@ -76,15 +79,14 @@ ComPtr<YIBrowser> OptionFaceOf(YIBrowser* browser) {
   return ComPtr<YIBrowser>::Adopt(options);
 }
 
+ComPtr<YIWindow> ActiveWindow() {
+  LegacyInterfacePtr<YIWindowManager> manager = ClientModule<YIWindowManager>();
+  return manager ? ComPtr<YIWindow>::Adopt(manager->GetActiveWindow()) : ComPtr<YIWindow>();
+}
+
 // The active window when its page is a blank page that may be reused.
 ComPtr<YIWindow> ReusableWindow(bool testLock) {
-  YIClient* client = YyxGetClient();
-  YIWindowManager* manager = nullptr;
-  if (!client || !client->GetModuleInterface(__uuidof(YIWindowManager), reinterpret_cast<void**>(&manager)) ||
-      !manager)
-    return {};
-  LegacyInterfacePtr<YIWindowManager> held(manager);
-  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(manager->GetActiveWindow());
+  ComPtr<YIWindow> window = ActiveWindow();
   ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window ? window->GetBrowser() : nullptr);
   if (!browser || browser->GetStateValue1() != 2) return {};
   FrameworkStringBuffer address;
@@ -140,6 +142,77 @@ ComPtr<YIWindow> OpenTab(LegacyHost* host, const std::u16string& engine, const W
                                                      0));
 }
 
+// The item's own open options into the settings; false when it has none.
+bool ReadOwnOpenOptions(YIBookmarkItem* item, BookmarkOpenSettings& settings) {
+  YBookmarkOpenOptions options;
+  if (!item->GetOpenOptions(&options)) return false;
+  const std::u16string engine = TakeFrameworkText(options.engine);
+  settings.engine = engine.empty() ? u"auto" : engine;
+  settings.optionText = TakeFrameworkText(options.optionText);
+  settings.numberA = options.numberA;
+  settings.lock = options.lock;
+  settings.numberB = options.numberB;
+  // The sixth and seventh flags trade places in the packed set: the browsers read it so.
+  static constexpr BYTE kBits[7] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x40, 0x20};
+  settings.flags = 0;
+  for (int i = 0; i < 7; ++i)
+    if (options.flags[i]) settings.flags = BYTE(settings.flags | kBits[i]);
+  return true;
+}
+
+// Whether two faces belong to one object (their IUnknown is the same).
+bool SameObject(IUnknown* a, IUnknown* b) {
+  if (!a || !b) return false;
+  UnknownPtr first, second;
+  a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(first.Put()));
+  b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(second.Put()));
+  return first && first.Get() == second.Get();
+}
+
+// The item's address, and the open options of the item or else of the nearest folder above it
+// that has its own (the store's root ends the walk); false when none has them.
+bool FillBookmarkOpenSettings(YIBookmarkItem* item, BookmarkOpenSettings& settings) {
+  FrameworkStringBuffer address;
+  item->GetAddress(address.Put());
+  settings.address = address.Text();
+  if (ReadOwnOpenOptions(item, settings)) return true;
+  LegacyInterfacePtr<YIBookmarkModule> store = ClientModule<YIBookmarkModule>();
+  if (!store) return false;
+  LegacyInterfacePtr<YIBookmarkItem> root(store->GetRootItem());
+  LegacyInterfacePtr<YIBookmarkItem> folder(item->GetParent());
+  while (folder && !SameObject(folder.Get(), root.Get())) {
+    YIBookmarkItem* old = nullptr;
+    if (SUCCEEDED(folder->QueryInterface(__uuidof(YIBookmarkItem), reinterpret_cast<void**>(&old))) && old) {
+      LegacyInterfacePtr<YIBookmarkItem> asked(old);
+      if (ReadOwnOpenOptions(asked.Get(), settings)) return true;
+    }
+    folder = LegacyInterfacePtr<YIBookmarkItem>(folder->GetParent());
+  }
+  return false;
+}
+
+// The page's history provider is the bookmark it was opened from, when the item offers one.
+void HandOverHistoryProvider(YIBrowser* browser, YIBookmarkItem* item) {
+  if (!browser || !item) return;
+  UnknownPtr provider;
+  if (FAILED(item->QueryInterface(kBookmarkHistoryProviderId, reinterpret_cast<void**>(provider.Put()))) || !provider)
+    return;
+  YIBrowserHistory* history = nullptr;
+  if (FAILED(browser->QueryInterface(kYIBrowserHistoryPartId, reinterpret_cast<void**>(&history))) || !history) return;
+  LegacyInterfacePtr<YIBrowserHistory> held(history);
+  history->SetHistoryProvider(provider.Get());
+}
+
+// The window's browser after switching it to the engine, unless the engine is "auto" or its own.
+ComPtr<YIBrowser> BrowserOnEngine(YIWindow* window, const std::u16string& engine) {
+  ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window->GetBrowser());
+  if (tw::WideCompareNoCase(engine, u"auto") != 0 && tw::WideCompareNoCase(engine, EngineOf(browser.Get())) != 0) {
+    window->ChangeBrowser(engine.c_str());
+    browser = ComPtr<YIBrowser>::Adopt(window->GetBrowser());
+  }
+  return browser;
+}
+
 }  // namespace
 
 YIWindow* LegacyClient::Navigate(const WCHAR* engine, const WCHAR* address, int openMode) {
@@ -176,7 +249,7 @@ bool LegacyClient::ApplyOpenSettings(YIBrowser* browser, const BookmarkOpenSetti
 }
 
 YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* address, int openMode, bool optionFlag,
-                                     DWORD optionValue, bool settingsFlag, void* settings, YIBookmarkItem*) {
+                                     DWORD optionValue, bool settingsFlag, void* settings, YIBookmarkItem* item) {
   std::u16string engine = engineText ? engineText : u"auto";
   std::u16string fixed = FixUpSchemeTypo(address ? address : u"");
   // A site's engine rule is looked up by the address as it was asked for, before the mend.
@@ -203,8 +276,10 @@ YIWindow* LegacyClient::NavigateFull(const WCHAR* engineText, const WCHAR* addre
     // once, with the final address.
     AskNavigate(fixed);
     bool navigated = false;
-    if (settingsFlag && settings && browser)
+    if (settingsFlag && settings && browser) {
       navigated = ApplyOpenSettings(browser.Get(), *static_cast<const BookmarkOpenSettings*>(settings), fixed.c_str());
+      HandOverHistoryProvider(browser.Get(), item);
+    }
     if (!navigated && browser) browser->Navigate(fixed.c_str());
     return window.Detach();
   }
@@ -251,5 +326,35 @@ YIWindow* LegacyClient::NavigateInNewTab(const WCHAR* engineText, const WCHAR* a
   return window.Detach();
 }
 
-// Old bookmark items are not among the interfaces declared here: no item can be opened yet.
-YIWindow* LegacyClient::OpenBookmarkItem(YIBookmarkItem*, int, bool) { return nullptr; }
+YIWindow* LegacyClient::OpenBookmarkItem(YIBookmarkItem* item, int openMode, bool inCurrentWindow) {
+  if (!item) return nullptr;
+  FrameworkStringBuffer text;
+  item->GetText(text.Put());
+  if (text.Text() == u"-") return nullptr;
+  item->SetVisitCount(item->GetVisitCount() + 1);
+  item->SetLastVisitTime(std::int64_t(std::time(nullptr)));
+  BookmarkOpenSettings settings;
+  const bool found = FillBookmarkOpenSettings(item, settings);
+  std::u16string engine = found ? settings.engine : u"auto";
+  std::u16string address = settings.address;
+  if (engine == u"auto") {
+    AskEngineChoice(engine, address);
+    AskNavigate(address);
+  }
+  if (inCurrentWindow) {
+    ComPtr<YIWindow> window = ActiveWindow();
+    if (!window) return nullptr;
+    ComPtr<YIBrowser> browser = BrowserOnEngine(window.Get(), engine);
+    if (!browser) return window.Detach();
+    // The option face navigates as it applies the settings; the page is loaded once.
+    if (!(found && ApplyOpenSettings(browser.Get(), settings, address.c_str()))) browser->Navigate(address.c_str());
+    return window.Detach();
+  }
+  LegacyInterfacePtr<YIWindowManager> manager = ClientModule<YIWindowManager>();
+  const int before = manager ? manager->GetWindowCount() : -1;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(
+      NavigateWithFlags(engine.c_str(), address.c_str(), openMode, found, found ? &settings : nullptr, item));
+  // The blank page it reused (no new window) takes the engine the settings name.
+  if (window && manager && manager->GetWindowCount() == before) BrowserOnEngine(window.Get(), engine);
+  return window.Detach();
+}

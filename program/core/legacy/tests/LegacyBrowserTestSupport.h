@@ -126,7 +126,7 @@ class FakeOldBrowser final : public NullBrowser,
     if (iid == IID_IUnknown || iid == __uuidof(YIBrowser) || (iid == kYIBrowserViewId && optionFace) ||
         iid == kYIBrowserValueId)
       *out = static_cast<YIBrowser*>(this);
-    else if (iid == __uuidof(YIBrowserHistory))
+    else if (iid == __uuidof(YIBrowserHistory) || iid == kYIBrowserHistoryPartId)
       *out = static_cast<YIBrowserHistory*>(this);
     else if (iid == __uuidof(YIBrowserCookies))
       *out = static_cast<YIBrowserCookies*>(this);
@@ -225,7 +225,9 @@ class FakeOldBrowser final : public NullBrowser,
   }
   HRESULT STDMETHODCALLTYPE SetBackList(int, const WCHAR**, const WCHAR**) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetForwardList(int, const WCHAR**, const WCHAR**) override { return S_OK; }
-  void STDMETHODCALLTYPE SetHistoryProvider(IUnknown*) override {}
+  void STDMETHODCALLTYPE SetHistoryProvider(IUnknown* provider) override {
+    Record(provider ? u"SetHistoryProvider" : u"SetHistoryProvider null");
+  }
   // Cookies and privacy
   bool STDMETHODCALLTYPE SetCookiesAllowed(bool allow) override { return cookies = allow, true; }
   bool STDMETHODCALLTYPE AreCookiesAllowed() override { return cookies; }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "StyleSheet.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -23,12 +24,13 @@ constexpr char16_t kTenItems[] =
     u"<button text='Item 4'/><button text='Item 5'/><button text='Item 6'/><button text='Item 7'/>"
     u"<button text='Sub' menu-id='sub-menu'/><togglebutton text='Toggle' check='true' mouse-up='T.Toggle'/></bar>";
 
-std::u16string SkinWidgets() {
-  std::ifstream in(TOOLBAR_SKIN_WIDGETS, std::ios::binary);
+std::u16string SkinFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return tw::Utf8ToUtf16(text.str());
 }
+std::u16string SkinWidgets() { return SkinFile(TOOLBAR_SKIN_WIDGETS); }
 
 void LayOutMainWindow(ToolBarServices& services, XmlWidgetWindow* window) {
   // The main window lays itself out once the client has initialised.
@@ -75,6 +77,52 @@ TEST(ToolBarInWindowTest, ItemsAreBuiltFromTheSkinsTemplates) {
   RECT pressed{};
   toggle->GetOwnRectByName(u"src-rect", &pressed, 0, 0, 0, 0);
   EXPECT_EQ(pressed.left, 52) << "the item's own frame wins over the template's";
+  DestroyWindow(window->Window());
+  tw::testing::PumpMessages();
+}
+
+// The frame of the button picture an element shows: at rest, under the pointer and pressed, as the
+// skin's classes give it (the templates leave the frame to the class).
+std::u16string FramesOf(YzIXmlElement* element) {
+  std::u16string frames;
+  for (INT state : {0, 2, 3}) {
+    if (state) element->SetBool(state, true);
+    RECT r{};
+    element->GetRectByName(u"src-rect", &r, -1, -1, -1, -1);
+    if (state) element->SetBool(state, false);
+    frames += tw::Utf8ToUtf16(std::to_string(r.left) + "-" + std::to_string(r.right) + " ");
+  }
+  return frames;
+}
+
+TEST(ToolBarInWindowTest, ButtonsChevronAndCloseButtonLightUpUnderThePointerAndWhenPressed) {
+  ToolBarServices services;
+  services.AddDefinitions(kMainLayout);
+  services.AddDefinitions(SkinWidgets().c_str());
+  ASSERT_EQ(LoadStyleSheet(services.xml.Get(), u"styles.json", SkinFile(TOOLBAR_SKIN_STYLES).c_str()), S_OK);
+  ComPtr<toolbar::BasicToolBarManager> manager = toolbar::BasicToolBarManager::Create();
+  ASSERT_EQ(manager->RegisterToolBar(u"TestBar", services.Parse(kTenItems).Get()), S_OK);
+  ComPtr<YzIWidget> widget = services.CreateWindow(u"MainWindow", u"MainLayout");
+  XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
+  ASSERT_TRUE(window);
+  LayOutMainWindow(services, window);
+  auto parameters = YziStringDictionary::Create();
+  parameters->SetValue(u"id", u"TestBar");
+  parameters->SetValue(u"size", u"300,24");
+  services.events->FireEventNow(u"BasicToolBar.OnSize", parameters.Get(), nullptr);
+  ComPtr<YzIXmlElement> button, chevron;
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    return window->PendingLayout().empty() &&
+           SUCCEEDED(window->Layout()->FindElementById(u"TestBar-chevron-button", chevron.Put())) && chevron;
+  }));
+  ASSERT_EQ(window->Layout()->FindElementById(u"TestBar-item-0", button.Put()), S_OK);
+  EXPECT_EQ(FramesOf(button.Get()), u"0-26 26-52 52-78 ");
+  EXPECT_EQ(FramesOf(chevron.Get()), u"0-26 26-52 52-78 ");
+  LPCWSTR picture = nullptr;
+  ComPtr<YzIXmlElement> icon;
+  ASSERT_EQ(chevron->GetChild(0, icon.Put()), S_OK);
+  icon->GetTextByName(u"src-id", &picture, u"");
+  EXPECT_EQ(std::u16string(picture ? picture : u""), u"skin://widget/common/chevron.png");
   DestroyWindow(window->Window());
   tw::testing::PumpMessages();
 }

@@ -399,6 +399,39 @@ TEST_F(PopupMenuTest, KeysOpenAndCloseASubMenu) {
   EXPECT_TRUE(actions_.empty());
 }
 
+// Items of texts of different lengths: each row is its item's across the menu's whole width, so
+// a click at a short item's right end chooses it, and its sub-menu opens beside the menu, not
+// over the menu's own items.
+TEST_F(PopupMenuTest, EveryItemSpansTheMenuAndASubMenuOpensBesideIt) {
+  SetSource(u"test-menu",
+            u"<menu><folder name='M'><item name='Inner' action='Inner'/></folder><item name='-'/>"
+            u"<item name='A much longer item than the others' action='Last'/></menu>");
+  std::vector<RECT> rows;
+  RECT menu{}, sub{};
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    for (auto& item : ItemsOf(u"test-menu")) {
+      RECT r{};
+      item->GetOwnRect(attr::kRect, &r, 0, 0, 0, 0);
+      rows.push_back(r);
+    }
+    menu = MenuRect(u"test-menu");
+    Key(VK_DOWN);
+    When([&] { return !Highlighted(u"test-menu").empty(); }, [&] { Key(VK_RIGHT); });
+    When([&] { return OpenIds().size() == 2; }, [&] {
+      sub = MenuRect(OpenIds().front());
+      popup_->HideMenus(u"", u"", false);
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"100"}, {u"screen-y", u"100"}});
+  ASSERT_EQ(3u, rows.size());
+  for (const RECT& row : rows) {
+    EXPECT_EQ(rows[2].left, row.left);
+    EXPECT_EQ(rows[2].right, row.right);
+  }
+  // Beside it, the menus' frames may overlap a little.
+  EXPECT_GE(sub.left, menu.right - 8) << sub.left << " against the menu's right " << menu.right;
+}
+
 class PopupMenuDelayTest : public PopupMenuTest {
  protected:
   PopupMenuDelayTest() : PopupMenuTest(true) {}

@@ -367,6 +367,48 @@ TEST_F(AddTabGroupTest, AFolderNamedAfterTheGroupGetsOneBookmarkPerAddressAndASe
   EXPECT_EQ(shown[2].caption, u"ブックマーク追加");
 }
 
+// Grown by its corner, the dialog keeps its buttons and its corner's grip in the corner and
+// widens its name box and its folder tree; it gets no smaller than it opened.
+TEST_F(AddTabGroupTest, TheDialogGrowsFromItsCornerWithItsGripAndButtonsFollowing) {
+  using Dialog = bookmark_dialogs::AddToBookmarksDialog;
+  std::vector<RECT> before, after;
+  SIZE opened{}, shrunk{};
+  auto places = [](HWND dialog) {
+    std::vector<RECT> out;
+    for (int id : {Dialog::kNames, Dialog::kFolderTree, int(IDOK), Dialog::kSizeGrip}) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog, id), &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+      out.push_back(r);
+    }
+    return out;
+  };
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    before = places(box.box);
+    RECT frame{};
+    GetWindowRect(box.box, &frame);
+    SetWindowPos(box.box, nullptr, 0, 0, frame.right - frame.left + 40, frame.bottom - frame.top + 30, SWP_NOMOVE | SWP_NOZORDER);
+    after = places(box.box);
+    SetWindowPos(box.box, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+    opened = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    GetWindowRect(box.box, &frame);
+    shrunk = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    PostMessageW(box.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(AddGroup(), S_OK);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_GT(before[3].right, before[3].left) << "the grip is there";
+  EXPECT_EQ(after[0].right - before[0].right, 40) << "the name box widens";
+  EXPECT_EQ(after[1].bottom - before[1].bottom, 30) << "the tree grows down";
+  for (int i : {2, 3}) {
+    EXPECT_EQ(after[i].left - before[i].left, 40) << i;
+    EXPECT_EQ(after[i].top - before[i].top, 30) << i;
+  }
+  EXPECT_EQ(shrunk.cx, opened.cx) << "no narrower than it opened";
+  EXPECT_EQ(shrunk.cy, opened.cy);
+}
+
 TEST_F(AddTabGroupTest, InLabelModeEveryAddressGetsTheNamedLabelsOnceAndTheTitlesLabelTheGroupsColour) {
   properties.values[u"client.ClientSetting-BookmarkManagementMode"] = u"ombrixfs";
   const std::u16string known = Bookmark(kBookmarkBarId, u"known");
@@ -389,6 +431,48 @@ TEST_F(AddTabGroupTest, InLabelModeEveryAddressGetsTheNamedLabelsOnceAndTheTitle
   EXPECT_EQ(Property(added[0].c_str(), u"_parent"), kUnclassifiedId);
   EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(added[0].c_str(), food.c_str()));
   EXPECT_EQ(WithAddress(u"https://b.example/").size(), 1u);
+}
+
+// A name the label dialog cannot take is refused with its reason, and the dialog stays open for
+// another try: an empty name, the work tray's or the ribbon's name, another label's name.
+TEST_F(BookmarkDialogTest, TheLabelDialogRefusesAnEmptyAReservedOrATakenNameAndStaysOpen) {
+  using Label = bookmark_dialogs::EditLabelDialog;
+  Create(kLabelRootId, kLabelItem, u"red");
+  store->Commit();
+  auto LabelCount = [&] {
+    ComPtr<YzIStringArray> labels;
+    UINT count = 0;
+    if (SUCCEEDED(store->GetChildren(kLabelRootId, u"_children", labels.Put())) && labels) labels->GetCount(&count);
+    return count;
+  };
+  const UINT labelsBefore = LabelCount();
+  const std::u16string tray = Property(kWorkTrayId, u"_displayname");
+  ASSERT_FALSE(tray.empty());
+  // Each name in a dialog of its own: OK shows the refusal, whose answer leaves the dialog
+  // open, and Cancel then closes it.
+  for (const std::u16string& name : {std::u16string(), tray, std::u16string(u"red")}) {
+    HWND dialog = nullptr;
+    boxes.Do([&](const tw::ModalBoxInfo& box) {
+      dialog = box.box;
+      SetDlgItemTextW(dialog, Label::kName, name.c_str());
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    boxes.Do([&](const tw::ModalBoxInfo& box) {
+      EXPECT_TRUE(IsWindow(dialog)) << "the dialog stays open under its refusal";
+      PostMessageW(box.box, WM_COMMAND, MAKEWPARAM(box.defaultButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(box.box, box.defaultButton)));
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    Request(u"OpenLabelDialog", {});
+  }
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[1].text, u"名前を記入してください。");
+  EXPECT_EQ(shown[3].text, u"このラベル名は予約されています。\n他の名前を指定してください。");
+  EXPECT_EQ(shown[5].text, u"この名前のラベルはすでに存在します。\nユニークな名前を指定してください。");
+  EXPECT_NE(shown[1].caption.find(u" - "), std::u16string::npos) << "the product's name, then the dialog's caption";
+  store->Commit();
+  EXPECT_EQ(LabelCount(), labelsBefore) << "nothing was created";
 }
 
 TEST_F(BookmarkDialogTest, TheLabelDialogCreatesALabelInThePresetGroupAndMovesItBackKeepingAColourItCannotShow) {
