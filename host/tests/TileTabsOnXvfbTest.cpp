@@ -24,8 +24,9 @@ const Page kPages[] = {{"/first", "Strip first", 0xB03030}, {"/second", "Strip s
 // Tabs other than the active one are dimmed by 12 %.
 constexpr double kDimmed = 0.88;
 constexpr int kThumbnailTolerance = 30;
-// Each thumbnail is 96 x 47 in a tab 98 wide; allow for the close button and the frame.
-constexpr int kLeastThumbnailWidth = 80, kLeastThumbnailHeight = 38;
+// Each thumbnail is 96 x 47 in a tab 98 wide; a tab the strip stacks at its ends under its
+// neighbour shows a narrow part of it.
+constexpr int kLeastThumbnailWidth = 8, kLeastThumbnailHeight = 38;
 constexpr int kTabWidth = 98;
 
 bool NearPageColour(std::uint32_t pixel, std::uint32_t rgb) {
@@ -59,9 +60,18 @@ std::optional<RECT> Thumbnail(const tw::testing::ScreenPixels& shot, const RECT&
   return box;
 }
 
-// The thumbnails of the pages, in the pages' order, once every one of them shows.
+bool Same(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].left != b[i].left || a[i].top != b[i].top || a[i].right != b[i].right || a[i].bottom != b[i].bottom)
+      return false;
+  return true;
+}
+
+// The thumbnails of the pages, in the pages' order, once every one of them shows and the strip
+// stands still (its tabs slide to new places after a change).
 std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const std::vector<Page>& pages) {
-  std::optional<std::vector<RECT>> found;
+  std::optional<std::vector<RECT>> found, previous;
   host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
     const auto shot = browser.Capture();
@@ -72,8 +82,10 @@ std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const st
       if (!box) return false;
       boxes.push_back(*box);
     }
-    found = boxes;
-    return true;
+    const bool still = previous && Same(*previous, boxes);
+    previous = boxes;
+    if (still) found = boxes;
+    return still;
   });
   return found;
 }
@@ -94,15 +106,16 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
   ASSERT_EQ(browser.Start(addresses), "");
   ASSERT_TRUE(browser.FocusMainWindow());
 
-  // Side by side in one section, left to right in the tabs' order, one tab's width apart.
+  // Left to right in the tabs' order on one line; the active one (the last opened) whole.
   const std::vector<Page> all(std::begin(kPages), std::end(kPages));
   const auto shown = Thumbnails(browser, all);
   ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
   const std::vector<RECT>& boxes = *shown;
   for (std::size_t i = 1; i < boxes.size(); ++i) {
-    EXPECT_NEAR(boxes[i].left - boxes[i - 1].left, kTabWidth, 3) << i;
+    EXPECT_GT(boxes[i].left, boxes[i - 1].left) << i;
     EXPECT_NEAR(boxes[i].top, boxes[0].top, 2) << i;
   }
+  EXPECT_GE(boxes[2].right - boxes[2].left, 90);
 
   // A click on the second shows its page and its title.
   ASSERT_TRUE(browser.Click(Centre(boxes[1])));
@@ -116,9 +129,14 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
       << title;
 
   // The third one's close button, with the pointer over the tab first, as a user reaches it:
-  // the close button shows under the pointer.
-  ASSERT_TRUE(browser.MoveTo(Centre(boxes[2])));
-  const POINT close{boxes[2].right - 8, boxes[2].top + 8};
+  // the close button shows under the pointer. The strip may have moved its tabs meanwhile.
+  const auto after = Thumbnails(browser, all);
+  ASSERT_TRUE(after);
+  const RECT third = (*after)[2];
+  ASSERT_TRUE(browser.MoveTo(Centre(third)));
+  // The button is in the tab's top-right corner, 98 pixels from the tab's left edge, which may
+  // lie under the next tab's thumbnail; the thumbnail starts 1 pixel inside the tab.
+  const POINT close{third.left + kTabWidth - 10, third.top + 8};
   ASSERT_TRUE(browser.MoveTo(close));
   ASSERT_TRUE(browser.Click(close));
   const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
