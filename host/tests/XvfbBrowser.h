@@ -36,9 +36,9 @@ inline constexpr std::chrono::milliseconds kLookInterval{50};
 // 1-pixel frame edge, the 3-pixel top edge and the title icon.
 inline constexpr int kCaptionMiddle = 1 + 3 + 15;
 inline constexpr int kTitleMenuButtonX = 1 + 3 + 5 + 16 + 5 + 18;
-// The caption line's height: 30 while it hosts no thumbnail tab strip (with the strip it takes
-// the strip's 54).
-inline constexpr int kCaptionLineHeight = 30;
+// The caption line's height: it takes the height of the thumbnail tab strip it hosts (a caption
+// without the strip's module is 30 high).
+inline constexpr int kCaptionLineHeight = 54;
 // The middle of the address field in the tool bar: the right end of the tool bar's row, under
 // the caption line.
 inline POINT AddressFieldPoint(const RECT& window) { return POINT{window.right - 90, window.top + kCaptionLineHeight + 17}; }

@@ -76,6 +76,8 @@ class TTabImage {
   void SetHorzPosition(double x, bool animated, double duration, TAnimationType type);
   double TabImageLeft() const { return left_; }
   bool HorzPositionAnimationRunning() const { return position_.Running; }
+  // The dim level or the close button is fading.
+  bool FadeRunning() const { return dimAnimation_.Running || closeAnimation_.Running; }
   bool Visible = false;
   bool LayoutHidden = false;  // the last pass's `hidden`
   double ZPosition = 0;       // the last pass's depth
@@ -96,6 +98,11 @@ class TTabImage {
 
   double Dim = 0.12;               // the dim layer's opacity
   double CloseButtonOpacity = 0;
+  bool CloseButtonHover = false;    // the pointer is over the close button
+  bool CloseButtonPressed = false;  // a press on it has not been released yet
+  // The close button shows, or is fading in or out.
+  bool CloseButtonVisible() const { return CloseButtonOpacity > 0 || closeAnimation_.Running; }
+  bool uniting = false;  // its section is being dragged as a whole
 
  private:
   std::u16string CacheTabId_;

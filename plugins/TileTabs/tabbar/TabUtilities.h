@@ -10,3 +10,8 @@ class YzITab;
 bool IsTabBookmarked(IServiceCoreWrap* core, YzITab* tab);
 // False without a tab controller.
 bool IsTabNavigationLocked(IServiceCoreWrap* core, YzITab* tab);
+// Fires `eventName` with "tab-id" = the tab's id, posted to the UI thread's queue when `post` is
+// set, else at once; nothing for no tab or an empty id.
+void FireTabEvent(IServiceCoreWrap* core, const char16_t* eventName, YzITab* tab, bool post);
+// The tab's page runs `command` without parameters; nothing without a page.
+void ExecuteTabBrowserCommand(IServiceCoreWrap* core, const char16_t* command, YzITab* tab);

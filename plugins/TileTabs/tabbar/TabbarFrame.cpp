@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
+#include "core_library/YzIXml.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "framework/ValueWrappers.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
@@ -14,11 +17,13 @@
 
 namespace {
 
-constexpr int kButtonsWidth = 64;
-constexpr int kScrollBoxMargin = 8;
 constexpr Gdiplus::ARGB kTabRootGrey = 0xFF6A6A6A;
 constexpr DWORD kSnapshotRetryInterval = 200;
 constexpr int kSnapshotRetries = 10;
+constexpr char16_t kNewTabMenuId[] = u"newtab-popup-menu";
+constexpr int kUpdateCloseButtonDelay = 350;
+constexpr int kActiveCenterDelay = 600;
+constexpr int kAutoScrollInterval = 10;
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -46,13 +51,39 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
     const double width = std::min<double>(client.right, layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth));
     return TSizeD(width - 2 * ScaleInt(kButtonsWidth) + 2 * layout_.sideMargin, client.bottom);
   };
+  ScrollBox_.OnGetContentWidth = [this] { return layout_.contentWidth() + 2 * ScaleInt(kExtraContentWidth); };
+  ScrollBox_.OnViewportPositionChange = [this](double oldX, double newX) { ScrollPositionChanged(oldX, newX); };
+  ScrollBox_.OnScrollingChanged = [this](bool scrolling) {
+    if (scrolling) SetHoveredTab(nullptr);
+  };
+  UpdateCloseBtnTimer_.SetInterval(kUpdateCloseButtonDelay);
+  UpdateCloseBtnTimer_.OnTimer = [this] {
+    UpdateCloseBtnTimer_.SetEnabled(false);
+    // The tab that came under the pointer after a close shows its hover and close button.
+    POINT cursor{};
+    if (window_ && GetCursorPos(&cursor) && ScreenToClient(window_, &cursor))
+      TabScrollBoxMouseMove(TPointD(cursor.x - StripLeft(), cursor.y));
+  };
+  ActiveCenterTimer_.SetInterval(kActiveCenterDelay);
+  ActiveCenterTimer_.OnTimer = [this] {
+    ActiveCenterTimer_.SetEnabled(false);
+    if (HoveredTab_) return;
+    layout_.moveActiveCenter();
+    layoutSubviews(true, 0.2);
+  };
+  AutoScrollTimer_.SetInterval(kAutoScrollInterval);
+  AutoScrollTimer_.OnTimer = [this] { AutoScrollTimerTimer(); };
   Listen();
 }
 
 TTabbarFrame::~TTabbarFrame() {
   Finishing_ = true;
+  AutoScrollTimer_.SetEnabled(false);
+  UpdateCloseBtnTimer_.SetEnabled(false);
+  ActiveCenterTimer_.SetEnabled(false);
   DelayTask_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
+  if (ClientInitialized_) RegisterNewTabMenu(false);
   for (auto& [name, listener] : listeners_)
     if (ServiceCore_ && listener) ServiceCore_->RemoveEventListener(name, listener.Get());
   TabList_.Clear();
@@ -67,16 +98,77 @@ void TTabbarFrame::Listen() {
     ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
     listeners_.emplace_back(name, listener);
   };
+  // The image of the event's "tab-id", or of its browser's tab.
+  auto imageOf = [this](YzIEvent* event, const char16_t* key) -> TTabImage* {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (!parameters) return nullptr;
+    const std::u16string value = parameters->GetValue(key);
+    return TabList_.FindTabImageFromId(std::u16string_view(key) == u"browser-id"
+                                           ? ServiceCore_->GetTabIdOfBrowserId(value.c_str())
+                                           : value);
+  };
   add(u"TabGroup.Changed", [this](const std::u16string&, YzIEvent* event) { OnGroupChanged(event); });
   add(u"TabBarControl.Update", [this](const std::u16string&, YzIEvent*) { UpdateTabbar(false, false); });
-  add(u"ChromiumEngine.ThumbnailCreated", [this](const std::u16string&, YzIEvent* event) {
+  add(u"TabBarControl.UpdateTab", [=, this](const std::u16string&, YzIEvent* event) { UpdateTabStatus(imageOf(event, u"tab-id")); });
+  add(u"BookmarkManagerV3.Update", [this](const std::u16string&, YzIEvent*) {
+    for (const auto& image : images_) image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), image->Tab.Get()));
+    Invalidate();
+  });
+  add(u"Browser.Changed", [=, this](const std::u16string&, YzIEvent* event) {
     ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
-    if (parameters) AddUpdateImageTask(TabList_.FindTabImageFromId(parameters->GetValue(u"tab-id")));
+    const std::u16string change = parameters ? parameters->GetValue(u"event") : std::u16string();
+    if (change != u"OnBrowseBegin" && change != u"OnBrowseComplete") return;
+    TTabImage* image = imageOf(event, u"browser-id");
+    if (!image) return;
+    if (change == u"OnBrowseBegin") {
+      image->StartProgress(image == HoveredTab_);
+    } else {
+      image->StopProgress(image == HoveredTab_);
+      UpdateTabStatus(image);
+    }
+    Invalidate();
   });
   add(u"Client.Initialized", [this](const std::u16string&, YzIEvent*) {
     ClientInitialized_ = true;
+    RegisterNewTabMenu(true);
     UpdateTabbar(false, false);
   });
+  add(u"action", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (!parameters || parameters->GetValue(u"action") != u"Stop") return;
+    ComPtr<YzITab> active;
+    ServiceCore_->GetActiveTab(active.Put());
+    if (TTabImage* image = active ? TabList_.FindTabImageFromId(ServiceCore_->GetItemId(active.Get())) : nullptr)
+      image->StopProgress(image == HoveredTab_);
+    Invalidate();
+  });
+  add(u"ChromiumEngine.ThumbnailCreated",
+      [=, this](const std::u16string&, YzIEvent* event) { AddUpdateImageTask(imageOf(event, u"tab-id")); });
+  add(u"Tab.LoadingStop", [=, this](const std::u16string&, YzIEvent* event) {
+    if (TTabImage* image = imageOf(event, u"tab-id")) image->StopProgress(image == HoveredTab_);
+    Invalidate();
+  });
+}
+
+// The new-tab button's menu, offered to the popup plug-in while the strip lives.
+void TTabbarFrame::RegisterNewTabMenu(bool add) {
+  ComPtr<YzIXmlWidgetPopup> popup;
+  if (ServiceCore_) ServiceCore_->GetXmlWidgetPopup(popup.Put());
+  if (!popup) return;
+  if (!add) {
+    popup->RemoveMenuSource(kNewTabMenuId);
+    return;
+  }
+  ComPtr<YzIXmlElement> menu;
+  ServiceCore_->LoadXmlResource(u"menu://toolbar/TabBar/NewTabButtonPopupMenu.xml", menu.Put());
+  if (menu) popup->SetMenuSource(kNewTabMenuId, menu.Get());
+}
+
+void TTabbarFrame::UpdateTabStatus(TTabImage* image) {
+  if (!image) return;
+  image->SetPinned(IsTabNavigationLocked(ServiceCore_.Get(), image->Tab.Get()));
+  image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), image->Tab.Get()));
+  Invalidate();
 }
 
 void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
@@ -87,7 +179,11 @@ void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
     return;
   const std::u16string change = parameters->GetValue(u"event");
   if (change == u"SetActiveTab") {
-    SetActiveTabImage(TabList_.FindTabImageFromId(parameters->GetValue(u"new-tab-id")), false);
+    const std::u16string activeId = parameters->GetValue(u"new-tab-id");
+    // A tab made without its own announcement (a new tab in a section of its own) comes with
+    // the model's next look.
+    if (!activeId.empty() && !TabList_.FindTabImageFromId(activeId)) UpdateTabbar(true, true);
+    SetActiveTabImage(TabList_.FindTabImageFromId(activeId), false);
   } else if (change == u"AddTab" || change == u"InsertTab") {
     UpdateTabbar(true, true);
   } else if (change == u"RemoveTab" || change == u"SetTabIndex" || change == u"SwapTab" ||
@@ -104,21 +200,22 @@ TTabImage* TTabbarFrame::AddTabImage(TTabImageSection* section, YzITab* tab) {
   image->OnGetActive = [this](const TTabImage& asked) { return &asked == ActiveTab_; };
   (section ? section : TabList_.DefaultSection())->Add(image.get());
   if (TabImageCacheMgr_) image->LoadCacheImage(*TabImageCacheMgr_);
-  image->SetPinned(IsTabNavigationLocked(ServiceCore_.Get(), tab));
-  image->SetBookmarked(IsTabBookmarked(ServiceCore_.Get(), tab));
   image->UpdateDim(false, true);
   images_.push_back(std::move(image));
+  UpdateTabStatus(images_.back().get());
   return images_.back().get();
 }
 
 // The current group's sections and tabs, each tab's image reused by its id.
 void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
-  if (Finishing_ || !ServiceCore_) return;
+  // A drag holds the model's changes back until its release commits it.
+  if (Finishing_ || WaitUpdateTabbar_ || !ServiceCore_) return;
   ComPtr<IYzITabManagerWrap> manager = ServiceCore_->GetTabManagerWrap();
   ComPtr<IYzITabGroupWrap> group = manager ? manager->GetCurrentGroup() : ComPtr<IYzITabGroupWrap>();
   if (!group) return;
   std::vector<std::unique_ptr<TTabImage>> previous;
   previous.swap(images_);
+  UpdateGroupButtons(group->GetTabGroup().Get());
   TabList_.BeginUpdate();
   TabList_.Clear();
   TabList_.YzIGroup = group->GetTabGroup();
@@ -149,8 +246,11 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
   TabList_.EndUpdate();
   for (const auto& gone : previous)
     if (gone) DelayTask_->RemoveTaskById(u"UpdateTabImage-" + gone->TabId());
-  if (ActiveTab_ && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == ActiveTab_; }))
-    ActiveTab_ = nullptr;
+  // A freed image is no longer any of the frame's references.
+  for (TTabImage** held : {&ActiveTab_, &HoveredTab_, &ActivatingTab_, &MouseDownTab_, &ClickedTab_,
+                           &ScrollBoxCloseButtonCaptureImage_, &dragTarget_, &TouchCapturedTab_, &TouchWaitDblClickTab_})
+    if (*held && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == *held; }))
+      *held = nullptr;
   if (active == ActiveTab_) layoutSubviews(animated);
   else SetActiveTabImage(active, false);
   Invalidate();
@@ -169,17 +269,26 @@ void TTabbarFrame::SetActiveTabImage(TTabImage* image, bool fromPointer) {
   ComPtr<YzITab> modelActive;
   ServiceCore_->GetActiveTab(modelActive.Put());
   if (!modelActive || ServiceCore_->GetItemId(modelActive.Get()) != image->TabId())
-    ServiceCore_->FireEventWithArgs(u"TabBar.SelectTab", {u"tab-id"}, {image->TabId()});
+    FireTabEvent(ServiceCore_.Get(), u"TabBar.SelectTab", image->Tab.Get(), false);
 }
 
 void TTabbarFrame::layoutSubviews(bool animated, double duration) {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  ScrollBox_.Width = std::max<double>(0, client.right - 2 * ScaleInt(kButtonsWidth) + 2 * ScaleInt(kScrollBoxMargin));
   TTabViewLayoutAttributeList attributes = layout_.layoutAttributes();
   for (std::size_t i = 0; i < attributes.Count() && i < std::size_t(TabList_.TabCount()); ++i) {
     TTabImage* image = TabList_[int(i)];
     image->LayoutHidden = attributes[i].hidden;
-    image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
+    // The dragged tab follows the pointer, not the pass.
+    if (image != dragTarget_) image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
     image->ZPosition = attributes[i].zPosition;
   }
+  KeepRepainting();
+}
+
+// The form is drawn again on every tick of the driver while a tab slides or fades.
+void TTabbarFrame::KeepRepainting() {
   if (TAniThread* driver = AnimationDriver()) driver->AddAnimation(&repaint_);
   repaint_.Running = true;
   Invalidate();
@@ -188,28 +297,12 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
 void TTabbarFrame::Repaint::ProcessTick(double, double) {
   frame_->Invalidate();
   const auto& list = frame_->images_;
-  if (std::none_of(list.begin(), list.end(), [](const auto& i) { return i->HorzPositionAnimationRunning(); }))
+  if (std::none_of(list.begin(), list.end(), [](const auto& i) { return i->HorzPositionAnimationRunning() || i->FadeRunning(); }))
     if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(this);
 }
 
 void TTabbarFrame::Invalidate() const {
   if (window_) InvalidateRect(window_, nullptr, FALSE);
-}
-
-TTabImage* TTabbarFrame::FindTabImageAt(POINT point) const {
-  const double x = point.x - StripLeft(), y = point.y - ScaleInt(5);
-  const TSizeD size = TTabImage::size();
-  TTabImage* found = nullptr;
-  for (const auto& image : images_) {
-    if (!image->Visible || x < image->TabImageLeft() || x >= image->TabImageLeft() + size.cx || y < 0 || y >= size.cy)
-      continue;
-    if (!found || image->ZPosition > found->ZPosition) found = image.get();
-  }
-  return found;
-}
-
-void TTabbarFrame::OnMouseDown(POINT point) {
-  if (TTabImage* image = FindTabImageAt(point)) SetActiveTabImage(image, true);
 }
 
 void TTabbarFrame::Paint(HDC dc, const RECT& client) {
@@ -232,7 +325,26 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
     if (image == ActiveTab_)
       if (TBitmap* frame = ImageRes_ ? ImageRes_->Image(u"TabActive") : nullptr)
         graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
+    DrawCloseButton(graphics, *image, left, top);
   }
+  DrawButtons(graphics);
+}
+
+// The close button in the tab's top-right corner, faded by its opacity, in the state the pointer
+// gives it.
+void TTabbarFrame::DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const {
+  if (image.CloseButtonOpacity <= 0 || !ImageRes_) return;
+  const int state = image.CloseButtonPressed ? 2 : image.CloseButtonHover ? 1 : 0;
+  TBitmap* button = ImageRes_->Image(image.CloseImages()[state].c_str());
+  if (!button) return;
+  const int width = int(button->GetWidth()), height = int(button->GetHeight());
+  Gdiplus::ColorMatrix fade{};
+  for (int i = 0; i < 5; ++i) fade.m[i][i] = 1;
+  fade.m[3][3] = Gdiplus::REAL(std::clamp(image.CloseButtonOpacity, 0.0, 1.0));
+  Gdiplus::ImageAttributes attributes;
+  attributes.SetColorMatrix(&fade);
+  graphics.DrawImage(button, Gdiplus::Rect(left + ScaleInt(98) - width - 1, top + 1, width, height), 0, 0, width,
+                     height, Gdiplus::UnitPixel, &attributes);
 }
 
 void TTabbarFrame::AddUpdateImageTask(TTabImage* image) {
@@ -298,4 +410,94 @@ bool TTabbarFrame::UpdateTabImageFromSnapshot(TTabImage* image) {
   if (TabImageCacheMgr_) TabImageCacheMgr_->UpdateCache(image->TabId(), bitmap.get());
   Invalidate();
   return true;
+}
+
+void TTabbarFrame::UpdateGroupButtons(YzITabGroup* group) {
+  if (!group || !ServiceCore_) return;
+  ComPtr<YzITabManager> manager;
+  ServiceCore_->GetTabManager(manager.Put());
+  INT index = 99;
+  if (!manager || FAILED(manager->GetGroupIndex(group, &index))) index = 99;
+  const bool isPrivate = ServiceCore_->IsPrivateGroup(group);
+  if (GroupImageInit_ && index == GroupIndex_ && isPrivate == GroupPrivate_) return;
+  // Groups past the sixth keep the colours they had.
+  if (index < 0 || index > 5) return;
+  GroupIndex_ = index;
+  GroupPrivate_ = isPrivate;
+  GroupImageInit_ = true;
+  Invalidate();
+}
+
+RECT TTabbarFrame::ButtonRect(int button) const {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  const int size = ScaleInt(28), top = ScaleInt(15);
+  // The frame is as wide as its tabs need, up to the form: the new-tab button follows them.
+  const int frameWidth = std::min<int>(client.right, int(layout_.contentWidth()) + 2 * ScaleInt(kButtonsWidth));
+  const int left = button == kGroupButton ? ScaleInt(20) : frameWidth - ScaleInt(kButtonsWidth) + ScaleInt(16);
+  return RECT{left, top, left + size, top + size};
+}
+
+int TTabbarFrame::ButtonAt(POINT formPoint) const {
+  for (int button : {kGroupButton, kAddTabButton}) {
+    const RECT rect = ButtonRect(button);
+    if (formPoint.x >= rect.left && formPoint.x < rect.right && formPoint.y >= rect.top && formPoint.y < rect.bottom)
+      return button;
+  }
+  return kNoButton;
+}
+
+void TTabbarFrame::DrawButtons(Gdiplus::Graphics& graphics) const {
+  if (!ImageRes_ || GroupIndex_ < 0) return;
+  const std::u16string n = tw::Utf8ToUtf16(std::to_string(GroupIndex_ + 1));
+  for (int button : {kGroupButton, kAddTabButton}) {
+    const std::u16string state = PressedButton_ == button ? u"Pressed" : HoveredButton_ == button ? u"Hovered" : u"";
+    const std::u16string name = button == kAddTabButton ? u"TabbarAdd" + n + state
+                                : GroupPrivate_         ? u"TabbarCabinetPrivate" + n + state
+                                                        : u"TabbarCabinet" + n + state;
+    const RECT rect = ButtonRect(button);
+    if (TBitmap* picture = ImageRes_->Image(name))
+      graphics.DrawImage(picture, Gdiplus::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+  }
+}
+
+// Presses, releases and hover of the buttons: a left click on the new-tab button opens a tab, a
+// right click opens its menu; the group button's left click asks for the cabinet.
+bool TTabbarFrame::ButtonMouse(UINT message, POINT formPoint) {
+  const int button = ButtonAt(formPoint);
+  if (message == WM_MOUSEMOVE || message == WM_MOUSELEAVE) {
+    const int hovered = message == WM_MOUSELEAVE ? kNoButton : button;
+    if (hovered != HoveredButton_) Invalidate();
+    HoveredButton_ = hovered;
+    return button != kNoButton && message == WM_MOUSEMOVE && PressedButton_ == kNoButton;
+  }
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
+    PressedButton_ = button;
+    if (button != kNoButton) Invalidate();
+    return button != kNoButton;
+  }
+  if (message != WM_LBUTTONUP && message != WM_RBUTTONUP) return false;
+  const int pressed = std::exchange(PressedButton_, kNoButton);
+  if (pressed == kNoButton) return false;
+  Invalidate();
+  if (pressed != button || !ServiceCore_) return true;
+  const bool left = message == WM_LBUTTONUP;
+  if (button == kAddTabButton && left) ServiceCore_->FireEventWithArgs(u"TabBar.NewTab", {}, {});
+  else if (button == kAddTabButton) ShowButtonMenu(kNewTabMenuId, button);
+  else if (left) {
+    ComPtr<YzIEventService> events;
+    ServiceCore_->GetEventService(events.Put());
+    ComPtr<YzIStringDictionary> none;
+    ServiceCore_->CreateStringDictionary(none.Put());
+    if (events && none) events->FireEvent(u"YzCabinetDataManager.Cabinet", u"", none.Get(), false, false, nullptr);
+  } else {
+    ShowButtonMenu(u"tabgroup-popup-menu", button);
+  }
+  return true;
+}
+
+void TTabbarFrame::ShowButtonMenu(const char16_t* menuId, int button) {
+  const std::u16string offsetX = tw::Utf8ToUtf16(std::to_string(ButtonRect(button).left));
+  ServiceCore_->FireEventWithArgs(u"XmlWidget.MenuOpen", {u"window-id", u"menu-id", u"menu-owner-id", u"offset-y", u"offset-x"},
+                                  {u"MainWindow", menuId, u"TabBarControl", u"-16", offsetX});
 }

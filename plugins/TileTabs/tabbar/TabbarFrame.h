@@ -1,8 +1,10 @@
 // TTabbarFrame, the thumbnail tab strip inside the bar's form: one tab image per tab of the
 // current tab group, grouped by section, kept in step with the tab model through core events,
-// placed by the layout engine and drawn into the form; a click selects its tab. Between its
-// buttons at both ends (64 pixels each) lies the strip. UI thread; the frame owns its tab
-// images, the form owns the frame.
+// placed by the layout engine and drawn into the form. The pointer activates, closes, hovers
+// and drags tabs (a drag reorders them in the frame and is committed to the model on release);
+// the wheel and touch scroll the strip through its scroll box. Between its buttons at both ends
+// (64 pixels each) lies the strip; pointer positions are the strip's own (the form's, less
+// StripLeft()). UI thread; the frame owns its tab images, the form owns the frame.
 #pragma once
 
 #include <memory>
@@ -13,11 +15,17 @@
 #include "framework/ServiceCoreWrap.h"
 #include "images/TabImage.h"
 #include "images/ThumbnailCache.h"
+#include "framework/TimerService.h"
 #include "layout/TabGroupViewLayout.h"
 #include "platform/user.h"
+#include "tabbar/TabScrollBox.h"
 
 class TTabbarFrame {
  public:
+  static constexpr int kButtonsWidth = 64;    // the bar's buttons at each end
+  static constexpr int kScrollBoxMargin = 8;  // the scroll box reaches this far over them
+  static constexpr int kExtraContentWidth = 200;  // the scroll box's content beyond the strip on each side
+
   TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND window, TTabImageCacheMgr* cache);
   ~TTabbarFrame();
   TTabbarFrame(const TTabbarFrame&) = delete;
@@ -26,9 +34,33 @@ class TTabbarFrame {
   void UpdateTabbar(bool addTab, bool animated) { InternalUpdateTabbar(addTab, animated); }
   void layoutSubviews(bool animated, double duration = 0.3);
   void Paint(HDC dc, const RECT& client);
-  // A press on the strip (client coordinates of the form): the tab under it becomes active.
-  void OnMouseDown(POINT point);
-  TTabImage* FindTabImageAt(POINT point) const;
+  // The scroll box's pointer (TabbarFramePointer.cpp). Buttons are 1 left, 2 right, 3 middle.
+  void TabScrollBoxMouseDown(int button, const TPointD& point);
+  void TabScrollBoxMouseMove(const TPointD& point);
+  void TabScrollBoxMouseUp(int button, const TPointD& point);
+  // The close button's click, after the left button's release.
+  void TabScrollBoxClick();
+  void TabScrollBoxMouseEnter(const TPointD& point);
+  void TabScrollBoxMouseLeave();
+  // Around each release: the right button's action waits for the second.
+  void TabScrollBoxBeforeMouseUp();
+  void TabScrollBoxAfterMouseUp(int button, const TPointD& point);
+  // Touch on the strip, in screen coordinates.
+  void TouchEventDown(double x, double y);
+  void TouchEventMove(double x, double y);
+  void TouchEventUp(double x, double y);
+  // The bar's buttons at the form's point: the group button (left) and the new-tab button
+  // (after the strip). True when the message was theirs.
+  enum { kNoButton, kGroupButton, kAddTabButton };
+  int ButtonAt(POINT formPoint) const;
+  RECT ButtonRect(int button) const;
+  bool ButtonMouse(UINT message, POINT formPoint);
+  // Whether a hit at the form's point goes to the window below: always on the bar's empty
+  // parts, and within the top 5 pixels while the main window is not maximised.
+  bool IsHitTestTranparent(POINT formPoint) const;
+  // The tab image under the strip's point, the top-most first.
+  TTabImage* FindTabImageAt(const TPointD& point) const;
+  bool PtInCloseButton(const TTabImage& image, const TPointD& point) const;
   // Asks the tab's page for a thumbnail soon, retried every 200 ms up to 10 times.
   void AddUpdateImageTask(TTabImage* image);
   // True when the image got a new picture: the blank one for "about:blank", else the page's.
@@ -37,7 +69,11 @@ class TTabbarFrame {
 
   TTabImageSectionList& TabList() { return TabList_; }
   TTabImage* ActiveTab() const { return ActiveTab_; }
+  TTabImage* HoveredTab() const { return HoveredTab_; }
+  TTabImage* DragTarget() const { return dragTarget_; }
+  bool WaitUpdateTabbar() const { return WaitUpdateTabbar_; }
   TTabGroupViewLayout& Layout() { return layout_; }
+  TTabScrollBox& ScrollBox() { return ScrollBox_; }
   // The strip's left edge in the form: after the left buttons, less the scroll box's margin.
   static int StripLeft();
 
@@ -46,7 +82,28 @@ class TTabbarFrame {
   TTabImage* AddTabImage(TTabImageSection* section, YzITab* tab);
   void OnGroupChanged(YzIEvent* event);
   void Listen();
+  void RegisterNewTabMenu(bool add);
+  // The buttons take the group's colour (its index, 0 to 5) and its private look.
+  void UpdateGroupButtons(YzITabGroup* group);
+  void ShowButtonMenu(const char16_t* menuId, int button);
+  void DrawButtons(Gdiplus::Graphics& graphics) const;
+  // The badge and close button follow the tab's navigation lock and bookmark.
+  void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
+  void KeepRepainting();
+  void DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const;
+  void RunTabAction(TTabImage* image, const char16_t* trigger);
+  void SetHoveredTab(TTabImage* image);
+  void StartDragging();
+  // The dragged tab follows the pointer; true when it changed places with another.
+  bool MoveDraggedTab(bool right, const TPointD& point);
+  bool MoveIntoSectionGap();
+  void CommitDrag();
+  // Which way a drag at the pointer's x scrolls the strip: -1 left, 1 right, 0 not at all.
+  int AutoScrollDirection(double pointerX) const;
+  void AutoScrollTimerTimer();
+  void ScrollFollowsLayout();
+  void ScrollPositionChanged(double oldX, double newX);
   // Redraws the form on every tick of the driver while a tab slides.
   struct Repaint : TAnimation {
     explicit Repaint(TTabbarFrame* frame) : frame_(frame) {}
@@ -61,7 +118,33 @@ class TTabbarFrame {
   TTabImageSectionList TabList_;
   std::vector<std::unique_ptr<TTabImage>> images_;
   TTabImage* ActiveTab_ = nullptr;
+  TTabImage* HoveredTab_ = nullptr;
+  TTabImage* ActivatingTab_ = nullptr;
+  TTabImage* MouseDownTab_ = nullptr;
+  TTabImage* ClickedTab_ = nullptr;
+  TTabImage* ScrollBoxCloseButtonCaptureImage_ = nullptr;
+  TTabImage* dragTarget_ = nullptr;
+  TTabImage* TouchCapturedTab_ = nullptr;
+  TTabImage* TouchWaitDblClickTab_ = nullptr;
+  DWORD LastTabClickedTime_ = 0, TouchWaitDblClickTime_ = 0, LastTouchMessage_ = 0, LastTouchEventDrop_ = 0;
+  TPointD MouseDownPoint_{-1, -1}, MouseDirectionOrigin_{-1, -1}, DragOrigin_{-1, -1};
+  TPointD LastMouseMove_{-1, -1};
+  bool ExecutingMouseEvent_ = false;
+  bool WaitUpdateTabbar_ = false;
+  bool ScrollStopChange_ = false;
+  bool TouchSeen_ = false;  // a touch message came at all
+  double LastScroll_ = 0;
   TTabGroupViewLayout layout_;
+  TTabScrollBox ScrollBox_;
+  TTimer UpdateCloseBtnTimer_;
+  TTimer ActiveCenterTimer_;
+  TMMTimer AutoScrollTimer_;
+  int AutoScrollTag_ = 0;  // 1 right, 0 left
+  int GroupIndex_ = -1;
+  bool GroupPrivate_ = false;
+  bool GroupImageInit_ = false;
+  int HoveredButton_ = kNoButton;
+  int PressedButton_ = kNoButton;
   bool ClientInitialized_ = false;
   bool Finishing_ = false;
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;

@@ -1,14 +1,27 @@
 #include "tabbar/TabbarParentForm.h"
 
+#include <utility>
+#include <vector>
+
 #include "framework/AnimationDriver.h"
 #include "framework/ResourceReleaser.h"
 #include "framework/WindowClass.h"
 #include "images/TabbarImageRes.h"
 #include "platform/gdi.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/synthetic_input.h"
+#include "platform/user/window_extras.h"
 
 namespace {
 
 constexpr char16_t kFormClass[] = u"TTabbarParentForm";
+constexpr UINT kTouchMessage = 0x0240;  // WM_TOUCH
+constexpr DWORD kTouchPrimary = 0x0010;  // TOUCHEVENTF_PRIMARY
+
+// The one live form, which the hooks serve; they do nothing without it.
+TTabbarParentForm* ActiveTabbarParentForm = nullptr;
+HHOOK GetMessageHookHandle = nullptr;
+HHOOK CallWndProcHookHandle = nullptr;
 constexpr COLORREF kBarBackground = RGB(222, 226, 232);  // without the skin's background
 
 void UnregisterFormClass() { UnregisterClassW(kFormClass, nullptr); }
@@ -33,9 +46,13 @@ TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, u"", WS_POPUP | WS_CLIPCHILDREN, main.left, main.top,
                             main.right - main.left, kTabbarHeight, nullptr, nullptr, nullptr, this);
   if (window_) frame_ = std::make_unique<TTabbarFrame>(imageRes_, serviceCore, window_, &thumbnails_);
+  ActiveTabbarParentForm = this;
+  InstallHooks();
 }
 
 TTabbarParentForm::~TTabbarParentForm() {
+  RemoveHooks();
+  if (ActiveTabbarParentForm == this) ActiveTabbarParentForm = nullptr;
   frame_.reset();
   if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -55,6 +72,124 @@ void TTabbarParentForm::SaveThumbnailCache(IServiceCoreWrap* wrap) {
   std::vector<std::u16string> open, privateIds;
   CollectTabIds(wrap, &open, &privateIds);
   thumbnails_.SaveThumbnailCache(open, privateIds);
+}
+
+void TTabbarParentForm::InstallHooks() {
+  const DWORD thread = GetCurrentThreadId();
+  if (GetMessageHookHandle) UnhookWindowsHookEx(GetMessageHookHandle);
+  GetMessageHookHandle = SetWindowsHookExW(WH_GETMESSAGE, &WheelRedirectHookProc, nullptr, thread);
+  if (!CallWndProcHookHandle) CallWndProcHookHandle = SetWindowsHookExW(WH_CALLWNDPROC, &SentMessageHookProc, nullptr, thread);
+}
+
+void TTabbarParentForm::RemoveHooks() {
+  if (CallWndProcHookHandle) UnhookWindowsHookEx(std::exchange(CallWndProcHookHandle, nullptr));
+  if (GetMessageHookHandle) UnhookWindowsHookEx(std::exchange(GetMessageHookHandle, nullptr));
+}
+
+bool TTabbarParentForm::IsSelfWindow(HWND window) const {
+  return window_ && window && (window == window_ || IsChild(window_, window));
+}
+
+bool TTabbarParentForm::IsHitTestTranparent(int x, int y) const {
+  if (!frame_ || !window_) return false;
+  POINT at{x, y};
+  ScreenToClient(window_, &at);
+  return frame_->IsHitTestTranparent(at);
+}
+
+void TTabbarParentForm::HandleTouchMessage(WPARAM wParam, LPARAM lParam) {
+  const UINT count = LOWORD(wParam);
+  if (!frame_ || count == 0) return;
+  std::vector<TOUCHINPUT> records(count);
+  if (!GetTouchInputInfo(reinterpret_cast<HTOUCHINPUT>(lParam), count, records.data(), sizeof(TOUCHINPUT))) return;
+  const TOUCHINPUT& first = records[0];
+  if (!(first.dwFlags & kTouchPrimary)) return;
+  const double x = first.x / 100.0, y = first.y / 100.0;
+  if (first.dwFlags & TOUCHEVENTF_DOWN) frame_->TouchEventDown(x, y);
+  else if (first.dwFlags & TOUCHEVENTF_UP) frame_->TouchEventUp(x, y);
+  else if (first.dwFlags & TOUCHEVENTF_MOVE) frame_->TouchEventMove(x, y);
+}
+
+// The wheel goes to the strip when the pointer is over it, wherever the keyboard focus is: the
+// queued message is sent to the bar and taken away from its target.
+LRESULT TTabbarParentForm::WheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  TTabbarParentForm* form = ActiveTabbarParentForm;
+  if (code >= 0 && wParam == PM_REMOVE && form && msg &&
+      (msg->message == WM_MOUSEWHEEL || msg->message == WM_MOUSEHWHEEL)) {
+    const HWND under = WindowFromPoint(POINT{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)});
+    if (under && under != msg->hwnd && form->IsSelfWindow(under)) {
+      SendMessageW(under, msg->message, msg->wParam, msg->lParam);
+      msg->message = WM_NULL;
+      msg->wParam = 0;
+      msg->lParam = 0;
+      return 0;
+    }
+  }
+  return CallNextHookEx(GetMessageHookHandle, code, wParam, lParam);
+}
+
+LRESULT TTabbarParentForm::SentMessageHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  auto* sent = reinterpret_cast<CWPSTRUCT*>(lParam);
+  TTabbarParentForm* form = ActiveTabbarParentForm;
+  if (code == 0 && form && sent) {
+    if (sent->message == WM_MOUSEHWHEEL &&
+        form->IsSelfWindow(WindowFromPoint(POINT{GET_X_LPARAM(sent->lParam), GET_Y_LPARAM(sent->lParam)})) &&
+        SendMessageW(form->window_, WM_MOUSEWHEEL, sent->wParam, sent->lParam) != 0)
+      return 0;
+    if (sent->message == kTouchMessage && sent->hwnd == form->window_) form->HandleTouchMessage(sent->wParam, sent->lParam);
+  }
+  return CallNextHookEx(CallWndProcHookHandle, code, wParam, lParam);
+}
+
+bool TTabbarParentForm::HandlePointer(UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const TPointD strip(client.x - TTabbarFrame::StripLeft(), client.y);
+  if (message == WM_MOUSELEAVE) frame_->ButtonMouse(message, client);
+  if (message != WM_MOUSELEAVE && message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL &&
+      frame_->ButtonMouse(message, client)) {
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) SetCapture(window_);
+    if ((message == WM_LBUTTONUP || message == WM_RBUTTONUP) && GetCapture() == window_) ReleaseCapture();
+    return true;
+  }
+  const int button = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP   ? 1
+                     : message == WM_RBUTTONDOWN || message == WM_RBUTTONUP ? 2
+                                                                            : 3;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      SetCapture(window_);
+      frame_->TabScrollBoxMouseDown(button, strip);
+      return true;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (GetCapture() == window_) ReleaseCapture();
+      // The click comes first, while the close button is still captured.
+      frame_->TabScrollBoxBeforeMouseUp();
+      if (button == 1) frame_->TabScrollBoxClick();
+      frame_->TabScrollBoxMouseUp(button, strip);
+      frame_->TabScrollBoxAfterMouseUp(button, strip);
+      return true;
+    case WM_MOUSEMOVE:
+      if (!trackingLeave_) {
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+        trackingLeave_ = TrackMouseEvent(&track);
+        frame_->TabScrollBoxMouseEnter(strip);
+      }
+      frame_->TabScrollBoxMouseMove(strip);
+      return true;
+    case WM_MOUSELEAVE:
+      trackingLeave_ = false;
+      frame_->TabScrollBoxMouseLeave();
+      return true;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      return frame_->ScrollBox().MouseWheel(short(HIWORD(wParam)));
+    default:
+      return false;
+  }
 }
 
 void TTabbarParentForm::Paint() {
@@ -87,11 +222,17 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
     return 0;
   }
   if (form && form->frame_) {
-    if (message == WM_LBUTTONDOWN) {
-      form->frame_->OnMouseDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    }
+    if (message == WM_NCHITTEST && form->IsHitTestTranparent(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+      return HTTRANSPARENT;
+    if (form->HandlePointer(message, wParam, lParam)) return message == WM_MOUSEWHEEL ? 1 : 0;
     if (message == WM_SIZE) form->frame_->layoutSubviews(false);
+  }
+  // The main window took the form's window with it: the strip and its tabs go now, so that
+  // nothing of the tab model outlives the window that showed it.
+  if (form && message == WM_NCDESTROY) {
+    form->frame_.reset();
+    form->window_ = nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   }
   if (message == WM_ERASEBKGND) return 1;
   return DefWindowProcW(window, message, wParam, lParam);

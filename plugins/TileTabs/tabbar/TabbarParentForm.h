@@ -1,6 +1,9 @@
 // The tab bar's top-level form: the native window that the plug-in re-parents into the core's
 // main window, which places and sizes it as part of its layout. It fills itself with the bar's
-// background and holds the tab strip frame. UI thread; the form owns its window.
+// background, holds the tab strip frame and hands it the pointer; its two hooks on the UI thread
+// bring the wheel to the strip wherever the focus is and the touch messages to the frame, and
+// its empty parts let hits through to the main window. One form lives at a time. UI thread; the
+// form owns its window.
 #pragma once
 
 #include <memory>
@@ -29,10 +32,23 @@ class TTabbarParentForm {
   TTabbarFrame* ChildFrame() const { return frame_.get(); }
   // Writes the thumbnails of the open tabs that the wrapper's tab model lists.
   void SaveThumbnailCache(IServiceCoreWrap* wrap);
+  // This form's window or one inside it.
+  bool IsSelfWindow(HWND window) const;
+  // Whether a hit at the screen point goes to the window below.
+  bool IsHitTestTranparent(int x, int y) const;
+  // The first touch record of a WM_TOUCH message, to the frame.
+  void HandleTouchMessage(WPARAM wParam, LPARAM lParam);
 
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT WheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT SentMessageHookProc(int code, WPARAM wParam, LPARAM lParam);
+  void InstallHooks();
+  void RemoveHooks();
   void Paint();
+  // The pointer's messages to the frame; true when handled.
+  bool HandlePointer(UINT message, WPARAM wParam, LPARAM lParam);
+  bool trackingLeave_ = false;
 
   TTabbarImageRes* imageRes_;  // borrowed from the plug-in object
   TTabImageCacheMgr thumbnails_;

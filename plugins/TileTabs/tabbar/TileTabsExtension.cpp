@@ -49,8 +49,21 @@ STDMETHODIMP TTileTabsPluginImpl::CreateControlWindow(YzIHandle* parent, YzIHand
 STDMETHODIMP TTileTabsPluginImpl::DestroyControlWindow() {
   if (Finalized_) return S_OK;
   Finalized_ = true;
+  ReleaseWindow(true);
+  return S_OK;
+}
+
+void TTileTabsPluginImpl::HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) {
+  if (!Finalized_) {
+    Finalized_ = true;
+    ReleaseWindow(false);
+  }
+  TYzIPluginImpl::HandleClientFinalize(eventId, event);
+}
+
+void TTileTabsPluginImpl::ReleaseWindow(bool saveThumbnails) {
   if (TabbarForm_) {
-    TabbarForm_->SaveThumbnailCache(ServiceCoreWrap().Get());
+    if (saveThumbnails) TabbarForm_->SaveThumbnailCache(ServiceCoreWrap().Get());
     if (TabbarForm_->Handle()) ::SetParent(TabbarForm_->Handle(), nullptr);
     TabbarForm_.reset();
   }
@@ -61,7 +74,6 @@ STDMETHODIMP TTileTabsPluginImpl::DestroyControlWindow() {
     ResourceReleaser_->ReleaseUse();
     ResourceReleaser_.Reset();
   }
-  return S_OK;
 }
 
 // The client settings folder's "thumbnail" folder, made when missing (a failure leaves the cache

@@ -40,8 +40,13 @@ class TTileTabsPluginImpl : public TYzIPluginImpl, public YzIControl {
   ~TTileTabsPluginImpl() override;
   std::u16string GetVersionText() override { return u"0.1"; }
   std::u16string GetGUIDText() override { return kTileTabsControlId; }
+  // A client that ends without its closing steps still gets its services back: the window, its
+  // tabs and the wrapper go here, or the core's plug-in table and this plug-in keep each other.
+  void HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) override;
 
  private:
+  // Frees the form and what only its window needs; the thumbnails are saved first when asked.
+  void ReleaseWindow(bool saveThumbnails);
   HRESULT ContentEdge(INT* value, double TRectD::*edge);
   std::u16string ThumbnailFolder();
 

@@ -16,6 +16,7 @@
 #include "layout/ModuleDpi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "tabbar/TileTabsExtension.h"
@@ -104,6 +105,21 @@ class ListGroup final : public tw::UncountedComObject<core_library::testing::Nul
     return active ? S_OK : E_FAIL;
   }
   STDMETHODIMP GetActivatedTab(YzITab** tab) override { return GetActiveTab(tab); }
+  // What a drag committed: slot 26 (tab, section, index) or slot 25 (index, tab).
+  STDMETHODIMP MoveTab(YzITab* tab, YzITabSection* section, INT index) override {
+    moves.push_back({tab, section, index});
+    return S_OK;
+  }
+  STDMETHODIMP InsertTabSection(INT index, YzITab* tab) override {
+    insertions.push_back({tab, nullptr, index});
+    return S_OK;
+  }
+  struct Commit {
+    YzITab* tab;
+    YzITabSection* section;
+    INT index;
+  };
+  std::vector<Commit> moves, insertions;
 
  private:
   std::u16string id_;
@@ -115,12 +131,48 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
   STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetActiveTab(YzITab** tab) override { return current->GetActiveTab(tab); }
+  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override { return *index = 0, S_OK; }
 };
 
 std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
 
 class TabbarFrameTest : public ::testing::Test {
  protected:
+  // The plug-in's strip in a shown bar over the current group, the client initialized.
+  TTabbarFrame* ShowStrip(int width = 800, int tabCount = 5) {
+    auto* made = new TTileTabsPluginImpl(&core);
+    made->Initialize();
+    plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
+    auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
+    ComPtr<YzIHandle> window;
+    plugin->CreateControlWindow(parent.Get(), window.Put());
+    if (!plugin->TabbarForm()) return nullptr;
+    SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, width, 53, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+    Fire(u"Client.Initialized");
+    if (!tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == tabCount; })) return nullptr;
+    // Let the first slides end, so that every tab stands at its place.
+    tw::testing::PumpUntil([&] {
+      for (int i = 0; i < tabCount; ++i)
+        if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+      return true;
+    });
+    return frame;
+  }
+  std::vector<std::u16string> FiredTabIds(const char16_t* name) {
+    std::vector<std::u16string> ids;
+    for (const auto& fired : events.fired)
+      if (fired.id == name) ids.push_back(fired.Get(u"tab-id"));
+    return ids;
+  }
+  static TPointD Middle(TTabImage* image) { return TPointD(image->TabImageLeft() + 49, 30); }
+  // Ten more tabs in the second section: more than a 600-pixel bar holds side by side.
+  TTabbarFrame* ShowCrowdedStrip() {
+    for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
+    for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
+    return ShowStrip(600, 15);
+  }
+
   TabbarFrameTest() {
     SetModuleDpi(96);
     for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n));
@@ -155,6 +207,8 @@ class TabbarFrameTest : public ::testing::Test {
   core_library::testing::FakeEventService events;
   core_library::testing::TestPluginService plugins;
   TestServiceCore core;  // made last, so that it goes first
+  tw::testing::TestWindow host{tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 900, .height = 200}};
+  tw::ComRef<TTileTabsPluginImpl> plugin;
 };
 
 TEST_F(TabbarFrameTest, TheCurrentGroupsTabsStandAtTheirLayoutPlacesAndAClickSelectsOne) {
@@ -192,9 +246,10 @@ TEST_F(TabbarFrameTest, TheCurrentGroupsTabsStandAtTheirLayoutPlacesAndAClickSel
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 6; }));
   EXPECT_EQ(frame->TabList()[4], kept);  // reused by its id
 
-  const int x = TTabbarFrame::StripLeft() + int(frame->TabList()[3]->TabImageLeft()) + 40;
+  const TPointD press(frame->TabList()[3]->TabImageLeft() + 40, 20);
   events.fired.clear();
-  frame->OnMouseDown(POINT{x, 20});
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseUp(1, press);
   EXPECT_EQ(frame->ActiveTab(), frame->TabList()[3]);
   ASSERT_TRUE(tw::testing::PumpUntil([&] {
     for (const auto& fired : events.fired)
@@ -241,6 +296,203 @@ TEST_F(TabbarFrameTest, AThumbnailComesFromTheTabsPageAndABlankPageNeedsNoSnapsh
   tabs[2].page = &page;
   EXPECT_FALSE(frame->UpdateTabImageFromSnapshot(frame->TabList()[2]));  // a page without a picture
   EXPECT_EQ(page.asked, 2);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheCloseButtonUnderThePointerClosesItsTabWithoutActivatingIt) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* third = frame->TabList()[2];
+  const TPointD close(third->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  ASSERT_TRUE(frame->PtInCloseButton(*third, close));
+  EXPECT_FALSE(frame->PtInCloseButton(*third, Middle(third)));
+
+  frame->TabScrollBoxMouseMove(Middle(third));
+  EXPECT_EQ(frame->HoveredTab(), third);
+  EXPECT_TRUE(third->CloseButtonVisible());
+  events.fired.clear();
+  // Released off the button: nothing closes.
+  frame->TabScrollBoxMouseDown(1, close);
+  SetCursorPos(-100, -100);
+  frame->TabScrollBoxClick();
+  frame->TabScrollBoxMouseUp(1, close);
+  EXPECT_TRUE(FiredTabIds(u"TabBar.CloseTab").empty());
+
+  POINT onScreen{LONG(TTabbarFrame::StripLeft() + close.X), LONG(close.Y)};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &onScreen);
+  SetCursorPos(onScreen.x, onScreen.y);
+  frame->TabScrollBoxMouseDown(1, close);
+  frame->TabScrollBoxClick();
+  frame->TabScrollBoxMouseUp(1, close);
+  EXPECT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  EXPECT_TRUE(FiredTabIds(u"TabBar.SelectTab").empty()) << "a press on the close button activates nothing";
+  EXPECT_EQ(frame->ActiveTab(), frame->TabList().FindTabImageFromId(TabId(1)));
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, ADragStartsPastThreePixelsHoldsTheModelBackAndCommitsOnRelease) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* first = frame->TabList()[0];
+  const TPointD press = Middle(first);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 3, press.Y));
+  EXPECT_EQ(frame->DragTarget(), nullptr) << "3 pixels are no drag";
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 4, press.Y));
+  ASSERT_EQ(frame->DragTarget(), first);
+  EXPECT_TRUE(frame->WaitUpdateTabbar());
+
+  // The model's changes wait for the release.
+  current.sections[0].tabs.push_back(&tabs[9]);
+  Fire(u"TabBarControl.Update");
+  EXPECT_EQ(frame->TabList().TabCount(), 5);
+  current.sections[0].tabs.pop_back();
+
+  // Past the second tab's centre it changes places with it, in the frame only.
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 60, press.Y));
+  EXPECT_EQ(frame->TabList()[1], first);
+  EXPECT_TRUE(current.moves.empty());
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 60, press.Y));
+  ASSERT_EQ(current.moves.size(), 1u);
+  EXPECT_EQ(current.moves[0].tab, &tabs[0]);
+  EXPECT_EQ(current.moves[0].section, &current.sections[0]);
+  EXPECT_EQ(current.moves[0].index, 1);
+  EXPECT_FALSE(frame->WaitUpdateTabbar());
+  EXPECT_EQ(frame->DragTarget(), nullptr);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOwn) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  // The first section's last tab, 10 pixels towards the second section: in the 16-pixel gap.
+  TTabImage* last = frame->TabList()[2];
+  const TPointD press = Middle(last);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 5, press.Y));
+  ASSERT_EQ(frame->DragTarget(), last);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 10, press.Y));
+  EXPECT_EQ(frame->TabList().SectionCount(), 3);
+  EXPECT_EQ(frame->TabList().Section(1)->Count(), 1);
+  EXPECT_EQ((*frame->TabList().Section(1))[0], last);
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 10, press.Y));
+  // A section the model does not have yet: the group makes it with the tab.
+  ASSERT_EQ(current.insertions.size(), 1u);
+  EXPECT_EQ(current.insertions[0].tab, &tabs[2]);
+  EXPECT_EQ(current.insertions[0].index, 1);
+  EXPECT_TRUE(current.moves.empty());
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
+  TTabScrollBox& box = frame->ScrollBox();
+  ASSERT_GT(box.MaxViewportX(), 0);
+  box.SetViewportX(-10);
+  EXPECT_EQ(box.ViewportX(), 0);
+  box.SetViewportX(1e9);
+  EXPECT_EQ(box.ViewportX(), box.MaxViewportX());
+  box.SetViewportX(200);
+  const double progress = frame->Layout().progress;
+  // Down (away from the user is up): the view goes right by a fifth of its width.
+  EXPECT_TRUE(box.MouseWheel(-120));
+  EXPECT_DOUBLE_EQ(box.ViewportX(), 200 + box.Width / 5);
+  EXPECT_NE(frame->Layout().progress, progress) << "the layout scrolls with the view";
+  EXPECT_TRUE(box.MouseWheel(120));
+  EXPECT_DOUBLE_EQ(box.ViewportX(), 200);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheWheelOverTheStripScrollsItWhereverTheFocusIsAndItsTopEdgeLetsHitsThrough) {
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
+  const HWND form = plugin->TabbarForm()->Handle();
+  frame->ScrollBox().SetViewportX(200);
+
+  // A wheel message queued for the host (which has the focus) over the strip goes to the strip.
+  POINT over{300, 20};
+  ClientToScreen(form, &over);
+  const WPARAM down = WPARAM(std::uint32_t(std::uint16_t(-120)) << 16);
+  PostMessageW(host, WM_MOUSEWHEEL, down, MAKELPARAM(over.x, over.y));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->ScrollBox().ViewportX() != 200; }));
+  EXPECT_DOUBLE_EQ(frame->ScrollBox().ViewportX(), 200 + frame->ScrollBox().Width / 5);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(host.Count(WM_MOUSEWHEEL), 0u) << "the queued message became WM_NULL";
+  // Away from the strip the host keeps its wheel.
+  POINT away{10, 150};
+  ClientToScreen(host, &away);
+  PostMessageW(host, WM_MOUSEWHEEL, down, MAKELPARAM(away.x, away.y));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return host.Count(WM_MOUSEWHEEL) == 1; }));
+
+  // Over a tab a hit is the strip's, except in the top 5 pixels; the strip's empty parts let it through.
+  auto hit = [&](int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(form, &at);
+    return SendMessageW(form, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  };
+  const int tabX = TTabbarFrame::StripLeft() + int(frame->ScrollBox().Width / 2);
+  ASSERT_TRUE(frame->FindTabImageAt(TPointD(tabX - TTabbarFrame::StripLeft(), 20)));
+  EXPECT_NE(hit(tabX, 20), HTTRANSPARENT);
+  EXPECT_EQ(hit(tabX, 2), HTTRANSPARENT);
+  EXPECT_EQ(hit(5, 20), HTTRANSPARENT);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, AThumbnailThatNeverComesIsAskedElevenTimesAndARemovedTabsAskingStops) {
+  tw::testing::VirtualClock clock;
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  SnapshotBrowser silent, removed;  // pages that never give a picture
+  tabs[0].page = &silent;
+  tabs[4].page = &removed;
+  Fire(u"ChromiumEngine.ThumbnailCreated", {{u"tab-id", TabId(0)}});
+  Fire(u"ChromiumEngine.ThumbnailCreated", {{u"tab-id", TabId(4)}});
+  // One task a tick, 200 ms apart: the two asks share the ticks.
+  auto tick = [&] {
+    clock.Advance(200);
+    const int before = silent.asked + removed.asked;
+    tw::testing::PumpUntil([&] { return silent.asked + removed.asked > before; }, std::chrono::milliseconds(300));
+  };
+  for (int i = 0; i < 40 && removed.asked < 2; ++i) tick();
+  ASSERT_EQ(removed.asked, 2);
+  // The fifth tab goes: its waiting asks go with its image.
+  current.sections[1].tabs.pop_back();
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"},
+                              {u"event", u"RemoveTab"}, {u"tab-id", TabId(4)}});
+  ASSERT_EQ(frame->TabList().TabCount(), 4);
+  for (int i = 0; i < 80 && silent.asked < 11; ++i) tick();
+  EXPECT_EQ(silent.asked, 11) << "once, then ten retries";
+  EXPECT_EQ(removed.asked, 2);
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(silent.asked, 11);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  const RECT add = frame->ButtonRect(TTabbarFrame::kAddTabButton);
+  // Right after the last tab, within the bar's right end.
+  EXPECT_EQ(add.left, TTabbarFrame::StripLeft() + int(frame->Layout().contentWidth()) + 8 + 16);
+  const POINT on{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+  EXPECT_EQ(frame->ButtonAt(on), TTabbarFrame::kAddTabButton);
+  EXPECT_FALSE(frame->IsHitTestTranparent(on));
+  events.fired.clear();
+  EXPECT_TRUE(frame->ButtonMouse(WM_LBUTTONDOWN, on));
+  EXPECT_TRUE(frame->ButtonMouse(WM_LBUTTONUP, on));
+  ASSERT_EQ(events.fired.size(), 1u);
+  EXPECT_EQ(events.fired[0].id, u"TabBar.NewTab");
+  // Released off the button, a press opens nothing; a right click opens the button's menu.
+  frame->ButtonMouse(WM_LBUTTONDOWN, on);
+  frame->ButtonMouse(WM_LBUTTONUP, POINT{on.x, 200});
+  EXPECT_EQ(events.fired.size(), 1u);
+  frame->ButtonMouse(WM_RBUTTONDOWN, on);
+  frame->ButtonMouse(WM_RBUTTONUP, on);
+  ASSERT_EQ(events.fired.size(), 2u);
+  EXPECT_EQ(events.fired[1].id, u"XmlWidget.MenuOpen");
+  EXPECT_EQ(events.fired[1].Get(u"menu-id"), u"newtab-popup-menu");
+  EXPECT_EQ(events.fired[1].Get(u"menu-owner-id"), u"TabBarControl");
   plugin->DestroyControlWindow();
 }
 

@@ -292,3 +292,31 @@ TEST(SharedFaviconManager, TheLeastRecentlyAnsweredGoBeyondAThousand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client that ends without its closing steps: its main window goes with the strip's window in
+// it, and "Client.Finalize" comes without DestroyControlWindow before it. The plug-in holds
+// nothing of that client afterwards, or it and the core's plug-in table keep each other.
+TEST_F(TileTabsPluginTest, AClientEndedWithoutClosingStepsTakesTheStripAndItsServicesAlong) {
+  auto host = std::make_unique<tw::testing::TestWindow>(
+      tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 800, .height = 200});
+  auto plugin = MakePlugin();
+  ComPtr<YzIHandle> window;
+  plugin->CreateControlWindow(HandleOf(*host).Get(), window.Put());
+  ASSERT_TRUE(plugin->TabbarForm() && plugin->TabbarForm()->ChildFrame());
+  host.reset();  // the main window takes its child, the strip's window, with it
+  ASSERT_TRUE(plugin->TabbarForm());
+  EXPECT_EQ(plugin->TabbarForm()->ChildFrame(), nullptr) << "the strip and its tabs went with the window";
+  EXPECT_EQ(plugin->TabbarForm()->Handle(), nullptr);
+
+  auto parameters = YziStringDictionary::Create();
+  parameters->SetValue(u"timing", u"before");
+  events.FireEventNow(u"Client.Finalize", parameters.Get(), nullptr);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !plugin->ServiceCoreWrap(); }));
+  EXPECT_EQ(plugin->TabbarForm(), nullptr);
+  // A later close of the window does nothing more.
+  EXPECT_EQ(plugin->DestroyControlWindow(), S_OK);
+}
+
+}  // namespace

@@ -1,8 +1,5 @@
 #include "TabBarWidget.h"
 
-#include <atomic>
-
-
 #include "ControlHostWidget.h"
 #include "TabModelSupport.h"
 #include "WidgetElementAccess.h"
@@ -25,10 +22,6 @@ namespace {
 using widget_access::Parameter;
 
 constexpr char16_t kMainWindow[] = u"MainWindow";
-// The thumbnail strip's module keeps the first client's services after that client has ended,
-// so a second client in the same process (the client tests) finds no legacy host and never
-// closes: until the module lets them go at its plug-in's release, the core hosts no strip.
-std::atomic<bool> hostTheTabStrip{false};
 
 HRESULT FireTargetUpdate(LPCWSTR eventName, LPCWSTR targetId, LPCWSTR windowId) {
   auto parameters = MakeParameters({{u"target-id", targetId}, {u"window-id", windowId ? windowId : u""}});
@@ -114,8 +107,15 @@ TabToolBarProvider::TabToolBarProvider() : subscriptions_(EventSubscriptions::Ma
     OnClientClosing(event);
     return event ? event->Reserved() : S_OK;
   }));
+  // The strip's module goes with the plug-in table at the services' end, before this provider:
+  // its control is let go with the client, also after a client that ended without closing.
+  auto onFinalize = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent* event) {
+    ForgetHostedControl();
+    return event ? event->Reserved() : S_OK;
+  }));
   subscriptions_->Add(u"Client.Visible", onVisible.Get(), 1);
   subscriptions_->Add(u"Client.Closing", onClosing.Get(), 1);
+  subscriptions_->Add(u"Client.Finalize", onFinalize.Get(), 1);
 }
 
 TabToolBarProvider::~TabToolBarProvider() {
@@ -156,10 +156,8 @@ STDMETHODIMP TabToolBarProvider::ReservedLookup(IUnknown* input, IUnknown** outp
   return E_NOTIMPL;
 }
 
-void TabToolBarProvider::SetStripHostingForTests(bool host) { hostTheTabStrip.store(host); }
-
 HRESULT TabToolBarProvider::OnClientVisible() {
-  if (!widgetId_.empty() || !hostTheTabStrip.load()) return S_OK;
+  if (!widgetId_.empty()) return S_OK;
   // Without the thumbnail strip's module there is no window to host: the strip element stays
   // empty and the commands work without it.
   auto control = PluginByName<YzIControl>("TileTabsPlugin");
@@ -186,16 +184,24 @@ HRESULT TabToolBarProvider::OnClientVisible() {
 HRESULT TabToolBarProvider::OnClientClosing(YzIEvent* event) {
   auto parameters = ParametersOf(event);
   if (Parameter(parameters.Get(), u"timing") != u"after" || widgetId_.empty()) return S_OK;
-  if (auto widgets = ServiceByName<YzIWidgetService>("WidgetService")) {
-    UnknownPtr host;
-    if (SUCCEEDED(widgets->Find(widgetId_.c_str(), host.Put())) && host) {
-      widgets->Unregister(widgetId_.c_str());
-      if (control_) control_->DestroyControlWindow();
-    }
-  }
+  if (UnregisterHost() && control_) control_->DestroyControlWindow();
   control_.Reset();
   widgetId_.clear();
   return S_OK;
+}
+
+bool TabToolBarProvider::UnregisterHost() {
+  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
+  UnknownPtr host;
+  if (!widgets || FAILED(widgets->Find(widgetId_.c_str(), host.Put())) || !host) return false;
+  widgets->Unregister(widgetId_.c_str());
+  return true;
+}
+
+void TabToolBarProvider::ForgetHostedControl() {
+  if (!widgetId_.empty()) UnregisterHost();
+  control_.Reset();
+  widgetId_.clear();
 }
 
 // --- the plug-in ---
@@ -280,7 +286,6 @@ HRESULT TabBarWidget::Dispatch(const std::u16string& name, YzIEvent* event) {
   if (name == u"Tab.DblClick" || name == u"Tab.RMouseDown" || name == u"Tab.MMouseDown")
     return OnMouse(name, parameters.Get());
   if (name == u"Client.Loaded" || name == u"Client.Finalize") {
-    if (!hostTheTabStrip.load()) return S_OK;
     // The thumbnail strip's control hears of the client's life; without its module nobody does.
     auto control = PluginByName<YzIControl>("TileTabsPlugin");
     if (!control) return S_OK;

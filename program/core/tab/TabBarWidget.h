@@ -34,9 +34,6 @@ class TabToolBarProvider final : public tw::ComObject<TabToolBarProvider, YzIWid
   STDMETHODIMP ReservedLookup(IUnknown* input, IUnknown** output) override;
 
   const std::u16string& WidgetId() const { return widgetId_; }
-  // Whether the thumbnail strip's control is hosted (off in the program for now; its tests turn
-  // it on). Any thread.
-  static void SetStripHostingForTests(bool host);
 
  private:
   friend ComObject;
@@ -44,6 +41,9 @@ class TabToolBarProvider final : public tw::ComObject<TabToolBarProvider, YzIWid
   ~TabToolBarProvider() override;
   HRESULT OnClientVisible();
   HRESULT OnClientClosing(YzIEvent* event);
+  // Whether the hosting widget was registered under the strip's id; it is not any more.
+  bool UnregisterHost();
+  void ForgetHostedControl();
 
   ComPtr<EventSubscriptions> subscriptions_;
   std::u16string widgetId_;  // the hosted plug-in window's widget id; empty until it exists

@@ -51,8 +51,6 @@ constexpr char16_t kStripId[] = u"{B44F6CDA-9925-40E8-9B8F-9227DA15ED4C}";
 
 class TabBarHostingTest : public ::testing::Test {
  protected:
-  TabBarHostingTest() { tab::TabToolBarProvider::SetStripHostingForTests(true); }
-  ~TabBarHostingTest() override { tab::TabToolBarProvider::SetStripHostingForTests(false); }
   ComPtr<IUnknown> RegisteredHost() {
     UnknownPtr found;
     model.widgets->Find(kStripId, found.Put());

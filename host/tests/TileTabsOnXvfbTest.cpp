@@ -1,0 +1,157 @@
+// The real tarnwick of the build on an X server with the thumbnail tab strip in its caption
+// line: the pages of the tabs as thumbnails side by side, a click on one showing its page, and
+// its close button closing it for the strip and the saved session alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::XvfbBrowser;
+
+struct Page {
+  std::string path, title;
+  std::uint32_t colour;
+};
+
+const Page kPages[] = {{"/first", "Strip first", 0xB03030}, {"/second", "Strip second", 0x30A030},
+                       {"/third", "Strip third", 0x3040B0}};
+// Tabs other than the active one are dimmed by 12 %.
+constexpr double kDimmed = 0.88;
+constexpr int kThumbnailTolerance = 30;
+// Each thumbnail is 96 x 47 in a tab 98 wide; a tab the strip stacks at its ends under its
+// neighbour shows a narrow part of it.
+constexpr int kLeastThumbnailWidth = 8, kLeastThumbnailHeight = 38;
+constexpr int kTabWidth = 98;
+
+bool NearPageColour(std::uint32_t pixel, std::uint32_t rgb) {
+  auto dim = [](std::uint32_t c) {
+    auto channel = [&](int shift) { return std::uint32_t(((c >> shift) & 0xFF) * kDimmed) << shift; };
+    return channel(16) | channel(8) | channel(0);
+  };
+  return host_testing::NearColour(pixel, rgb, kThumbnailTolerance) ||
+         host_testing::NearColour(pixel, dim(rgb), kThumbnailTolerance);
+}
+
+// Where the page's colour stands in the caption line: the bounds of its pixels, when they are a
+// thumbnail mostly of that colour.
+std::optional<RECT> Thumbnail(const tw::testing::ScreenPixels& shot, const RECT& window, std::uint32_t rgb) {
+  RECT box{window.right, window.bottom, window.left, window.top};
+  const int bottom = std::min<int>(window.top + host_testing::kCaptionLineHeight, shot.height);
+  for (int y = std::max<int>(window.top, 0); y < bottom; ++y)
+    for (int x = std::max<int>(window.left, 0); x < std::min<int>(window.right, shot.width); ++x)
+      if (NearPageColour(shot.At(x, y), rgb)) {
+        box.left = std::min<LONG>(box.left, x);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.top = std::min<LONG>(box.top, y);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  if (box.right - box.left < kLeastThumbnailWidth || box.bottom - box.top < kLeastThumbnailHeight) return std::nullopt;
+  long near = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) near += NearPageColour(shot.At(x, y), rgb);
+  const double share = double(near) / double((box.right - box.left) * (box.bottom - box.top));
+  if (share < 0.8) return std::nullopt;
+  return box;
+}
+
+bool Same(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].left != b[i].left || a[i].top != b[i].top || a[i].right != b[i].right || a[i].bottom != b[i].bottom)
+      return false;
+  return true;
+}
+
+// The thumbnails of the pages, in the pages' order, once every one of them shows and the strip
+// stands still (its tabs slide to new places after a change).
+std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const std::vector<Page>& pages) {
+  std::optional<std::vector<RECT>> found, previous;
+  host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    if (!window || !shot) return false;
+    std::vector<RECT> boxes;
+    for (const Page& page : pages) {
+      const auto box = Thumbnail(*shot, *window, page.colour);
+      if (!box) return false;
+      boxes.push_back(*box);
+    }
+    const bool still = previous && Same(*previous, boxes);
+    previous = boxes;
+    if (still) found = boxes;
+    return still;
+  });
+  return found;
+}
+
+POINT Centre(const RECT& box) { return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}; }
+
+TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  std::vector<std::string> addresses;
+  for (const Page& page : kPages) {
+    browser.pages().AddPage(page.path, host_testing::ColouredPage(page.title, page.colour));
+    addresses.push_back(browser.pages().Url(page.path));
+  }
+  // Wide enough for the caption line's half to hold every tab at full width.
+  ASSERT_EQ(browser.Install(), "");
+  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
+  ASSERT_EQ(browser.Start(addresses), "");
+  ASSERT_TRUE(browser.FocusMainWindow());
+
+  // Left to right in the tabs' order on one line; the active one (the last opened) whole.
+  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
+  const auto shown = Thumbnails(browser, all);
+  ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
+  const std::vector<RECT>& boxes = *shown;
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    EXPECT_GT(boxes[i].left, boxes[i - 1].left) << i;
+    EXPECT_NEAR(boxes[i].top, boxes[0].top, 2) << i;
+  }
+  EXPECT_GE(boxes[2].right - boxes[2].left, 90);
+
+  // A click on the second shows its page and its title.
+  ASSERT_TRUE(browser.Click(Centre(boxes[1])));
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto share = browser.WaitForColour(*area, kPages[1].colour, 0.8);
+  EXPECT_GE(share.value_or(0), 0.8) << "the second page did not come forward";
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle(
+      [&](const std::string& seen) { return seen.find(kPages[1].title) != std::string::npos; }, &title))
+      << title;
+
+  // The third one's close button, with the pointer over the tab first, as a user reaches it:
+  // the close button shows under the pointer. The strip may have moved its tabs meanwhile.
+  const auto after = Thumbnails(browser, all);
+  ASSERT_TRUE(after);
+  const RECT third = (*after)[2];
+  ASSERT_TRUE(browser.MoveTo(Centre(third)));
+  // The button is in the tab's top-right corner, 98 pixels from the tab's left edge, which may
+  // lie under the next tab's thumbnail; the thumbnail starts 1 pixel inside the tab.
+  const POINT close{third.left + kTabWidth - 10, third.top + 8};
+  ASSERT_TRUE(browser.MoveTo(close));
+  ASSERT_TRUE(browser.Click(close));
+  const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    return window && shot && !Thumbnail(*shot, *window, kPages[2].colour);
+  })) << "the third tab's thumbnail stayed";
+  EXPECT_TRUE(Thumbnails(browser, left)) << "the two other thumbnails went";
+
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  EXPECT_NE(session.find(host_testing::AsInSession(browser.pages().Url(kPages[0].path))), std::string::npos) << session;
+  EXPECT_NE(session.find(host_testing::AsInSession(browser.pages().Url(kPages[1].path))), std::string::npos) << session;
+  EXPECT_EQ(session.find(host_testing::AsInSession(browser.pages().Url(kPages[2].path))), std::string::npos) << session;
+}
+
+}  // namespace
