@@ -121,9 +121,11 @@ TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPas
   });
   Shot(browser, "account-login.png");
   ASSERT_TRUE(seen) << "no login dialog with its two boxes";
-  // The user name box has the keyboard; the password box takes a click.
-  ASSERT_TRUE(browser.Type(kUser));
+  // Each box takes a click before its text, as a user's eyes follow the pointer; the dialog's
+  // first keyboard focus is not what this test is about.
   const RECT name = boxes[0], password = boxes[1];
+  ASSERT_TRUE(browser.Click(POINT{(name.left + name.right) / 2, (name.top + name.bottom) / 2}));
+  ASSERT_TRUE(browser.Type(kUser));
   ASSERT_TRUE(browser.Click(POINT{(password.left + password.right) / 2, (password.top + password.bottom) / 2}));
   ASSERT_TRUE(browser.Type(kPassword));
   // "Save password" sits two rows below the password box (the rows are 19 dialog units apart,
@@ -132,8 +134,10 @@ TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPas
   ASSERT_TRUE(browser.Click(POINT{password.left + 6, password.top + rowStep * 2}));
   Shot(browser, "account-login-filled.png");
   ASSERT_TRUE(browser.Keys({"Return"}));
-  // The first sync's method: merging, as it opens.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The first sync's method: merging, as it opens, once its dialog shows (on a busy machine the
+  // login's answer takes its time).
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return browser.ShownWindowNamed("^Ombrix Pass Bookmark").has_value(); }))
+      << "no dialog of the first sync's method";
   Shot(browser, "account-method.png");
   ASSERT_TRUE(browser.Keys({"Return"}));
 

@@ -111,7 +111,9 @@ TEST(BookmarkDialogsOnXvfb, ThePopupAddsThePageAndThenRenamesTheSameBookmark) {
   Shot(browser, "bookmark-popup-add.png");
   ASSERT_TRUE(added) << "no popup over the page";
   EXPECT_LT(DeleteButtonInk(browser, *added), 0.02) << "a new bookmark has nothing to delete";
-  EXPECT_GT(InkOfNameBox(browser, *added).highlighted, 100) << "the name box shows the page's title selected";
+  // The popup paints its selected name a moment after it shows on a busy machine.
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return InkOfNameBox(browser, *added).highlighted > 100; }))
+      << "the name box shows the page's title selected";
   ASSERT_TRUE(browser.Keys({"Return"}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !PopupRectangle(browser); })) << "Enter left the popup open";
 
