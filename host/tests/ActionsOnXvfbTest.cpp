@@ -27,8 +27,6 @@ constexpr char kTitleMenu[] = "^(New tab|新しいタブ)\n(.|\n)*(Exit|終了)\
 constexpr int kInsideItem = 10;
 
 
-std::optional<RECT> ShownWindow(XvfbBrowser& browser, const std::string& pattern) { return browser.ShownWindowNamed(pattern); }
-
 // Opens the title menu with a click on its button; the menu's rectangle once it is shown.
 std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {
   const auto window = browser.WindowRectangle();
@@ -38,7 +36,7 @@ std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {
   std::optional<RECT> menu, before;
   const bool placed = host_testing::WaitUntilSeen([&] {
     before = menu;
-    menu = ShownWindow(browser, kTitleMenu);
+    menu = browser.ShownWindowNamed(kTitleMenu);
     return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom &&
            menu->top >= window->top + kCaptionMiddle;
   });
@@ -66,7 +64,7 @@ TEST(ActionsOnXvfb, TheTitleMenusNewTabOpensASecondTabAndItsExitEndsTheProgram) 
   auto menu = OpenTitleMenu(browser);
   ASSERT_TRUE(menu) << "no title menu";
   ASSERT_TRUE(browser.Click(POINT{menu->left + 30, menu->top + kInsideItem}));
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !ShownWindow(browser, kTitleMenu); })) << "the menu stayed open";
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kTitleMenu); })) << "the menu stayed open";
 
   menu = OpenTitleMenu(browser);
   ASSERT_TRUE(menu) << "no title menu the second time";

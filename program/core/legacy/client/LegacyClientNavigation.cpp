@@ -160,15 +160,6 @@ bool ReadOwnOpenOptions(YIBookmarkItem* item, BookmarkOpenSettings& settings) {
   return true;
 }
 
-// Whether two faces belong to one object (their IUnknown is the same).
-bool SameObject(IUnknown* a, IUnknown* b) {
-  if (!a || !b) return false;
-  UnknownPtr first, second;
-  a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(first.Put()));
-  b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(second.Put()));
-  return first && first.Get() == second.Get();
-}
-
 // The item's address, and the open options of the item or else of the nearest folder above it
 // that has its own (the store's root ends the walk); false when none has them.
 bool FillBookmarkOpenSettings(YIBookmarkItem* item, BookmarkOpenSettings& settings) {
@@ -180,7 +171,7 @@ bool FillBookmarkOpenSettings(YIBookmarkItem* item, BookmarkOpenSettings& settin
   if (!store) return false;
   LegacyInterfacePtr<YIBookmarkItem> root(store->GetRootItem());
   LegacyInterfacePtr<YIBookmarkItem> folder(item->GetParent());
-  while (folder && !SameObject(folder.Get(), root.Get())) {
+  while (folder && !IsSameObject(folder.Get(), root.Get())) {
     YIBookmarkItem* old = nullptr;
     if (SUCCEEDED(folder->QueryInterface(__uuidof(YIBookmarkItem), reinterpret_cast<void**>(&old))) && old) {
       LegacyInterfacePtr<YIBookmarkItem> asked(old);
