@@ -868,7 +868,13 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   open.text = other;
   core_.Send("OpenURL", open);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"One"; }));
-  EXPECT_EQ(Evaluated(core_, 1, "[innerWidth, devicePixelRatio].join()"), u"\"" + width + u",1\"");
+  // The other site's zoom is applied a moment after its title arrives.
+  const std::u16string unzoomed = u"\"" + width + u",1\"";
+  std::u16string seen;
+  EXPECT_TRUE(tw::testing::WaitUntil([&] {
+    seen = Evaluated(core_, 1, "[innerWidth, devicePixelRatio].join()");
+    return seen == unzoomed;
+  })) << tw::Utf16ToUtf8(seen);
 
   // A link with the middle button opens a tab of this one.
   HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
