@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <tuple>
 
 #include "NewWindowTargets.h"
 #include "ProfileFolders.h"
@@ -73,6 +75,13 @@ Json::Value ViewportShot() {
   shot["format"] = "jpeg";
   shot["quality"] = 90;
   return shot;
+}
+
+// Whether a picture has the view's proportions, to within a pixel's rounding of a scaled frame.
+bool HasProportionsOf(int32_t viewWidth, int32_t viewHeight, const BgraImage& picture) {
+  if (viewWidth <= 0 || viewHeight <= 0) return true;
+  const int64_t across = int64_t{picture.width} * viewHeight - int64_t{picture.height} * viewWidth;
+  return std::llabs(across) <= int64_t{viewWidth} + viewHeight;
 }
 
 // The timer's procedure has no context of its own; one ChromiumTabs casts in a process.
@@ -640,14 +649,15 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   tab->viewWidth = width;
   tab->viewHeight = height;
   ApplyViewport(*tab);
-  // Headless chromium draws no more than its window holds: the window takes the view's size.
+  // Headless chromium draws no more than its window holds: the window takes the view's size,
+  // and the band of it that chromium keeps.
   Json::Value target;
   target["targetId"] = tab->target;
   if (auto window = pipe_.Call("Browser.getWindowForTarget", target)) {
     Json::Value bounds;
     bounds["windowId"] = (*window)["windowId"];
     bounds["bounds"]["width"] = width;
-    bounds["bounds"]["height"] = height;
+    bounds["bounds"]["height"] = height + windowBand_;
     pipe_.Call("Browser.setWindowBounds", bounds);
   }
 }
@@ -711,15 +721,18 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   cast["maxWidth"] = tab->viewWidth;
   cast["maxHeight"] = tab->viewHeight;
   cast["everyNthFrame"] = 1;
-  const bool wasShown = tab->shown;
   tab->shown = true;
   // A tab that a page opened shares its opener's window, where the one in front is the only
   // one drawn: the shown tab comes to the front of its window.
   Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
-  // A page that does not change casts no frame at its new size: its picture is taken once.
+  // A page that does not change casts no frame at its new size, and a hidden tab's last frame
+  // was drawn at the size it had then: its picture at the new size is taken once.
   BgraImage picture;
-  if (resized && wasShown && frames_ && Screenshot(*tab, false, picture)) frames_(id, std::move(picture));
+  if (resized && frames_ && Screenshot(*tab, false, picture)) {
+    tab->castSize = {picture.width, picture.height};
+    frames_(id, std::move(picture));
+  }
 }
 
 void ChromiumTabs::Hide(uint32_t id) {
@@ -802,8 +815,13 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
-    tab.castSize = {frame.width, frame.height};
-    frames_(tab.id, std::move(frame));
+    if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+      tab.castSize = {frame.width, frame.height};
+      frames_(tab.id, std::move(frame));
+    } else {
+      LearnWindowBand(tab, frame);
+      PictureInsteadOfFrame(tab);
+    }
   }
   const double castAt = params["metadata"].get("timestamp", 0).asDouble();
   if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt)) SettleLater(tab);
@@ -818,6 +836,40 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     changed.content_size = tab.contentSize;
     emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
   }
+}
+
+// Headless chromium at times casts its window's own area, not the view the metrics give it
+// (the area is short by a band of the window that chromium keeps, until that is learnt), or a
+// frame drawn before the last resize is still on its way: such a frame would show the page cut
+// short beside the last page's pixels. A picture of the view, taken as the frame comes, is
+// drawn instead.
+void ChromiumTabs::PictureInsteadOfFrame(Tab& tab) {
+  if (tab.pictureAsked) return;
+  tab.pictureAsked = true;
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
+                  [this, id = tab.id](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
+                      Tab* shown = ById(id);
+                      if (!shown) return;
+                      shown->pictureAsked = false;
+                      BgraImage picture;
+                      if (!shown->shown || !frames_ || !DecodeJpegBase64(data, picture)) return;
+                      shown->castSize = {picture.width, picture.height};
+                      frames_(id, std::move(picture));
+                    });
+                  });
+}
+
+// The band shows as a frame of the view's width that is short by it, drawn while chromium
+// lays the page out in its window's own area: from then on every window grows by it.
+void ChromiumTabs::LearnWindowBand(const Tab& tab, const BgraImage& frame) {
+  if (windowBand_ != 0 || tab.zoom != 100 || frame.width != tab.viewWidth || frame.height >= tab.viewHeight) return;
+  windowBand_ = tab.viewHeight - frame.height;
+  log_("chromium keeps " + std::to_string(windowBand_) + " pixels of its windows' height: they grow by that");
+  std::vector<std::tuple<uint32_t, int32_t, int32_t>> views;
+  for (const auto& [id, known] : tabs_) views.emplace_back(id, known.viewWidth, known.viewHeight);
+  for (const auto& [id, width, height] : views) SetViewport(id, width, height);
 }
 
 void ChromiumTabs::SettleLater(Tab& tab) {

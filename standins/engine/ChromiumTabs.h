@@ -134,6 +134,7 @@ class ChromiumTabs {
     FrameSettling settling;
     std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
     UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
+    bool pictureAsked = false;  // a picture in place of a cast frame of the wrong shape is on its way
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -150,6 +151,8 @@ class ChromiumTabs {
   // The picture of a tab whose burst of frames has gone quiet (FrameSettling.h), asked for
   // without waiting and drawn when it comes.
   void SettleLater(Tab& tab);
+  void PictureInsteadOfFrame(Tab& tab);
+  void LearnWindowBand(const Tab& tab, const BgraImage& frame);
   void Settle(uint32_t id);
   static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
 
@@ -212,6 +215,7 @@ class ChromiumTabs {
   std::map<uint32_t, Tab> tabs_;
   std::string privateContext_;
   std::string scaleFactor_ = "1";
+  int32_t windowBand_ = 0;  // of its window's height that chromium keeps for itself, once seen
   std::vector<std::string> startTargets_;  // chromium's own first pages, no engine tab's
   SiteZooms zooms_;
   std::unique_ptr<Downloads> downloads_;

@@ -110,7 +110,7 @@ std::map<HWND, engine_standin::BgraImage> g_windowFrames;
 // The window procedure hands size and input to the peer, which owns the tabs (main thread).
 std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_windowInput;
 
-void PaintFrame(HDC dc, const engine_standin::BgraImage& frame) {
+void PaintFrame(HWND window, HDC dc, const engine_standin::BgraImage& frame) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = frame.width;
@@ -125,6 +125,15 @@ void PaintFrame(HDC dc, const engine_standin::BgraImage& frame) {
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(memory, bitmap);
   BitBlt(dc, 0, 0, frame.width, frame.height, memory, 0, 0, SRCCOPY);
+  // A picture smaller than the window leaves no earlier page's pixels beside or below it.
+  RECT client{};
+  if (GetClientRect(window, &client)) {
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    const RECT right{frame.width, 0, client.right, std::min<LONG>(frame.height, client.bottom)};
+    const RECT below{0, frame.height, client.right, client.bottom};
+    if (right.left < right.right) FillRect(dc, &right, white);
+    if (below.top < below.bottom) FillRect(dc, &below, white);
+  }
   SelectObject(memory, old);
   DeleteDC(memory);
   DeleteObject(bitmap);
@@ -154,7 +163,7 @@ LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (auto frame = g_windowFrames.find(window); frame != g_windowFrames.end() && !frame->second.pixels.empty()) {
-      PaintFrame(dc, frame->second);
+      PaintFrame(window, dc, frame->second);
     } else {
       auto it = g_windowColours.find(window);
       const uint32_t colour = it == g_windowColours.end() ? 0xFFFFFFFFu : it->second;
