@@ -72,7 +72,7 @@ LRESULT PanelTreeControls::OnHostMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (tree_.Window()) SetFocus(tree_.Window());
       return 0;
     case kFocusSearchBoxMessage:
-      if (edit_ && IsWindowVisible(edit_)) {
+      if (edit_ && searchBoxShown_) {
         SetFocus(edit_);
         const int length = GetWindowTextLengthW(edit_);
         SendMessageW(edit_, EM_SETSEL, WPARAM(length), LPARAM(length));

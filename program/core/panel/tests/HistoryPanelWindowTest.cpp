@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "PanelTreeTestSupport.h"
+#include "platform/testing/VirtualClock.h"
+#include "trees/HistoryPanelWindow.h"
+
+namespace {
+
+using panel::DayCategory;
+using panel::HistoryPanelWindow;
+using panel::LocalDayRange;
+
+// Pins the C library's zone for one test and restores it afterwards.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) previous_ = old, hadPrevious_ = true;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (hadPrevious_) {
+      setenv("TZ", previous_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+SYSTEMTIME Date(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0) {
+  return SYSTEMTIME{year, month, 0, day, hour, minute, 0, 0};
+}
+
+// Seconds since 1970 of a UTC wall-clock time.
+long long UtcSeconds(const SYSTEMTIME& time) {
+  FILETIME file{};
+  SystemTimeToFileTime(&time, &file);
+  return (tw::FileTimeToInt64(file) - 116444736000000000LL) / 10000000;
+}
+
+// The history store over a list of visits; a walk and a range answer by "lastvisit".
+class FakeHistory final : public tw::UncountedComObject<core_library::testing::NullHistoryManager> {
+ public:
+  struct Visit {
+    std::u16string id, uri, name;
+    long long lastVisit;
+  };
+  STDMETHODIMP FindFirst(LONGLONG from, LONGLONG to) override {
+    walk_.clear();
+    for (const Visit& v : visits)
+      if (v.lastVisit >= from && v.lastVisit < to) walk_.push_back(v);
+    return walk_.empty() ? S_FALSE : S_OK;
+  }
+  STDMETHODIMP FindNext(YzIStringDictionary** entry) override {
+    if (walk_.empty()) return S_FALSE;
+    *entry = Entry(walk_.front());
+    walk_.erase(walk_.begin());
+    return S_OK;
+  }
+  STDMETHODIMP GetUrisInRange(LONGLONG from, LONGLONG to, YzIStringArray** uris) override {
+    auto list = YziStringArray::Create();
+    for (const Visit& v : visits)
+      if (v.lastVisit >= from && v.lastVisit < to) list->Add(v.uri.c_str());
+    *uris = ComPtr<YzIStringArray>(std::move(list)).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP Get(LPCWSTR uri, YzIStringDictionary** entry) override {
+    for (const Visit& v : visits)
+      if (v.uri == uri) return *entry = Entry(v), S_OK;
+    return S_FALSE;
+  }
+  STDMETHODIMP RemoveEntry(LPCWSTR id) override {
+    std::erase_if(visits, [&](const Visit& v) { return v.id == id; });
+    removed.push_back(id);
+    return S_OK;
+  }
+
+  std::vector<Visit> visits;
+  std::vector<std::u16string> removed;
+
+ private:
+  static YzIStringDictionary* Entry(const Visit& v) {
+    auto entry = YziStringDictionary::Create();
+    entry->SetValue(u"id", v.id.c_str());
+    entry->SetValue(u"uri", v.uri.c_str());
+    entry->SetValue(u"name", v.name.c_str());
+    return ComPtr<YzIStringDictionary>(std::move(entry)).Detach();
+  }
+  std::vector<Visit> walk_;
+};
+
+TEST(HistoryDaysTest, DaysRunFromLocalMidnightToTheNextInUtcAcrossDaylightSaving) {
+  ScopedTimeZone berlin("Europe/Berlin");
+  const auto spring = LocalDayRange(Date(2026, 3, 29));  // clocks go forward: 23 hours
+  EXPECT_EQ(spring.first, UtcSeconds(Date(2026, 3, 28, 23)));
+  EXPECT_EQ(spring.second - spring.first, 23 * 3600);
+  const auto autumn = LocalDayRange(Date(2026, 10, 25));  // back: 25 hours
+  EXPECT_EQ(autumn.second - autumn.first, 25 * 3600);
+  EXPECT_EQ(LocalDayRange(Date(2026, 10, 24)).second, autumn.first);  // no gap, no overlap
+  EXPECT_EQ(autumn.second, LocalDayRange(Date(2026, 10, 26)).first);
+
+  ScopedTimeZone losAngeles("America/Los_Angeles");
+  const auto winter = LocalDayRange(Date(2026, 12, 16));
+  EXPECT_EQ(winter.first, UtcSeconds(Date(2026, 12, 16, 8)));
+  EXPECT_EQ(winter.second, UtcSeconds(Date(2026, 12, 17, 8)));
+}
+
+TEST(HistoryDaysTest, DaysFallIntoTodayThisWeeksDaysAndTheFiveWeeksBefore) {
+  struct Case {
+    int daysBefore, today, weekday, category;
+  } cases[] = {
+      {0, 3, 3, 1},                  // today, whatever the day
+      {1, 7, 6, 7}, {6, 7, 1, 2},    // on a Sunday, Saturday back to Monday
+      {1, 1, 0, 9},                  // on a Monday, yesterday is last week
+      {7, 1, 1, 9}, {8, 1, 0, 10},   // ...and a week before it the week before that
+      {35, 1, 1, 13}, {36, 1, 0, -1},  // 36 days ago: gone on a Monday
+      {36, 2, 0, 13},                // but shown on a Tuesday
+      {41, 7, 0, 13}, {42, 7, 0, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DayCategory(c.daysBefore, c.today, c.weekday), c.category) << c.daysBefore << " " << c.today;
+}
+
+// The panel over the fake history, on a virtual clock set to a Wednesday evening in a zone west
+// of UTC, where the latest visits already have tomorrow's UTC date.
+class HistoryPanelWindowTest : public ::testing::Test {
+ protected:
+  HistoryPanelWindowTest() {
+    services.plugins.Add("HistoryManager", static_cast<YzIHistoryManager*>(&history));
+    services.Set(u"client.HistoryPanelSetting-UseSearchBox", u"true");
+    services.WriteSkinPictures({"widget/common/FolderGray.png", "widget/common/ExpandedFolderGray.png"});
+  }
+  ~HistoryPanelWindowTest() override { services.plugins.Remove("HistoryManager"); }
+
+  static std::int64_t FileTimeOf(const SYSTEMTIME& utc) {
+    FILETIME file{};
+    SystemTimeToFileTime(&utc, &file);
+    return tw::FileTimeToInt64(file);
+  }
+  // A visit at a local wall-clock time of the Los Angeles winter (UTC-8).
+  void Visit(const char16_t* id, const char16_t* name, int day, int hour, int minute = 0) {
+    const long long local = UtcSeconds(Date(2026, 12, WORD(day), WORD(hour), WORD(minute)));
+    history.visits.push_back({id, std::u16string(u"http://") + id + u".example/", name, local + 8 * 3600});
+  }
+  std::vector<std::u16string> Titles(int parent) {
+    std::vector<std::u16string> titles;
+    for (const auto& item : window->Tree().Items())
+      if (item.parentIndex == parent) titles.push_back(item.title);
+    return titles;
+  }
+  int Row(const std::u16string& title) {
+    const auto& items = window->Tree().Items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].title == title) return int(i);
+    return -1;
+  }
+  void Toggle(const std::u16string& title) {
+    const int row = Row(title);
+    ASSERT_GE(row, 0) << tw::Utf16ToUtf8(title);
+    const bool open = !window->Tree().IsExpanded(row);
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"type", u"1");
+    parameters->SetValue(u"treeItemIndex", tw::Utf8ToUtf16(std::to_string(row)).c_str());
+    parameters->SetValue(u"state", open ? u"expanded" : u"collapsed");
+    services.events->FireEventNow(u"HistoryPanelWindow.ItemSelected", static_cast<YzIStringDictionary*>(parameters.Get()),
+                                  nullptr);
+    tw::testing::PumpMessages();
+  }
+  void Make() {
+    window = std::make_unique<HistoryPanelWindow>();
+    window->Create();
+  }
+
+  ScopedTimeZone zone{"America/Los_Angeles"};
+  // Wednesday 2026-12-16, 23:45 in Los Angeles.
+  tw::testing::VirtualClock clock{1000000, FileTimeOf(Date(2026, 12, 17, 7, 45))};
+  panel_testing::PanelServices services;
+  FakeHistory history;
+  std::unique_ptr<HistoryPanelWindow> window;
+};
+
+TEST_F(HistoryPanelWindowTest, VisitsAreGroupedByLocalDayWithTodayAlwaysThere) {
+  Visit(u"late", u"Late tonight", 16, 23, 30);  // already Thursday in UTC
+  Visit(u"morning", u"This morning", 16, 0, 10);
+  Visit(u"tuesday", u"Tuesday night", 15, 23, 50);
+  Visit(u"monday", u"Monday", 14, 9);
+  Visit(u"lastweek", u"Last week", 10, 12);
+  Visit(u"old", u"Long ago", 1 , 12);  // December 1st: two weeks ago
+  Make();
+  const std::u16string today = u"今日", tuesday = u"火曜日", monday = u"月曜日";
+  EXPECT_EQ(Titles(-1), (std::vector<std::u16string>{u"インターネットの履歴"}));
+  EXPECT_EQ(Titles(0), (std::vector<std::u16string>{today, tuesday, monday, u"先週", u"2週間前"}));
+
+  Toggle(today);
+  EXPECT_EQ(Titles(Row(today)), (std::vector<std::u16string>{u"Late tonight", u"This morning"}));
+  Toggle(tuesday);  // opening one closes the others
+  EXPECT_EQ(Titles(Row(tuesday)), (std::vector<std::u16string>{u"Tuesday night"}));
+  EXPECT_FALSE(window->Tree().IsExpanded(Row(today)));
+
+  // After a rebuild Tuesday is open again with its pages.
+  window->Refresh();
+  EXPECT_TRUE(window->Tree().IsExpanded(Row(tuesday)));
+  EXPECT_EQ(Titles(Row(tuesday)), (std::vector<std::u16string>{u"Tuesday night"}));
+}
+
+TEST_F(HistoryPanelWindowTest, AnEmptyTodayIsShownAndRefilledOnEveryOpening) {
+  Visit(u"monday", u"Monday", 14, 9);
+  Make();
+  ASSERT_EQ(Titles(0), (std::vector<std::u16string>{u"今日", u"月曜日"}));
+  Toggle(u"今日");
+  EXPECT_TRUE(Titles(Row(u"今日")).empty());
+  Toggle(u"今日");
+  Visit(u"now", u"Just now", 16, 23, 40);
+  Toggle(u"今日");
+  EXPECT_EQ(Titles(Row(u"今日")), (std::vector<std::u16string>{u"Just now"}));
+}
+
+TEST_F(HistoryPanelWindowTest, LongTitlesAreCutAndTheTipAddsTheAddress) {
+  const std::u16string longTitle(101, u'x');
+  history.visits.push_back({u"long", u"http://long.example/", longTitle, UtcSeconds(Date(2026, 12, 17, 1))});
+  history.visits.push_back({u"exact", u"http://exact.example/", std::u16string(100, u'y'), UtcSeconds(Date(2026, 12, 17, 2))});
+  Make();
+  Toggle(u"今日");
+  const auto& items = window->Tree().Items();
+  const auto& cut = items[std::size_t(Row(std::u16string(97, u'x') + u"..."))];
+  EXPECT_EQ(cut.tip, std::u16string(97, u'x') + u"...\nhttp://long.example/");
+  EXPECT_GE(Row(std::u16string(100, u'y')), 0);
+}
+
+TEST_F(HistoryPanelWindowTest, ASearchListsMatchingPagesFlatByTitleOrAddress) {
+  Visit(u"news", u"Morning News", 16, 8);
+  Visit(u"weather", u"Forecast", 15, 8);  // its address holds "weather"
+  Visit(u"other", u"Other", 14, 8);
+  Make();
+  SetWindowTextW(window->EditWindow(), u"WEATHER");
+  SendMessageW(window->EditWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(Titles(-1), (std::vector<std::u16string>{u"Forecast"}));
+  SetWindowTextW(window->EditWindow(), u"example");  // in every address, listed newest day first
+  SendMessageW(window->EditWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(Titles(-1), (std::vector<std::u16string>{u"Morning News", u"Forecast", u"Other"}));
+  SetWindowTextW(window->EditWindow(), u"");  // the full tree at once
+  EXPECT_EQ(Titles(-1), (std::vector<std::u16string>{u"インターネットの履歴"}));
+}
+
+TEST_F(HistoryPanelWindowTest, DeletingACategoryRemovesItsPagesAndItsFolder) {
+  Visit(u"a", u"A", 15, 8);
+  Visit(u"b", u"B", 15, 9);
+  Visit(u"c", u"C", 14, 9);
+  Make();
+  window->RunMenuCommand(u"delete", u"", Row(u"火曜日"));
+  EXPECT_EQ(history.removed, (std::vector<std::u16string>{u"a", u"b"}));
+  EXPECT_EQ(Titles(0), (std::vector<std::u16string>{u"今日", u"月曜日"}));
+  window->RunMenuCommand(u"delete", u"c", -1);
+  EXPECT_EQ(Titles(0), (std::vector<std::u16string>{u"今日"}));
+}
+
+TEST_F(HistoryPanelWindowTest, WithoutTheHistoryOnlyTheRootIsShown) {
+  services.plugins.Remove("HistoryManager");
+  Make();
+  EXPECT_EQ(window->Tree().Items().size(), 1u);
+  EXPECT_TRUE(window->ComputeCategories().empty());
+  EXPECT_FALSE(window->Tree().dragEnabled);
+}
+
+}  // namespace
