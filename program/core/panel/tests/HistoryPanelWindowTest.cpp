@@ -266,6 +266,28 @@ TEST_F(HistoryPanelWindowTest, DeletingACategoryRemovesItsPagesAndItsFolder) {
   EXPECT_EQ(Titles(0), (std::vector<std::u16string>{u"今日"}));
 }
 
+TEST_F(HistoryPanelWindowTest, ContextMenusComeFromTheSkinsFilesWhileThePopupPlugInIsThere) {
+  Visit(u"a", u"A", 15, 8);
+  Make();
+  const int folder = static_cast<int>(panel::PanelTreeItemKind::Folder), page = static_cast<int>(panel::PanelTreeItemKind::Item);
+  EXPECT_TRUE(window->MenuEntries(u"", folder).empty());  // no popup plug-in
+  panel_testing::FakeStore anything;
+  services.plugins.Add("XmlWidgetPopup", static_cast<YzIBookmarkManagerV3*>(&anything));
+  const std::u16string menus = tw::Utf8ToUtf16(PANEL_MENU_FOLDER);
+  services.skin.files[u"menu://Panel/HistoryFolder.xml"] = menus + u"/HistoryFolder.xml";
+  services.skin.files[u"menu://Panel/HistoryItem.xml"] = menus + u"/HistoryItem.xml";
+  auto events = [&](const std::u16string& id, int kind) {
+    std::vector<std::u16string> names;
+    for (const auto& [name, event] : window->MenuEntries(id, kind)) names.push_back(name == u"-" ? u"-" : event);
+    return names;
+  };
+  EXPECT_EQ(events(u"", folder), (std::vector<std::u16string>{u"open-all-to-group", u"-", u"delete"}));
+  EXPECT_EQ(events(u"a", page), (std::vector<std::u16string>{u"open-tab", u"open-group", u"-", u"delete"}));
+  EXPECT_TRUE(events(u"INTERNET_HISTORY", folder).empty());  // the root has none
+  EXPECT_TRUE(events(u"", static_cast<int>(panel::PanelTreeItemKind::TextItem)).empty());
+  services.plugins.Remove("XmlWidgetPopup");
+}
+
 TEST_F(HistoryPanelWindowTest, WithoutTheHistoryOnlyTheRootIsShown) {
   services.plugins.Remove("HistoryManager");
   Make();

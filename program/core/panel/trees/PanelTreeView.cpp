@@ -255,12 +255,7 @@ void PanelTreeView::CollapseSiblings(int index) {
   for (const PanelTreeItem& item : items_) {
     if (item.handle == self || parentOf(item.handle) != parent) continue;
     SendMessageW(window_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item.handle));
-    TVITEMW state{};
-    state.mask = TVIF_STATE;
-    state.hItem = item.handle;
-    state.stateMask = TVIS_EXPANDED;
-    state.state = 0;
-    SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&state));
+    SetItemState(item.handle, TVIS_EXPANDED, 0);
   }
 }
 
@@ -393,35 +388,32 @@ void PanelTreeView::CloseOwnersMenu() {
   }
 }
 
+void PanelTreeView::SetItemState(HTREEITEM handle, UINT mask, UINT state) {
+  TVITEMW item{};
+  item.mask = TVIF_STATE;
+  item.hItem = handle;
+  item.stateMask = mask;
+  item.state = state;
+  SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// The row alone carries the selected state and is the caret.
+void PanelTreeView::MakeOnlySelected(HTREEITEM handle) {
+  for (const PanelTreeItem& item : items_) SetItemState(item.handle, TVIS_SELECTED, 0);
+  SetItemState(handle, TVIS_SELECTED, TVIS_SELECTED);
+  SendMessageW(window_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+}
+
 void PanelTreeView::SelectItem(HTREEITEM handle, const char16_t* eventName) {
   if (!ServiceByName<YzIEventService>("EventService")) return;
   const int index = IndexOf(handle);
   if (index < 0) return;
-  for (const PanelTreeItem& item : items_) {
-    TVITEMW state{};
-    state.mask = TVIF_STATE;
-    state.hItem = item.handle;
-    state.stateMask = TVIS_SELECTED;
-    SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&state));
-  }
-  TVITEMW selected{};
-  selected.mask = TVIF_STATE;
-  selected.hItem = handle;
-  selected.stateMask = selected.state = TVIS_SELECTED;
-  SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&selected));
-  SendMessageW(window_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+  MakeOnlySelected(handle);
   const bool was = IsExpanded(index);
   SendMessageW(window_, TVM_EXPAND, TVE_TOGGLE, reinterpret_cast<LPARAM>(handle));
-  if (IsExpanded(index) == was) {
-    // A folder whose children the owner has not added yet: the state flips all the same, so the
-    // event reports what the owner is to do.
-    TVITEMW state{};
-    state.mask = TVIF_STATE;
-    state.hItem = handle;
-    state.stateMask = TVIS_EXPANDED;
-    state.state = was ? 0 : TVIS_EXPANDED;
-    SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&state));
-  }
+  // A folder whose children the owner has not added yet: the state flips all the same, so the
+  // event reports what the owner is to do.
+  if (IsExpanded(index) == was) SetItemState(handle, TVIS_EXPANDED, was ? 0 : TVIS_EXPANDED);
   const PanelTreeItem item = items_[std::size_t(index)];
   FireItemEvent(eventPrefix_ + u"." + eventName, item, index,
                 {{u"state", IsExpanded(index) ? u"expanded" : u"collapsed"}});
@@ -430,15 +422,7 @@ void PanelTreeView::SelectItem(HTREEITEM handle, const char16_t* eventName) {
 void PanelTreeView::RightClickItem(HTREEITEM handle, POINT client) {
   const int index = IndexOf(handle);
   if (index < 0) return;
-  for (const PanelTreeItem& item : items_) {
-    TVITEMW state{};
-    state.mask = TVIF_STATE;
-    state.hItem = item.handle;
-    state.stateMask = TVIS_SELECTED;
-    state.state = item.handle == handle ? TVIS_SELECTED : 0;
-    SendMessageW(window_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&state));
-  }
-  SendMessageW(window_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(handle));
+  MakeOnlySelected(handle);
   POINT screen = client;
   ClientToScreen(window_, &screen);
   const PanelTreeItem item = items_[std::size_t(index)];

@@ -143,6 +143,8 @@ class PanelTreeView final : public WidgetDragHost {
   void DeleteDescendants(HTREEITEM parent);
   void RenumberItemData();
   int RowAt(POINT client) const;
+  void SetItemState(HTREEITEM handle, UINT mask, UINT state);
+  void MakeOnlySelected(HTREEITEM handle);
   void SelectItem(HTREEITEM handle, const char16_t* eventName);
   void RightClickItem(HTREEITEM handle, POINT client);
   void FireItemEvent(const std::u16string& name, const PanelTreeItem& item, int index,
