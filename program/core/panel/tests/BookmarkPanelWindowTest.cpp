@@ -230,6 +230,25 @@ TEST_F(BookmarkPanelWindowTest, AFeedReopenedAfterAnEarlierDeletionShowsOnlyItsC
   EXPECT_EQ(Titles(Row(u"{feedB}")), (std::vector<std::u16string>{u"通信中..."}));
 }
 
+TEST_F(BookmarkPanelWindowTest, BookmarksOpenWithTheSettingsTextsAndAMiddleClickAsANewTab) {
+  panel_testing::RecordingTabs tabs;
+  services.plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+  services.Set(u"client.BookmarkPanelSetting-CreateNewWindow", u"false");
+  Make();
+  for (const char16_t* eventName : {u"BookmarkPanelWindow.ItemSelected", u"BookmarkPanelWindow.ItemMiddleSelected"}) {
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"type", u"3");  // a feed entry carries no id
+    parameters->SetValue(u"url", u"http://entry/");
+    services.events->FireEventNow(eventName, static_cast<YzIStringDictionary*>(parameters.Get()), nullptr);
+  }
+  tw::testing::PumpMessages();
+  const auto& opened = tabs.controller().opened;
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].second, (panel_testing::Parameters{{u"new", u"false"}, {u"activate", u""}}));
+  EXPECT_EQ(opened[1].second, (panel_testing::Parameters{{u"new", u"true"}, {u"activate", u""}}));
+  services.plugins.Remove("TabManager");
+}
+
 TEST_F(BookmarkPanelWindowTest, ToolTipsCarryWhatTheSettingsChoose) {
   EXPECT_EQ(BookmarkPanelWindow::BuildToolTip(u"T", u"http://u/", u"C"), u"");
   services.Set(u"client.BookmarkPanelSetting-ShowTitleInToolTip", u"true");

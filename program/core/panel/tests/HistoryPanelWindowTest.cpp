@@ -288,6 +288,30 @@ TEST_F(HistoryPanelWindowTest, ContextMenusComeFromTheSkinsFilesWhileThePopupPlu
   services.plugins.Remove("XmlWidgetPopup");
 }
 
+TEST_F(HistoryPanelWindowTest, PagesOpenAsTheSettingsSayButAMiddleClickAlwaysInANewTab) {
+  panel_testing::RecordingTabs tabs;
+  services.plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+  services.Set(u"client.HistoryPanelSetting-ActivateNewWindow", u"true");
+  Visit(u"a", u"A", 16, 8);
+  Make();
+  Toggle(u"今日");
+  auto open = [&](const char16_t* eventName) {
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"type", u"0");
+    parameters->SetValue(u"url", u"http://a.example/");
+    services.events->FireEventNow(eventName, static_cast<YzIStringDictionary*>(parameters.Get()), nullptr);
+    tw::testing::PumpMessages();
+  };
+  open(u"HistoryPanelWindow.ItemSelected");
+  open(u"HistoryPanelWindow.ItemMiddleSelected");
+  const auto& opened = tabs.controller().opened;
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].first, u"http://a.example/");
+  EXPECT_EQ(opened[0].second, (panel_testing::Parameters{{u"new", u"false"}, {u"activate", u"true"}}));
+  EXPECT_EQ(opened[1].second, (panel_testing::Parameters{{u"new", u"true"}, {u"activate", u"true"}}));
+  services.plugins.Remove("TabManager");
+}
+
 TEST_F(HistoryPanelWindowTest, WithoutTheHistoryOnlyTheRootIsShown) {
   services.plugins.Remove("HistoryManager");
   Make();

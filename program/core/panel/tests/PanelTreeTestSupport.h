@@ -19,6 +19,7 @@
 #include "core_library/testing/FakeHiddenWindowService.h"
 #include "core_library/testing/FakeSkinResources.h"
 #include "core_library/testing/NullPlugins.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestImageFiles.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -110,6 +111,33 @@ class FakeStore final : public core_library::testing::NullBookmarkManager {
   std::vector<Move> moves;
   BOOL available = TRUE;
   int created = 0;
+};
+
+// A tab controller that records the addresses it is asked to open with their options.
+class RecordingTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  class Controller final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+   public:
+    STDMETHODIMP OpenUri(LPCWSTR uri, YzITabGroup*, YzIStringDictionary* options, YzITab**) override {
+      Parameters values;
+      for (const char16_t* key : {u"new", u"activate", u"individual"}) {
+        StringPtr value;
+        if (options && SUCCEEDED(options->GetValue(key, value.Put())) && value) values[key] = tab::TextOf(value.Get());
+      }
+      opened.emplace_back(uri, values);
+      return S_OK;
+    }
+    std::vector<std::pair<std::u16string, Parameters>> opened;
+  };
+  STDMETHODIMP GetTabController(YzITabController** controller) override {
+    *controller = &controller_;
+    controller_.AddRef();
+    return S_OK;
+  }
+  Controller& controller() { return controller_; }
+
+ private:
+  Controller controller_;
 };
 
 class PanelServices {
