@@ -502,4 +502,34 @@ TEST_F(TreeViewTest, InfoTipsAskTheParentAndShowInTheTreesTipWindowWhichCanBeDet
   tree = tipTree;
 }
 
+TEST_F(TreeViewTest, ArrowKeysMoveTheCaretOverShownRowsAndOpenOrCloseItems) {
+  HTREEITEM a = Insert(u"a");
+  HTREEITEM child = Insert(u"child", a);
+  HTREEITEM b = Insert(u"b");
+  auto key = [&](WPARAM vk) { SendMessageW(tree, WM_KEYDOWN, vk, 0); };
+  auto caret = [&] { return Next(TVGN_CARET); };
+  key(VK_DOWN);  // no caret yet: nothing below nothing
+  key(VK_UP);    // ...and Up starts at the first row
+  EXPECT_EQ(caret(), a);
+  key(VK_DOWN);
+  EXPECT_EQ(caret(), b);  // the closed item's child is not shown
+  key(VK_DOWN);
+  EXPECT_EQ(caret(), b);  // the last row stays
+  key(VK_UP);
+  key(VK_RIGHT);  // opens
+  EXPECT_TRUE(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(a), TVIS_EXPANDED));
+  EXPECT_EQ(caret(), a);
+  key(VK_RIGHT);  // into the first child
+  EXPECT_EQ(caret(), child);
+  key(VK_LEFT);  // to the parent
+  EXPECT_EQ(caret(), a);
+  key(VK_LEFT);  // closes
+  EXPECT_FALSE(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(a), TVIS_EXPANDED));
+  std::vector<UINT> changes;
+  for (const Note& n : g_notes)
+    if (n.code == TVN_SELCHANGEDW) changes.push_back(n.action);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), UINT(TVC_BYKEYBOARD));
+}
+
 }  // namespace

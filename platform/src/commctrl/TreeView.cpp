@@ -1,7 +1,7 @@
 // The tree view control model: items in a tree (texts, images, states, owner values), their
 // insertion, removal, expanding and selection with the parent's notifications, geometry for
-// hit tests and item rectangles, sorting, the insertion mark, clicks from the mouse, the hot
-// row and info tips under the mouse, colours, and painting with custom-draw stages. Runs on the thread that owns the window.
+// hit tests and item rectangles, sorting, the insertion mark, clicks from the mouse, the
+// arrow keys, the hot row and info tips under the mouse, colours, and painting with custom-draw stages. Runs on the thread that owns the window.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -779,6 +779,39 @@ LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The arrow keys move the caret over the shown rows; Left closes an open item or goes to its
+// parent, Right opens a closed one or goes to its first child.
+LRESULT KeyMessage(HWND hwnd, const std::shared_ptr<Tree>& t, WPARAM key) {
+  const std::vector<ItemId> rows = Visible(*t);
+  if (rows.empty()) return 0;
+  const ItemId caret = t->caret && t->items.count(t->caret) ? t->caret : 0;
+  const int row = caret ? RowOf(rows, caret) : -1;
+  ItemId target = 0;
+  switch (key) {
+    case VK_UP: target = row > 0 ? rows[std::size_t(row - 1)] : (row < 0 ? rows.front() : 0); break;
+    case VK_DOWN: target = row + 1 < static_cast<int>(rows.size()) ? rows[std::size_t(row + 1)] : 0; break;
+    case VK_LEFT:
+      if (!caret) break;
+      if (t->items[caret].state & TVIS_EXPANDED) {
+        Expand(hwnd, HandleOf(caret), TVE_COLLAPSE, true);
+        return 0;
+      }
+      target = t->items[caret].parent;
+      break;
+    case VK_RIGHT:
+      if (!caret) break;
+      if (!(t->items[caret].state & TVIS_EXPANDED)) {
+        if (HasChildren(t->items[caret])) Expand(hwnd, HandleOf(caret), TVE_EXPAND, true);
+        return 0;
+      }
+      if (!t->items[caret].children.empty()) target = t->items[caret].children.front();
+      break;
+    default: return 0;
+  }
+  if (target) Select(hwnd, TVGN_CARET, HandleOf(target), TVC_BYKEYBOARD);
+  return 0;
+}
+
 // --- hot tracking and info tips ---
 
 void HideTip(HWND hwnd, Tree& t) {
@@ -911,6 +944,7 @@ LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
     }
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE: return HoverMessage(hwnd, t, msg, lParam);
+    case WM_KEYDOWN: return KeyMessage(hwnd, t, wParam);
     case TVM_SETBKCOLOR:
     case TVM_SETTEXTCOLOR:
     case TVM_GETBKCOLOR:
