@@ -355,4 +355,59 @@ TEST_F(PanelTreeViewTest, TipsAndPaintingComeFromTheRecords) {
   ReleaseDC(nullptr, screen);
 }
 
+// Page favicons by address, every other page with the store's default icon.
+class FakeFavicons final : public tw::UncountedComObject<core_library::testing::NullFaviconManager> {
+ public:
+  STDMETHODIMP GetPageFaviconPath(LPCWSTR uri, YzIString** path) override {
+    auto found = icons.find(uri);
+    if (found == icons.end()) return E_FAIL;
+    *path = YziString::FromStdString(found->second);
+    return S_OK;
+  }
+  std::map<std::u16string, std::u16string> icons;
+};
+
+TEST_F(PanelTreeViewTest, RowsShowTheirPagesFaviconsAndFoldersTheirPictures) {
+  FakeFavicons favicons;
+  services.plugins.Add("FaviconManagerV3", static_cast<YzIFaviconManagerV3*>(&favicons));
+  services.WriteSkinPictures({"page.png", "folder.png"});
+  const std::u16string page = tw::Utf8ToUtf16(services.skinRoot + "page.png");
+  const std::u16string folderPicture = tw::Utf8ToUtf16(services.skinRoot + "folder.png");
+  favicons.icons[u"http://i/"] = page;
+  favicons.icons[u"http://feed/1"] = page;
+  TestControls withIcons;  // the favicon store is taken when the tree is made
+  withIcons.Create();
+  MoveWindow(withIcons.HostWindow(), 0, 0, 200, 300, TRUE);
+  PanelTreeView& icons = withIcons.Tree();
+  const int item = icons.AddItem(u"i", u"Item", u"http://i/", u"", -1);
+  const int folder = icons.AddFolder(u"f", u"Folder", folderPicture, u"", u"", -1);
+  const int link = icons.AddLinkItem(u"Entry", u"http://feed/1", u"", -1);
+  const int bare = icons.AddItem(u"b", u"No icon", u"http://none/", u"", -1);
+  EXPECT_EQ(icons.Items()[std::size_t(link)].icon, page);  // looked up when it was added
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 300);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(icons.Window(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  SendMessageW(icons.Window(), WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  auto iconPixel = [&](int index) {
+    RECT r{};
+    HTREEITEM handle = icons.Items()[std::size_t(index)].handle;
+    std::memcpy(&r, &handle, sizeof handle);
+    SendMessageW(icons.Window(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    return GetPixel(dc, r.left + 8, (r.top + r.bottom) / 2);
+  };
+  const COLORREF drawn = RGB(0x33, 0x66, 0xCC);  // the test pictures' colour
+  EXPECT_EQ(iconPixel(item), drawn);
+  EXPECT_EQ(iconPixel(folder), drawn);
+  EXPECT_EQ(iconPixel(link), drawn);
+  EXPECT_EQ(iconPixel(bare), icons.BackgroundColor());  // no favicon and no default icon here
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  services.plugins.Remove("FaviconManagerV3");
+}
+
 }  // namespace

@@ -57,11 +57,14 @@ DibImage* PanelTreeView::ImageFor(const std::u16string& path) {
 }
 
 DibImage* PanelTreeView::RowImage(const PanelTreeItem& item, bool expanded) {
-  std::u16string source = expanded && !item.openIcon.empty() ? item.openIcon : item.icon;
-  if (item.kind != PanelTreeItemKind::Folder) {
+  const std::u16string& given = expanded && !item.openIcon.empty() ? item.openIcon : item.icon;
+  std::u16string source = given;
+  // Folders carry picture files, and a link row the favicon file found when it was added; the
+  // other rows carry the page whose favicon is drawn.
+  if (item.kind != PanelTreeItemKind::Folder && item.kind != PanelTreeItemKind::LinkItem) {
     StringPtr path;
     source.clear();
-    if (favicons_ && SUCCEEDED(favicons_->GetPageFaviconPath((expanded && !item.openIcon.empty() ? item.openIcon : item.icon).c_str(), path.Put())) && path)
+    if (favicons_ && SUCCEEDED(favicons_->GetPageFaviconPath(given.c_str(), path.Put())) && path)
       source = tab::TextOf(path.Get());
   }
   if (DibImage* image = ImageFor(source)) return image;
