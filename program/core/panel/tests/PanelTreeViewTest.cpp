@@ -5,6 +5,7 @@
 
 #include "PanelTreeTestSupport.h"
 #include "WidgetDataObject.h"
+#include "platform/testing/VirtualClock.h"
 #include "trees/PanelTreeControls.h"
 
 namespace {
@@ -310,6 +311,40 @@ TEST_F(PanelTreeViewTest, ADropFiresTheOwnersEventWithWhereItLanded) {
   EXPECT_EQ(tree.OnDragEnter(data.Get(), middle), DWORD(DROPEFFECT_NONE));
   EXPECT_EQ(tree.OnDrop(data.Get(), middle), DWORD(DROPEFFECT_NONE));
   EXPECT_TRUE(services.Fired().size() == 1u);
+}
+
+TEST_F(PanelTreeViewTest, ADragAtTheBottomEdgeScrollsOneRowEvery100MillisecondsUntilItLeaves) {
+  tw::testing::VirtualClock clock;
+  services.Set(u"client.FolderBookmark-SortType", u"none");
+  for (int i = 0; i < 40; ++i) tree.AddItem(u"i", u"Row", u"http://r/", u"", -1);
+  auto firstVisible = [&] {
+    return tree.IndexOf(reinterpret_cast<HTREEITEM>(SendMessageW(Window(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));
+  };
+  auto data = WidgetDataObject::Make(static_cast<WidgetDragHost*>(&tree), nullptr, 0, 0, 0, 0);
+  data->SetTexts(WidgetDragTexts{u"", u"", u"", u"", u"bookmark://{x}"}, u"");
+  RECT client{};
+  GetClientRect(Window(), &client);
+  tree.OnDragEnter(data.Get(), POINT{30, client.bottom - 5});
+  tree.OnDragOver(POINT{30, client.bottom - 5});
+  EXPECT_EQ(firstVisible(), 0);
+  clock.Advance(100);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(firstVisible(), 1);
+  clock.Advance(100);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(firstVisible(), 2);
+  tree.OnDragOver(POINT{30, client.bottom / 2});  // out of the band: scrolling stops
+  clock.Advance(500);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(firstVisible(), 2);
+  tree.OnDragOver(POINT{30, 5});  // the top band scrolls back
+  clock.Advance(100);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(firstVisible(), 1);
+  tree.OnDragLeave();
+  clock.Advance(500);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(firstVisible(), 1);
 }
 
 TEST_F(PanelTreeViewTest, TheBarAndTheUnclassifiedFolderAreNeverDragged) {
