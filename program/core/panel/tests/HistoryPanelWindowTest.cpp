@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -67,10 +68,14 @@ class FakeHistory final : public tw::UncountedComObject<core_library::testing::N
     walk_.erase(walk_.begin());
     return S_OK;
   }
+  // Oldest first, as the store answers.
   STDMETHODIMP GetUrisInRange(LONGLONG from, LONGLONG to, YzIStringArray** uris) override {
-    auto list = YziStringArray::Create();
+    std::vector<Visit> inRange;
     for (const Visit& v : visits)
-      if (v.lastVisit >= from && v.lastVisit < to) list->Add(v.uri.c_str());
+      if (v.lastVisit >= from && v.lastVisit < to) inRange.push_back(v);
+    std::stable_sort(inRange.begin(), inRange.end(), [](const Visit& a, const Visit& b) { return a.lastVisit < b.lastVisit; });
+    auto list = YziStringArray::Create();
+    for (const Visit& v : inRange) list->Add(v.uri.c_str());
     *uris = ComPtr<YzIStringArray>(std::move(list)).Detach();
     return S_OK;
   }
@@ -131,26 +136,26 @@ TEST(HistoryDaysTest, DaysFallIntoTodayThisWeeksDaysAndTheFiveWeeksBefore) {
     EXPECT_EQ(DayCategory(c.daysBefore, c.today, c.weekday), c.category) << c.daysBefore << " " << c.today;
 }
 
-// The panel over the fake history, on a virtual clock set to a Wednesday evening in a zone west
-// of UTC, where the latest visits already have tomorrow's UTC date.
-class HistoryPanelWindowTest : public ::testing::Test {
+// The panel over the fake history, in a zone and at a moment of the test's.
+class HistoryPanelFixture : public ::testing::Test {
  protected:
-  HistoryPanelWindowTest() {
+  HistoryPanelFixture(const char* zoneName, const SYSTEMTIME& nowUtc, int offsetHours)
+      : zone(zoneName), clock(1000000, FileTimeOf(nowUtc)), utcOffsetHours(offsetHours) {
     services.plugins.Add("HistoryManager", static_cast<YzIHistoryManager*>(&history));
     services.Set(u"client.HistoryPanelSetting-UseSearchBox", u"true");
     services.WriteSkinPictures({"widget/common/FolderGray.png", "widget/common/ExpandedFolderGray.png"});
   }
-  ~HistoryPanelWindowTest() override { services.plugins.Remove("HistoryManager"); }
+  ~HistoryPanelFixture() override { services.plugins.Remove("HistoryManager"); }
 
   static std::int64_t FileTimeOf(const SYSTEMTIME& utc) {
     FILETIME file{};
     SystemTimeToFileTime(&utc, &file);
     return tw::FileTimeToInt64(file);
   }
-  // A visit at a local wall-clock time of the Los Angeles winter (UTC-8).
+  // A visit at a local wall-clock time of the test's month, whose offset from UTC the test gives.
   void Visit(const char16_t* id, const char16_t* name, int day, int hour, int minute = 0) {
-    const long long local = UtcSeconds(Date(2026, 12, WORD(day), WORD(hour), WORD(minute)));
-    history.visits.push_back({id, std::u16string(u"http://") + id + u".example/", name, local + 8 * 3600});
+    const long long local = UtcSeconds(Date(month, WORD(day), WORD(hour), WORD(minute)));
+    history.visits.push_back({id, std::u16string(u"http://") + id + u".example/", name, local - utcOffsetHours * 3600});
   }
   std::vector<std::u16string> Titles(int parent) {
     std::vector<std::u16string> titles;
@@ -181,13 +186,48 @@ class HistoryPanelWindowTest : public ::testing::Test {
     window->Create();
   }
 
-  ScopedTimeZone zone{"America/Los_Angeles"};
-  // Wednesday 2026-12-16, 23:45 in Los Angeles.
-  tw::testing::VirtualClock clock{1000000, FileTimeOf(Date(2026, 12, 17, 7, 45))};
+  static SYSTEMTIME Date(WORD month, WORD day, WORD hour, WORD minute) { return ::Date(2026, month, day, hour, minute); }
+
+  ScopedTimeZone zone;
+  tw::testing::VirtualClock clock;
+  int utcOffsetHours;
+  WORD month = 12;
   panel_testing::PanelServices services;
   FakeHistory history;
   std::unique_ptr<HistoryPanelWindow> window;
 };
+
+// A Wednesday evening west of UTC, where the latest visits already have tomorrow's UTC date:
+// 2026-12-16, 23:45 in Los Angeles (UTC-8).
+class HistoryPanelWindowTest : public HistoryPanelFixture {
+ protected:
+  HistoryPanelWindowTest() : HistoryPanelFixture("America/Los_Angeles", ::Date(2026, 12, 17, 7, 45), -8) {}
+};
+
+// The Monday after the clocks went back in Berlin: 2026-10-26, 09:00 (UTC+1; the Sunday before
+// had 25 hours, its first two of UTC+2).
+class HistoryAcrossDaylightSavingTest : public HistoryPanelFixture {
+ protected:
+  HistoryAcrossDaylightSavingTest() : HistoryPanelFixture("Europe/Berlin", ::Date(2026, 10, 26, 8, 0), 1) {
+    month = 10;
+  }
+};
+
+TEST_F(HistoryAcrossDaylightSavingTest, VisitsAroundMidnightFallOnTheirLocalDays) {
+  Visit(u"early", u"Just after midnight", 26, 0, 30);  // Sunday 23:30 in UTC
+  Visit(u"late", u"Sunday night", 25, 23, 30);
+  history.visits.push_back({u"first", u"http://first.example/", u"Sunday's first hour", UtcSeconds(::Date(2026, 10, 24, 22, 30))});
+  // Saturday 23:59 was still summer time (UTC+2).
+  history.visits.push_back({u"saturday", u"http://saturday.example/", u"Saturday night", UtcSeconds(::Date(2026, 10, 24, 21, 59))});
+  Make();
+  // On a Monday yesterday is last week.
+  EXPECT_EQ(Titles(0), (std::vector<std::u16string>{u"今日", u"先週"}));
+  Toggle(u"今日");
+  EXPECT_EQ(Titles(Row(u"今日")), (std::vector<std::u16string>{u"Just after midnight"}));
+  Toggle(u"先週");
+  // Sunday's 25 hours and Saturday, oldest first within each day, the newest day first.
+  EXPECT_EQ(Titles(Row(u"先週")), (std::vector<std::u16string>{u"Sunday's first hour", u"Sunday night", u"Saturday night"}));
+}
 
 TEST_F(HistoryPanelWindowTest, VisitsAreGroupedByLocalDayWithTodayAlwaysThere) {
   Visit(u"late", u"Late tonight", 16, 23, 30);  // already Thursday in UTC
@@ -202,7 +242,7 @@ TEST_F(HistoryPanelWindowTest, VisitsAreGroupedByLocalDayWithTodayAlwaysThere) {
   EXPECT_EQ(Titles(0), (std::vector<std::u16string>{today, tuesday, monday, u"先週", u"2週間前"}));
 
   Toggle(today);
-  EXPECT_EQ(Titles(Row(today)), (std::vector<std::u16string>{u"Late tonight", u"This morning"}));
+  EXPECT_EQ(Titles(Row(today)), (std::vector<std::u16string>{u"This morning", u"Late tonight"}));  // oldest first
   Toggle(tuesday);  // opening one closes the others
   EXPECT_EQ(Titles(Row(tuesday)), (std::vector<std::u16string>{u"Tuesday night"}));
   EXPECT_FALSE(window->Tree().IsExpanded(Row(today)));
@@ -227,8 +267,8 @@ TEST_F(HistoryPanelWindowTest, AnEmptyTodayIsShownAndRefilledOnEveryOpening) {
 
 TEST_F(HistoryPanelWindowTest, LongTitlesAreCutAndTheTipAddsTheAddress) {
   const std::u16string longTitle(101, u'x');
-  history.visits.push_back({u"long", u"http://long.example/", longTitle, UtcSeconds(Date(2026, 12, 17, 1))});
-  history.visits.push_back({u"exact", u"http://exact.example/", std::u16string(100, u'y'), UtcSeconds(Date(2026, 12, 17, 2))});
+  history.visits.push_back({u"long", u"http://long.example/", longTitle, UtcSeconds(::Date(2026, 12, 17, 1))});
+  history.visits.push_back({u"exact", u"http://exact.example/", std::u16string(100, u'y'), UtcSeconds(::Date(2026, 12, 17, 2))});
   Make();
   Toggle(u"今日");
   const auto& items = window->Tree().Items();
