@@ -84,6 +84,11 @@ class FakeHistory final : public tw::UncountedComObject<core_library::testing::N
       if (v.uri == uri) return *entry = Entry(v), S_OK;
     return S_FALSE;
   }
+  STDMETHODIMP GetById(LPCWSTR id, YzIStringDictionary** entry) override {
+    for (const Visit& v : visits)
+      if (v.id == id) *entry = Entry(v);
+    return S_OK;
+  }
   STDMETHODIMP RemoveEntry(LPCWSTR id) override {
     std::erase_if(visits, [&](const Visit& v) { return v.id == id; });
     removed.push_back(id);
@@ -349,6 +354,26 @@ TEST_F(HistoryPanelWindowTest, PagesOpenAsTheSettingsSayButAMiddleClickAlwaysInA
   EXPECT_EQ(opened[0].first, u"http://a.example/");
   EXPECT_EQ(opened[0].second, (panel_testing::Parameters{{u"new", u"false"}, {u"activate", u"true"}}));
   EXPECT_EQ(opened[1].second, (panel_testing::Parameters{{u"new", u"true"}, {u"activate", u"true"}}));
+  services.plugins.Remove("TabManager");
+}
+
+TEST_F(HistoryPanelWindowTest, MenuCommandsOpenAFolderAsTabsOrAPageByItsId) {
+  panel_testing::RecordingTabs tabs;
+  services.plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+  services.Set(u"client.PersonalBar-OpenInNewWindow", u"true");
+  Visit(u"b", u"Second", 15, 9);
+  Visit(u"a", u"First", 15, 8);
+  Make();
+  window->RunMenuCommand(u"open-all-to-group", u"", Row(u"火曜日"));
+  ASSERT_EQ(tabs.controller().lists.size(), 1u);
+  EXPECT_EQ(tabs.controller().lists[0], (std::vector<std::pair<std::u16string, std::u16string>>{
+                                            {u"First", u"http://a.example/"}, {u"Second", u"http://b.example/"}}));
+  window->RunMenuCommand(u"open-tab", u"b", -1);
+  window->RunMenuCommand(u"open-tab", u"gone", -1);  // no such entry: nothing opens
+  const auto& opened = tabs.controller().opened;
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].first, u"http://b.example/");
+  EXPECT_EQ(opened[0].second, (panel_testing::Parameters{{u"new", u"true"}, {u"activate", u"false"}}));
   services.plugins.Remove("TabManager");
 }
 

@@ -127,7 +127,22 @@ class RecordingTabs final : public tw::UncountedComObject<core_library::testing:
       opened.emplace_back(uri, values);
       return S_OK;
     }
+    // Each list's (title, uri) pairs.
+    STDMETHODIMP OpenTabsAnnounced(YzITabGroup*, YzIArray* tabs, INT) override {
+      std::vector<std::pair<std::u16string, std::u16string>> list;
+      UINT count = 0;
+      tabs->GetCount(&count);
+      for (UINT i = 0; i < count; ++i) {
+        UnknownPtr item;
+        tabs->GetAt(i, item.Put());
+        auto entry = item.As<YzIDictionary>();
+        list.emplace_back(tab::TextIn(entry.Get(), u"title"), tab::TextIn(entry.Get(), u"uri"));
+      }
+      lists.push_back(std::move(list));
+      return S_OK;
+    }
     std::vector<std::pair<std::u16string, Parameters>> opened;
+    std::vector<std::vector<std::pair<std::u16string, std::u16string>>> lists;
   };
   STDMETHODIMP GetTabController(YzITabController** controller) override {
     *controller = &controller_;
