@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ struct Note {
 };
 std::vector<Note> g_notes;
 std::vector<DWORD> g_stages;
+std::vector<std::pair<DWORD, UINT>> g_itemStates;  // (item spec, uItemState) of item pre-paints
+std::vector<COLORREF> g_itemTextColors;
+std::u16string g_infoTip;  // what the parent answers TVN_GETINFOTIPW with
+int g_infoTipAsks = 0;
 UINT g_veto = 0;  // a notification code the parent answers TRUE
 UINT g_destroyOn = 0;  // a notification code on which the parent destroys the tree, once
 LRESULT g_prepaintAnswer = CDRF_DODEFAULT;
@@ -31,7 +36,19 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hdr->code == NM_CUSTOMDRAW) {
       auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
       g_stages.push_back(cd->nmcd.dwDrawStage);
+      if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        g_itemStates.emplace_back(static_cast<DWORD>(cd->nmcd.dwItemSpec), cd->nmcd.uItemState);
+        g_itemTextColors.push_back(cd->clrText);
+      }
       return cd->nmcd.dwDrawStage == CDDS_PREPAINT ? g_prepaintAnswer : CDRF_DODEFAULT;
+    }
+    if (hdr->code == TVN_GETINFOTIPW) {
+      auto* info = reinterpret_cast<NMTVGETINFOTIPW*>(lParam);
+      ++g_infoTipAsks;
+      const std::size_t n = std::min<std::size_t>(g_infoTip.size(), std::size_t(info->cchTextMax) - 1);
+      std::copy_n(g_infoTip.data(), n, info->pszText);
+      info->pszText[n] = 0;
+      return 0;
     }
     Note n{hdr->code, 0, nullptr, nullptr, 0};
     if (hdr->code == TVN_SELCHANGINGW || hdr->code == TVN_SELCHANGEDW || hdr->code == TVN_ITEMEXPANDINGW ||
@@ -57,6 +74,10 @@ class TreeViewTest : public ::testing::Test {
   void SetUp() override {
     g_notes.clear();
     g_stages.clear();
+    g_itemStates.clear();
+    g_itemTextColors.clear();
+    g_infoTip.clear();
+    g_infoTipAsks = 0;
     g_veto = 0;
     g_destroyOn = 0;
     g_prepaintAnswer = CDRF_DODEFAULT;
@@ -368,6 +389,147 @@ TEST_F(TreeViewTest, PaintingOffersCustomDrawAroundEachRow) {
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+}
+
+// Paints the tree into a memory bitmap and hands the bitmap's DC to the check.
+template <class Check>
+void PaintInto(HWND tree, Check check) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 200, 100);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SendMessageW(tree, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
+  SendMessageW(tree, WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+  check(mem);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(TreeViewTest, BackgroundAndTextColoursReplaceTheSystemOnesUntilReset) {
+  Insert(u"one");
+  g_prepaintAnswer = CDRF_NOTIFYITEMDRAW;
+  EXPECT_EQ(SendMessageW(tree, TVM_SETBKCOLOR, 0, RGB(10, 20, 30)), LRESULT(-1));  // CLR_NONE before
+  EXPECT_EQ(SendMessageW(tree, TVM_SETTEXTCOLOR, 0, RGB(200, 0, 0)), LRESULT(-1));
+  EXPECT_EQ(SendMessageW(tree, TVM_GETBKCOLOR, 0, 0), LRESULT(RGB(10, 20, 30)));
+  EXPECT_EQ(SendMessageW(tree, TVM_GETTEXTCOLOR, 0, 0), LRESULT(RGB(200, 0, 0)));
+  PaintInto(tree, [](HDC dc) { EXPECT_EQ(GetPixel(dc, 199, 99), RGB(10, 20, 30)); });
+  ASSERT_EQ(g_itemTextColors.size(), 1u);
+  EXPECT_EQ(g_itemTextColors[0], RGB(200, 0, 0));  // custom draw starts from the tree's colour
+
+  EXPECT_EQ(SendMessageW(tree, TVM_SETBKCOLOR, 0, LPARAM(CLR_NONE)), LRESULT(RGB(10, 20, 30)));
+  PaintInto(tree, [](HDC dc) { EXPECT_EQ(GetPixel(dc, 199, 99), GetSysColor(COLOR_WINDOW)); });
+}
+
+TEST_F(TreeViewTest, TheRowUnderTheMouseIsDrawnHotWithTrackSelectUntilTheMouseLeaves) {
+  SetWindowLongW(tree, GWL_STYLE, GetWindowLongW(tree, GWL_STYLE) | TVS_TRACKSELECT);
+  Insert(u"one");
+  HTREEITEM two = Insert(u"two");
+  g_prepaintAnswer = CDRF_NOTIFYITEMDRAW;
+  const RECT r = ItemRect(two, true);
+  SendMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 1, r.top + 1));
+  PaintInto(tree, [](HDC) {});
+  ASSERT_EQ(g_itemStates.size(), 2u);
+  EXPECT_FALSE(g_itemStates[0].second & CDIS_HOT);
+  EXPECT_EQ(g_itemStates[1].first, DWORD(reinterpret_cast<UINT_PTR>(two)));
+  EXPECT_TRUE(g_itemStates[1].second & CDIS_HOT);
+
+  g_itemStates.clear();
+  SendMessageW(tree, WM_MOUSELEAVE, 0, 0);
+  PaintInto(tree, [](HDC) {});
+  ASSERT_EQ(g_itemStates.size(), 2u);
+  EXPECT_FALSE((g_itemStates[0].second | g_itemStates[1].second) & CDIS_HOT);
+
+  // Without the style the row under the mouse is not hot.
+  SetWindowLongW(tree, GWL_STYLE, GetWindowLongW(tree, GWL_STYLE) & ~TVS_TRACKSELECT);
+  g_itemStates.clear();
+  SendMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 1, r.top + 1));
+  PaintInto(tree, [](HDC) {});
+  ASSERT_EQ(g_itemStates.size(), 2u);
+  EXPECT_FALSE(g_itemStates[1].second & CDIS_HOT);
+}
+
+TEST_F(TreeViewTest, InfoTipsAskTheParentAndShowInTheTreesTipWindowWhichCanBeDetached) {
+  HWND tipTree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_INFOTIP, 0, 0, 200, 100, parent,
+                                 nullptr, nullptr, nullptr);
+  std::swap(tree, tipTree);
+  HTREEITEM one = Insert(u"one");
+  HTREEITEM two = Insert(u"two");
+  HWND tips = reinterpret_cast<HWND>(SendMessageW(tree, TVM_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(tips, nullptr);
+  auto tipText = [&] {
+    WCHAR buffer[64] = {};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = tree;
+    ti.uId = reinterpret_cast<UINT_PTR>(tree);
+    ti.lpszText = buffer;
+    SendMessageW(tips, TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&ti));
+    return std::u16string(buffer);
+  };
+  auto hover = [&](HTREEITEM item) {
+    const RECT r = ItemRect(item, true);
+    SendMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 1, r.top + 1));
+  };
+
+  g_infoTip = u"first\nline";
+  hover(one);
+  EXPECT_EQ(g_infoTipAsks, 1);
+  EXPECT_TRUE(IsWindowVisible(tips));
+  EXPECT_EQ(tipText(), u"first\nline");
+  hover(one);  // the same row asks no more
+  EXPECT_EQ(g_infoTipAsks, 1);
+
+  g_infoTip.clear();  // an empty tip shows nothing
+  hover(two);
+  EXPECT_EQ(g_infoTipAsks, 2);
+  EXPECT_FALSE(IsWindowVisible(tips));
+
+  // Detached, the tree shows no tip; attached again, it does.
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(tree, TVM_SETTOOLTIPS, 0, 0)), tips);
+  g_infoTip = u"again";
+  hover(one);
+  EXPECT_FALSE(IsWindowVisible(tips));
+  EXPECT_EQ(SendMessageW(tree, TVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0), 0);
+  SendMessageW(tree, WM_MOUSELEAVE, 0, 0);
+  hover(one);
+  EXPECT_TRUE(IsWindowVisible(tips));
+  EXPECT_EQ(tipText(), u"again");
+
+  DestroyWindow(tree);
+  EXPECT_FALSE(IsWindow(tips));  // the tree's own tip window goes with it
+  tree = tipTree;
+}
+
+TEST_F(TreeViewTest, ArrowKeysMoveTheCaretOverShownRowsAndOpenOrCloseItems) {
+  HTREEITEM a = Insert(u"a");
+  HTREEITEM child = Insert(u"child", a);
+  HTREEITEM b = Insert(u"b");
+  auto key = [&](WPARAM vk) { SendMessageW(tree, WM_KEYDOWN, vk, 0); };
+  auto caret = [&] { return Next(TVGN_CARET); };
+  key(VK_DOWN);  // no caret yet: nothing below nothing
+  key(VK_UP);    // ...and Up starts at the first row
+  EXPECT_EQ(caret(), a);
+  key(VK_DOWN);
+  EXPECT_EQ(caret(), b);  // the closed item's child is not shown
+  key(VK_DOWN);
+  EXPECT_EQ(caret(), b);  // the last row stays
+  key(VK_UP);
+  key(VK_RIGHT);  // opens
+  EXPECT_TRUE(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(a), TVIS_EXPANDED));
+  EXPECT_EQ(caret(), a);
+  key(VK_RIGHT);  // into the first child
+  EXPECT_EQ(caret(), child);
+  key(VK_LEFT);  // to the parent
+  EXPECT_EQ(caret(), a);
+  key(VK_LEFT);  // closes
+  EXPECT_FALSE(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(a), TVIS_EXPANDED));
+  std::vector<UINT> changes;
+  for (const Note& n : g_notes)
+    if (n.code == TVN_SELCHANGEDW) changes.push_back(n.action);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), UINT(TVC_BYKEYBOARD));
 }
 
 }  // namespace

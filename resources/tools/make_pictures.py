@@ -552,6 +552,7 @@ def pictures():
     out.update(portal_field_pictures())
     out.update(tiletabs_pictures())
     out.update(bookmark_bar_pictures())
+    out.update(panel_tree_pictures())
     return out
 
 
@@ -1050,6 +1051,73 @@ def bookmark_bar_pictures():
     out[SKIN + "/module/LabelBookmark/Unclassified.png"] = folder_icon(16, 16, (180, 184, 190, 255))
     out[common + "cursor_h.png"] = drop_cursor(True)
     out[common + "cursor_v.png"] = drop_cursor(False)
+    return out
+
+
+# --- side panel trees ---------------------------------------------------------------------
+
+def open_folder_icon(colour):
+    c = folder_icon(16, 16, colour)
+    # The open folder's front leans forward over its back.
+    c.shape(polygon([(3.5, 8.5), (15.5, 8.5), (13, 14.5), (1, 14.5)]), shade(colour, 1.15))
+    return c
+
+
+def search_glyph(colour):
+    c = Canvas(16, 16)
+    c.shape(outline(circle(6.5, 6.5, 4), 1.6), colour)
+    c.shape(segment(9.5, 9.5, 14, 14, 2.0), colour)
+    return c
+
+
+def search_clear_frames():
+    c = Canvas(48, 16)
+    for frame, back in enumerate(((150, 154, 160, 255), (110, 116, 124, 255), (70, 76, 84, 255))):
+        x = frame * 16
+        c.shape(circle(x + 8, 8, 7), back)
+        c.shape(union(segment(x + 5, 5, x + 11, 11, 1.6), segment(x + 5, 11, x + 11, 5, 1.6)), WHITE)
+    return c
+
+
+def combobox_frames():
+    # Six state frames of 24 pixels side by side; the first is the box at rest, the second the
+    # box with the focus.
+    c = Canvas(144, 25)
+    for frame in range(6):
+        border = ACCENT if frame == 1 else LINE
+        x = frame * 24
+        c.fill_rect(x + 1, 1, x + 23, 24, border)
+        c.fill_rect(x + 2, 2, x + 22, 23, WHITE)
+    return c
+
+
+def history_glyph():
+    c = Canvas(16, 16)
+    c.shape(outline(circle(8, 8, 6.5), 1.4), ACCENT)
+    c.shape(segment(8, 8, 8, 4, 1.4), ACCENT)
+    c.shape(segment(8, 8, 11, 10, 1.4), ACCENT)
+    return c
+
+
+def bookmark_bar_glyph():
+    c = Canvas(16, 16)
+    c.fill_rect(1, 4, 15, 12, shade(ACCENT, 1.3))
+    c.shape(polygon([(6, 3), (10, 3), (10, 12), (8, 10), (6, 12)]), ACCENT_DARK)
+    return c
+
+
+def panel_tree_pictures():
+    common = SKIN + "/common/"
+    panel = SKIN + "/Panel/"
+    out = {}
+    for name, colour in FOLDER_COLOURS.items():
+        out[common + "ExpandedFolder" + name + ".png"] = open_folder_icon(colour)
+    out[common + "combobox.png"] = combobox_frames()
+    out[panel + "PanelBase2.png"] = solid(16, 40, (236, 239, 243, 255))
+    out[panel + "Search.png"] = search_glyph(GLYPH_INACTIVE)
+    out[panel + "BookmarksSearchClear.png"] = search_clear_frames()
+    out[panel + "HistoryPanel.png"] = history_glyph()
+    out[panel + "BookmarkBar.png"] = bookmark_bar_glyph()
     return out
 
 

@@ -1,7 +1,7 @@
 // The tree view control model: items in a tree (texts, images, states, owner values), their
 // insertion, removal, expanding and selection with the parent's notifications, geometry for
-// hit tests and item rectangles, sorting, the insertion mark, clicks from the mouse and
-// painting with custom-draw stages. Runs on the thread that owns the window.
+// hit tests and item rectangles, sorting, the insertion mark, clicks from the mouse, the
+// arrow keys, the hot row and info tips under the mouse, colours, and painting with custom-draw stages. Runs on the thread that owns the window.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -48,6 +48,13 @@ struct Tree {
   int indent = kDefaultIndent;
   int itemHeight = -1;  // -1: from the font
   HIMAGELIST normal = nullptr, stateList = nullptr;
+  COLORREF background = CLR_NONE, textColor = CLR_NONE;  // CLR_NONE: the system's colours
+  ItemId hot = 0;  // the row under the mouse
+  bool leaveTracked = false;
+  HWND tooltips = nullptr;
+  HWND ownTooltips = nullptr;  // the tip window the tree made, destroyed with it
+  HWND toolAddedTo = nullptr;  // the tip window that knows the tree as its tool
+  ItemId tipItem = 0;          // the row whose info tip is up
 };
 
 std::shared_ptr<Tree> TreeOf(HWND hwnd) { return ControlState<Tree>::Of(hwnd); }
@@ -110,6 +117,9 @@ int ImageWidth(const Tree& t) {
   return 0;
 }
 
+COLORREF BackgroundColor(const Tree& t) { return t.background == CLR_NONE ? GetSysColor(COLOR_WINDOW) : t.background; }
+COLORREF TextColor(const Tree& t) { return t.textColor == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : t.textColor; }
+
 LRESULT Notify(HWND hwnd, NMHDR* hdr, UINT code) {
   hdr->hwndFrom = hwnd;
   hdr->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(hwnd, GWLP_ID));
@@ -170,6 +180,8 @@ void Remove(HWND hwnd, Tree& t, ItemId id) {
   auto& sib = Siblings(t, it->second.parent);
   sib.erase(std::remove(sib.begin(), sib.end(), id), sib.end());
   if (t.caret == id) t.caret = 0;
+  if (t.hot == id) t.hot = 0;
+  if (t.tipItem == id) t.tipItem = 0;
   if (t.dropHilite == id) t.dropHilite = 0;
   if (t.insertMark == id) t.insertMark = 0;
   t.items.erase(id);
@@ -521,8 +533,9 @@ void PaintRows(HWND hwnd, HDC dc) {
     const bool selected = (item.state & TVIS_SELECTED) && (focused || (style & TVS_SHOWSELALWAYS));
     UINT itemState = selected ? CDIS_SELECTED : 0;
     if (focused && t->caret == id) itemState |= CDIS_FOCUS;
-    COLORREF text = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-    COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW);
+    if ((style & TVS_TRACKSELECT) && t->hot == id) itemState |= CDIS_HOT;
+    COLORREF text = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : TextColor(*t);
+    COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : BackgroundColor(*t);
     const int level = Level(*t, id);
     LRESULT itemAnswer = 0;
     if (pre & CDRF_NOTIFYITEMDRAW) {
@@ -555,7 +568,7 @@ void PaintRows(HWND hwnd, HDC dc) {
         ImageList_GetIconSize(t->normal, &iw, &ih);
         ImageList_Draw(t->normal, image, dc, imageLeft, rowRect.top + (height - ih) / 2, ILD_NORMAL);
       }
-      if (selected || back != GetSysColor(COLOR_WINDOW)) {
+      if (selected || back != BackgroundColor(*t)) {
         HBRUSH b = CreateSolidBrush(back);
         FillRect(dc, &label, b);
         DeleteObject(b);
@@ -584,7 +597,8 @@ void PaintRows(HWND hwnd, HDC dc) {
 void Erase(HWND hwnd, HDC dc) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  auto t = TreeOf(hwnd);
+  HBRUSH b = CreateSolidBrush(t ? BackgroundColor(*t) : GetSysColor(COLOR_WINDOW));
   FillRect(dc, &client, b);
   DeleteObject(b);
 }
@@ -765,14 +779,178 @@ LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The arrow keys move the caret over the shown rows; Left closes an open item or goes to its
+// parent, Right opens a closed one or goes to its first child.
+LRESULT KeyMessage(HWND hwnd, const std::shared_ptr<Tree>& t, WPARAM key) {
+  const std::vector<ItemId> rows = Visible(*t);
+  if (rows.empty()) return 0;
+  const ItemId caret = t->caret && t->items.count(t->caret) ? t->caret : 0;
+  const int row = caret ? RowOf(rows, caret) : -1;
+  ItemId target = 0;
+  switch (key) {
+    case VK_UP: target = row > 0 ? rows[std::size_t(row - 1)] : (row < 0 ? rows.front() : 0); break;
+    case VK_DOWN: target = row + 1 < static_cast<int>(rows.size()) ? rows[std::size_t(row + 1)] : 0; break;
+    case VK_LEFT:
+      if (!caret) break;
+      if (t->items[caret].state & TVIS_EXPANDED) {
+        Expand(hwnd, HandleOf(caret), TVE_COLLAPSE, true);
+        return 0;
+      }
+      target = t->items[caret].parent;
+      break;
+    case VK_RIGHT:
+      if (!caret) break;
+      if (!(t->items[caret].state & TVIS_EXPANDED)) {
+        if (HasChildren(t->items[caret])) Expand(hwnd, HandleOf(caret), TVE_EXPAND, true);
+        return 0;
+      }
+      if (!t->items[caret].children.empty()) target = t->items[caret].children.front();
+      break;
+    default: return 0;
+  }
+  if (target) Select(hwnd, TVGN_CARET, HandleOf(target), TVC_BYKEYBOARD);
+  return 0;
+}
+
+// --- hot tracking and info tips ---
+
+void HideTip(HWND hwnd, Tree& t) {
+  if (t.tipItem && t.tooltips && t.toolAddedTo == t.tooltips) {
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = hwnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    SendMessageW(t.tooltips, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+  }
+  t.tipItem = 0;
+}
+
+// Asks the parent for the row's tip (TVN_GETINFOTIPW) and shows it below the row; an empty
+// answer shows nothing.
+void ShowInfoTip(HWND hwnd, const std::shared_ptr<Tree>& t, ItemId id, int row) {
+  HideTip(hwnd, *t);
+  if (!t->tooltips || !id) return;
+  WCHAR buffer[INFOTIPSIZE] = {};
+  NMTVGETINFOTIPW info{};
+  info.pszText = buffer;
+  info.cchTextMax = INFOTIPSIZE;
+  info.hItem = HandleOf(id);
+  info.lParam = t->items[id].lParam;
+  Notify(hwnd, &info.hdr, TVN_GETINFOTIPW);
+  if (!TreeOf(hwnd) || !t->items.count(id) || !t->tooltips || !info.pszText || !info.pszText[0]) return;
+  std::u16string text(info.pszText, std::find(info.pszText, info.pszText + INFOTIPSIZE - 1, u'\0'));
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+  ti.hwnd = hwnd;
+  ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+  ti.lpszText = text.data();
+  if (t->toolAddedTo != t->tooltips) {
+    SendMessageW(t->tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    t->toolAddedTo = t->tooltips;
+  }
+  SendMessageW(t->tooltips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+  const RECT label = LabelRect(hwnd, *t, id, row);
+  POINT at{label.left, label.bottom};
+  ClientToScreen(hwnd, &at);
+  SendMessageW(t->tooltips, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
+  SendMessageW(t->tooltips, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+  t->tipItem = id;
+}
+
+// The row under the mouse becomes the hot row (drawn with CDIS_HOT under TVS_TRACKSELECT) and,
+// under TVS_INFOTIP, shows its tip; leaving the window clears both.
+LRESULT HoverMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, LPARAM lParam) {
+  ItemId hot = 0;
+  int row = -1;
+  if (msg == WM_MOUSEMOVE) {
+    UINT flags = 0;
+    HTREEITEM h = HitTest(hwnd, *t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &flags);
+    if (h && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) {
+      hot = IdOf(h);
+      row = RowOf(Visible(*t), hot);
+    }
+    if (!t->leaveTracked) {
+      TRACKMOUSEEVENT track{};
+      track.cbSize = sizeof track;
+      track.dwFlags = TME_LEAVE;
+      track.hwndTrack = hwnd;
+      t->leaveTracked = TrackMouseEvent(&track) != FALSE;
+    }
+  } else {
+    t->leaveTracked = false;
+  }
+  const DWORD style = GetWindowLongW(hwnd, GWL_STYLE);
+  if (hot != t->hot) {
+    t->hot = hot;
+    if (style & TVS_TRACKSELECT) InvalidateRect(hwnd, nullptr, TRUE);
+    if (style & TVS_INFOTIP) {
+      if (hot) {
+        ShowInfoTip(hwnd, t, hot, row);
+      } else {
+        HideTip(hwnd, *t);
+      }
+    }
+  }
+  return 0;
+}
+
+// The tree's own tip window, made at creation when it shows info tips.
+void MakeOwnTooltips(HWND hwnd, Tree& t) {
+  const DWORD style = GetWindowLongW(hwnd, GWL_STYLE);
+  if (!(style & TVS_INFOTIP) || (style & TVS_NOTOOLTIPS)) return;
+  t.ownTooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr,
+                                  nullptr, nullptr);
+  t.tooltips = t.ownTooltips;
+}
+
+// Colours and the tip window.
+LRESULT LookMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case TVM_SETBKCOLOR: {
+      const COLORREF old = t->background;
+      t->background = static_cast<COLORREF>(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return static_cast<LRESULT>(static_cast<LONG>(old));
+    }
+    case TVM_SETTEXTCOLOR: {
+      const COLORREF old = t->textColor;
+      t->textColor = static_cast<COLORREF>(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return static_cast<LRESULT>(static_cast<LONG>(old));
+    }
+    case TVM_GETBKCOLOR: return static_cast<LRESULT>(static_cast<LONG>(t->background));
+    case TVM_GETTEXTCOLOR: return static_cast<LRESULT>(static_cast<LONG>(t->textColor));
+    case TVM_SETTOOLTIPS: {
+      HideTip(hwnd, *t);
+      return reinterpret_cast<LRESULT>(std::exchange(t->tooltips, reinterpret_cast<HWND>(wParam)));
+    }
+    case TVM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(t->tooltips);
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_CREATE: MakeOwnTooltips(hwnd, *t); break;
     case WM_DESTROY: {
       // Owners free what their items hold on TVN_DELETEITEMW.
       const std::vector<ItemId> roots = t->roots;
       for (ItemId id : roots) Remove(hwnd, *t, id);
+      if (t->ownTooltips && IsWindow(t->ownTooltips)) DestroyWindow(t->ownTooltips);
+      t->ownTooltips = t->tooltips = nullptr;
       break;
     }
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE: return HoverMessage(hwnd, t, msg, lParam);
+    case WM_KEYDOWN: return KeyMessage(hwnd, t, wParam);
+    case TVM_SETBKCOLOR:
+    case TVM_SETTEXTCOLOR:
+    case TVM_GETBKCOLOR:
+    case TVM_GETTEXTCOLOR:
+    case TVM_SETTOOLTIPS:
+    case TVM_GETTOOLTIPS: return LookMessage(hwnd, t, msg, wParam, lParam);
     case WM_ERASEBKGND:
     case WM_PAINT: return PaintMessage(hwnd, t, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
