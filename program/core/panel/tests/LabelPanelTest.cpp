@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BookmarkBarItems.h"
+#include "LabelPanel.h"
+#include "LabelMenus.h"
+#include "LabelPanelTestSupport.h"
+#include "LabelSupport.h"
+#include "LabelTrees.h"
+#include "core_library/Settings.h"
+#include "core_library/testing/FakeRssManager.h"
+#include "platform/testing/Wait.h"
+
+namespace {
+
+using namespace label_tests;
+using panel_labels::LabelPanel;
+
+constexpr char16_t kA[] = u"{A0000000-0000-0000-0000-000000000001}";
+constexpr char16_t kB[] = u"{A0000000-0000-0000-0000-000000000002}";
+constexpr char16_t kC[] = u"{A0000000-0000-0000-0000-000000000003}";
+constexpr char16_t kFeed[] = u"{A0000000-0000-0000-0000-000000000004}";
+constexpr char16_t kWork[] = u"{A0000000-0000-0000-0000-00000000000A}";
+constexpr char16_t kHome[] = u"{A0000000-0000-0000-0000-00000000000B}";
+constexpr char16_t kGroup[] = u"{A0000000-0000-0000-0000-00000000000C}";
+constexpr char16_t kInner[] = u"{A0000000-0000-0000-0000-00000000000D}";
+constexpr char16_t kTray[] = u"{00000000-0000-0000-3000-000000000002}";
+constexpr char16_t kRibbon[] = u"{00000000-0000-0000-3000-000000000001}";
+constexpr char16_t kAllView[] = u"{FFFFFFFF-0000-0000-3000-000000000002}";
+constexpr char16_t kNoLabelView[] = u"{FFFFFFFF-0000-0000-3000-000000000001}";
+
+// Alpha carries Work and sits in the work tray; Beta carries Work and Home; Gamma Home; a feed;
+// the labels Work (red) and Home (grey) and the group holding Inner.
+constexpr char kStore[] = R"({"Items":{
+  "{A0000000-0000-0000-0000-000000000001}":{"type":"item","name":"Alpha","uri":"http://a.example/",
+     "label":["{A0000000-0000-0000-0000-00000000000A}","{00000000-0000-0000-3000-000000000002}"]},
+  "{A0000000-0000-0000-0000-000000000002}":{"type":"item","name":"Beta","uri":"http://b.example/",
+     "label":["{A0000000-0000-0000-0000-00000000000A}","{A0000000-0000-0000-0000-00000000000B}"]},
+  "{A0000000-0000-0000-0000-000000000003}":{"type":"item","name":"Gamma","uri":"http://c.example/",
+     "label":["{A0000000-0000-0000-0000-00000000000B}"]},
+  "{A0000000-0000-0000-0000-000000000004}":{"type":"item","name":"News","uri":"https://news.example/feed.xml","feed":1},
+  "{A0000000-0000-0000-0000-00000000000A}":{"type":"label","name":"Work","color":0},
+  "{A0000000-0000-0000-0000-00000000000B}":{"type":"label","name":"Home","color":12},
+  "{A0000000-0000-0000-0000-00000000000C}":{"type":"group","name":"Group"},
+  "{A0000000-0000-0000-0000-00000000000D}":{"type":"label","name":"Inner","color":3}},
+  "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+    "{A0000000-0000-0000-0000-000000000001}","{A0000000-0000-0000-0000-000000000002}",
+    "{A0000000-0000-0000-0000-000000000003}","{A0000000-0000-0000-0000-000000000004}"],
+  "{00000000-0000-0000-2000-000000000001}":["{A0000000-0000-0000-0000-00000000000A}",
+    "{A0000000-0000-0000-0000-00000000000B}",
+    {"{A0000000-0000-0000-0000-00000000000C}":["{A0000000-0000-0000-0000-00000000000D}"]}]}})";
+
+class FakeHost final : public panel_labels::LabelPanelHost {
+ public:
+  int GetDisplayMode() override { return displayMode; }
+  int GetLayoutType() override { return layoutType; }
+  void SetLayoutType(int type) override {
+    layoutType = type;
+    layouts.push_back(type);
+  }
+  bool IsShown() override { return shown; }
+  void SetShown(bool value) override { shown = value; }
+  void SetLayoutDirty() override {}
+  std::u16string ActiveTabGuid() override { return panel_labels::kBookmarkTabGuid; }
+  std::u16string ActivePageType() override { return u"bookmark"; }
+  std::u16string HostWindowId() override { return u"MainWindow"; }
+  std::u16string DropEffectWord() override { return effect; }
+  bool IsSortApplied() override { return false; }
+  std::u16string GetProductType() override { return u""; }
+  void SetElementSource(const std::u16string&, const std::u16string& element, const std::u16string& source) override {
+    sources[element] = source;
+  }
+  void SetElementHold(const std::u16string&, const std::u16string& element, bool hold) override { holds[element] = hold; }
+  bool IsElementHold(const std::u16string&, const std::u16string& element) override { return holds[element]; }
+
+  int displayMode = 3, layoutType = 101;
+  bool shown = true;
+  std::u16string effect = u"move";
+  std::vector<int> layouts;
+  std::map<std::u16string, std::u16string> sources;
+  std::map<std::u16string, bool> holds;
+};
+
+class LabelPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services_.UseStore(kStore);
+    services_.images.files[u"menu://Panel/OmbrixFSBookItemMenu.xml"] = tw::Utf8ToUtf16(LABEL_PANEL_MENUS "/OmbrixFSBookItemMenu.xml");
+    services_.plugins.Add("RssManager", static_cast<YzIRssManager*>(&feeds_));
+    panel_ = std::make_unique<LabelPanel>(host_);
+    for (LabelPanel* panel : {panel_.get()}) {
+      panel->BookmarkTree().SetHostWindowId(u"MainWindow");
+      panel->RebuildLabelTree();
+    }
+  }
+  void TearDown() override {
+    panel_.reset();
+    bookmark_bar::PendingFavorites().clear();
+    services_.plugins.Remove("RssManager");
+  }
+  std::vector<std::u16string> ChildIdsOf(YzIXmlElement* element) {
+    std::vector<std::u16string> ids;
+    for (const auto& child : Kids(element)) ids.push_back(Own(child.Get(), u"id"));
+    return ids;
+  }
+  std::vector<std::u16string> SubPanelRows() {
+    return ChildIdsOf(RootOf(panel_->State().breadcrumbTreeModel.Get()).Get());
+  }
+  std::vector<std::u16string> Click(const std::u16string& id) {
+    return services_.Fire(u"BookmarkTree.ItemClicked", {{u"target-id", id}, {u"window-id", u"MainWindow"}});
+  }
+  bool Carries(const std::u16string& item, const std::u16string& label) {
+    const auto labels = services_.LabelsOf(item);
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+  }
+  // A row of the label tree laid out in the window at the top.
+  void LayRow(const std::u16string& id, int top) {
+    auto row = panel_labels::AppendChild(RootOf(services_.host.document.Get()).Get());
+    row->SetTextByName(u"id", (u"BookmarkTree-" + id).c_str());
+    row->SetRectByName(u"rect", 0, top, 100, top + 20);
+  }
+  std::vector<std::u16string> Drag(const char16_t* stage, const std::u16string& target, int y,
+                                   std::map<std::u16string, std::u16string> drag) {
+    drag[u"id"] = u"BookmarkTree-" + target;
+    drag[u"event"] = std::u16string(stage) == u"TreeTableWidget.DragFeedback" ? u"dragfeedback" : u"drop";
+    drag[u"client-y"] = panel_labels::DecimalText(y);
+    return services_.Fire(stage, drag);
+  }
+  ULONGLONG ItemCount() {
+    ULONGLONG count = 0;
+    services_.store->GetItemCount(&count);
+    return count;
+  }
+
+  LabelServices services_;
+  core_library::testing::FakeRssManager feeds_;
+  FakeHost host_;
+  std::unique_ptr<LabelPanel> panel_;
+};
+
+TEST_F(LabelPanelTest, TheLabelTreeListsTheBuiltInRowsThenLabelsAndGroupsOpenOnlyWhenExpanded) {
+  auto root = RootOf(panel_->State().bookmarkTreeModel.Get());
+  EXPECT_EQ(ChildIdsOf(root.Get()), (std::vector<std::u16string>{kTray, kAllView, kRibbon, kNoLabelView, u"separator-1",
+                                                                  kWork, kHome, kGroup}));
+  auto group = ById(panel_->State().bookmarkTreeModel.Get(), kGroup);
+  EXPECT_EQ(Own(group.Get(), u"@tagname"), u"folder");
+  EXPECT_EQ(Own(group.Get(), u"item-type"), u"group");
+  EXPECT_TRUE(Kids(group.Get()).empty());
+  // A click opens the group and lists its labels under it.
+  Click(kGroup);
+  group = ById(panel_->State().bookmarkTreeModel.Get(), kGroup);
+  EXPECT_EQ(ChildIdsOf(group.Get()), std::vector<std::u16string>{kInner});
+  EXPECT_TRUE(panel_labels::IsFolderExpanded(std::u16string(u"BookmarkTree-") + kGroup));
+}
+
+TEST_F(LabelPanelTest, AClickOnALabelListsItsBookmarksAndASecondDockedClickClosesTheSubPanel) {
+  EXPECT_EQ(Click(kWork), std::vector<std::u16string>{u"no-redraw"});
+  EXPECT_EQ(SubPanelRows(), (std::vector<std::u16string>{kA, kB}));
+  EXPECT_EQ(host_.layouts, std::vector<int>{103});
+  Click(kWork);
+  EXPECT_EQ(host_.layouts, (std::vector<int>{103, 101}));
+  // In the popup mode the same click lists the label again.
+  host_.displayMode = 2;
+  Click(kWork);
+  Click(kWork);
+  EXPECT_EQ(host_.layouts, (std::vector<int>{103, 101, 102}));
+  EXPECT_EQ(SubPanelRows(), (std::vector<std::u16string>{kA, kB}));
+}
+
+TEST_F(LabelPanelTest, RibbonMarksReachTheStoreOnlyAtTheNextLabelClick) {
+  Click(kWork);
+  services_.Fire(u"BookmarkTreeWidget.FavoriteLabel", {{u"bookmark-guid", kB}});
+  auto ribbon = ById(panel_->BreadcrumbTree().RowsDocument(), std::u16string(u"BreadcrumbTree-") + kB + u"-ribbon");
+  EXPECT_EQ(Own(ribbon.Get(), u"icon-src-id"), u"skin://widget/module/LabelBookmark/FavoriteChecked.png");
+  EXPECT_FALSE(Carries(kB, kRibbon));
+  // Pressed twice before a commit: nothing changes.
+  services_.Fire(u"BookmarkTreeWidget.FavoriteLabel", {{u"bookmark-guid", kA}});
+  services_.Fire(u"BookmarkTreeWidget.FavoriteLabel", {{u"bookmark-guid", kA}});
+  Click(kHome);
+  services_.store->Commit();
+  EXPECT_TRUE(Carries(kB, kRibbon));
+  EXPECT_FALSE(Carries(kA, kRibbon));
+  EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
+}
+
+TEST_F(LabelPanelTest, TogglingALabelOffLeavesTheBookmarkInTheWorkTray) {
+  services_.Fire(u"BookmarkTreeWidget.ToggleLabel", {{u"target-id", kB}, {u"label-id", kWork}});
+  services_.store->Commit();
+  EXPECT_FALSE(Carries(kB, kWork));
+  EXPECT_TRUE(Carries(kB, kTray));
+  EXPECT_TRUE(Carries(kB, kHome));
+  services_.Fire(u"BookmarkTreeWidget.ToggleLabel", {{u"target-id", kB}, {u"label-id", kWork}});
+  services_.store->Commit();
+  EXPECT_TRUE(Carries(kB, kWork));
+  // The book-item menu was built again with the new marks.
+  auto menu = services_.Menu(u"ombrixfs-bookitem-menu");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(Own(ById(menu.Get(), u"archive").Get(), u"enabled"), u"true");
+}
+
+TEST_F(LabelPanelTest, TheBookItemMenuFollowsTheWorkTrayAndListsGroupsBeforeLabels) {
+  ASSERT_EQ(panel_labels::BuildBookItemMenu(kA), S_OK);
+  auto menu = services_.Menu(u"ombrixfs-bookitem-menu");
+  EXPECT_EQ(Own(ById(menu.Get(), u"archive").Get(), u"enabled"), u"true");
+  EXPECT_EQ(Own(ById(menu.Get(), u"worktray").Get(), u"enabled"), u"false");
+  std::vector<std::u16string> names;
+  for (const auto& entry : Kids(ById(menu.Get(), u"label-move").Get())) names.push_back(Own(entry.Get(), u"name"));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"-", u"Group", u"-", u"Work", u"Home"}));
+  auto selected = Kids(ById(menu.Get(), u"selected-label-base").Get());
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(Own(selected[0].Get(), u"check"), u"true");
+  EXPECT_EQ(Own(selected[0].Get(), u"event-toggled"),
+            std::u16string(u"BookmarkTreeWidget.ToggleLabel({'stay':'true' , 'target-id':'") + kA +
+                u"', 'label-id':'" + kWork + u"'})");
+  ASSERT_EQ(panel_labels::BuildBookItemMenu(kC), S_OK);
+  menu = services_.Menu(u"ombrixfs-bookitem-menu");
+  EXPECT_EQ(Own(ById(menu.Get(), u"archive").Get(), u"enabled"), u"false");
+}
+
+TEST_F(LabelPanelTest, FeedEntriesReplaceTheFolderRowsWithNoticesWhileFetching) {
+  auto& state = panel_->State();
+  auto feed = panel_labels::AppendItemRow(RootOf(state.bookmarkTreeModel.Get()).Get(), kFeed, nullptr);
+  EXPECT_EQ(Own(feed.Get(), u"@tagname"), u"rssfolder");
+  feeds_.feeds[u"https://news.example/feed.xml"] = {2, {{u"one", u"http://1/"}, {u"two", u"http://2/"}, {u"three", u"http://3/"}}};
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(panel_labels::FillFeedEntries(state, kFeed), S_OK);
+    const std::u16string prefix = std::u16string(kFeed) + u"-";
+    EXPECT_EQ(ChildIdsOf(feed.Get()), (std::vector<std::u16string>{prefix + u"0", prefix + u"1", prefix + u"2"}));
+  }
+  feeds_.feeds[u"https://news.example/feed.xml"] = {1, {}};
+  ASSERT_EQ(panel_labels::FillFeedEntries(state, kFeed), S_OK);
+  std::vector<std::u16string> tags;
+  for (const auto& row : Kids(feed.Get())) tags.push_back(Own(row.Get(), u"@tagname"));
+  EXPECT_EQ(tags, (std::vector<std::u16string>{u"item", u"separator", u"item"}));
+}
+
+TEST_F(LabelPanelTest, SortCommandsWriteTheirGroupsKeysAndPostAChangeOnlyWhenTheValueChanges) {
+  EventRecorder changes;
+  services_.Listen(u"PanelWidget.ChangeSortCondition", changes);
+  struct Case {
+    std::map<std::u16string, std::u16string> command;
+    const char16_t* key;
+    const char16_t* value;
+    size_t posted;
+  };
+  const Case cases[] = {
+      {{{u"mode", u"folder"}, {u"type", u"sort"}, {u"value", u"uri"}}, u"client.FolderBookmark-SortType", u"uri", 1},
+      {{{u"mode", u"ombrixfs"}, {u"type", u"sequence"}, {u"value", u"descending"}}, u"client.OmbrixFS-SortAscending",
+       u"false", 2},
+      {{{u"mode", u"ombrixfs"}, {u"type", u"sequence"}, {u"value", u"descending"}}, u"client.OmbrixFS-SortAscending",
+       u"false", 2},
+      {{{u"mode", u"ombrixfs"}, {u"type", u"sort"}, {u"value", u"none"}}, u"client.OmbrixFS-SortType", u"none", 2},
+  };
+  for (const Case& c : cases) {
+    services_.Fire(u"BookmarkTreeWidget.Sort", c.command);
+    tw::testing::PumpUntil([&] { return changes.records.size() >= c.posted; });
+    tw::testing::PumpMessages();
+    EXPECT_EQ(ReadSettingText(services_.properties.Get(), c.key), c.value) << tw::Utf16ToUtf8(c.key);
+    EXPECT_EQ(changes.records.size(), c.posted) << tw::Utf16ToUtf8(c.key);
+  }
+}
+
+TEST_F(LabelPanelTest, TheFilterMenuCountsLabelsAndEveryStoreUpdateForgetsTheFilter) {
+  Click(kHome);
+  ASSERT_EQ(SubPanelRows(), (std::vector<std::u16string>{kB, kC}));
+  services_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"subpanel-filter-menu"}, {u"timing", u"before"}});
+  auto entries = Kids(RootOf(services_.Menu(u"subpanel-filter-menu").Get()).Get());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Own(entries[0].Get(), u"name"), u"Work (1)");
+  services_.Fire(u"BreadcrumbLabelMenu.Select", {{u"guid", kWork}});
+  EXPECT_EQ(SubPanelRows(), std::vector<std::u16string>{kC});
+  host_.layoutType = 103;
+  services_.Fire(u"BookmarkManagerV3.Update");
+  EXPECT_TRUE(panel_->State().excludedLabels.empty());
+  EXPECT_EQ(SubPanelRows(), (std::vector<std::u16string>{kB, kC}));
+}
+
+TEST_F(LabelPanelTest, RowFeedbackFollowsTheRulesAndTheKeyboard) {
+  for (const char16_t* id : {kWork, kHome, kAllView, kTray}) LayRow(id, 100);
+  const std::map<std::u16string, std::u16string> bookmark = {{u"drag-object", std::u16string(u"bookmark://") + kA}};
+  const std::map<std::u16string, std::u16string> link = {{u"drag-title", u"T"}, {u"drag-uri", u"http://t.example/"}};
+  const std::map<std::u16string, std::u16string> tab = {{u"drag-object", u"tab://7"}};
+  struct Case {
+    std::u16string target;
+    std::map<std::u16string, std::u16string> drag;
+    const char16_t* effect;
+    const char16_t* answer;
+  };
+  const Case cases[] = {
+      {kHome, bookmark, u"move", u"cursor:move"},  {kHome, bookmark, u"copy", u"cursor:copy"},
+      {kHome, link, u"move", u"cursor:link"},      {kAllView, link, u"move", u"cursor:none"},
+      {kAllView, tab, u"move", u"cursor:none"},    {kAllView, bookmark, u"move", u"cursor:none"},
+      {kHome, {{u"drag-object", std::u16string(u"bookmark://") + kHome}}, u"move", u"cursor:none"},
+      {kTray, {{u"drag-object", std::u16string(u"bookmark://") + kWork}}, u"move", u"cursor:none"},
+      {kHome, {{u"drag-object", std::u16string(u"bookmark://") + kWork}}, u"move", u"cursor:move"},
+  };
+  for (const Case& c : cases) {
+    host_.effect = c.effect;
+    EXPECT_EQ(Drag(u"TreeTableWidget.DragFeedback", c.target, 110, c.drag), std::vector<std::u16string>{c.answer})
+        << tw::Utf16ToUtf8(c.target) << " " << tw::Utf16ToUtf8(c.effect);
+  }
+}
+
+TEST_F(LabelPanelTest, DropsOnALabelHonourCopyAndMoveAndRefusedDropsChangeNothing) {
+  for (const char16_t* id : {kHome, kAllView, kNoLabelView}) LayRow(id, 100);
+  host_.effect = u"copy";
+  Drag(u"TreeTableWidget.DropOnItem", kHome, 110, {{u"drag-object", std::u16string(u"bookmark://") + kA}});
+  services_.store->Commit();
+  EXPECT_TRUE(Carries(kA, kHome));
+  EXPECT_TRUE(Carries(kA, kTray));
+  host_.effect = u"move";
+  services_.Fire(u"BookmarkTreeWidget.ToggleLabel", {{u"target-id", kA}, {u"label-id", kHome}});
+  services_.store->Commit();
+  Drag(u"TreeTableWidget.DropOnItem", kHome, 110, {{u"drag-object", std::u16string(u"bookmark://") + kA}});
+  services_.store->Commit();
+  EXPECT_TRUE(Carries(kA, kHome));
+  EXPECT_FALSE(Carries(kA, kTray));
+  // The virtual views take no tab and no link, at the drop as at the feedback.
+  const ULONGLONG before = ItemCount();
+  for (const char16_t* view : {kAllView, kNoLabelView}) {
+    Drag(u"TreeTableWidget.DropOnItem", view, 110, {{u"drag-title", u"T"}, {u"drag-uri", u"http://t.example/"}});
+    Drag(u"TreeTableWidget.DropOnItem", view, 110, {{u"drag-object", u"tab://7"}});
+    services_.Fire(u"BookmarkTree.OnDropOnItem", {{u"dest-id", view}, {u"drop-mode", u"move"},
+                                                  {u"drag-title", u"T"}, {u"drag-uri", u"http://t.example/"}});
+  }
+  services_.store->Commit();
+  EXPECT_EQ(ItemCount(), before);
+}
+
+TEST_F(LabelPanelTest, DropsBelowTheRowsReachTheFrameHandlers) {
+  EXPECT_EQ(services_.Fire(u"TreeTableWidget.DragFeedback",
+                           {{u"id", u"BookmarkTree"}, {u"event", u"dragfeedback"},
+                            {u"drag-object", std::u16string(u"bookmark://") + kA}}),
+            std::vector<std::u16string>{u"cursor:none"});
+  Click(kWork);
+  EXPECT_EQ(services_.Fire(u"TreeTableWidget.DragFeedback", {{u"id", u"BreadcrumbTree"}, {u"event", u"dragfeedback"},
+                                                             {u"drag-object", std::u16string(u"bookmark://") + kC}}),
+            std::vector<std::u16string>{u"cursor:move"});
+  services_.Fire(u"TreeTableWidget.DropOnItem",
+                 {{u"id", u"BreadcrumbTree"}, {u"event", u"drop"}, {u"drag-object", std::u16string(u"bookmark://") + kC}});
+  services_.store->Commit();
+  EXPECT_TRUE(Carries(kC, kWork));
+}
+
+}  // namespace
