@@ -65,13 +65,11 @@ std::vector<std::u16string> LabelsOf(YzIBookmarkManagerV3* store, const std::u16
 }
 
 std::vector<std::u16string> ItemsOf(YzIBookmarkManagerV3* store, const std::u16string& id) {
-  return Children(store, id, u"_children");
+  return bookmark_dialogs::ChildIds(store, id);
 }
 
 std::u16string StoreText(YzIBookmarkManagerV3* store, const std::u16string& id, const char16_t* key) {
-  ComPtr<YzIString> value;
-  if (!store || FAILED(store->GetStringProperty(id.c_str(), key, value.Put()))) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
+  return bookmark_dialogs::StringProperty(store, id, key);
 }
 
 std::u16string Attr(YzIXmlElement* element, const char16_t* name) {

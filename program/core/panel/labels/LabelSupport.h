@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "StoreAccess.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzIXml.h"
 
 namespace panel_labels {
 
-inline constexpr char16_t kFolderRootId[] = u"{00000000-0000-0000-1000-000000000001}";
-inline constexpr char16_t kUnclassifiedId[] = u"{00000000-0000-0000-1000-000000000003}";
-inline constexpr char16_t kBookmarkBarId[] = u"{00000000-0000-0000-1000-000000000004}";
-inline constexpr char16_t kLabelRootId[] = u"{00000000-0000-0000-2000-000000000001}";
-inline constexpr char16_t kRibbonId[] = u"{00000000-0000-0000-3000-000000000001}";
-inline constexpr char16_t kWorkTrayId[] = u"{00000000-0000-0000-3000-000000000002}";
+using bookmark_dialogs::kFolderRootId;
+using bookmark_dialogs::kLabelRootId;
+using bookmark_dialogs::kRibbonId;
+using bookmark_dialogs::kUnclassifiedId;
+using bookmark_dialogs::kWorkTrayId;
+inline constexpr const char16_t* kBookmarkBarId = bookmark_dialogs::kBookmarkBarId;
 inline constexpr char16_t kNoLabelViewId[] = u"{FFFFFFFF-0000-0000-3000-000000000001}";
 inline constexpr char16_t kAllItemsViewId[] = u"{FFFFFFFF-0000-0000-3000-000000000002}";
 inline constexpr char16_t kBookmarkTreeName[] = u"BookmarkTree";
