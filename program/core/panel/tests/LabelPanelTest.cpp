@@ -12,7 +12,10 @@
 #include "LabelSupport.h"
 #include "LabelTrees.h"
 #include "core_library/Settings.h"
+#include "core_library/YzIPlugin.h"
 #include "core_library/testing/FakeRssManager.h"
+#include "core_library/testing/NullTabModel.h"
+#include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/Wait.h"
 
 namespace {
@@ -54,6 +57,33 @@ constexpr char kStore[] = R"({"Items":{
     "{A0000000-0000-0000-0000-00000000000B}",
     {"{A0000000-0000-0000-0000-00000000000C}":["{A0000000-0000-0000-0000-00000000000D}"]}]}})";
 
+// The tabs a label opens, with the insertion index they were given.
+class RecordingController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+ public:
+  STDMETHODIMP OpenTabs(YzITabGroup*, YzIArray* tabs, INT index, BOOL) override {
+    UINT count = 0;
+    if (tabs) tabs->GetCount(&count);
+    opened.push_back(count);
+    lastIndex = index;
+    return S_OK;
+  }
+  std::vector<UINT> opened;
+  INT lastIndex = -1;
+};
+
+class RecordingTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(&controller).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override {
+    *group = nullptr;
+    return E_FAIL;
+  }
+  RecordingController controller;
+};
+
 class FakeHost final : public panel_labels::LabelPanelHost {
  public:
   int GetDisplayMode() override { return displayMode; }
@@ -91,6 +121,7 @@ class LabelPanelTest : public ::testing::Test {
     services_.UseStore(kStore);
     services_.images.files[u"menu://Panel/OmbrixFSBookItemMenu.xml"] = tw::Utf8ToUtf16(LABEL_PANEL_MENUS "/OmbrixFSBookItemMenu.xml");
     services_.plugins.Add("RssManager", static_cast<YzIRssManager*>(&feeds_));
+    services_.plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs_));
     panel_ = std::make_unique<LabelPanel>(host_);
     for (LabelPanel* panel : {panel_.get()}) {
       panel->BookmarkTree().SetHostWindowId(u"MainWindow");
@@ -101,6 +132,7 @@ class LabelPanelTest : public ::testing::Test {
     panel_.reset();
     bookmark_bar::PendingFavorites().clear();
     services_.plugins.Remove("RssManager");
+    services_.plugins.Remove("TabManager");
   }
   std::vector<std::u16string> ChildIdsOf(YzIXmlElement* element) {
     std::vector<std::u16string> ids;
@@ -138,6 +170,7 @@ class LabelPanelTest : public ::testing::Test {
 
   LabelServices services_;
   core_library::testing::FakeRssManager feeds_;
+  RecordingTabs tabs_;
   FakeHost host_;
   std::unique_ptr<LabelPanel> panel_;
 };
@@ -344,6 +377,198 @@ TEST_F(LabelPanelTest, DropsBelowTheRowsReachTheFrameHandlers) {
                  {{u"id", u"BreadcrumbTree"}, {u"event", u"drop"}, {u"drag-object", std::u16string(u"bookmark://") + kC}});
   services_.store->Commit();
   EXPECT_TRUE(Carries(kC, kWork));
+}
+
+TEST_F(LabelPanelTest, TreeRowsActOnPressForLabelsAndOnReleaseForBookmarksAndFixedRowsDoNotDrag) {
+  auto model = panel_->State().bookmarkTreeModel.Get();
+  struct Case {
+    std::u16string source;
+    const char16_t* factory;
+    const char16_t* pressAttribute;
+    bool drags;
+  };
+  const Case cases[] = {{kWork, u"TreeTableRowWithAccessory", u"onMouseDown", true},
+                        {kTray, u"TreeTableRowWithAccessory", u"onMouseDown", false},
+                        {kGroup, u"TreeTableRowSimpleWidget", u"onMouseDown", true}};
+  for (const Case& c : cases) {
+    auto row = ById(panel_->BookmarkTree().RowsDocument(), u"BookmarkTree-" + c.source);
+    ASSERT_TRUE(row) << tw::Utf16ToUtf8(c.source);
+    EXPECT_EQ(Own(row.Get(), u"factory-id"), c.factory);
+    EXPECT_EQ(Own(row.Get(), c.pressAttribute), u"BookmarkTree.ItemClicked({'target-id':'" + c.source + u"'})");
+    EXPECT_EQ(Own(row.Get(), u"drag-object") != u"<none>", c.drags) << tw::Utf16ToUtf8(c.source);
+  }
+  // A group row is drawn as a grey folder, open or closed.
+  auto group = ById(panel_->BookmarkTree().RowsDocument(), std::u16string(u"BookmarkTree-") + kGroup);
+  EXPECT_EQ(Own(group.Get(), u"icon-src-id"), u"skin://widget/common/FolderGray.png");
+  panel_labels::SetFolderExpanded(std::u16string(u"BookmarkTree-") + kGroup, true);
+  panel_->RebuildLabelTree();
+  group = ById(panel_->BookmarkTree().RowsDocument(), std::u16string(u"BookmarkTree-") + kGroup);
+  EXPECT_EQ(Own(group.Get(), u"icon-src-id"), u"skin://widget/common/ExpandedFolderGray.png");
+  // A bookmark row opens on release, and in a new tab with the middle button.
+  auto source = panel_labels::AppendItemRow(RootOf(model).Get(), kA, nullptr);
+  auto rows = services_.Parse(u"<root/>");
+  auto built = panel_labels::AppendChild(RootOf(rows.Get()).Get());
+  panel_labels::BuildBookmarkTreeRow(built.Get(), source.Get());
+  EXPECT_EQ(Own(built.Get(), u"onMouseUp"), std::u16string(u"BookmarkTree.ItemClicked({'target-id':'") + kA + u"'})");
+  EXPECT_EQ(Own(built.Get(), u"onMMouseUp"),
+            std::u16string(u"BookmarkTree.ItemClicked({'target-id':'") + kA + u"','force-new-tab':'true'})");
+}
+
+TEST_F(LabelPanelTest, ToolTipsFollowTheThreeSettings) {
+  struct Case {
+    const char16_t* title;
+    const char16_t* uri;
+    const char16_t* comment;
+    std::u16string uriText;
+    std::u16string tip;
+  };
+  const Case cases[] = {{u"false", u"true", u"false", u"", u""},
+                        {u"true", u"true", u"false", u"", u"T\r\n"},
+                        {u"true", u"true", u"true", u"u", u"T\r\nu\r\nc"},
+                        {u"yes", u"false", u"true", u"u", u"c"}};
+  for (const Case& c : cases) {
+    services_.Set(u"client.BookmarkPanelSetting-ShowTitleInToolTip", c.title);
+    services_.Set(u"client.BookmarkPanelSetting-ShowUriInToolTip", c.uri);
+    services_.Set(u"client.BookmarkPanelSetting-ShowCommentInToolTip", c.comment);
+    EXPECT_EQ(panel_labels::BuildToolTip(u"T", c.uriText, u"c"), c.tip);
+  }
+}
+
+TEST_F(LabelPanelTest, SubPanelRowsShowTheArchiveButtonInTheWorkTrayAndChipsForOtherLabels) {
+  auto source = services_.Parse(u"<root/>");
+  auto item = panel_labels::AppendItemRow(RootOf(source.Get()).Get(), kB, nullptr);
+  std::vector<ComPtr<YzIXmlDocument>> documents;
+  auto build = [&](const std::u16string& current) {
+    documents.push_back(services_.Parse(u"<root/>"));
+    auto row = panel_labels::AppendChild(RootOf(documents.back().Get()).Get());
+    EXPECT_EQ(panel_labels::BuildBreadcrumbRow(current, row.Get(), item.Get()), S_OK);
+    return row;
+  };
+  auto tray = build(kTray);
+  std::vector<std::u16string> ids;
+  for (const auto& part : Kids(tray.Get())) ids.push_back(Own(part.Get(), u"id"));
+  const std::u16string prefix = std::u16string(u"BreadcrumbTree-") + kB;
+  EXPECT_EQ(ids, (std::vector<std::u16string>{prefix + u"-ribbon", prefix, prefix + u"-archive", prefix + u"-label"}));
+  EXPECT_EQ(Own(Kids(tray.Get())[3].Get(), u"margin-rect"), u"3,0,5,0");
+  // With Work as the current label its mark comes first and only Home gets a chip, in white.
+  auto work = build(kWork);
+  auto cell = Kids(work.Get())[1];
+  auto parts = Kids(cell.Get());
+  ASSERT_EQ(parts.size(), 4u);  // icon, mark, one chip, name
+  EXPECT_EQ(Own(Kids(parts[2].Get())[0].Get(), u"text"), u"Home");
+  EXPECT_EQ(Own(Kids(parts[2].Get())[0].Get(), u"font-id"), u",0,0xffffff,");
+  EXPECT_EQ(Kids(work.Get()).size(), 3u);  // no archive button
+  auto none = build(u"");
+  EXPECT_EQ(Kids(Kids(none.Get())[1].Get()).size(), 4u);  // icon, two chips, name
+}
+
+TEST_F(LabelPanelTest, RowMenusAreChosenByTheItemAndItsTree) {
+  EventRecorder opened;
+  services_.Listen(u"XmlWidget.MenuOpen", opened);
+  auto groupMenu = services_.Parse(u"<menu><item id='active-add' enabled='false'/></menu>");
+  panel_labels::StoreMenu(u"ombrixfs-labelgroup-menu", groupMenu.Get());
+  const std::pair<std::u16string, const char16_t*> cases[] = {
+      {std::u16string(u"BookmarkTree-") + kTray, u"ombrixfs-worktray-menu"},
+      {std::u16string(u"BookmarkTree-") + kRibbon, u"ombrixfs-ribbon-menu"},
+      {std::u16string(u"BookmarkTree-") + kAllView, u"ombrixfs-all-items-menu"},
+      {std::u16string(u"BookmarkTree-") + kNoLabelView, u"ombrixfs-unlabeld-items-group-menu"},
+      {std::u16string(u"BookmarkTree-") + kWork, u"ombrixfs-label-menu"},
+      {std::u16string(u"BookmarkTree-") + kGroup, u"ombrixfs-labelgroup-menu"},
+      {std::u16string(u"BreadcrumbTree-") + kA, u"ombrixfs-bookitem-menu"},
+  };
+  for (const auto& [row, menu] : cases) {
+    services_.Fire(u"OmbrixFSItem.ShowMenu", {{u"id", row}, {u"window-id", u"MainWindow"}});
+    ASSERT_FALSE(opened.records.empty());
+    EXPECT_EQ(opened.records.back().parameters[u"menu-id"], menu) << tw::Utf16ToUtf8(row);
+  }
+  EXPECT_EQ(panel_->State().menuLabelId, kWork);
+  EXPECT_EQ(Own(ById(groupMenu.Get(), u"active-add").Get(), u"enabled"), u"true");
+}
+
+TEST_F(LabelPanelTest, SortAndColourMarksShowTheStoredSettings) {
+  auto menu = services_.Parse(
+      u"<menu><item id='sort-none'/><item id='sort-name'/><item id='sort-ascending'/><item id='sort-descending'/>"
+      u"<folder id='ColorChange'><item/><item/><item/><item/><item/><item/><item/><item/><item/></folder></menu>");
+  services_.properties->RemoveValue(u"client.OmbrixFS-SortType");
+  panel_labels::StoreMenu(u"ombrixfs-label-menu", menu.Get());
+  services_.Fire(u"BookmarkTreeWidget.Color", {{u"bookmark-guid", kWork}, {u"color-idx", u"7"}});
+  services_.store->Commit();
+  services_.Fire(u"OmbrixFSItem.ShowMenu", {{u"id", std::u16string(u"BookmarkTree-") + kWork}});
+  services_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"ombrixfs-label-menu"}, {u"timing", u"before"}});
+  const std::pair<const char16_t*, const char16_t*> marks[] = {
+      {u"sort-none", u"false"}, {u"sort-name", u"false"}, {u"sort-ascending", u"false"}, {u"sort-descending", u"true"}};
+  for (const auto& [id, check] : marks) EXPECT_EQ(Own(ById(menu.Get(), id).Get(), u"check"), check) << tw::Utf16ToUtf8(id);
+  auto colours = Kids(ById(menu.Get(), u"ColorChange").Get());
+  EXPECT_EQ(Own(colours[7].Get(), u"check"), u"true");
+  EXPECT_EQ(Own(colours[7].Get(), u"bold"), u"true");
+  EXPECT_EQ(Own(colours[6].Get(), u"check"), u"false");
+}
+
+TEST_F(LabelPanelTest, OpeningALabelAppendsItsBookmarksAtTheEndOfTheCurrentGroup) {
+  services_.Fire(u"BookmarkTreeWidget.OpenURL", {{u"bookmark-guid", kWork}, {u"item-type", u"label"}});
+  ASSERT_EQ(tabs_.controller.opened, std::vector<UINT>{2});
+  // "refine" keeps the items that also carry Home.
+  services_.Fire(u"BookmarkTreeWidget.OpenURL",
+                 {{u"bookmark-guid", kWork}, {u"item-type", u"label"}, {u"refine", kHome}});
+  EXPECT_EQ(tabs_.controller.opened.back(), 1u);
+}
+
+TEST_F(LabelPanelTest, DropsAfterARowGoBeforeTheNextAndAfterTheLastStayLast) {
+  EventRecorder requests;
+  services_.Listen(u"BookmarkTree.OnDropOnItem", requests);
+  LayRow(kHome, 120);
+  LayRow(kGroup, 140);
+  const std::map<std::u16string, std::u16string> label = {{u"drag-object", std::u16string(u"bookmark://") + kWork}};
+  Drag(u"TreeTableWidget.DropOnItem", kHome, 137, label);
+  ASSERT_EQ(requests.records.size(), 1u);
+  EXPECT_EQ(requests.records[0].parameters[u"dest-id"], kGroup);
+  EXPECT_EQ(requests.records[0].parameters[u"insert-last-sibling"], u"false");
+  Drag(u"TreeTableWidget.DropOnItem", kGroup, 157, label);
+  EXPECT_EQ(requests.records[1].parameters[u"dest-id"], kGroup);
+  EXPECT_EQ(requests.records[1].parameters[u"insert-last-sibling"], u"true");
+  services_.store->Commit();
+  EXPECT_EQ(services_.LabelsOf(u"{00000000-0000-0000-2000-000000000001}", u"_children").back(), kWork);
+}
+
+// The recovery manager's plug-in as far as the panel reaches it: present.
+class FakeRecoveryManager final : public tw::UncountedComObject<YzIPlugin> {
+ public:
+  STDMETHODIMP GetGUID(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+};
+
+TEST_F(LabelPanelTest, TheBookmarkEditorOpensTheWorkTrayOrTheRecoveryManagerOrSaysItIsMissing) {
+  EventRecorder tray, editor;
+  services_.Listen(u"Panel.OpenWorktray", tray);
+  services_.Listen(u"BookmarkEditor.Active", editor);
+  panel_->RunBookmarkEditorAction();
+  EXPECT_EQ(tray.records.size(), 1u);
+  services_.Set(u"client.ClientSetting-BookmarkManagementMode", u"folder");
+  tw::testing::ScriptedBoxes boxes;
+  panel_->RunBookmarkEditorAction();
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(editor.records.empty());
+  FakeRecoveryManager recovery;
+  services_.plugins.Add("RecoveryManager", static_cast<YzIPlugin*>(&recovery));
+  panel_->RunBookmarkEditorAction();
+  services_.plugins.Remove("RecoveryManager");
+  EXPECT_EQ(editor.records.size(), 1u);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(LabelPanelTest, DeletingAGroupKeepsItsLabelsUngroupedAndNoChangesNothing) {
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Press(IDNO);
+  boxes.Press(IDYES);
+  services_.Fire(u"BookmarkTreeWidget.DeleteItem", {{u"item-type", u"group"}, {u"bookmark-guid", kGroup}});
+  services_.store->Commit();
+  EXPECT_EQ(services_.LabelsOf(kGroup, u"_children"), std::vector<std::u16string>{kInner});
+  services_.Fire(u"BookmarkTreeWidget.DeleteItem", {{u"item-type", u"group"}, {u"bookmark-guid", kGroup}});
+  services_.store->Commit();
+  const auto root = services_.LabelsOf(u"{00000000-0000-0000-2000-000000000001}", u"_children");
+  EXPECT_EQ(std::count(root.begin(), root.end(), kGroup), 0);
+  EXPECT_EQ(std::count(root.begin(), root.end(), kInner), 1);
+  EXPECT_EQ(boxes.shown().size(), 2u);
 }
 
 }  // namespace
