@@ -122,16 +122,11 @@ HRESULT OnDeleteItem(LabelPanelState& state, YzIStringDictionary* parameters) {
 HRESULT OnColor(YzIStringDictionary* parameters) {
   auto store = bookmark_bar::Store();
   if (!store) return E_FAIL;
+  // An unsigned decimal; anything else stores 0.
   const std::u16string text = bookmark_bar::Text(parameters, u"color-idx");
   unsigned long long color = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9' || color > 0xffffffffull) {
-      color = 0;
-      break;
-    }
-    color = color * 10 + (c - u'0');
-  }
-  if (color > 0xffffffffull) color = 0;
+  for (char16_t c : text) color = c >= u'0' && c <= u'9' && color <= 0xffffffffull ? color * 10 + (c - u'0') : ~0ull;
+  if (text.empty() || color > 0xffffffffull) color = 0;
   const std::u16string id = bookmark_bar::Text(parameters, u"bookmark-guid");
   store->SetProperty(id.c_str(), u"color", DecimalText(static_cast<long long>(color)).c_str());
   return S_OK;

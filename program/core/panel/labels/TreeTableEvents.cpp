@@ -2,6 +2,7 @@
 // the scroll bar, the wheel and the drags over its View.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "LabelSupport.h"
 #include "PopupSupport.h"
@@ -94,7 +95,9 @@ void TreeTableWidget::ScheduleLaterUpdate() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks) return;
   tasks->CancelTask(kLaterTask);
-  auto task = ComPtr<YzITask>::Adopt(MakeTask([this] { RequestUpdate(); }));
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([this, alive = std::weak_ptr<int>(liveness_)] {
+    if (alive.lock()) RequestUpdate();
+  }));
   if (task) tasks->PostDelayedTask(task.Get(), kLaterTask, 10, false);
 }
 

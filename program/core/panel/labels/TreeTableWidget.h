@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,6 @@ class TreeTableWidget {
 
   const std::u16string& TreeName() const { return treeName_; }
   const std::u16string& HostWindowId() const { return hostWindowId_; }
-  const std::u16string& KindWord() const { return kindWord_; }
   YzIXmlDocument* SourceDocument() const { return source_.Get(); }
   YzIXmlDocument* RowsDocument() const { return rows_.Get(); }
   bool KnobDragging() const { return knobDragging_; }
@@ -83,11 +83,7 @@ class TreeTableWidget {
   int ScrollPos() const { return scrollPos_; }
   int ScrollMax() const { return scrollMax_; }
   int RowCount() const { return rowCount_; }
-  int ViewHeight() const { return viewHeight_; }
   const std::u16string& DropTargetId() const { return dropTargetId_; }
-  bool DropInsert() const { return dropInsert_; }
-  bool DropAfter() const { return dropAfter_; }
-  const std::u16string& FirstVisibleId() const { return firstVisibleId_; }
 
   // The name of the task that collapses a burst of scroll events into one window update.
   static constexpr char16_t kLaterTask[] = u"ScrollBarWidget.Clicked.Later";
@@ -134,6 +130,8 @@ class TreeTableWidget {
   int lineSize_ = 1, pageSize_ = 1, knobSize_ = 1;
   int knobGrabOffset_ = 0;
   ComPtr<EventSubscriptions> subscriptions_;
+  // The delayed update task holds a weak reference: a tree that goes first is not updated.
+  std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
 };
 
 }  // namespace panel_labels
