@@ -11,6 +11,7 @@
 #include "LabelPanelTestSupport.h"
 #include "LabelSupport.h"
 #include "LabelTrees.h"
+#include "core_library/InputBox.h"
 #include "core_library/Settings.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/testing/FakeRssManager.h"
@@ -569,6 +570,32 @@ TEST_F(LabelPanelTest, DeletingAGroupKeepsItsLabelsUngroupedAndNoChangesNothing)
   EXPECT_EQ(std::count(root.begin(), root.end(), kGroup), 0);
   EXPECT_EQ(std::count(root.begin(), root.end(), kInner), 1);
   EXPECT_EQ(boxes.shown().size(), 2u);
+}
+
+TEST_F(LabelPanelTest, RenamingKeepsAGroupsNameWhenEmptiedButABookmarkMayGoNameless) {
+  struct Case {
+    const char16_t* event;
+    const char16_t* type;
+    std::u16string id;
+    const char16_t* entered;
+    const char16_t* stored;
+  };
+  const Case cases[] = {
+      {u"BookmarkTreeWidget.ChangeItem", u"group", kGroup, u"", u"Group"},
+      {u"BookmarkTreeWidget.ChangeItem", u"group", kGroup, u"Renamed", u"Renamed"},
+      {u"BookmarkTreeWidget.ChangeItem", u"item", kA, u"", u""},
+      {u"BookmarkTreeWidget.RenameItem", u"item", kB, u"Bravo", u"Bravo"},
+  };
+  for (const Case& c : cases) {
+    tw::testing::ScriptedBoxes boxes;
+    boxes.SetTextAndPress(InputBox::kEditId, c.entered, IDOK);
+    services_.Fire(c.event, {{u"item-type", c.type}, {u"bookmark-guid", c.id}});
+    services_.store->Commit();
+    ComPtr<YzIString> name;
+    services_.store->GetStringProperty(c.id.c_str(), u"name", name.Put());
+    EXPECT_EQ(GetStdStringFromInterface(name.Get(), u""), c.stored) << tw::Utf16ToUtf8(c.entered);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+  }
 }
 
 }  // namespace
