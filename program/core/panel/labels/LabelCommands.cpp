@@ -199,7 +199,7 @@ HRESULT OnItemClicked(LabelPanelState& state, YzIEvent* event) {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   const bool newTab = forceNewTab || !properties ||
                       ReadSettingFlag(properties.Get(), u"client.BookmarkPanelSetting-CreateNewWindow", false);
-  if (tag == u"rssfolder" && !inMain) {
+  if (tag == u"rssfolder" && !inMain && parameters) {
     GetFaviconUri(StoreText(bookmark_bar::Store().Get(), id, u"uri"), 1);
     parameters->SetValue(u"id", id.c_str());
     parameters->SetValue(u"menu-id", (u"Bookmarkbar-lmenu-" + id).c_str());
