@@ -553,6 +553,7 @@ def pictures():
     out.update(tiletabs_pictures())
     out.update(bookmark_bar_pictures())
     out.update(panel_tree_pictures())
+    out.update(label_panel_pictures())
     return out
 
 
@@ -1056,10 +1057,10 @@ def bookmark_bar_pictures():
 
 # --- side panel trees ---------------------------------------------------------------------
 
-def open_folder_icon(colour):
-    c = folder_icon(16, 16, colour)
-    # The open folder's front leans forward over its back.
-    c.shape(polygon([(3.5, 8.5), (15.5, 8.5), (13, 14.5), (1, 14.5)]), shade(colour, 1.15))
+def open_folder_icon(width, height, colour):
+    c = folder_icon(width, height, colour)
+    c.shape(polygon([(2, height * 0.45), (width - 1, height * 0.45), (width - 3, height * 0.86), (1, height * 0.86)]),
+            shade(colour, 1.15) if max(colour[:3]) < 220 else colour)
     return c
 
 
@@ -1111,13 +1112,95 @@ def panel_tree_pictures():
     panel = SKIN + "/Panel/"
     out = {}
     for name, colour in FOLDER_COLOURS.items():
-        out[common + "ExpandedFolder" + name + ".png"] = open_folder_icon(colour)
+        out[common + "ExpandedFolder" + name + ".png"] = open_folder_icon(16, 16, colour)
     out[common + "combobox.png"] = combobox_frames()
     out[panel + "PanelBase2.png"] = solid(16, 40, (236, 239, 243, 255))
     out[panel + "Search.png"] = search_glyph(GLYPH_INACTIVE)
     out[panel + "BookmarksSearchClear.png"] = search_clear_frames()
     out[panel + "HistoryPanel.png"] = history_glyph()
     out[panel + "BookmarkBar.png"] = bookmark_bar_glyph()
+    return out
+
+
+def label_tag(colour):
+    c = Canvas(16, 16)
+    c.shape(polygon([(2, 4), (10, 4), (14, 8), (10, 12), (2, 12)]), shade(colour, 0.75))
+    c.shape(polygon([(3, 5), (9.5, 5), (12.5, 8), (9.5, 11), (3, 11)]), colour)
+    c.shape(circle(9.5, 8, 1.1), (255, 255, 255, 255))
+    return c
+
+
+def star(filled):
+    c = Canvas(16, 16)
+    points = []
+    for i in range(10):
+        radius = 6.5 if i % 2 == 0 else 2.8
+        angle = -math.pi / 2 + i * math.pi / 5
+        points.append((8 + radius * math.cos(angle), 8.5 + radius * math.sin(angle)))
+    c.shape(polygon(points), (236, 176, 40, 255) if filled else (0, 0, 0, 0))
+    c.shape(outline(polygon(points), 1.0), (200, 140, 20, 255) if filled else GLYPH_INACTIVE)
+    return c
+
+
+def tray():
+    c = Canvas(16, 16)
+    c.shape(outline(rounded_box(8, 10, 6, 3.5, 1), 1.2), GLYPH)
+    c.shape(segment(8, 2.5, 8, 8, 1.4), ACCENT)
+    c.shape(arrow_head(8, 9, math.pi / 2, 3, 3), ACCENT)
+    return c
+
+
+def all_items():
+    c = Canvas(16, 16)
+    for top in (3, 7, 11):
+        c.shape(rounded_box(8, top + 1, 5.5, 1.3, 0.6), GLYPH)
+    return c
+
+
+def open_all():
+    c = Canvas(16, 16)
+    c.shape(outline(rounded_box(9, 9, 5, 4, 1), 1.1), GLYPH)
+    c.shape(outline(rounded_box(6, 6, 5, 4, 1), 1.1), ACCENT)
+    return c
+
+
+def filter_funnel():
+    c = Canvas(16, 16)
+    c.shape(polygon([(2, 3), (14, 3), (9.5, 8.5), (9.5, 13), (6.5, 14.5), (6.5, 8.5)]), GLYPH)
+    return c
+
+
+def scroll_arrow(down):
+    c = Canvas(12, 12, (238, 240, 243, 255))
+    c.shape(arrow_head(6, 8 if down else 4, math.pi / 2 if down else -math.pi / 2, 3.5, 3.5), GLYPH)
+    return c
+
+
+def label_panel_pictures():
+    common = SKIN + "/common/"
+    labels = SKIN + "/module/LabelBookmark/"
+    panel = SKIN + "/Panel/"
+    out = {
+        panel + "panel_trans.png": solid(4, 4, (0, 0, 0, 0)),
+        panel + "OpenAllN.png": open_all(),
+        panel + "OpenFavoriteLabelN.png": star(True),
+        panel + "filterN.png": filter_funnel(),
+        panel + "AddLabel.png": label_tag(ACCENT),
+        panel + "Archive.png": tray(),
+        labels + "Tray.png": tray(),
+        labels + "All.png": all_items(),
+        labels + "FavoriteLabel.png": star(True),
+        labels + "FavoriteCheck.png": star(False),
+        labels + "FavoriteChecked.png": star(True),
+        labels + "Unlabeled.png": label_tag((180, 184, 190, 255)),
+        common + "SubMenuMark.png": arrow_picture(GLYPH_INACTIVE),
+        common + "TreeTableSelected.png": nine_grid_box(16, 16, (204, 228, 250, 255), (132, 182, 232, 255)),
+        common + "ScrollBarUp.png": scroll_arrow(False),
+        common + "ScrollBarDown.png": scroll_arrow(True),
+        common + "ScrollBarTrack.png": solid(1, 1, (238, 240, 243, 255)),
+        common + "ScrollBarKnob.png": nine_grid_box(8, 16, (190, 196, 204, 255), (170, 176, 186, 255), 3),
+        SKIN + "/toolbar/BookmarkBar/LabelGroup.png": label_tag((120, 130, 150, 255)),
+    }
     return out
 
 
