@@ -260,6 +260,20 @@ TEST_F(BookmarkBarOnToolBarTest, ACachedLayoutIsReusedUntilTheStoreOrTheOptionsC
   }
 }
 
+TEST_F(BookmarkBarOnToolBarTest, ClosingTheOptionsRebuildsAtOnceAndLeavesAPendingRebuildPending) {
+  Construction();
+  ComPtr<YzIXmlDocument> before;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", before.Put());
+  Fire(u"BookmarkManagerV3.Update");
+  Fire(u"Option.Closed");
+  ComPtr<YzIXmlDocument> after;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", after.Put());
+  EXPECT_NE(before.Get(), after.Get()) << "the options' close did not rebuild at once";
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"}) << "the pending rebuild was answered";
+  Fire(u"Option.Closed");
+  EXPECT_TRUE(Construction().empty()) << "the options' close asked for a rebuild of its own";
+}
+
 TEST_F(BookmarkBarOnToolBarTest, OpenLinkPassesTheStoredAddressAndSettingsToTheTabController) {
   services_.SetSetting(u"client.PersonalBar-ActivateNewWindow", u"true");
   Command(std::u16string(u"BookmarkBar.OpenLink({'item-id':'") + kTwo + u"','uri':'https://other.example/'})");
