@@ -4,10 +4,12 @@
 
 #include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyHelpers.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITabModel.h"
@@ -15,6 +17,7 @@
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YValue.h"
 #include "ombrixlib/YyxLoadString.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 #include "platform/crypt.h"
 #include "platform/utf16.h"
 
@@ -225,6 +228,15 @@ bool SearchBar::ConfirmSearchProvider(YOpenSearchItemData* item) {
   dialog.AddText(YPoint(67, 39), (BarText(u"AddSearchProviderName") + item->shortName).c_str());
   dialog.AddButtonInfo(102, TranslateText(u"追加", "toolbar\\search_bar2\\SearchBar", 2240), 0);
   dialog.AddButtonInfo(102, TranslateText(u"キャンセル", "toolbar\\search_bar2\\SearchBar", 2241), 1);
+  // The dialog keeps its own reference of the picture.
+  if (LegacyInterfacePtr<YIImageLoader> loader = ClientModule<YIImageLoader>()) {
+    const std::u16string skins = DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"rc.skins.default");
+    if (!skins.empty()) {
+      LegacyInterfacePtr<YIImage> picture(
+          loader->LoadImageFile((skins + u"widget/module/SearchEngine/AddSearchProvider.png").c_str()));
+      if (picture) dialog.AddImageInfo(YPoint(16, 16), picture.Get());
+    }
+  }
   dialog.SetButtonFocus(1);
   dialog.SetWidth(520);
   dialog.SetButtonsRightAlign();
