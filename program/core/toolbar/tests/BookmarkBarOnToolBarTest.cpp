@@ -22,11 +22,13 @@
 #include "TitleMenuBuilders.h"
 #include "ToolBarTestSupport.h"
 #include "core_library/BookmarkFacadeV3.h"
+#include "core_library/InputBox.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIRssManager.h"
 #include "core_library/testing/FakeRssManager.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
+#include "platform/testing/ScriptedBoxes.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -78,13 +80,45 @@ class RecordingTabController final : public tw::UncountedComObject<core_library:
   std::vector<Opened> opened;
 };
 
+// The active tab's page: its texts by name.
+class FakePage final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromChars(u"page");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    auto it = texts.find(name);
+    if (it == texts.end()) return E_FAIL;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+  std::map<std::u16string, std::u16string> texts;
+};
+
+class FakeActiveTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
+ public:
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
+    *browser = ComPtr<YzIBrowser>(&page).Detach();
+    return S_OK;
+  }
+  FakePage page;
+};
+
 class FakeTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
  public:
   STDMETHODIMP GetTabController(YzITabController** out) override {
     *out = ComPtr<YzITabController>(&controller).Detach();
     return S_OK;
   }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(&active).Detach();
+    return S_OK;
+  }
   RecordingTabController controller;
+  FakeActiveTab active;
 };
 
 // Image ids are the addresses themselves.
@@ -189,10 +223,16 @@ class BookmarkBarOnToolBarTest : public ::testing::Test {
     for (const auto& child : bookmark_bar::Children(element)) names.push_back(Attr(child.Get(), u"name"));
     return names;
   }
-  std::vector<std::u16string> BarOrder() {
+  std::vector<std::u16string> NamesIn(const char16_t* folder) {
+    std::vector<std::u16string> names;
+    for (const std::u16string& id : ChildrenOf(folder)) names.push_back(Name(id));
+    return names;
+  }
+  std::vector<std::u16string> BarOrder() { return ChildrenOf(kBarRoot); }
+  std::vector<std::u16string> ChildrenOf(const char16_t* folder) {
     std::vector<std::u16string> ids;
     ComPtr<YzIStringArray> children;
-    store_->GetChildren(kBarRoot, u"_children", children.Put());
+    store_->GetChildren(folder, u"_children", children.Put());
     UINT count = 0;
     children->GetCount(&count);
     for (UINT i = 0; i < count; ++i) {
@@ -272,6 +312,57 @@ TEST_F(BookmarkBarOnToolBarTest, ClosingTheOptionsRebuildsAtOnceAndLeavesAPendin
   EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"}) << "the pending rebuild was answered";
   Fire(u"Option.Closed");
   EXPECT_TRUE(Construction().empty()) << "the options' close asked for a rebuild of its own";
+}
+
+TEST_F(BookmarkBarOnToolBarTest, RenamingAndNewFoldersTakeTheNameTypedInTheirBoxAndCancelChangesNothing) {
+  // One after another, each on what the one before left.
+  const struct {
+    const char16_t* command;
+    const char16_t* target;
+    const char16_t* typed;
+    int button;
+    std::vector<std::u16string> bar;     // the bar's names after it
+    std::vector<std::u16string> folder;  // the folder's
+  } steps[] = {
+      {u"BookmarkBar.Rename", kOne, u"Uno", IDOK, {u"Uno", u"Two", u"Things", u"News"}, {u"Three"}},
+      {u"BookmarkBar.Rename", kOne, u"Ignored", IDCANCEL, {u"Uno", u"Two", u"Things", u"News"}, {u"Three"}},
+      // A new folder goes last into the folder it was asked in: a bookmark's menu asks in its
+      // parent, the bar.
+      {u"BookmarkBar.AddFolder", kBarRoot, u"Fresh", IDOK, {u"Uno", u"Two", u"Things", u"News", u"Fresh"}, {u"Three"}},
+      {u"BookmarkBar.AddFolder", kFolder, u"Inner", IDOK, {u"Uno", u"Two", u"Things", u"News", u"Fresh"},
+       {u"Three", u"Inner"}},
+      {u"BookmarkBar.AddFolder", kBarRoot, u"Ignored", IDCANCEL, {u"Uno", u"Two", u"Things", u"News", u"Fresh"},
+       {u"Three", u"Inner"}},
+  };
+  for (const auto& step : steps) {
+    const std::string label = tw::Utf16ToUtf8(step.command) + " " + tw::Utf16ToUtf8(step.typed);
+    tw::testing::ScriptedBoxes boxes;
+    boxes.SetTextAndPress(InputBox::kEditId, step.typed, step.button);
+    Command(step.command, {{u"item-id", step.target}});
+    EXPECT_EQ(boxes.shown().size(), 1u) << label;
+    store_->Commit();
+    EXPECT_EQ(NamesIn(kBarRoot), step.bar) << label;
+    EXPECT_EQ(NamesIn(kFolder), step.folder) << label;
+  }
+}
+
+TEST_F(BookmarkBarOnToolBarTest, TheActivePageIsAddedFirstOnTheBarAndOnlyFeedsAreUpdated) {
+  tabs_.active.page.texts = {{u"uri", u"https://page.example/"}, {u"title", u"Page"}};
+  Command(u"BookmarkBar.AddToBookmarkBar");
+  store_->Commit();
+  const std::vector<std::u16string> order = BarOrder();
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(Name(order.front()), u"Page");
+  ComPtr<YzIString> uri;
+  store_->GetStringProperty(order.front().c_str(), u"uri", uri.Put());
+  EXPECT_EQ(GetStdStringFromInterface(uri.Get(), u""), u"https://page.example/");
+
+  store_->SetProperty(kFeed, u"feed", u"1");
+  store_->Commit();
+  Command(u"BookmarkBar.UpdateRssItem", {{u"item-id", kOne}});
+  EXPECT_TRUE(feeds_.updates.empty()) << "a bookmark that is no feed was updated";
+  Command(u"BookmarkBar.UpdateRssItem", {{u"id", kFeed}});
+  EXPECT_EQ(feeds_.updates, std::vector<std::u16string>{u"https://news.example/feed.xml"});
 }
 
 TEST_F(BookmarkBarOnToolBarTest, OpenLinkPassesTheStoredAddressAndSettingsToTheTabController) {
