@@ -243,6 +243,41 @@ class BookmarkBarOnToolBarTest : public ::testing::Test {
     return ids;
   }
 
+  // A live bar window whose four buttons "item-0" to "item-3" are 50 pixels wide, in window
+  // coordinates; the window's redraw after a drop lays it out again (at no size), so they are
+  // placed again before each drop.
+  ComPtr<YzIWidget> DropWindow() {
+    services_.AddDefinitions(u"<widgets><XmlWidget factory-id='DropLayout'><widget id='bar'/></XmlWidget></widgets>");
+    return services_.CreateWindow(u"DropWindow", u"DropLayout");
+  }
+  void PlaceButtons(YzIWidget* window) {
+    ComPtr<YzIXmlDocument> tree;
+    ASSERT_EQ(window->GetElement(tree.Put()), S_OK);
+    ComPtr<YzIXmlElement> root = RootOf(tree.Get());
+    ASSERT_TRUE(root);
+    for (int i = 0; i < 4; ++i) {
+      const std::u16string id = u"item-" + std::u16string(1, char16_t(u'0' + i));
+      ComPtr<YzIXmlElement> button;
+      if (FAILED(tree->FindElementById(id.c_str(), button.Put())) || !button) {
+        button = bookmark_bar::Append(tree.Get(), root.Get());
+        button->SetTextByName(u"id", id.c_str());
+      }
+      button->SetRectByName(u"rect", i * 50, 0, i * 50 + 50, 24);
+    }
+  }
+  std::u16string NewItem(const char16_t* parent, INT type, const char16_t* name) {
+    ComPtr<YzIString> made;
+    EXPECT_EQ(store_->CreateItem(parent, type, made.Put()), S_OK);
+    const std::u16string id = GetStdStringFromInterface(made.Get(), u"");
+    store_->SetProperty(id.c_str(), u"name", name);
+    return id;
+  }
+  std::u16string Parent(const std::u16string& id) {
+    ComPtr<YzIString> parent;
+    store_->GetStringProperty(id.c_str(), u"_parent", parent.Put());
+    return GetStdStringFromInterface(parent.Get(), u"");
+  }
+
   std::u16string Name(const std::u16string& id) {
     ComPtr<YzIString> name;
     store_->GetStringProperty(id.c_str(), u"name", name.Put());
@@ -365,6 +400,61 @@ TEST_F(BookmarkBarOnToolBarTest, TheActivePageIsAddedFirstOnTheBarAndOnlyFeedsAr
   EXPECT_EQ(feeds_.updates, std::vector<std::u16string>{u"https://news.example/feed.xml"});
 }
 
+TEST_F(BookmarkBarOnToolBarTest, ANewFaviconOfABarBookmarkDiscardsTheCachedLayoutAndOthersDoNot) {
+  Fire(u"Client.Initialized");
+  Fire(u"BookmarkManagerV3.Update");
+  Construction();
+  const auto document = [&] {
+    ComPtr<YzIXmlDocument> shown;
+    manager_->GetToolBarDocument(u"BookmarkBarWidget", shown.Put());
+    return shown;
+  };
+  ComPtr<YzIXmlDocument> cached = document();
+  const std::map<std::u16string, std::u16string> found = {
+      {u"event", u"Request"}, {u"timing", u"after"}, {u"result", u"true"}, {u"uri-id", u"https://two.example/"}};
+  const struct {
+    const char16_t* key;
+    const char16_t* value;
+  } unrelated[] = {{u"timing", u"before"}, {u"result", u"false"}, {u"event", u"Delete"},
+                   {u"uri-id", u"https://elsewhere.example/"}, {u"uri-id", u"https://three.example/"}};
+  for (const auto& change : unrelated) {
+    auto parameters = found;
+    parameters[change.key] = change.value;
+    Fire(u"FaviconManager.Changed", parameters);
+    EXPECT_TRUE(Construction().empty()) << tw::Utf16ToUtf8(change.value);
+  }
+  EXPECT_EQ(document().Get(), cached.Get());
+  Fire(u"FaviconManager.Changed", found);
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"});
+  EXPECT_NE(document().Get(), cached.Get()) << "the bar kept showing the old icons";
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ThePanelAndTheFeedReaderDockRebuildTheBarAtOnce) {
+  Construction();
+  const auto shown = [&] {
+    ComPtr<YzIXmlDocument> document;
+    manager_->GetToolBarDocument(u"BookmarkBarWidget", document.Put());
+    return document;
+  };
+  const auto dock = [&](const char16_t* timing, const char16_t* guid) {
+    Fire(u"YzDockManager.Changed", {{u"event", u"SetDockVisible"}, {u"timing", timing}, {u"guid", guid}});
+  };
+  constexpr char16_t kFeedReader[] = u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}";
+  ComPtr<YzIXmlDocument> before = shown();
+  dock(u"after", u"{00000000-0000-0000-0000-000000000000}");
+  dock(u"before", kFeedReader);
+  EXPECT_EQ(shown().Get(), before.Get()) << "another dock or the time before rebuilt the bar";
+  dock(u"after", kFeedReader);
+  ComPtr<YzIXmlDocument> afterDock = shown();
+  EXPECT_NE(afterDock.Get(), before.Get()) << "the feed reader's dock did not rebuild the bar";
+  Fire(u"BookmarkPanel.VisibleChage");
+  EXPECT_NE(shown().Get(), afterDock.Get()) << "the panel did not rebuild the bar";
+  EXPECT_TRUE(Construction().empty()) << "a rebuild done at once was asked for again";
+  // While the bar is hidden the panel's state changes ask for nothing.
+  Fire(u"Panel.NotifyState");
+  EXPECT_TRUE(Construction().empty());
+}
+
 TEST_F(BookmarkBarOnToolBarTest, OpenLinkPassesTheStoredAddressAndSettingsToTheTabController) {
   services_.SetSetting(u"client.PersonalBar-ActivateNewWindow", u"true");
   Command(std::u16string(u"BookmarkBar.OpenLink({'item-id':'") + kTwo + u"','uri':'https://other.example/'})");
@@ -399,26 +489,9 @@ TEST_F(BookmarkBarOnToolBarTest, FeedLinksAndTheirSettingsOpenAsTheyAreWhateverC
 }
 
 TEST_F(BookmarkBarOnToolBarTest, DropsLandWhereTheMarkShowed) {
-  // A live bar whose buttons are 50 pixels wide, in window coordinates; the window's redraw
-  // after a drop lays it out again (at no size), so they are placed again before each drop.
-  services_.AddDefinitions(u"<widgets><XmlWidget factory-id='DropLayout'><widget id='bar'/></XmlWidget></widgets>");
-  ComPtr<YzIWidget> window = services_.CreateWindow(u"DropWindow", u"DropLayout");
+  ComPtr<YzIWidget> window = DropWindow();
   ASSERT_TRUE(window);
-  auto placeButtons = [&] {
-    ComPtr<YzIXmlDocument> tree;
-    ASSERT_EQ(window->GetElement(tree.Put()), S_OK);
-    ComPtr<YzIXmlElement> root = RootOf(tree.Get());
-    ASSERT_TRUE(root);
-    for (int i = 0; i < 4; ++i) {
-      const std::u16string id = u"item-" + std::u16string(1, char16_t(u'0' + i));
-      ComPtr<YzIXmlElement> button;
-      if (FAILED(tree->FindElementById(id.c_str(), button.Put())) || !button) {
-        button = bookmark_bar::Append(tree.Get(), root.Get());
-        button->SetTextByName(u"id", id.c_str());
-      }
-      button->SetRectByName(u"rect", i * 50, 0, i * 50 + 50, 24);
-    }
-  };
+  auto placeButtons = [&] { PlaceButtons(window.Get()); };
   auto drop = [&](const std::u16string& target, const char16_t* element, int x, const std::u16string& object,
                   std::map<std::u16string, std::u16string> more = {}) {
     placeButtons();
@@ -637,6 +710,60 @@ TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserBarShowsItsLabelsAndTheirEntrie
   Command(Attr(entry.Get(), u"event"));
   ASSERT_EQ(tabs_.controller.opened.size(), 1u);
   EXPECT_EQ(tabs_.controller.opened[0].uri, uri);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, FileOrganiserDropsLabelBookmarksAndPlaceLabelsAndRefuseWhatCannotLand) {
+  constexpr char16_t kLabels[] = u"{00000000-0000-0000-2000-000000000001}";
+  const std::u16string a = NewItem(kLabels, 3, u"A"), b = NewItem(kLabels, 3, u"B"), c = NewItem(kLabels, 3, u"C");
+  const std::u16string group = NewItem(kLabels, 4, u"Group");
+  store_->Commit();
+  // The ribbon and the work tray come first.
+  const std::u16string ribbon = u"{00000000-0000-0000-3000-000000000001}";
+  const std::u16string tray = u"{00000000-0000-0000-3000-000000000002}";
+  ASSERT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, a, b, c, group}));
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  ComPtr<YzIWidget> window = DropWindow();
+  ASSERT_TRUE(window);
+  // The labels' buttons in order: a, b, c, then the group.
+  auto drag = [&](const char16_t* stage, const std::u16string& target, const char16_t* element, int x,
+                  const std::u16string& object, std::map<std::u16string, std::u16string> more = {}) {
+    PlaceButtons(window.Get());
+    more.insert({{u"event", stage}, {u"window-id", u"DropWindow"}, {u"id", element},
+                 {u"client-x", tw::Utf8ToUtf16(std::to_string(x))}, {u"drag-object", object}});
+    const std::vector<std::u16string> answers =
+        Fire((u"OmbrixFSToolBarWidget.DragEvent({'bookitem-id':'" + target + u"'})").c_str(), more);
+    store_->Commit();
+    return answers;
+  };
+  const std::vector<std::u16string> refused{u"cursor:none"};
+  // Refused: a label onto itself, a link onto a label group.
+  EXPECT_EQ(drag(u"dragfeedback", a, u"item-0", 10, u"bookmark://" + a), refused);
+  EXPECT_EQ(drag(u"dragfeedback", tray, u"item-0", 10, u"bookmark://" + a), refused);
+  const std::map<std::u16string, std::u16string> link{{u"drag-title", u"L"}, {u"drag-uri", u"https://l.example/"}};
+  EXPECT_EQ(drag(u"dragfeedback", group, u"item-3", 175, u"", link), refused);
+
+  // A bookmark dropped on a label carries it and stays where it was.
+  drag(u"drop", a, u"item-0", 10, std::u16string(u"bookmark://") + kOne);
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(kOne, a.c_str()));
+  EXPECT_EQ(Parent(kOne), kBarRoot);
+
+  // A label on the right half of the label at index 4 of 6 lands behind it.
+  Construction();
+  drag(u"drop", c, u"item-2", 140, u"bookmark://" + a);
+  EXPECT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, b, c, a, group}));
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"}) << "the moved label was not shown";
+  // In the middle half of a label group: into it, at its end.
+  drag(u"drop", group, u"item-3", 175, u"bookmark://" + b);
+  EXPECT_EQ(Parent(b), group);
+  EXPECT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, c, a, group}));
+
+  // Dropped on the bar beside the buttons, a label goes last.
+  PlaceButtons(window.Get());
+  Fire(u"OmbrixFSToolBarWidget.DragOnWidgetEvent",
+       {{u"event", u"drop"}, {u"window-id", u"DropWindow"}, {u"id", u"bar"}, {u"client-x", u"300"},
+        {u"client-y", u"10"}, {u"drag-object", u"bookmark://" + c}});
+  store_->Commit();
+  EXPECT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, a, group, c}));
 }
 
 TEST_F(BookmarkBarOnToolBarTest, ALinkDroppedOnALabelBecomesABookmarkCarryingThatLabel) {
