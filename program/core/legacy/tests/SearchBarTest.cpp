@@ -50,8 +50,8 @@ class SearchBarTest : public LegacyModuleTest {
   SearchBarTest() {
     plugins_.factories["iniprofile.yx"] = &CreateIniProfileModule;
     plugins_.factories["searchenginemanager.yx"] = &CreateSearchEngineManagerModule;
+    // Not made here: a fresh profile has no caches folder until something keeps a file there.
     caches_ = fs::path(root_.path()) / "caches";
-    fs::create_directories(caches_);
     directories_.paths[u"user.caches"] = U(caches_.string() + "/");
     if (auto profile = ModuleByName<YIProfileSetting>("iniprofile.yx")) profile->Open();
     server_.Start();
@@ -123,6 +123,7 @@ TEST_F(SearchBarTest, TheReaderTakesWhatAnEngineNeedsAndLeavesTheRest) {
       {"not xml", "<OpenSearchDescription><ShortName>", OpenSearchCache::kNotXml},
       {"missing", "", OpenSearchCache::kMissing},
   };
+  fs::create_directories(caches_);
   for (const auto& c : cases) {
     const fs::path file = caches_ / (std::string(c.name) + ".xml");
     if (!c.text.empty()) std::ofstream(file, std::ios::binary) << c.text;
