@@ -55,9 +55,16 @@ TEST(LegacyModuleInterfacesTest, PanelAndToolBarPlugins) {
       {SLOT_ROW(YIPanelPlugin, CreateWindow, 11), SLOT_ROW(YIPanelPlugin, DestroyWindow, 12),
        SLOT_ROW(YIPanelPlugin, PreTranslateMessage, 13), SLOT_ROW(YIPanelPlugin, GetName, 14),
        SLOT_ROW(YIPanelPlugin, GetIcon, 15), SLOT_ROW(YIPanelPlugin, PanelReserved, 16)});
-  ExpectInterfaceTable<YIToolBarPlugin>("5374C8D6-B911-4283-8204-3D115FE3E71C",
-                                        {SLOT_ROW(YIToolBarPlugin, CreateWindow, 11),
-                                         SLOT_ROW(YIToolBarPlugin, SetFocus, 17)});
+  using T = YIToolBarPlugin;
+  ExpectInterfaceTable<T>("5374C8D6-B911-4283-8204-3D115FE3E71C",
+                          {SLOT_ROW(T, CreateWindow, 11), SLOT_ROW(T, GetName, 13), SLOT_ROW(T, GetLabel, 14),
+                           SLOT_ROW(T, Notify, 15), SLOT_ROW(T, IsVisible, 16), SLOT_ROW(T, PreTranslateMessage, 17),
+                           SLOT_ROW(T, IsTabStop, 19), SLOT_ROW(T, SetFocus, 20), SLOT_ROW(T, GetWindow, 21),
+                           SLOT_ROW(T, GetDefaultSize, 22), SLOT_ROW(T, ToolBarReserved3, 24)});
+  ExpectInterfaceTable<YIPluginInfo>("19851555-3B83-455D-BD55-57FCBF4249DC",
+                                     {SLOT_ROW(YIPluginInfo, GetId, 7), SLOT_ROW(YIPluginInfo, GetDisplayName, 8)});
+  ExpectInterfaceTable<YIPluginInfoProvider>("029B99C5-9ADE-4D1A-A015-DB6823619E91",
+                                             {SLOT_ROW(YIPluginInfoProvider, GetInfo, 8)});
 }
 
 TEST(LegacyModuleInterfacesTest, EngineSettingsContinueTheFactorysTable) {

@@ -1039,6 +1039,16 @@ def drop_cursor(horizontal):
     return c
 
 
+def add_search_provider():
+    # A magnifier with a plus: the picture of the dialog that offers a page's search engine.
+    c = Canvas(40, 40)
+    c.shape(outline(circle(17, 17, 11), 3), ACCENT)
+    c.shape(segment(25, 25, 35, 35, 5), ACCENT)
+    c.shape(segment(12, 17, 22, 17, 3), ACCENT)
+    c.shape(segment(17, 12, 17, 22, 3), ACCENT)
+    return c
+
+
 def bookmark_bar_pictures():
     common = SKIN + "/common/"
     bar = SKIN + "/toolbar/BookmarkBar/"
@@ -1050,6 +1060,7 @@ def bookmark_bar_pictures():
         for state in ("", "Hovered", "Pressed"):
             out[bar + "Bookmarkbar" + glyph + state + ".png"] = bar_toggle(glyph, state)
     out[SKIN + "/module/LabelBookmark/Unclassified.png"] = folder_icon(16, 16, (180, 184, 190, 255))
+    out[SKIN + "/module/SearchEngine/AddSearchProvider.png"] = add_search_provider()
     out[common + "cursor_h.png"] = drop_cursor(True)
     out[common + "cursor_v.png"] = drop_cursor(False)
     return out

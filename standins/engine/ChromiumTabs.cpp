@@ -47,6 +47,16 @@ constexpr const char* kTitleWatch = R"JS((() => {
   new MutationObserver(report).observe(document, {subtree: true, childList: true, characterData: true});
 })())JS";
 
+// window.external.AddSearchProvider(address): a page offers the search engine its OpenSearch
+// description describes, the address taken against the page's own.
+constexpr const char* kSearchProviderBinding = "__tarnwickSearchProvider";
+constexpr const char* kSearchProviderOffer = R"JS((() => {
+  const offer = (address) => {
+    try { __tarnwickSearchProvider(String(new URL(String(address), location.href))); } catch (e) {}
+  };
+  try { window.external.AddSearchProvider = offer; } catch (e) {}
+})())JS";
+
 // window.ombrixPrivateAPI(name, p1, ..., p5): a promise of the core's answer text.
 constexpr const char* kPrivateApiBinding = "__tarnwickPrivateApi";
 constexpr const char* kPrivateApi = R"JS((() => {
@@ -292,7 +302,8 @@ bool ChromiumTabs::Attach(Tab& tab) {
     });
   };
   for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) send(domain);
-  for (const auto& [name, source] : {std::pair{kTitleBinding, kTitleWatch}, std::pair{kPrivateApiBinding, kPrivateApi}}) {
+  for (const auto& [name, source] : {std::pair{kTitleBinding, kTitleWatch}, std::pair{kPrivateApiBinding, kPrivateApi},
+                                     std::pair{kSearchProviderBinding, kSearchProviderOffer}}) {
     Json::Value binding;
     binding["name"] = name;
     send("Runtime.addBinding", binding);
@@ -1007,6 +1018,11 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {MakeMessage("TitleChanged", titled)});
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kPrivateApiBinding) {
     OnPrivateApi(*tab, params["payload"].asString());
+  } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kSearchProviderBinding) {
+    AddSearchProviderPayload offered;
+    offered.tab_id = tab->id;
+    offered.uri = Wide(params["payload"].asString());
+    if (!offered.uri.empty()) emit_(tab->id, {MakeMessage("AddSearchProvider", offered)});
   }
 }
 

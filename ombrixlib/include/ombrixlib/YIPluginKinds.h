@@ -12,11 +12,23 @@ class YIToolBarPlugin : public YIPlugin {
   // The plug-in's window under the parent; 0 on failure.
   virtual HWND STDMETHODCALLTYPE CreateWindow(HWND parent) = 0;
   virtual void STDMETHODCALLTYPE DestroyWindow() = 0;
-  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
-  virtual HWND STDMETHODCALLTYPE GetWindow() = 0;
+  // The bar's name in lists of tool bars, and the label shown beside it.
+  virtual void STDMETHODCALLTYPE GetName(WCHAR** name) = 0;
+  virtual void STDMETHODCALLTYPE GetLabel(WCHAR** label) = 0;
+  // A notification of the host's, passed on to whoever listens to the bar.
+  virtual void STDMETHODCALLTYPE Notify(UINT_PTR first, UINT_PTR second) = 0;
   virtual bool STDMETHODCALLTYPE IsVisible() = 0;
+  virtual bool STDMETHODCALLTYPE PreTranslateMessage(MSG* message) = 0;
+  // No host calls it; bars answer 0.
+  virtual UINT_PTR STDMETHODCALLTYPE ToolBarReserved1() = 0;
   virtual bool STDMETHODCALLTYPE IsTabStop() = 0;
   virtual void STDMETHODCALLTYPE SetFocus() = 0;
+  virtual HWND STDMETHODCALLTYPE GetWindow() = 0;
+  // The width the bar asks for, and whether it keeps it when the host resizes its row.
+  virtual void STDMETHODCALLTYPE GetDefaultSize(int* width, bool* fixed) = 0;
+  // No host calls them; bars answer 0 and true.
+  virtual UINT_PTR STDMETHODCALLTYPE ToolBarReserved2() = 0;
+  virtual bool STDMETHODCALLTYPE ToolBarReserved3() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIToolBarPlugin, "5374C8D6-B911-4283-8204-3D115FE3E71C")
 
@@ -82,3 +94,22 @@ class YIActionProvider : public YIPlugin {
   virtual YIActionData2* STDMETHODCALLTYPE CreateAction(int index) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIActionProvider, "01473AB3-0157-47F1-BB2A-06252CC95E8D")
+
+// The identity a plug-in shows in the lists of installed plug-ins.
+class YIPluginInfo : public IDispatch {
+ public:
+  virtual void STDMETHODCALLTYPE GetId(WCHAR** id) = 0;
+  virtual void STDMETHODCALLTYPE GetDisplayName(WCHAR** name) = 0;
+  // No host calls it.
+  virtual void STDMETHODCALLTYPE PluginInfoReserved() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIPluginInfo, "19851555-3B83-455D-BD55-57FCBF4249DC")
+
+class YIPluginInfoProvider : public IDispatch {
+ public:
+  // No host calls it; providers answer true.
+  virtual bool STDMETHODCALLTYPE PluginInfoProviderReserved() = 0;
+  // The plug-in's identity with one reference for the caller.
+  virtual YIPluginInfo* STDMETHODCALLTYPE GetInfo() = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIPluginInfoProvider, "029B99C5-9ADE-4D1A-A015-DB6823619E91")

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ombrixlib/YIEventSinks.h"
+#include "ombrixlib/YIPluginKinds.h"
 
 class YISearchBar : public IDispatch {
  public:
@@ -53,6 +54,22 @@ class YIPageLinkSink : public YIEventSink {
   virtual bool STDMETHODCALLTYPE OnPageLinks(YIBrowser* browser, YIValueArray* links) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPageLinkSink, "EA1AE9E6-6F85-4220-BADB-83711219BD7D")
+
+// A page event of the old engines, which no engine of this system raises.
+class YIPageEventSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnPageEvent(UINT_PTR first, UINT_PTR second) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIPageEventSink, "A46F1C9B-DEB4-4765-93AD-50A14A91E475")
+
+// The search bar's listeners: told of the host's notifications to the bar and of the bar's
+// height after a skin change.
+class YISearchBarListener : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnSearchBarNotify(UINT_PTR first, UINT_PTR second) = 0;
+  virtual bool STDMETHODCALLTYPE OnSearchBarResized(YIToolBarPlugin* bar, int height) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YISearchBarListener, "653A8CFF-797D-46AA-8680-B477374A3B42")
 
 class YISearchDock : public IDispatch {
  public:

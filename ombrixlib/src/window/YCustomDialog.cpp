@@ -337,6 +337,9 @@ struct YCustomDialogWork {
     if constexpr (kEx<D>) {
       if (d.m_images.empty()) return;
       ComPtr<YISkinImages> images = HostModule<YISkinImages>(__uuidof(YISkinImages));
+      // Hosts that hand out only the resource manager itself give its drawing face through it.
+      if (ComPtr<YIResourceManager> resources = images ? nullptr : ResourceModule())
+        images = resources.As<YISkinImages>();
       ComPtr<YIImageGraphics> graphics =
           images ? ComPtr<YIImageGraphics>::Adopt(images->CreateGraphicsForDC(dc)) : nullptr;
       if (!graphics) return;

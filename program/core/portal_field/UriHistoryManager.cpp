@@ -1,10 +1,7 @@
 #include "UriHistoryManager.h"
 
-#include <algorithm>
 #include <limits>
-#include <optional>
 #include <set>
-#include <string_view>
 
 #include "TabModelSupport.h"
 #include "core_library/ServiceLookup.h"
@@ -14,36 +11,6 @@
 
 namespace portal_field {
 namespace {
-
-constexpr char16_t kCountKey[] = u"client.AddresBarHistory-URLCount";
-
-std::u16string EntryKey(std::size_t position) {
-  return tw::WideFormat(u"client.AddresBarHistory-SD%d", int(position));
-}
-
-// The stored count; 0 when it is missing or no number.
-std::size_t StoredCount(YzIPropertyService* properties) {
-  const long long count = ReadSettingNumber(properties, kCountKey, 0, SettingLayer::User);
-  return count > 0 ? std::size_t(count) : 0;
-}
-
-// A decimal position with an optional sign; nothing for a text that is no number or does not
-// fit in 32 bits.
-std::optional<long long> ParsePosition(std::u16string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) {
-    negative = text[0] == u'-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  long long value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    value = value * 10 + (c - u'0');
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  }
-  return negative ? -value : value;
-}
 
 std::u16string Lower(std::u16string text) {
   for (char16_t& c : text) c = tw::WideToLower(c);
@@ -65,36 +32,18 @@ UriHistoryManager::~UriHistoryManager() {
 
 STDMETHODIMP UriHistoryManager::Add(LPCWSTR uri) {
   if (!uri) return E_INVALIDARG;
-  const std::u16string address(uri);
-  if (auto it = std::find(entries_.begin(), entries_.end(), address); it != entries_.end()) entries_.erase(it);
-  entries_.insert(entries_.begin(), address);
-  if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);
+  entries_.Add(uri);
   return S_OK;
 }
 
-STDMETHODIMP UriHistoryManager::RemoveAt(LPCWSTR index) {
-  if (!index) return E_INVALIDARG;
-  // A text that is no position must not remove the newest entry in its place.
-  const std::optional<long long> position = ParsePosition(index);
-  if (!position) return E_INVALIDARG;
-  if (*position < 0 || std::size_t(*position) >= entries_.size()) return E_OUTOFMEMORY;
-  entries_.erase(entries_.begin() + std::ptrdiff_t(*position));
-  return S_OK;
-}
+STDMETHODIMP UriHistoryManager::RemoveAt(LPCWSTR index) { return index ? entries_.RemoveAt(index) : E_INVALIDARG; }
 
 STDMETHODIMP UriHistoryManager::Clear() {
-  entries_.clear();
+  entries_.Clear();
   return S_OK;
 }
 
-STDMETHODIMP UriHistoryManager::GetAll(YzIStringArray** uris) {
-  if (!uris) return E_POINTER;
-  auto array = YziStringArray::Create();
-  if (!array) return E_OUTOFMEMORY;
-  for (const auto& entry : entries_) array->Add(entry.c_str());
-  *uris = ComPtr<YzIStringArray>(std::move(array)).Detach();
-  return S_OK;
-}
+STDMETHODIMP UriHistoryManager::GetAll(YzIStringArray** uris) { return entries_.HandOut(uris); }
 
 STDMETHODIMP UriHistoryManager::Find(LPCWSTR text, YzIArray** entries) {
   if (!text) return E_INVALIDARG;
@@ -102,9 +51,10 @@ STDMETHODIMP UriHistoryManager::Find(LPCWSTR text, YzIArray** entries) {
   auto array = YziArray::Create();
   if (!array) return E_FAIL;
   const std::u16string wanted = Lower(text);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!wanted.empty() && Lower(entries_[i]).find(wanted) == std::u16string::npos) continue;
-    auto row = tab::MakeParameters({{u"id", tw::WideFormat(u"%d", int(i))}, {u"uri", entries_[i]}});
+  const std::vector<std::u16string>& addresses = entries_.Texts();
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (!wanted.empty() && Lower(addresses[i]).find(wanted) == std::u16string::npos) continue;
+    auto row = tab::MakeParameters({{u"id", tw::WideFormat(u"%d", int(i))}, {u"uri", addresses[i]}});
     if (!row || FAILED(array->Add(static_cast<YzIStringDictionary*>(row.Get())))) return E_FAIL;
   }
   *entries = ComPtr<YzIArray>(std::move(array)).Detach();
@@ -122,7 +72,7 @@ STDMETHODIMP UriHistoryManager::OnEvent(LPCWSTR eventId, YzIEvent* event) {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return S_OK;
   if (ReadSettingFlag(properties.Get(), u"client.PersonalInfoSetting-AddressBar", false)) Clear();
-  Save();
+  entries_.Save(properties.Get());
   return S_OK;
 }
 
@@ -131,23 +81,11 @@ void UriHistoryManager::Load() {
   if (!properties) return;
   std::set<std::u16string> pending = {u"chrome://components", u"chrome://media-internals", u"chrome://settings",
                                       u"chrome://version"};
-  const std::size_t count = StoredCount(properties.Get());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::u16string value = ReadSettingText(properties.Get(), EntryKey(i).c_str(), u"", SettingLayer::User);
-    pending.erase(value);
-    entries_.push_back(std::move(value));
-  }
-  if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);
-  entries_.insert(entries_.end(), pending.begin(), pending.end());
-}
-
-void UriHistoryManager::Save() {
-  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-  if (!properties) return;
-  const std::size_t old = StoredCount(properties.Get());
-  properties->SetValue(kCountKey, tw::WideFormat(u"%d", int(entries_.size())).c_str());
-  for (std::size_t i = 0; i < entries_.size(); ++i) properties->SetValue(EntryKey(i).c_str(), entries_[i].c_str());
-  for (std::size_t i = entries_.size(); i < old; ++i) properties->RemoveValue(EntryKey(i).c_str());
+  std::vector<std::u16string>& entries = entries_.Texts();
+  entries = entries_.ReadStored(properties.Get(), std::numeric_limits<std::size_t>::max());
+  for (const std::u16string& entry : entries) pending.erase(entry);
+  if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
+  entries.insert(entries.end(), pending.begin(), pending.end());
 }
 
 }  // namespace portal_field

@@ -9,6 +9,7 @@
 
 #include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
+#include "core_library/RecentTexts.h"
 #include "core_library/YzIUriHistoryManager.h"
 #include "platform/com/object.h"
 
@@ -34,9 +35,8 @@ class UriHistoryManager final
   ~UriHistoryManager() override;
 
   void Load();
-  void Save();
 
-  std::vector<std::u16string> entries_;
+  RecentTexts entries_{u"AddresBarHistory", u"URLCount", kMaxEntries};
   ComPtr<EventSubscriptions> subscriptions_;
 };
 

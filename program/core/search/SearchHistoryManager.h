@@ -9,6 +9,7 @@
 
 #include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
+#include "core_library/RecentTexts.h"
 #include "core_library/YzISearchHistoryManager.h"
 #include "platform/com/object.h"
 
@@ -33,10 +34,7 @@ class SearchHistoryManager final
  private:
   ~SearchHistoryManager() override;
 
-  void Load();
-  void Save();
-
-  std::vector<std::u16string> words_;
+  RecentTexts words_{u"SearchBarHistory", u"SearchCount", kMostWords};
   ComPtr<EventSubscriptions> subscriptions_;
 };
 

@@ -213,7 +213,11 @@ HRESULT BookmarkBar::OnOmbrixFSGetConstruction(YzIEvent* event) {
 }
 
 HRESULT BookmarkBar::OnOptionClosed(YzIEvent*) {
+  // Closing the options shows their changes at once without answering a rebuild another event
+  // asked for: the next construction request still rebuilds when one was pending.
+  const bool pending = state_.rebuildPending;
   Rebuild(state_);
+  state_.rebuildPending = pending;
   return S_OK;
 }
 

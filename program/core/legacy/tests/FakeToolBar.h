@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/LegacyHelpers.h"
+#include "ToolBarPluginDefaults.h"
 #include "ombrixlib/YIPluginKinds.h"
 #include "platform/com/object.h"
 
 namespace legacy_testing {
 
-class ToolBarPart : public NullDispatch<YIToolBarPlugin> {
+class ToolBarPart : public ToolBarPluginDefaults<NullDispatch<YIToolBarPlugin>> {
  public:
   using ComInterface = YIToolBarPlugin;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DockPluginDefaults.h"
+#include "ToolBarPluginDefaults.h"
 #include "FakeToolBar.h"
 #include "LegacyBrowserTestSupport.h"
 #include "base/LegacyEventSinks.h"
@@ -461,7 +462,7 @@ TEST_F(CaptionTest, TitlesComeOnlyFromTheActiveTabsWindowAndBrowser) {
 
 // An old plug-in with a window of its own, playing any of tool bar, panel and dock; it is
 // counted, so the host may hold it past the test's own reference.
-class FakeWindowPlugin final : public NullDispatch<YIToolBarPlugin>,
+class FakeWindowPlugin final : public legacy_testing::ToolBarPluginDefaults<NullDispatch<YIToolBarPlugin>>,
                                public NullDispatch<YIPanelPlugin>,
                                public legacy_testing::DockPluginDefaults<NullDispatch<YIDockPlugin>> {
  public:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LegacyBrowserTestSupport.h"
@@ -49,8 +50,8 @@ class SearchBarTest : public LegacyModuleTest {
   SearchBarTest() {
     plugins_.factories["iniprofile.yx"] = &CreateIniProfileModule;
     plugins_.factories["searchenginemanager.yx"] = &CreateSearchEngineManagerModule;
+    // Not made here: a fresh profile has no caches folder until something keeps a file there.
     caches_ = fs::path(root_.path()) / "caches";
-    fs::create_directories(caches_);
     directories_.paths[u"user.caches"] = U(caches_.string() + "/");
     if (auto profile = ModuleByName<YIProfileSetting>("iniprofile.yx")) profile->Open();
     server_.Start();
@@ -122,6 +123,7 @@ TEST_F(SearchBarTest, TheReaderTakesWhatAnEngineNeedsAndLeavesTheRest) {
       {"not xml", "<OpenSearchDescription><ShortName>", OpenSearchCache::kNotXml},
       {"missing", "", OpenSearchCache::kMissing},
   };
+  fs::create_directories(caches_);
   for (const auto& c : cases) {
     const fs::path file = caches_ / (std::string(c.name) + ".xml");
     if (!c.text.empty()) std::ofstream(file, std::ios::binary) << c.text;
@@ -346,9 +348,12 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
   properties_.values[u"client.SearchBarSetting-LastSearchEngine"] = u"Birds";
   UnknownPtr module = UnknownPtr::Adopt(CreateSearchBarModule());
   int index = 0;
-  for (const IID& id : {__uuidof(YIPlugin), __uuidof(YIToolBarPlugin), __uuidof(YISearchBar), __uuidof(YIActionProvider),
-                        __uuidof(YISearchProviderSink),
-                        __uuidof(YIPageLinkSink), __uuidof(YIEventSink)}) {
+  for (const IID& id :
+       {__uuidof(YIPlugin), __uuidof(YIToolBarPlugin), __uuidof(YISearchBar), __uuidof(YIActionProvider),
+        __uuidof(YIPluginInfoProvider), __uuidof(YIPluginInfo), __uuidof(YIWindowEventSink), __uuidof(YIEventSink),
+        __uuidof(YIWindowBrowserEventSink), __uuidof(YIButtonSet), __uuidof(YISkinEventSink),
+        __uuidof(YIBrowseEventSink), __uuidof(YIPageEventSink), __uuidof(YIPageLinkSink),
+        __uuidof(YISearchProviderSink)}) {
     UnknownPtr face;
     EXPECT_EQ(module->QueryInterface(id, face.PutVoid()), S_OK) << index++;
   }
@@ -370,8 +375,22 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
   EXPECT_EQ(int(focus->GetActionId()), YyxGetStringIdManager()->StringToId(u"SetFocusSearchBar"));
   EXPECT_TRUE(focus->Execute());
   ComPtr<YIPageLinkSink> links = module.As<YIPageLinkSink>();
-  EXPECT_TRUE(links->IsEventEnabled(__uuidof(YIPageLinkSink)));
-  EXPECT_FALSE(links->IsEventEnabled(__uuidof(YIWindowEventSink)));
+  for (const IID& served : {__uuidof(YIWindowEventSink), __uuidof(YIWindowBrowserEventSink), __uuidof(YIBrowseEventSink),
+                            __uuidof(YIPageEventSink), __uuidof(YISkinEventSink), __uuidof(YIPageLinkSink)})
+    EXPECT_TRUE(links->IsEventEnabled(served));
+  for (const IID& other : {__uuidof(YIEventSink), __uuidof(YISearchResultListener), __uuidof(YIWindowEvent4)})
+    EXPECT_FALSE(links->IsEventEnabled(other));
+  int width = 0;
+  bool fixed = true;
+  toolBar->GetDefaultSize(&width, &fixed);
+  EXPECT_EQ(width, 100);
+  EXPECT_FALSE(fixed);
+  ComPtr<YIPluginInfo> info = ComPtr<YIPluginInfo>::Adopt(module.As<YIPluginInfoProvider>()->GetInfo());
+  ASSERT_TRUE(info);
+  WCHAR* id = nullptr;
+  info->GetId(&id);
+  EXPECT_EQ(std::u16string(id), u"SearchBar");
+  YyxFree(id);
   properties_.values.erase(u"client.SearchBarSetting-LastSearchEngine");
   ASSERT_TRUE(toolBar->FinalizePlugin());
   EXPECT_EQ(Setting(u"LastSearchEngine"), u"Birds");
@@ -386,6 +405,49 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
   }
 }
 
+
+// A listener of the search bar, registered with the old event manager.
+class RecordingBarListener final : public NullDispatch<YISearchBarListener> {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(YIEventSink) || iid == __uuidof(YISearchBarListener))
+      *out = static_cast<YISearchBarListener*>(this);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(YISearchBarListener); }
+  bool STDMETHODCALLTYPE OnSearchBarNotify(UINT_PTR first, UINT_PTR second) override {
+    notified.emplace_back(first, second);
+    return true;
+  }
+  bool STDMETHODCALLTYPE OnSearchBarResized(YIToolBarPlugin* bar, int height) override {
+    resized.emplace_back(bar, height);
+    return true;
+  }
+  std::vector<std::pair<UINT_PTR, UINT_PTR>> notified;
+  std::vector<std::pair<YIToolBarPlugin*, int>> resized;
+};
+
+TEST_F(SearchBarTest, TheHostsNotificationsAndSkinChangesReachEverySearchBarListener) {
+  RecordingBarListener first, second;
+  auto events = ModuleByName<YIEventManager>("eventmanager.yx");
+  ASSERT_TRUE(events);
+  events->AddSink(&first);
+  events->AddSink(&second);
+  UnknownPtr module = UnknownPtr::Adopt(CreateSearchBarModule());
+  ComPtr<YIToolBarPlugin> toolBar = module.As<YIToolBarPlugin>();
+  toolBar->Notify(7, 9);
+  ASSERT_TRUE(module.As<YISkinEventSink>()->OnSkinChanged());
+  for (const RecordingBarListener* listener : {&first, &second}) {
+    EXPECT_EQ(listener->notified, (std::vector<std::pair<UINT_PTR, UINT_PTR>>{{7, 9}}));
+    // The bar has no window, so it is no height at all.
+    EXPECT_EQ(listener->resized, (std::vector<std::pair<YIToolBarPlugin*, int>>{{toolBar.Get(), 0}}));
+  }
+  // The manager lets the listeners go before they leave the stack.
+  events->FinalizePlugin();
+}
 
 // A page of an old browser at an address, keeping its values.
 class ValuedPage final : public NullBrowser {

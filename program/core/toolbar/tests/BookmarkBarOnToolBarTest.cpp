@@ -22,11 +22,13 @@
 #include "TitleMenuBuilders.h"
 #include "ToolBarTestSupport.h"
 #include "core_library/BookmarkFacadeV3.h"
+#include "core_library/InputBox.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIRssManager.h"
 #include "core_library/testing/FakeRssManager.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
+#include "platform/testing/ScriptedBoxes.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -78,13 +80,45 @@ class RecordingTabController final : public tw::UncountedComObject<core_library:
   std::vector<Opened> opened;
 };
 
+// The active tab's page: its texts by name.
+class FakePage final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromChars(u"page");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    auto it = texts.find(name);
+    if (it == texts.end()) return E_FAIL;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+  std::map<std::u16string, std::u16string> texts;
+};
+
+class FakeActiveTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
+ public:
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
+    *browser = ComPtr<YzIBrowser>(&page).Detach();
+    return S_OK;
+  }
+  FakePage page;
+};
+
 class FakeTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
  public:
   STDMETHODIMP GetTabController(YzITabController** out) override {
     *out = ComPtr<YzITabController>(&controller).Detach();
     return S_OK;
   }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(&active).Detach();
+    return S_OK;
+  }
   RecordingTabController controller;
+  FakeActiveTab active;
 };
 
 // Image ids are the addresses themselves.
@@ -189,10 +223,16 @@ class BookmarkBarOnToolBarTest : public ::testing::Test {
     for (const auto& child : bookmark_bar::Children(element)) names.push_back(Attr(child.Get(), u"name"));
     return names;
   }
-  std::vector<std::u16string> BarOrder() {
+  std::vector<std::u16string> NamesIn(const char16_t* folder) {
+    std::vector<std::u16string> names;
+    for (const std::u16string& id : ChildrenOf(folder)) names.push_back(Name(id));
+    return names;
+  }
+  std::vector<std::u16string> BarOrder() { return ChildrenOf(kBarRoot); }
+  std::vector<std::u16string> ChildrenOf(const char16_t* folder) {
     std::vector<std::u16string> ids;
     ComPtr<YzIStringArray> children;
-    store_->GetChildren(kBarRoot, u"_children", children.Put());
+    store_->GetChildren(folder, u"_children", children.Put());
     UINT count = 0;
     children->GetCount(&count);
     for (UINT i = 0; i < count; ++i) {
@@ -201,6 +241,41 @@ class BookmarkBarOnToolBarTest : public ::testing::Test {
       ids.push_back(GetStdStringFromInterface(id.Get(), u""));
     }
     return ids;
+  }
+
+  // A live bar window whose four buttons "item-0" to "item-3" are 50 pixels wide, in window
+  // coordinates; the window's redraw after a drop lays it out again (at no size), so they are
+  // placed again before each drop.
+  ComPtr<YzIWidget> DropWindow() {
+    services_.AddDefinitions(u"<widgets><XmlWidget factory-id='DropLayout'><widget id='bar'/></XmlWidget></widgets>");
+    return services_.CreateWindow(u"DropWindow", u"DropLayout");
+  }
+  void PlaceButtons(YzIWidget* window) {
+    ComPtr<YzIXmlDocument> tree;
+    ASSERT_EQ(window->GetElement(tree.Put()), S_OK);
+    ComPtr<YzIXmlElement> root = RootOf(tree.Get());
+    ASSERT_TRUE(root);
+    for (int i = 0; i < 4; ++i) {
+      const std::u16string id = u"item-" + std::u16string(1, char16_t(u'0' + i));
+      ComPtr<YzIXmlElement> button;
+      if (FAILED(tree->FindElementById(id.c_str(), button.Put())) || !button) {
+        button = bookmark_bar::Append(tree.Get(), root.Get());
+        button->SetTextByName(u"id", id.c_str());
+      }
+      button->SetRectByName(u"rect", i * 50, 0, i * 50 + 50, 24);
+    }
+  }
+  std::u16string NewItem(const char16_t* parent, INT type, const char16_t* name) {
+    ComPtr<YzIString> made;
+    EXPECT_EQ(store_->CreateItem(parent, type, made.Put()), S_OK);
+    const std::u16string id = GetStdStringFromInterface(made.Get(), u"");
+    store_->SetProperty(id.c_str(), u"name", name);
+    return id;
+  }
+  std::u16string Parent(const std::u16string& id) {
+    ComPtr<YzIString> parent;
+    store_->GetStringProperty(id.c_str(), u"_parent", parent.Put());
+    return GetStdStringFromInterface(parent.Get(), u"");
   }
 
   std::u16string Name(const std::u16string& id) {
@@ -260,6 +335,126 @@ TEST_F(BookmarkBarOnToolBarTest, ACachedLayoutIsReusedUntilTheStoreOrTheOptionsC
   }
 }
 
+TEST_F(BookmarkBarOnToolBarTest, ClosingTheOptionsRebuildsAtOnceAndLeavesAPendingRebuildPending) {
+  Construction();
+  ComPtr<YzIXmlDocument> before;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", before.Put());
+  Fire(u"BookmarkManagerV3.Update");
+  Fire(u"Option.Closed");
+  ComPtr<YzIXmlDocument> after;
+  manager_->GetToolBarDocument(u"BookmarkBarWidget", after.Put());
+  EXPECT_NE(before.Get(), after.Get()) << "the options' close did not rebuild at once";
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"}) << "the pending rebuild was answered";
+  Fire(u"Option.Closed");
+  EXPECT_TRUE(Construction().empty()) << "the options' close asked for a rebuild of its own";
+}
+
+TEST_F(BookmarkBarOnToolBarTest, RenamingAndNewFoldersTakeTheNameTypedInTheirBoxAndCancelChangesNothing) {
+  // One after another, each on what the one before left.
+  const struct {
+    const char16_t* command;
+    const char16_t* target;
+    const char16_t* typed;
+    int button;
+    std::vector<std::u16string> bar;     // the bar's names after it
+    std::vector<std::u16string> folder;  // the folder's
+  } steps[] = {
+      {u"BookmarkBar.Rename", kOne, u"Uno", IDOK, {u"Uno", u"Two", u"Things", u"News"}, {u"Three"}},
+      {u"BookmarkBar.Rename", kOne, u"Ignored", IDCANCEL, {u"Uno", u"Two", u"Things", u"News"}, {u"Three"}},
+      // A new folder goes last into the folder it was asked in: a bookmark's menu asks in its
+      // parent, the bar.
+      {u"BookmarkBar.AddFolder", kBarRoot, u"Fresh", IDOK, {u"Uno", u"Two", u"Things", u"News", u"Fresh"}, {u"Three"}},
+      {u"BookmarkBar.AddFolder", kFolder, u"Inner", IDOK, {u"Uno", u"Two", u"Things", u"News", u"Fresh"},
+       {u"Three", u"Inner"}},
+      {u"BookmarkBar.AddFolder", kBarRoot, u"Ignored", IDCANCEL, {u"Uno", u"Two", u"Things", u"News", u"Fresh"},
+       {u"Three", u"Inner"}},
+  };
+  for (const auto& step : steps) {
+    const std::string label = tw::Utf16ToUtf8(step.command) + " " + tw::Utf16ToUtf8(step.typed);
+    tw::testing::ScriptedBoxes boxes;
+    boxes.SetTextAndPress(InputBox::kEditId, step.typed, step.button);
+    Command(step.command, {{u"item-id", step.target}});
+    EXPECT_EQ(boxes.shown().size(), 1u) << label;
+    store_->Commit();
+    EXPECT_EQ(NamesIn(kBarRoot), step.bar) << label;
+    EXPECT_EQ(NamesIn(kFolder), step.folder) << label;
+  }
+}
+
+TEST_F(BookmarkBarOnToolBarTest, TheActivePageIsAddedFirstOnTheBarAndOnlyFeedsAreUpdated) {
+  tabs_.active.page.texts = {{u"uri", u"https://page.example/"}, {u"title", u"Page"}};
+  Command(u"BookmarkBar.AddToBookmarkBar");
+  store_->Commit();
+  const std::vector<std::u16string> order = BarOrder();
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(Name(order.front()), u"Page");
+  ComPtr<YzIString> uri;
+  store_->GetStringProperty(order.front().c_str(), u"uri", uri.Put());
+  EXPECT_EQ(GetStdStringFromInterface(uri.Get(), u""), u"https://page.example/");
+
+  store_->SetProperty(kFeed, u"feed", u"1");
+  store_->Commit();
+  Command(u"BookmarkBar.UpdateRssItem", {{u"item-id", kOne}});
+  EXPECT_TRUE(feeds_.updates.empty()) << "a bookmark that is no feed was updated";
+  Command(u"BookmarkBar.UpdateRssItem", {{u"id", kFeed}});
+  EXPECT_EQ(feeds_.updates, std::vector<std::u16string>{u"https://news.example/feed.xml"});
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ANewFaviconOfABarBookmarkDiscardsTheCachedLayoutAndOthersDoNot) {
+  Fire(u"Client.Initialized");
+  Fire(u"BookmarkManagerV3.Update");
+  Construction();
+  const auto document = [&] {
+    ComPtr<YzIXmlDocument> shown;
+    manager_->GetToolBarDocument(u"BookmarkBarWidget", shown.Put());
+    return shown;
+  };
+  ComPtr<YzIXmlDocument> cached = document();
+  const std::map<std::u16string, std::u16string> found = {
+      {u"event", u"Request"}, {u"timing", u"after"}, {u"result", u"true"}, {u"uri-id", u"https://two.example/"}};
+  const struct {
+    const char16_t* key;
+    const char16_t* value;
+  } unrelated[] = {{u"timing", u"before"}, {u"result", u"false"}, {u"event", u"Delete"},
+                   {u"uri-id", u"https://elsewhere.example/"}, {u"uri-id", u"https://three.example/"}};
+  for (const auto& change : unrelated) {
+    auto parameters = found;
+    parameters[change.key] = change.value;
+    Fire(u"FaviconManager.Changed", parameters);
+    EXPECT_TRUE(Construction().empty()) << tw::Utf16ToUtf8(change.value);
+  }
+  EXPECT_EQ(document().Get(), cached.Get());
+  Fire(u"FaviconManager.Changed", found);
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"});
+  EXPECT_NE(document().Get(), cached.Get()) << "the bar kept showing the old icons";
+}
+
+TEST_F(BookmarkBarOnToolBarTest, ThePanelAndTheFeedReaderDockRebuildTheBarAtOnce) {
+  Construction();
+  const auto shown = [&] {
+    ComPtr<YzIXmlDocument> document;
+    manager_->GetToolBarDocument(u"BookmarkBarWidget", document.Put());
+    return document;
+  };
+  const auto dock = [&](const char16_t* timing, const char16_t* guid) {
+    Fire(u"YzDockManager.Changed", {{u"event", u"SetDockVisible"}, {u"timing", timing}, {u"guid", guid}});
+  };
+  constexpr char16_t kFeedReader[] = u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}";
+  ComPtr<YzIXmlDocument> before = shown();
+  dock(u"after", u"{00000000-0000-0000-0000-000000000000}");
+  dock(u"before", kFeedReader);
+  EXPECT_EQ(shown().Get(), before.Get()) << "another dock or the time before rebuilt the bar";
+  dock(u"after", kFeedReader);
+  ComPtr<YzIXmlDocument> afterDock = shown();
+  EXPECT_NE(afterDock.Get(), before.Get()) << "the feed reader's dock did not rebuild the bar";
+  Fire(u"BookmarkPanel.VisibleChage");
+  EXPECT_NE(shown().Get(), afterDock.Get()) << "the panel did not rebuild the bar";
+  EXPECT_TRUE(Construction().empty()) << "a rebuild done at once was asked for again";
+  // While the bar is hidden the panel's state changes ask for nothing.
+  Fire(u"Panel.NotifyState");
+  EXPECT_TRUE(Construction().empty());
+}
+
 TEST_F(BookmarkBarOnToolBarTest, OpenLinkPassesTheStoredAddressAndSettingsToTheTabController) {
   services_.SetSetting(u"client.PersonalBar-ActivateNewWindow", u"true");
   Command(std::u16string(u"BookmarkBar.OpenLink({'item-id':'") + kTwo + u"','uri':'https://other.example/'})");
@@ -294,26 +489,9 @@ TEST_F(BookmarkBarOnToolBarTest, FeedLinksAndTheirSettingsOpenAsTheyAreWhateverC
 }
 
 TEST_F(BookmarkBarOnToolBarTest, DropsLandWhereTheMarkShowed) {
-  // A live bar whose buttons are 50 pixels wide, in window coordinates; the window's redraw
-  // after a drop lays it out again (at no size), so they are placed again before each drop.
-  services_.AddDefinitions(u"<widgets><XmlWidget factory-id='DropLayout'><widget id='bar'/></XmlWidget></widgets>");
-  ComPtr<YzIWidget> window = services_.CreateWindow(u"DropWindow", u"DropLayout");
+  ComPtr<YzIWidget> window = DropWindow();
   ASSERT_TRUE(window);
-  auto placeButtons = [&] {
-    ComPtr<YzIXmlDocument> tree;
-    ASSERT_EQ(window->GetElement(tree.Put()), S_OK);
-    ComPtr<YzIXmlElement> root = RootOf(tree.Get());
-    ASSERT_TRUE(root);
-    for (int i = 0; i < 4; ++i) {
-      const std::u16string id = u"item-" + std::u16string(1, char16_t(u'0' + i));
-      ComPtr<YzIXmlElement> button;
-      if (FAILED(tree->FindElementById(id.c_str(), button.Put())) || !button) {
-        button = bookmark_bar::Append(tree.Get(), root.Get());
-        button->SetTextByName(u"id", id.c_str());
-      }
-      button->SetRectByName(u"rect", i * 50, 0, i * 50 + 50, 24);
-    }
-  };
+  auto placeButtons = [&] { PlaceButtons(window.Get()); };
   auto drop = [&](const std::u16string& target, const char16_t* element, int x, const std::u16string& object,
                   std::map<std::u16string, std::u16string> more = {}) {
     placeButtons();
@@ -532,6 +710,60 @@ TEST_F(BookmarkBarOnToolBarTest, TheFileOrganiserBarShowsItsLabelsAndTheirEntrie
   Command(Attr(entry.Get(), u"event"));
   ASSERT_EQ(tabs_.controller.opened.size(), 1u);
   EXPECT_EQ(tabs_.controller.opened[0].uri, uri);
+}
+
+TEST_F(BookmarkBarOnToolBarTest, FileOrganiserDropsLabelBookmarksAndPlaceLabelsAndRefuseWhatCannotLand) {
+  constexpr char16_t kLabels[] = u"{00000000-0000-0000-2000-000000000001}";
+  const std::u16string a = NewItem(kLabels, 3, u"A"), b = NewItem(kLabels, 3, u"B"), c = NewItem(kLabels, 3, u"C");
+  const std::u16string group = NewItem(kLabels, 4, u"Group");
+  store_->Commit();
+  // The ribbon and the work tray come first.
+  const std::u16string ribbon = u"{00000000-0000-0000-3000-000000000001}";
+  const std::u16string tray = u"{00000000-0000-0000-3000-000000000002}";
+  ASSERT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, a, b, c, group}));
+  Fire(u"PanelWidget.ChangeBookmarkManagement", {{u"mode", u"ombrixfs"}});
+  ComPtr<YzIWidget> window = DropWindow();
+  ASSERT_TRUE(window);
+  // The labels' buttons in order: a, b, c, then the group.
+  auto drag = [&](const char16_t* stage, const std::u16string& target, const char16_t* element, int x,
+                  const std::u16string& object, std::map<std::u16string, std::u16string> more = {}) {
+    PlaceButtons(window.Get());
+    more.insert({{u"event", stage}, {u"window-id", u"DropWindow"}, {u"id", element},
+                 {u"client-x", tw::Utf8ToUtf16(std::to_string(x))}, {u"drag-object", object}});
+    const std::vector<std::u16string> answers =
+        Fire((u"OmbrixFSToolBarWidget.DragEvent({'bookitem-id':'" + target + u"'})").c_str(), more);
+    store_->Commit();
+    return answers;
+  };
+  const std::vector<std::u16string> refused{u"cursor:none"};
+  // Refused: a label onto itself, a link onto a label group.
+  EXPECT_EQ(drag(u"dragfeedback", a, u"item-0", 10, u"bookmark://" + a), refused);
+  EXPECT_EQ(drag(u"dragfeedback", tray, u"item-0", 10, u"bookmark://" + a), refused);
+  const std::map<std::u16string, std::u16string> link{{u"drag-title", u"L"}, {u"drag-uri", u"https://l.example/"}};
+  EXPECT_EQ(drag(u"dragfeedback", group, u"item-3", 175, u"", link), refused);
+
+  // A bookmark dropped on a label carries it and stays where it was.
+  drag(u"drop", a, u"item-0", 10, std::u16string(u"bookmark://") + kOne);
+  EXPECT_TRUE(BookmarkFacadeV3::IsChildOf(kOne, a.c_str()));
+  EXPECT_EQ(Parent(kOne), kBarRoot);
+
+  // A label on the right half of the label at index 4 of 6 lands behind it.
+  Construction();
+  drag(u"drop", c, u"item-2", 140, u"bookmark://" + a);
+  EXPECT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, b, c, a, group}));
+  EXPECT_EQ(Construction(), std::vector<std::u16string>{u"updated"}) << "the moved label was not shown";
+  // In the middle half of a label group: into it, at its end.
+  drag(u"drop", group, u"item-3", 175, u"bookmark://" + b);
+  EXPECT_EQ(Parent(b), group);
+  EXPECT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, c, a, group}));
+
+  // Dropped on the bar beside the buttons, a label goes last.
+  PlaceButtons(window.Get());
+  Fire(u"OmbrixFSToolBarWidget.DragOnWidgetEvent",
+       {{u"event", u"drop"}, {u"window-id", u"DropWindow"}, {u"id", u"bar"}, {u"client-x", u"300"},
+        {u"client-y", u"10"}, {u"drag-object", u"bookmark://" + c}});
+  store_->Commit();
+  EXPECT_EQ(ChildrenOf(kLabels), (std::vector<std::u16string>{ribbon, tray, a, group, c}));
 }
 
 TEST_F(BookmarkBarOnToolBarTest, ALinkDroppedOnALabelBecomesABookmarkCarryingThatLabel) {

@@ -94,7 +94,9 @@ bool OpenSearchCache::Start() {
     if (caches.empty()) return false;
     WCHAR folder[MAX_PATH] = {};
     PathCombineW(folder, caches.c_str(), u"opensearch");
-    CreateDirectoryW(folder, nullptr);
+    // A fresh profile has no caches folder yet: the whole path is made, else no download could
+    // ever be kept.
+    SHCreateDirectoryExW(nullptr, folder, nullptr);
     SetFolder(folder);
   }
   if (!pool_) {

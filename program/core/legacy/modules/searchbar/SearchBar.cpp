@@ -4,17 +4,21 @@
 
 #include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyHelpers.h"
+#include "core_library/DirectoryPaths.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITabModel.h"
 #include "ombrixlib/YCustomDialog.h"
 #include "ombrixlib/YIBrowser.h"
+#include "ombrixlib/YIResourceManager.h"
 #include "ombrixlib/YValue.h"
 #include "ombrixlib/YyxLoadString.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 #include "platform/crypt.h"
 #include "platform/utf16.h"
 
@@ -116,6 +120,19 @@ std::u16string ProviderIcon(const std::u16string& request, std::u16string image)
   UnknownPtr loaded;
   graphics->GetImage((u"favicon://" + request).c_str(), loaded.Put());
   return image;
+}
+
+// The confirmation dialog's picture, read through the resource manager; null without either.
+ComPtr<YIImage> ProviderPicture() {
+  LegacyInterfacePtr<YIResourceManager> resources = ClientModule<YIResourceManager>();
+  ComPtr<YIImageLoader> loader;
+  const std::u16string skins =
+      DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"rc.skins.default");
+  if (!resources || FAILED(resources->QueryInterface(__uuidof(YIImageLoader), loader.PutVoid())) || !loader ||
+      skins.empty())
+    return {};
+  const std::u16string file = skins + u"widget/module/SearchEngine/AddSearchProvider.png";
+  return ComPtr<YIImage>::Adopt(loader->LoadImageFile(file.c_str()));
 }
 
 }  // namespace
@@ -225,6 +242,8 @@ bool SearchBar::ConfirmSearchProvider(YOpenSearchItemData* item) {
   dialog.AddText(YPoint(67, 39), (BarText(u"AddSearchProviderName") + item->shortName).c_str());
   dialog.AddButtonInfo(102, TranslateText(u"追加", "toolbar\\search_bar2\\SearchBar", 2240), 0);
   dialog.AddButtonInfo(102, TranslateText(u"キャンセル", "toolbar\\search_bar2\\SearchBar", 2241), 1);
+  // The dialog keeps its own reference of the picture.
+  if (ComPtr<YIImage> picture = ProviderPicture()) dialog.AddImageInfo(YPoint(16, 16), picture.Get());
   dialog.SetButtonFocus(1);
   dialog.SetWidth(520);
   dialog.SetButtonsRightAlign();

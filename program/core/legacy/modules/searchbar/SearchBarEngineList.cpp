@@ -11,6 +11,7 @@
 #include "core_library/YzISearchManager.h"
 #include "core_library/YzITranslatorService.h"
 #include "modules/ini_profile/IniProfileModule.h"
+#include "modules/searchenginemanager/SearchEngineList.h"
 #include "ombrixlib/YSearchEngine.h"
 #include "platform/utf16.h"
 
@@ -68,21 +69,7 @@ std::u16string MakeUserActionName() {
 ComPtr<YISearchEngine2> EngineFromDictionary(YzIStringDictionary* dictionary) {
   if (!dictionary) return {};
   ComPtr<YISearchEngine2> engine = ComPtr<YISearchEngine2>::Adopt(YSearchEngine2::CreateInstance());
-  if (!engine) return {};
-  const auto text = [&](const char16_t* key) { return ParameterText(dictionary, key); };
-  const auto number = [&](const char16_t* key) {
-    const std::u16string value = text(key);
-    return value.empty() ? 0L : long(tw::WideToLong32(value.c_str(), nullptr, 10));
-  };
-  engine->SetGuid(text(u"Guid").c_str());
-  engine->SetActionName(text(u"ActionName").c_str());
-  engine->SetName(text(u"Name").c_str());
-  engine->SetRequest(text(u"Request").c_str());
-  engine->SetIcon(text(u"Icon").c_str());
-  engine->SetShortcut(text(u"Shortcut").c_str());
-  engine->SetMethod(UINT(number(u"Method")));
-  engine->SetEncode(LONG(number(u"Encode")));
-  engine->SetEmbed(text(u"Embed") == u"true");
+  if (engine) search_engine_list::ApplyEngineRecord(engine.Get(), dictionary);
   return engine;
 }
 

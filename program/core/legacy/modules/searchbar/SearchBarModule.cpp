@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/LegacyBrowserHelpers.h"
+#include "base/LegacyEventSinks.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
@@ -112,6 +113,47 @@ bool SearchBarModule::GetCommand(int index, WCHAR** command) {
   if (!text || !command) return false;
   *command = CopyStringToYyxAlloc(*text);
   return true;
+}
+
+void SearchBarModule::GetName(WCHAR** name) {
+  if (name) *name = CopyStringToYyxAlloc(BarTableText(u"SearchBarName"));
+}
+
+void SearchBarModule::GetLabel(WCHAR** label) {
+  if (label) *label = CopyStringToYyxAlloc(BarTableText(u"SearchBarLabel"));
+}
+
+void SearchBarModule::GetId(WCHAR** id) {
+  if (id) *id = CopyStringToYyxAlloc(u"SearchBar");
+}
+
+void SearchBarModule::GetDisplayName(WCHAR** name) {
+  if (name) *name = CopyStringToYyxAlloc(BarTableText(u"SearchBarInfoName"));
+}
+
+void SearchBarModule::Notify(UINT_PTR first, UINT_PTR second) {
+  ForEachLegacySink<YISearchBarListener>([&](YISearchBarListener* listener) {
+    listener->OnSearchBarNotify(first, second);
+    return false;
+  });
+}
+
+bool SearchBarModule::OnSkinChanged() {
+  int height = 0;
+  RECT rectangle{};
+  if (HWND window = GetWindow(); window && GetWindowRect(window, &rectangle)) height = rectangle.bottom - rectangle.top;
+  ForEachLegacySink<YISearchBarListener>([&](YISearchBarListener* listener) {
+    listener->OnSearchBarResized(this, height);
+    return false;
+  });
+  return true;
+}
+
+bool SearchBarModule::IsEventEnabled(REFGUID eventId) {
+  for (const IID& served : {__uuidof(YIWindowEventSink), __uuidof(YIWindowBrowserEventSink), __uuidof(YIBrowseEventSink),
+                            __uuidof(YIPageEventSink), __uuidof(YISkinEventSink), __uuidof(YIPageLinkSink)})
+    if (eventId == served) return true;
+  return false;
 }
 
 YIActionData2* SearchBarModule::CreateAction(int index) {

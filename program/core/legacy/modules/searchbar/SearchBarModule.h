@@ -9,6 +9,7 @@
 #include <string>
 
 #include "modules/LegacyModule.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 #include "modules/searchbar/SearchBar.h"
 #include "modules/searchbar/SearchBarButtonList.h"
 #include "ombrixlib/YIPluginKinds.h"
@@ -37,8 +38,13 @@ SearchBarSettings LoadSearchBarSettings();
 
 class SearchBarModule final
     : public LegacyModule<SearchBarModule, ModuleInterface<YIToolBarPlugin>, NullDispatch<YISearchBar>,
-                          NullDispatch<YIActionProvider>, NullDispatch<YIButtonSet>, YISearchProviderSink,
-                          tw::AlsoAnswers<NullDispatch<YIPageLinkSink>, __uuidof(YIEventSink)>> {
+                          NullDispatch<YIActionProvider>, NullDispatch<YIPluginInfoProvider>, NullDispatch<YIPluginInfo>,
+                          // The event manager asks every plug-in for the sinks' common head and calls its
+                          // IsEventEnabled: a table that starts with it answers, not the bar's main table.
+                          tw::AlsoAnswers<NullDispatch<YIWindowEventSink>, __uuidof(YIEventSink)>,
+                          NullDispatch<YIWindowBrowserEventSink>, NullDispatch<YIButtonSet>,
+                          NullDispatch<YISkinEventSink>, NullDispatch<YIBrowseEventSink>,
+                          NullDispatch<YIPageEventSink>, NullDispatch<YIPageLinkSink>, YISearchProviderSink> {
  public:
   SearchBarModule();
 
@@ -52,11 +58,32 @@ class SearchBarModule final
     return nullptr;
   }
   void STDMETHODCALLTYPE DestroyWindow() override {}
-  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
-  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override;
+  void STDMETHODCALLTYPE GetLabel(WCHAR** label) override;
+  // Passed on to every search-bar listener.
+  void STDMETHODCALLTYPE Notify(UINT_PTR first, UINT_PTR second) override;
   bool STDMETHODCALLTYPE IsVisible() override { return false; }
-  bool STDMETHODCALLTYPE IsTabStop() override { return false; }
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  UINT_PTR STDMETHODCALLTYPE ToolBarReserved1() override { return 0; }
+  bool STDMETHODCALLTYPE IsTabStop() override { return true; }
   void STDMETHODCALLTYPE SetFocus() override {}
+  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  void STDMETHODCALLTYPE GetDefaultSize(int* width, bool* fixed) override {
+    if (width) *width = 100;
+    if (fixed) *fixed = false;
+  }
+  UINT_PTR STDMETHODCALLTYPE ToolBarReserved2() override { return 0; }
+  bool STDMETHODCALLTYPE ToolBarReserved3() override { return true; }
+
+  // YIPluginInfoProvider, YIPluginInfo: the bar's identity in the plug-in lists.
+  bool STDMETHODCALLTYPE PluginInfoProviderReserved() override { return true; }
+  YIPluginInfo* STDMETHODCALLTYPE GetInfo() override {
+    AddRef();
+    return this;
+  }
+  void STDMETHODCALLTYPE GetId(WCHAR** id) override;
+  void STDMETHODCALLTYPE GetDisplayName(WCHAR** name) override;
+  void STDMETHODCALLTYPE PluginInfoReserved() override {}
 
   // YIActionProvider: "SetFocusSearchBar".
   int STDMETHODCALLTYPE GetActionCount() override { return 1; }
@@ -87,8 +114,28 @@ class SearchBarModule final
   bool STDMETHODCALLTYPE AddSearchProvider(const WCHAR* address) override;
   bool STDMETHODCALLTYPE AddSearchProvider(const WCHAR* name, const WCHAR* request, const WCHAR* icon) override;
 
-  // YIPageLinkSink
-  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override { return eventId == __uuidof(YIPageLinkSink); }
+  // The sinks. What the window, browser, document and page events would look after (the words
+  // of the bar's own searches highlighted in their pages, its Highlight button) never exists:
+  // the bar runs no search and has no window. They answer true and change nothing.
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override;
+  bool STDMETHODCALLTYPE OnNewWindow(IUnknown*) override { return true; }
+  bool STDMETHODCALLTYPE OnCloseWindow(IUnknown*) override { return true; }
+  bool STDMETHODCALLTYPE OnActiveWindowChanged(IUnknown*, IUnknown*) override { return true; }
+  bool STDMETHODCALLTYPE OnWindowTitleChanged(IUnknown*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBeginNewWindow(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnFinishNewWindow() override { return true; }
+  bool STDMETHODCALLTYPE WindowEventReserved(UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE WindowBrowserReserved(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnWindowBrowserChanged(IUnknown*, YIBrowser*) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseBegin(YIBrowser*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseComplete(YIBrowser*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseProgress(YIBrowser*, int) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseMessage(YIBrowser*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseTitle(YIBrowser*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE BrowseReserved(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnPageEvent(UINT_PTR, UINT_PTR) override { return true; }
+  // Tells the search-bar listeners the bar's height after a skin change.
+  bool STDMETHODCALLTYPE OnSkinChanged() override;
   bool STDMETHODCALLTYPE OnPageLinks(YIBrowser* browser, YIValueArray* links) override {
     return bar_.OnPageLinks(browser, links);
   }

@@ -3,6 +3,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <sstream>
 
+#include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyHelpers.h"
 #include "core_library/Settings.h"
 #include "core_library/ValueConversions.h"
@@ -216,6 +217,19 @@ ComPtr<YzIStringDictionary> ParseItem(const std::u16string& text) {
 std::u16string ItemKey(std::size_t index) { return tw::WideFormat(u"client.SearchBarSetting-Item%d", int(index)); }
 
 }  // namespace
+
+void ApplyEngineRecord(YISearchEngine* engine, YzIStringDictionary* record) {
+  auto text = [&](LPCWSTR key) { return ParameterText(record, key); };
+  engine->SetGuid(text(u"Guid").c_str());
+  engine->SetActionName(text(u"ActionName").c_str());
+  engine->SetName(text(u"Name").c_str());
+  engine->SetRequest(text(u"Request").c_str());
+  engine->SetIcon(text(u"Icon").c_str());
+  engine->SetShortcut(text(u"Shortcut").c_str());
+  engine->SetEncode(LONG(tw::WideToULong32(text(u"Encode").c_str(), nullptr, 10)));
+  engine->SetMethod(UINT(tw::WideToULong32(text(u"Method").c_str(), nullptr, 10)));
+  engine->SetEmbed(text(u"Embed") == u"true");
+}
 
 std::u16string EngineText(YISearchEngine* engine, void (STDMETHODCALLTYPE YISearchEngine::*getter)(WCHAR**)) {
   if (!engine) return {};

@@ -9,6 +9,7 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
+#include "core_library/YzIValueObjects.h"
 #include "ombrixlib/YSearchEngine.h"
 
 namespace search_engine_list {
@@ -50,6 +51,10 @@ EngineList ReadEnginesFromStore(YzIPropertyService* properties);
 bool StoreDiffersFrom(YzIPropertyService* properties, const EngineList& engines);
 // True when both lists have the same engines by Guid, Shortcut and SmartSearch, in order.
 bool SameEngines(const EngineList& first, const EngineList& second);
+
+// Sets the engine's Guid, ActionName, Name, Request, Icon, Shortcut, Encode, Method and Embed
+// from the record's texts of those names, as SearchManager hands out its engines.
+void ApplyEngineRecord(YISearchEngine* engine, YzIStringDictionary* record);
 
 // A copy of the fields that the default list renews (no item of choices).
 ComPtr<YISearchEngine> CopyEngine(YISearchEngine* engine);

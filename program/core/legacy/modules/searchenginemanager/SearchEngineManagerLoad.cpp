@@ -74,18 +74,9 @@ std::u16string UiLanguage(bool* known) {
 }
 
 ComPtr<YISearchEngine> EngineOfRecord(YzIStringDictionary* record) {
-  auto text = [&](LPCWSTR key) { return ParameterText(record, key); };
   auto engine = ComPtr<YISearchEngine>::Adopt(YSearchEngine::CreateInstance());
-  engine->SetGuid(text(u"Guid").c_str());
-  engine->SetActionName(text(u"ActionName").c_str());
-  engine->SetName(text(u"Name").c_str());
-  engine->SetRequest(text(u"Request").c_str());
-  engine->SetIcon(text(u"Icon").c_str());
-  engine->SetShortcut(text(u"Shortcut").c_str());
-  engine->SetEncode(LONG(tw::WideToULong32(text(u"Encode").c_str(), nullptr, 10)));
-  engine->SetMethod(UINT(tw::WideToULong32(text(u"Method").c_str(), nullptr, 10)));
-  engine->SetEmbed(text(u"Embed") == u"true");
-  engine->SetSmartSearchEnabled(text(u"SmartSearch") == u"true");
+  search_engine_list::ApplyEngineRecord(engine.Get(), record);
+  engine->SetSmartSearchEnabled(ParameterText(record, u"SmartSearch") == u"true");
   return engine;
 }
 

@@ -17,6 +17,7 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/utf16.h"
 #include "tests/DockPluginDefaults.h"
+#include "tests/ToolBarPluginDefaults.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ WCHAR* Copy(const std::u16string& text) {
   return block;
 }
 
-class FakePlugin final : public NullDispatch<YIToolBarPlugin>,
+class FakePlugin final : public legacy_testing::ToolBarPluginDefaults<NullDispatch<YIToolBarPlugin>>,
                          public NullDispatch<YIBrowserFactory>,
                          public legacy_testing::DockPluginDefaults<NullDispatch<YIDockPlugin>> {
  public:

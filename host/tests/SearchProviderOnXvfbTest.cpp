@@ -1,0 +1,77 @@
+// The real tarnwick on an X server, as a user takes the search engine a page offers: the page
+// names its OpenSearch description in a link element and offers it from a button; the search
+// bar fetches the description from the page's site and asks in its dialog, and once the user
+// agrees the engine, with the description's search address, is in the profile's settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kPageColour = 0xFFD700;
+
+std::string OfferingPage() {
+  return "<!DOCTYPE html><html><head><title>Kestrel</title>"
+         "<link rel=\"search\" type=\"application/opensearchdescription+xml\" title=\"Kestrel Search\" "
+         "href=\"/kestrel-search.xml\"></head>"
+         "<body style=\"margin:0;background:#ffd700\">"
+         "<button style=\"position:absolute;left:0;top:0;width:400px;height:200px;background:#ffd700;border:0\" "
+         "onclick=\"window.external.AddSearchProvider(document.querySelector('link[rel=search]').href)\">"
+         "</button></body></html>";
+}
+
+std::string Description(const std::string& searchAddress) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+         "<ShortName>Kestrel Search</ShortName><Description>Birds of prey</Description>"
+         "<Url type=\"text/html\" method=\"get\" template=\"" +
+         searchAddress + "?q={searchTerms}\"/></OpenSearchDescription>";
+}
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SearchProviderOnXvfb, TheEngineAPageOffersIsAskedForAndOnceAddedKeptInTheProfile) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  const std::string search = browser.pages().Url("/search");
+  browser.pages().AddPage("/offers", OfferingPage());
+  browser.pages().AddPage("/kestrel-search.xml", Description(search), "application/opensearchdescription+xml");
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/offers")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT offer{page->left + 40, page->top + 40, page->left + 360, page->top + 160};
+  const auto loaded = browser.WaitForColour(offer, kPageColour, 0.95);
+  ASSERT_TRUE(loaded && *loaded >= 0.95) << "the page did not show: " << (loaded ? *loaded : -1.0);
+
+  ASSERT_TRUE(browser.Click(POINT{page->left + 200, page->top + 100}));
+  std::optional<RECT> dialog;
+  const auto asking = [&] { return (dialog = browser.ShownWindowNamed("^Tarnwick 6$")).has_value(); };
+  ASSERT_TRUE(host_testing::WaitUntilSeen(asking)) << "the page's offer was not asked about";
+  browser.SaveScreenshot(browser.folder() / "searchprovider-asked.png");
+  // The first of the two buttons at the dialog's bottom right adds the engine.
+  ASSERT_TRUE(browser.Click(POINT{dialog->right - 177, dialog->top + 89}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^Tarnwick 6$"); }))
+      << "the dialog stayed";
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+
+  const std::string settings = FileText(browser.UserSettings());
+  EXPECT_NE(settings.find("\"Name\": \"Kestrel Search\""), std::string::npos) << settings;
+  std::string escaped = search + "?q={searchTerms}";
+  for (std::size_t at = 0; (at = escaped.find('/', at)) != std::string::npos; at += 2) escaped.insert(at, "\\");
+  EXPECT_NE(settings.find(escaped), std::string::npos) << "the engine does not search the description's address";
+  EXPECT_NE(settings.find("List1=\"Action:USER0000\""), std::string::npos) << settings;
+}
+
+}  // namespace
