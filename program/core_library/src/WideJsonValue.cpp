@@ -332,6 +332,7 @@ WideJsonObject::iterator WideJsonObject::PlaceFromHint(const_iterator hint, std:
 // --- construction and ownership ---
 
 WideJsonValue::WideJsonValue(const WideJsonValue& other) {
+  SetTag(kNull);  // a copy that fails part way destroys what it made so far
   try {
     CopyFrom(other);
   } catch (...) {
@@ -360,9 +361,9 @@ WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
 }
 
 void WideJsonValue::DestroyPayload() noexcept {
-  switch (type_) {
+  switch (GetType()) {
     case kString:
-      payload_.string.~basic_string();
+      StringSlot().~basic_string();
       break;
     case kArray:
     case kObject: {
@@ -383,7 +384,7 @@ void WideJsonValue::DestroyPayload() noexcept {
             if (IsNonEmptyContainer(element)) pending.push_back(std::move(element));
           }
         } else {
-          for (auto& member : container.payload_.object) {
+          for (auto& member : container.ObjectSlot()) {
             if (IsNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
           }
         }
@@ -398,21 +399,21 @@ void WideJsonValue::DestroyPayload() noexcept {
 }
 
 bool WideJsonValue::HasNestedContainer(const WideJsonValue& container) noexcept {
-  if (container.type_ == kArray) {
-    for (const auto& element : container.payload_.array)
+  if (container.IsArray()) {
+    for (const auto& element : container.ArraySlot())
       if (IsNonEmptyContainer(element)) return true;
   } else {
-    for (const auto& member : container.payload_.object)
+    for (const auto& member : container.ObjectSlot())
       if (IsNonEmptyContainer(member.second)) return true;
   }
   return false;
 }
 
 void WideJsonValue::DestroyContainer() noexcept {
-  if (type_ == kArray) {
-    payload_.array.~WideJsonArray();
+  if (IsArray()) {
+    ArraySlot().~WideJsonArray();
   } else {
-    payload_.object.~WideJsonObject();
+    ObjectSlot().~WideJsonObject();
   }
   Release();
 }
@@ -422,44 +423,44 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
   // Copies the kind and a scalar or string payload; containers are created empty, with room
   // for all their members, and filled from the pending list.
   auto copyShallow = [&pending](const WideJsonValue& source, WideJsonValue& target) {
-    switch (source.type_) {
+    switch (source.GetType()) {
       case kString:
-        new (&target.payload_.string) std::u16string(source.payload_.string);
-        break;
+        new (target.StringPlace()) std::u16string(source.StringSlot());
+        return;
       case kArray:
-        new (&target.payload_.array) WideJsonArray();
-        target.type_ = kArray;
-        target.payload_.array.reserve(source.payload_.array.size());
+        new (target.PayloadPlace()) WideJsonArray();
+        target.SetTag(kArray);
+        target.ArraySlot().reserve(source.ArraySlot().size());
         pending.emplace_back(&source, &target);
         return;
       case kObject:
-        new (&target.payload_.object) WideJsonObject();
-        target.type_ = kObject;
-        target.payload_.object.members_.reserve(source.payload_.object.size());
+        new (target.PayloadPlace()) WideJsonObject();
+        target.SetTag(kObject);
+        target.ObjectSlot().members_.reserve(source.ObjectSlot().size());
         pending.emplace_back(&source, &target);
         return;
       case kBool:
-        target.payload_.boolean = source.payload_.boolean;
+        new (target.PayloadPlace()) bool(source.BoolSlot());
         break;
       case kNumber:
-        target.payload_.number = source.payload_.number;
+        new (target.PayloadPlace()) double(source.NumberSlot());
         break;
       default:
         break;
     }
-    target.type_ = source.type_;
+    target.SetTag(source.GetType());
   };
   copyShallow(other, *this);
   while (!pending.empty()) {
     auto [source, target] = pending.back();
     pending.pop_back();
     // Reserved in full above, so the addresses of the new members stay valid.
-    if (source->type_ == kArray) {
-      auto& elements = target->payload_.array;
-      for (const auto& element : source->payload_.array) copyShallow(element, elements.emplace_back());
+    if (source->IsArray()) {
+      auto& elements = target->ArraySlot();
+      for (const auto& element : source->ArraySlot()) copyShallow(element, elements.emplace_back());
     } else {
-      auto& members = target->payload_.object.members_;
-      for (const auto& [key, member] : source->payload_.object)
+      auto& members = target->ObjectSlot().members_;
+      for (const auto& [key, member] : source->ObjectSlot())
         copyShallow(member, members.emplace_back(key, WideJsonValue()).second);
     }
   }
@@ -467,15 +468,15 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
 
 WideJsonValue WideJsonValue::FromBool(bool value) noexcept {
   WideJsonValue result;
-  result.type_ = kBool;
-  result.payload_.boolean = value;
+  result.SetTag(kBool);
+  new (result.PayloadPlace()) bool(value);
   return result;
 }
 
 WideJsonValue WideJsonValue::FromNumber(double value) noexcept {
   WideJsonValue result;
-  result.type_ = kNumber;
-  result.payload_.number = value;
+  result.SetTag(kNumber);
+  new (result.PayloadPlace()) double(value);
   return result;
 }
 
@@ -483,8 +484,7 @@ WideJsonValue WideJsonValue::FromString(const std::u16string& value) { return Fr
 
 WideJsonValue WideJsonValue::FromString(std::u16string&& value) {
   WideJsonValue result;
-  new (&result.payload_.string) std::u16string(std::move(value));
-  result.type_ = kString;
+  new (result.StringPlace()) std::u16string(std::move(value));
   return result;
 }
 
@@ -492,8 +492,8 @@ WideJsonValue WideJsonValue::FromArray(const WideJsonArray& value) { return From
 
 WideJsonValue WideJsonValue::FromArray(WideJsonArray&& value) {
   WideJsonValue result;
-  new (&result.payload_.array) WideJsonArray(std::move(value));
-  result.type_ = kArray;
+  result.SetTag(kArray);
+  new (result.PayloadPlace()) WideJsonArray(std::move(value));
   return result;
 }
 
@@ -501,28 +501,28 @@ WideJsonValue WideJsonValue::FromObject(const WideJsonObject& value) { return Fr
 
 WideJsonValue WideJsonValue::FromObject(WideJsonObject&& value) {
   WideJsonValue result;
-  new (&result.payload_.object) WideJsonObject(std::move(value));
-  result.type_ = kObject;
+  result.SetTag(kObject);
+  new (result.PayloadPlace()) WideJsonObject(std::move(value));
   return result;
 }
 
 // --- access ---
 
 double& WideJsonValue::NumberRef() {
-  if (type_ != kNumber) throw std::logic_error("WideJsonValue is not a number");
-  return payload_.number;
+  if (!IsNumber()) throw std::logic_error("WideJsonValue is not a number");
+  return NumberSlot();
 }
 
 double WideJsonValue::NumberRef() const { return const_cast<WideJsonValue*>(this)->NumberRef(); }
 
 WideJsonValue& WideJsonValue::operator[](const std::u16string& key) {
-  if (type_ != kObject) throw std::logic_error("WideJsonValue is not an object");
-  return payload_.object[key];
+  if (!IsObject()) throw std::logic_error("WideJsonValue is not an object");
+  return ObjectSlot()[key];
 }
 
 WideJsonValue& WideJsonValue::operator[](std::size_t index) {
-  if (type_ != kArray) throw std::logic_error("WideJsonValue is not an array");
-  return payload_.array.at(index);
+  if (!IsArray()) throw std::logic_error("WideJsonValue is not an array");
+  return ArraySlot().at(index);
 }
 
 const WideJsonValue& WideJsonValue::operator[](std::size_t index) const {
@@ -531,18 +531,18 @@ const WideJsonValue& WideJsonValue::operator[](std::size_t index) const {
 
 std::u16string WideJsonValue::ToStr() const {
   std::u16string text;
-  switch (type_) {
+  switch (GetType()) {
     case kNull:
       text = u"null";
       break;
     case kBool:
-      text = payload_.boolean ? u"true" : u"false";
+      text = BoolSlot() ? u"true" : u"false";
       break;
     case kNumber:
-      AppendNumber(text, payload_.number);
+      AppendNumber(text, NumberSlot());
       break;
     case kString:
-      text = payload_.string;
+      text = StringSlot();
       break;
     case kArray:
       text = u"array";
