@@ -2,6 +2,8 @@
 // over a tree uses an explicit stack, so deep trees never exhaust the thread's stack.
 #include "core_library/WideJsonValue.h"
 
+#include "WideJsonWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -577,6 +579,18 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
 }
 
 void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {
+  wide_json::AppendQuoted(text, output);
+}
+
+void wide_json::AppendNumberValue(double number, std::u16string& output) {
+  if (std::isfinite(number)) {
+    AppendNumber(output, number);
+  } else {
+    output.append(u"null");
+  }
+}
+
+void wide_json::AppendQuoted(std::u16string_view text, std::u16string& output) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   auto appendEscape = [&output](char16_t unit) {
     const char16_t escape[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
