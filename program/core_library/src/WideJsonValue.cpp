@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -75,9 +76,73 @@ const char16_t* FindEscaped(const char16_t* p, const char16_t* end) {
   return p;
 }
 
+// Writes text as one quoted string into out (Put of a unit, Append of a run), escaped so that
+// the result is pure ASCII.
+template <class Out>
+void WriteQuoted(Out& out, std::u16string_view text) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  auto escape = [&out](char16_t unit) {
+    const char16_t units[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                               kHex[unit & 0xF]};
+    out.Append(units, 6);
+  };
+  auto named = [&out](char16_t letter) {
+    const char16_t units[2] = {u'\\', letter};
+    out.Append(units, 2);
+  };
+  out.Put(u'"');
+  const char16_t* run = text.data();
+  const char16_t* const end = run + text.size();
+  for (const char16_t* p = FindEscaped(run, end); p != end; p = FindEscaped(p + 1, end)) {
+    const char16_t c = *p;
+    out.Append(run, static_cast<std::size_t>(p - run));
+    run = p + 1;
+    switch (c) {
+      case u'"': named(u'"'); break;
+      case u'\\': named(u'\\'); break;
+      case u'/': named(u'/'); break;
+      case 0x08: named(u'b'); break;
+      case 0x0C: named(u'f'); break;
+      case 0x0A: named(u'n'); break;
+      case 0x0D: named(u'r'); break;
+      case 0x09: named(u't'); break;
+      default: {
+        char16_t unit = c;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+          if (c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            escape(c);
+            unit = *++p;
+            run = p + 1;
+          } else {
+            // The reader refuses an escaped lone surrogate, so writing one would leave a file
+            // that can never be read back: it is stored as the replacement character.
+            unit = 0xFFFD;
+          }
+        }
+        escape(unit);
+        break;
+      }
+    }
+  }
+  out.Append(run, static_cast<std::size_t>(end - run));
+  out.Put(u'"');
+}
+
+// Appends to a string as it grows.
+class GrowingOutput {
+ public:
+  explicit GrowingOutput(std::u16string& output) : output_(output) {}
+  void Put(char16_t c) { output_.push_back(c); }
+  void Append(const char16_t* text, std::size_t count) { output_.append(text, count); }
+
+ private:
+  std::u16string& output_;
+};
+
 // The writer runs twice over a tree: once counting the units of the text, then writing them
-// into output reserved to that size, so that a large document is not copied again and again
-// as its text grows. Both runs go through the same code, so the count is the text's length.
+// into output sized to that count, through a plain cursor, so that a large document is neither
+// copied again and again as its text grows nor checked for room at every unit. Both runs go
+// through the same code, so the count is the text's length.
 class CountingSink {
  public:
   void Put(char16_t) { ++size_; }
@@ -103,21 +168,44 @@ class CountingSink {
   std::size_t size_ = 0;
 };
 
-class StringSink {
+// Writes through a cursor into room sized by the count. The room is checked all the same, so
+// that a count that ever fell short could not write past it.
+class CursorSink {
  public:
-  explicit StringSink(std::u16string& output) : output_(output) {}
-  void Put(char16_t c) { output_.push_back(c); }
-  void Append(const char16_t* text, std::size_t count) { output_.append(text, count); }
+  CursorSink(char16_t* cursor, char16_t* end) : cursor_(cursor), end_(end) {}
+  void Put(char16_t c) {
+    Room(1);
+    *cursor_++ = c;
+  }
+  void Append(const char16_t* text, std::size_t count) {
+    Room(count);
+    if (count) std::memcpy(cursor_, text, count * sizeof(char16_t));
+    cursor_ += count;
+  }
   template <std::size_t N>
   void Append(const char16_t (&text)[N]) {
-    output_.append(text, N - 1);
+    Append(text, N - 1);
   }
-  void Tabs(std::size_t count) { output_.append(count, u'\t'); }
-  void Number(double number) { AppendNumber(output_, number); }
-  void String(const std::u16string& text) { WideJsonValue::SerializeString(text, output_); }
+  void Tabs(std::size_t count) {
+    Room(count);
+    cursor_ = std::fill_n(cursor_, count, u'\t');
+  }
+  void Number(double number) {
+    char buffer[64];
+    const std::size_t length = FormatNumber(number, buffer);
+    Room(length);
+    for (std::size_t i = 0; i < length; ++i) *cursor_++ = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
+  }
+  void String(const std::u16string& text) { WriteQuoted(*this, text); }
+  char16_t* Cursor() const { return cursor_; }
 
  private:
-  std::u16string& output_;
+  void Room(std::size_t count) const {
+    if (count > static_cast<std::size_t>(end_ - cursor_)) throw std::logic_error("JSON text longer than its count");
+  }
+
+  char16_t* cursor_;
+  char16_t* const end_;
 };
 
 template <class Sink>
@@ -568,14 +656,15 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
   CountingSink counter;
   WriteTree(counter, *this, depth);  // a tree too deep throws here, before output is touched
   const std::size_t mark = output.size();
-  output.reserve(mark + counter.Size());
-  StringSink sink(output);
+  output.resize(mark + counter.Size());
+  CursorSink sink(output.data() + mark, output.data() + output.size());
   try {
     WriteTree(sink, *this, depth);
   } catch (...) {
     output.resize(mark);
     throw;
   }
+  output.resize(static_cast<std::size_t>(sink.Cursor() - output.data()));
 }
 
 void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {
@@ -591,46 +680,6 @@ void wide_json::AppendNumberValue(double number, std::u16string& output) {
 }
 
 void wide_json::AppendQuoted(std::u16string_view text, std::u16string& output) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
-  auto appendEscape = [&output](char16_t unit) {
-    const char16_t escape[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                                kHex[unit & 0xF]};
-    output.append(escape, 6);
-  };
-  output.push_back(u'"');
-  const char16_t* run = text.data();
-  const char16_t* const end = run + text.size();
-  for (const char16_t* p = FindEscaped(run, end); p != end; p = FindEscaped(p + 1, end)) {
-    const char16_t c = *p;
-    output.append(run, p);
-    run = p + 1;
-    switch (c) {
-      case u'"': output.append(u"\\\""); break;
-      case u'\\': output.append(u"\\\\"); break;
-      case u'/': output.append(u"\\/"); break;
-      case 0x08: output.append(u"\\b"); break;
-      case 0x0C: output.append(u"\\f"); break;
-      case 0x0A: output.append(u"\\n"); break;
-      case 0x0D: output.append(u"\\r"); break;
-      case 0x09: output.append(u"\\t"); break;
-      default: {
-        char16_t unit = c;
-        if (c >= 0xD800 && c <= 0xDFFF) {
-          if (c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            appendEscape(c);
-            unit = *++p;
-            run = p + 1;
-          } else {
-            // The reader refuses an escaped lone surrogate, so writing one would leave a file
-            // that can never be read back: it is stored as the replacement character.
-            unit = 0xFFFD;
-          }
-        }
-        appendEscape(unit);
-        break;
-      }
-    }
-  }
-  output.append(run, end);
-  output.push_back(u'"');
+  GrowingOutput out(output);
+  WriteQuoted(out, text);
 }
