@@ -26,6 +26,13 @@ bool IsNonEmptyContainer(const WideJsonValue& value) {
 
 // The number's text, the same as printf's "%.16g" without its dependence on the C locale.
 std::size_t FormatNumber(double number, char (&buffer)[64]) {
+  // A whole number below 10^16 is written by "%.16g" as its plain digits; most numbers of the
+  // profile's files are such counts and ids, and the integer conversion is several times
+  // quicker. Minus zero keeps its sign through the general form.
+  if (std::fabs(number) < 1e16 && std::trunc(number) == number && !(number == 0 && std::signbit(number))) {
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number));
+    return static_cast<std::size_t>(result.ptr - buffer);
+  }
   auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 16);
   return static_cast<std::size_t>(result.ptr - buffer);
 }
@@ -159,20 +166,26 @@ class CountingSink {
   void String(const std::u16string& text) {
     std::size_t size = 2 + text.size();
     const char16_t* const end = text.data() + text.size();
-    for (const char16_t* p = FindEscaped(text.data(), end); p != end; p = FindEscaped(p + 1, end)) size += EscapeExtra(*p);
+    const char16_t* p = FindEscaped(text.data(), end);
+    plain_.push_back(p == end);
+    for (; p != end; p = FindEscaped(p + 1, end)) size += EscapeExtra(*p);
     size_ += size;
   }
   std::size_t Size() const { return size_; }
+  // Of each string in the order met, whether it is written as it is: the writing run then
+  // copies those without looking at their text again.
+  std::vector<bool>& PlainStrings() { return plain_; }
 
  private:
   std::size_t size_ = 0;
+  std::vector<bool> plain_;
 };
 
 // Writes through a cursor into room sized by the count. The room is checked all the same, so
 // that a count that ever fell short could not write past it.
 class CursorSink {
  public:
-  CursorSink(char16_t* cursor, char16_t* end) : cursor_(cursor), end_(end) {}
+  CursorSink(char16_t* cursor, char16_t* end, const std::vector<bool>& plain) : cursor_(cursor), end_(end), plain_(plain) {}
   void Put(char16_t c) {
     Room(1);
     *cursor_++ = c;
@@ -196,7 +209,17 @@ class CursorSink {
     Room(length);
     for (std::size_t i = 0; i < length; ++i) *cursor_++ = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
   }
-  void String(const std::u16string& text) { WriteQuoted(*this, text); }
+  void String(const std::u16string& text) {
+    if (next_ < plain_.size() && plain_[next_++]) {
+      Room(text.size() + 2);
+      *cursor_++ = u'"';
+      if (!text.empty()) std::memcpy(cursor_, text.data(), text.size() * sizeof(char16_t));
+      cursor_ += text.size();
+      *cursor_++ = u'"';
+      return;
+    }
+    WriteQuoted(*this, text);
+  }
   char16_t* Cursor() const { return cursor_; }
 
  private:
@@ -206,6 +229,8 @@ class CursorSink {
 
   char16_t* cursor_;
   char16_t* const end_;
+  const std::vector<bool>& plain_;
+  std::size_t next_ = 0;
 };
 
 template <class Sink>
@@ -657,7 +682,7 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
   WriteTree(counter, *this, depth);  // a tree too deep throws here, before output is touched
   const std::size_t mark = output.size();
   output.resize(mark + counter.Size());
-  CursorSink sink(output.data() + mark, output.data() + output.size());
+  CursorSink sink(output.data() + mark, output.data() + output.size(), counter.PlainStrings());
   try {
     WriteTree(sink, *this, depth);
   } catch (...) {

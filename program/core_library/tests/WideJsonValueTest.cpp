@@ -142,6 +142,7 @@ TEST(WideJsonLayout, NumbersUseSixteenSignificantDigits) {
   } cases[] = {
       {0.1, u"0.1"}, {100, u"100"}, {0.1 + 0.2, u"0.3"}, {-0.25, u"-0.25"}, {1e20, u"1e+20"},
       {123456789012345678.0, u"1.234567890123457e+17"}, {-0.0, u"-0"}, {5e-324, u"4.940656458412465e-324"},
+      {9007199254740992.0, u"9007199254740992"}, {-4294967295.0, u"-4294967295"}, {1e16, u"1e+16"}, {0, u"0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WideJsonValue::FromNumber(c.number).Serialize(), c.text);
