@@ -465,7 +465,7 @@ WideJsonValue& WideJsonValue::operator=(const WideJsonValue& other) {
   return *this;
 }
 
-WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
+WideJsonValue& WideJsonValue::ReplaceWith(WideJsonValue& other) noexcept {
   if (this != &other) {
     // Take the source before the old payload goes, for the source may be one of its members.
     WideJsonValue taken(std::move(other));

@@ -109,7 +109,15 @@ class WideJsonValue {
   WideJsonValue(const WideJsonValue& other);
   WideJsonValue(WideJsonValue&& other) noexcept { TakeFrom(other); }
   WideJsonValue& operator=(const WideJsonValue& other);
-  WideJsonValue& operator=(WideJsonValue&& other) noexcept;
+  WideJsonValue& operator=(WideJsonValue&& other) noexcept {
+    // A value without a payload (a reader's fresh slot, mostly) has nothing to destroy and
+    // cannot hold the source: the source's payload moves straight in.
+    if (Word() <= kNumber && this != &other) {
+      TakeFrom(other);
+      return *this;
+    }
+    return ReplaceWith(other);
+  }
   // Copying, assignment and destruction walk the tree with explicit stacks, so a tree of any
   // depth is copied and destroyed without deep recursion.
   ~WideJsonValue() {
@@ -232,6 +240,7 @@ class WideJsonValue {
     }
     other.Release();
   }
+  WideJsonValue& ReplaceWith(WideJsonValue& other) noexcept;
   void DestroyPayload() noexcept;
   static bool HasNestedContainer(const WideJsonValue& container) noexcept;
   // Destroys the array or object with its members, which must hold no non-empty container.
