@@ -253,7 +253,7 @@ STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
   *value = nullptr;
-  auto it = properties_.find(key);
+  auto it = properties_.find(std::u16string_view(key));
   if (it != properties_.end() && it->second) {
     *value = VariantPtr(it->second).Detach();
     return S_OK;
@@ -341,10 +341,10 @@ ComPtr<YzIDictionary> Tab::Serialize() {
   if (!saved) return {};
   saved->SetValue(u"tab-id", idObject_.Get());
   for (const char16_t* key : kSavedKeys) {
-    auto it = properties_.find(key);
+    auto it = properties_.find(std::u16string_view(key));
     std::u16string text = it == properties_.end() ? std::u16string() : ValueText(it->second.Get());
     if (text.empty()) continue;
-    if (std::u16string(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
+    if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
     saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
   }
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());

@@ -4,7 +4,9 @@
 // announced as "Tab.Changed". UI thread; owns its properties and a reference of its browser.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core_library/YzITabModel.h"
@@ -65,7 +67,13 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   bool browserReleased_ = false;
   StringPtr idObject_;
   std::u16string idText_;
-  std::unordered_map<std::u16string, VariantPtr> properties_;
+  // Looked up by a key's plain text as well, so that reading a property by name makes no key
+  // string: a save reads a dozen of each tab's.
+  struct PropertyKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view key) const noexcept { return std::hash<std::u16string_view>{}(key); }
+  };
+  std::unordered_map<std::u16string, VariantPtr, PropertyKeyHash, std::equal_to<>> properties_;
   YzITabGroup* group_ = nullptr;  // not counted: the group's sections hold the tab
   bool sessionDirty_ = false;
   ComPtr<YzIBrowser> browser_;

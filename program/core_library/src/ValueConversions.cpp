@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
 #include "WideJsonReader.h"
+#include "WideJsonWriter.h"
 
 namespace {
 
@@ -467,6 +469,134 @@ std::string WritePrettyJson(const ValuePtree& root) {
   return out;
 }
 
+// Writes value objects as JSON text in the wide writer's layout, as the conversion to a wide
+// tree and its Serialize would, without making the tree: a session's save spent a third of its
+// time building and freeing that copy. Each object's members are gathered and put in key order
+// (a key as the tree takes it, up to its first NUL; the last of equal keys stays) before they
+// are written, since an object of one member goes on one line.
+class ValueObjectJsonWriter {
+ public:
+  explicit ValueObjectJsonWriter(std::u16string& output) : output_(output) {}
+
+  // allowVariant: members and the root convert variants; array elements do not.
+  void Value(IUnknown* value, bool allowVariant, int depth) {
+    if (!value) return Null();
+    ComPtr<IUnknown> unknown(value);
+    if (auto strings = unknown.As<YzIStringDictionary>()) return StringDictionary(strings.Get(), depth);
+    if (auto dictionary = unknown.As<YzIDictionary>()) return Dictionary(dictionary.Get(), depth);
+    if (auto array = unknown.As<YzIArray>()) return Array(array.Get(), depth);
+    if (auto string = unknown.As<YzIString>()) {
+      LPCWSTR buffer = nullptr;
+      string->GetBuffer(&buffer);
+      return wide_json::AppendQuoted(buffer ? std::u16string_view(buffer) : std::u16string_view(), output_);
+    }
+    if (allowVariant)
+      if (auto variant = unknown.As<YzIVariant>()) return Variant(variant.Get());
+    Null();
+  }
+
+ private:
+  struct Member {
+    std::u16string_view key;  // of the text that owner keeps
+    CStringW owner;
+    ComPtr<IUnknown> value;
+    CStringW text;  // a string dictionary's entry
+  };
+
+  void Null() { output_.append(u"null"); }
+  void NewLine(int tabs) {
+    output_.push_back(u'\n');
+    output_.append(static_cast<std::size_t>(tabs), u'\t');
+  }
+  void Open(char16_t bracket) {
+    // As the tree's writer: nesting past the reader's limit would give a file it refuses.
+    if (++open_ > kWideJsonMaxDepth) throw std::length_error("JSON nesting too deep");
+    output_.push_back(bracket);
+  }
+
+  void Dictionary(YzIDictionary* dictionary, int depth) {
+    std::vector<Member> members;
+    VisitDictionary(dictionary, [&members](const CStringW& key, IUnknown* value) {
+      members.push_back(Member{{}, key, ComPtr<IUnknown>(value), {}});
+    });
+    Members(members, false, depth);
+  }
+
+  void StringDictionary(YzIStringDictionary* dictionary, int depth) {
+    std::vector<Member> members;
+    if (dictionary)
+      ForEachStringDictionaryEntry(dictionary, [&members](const CStringW& key, const CStringW& text) {
+        members.push_back(Member{{}, key, {}, text});
+      });
+    Members(members, true, depth);
+  }
+
+  void Members(std::vector<Member>& members, bool strings, int depth) {
+    for (auto& member : members) member.key = std::u16string_view(member.owner.GetString());
+    auto before = [](const Member& a, const Member& b) { return a.key < b.key; };
+    if (!std::is_sorted(members.begin(), members.end(), before)) std::stable_sort(members.begin(), members.end(), before);
+    // Of equal keys the last one visited stays, as when each is assigned to the tree in turn.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+      if (kept != i) members[kept] = std::move(members[i]);
+      ++kept;
+    }
+    members.resize(kept);
+    if (members.empty()) {
+      output_.append(u"{}");
+      return;
+    }
+    Open(u'{');
+    const bool oneLine = members.size() == 1;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i) output_.push_back(u',');
+      if (!oneLine) NewLine(depth + 1);
+      wide_json::AppendQuoted(members[i].key, output_);
+      output_.push_back(u':');
+      if (strings) {
+        wide_json::AppendQuoted(std::u16string_view(members[i].text.GetString()), output_);
+      } else {
+        Value(members[i].value.Get(), true, oneLine ? depth : depth + 1);
+      }
+    }
+    if (!oneLine) NewLine(depth);
+    output_.push_back(u'}');
+    --open_;
+  }
+
+  void Array(YzIArray* array, int depth) {
+    std::vector<ComPtr<IUnknown>> elements;
+    VisitArray(array, [&elements](IUnknown* element) { elements.emplace_back(element); });
+    if (elements.empty()) {
+      output_.append(u"[]");
+      return;
+    }
+    Open(u'[');
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (i) output_.push_back(u',');
+      NewLine(depth + 1);
+      Value(elements[i].Get(), false, depth + 1);
+    }
+    NewLine(depth);
+    output_.push_back(u']');
+    --open_;
+  }
+
+  void Variant(YzIVariant* variant) {
+    const WideJsonValue scalar = VariantToJsonValue(variant);
+    if (const std::u16string* text = scalar.GetPayload<std::u16string>()) return wide_json::AppendQuoted(*text, output_);
+    if (scalar.IsBool()) {
+      output_.append(scalar.BoolValue() ? u"true" : u"false");
+    } else {
+      wide_json::AppendNumberValue(scalar.NumberRef(), output_);
+    }
+  }
+
+  std::u16string& output_;
+  std::size_t open_ = 0;
+};
+
 RefHolder* HoldNew(IUnknown* object) {
   RefHolder* holder = RefHolder::Create(object);
   if (!holder && object) object->Release();
@@ -581,7 +711,11 @@ RefHolder* ParseJsonToArray(const std::u16string& text) {
   return ParseJsonTextToArray(text);
 }
 
-std::u16string ValueToJsonText(YzIDictionary* dictionary) { return ValueObjectToJsonValue(dictionary).Serialize(); }
+std::u16string ValueToJsonText(YzIDictionary* dictionary) {
+  std::u16string text;
+  ValueObjectJsonWriter(text).Value(dictionary, true, 0);
+  return text;
+}
 
 ValuePtree& ValueToPtree(ValuePtree& tree, YzIDictionary* dictionary) {
   PtreeFiller filler;

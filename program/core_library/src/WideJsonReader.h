@@ -292,14 +292,14 @@ class WideJsonReader {
     const Char* run = lexer_.TakePlainRun(&runEnd);
     int c = lexer_.Read();
     if (c == '"') {
-      AppendUnits(text, run, runEnd);
+      TakeExactly(text, run, runEnd);
       return true;
     }
     scratch_.clear();
     AppendUnits(scratch_, run, runEnd);
     for (;;) {
       if (c == '"') {
-        text.assign(scratch_);
+        TakeExactly(text, scratch_.data(), scratch_.data() + scratch_.size());
         return true;
       }
       if (c < 0x20) return false;  // the end of input too
@@ -327,6 +327,25 @@ class WideJsonReader {
       c = lexer_.Read();
     }
   }
+
+  // The text of a string, in a block of its exact size: a string grown from empty takes at
+  // least twice its inline room, and most keys and short texts of a document are just past it.
+  template <class T>
+  static void TakeExactly(std::u16string& text, const T* begin, const T* end) {
+    const auto size = static_cast<std::size_t>(end - begin);
+    if constexpr (sizeof(T) == sizeof(char16_t)) {
+      if (size <= kInlineUnits) {
+        text.assign(begin, end);
+      } else {
+        text = std::u16string(begin, end);
+      }
+    } else {
+      std::u16string exact(size, u'\0');
+      for (std::size_t i = 0; i < size; ++i) exact[i] = static_cast<char16_t>(Unit(begin[i]));
+      text = std::move(exact);
+    }
+  }
+  static constexpr std::size_t kInlineUnits = 15 / sizeof(char16_t);
 
   static void AppendUnits(std::u16string& text, const Char* begin, const Char* end) {
     if constexpr (sizeof(Char) == sizeof(char16_t)) {

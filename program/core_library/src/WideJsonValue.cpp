@@ -2,9 +2,12 @@
 // over a tree uses an explicit stack, so deep trees never exhaust the thread's stack.
 #include "core_library/WideJsonValue.h"
 
+#include "WideJsonWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -23,6 +26,13 @@ bool IsNonEmptyContainer(const WideJsonValue& value) {
 
 // The number's text, the same as printf's "%.16g" without its dependence on the C locale.
 std::size_t FormatNumber(double number, char (&buffer)[64]) {
+  // A whole number below 10^16 is written by "%.16g" as its plain digits; most numbers of the
+  // profile's files are such counts and ids, and the integer conversion is several times
+  // quicker. Minus zero keeps its sign through the general form.
+  if (std::fabs(number) < 1e16 && std::trunc(number) == number && !(number == 0 && std::signbit(number))) {
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number));
+    return static_cast<std::size_t>(result.ptr - buffer);
+  }
   auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 16);
   return static_cast<std::size_t>(result.ptr - buffer);
 }
@@ -73,9 +83,73 @@ const char16_t* FindEscaped(const char16_t* p, const char16_t* end) {
   return p;
 }
 
+// Writes text as one quoted string into out (Put of a unit, Append of a run), escaped so that
+// the result is pure ASCII.
+template <class Out>
+void WriteQuoted(Out& out, std::u16string_view text) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  auto escape = [&out](char16_t unit) {
+    const char16_t units[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                               kHex[unit & 0xF]};
+    out.Append(units, 6);
+  };
+  auto named = [&out](char16_t letter) {
+    const char16_t units[2] = {u'\\', letter};
+    out.Append(units, 2);
+  };
+  out.Put(u'"');
+  const char16_t* run = text.data();
+  const char16_t* const end = run + text.size();
+  for (const char16_t* p = FindEscaped(run, end); p != end; p = FindEscaped(p + 1, end)) {
+    const char16_t c = *p;
+    out.Append(run, static_cast<std::size_t>(p - run));
+    run = p + 1;
+    switch (c) {
+      case u'"': named(u'"'); break;
+      case u'\\': named(u'\\'); break;
+      case u'/': named(u'/'); break;
+      case 0x08: named(u'b'); break;
+      case 0x0C: named(u'f'); break;
+      case 0x0A: named(u'n'); break;
+      case 0x0D: named(u'r'); break;
+      case 0x09: named(u't'); break;
+      default: {
+        char16_t unit = c;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+          if (c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            escape(c);
+            unit = *++p;
+            run = p + 1;
+          } else {
+            // The reader refuses an escaped lone surrogate, so writing one would leave a file
+            // that can never be read back: it is stored as the replacement character.
+            unit = 0xFFFD;
+          }
+        }
+        escape(unit);
+        break;
+      }
+    }
+  }
+  out.Append(run, static_cast<std::size_t>(end - run));
+  out.Put(u'"');
+}
+
+// Appends to a string as it grows.
+class GrowingOutput {
+ public:
+  explicit GrowingOutput(std::u16string& output) : output_(output) {}
+  void Put(char16_t c) { output_.push_back(c); }
+  void Append(const char16_t* text, std::size_t count) { output_.append(text, count); }
+
+ private:
+  std::u16string& output_;
+};
+
 // The writer runs twice over a tree: once counting the units of the text, then writing them
-// into output reserved to that size, so that a large document is not copied again and again
-// as its text grows. Both runs go through the same code, so the count is the text's length.
+// into output sized to that count, through a plain cursor, so that a large document is neither
+// copied again and again as its text grows nor checked for room at every unit. Both runs go
+// through the same code, so the count is the text's length.
 class CountingSink {
  public:
   void Put(char16_t) { ++size_; }
@@ -92,30 +166,71 @@ class CountingSink {
   void String(const std::u16string& text) {
     std::size_t size = 2 + text.size();
     const char16_t* const end = text.data() + text.size();
-    for (const char16_t* p = FindEscaped(text.data(), end); p != end; p = FindEscaped(p + 1, end)) size += EscapeExtra(*p);
+    const char16_t* p = FindEscaped(text.data(), end);
+    plain_.push_back(p == end);
+    for (; p != end; p = FindEscaped(p + 1, end)) size += EscapeExtra(*p);
     size_ += size;
   }
   std::size_t Size() const { return size_; }
+  // Of each string in the order met, whether it is written as it is: the writing run then
+  // copies those without looking at their text again.
+  std::vector<bool>& PlainStrings() { return plain_; }
 
  private:
   std::size_t size_ = 0;
+  std::vector<bool> plain_;
 };
 
-class StringSink {
+// Writes through a cursor into room sized by the count. The room is checked all the same, so
+// that a count that ever fell short could not write past it.
+class CursorSink {
  public:
-  explicit StringSink(std::u16string& output) : output_(output) {}
-  void Put(char16_t c) { output_.push_back(c); }
-  void Append(const char16_t* text, std::size_t count) { output_.append(text, count); }
+  CursorSink(char16_t* cursor, char16_t* end, const std::vector<bool>& plain) : cursor_(cursor), end_(end), plain_(plain) {}
+  void Put(char16_t c) {
+    Room(1);
+    *cursor_++ = c;
+  }
+  void Append(const char16_t* text, std::size_t count) {
+    Room(count);
+    if (count) std::memcpy(cursor_, text, count * sizeof(char16_t));
+    cursor_ += count;
+  }
   template <std::size_t N>
   void Append(const char16_t (&text)[N]) {
-    output_.append(text, N - 1);
+    Append(text, N - 1);
   }
-  void Tabs(std::size_t count) { output_.append(count, u'\t'); }
-  void Number(double number) { AppendNumber(output_, number); }
-  void String(const std::u16string& text) { WideJsonValue::SerializeString(text, output_); }
+  void Tabs(std::size_t count) {
+    Room(count);
+    cursor_ = std::fill_n(cursor_, count, u'\t');
+  }
+  void Number(double number) {
+    char buffer[64];
+    const std::size_t length = FormatNumber(number, buffer);
+    Room(length);
+    for (std::size_t i = 0; i < length; ++i) *cursor_++ = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
+  }
+  void String(const std::u16string& text) {
+    if (next_ < plain_.size() && plain_[next_++]) {
+      Room(text.size() + 2);
+      *cursor_++ = u'"';
+      if (!text.empty()) std::memcpy(cursor_, text.data(), text.size() * sizeof(char16_t));
+      cursor_ += text.size();
+      *cursor_++ = u'"';
+      return;
+    }
+    WriteQuoted(*this, text);
+  }
+  char16_t* Cursor() const { return cursor_; }
 
  private:
-  std::u16string& output_;
+  void Room(std::size_t count) const {
+    if (count > static_cast<std::size_t>(end_ - cursor_)) throw std::logic_error("JSON text longer than its count");
+  }
+
+  char16_t* cursor_;
+  char16_t* const end_;
+  const std::vector<bool>& plain_;
+  std::size_t next_ = 0;
 };
 
 template <class Sink>
@@ -332,6 +447,7 @@ WideJsonObject::iterator WideJsonObject::PlaceFromHint(const_iterator hint, std:
 // --- construction and ownership ---
 
 WideJsonValue::WideJsonValue(const WideJsonValue& other) {
+  SetTag(kNull);  // a copy that fails part way destroys what it made so far
   try {
     CopyFrom(other);
   } catch (...) {
@@ -349,7 +465,7 @@ WideJsonValue& WideJsonValue::operator=(const WideJsonValue& other) {
   return *this;
 }
 
-WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
+WideJsonValue& WideJsonValue::ReplaceWith(WideJsonValue& other) noexcept {
   if (this != &other) {
     // Take the source before the old payload goes, for the source may be one of its members.
     WideJsonValue taken(std::move(other));
@@ -360,9 +476,9 @@ WideJsonValue& WideJsonValue::operator=(WideJsonValue&& other) noexcept {
 }
 
 void WideJsonValue::DestroyPayload() noexcept {
-  switch (type_) {
+  switch (GetType()) {
     case kString:
-      payload_.string.~basic_string();
+      StringSlot().~basic_string();
       break;
     case kArray:
     case kObject: {
@@ -383,7 +499,7 @@ void WideJsonValue::DestroyPayload() noexcept {
             if (IsNonEmptyContainer(element)) pending.push_back(std::move(element));
           }
         } else {
-          for (auto& member : container.payload_.object) {
+          for (auto& member : container.ObjectSlot()) {
             if (IsNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
           }
         }
@@ -398,21 +514,21 @@ void WideJsonValue::DestroyPayload() noexcept {
 }
 
 bool WideJsonValue::HasNestedContainer(const WideJsonValue& container) noexcept {
-  if (container.type_ == kArray) {
-    for (const auto& element : container.payload_.array)
+  if (container.IsArray()) {
+    for (const auto& element : container.ArraySlot())
       if (IsNonEmptyContainer(element)) return true;
   } else {
-    for (const auto& member : container.payload_.object)
+    for (const auto& member : container.ObjectSlot())
       if (IsNonEmptyContainer(member.second)) return true;
   }
   return false;
 }
 
 void WideJsonValue::DestroyContainer() noexcept {
-  if (type_ == kArray) {
-    payload_.array.~WideJsonArray();
+  if (IsArray()) {
+    ArraySlot().~WideJsonArray();
   } else {
-    payload_.object.~WideJsonObject();
+    ObjectSlot().~WideJsonObject();
   }
   Release();
 }
@@ -422,44 +538,44 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
   // Copies the kind and a scalar or string payload; containers are created empty, with room
   // for all their members, and filled from the pending list.
   auto copyShallow = [&pending](const WideJsonValue& source, WideJsonValue& target) {
-    switch (source.type_) {
+    switch (source.GetType()) {
       case kString:
-        new (&target.payload_.string) std::u16string(source.payload_.string);
-        break;
+        new (target.StringPlace()) std::u16string(source.StringSlot());
+        return;
       case kArray:
-        new (&target.payload_.array) WideJsonArray();
-        target.type_ = kArray;
-        target.payload_.array.reserve(source.payload_.array.size());
+        new (target.PayloadPlace()) WideJsonArray();
+        target.SetTag(kArray);
+        target.ArraySlot().reserve(source.ArraySlot().size());
         pending.emplace_back(&source, &target);
         return;
       case kObject:
-        new (&target.payload_.object) WideJsonObject();
-        target.type_ = kObject;
-        target.payload_.object.members_.reserve(source.payload_.object.size());
+        new (target.PayloadPlace()) WideJsonObject();
+        target.SetTag(kObject);
+        target.ObjectSlot().members_.reserve(source.ObjectSlot().size());
         pending.emplace_back(&source, &target);
         return;
       case kBool:
-        target.payload_.boolean = source.payload_.boolean;
+        new (target.PayloadPlace()) bool(source.BoolSlot());
         break;
       case kNumber:
-        target.payload_.number = source.payload_.number;
+        new (target.PayloadPlace()) double(source.NumberSlot());
         break;
       default:
         break;
     }
-    target.type_ = source.type_;
+    target.SetTag(source.GetType());
   };
   copyShallow(other, *this);
   while (!pending.empty()) {
     auto [source, target] = pending.back();
     pending.pop_back();
     // Reserved in full above, so the addresses of the new members stay valid.
-    if (source->type_ == kArray) {
-      auto& elements = target->payload_.array;
-      for (const auto& element : source->payload_.array) copyShallow(element, elements.emplace_back());
+    if (source->IsArray()) {
+      auto& elements = target->ArraySlot();
+      for (const auto& element : source->ArraySlot()) copyShallow(element, elements.emplace_back());
     } else {
-      auto& members = target->payload_.object.members_;
-      for (const auto& [key, member] : source->payload_.object)
+      auto& members = target->ObjectSlot().members_;
+      for (const auto& [key, member] : source->ObjectSlot())
         copyShallow(member, members.emplace_back(key, WideJsonValue()).second);
     }
   }
@@ -467,15 +583,15 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
 
 WideJsonValue WideJsonValue::FromBool(bool value) noexcept {
   WideJsonValue result;
-  result.type_ = kBool;
-  result.payload_.boolean = value;
+  result.SetTag(kBool);
+  new (result.PayloadPlace()) bool(value);
   return result;
 }
 
 WideJsonValue WideJsonValue::FromNumber(double value) noexcept {
   WideJsonValue result;
-  result.type_ = kNumber;
-  result.payload_.number = value;
+  result.SetTag(kNumber);
+  new (result.PayloadPlace()) double(value);
   return result;
 }
 
@@ -483,8 +599,7 @@ WideJsonValue WideJsonValue::FromString(const std::u16string& value) { return Fr
 
 WideJsonValue WideJsonValue::FromString(std::u16string&& value) {
   WideJsonValue result;
-  new (&result.payload_.string) std::u16string(std::move(value));
-  result.type_ = kString;
+  new (result.StringPlace()) std::u16string(std::move(value));
   return result;
 }
 
@@ -492,8 +607,8 @@ WideJsonValue WideJsonValue::FromArray(const WideJsonArray& value) { return From
 
 WideJsonValue WideJsonValue::FromArray(WideJsonArray&& value) {
   WideJsonValue result;
-  new (&result.payload_.array) WideJsonArray(std::move(value));
-  result.type_ = kArray;
+  result.SetTag(kArray);
+  new (result.PayloadPlace()) WideJsonArray(std::move(value));
   return result;
 }
 
@@ -501,28 +616,28 @@ WideJsonValue WideJsonValue::FromObject(const WideJsonObject& value) { return Fr
 
 WideJsonValue WideJsonValue::FromObject(WideJsonObject&& value) {
   WideJsonValue result;
-  new (&result.payload_.object) WideJsonObject(std::move(value));
-  result.type_ = kObject;
+  result.SetTag(kObject);
+  new (result.PayloadPlace()) WideJsonObject(std::move(value));
   return result;
 }
 
 // --- access ---
 
 double& WideJsonValue::NumberRef() {
-  if (type_ != kNumber) throw std::logic_error("WideJsonValue is not a number");
-  return payload_.number;
+  if (!IsNumber()) throw std::logic_error("WideJsonValue is not a number");
+  return NumberSlot();
 }
 
 double WideJsonValue::NumberRef() const { return const_cast<WideJsonValue*>(this)->NumberRef(); }
 
 WideJsonValue& WideJsonValue::operator[](const std::u16string& key) {
-  if (type_ != kObject) throw std::logic_error("WideJsonValue is not an object");
-  return payload_.object[key];
+  if (!IsObject()) throw std::logic_error("WideJsonValue is not an object");
+  return ObjectSlot()[key];
 }
 
 WideJsonValue& WideJsonValue::operator[](std::size_t index) {
-  if (type_ != kArray) throw std::logic_error("WideJsonValue is not an array");
-  return payload_.array.at(index);
+  if (!IsArray()) throw std::logic_error("WideJsonValue is not an array");
+  return ArraySlot().at(index);
 }
 
 const WideJsonValue& WideJsonValue::operator[](std::size_t index) const {
@@ -531,18 +646,18 @@ const WideJsonValue& WideJsonValue::operator[](std::size_t index) const {
 
 std::u16string WideJsonValue::ToStr() const {
   std::u16string text;
-  switch (type_) {
+  switch (GetType()) {
     case kNull:
       text = u"null";
       break;
     case kBool:
-      text = payload_.boolean ? u"true" : u"false";
+      text = BoolSlot() ? u"true" : u"false";
       break;
     case kNumber:
-      AppendNumber(text, payload_.number);
+      AppendNumber(text, NumberSlot());
       break;
     case kString:
-      text = payload_.string;
+      text = StringSlot();
       break;
     case kArray:
       text = u"array";
@@ -566,57 +681,30 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
   CountingSink counter;
   WriteTree(counter, *this, depth);  // a tree too deep throws here, before output is touched
   const std::size_t mark = output.size();
-  output.reserve(mark + counter.Size());
-  StringSink sink(output);
+  output.resize(mark + counter.Size());
+  CursorSink sink(output.data() + mark, output.data() + output.size(), counter.PlainStrings());
   try {
     WriteTree(sink, *this, depth);
   } catch (...) {
     output.resize(mark);
     throw;
   }
+  output.resize(static_cast<std::size_t>(sink.Cursor() - output.data()));
 }
 
 void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
-  auto appendEscape = [&output](char16_t unit) {
-    const char16_t escape[6] = {u'\\', u'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                                kHex[unit & 0xF]};
-    output.append(escape, 6);
-  };
-  output.push_back(u'"');
-  const char16_t* run = text.data();
-  const char16_t* const end = run + text.size();
-  for (const char16_t* p = FindEscaped(run, end); p != end; p = FindEscaped(p + 1, end)) {
-    const char16_t c = *p;
-    output.append(run, p);
-    run = p + 1;
-    switch (c) {
-      case u'"': output.append(u"\\\""); break;
-      case u'\\': output.append(u"\\\\"); break;
-      case u'/': output.append(u"\\/"); break;
-      case 0x08: output.append(u"\\b"); break;
-      case 0x0C: output.append(u"\\f"); break;
-      case 0x0A: output.append(u"\\n"); break;
-      case 0x0D: output.append(u"\\r"); break;
-      case 0x09: output.append(u"\\t"); break;
-      default: {
-        char16_t unit = c;
-        if (c >= 0xD800 && c <= 0xDFFF) {
-          if (c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            appendEscape(c);
-            unit = *++p;
-            run = p + 1;
-          } else {
-            // The reader refuses an escaped lone surrogate, so writing one would leave a file
-            // that can never be read back: it is stored as the replacement character.
-            unit = 0xFFFD;
-          }
-        }
-        appendEscape(unit);
-        break;
-      }
-    }
+  wide_json::AppendQuoted(text, output);
+}
+
+void wide_json::AppendNumberValue(double number, std::u16string& output) {
+  if (std::isfinite(number)) {
+    AppendNumber(output, number);
+  } else {
+    output.append(u"null");
   }
-  output.append(run, end);
-  output.push_back(u'"');
+}
+
+void wide_json::AppendQuoted(std::u16string_view text, std::u16string& output) {
+  GrowingOutput out(output);
+  WriteQuoted(out, text);
 }

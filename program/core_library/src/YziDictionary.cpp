@@ -10,6 +10,8 @@
 bool OrdinalLess::operator()(const CStringW& a, const CStringW& b) const {
   return tw::WideCompare(a.GetString(), b.GetString()) < 0;
 }
+bool OrdinalLess::operator()(const CStringW& a, LPCWSTR b) const { return tw::WideCompare(a.GetString(), b) < 0; }
+bool OrdinalLess::operator()(LPCWSTR a, const CStringW& b) const { return tw::WideCompare(a, b.GetString()) < 0; }
 
 namespace {
 
@@ -67,7 +69,7 @@ STDMETHODIMP YziStringDictionary::GetValue(LPCWSTR key, YzIString** value) {
   if (!value) return E_POINTER;
   return GuardHResult([&] {
     const Entries& entries = Read();
-    auto it = entries.find(CStringW(key));
+    auto it = entries.find(key);
     if (it == entries.end()) return E_INVALIDARG;
     it->second->AddRef();
     *value = it->second;
@@ -80,12 +82,20 @@ STDMETHODIMP YziStringDictionary::SetValue(LPCWSTR key, LPCWSTR value) {
   return GuardHResult([&] {
     YziString* string = YziString::FromChars(value);
     if (!string) return E_OUTOFMEMORY;
-    auto [it, inserted] = Write().try_emplace(CStringW(key), string);
-    if (!inserted) {
-      YzIString* old = it->second;
-      it->second = string;
-      old->Release();
+    Entries& entries = Write();
+    auto it = entries.lower_bound(key);
+    if (it == entries.end() || entries.key_comp()(key, it->first)) {
+      try {
+        entries.emplace_hint(it, CStringW(key), string);
+      } catch (...) {
+        string->Release();
+        throw;
+      }
+      return S_OK;
     }
+    YzIString* old = it->second;
+    it->second = string;
+    old->Release();
     return S_OK;
   });
 }
@@ -99,10 +109,9 @@ STDMETHODIMP YziStringDictionary::GetCount(INT* count) {
 STDMETHODIMP YziStringDictionary::Remove(LPCWSTR key) {
   if (!key) return E_INVALIDARG;
   return GuardHResult([&] {
-    const CStringW text(key);
-    if (!Read().count(text)) return S_FALSE;
+    if (!Read().count(key)) return S_FALSE;
     Entries& entries = Write();
-    auto it = entries.find(text);
+    auto it = entries.find(key);
     YzIString* old = it->second;
     entries.erase(it);
     old->Release();
@@ -250,7 +259,7 @@ STDMETHODIMP YziDictionary::GetValue(LPCWSTR key, IUnknown** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
   return GuardHResult([&] {
-    auto it = entries_.find(CStringW(key));
+    auto it = entries_.find(key);
     if (it == entries_.end()) return E_FAIL;
     if (it->second) it->second->AddRef();
     *value = it->second;
@@ -270,7 +279,17 @@ void YziDictionary::Assign(const CStringW& key, IUnknown* value) {
 STDMETHODIMP YziDictionary::SetValue(LPCWSTR key, IUnknown* value) {
   if (!key || !value) return E_INVALIDARG;
   return GuardHResult([&] {
-    Assign(CStringW(key), value);
+    auto it = entries_.lower_bound(key);
+    if (it != entries_.end() && !entries_.key_comp()(key, it->first)) {
+      // The key is there: only its value changes, and no key object is made.
+      if (it->second == value) return S_OK;
+      value->AddRef();
+      IUnknown* old = std::exchange(it->second, value);
+      if (old) old->Release();
+      return S_OK;
+    }
+    entries_.emplace_hint(it, CStringW(key), value);
+    value->AddRef();
     return S_OK;
   });
 }
@@ -300,7 +319,7 @@ STDMETHODIMP YziDictionary::GetCount(INT* count) {
 STDMETHODIMP YziDictionary::Remove(LPCWSTR key) {
   if (!key) return E_INVALIDARG;
   return GuardHResult([&] {
-    auto it = entries_.find(CStringW(key));
+    auto it = entries_.find(key);
     if (it == entries_.end()) return S_FALSE;
     IUnknown* old = it->second;
     entries_.erase(it);

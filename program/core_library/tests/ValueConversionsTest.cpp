@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -122,6 +123,47 @@ TEST(ValueConversions, JsonTextOfVariantsAndOtherMembers) {
   // A variant inside an array has no JSON form.
   EXPECT_NE(text.find(u"null,"), std::u16string::npos);
   EXPECT_NE(text.find(u"\"t\""), std::u16string::npos);
+}
+
+// The text is written straight from the value objects; it must be the very text of their wide
+// tree's Serialize, whose layout the profile's files keep.
+TEST(ValueConversions, JsonTextIsTheTextOfTheWideTree) {
+  auto strings = YziStringDictionary::Create();
+  strings->SetValue(u"z", u"last \"quoted\" / \u00e9\u4e0a\n");
+  strings->SetValue(u"a", u"first");
+  auto one = YziStringDictionary::Create();
+  one->SetValue(u"only", u"member");
+  ComPtr<YziDictionary> inner = YziDictionary::Create();
+  Put(inner, u"one", one);
+  Put(inner, u"empty-object", YziDictionary::Create());
+  Put(inner, u"empty-array", YziArray::Create());
+  Put(inner, u"empty-strings", YziStringDictionary::Create());
+  ComPtr<YziArray> list = YziArray::Create();
+  Add(list, YziString::FromChars(u"text"));
+  Add(list, YziVariant::Create(2.5));
+  Add(list, inner);
+  ComPtr<YziArray> nested = YziArray::Create();
+  Add(nested, YziArray::Create());
+  Add(list, nested);
+  ComPtr<YziDictionary> wrapper = YziDictionary::Create();
+  Put(wrapper, u"list", list);
+  ComPtr<YziDictionary> root = YziDictionary::Create();
+  Put(root, u"wrapper", wrapper);
+  Put(root, u"strings", strings);
+  Put(root, u"b-number", YziVariant::Create(1e300));
+  Put(root, u"a-negative", YziVariant::Create(INT(-7)));
+  Put(root, u"c-infinite", YziVariant::Create(std::numeric_limits<double>::infinity()));
+  Put(root, u"d-false", YziVariant::Create(false));
+  Put(root, u"e-text", YziVariant::Create(std::u16string(u"variant text")));
+
+  ComPtr<YziDictionary> single = YziDictionary::Create();
+  Put(single, u"k", YziString::FromChars(u"v"));
+  ComPtr<YziDictionary> empty = YziDictionary::Create();
+  for (YzIDictionary* dictionary : {static_cast<YzIDictionary*>(root.Get()), static_cast<YzIDictionary*>(single.Get()),
+                                    static_cast<YzIDictionary*>(empty.Get())}) {
+    const std::u16string expected = ValueObjectToJsonValue(dictionary).Serialize();
+    EXPECT_EQ(Narrow(ValueToJsonText(dictionary)), Narrow(expected));
+  }
 }
 
 TEST(ValueConversions, PropertyTreeNestsDottedKeysAndKeepsArraysAsEmptyKeys) {

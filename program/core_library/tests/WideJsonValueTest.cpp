@@ -142,6 +142,7 @@ TEST(WideJsonLayout, NumbersUseSixteenSignificantDigits) {
   } cases[] = {
       {0.1, u"0.1"}, {100, u"100"}, {0.1 + 0.2, u"0.3"}, {-0.25, u"-0.25"}, {1e20, u"1e+20"},
       {123456789012345678.0, u"1.234567890123457e+17"}, {-0.0, u"-0"}, {5e-324, u"4.940656458412465e-324"},
+      {9007199254740992.0, u"9007199254740992"}, {-4294967295.0, u"-4294967295"}, {1e16, u"1e+16"}, {0, u"0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WideJsonValue::FromNumber(c.number).Serialize(), c.text);
@@ -205,6 +206,39 @@ TEST(WideJsonValue, StringsKeepTheirTextAcrossMovesOfTheirValues) {
     EXPECT_EQ(copy.ToStr(), expected);
   }
 }
+// A value tells its kind from the first word of its room, where a string keeps its text
+// pointer: strings of every length, emptied, grown or moved from must still read as strings,
+// and the other kinds as themselves.
+TEST(WideJsonValue, EveryKindIsToldApartInTheRoomOfOneString) {
+  static_assert(sizeof(WideJsonValue) == sizeof(std::u16string));
+  for (std::size_t length : {0u, 1u, 7u, 8u, 300u}) {
+    WideJsonValue value = WideJsonValue::FromString(std::u16string(length, u'x'));
+    EXPECT_EQ(value.GetType(), WideJsonValue::kString) << length;
+    std::u16string* text = value.GetPayload<std::u16string>();
+    ASSERT_NE(text, nullptr);
+    text->append(500, u'y');
+    EXPECT_TRUE(value.IsString());
+    text->clear();
+    text->shrink_to_fit();
+    EXPECT_TRUE(value.IsString());
+    WideJsonValue moved = std::move(value);
+    EXPECT_TRUE(moved.IsString());
+    EXPECT_TRUE(value.IsNull());
+  }
+  const std::pair<WideJsonValue, WideJsonValue::Type> kinds[] = {
+      {WideJsonValue(), WideJsonValue::kNull},
+      {WideJsonValue::FromBool(false), WideJsonValue::kBool},
+      {WideJsonValue::FromNumber(0), WideJsonValue::kNumber},
+      {WideJsonValue::FromArray(WideJsonArray{}), WideJsonValue::kArray},
+      {WideJsonValue::FromObject(WideJsonObject{}), WideJsonValue::kObject},
+  };
+  for (const auto& [value, kind] : kinds) {
+    EXPECT_EQ(value.GetType(), kind);
+    EXPECT_EQ(WideJsonValue(value).GetType(), kind);
+    EXPECT_EQ(value.GetPayload<std::u16string>(), nullptr);
+  }
+}
+
 TEST(WideJsonValue, AccessorsRefuseTheWrongKind) {
   WideJsonValue object = WideJsonValue::FromObject(WideJsonObject{});
   EXPECT_TRUE(object[u"missing"].IsNull());

@@ -221,8 +221,13 @@ HRESULT VisitNumberArray(YzINumberArray* array, const std::function<void(INT)>& 
 
 // --- dictionaries ---
 // Ordinal order of the UTF-16 code units, case-sensitive.
+// Orders keys by their text up to the first NUL. A key looked up by its plain text needs no
+// key object made for it: a lookup was mostly the copy of its key.
 struct OrdinalLess {
+  using is_transparent = void;
   bool operator()(const CStringW& a, const CStringW& b) const;
+  bool operator()(const CStringW& a, LPCWSTR b) const;
+  bool operator()(LPCWSTR a, const CStringW& b) const;
 };
 
 class YziStringDictionary final : public tw::ComObject<YziStringDictionary, YzIStringDictionary> {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -104,15 +105,23 @@ class WideJsonValue {
  public:
   enum Type : std::uint8_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
 
-  WideJsonValue() noexcept {}
+  WideJsonValue() noexcept { SetTag(kNull); }
   WideJsonValue(const WideJsonValue& other);
   WideJsonValue(WideJsonValue&& other) noexcept { TakeFrom(other); }
   WideJsonValue& operator=(const WideJsonValue& other);
-  WideJsonValue& operator=(WideJsonValue&& other) noexcept;
+  WideJsonValue& operator=(WideJsonValue&& other) noexcept {
+    // A value without a payload (a reader's fresh slot, mostly) has nothing to destroy and
+    // cannot hold the source: the source's payload moves straight in.
+    if (Word() <= kNumber && this != &other) {
+      TakeFrom(other);
+      return *this;
+    }
+    return ReplaceWith(other);
+  }
   // Copying, assignment and destruction walk the tree with explicit stacks, so a tree of any
   // depth is copied and destroyed without deep recursion.
   ~WideJsonValue() {
-    if (type_ >= kString) DestroyPayload();
+    if (Word() > kNumber) DestroyPayload();
   }
 
   static WideJsonValue InitNull() noexcept { return WideJsonValue(); }
@@ -125,16 +134,19 @@ class WideJsonValue {
   static WideJsonValue FromObject(const WideJsonObject& value);
   static WideJsonValue FromObject(WideJsonObject&& value);
 
-  Type GetType() const noexcept { return type_; }
-  bool IsNull() const noexcept { return type_ == kNull; }
-  bool IsBool() const noexcept { return type_ == kBool; }
-  bool IsNumber() const noexcept { return type_ == kNumber; }
-  bool IsString() const noexcept { return type_ == kString; }
-  bool IsArray() const noexcept { return type_ == kArray; }
-  bool IsObject() const noexcept { return type_ == kObject; }
+  Type GetType() const noexcept {
+    const std::uintptr_t word = Word();
+    return word <= kObject ? static_cast<Type>(word) : kString;
+  }
+  bool IsNull() const noexcept { return Word() == kNull; }
+  bool IsBool() const noexcept { return Word() == kBool; }
+  bool IsNumber() const noexcept { return Word() == kNumber; }
+  bool IsString() const noexcept { return Word() > kObject; }
+  bool IsArray() const noexcept { return Word() == kArray; }
+  bool IsObject() const noexcept { return Word() == kObject; }
 
   // The bool of a bool value; false for any other kind.
-  bool BoolValue() const noexcept { return type_ == kBool && payload_.boolean; }
+  bool BoolValue() const noexcept { return IsBool() && BoolSlot(); }
   // The double of a number value. Throws std::logic_error when the value is no number.
   double& NumberRef();
   double NumberRef() const;
@@ -167,65 +179,88 @@ class WideJsonValue {
   static void SerializeString(const std::u16string& text, std::u16string& output);
 
  private:
-  // Strings, arrays and objects live in the value itself: a document is mostly small strings
-  // and objects, and a separate block for each was a third of the allocations of a parse and
-  // of its teardown.
-  union Payload {
-    Payload() noexcept : number(0) {}
-    ~Payload() {}
-    bool boolean;
-    double number;
-    std::u16string string;
-    WideJsonArray array;
-    WideJsonObject object;
-  };
+  // Strings, arrays and objects live in the value itself, and a value is no larger than the
+  // string it may hold: a document is mostly small strings and objects, a separate block for
+  // each was a third of the allocations of a parse and of its teardown, and a kind byte beside
+  // the string would add a fourth to every member and element. The kind is read from the first
+  // word: a string's first word is its text pointer (libstdc++'s layout; the tests check it),
+  // which is never below a page, while every other kind keeps its number there and its payload
+  // in the words after it.
+  static constexpr std::size_t kPayloadOffset = sizeof(std::uintptr_t);
+  static_assert(sizeof(std::u16string) == 4 * sizeof(std::uintptr_t), "a value holds one string");
+  static_assert(kPayloadOffset + sizeof(WideJsonArray) <= sizeof(std::u16string), "an array fits beside the kind");
+  static_assert(kPayloadOffset + sizeof(WideJsonObject) <= sizeof(std::u16string), "an object fits beside the kind");
+
+  std::uintptr_t Word() const noexcept {
+    std::uintptr_t word;
+    std::memcpy(&word, storage_, sizeof word);
+    return word;
+  }
+  // For any kind but a string, whose text pointer takes the word.
+  void SetTag(Type type) noexcept {
+    const std::uintptr_t word = type;
+    std::memcpy(storage_, &word, sizeof word);
+  }
+  void* StringPlace() noexcept { return storage_; }
+  void* PayloadPlace() noexcept { return storage_ + kPayloadOffset; }
+  std::u16string& StringSlot() noexcept { return *std::launder(reinterpret_cast<std::u16string*>(storage_)); }
+  const std::u16string& StringSlot() const noexcept { return const_cast<WideJsonValue*>(this)->StringSlot(); }
+  WideJsonArray& ArraySlot() noexcept { return *std::launder(reinterpret_cast<WideJsonArray*>(PayloadPlace())); }
+  const WideJsonArray& ArraySlot() const noexcept { return const_cast<WideJsonValue*>(this)->ArraySlot(); }
+  WideJsonObject& ObjectSlot() noexcept { return *std::launder(reinterpret_cast<WideJsonObject*>(PayloadPlace())); }
+  const WideJsonObject& ObjectSlot() const noexcept { return const_cast<WideJsonValue*>(this)->ObjectSlot(); }
+  double& NumberSlot() noexcept { return *std::launder(reinterpret_cast<double*>(PayloadPlace())); }
+  double NumberSlot() const noexcept { return const_cast<WideJsonValue*>(this)->NumberSlot(); }
+  bool& BoolSlot() noexcept { return *std::launder(reinterpret_cast<bool*>(PayloadPlace())); }
+  bool BoolSlot() const noexcept { return const_cast<WideJsonValue*>(this)->BoolSlot(); }
 
   // Forgets the payload without destroying it: for a value whose payload is destroyed or
   // moved out already.
-  void Release() noexcept { type_ = kNull; }
+  void Release() noexcept { SetTag(kNull); }
   // Moves other's payload into this value, which holds none; other is left null.
   void TakeFrom(WideJsonValue& other) noexcept {
-    type_ = other.type_;
-    switch (type_) {
-      case kBool: payload_.boolean = other.payload_.boolean; break;
-      case kNumber: payload_.number = other.payload_.number; break;
+    switch (other.GetType()) {
       case kString:
-        new (&payload_.string) std::u16string(std::move(other.payload_.string));
-        other.payload_.string.~basic_string();
+        new (StringPlace()) std::u16string(std::move(other.StringSlot()));
+        other.StringSlot().~basic_string();
         break;
       case kArray:
-        new (&payload_.array) WideJsonArray(std::move(other.payload_.array));
-        other.payload_.array.~WideJsonArray();
+        SetTag(kArray);
+        new (PayloadPlace()) WideJsonArray(std::move(other.ArraySlot()));
+        other.ArraySlot().~WideJsonArray();
         break;
       case kObject:
-        new (&payload_.object) WideJsonObject(std::move(other.payload_.object));
-        other.payload_.object.~WideJsonObject();
+        SetTag(kObject);
+        new (PayloadPlace()) WideJsonObject(std::move(other.ObjectSlot()));
+        other.ObjectSlot().~WideJsonObject();
         break;
-      default: break;
+      default:  // null, bool and number: the kind and the scalar beside it
+        std::memcpy(storage_, other.storage_, kPayloadOffset + sizeof(double));
+        break;
     }
     other.Release();
   }
+  WideJsonValue& ReplaceWith(WideJsonValue& other) noexcept;
   void DestroyPayload() noexcept;
   static bool HasNestedContainer(const WideJsonValue& container) noexcept;
   // Destroys the array or object with its members, which must hold no non-empty container.
   void DestroyContainer() noexcept;
   void CopyFrom(const WideJsonValue& other);
 
-  Type type_ = kNull;
-  Payload payload_{};
+  alignas(std::u16string) unsigned char storage_[sizeof(std::u16string)];
 };
 
 template <>
 inline std::u16string* WideJsonValue::GetPayload<std::u16string>() noexcept {
-  return type_ == kString ? &payload_.string : nullptr;
+  return IsString() ? &StringSlot() : nullptr;
 }
 template <>
 inline WideJsonArray* WideJsonValue::GetPayload<WideJsonArray>() noexcept {
-  return type_ == kArray ? &payload_.array : nullptr;
+  return IsArray() ? &ArraySlot() : nullptr;
 }
 template <>
 inline WideJsonObject* WideJsonValue::GetPayload<WideJsonObject>() noexcept {
-  return type_ == kObject ? &payload_.object : nullptr;
+  return IsObject() ? &ObjectSlot() : nullptr;
 }
 template <class T>
 inline const T* WideJsonValue::GetPayload() const noexcept {
