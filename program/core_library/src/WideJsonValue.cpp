@@ -541,6 +541,7 @@ void WideJsonValue::CopyFrom(const WideJsonValue& other) {
     switch (source.GetType()) {
       case kString:
         new (target.StringPlace()) std::u16string(source.StringSlot());
+        target.SetTag(kString);
         return;
       case kArray:
         new (target.PayloadPlace()) WideJsonArray();
@@ -600,6 +601,7 @@ WideJsonValue WideJsonValue::FromString(const std::u16string& value) { return Fr
 WideJsonValue WideJsonValue::FromString(std::u16string&& value) {
   WideJsonValue result;
   new (result.StringPlace()) std::u16string(std::move(value));
+  result.SetTag(kString);
   return result;
 }
 

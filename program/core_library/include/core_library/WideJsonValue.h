@@ -105,14 +105,14 @@ class WideJsonValue {
  public:
   enum Type : std::uint8_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
 
-  WideJsonValue() noexcept { SetTag(kNull); }
+  WideJsonValue() noexcept {}
   WideJsonValue(const WideJsonValue& other);
   WideJsonValue(WideJsonValue&& other) noexcept { TakeFrom(other); }
   WideJsonValue& operator=(const WideJsonValue& other);
   WideJsonValue& operator=(WideJsonValue&& other) noexcept {
     // A value without a payload (a reader's fresh slot, mostly) has nothing to destroy and
     // cannot hold the source: the source's payload moves straight in.
-    if (Word() <= kNumber && this != &other) {
+    if (type_ <= kNumber && this != &other) {
       TakeFrom(other);
       return *this;
     }
@@ -121,7 +121,7 @@ class WideJsonValue {
   // Copying, assignment and destruction walk the tree with explicit stacks, so a tree of any
   // depth is copied and destroyed without deep recursion.
   ~WideJsonValue() {
-    if (Word() > kNumber) DestroyPayload();
+    if (type_ > kNumber) DestroyPayload();
   }
 
   static WideJsonValue InitNull() noexcept { return WideJsonValue(); }
@@ -134,16 +134,13 @@ class WideJsonValue {
   static WideJsonValue FromObject(const WideJsonObject& value);
   static WideJsonValue FromObject(WideJsonObject&& value);
 
-  Type GetType() const noexcept {
-    const std::uintptr_t word = Word();
-    return word <= kObject ? static_cast<Type>(word) : kString;
-  }
-  bool IsNull() const noexcept { return Word() == kNull; }
-  bool IsBool() const noexcept { return Word() == kBool; }
-  bool IsNumber() const noexcept { return Word() == kNumber; }
-  bool IsString() const noexcept { return Word() > kObject; }
-  bool IsArray() const noexcept { return Word() == kArray; }
-  bool IsObject() const noexcept { return Word() == kObject; }
+  Type GetType() const noexcept { return type_; }
+  bool IsNull() const noexcept { return type_ == kNull; }
+  bool IsBool() const noexcept { return type_ == kBool; }
+  bool IsNumber() const noexcept { return type_ == kNumber; }
+  bool IsString() const noexcept { return type_ == kString; }
+  bool IsArray() const noexcept { return type_ == kArray; }
+  bool IsObject() const noexcept { return type_ == kObject; }
 
   // The bool of a bool value; false for any other kind.
   bool BoolValue() const noexcept { return IsBool() && BoolSlot(); }
@@ -179,30 +176,13 @@ class WideJsonValue {
   static void SerializeString(const std::u16string& text, std::u16string& output);
 
  private:
-  // Strings, arrays and objects live in the value itself, and a value is no larger than the
-  // string it may hold: a document is mostly small strings and objects, a separate block for
-  // each was a third of the allocations of a parse and of its teardown, and a kind byte beside
-  // the string would add a fourth to every member and element. The kind is read from the first
-  // word: a string's first word is its text pointer (libstdc++'s layout; the tests check it),
-  // which is never below a page, while every other kind keeps its number there and its payload
-  // in the words after it.
-  static constexpr std::size_t kPayloadOffset = sizeof(std::uintptr_t);
-  static_assert(sizeof(std::u16string) == 4 * sizeof(std::uintptr_t), "a value holds one string");
-  static_assert(kPayloadOffset + sizeof(WideJsonArray) <= sizeof(std::u16string), "an array fits beside the kind");
-  static_assert(kPayloadOffset + sizeof(WideJsonObject) <= sizeof(std::u16string), "an object fits beside the kind");
-
-  std::uintptr_t Word() const noexcept {
-    std::uintptr_t word;
-    std::memcpy(&word, storage_, sizeof word);
-    return word;
-  }
-  // For any kind but a string, whose text pointer takes the word.
-  void SetTag(Type type) noexcept {
-    const std::uintptr_t word = type;
-    std::memcpy(storage_, &word, sizeof word);
-  }
+  // Strings, arrays and objects live in the value itself: a document is mostly small strings
+  // and objects, and a separate block for each was a third of the allocations of a parse and
+  // of its teardown. The kind is a byte of its own beside the payload: telling it from the
+  // string's own bytes would tie the values to one standard library's string layout.
+  void SetTag(Type type) noexcept { type_ = type; }
   void* StringPlace() noexcept { return storage_; }
-  void* PayloadPlace() noexcept { return storage_ + kPayloadOffset; }
+  void* PayloadPlace() noexcept { return storage_; }
   std::u16string& StringSlot() noexcept { return *std::launder(reinterpret_cast<std::u16string*>(storage_)); }
   const std::u16string& StringSlot() const noexcept { return const_cast<WideJsonValue*>(this)->StringSlot(); }
   WideJsonArray& ArraySlot() noexcept { return *std::launder(reinterpret_cast<WideJsonArray*>(PayloadPlace())); }
@@ -221,6 +201,7 @@ class WideJsonValue {
   void TakeFrom(WideJsonValue& other) noexcept {
     switch (other.GetType()) {
       case kString:
+        SetTag(kString);
         new (StringPlace()) std::u16string(std::move(other.StringSlot()));
         other.StringSlot().~basic_string();
         break;
@@ -235,7 +216,8 @@ class WideJsonValue {
         other.ObjectSlot().~WideJsonObject();
         break;
       default:  // null, bool and number: the kind and the scalar beside it
-        std::memcpy(storage_, other.storage_, kPayloadOffset + sizeof(double));
+        type_ = other.type_;
+        std::memcpy(storage_, other.storage_, sizeof(double));
         break;
     }
     other.Release();
@@ -247,7 +229,10 @@ class WideJsonValue {
   void DestroyContainer() noexcept;
   void CopyFrom(const WideJsonValue& other);
 
+  static_assert(sizeof(WideJsonArray) <= sizeof(std::u16string) && sizeof(WideJsonObject) <= sizeof(std::u16string),
+                "every payload fits in the room of a string");
   alignas(std::u16string) unsigned char storage_[sizeof(std::u16string)];
+  Type type_ = kNull;
 };
 
 template <>
