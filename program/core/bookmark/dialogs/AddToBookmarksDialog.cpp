@@ -33,6 +33,8 @@ constexpr DWORD kHasStrings = 0x0040;         // LBS_HASSTRINGS
 constexpr DWORD kCenterImage = 0x0200;        // SS_CENTERIMAGE
 constexpr UINT kSetSelection = 0x0185;        // LB_SETSEL
 constexpr UINT kGetSelected = 0x0187;         // LB_GETSEL
+// The folder pictures come first in the small list; the label colours follow them.
+constexpr int kFirstLabelColour = 3;
 
 HTREEITEM Caret(HWND tree) { return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
 
@@ -63,6 +65,7 @@ std::u16string FreeBookmarkName(const std::u16string& title, const std::vector<s
 
 AddToBookmarksDialog::~AddToBookmarksDialog() {
   if (font_) DeleteObject(font_);
+  if (icon_) DestroyIcon(icon_);
 }
 
 void AddToBookmarksDialog::SetGroup(std::u16string groupId, std::u16string title, long long colorIndex) {
@@ -77,6 +80,7 @@ INT_PTR AddToBookmarksDialog::DoModal(HWND owner) {
            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT, 0, u"MS Shell Dlg", 8);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
+  t.AddStdControl(C::CTRL_STATIC, kIcon, 5, 6, 24, 24, child | SS_ICON, 0, u"");
   t.AddStdControl(C::CTRL_STATIC, kHeading, 22, 9, 143, 12, child | WS_GROUP, 0, u"タブグループ内のタブをブックマークに追加");
   t.AddStdControl(C::CTRL_STATIC, kCaption, 6, 28, 50, 12, child | WS_GROUP | kCenterImage, 0, u"ラベル(&L):");
   t.AddStdControl(C::CTRL_EDIT, kNames, 61, 27, 118, 14, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
@@ -130,7 +134,8 @@ INT_PTR AddToBookmarksDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (draw.CtlID == kLabelList && draw.itemID < rows_.size()) DrawLabelListRow(draw, rows_[draw.itemID]);
+      if (draw.CtlID == kLabelList && draw.itemID < rows_.size())
+        DrawLabelListRow(draw, rows_[draw.itemID], images_.get(), kFirstLabelColour);
       return TRUE;
     }
     default: return FALSE;
@@ -150,6 +155,7 @@ void AddToBookmarksDialog::OnInitDialog() {
   font_ = CreateMenuFont(false, false, false);
   TranslateWindowTexts(font_, window_, true);
   SetGraphicsServiceFontOnChildren(window_);
+  BuildImages();
   if (labelMode_) FillLabelList();
   else FillFolderTree();
   SetDlgItemTextW(window_, kCaption, labelMode_ ? TR(u"ラベル(&L):") : TR(u"フォルダ名(&F):"));
@@ -162,6 +168,17 @@ void AddToBookmarksDialog::OnInitDialog() {
                   client.right - grip, client.bottom - grip, grip, grip, window_,
                   reinterpret_cast<HMENU>(INT_PTR(kSizeGrip)), nullptr, nullptr);
   SetFocus(GetDlgItem(window_, kNames));
+}
+
+void AddToBookmarksDialog::BuildImages() {
+  iconImages_ = MakeSkinImageList(24, 24, {u"skin://widget/dialog/AddBookmark/Favorite.png"});
+  if (iconImages_ && (icon_ = ImageList_GetIcon(iconImages_.get(), 0, ILD_TRANSPARENT)))
+    SendDlgItemMessageW(window_, kIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
+  std::vector<std::u16string> addresses = {u"skin://widget/common/Folder.png", u"skin://widget/common/ExpandedFolder.png",
+                                           u"skin://widget/dialog/AddBookmark/AddFolder.png"};
+  for (std::u16string& address : LabelTagAddresses()) addresses.push_back(std::move(address));
+  images_ = MakeSkinImageList(16, 16, addresses);
+  SendDlgItemMessageW(window_, kFolderTree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
 }
 
 void AddToBookmarksDialog::OnResize(int width, int height) {

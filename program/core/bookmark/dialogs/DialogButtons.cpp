@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "SkinImages.h"
 #include "core_library/MenuFont.h"
 #include "core_library/ScreenDpi.h"
 #include "platform/gdi.h"
@@ -42,7 +43,7 @@ void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
   DeleteObject(font);
 }
 
-void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row) {
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row, HIMAGELIST images, int firstColour) {
   RECT area = draw.rcItem;
   FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));
   if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &area);
@@ -51,7 +52,9 @@ void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row) {
   if (!row.header) {
     RECT box{draw.rcItem.left + 2, draw.rcItem.top, draw.rcItem.left + 18, draw.rcItem.bottom};
     DrawFrameControl(draw.hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | ((draw.itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
-    // The colour image's place stays empty where there is no image, so that the names line up.
+    // A colour outside the twenty draws no image; its place stays empty, so that the names line up.
+    if (const int image = LabelColourImage(firstColour, row.color); images && image >= 0)
+      ImageList_Draw(images, image, draw.hDC, draw.rcItem.left + 20, draw.rcItem.top, ILD_TRANSPARENT);
     area.left = draw.rcItem.left + 38;
   }
   SetTextColor(draw.hDC, row.header ? RGB(128, 128, 128) : RGB(0, 0, 0));

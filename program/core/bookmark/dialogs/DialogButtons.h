@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LabelText.h"
+#include "platform/commctrl.h"
 #include "platform/user.h"
 
 namespace bookmark_dialogs {
@@ -13,8 +14,9 @@ namespace bookmark_dialogs {
 void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned);
 
 // A row of a label list: a header's name in grey; a label's check box (ticked when selected),
-// the room of its colour image and its name in black. Rows are as high as the list's text.
-void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row);
+// its colour's image of `images` (whose colour images start at `firstColour`) and its name in
+// black. Rows are as high as the list's text.
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row, HIMAGELIST images, int firstColour);
 void MeasureLabelListRow(MEASUREITEMSTRUCT& measure);
 
 }  // namespace bookmark_dialogs

@@ -87,23 +87,26 @@ void DialogFrame::Initialize(HWND dialog, const FrameSteps& steps) {
   if (steps.theme && IsAppThemed()) theme_ = OpenThemeData(dialog, u"TASKDIALOG");
 }
 
-bool DialogFrame::Paint() {
-  if (!theme_) return false;
+bool DialogFrame::Paint(const std::function<void(HDC)>& over) {
+  if (!theme_ && !over) return false;
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window_, &paint);
-  RECT client{};
-  GetClientRect(window_, &client);
-  const int band = int((client.bottom - client.top) * bandFraction_);
-  RECT panel = client;
-  panel.bottom -= band;
-  DrawThemeBackground(theme_, dc, kPrimaryPanel, 0, &panel, nullptr);
-  if (band > 0) {
-    RECT foot = client;
-    foot.top = panel.bottom;
-    DrawThemeBackground(theme_, dc, kFootnotePane, 0, &foot, nullptr);
-    RECT line{foot.left, foot.top, foot.right, foot.top + 1};
-    DrawThemeBackground(theme_, dc, kFootnoteSeparator, 0, &line, nullptr);
+  if (theme_) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int band = int((client.bottom - client.top) * bandFraction_);
+    RECT panel = client;
+    panel.bottom -= band;
+    DrawThemeBackground(theme_, dc, kPrimaryPanel, 0, &panel, nullptr);
+    if (band > 0) {
+      RECT foot = client;
+      foot.top = panel.bottom;
+      DrawThemeBackground(theme_, dc, kFootnotePane, 0, &foot, nullptr);
+      RECT line{foot.left, foot.top, foot.right, foot.top + 1};
+      DrawThemeBackground(theme_, dc, kFootnoteSeparator, 0, &line, nullptr);
+    }
   }
+  if (over) over(dc);
   EndPaint(window_, &paint);
   return true;
 }

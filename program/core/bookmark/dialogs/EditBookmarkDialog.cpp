@@ -1,6 +1,7 @@
 #include "EditBookmarkDialog.h"
 
 #include "DialogButtons.h"
+#include "SkinImages.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
 #include "core_library/ScreenDpi.h"
@@ -46,16 +47,31 @@ void CentreOver(HWND window, HWND owner) {
                area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+constexpr const char16_t* kFolderColors[] = {u"gray", u"red", u"green", u"blue", u"purple", u"aqua", u"olive", u"yellow", u"black"};
+// The images of the list, by index: the plain folder, the open one, the new-folder button, the
+// tree's two marks, the nine coloured folders closed and open, then the twenty label colours.
+constexpr int kFirstColouredFolder = 5, kFirstLabelImage = 23;
+
+std::vector<std::u16string> ImageAddresses() {
+  std::vector<std::u16string> addresses = {u"skin://widget/common/Folder.png", u"skin://widget/common/ExpandedFolder.png",
+                                           u"skin://widget/dialog/AddBookmark/AddFolder.png",
+                                           u"skin://widget/dialog/AddBookmark/close.png",
+                                           u"skin://widget/dialog/AddBookmark/open.png"};
+  for (const char16_t* prefix : {u"skin://widget/common/Folder", u"skin://widget/common/ExpandedFolder"})
+    for (const char16_t* color : kFolderColors) addresses.push_back(prefix + std::u16string(color) + u".png");
+  for (std::u16string& address : LabelBadgeAddresses()) addresses.push_back(std::move(address));
+  return addresses;
+}
+
 }  // namespace
 
 int FolderImageIndex(const std::u16string& folderColor) {
-  static const char16_t* const kColors[] = {u"gray", u"red", u"green", u"blue", u"purple", u"aqua", u"olive", u"yellow", u"black"};
-  for (int i = 0; i < 9; ++i)
-    if (folderColor == kColors[i]) return 5 + i;
+  for (int i = 0; i < int(std::size(kFolderColors)); ++i)
+    if (folderColor == kFolderColors[i]) return kFirstColouredFolder + i;
   return 0;
 }
 
-int LabelImageIndex(long long color) { return color >= 0 && color < 20 ? int(23 + color) : -1; }
+int LabelImageIndex(long long color) { return LabelColourImage(kFirstLabelImage, color); }
 
 EditBookmarkDialog::EditBookmarkDialog(int x, int y, bool labelMode, std::u16string name, std::u16string uri,
                                        std::u16string comment, std::u16string itemId)
@@ -64,6 +80,11 @@ EditBookmarkDialog::EditBookmarkDialog(int x, int y, bool labelMode, std::u16str
 
 EditBookmarkDialog::~EditBookmarkDialog() {
   if (menuFont_) DeleteObject(menuFont_);
+}
+
+void EditBookmarkDialog::BuildImages() {
+  images_ = MakeSkinImageList(ScaleByDpi(16), ScaleByDpi(16), ImageAddresses());
+  SendDlgItemMessageW(window_, kFolderTree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
 }
 
 INT_PTR EditBookmarkDialog::DoModal(HWND owner) {
@@ -123,7 +144,8 @@ INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       // A hidden button (delete, while adding) may still be asked to draw; it must not show.
       if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem)) DrawDialogButton(draw, draw.CtlID == kNewFolder);
-      else if (draw.CtlID == kLabelList && draw.itemID < rows_.size()) DrawLabelListRow(draw, rows_[draw.itemID]);
+      else if (draw.CtlID == kLabelList && draw.itemID < rows_.size())
+        DrawLabelListRow(draw, rows_[draw.itemID], images_.get(), kFirstLabelImage);
       return TRUE;
     }
     default: return FALSE;
@@ -141,6 +163,7 @@ void EditBookmarkDialog::OnInitDialog() {
   for (int id : {kNewFolder, IDOK, IDCANCEL, kDelete}) Grow(window_, GetDlgItem(window_, id), 1, 0, 1, 0);
   static const bool styled = IsOsVersionAtLeast(6, 0, 0);
   if (!styled || !IsAppThemed()) FixOldLayout();
+  BuildImages();
   SetDlgItemTextW(window_, kName, name_.c_str());
   if (labelMode_) {
     FillLabelList();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LabelText.h"
+#include "SkinImages.h"
 #include "platform/commctrl.h"
 #include "platform/user.h"
 
@@ -39,6 +40,7 @@ class EditBookmarkDialog {
   void OnInitDialog();
   void Place();
   void FixOldLayout();
+  void BuildImages();
   void OnCommand(WORD id, WORD code);
   void OnPaint();
   INT_PTR OnColourEdit(HDC dc, HWND control);
@@ -80,6 +82,7 @@ class EditBookmarkDialog {
   bool showsPlaceholder_ = false;
   bool innerDialog_ = false;
   HFONT menuFont_ = nullptr;
+  ImageListHolder images_;
 };
 
 // The tree images of a folder colour ("gray" ... "black" give 5 to 13; any other, the plain

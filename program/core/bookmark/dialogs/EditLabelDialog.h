@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SkinImages.h"
 #include "platform/user.h"
 
 namespace bookmark_dialogs {
@@ -32,6 +33,7 @@ class EditLabelDialog {
   std::u16string initialName_, initialGroup_;
   long long initialColor_ = 0;
   int preselected_ = 0;
+  ImageListHolder colours_;  // the colour box's images, by colour number
 };
 
 }  // namespace bookmark_dialogs

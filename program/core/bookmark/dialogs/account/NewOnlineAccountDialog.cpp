@@ -1,5 +1,6 @@
 #include "NewOnlineAccountDialog.h"
 
+#include "AccountLogo.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -18,6 +19,7 @@ using Dialog = NewOnlineAccountDialog;
 
 // The pages start under the logo's separator.
 constexpr int kPageTop = 60;
+constexpr int kLogoTop = 16;
 constexpr int kEdits[] = {Dialog::kUserName, Dialog::kPassword, Dialog::kPasswordAgain, Dialog::kMail};
 // The controls of the account data page, the buttons among them; Cancel stays on every page.
 constexpr int kAccountPageControls[] = {
@@ -120,6 +122,7 @@ INT_PTR NewOnlineAccountDialog::DialogProc(HWND window, UINT message, WPARAM wPa
 
 void NewOnlineAccountDialog::OnInitDialog() {
   const HWND window = frame_.window();
+  logo_ = MakeAccountLogoList();
   SetDlgItemTextW(window, kBack, (u"< " + ControlText(window, kBack)).c_str());
   SetDlgItemTextW(window, kNext, (ControlText(window, kNext) + u">").c_str());
   agreement_.Create(window, kPageTop);
@@ -130,7 +133,15 @@ void NewOnlineAccountDialog::OnInitDialog() {
 INT_PTR NewOnlineAccountDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
-    case WM_PAINT: return frame_.Paint() ? TRUE : FALSE;
+    case WM_PAINT:
+      // The logo stands over every page, where the heading of the account data begins.
+      frame_.Paint([this](HDC dc) {
+        RECT heading{};
+        GetWindowRect(GetDlgItem(frame_.window(), kHeading), &heading);
+        MapWindowPoints(nullptr, frame_.window(), reinterpret_cast<POINT*>(&heading), 2);
+        DrawAccountLogo(logo_.get(), dc, heading.left, kLogoTop);
+      });
+      return TRUE;
     case WM_ERASEBKGND: return EraseBackground(reinterpret_cast<HDC>(wParam));
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

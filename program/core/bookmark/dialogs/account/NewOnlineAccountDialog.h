@@ -10,6 +10,7 @@
 
 #include "AccountInputRules.h"
 #include "OnlineSyncAgreementDialog.h"
+#include "SkinImages.h"
 
 namespace bookmark_dialogs {
 
@@ -89,6 +90,7 @@ class NewOnlineAccountDialog {
   std::u16string userName_, password_;
   bool useBookmarkSync_ = false;
   bool accountCreated_ = false;
+  ImageListHolder logo_;
 };
 
 }  // namespace bookmark_dialogs

@@ -1,5 +1,6 @@
 #include "NewOnlineAccountWizardPage.h"
 
+#include "SkinImages.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/RefHolder.h"
@@ -78,8 +79,30 @@ INT_PTR NewOnlineAccountInputPage::DialogProc(HWND window, UINT message, WPARAM 
                                        .theme = false});
       return FALSE;
     case WM_COMMAND: self->OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
+    case WM_PAINT:
+      if (!self->picture_) return FALSE;
+      self->frame_.Paint([self](HDC dc) { self->PaintPicture(dc); });
+      return TRUE;
     default: return FALSE;
   }
+}
+
+void NewOnlineAccountInputPage::LoadPicture() {
+  const std::u16string file = SkinFile(u"skin://widget/daialog/OmbrixPassNewAccount.png");
+  if (file.empty()) return;
+  auto picture = std::make_unique<DibImage>();
+  if (SUCCEEDED(picture->LoadFileDirect(file.c_str())) && picture->dc) picture_ = std::move(picture);
+}
+
+// Scaled into the place the hidden placeholder marks.
+void NewOnlineAccountInputPage::PaintPicture(HDC dc) {
+  const HWND window = frame_.window();
+  RECT place{};
+  GetWindowRect(GetDlgItem(window, kPicture), &place);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, place.left, place.top, place.right - place.left, place.bottom - place.top, picture_->dc, 0, 0,
+             picture_->width, picture_->height, blend);
 }
 
 void NewOnlineAccountInputPage::OnActivate() {
@@ -93,6 +116,8 @@ void NewOnlineAccountInputPage::OnActivate() {
     activated_ = true;
     sheet_.SetButtons(0);  // Next waits for complete entries
     SendDlgItemMessageW(window, kPassword, EM_SETPASSWORDCHAR, u'*', 0);
+    LoadPicture();
+    InvalidateRect(window, nullptr, TRUE);
   }
   SetFocus(GetDlgItem(window, kUserName));
   balloons_.SetLastEdit(kUserName);

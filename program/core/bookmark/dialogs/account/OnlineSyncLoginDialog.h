@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DialogFrame.h"
+#include "SkinImages.h"
 
 namespace bookmark_dialogs {
 
@@ -50,7 +51,7 @@ class OnlineSyncLoginDialog {
   void OnForgotPassword();
   void OnNewAccountLink();
   void SetBusy(bool busy);
-  void PaintHeader();
+  void PaintHeader(HDC dc);
   INT_PTR ControlColour(UINT message, HDC dc, HWND control);
 
   DialogFrame frame_{0.11, FrameColours::kWindowStyle};
@@ -60,6 +61,7 @@ class OnlineSyncLoginDialog {
   int syncMethod_ = 0;
   bool busy_ = false;
   HFONT linkFont_ = nullptr;
+  ImageListHolder logo_;
 };
 
 }  // namespace bookmark_dialogs
