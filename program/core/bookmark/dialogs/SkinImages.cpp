@@ -1,5 +1,7 @@
 #include "SkinImages.h"
 
+#include <cstdint>
+
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/DibImage.h"
 #include "core_library/RefHolder.h"
@@ -28,9 +30,15 @@ std::u16string SkinFile(const std::u16string& address) {
 void AddOverWhite(HIMAGELIST list, const DibImage* picture) {
   int width = 0, height = 0;
   if (!ImageList_GetIconSize(list, &width, &height)) return;
-  HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return;
   HDC dc = CreateCompatibleDC(nullptr);
   const HGDIOBJ previous = SelectObject(dc, bitmap);
   const RECT all{0, 0, width, height};
@@ -39,6 +47,10 @@ void AddOverWhite(HIMAGELIST list, const DibImage* picture) {
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(dc, 0, 0, width, height, picture->dc, 0, 0, picture->width, picture->height, blend);
   }
+  GdiFlush();
+  // Flat over white: the list's mask alone says what is transparent, not the picture's alpha.
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  for (int i = 0; i < width * height; ++i) pixels[i] |= 0xFF000000u;
   SelectObject(dc, previous);
   DeleteDC(dc);
   ImageList_AddMasked(list, bitmap, RGB(255, 255, 255));
