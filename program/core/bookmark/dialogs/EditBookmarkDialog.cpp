@@ -84,7 +84,8 @@ EditBookmarkDialog::~EditBookmarkDialog() {
 
 void EditBookmarkDialog::BuildImages() {
   images_ = MakeSkinImageList(ScaleByDpi(16), ScaleByDpi(16), ImageAddresses());
-  SendDlgItemMessageW(window_, kFolderTree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
+  if (!labelMode_)
+    SendDlgItemMessageW(window_, kFolderTree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
 }
 
 INT_PTR EditBookmarkDialog::DoModal(HWND owner) {
