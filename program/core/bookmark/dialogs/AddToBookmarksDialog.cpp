@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "DialogButtons.h"
+#include "DialogFrame.h"
+#include "DialogHost.h"
 #include "StoreAccess.h"
 #include "core_library/TimedMessageBox.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -76,8 +78,7 @@ void AddToBookmarksDialog::SetGroup(std::u16string groupId, std::u16string title
 
 INT_PTR AddToBookmarksDialog::DoModal(HWND owner) {
   WTL::CMemDlgTemplate t;
-  t.Create(false, u"タブグループ内のタブをブックマークに追加", 0, 0, 185, 235,
-           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT, 0, u"MS Shell Dlg", 8);
+  StartFrameTemplate(t, u"タブグループ内のタブをブックマークに追加", 185, 235, kFramedModalStyle | WS_THICKFRAME | DS_FIXEDSYS);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
   t.AddStdControl(C::CTRL_STATIC, kIcon, 5, 6, 24, 24, child | SS_ICON, 0, u"");
@@ -92,20 +93,7 @@ INT_PTR AddToBookmarksDialog::DoModal(HWND owner) {
                child | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 6, 211, 84, 18, child | WS_TABSTOP, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 95, 211, 84, 18, child | WS_TABSTOP, 0, u"キャンセル");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR AddToBookmarksDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<AddToBookmarksDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<AddToBookmarksDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
+  return DialogHost::RunModal(t, owner, this);
 }
 
 INT_PTR AddToBookmarksDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -142,16 +130,15 @@ INT_PTR AddToBookmarksDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-void AddToBookmarksDialog::OnInitDialog() {
-  RECT own{}, owner{};
+INT_PTR AddToBookmarksDialog::OnInitDialog(HWND window) {
+  window_ = window;
+  RECT own{};
   GetWindowRect(window_, &own);
   initial_ = SIZE{own.right - own.left, own.bottom - own.top};
   RECT client{};
   GetClientRect(window_, &client);
   last_ = SIZE{client.right, client.bottom};
-  if (HWND parent = GetParent(window_); parent && GetWindowRect(parent, &owner))
-    SetWindowPos(window_, nullptr, owner.left + (owner.right - owner.left - initial_.cx) / 2,
-                 owner.top + (owner.bottom - owner.top - initial_.cy) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreWindowOver(window_, GetParent(window_));
   font_ = CreateMenuFont(false, false, false);
   TranslateWindowTexts(font_, window_, true);
   SetGraphicsServiceFontOnChildren(window_);
@@ -168,6 +155,7 @@ void AddToBookmarksDialog::OnInitDialog() {
                   client.right - grip, client.bottom - grip, grip, grip, window_,
                   reinterpret_cast<HMENU>(INT_PTR(kSizeGrip)), nullptr, nullptr);
   SetFocus(GetDlgItem(window_, kNames));
+  return FALSE;
 }
 
 void AddToBookmarksDialog::BuildImages() {

@@ -36,9 +36,9 @@ class AddToBookmarksDialog {
  private:
   using Tabs = std::vector<std::pair<std::u16string, std::u16string>>;  // (address, title)
 
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
   void BuildImages();
   void FillFolderTree();
   HTREEITEM InsertRow(HTREEITEM parent, const std::u16string& text, const std::u16string& id);

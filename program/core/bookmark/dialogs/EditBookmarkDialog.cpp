@@ -1,6 +1,7 @@
 #include "EditBookmarkDialog.h"
 
 #include "DialogButtons.h"
+#include "DialogHost.h"
 #include "SkinImages.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
@@ -36,16 +37,6 @@ void Grow(HWND window, HWND control, int left, int top, int right, int bottom) {
 }
 
 void Show(HWND window, int id, bool shown) { ShowWindow(GetDlgItem(window, id), shown ? SW_SHOW : SW_HIDE); }
-
-// The centre of the owner, or of the screen's work area without one.
-void CentreOver(HWND window, HWND owner) {
-  RECT own{}, area{};
-  GetWindowRect(window, &own);
-  if (!owner || !GetWindowRect(owner, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const int width = own.right - own.left, height = own.bottom - own.top;
-  SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
-               area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 constexpr const char16_t* kFolderColors[] = {u"gray", u"red", u"green", u"blue", u"purple", u"aqua", u"olive", u"yellow", u"black"};
 // The images of the list, by index: the plain folder, the open one, the new-folder button, the
@@ -107,21 +98,7 @@ INT_PTR EditBookmarkDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 6, 168, 77, 18, button, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 89, 168, 77, 18, button, 0, u"キャンセル");
   t.AddStdControl(C::CTRL_BUTTON, kDelete, 122, 6, 44, 16, button, 0, u"削除(&D)");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR EditBookmarkDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<EditBookmarkDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    // The name box has the focus already.
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<EditBookmarkDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
+  return DialogHost::RunModal(t, owner, this);
 }
 
 INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -153,10 +130,12 @@ INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void EditBookmarkDialog::OnInitDialog() {
+// The name box has the focus already when this answers.
+INT_PTR EditBookmarkDialog::OnInitDialog(HWND window) {
+  window_ = window;
   TranslateWindowTexts(nullptr, window_, true);
   if (x_ != 0) Place();
-  else CentreOver(window_, GetParent(window_));
+  else CentreWindowOver(window_, GetParent(window_));
   menuFont_ = CreateMenuFont(false, false, false);
   for (int id : {kHeading, kName, kLabelText, kLabelList, kFolderTree})
     SendDlgItemMessageW(window_, id, WM_SETFONT, reinterpret_cast<WPARAM>(menuFont_), FALSE);
@@ -188,6 +167,7 @@ void EditBookmarkDialog::OnInitDialog() {
   }
   const char16_t* ok = labelMode_ ? (editing ? TR(u"編集(&E)") : TR(u"OK")) : (editing ? TR(u"編集(&E)") : TR(u"追加(&A)"));
   SetDlgItemTextW(window_, IDOK, ok);
+  return FALSE;
 }
 
 // Without visual styles the edit boxes are drawn lower, so the layout closes up.

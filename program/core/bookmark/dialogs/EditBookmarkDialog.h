@@ -35,9 +35,9 @@ class EditBookmarkDialog {
   INT_PTR DoModal(HWND owner);
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
   void Place();
   void FixOldLayout();
   void BuildImages();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DialogHost.h"
 #include "SkinImages.h"
 #include "StoreAccess.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -61,32 +62,24 @@ INT_PTR EditLabelDialog::DoModal(HWND owner) {
   t.AddControl(WC_COMBOBOXEXW, kGroup, 84, 43, 108, 84, list, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 84, 67, 53, 15, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 139, 67, 53, 15, child | WS_TABSTOP, 0, u"");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR EditLabelDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<EditLabelDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<EditLabelDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self || message != WM_COMMAND) return FALSE;
-  if (LOWORD(wParam) == IDOK) self->OnOk();
-  else if (LOWORD(wParam) == IDCANCEL) EndDialog(window, IDCANCEL);
+INT_PTR EditLabelDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  if (LOWORD(wParam) == IDOK) OnOk();
+  else if (LOWORD(wParam) == IDCANCEL) EndDialog(window_, IDCANCEL);
   return TRUE;
 }
 
-void EditLabelDialog::OnInitDialog() {
-  RECT own{}, owner{};
-  GetWindowRect(window_, &own);
-  if (HWND parent = GetParent(window_); parent && GetWindowRect(parent, &owner))
-    SetWindowPos(window_, nullptr, owner.left + (owner.right - owner.left - (own.right - own.left)) / 2,
-                 owner.top + (owner.bottom - owner.top - (own.bottom - own.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+INT_PTR EditLabelDialog::OnInitDialog(HWND window) {
+  window_ = window;
+  CentreWindowOver(window_, GetParent(window_));
+  FillBoxes();
+  return FALSE;
+}
+
+void EditLabelDialog::FillBoxes() {
   auto store = Store();
   if (!store) return;
   SetWindowTextW(window_, labelId_.empty() ? TR(u"新規ラベルの作成") : TR(u"ラベルの変更"));

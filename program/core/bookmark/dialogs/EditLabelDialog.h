@@ -20,8 +20,10 @@ class EditLabelDialog {
   INT_PTR DoModal(HWND owner);
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void FillBoxes();
   void FillGroups();
   // False, after telling the user why, when the name cannot be taken.
   bool CheckName(const std::u16string& name);

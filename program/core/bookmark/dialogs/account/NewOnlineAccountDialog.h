@@ -29,7 +29,9 @@ class OnlineSyncServicePage {
   bool useBookmarkSync() const;
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   DialogFrame frame_{0.0, FrameColours::kDefault};
   PageBrush brush_;
@@ -68,9 +70,9 @@ class NewOnlineAccountDialog {
   const BalloonTips& balloons() const { return balloons_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void OnCommand(WORD id, WORD code, HWND control);
   void OnEditFocus(int id, WORD code, HWND control);
   void ShowPage();

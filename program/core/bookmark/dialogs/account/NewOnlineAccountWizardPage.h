@@ -59,7 +59,9 @@ class NewOnlineAccountInputPage {
   bool OnNext();
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommand(WORD id, WORD code, HWND control);
   void UpdateNext();
   void LoadPicture();
@@ -93,7 +95,9 @@ class NewOnlineAccountTermsPage {
   bool OnFinish();
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void UpdateButtons();
   void ShowTerms();
 

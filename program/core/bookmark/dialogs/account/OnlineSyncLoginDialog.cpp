@@ -1,5 +1,6 @@
 #include "OnlineSyncLoginDialog.h"
 
+#include "DialogHost.h"
 #include "AccountLogo.h"
 #include "NewOnlineAccountDialog.h"
 #include "OnlineSyncMethodDialog.h"
@@ -80,27 +81,14 @@ INT_PTR OnlineSyncLoginDialog::DoModal(HWND owner) {
   // The frames come last: a point over a framed field finds the field first.
   t.AddStdControl(C::CTRL_BUTTON, kLoginGroup, 7, 70, 235, 84, child | BS_GROUPBOX, 0, u"ログイン");
   t.AddStdControl(C::CTRL_BUTTON, kServiceGroup, 7, 160, 235, 32, child | BS_GROUPBOX, 0, u"ご利用サービス");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR OnlineSyncLoginDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<OnlineSyncLoginDialog*>(lParam);
-    self->frame_.Initialize(window, {.menuFontIds = {kIntroduction, kUserNameLabel, kPasswordLabel, kLoginGroup,
-                                                     kServiceGroup, kUserName, kPassword, kSavePassword,
-                                                     kUseBookmarkSync},
-                                     .theme = IsOsVersionAtLeast(6, 0, 0)});
-    self->OnInitDialog();
-    return FALSE;  // the focus is on the user name
-  }
-  auto* self = reinterpret_cast<OnlineSyncLoginDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-void OnlineSyncLoginDialog::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR OnlineSyncLoginDialog::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kIntroduction, kUserNameLabel, kPasswordLabel, kLoginGroup,
+                                             kServiceGroup, kUserName, kPassword, kSavePassword,
+                                             kUseBookmarkSync},
+                             .theme = IsOsVersionAtLeast(6, 0, 0)});
   linkFont_ = CreateMenuFont(false, false, true);
   logo_ = MakeAccountLogoList();
   for (int id : {kInformationLink, kForgotLink, kNewAccountLink})
@@ -116,6 +104,7 @@ void OnlineSyncLoginDialog::OnInitDialog() {
   CheckDlgButton(window, kUseBookmarkSync, useBookmarkSync_ ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(GetDlgItem(window, IDOK), !userName_.empty() && !password_.empty());
   SetFocus(GetDlgItem(window, userName_.empty() || !password_.empty() ? kUserName : kPassword));
+  return FALSE;  // the focus is on the user name
 }
 
 INT_PTR OnlineSyncLoginDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -42,9 +42,9 @@ class OnlineSyncLoginDialog {
   const std::u16string& syncMethodText() const { return syncMethodText_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void OnCommand(WORD id, WORD code);
   void OnOk();
   void OnInformationLink();
