@@ -9,7 +9,7 @@
 
 namespace bookmark_dialogs {
 
-void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
+void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned, HIMAGELIST images, int image) {
   const bool pressed = draw.itemState & ODS_SELECTED;
   const bool disabled = draw.itemState & ODS_DISABLED;
   RECT frame = draw.rcItem;
@@ -28,6 +28,12 @@ void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
   HGDIOBJ previous = SelectObject(draw.hDC, font);
   SetBkMode(draw.hDC, TRANSPARENT);
   UINT format = DT_SINGLELINE | DT_VCENTER | (leftAligned ? DT_LEFT : DT_CENTER);
+  if (leftAligned && images && image >= 0) {
+    int width = 0, height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    ImageList_Draw(images, image, draw.hDC, content.left, content.top + (content.bottom - content.top - height) / 2,
+                   ILD_TRANSPARENT);
+  }
   if (leftAligned) content.left += ScaleByDpi(20);
   if (disabled) {
     RECT raised = content;

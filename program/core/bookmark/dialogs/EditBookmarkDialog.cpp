@@ -41,7 +41,7 @@ void Show(HWND window, int id, bool shown) { ShowWindow(GetDlgItem(window, id), 
 constexpr const char16_t* kFolderColors[] = {u"gray", u"red", u"green", u"blue", u"purple", u"aqua", u"olive", u"yellow", u"black"};
 // The images of the list, by index: the plain folder, the open one, the new-folder button, the
 // tree's two marks, the nine coloured folders closed and open, then the twenty label colours.
-constexpr int kFirstColouredFolder = 5, kFirstLabelImage = 23;
+constexpr int kNewFolderImage = 2, kFirstColouredFolder = 5, kFirstLabelImage = 23;
 
 std::vector<std::u16string> ImageAddresses() {
   std::vector<std::u16string> addresses = {u"skin://widget/common/Folder.png", u"skin://widget/common/ExpandedFolder.png",
@@ -121,7 +121,8 @@ INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       // A hidden button (delete, while adding) may still be asked to draw; it must not show.
-      if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem)) DrawDialogButton(draw, draw.CtlID == kNewFolder);
+      if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem))
+        DrawDialogButton(draw, draw.CtlID == kNewFolder, images_.get(), kNewFolderImage);
       else if (draw.CtlID == kLabelList && draw.itemID < rows_.size())
         DrawLabelListRow(draw, rows_[draw.itemID], images_.get(), kFirstLabelImage);
       return TRUE;

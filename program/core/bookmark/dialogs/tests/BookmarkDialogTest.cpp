@@ -543,4 +543,21 @@ TEST_F(BookmarkDialogTest, TheLabelDialogsColourBoxShowsEachColourBesideItsOwnIm
   EXPECT_EQ(selectedText, u"黄色");
 }
 
+// The heading's icon and the tree's images are there even though this skin has none of the
+// pictures: the folders and the twenty label colours each keep their place in the list.
+TEST_F(AddTabGroupTest, TheDialogShowsItsIconAndGivesItsTreeTheFolderAndLabelColourImages) {
+  using Dialog = bookmark_dialogs::AddToBookmarksDialog;
+  bool icon = false;
+  int images = 0;
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    icon = SendDlgItemMessageW(box.box, Dialog::kIcon, STM_GETICON, 0, 0) != 0;
+    images = ImageList_GetImageCount(
+        reinterpret_cast<HIMAGELIST>(SendDlgItemMessageW(box.box, Dialog::kFolderTree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)));
+    PostMessageW(box.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(AddGroup(), S_OK);
+  EXPECT_TRUE(icon);
+  EXPECT_EQ(images, 3 + 20);
+}
+
 }  // namespace
