@@ -30,31 +30,30 @@ std::u16string SkinFile(const std::u16string& address) {
 void AddOverWhite(HIMAGELIST list, const DibImage* picture) {
   int width = 0, height = 0;
   if (!ImageList_GetIconSize(list, &width, &height)) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) return;
-  HDC dc = CreateCompatibleDC(nullptr);
-  const HGDIOBJ previous = SelectObject(dc, bitmap);
+  // Whatever fails below, the list still grows by one image, so that later indexes hold.
+  const UINT count = UINT(ImageList_GetImageCount(list));
+  DibImage flat;
+  flat.Create(width, height);
+  if (!flat.dc) {
+    ImageList_SetImageCount(list, count + 1);
+    return;
+  }
   const RECT all{0, 0, width, height};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(flat.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (picture && picture->dc) {
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, 0, 0, width, height, picture->dc, 0, 0, picture->width, picture->height, blend);
+    AlphaBlend(flat.dc, 0, 0, width, height, picture->dc, 0, 0, picture->width, picture->height, blend);
   }
   GdiFlush();
   // Flat over white: the list's mask alone says what is transparent, not the picture's alpha.
-  auto* pixels = static_cast<std::uint32_t*>(bits);
-  for (int i = 0; i < width * height; ++i) pixels[i] |= 0xFF000000u;
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  ImageList_AddMasked(list, bitmap, RGB(255, 255, 255));
-  DeleteObject(bitmap);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(flat.bits + y * flat.stride);
+    for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+  }
+  // The list reads a bitmap that no device context holds.
+  HBITMAP copy = flat.CopyToBitmap();
+  if (!copy || ImageList_AddMasked(list, copy, RGB(255, 255, 255)) < 0) ImageList_SetImageCount(list, count + 1);
+  if (copy) DeleteObject(copy);
 }
 
 ImageListHolder MakeSkinImageList(int width, int height, const std::vector<std::u16string>& addresses) {
