@@ -3,7 +3,7 @@
 // opens it in edit mode with its delete button, and the typed name, seen in the name box,
 // replaces the old one. After the browser is closed the profile's bookmark file holds the page
 // once, under the new name. In label mode a label typed into the popup shows, the next time,
-// with its colour's picture in the label list.
+// with its colour's picture in the label list, which the hidden folder tree does not cover.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,20 +161,16 @@ int VividInkOfLabelList(const XvfbBrowser& browser, RECT popup) {
   return vivid;
 }
 
-bool StartOn(XvfbBrowser& browser, const std::string& address) {
-  std::string title;
-  return browser.Start({address}).empty() &&
-         browser.WaitForTitle([](const std::string& now) { return now.find("Labelled page") != std::string::npos; }, &title);
-}
-
 TEST(BookmarkDialogsOnXvfb, InLabelModeATypedLabelShowsNextTimeWithItsColoursPicture) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   browser.pages().AddPage("/labelled", host_testing::ColouredPage("Labelled page", kPageColour));
-  const std::string address = browser.pages().Url("/labelled");
   ASSERT_EQ(browser.Install(), "");
   ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "BookmarkManagementMode", "ombrixfs"));
-  ASSERT_TRUE(StartOn(browser, address)) << browser.errors();
+  ASSERT_EQ(browser.Start({browser.pages().Url("/labelled")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Labelled page") != std::string::npos; }, &title))
+      << title << "\n" << browser.errors();
 
   ASSERT_TRUE(AddToBookmarks(browser));
   const std::optional<RECT> added = WaitForPopup(browser);
@@ -187,16 +183,12 @@ TEST(BookmarkDialogsOnXvfb, InLabelModeATypedLabelShowsNextTimeWithItsColoursPic
   Shot(browser, "bookmark-popup-label-typed.png");
   ASSERT_TRUE(browser.Keys({"Return"}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !PopupRectangle(browser); })) << "Enter left the popup open";
-  // Closed and started again, as a user comes back another day. (Within one run a second popup
-  // in label mode is partly covered by its hidden folder tree, which the platform paints.)
-  ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(browser.Keys({"alt+F4"}));
-  ASSERT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
-  ASSERT_TRUE(StartOn(browser, address)) << browser.errors();
 
+  // The second popup of the run: the hidden folder tree, which shares the list's place, must not
+  // cover it.
   ASSERT_TRUE(AddToBookmarks(browser));
   const std::optional<RECT> edited = WaitForPopup(browser);
-  ASSERT_TRUE(edited) << "no popup after the restart";
+  ASSERT_TRUE(edited) << "no popup the second time";
   int vivid = 0;
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (vivid = VividInkOfLabelList(browser, *edited)) > 40; }))
       << "the label's row shows no colour picture: " << vivid << " vivid pixels";

@@ -85,12 +85,14 @@ INT_PTR AddToBookmarksDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_STATIC, kHeading, 22, 9, 143, 12, child | WS_GROUP, 0, u"タブグループ内のタブをブックマークに追加");
   t.AddStdControl(C::CTRL_STATIC, kCaption, 6, 28, 50, 12, child | WS_GROUP | kCenterImage, 0, u"ラベル(&L):");
   t.AddStdControl(C::CTRL_EDIT, kNames, 61, 27, 118, 14, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
+  // The list and the tree share their place and start hidden: start-up shows the one of the
+  // mode, and the other never paints over it.
   t.AddStdControl(C::CTRL_LISTBOX, kLabelList, 6, 47, 173, 158,
-                  child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | kOwnerDrawVariable | kMultipleSelection | kHasStrings |
+                  WS_CHILD | WS_BORDER | WS_VSCROLL | WS_TABSTOP | kOwnerDrawVariable | kMultipleSelection | kHasStrings |
                       LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                   0, u"");
   t.AddControl(u"SysTreeView32", kFolderTree, 6, 47, 173, 158,
-               child | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
+               WS_CHILD | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 6, 211, 84, 18, child | WS_TABSTOP, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 95, 211, 84, 18, child | WS_TABSTOP, 0, u"キャンセル");
   return DialogHost::RunModal(t, owner, this);

@@ -85,16 +85,19 @@ INT_PTR EditBookmarkDialog::DoModal(HWND owner) {
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
   const DWORD button = child | WS_TABSTOP | BS_OWNERDRAW;
+  // The controls of one mode only are shown at start-up; made hidden, those of the other mode
+  // never paint over the shown ones that share their place.
+  const DWORD byMode = WS_CHILD;
   t.AddStdControl(C::CTRL_STATIC, kHeading, 8, 8, 84, 14, child | WS_GROUP | kCenterImage, 0, u"ブックマークの編集");
   t.AddStdControl(C::CTRL_EDIT, kName, 6, 28, 159, 17, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
-  t.AddStdControl(C::CTRL_EDIT, kLabelText, 6, 50, 159, 17, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
+  t.AddStdControl(C::CTRL_EDIT, kLabelText, 6, 50, 159, 17, byMode | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
   t.AddControl(u"SysTreeView32", kFolderTree, 6, 51, 160, 83,
-               child | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
+               byMode | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
   t.AddStdControl(C::CTRL_LISTBOX, kLabelList, 6, 73, 160, 87,
-                  child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | kMultipleSelection | kOwnerDrawVariable |
+                  byMode | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | kMultipleSelection | kOwnerDrawVariable |
                       kHasStrings | LBS_NOINTEGRALHEIGHT,
                   0, u"");
-  t.AddStdControl(C::CTRL_BUTTON, kNewFolder, 96, 141, 70, 18, button, 0, u"新規フォルダ(&N)");
+  t.AddStdControl(C::CTRL_BUTTON, kNewFolder, 96, 141, 70, 18, button & ~WS_VISIBLE, 0, u"新規フォルダ(&N)");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 6, 168, 77, 18, button, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 89, 168, 77, 18, button, 0, u"キャンセル");
   t.AddStdControl(C::CTRL_BUTTON, kDelete, 122, 6, 44, 16, button, 0, u"削除(&D)");
