@@ -2,7 +2,7 @@
 // HTTPS: the title menu's sync folder and its login entry open the dialog; a user name, a
 // password, "save password" cleared and Enter (and Enter again for the first sync's method) sign
 // in and merge the account's bookmarks into the profile's file, and the settings keep the user
-// name but no password.
+// name but no password. The dialog shows the service's logo at its top left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,6 +30,8 @@ constexpr char kPassword[] = "secret-pass";
 constexpr std::uint32_t kPageColour = 0x3366CC;
 // The edit boxes' border (the system's window frame colour).
 constexpr std::uint32_t kEditBorder = 0x646464;
+// The blue disc of the service's logo.
+constexpr std::uint32_t kLogoBlue = 0x266EC8;
 // The title menu's sync folder below the main window's top, and the first entry of its submenu
 // ("Log in...") to the right of the menu.
 constexpr int kSyncFolderRow = 74;
@@ -121,6 +123,12 @@ TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPas
   });
   Shot(browser, "account-login.png");
   ASSERT_TRUE(seen) << "no login dialog with its two boxes";
+  const std::optional<RECT> dialog = browser.ShownWindowNamed("Ombrix Pass");
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  ASSERT_TRUE(dialog && shot);
+  // The logo is 75 x 24 px, 16 px below the top, in line with the labels of the boxes.
+  const RECT logo{dialog->left, dialog->top, dialog->left + 120, dialog->top + 50};
+  EXPECT_GT(host_testing::ShareNear(*shot, logo, kLogoBlue, 30) * 120 * 50, 150) << "no logo at the dialog's top left";
   // Each box takes a click before its text, as a user's eyes follow the pointer; the dialog's
   // first keyboard focus is not what this test is about.
   const RECT name = boxes[0], password = boxes[1];

@@ -2,7 +2,8 @@
 // the page's title selected in its name box, Enter adds the page; Ctrl+D again for the same page
 // opens it in edit mode with its delete button, and the typed name, seen in the name box,
 // replaces the old one. After the browser is closed the profile's bookmark file holds the page
-// once, under the new name.
+// once, under the new name. In label mode a label typed into the popup shows, the next time,
+// with its colour's picture in the label list, which the hidden folder tree does not cover.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,60 @@ TEST(BookmarkDialogsOnXvfb, ThePopupAddsThePageAndThenRenamesTheSameBookmark) {
   for (size_t at = 0; (at = escaped.find('/', at)) != std::string::npos; at += 2) escaped.insert(at, "\\");
   EXPECT_EQ(Occurrences(saved, "\"uri\":\"" + escaped + "\""), 1u) << saved;
   EXPECT_EQ(Occurrences(saved, "\"name\":\"Renamed\""), 1u) << saved;
+}
+
+// The label list's band of the popup (below the name and label boxes, above the buttons): how
+// many of its pixels are of a vivid colour, which only a label's colour picture brings there.
+int VividInkOfLabelList(const XvfbBrowser& browser, RECT popup) {
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  if (!shot) return 0;
+  const LONG width = popup.right - popup.left, height = popup.bottom - popup.top;
+  int vivid = 0;
+  for (LONG y = popup.top + height * 75 / 193; y < popup.top + height * 158 / 193; ++y)
+    for (LONG x = popup.left + width * 8 / 172; x < popup.left + width * 164 / 172; ++x) {
+      const std::uint32_t pixel = shot->At(int(x), int(y));
+      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 90) ++vivid;
+    }
+  return vivid;
+}
+
+TEST(BookmarkDialogsOnXvfb, InLabelModeATypedLabelShowsNextTimeWithItsColoursPicture) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  browser.pages().AddPage("/labelled", host_testing::ColouredPage("Labelled page", kPageColour));
+  ASSERT_EQ(browser.Install(), "");
+  ASSERT_TRUE(browser.SetUserSetting("ClientSetting", "BookmarkManagementMode", "ombrixfs"));
+  ASSERT_EQ(browser.Start({browser.pages().Url("/labelled")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Labelled page") != std::string::npos; }, &title))
+      << title << "\n" << browser.errors();
+
+  ASSERT_TRUE(AddToBookmarks(browser));
+  const std::optional<RECT> added = WaitForPopup(browser);
+  ASSERT_TRUE(added) << "no popup over the page";
+  EXPECT_EQ(VividInkOfLabelList(browser, *added), 0) << "no label yet, so no colour";
+  // The label box lies under the name box; a click there, as a user's, clears its hint.
+  const LONG width = added->right - added->left, height = added->bottom - added->top;
+  ASSERT_TRUE(browser.Click(POINT{added->left + width / 2, added->top + height * 58 / 193}));
+  ASSERT_TRUE(browser.Type("Trip"));
+  Shot(browser, "bookmark-popup-label-typed.png");
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !PopupRectangle(browser); })) << "Enter left the popup open";
+
+  // The second popup of the run: the hidden folder tree, which shares the list's place, must not
+  // cover it.
+  ASSERT_TRUE(AddToBookmarks(browser));
+  const std::optional<RECT> edited = WaitForPopup(browser);
+  ASSERT_TRUE(edited) << "no popup the second time";
+  int vivid = 0;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (vivid = VividInkOfLabelList(browser, *edited)) > 40; }))
+      << "the label's row shows no colour picture: " << vivid << " vivid pixels";
+  Shot(browser, "bookmark-popup-label-colour.png");
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
 }
 
 }  // namespace

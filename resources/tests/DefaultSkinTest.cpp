@@ -229,6 +229,15 @@ TEST_F(DefaultSkinTest, AFreshProfileHoldsEveryFileTheMainWindowAndItsDialogsAsk
   for (const char* action : {"GoBack", "GoForward", "Refresh", "RefreshAll", "Close", "CloseAll",
                              "PopRecentlyHistory", "GoBackHalfway", "GoForwardHalfway"})
     addresses.push_back(std::string("skin://widget/module/Gesture/") + action + ".png");
+  // The bookmark and account dialogs' pictures: the folders by their lower-case colour names, as
+  // the folders carry them, and the label colours' two forms.
+  for (const char* picture : {"common/Folder.png", "common/ExpandedFolder.png", "common/Foldergray.png",
+                              "common/ExpandedFolderblack.png", "dialog/AddBookmark/AddFolder.png",
+                              "dialog/AddBookmark/close.png", "dialog/AddBookmark/open.png",
+                              "dialog/AddBookmark/Favorite.png", "module/LabelBookmark/Leftlabel_Red.png",
+                              "module/LabelBookmark/Leftlabel_Pink.png", "Panel/Bookmark/FaviconLabel_01Red.png",
+                              "Panel/Bookmark/FaviconLabel_20Pink.png", "daialog/OmbrixPassNewAccount.png"})
+    addresses.push_back(std::string("skin://widget/") + picture);
   addresses.insert(addresses.end(), std::begin(kDefinitions), std::end(kDefinitions));
   addresses.insert(addresses.end(), std::begin(kMenus), std::end(kMenus));
   for (const char* sheet : kStyleSheets) addresses.push_back(std::string("skin://") + sheet);

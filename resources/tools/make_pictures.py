@@ -554,6 +554,7 @@ def pictures():
     out.update(bookmark_bar_pictures())
     out.update(panel_tree_pictures())
     out.update(label_panel_pictures())
+    out.update(dialog_pictures())
     return out
 
 
@@ -1212,6 +1213,121 @@ def label_panel_pictures():
         common + "ScrollBarKnob.png": nine_grid_box(8, 16, (190, 196, 204, 255), (170, 176, 186, 255), 3),
         SKIN + "/toolbar/BookmarkBar/LabelGroup.png": label_tag((120, 130, 150, 255)),
     }
+    return out
+
+
+# --- bookmark and account dialogs --------------------------------------------------------------
+
+# The twenty label colours by colour number, with the names their files carry.
+LABEL_COLOURS = [
+    ("Red", (214, 64, 56, 255)), ("Green", (56, 150, 64, 255)), ("Blue", (48, 96, 214, 255)),
+    ("Yellow", (238, 204, 40, 255)), ("Lime", (150, 214, 50, 255)), ("Purple", (128, 70, 180, 255)),
+    ("Aqua", (60, 196, 214, 255)), ("Silver", (176, 180, 188, 255)), ("Magenta", (206, 60, 170, 255)),
+    ("Brown", (140, 90, 50, 255)), ("Olive", (128, 128, 40, 255)), ("Navy", (30, 46, 120, 255)),
+    ("Gray", (120, 124, 130, 255)), ("Black", (36, 36, 40, 255)), ("White", (250, 250, 250, 255)),
+    ("BlueGreen", (30, 150, 140, 255)), ("PaleGreen", (160, 220, 160, 255)), ("SkyBlue", (110, 180, 240, 255)),
+    ("Orange", (240, 140, 30, 255)), ("Pink", (240, 150, 190, 255)),
+]
+
+
+def label_colour_tag(colour, rounded):
+    """A tag of the label's colour, pointing left, with a hole; its rim keeps a white label seen."""
+    c = Canvas(16, 16)
+    rim = shade(colour, 0.62)
+    body = [(1.5, 8), (5.5, 3), (14.5, 3), (14.5, 13), (5.5, 13)]
+    inner = [(2.9, 8), (6.1, 4.2), (13.3, 4.2), (13.3, 11.8), (6.1, 11.8)]
+    if rounded:
+        c.shape(rounded_box(8, 8, 6.5, 6.5, 3), rim)
+        c.shape(rounded_box(8, 8, 5.3, 5.3, 2.2), colour)
+    else:
+        c.shape(polygon(body), rim)
+        c.shape(polygon(inner), colour)
+        c.shape(circle(6.2, 8, 1.2), rim)
+    return c
+
+
+def add_folder_icon():
+    c = folder_icon(16, 16, FOLDER_COLOURS[""])
+    c.shape(circle(11.5, 11.5, 4.2), (60, 150, 70, 255))
+    c.shape(union(segment(9.2, 11.5, 13.8, 11.5, 1.6), segment(11.5, 9.2, 11.5, 13.8, 1.6)), WHITE)
+    return c
+
+
+def tree_toggle(opened):
+    c = Canvas(16, 16)
+    c.shape(arrow_head(8, 11, 90, 5, 4) if opened else arrow_head(11, 8, 0, 5, 4), GLYPH)
+    return c
+
+
+def favourite_star(size):
+    c = Canvas(size, size)
+    centre = size / 2
+    points = []
+    for i in range(10):
+        radius = size * (0.46 if i % 2 == 0 else 0.2)
+        angle = math.radians(-90 + i * 36)
+        points.append((centre + radius * math.cos(angle), centre + 0.6 + radius * math.sin(angle)))
+    for colour, grow in (((200, 140, 20, 255), 1.0), ((250, 200, 50, 255), 0.8)):
+        for i in range(5):  # a star as five convex points around its centre
+            corners = [(centre, centre + 0.6)] + [
+                (centre + (x - centre) * grow, centre + 0.6 + (y - centre - 0.6) * grow)
+                for x, y in (points[2 * i - 1], points[2 * i], points[(2 * i + 1) % 10])]
+            area = sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(corners, corners[1:] + corners[:1]))
+            c.shape(polygon(corners if area > 0 else corners[::-1]), colour)
+    return c
+
+
+def account_logo():
+    """75 x 24: the service's mark, a key in a blue disc, and a bar of the word's place beside it.
+
+    The dialogs carry it in the program (AccountLogo.cpp holds these bytes)."""
+    c = Canvas(75, 24)
+    c.shape(circle(12, 12, 11.2), ACCENT)
+    c.shape(outline(circle(9, 12, 3.6), 2.2), WHITE)
+    c.shape(segment(12.6, 12, 19, 12, 2.2), WHITE)
+    c.shape(segment(17, 12, 17, 15.5, 2.0), WHITE)
+    c.shape(rounded_box(48, 9.5, 22, 3.2, 3), ACCENT_DARK)
+    c.shape(rounded_box(42, 17, 16, 2.2, 2), (120, 160, 214, 255))
+    return c
+
+
+def new_account_picture():
+    """156 x 196: a phone and a computer joined by the synchronisation's arcs."""
+    w, h = 156, 196
+    c = Canvas(w, h, WHITE)
+    c.gradient(0, 0, w, h, (236, 242, 250, 255), (255, 255, 255, 255))
+    c.shape(rounded_box(52, 70, 40, 28, 4), GLYPH)
+    c.shape(rounded_box(52, 68, 36, 22, 2), (120, 170, 230, 255))
+    c.shape(rounded_box(52, 104, 14, 3, 1.5), GLYPH)
+    c.shape(rounded_box(112, 128, 16, 28, 4), GLYPH)
+    c.shape(rounded_box(112, 126, 13, 22, 2), (150, 200, 240, 255))
+    c.shape(arc(82, 100, 30, 4, 200, 300), ACCENT)
+    c.shape(arc_arrow_head(82, 100, 30, 300, 8, 6)[0], ACCENT)
+    c.shape(arc(82, 100, 30, 4, 20, 120), ACCENT)
+    c.shape(arc_arrow_head(82, 100, 30, 120, 8, 6)[0], ACCENT)
+    c.paste(account_logo(), (w - 75) // 2, h - 36)
+    return c
+
+
+def dialog_pictures():
+    common = SKIN + "/common/"
+    add = SKIN + "/dialog/AddBookmark/"
+    out = {
+        add + "AddFolder.png": add_folder_icon(),
+        add + "close.png": tree_toggle(False),
+        add + "open.png": tree_toggle(True),
+        add + "Favorite.png": favourite_star(24),
+        SKIN + "/daialog/OmbrixPassNewAccount.png": new_account_picture(),
+    }
+    # Folders carry their colour in lower case ("foldercolor" is "gray" ... "black"), and the
+    # dialogs name their pictures after it.
+    for name, colour in FOLDER_COLOURS.items():
+        if name:
+            out[common + "Folder" + name.lower() + ".png"] = folder_icon(16, 16, colour)
+            out[common + "ExpandedFolder" + name.lower() + ".png"] = open_folder_icon(16, 16, colour)
+    for number, (name, colour) in enumerate(LABEL_COLOURS):
+        out[SKIN + "/module/LabelBookmark/Leftlabel_" + name + ".png"] = label_colour_tag(colour, False)
+        out[SKIN + "/Panel/Bookmark/FaviconLabel_%02d%s.png" % (number + 1, name)] = label_colour_tag(colour, True)
     return out
 
 

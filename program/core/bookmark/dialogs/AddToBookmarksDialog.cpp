@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "DialogButtons.h"
+#include "DialogFrame.h"
+#include "DialogHost.h"
 #include "StoreAccess.h"
 #include "core_library/TimedMessageBox.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -33,6 +35,8 @@ constexpr DWORD kHasStrings = 0x0040;         // LBS_HASSTRINGS
 constexpr DWORD kCenterImage = 0x0200;        // SS_CENTERIMAGE
 constexpr UINT kSetSelection = 0x0185;        // LB_SETSEL
 constexpr UINT kGetSelected = 0x0187;         // LB_GETSEL
+// The folder pictures come first in the small list; the label colours follow them.
+constexpr int kFirstLabelColour = 3;
 
 HTREEITEM Caret(HWND tree) { return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
 
@@ -63,6 +67,7 @@ std::u16string FreeBookmarkName(const std::u16string& title, const std::vector<s
 
 AddToBookmarksDialog::~AddToBookmarksDialog() {
   if (font_) DeleteObject(font_);
+  if (icon_) DestroyIcon(icon_);
 }
 
 void AddToBookmarksDialog::SetGroup(std::u16string groupId, std::u16string title, long long colorIndex) {
@@ -73,35 +78,24 @@ void AddToBookmarksDialog::SetGroup(std::u16string groupId, std::u16string title
 
 INT_PTR AddToBookmarksDialog::DoModal(HWND owner) {
   WTL::CMemDlgTemplate t;
-  t.Create(false, u"タブグループ内のタブをブックマークに追加", 0, 0, 185, 235,
-           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT, 0, u"MS Shell Dlg", 8);
+  StartFrameTemplate(t, u"タブグループ内のタブをブックマークに追加", 185, 235, kFramedModalStyle | WS_THICKFRAME | DS_FIXEDSYS);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
+  t.AddStdControl(C::CTRL_STATIC, kIcon, 5, 6, 24, 24, child | SS_ICON, 0, u"");
   t.AddStdControl(C::CTRL_STATIC, kHeading, 22, 9, 143, 12, child | WS_GROUP, 0, u"タブグループ内のタブをブックマークに追加");
   t.AddStdControl(C::CTRL_STATIC, kCaption, 6, 28, 50, 12, child | WS_GROUP | kCenterImage, 0, u"ラベル(&L):");
   t.AddStdControl(C::CTRL_EDIT, kNames, 61, 27, 118, 14, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
+  // The list and the tree share their place and start hidden: start-up shows the one of the
+  // mode, and the other never paints over it.
   t.AddStdControl(C::CTRL_LISTBOX, kLabelList, 6, 47, 173, 158,
-                  child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | kOwnerDrawVariable | kMultipleSelection | kHasStrings |
+                  WS_CHILD | WS_BORDER | WS_VSCROLL | WS_TABSTOP | kOwnerDrawVariable | kMultipleSelection | kHasStrings |
                       LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                   0, u"");
   t.AddControl(u"SysTreeView32", kFolderTree, 6, 47, 173, 158,
-               child | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
+               WS_CHILD | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 6, 211, 84, 18, child | WS_TABSTOP, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 95, 211, 84, 18, child | WS_TABSTOP, 0, u"キャンセル");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR AddToBookmarksDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<AddToBookmarksDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<AddToBookmarksDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
+  return DialogHost::RunModal(t, owner, this);
 }
 
 INT_PTR AddToBookmarksDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -130,26 +124,27 @@ INT_PTR AddToBookmarksDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (draw.CtlID == kLabelList && draw.itemID < rows_.size()) DrawLabelListRow(draw, rows_[draw.itemID]);
+      if (draw.CtlID == kLabelList && draw.itemID < rows_.size())
+        DrawLabelListRow(draw, rows_[draw.itemID], images_.get(), kFirstLabelColour);
       return TRUE;
     }
     default: return FALSE;
   }
 }
 
-void AddToBookmarksDialog::OnInitDialog() {
-  RECT own{}, owner{};
+INT_PTR AddToBookmarksDialog::OnInitDialog(HWND window) {
+  window_ = window;
+  RECT own{};
   GetWindowRect(window_, &own);
   initial_ = SIZE{own.right - own.left, own.bottom - own.top};
   RECT client{};
   GetClientRect(window_, &client);
   last_ = SIZE{client.right, client.bottom};
-  if (HWND parent = GetParent(window_); parent && GetWindowRect(parent, &owner))
-    SetWindowPos(window_, nullptr, owner.left + (owner.right - owner.left - initial_.cx) / 2,
-                 owner.top + (owner.bottom - owner.top - initial_.cy) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreWindowOver(window_, GetParent(window_));
   font_ = CreateMenuFont(false, false, false);
   TranslateWindowTexts(font_, window_, true);
   SetGraphicsServiceFontOnChildren(window_);
+  BuildImages();
   if (labelMode_) FillLabelList();
   else FillFolderTree();
   SetDlgItemTextW(window_, kCaption, labelMode_ ? TR(u"ラベル(&L):") : TR(u"フォルダ名(&F):"));
@@ -162,6 +157,18 @@ void AddToBookmarksDialog::OnInitDialog() {
                   client.right - grip, client.bottom - grip, grip, grip, window_,
                   reinterpret_cast<HMENU>(INT_PTR(kSizeGrip)), nullptr, nullptr);
   SetFocus(GetDlgItem(window_, kNames));
+  return FALSE;
+}
+
+void AddToBookmarksDialog::BuildImages() {
+  iconImages_ = MakeSkinImageList(24, 24, {u"skin://widget/dialog/AddBookmark/Favorite.png"});
+  if (iconImages_ && (icon_ = ImageList_GetIcon(iconImages_.get(), 0, ILD_TRANSPARENT)))
+    SendDlgItemMessageW(window_, kIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
+  std::vector<std::u16string> addresses = {u"skin://widget/common/Folder.png", u"skin://widget/common/ExpandedFolder.png",
+                                           u"skin://widget/dialog/AddBookmark/AddFolder.png"};
+  for (std::u16string& address : LabelTagAddresses()) addresses.push_back(std::move(address));
+  images_ = MakeSkinImageList(16, 16, addresses);
+  SendDlgItemMessageW(window_, kFolderTree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
 }
 
 void AddToBookmarksDialog::OnResize(int width, int height) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LabelText.h"
+#include "SkinImages.h"
 #include "platform/commctrl.h"
 #include "platform/user.h"
 
@@ -16,6 +17,7 @@ namespace bookmark_dialogs {
 
 class AddToBookmarksDialog {
  public:
+  static constexpr int kIcon = 1001;
   static constexpr int kHeading = 1002;
   static constexpr int kCaption = 1004;
   static constexpr int kNames = 1005;
@@ -34,9 +36,10 @@ class AddToBookmarksDialog {
  private:
   using Tabs = std::vector<std::pair<std::u16string, std::u16string>>;  // (address, title)
 
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  void BuildImages();
   void FillFolderTree();
   HTREEITEM InsertRow(HTREEITEM parent, const std::u16string& text, const std::u16string& id);
   void AddSubFolders(HTREEITEM row, const std::u16string& id, const std::u16string& remembered);
@@ -58,6 +61,9 @@ class AddToBookmarksDialog {
   std::map<HTREEITEM, std::u16string> folders_;
   std::vector<LabelRow> rows_;
   HFONT font_ = nullptr;
+  ImageListHolder iconImages_;  // 24 x 24: the heading's icon
+  ImageListHolder images_;      // 16 x 16: the folder pictures, then the label colours
+  HICON icon_ = nullptr;
   SIZE initial_{};
   SIZE last_{};
 };

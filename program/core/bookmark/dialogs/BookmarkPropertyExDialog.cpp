@@ -1,6 +1,8 @@
 #include "BookmarkPropertyExDialog.h"
 
 #include "BookmarkDialogRequests.h"
+#include "DialogFrame.h"
+#include "DialogHost.h"
 #include "ValueHelpers.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/TextTranslation.h"
@@ -59,12 +61,7 @@ void Check(HWND window, int id, bool on) { CheckDlgButton(window, id, on ? BST_C
 bool Checked(HWND window, int id) { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
 
 void CentreAndTranslate(HWND window) {
-  RECT own{}, owner{};
-  GetWindowRect(window, &own);
-  if (HWND parent = GetParent(window); parent && GetWindowRect(parent, &owner))
-    SetWindowPos(window, nullptr, owner.left + (owner.right - owner.left - (own.right - own.left)) / 2,
-                 owner.top + (owner.bottom - owner.top - (own.bottom - own.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreWindowOver(window, GetParent(window));
   // Without a font of its own the controls get one that outlives them until the graphics
   // service's font replaces it.
   TranslateWindowTexts(nullptr, window, true);
@@ -90,8 +87,7 @@ IndividualSettingsDialog::IndividualSettingsDialog(bool enabled, const std::u16s
 
 INT_PTR IndividualSettingsDialog::DoModal(HWND owner) {
   WTL::CMemDlgTemplate t;
-  t.Create(false, u"個別設定", 0, 0, 259, 154, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0,
-           u"MS Shell Dlg", 8);
+  StartFrameTemplate(t, u"個別設定", 259, 154, kFramedModalStyle | WS_VISIBLE);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
   const DWORD check = child | BS_AUTOCHECKBOX | WS_TABSTOP;
@@ -110,33 +106,25 @@ INT_PTR IndividualSettingsDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_BUTTON, 0xFFFF, 7, 3, 245, 52, child | kGroupBox, 0, u"セキュリティ");
   t.AddStdControl(C::CTRL_BUTTON, 0xFFFF, 7, 57, 245, 66, child | kGroupBox, 0, u"設定");
   t.AddStdControl(C::CTRL_BUTTON, kEnabled, 7, 134, 122, 10, check, 0, u"個別設定を有効にする");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR IndividualSettingsDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<IndividualSettingsDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    return TRUE;
-  }
-  auto* self = reinterpret_cast<IndividualSettingsDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self || message != WM_COMMAND) return FALSE;
+INT_PTR IndividualSettingsDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
   const WORD id = LOWORD(wParam);
   if (id == kEnabled) {
-    self->ReadChecks();
-    self->EnableControls();
+    ReadChecks();
+    EnableControls();
   } else if (id == IDOK || id == IDCANCEL) {
-    self->ReadChecks();
-    if (id == IDOK) self->WriteSettings();
-    EndDialog(window, id);
+    ReadChecks();
+    if (id == IDOK) WriteSettings();
+    EndDialog(window_, id);
   }
   return TRUE;
 }
 
-void IndividualSettingsDialog::OnInitDialog() {
+INT_PTR IndividualSettingsDialog::OnInitDialog(HWND window) {
+  window_ = window;
   CentreAndTranslate(window_);
   const HWND refresh = GetDlgItem(window_, kRefresh), protect = GetDlgItem(window_, kTabProtect),
              color = GetDlgItem(window_, kFolderColor);
@@ -176,6 +164,7 @@ void IndividualSettingsDialog::OnInitDialog() {
   Check(window_, kJavaScript, javaScript_);
   Check(window_, kPlugin, plugin_);
   Check(window_, kImage, image_);
+  return TRUE;
 }
 
 void IndividualSettingsDialog::EnableControls() {
@@ -221,8 +210,7 @@ BookmarkPropertyExDialog::BookmarkPropertyExDialog(const std::u16string& propert
 
 INT_PTR BookmarkPropertyExDialog::DoModal(HWND owner) {
   WTL::CMemDlgTemplate t;
-  t.Create(false, u"ブックマークの設定", 0, 0, 251, 98, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-           0, u"MS Shell Dlg", 8);
+  StartFrameTemplate(t, u"ブックマークの設定", 251, 98, kFramedModalStyle | WS_VISIBLE);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
   const DWORD edit = child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
@@ -236,45 +224,38 @@ INT_PTR BookmarkPropertyExDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_BUTTON, kIndividual, 5, 79, 95, 15, child | WS_TABSTOP, 0, u"個別設定(&I)...");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 134, 79, 55, 15, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 192, 79, 55, 15, child | WS_TABSTOP, 0, u"キャンセル");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR BookmarkPropertyExDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<BookmarkPropertyExDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    return TRUE;
-  }
-  auto* self = reinterpret_cast<BookmarkPropertyExDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self || message != WM_COMMAND) return FALSE;
+INT_PTR BookmarkPropertyExDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
   const WORD id = LOWORD(wParam);
   if (id == kIndividual) {
-    IndividualSettingsDialog settings(self->individualEnabled_, self->individual_, self->type_ == u"folder");
-    if (settings.DoModal(window) == IDOK) {
-      self->individualEnabled_ = settings.Enabled();
-      self->individual_ = BuildIndividualText(settings.Settings());
+    IndividualSettingsDialog settings(individualEnabled_, individual_, type_ == u"folder");
+    if (settings.DoModal(window_) == IDOK) {
+      individualEnabled_ = settings.Enabled();
+      individual_ = BuildIndividualText(settings.Settings());
     }
   } else if (id == IDOK) {
-    self->name_ = GetWindowTextString(GetDlgItem(window, kName));
-    self->uri_ = GetWindowTextString(GetDlgItem(window, kAddress));
-    self->comment_ = GetWindowTextString(GetDlgItem(window, kComment));
-    EndDialog(window, IDOK);
+    name_ = GetWindowTextString(GetDlgItem(window_, kName));
+    uri_ = GetWindowTextString(GetDlgItem(window_, kAddress));
+    comment_ = GetWindowTextString(GetDlgItem(window_, kComment));
+    EndDialog(window_, IDOK);
   } else if (id == IDCANCEL) {
-    EndDialog(window, IDCANCEL);
+    EndDialog(window_, IDCANCEL);
   }
   return TRUE;
 }
 
-void BookmarkPropertyExDialog::OnInitDialog() {
+INT_PTR BookmarkPropertyExDialog::OnInitDialog(HWND window) {
+  window_ = window;
   SetDlgItemTextW(window_, kName, name_.c_str());
   SetDlgItemTextW(window_, kAddress, uri_.c_str());
   SetDlgItemTextW(window_, kComment, comment_.c_str());
   CentreAndTranslate(window_);
   if (permanent_) EnableWindow(GetDlgItem(window_, kIndividual), FALSE);
   if (permanent_ || type_ != u"item") EnableWindow(GetDlgItem(window_, kAddress), FALSE);
+  return TRUE;
 }
 
 std::u16string BookmarkPropertyExDialog::ResultJson() const {

@@ -28,8 +28,9 @@ class IndividualSettingsDialog {
   const IndividualSettings& Settings() const { return settings_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void EnableControls();
   void ReadChecks();
   void WriteSettings();
@@ -51,8 +52,9 @@ class BookmarkPropertyExDialog {
   std::u16string ResultJson() const;
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND window_ = nullptr;
   std::u16string json_, type_, name_, uri_, comment_, individual_;

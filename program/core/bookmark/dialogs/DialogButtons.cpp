@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "SkinImages.h"
 #include "core_library/MenuFont.h"
 #include "core_library/ScreenDpi.h"
 #include "platform/gdi.h"
 
 namespace bookmark_dialogs {
 
-void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
+void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned, HIMAGELIST images, int image) {
   const bool pressed = draw.itemState & ODS_SELECTED;
   const bool disabled = draw.itemState & ODS_DISABLED;
   RECT frame = draw.rcItem;
@@ -27,6 +28,12 @@ void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
   HGDIOBJ previous = SelectObject(draw.hDC, font);
   SetBkMode(draw.hDC, TRANSPARENT);
   UINT format = DT_SINGLELINE | DT_VCENTER | (leftAligned ? DT_LEFT : DT_CENTER);
+  if (leftAligned && images && image >= 0) {
+    int width = 0, height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    ImageList_Draw(images, image, draw.hDC, content.left, content.top + (content.bottom - content.top - height) / 2,
+                   ILD_TRANSPARENT);
+  }
   if (leftAligned) content.left += ScaleByDpi(20);
   if (disabled) {
     RECT raised = content;
@@ -42,7 +49,7 @@ void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned) {
   DeleteObject(font);
 }
 
-void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row) {
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row, HIMAGELIST images, int firstColour) {
   RECT area = draw.rcItem;
   FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));
   if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &area);
@@ -51,7 +58,9 @@ void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row) {
   if (!row.header) {
     RECT box{draw.rcItem.left + 2, draw.rcItem.top, draw.rcItem.left + 18, draw.rcItem.bottom};
     DrawFrameControl(draw.hDC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | ((draw.itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
-    // The colour image's place stays empty where there is no image, so that the names line up.
+    // A colour outside the twenty draws no image; its place stays empty, so that the names line up.
+    if (const int image = LabelColourImage(firstColour, row.color); images && image >= 0)
+      ImageList_Draw(images, image, draw.hDC, draw.rcItem.left + 20, draw.rcItem.top, ILD_TRANSPARENT);
     area.left = draw.rcItem.left + 38;
   }
   SetTextColor(draw.hDC, row.header ? RGB(128, 128, 128) : RGB(0, 0, 0));

@@ -4,17 +4,19 @@
 #pragma once
 
 #include "LabelText.h"
+#include "platform/commctrl.h"
 #include "platform/user.h"
 
 namespace bookmark_dialogs {
 
-// `leftAligned`: the text starts 20 px in from the left (the new-folder button, whose image sits
-// there); the others centre their text.
-void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned);
+// `leftAligned`: the text starts 20 px in from the left (the new-folder button, whose image of
+// `images` stands there, vertically centred); the others centre their text.
+void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned, HIMAGELIST images = nullptr, int image = -1);
 
 // A row of a label list: a header's name in grey; a label's check box (ticked when selected),
-// the room of its colour image and its name in black. Rows are as high as the list's text.
-void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row);
+// its colour's image of `images` (whose colour images start at `firstColour`) and its name in
+// black. Rows are as high as the list's text.
+void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row, HIMAGELIST images, int firstColour);
 void MeasureLabelListRow(MEASUREITEMSTRUCT& measure);
 
 }  // namespace bookmark_dialogs

@@ -1,6 +1,7 @@
 #include "DialogFrame.h"
 
 #include "BookmarkDialogRequests.h"
+#include "DialogHost.h"
 
 #include "core_library/MenuFont.h"
 #include "core_library/MessageBoxes.h"
@@ -25,7 +26,9 @@ bool NewerSystem() {
   return newer;
 }
 
-void CentreOver(HWND window, HWND over) {
+}  // namespace
+
+void CentreWindowOver(HWND window, HWND over) {
   RECT own{}, area{};
   GetWindowRect(window, &own);
   if (!over || !GetWindowRect(over, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
@@ -33,8 +36,6 @@ void CentreOver(HWND window, HWND over) {
   SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
                area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-}  // namespace
 
 void StartFrameTemplate(WTL::CMemDlgTemplate& t, LPCWSTR caption, short cx, short cy, DWORD style) {
   const bool newer = NewerSystem();
@@ -73,7 +74,7 @@ DialogFrame::~DialogFrame() {
 void DialogFrame::Initialize(HWND dialog, const FrameSteps& steps) {
   window_ = dialog;
   TranslateWindowTexts(nullptr, dialog, steps.translateSetsFont);
-  CentreOver(dialog, steps.centreOverParent ? GetParent(dialog) : GetWindow(dialog, GW_OWNER));
+  CentreWindowOver(dialog, steps.centreOverParent ? GetParent(dialog) : GetWindow(dialog, GW_OWNER));
   if (steps.menuFontIds.size() || steps.boldFontIds.size()) {
     if (!menuFont_) menuFont_ = CreateMenuFont(false, false, false);
     for (int id : steps.menuFontIds) SendDlgItemMessageW(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(menuFont_), FALSE);
@@ -87,23 +88,26 @@ void DialogFrame::Initialize(HWND dialog, const FrameSteps& steps) {
   if (steps.theme && IsAppThemed()) theme_ = OpenThemeData(dialog, u"TASKDIALOG");
 }
 
-bool DialogFrame::Paint() {
-  if (!theme_) return false;
+bool DialogFrame::Paint(const std::function<void(HDC)>& over) {
+  if (!theme_ && !over) return false;
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window_, &paint);
-  RECT client{};
-  GetClientRect(window_, &client);
-  const int band = int((client.bottom - client.top) * bandFraction_);
-  RECT panel = client;
-  panel.bottom -= band;
-  DrawThemeBackground(theme_, dc, kPrimaryPanel, 0, &panel, nullptr);
-  if (band > 0) {
-    RECT foot = client;
-    foot.top = panel.bottom;
-    DrawThemeBackground(theme_, dc, kFootnotePane, 0, &foot, nullptr);
-    RECT line{foot.left, foot.top, foot.right, foot.top + 1};
-    DrawThemeBackground(theme_, dc, kFootnoteSeparator, 0, &line, nullptr);
+  if (theme_) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int band = int((client.bottom - client.top) * bandFraction_);
+    RECT panel = client;
+    panel.bottom -= band;
+    DrawThemeBackground(theme_, dc, kPrimaryPanel, 0, &panel, nullptr);
+    if (band > 0) {
+      RECT foot = client;
+      foot.top = panel.bottom;
+      DrawThemeBackground(theme_, dc, kFootnotePane, 0, &foot, nullptr);
+      RECT line{foot.left, foot.top, foot.right, foot.top + 1};
+      DrawThemeBackground(theme_, dc, kFootnoteSeparator, 0, &line, nullptr);
+    }
   }
+  if (over) over(dc);
   EndPaint(window_, &paint);
   return true;
 }

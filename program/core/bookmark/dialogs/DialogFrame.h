@@ -6,6 +6,7 @@
 // brush and theme handle it makes, which go with the frame.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -48,8 +49,9 @@ class DialogFrame {
   DialogFrame& operator=(const DialogFrame&) = delete;
 
   void Initialize(HWND dialog, const FrameSteps& steps);
-  // The theme's panel and band for WM_PAINT; false, painting nothing, while no theme is open.
-  bool Paint();
+  // The theme's panel and band for WM_PAINT, then what `over` draws (a dialog's logo and
+  // heading); false, painting nothing, while no theme is open and nothing is to be drawn over.
+  bool Paint(const std::function<void(HDC)>& over = {});
   // The answer to a control-colour message under the colour rule; 0 leaves it to the default.
   INT_PTR ControlColour(UINT message, HDC dc);
   // A message box owned by the dialog: the owner property is written before each box.

@@ -1,6 +1,8 @@
 #include "EditBookmarkDialog.h"
 
 #include "DialogButtons.h"
+#include "DialogHost.h"
+#include "SkinImages.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
 #include "core_library/ScreenDpi.h"
@@ -36,26 +38,31 @@ void Grow(HWND window, HWND control, int left, int top, int right, int bottom) {
 
 void Show(HWND window, int id, bool shown) { ShowWindow(GetDlgItem(window, id), shown ? SW_SHOW : SW_HIDE); }
 
-// The centre of the owner, or of the screen's work area without one.
-void CentreOver(HWND window, HWND owner) {
-  RECT own{}, area{};
-  GetWindowRect(window, &own);
-  if (!owner || !GetWindowRect(owner, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const int width = own.right - own.left, height = own.bottom - own.top;
-  SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
-               area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+constexpr const char16_t* kFolderColors[] = {u"gray", u"red", u"green", u"blue", u"purple", u"aqua", u"olive", u"yellow", u"black"};
+// The images of the list, by index: the plain folder, the open one, the new-folder button, the
+// tree's two marks, the nine coloured folders closed and open, then the twenty label colours.
+constexpr int kNewFolderImage = 2, kFirstColouredFolder = 5, kFirstLabelImage = 23;
+
+std::vector<std::u16string> ImageAddresses() {
+  std::vector<std::u16string> addresses = {u"skin://widget/common/Folder.png", u"skin://widget/common/ExpandedFolder.png",
+                                           u"skin://widget/dialog/AddBookmark/AddFolder.png",
+                                           u"skin://widget/dialog/AddBookmark/close.png",
+                                           u"skin://widget/dialog/AddBookmark/open.png"};
+  for (const char16_t* prefix : {u"skin://widget/common/Folder", u"skin://widget/common/ExpandedFolder"})
+    for (const char16_t* color : kFolderColors) addresses.push_back(prefix + std::u16string(color) + u".png");
+  for (std::u16string& address : LabelBadgeAddresses()) addresses.push_back(std::move(address));
+  return addresses;
 }
 
 }  // namespace
 
 int FolderImageIndex(const std::u16string& folderColor) {
-  static const char16_t* const kColors[] = {u"gray", u"red", u"green", u"blue", u"purple", u"aqua", u"olive", u"yellow", u"black"};
-  for (int i = 0; i < 9; ++i)
-    if (folderColor == kColors[i]) return 5 + i;
+  for (int i = 0; i < int(std::size(kFolderColors)); ++i)
+    if (folderColor == kFolderColors[i]) return kFirstColouredFolder + i;
   return 0;
 }
 
-int LabelImageIndex(long long color) { return color >= 0 && color < 20 ? int(23 + color) : -1; }
+int LabelImageIndex(long long color) { return LabelColourImage(kFirstLabelImage, color); }
 
 EditBookmarkDialog::EditBookmarkDialog(int x, int y, bool labelMode, std::u16string name, std::u16string uri,
                                        std::u16string comment, std::u16string itemId)
@@ -66,40 +73,35 @@ EditBookmarkDialog::~EditBookmarkDialog() {
   if (menuFont_) DeleteObject(menuFont_);
 }
 
+void EditBookmarkDialog::BuildImages() {
+  images_ = MakeSkinImageList(ScaleByDpi(16), ScaleByDpi(16), ImageAddresses());
+  if (!labelMode_)
+    SendDlgItemMessageW(window_, kFolderTree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
+}
+
 INT_PTR EditBookmarkDialog::DoModal(HWND owner) {
   WTL::CMemDlgTemplate t;
   t.Create(false, u"", 0, 0, 172, 193, WS_POPUP | DS_SETFONT, 0, u"ＭＳ Ｐゴシック", 9);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
   const DWORD button = child | WS_TABSTOP | BS_OWNERDRAW;
+  // The controls of one mode only are shown at start-up; made hidden, those of the other mode
+  // never paint over the shown ones that share their place.
+  const DWORD byMode = WS_CHILD;
   t.AddStdControl(C::CTRL_STATIC, kHeading, 8, 8, 84, 14, child | WS_GROUP | kCenterImage, 0, u"ブックマークの編集");
   t.AddStdControl(C::CTRL_EDIT, kName, 6, 28, 159, 17, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
-  t.AddStdControl(C::CTRL_EDIT, kLabelText, 6, 50, 159, 17, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
+  t.AddStdControl(C::CTRL_EDIT, kLabelText, 6, 50, 159, 17, byMode | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
   t.AddControl(u"SysTreeView32", kFolderTree, 6, 51, 160, 83,
-               child | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
+               byMode | WS_BORDER | WS_HSCROLL | WS_TABSTOP | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS, 0, u"");
   t.AddStdControl(C::CTRL_LISTBOX, kLabelList, 6, 73, 160, 87,
-                  child | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | kMultipleSelection | kOwnerDrawVariable |
+                  byMode | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | kMultipleSelection | kOwnerDrawVariable |
                       kHasStrings | LBS_NOINTEGRALHEIGHT,
                   0, u"");
-  t.AddStdControl(C::CTRL_BUTTON, kNewFolder, 96, 141, 70, 18, button, 0, u"新規フォルダ(&N)");
+  t.AddStdControl(C::CTRL_BUTTON, kNewFolder, 96, 141, 70, 18, button & ~WS_VISIBLE, 0, u"新規フォルダ(&N)");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 6, 168, 77, 18, button, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 89, 168, 77, 18, button, 0, u"キャンセル");
   t.AddStdControl(C::CTRL_BUTTON, kDelete, 122, 6, 44, 16, button, 0, u"削除(&D)");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR EditBookmarkDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<EditBookmarkDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    // The name box has the focus already.
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<EditBookmarkDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
+  return DialogHost::RunModal(t, owner, this);
 }
 
 INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -122,18 +124,22 @@ INT_PTR EditBookmarkDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM: {
       const auto& draw = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       // A hidden button (delete, while adding) may still be asked to draw; it must not show.
-      if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem)) DrawDialogButton(draw, draw.CtlID == kNewFolder);
-      else if (draw.CtlID == kLabelList && draw.itemID < rows_.size()) DrawLabelListRow(draw, rows_[draw.itemID]);
+      if (draw.CtlType == ODT_BUTTON && IsWindowVisible(draw.hwndItem))
+        DrawDialogButton(draw, draw.CtlID == kNewFolder, images_.get(), kNewFolderImage);
+      else if (draw.CtlID == kLabelList && draw.itemID < rows_.size())
+        DrawLabelListRow(draw, rows_[draw.itemID], images_.get(), kFirstLabelImage);
       return TRUE;
     }
     default: return FALSE;
   }
 }
 
-void EditBookmarkDialog::OnInitDialog() {
+// The name box has the focus already when this answers.
+INT_PTR EditBookmarkDialog::OnInitDialog(HWND window) {
+  window_ = window;
   TranslateWindowTexts(nullptr, window_, true);
   if (x_ != 0) Place();
-  else CentreOver(window_, GetParent(window_));
+  else CentreWindowOver(window_, GetParent(window_));
   menuFont_ = CreateMenuFont(false, false, false);
   for (int id : {kHeading, kName, kLabelText, kLabelList, kFolderTree})
     SendDlgItemMessageW(window_, id, WM_SETFONT, reinterpret_cast<WPARAM>(menuFont_), FALSE);
@@ -141,6 +147,7 @@ void EditBookmarkDialog::OnInitDialog() {
   for (int id : {kNewFolder, IDOK, IDCANCEL, kDelete}) Grow(window_, GetDlgItem(window_, id), 1, 0, 1, 0);
   static const bool styled = IsOsVersionAtLeast(6, 0, 0);
   if (!styled || !IsAppThemed()) FixOldLayout();
+  BuildImages();
   SetDlgItemTextW(window_, kName, name_.c_str());
   if (labelMode_) {
     FillLabelList();
@@ -164,6 +171,7 @@ void EditBookmarkDialog::OnInitDialog() {
   }
   const char16_t* ok = labelMode_ ? (editing ? TR(u"編集(&E)") : TR(u"OK")) : (editing ? TR(u"編集(&E)") : TR(u"追加(&A)"));
   SetDlgItemTextW(window_, IDOK, ok);
+  return FALSE;
 }
 
 // Without visual styles the edit boxes are drawn lower, so the layout closes up.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LabelText.h"
+#include "SkinImages.h"
 #include "platform/commctrl.h"
 #include "platform/user.h"
 
@@ -34,11 +35,12 @@ class EditBookmarkDialog {
   INT_PTR DoModal(HWND owner);
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
   void Place();
   void FixOldLayout();
+  void BuildImages();
   void OnCommand(WORD id, WORD code);
   void OnPaint();
   INT_PTR OnColourEdit(HDC dc, HWND control);
@@ -80,6 +82,7 @@ class EditBookmarkDialog {
   bool showsPlaceholder_ = false;
   bool innerDialog_ = false;
   HFONT menuFont_ = nullptr;
+  ImageListHolder images_;
 };
 
 // The tree images of a folder colour ("gray" ... "black" give 5 to 13; any other, the plain

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DialogHost.h"
+#include "SkinImages.h"
 #include "StoreAccess.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MessageBoxes.h"
@@ -18,7 +20,6 @@ namespace {
 
 #define TR(text) TranslateText(text, "EditLabelDialog.cpp", __LINE__)
 
-constexpr DWORD kDropDownList = 0x0003;  // CBS_DROPDOWNLIST, which the platform's headers do not name
 constexpr const char16_t* kColorTexts[] = {u"赤",   u"緑",     u"青", u"黄色", u"ライム", u"紫",     u"水色",
                                            u"銀色", u"赤紫",   u"茶色", u"オリーブ", u"紺", u"灰色", u"黒",
                                            u"白",   u"青緑",   u"薄緑", u"空色", u"オレンジ", u"ピンク"};
@@ -33,6 +34,17 @@ const std::vector<std::u16string>& ColorTexts() {
   return texts;
 }
 
+// Appends an entry to an extended combo box: its text and, from 0 on, its image when closed and
+// when selected.
+void AddEntry(HWND box, const std::u16string& text, int image) {
+  COMBOBOXEXITEMW item{};
+  item.mask = CBEIF_TEXT | (image >= 0 ? CBEIF_IMAGE | CBEIF_SELECTEDIMAGE : 0);
+  item.iItem = -1;
+  item.pszText = const_cast<LPWSTR>(text.c_str());
+  item.iImage = item.iSelectedImage = image;
+  SendMessageW(box, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 }  // namespace
 
 INT_PTR EditLabelDialog::DoModal(HWND owner) {
@@ -41,43 +53,33 @@ INT_PTR EditLabelDialog::DoModal(HWND owner) {
            u"MS Shell Dlg", 8);
   using C = WTL::CMemDlgTemplate;
   const DWORD child = WS_CHILD | WS_VISIBLE;
-  // The colour and group boxes are plain drop-down lists: the platform has no extended combo
-  // box that could show the colour images beside the names.
-  const DWORD list = child | kDropDownList | WS_VSCROLL | WS_TABSTOP;
+  const DWORD list = child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
   t.AddStdControl(C::CTRL_STATIC, 1008, 7, 9, 73, 12, child, 0, u"");
   t.AddStdControl(C::CTRL_EDIT, kName, 84, 7, 108, 13, child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"");
   t.AddStdControl(C::CTRL_STATIC, 1009, 7, 27, 73, 10, child, 0, u"");
-  t.AddStdControl(C::CTRL_COMBOBOX, kColor, 84, 25, 108, 84, list, 0, u"");
+  t.AddControl(WC_COMBOBOXEXW, kColor, 84, 25, 108, 84, list, 0, u"");
   t.AddStdControl(C::CTRL_STATIC, 1025, 7, 45, 73, 11, child, 0, u"");
-  t.AddStdControl(C::CTRL_COMBOBOX, kGroup, 84, 43, 108, 84, list, 0, u"");
+  t.AddControl(WC_COMBOBOXEXW, kGroup, 84, 43, 108, 84, list, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 84, 67, 53, 15, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 139, 67, 53, 15, child | WS_TABSTOP, 0, u"");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR EditLabelDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<EditLabelDialog*>(lParam);
-    self->window_ = window;
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<EditLabelDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self || message != WM_COMMAND) return FALSE;
-  if (LOWORD(wParam) == IDOK) self->OnOk();
-  else if (LOWORD(wParam) == IDCANCEL) EndDialog(window, IDCANCEL);
+INT_PTR EditLabelDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  if (LOWORD(wParam) == IDOK) OnOk();
+  else if (LOWORD(wParam) == IDCANCEL) EndDialog(window_, IDCANCEL);
   return TRUE;
 }
 
-void EditLabelDialog::OnInitDialog() {
-  RECT own{}, owner{};
-  GetWindowRect(window_, &own);
-  if (HWND parent = GetParent(window_); parent && GetWindowRect(parent, &owner))
-    SetWindowPos(window_, nullptr, owner.left + (owner.right - owner.left - (own.right - own.left)) / 2,
-                 owner.top + (owner.bottom - owner.top - (own.bottom - own.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+INT_PTR EditLabelDialog::OnInitDialog(HWND window) {
+  window_ = window;
+  CentreWindowOver(window_, GetParent(window_));
+  FillBoxes();
+  return FALSE;
+}
+
+void EditLabelDialog::FillBoxes() {
   auto store = Store();
   if (!store) return;
   SetWindowTextW(window_, labelId_.empty() ? TR(u"新規ラベルの作成") : TR(u"ラベルの変更"));
@@ -86,8 +88,11 @@ void EditLabelDialog::OnInitDialog() {
   SetDlgItemTextW(window_, 1025, TR(u"ラベルグループ(&G):"));
   SetDlgItemTextW(window_, IDOK, TR(u"OK"));
   SetDlgItemTextW(window_, IDCANCEL, TR(u"キャンセル"));
-  for (const std::u16string& text : ColorTexts())
-    SendDlgItemMessageW(window_, kColor, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // The colour of entry i is image i, also where a picture is missing (a blank image holds its
+  // place).
+  colours_ = MakeSkinImageList(16, 16, LabelTagAddresses());
+  SendDlgItemMessageW(window_, kColor, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(colours_.get()));
+  for (std::size_t i = 0; i < ColorTexts().size(); ++i) AddEntry(GetDlgItem(window_, kColor), ColorTexts()[i], int(i));
   FillGroups();
   if (!labelId_.empty()) {
     initialName_ = StringProperty(store.Get(), labelId_, u"name");
@@ -107,13 +112,13 @@ void EditLabelDialog::OnInitDialog() {
 void EditLabelDialog::FillGroups() {
   auto store = Store();
   const HWND box = GetDlgItem(window_, kGroup);
-  SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TR(u"グループなし")));
+  AddEntry(box, TR(u"グループなし"), -1);
   groupIds_ = {kLabelRootId};
   initialGroup_ = kLabelRootId;
   for (const std::u16string& id : ChildIds(store.Get(), kLabelRootId)) {
     if (IntProperty(store.Get(), id, u"type") != 4) continue;
     const std::u16string name = StringProperty(store.Get(), id, u"name");
-    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    AddEntry(box, name, -1);
     groupIds_.push_back(id);
     const std::vector<std::u16string> children = ChildIds(store.Get(), id);
     const bool holds = !labelId_.empty() && std::find(children.begin(), children.end(), labelId_) != children.end();

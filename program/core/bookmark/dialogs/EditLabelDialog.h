@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SkinImages.h"
 #include "platform/user.h"
 
 namespace bookmark_dialogs {
@@ -19,8 +20,10 @@ class EditLabelDialog {
   INT_PTR DoModal(HWND owner);
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void FillBoxes();
   void FillGroups();
   // False, after telling the user why, when the name cannot be taken.
   bool CheckName(const std::u16string& name);
@@ -32,6 +35,7 @@ class EditLabelDialog {
   std::u16string initialName_, initialGroup_;
   long long initialColor_ = 0;
   int preselected_ = 0;
+  ImageListHolder colours_;  // the colour box's images, by colour number
 };
 
 }  // namespace bookmark_dialogs

@@ -4,9 +4,7 @@
 
 namespace bookmark_dialogs {
 
-HWND CreateAccountPage(WTL::CMemDlgTemplate& t, HWND parent, int top, DLGPROC procedure, void* self) {
-  const HWND page = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), parent, procedure,
-                                               reinterpret_cast<LPARAM>(self));
+HWND PlaceAccountPage(HWND page, HWND parent, int top) {
   if (!page) return nullptr;
   RECT area{}, own{};
   GetClientRect(parent, &area);

@@ -5,15 +5,22 @@
 #pragma once
 
 #include "DialogFrame.h"
+#include "DialogHost.h"
 
 namespace bookmark_dialogs {
 
 // DS_CONTROL: the page takes part in its dialog's keyboard navigation.
 inline constexpr DWORD kAccountPageStyle = WS_CHILD | 0x0400L | DS_SETFONT;
 
-// Creates the page hidden in `parent`, its top left corner at `top` pixels below the parent's
-// client top and centred across it. `self` reaches the procedure as WM_INITDIALOG's value.
-HWND CreateAccountPage(WTL::CMemDlgTemplate& t, HWND parent, int top, DLGPROC procedure, void* self);
+// Places a page made hidden in `parent`: its top left corner `top` pixels below the parent's
+// client top, centred across it. Answers the page.
+HWND PlaceAccountPage(HWND page, HWND parent, int top);
+
+// Creates the page hidden in `parent` through the dialog host and places it.
+template <typename Page>
+HWND CreateAccountPage(WTL::CMemDlgTemplate& t, HWND parent, int top, Page* page) {
+  return PlaceAccountPage(DialogHost::Create(t, parent, page), parent, top);
+}
 
 class PageBrush {
  public:
@@ -31,12 +38,5 @@ class PageBrush {
   HBITMAP bitmap_ = nullptr;
   HBRUSH brush_ = nullptr;
 };
-
-// The page procedure's common start: keeps `self` on WM_INITDIALOG and answers the object.
-template <typename Page>
-Page* PageObject(HWND window, UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG) SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-  return reinterpret_cast<Page*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
 
 }  // namespace bookmark_dialogs

@@ -1,5 +1,7 @@
 #include "NewOnlineAccountDialog.h"
 
+#include "DialogHost.h"
+#include "AccountLogo.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -18,6 +20,7 @@ using Dialog = NewOnlineAccountDialog;
 
 // The pages start under the logo's separator.
 constexpr int kPageTop = 60;
+constexpr int kLogoTop = 16;
 constexpr int kEdits[] = {Dialog::kUserName, Dialog::kPassword, Dialog::kPasswordAgain, Dialog::kMail};
 // The controls of the account data page, the buttons among them; Cancel stays on every page.
 constexpr int kAccountPageControls[] = {
@@ -52,21 +55,21 @@ HWND OnlineSyncServicePage::Create(HWND owner, int top) {
                   u"Ombrix Pass Bookmark - ブックマーク同期(&B)");
   // The frame comes after its field: a point over the field finds the field first.
   t.AddStdControl(C::CTRL_BUTTON, kGroup, 7, 28, 244, 34, child | BS_GROUPBOX, 0, u"ご利用サービス");
-  return CreateAccountPage(t, owner, top, &DialogProc, this);
+  return CreateAccountPage(t, owner, top, this);
 }
 
-INT_PTR OnlineSyncServicePage::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = PageObject<OnlineSyncServicePage>(window, message, lParam);
-  if (!self) return FALSE;
+INT_PTR OnlineSyncServicePage::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.translateSetsFont = true, .menuFontIds = {kHeading, kGroup, kUseBookmarkSync}});
+  CheckDlgButton(window, kUseBookmarkSync, BST_CHECKED);
+  return FALSE;
+}
+
+INT_PTR OnlineSyncServicePage::Handle(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      self->frame_.Initialize(window, {.translateSetsFont = true, .menuFontIds = {kHeading, kGroup, kUseBookmarkSync}});
-      CheckDlgButton(window, kUseBookmarkSync, BST_CHECKED);
-      return FALSE;
-    case WM_PAINT: return self->frame_.Paint() ? TRUE : FALSE;
+    case WM_PAINT: return frame_.Paint() ? TRUE : FALSE;
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: return self->brush_.Answer(self->frame_, reinterpret_cast<HDC>(wParam));
-    case WM_DESTROY: self->frame_.Close(); return FALSE;
+    case WM_CTLCOLORBTN: return brush_.Answer(frame_, reinterpret_cast<HDC>(wParam));
+    case WM_DESTROY: frame_.Close(); return FALSE;
     default: return FALSE;
   }
 }
@@ -100,37 +103,34 @@ INT_PTR NewOnlineAccountDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_BUTTON, kCreate, 154, 230, 52, 14, button, 0, u"作成(&R)");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 154, 230, 52, 14, button, 0, u"OK");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 208, 230, 52, 14, button, 0, u"キャンセル");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR NewOnlineAccountDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<NewOnlineAccountDialog*>(lParam);
-    self->frame_.Initialize(window, {.menuFontIds = {kHeading, kUserNameLabel, kUserNameHint, kPasswordLabel,
-                                                     kPasswordHint, kPasswordAgainLabel, kMailLabel, kMailHint,
-                                                     kUserName, kPassword, kPasswordAgain, kMail}});
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<NewOnlineAccountDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-void NewOnlineAccountDialog::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR NewOnlineAccountDialog::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kHeading, kUserNameLabel, kUserNameHint, kPasswordLabel,
+                                             kPasswordHint, kPasswordAgainLabel, kMailLabel, kMailHint,
+                                             kUserName, kPassword, kPasswordAgain, kMail}});
+  logo_ = MakeAccountLogoList();
   SetDlgItemTextW(window, kBack, (u"< " + ControlText(window, kBack)).c_str());
   SetDlgItemTextW(window, kNext, (ControlText(window, kNext) + u">").c_str());
   agreement_.Create(window, kPageTop);
   services_.Create(window, kPageTop);
   ShowPage();
+  return FALSE;
 }
 
 INT_PTR NewOnlineAccountDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
-    case WM_PAINT: return frame_.Paint() ? TRUE : FALSE;
+    case WM_PAINT:
+      // The logo stands over every page, where the heading of the account data begins.
+      frame_.Paint([this](HDC dc) {
+        RECT heading{};
+        GetWindowRect(GetDlgItem(frame_.window(), kHeading), &heading);
+        MapWindowPoints(nullptr, frame_.window(), reinterpret_cast<POINT*>(&heading), 2);
+        DrawAccountLogo(logo_.get(), dc, heading.left, kLogoTop);
+      });
+      return TRUE;
     case WM_ERASEBKGND: return EraseBackground(reinterpret_cast<HDC>(wParam));
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

@@ -10,6 +10,7 @@
 
 #include "AccountInputRules.h"
 #include "OnlineSyncAgreementDialog.h"
+#include "SkinImages.h"
 
 namespace bookmark_dialogs {
 
@@ -28,7 +29,9 @@ class OnlineSyncServicePage {
   bool useBookmarkSync() const;
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   DialogFrame frame_{0.0, FrameColours::kDefault};
   PageBrush brush_;
@@ -67,9 +70,9 @@ class NewOnlineAccountDialog {
   const BalloonTips& balloons() const { return balloons_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void OnCommand(WORD id, WORD code, HWND control);
   void OnEditFocus(int id, WORD code, HWND control);
   void ShowPage();
@@ -89,6 +92,7 @@ class NewOnlineAccountDialog {
   std::u16string userName_, password_;
   bool useBookmarkSync_ = false;
   bool accountCreated_ = false;
+  ImageListHolder logo_;
 };
 
 }  // namespace bookmark_dialogs

@@ -1,5 +1,6 @@
 #include "NewOnlineAccountWizard.h"
 
+#include "DialogHost.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -77,24 +78,11 @@ INT_PTR NewOnlineAccountWizard::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_BUTTON, kNext, 224, 214, 54, 14, button | BS_DEFPUSHBUTTON, 0, u"次へ(&N)");
   t.AddStdControl(C::CTRL_BUTTON, kFinish, 224, 214, 54, 14, button, 0, u"完了(&F)");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 282, 214, 54, 14, button, 0, u"あとで");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR NewOnlineAccountWizard::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<NewOnlineAccountWizard*>(lParam);
-    self->frame_.Initialize(window, {.menuFontIds = {kBack, kNext, kFinish, IDCANCEL}, .theme = false});
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<NewOnlineAccountWizard*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-void NewOnlineAccountWizard::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR NewOnlineAccountWizard::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kBack, kNext, kFinish, IDCANCEL}, .theme = false});
   // The button texts are set in code so that their translations come with the arrows.
   SetDlgItemTextW(window, kBack, (u"< " + std::u16string(TR(u"戻る(&B)"))).c_str());
   SetDlgItemTextW(window, kNext, (std::u16string(TR(u"次へ(&N)")) + u" >").c_str());
@@ -105,6 +93,7 @@ void NewOnlineAccountWizard::OnInitDialog() {
   ShowPage(1);
   // The terms are asked for shortly after the wizard is up.
   SetTimer(window, kQueryTimer, 100, nullptr);
+  return FALSE;
 }
 
 INT_PTR NewOnlineAccountWizard::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

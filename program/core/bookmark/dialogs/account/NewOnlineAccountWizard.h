@@ -39,10 +39,10 @@ class NewOnlineAccountWizard final : public WizardSheet {
   void ShowInputPage() override { ShowPage(1); }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR DoModal(HWND owner);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void OnCommand(WORD id);
   void ShowPage(int page);
   void QueryAgreement();

@@ -1,14 +1,13 @@
 #include "NewOnlineAccountWizardPage.h"
 
+#include "SkinImages.h"
 #include "core_library/BookmarkFacadeV3.h"
-#include "core_library/MessageBoxes.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIBookmarkManagerV3.h"
 #include "platform/user/edit_listbox.h"
-#include "platform/utf16.h"
 
 namespace bookmark_dialogs {
 
@@ -34,14 +33,6 @@ std::u16string CheckFilled(int id, const std::u16string& text) {
   return CheckInput(id, u"?");  // too short
 }
 
-// A box owned by the page.
-void ShowPageBox(HWND page, const std::u16string& text) {
-  if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
-    properties->SetValue(u"app.temp.messagebox-owner",
-                         tw::WideFormat(u"%lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(page))).c_str());
-  ShowMessageBox(text.c_str(), MB_OK, 0, TR(kCaption), 0, nullptr);
-}
-
 }  // namespace
 
 HWND NewOnlineAccountInputPage::Create(HWND sheet, int top) {
@@ -63,23 +54,45 @@ HWND NewOnlineAccountInputPage::Create(HWND sheet, int top) {
   t.AddStdControl(C::CTRL_EDIT, kPassword, 194, 150, 136, 13, box | ES_PASSWORD, 0, u"");
   t.AddStdControl(C::CTRL_BUTTON, kExistingAccount, 194, 178, 136, 16, child | WS_TABSTOP, 0,
                   u"アカウントをお持ちの方はこちら(&G)");
-  return CreateAccountPage(t, sheet, top, &DialogProc, this);
+  return CreateAccountPage(t, sheet, top, this);
 }
 
-INT_PTR NewOnlineAccountInputPage::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = PageObject<NewOnlineAccountInputPage>(window, message, lParam);
-  if (!self) return FALSE;
+// The texts and fonts are set as the page is made, so that it is ready when first shown.
+INT_PTR NewOnlineAccountInputPage::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kDescription, kUserNameLabel, kUserName, kMailLabel, kMail, kPasswordLabel,
+                                             kPassword, kExistingAccount},
+                             .boldFontIds = {kHeading, kSubHeading},
+                             .theme = false});
+  return FALSE;
+}
+
+INT_PTR NewOnlineAccountInputPage::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      // The texts and fonts are set as the page is made, so that it is ready when first shown.
-      self->frame_.Initialize(window, {.menuFontIds = {kDescription, kUserNameLabel, kUserName, kMailLabel, kMail,
-                                                       kPasswordLabel, kPassword, kExistingAccount},
-                                       .boldFontIds = {kHeading, kSubHeading},
-                                       .theme = false});
-      return FALSE;
-    case WM_COMMAND: self->OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
+    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
+    case WM_PAINT:
+      if (!picture_) return FALSE;
+      frame_.Paint([this](HDC dc) { PaintPicture(dc); });
+      return TRUE;
     default: return FALSE;
   }
+}
+
+void NewOnlineAccountInputPage::LoadPicture() {
+  const std::u16string file = SkinFile(u"skin://widget/daialog/OmbrixPassNewAccount.png");
+  if (file.empty()) return;
+  auto picture = std::make_unique<DibImage>();
+  if (SUCCEEDED(picture->LoadFileDirect(file.c_str())) && picture->dc) picture_ = std::move(picture);
+}
+
+// Scaled into the place the hidden placeholder marks.
+void NewOnlineAccountInputPage::PaintPicture(HDC dc) {
+  const HWND window = frame_.window();
+  RECT place{};
+  GetWindowRect(GetDlgItem(window, kPicture), &place);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, place.left, place.top, place.right - place.left, place.bottom - place.top, picture_->dc, 0, 0,
+             picture_->width, picture_->height, blend);
 }
 
 void NewOnlineAccountInputPage::OnActivate() {
@@ -93,6 +106,8 @@ void NewOnlineAccountInputPage::OnActivate() {
     activated_ = true;
     sheet_.SetButtons(0);  // Next waits for complete entries
     SendDlgItemMessageW(window, kPassword, EM_SETPASSWORDCHAR, u'*', 0);
+    LoadPicture();
+    InvalidateRect(window, nullptr, TRUE);
   }
   SetFocus(GetDlgItem(window, kUserName));
   balloons_.SetLastEdit(kUserName);
@@ -128,7 +143,7 @@ bool NewOnlineAccountInputPage::OnNext() {
   errors.Add(CheckFilled(kPassword, password));
   errors.Add(CheckFilled(kMail, mail));
   if (!errors.empty()) {
-    ShowPageBox(window, errors.Text(TR(u"アカウントの作成に失敗しました。")));
+    frame_.ShowOwnedMessageBox(errors.Text(TR(u"アカウントの作成に失敗しました。")), MB_OK, TR(kCaption));
     return false;
   }
   state_->userName = user;
@@ -149,30 +164,31 @@ HWND NewOnlineAccountTermsPage::Create(HWND sheet, int top) {
   t.AddStdControl(C::CTRL_BUTTON, kAgree, 8, 172, 320, 12, child | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0,
                   u"利用規約に同意する(&A)");
   t.AddStdControl(C::CTRL_BUTTON, kDisagree, 8, 186, 320, 12, child | BS_AUTORADIOBUTTON, 0, u"利用規約に同意しない(&D)");
-  return CreateAccountPage(t, sheet, top, &DialogProc, this);
+  return CreateAccountPage(t, sheet, top, this);
 }
 
-INT_PTR NewOnlineAccountTermsPage::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = PageObject<NewOnlineAccountTermsPage>(window, message, lParam);
-  if (!self) return FALSE;
+INT_PTR NewOnlineAccountTermsPage::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kIntroduction, kTerms, kAgree, kDisagree}, .theme = false});
+  return FALSE;
+}
+
+INT_PTR NewOnlineAccountTermsPage::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND window = frame_.window();
   switch (message) {
-    case WM_INITDIALOG:
-      self->frame_.Initialize(window, {.menuFontIds = {kIntroduction, kTerms, kAgree, kDisagree}, .theme = false});
-      return FALSE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kAgree || LOWORD(wParam) == kDisagree) self->UpdateButtons();
+      if (LOWORD(wParam) == kAgree || LOWORD(wParam) == kDisagree) UpdateButtons();
       return TRUE;
     case WM_TIMER:
-      if (wParam == kPollTimer && !self->state_->termsText.empty()) {
+      if (wParam == kPollTimer && !state_->termsText.empty()) {
         KillTimer(window, kPollTimer);
-        self->ShowTerms();
+        ShowTerms();
       }
       return TRUE;
     case WM_CTLCOLORSTATIC: {
       const HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkMode(dc, TRANSPARENT);
       if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != kTerms) return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
-      SetTextColor(dc, GetSysColor(self->state_->termsLoaded ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      SetTextColor(dc, GetSysColor(state_->termsLoaded ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
     }
     case WM_DESTROY: KillTimer(window, kPollTimer); return FALSE;
@@ -210,8 +226,9 @@ bool NewOnlineAccountTermsPage::OnFinish() {
   if (SUCCEEDED(store->SignUp(state_->userName.c_str(), state_->password.c_str(), state_->mail.c_str()))) return true;
   ComPtr<YzIString> error;
   store->GetStatus(u"lasterror", error.Put());
-  ShowPageBox(frame_.window(), std::u16string(TR(u"アカウントの作成に失敗しました。")) + u"\n\n" +
-                                   BookmarkFacadeV3::GetAccountErrorMessage(GetStdStringFromInterface(error.Get(), {})));
+  frame_.ShowOwnedMessageBox(std::u16string(TR(u"アカウントの作成に失敗しました。")) + u"\n\n" +
+                                 BookmarkFacadeV3::GetAccountErrorMessage(GetStdStringFromInterface(error.Get(), {})),
+                             MB_OK, TR(kCaption));
   sheet_.ShowInputPage();
   return false;
 }

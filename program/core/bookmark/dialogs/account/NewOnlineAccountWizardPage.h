@@ -9,6 +9,7 @@
 
 #include "AccountInputRules.h"
 #include "AccountPage.h"
+#include "core_library/DibImage.h"
 
 namespace bookmark_dialogs {
 
@@ -58,15 +59,20 @@ class NewOnlineAccountInputPage {
   bool OnNext();
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void OnCommand(WORD id, WORD code, HWND control);
   void UpdateNext();
+  void LoadPicture();
+  void PaintPicture(HDC dc);
 
   WizardSheet& sheet_;
   std::shared_ptr<NewOnlineAccountWizardState> state_;
   DialogFrame frame_{0.0, FrameColours::kDefault};
   BalloonTips balloons_;
   bool activated_ = false;
+  std::unique_ptr<DibImage> picture_;  // none while the skin has no picture
 };
 
 class NewOnlineAccountTermsPage {
@@ -89,7 +95,9 @@ class NewOnlineAccountTermsPage {
   bool OnFinish();
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
+  INT_PTR OnInitDialog(HWND window);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void UpdateButtons();
   void ShowTerms();
 

@@ -1,5 +1,6 @@
 #include "OnlineSyncAccountDialog.h"
 
+#include "DialogHost.h"
 #include "RemoveDataDialogs.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
@@ -59,26 +60,13 @@ INT_PTR OnlineSyncAccountDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_STATIC, kDeleteLink, 14, 146, 150, 10, child | SS_NOTIFY | WS_TABSTOP, 0, u"アカウントの削除 (退会)");
   t.AddStdControl(C::CTRL_BUTTON, IDOK, 150, 168, 52, 14, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"変更(&C)");
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 206, 168, 52, 14, child | WS_TABSTOP, 0, u"キャンセル");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR OnlineSyncAccountDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<OnlineSyncAccountDialog*>(lParam);
-    self->frame_.Initialize(window, {.menuFontIds = {kHeading, kUserNameLabel, kPasswordLabel, kNewPasswordLabel,
-                                                     kNewPasswordHint, kNewPasswordAgainLabel, kMailLabel, kUserName,
-                                                     kPassword, kNewPassword, kNewPasswordAgain, kMail}});
-    self->OnInitDialog();
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<OnlineSyncAccountDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-void OnlineSyncAccountDialog::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR OnlineSyncAccountDialog::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kHeading, kUserNameLabel, kPasswordLabel, kNewPasswordLabel,
+                                             kNewPasswordHint, kNewPasswordAgainLabel, kMailLabel, kUserName,
+                                             kPassword, kNewPassword, kNewPasswordAgain, kMail}});
   linkFont_ = CreateMenuFont(false, false, true);
   SendDlgItemMessageW(window, kDeleteLink, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
   if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
@@ -86,6 +74,7 @@ void OnlineSyncAccountDialog::OnInitDialog() {
   EnableWindow(GetDlgItem(window, IDOK), FALSE);
   SetFocus(GetDlgItem(window, kPassword));
   balloons_.SetLastEdit(kPassword);
+  return FALSE;
 }
 
 INT_PTR OnlineSyncAccountDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -37,9 +37,9 @@ class OnlineSyncAccountDialog {
   const BalloonTips& balloons() const { return balloons_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void OnCommand(WORD id, WORD code, HWND control);
   void UpdateOk();
   void OnOk();

@@ -39,27 +39,16 @@ HWND OnlineSyncAgreementDialog::Create(HWND owner, int top) {
   t.AddStdControl(C::CTRL_BUTTON, kAgree, 7, 154, 244, 12, child | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0,
                   u"利用規約に同意する(&A)");
   t.AddStdControl(C::CTRL_BUTTON, kDisagree, 7, 169, 244, 12, child | BS_AUTORADIOBUTTON, 0, u"利用規約に同意しない(&D)");
-  return CreateAccountPage(t, owner, top, &DialogProc, this);
+  return CreateAccountPage(t, owner, top, this);
 }
 
-INT_PTR OnlineSyncAgreementDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = PageObject<OnlineSyncAgreementDialog>(window, message, lParam);
-  if (!self) return FALSE;
-  if (message == WM_INITDIALOG) {
-    self->frame_.Initialize(window, {.translateSetsFont = true,
-                                     .menuFontIds = {kIntroduction, kTerms, kAgree, kDisagree}});
-    self->OnInitDialog();
-    return FALSE;
-  }
-  return self->Handle(message, wParam, lParam);
-}
-
-void OnlineSyncAgreementDialog::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR OnlineSyncAgreementDialog::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.translateSetsFont = true, .menuFontIds = {kIntroduction, kTerms, kAgree, kDisagree}});
   EnableWindow(GetDlgItem(window, kAgree), FALSE);
   SetDlgItemTextW(window, kTerms, TR(u"利用規約を読み込んでいます。"));
   CheckDlgButton(window, kAgree, BST_UNCHECKED);
   CheckDlgButton(window, kDisagree, BST_CHECKED);
+  return FALSE;
 }
 
 INT_PTR OnlineSyncAgreementDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

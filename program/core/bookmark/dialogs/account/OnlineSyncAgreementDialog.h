@@ -30,9 +30,9 @@ class OnlineSyncAgreementDialog {
   bool termsLoaded() const { return termsLoaded_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void PostShowTerms();
   void ShowTerms();
   void UpdateNext();

@@ -1,5 +1,7 @@
 #include "OnlineSyncLoginDialog.h"
 
+#include "DialogHost.h"
+#include "AccountLogo.h"
 #include "NewOnlineAccountDialog.h"
 #include "OnlineSyncMethodDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr char16_t kUseBookmarkKey[] = u"client.OmbrixPass-UseOmbrixBookmark";
 constexpr char16_t kMethodKey[] = u"client.OmbrixPass-BookmarkSyncMethodOnLogin";
-constexpr int kLogoWidth = 75, kLogoHeight = 24, kLogoTop = 16;
+constexpr int kLogoTop = 16;
 
 std::u16string DialogText(HWND window, int id) {
   const HWND control = GetDlgItem(window, id);
@@ -79,28 +81,16 @@ INT_PTR OnlineSyncLoginDialog::DoModal(HWND owner) {
   // The frames come last: a point over a framed field finds the field first.
   t.AddStdControl(C::CTRL_BUTTON, kLoginGroup, 7, 70, 235, 84, child | BS_GROUPBOX, 0, u"ログイン");
   t.AddStdControl(C::CTRL_BUTTON, kServiceGroup, 7, 160, 235, 32, child | BS_GROUPBOX, 0, u"ご利用サービス");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR OnlineSyncLoginDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<OnlineSyncLoginDialog*>(lParam);
-    self->frame_.Initialize(window, {.menuFontIds = {kIntroduction, kUserNameLabel, kPasswordLabel, kLoginGroup,
-                                                     kServiceGroup, kUserName, kPassword, kSavePassword,
-                                                     kUseBookmarkSync},
-                                     .theme = IsOsVersionAtLeast(6, 0, 0)});
-    self->OnInitDialog();
-    return FALSE;  // the focus is on the user name
-  }
-  auto* self = reinterpret_cast<OnlineSyncLoginDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-void OnlineSyncLoginDialog::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR OnlineSyncLoginDialog::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.menuFontIds = {kIntroduction, kUserNameLabel, kPasswordLabel, kLoginGroup,
+                                             kServiceGroup, kUserName, kPassword, kSavePassword,
+                                             kUseBookmarkSync},
+                             .theme = IsOsVersionAtLeast(6, 0, 0)});
   linkFont_ = CreateMenuFont(false, false, true);
+  logo_ = MakeAccountLogoList();
   for (int id : {kInformationLink, kForgotLink, kNewAccountLink})
     SendDlgItemMessageW(window, id, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
@@ -114,19 +104,15 @@ void OnlineSyncLoginDialog::OnInitDialog() {
   CheckDlgButton(window, kUseBookmarkSync, useBookmarkSync_ ? BST_CHECKED : BST_UNCHECKED);
   EnableWindow(GetDlgItem(window, IDOK), !userName_.empty() && !password_.empty());
   SetFocus(GetDlgItem(window, userName_.empty() || !password_.empty() ? kUserName : kPassword));
+  return FALSE;  // the focus is on the user name
 }
 
 INT_PTR OnlineSyncLoginDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_PAINT:
-      // The theme's panels, or the face the background brush gave, under the header.
-      if (!frame_.Paint()) {
-        PAINTSTRUCT paint{};
-        BeginPaint(frame_.window(), &paint);
-        EndPaint(frame_.window(), &paint);
-      }
-      PaintHeader();
+      // The theme's panels, or the face the background brush gave, under the logo and heading.
+      frame_.Paint([this](HDC dc) { PaintHeader(dc); });
       return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -153,21 +139,20 @@ INT_PTR OnlineSyncLoginDialog::ControlColour(UINT message, HDC dc, HWND control)
   return brush;
 }
 
-void OnlineSyncLoginDialog::PaintHeader() {
+void OnlineSyncLoginDialog::PaintHeader(HDC dc) {
   const HWND window = frame_.window();
-  HDC dc = GetDC(window);
   RECT label{};
   GetWindowRect(GetDlgItem(window, kUserNameLabel), &label);
   MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&label), 2);
+  DrawAccountLogo(logo_.get(), dc, label.left, kLogoTop);
   RECT client{};
   GetClientRect(window, &client);
-  RECT header{label.left + kLogoWidth + 8, kLogoTop, client.right, kLogoTop + kLogoHeight};
+  RECT header{label.left + kAccountLogoWidth + 8, kLogoTop, client.right, kLogoTop + kAccountLogoHeight};
   const std::u16string text = TR(u"へようこそ！");
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ previous = SelectObject(dc, frame_.menuFont());
   DrawTextW(dc, text.c_str(), -1, &header, DT_SINGLELINE | DT_BOTTOM | DT_NOPREFIX);
   SelectObject(dc, previous);
-  ReleaseDC(window, dc);
 }
 
 void OnlineSyncLoginDialog::OnCommand(WORD id, WORD code) {

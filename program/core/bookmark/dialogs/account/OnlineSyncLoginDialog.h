@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DialogFrame.h"
+#include "SkinImages.h"
 
 namespace bookmark_dialogs {
 
@@ -41,16 +42,16 @@ class OnlineSyncLoginDialog {
   const std::u16string& syncMethodText() const { return syncMethodText_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void OnCommand(WORD id, WORD code);
   void OnOk();
   void OnInformationLink();
   void OnForgotPassword();
   void OnNewAccountLink();
   void SetBusy(bool busy);
-  void PaintHeader();
+  void PaintHeader(HDC dc);
   INT_PTR ControlColour(UINT message, HDC dc, HWND control);
 
   DialogFrame frame_{0.11, FrameColours::kWindowStyle};
@@ -60,6 +61,7 @@ class OnlineSyncLoginDialog {
   int syncMethod_ = 0;
   bool busy_ = false;
   HFONT linkFont_ = nullptr;
+  ImageListHolder logo_;
 };
 
 }  // namespace bookmark_dialogs

@@ -1,5 +1,6 @@
 #include "OnlineSyncMethodDialog.h"
 
+#include "DialogHost.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
@@ -53,24 +54,11 @@ INT_PTR OnlineSyncMethodDialog::DoModal(HWND owner) {
   t.AddStdControl(C::CTRL_BUTTON, IDCANCEL, 199, 106, 52, 16, child | WS_TABSTOP, 0, u"キャンセル");
   // The frame comes last: a point over the choices finds them first.
   t.AddStdControl(C::CTRL_BUTTON, kGroup, 12, 36, 239, 58, child | BS_GROUPBOX, 0, u"同期方法:");
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.GetTemplatePtr(), owner, &DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogHost::RunModal(t, owner, this);
 }
 
-INT_PTR OnlineSyncMethodDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    reinterpret_cast<OnlineSyncMethodDialog*>(lParam)->frame_.Initialize(
-        window, {.centreOverParent = true, .menuFontIds = {kHeading, kExplanation, kChoices, kGroup}});
-    reinterpret_cast<OnlineSyncMethodDialog*>(lParam)->OnInitDialog();
-    return FALSE;  // the focus is on OK
-  }
-  auto* self = reinterpret_cast<OnlineSyncMethodDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-void OnlineSyncMethodDialog::OnInitDialog() {
-  const HWND window = frame_.window();
+INT_PTR OnlineSyncMethodDialog::OnInitDialog(HWND window) {
+  frame_.Initialize(window, {.centreOverParent = true, .menuFontIds = {kHeading, kExplanation, kChoices, kGroup}});
   if (HICON icon = LoadSkinIcon()) {
     if (icon_) DestroyIcon(icon_);
     icon_ = icon;
@@ -83,6 +71,7 @@ void OnlineSyncMethodDialog::OnInitDialog() {
   }
   SendMessageW(list, CB_SETCURSEL, 0, 0);
   SetFocus(GetDlgItem(window, IDOK));
+  return FALSE;  // the focus is on OK
 }
 
 void OnlineSyncMethodDialog::End(int code) {

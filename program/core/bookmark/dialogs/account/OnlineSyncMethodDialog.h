@@ -30,9 +30,9 @@ class OnlineSyncMethodDialog {
   int result() const { return result_; }
 
  private:
-  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct DialogHost;
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInitDialog();
+  INT_PTR OnInitDialog(HWND window);
   void End(int code);
 
   DialogFrame frame_{0.23, FrameColours::kWindowStyle};

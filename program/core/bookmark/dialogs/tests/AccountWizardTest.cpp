@@ -6,7 +6,10 @@
 #include "BookmarkDialogRequests.h"
 #include "account/NewOnlineAccountWizard.h"
 #include "account/OmbrixPass.h"
+#include "core_library/testing/FakeSkinResources.h"
 #include "core_library/testing/NullTabModel.h"
+#include "core_library/testing/TestImageFiles.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/ScriptedBoxes.h"
 
 namespace {
@@ -190,6 +193,35 @@ TEST_F(AccountWizardTest, TheTermsQueryEndsWithTheWizard) {
   EXPECT_EQ(NewOnlineAccountWizard().Run(untouched), E_FAIL);
   EXPECT_EQ(untouched.code, 0);
   EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// The skin's picture fills the place the input page's hidden placeholder marks.
+TEST_F(AccountWizardTest, TheInputPageShowsTheSkinsPictureInItsPlaceholder) {
+  core_library::testing::FakeSkinResources resources;
+  const std::string picture = tw::testing::CurrentTestRoot() + "/skin/OmbrixPassNewAccount.png";
+  WritePng(picture, 20, 20, 0xFF20A040);
+  resources.files[u"skin://widget/daialog/OmbrixPassNewAccount.png"] = tw::Utf8ToUtf16(picture);
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources));
+  std::uint32_t inside = 0, outside = 0;
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    const HWND placeholder = Control(info.box, Input::kPicture);
+    const HWND page = GetParent(placeholder);
+    RECT place{}, client{};
+    GetWindowRect(placeholder, &place);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&place), 2);
+    GetClientRect(page, &client);
+    RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    tw::testing::DibCanvas canvas(client.right, client.bottom);
+    PrintWindow(page, canvas.dc, PW_CLIENTONLY);
+    inside = canvas.At((place.left + place.right) / 2, (place.top + place.bottom) / 2) & 0xFFFFFF;
+    outside = canvas.At(place.right + 2, place.bottom + 8) & 0xFFFFFF;
+    Click(info.box, IDCANCEL);
+  });
+  Fire(u"OmbrixPass.InitAccount");
+  AdvanceAndPump(250);
+  core.Remove("GraphicResourceService");
+  EXPECT_EQ(inside, 0x20A040u);
+  EXPECT_NE(outside, 0x20A040u);
 }
 
 }  // namespace

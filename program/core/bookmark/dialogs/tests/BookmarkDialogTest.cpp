@@ -506,4 +506,58 @@ TEST_F(BookmarkDialogTest, TheLabelDialogCreatesALabelInThePresetGroupAndMovesIt
   EXPECT_EQ(Property(fresh.c_str(), u"color"), u"25");
 }
 
+// The colour box shows each of the twenty colours with its own image, image i for colour i,
+// and opens on the label's colour.
+TEST_F(BookmarkDialogTest, TheLabelDialogsColourBoxShowsEachColourBesideItsOwnImage) {
+  using Label = bookmark_dialogs::EditLabelDialog;
+  const std::u16string yellow = Create(kLabelRootId, kLabelItem, u"sun");
+  store->SetProperty(yellow.c_str(), u"color", u"3");
+  store->Commit();
+  std::vector<int> images;
+  std::u16string selectedText;
+  int listed = 0;
+  LRESULT selected = -1;
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    const HWND colours = GetDlgItem(box.box, Label::kColor);
+    listed = ImageList_GetImageCount(reinterpret_cast<HIMAGELIST>(SendMessageW(colours, CBEM_GETIMAGELIST, 0, 0)));
+    selected = SendMessageW(colours, CB_GETCURSEL, 0, 0);
+    for (int i = 0; i < int(SendMessageW(colours, CB_GETCOUNT, 0, 0)); ++i) {
+      WCHAR text[64] = {};
+      COMBOBOXEXITEMW item{};
+      item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+      item.iItem = i;
+      item.pszText = text;
+      item.cchTextMax = 64;
+      SendMessageW(colours, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      images.push_back(item.iImage == item.iSelectedImage ? item.iImage : -2);
+      if (i == selected) selectedText = text;
+    }
+    PostMessageW(box.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  Request(u"OpenLabelDialog", {{u"item-id", yellow}});
+  std::vector<int> expected(20);
+  for (int i = 0; i < 20; ++i) expected[std::size_t(i)] = i;
+  EXPECT_EQ(images, expected);
+  EXPECT_EQ(listed, 20) << "a picture the skin lacks still has its place";
+  EXPECT_EQ(selected, 3);
+  EXPECT_EQ(selectedText, u"黄色");
+}
+
+// The heading's icon and the tree's images are there even though this skin has none of the
+// pictures: the folders and the twenty label colours each keep their place in the list.
+TEST_F(AddTabGroupTest, TheDialogShowsItsIconAndGivesItsTreeTheFolderAndLabelColourImages) {
+  using Dialog = bookmark_dialogs::AddToBookmarksDialog;
+  bool icon = false;
+  int images = 0;
+  boxes.Do([&](const tw::ModalBoxInfo& box) {
+    icon = SendDlgItemMessageW(box.box, Dialog::kIcon, STM_GETICON, 0, 0) != 0;
+    images = ImageList_GetImageCount(
+        reinterpret_cast<HIMAGELIST>(SendDlgItemMessageW(box.box, Dialog::kFolderTree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)));
+    PostMessageW(box.box, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(AddGroup(), S_OK);
+  EXPECT_TRUE(icon);
+  EXPECT_EQ(images, 3 + 20);
+}
+
 }  // namespace
