@@ -58,9 +58,9 @@ ComPtr<YzITabGroup> TargetGroup(const TabAccess& tabs, YzITabGroup* given, INT* 
 bool AddTabEntry(YzIArray* list, const std::u16string& title, const std::u16string& uri, const std::u16string& individual) {
   auto entry = YziDictionary::Create();
   if (!entry) return false;
-  entry->SetValue(u"title", static_cast<YzIString*>(YziString::FromStdString(title)));
-  entry->SetValue(u"uri", static_cast<YzIString*>(YziString::FromStdString(uri)));
-  entry->SetValue(u"individual", static_cast<YzIString*>(YziString::FromStdString(individual)));
+  entry->SetValue(u"title", ComPtr<YzIString>::Adopt(YziString::FromStdString(title)).Get());
+  entry->SetValue(u"uri", ComPtr<YzIString>::Adopt(YziString::FromStdString(uri)).Get());
+  entry->SetValue(u"individual", ComPtr<YzIString>::Adopt(YziString::FromStdString(individual)).Get());
   auto flag = YziVariant::Create(true);
   entry->SetValue(u"delay-loader", static_cast<YzIVariant*>(flag.Get()));
   return SUCCEEDED(list->Add(static_cast<YzIDictionary*>(entry.Get())));

@@ -398,8 +398,8 @@ void HistoryPanelWindow::OpenCategoryAsTabs(int category) {
     ComPtr<YzIStringDictionary> entry;
     history->Get(uri.c_str(), entry.Put());
     auto page = YziDictionary::Create();
-    page->SetValue(u"title", static_cast<YzIString*>(YziString::FromStdString(EntryText(entry.Get(), u"name"))));
-    page->SetValue(u"uri", static_cast<YzIString*>(YziString::FromStdString(uri)));
+    page->SetValue(u"title", ComPtr<YzIString>::Adopt(YziString::FromStdString(EntryText(entry.Get(), u"name"))).Get());
+    page->SetValue(u"uri", ComPtr<YzIString>::Adopt(YziString::FromStdString(uri)).Get());
     list->Add(static_cast<YzIDictionary*>(page.Get()));
   }
   ComPtr<YzITabGroup> group;
