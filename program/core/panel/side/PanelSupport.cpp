@@ -116,9 +116,9 @@ int FirstNumberOf(const std::u16string& pair) {
 
 ComPtr<YzIXmlElement> AppendElement(YzIXmlElement* parent, const char16_t* tag, const std::u16string& id) {
   ComPtr<YzIXmlDocument> document;
-  ComPtr<YzIXmlElement> child;
-  if (!parent || FAILED(parent->GetDocument(document.Put())) || !document ||
-      FAILED(document->CreateElement(parent, nullptr, child.Put())) || !child)
+  ComPtr<YzIXmlElement> end, child;
+  if (!parent || FAILED(parent->GetDocument(document.Put())) || !document || FAILED(document->GetEndMarker(end.Put())) ||
+      FAILED(document->CreateElement(parent, end.Get(), child.Put())) || !child)
     return {};
   child->SetTextByName(u"@tagname", tag);
   if (!id.empty()) child->SetTextByName(u"id", id.c_str());
