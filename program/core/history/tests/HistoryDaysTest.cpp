@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
-#include <string>
 
+#include "ScopedTimeZone.h"
 #include "legacy/HistoryDays.h"
 
 namespace {
@@ -12,26 +10,7 @@ namespace {
 using history::AgeFolderOf;
 using history::LocalDate;
 using history::RangeOfDay;
-
-// The process's time zone for the test's life.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) setenv("TZ", previous_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
+using history_testing::ScopedTimeZone;
 
 TEST(HistoryDays, DayRunsFromLocalMidnightToTheNextInUtcAcrossDaylightSaving) {
   struct Case {
