@@ -122,6 +122,8 @@ void PanelWidget::UpdateDisplayMode() {
 
 void PanelWidget::OpenPopup(const std::u16string& anchorId, int width, int height) {
   SetPopupSize(kPanelPopupMenu, width, height + (sideBarPopup_ ? 2 : 0));
+  popupSize_ = SIZE{width, height};
+  layoutDirty_ = true;
   const std::u16string anchor = anchorId.empty() ? u"Mainbar" : anchorId;
   const bool side = sideBarPopup_;
   RECT anchorRect{0, 0, 0, 0};

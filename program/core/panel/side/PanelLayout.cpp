@@ -5,6 +5,7 @@
 #include "PanelSupport.h"
 #include "PanelWidget.h"
 #include "WidgetElementAccess.h"
+#include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIWidgetService.h"
 #include "platform/user.h"
@@ -75,6 +76,8 @@ STDMETHODIMP PanelWidget::BuildElement(YzIXmlElement* element, INT reserved) {
   if (mode == kPanelPopup) {
     element->SetTextByName(u"nctype", u"resize");
     element->SetRectByName(u"resize-rect", 0, 0, 8, 8);
+    // A height of 0 or less leaves the popup its content's height.
+    element->SetSizeByName(u"size", ScaleByDpi(popupSize_.cx), popupSize_.cy > 0 ? ScaleByDpi(popupSize_.cy) : -1);
   } else {
     element->SetRectByName(u"margin-rect", 0, -1, 0, 0);
   }

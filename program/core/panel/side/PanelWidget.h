@@ -120,6 +120,9 @@ class PanelWidget final : public tw::ComObject<PanelWidget, YzIWidget> {
   bool notifiedFirstLayout_ = false;
   int displayMode_ = kPanelHidden;
   int updateDepth_ = 0;
+  // The popup's size in 96-DPI units as last opened; the popup window takes its content's size,
+  // so the panel's element carries it.
+  SIZE popupSize_{0, 0};
   AutoShowRest rest_;
   bool autoShown_ = false;
 };
