@@ -331,8 +331,9 @@ def splitter():
 
 
 def side_bar():
-    # Left half as the bar rests, right half when it hands the panel over to the dock.
-    c = Canvas(4, 9, (228, 231, 236, 255))
+    # Left half as the bar rests, right half when it hands the panel over to the dock; the
+    # undocked bar shows all six columns, its lit middle inviting a click that docks the panel.
+    c = Canvas(6, 9, (228, 231, 236, 255))
     c.fill_rect(2, 0, 4, 9, (204, 214, 228, 255))
     return c
 
@@ -555,6 +556,7 @@ def pictures():
     out.update(panel_tree_pictures())
     out.update(label_panel_pictures())
     out.update(dialog_pictures())
+    out.update(side_panel_pictures())
     return out
 
 
@@ -1329,6 +1331,63 @@ def dialog_pictures():
         out[SKIN + "/module/LabelBookmark/Leftlabel_" + name + ".png"] = label_colour_tag(colour, False)
         out[SKIN + "/Panel/Bookmark/FaviconLabel_%02d%s.png" % (number + 1, name)] = label_colour_tag(colour, True)
     return out
+
+
+def panel_button_glyph(c, kind, left, colour):
+    # Dock: a window with its left column filled; float: a window over another; hide: a
+    # chevron pointing to the window's edge the panel goes into.
+    if kind == "dock":
+        c.shape(outline(rounded_box(left + 10, 10, 6, 5, 1), 0.6), colour)
+        c.fill_rect(left + 4, 5, left + 8, 15, colour)
+    elif kind == "float":
+        c.shape(outline(rounded_box(left + 8, 11, 5, 4, 1), 0.6), colour)
+        c.shape(rounded_box(left + 12, 8, 5, 4, 1), colour)
+    else:
+        c.shape(union(segment(left + 9, 6, left + 5, 10, 1.4), segment(left + 5, 10, left + 9, 14, 1.4)), colour)
+        c.shape(union(segment(left + 14, 6, left + 10, 10, 1.4), segment(left + 10, 10, left + 14, 14, 1.4)), colour)
+
+
+def panel_buttons():
+    # The side panel's own buttons, 20 x 20 each: dock, float and hide across, as they rest in
+    # the top row and under the pointer below it.
+    c = Canvas(60, 40)
+    for i, kind in enumerate(("dock", "float", "hide")):
+        panel_button_glyph(c, kind, i * 20, GLYPH_INACTIVE)
+        c.shape(rounded_box(i * 20 + 10, 30, 9, 9, 3), (222, 236, 252, 255))
+        lit = Canvas(20, 20)
+        panel_button_glyph(lit, kind, 0, GLYPH)
+        c.paste(lit, i * 20, 20)
+    return c
+
+
+def panel_tab_glyph(c, kind, left, top, colour):
+    cx, cy = left + 16, top + 12
+    if kind == "bookmark":
+        c.shape(polygon([(cx - 5, cy - 7), (cx + 5, cy - 7), (cx + 5, cy + 7), (cx, cy + 3), (cx - 5, cy + 7)]), colour)
+    elif kind == "history":
+        c.shape(outline(circle(cx, cy, 7), 0.8), colour)
+        c.shape(union(segment(cx, cy, cx, cy - 5, 1.2), segment(cx, cy, cx + 4, cy, 1.2)), colour)
+    else:
+        c.shape(circle(cx - 5, cy + 5, 1.8), colour)
+        c.shape(arc(cx - 5, cy + 5, 6, 1.2, -90, 0), colour)
+        c.shape(arc(cx - 5, cy + 5, 10, 1.2, -90, 0), colour)
+
+
+def panel_tabs():
+    # The tab buttons of the panel's head, 32 x 24 each: bookmarks, history and the feed reader
+    # across, the other tabs' look in the top row and the active tab's below it.
+    c = Canvas(96, 48)
+    for i, kind in enumerate(("bookmark", "history", "feed")):
+        panel_tab_glyph(c, kind, i * 32, 0, GLYPH_INACTIVE)
+        c.shape(rounded_box(i * 32 + 16, 36, 15, 11, 3), WHITE)
+        c.fill_rect(i * 32 + 4, 45, i * 32 + 28, 47, ACCENT)
+        panel_tab_glyph(c, kind, i * 32, 24, ACCENT)
+    return c
+
+
+def side_panel_pictures():
+    panel = SKIN + "/Panel/"
+    return {panel + "PanelButtons.png": panel_buttons(), panel + "PanelTabs.png": panel_tabs()}
 
 
 def main(argv):

@@ -749,6 +749,10 @@ TW_PLATFORM_API BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAtta
 TW_PLATFORM_API SHORT GetKeyState(int virtualKey);
 TW_PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
 TW_PLATFORM_API BOOL GetCursorPos(LPPOINT point);
+// Captures the pointer and follows it until the left button comes up, Escape is pressed or the
+// pointer leaves the 4 x 4 drag rectangle around `point` (screen coordinates); TRUE only for the
+// last. The pointer's and keyboard's messages meanwhile are eaten, the others stay queued.
+TW_PLATFORM_API BOOL DragDetect(HWND hwnd, POINT point);
 TW_PLATFORM_API UINT GetDoubleClickTime();
 
 // --- monitors and system settings ---

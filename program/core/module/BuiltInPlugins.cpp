@@ -66,6 +66,7 @@ IUnknown* CreateActionBarWidget();
 IUnknown* CreateAddressButtonWidget();
 IUnknown* CreateAddressManager();
 IUnknown* CreatePopupFrameManager();
+IUnknown* CreatePanelWidget();
 
 namespace {
 
@@ -114,7 +115,7 @@ constexpr PluginRow kPluginRows[] = {
     {"BookmarkDialog", &CreateBookmarkDialog},
     {"ForwardBackButton", &CreateForwardBackButton},
     {"Client", &CreateClient},
-    {"PanelWidget", nullptr},
+    {"PanelWidget", &CreatePanelWidget},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
     {"SecurityStatusItem", nullptr},

@@ -11,6 +11,9 @@
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/searchenginemanager/SearchEngineManagerModule.h"
 
+// The history area's legacy history panel.
+IUnknown* CreateHistoryPanelModule();
+
 namespace {
 
 std::string LowerCaseContract(const char* name) {
@@ -32,6 +35,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"databasemanager.yx", &CreateDatabaseManagerModule},
       {"dragdropmanager.yx", &CreateDragDropManagerModule},
       {"eventmanager.yx", &CreateEventManagerModule},
+      {"historypanel.yx", &CreateHistoryPanelModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"jumplistextension.yx", &CreateJumpListExtensionModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},

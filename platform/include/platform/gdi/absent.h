@@ -50,6 +50,9 @@ TW_PLATFORM_API HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int 
 TW_PLATFORM_API HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int part, int state, const RECT* bounds,
                                                       RECT* content);
 TW_PLATFORM_API HRESULT GetThemeColor(HTHEME theme, int part, int state, int property, COLORREF* colour);
+// A control's request for another theme class (the explorer look): S_OK, and the control keeps
+// the classic drawing.
+TW_PLATFORM_API HRESULT SetWindowTheme(HWND hwnd, LPCWSTR subAppName, LPCWSTR subIdList);
 
 namespace tw {
 

@@ -1,0 +1,97 @@
+// "historypanel.yx": the legacy host's history panel, a panel plug-in of the older interface
+// showing the history store as a tree grouped by age (the category of YTreeCategoryHistory).
+// The module object keeps the panel's settings and owns its outer window, which holds the tree's
+// window and the category, and turns the tree's notifications into the category's operations
+// through the messages 1124 to 1137. UI thread; the count is atomic.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "YTreeCategoryHistory.h"
+#include "modules/LegacyModule.h"
+#include "ombrixlib/YIPluginKinds.h"
+#include "ombrixlib/YTreeCtrl.h"
+#include "ombrixlib/YWnd.h"
+
+namespace history {
+
+inline constexpr char16_t kHistoryPanelGuid[] = u"{B2C321AB-FB63-45a8-BC38-587EEBDEF4A4}";
+
+// The messages of the tree's window to the outer window.
+enum HistoryPanelMessage : UINT {
+  kActivateRow = WM_USER + 100,  // 1124: wParam 16 a click, 0 the Enter key
+  kContextMenu = 1125,
+  kItemExpanding = 1131,  // wParam the action
+  kDeleteRow = 1132,
+  kMiddleClick = 1136,
+};
+
+struct HistoryPanelSettings {
+  bool openItemOnASingleClick = true;
+  bool closeNotActiveTree = true;
+  bool useRowStyleLinks = true;
+  bool showPlus = false;
+  bool showTitleInToolTip = false;
+  bool showUriInToolTip = false;
+};
+
+// The window that holds the tree control and reports the tree's input to its parent.
+class TreeHoldWindow final : public YHoldWnd {
+ public:
+  bool CreateTree(DWORD treeStyle, HWND parent);
+  YTreeCtrl& tree() { return tree_; }
+  void SetFlags(const HistoryPanelSettings& settings) { settings_ = settings; }
+
+  void OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  HTREEITEM RowUnderCursor();
+  void CollapseExpandedSibling(HTREEITEM row);
+
+  YTreeCtrl tree_;
+  HistoryPanelSettings settings_;
+};
+
+// The outer window: the tree's window filling it, and the category of its rows.
+class TreeHoldWnd final : public YHoldWnd {
+ public:
+  explicit TreeHoldWnd(const HistoryPanelSettings& settings) : settings_(settings) {}
+  bool CreatePanel(HWND parent);
+  LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  YTreeCategoryHistory* category() { return category_.get(); }
+  TreeHoldWindow& inner() { return inner_; }
+
+ private:
+  void Rebuild();
+  LRESULT OnRowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  const HistoryPanelSettings& settings_;
+  TreeHoldWindow inner_;
+  std::unique_ptr<YTreeCategoryHistory> category_;
+};
+
+class HistoryPanelModule final
+    : public LegacyModule<HistoryPanelModule, ModuleInterface<YIPanelPlugin>> {
+ public:
+  HistoryPanelModule() : LegacyModule(kHistoryPanelGuid) {}
+
+  bool STDMETHODCALLTYPE InitializePlugin() override;
+  HWND STDMETHODCALLTYPE CreateWindow(HWND parent) override;
+  void STDMETHODCALLTYPE DestroyWindow() override;
+  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
+  void STDMETHODCALLTYPE GetName(WCHAR** name) override;
+  void STDMETHODCALLTYPE GetIcon(WCHAR** icon) override;
+  bool STDMETHODCALLTYPE PanelReserved(UINT_PTR, UINT_PTR) override { return false; }
+
+  const HistoryPanelSettings& settings() const { return settings_; }
+  TreeHoldWnd* window() { return window_.get(); }
+
+ private:
+  HistoryPanelSettings settings_;
+  std::unique_ptr<TreeHoldWnd> window_;
+};
+
+}  // namespace history
+
+IUnknown* CreateHistoryPanelModule();

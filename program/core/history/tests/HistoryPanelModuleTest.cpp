@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EventService.h"
+#include "FakeHistoryStore.h"
+#include "PropertyService.h"
+#include "core_library/testing/TestPluginService.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "legacy/HistoryPanelModule.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/testing/TestWindow.h"
+
+namespace {
+
+using history::HistoryPanelModule;
+using history_testing::FakeHistory;
+
+std::u16string Take(WCHAR* text) {
+  std::u16string taken = text ? text : u"";
+  YyxFree(text);
+  return taken;
+}
+
+class HistoryPanelModuleTest : public ::testing::Test {
+ protected:
+  HistoryPanelModuleTest() {
+    core.Add("EventService", ComPtr<YzIEventService>(events.Get()).Detach());
+    core.Add("PropertyService", ComPtr<YzIPropertyService>(properties.Get()).Detach());
+    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+    plugins.Add("HistoryManager", static_cast<YzIHistoryManager*>(&store));
+    const long long todayNoon = history::RangeOfDay(history::LocalToday()).from + 12 * 3600;
+    store.entries.push_back({u"a", u"https://a.example/", u"A", todayNoon});
+    module = UnknownPtr::Adopt(CreateHistoryPanelModule()).As<YIPanelPlugin>();
+  }
+  ~HistoryPanelModuleTest() override {
+    if (module) module->DestroyWindow();
+  }
+  history::TreeHoldWnd* Window() { return static_cast<HistoryPanelModule*>(module.Get())->window(); }
+
+  ComPtr<EventService> events = EventService::Create();
+  ComPtr<PropertyService> properties = PropertyService::Create();
+  FakeHistory store;
+  core_library::testing::TestPluginService plugins;
+  TestServiceCore core;
+  tw::testing::TestWindow host;
+  ComPtr<YIPanelPlugin> module;
+};
+
+TEST_F(HistoryPanelModuleTest, AnswersAsThePanelPluginOfTheHistoryTab) {
+  ASSERT_TRUE(module);
+  WCHAR* guid = nullptr;
+  module->GetPluginGuid(&guid);
+  EXPECT_EQ(Take(guid), u"{B2C321AB-FB63-45a8-BC38-587EEBDEF4A4}");
+  EXPECT_EQ(module->GetPluginVersion(), 100);
+  WCHAR* icon = nullptr;
+  module->GetIcon(&icon);
+  EXPECT_EQ(Take(icon), u"panel\\HistoryPanel.png");
+  WCHAR* name = nullptr;
+  module->GetName(&name);
+  EXPECT_FALSE(Take(name).empty());
+  EXPECT_FALSE(module->PanelReserved(1, 2));
+}
+
+TEST_F(HistoryPanelModuleTest, SettingsComeFromTheHistoryPanelSectionWithTheirDefaults) {
+  properties->SetValue(u"client.HistoryPanelSetting-OpenItemOnASingleClick", u"false");
+  properties->SetValue(u"client.HistoryPanelSetting-ShowUriInToolTip", u"true");
+  ASSERT_TRUE(module->InitializePlugin());
+  const history::HistoryPanelSettings& settings = static_cast<HistoryPanelModule*>(module.Get())->settings();
+  EXPECT_FALSE(settings.openItemOnASingleClick);
+  EXPECT_TRUE(settings.closeNotActiveTree);
+  EXPECT_TRUE(settings.useRowStyleLinks);
+  EXPECT_FALSE(settings.showPlus);
+  EXPECT_TRUE(settings.showUriInToolTip);
+}
+
+TEST_F(HistoryPanelModuleTest, PanelWindowHoldsTheHistoryRootAndItsMessagesDriveTheRows) {
+  module->InitializePlugin();
+  HWND panel = module->CreateWindow(host);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(::GetParent(panel), host.hwnd());
+  YTreeCtrl& tree = Window()->inner().tree();
+  HTREEITEM root = tree.GetRootItem();
+  ASSERT_TRUE(root);
+  HTREEITEM today = Window()->category()->Folder(0);
+  ASSERT_TRUE(today);
+  EXPECT_EQ(tree.GetParentItem(today), root);
+  EXPECT_EQ(::SendMessageW(panel, history::kItemExpanding, TVE_EXPAND, LPARAM(today)), 1);
+  HTREEITEM page = tree.GetChildItem(today);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(std::u16string(tree.GetItemText(page).c_str()), u"A");
+  EXPECT_EQ(::SendMessageW(panel, history::kDeleteRow, 0, LPARAM(page)), 1);
+  EXPECT_TRUE(store.entries.empty());
+  EXPECT_EQ(tree.GetChildItem(today), nullptr);
+  EXPECT_EQ(::SendMessageW(panel, history::kActivateRow, 16, 0), 0);  // no row, nothing done
+  module->DestroyWindow();
+  EXPECT_FALSE(::IsWindow(panel));
+}
+
+}  // namespace

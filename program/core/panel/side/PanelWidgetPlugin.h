@@ -1,0 +1,28 @@
+// The built-in plug-in behind the contract "PanelWidget": making it makes the side panel and
+// registers it with WidgetService under "PanelWidget" and "PanelPopupWidget" (the sub-panel
+// popup under "SubPanelPopupWidget"), and registers the panel's menus and tool bars. It holds
+// the panel for its life and ends it with itself. UI thread only.
+#pragma once
+
+#include "PanelWidget.h"
+#include "core_library/YzIPlugin.h"
+
+namespace panel {
+
+class PanelWidgetPlugin final : public tw::ComObject<PanelWidgetPlugin, YzIPlugin> {
+ public:
+  PanelWidgetPlugin();
+
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  PanelWidget* panel() const { return panel_.Get(); }
+
+ private:
+  ~PanelWidgetPlugin() override;
+  void RegisterMenusAndToolBars();
+
+  ComPtr<PanelWidget> panel_;
+};
+
+}  // namespace panel
