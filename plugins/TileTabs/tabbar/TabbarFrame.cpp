@@ -44,6 +44,8 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   InstallAnimationDriver();
   DelayTask_ = std::make_unique<TDelayTaskList>();
   DelayTask_->SetInterval(kSnapshotRetryInterval);
+  DelayTaskFast_ = std::make_unique<TDelayTaskList>();
+  DelayTaskFast_->SetInterval(1);
   layout_.Sections = &TabList_;
   layout_.OnGetTargetViewSize = [this] {
     RECT client{};
@@ -82,6 +84,7 @@ TTabbarFrame::~TTabbarFrame() {
   UpdateCloseBtnTimer_.SetEnabled(false);
   ActiveCenterTimer_.SetEnabled(false);
   DelayTask_.reset();
+  DelayTaskFast_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
   if (ClientInitialized_) RegisterNewTabMenu(false);
   for (auto& [name, listener] : listeners_)

@@ -92,7 +92,11 @@ class TTabbarFrame {
   void Invalidate() const;
   void KeepRepainting();
   void DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const;
-  void RunTabAction(TTabImage* image, const char16_t* trigger);
+  // The action the user chose for the trigger ("Tab.DblClick", "Tab.RMouseDown",
+  // "Tab.MMouseDown") on the tab under the strip's point (TabbarFrameMenus.cpp).
+  void RunTabAction(TTabImage* image, const char16_t* trigger, const TPointD& point);
+  // The tab menu at the strip's point, acting on that tab until it closes.
+  void ShowTabMenu(TTabImage* image, const TPointD& point);
   void SetHoveredTab(TTabImage* image);
   void StartDragging();
   // The dragged tab follows the pointer; true when it changed places with another.
@@ -133,6 +137,8 @@ class TTabbarFrame {
   bool WaitUpdateTabbar_ = false;
   bool ScrollStopChange_ = false;
   bool TouchSeen_ = false;  // a touch message came at all
+  bool ShowingTabMenu_ = false;
+  bool DelayMouseLeaveFlag_ = false;  // the pointer left while the tab menu was open
   double LastScroll_ = 0;
   TTabGroupViewLayout layout_;
   TTabScrollBox ScrollBox_;
@@ -150,4 +156,5 @@ class TTabbarFrame {
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;
   Repaint repaint_{this};
   std::unique_ptr<TDelayTaskList> DelayTask_;
+  std::unique_ptr<TDelayTaskList> DelayTaskFast_;
 };

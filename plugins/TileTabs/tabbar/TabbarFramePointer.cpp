@@ -59,7 +59,7 @@ void TTabbarFrame::TabScrollBoxMouseDown(int button, const TPointD& point) {
   ExecutingMouseEvent_ = false;
   MouseDownTab_ = nullptr;
   if (button == 3) {
-    RunTabAction(FindTabImageAt(point), u"Tab.MMouseDown");
+    RunTabAction(FindTabImageAt(point), u"Tab.MMouseDown", point);
     return;
   }
   if (button != 1) return;
@@ -267,7 +267,7 @@ void TTabbarFrame::TabScrollBoxMouseUp(int button, const TPointD& point) {
   TTabImage* under = FindTabImageAt(point);
   TTabImage* counted = button == 1 && under == MouseDownTab_ ? under : nullptr;
   if (counted && counted == ClickedTab_ && timeGetTime() - LastTabClickedTime_ <= GetDoubleClickTime()) {
-    RunTabAction(counted, u"Tab.DblClick");
+    RunTabAction(counted, u"Tab.DblClick", point);
     counted = nullptr;
   }
   ClickedTab_ = counted;
@@ -308,7 +308,7 @@ void TTabbarFrame::TabScrollBoxBeforeMouseUp() {
 }
 
 void TTabbarFrame::TabScrollBoxAfterMouseUp(int button, const TPointD& point) {
-  if (ExecutingMouseEvent_ && button == 2) RunTabAction(FindTabImageAt(point), u"Tab.RMouseDown");
+  if (ExecutingMouseEvent_ && button == 2) RunTabAction(FindTabImageAt(point), u"Tab.RMouseDown", point);
   ExecutingMouseEvent_ = false;
 }
 
@@ -337,19 +337,9 @@ void TTabbarFrame::TabScrollBoxMouseLeave() {
   SetHoveredTab(nullptr);
   LastMouseMove_ = TPointD(-1, -1);
   if (layout_.mouseExited()) layoutSubviews(true);
-  ActiveCenterTimer_.SetEnabled(true);
-}
-
-void TTabbarFrame::RunTabAction(TTabImage* image, const char16_t* trigger) {
-  if (!image || !image->Tab || !ServiceCore_) return;
-  std::u16string key;
-  if (std::u16string_view(trigger) == u"Tab.DblClick") key = u"client.TabDockSetting-LeftDblClick";
-  else if (std::u16string_view(trigger) == u"Tab.RMouseDown") key = u"client.TabDockSetting-RightClick";
-  else key = u"client.TabDockSetting-WheelClick";
-  const std::u16string action = ServiceCore_->GetProperty(key.c_str(), u"");
-  if (action == u"close") FireTabEvent(ServiceCore_.Get(), u"TabBar.CloseTab", image->Tab.Get(), true);
-  else if (action == u"reload") ExecuteTabBrowserCommand(ServiceCore_.Get(), u"refresh", image->Tab.Get());
-  else if (action == u"back") ExecuteTabBrowserCommand(ServiceCore_.Get(), u"goback", image->Tab.Get());
+  // The open tab menu took the pointer: the centring waits until it closes.
+  if (ShowingTabMenu_) DelayMouseLeaveFlag_ = true;
+  else ActiveCenterTimer_.SetEnabled(true);
 }
 
 // Scroll follows the layout: the view stands where the layout's progress puts it, without
@@ -408,7 +398,7 @@ void TTabbarFrame::TouchEventUp(double x, double y) {
   TTabImage* image = FindTabImageAt(point);
   if (image && image == TouchCapturedTab_) {
     if (image == TouchWaitDblClickTab_ && timeGetTime() < TouchWaitDblClickTime_ + GetDoubleClickTime()) {
-      RunTabAction(image, u"Tab.DblClick");
+      RunTabAction(image, u"Tab.DblClick", point);
     } else {
       TouchWaitDblClickTab_ = image;
       TouchWaitDblClickTime_ = timeGetTime();

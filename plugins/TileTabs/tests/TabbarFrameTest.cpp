@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
 #include "BuilderFactory.h"
 #include "core_library/DibImage.h"
@@ -120,14 +121,35 @@ class ListGroup final : public tw::UncountedComObject<core_library::testing::Nul
     INT index;
   };
   std::vector<Commit> moves, insertions;
+  STDMETHODIMP SetTargetTab(YzITab* tab) override {
+    targets.push_back(tab);
+    return S_OK;
+  }
+  std::vector<YzITab*> targets;
 
  private:
   std::u16string id_;
 };
 
+// Navigation locks as the controller keeps them: slot 46 with the toggle mode flips one.
+class LockController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+ public:
+  std::set<YzITab*> locked;
+  STDMETHODIMP IsNavigationLocked(YzITab* tab) override { return locked.count(tab) ? S_OK : S_FALSE; }
+  STDMETHODIMP SetNavigationLock(YzITab* tab, DWORD mode) override {
+    if (mode != 0x80000000) return E_INVALIDARG;
+    if (!locked.erase(tab)) locked.insert(tab);
+    return S_OK;
+  }
+};
+
 class GroupsManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
  public:
   ListGroup* current = nullptr;
+  LockController controller;
+  YzITabGroup* target = nullptr;
+  STDMETHODIMP GetTabController(YzITabController** out) override { return *out = &controller, S_OK; }
+  STDMETHODIMP SetTargetGroup(YzITabGroup* group) override { return target = group, S_OK; }
   STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetActiveTab(YzITab** tab) override { return current->GetActiveTab(tab); }
@@ -493,6 +515,50 @@ TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
   EXPECT_EQ(events.fired[1].id, u"XmlWidget.MenuOpen");
   EXPECT_EQ(events.fired[1].Get(u"menu-id"), u"newtab-popup-menu");
   EXPECT_EQ(events.fired[1].Get(u"menu-owner-id"), u"TabBarControl");
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, ARightClickOpensTheTabMenuForThatTabAndNavilockTogglesItsLock) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* fourth = frame->TabList()[3];
+  auto rightClick = [&](TTabImage* image) {
+    const TPointD at = Middle(image);
+    frame->TabScrollBoxMouseDown(2, at);
+    frame->TabScrollBoxBeforeMouseUp();
+    frame->TabScrollBoxMouseUp(2, at);
+    frame->TabScrollBoxAfterMouseUp(2, at);
+  };
+  // Without a chosen action a right click does nothing.
+  events.fired.clear();
+  rightClick(fourth);
+  EXPECT_TRUE(events.fired.empty());
+
+  properties.values[u"client.TabDockSetting-RightClick"] = u"popup";
+  rightClick(fourth);
+  ASSERT_EQ(events.fired.size(), 1u);
+  const auto& open = events.fired[0];
+  EXPECT_EQ(open.id, u"XmlWidget.MenuOpen");
+  EXPECT_EQ(open.Get(u"menu-id"), u"tab-menu");
+  EXPECT_EQ(open.Get(u"window-id"), u"MainWindow");
+  EXPECT_EQ(open.Get(u"tab-id"), TabId(3));
+  POINT screen{LONG(TTabbarFrame::StripLeft() + Middle(fourth).X), 30};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &screen);
+  EXPECT_EQ(open.Get(u"screen-x"), tw::Utf8ToUtf16(std::to_string(screen.x)));
+  EXPECT_EQ(open.Get(u"screen-y"), tw::Utf8ToUtf16(std::to_string(screen.y)));
+  // The menu acts on the clicked tab, not the active one, until the menu's command has run.
+  EXPECT_EQ(current.targets, std::vector<YzITab*>{&tabs[3]});
+  EXPECT_EQ(manager.target, &current);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return current.targets.back() == nullptr; }));
+  EXPECT_EQ(frame->ActiveTab(), frame->TabList().FindTabImageFromId(TabId(1))) << "a right click activates nothing";
+
+  properties.values[u"client.TabDockSetting-RightClick"] = u"navilock";
+  rightClick(fourth);
+  EXPECT_TRUE(manager.controller.locked.count(&tabs[3]));
+  EXPECT_TRUE(fourth->Pinned());
+  rightClick(fourth);
+  EXPECT_FALSE(manager.controller.locked.count(&tabs[3]));
+  EXPECT_FALSE(fourth->Pinned());
   plugin->DestroyControlWindow();
 }
 
