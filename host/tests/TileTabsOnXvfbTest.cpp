@@ -1,11 +1,15 @@
 // The real tarnwick of the build on an X server with the thumbnail tab strip in its caption
 // line: the pages of the tabs as thumbnails side by side, a click on one showing its page, and
-// its close button closing it for the strip and the saved session alike.
+// its close button closing it for the strip and the saved session alike; a thumbnail dragged to
+// another place moving its tab there, a right click's tab menu acting on the tab clicked, and
+// the wheel over a strip of more tabs than it holds scrolling it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -92,6 +96,29 @@ std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const st
 
 POINT Centre(const RECT& box) { return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}; }
 
+// The tab menu in either language of the skin: its first item and its last.
+constexpr char kTabMenu[] = "^(Refresh|最新の情報に更新)\n(.|\n)*閉じたタブを開き直す\n?$";
+// Where the menu's "Close" row lies below its top: three rows of 21 pixels and a separator
+// before it, and half a row into it.
+constexpr int kCloseRowMiddle = 3 + 3 * 21 + 7 + 10;
+
+// Where a page's address stands in the saved session; npos when it is not there.
+std::size_t InSession(XvfbBrowser& browser, const std::string& session, const Page& page) {
+  return session.find(host_testing::AsInSession(browser.pages().Url(page.path)));
+}
+
+// Presses the left button at `from`, moves in small steps to `to` as a hand does, and releases.
+bool Drag(XvfbBrowser& browser, POINT from, POINT to) {
+  if (!browser.MoveTo(from) || !browser.Xdotool({"mousedown", "1"})) return false;
+  constexpr int kSteps = 16;
+  for (int i = 1; i <= kSteps; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (!browser.MoveTo(POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps}))
+      return false;
+  }
+  return browser.Xdotool({"mouseup", "1"});
+}
+
 TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
   XvfbBrowser browser;
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
@@ -152,6 +179,106 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
   EXPECT_NE(session.find(host_testing::AsInSession(browser.pages().Url(kPages[0].path))), std::string::npos) << session;
   EXPECT_NE(session.find(host_testing::AsInSession(browser.pages().Url(kPages[1].path))), std::string::npos) << session;
   EXPECT_EQ(session.find(host_testing::AsInSession(browser.pages().Url(kPages[2].path))), std::string::npos) << session;
+}
+
+TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicked) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  std::vector<std::string> addresses;
+  for (const Page& page : kPages) {
+    browser.pages().AddPage(page.path, host_testing::ColouredPage(page.title, page.colour));
+    addresses.push_back(browser.pages().Url(page.path));
+  }
+  ASSERT_EQ(browser.Install(), "");
+  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
+  // The user chose the tab menu for a right click on a tab.
+  ASSERT_TRUE(browser.SetUserSetting("TabDockSetting", "RightClick", "popup"));
+  ASSERT_EQ(browser.Start(addresses), "");
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
+  const auto shown = Thumbnails(browser, all);
+  ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
+
+  // The first one taken past the third one's middle goes after it. The pointer rests over it
+  // first, as a hand does: the tabs under the pointer spread out from their stack.
+  ASSERT_TRUE(browser.MoveTo(Centre((*shown)[0])));
+  const auto spread = Thumbnails(browser, all);
+  ASSERT_TRUE(spread);
+  const POINT grab = Centre((*spread)[0]), past{Centre((*spread)[2]).x + 20, grab.y};
+  ASSERT_TRUE(Drag(browser, grab, past));
+  ASSERT_TRUE(browser.MoveTo(POINT{past.x, past.y + 200}));
+  std::optional<std::vector<RECT>> moved;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    moved = Thumbnails(browser, all);
+    return moved && (*moved)[0].left > (*moved)[2].left;
+  })) << "the dragged thumbnail did not stay after the third";
+  EXPECT_LT((*moved)[1].left, (*moved)[2].left);
+
+  // A right click on the second (not the active one) opens the tab menu; its "Close" closes
+  // the tab clicked, and the page shown stays.
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(browser.WaitForColour(*area, kPages[0].colour, 0.8).value_or(0) >= 0.8) << "the dragged tab is the active one";
+  ASSERT_TRUE(browser.Click(Centre((*moved)[1]), 3));
+  std::optional<RECT> menu;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed(kTabMenu)); })) << "no tab menu";
+  ASSERT_TRUE(browser.Click(POINT{menu->left + 40, menu->top + kCloseRowMiddle}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    return window && shot && !Thumbnail(*shot, *window, kPages[1].colour);
+  })) << "the second tab's thumbnail stayed";
+  EXPECT_TRUE(Thumbnails(browser, {kPages[0], kPages[2]})) << "the two other thumbnails went";
+  EXPECT_GE(browser.WaitForColour(*area, kPages[0].colour, 0.8).value_or(0), 0.8) << "another page came forward";
+
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  EXPECT_EQ(InSession(browser, session, kPages[1]), std::string::npos) << session;
+  ASSERT_NE(InSession(browser, session, kPages[0]), std::string::npos) << session;
+  ASSERT_NE(InSession(browser, session, kPages[2]), std::string::npos) << session;
+  EXPECT_GT(InSession(browser, session, kPages[0]), InSession(browser, session, kPages[2])) << "the drag's order was not saved";
+}
+
+TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  // More than the caption line's half holds side by side; the last (the active one) apart in
+  // colour from every other, dimmed or not.
+  const std::uint32_t colours[] = {0xB03030, 0x30A030, 0xB0B030, 0x30B0B0, 0xB030B0, 0xE08020, 0x808080, 0x3040B0};
+  std::vector<std::string> addresses;
+  for (std::size_t i = 0; i < std::size(colours); ++i) {
+    const std::string path = "/crowd" + std::to_string(i);
+    browser.pages().AddPage(path, host_testing::ColouredPage("Crowd " + std::to_string(i), colours[i]));
+    addresses.push_back(browser.pages().Url(path));
+  }
+  ASSERT_EQ(browser.Install(), "");
+  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
+  ASSERT_EQ(browser.Start(addresses), "");
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const Page last{"", "", colours[std::size(colours) - 1]};
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  // The pointer rests over the strip first, and the tabs settle under it, so that only the
+  // wheel moves them afterwards.
+  const POINT over{window->left + 250, window->top + 30};
+  ASSERT_TRUE(browser.MoveTo(over));
+  const auto centred = Thumbnails(browser, {last});
+  ASSERT_TRUE(centred) << "the active tab's thumbnail never stood in the caption line";
+  // The active tab stands in the middle: up, the view goes towards the first tabs and it goes
+  // right; down, it comes back.
+  ASSERT_TRUE(browser.Wheel(over, -3));
+  std::optional<std::vector<RECT>> up;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    up = Thumbnails(browser, {last});
+    return up && (*up)[0].left > (*centred)[0].left;
+  })) << "the strip did not scroll";
+  ASSERT_TRUE(up);
+  ASSERT_TRUE(browser.Wheel(over, 3));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto down = Thumbnails(browser, {last});
+    return down && (*down)[0].left < (*up)[0].left;
+  })) << "the strip did not scroll back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace
