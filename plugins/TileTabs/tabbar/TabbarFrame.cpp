@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIXml.h"
@@ -24,6 +25,7 @@ constexpr char16_t kNewTabMenuId[] = u"newtab-popup-menu";
 constexpr int kUpdateCloseButtonDelay = 350;
 constexpr int kActiveCenterDelay = 600;
 constexpr int kAutoScrollInterval = 10;
+constexpr double kIndicatorMoveDuration = 0.2;
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -75,6 +77,19 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   };
   AutoScrollTimer_.SetInterval(kAutoScrollInterval);
   AutoScrollTimer_.OnTimer = [this] { AutoScrollTimerTimer(); };
+  ActiveTabIndicatorFloatAnimation_.Duration = kIndicatorMoveDuration;
+  ActiveTabIndicatorFloatAnimation_.AnimationType = TAnimationType::In;
+  ActiveTabIndicatorFloatAnimation_.GetValue = [this] { return IndicatorX_; };
+  ActiveTabIndicatorFloatAnimation_.SetValue = [this](double x) {
+    IndicatorX_ = x;
+    Invalidate();
+  };
+  // The caption shows its active look exactly when the main window is in front.
+  ComPtr<YzIClientWidgetFactory> widgets;
+  if (ServiceCore_) ServiceCore_->GetClientWidgetFactory(widgets.Put());
+  ComPtr<YzIString> look;
+  if (widgets) widgets->GetWidgetAttribute(u"TitleMenuWidget", u"aclass", true, look.Put());
+  SetMainWindowActive(GetStdStringFromInterface(look.Get(), u"") == u"TitleMenuWidget");
   Listen();
 }
 
@@ -83,6 +98,7 @@ TTabbarFrame::~TTabbarFrame() {
   AutoScrollTimer_.SetEnabled(false);
   UpdateCloseBtnTimer_.SetEnabled(false);
   ActiveCenterTimer_.SetEnabled(false);
+  ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
   DelayTask_.reset();
   DelayTaskFast_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
@@ -147,6 +163,10 @@ void TTabbarFrame::Listen() {
   });
   add(u"ChromiumEngine.ThumbnailCreated",
       [=, this](const std::u16string&, YzIEvent* event) { AddUpdateImageTask(imageOf(event, u"tab-id")); });
+  add(u"MainWindow.ActiveChanged", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    SetMainWindowActive(parameters && parameters->GetValue(u"active") == u"true");
+  });
   add(u"Tab.LoadingStop", [=, this](const std::u16string&, YzIEvent* event) {
     if (TTabImage* image = imageOf(event, u"tab-id")) image->StopProgress(image == HoveredTab_);
     Invalidate();
@@ -280,14 +300,33 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
   if (window_) GetClientRect(window_, &client);
   ScrollBox_.Width = std::max<double>(0, client.right - 2 * ScaleInt(kButtonsWidth) + 2 * ScaleInt(kScrollBoxMargin));
   TTabViewLayoutAttributeList attributes = layout_.layoutAttributes();
+  const TTabViewLayoutAttributes* active = nullptr;
   for (std::size_t i = 0; i < attributes.Count() && i < std::size_t(TabList_.TabCount()); ++i) {
     TTabImage* image = TabList_[int(i)];
     image->LayoutHidden = attributes[i].hidden;
     // The dragged tab follows the pointer, not the pass.
     if (image != dragTarget_) image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
     image->ZPosition = attributes[i].zPosition;
+    if (attributes[i].active) active = &attributes[i];
   }
+  PlaceIndicator(active, animated);
   KeepRepainting();
+}
+
+// Centred over the active tab's visible part; it slides there when it shows already.
+void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated) {
+  if (active) {
+    const double target = active->visibleFrame.Left + (active->visibleFrame.Width() - TTabImage::size().cx) / 2;
+    if (IndicatorVisible_ && animated && target != IndicatorX_) {
+      ActiveTabIndicatorFloatAnimation_.StartFromCurrent = true;
+      ActiveTabIndicatorFloatAnimation_.StopValue = target;
+      ActiveTabIndicatorFloatAnimation_.Start();
+    } else {
+      ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
+      IndicatorX_ = target;
+    }
+  }
+  IndicatorVisible_ = active && !dragTarget_;
 }
 
 // The form is drawn again on every tick of the driver while a tab slides or fades.
@@ -310,8 +349,7 @@ void TTabbarFrame::Invalidate() const {
 
 void TTabbarFrame::Paint(HDC dc, const RECT& client) {
   Gdiplus::Graphics graphics(dc);
-  if (TBitmap* back = ImageRes_ ? ImageRes_->Image(u"TabbarBack") : nullptr)
-    graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
+  DrawBackground(graphics, client);
   std::vector<TTabImage*> order;
   for (const auto& image : images_)
     if (image->Visible) order.push_back(image.get());
@@ -325,12 +363,40 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
     if (TBitmap* thumbnail = image->Thumbnail()) graphics.DrawImage(thumbnail, Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
     const BYTE dim = BYTE(std::clamp(image->Dim, 0.0, 1.0) * 255);
     if (dim) graphics.DrawImage(CreateSolidBitmap(Gdiplus::ARGB(dim) << 24, 1, 1).get(), Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
-    if (image == ActiveTab_)
-      if (TBitmap* frame = ImageRes_ ? ImageRes_->Image(u"TabActive") : nullptr)
-        graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
     DrawCloseButton(graphics, *image, left, top);
   }
+  if (IndicatorVisible_ && ImageRes_)
+    if (TBitmap* frame = ImageRes_->Image(MainWindowIsActive_ ? u"TabActive" : u"TabActiveInactive"))
+      graphics.DrawImage(frame, Gdiplus::Rect(StripLeft() + int(std::lround(IndicatorX_)), top, w, h));
   DrawButtons(graphics);
+}
+
+int TTabbarFrame::TabbarWidth() const {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  return std::min<int>(client.right, int(layout_.contentWidth()) + 2 * ScaleInt(kButtonsWidth));
+}
+
+// The form's background, and over it the frame's: its two ends and the middle between them.
+void TTabbarFrame::DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const {
+  if (!ImageRes_) return;
+  const bool active = MainWindowIsActive_;
+  if (TBitmap* back = ImageRes_->Image(active ? u"TabbarBack" : u"TabbarBackInactive"))
+    graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
+  const int width = TabbarWidth(), end = ScaleInt(kButtonsWidth);
+  TBitmap* left = ImageRes_->Image(active ? u"TabbarBackgroundLeft" : u"TabbarBackgroundInactiveLeft");
+  TBitmap* middle = ImageRes_->Image(active ? u"TabbarBackgroundFill" : u"TabbarBackgroundInactiveFill");
+  TBitmap* right = ImageRes_->Image(active ? u"TabbarBackgroundRight" : u"TabbarBackgroundInactiveRight");
+  if (middle && width > 2 * end) graphics.DrawImage(middle, Gdiplus::Rect(end, 0, width - 2 * end, client.bottom));
+  if (left) graphics.DrawImage(left, Gdiplus::Rect(0, 0, std::min(end, width), client.bottom));
+  if (right && width >= 2 * end) graphics.DrawImage(right, Gdiplus::Rect(width - end, 0, end, client.bottom));
+}
+
+void TTabbarFrame::SetMainWindowActive(bool active) {
+  if (MainWindowIsActiveSet_ && MainWindowIsActive_ == active) return;
+  MainWindowIsActiveSet_ = true;
+  MainWindowIsActive_ = active;
+  Invalidate();
 }
 
 // The close button in the tab's top-right corner, faded by its opacity, in the state the pointer
@@ -432,11 +498,9 @@ void TTabbarFrame::UpdateGroupButtons(YzITabGroup* group) {
 }
 
 RECT TTabbarFrame::ButtonRect(int button) const {
-  RECT client{};
-  if (window_) GetClientRect(window_, &client);
   const int size = ScaleInt(28), top = ScaleInt(15);
   // The frame is as wide as its tabs need, up to the form: the new-tab button follows them.
-  const int frameWidth = std::min<int>(client.right, int(layout_.contentWidth()) + 2 * ScaleInt(kButtonsWidth));
+  const int frameWidth = TabbarWidth();
   const int left = button == kGroupButton ? ScaleInt(20) : frameWidth - ScaleInt(kButtonsWidth) + ScaleInt(16);
   return RECT{left, top, left + size, top + size};
 }

@@ -66,6 +66,16 @@ class TTabbarFrame {
   // True when the image got a new picture: the blank one for "about:blank", else the page's.
   bool UpdateTabImageFromSnapshot(TTabImage* image);
   void SetActiveTabImage(TTabImage* image, bool fromPointer);
+  // The bar's looks while the main window is active or not; the first call sets them whatever
+  // they were.
+  void SetMainWindowActive(bool active);
+  bool MainWindowIsActive() const { return MainWindowIsActive_; }
+  // The frame over the active tab slides to a newly active one; hidden while a tab is dragged.
+  double IndicatorX() const { return IndicatorX_; }
+  bool IndicatorVisible() const { return IndicatorVisible_; }
+  bool IndicatorAnimationRunning() const { return ActiveTabIndicatorFloatAnimation_.Running; }
+  // The frame's width: as wide as its tabs need, up to the form.
+  int TabbarWidth() const;
 
   TTabImageSectionList& TabList() { return TabList_; }
   TTabImage* ActiveTab() const { return ActiveTab_; }
@@ -87,6 +97,8 @@ class TTabbarFrame {
   void UpdateGroupButtons(YzITabGroup* group);
   void ShowButtonMenu(const char16_t* menuId, int button);
   void DrawButtons(Gdiplus::Graphics& graphics) const;
+  void DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const;
+  void PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated);
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
@@ -152,6 +164,10 @@ class TTabbarFrame {
   int HoveredButton_ = kNoButton;
   int PressedButton_ = kNoButton;
   bool ClientInitialized_ = false;
+  bool MainWindowIsActive_ = false, MainWindowIsActiveSet_ = false;
+  TFloatAnimation ActiveTabIndicatorFloatAnimation_;
+  double IndicatorX_ = 0;
+  bool IndicatorVisible_ = false;
   bool Finishing_ = false;
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;
   Repaint repaint_{this};

@@ -562,4 +562,35 @@ TEST_F(TabbarFrameTest, ARightClickOpensTheTabMenuForThatTabAndNavilockTogglesIt
   plugin->DestroyControlWindow();
 }
 
+TEST_F(TabbarFrameTest, TheActiveFrameSlidesToANewlyActiveTabAndHidesWhileATabIsDragged) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* second = frame->TabList()[1];
+  TTabImage* fourth = frame->TabList()[3];
+  ASSERT_TRUE(frame->IndicatorVisible());
+  EXPECT_EQ(frame->IndicatorX(), second->TabImageLeft());
+  const TPointD press = Middle(fourth);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseUp(1, press);
+  // On its way from the old tab to the new one.
+  EXPECT_TRUE(frame->IndicatorAnimationRunning());
+  EXPECT_LT(frame->IndicatorX(), fourth->TabImageLeft());
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !frame->IndicatorAnimationRunning(); }));
+  EXPECT_EQ(frame->IndicatorX(), fourth->TabImageLeft());
+
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 10, press.Y));
+  ASSERT_EQ(frame->DragTarget(), fourth);
+  EXPECT_FALSE(frame->IndicatorVisible());
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 10, press.Y));
+  EXPECT_TRUE(frame->IndicatorVisible());
+
+  // The bar's looks follow the main window's.
+  Fire(u"MainWindow.ActiveChanged", {{u"active", u"false"}});
+  EXPECT_FALSE(frame->MainWindowIsActive());
+  Fire(u"MainWindow.ActiveChanged", {{u"active", u"true"}});
+  EXPECT_TRUE(frame->MainWindowIsActive());
+  plugin->DestroyControlWindow();
+}
+
 }  // namespace
