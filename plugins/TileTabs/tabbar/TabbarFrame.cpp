@@ -10,7 +10,9 @@
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetPopup.h"
+#include "tabbar/TitleForm.h"
 #include "framework/ValueWrappers.h"
+#include "images/FaviconCache.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
 #include "platform/utf16.h"
@@ -89,7 +91,8 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   if (ServiceCore_) ServiceCore_->GetClientWidgetFactory(widgets.Put());
   ComPtr<YzIString> look;
   if (widgets) widgets->GetWidgetAttribute(u"TitleMenuWidget", u"aclass", true, look.Put());
-  SetMainWindowActive(GetStdStringFromInterface(look.Get(), u"") == u"TitleMenuWidget");
+  SetMainWindowActive(StringText(look.Get()) == u"TitleMenuWidget");
+  InitTitleTimers();
   Listen();
 }
 
@@ -99,6 +102,7 @@ TTabbarFrame::~TTabbarFrame() {
   UpdateCloseBtnTimer_.SetEnabled(false);
   ActiveCenterTimer_.SetEnabled(false);
   ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
+  FreeTitle();
   DelayTask_.reset();
   DelayTaskFast_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
@@ -142,6 +146,7 @@ void TTabbarFrame::Listen() {
     if (change == u"OnBrowseBegin") {
       image->StartProgress(image == HoveredTab_);
     } else {
+      if (image == ActiveTab_) ShowTitle(image, false);
       image->StopProgress(image == HoveredTab_);
       UpdateTabStatus(image);
     }
@@ -167,6 +172,9 @@ void TTabbarFrame::Listen() {
     ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
     SetMainWindowActive(parameters && parameters->GetValue(u"active") == u"true");
   });
+  // The main window's layout changed: the bar's border follows what lies below it.
+  for (const char16_t* update : {u"XmlWidget.Update", u"XmlWidget.UpdateNow"})
+    add(update, [this](const std::u16string&, YzIEvent*) { UpdateChildFormsPosition(0x8002); });
   add(u"Tab.LoadingStop", [=, this](const std::u16string&, YzIEvent* event) {
     if (TTabImage* image = imageOf(event, u"tab-id")) image->StopProgress(image == HoveredTab_);
     Invalidate();
@@ -207,6 +215,7 @@ void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
     // the model's next look.
     if (!activeId.empty() && !TabList_.FindTabImageFromId(activeId)) UpdateTabbar(true, true);
     SetActiveTabImage(TabList_.FindTabImageFromId(activeId), false);
+    ShowActiveTabTitleTimer_.SetEnabled(true);
   } else if (change == u"AddTab" || change == u"InsertTab") {
     UpdateTabbar(true, true);
   } else if (change == u"RemoveTab" || change == u"SetTabIndex" || change == u"SwapTab" ||

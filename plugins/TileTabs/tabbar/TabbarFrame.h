@@ -20,6 +20,9 @@
 #include "platform/user.h"
 #include "tabbar/TabScrollBox.h"
 
+class TFaviconCacheFMX;
+class TTitleForm;
+
 class TTabbarFrame {
  public:
   static constexpr int kButtonsWidth = 64;    // the bar's buttons at each end
@@ -74,6 +77,14 @@ class TTabbarFrame {
   double IndicatorX() const { return IndicatorX_; }
   bool IndicatorVisible() const { return IndicatorVisible_; }
   bool IndicatorAnimationRunning() const { return ActiveTabIndicatorFloatAnimation_.Running; }
+  // The tab's title under it, at once or fading in (TabbarFrameTitle.cpp); nothing for a blank
+  // page or while the address field's pop-up is open.
+  void ShowTitle(TTabImage* image, bool immediate);
+  // Fades the title out over `duration` seconds, or hides it at once for 0.
+  void HideTitleForm(double duration);
+  // The title follows its tab when the main window moves; 0x8002 (a widget update) leaves it.
+  void UpdateChildFormsPosition(UINT message);
+  TTitleForm* TitleForm() const { return TitleForm_.get(); }
   // The frame's width: as wide as its tabs need, up to the form.
   int TabbarWidth() const;
 
@@ -89,6 +100,12 @@ class TTabbarFrame {
 
  private:
   void InternalUpdateTabbar(bool addTab, bool animated);
+  void InitTitleTimers();
+  void FreeTitle();
+  void HideTitleTimerTimer();
+  bool PortalFieldPopupVisible() const;
+  bool CursorOverStrip() const;
+  POINT TitleAnchor(const TTabImage& image) const;
   TTabImage* AddTabImage(TTabImageSection* section, YzITab* tab);
   void OnGroupChanged(YzIEvent* event);
   void Listen();
@@ -173,4 +190,9 @@ class TTabbarFrame {
   Repaint repaint_{this};
   std::unique_ptr<TDelayTaskList> DelayTask_;
   std::unique_ptr<TDelayTaskList> DelayTaskFast_;
+  std::unique_ptr<TFaviconCacheFMX> FaviconCache_;
+  std::unique_ptr<TTitleForm> TitleForm_;
+  TTimer HideTitleTimer_;
+  TTimer ShowActiveTabTitleTimer_;
+  DWORD LastShowTitle_ = 0;
 };

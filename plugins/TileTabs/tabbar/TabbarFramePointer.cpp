@@ -263,7 +263,10 @@ bool TTabbarFrame::MoveIntoSectionGap() {
 
 void TTabbarFrame::TabScrollBoxMouseUp(int button, const TPointD& point) {
   ScrollBoxCloseButtonCaptureImage_ = nullptr;
-  if (ActivatingTab_ && ActivatingTab_ == ActiveTab_) ActivatingTab_ = nullptr;
+  if (ActivatingTab_ && ActivatingTab_ == ActiveTab_) {
+    ActivatingTab_ = nullptr;
+    HideTitleForm(0.2);
+  }
   TTabImage* under = FindTabImageAt(point);
   TTabImage* counted = button == 1 && under == MouseDownTab_ ? under : nullptr;
   if (counted && counted == ClickedTab_ && timeGetTime() - LastTabClickedTime_ <= GetDoubleClickTime()) {
@@ -324,7 +327,10 @@ void TTabbarFrame::SetHoveredTab(TTabImage* image) {
     old->CloseButtonHover = false;
     old->ProcessMouseLeave(image != nullptr);
   }
-  if (image) image->ProcessMouseEnter(old != nullptr);
+  if (image) {
+    image->ProcessMouseEnter(old != nullptr);
+    ShowTitle(image, false);
+  }
   KeepRepainting();
 }
 
@@ -335,6 +341,7 @@ void TTabbarFrame::TabScrollBoxMouseEnter(const TPointD& point) {
 
 void TTabbarFrame::TabScrollBoxMouseLeave() {
   SetHoveredTab(nullptr);
+  HideTitleForm(0.15);
   LastMouseMove_ = TPointD(-1, -1);
   if (layout_.mouseExited()) layoutSubviews(true);
   // The open tab menu took the pointer: the centring waits until it closes.
@@ -357,6 +364,7 @@ void TTabbarFrame::ScrollFollowsLayout() {
 // The wheel or a touch drag moved the view: the layout scrolls by as much.
 void TTabbarFrame::ScrollPositionChanged(double, double newX) {
   if (ScrollStopChange_) return;
+  HideTitleForm(0.2);
   if (newX != LastScroll_) {
     layout_.move(newX - LastScroll_);
     LastScroll_ = newX;
