@@ -85,6 +85,8 @@ class TTabbarFrame {
   // The title follows its tab when the main window moves; 0x8002 (a widget update) leaves it.
   void UpdateChildFormsPosition(UINT message);
   TTitleForm* TitleForm() const { return TitleForm_.get(); }
+  // The scroll box's bounds on the screen.
+  TRectD TabScrollBoxScreenRect() const;
   // The frame's width: as wide as its tabs need, up to the form.
   int TabbarWidth() const;
 

@@ -121,6 +121,15 @@ bool TTabbarFrame::CursorOverStrip() const {
   return x >= 0 && x < ScrollBox_.Width && cursor.y >= 0 && cursor.y < client.bottom;
 }
 
+TRectD TTabbarFrame::TabScrollBoxScreenRect() const {
+  RECT client{};
+  if (!window_ || !GetClientRect(window_, &client)) return {};
+  POINT topLeft{StripLeft(), 0}, bottomRight{LONG(StripLeft() + ScrollBox_.Width), client.bottom};
+  ClientToScreen(window_, &topLeft);
+  ClientToScreen(window_, &bottomRight);
+  return TRectD(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
 void TTabbarFrame::UpdateChildFormsPosition(UINT message) {
   if (TitleForm_ && TitleForm_->TitleShowing() && message != 0x8002)
     if (TTabImage* shown = TabList_.FindTabImageFromId(TitleForm_->CurrentTabId())) {

@@ -593,4 +593,33 @@ TEST_F(TabbarFrameTest, TheActiveFrameSlidesToANewlyActiveTabAndHidesWhileATabIs
   plugin->DestroyControlWindow();
 }
 
+TEST_F(TabbarFrameTest, TheCabinetBarReadsTheStripThroughITileTabsWithOrWithoutAWindow) {
+  auto* bare = new TTileTabsPluginImpl(&core);
+  bare->Initialize();
+  auto windowless = tw::ComRef<TTileTabsPluginImpl>::Adopt(bare);
+  ComPtr<ITileTabs> none;
+  ASSERT_EQ(windowless->QueryInterface(__uuidof(ITileTabs), reinterpret_cast<void**>(none.Put())), S_OK);
+  EXPECT_EQ(none->GetTabList(), nullptr);
+  EXPECT_EQ(none->GetActiveTab(), nullptr);
+  TRectD rect(1, 2, 3, 4);
+  none->TabScrollBoxScreenRect(&rect);
+  EXPECT_EQ(rect.Width(), 0);
+  EXPECT_EQ(rect.Left, 0);
+  none->HideTitleForm(0.2f);
+
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  ComPtr<ITileTabs> tabs;
+  ASSERT_EQ(plugin->QueryInterface(__uuidof(ITileTabs), reinterpret_cast<void**>(tabs.Put())), S_OK);
+  EXPECT_EQ(tabs->GetTabList(), &frame->TabList());
+  EXPECT_EQ(tabs->GetActiveTab(), frame->ActiveTab());
+  tabs->TabScrollBoxScreenRect(&rect);
+  POINT strip{TTabbarFrame::StripLeft(), 0};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &strip);
+  EXPECT_EQ(rect.Left, strip.x);
+  EXPECT_EQ(rect.Width(), frame->ScrollBox().Width);
+  EXPECT_EQ(rect.Height(), 53);
+  plugin->DestroyControlWindow();
+}
+
 }  // namespace
