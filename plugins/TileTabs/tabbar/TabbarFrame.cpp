@@ -17,6 +17,7 @@
 #include "layout/ModuleDpi.h"
 #include "platform/utf16.h"
 #include "tabbar/TabUtilities.h"
+#include "tabbar/TabbarParentForm.h"
 
 namespace {
 
@@ -174,10 +175,50 @@ void TTabbarFrame::Listen() {
   });
   // The main window's layout changed: the bar's border follows what lies below it.
   for (const char16_t* update : {u"XmlWidget.Update", u"XmlWidget.UpdateNow"})
-    add(update, [this](const std::u16string&, YzIEvent*) { UpdateChildFormsPosition(0x8002); });
+    add(update, [this](const std::u16string&, YzIEvent*) {
+      UpdateChildFormsPosition(0x8002);
+      if (OnWidgetUpdate) OnWidgetUpdate();
+    });
+  ListenForGroupBar();
   add(u"Tab.LoadingStop", [=, this](const std::u16string&, YzIEvent* event) {
     if (TTabImage* image = imageOf(event, u"tab-id")) image->StopProgress(image == HoveredTab_);
     Invalidate();
+  });
+}
+
+// The group bar of the form follows the cabinet and the tab manager's groups.
+void TTabbarFrame::ListenForGroupBar() {
+  auto add = [&](const char16_t* name, TEventHandler handler) {
+    ComPtr<YzIEventListener> listener;
+    ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
+    listeners_.emplace_back(name, listener);
+  };
+  // The cabinet's drag images and blurred pictures come with the cabinet's own piece; until then
+  // the strip hears them and does nothing.
+  for (const char16_t* cabinet : {u"Cabinet.DragAndDrop", u"Cabinet.CreateBlurImage"})
+    add(cabinet, [](const std::u16string&, YzIEvent*) {});
+  add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
+  });
+  add(u"YzCabinetDataManager.Cabinet.Exit", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->HideTabGroupbar();
+  });
+  add(u"TabManager.Changed", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (ParentForm && parameters && parameters->GetValue(u"event") == u"SetCurrentGroup" && ParentForm->ShowingTabgroupBar())
+      ParentForm->UpdateActiveGroup();
+  });
+  add(u"XmlWidget.MenuHide", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->HideEditAndUpdateTitle(false);
+  });
+  add(u"TabGroupBar.EditTitle", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->EditGroupTitle();
+  });
+  add(u"TabGroupBar.TogglePrivate", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->InitGroupButtons();
+    ComPtr<IYzITabManagerWrap> manager = ServiceCore_->GetTabManagerWrap();
+    ComPtr<IYzITabGroupWrap> group = manager ? manager->GetCurrentGroup() : ComPtr<IYzITabGroupWrap>();
+    if (group) UpdateGroupButtons(group->GetTabGroup().Get());
   });
 }
 
@@ -319,6 +360,10 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
     if (attributes[i].active) active = &attributes[i];
   }
   PlaceIndicator(active, animated);
+  if (const int width = TabbarWidth(); width != LastTabbarWidth_) {
+    LastTabbarWidth_ = width;
+    if (OnTabbarWidthChanged) OnTabbarWidthChanged();
+  }
   KeepRepainting();
 }
 

@@ -7,6 +7,7 @@
 // StripLeft()). UI thread; the frame owns its tab images, the form owns the frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "tabbar/TabScrollBox.h"
 
 class TFaviconCacheFMX;
+class THoldAndGoFeedbackForm;
+class TTabbarParentForm;
 class TTitleForm;
 
 class TTabbarFrame {
@@ -87,6 +90,11 @@ class TTabbarFrame {
   TTitleForm* TitleForm() const { return TitleForm_.get(); }
   // The scroll box's bounds on the screen.
   TRectD TabScrollBoxScreenRect() const;
+  // The form that holds the frame, for its group bar; none in a frame on its own.
+  TTabbarParentForm* ParentForm = nullptr;
+  // Raised when the frame's width changed, and on a change of the main window's widgets.
+  std::function<void()> OnTabbarWidthChanged;
+  std::function<void()> OnWidgetUpdate;
   // The frame's width: as wide as its tabs need, up to the form.
   int TabbarWidth() const;
 
@@ -111,6 +119,7 @@ class TTabbarFrame {
   TTabImage* AddTabImage(TTabImageSection* section, YzITab* tab);
   void OnGroupChanged(YzIEvent* event);
   void Listen();
+  void ListenForGroupBar();
   void RegisterNewTabMenu(bool add);
   // The buttons take the group's colour (its index, 0 to 5) and its private look.
   void UpdateGroupButtons(YzITabGroup* group);
@@ -178,6 +187,7 @@ class TTabbarFrame {
   TMMTimer AutoScrollTimer_;
   int AutoScrollTag_ = 0;  // 1 right, 0 left
   int GroupIndex_ = -1;
+  int LastTabbarWidth_ = -1;
   bool GroupPrivate_ = false;
   bool GroupImageInit_ = false;
   int HoveredButton_ = kNoButton;
