@@ -53,6 +53,30 @@ void UnregisterFormClasses() {
 
 }  // namespace
 
+void PaintOnColourKey(HDC dc, const RECT& client, const std::function<void(Gdiplus::Graphics&)>& draw) {
+  if (client.right <= 0 || client.bottom <= 0) return;
+  Gdiplus::Bitmap canvas(client.right, client.bottom, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics graphics(&canvas);
+    graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
+    draw(graphics);
+  }
+  const Gdiplus::Color key(255, GetRValue(kFormColourKey), GetGValue(kFormColourKey), GetBValue(kFormColourKey));
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) {
+      Gdiplus::Color pixel;
+      canvas.GetPixel(x, y, &pixel);
+      canvas.SetPixel(x, y, pixel.GetA() < 128 ? key : Gdiplus::Color(255, pixel.GetR(), pixel.GetG(), pixel.GetB()));
+    }
+  Gdiplus::Graphics(dc).DrawImage(&canvas, Gdiplus::Rect(0, 0, client.right, client.bottom));
+}
+
+void PaintOnColourKey(HDC dc, const RECT& client, TBitmap* picture, const Gdiplus::Rect& at) {
+  PaintOnColourKey(dc, client, [&](Gdiplus::Graphics& graphics) {
+    if (picture) graphics.DrawImage(picture, at);
+  });
+}
+
 void ScaleImageControl(TControlBounds* image, bool withMargins) { ScaleBounds(image, withMargins); }
 void ScaleLabelControl(TControlBounds* label, bool withMargins) { ScaleBounds(label, withMargins); }
 void ScaleLayoutControl(TControlBounds* layout, bool withMargins) { ScaleBounds(layout, withMargins); }

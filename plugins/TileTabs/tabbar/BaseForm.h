@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/ServiceCoreWrap.h"
+#include "images/TabbarImageRes.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -47,6 +48,14 @@ bool GetUIFont(IServiceCoreWrap* serviceCore, std::u16string* faceName, int* hei
 // colour with `setColor`; false, leaving the label as it was, without the font.
 bool ApplyUIFontToLabel(IServiceCoreWrap* serviceCore, bool bold, TTextLabel* label, COLORREF color, bool setColor,
                         double sizeBase);
+
+// The colour of a form's background that its window leaves out, so that only its pictures show.
+inline constexpr COLORREF kFormColourKey = RGB(255, 0, 255);
+// Draws what `draw` paints on a transparent canvas of the client's size onto the colour key:
+// whole where it covers at least half of a pixel, left out elsewhere, since the key admits no
+// half-covered pixels.
+void PaintOnColourKey(HDC dc, const RECT& client, const std::function<void(Gdiplus::Graphics&)>& draw);
+void PaintOnColourKey(HDC dc, const RECT& client, TBitmap* picture, const Gdiplus::Rect& at);
 
 class TBaseFormXE7 {
  public:

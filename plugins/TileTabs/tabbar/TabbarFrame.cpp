@@ -10,6 +10,7 @@
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetPopup.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TitleForm.h"
 #include "framework/ValueWrappers.h"
 #include "images/FaviconCache.h"
@@ -167,6 +168,7 @@ void TTabbarFrame::Listen() {
       image->StopProgress(image == HoveredTab_);
     Invalidate();
   });
+  add(u"HoldAndGo.Start", [this](const std::u16string&, YzIEvent* event) { StartHoldAndGo(event); });
   add(u"ChromiumEngine.ThumbnailCreated",
       [=, this](const std::u16string&, YzIEvent* event) { AddUpdateImageTask(imageOf(event, u"tab-id")); });
   add(u"MainWindow.ActiveChanged", [this](const std::u16string&, YzIEvent* event) {
@@ -321,7 +323,8 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
     if (gone) DelayTask_->RemoveTaskById(u"UpdateTabImage-" + gone->TabId());
   // A freed image is no longer any of the frame's references.
   for (TTabImage** held : {&ActiveTab_, &HoveredTab_, &ActivatingTab_, &MouseDownTab_, &ClickedTab_,
-                           &ScrollBoxCloseButtonCaptureImage_, &dragTarget_, &TouchCapturedTab_, &TouchWaitDblClickTab_})
+                           &ScrollBoxCloseButtonCaptureImage_, &dragTarget_, &TouchCapturedTab_, &TouchWaitDblClickTab_,
+                           &FlickingTab_})
     if (*held && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == *held; }))
       *held = nullptr;
   if (active == ActiveTab_) layoutSubviews(animated);

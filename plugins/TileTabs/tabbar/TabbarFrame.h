@@ -22,6 +22,7 @@
 #include "tabbar/TabScrollBox.h"
 
 class TFaviconCacheFMX;
+class TFlickWipeFeedbackWindow;
 class THoldAndGoFeedbackForm;
 class TTabbarParentForm;
 class TTitleForm;
@@ -88,6 +89,9 @@ class TTabbarFrame {
   // The title follows its tab when the main window moves; 0x8002 (a widget update) leaves it.
   void UpdateChildFormsPosition(UINT message);
   TTitleForm* TitleForm() const { return TitleForm_.get(); }
+  THoldAndGoFeedbackForm* HoldAndGoFeedbackForm() const { return HoldAndGoFeedbackForm_.get(); }
+  TFlickWipeFeedbackWindow* FlickWipeWindow() const { return FlickWipeWindow_.get(); }
+  TTabImage* FlickingTab() const { return FlickingTab_; }
   // The scroll box's bounds on the screen.
   TRectD TabScrollBoxScreenRect() const;
   // The form that holds the frame, for its group bar; none in a frame on its own.
@@ -116,6 +120,9 @@ class TTabbarFrame {
   bool PortalFieldPopupVisible() const;
   bool CursorOverStrip() const;
   POINT TitleAnchor(const TTabImage& image) const;
+  void StartHoldAndGo(YzIEvent* event);
+  // The flick feedback over the flicked tab, or hidden without one.
+  void ShowFlickWipe(TTabImage* image);
   TTabImage* AddTabImage(TTabImageSection* section, YzITab* tab);
   void OnGroupChanged(YzIEvent* event);
   void Listen();
@@ -170,6 +177,8 @@ class TTabbarFrame {
   TTabImage* dragTarget_ = nullptr;
   TTabImage* TouchCapturedTab_ = nullptr;
   TTabImage* TouchWaitDblClickTab_ = nullptr;
+  TTabImage* FlickingTab_ = nullptr;
+  TPointD FlickMouseDownPoint_{-1, -1};  // on the screen
   DWORD LastTabClickedTime_ = 0, TouchWaitDblClickTime_ = 0, LastTouchMessage_ = 0, LastTouchEventDrop_ = 0;
   TPointD MouseDownPoint_{-1, -1}, MouseDirectionOrigin_{-1, -1}, DragOrigin_{-1, -1};
   TPointD LastMouseMove_{-1, -1};
@@ -182,8 +191,10 @@ class TTabbarFrame {
   double LastScroll_ = 0;
   TTabGroupViewLayout layout_;
   TTabScrollBox ScrollBox_;
-  TTimer UpdateCloseBtnTimer_;
-  TTimer ActiveCenterTimer_;
+  // Timers on multimedia-timer services of their own: the toolkit registers no timer service
+  // that a plain TTimer could take, so one would never fire.
+  TMMTimer UpdateCloseBtnTimer_;
+  TMMTimer ActiveCenterTimer_;
   TMMTimer AutoScrollTimer_;
   int AutoScrollTag_ = 0;  // 1 right, 0 left
   int GroupIndex_ = -1;
@@ -204,7 +215,9 @@ class TTabbarFrame {
   std::unique_ptr<TDelayTaskList> DelayTaskFast_;
   std::unique_ptr<TFaviconCacheFMX> FaviconCache_;
   std::unique_ptr<TTitleForm> TitleForm_;
-  TTimer HideTitleTimer_;
-  TTimer ShowActiveTabTitleTimer_;
+  std::unique_ptr<THoldAndGoFeedbackForm> HoldAndGoFeedbackForm_;
+  std::unique_ptr<TFlickWipeFeedbackWindow> FlickWipeWindow_;
+  TMMTimer HideTitleTimer_;
+  TMMTimer ShowActiveTabTitleTimer_;
   DWORD LastShowTitle_ = 0;
 };

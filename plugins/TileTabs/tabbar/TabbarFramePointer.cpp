@@ -3,6 +3,7 @@
 // frame's lists until its release commits it to the model, and touch drags scroll the strip.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core_library/YzITabModel.h"
 #include "layout/ModuleDpi.h"
@@ -20,6 +21,7 @@ constexpr int kSectionGapZone = 16;
 constexpr int kTabWidth = 98;
 constexpr double kDragMoveDuration = 0.2;
 constexpr double kHoverLayoutDuration = 0.35;
+constexpr double kFlickStart = 30, kFlickCancel = 5;
 
 bool IsSet(const TPointD& point) { return point.X != -1 || point.Y != -1; }
 
@@ -375,6 +377,9 @@ void TTabbarFrame::ScrollPositionChanged(double, double newX) {
 void TTabbarFrame::TouchEventDown(double x, double y) {
   TouchSeen_ = true;
   LastTouchMessage_ = timeGetTime();
+  FlickMouseDownPoint_ = TPointD(x, y);
+  FlickingTab_ = nullptr;
+  ShowFlickWipe(nullptr);
   POINT at{LONG(std::lround(x)), LONG(std::lround(y))};
   if (window_) ScreenToClient(window_, &at);
   TTabImage* image = FindTabImageAt(TPointD(at.x - StripLeft(), at.y));
@@ -383,17 +388,32 @@ void TTabbarFrame::TouchEventDown(double x, double y) {
   ScrollBox_.AniMouseDown(at.x - StripLeft());
 }
 
-void TTabbarFrame::TouchEventMove(double x, double) {
+// A finger that goes down 30 pixels from where it touched flicks the tab there away; back up
+// to 5 pixels below it, the flick is off.
+void TTabbarFrame::TouchEventMove(double x, double y) {
   TouchSeen_ = true;
   LastTouchMessage_ = timeGetTime();
+  if (FlickingTab_ && y <= FlickMouseDownPoint_.Y + kFlickCancel) {
+    FlickingTab_ = nullptr;
+    ShowFlickWipe(nullptr);
+  } else if (!FlickingTab_ && !dragTarget_ && IsSet(FlickMouseDownPoint_) && y >= FlickMouseDownPoint_.Y + kFlickStart &&
+             !ScrollBox_.Scrolling()) {
+    POINT down{LONG(std::lround(FlickMouseDownPoint_.X)), LONG(std::lround(FlickMouseDownPoint_.Y))};
+    if (window_) ScreenToClient(window_, &down);
+    FlickingTab_ = FindTabImageAt(TPointD(down.x - StripLeft(), down.y));
+    ShowFlickWipe(FlickingTab_);
+  }
   POINT at{LONG(std::lround(x)), 0};
   if (window_) ScreenToClient(window_, &at);
-  if (!dragTarget_ && ScrollBox_.Pressed()) ScrollBox_.AniMouseMove(at.x - StripLeft());
+  if (!dragTarget_ && !FlickingTab_ && ScrollBox_.Pressed()) ScrollBox_.AniMouseMove(at.x - StripLeft());
 }
 
 void TTabbarFrame::TouchEventUp(double x, double y) {
   TouchSeen_ = true;
   LastTouchMessage_ = timeGetTime();
+  FlickMouseDownPoint_ = TPointD(-1, -1);
+  ShowFlickWipe(nullptr);
+  TTabImage* flicked = std::exchange(FlickingTab_, nullptr);
   POINT at{LONG(std::lround(x)), LONG(std::lround(y))};
   if (window_) ScreenToClient(window_, &at);
   const TPointD point(at.x - StripLeft(), at.y);
@@ -401,6 +421,10 @@ void TTabbarFrame::TouchEventUp(double x, double y) {
   if (dragTarget_) {
     TabScrollBoxMouseUp(1, point);
     LastTouchEventDrop_ = timeGetTime();
+    return;
+  }
+  if (flicked) {
+    if (flicked->Tab) FireTabEvent(ServiceCore_.Get(), u"TabBar.CloseTab", flicked->Tab.Get(), true);
     return;
   }
   TTabImage* image = FindTabImageAt(point);

@@ -1,11 +1,16 @@
 // The frame's floating windows: the title of a tab under it while the pointer is over the strip
-// or the tab has just become active, kept at least a second, and hidden when the pointer leaves.
+// or the tab has just become active, kept at least a second, and hidden when the pointer leaves;
+// the hold-and-go icon at the pointer; the flick feedback over a tab flicked away.
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "core_library/YzIPlugin.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TitleForm.h"
 #include "images/FaviconCache.h"
 #include "layout/ModuleDpi.h"
+#include "framework/ValueWrappers.h"
 #include "platform/kernel/time.h"
 #include "tabbar/TabUtilities.h"
 #include "tabbar/TabbarFrame.h"
@@ -48,6 +53,8 @@ void TTabbarFrame::InitTitleTimers() {
 }
 
 void TTabbarFrame::FreeTitle() {
+  HoldAndGoFeedbackForm_.reset();
+  FlickWipeWindow_.reset();
   HideTitleTimer_.SetEnabled(false);
   ShowActiveTabTitleTimer_.SetEnabled(false);
   if (FaviconCache_) FaviconCache_->UnInitializeEvents();
@@ -136,4 +143,38 @@ void TTabbarFrame::UpdateChildFormsPosition(UINT message) {
       const POINT anchor = TitleAnchor(*shown);
       TitleForm_->UpdatePosition(anchor.x, anchor.y);
     }
+  if (FlickWipeWindow_ && FlickWipeWindow_->Visible()) ShowFlickWipe(FlickingTab_);
+}
+
+void TTabbarFrame::StartHoldAndGo(YzIEvent* event) {
+  ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_ ? ServiceCore_->GetEventParameters(event) : nullptr;
+  if (!parameters || !window_) return;
+  if (!HoldAndGoFeedbackForm_)
+    HoldAndGoFeedbackForm_ = std::make_unique<THoldAndGoFeedbackForm>(ImageRes_, GetAncestor(window_, GA_ROOT));
+  auto number = [&](const char16_t* key) {
+    const std::u16string text = parameters->GetValue(key);
+    std::size_t used = 0;
+    long value = -1;
+    try {
+      value = std::stol(std::string(text.begin(), text.end()), &used);
+    } catch (const std::exception&) {
+      return -1L;
+    }
+    return text.empty() || used != text.size() ? -1L : value;
+  };
+  POINT point{LONG(number(u"mouse-x")), LONG(number(u"mouse-y"))};
+  // The engine reports the point of its own view, lower than where the finger rests.
+  if (parameters->GetValue(u"origin") == u"chromium-engine") point.y -= ScaleInt(20);
+  HoldAndGoFeedbackForm_->StartHoldAndGo(point);
+}
+
+void TTabbarFrame::ShowFlickWipe(TTabImage* image) {
+  if (!image || !window_) {
+    if (FlickWipeWindow_) FlickWipeWindow_->Hide();
+    return;
+  }
+  if (!FlickWipeWindow_) FlickWipeWindow_ = std::make_unique<TFlickWipeFeedbackWindow>(ImageRes_, GetAncestor(window_, GA_ROOT));
+  POINT topLeft{LONG(std::lround(StripLeft() + image->TabImageLeft())), LONG(ScaleInt(5))};
+  ClientToScreen(window_, &topLeft);
+  FlickWipeWindow_->ShowAt(topLeft);
 }

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr char16_t kTitleFormClass[] = u"TTitleForm";
-// The window's background is left out of it, so that the strip's rounded ends show the page.
-constexpr COLORREF kTransparentKey = RGB(255, 0, 255);
 constexpr double kFadeInDuration = 0.1;
 
 std::u16string Number(int n) { return tw::Utf8ToUtf16(std::to_string(n)); }
@@ -69,7 +67,7 @@ bool TTitleForm::Hiding() const {
 void TTitleForm::SetOpacity(double opacity) {
   opacity_ = std::clamp(opacity, 0.0, 1.0);
   if (Handle())
-    SetLayeredWindowAttributes(Handle(), kTransparentKey, BYTE(std::lround(opacity_ * 255)), LWA_ALPHA | LWA_COLORKEY);
+    SetLayeredWindowAttributes(Handle(), kFormColourKey, BYTE(std::lround(opacity_ * 255)), LWA_ALPHA | LWA_COLORKEY);
   Invalidate();
 }
 
@@ -169,29 +167,16 @@ void TTitleForm::HideImmediately() {
   Hide();
 }
 
-// The strip in its group's colour, drawn whole where it covers at least half of a pixel and
-// left out elsewhere: the window's colour key makes no half-covered pixels.
+// The strip in its group's colour on the window's colour key, then the favicon and the title.
 void TTitleForm::Paint(HDC dc, const RECT& client) {
   const int end = int(imgLeft_.Width), width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) return;
-  Gdiplus::Bitmap strip(width, height, Gdiplus::PixelFormat32bppARGB);
-  {
-    Gdiplus::Graphics canvas(&strip);
-    canvas.Clear(Gdiplus::Color(0, 0, 0, 0));
+  PaintOnColourKey(dc, client, [&](Gdiplus::Graphics& canvas) {
     auto image = [&](const std::u16string& name) { return ImageRes_ && !name.empty() ? ImageRes_->Image(name) : nullptr; };
     if (TBitmap* center = image(centerImage_)) canvas.DrawImage(center, Gdiplus::Rect(end, 0, std::max(0, width - 2 * end), height));
     if (TBitmap* left = image(leftImage_)) canvas.DrawImage(left, Gdiplus::Rect(0, 0, end, height));
     if (TBitmap* right = image(rightImage_)) canvas.DrawImage(right, Gdiplus::Rect(width - end, 0, end, height));
-  }
-  const Gdiplus::Color key(255, GetRValue(kTransparentKey), GetGValue(kTransparentKey), GetBValue(kTransparentKey));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      Gdiplus::Color pixel;
-      strip.GetPixel(x, y, &pixel);
-      strip.SetPixel(x, y, pixel.GetA() < 128 ? key : Gdiplus::Color(255, pixel.GetR(), pixel.GetG(), pixel.GetB()));
-    }
+  });
   Gdiplus::Graphics graphics(dc);
-  graphics.DrawImage(&strip, Gdiplus::Rect(0, 0, width, height));
   if (favicon_)
     graphics.DrawImage(favicon_, Gdiplus::Rect(int(imgFavicon_.X), int(imgFavicon_.Y), int(imgFavicon_.Width),
                                                int(imgFavicon_.Height)));

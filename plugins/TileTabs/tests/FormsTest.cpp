@@ -11,6 +11,7 @@
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
 #include "tabbar/BaseForm.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TitleForm.h"
 
 namespace {
@@ -123,6 +124,27 @@ TEST_F(FormsTest, TheTitleFitsItsTextBetweenTheLeastAndTheMostWidthAndFadesInAnd
   EXPECT_TRUE(title.Hiding());
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return !title.TitleShowing(); }));
   EXPECT_EQ(title.Opacity(), 0);
+}
+
+TEST_F(FormsTest, TheHoldAndGoIconJumpsAtThePointerAndFadesAwayAndTheAppMessageFadesItAgain) {
+  THoldAndGoFeedbackForm form(nullptr, nullptr);
+  form.StartHoldAndGo(POINT{500, 300});
+  // Its bottom 8 pixels below the pointer, centred on it; shown once its wait is over.
+  EXPECT_EQ(form.Origin().x, 468);
+  EXPECT_EQ(form.Origin().y, 244);
+  EXPECT_EQ(form.Width(), 64);
+  EXPECT_FALSE(form.Visible());
+  form.SetYPositionOffset(40);
+  EXPECT_EQ(form.Top(), 284);
+  form.SetYPositionOffset(-40);
+  EXPECT_EQ(form.Top(), 204);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return form.Visible(); }));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !form.Visible(); })) << "the jump and the fade end hidden";
+  EXPECT_EQ(form.Top(), 244);
+  EXPECT_EQ(form.ImageOpacity(), 0);
+  SendMessageW(form.Handle(), THoldAndGoFeedbackForm::kRestartFadeOut, 0, 0);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return form.ImageOpacity() > 0; }));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return form.ImageOpacity() == 0; }));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TileTabsExtension.h"
 
 namespace {
@@ -619,6 +620,36 @@ TEST_F(TabbarFrameTest, TheCabinetBarReadsTheStripThroughITileTabsWithOrWithoutA
   EXPECT_EQ(rect.Left, strip.x);
   EXPECT_EQ(rect.Width(), frame->ScrollBox().Width);
   EXPECT_EQ(rect.Height(), 53);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, AFingerFlickingATabDownClosesItUnlessItComesBack) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* third = frame->TabList()[2];
+  POINT down{LONG(TTabbarFrame::StripLeft() + Middle(third).X), 20};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &down);
+  events.fired.clear();
+  frame->TouchEventDown(down.x, down.y);
+  frame->TouchEventMove(down.x, down.y + 29);
+  EXPECT_EQ(frame->FlickingTab(), nullptr);
+  frame->TouchEventMove(down.x, down.y + 30);
+  ASSERT_EQ(frame->FlickingTab(), third);
+  ASSERT_TRUE(frame->FlickWipeWindow());
+  EXPECT_TRUE(frame->FlickWipeWindow()->Visible());
+  // Back up within 5 pixels of the touch: no flick, nothing closes.
+  frame->TouchEventMove(down.x, down.y + 5);
+  EXPECT_EQ(frame->FlickingTab(), nullptr);
+  EXPECT_FALSE(frame->FlickWipeWindow()->Visible());
+  frame->TouchEventUp(down.x, down.y + 5);
+  EXPECT_TRUE(FiredTabIds(u"TabBar.CloseTab").empty());
+
+  frame->TouchEventDown(down.x, down.y);
+  frame->TouchEventMove(down.x, down.y + 40);
+  frame->TouchEventUp(down.x, down.y + 40);
+  EXPECT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  EXPECT_EQ(frame->FlickingTab(), nullptr);
+  EXPECT_FALSE(frame->FlickWipeWindow()->Visible());
   plugin->DestroyControlWindow();
 }
 
