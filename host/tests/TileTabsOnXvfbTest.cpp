@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -119,22 +122,48 @@ bool Drag(XvfbBrowser& browser, POINT from, POINT to) {
   return browser.Xdotool({"mouseup", "1"});
 }
 
-TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
-  XvfbBrowser browser;
-  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+// Brings the pointer to rest at the point of the page's thumbnail that `where` gives (its
+// centre unless told): the tabs under the pointer spread out from their stack and follow it, so
+// the pointer follows the thumbnail until the strip stands still with the pointer there.
+std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pages, std::size_t page,
+                              const std::function<POINT(const RECT&)>& where = Centre) {
+  std::optional<POINT> at;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto boxes = Thumbnails(browser, pages);
+    if (!boxes) return std::nullopt;
+    const POINT target = where((*boxes)[page]);
+    if (at && std::abs(at->x - target.x) <= 2 && std::abs(at->y - target.y) <= 2) return at;
+    at = target;
+    if (!browser.MoveTo(*at)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Starts the browser on its own pages, in a window wide enough for the caption line's half to
+// hold three tabs at full width, with the user's settings given (section, key, value); empty
+// when it shows, else what went wrong.
+std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
+                         const std::vector<std::array<std::string, 3>>& settings = {}) {
+  if (!browser.server().ok() || !browser.pagesOk()) return "no X server or page server";
   std::vector<std::string> addresses;
-  for (const Page& page : kPages) {
+  for (const Page& page : pages) {
     browser.pages().AddPage(page.path, host_testing::ColouredPage(page.title, page.colour));
     addresses.push_back(browser.pages().Url(page.path));
   }
-  // Wide enough for the caption line's half to hold every tab at full width.
-  ASSERT_EQ(browser.Install(), "");
-  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
-  ASSERT_EQ(browser.Start(addresses), "");
-  ASSERT_TRUE(browser.FocusMainWindow());
+  if (std::string failed = browser.Install(); !failed.empty()) return failed;
+  if (!browser.SetUserSetting("Window", "Width", "1140")) return "no window width";
+  for (const auto& [section, key, value] : settings)
+    if (!browser.SetUserSetting(section, key, value)) return "no setting " + key;
+  if (std::string failed = browser.Start(addresses); !failed.empty()) return failed;
+  return browser.FocusMainWindow() ? "" : "the main window never took the focus";
+}
+
+TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
+  XvfbBrowser browser;
+  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
+  ASSERT_EQ(StartOnPages(browser, all), "");
 
   // Left to right in the tabs' order on one line; the active one (the last opened) whole.
-  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
   const auto shown = Thumbnails(browser, all);
   ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
   const std::vector<RECT>& boxes = *shown;
@@ -157,15 +186,12 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
 
   // The third one's close button, with the pointer over the tab first, as a user reaches it:
   // the close button shows under the pointer. The strip may have moved its tabs meanwhile.
-  const auto after = Thumbnails(browser, all);
-  ASSERT_TRUE(after);
-  const RECT third = (*after)[2];
-  ASSERT_TRUE(browser.MoveTo(Centre(third)));
+  ASSERT_TRUE(RestOver(browser, all, 2));
   // The button is in the tab's top-right corner, 98 pixels from the tab's left edge, which may
   // lie under the next tab's thumbnail; the thumbnail starts 1 pixel inside the tab.
-  const POINT close{third.left + kTabWidth - 10, third.top + 8};
-  ASSERT_TRUE(browser.MoveTo(close));
-  ASSERT_TRUE(browser.Click(close));
+  const auto close = RestOver(browser, all, 2, [](const RECT& third) { return POINT{third.left + kTabWidth - 10, third.top + 8}; });
+  ASSERT_TRUE(close) << "the pointer never came to rest over the third tab's close button";
+  ASSERT_TRUE(browser.Click(*close));
   const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
@@ -183,29 +209,20 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
 
 TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicked) {
   XvfbBrowser browser;
-  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
-  std::vector<std::string> addresses;
-  for (const Page& page : kPages) {
-    browser.pages().AddPage(page.path, host_testing::ColouredPage(page.title, page.colour));
-    addresses.push_back(browser.pages().Url(page.path));
-  }
-  ASSERT_EQ(browser.Install(), "");
-  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
-  // The user chose the tab menu for a right click on a tab.
-  ASSERT_TRUE(browser.SetUserSetting("TabDockSetting", "RightClick", "popup"));
-  ASSERT_EQ(browser.Start(addresses), "");
-  ASSERT_TRUE(browser.FocusMainWindow());
   const std::vector<Page> all(std::begin(kPages), std::end(kPages));
+  // The user chose the tab menu for a right click on a tab.
+  ASSERT_EQ(StartOnPages(browser, all, {{"TabDockSetting", "RightClick", "popup"}}), "");
   const auto shown = Thumbnails(browser, all);
   ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
 
-  // The first one taken past the third one's middle goes after it. The pointer rests over it
-  // first, as a hand does: the tabs under the pointer spread out from their stack.
-  ASSERT_TRUE(browser.MoveTo(Centre((*shown)[0])));
+  // The first one taken past the third one's middle goes after it, with the pointer at rest over
+  // it first, as a hand does.
+  const auto grab = RestOver(browser, all, 0);
+  ASSERT_TRUE(grab) << "the pointer never came to rest over the first thumbnail";
   const auto spread = Thumbnails(browser, all);
   ASSERT_TRUE(spread);
-  const POINT grab = Centre((*spread)[0]), past{Centre((*spread)[2]).x + 20, grab.y};
-  ASSERT_TRUE(Drag(browser, grab, past));
+  const POINT past{Centre((*spread)[2]).x + 20, grab->y};
+  ASSERT_TRUE(Drag(browser, *grab, past));
   ASSERT_TRUE(browser.MoveTo(POINT{past.x, past.y + 200}));
   std::optional<std::vector<RECT>> moved;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
@@ -219,9 +236,16 @@ TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicke
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   ASSERT_TRUE(browser.WaitForColour(*area, kPages[0].colour, 0.8).value_or(0) >= 0.8) << "the dragged tab is the active one";
-  ASSERT_TRUE(browser.Click(Centre((*moved)[1]), 3));
-  std::optional<RECT> menu;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed(kTabMenu)); })) << "no tab menu";
+  const auto second = RestOver(browser, all, 1);
+  ASSERT_TRUE(second) << "the pointer never came to rest over the second thumbnail";
+  ASSERT_TRUE(browser.Click(*second, 3));
+  // The menu is taken where it stays once shown: seen at the same place twice.
+  std::optional<RECT> menu, before;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    before = menu;
+    menu = browser.ShownWindowNamed(kTabMenu);
+    return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom;
+  })) << "no tab menu";
   ASSERT_TRUE(browser.Click(POINT{menu->left + 40, menu->top + kCloseRowMiddle}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
@@ -241,21 +265,14 @@ TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicke
 
 TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
   XvfbBrowser browser;
-  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
   // More than the caption line's half holds side by side; the last (the active one) apart in
   // colour from every other, dimmed or not.
   const std::uint32_t colours[] = {0xB03030, 0x30A030, 0xB0B030, 0x30B0B0, 0xB030B0, 0xE08020, 0x808080, 0x3040B0};
-  std::vector<std::string> addresses;
-  for (std::size_t i = 0; i < std::size(colours); ++i) {
-    const std::string path = "/crowd" + std::to_string(i);
-    browser.pages().AddPage(path, host_testing::ColouredPage("Crowd " + std::to_string(i), colours[i]));
-    addresses.push_back(browser.pages().Url(path));
-  }
-  ASSERT_EQ(browser.Install(), "");
-  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
-  ASSERT_EQ(browser.Start(addresses), "");
-  ASSERT_TRUE(browser.FocusMainWindow());
-  const Page last{"", "", colours[std::size(colours) - 1]};
+  std::vector<Page> crowd;
+  for (std::size_t i = 0; i < std::size(colours); ++i)
+    crowd.push_back({"/crowd" + std::to_string(i), "Crowd " + std::to_string(i), colours[i]});
+  ASSERT_EQ(StartOnPages(browser, crowd), "");
+  const Page& last = crowd.back();
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);
   // The pointer rests over the strip first, and the tabs settle under it, so that only the

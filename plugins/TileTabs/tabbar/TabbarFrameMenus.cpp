@@ -57,15 +57,7 @@ void TTabbarFrame::ShowTabMenu(TTabImage* image, const TPointD& point) {
       u"XmlWidget.MenuOpen", {u"window-id", u"menu-id", u"screen-x", u"screen-y", u"menu-parent-id", u"id", u"tab-id"},
       {u"MainWindow", u"tab-menu", Decimal(screen.x), Decimal(screen.y), id, id, id});
   ShowingTabMenu_ = false;
-  if (DelayMouseLeaveFlag_ && window_) {
-    POINT cursor{};
-    RECT client{};
-    GetCursorPos(&cursor);
-    ScreenToClient(window_, &cursor);
-    GetClientRect(window_, &client);
-    const double x = cursor.x - StripLeft();
-    if (x < 0 || x >= ScrollBox_.Width || cursor.y < 0 || cursor.y >= client.bottom) ActiveCenterTimer_.SetEnabled(true);
-  }
+  if (DelayMouseLeaveFlag_ && !CursorOverStrip()) ActiveCenterTimer_.SetEnabled(true);
   // Later commands act on the active tab again, once the menu's own has run.
   DelayTaskFast_->AddAnonTask(u"TTabbarFrame.ShowTabMenu", [group] { group->SetTargetTab(nullptr); });
 }
