@@ -10,15 +10,15 @@
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetPopup.h"
-#include "tabbar/FeedbackForms.h"
-#include "tabbar/TitleForm.h"
 #include "framework/ValueWrappers.h"
 #include "images/FaviconCache.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
 #include "platform/utf16.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TabUtilities.h"
 #include "tabbar/TabbarParentForm.h"
+#include "tabbar/TitleForm.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core_library/YzIPlugin.h"
-#include "tabbar/FeedbackForms.h"
-#include "tabbar/TitleForm.h"
+#include "framework/ValueWrappers.h"
 #include "images/FaviconCache.h"
 #include "layout/ModuleDpi.h"
-#include "framework/ValueWrappers.h"
 #include "platform/kernel/time.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TabUtilities.h"
 #include "tabbar/TabbarFrame.h"
+#include "tabbar/TitleForm.h"
 
 namespace {
 
