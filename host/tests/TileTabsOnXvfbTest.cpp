@@ -1,8 +1,9 @@
 // The real tarnwick of the build on an X server with the thumbnail tab strip in its caption
 // line: the pages of the tabs as thumbnails side by side, a click on one showing its page, and
 // its close button closing it for the strip and the saved session alike; a thumbnail dragged to
-// another place moving its tab there, a right click's tab menu acting on the tab clicked, and
-// the wheel over a strip of more tabs than it holds scrolling it.
+// another place moving its tab there, a right click's tab menu acting on the tab clicked, the
+// wheel over a strip of more tabs than it holds scrolling it, and a tab's title under it while
+// the pointer rests on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,11 +129,13 @@ bool Drag(XvfbBrowser& browser, POINT from, POINT to) {
 std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pages, std::size_t page,
                               const std::function<POINT(const RECT&)>& where = Centre) {
   std::optional<POINT> at;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  // Near enough: within the close button of 16 pixels when aiming at its middle.
+  constexpr int kNear = 5;
+  for (int attempt = 0; attempt < 8; ++attempt) {
     const auto boxes = Thumbnails(browser, pages);
     if (!boxes) return std::nullopt;
     const POINT target = where((*boxes)[page]);
-    if (at && std::abs(at->x - target.x) <= 2 && std::abs(at->y - target.y) <= 2) return at;
+    if (at && std::abs(at->x - target.x) <= kNear && std::abs(at->y - target.y) <= kNear) return at;
     at = target;
     if (!browser.MoveTo(*at)) return std::nullopt;
   }
@@ -143,11 +146,14 @@ std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pag
 // hold three tabs at full width, with the user's settings given (section, key, value); empty
 // when it shows, else what went wrong.
 std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
-                         const std::vector<std::array<std::string, 3>>& settings = {}) {
+                         const std::vector<std::array<std::string, 3>>& settings = {},
+                         const std::string& head = "") {
   if (!browser.server().ok() || !browser.pagesOk()) return "no X server or page server";
   std::vector<std::string> addresses;
   for (const Page& page : pages) {
-    browser.pages().AddPage(page.path, host_testing::ColouredPage(page.title, page.colour));
+    std::string html = host_testing::ColouredPage(page.title, page.colour);
+    if (const auto at = html.find("</head>"); !head.empty() && at != std::string::npos) html.insert(at, head);
+    browser.pages().AddPage(page.path, html);
     addresses.push_back(browser.pages().Url(page.path));
   }
   if (std::string failed = browser.Install(); !failed.empty()) return failed;
@@ -295,6 +301,75 @@ TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
     const auto down = Thumbnails(browser, {last});
     return down && (*down)[0].left < (*up)[0].left;
   })) << "the strip did not scroll back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A PNG of one colour, its pixels stored uncompressed: the page's icon.
+std::string SolidPng(int size, std::uint32_t rgb) {
+  auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(std::uint32_t(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string raw;
+  for (int y = 0; y < size; ++y) {
+    raw += char(0);
+    for (int x = 0; x < size; ++x) raw += {char(rgb >> 16), char(rgb >> 8), char(rgb)};
+  }
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const auto length = std::uint16_t(raw.size());
+  const std::string zlib = std::string{char(0x78), char(0x01), char(0x01), char(length), char(length >> 8),
+                                       char(~length), char(std::uint16_t(~length) >> 8)} + raw + be32((b << 16) | a);
+  const std::string header = be32(std::uint32_t(size)) + be32(std::uint32_t(size)) + std::string{8, 2, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", "");
+}
+
+// The pixels of the tab groups' colours (the title's strip takes its group's) in the area.
+long GroupColoured(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  const std::uint32_t groups[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD24646, 0x8C5AC8, 0x28A0AA};
+  long count = 0;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x)
+      for (std::uint32_t group : groups) count += host_testing::NearColour(shot.At(x, y), group, 8);
+  return count;
+}
+
+TEST(TileTabsOnXvfb, ATabsTitleShowsUnderItWhileThePointerRestsOnItAndGoesAfterItLeaves) {
+  XvfbBrowser browser;
+  // Pages with an icon of their own: a title shows with its page's icon.
+  const std::vector<Page> pages{{"/titled-first", "Titled first", 0xB03030}, {"/titled-second", "Titled second", 0x30A030}};
+  browser.pages().AddPage("/icon.png", SolidPng(16, 0xC87800), "image/png");
+  ASSERT_EQ(StartOnPages(browser, pages, {}, "<link rel='icon' type='image/png' href='/icon.png'>"), "");
+  const auto first = RestOver(browser, pages, 0);
+  ASSERT_TRUE(first) << "the pointer never came to rest over the first thumbnail";
+  const auto boxes = Thumbnails(browser, pages);
+  ASSERT_TRUE(boxes);
+  // Centred under the tab, 39 pixels high.
+  const RECT below{(*boxes)[0].left - 60, (*boxes)[0].bottom, (*boxes)[0].right + 60, (*boxes)[0].bottom + 45};
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && GroupColoured(*shot, below) > 1500;
+  })) << "no title under the tab";
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.MoveTo(POINT{window->left + 700, window->top + 400}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && GroupColoured(*shot, below) < 100;
+  })) << "the title stayed after the pointer left";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
