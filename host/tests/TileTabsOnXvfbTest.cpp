@@ -1,11 +1,19 @@
 // The real tarnwick of the build on an X server with the thumbnail tab strip in its caption
 // line: the pages of the tabs as thumbnails side by side, a click on one showing its page, and
-// its close button closing it for the strip and the saved session alike.
+// its close button closing it for the strip and the saved session alike; a thumbnail dragged to
+// another place moving its tab there, a right click's tab menu acting on the tab clicked, the
+// wheel over a strip of more tabs than it holds scrolling it, and a tab's title under it while
+// the pointer rests on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -92,22 +100,76 @@ std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const st
 
 POINT Centre(const RECT& box) { return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}; }
 
-TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
-  XvfbBrowser browser;
-  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+// The tab menu in either language of the skin: its first item and its last.
+constexpr char kTabMenu[] = "^(Refresh|最新の情報に更新)\n(.|\n)*閉じたタブを開き直す\n?$";
+// Where the menu's "Close" row lies below its top: three rows of 21 pixels and a separator
+// before it, and half a row into it.
+constexpr int kCloseRowMiddle = 3 + 3 * 21 + 7 + 10;
+
+// Where a page's address stands in the saved session; npos when it is not there.
+std::size_t InSession(XvfbBrowser& browser, const std::string& session, const Page& page) {
+  return session.find(host_testing::AsInSession(browser.pages().Url(page.path)));
+}
+
+// Presses the left button at `from`, moves in small steps to `to` as a hand does, and releases.
+bool Drag(XvfbBrowser& browser, POINT from, POINT to) {
+  if (!browser.MoveTo(from) || !browser.Xdotool({"mousedown", "1"})) return false;
+  constexpr int kSteps = 16;
+  for (int i = 1; i <= kSteps; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (!browser.MoveTo(POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps}))
+      return false;
+  }
+  return browser.Xdotool({"mouseup", "1"});
+}
+
+// Brings the pointer to rest at the point of the page's thumbnail that `where` gives (its
+// centre unless told): the tabs under the pointer spread out from their stack and follow it, so
+// the pointer follows the thumbnail until the strip stands still with the pointer there.
+std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pages, std::size_t page,
+                              const std::function<POINT(const RECT&)>& where = Centre) {
+  std::optional<POINT> at;
+  // Near enough: within the close button of 16 pixels when aiming at its middle.
+  constexpr int kNear = 5;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const auto boxes = Thumbnails(browser, pages);
+    if (!boxes) return std::nullopt;
+    const POINT target = where((*boxes)[page]);
+    if (at && std::abs(at->x - target.x) <= kNear && std::abs(at->y - target.y) <= kNear) return at;
+    at = target;
+    if (!browser.MoveTo(*at)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Starts the browser on its own pages, in a window wide enough for the caption line's half to
+// hold three tabs at full width, with the user's settings given (section, key, value); empty
+// when it shows, else what went wrong.
+std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
+                         const std::vector<std::array<std::string, 3>>& settings = {},
+                         const std::string& head = "") {
+  if (!browser.server().ok() || !browser.pagesOk()) return "no X server or page server";
   std::vector<std::string> addresses;
-  for (const Page& page : kPages) {
-    browser.pages().AddPage(page.path, host_testing::ColouredPage(page.title, page.colour));
+  for (const Page& page : pages) {
+    std::string html = host_testing::ColouredPage(page.title, page.colour);
+    if (const auto at = html.find("</head>"); !head.empty() && at != std::string::npos) html.insert(at, head);
+    browser.pages().AddPage(page.path, html);
     addresses.push_back(browser.pages().Url(page.path));
   }
-  // Wide enough for the caption line's half to hold every tab at full width.
-  ASSERT_EQ(browser.Install(), "");
-  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
-  ASSERT_EQ(browser.Start(addresses), "");
-  ASSERT_TRUE(browser.FocusMainWindow());
+  if (std::string failed = browser.Install(); !failed.empty()) return failed;
+  if (!browser.SetUserSetting("Window", "Width", "1140")) return "no window width";
+  for (const auto& [section, key, value] : settings)
+    if (!browser.SetUserSetting(section, key, value)) return "no setting " + key;
+  if (std::string failed = browser.Start(addresses); !failed.empty()) return failed;
+  return browser.FocusMainWindow() ? "" : "the main window never took the focus";
+}
+
+TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
+  XvfbBrowser browser;
+  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
+  ASSERT_EQ(StartOnPages(browser, all), "");
 
   // Left to right in the tabs' order on one line; the active one (the last opened) whole.
-  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
   const auto shown = Thumbnails(browser, all);
   ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
   const std::vector<RECT>& boxes = *shown;
@@ -130,15 +192,12 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
 
   // The third one's close button, with the pointer over the tab first, as a user reaches it:
   // the close button shows under the pointer. The strip may have moved its tabs meanwhile.
-  const auto after = Thumbnails(browser, all);
-  ASSERT_TRUE(after);
-  const RECT third = (*after)[2];
-  ASSERT_TRUE(browser.MoveTo(Centre(third)));
+  ASSERT_TRUE(RestOver(browser, all, 2));
   // The button is in the tab's top-right corner, 98 pixels from the tab's left edge, which may
   // lie under the next tab's thumbnail; the thumbnail starts 1 pixel inside the tab.
-  const POINT close{third.left + kTabWidth - 10, third.top + 8};
-  ASSERT_TRUE(browser.MoveTo(close));
-  ASSERT_TRUE(browser.Click(close));
+  const auto close = RestOver(browser, all, 2, [](const RECT& third) { return POINT{third.left + kTabWidth - 10, third.top + 8}; });
+  ASSERT_TRUE(close) << "the pointer never came to rest over the third tab's close button";
+  ASSERT_TRUE(browser.Click(*close));
   const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
@@ -152,6 +211,166 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
   EXPECT_NE(session.find(host_testing::AsInSession(browser.pages().Url(kPages[0].path))), std::string::npos) << session;
   EXPECT_NE(session.find(host_testing::AsInSession(browser.pages().Url(kPages[1].path))), std::string::npos) << session;
   EXPECT_EQ(session.find(host_testing::AsInSession(browser.pages().Url(kPages[2].path))), std::string::npos) << session;
+}
+
+TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicked) {
+  XvfbBrowser browser;
+  const std::vector<Page> all(std::begin(kPages), std::end(kPages));
+  // The user chose the tab menu for a right click on a tab.
+  ASSERT_EQ(StartOnPages(browser, all, {{"TabDockSetting", "RightClick", "popup"}}), "");
+  const auto shown = Thumbnails(browser, all);
+  ASSERT_TRUE(shown) << "the three pages' thumbnails never stood in the caption line";
+
+  // The first one taken past the third one's middle goes after it, with the pointer at rest over
+  // it first, as a hand does.
+  const auto grab = RestOver(browser, all, 0);
+  ASSERT_TRUE(grab) << "the pointer never came to rest over the first thumbnail";
+  const auto spread = Thumbnails(browser, all);
+  ASSERT_TRUE(spread);
+  const POINT past{Centre((*spread)[2]).x + 20, grab->y};
+  ASSERT_TRUE(Drag(browser, *grab, past));
+  ASSERT_TRUE(browser.MoveTo(POINT{past.x, past.y + 200}));
+  std::optional<std::vector<RECT>> moved;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    moved = Thumbnails(browser, all);
+    return moved && (*moved)[0].left > (*moved)[2].left;
+  })) << "the dragged thumbnail did not stay after the third";
+  EXPECT_LT((*moved)[1].left, (*moved)[2].left);
+
+  // A right click on the second (not the active one) opens the tab menu; its "Close" closes
+  // the tab clicked, and the page shown stays.
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(browser.WaitForColour(*area, kPages[0].colour, 0.8).value_or(0) >= 0.8) << "the dragged tab is the active one";
+  const auto second = RestOver(browser, all, 1);
+  ASSERT_TRUE(second) << "the pointer never came to rest over the second thumbnail";
+  ASSERT_TRUE(browser.Click(*second, 3));
+  // The menu is taken where it stays once shown: seen at the same place twice.
+  std::optional<RECT> menu, before;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    before = menu;
+    menu = browser.ShownWindowNamed(kTabMenu);
+    return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom;
+  })) << "no tab menu";
+  ASSERT_TRUE(browser.Click(POINT{menu->left + 40, menu->top + kCloseRowMiddle}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    return window && shot && !Thumbnail(*shot, *window, kPages[1].colour);
+  })) << "the second tab's thumbnail stayed";
+  EXPECT_TRUE(Thumbnails(browser, {kPages[0], kPages[2]})) << "the two other thumbnails went";
+  EXPECT_GE(browser.WaitForColour(*area, kPages[0].colour, 0.8).value_or(0), 0.8) << "another page came forward";
+
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  EXPECT_EQ(InSession(browser, session, kPages[1]), std::string::npos) << session;
+  ASSERT_NE(InSession(browser, session, kPages[0]), std::string::npos) << session;
+  ASSERT_NE(InSession(browser, session, kPages[2]), std::string::npos) << session;
+  EXPECT_GT(InSession(browser, session, kPages[0]), InSession(browser, session, kPages[2])) << "the drag's order was not saved";
+}
+
+TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
+  XvfbBrowser browser;
+  // More than the caption line's half holds side by side; the last (the active one) apart in
+  // colour from every other, dimmed or not.
+  const std::uint32_t colours[] = {0xB03030, 0x30A030, 0xB0B030, 0x30B0B0, 0xB030B0, 0xE08020, 0x808080, 0x3040B0};
+  std::vector<Page> crowd;
+  for (std::size_t i = 0; i < std::size(colours); ++i)
+    crowd.push_back({"/crowd" + std::to_string(i), "Crowd " + std::to_string(i), colours[i]});
+  ASSERT_EQ(StartOnPages(browser, crowd), "");
+  const Page& last = crowd.back();
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  // The pointer rests over the strip first, and the tabs settle under it, so that only the
+  // wheel moves them afterwards.
+  const POINT over{window->left + 250, window->top + 30};
+  ASSERT_TRUE(browser.MoveTo(over));
+  const auto centred = Thumbnails(browser, {last});
+  ASSERT_TRUE(centred) << "the active tab's thumbnail never stood in the caption line";
+  // The active tab stands in the middle: up, the view goes towards the first tabs and it goes
+  // right; down, it comes back.
+  ASSERT_TRUE(browser.Wheel(over, -3));
+  std::optional<std::vector<RECT>> up;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    up = Thumbnails(browser, {last});
+    return up && (*up)[0].left > (*centred)[0].left;
+  })) << "the strip did not scroll";
+  ASSERT_TRUE(up);
+  ASSERT_TRUE(browser.Wheel(over, 3));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto down = Thumbnails(browser, {last});
+    return down && (*down)[0].left < (*up)[0].left;
+  })) << "the strip did not scroll back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A PNG of one colour, its pixels stored uncompressed: the page's icon.
+std::string SolidPng(int size, std::uint32_t rgb) {
+  auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(std::uint32_t(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string raw;
+  for (int y = 0; y < size; ++y) {
+    raw += char(0);
+    for (int x = 0; x < size; ++x) raw += {char(rgb >> 16), char(rgb >> 8), char(rgb)};
+  }
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const auto length = std::uint16_t(raw.size());
+  const std::string zlib = std::string{char(0x78), char(0x01), char(0x01), char(length), char(length >> 8),
+                                       char(~length), char(std::uint16_t(~length) >> 8)} + raw + be32((b << 16) | a);
+  const std::string header = be32(std::uint32_t(size)) + be32(std::uint32_t(size)) + std::string{8, 2, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", "");
+}
+
+// The pixels of the tab groups' colours (the title's strip takes its group's) in the area.
+long GroupColoured(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  const std::uint32_t groups[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD24646, 0x8C5AC8, 0x28A0AA};
+  long count = 0;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x)
+      for (std::uint32_t group : groups) count += host_testing::NearColour(shot.At(x, y), group, 8);
+  return count;
+}
+
+TEST(TileTabsOnXvfb, ATabsTitleShowsUnderItWhileThePointerRestsOnItAndGoesAfterItLeaves) {
+  XvfbBrowser browser;
+  // Pages with an icon of their own: a title shows with its page's icon.
+  const std::vector<Page> pages{{"/titled-first", "Titled first", 0xB03030}, {"/titled-second", "Titled second", 0x30A030}};
+  browser.pages().AddPage("/icon.png", SolidPng(16, 0xC87800), "image/png");
+  ASSERT_EQ(StartOnPages(browser, pages, {}, "<link rel='icon' type='image/png' href='/icon.png'>"), "");
+  const auto first = RestOver(browser, pages, 0);
+  ASSERT_TRUE(first) << "the pointer never came to rest over the first thumbnail";
+  const auto boxes = Thumbnails(browser, pages);
+  ASSERT_TRUE(boxes);
+  // Centred under the tab, 39 pixels high.
+  const RECT below{(*boxes)[0].left - 60, (*boxes)[0].bottom, (*boxes)[0].right + 60, (*boxes)[0].bottom + 45};
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && GroupColoured(*shot, below) > 1500;
+  })) << "no title under the tab";
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.MoveTo(POINT{window->left + 700, window->top + 400}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && GroupColoured(*shot, below) < 100;
+  })) << "the title stayed after the pointer left";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

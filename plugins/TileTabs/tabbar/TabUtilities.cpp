@@ -5,6 +5,11 @@
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
 
+std::u16string StringText(YzIString* text) {
+  LPCWSTR buffer = nullptr;
+  return text && SUCCEEDED(text->GetBuffer(&buffer)) && buffer ? std::u16string(buffer) : std::u16string();
+}
+
 bool IsTabBookmarked(IServiceCoreWrap* core, YzITab* tab) {
   if (!core || !tab) return false;
   const std::u16string uri = core->GetTabProperty(tab, u"uri");

@@ -4,7 +4,13 @@
 
 #include "framework/ServiceCoreWrap.h"
 
+#include <string>
+
+class YzIString;
 class YzITab;
+
+// The string's text; empty for none.
+std::u16string StringText(YzIString* text);
 
 // False for an empty address or without a bookmark store.
 bool IsTabBookmarked(IServiceCoreWrap* core, YzITab* tab);

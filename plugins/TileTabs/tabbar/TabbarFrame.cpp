@@ -5,15 +5,20 @@
 #include <string>
 #include <utility>
 
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
 #include "core_library/YzIXml.h"
 #include "core_library/YzIXmlWidgetPopup.h"
 #include "framework/ValueWrappers.h"
+#include "images/FaviconCache.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
 #include "platform/utf16.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TabUtilities.h"
+#include "tabbar/TabbarParentForm.h"
+#include "tabbar/TitleForm.h"
 
 namespace {
 
@@ -24,6 +29,7 @@ constexpr char16_t kNewTabMenuId[] = u"newtab-popup-menu";
 constexpr int kUpdateCloseButtonDelay = 350;
 constexpr int kActiveCenterDelay = 600;
 constexpr int kAutoScrollInterval = 10;
+constexpr double kIndicatorMoveDuration = 0.2;
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -44,6 +50,8 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   InstallAnimationDriver();
   DelayTask_ = std::make_unique<TDelayTaskList>();
   DelayTask_->SetInterval(kSnapshotRetryInterval);
+  DelayTaskFast_ = std::make_unique<TDelayTaskList>();
+  DelayTaskFast_->SetInterval(1);
   layout_.Sections = &TabList_;
   layout_.OnGetTargetViewSize = [this] {
     RECT client{};
@@ -73,6 +81,20 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   };
   AutoScrollTimer_.SetInterval(kAutoScrollInterval);
   AutoScrollTimer_.OnTimer = [this] { AutoScrollTimerTimer(); };
+  ActiveTabIndicatorFloatAnimation_.Duration = kIndicatorMoveDuration;
+  ActiveTabIndicatorFloatAnimation_.AnimationType = TAnimationType::In;
+  ActiveTabIndicatorFloatAnimation_.GetValue = [this] { return IndicatorX_; };
+  ActiveTabIndicatorFloatAnimation_.SetValue = [this](double x) {
+    IndicatorX_ = x;
+    Invalidate();
+  };
+  // The caption shows its active look exactly when the main window is in front.
+  ComPtr<YzIClientWidgetFactory> widgets;
+  if (ServiceCore_) ServiceCore_->GetClientWidgetFactory(widgets.Put());
+  ComPtr<YzIString> look;
+  if (widgets) widgets->GetWidgetAttribute(u"TitleMenuWidget", u"aclass", true, look.Put());
+  SetMainWindowActive(StringText(look.Get()) == u"TitleMenuWidget");
+  InitTitleTimers();
   Listen();
 }
 
@@ -81,7 +103,10 @@ TTabbarFrame::~TTabbarFrame() {
   AutoScrollTimer_.SetEnabled(false);
   UpdateCloseBtnTimer_.SetEnabled(false);
   ActiveCenterTimer_.SetEnabled(false);
+  ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
+  FreeTitle();
   DelayTask_.reset();
+  DelayTaskFast_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
   if (ClientInitialized_) RegisterNewTabMenu(false);
   for (auto& [name, listener] : listeners_)
@@ -123,6 +148,7 @@ void TTabbarFrame::Listen() {
     if (change == u"OnBrowseBegin") {
       image->StartProgress(image == HoveredTab_);
     } else {
+      if (image == ActiveTab_) ShowTitle(image, false);
       image->StopProgress(image == HoveredTab_);
       UpdateTabStatus(image);
     }
@@ -142,11 +168,59 @@ void TTabbarFrame::Listen() {
       image->StopProgress(image == HoveredTab_);
     Invalidate();
   });
+  add(u"HoldAndGo.Start", [this](const std::u16string&, YzIEvent* event) { StartHoldAndGo(event); });
   add(u"ChromiumEngine.ThumbnailCreated",
       [=, this](const std::u16string&, YzIEvent* event) { AddUpdateImageTask(imageOf(event, u"tab-id")); });
+  add(u"MainWindow.ActiveChanged", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    SetMainWindowActive(parameters && parameters->GetValue(u"active") == u"true");
+  });
+  // The main window's layout changed: the bar's border follows what lies below it.
+  for (const char16_t* update : {u"XmlWidget.Update", u"XmlWidget.UpdateNow"})
+    add(update, [this](const std::u16string&, YzIEvent*) {
+      UpdateChildFormsPosition(0x8002);
+      if (OnWidgetUpdate) OnWidgetUpdate();
+    });
+  ListenForGroupBar();
   add(u"Tab.LoadingStop", [=, this](const std::u16string&, YzIEvent* event) {
     if (TTabImage* image = imageOf(event, u"tab-id")) image->StopProgress(image == HoveredTab_);
     Invalidate();
+  });
+}
+
+// The group bar of the form follows the cabinet and the tab manager's groups.
+void TTabbarFrame::ListenForGroupBar() {
+  auto add = [&](const char16_t* name, TEventHandler handler) {
+    ComPtr<YzIEventListener> listener;
+    ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
+    listeners_.emplace_back(name, listener);
+  };
+  // The cabinet's drag images and blurred pictures come with the cabinet's own piece; until then
+  // the strip hears them and does nothing.
+  for (const char16_t* cabinet : {u"Cabinet.DragAndDrop", u"Cabinet.CreateBlurImage"})
+    add(cabinet, [](const std::u16string&, YzIEvent*) {});
+  add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
+  });
+  add(u"YzCabinetDataManager.Cabinet.Exit", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->HideTabGroupbar();
+  });
+  add(u"TabManager.Changed", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (ParentForm && parameters && parameters->GetValue(u"event") == u"SetCurrentGroup" && ParentForm->ShowingTabgroupBar())
+      ParentForm->UpdateActiveGroup();
+  });
+  add(u"XmlWidget.MenuHide", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->HideEditAndUpdateTitle(false);
+  });
+  add(u"TabGroupBar.EditTitle", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->EditGroupTitle();
+  });
+  add(u"TabGroupBar.TogglePrivate", [this](const std::u16string&, YzIEvent*) {
+    if (ParentForm) ParentForm->InitGroupButtons();
+    ComPtr<IYzITabManagerWrap> manager = ServiceCore_->GetTabManagerWrap();
+    ComPtr<IYzITabGroupWrap> group = manager ? manager->GetCurrentGroup() : ComPtr<IYzITabGroupWrap>();
+    if (group) UpdateGroupButtons(group->GetTabGroup().Get());
   });
 }
 
@@ -184,6 +258,7 @@ void TTabbarFrame::OnGroupChanged(YzIEvent* event) {
     // the model's next look.
     if (!activeId.empty() && !TabList_.FindTabImageFromId(activeId)) UpdateTabbar(true, true);
     SetActiveTabImage(TabList_.FindTabImageFromId(activeId), false);
+    ShowActiveTabTitleTimer_.SetEnabled(true);
   } else if (change == u"AddTab" || change == u"InsertTab") {
     UpdateTabbar(true, true);
   } else if (change == u"RemoveTab" || change == u"SetTabIndex" || change == u"SwapTab" ||
@@ -248,7 +323,8 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
     if (gone) DelayTask_->RemoveTaskById(u"UpdateTabImage-" + gone->TabId());
   // A freed image is no longer any of the frame's references.
   for (TTabImage** held : {&ActiveTab_, &HoveredTab_, &ActivatingTab_, &MouseDownTab_, &ClickedTab_,
-                           &ScrollBoxCloseButtonCaptureImage_, &dragTarget_, &TouchCapturedTab_, &TouchWaitDblClickTab_})
+                           &ScrollBoxCloseButtonCaptureImage_, &dragTarget_, &TouchCapturedTab_, &TouchWaitDblClickTab_,
+                           &FlickingTab_})
     if (*held && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == *held; }))
       *held = nullptr;
   if (active == ActiveTab_) layoutSubviews(animated);
@@ -277,14 +353,37 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
   if (window_) GetClientRect(window_, &client);
   ScrollBox_.Width = std::max<double>(0, client.right - 2 * ScaleInt(kButtonsWidth) + 2 * ScaleInt(kScrollBoxMargin));
   TTabViewLayoutAttributeList attributes = layout_.layoutAttributes();
+  const TTabViewLayoutAttributes* active = nullptr;
   for (std::size_t i = 0; i < attributes.Count() && i < std::size_t(TabList_.TabCount()); ++i) {
     TTabImage* image = TabList_[int(i)];
     image->LayoutHidden = attributes[i].hidden;
     // The dragged tab follows the pointer, not the pass.
     if (image != dragTarget_) image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
     image->ZPosition = attributes[i].zPosition;
+    if (attributes[i].active) active = &attributes[i];
+  }
+  PlaceIndicator(active, animated);
+  if (const int width = TabbarWidth(); width != LastTabbarWidth_) {
+    LastTabbarWidth_ = width;
+    if (OnTabbarWidthChanged) OnTabbarWidthChanged();
   }
   KeepRepainting();
+}
+
+// Centred over the active tab's visible part; it slides there when it shows already.
+void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated) {
+  if (active) {
+    const double target = active->visibleFrame.Left + (active->visibleFrame.Width() - TTabImage::size().cx) / 2;
+    if (IndicatorVisible_ && animated && target != IndicatorX_) {
+      ActiveTabIndicatorFloatAnimation_.StartFromCurrent = true;
+      ActiveTabIndicatorFloatAnimation_.StopValue = target;
+      ActiveTabIndicatorFloatAnimation_.Start();
+    } else {
+      ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
+      IndicatorX_ = target;
+    }
+  }
+  IndicatorVisible_ = active && !dragTarget_;
 }
 
 // The form is drawn again on every tick of the driver while a tab slides or fades.
@@ -307,8 +406,7 @@ void TTabbarFrame::Invalidate() const {
 
 void TTabbarFrame::Paint(HDC dc, const RECT& client) {
   Gdiplus::Graphics graphics(dc);
-  if (TBitmap* back = ImageRes_ ? ImageRes_->Image(u"TabbarBack") : nullptr)
-    graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
+  DrawBackground(graphics, client);
   std::vector<TTabImage*> order;
   for (const auto& image : images_)
     if (image->Visible) order.push_back(image.get());
@@ -322,12 +420,40 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
     if (TBitmap* thumbnail = image->Thumbnail()) graphics.DrawImage(thumbnail, Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
     const BYTE dim = BYTE(std::clamp(image->Dim, 0.0, 1.0) * 255);
     if (dim) graphics.DrawImage(CreateSolidBitmap(Gdiplus::ARGB(dim) << 24, 1, 1).get(), Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
-    if (image == ActiveTab_)
-      if (TBitmap* frame = ImageRes_ ? ImageRes_->Image(u"TabActive") : nullptr)
-        graphics.DrawImage(frame, Gdiplus::Rect(left, top, w, h));
     DrawCloseButton(graphics, *image, left, top);
   }
+  if (IndicatorVisible_ && ImageRes_)
+    if (TBitmap* frame = ImageRes_->Image(MainWindowIsActive_ ? u"TabActive" : u"TabActiveInactive"))
+      graphics.DrawImage(frame, Gdiplus::Rect(StripLeft() + int(std::lround(IndicatorX_)), top, w, h));
   DrawButtons(graphics);
+}
+
+int TTabbarFrame::TabbarWidth() const {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  return std::min<int>(client.right, int(layout_.contentWidth()) + 2 * ScaleInt(kButtonsWidth));
+}
+
+// The form's background, and over it the frame's: its two ends and the middle between them.
+void TTabbarFrame::DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const {
+  if (!ImageRes_) return;
+  const bool active = MainWindowIsActive_;
+  if (TBitmap* back = ImageRes_->Image(active ? u"TabbarBack" : u"TabbarBackInactive"))
+    graphics.DrawImage(back, Gdiplus::Rect(0, 0, client.right, client.bottom));
+  const int width = TabbarWidth(), end = ScaleInt(kButtonsWidth);
+  TBitmap* left = ImageRes_->Image(active ? u"TabbarBackgroundLeft" : u"TabbarBackgroundInactiveLeft");
+  TBitmap* middle = ImageRes_->Image(active ? u"TabbarBackgroundFill" : u"TabbarBackgroundInactiveFill");
+  TBitmap* right = ImageRes_->Image(active ? u"TabbarBackgroundRight" : u"TabbarBackgroundInactiveRight");
+  if (middle && width > 2 * end) graphics.DrawImage(middle, Gdiplus::Rect(end, 0, width - 2 * end, client.bottom));
+  if (left) graphics.DrawImage(left, Gdiplus::Rect(0, 0, std::min(end, width), client.bottom));
+  if (right && width >= 2 * end) graphics.DrawImage(right, Gdiplus::Rect(width - end, 0, end, client.bottom));
+}
+
+void TTabbarFrame::SetMainWindowActive(bool active) {
+  if (MainWindowIsActiveSet_ && MainWindowIsActive_ == active) return;
+  MainWindowIsActiveSet_ = true;
+  MainWindowIsActive_ = active;
+  Invalidate();
 }
 
 // The close button in the tab's top-right corner, faded by its opacity, in the state the pointer
@@ -429,11 +555,9 @@ void TTabbarFrame::UpdateGroupButtons(YzITabGroup* group) {
 }
 
 RECT TTabbarFrame::ButtonRect(int button) const {
-  RECT client{};
-  if (window_) GetClientRect(window_, &client);
   const int size = ScaleInt(28), top = ScaleInt(15);
   // The frame is as wide as its tabs need, up to the form: the new-tab button follows them.
-  const int frameWidth = std::min<int>(client.right, int(layout_.contentWidth()) + 2 * ScaleInt(kButtonsWidth));
+  const int frameWidth = TabbarWidth();
   const int left = button == kGroupButton ? ScaleInt(20) : frameWidth - ScaleInt(kButtonsWidth) + ScaleInt(16);
   return RECT{left, top, left + size, top + size};
 }

@@ -7,6 +7,7 @@
 // StripLeft()). UI thread; the frame owns its tab images, the form owns the frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,12 @@
 #include "layout/TabGroupViewLayout.h"
 #include "platform/user.h"
 #include "tabbar/TabScrollBox.h"
+
+class TFaviconCacheFMX;
+class TFlickWipeFeedbackWindow;
+class THoldAndGoFeedbackForm;
+class TTabbarParentForm;
+class TTitleForm;
 
 class TTabbarFrame {
  public:
@@ -66,6 +73,34 @@ class TTabbarFrame {
   // True when the image got a new picture: the blank one for "about:blank", else the page's.
   bool UpdateTabImageFromSnapshot(TTabImage* image);
   void SetActiveTabImage(TTabImage* image, bool fromPointer);
+  // The bar's looks while the main window is active or not; the first call sets them whatever
+  // they were.
+  void SetMainWindowActive(bool active);
+  bool MainWindowIsActive() const { return MainWindowIsActive_; }
+  // The frame over the active tab slides to a newly active one; hidden while a tab is dragged.
+  double IndicatorX() const { return IndicatorX_; }
+  bool IndicatorVisible() const { return IndicatorVisible_; }
+  bool IndicatorAnimationRunning() const { return ActiveTabIndicatorFloatAnimation_.Running; }
+  // The tab's title under it, at once or fading in (TabbarFrameTitle.cpp); nothing for a blank
+  // page or while the address field's pop-up is open.
+  void ShowTitle(TTabImage* image, bool immediate);
+  // Fades the title out over `duration` seconds, or hides it at once for 0.
+  void HideTitleForm(double duration);
+  // The title follows its tab when the main window moves; 0x8002 (a widget update) leaves it.
+  void UpdateChildFormsPosition(UINT message);
+  TTitleForm* TitleForm() const { return TitleForm_.get(); }
+  THoldAndGoFeedbackForm* HoldAndGoFeedbackForm() const { return HoldAndGoFeedbackForm_.get(); }
+  TFlickWipeFeedbackWindow* FlickWipeWindow() const { return FlickWipeWindow_.get(); }
+  TTabImage* FlickingTab() const { return FlickingTab_; }
+  // The scroll box's bounds on the screen.
+  TRectD TabScrollBoxScreenRect() const;
+  // The form that holds the frame, for its group bar; none in a frame on its own.
+  TTabbarParentForm* ParentForm = nullptr;
+  // Raised when the frame's width changed, and on a change of the main window's widgets.
+  std::function<void()> OnTabbarWidthChanged;
+  std::function<void()> OnWidgetUpdate;
+  // The frame's width: as wide as its tabs need, up to the form.
+  int TabbarWidth() const;
 
   TTabImageSectionList& TabList() { return TabList_; }
   TTabImage* ActiveTab() const { return ActiveTab_; }
@@ -79,20 +114,36 @@ class TTabbarFrame {
 
  private:
   void InternalUpdateTabbar(bool addTab, bool animated);
+  void InitTitleTimers();
+  void FreeTitle();
+  void HideTitleTimerTimer();
+  bool PortalFieldPopupVisible() const;
+  bool CursorOverStrip() const;
+  POINT TitleAnchor(const TTabImage& image) const;
+  void StartHoldAndGo(YzIEvent* event);
+  // The flick feedback over the flicked tab, or hidden without one.
+  void ShowFlickWipe(TTabImage* image);
   TTabImage* AddTabImage(TTabImageSection* section, YzITab* tab);
   void OnGroupChanged(YzIEvent* event);
   void Listen();
+  void ListenForGroupBar();
   void RegisterNewTabMenu(bool add);
   // The buttons take the group's colour (its index, 0 to 5) and its private look.
   void UpdateGroupButtons(YzITabGroup* group);
   void ShowButtonMenu(const char16_t* menuId, int button);
   void DrawButtons(Gdiplus::Graphics& graphics) const;
+  void DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const;
+  void PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated);
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
   void KeepRepainting();
   void DrawCloseButton(Gdiplus::Graphics& graphics, const TTabImage& image, int left, int top) const;
-  void RunTabAction(TTabImage* image, const char16_t* trigger);
+  // The action the user chose for the trigger ("Tab.DblClick", "Tab.RMouseDown",
+  // "Tab.MMouseDown") on the tab under the strip's point (TabbarFrameMenus.cpp).
+  void RunTabAction(TTabImage* image, const char16_t* trigger, const TPointD& point);
+  // The tab menu at the strip's point, acting on that tab until it closes.
+  void ShowTabMenu(TTabImage* image, const TPointD& point);
   void SetHoveredTab(TTabImage* image);
   void StartDragging();
   // The dragged tab follows the pointer; true when it changed places with another.
@@ -126,6 +177,8 @@ class TTabbarFrame {
   TTabImage* dragTarget_ = nullptr;
   TTabImage* TouchCapturedTab_ = nullptr;
   TTabImage* TouchWaitDblClickTab_ = nullptr;
+  TTabImage* FlickingTab_ = nullptr;
+  TPointD FlickMouseDownPoint_{-1, -1};  // on the screen
   DWORD LastTabClickedTime_ = 0, TouchWaitDblClickTime_ = 0, LastTouchMessage_ = 0, LastTouchEventDrop_ = 0;
   TPointD MouseDownPoint_{-1, -1}, MouseDirectionOrigin_{-1, -1}, DragOrigin_{-1, -1};
   TPointD LastMouseMove_{-1, -1};
@@ -133,21 +186,38 @@ class TTabbarFrame {
   bool WaitUpdateTabbar_ = false;
   bool ScrollStopChange_ = false;
   bool TouchSeen_ = false;  // a touch message came at all
+  bool ShowingTabMenu_ = false;
+  bool DelayMouseLeaveFlag_ = false;  // the pointer left while the tab menu was open
   double LastScroll_ = 0;
   TTabGroupViewLayout layout_;
   TTabScrollBox ScrollBox_;
-  TTimer UpdateCloseBtnTimer_;
-  TTimer ActiveCenterTimer_;
+  // Timers on multimedia-timer services of their own: the toolkit registers no timer service
+  // that a plain TTimer could take, so one would never fire.
+  TMMTimer UpdateCloseBtnTimer_;
+  TMMTimer ActiveCenterTimer_;
   TMMTimer AutoScrollTimer_;
   int AutoScrollTag_ = 0;  // 1 right, 0 left
   int GroupIndex_ = -1;
+  int LastTabbarWidth_ = -1;
   bool GroupPrivate_ = false;
   bool GroupImageInit_ = false;
   int HoveredButton_ = kNoButton;
   int PressedButton_ = kNoButton;
   bool ClientInitialized_ = false;
+  bool MainWindowIsActive_ = false, MainWindowIsActiveSet_ = false;
+  TFloatAnimation ActiveTabIndicatorFloatAnimation_;
+  double IndicatorX_ = 0;
+  bool IndicatorVisible_ = false;
   bool Finishing_ = false;
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;
   Repaint repaint_{this};
   std::unique_ptr<TDelayTaskList> DelayTask_;
+  std::unique_ptr<TDelayTaskList> DelayTaskFast_;
+  std::unique_ptr<TFaviconCacheFMX> FaviconCache_;
+  std::unique_ptr<TTitleForm> TitleForm_;
+  std::unique_ptr<THoldAndGoFeedbackForm> HoldAndGoFeedbackForm_;
+  std::unique_ptr<TFlickWipeFeedbackWindow> FlickWipeWindow_;
+  TMMTimer HideTitleTimer_;
+  TMMTimer ShowActiveTabTitleTimer_;
+  DWORD LastShowTitle_ = 0;
 };

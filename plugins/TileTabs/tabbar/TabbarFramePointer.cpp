@@ -3,6 +3,7 @@
 // frame's lists until its release commits it to the model, and touch drags scroll the strip.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core_library/YzITabModel.h"
 #include "layout/ModuleDpi.h"
@@ -20,6 +21,7 @@ constexpr int kSectionGapZone = 16;
 constexpr int kTabWidth = 98;
 constexpr double kDragMoveDuration = 0.2;
 constexpr double kHoverLayoutDuration = 0.35;
+constexpr double kFlickStart = 30, kFlickCancel = 5;
 
 bool IsSet(const TPointD& point) { return point.X != -1 || point.Y != -1; }
 
@@ -59,7 +61,7 @@ void TTabbarFrame::TabScrollBoxMouseDown(int button, const TPointD& point) {
   ExecutingMouseEvent_ = false;
   MouseDownTab_ = nullptr;
   if (button == 3) {
-    RunTabAction(FindTabImageAt(point), u"Tab.MMouseDown");
+    RunTabAction(FindTabImageAt(point), u"Tab.MMouseDown", point);
     return;
   }
   if (button != 1) return;
@@ -263,11 +265,14 @@ bool TTabbarFrame::MoveIntoSectionGap() {
 
 void TTabbarFrame::TabScrollBoxMouseUp(int button, const TPointD& point) {
   ScrollBoxCloseButtonCaptureImage_ = nullptr;
-  if (ActivatingTab_ && ActivatingTab_ == ActiveTab_) ActivatingTab_ = nullptr;
+  if (ActivatingTab_ && ActivatingTab_ == ActiveTab_) {
+    ActivatingTab_ = nullptr;
+    HideTitleForm(0.2);
+  }
   TTabImage* under = FindTabImageAt(point);
   TTabImage* counted = button == 1 && under == MouseDownTab_ ? under : nullptr;
   if (counted && counted == ClickedTab_ && timeGetTime() - LastTabClickedTime_ <= GetDoubleClickTime()) {
-    RunTabAction(counted, u"Tab.DblClick");
+    RunTabAction(counted, u"Tab.DblClick", point);
     counted = nullptr;
   }
   ClickedTab_ = counted;
@@ -308,7 +313,7 @@ void TTabbarFrame::TabScrollBoxBeforeMouseUp() {
 }
 
 void TTabbarFrame::TabScrollBoxAfterMouseUp(int button, const TPointD& point) {
-  if (ExecutingMouseEvent_ && button == 2) RunTabAction(FindTabImageAt(point), u"Tab.RMouseDown");
+  if (ExecutingMouseEvent_ && button == 2) RunTabAction(FindTabImageAt(point), u"Tab.RMouseDown", point);
   ExecutingMouseEvent_ = false;
 }
 
@@ -324,7 +329,10 @@ void TTabbarFrame::SetHoveredTab(TTabImage* image) {
     old->CloseButtonHover = false;
     old->ProcessMouseLeave(image != nullptr);
   }
-  if (image) image->ProcessMouseEnter(old != nullptr);
+  if (image) {
+    image->ProcessMouseEnter(old != nullptr);
+    ShowTitle(image, false);
+  }
   KeepRepainting();
 }
 
@@ -335,21 +343,12 @@ void TTabbarFrame::TabScrollBoxMouseEnter(const TPointD& point) {
 
 void TTabbarFrame::TabScrollBoxMouseLeave() {
   SetHoveredTab(nullptr);
+  HideTitleForm(0.15);
   LastMouseMove_ = TPointD(-1, -1);
   if (layout_.mouseExited()) layoutSubviews(true);
-  ActiveCenterTimer_.SetEnabled(true);
-}
-
-void TTabbarFrame::RunTabAction(TTabImage* image, const char16_t* trigger) {
-  if (!image || !image->Tab || !ServiceCore_) return;
-  std::u16string key;
-  if (std::u16string_view(trigger) == u"Tab.DblClick") key = u"client.TabDockSetting-LeftDblClick";
-  else if (std::u16string_view(trigger) == u"Tab.RMouseDown") key = u"client.TabDockSetting-RightClick";
-  else key = u"client.TabDockSetting-WheelClick";
-  const std::u16string action = ServiceCore_->GetProperty(key.c_str(), u"");
-  if (action == u"close") FireTabEvent(ServiceCore_.Get(), u"TabBar.CloseTab", image->Tab.Get(), true);
-  else if (action == u"reload") ExecuteTabBrowserCommand(ServiceCore_.Get(), u"refresh", image->Tab.Get());
-  else if (action == u"back") ExecuteTabBrowserCommand(ServiceCore_.Get(), u"goback", image->Tab.Get());
+  // The open tab menu took the pointer: the centring waits until it closes.
+  if (ShowingTabMenu_) DelayMouseLeaveFlag_ = true;
+  else ActiveCenterTimer_.SetEnabled(true);
 }
 
 // Scroll follows the layout: the view stands where the layout's progress puts it, without
@@ -367,6 +366,7 @@ void TTabbarFrame::ScrollFollowsLayout() {
 // The wheel or a touch drag moved the view: the layout scrolls by as much.
 void TTabbarFrame::ScrollPositionChanged(double, double newX) {
   if (ScrollStopChange_) return;
+  HideTitleForm(0.2);
   if (newX != LastScroll_) {
     layout_.move(newX - LastScroll_);
     LastScroll_ = newX;
@@ -377,6 +377,9 @@ void TTabbarFrame::ScrollPositionChanged(double, double newX) {
 void TTabbarFrame::TouchEventDown(double x, double y) {
   TouchSeen_ = true;
   LastTouchMessage_ = timeGetTime();
+  FlickMouseDownPoint_ = TPointD(x, y);
+  FlickingTab_ = nullptr;
+  ShowFlickWipe(nullptr);
   POINT at{LONG(std::lround(x)), LONG(std::lround(y))};
   if (window_) ScreenToClient(window_, &at);
   TTabImage* image = FindTabImageAt(TPointD(at.x - StripLeft(), at.y));
@@ -385,17 +388,32 @@ void TTabbarFrame::TouchEventDown(double x, double y) {
   ScrollBox_.AniMouseDown(at.x - StripLeft());
 }
 
-void TTabbarFrame::TouchEventMove(double x, double) {
+// A finger that goes down 30 pixels from where it touched flicks the tab there away; back up
+// to 5 pixels below it, the flick is off.
+void TTabbarFrame::TouchEventMove(double x, double y) {
   TouchSeen_ = true;
   LastTouchMessage_ = timeGetTime();
+  if (FlickingTab_ && y <= FlickMouseDownPoint_.Y + kFlickCancel) {
+    FlickingTab_ = nullptr;
+    ShowFlickWipe(nullptr);
+  } else if (!FlickingTab_ && !dragTarget_ && IsSet(FlickMouseDownPoint_) && y >= FlickMouseDownPoint_.Y + kFlickStart &&
+             !ScrollBox_.Scrolling()) {
+    POINT down{LONG(std::lround(FlickMouseDownPoint_.X)), LONG(std::lround(FlickMouseDownPoint_.Y))};
+    if (window_) ScreenToClient(window_, &down);
+    FlickingTab_ = FindTabImageAt(TPointD(down.x - StripLeft(), down.y));
+    ShowFlickWipe(FlickingTab_);
+  }
   POINT at{LONG(std::lround(x)), 0};
   if (window_) ScreenToClient(window_, &at);
-  if (!dragTarget_ && ScrollBox_.Pressed()) ScrollBox_.AniMouseMove(at.x - StripLeft());
+  if (!dragTarget_ && !FlickingTab_ && ScrollBox_.Pressed()) ScrollBox_.AniMouseMove(at.x - StripLeft());
 }
 
 void TTabbarFrame::TouchEventUp(double x, double y) {
   TouchSeen_ = true;
   LastTouchMessage_ = timeGetTime();
+  FlickMouseDownPoint_ = TPointD(-1, -1);
+  ShowFlickWipe(nullptr);
+  TTabImage* flicked = std::exchange(FlickingTab_, nullptr);
   POINT at{LONG(std::lround(x)), LONG(std::lround(y))};
   if (window_) ScreenToClient(window_, &at);
   const TPointD point(at.x - StripLeft(), at.y);
@@ -405,10 +423,14 @@ void TTabbarFrame::TouchEventUp(double x, double y) {
     LastTouchEventDrop_ = timeGetTime();
     return;
   }
+  if (flicked) {
+    if (flicked->Tab) FireTabEvent(ServiceCore_.Get(), u"TabBar.CloseTab", flicked->Tab.Get(), true);
+    return;
+  }
   TTabImage* image = FindTabImageAt(point);
   if (image && image == TouchCapturedTab_) {
     if (image == TouchWaitDblClickTab_ && timeGetTime() < TouchWaitDblClickTime_ + GetDoubleClickTime()) {
-      RunTabAction(image, u"Tab.DblClick");
+      RunTabAction(image, u"Tab.DblClick", point);
     } else {
       TouchWaitDblClickTab_ = image;
       TouchWaitDblClickTime_ = timeGetTime();

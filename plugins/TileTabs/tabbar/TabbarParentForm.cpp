@@ -6,7 +6,9 @@
 #include "framework/AnimationDriver.h"
 #include "framework/ResourceReleaser.h"
 #include "framework/WindowClass.h"
+#include "core_library/YzIClientWidgetFactory.h"
 #include "images/TabbarImageRes.h"
+#include "layout/ModuleDpi.h"
 #include "platform/gdi.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/synthetic_input.h"
@@ -37,7 +39,7 @@ bool RegisterFormClass(WNDPROC procedure) {
 
 TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND mainWindow,
                                      std::u16string cacheDir)
-    : imageRes_(imageRes), thumbnails_(std::move(cacheDir)) {
+    : serviceCore_(serviceCore), imageRes_(imageRes), thumbnails_(std::move(cacheDir)) {
   // Before the bar's first animation; a second bar (or the cabinet icon bar) finds it installed.
   InstallAnimationDriver();
   if (!RegisterFormClass(&TTabbarParentForm::WindowProc)) return;
@@ -46,12 +48,20 @@ TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, u"", WS_POPUP | WS_CLIPCHILDREN, main.left, main.top,
                             main.right - main.left, kTabbarHeight, nullptr, nullptr, nullptr, this);
   if (window_) frame_ = std::make_unique<TTabbarFrame>(imageRes_, serviceCore, window_, &thumbnails_);
+  if (frame_) {
+    frame_->ParentForm = this;
+    frame_->OnTabbarWidthChanged = [this] { UpdateToolTip(); };
+    frame_->OnWidgetUpdate = [this] { UpdateRebarBorder(); };
+  }
+  BuildRebarBorders();
+  UpdateRebarBorder();
   ActiveTabbarParentForm = this;
   InstallHooks();
 }
 
 TTabbarParentForm::~TTabbarParentForm() {
   RemoveHooks();
+  ToolTip_.reset();
   if (ActiveTabbarParentForm == this) ActiveTabbarParentForm = nullptr;
   frame_.reset();
   if (window_ && IsWindow(window_)) {
@@ -84,6 +94,46 @@ void TTabbarParentForm::InstallHooks() {
 void TTabbarParentForm::RemoveHooks() {
   if (CallWndProcHookHandle) UnhookWindowsHookEx(std::exchange(CallWndProcHookHandle, nullptr));
   if (GetMessageHookHandle) UnhookWindowsHookEx(std::exchange(GetMessageHookHandle, nullptr));
+}
+
+void TTabbarParentForm::UpdateToolTip() {
+  const bool shown = window_ && IsWindowVisible(window_);
+  if (shown != ShowingToolTip_) {
+    ShowingToolTip_ = shown;
+    ToolTip_.reset();
+    if (shown) ToolTip_ = std::make_unique<TCustomControlToolTip>(window_, 0);
+  }
+  if (!ToolTip_ || !shown || !frame_) return;
+  auto text = [&](const char16_t* key) { return serviceCore_ ? serviceCore_->Translate(key, nullptr) : std::u16string(key); };
+  ToolTip_->UpdateTool(101, text(u"お気にタブを表示（右ダブルクリックでも入ります）"),
+                       frame_->ButtonRect(TTabbarFrame::kGroupButton));
+  ToolTip_->UpdateTool(102, text(u"新規タブを追加"), frame_->ButtonRect(TTabbarFrame::kAddTabButton));
+}
+
+// Both lines are the skin's top bar background's row below the bar's own height.
+void TTabbarParentForm::BuildRebarBorders() {
+  const std::u16string file =
+      serviceCore_ ? serviceCore_->GetSkinImagePath(u"skin://widget/toolbar/TileTabs/TopBarBackground.png") : u"";
+  std::unique_ptr<TBitmap> source(file.empty() ? nullptr : TBitmap::FromFile(file.c_str()));
+  if (!source || source->GetLastStatus() != Gdiplus::Ok || source->GetWidth() == 0) return;
+  const int top = ScaleInt(53), height = ScaleInt(54) - ScaleInt(53), width = int(source->GetWidth());
+  for (std::unique_ptr<TBitmap>* made : {&RebarBorderBitmap_, &RebarBorderBitmapLight_}) {
+    *made = std::make_unique<TBitmap>(width, std::max(height, 1), Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics canvas(made->get());
+    canvas.Clear(Gdiplus::Color(0, 0, 0, 0));
+    canvas.DrawImage(source.get(), Gdiplus::Rect(0, 0, width, height), 0, top, width, height, Gdiplus::UnitPixel);
+  }
+}
+
+void TTabbarParentForm::UpdateRebarBorder() {
+  ComPtr<YzIClientWidgetFactory> widgets;
+  if (serviceCore_) serviceCore_->GetClientWidgetFactory(widgets.Put());
+  const bool barBelow =
+      widgets && (widgets->IsWidgetVisible(u"BookmarkBarWidget") == S_OK || widgets->IsWidgetVisible(u"CabinetBarWidget") == S_OK);
+  TBitmap* chosen = barBelow ? RebarBorderBitmapLight_.get() : RebarBorderBitmap_.get();
+  if (chosen == rebarBorder_) return;
+  rebarBorder_ = chosen;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
 }
 
 bool TTabbarParentForm::IsSelfWindow(HWND window) const {
@@ -208,6 +258,12 @@ void TTabbarParentForm::Paint() {
     FillRect(dc, &client, brush);
     DeleteObject(brush);
   }
+  // The bottom line under the form and the frame alike.
+  if (rebarBorder_) {
+    Gdiplus::Graphics graphics(dc);
+    const int height = int(rebarBorder_->GetHeight());
+    graphics.DrawImage(rebarBorder_, Gdiplus::Rect(0, client.bottom - height, client.right, height));
+  }
   EndPaint(window_, &paint);
 }
 
@@ -226,6 +282,7 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
       return HTTRANSPARENT;
     if (form->HandlePointer(message, wParam, lParam)) return message == WM_MOUSEWHEEL ? 1 : 0;
     if (message == WM_SIZE) form->frame_->layoutSubviews(false);
+    if (message == WM_SIZE || message == WM_SHOWWINDOW || message == WM_WINDOWPOSCHANGED) form->UpdateToolTip();
   }
   // The main window took the form's window with it: the strip and its tabs go now, so that
   // nothing of the tab model outlives the window that showed it.

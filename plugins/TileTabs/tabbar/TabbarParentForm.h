@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/ControlToolTip.h"
 #include "images/ThumbnailCache.h"
 #include "layout/DoubleTypes.h"
 #include "tabbar/TabbarFrame.h"
@@ -38,6 +39,22 @@ class TTabbarParentForm {
   bool IsHitTestTranparent(int x, int y) const;
   // The first touch record of a WM_TOUCH message, to the frame.
   void HandleTouchMessage(WPARAM wParam, LPARAM lParam);
+  // The buttons' tips while the window shows, where the buttons are now.
+  void UpdateToolTip();
+  TCustomControlToolTip* ToolTip() const { return ToolTip_.get(); }
+  // The bar's bottom line: the light one when a bar follows below it (the bookmark bar or the
+  // cabinet bar), else the normal one.
+  void UpdateRebarBorder();
+  TBitmap* RebarBorder() const { return rebarBorder_; }
+
+  // The tab group bar, which comes with its own piece: until then it never shows.
+  bool ShowingTabgroupBar() const { return false; }
+  void ShowTabGroupbar() {}
+  void HideTabGroupbar() {}
+  void UpdateActiveGroup() {}
+  void EditGroupTitle() {}
+  void HideEditAndUpdateTitle(bool) {}
+  void InitGroupButtons() {}
 
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,7 +65,13 @@ class TTabbarParentForm {
   void Paint();
   // The pointer's messages to the frame; true when handled.
   bool HandlePointer(UINT message, WPARAM wParam, LPARAM lParam);
+  void BuildRebarBorders();
   bool trackingLeave_ = false;
+  ComPtr<IServiceCoreWrap> serviceCore_;
+  std::unique_ptr<TCustomControlToolTip> ToolTip_;
+  bool ShowingToolTip_ = false;
+  std::unique_ptr<TBitmap> RebarBorderBitmap_, RebarBorderBitmapLight_;
+  TBitmap* rebarBorder_ = nullptr;
 
   TTabbarImageRes* imageRes_;  // borrowed from the plug-in object
   TTabImageCacheMgr thumbnails_;

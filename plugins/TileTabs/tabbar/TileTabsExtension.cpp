@@ -24,7 +24,27 @@ TTileTabsPluginImpl::~TTileTabsPluginImpl() {
 }
 
 STDMETHODIMP TTileTabsPluginImpl::QueryInterface(REFIID iid, void** out) {
-  return tw::ComInterfaces<YzIPlugin, YzIControl>::Query(this, iid, out);
+  return tw::ComInterfaces<YzIPlugin, ITileTabs, YzIControl>::Query(this, iid, out);
+}
+
+TTabImageSectionList* TTileTabsPluginImpl::GetTabList() {
+  TTabbarFrame* frame = TabbarForm_ ? TabbarForm_->ChildFrame() : nullptr;
+  return frame ? &frame->TabList() : nullptr;
+}
+
+TTabImage* TTileTabsPluginImpl::GetActiveTab() {
+  TTabbarFrame* frame = TabbarForm_ ? TabbarForm_->ChildFrame() : nullptr;
+  return frame ? frame->ActiveTab() : nullptr;
+}
+
+void TTileTabsPluginImpl::TabScrollBoxScreenRect(TRectD* rect) {
+  if (!rect) return;
+  TTabbarFrame* frame = TabbarForm_ ? TabbarForm_->ChildFrame() : nullptr;
+  *rect = frame ? frame->TabScrollBoxScreenRect() : TRectD();
+}
+
+void TTileTabsPluginImpl::HideTitleForm(float duration) {
+  if (TTabbarFrame* frame = TabbarForm_ ? TabbarForm_->ChildFrame() : nullptr) frame->HideTitleForm(duration);
 }
 
 STDMETHODIMP TTileTabsPluginImpl::CreateControlWindow(YzIHandle* parent, YzIHandle** window) {

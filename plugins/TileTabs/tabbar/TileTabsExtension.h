@@ -12,10 +12,11 @@
 #include "images/TabbarImageRes.h"
 #include "smartsearch/SmartSearch.h"
 #include "tabbar/TabbarParentForm.h"
+#include "tabbar/TileTabsIntf.h"
 
 inline constexpr char16_t kTileTabsControlId[] = u"{B44F6CDA-9925-40E8-9B8F-9227DA15ED4C}";
 
-class TTileTabsPluginImpl : public TYzIPluginImpl, public YzIControl {
+class TTileTabsPluginImpl : public TYzIPluginImpl, public ITileTabs, public YzIControl {
  public:
   explicit TTileTabsPluginImpl(YzIServiceCore* serviceCore);
 
@@ -33,6 +34,12 @@ class TTileTabsPluginImpl : public TYzIPluginImpl, public YzIControl {
   STDMETHODIMP GetContentRight(INT* value) override;
   STDMETHODIMP GetContentTop(INT* value) override;
   STDMETHODIMP GetContentBottom(INT* value) override;
+
+  // ITileTabs.
+  STDMETHODIMP_(TTabImageSectionList*) GetTabList() override;
+  STDMETHODIMP_(TTabImage*) GetActiveTab() override;
+  STDMETHODIMP_(void) TabScrollBoxScreenRect(TRectD* rect) override;
+  STDMETHODIMP_(void) HideTitleForm(float duration) override;
 
   TTabbarParentForm* TabbarForm() const { return TabbarForm_.get(); }
 

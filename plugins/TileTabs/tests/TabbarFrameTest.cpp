@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
 #include "BuilderFactory.h"
 #include "core_library/DibImage.h"
@@ -19,6 +20,7 @@
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
+#include "tabbar/FeedbackForms.h"
 #include "tabbar/TileTabsExtension.h"
 
 namespace {
@@ -120,14 +122,35 @@ class ListGroup final : public tw::UncountedComObject<core_library::testing::Nul
     INT index;
   };
   std::vector<Commit> moves, insertions;
+  STDMETHODIMP SetTargetTab(YzITab* tab) override {
+    targets.push_back(tab);
+    return S_OK;
+  }
+  std::vector<YzITab*> targets;
 
  private:
   std::u16string id_;
 };
 
+// Navigation locks as the controller keeps them: slot 46 with the toggle mode flips one.
+class LockController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+ public:
+  std::set<YzITab*> locked;
+  STDMETHODIMP IsNavigationLocked(YzITab* tab) override { return locked.count(tab) ? S_OK : S_FALSE; }
+  STDMETHODIMP SetNavigationLock(YzITab* tab, DWORD mode) override {
+    if (mode != 0x80000000) return E_INVALIDARG;
+    if (!locked.erase(tab)) locked.insert(tab);
+    return S_OK;
+  }
+};
+
 class GroupsManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
  public:
   ListGroup* current = nullptr;
+  LockController controller;
+  YzITabGroup* target = nullptr;
+  STDMETHODIMP GetTabController(YzITabController** out) override { return *out = &controller, S_OK; }
+  STDMETHODIMP SetTargetGroup(YzITabGroup* group) override { return target = group, S_OK; }
   STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetCurrentGroup(YzITabGroup** group) override { return *group = current, S_OK; }
   STDMETHODIMP GetActiveTab(YzITab** tab) override { return current->GetActiveTab(tab); }
@@ -493,6 +516,140 @@ TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
   EXPECT_EQ(events.fired[1].id, u"XmlWidget.MenuOpen");
   EXPECT_EQ(events.fired[1].Get(u"menu-id"), u"newtab-popup-menu");
   EXPECT_EQ(events.fired[1].Get(u"menu-owner-id"), u"TabBarControl");
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, ARightClickOpensTheTabMenuForThatTabAndNavilockTogglesItsLock) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* fourth = frame->TabList()[3];
+  auto rightClick = [&](TTabImage* image) {
+    const TPointD at = Middle(image);
+    frame->TabScrollBoxMouseDown(2, at);
+    frame->TabScrollBoxBeforeMouseUp();
+    frame->TabScrollBoxMouseUp(2, at);
+    frame->TabScrollBoxAfterMouseUp(2, at);
+  };
+  // Without a chosen action a right click does nothing.
+  events.fired.clear();
+  rightClick(fourth);
+  EXPECT_TRUE(events.fired.empty());
+
+  properties.values[u"client.TabDockSetting-RightClick"] = u"popup";
+  rightClick(fourth);
+  ASSERT_EQ(events.fired.size(), 1u);
+  const auto& open = events.fired[0];
+  EXPECT_EQ(open.id, u"XmlWidget.MenuOpen");
+  EXPECT_EQ(open.Get(u"menu-id"), u"tab-menu");
+  EXPECT_EQ(open.Get(u"window-id"), u"MainWindow");
+  EXPECT_EQ(open.Get(u"tab-id"), TabId(3));
+  POINT screen{LONG(TTabbarFrame::StripLeft() + Middle(fourth).X), 30};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &screen);
+  EXPECT_EQ(open.Get(u"screen-x"), tw::Utf8ToUtf16(std::to_string(screen.x)));
+  EXPECT_EQ(open.Get(u"screen-y"), tw::Utf8ToUtf16(std::to_string(screen.y)));
+  // The menu acts on the clicked tab, not the active one, until the menu's command has run.
+  EXPECT_EQ(current.targets, std::vector<YzITab*>{&tabs[3]});
+  EXPECT_EQ(manager.target, &current);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return current.targets.back() == nullptr; }));
+  EXPECT_EQ(frame->ActiveTab(), frame->TabList().FindTabImageFromId(TabId(1))) << "a right click activates nothing";
+
+  properties.values[u"client.TabDockSetting-RightClick"] = u"navilock";
+  rightClick(fourth);
+  EXPECT_TRUE(manager.controller.locked.count(&tabs[3]));
+  EXPECT_TRUE(fourth->Pinned());
+  rightClick(fourth);
+  EXPECT_FALSE(manager.controller.locked.count(&tabs[3]));
+  EXPECT_FALSE(fourth->Pinned());
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheActiveFrameSlidesToANewlyActiveTabAndHidesWhileATabIsDragged) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* second = frame->TabList()[1];
+  TTabImage* fourth = frame->TabList()[3];
+  ASSERT_TRUE(frame->IndicatorVisible());
+  EXPECT_EQ(frame->IndicatorX(), second->TabImageLeft());
+  const TPointD press = Middle(fourth);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseUp(1, press);
+  // On its way from the old tab to the new one.
+  EXPECT_TRUE(frame->IndicatorAnimationRunning());
+  EXPECT_LT(frame->IndicatorX(), fourth->TabImageLeft());
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !frame->IndicatorAnimationRunning(); }));
+  EXPECT_EQ(frame->IndicatorX(), fourth->TabImageLeft());
+
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 10, press.Y));
+  ASSERT_EQ(frame->DragTarget(), fourth);
+  EXPECT_FALSE(frame->IndicatorVisible());
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 10, press.Y));
+  EXPECT_TRUE(frame->IndicatorVisible());
+
+  // The bar's looks follow the main window's.
+  Fire(u"MainWindow.ActiveChanged", {{u"active", u"false"}});
+  EXPECT_FALSE(frame->MainWindowIsActive());
+  Fire(u"MainWindow.ActiveChanged", {{u"active", u"true"}});
+  EXPECT_TRUE(frame->MainWindowIsActive());
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheCabinetBarReadsTheStripThroughITileTabsWithOrWithoutAWindow) {
+  auto* bare = new TTileTabsPluginImpl(&core);
+  bare->Initialize();
+  auto windowless = tw::ComRef<TTileTabsPluginImpl>::Adopt(bare);
+  ComPtr<ITileTabs> none;
+  ASSERT_EQ(windowless->QueryInterface(__uuidof(ITileTabs), reinterpret_cast<void**>(none.Put())), S_OK);
+  EXPECT_EQ(none->GetTabList(), nullptr);
+  EXPECT_EQ(none->GetActiveTab(), nullptr);
+  TRectD rect(1, 2, 3, 4);
+  none->TabScrollBoxScreenRect(&rect);
+  EXPECT_EQ(rect.Width(), 0);
+  EXPECT_EQ(rect.Left, 0);
+  none->HideTitleForm(0.2f);
+
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  ComPtr<ITileTabs> tabs;
+  ASSERT_EQ(plugin->QueryInterface(__uuidof(ITileTabs), reinterpret_cast<void**>(tabs.Put())), S_OK);
+  EXPECT_EQ(tabs->GetTabList(), &frame->TabList());
+  EXPECT_EQ(tabs->GetActiveTab(), frame->ActiveTab());
+  tabs->TabScrollBoxScreenRect(&rect);
+  POINT strip{TTabbarFrame::StripLeft(), 0};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &strip);
+  EXPECT_EQ(rect.Left, strip.x);
+  EXPECT_EQ(rect.Width(), frame->ScrollBox().Width);
+  EXPECT_EQ(rect.Height(), 53);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, AFingerFlickingATabDownClosesItUnlessItComesBack) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* third = frame->TabList()[2];
+  POINT down{LONG(TTabbarFrame::StripLeft() + Middle(third).X), 20};
+  ClientToScreen(plugin->TabbarForm()->Handle(), &down);
+  events.fired.clear();
+  frame->TouchEventDown(down.x, down.y);
+  frame->TouchEventMove(down.x, down.y + 29);
+  EXPECT_EQ(frame->FlickingTab(), nullptr);
+  frame->TouchEventMove(down.x, down.y + 30);
+  ASSERT_EQ(frame->FlickingTab(), third);
+  ASSERT_TRUE(frame->FlickWipeWindow());
+  EXPECT_TRUE(frame->FlickWipeWindow()->Visible());
+  // Back up within 5 pixels of the touch: no flick, nothing closes.
+  frame->TouchEventMove(down.x, down.y + 5);
+  EXPECT_EQ(frame->FlickingTab(), nullptr);
+  EXPECT_FALSE(frame->FlickWipeWindow()->Visible());
+  frame->TouchEventUp(down.x, down.y + 5);
+  EXPECT_TRUE(FiredTabIds(u"TabBar.CloseTab").empty());
+
+  frame->TouchEventDown(down.x, down.y);
+  frame->TouchEventMove(down.x, down.y + 40);
+  frame->TouchEventUp(down.x, down.y + 40);
+  EXPECT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  EXPECT_EQ(frame->FlickingTab(), nullptr);
+  EXPECT_FALSE(frame->FlickWipeWindow()->Visible());
   plugin->DestroyControlWindow();
 }
 
