@@ -161,6 +161,23 @@ int VividInkOfLabelList(const XvfbBrowser& browser, RECT popup) {
   return vivid;
 }
 
+// The middle of the popup's second white box from its top (the label box, under the name box),
+// found down a column near the popup's right edge, where no text reaches: the popup's own
+// metrics place the boxes, not a fixed share of its height.
+std::optional<POINT> SecondBoxOf(const XvfbBrowser& browser, RECT popup) {
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  if (!shot) return std::nullopt;
+  const int x = int(popup.right) - 20;
+  int boxes = 0;
+  for (int y = int(popup.top); y < int(popup.bottom); ++y) {
+    if ((shot->At(x, y) & 0xFFFFFF) != 0xFFFFFF) continue;
+    const int start = y;
+    while (y < int(popup.bottom) && (shot->At(x, y) & 0xFFFFFF) == 0xFFFFFF) ++y;
+    if (++boxes == 2) return POINT{LONG(x - 40), LONG((start + y) / 2)};
+  }
+  return std::nullopt;
+}
+
 TEST(BookmarkDialogsOnXvfb, InLabelModeATypedLabelShowsNextTimeWithItsColoursPicture) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
@@ -177,8 +194,9 @@ TEST(BookmarkDialogsOnXvfb, InLabelModeATypedLabelShowsNextTimeWithItsColoursPic
   ASSERT_TRUE(added) << "no popup over the page";
   EXPECT_EQ(VividInkOfLabelList(browser, *added), 0) << "no label yet, so no colour";
   // The label box lies under the name box; a click there, as a user's, clears its hint.
-  const LONG width = added->right - added->left, height = added->bottom - added->top;
-  ASSERT_TRUE(browser.Click(POINT{added->left + width / 2, added->top + height * 58 / 193}));
+  const std::optional<POINT> labelBox = SecondBoxOf(browser, *added);
+  ASSERT_TRUE(labelBox) << "no label box under the name box";
+  ASSERT_TRUE(browser.Click(*labelBox));
   ASSERT_TRUE(browser.Type("Trip"));
   Shot(browser, "bookmark-popup-label-typed.png");
   ASSERT_TRUE(browser.Keys({"Return"}));
