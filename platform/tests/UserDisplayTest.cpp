@@ -633,6 +633,13 @@ TW_CHILD_MODE(display_frames) {
   InvalidateRect(hidden, nullptr, TRUE);
   if (!tw::testing::PumpUntil([&] { return painted >= 3; })) return 2;
   tw::testing::PumpMessages();
+  // What is drawn on a hidden window's DC goes nowhere on the screen.
+  HDC dc = GetDC(hidden);
+  RECT all{0, 0, 50, 50};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  ReleaseDC(hidden, dc);
   RECT client{};
   GetClientRect(dialog, &client);
   POINT origin{0, 0};

@@ -12,6 +12,28 @@
 using namespace tw;
 using namespace tw::user;
 
+namespace {
+
+// SWP_SHOWWINDOW and SWP_HIDEWINDOW on the window's record. Lock held.
+void ShowOrHideLocked(Window& w, UINT flags) {
+  if (flags & SWP_SHOWWINDOW) {
+    const bool shows = !(w.style & WS_VISIBLE);
+    w.style |= WS_VISIBLE;
+    w.needsPaint = true;
+    // Children kept no pixels while it was hidden: they paint again where it now shows.
+    if (shows) InvalidateDescendantsLocked(w);
+  }
+  if ((flags & SWP_HIDEWINDOW) && (w.style & WS_VISIBLE)) {
+    w.style &= ~WS_VISIBLE;
+    // What lay under a child shows again: its parent paints over the place it left.
+    if ((w.style & WS_CHILD) && w.parent && w.parent != HWND_MESSAGE) {
+      if (auto parent = FindWindowLocked(w.parent)) parent->needsPaint = parent->needsErase = true;
+    }
+  }
+}
+
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   auto w = LookupWindow(hwnd);
   if (!w) return ForeignSetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags);
@@ -51,7 +73,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     client = QueryClientArea(hwnd, placed, &params);
     if (!IsWindow(hwnd)) return FALSE;
   }
-  bool show = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     w->rect = placed;
@@ -86,22 +107,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
       }
     }
-    if (wp.flags & SWP_SHOWWINDOW) {
-      show = !(w->style & WS_VISIBLE);
-      w->style |= WS_VISIBLE;
-      w->needsPaint = true;
-      // Children kept no pixels while it was hidden: they paint again where it now shows.
-      if (show) InvalidateDescendantsLocked(*w);
-    }
-    if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
-      w->style &= ~WS_VISIBLE;
-      // What lay under a child shows again: its parent paints over the place it left.
-      if ((w->style & WS_CHILD) && w->parent && w->parent != HWND_MESSAGE) {
-        if (auto parent = FindWindowLocked(w->parent)) parent->needsPaint = parent->needsErase = true;
-      }
-    }
+    ShowOrHideLocked(*w, wp.flags);
   }
-  (void)show;
   if (((wp.flags & SWP_SHOWWINDOW) || resized || (wp.flags & SWP_FRAMECHANGED)) && HasDrawnFrame(hwnd)) {
     // A frame of the system's own is drawn again with the window's next paint.
     std::lock_guard<std::mutex> guard(UserLock());
