@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/testing/DibCanvas.h"
 #include "platform/gdi.h"
 #include "platform/testing/GdiTesting.h"
@@ -191,6 +195,43 @@ TEST(GdiText, DrawTextLayout) {
   EXPECT_LE(narrow.right, word.cx);
   EXPECT_GT(narrow.right, 0);
   SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(GdiText, WordBreakWrapsJapaneseBetweenCharactersKeepingClosingMarksOffALinesStart) {
+  DibCanvas canvas(10, 10);
+  HFONT f = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS UI Gothic");
+  HGDIOBJ old = SelectObject(canvas.dc, f);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(canvas.dc, &tm);
+  auto width = [&](const std::u16string& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(canvas.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  struct Case {
+    const char16_t* text;
+    const char16_t* fits;  // what the box is wide enough for
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {u"あいうえお", u"あいう", {u"あいう", u"えお"}},
+      {u"あいう。", u"あいう", {u"あい", u"う。"}},         // no line starts with a full stop
+      {u"あいう、えお）", u"あいう、えお", {u"あいう、え", u"お）"}},
+      {u"あい「うえ", u"あい「", {u"あい", u"「うえ"}},      // nor ends with an opening bracket
+      {u"日本語text", u"日本語te", {u"日本語", u"text"}},   // never inside a Latin word
+      {u"abc defgh", u"abc defg", {u"abc", u"defgh"}},
+      {u"abcdefgh ij", u"abc", {u"abcdefgh", u"ij"}},      // a word wider than the box stands alone
+  };
+  for (const Case& c : cases) {
+    RECT box{0, 0, width(c.fits) + 1, 0};
+    const int height = DrawTextW(canvas.dc, c.text, -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    int widest = 0;
+    for (const std::u16string& line : c.lines) widest = std::max(widest, width(line));
+    EXPECT_EQ(height, static_cast<int>(c.lines.size()) * tm.tmHeight) << tw::Utf16ToUtf8(c.text);
+    EXPECT_EQ(box.right, widest) << tw::Utf16ToUtf8(c.text);
+  }
+  SelectObject(canvas.dc, old);
   DeleteObject(f);
 }
 

@@ -603,6 +603,89 @@ TEST_F(DisplayOnXvfb, WindowsGoOnHeadlessWhenTheServerEnds) {
   EXPECT_NE(child.errors().find("broke; windows go on headless"), std::string::npos) << child.errors();
 }
 
+// A dialog with a caption over white, with a blue child under a green one that is transparent to
+// the mouse, and a hidden child that would paint red.
+TW_CHILD_MODE(display_frames) {
+  std::atomic<int> painted{0};
+  TestWindow dialog(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (PaintIn(h, m, RGB(255, 255, 255))) return ++painted, 0;
+        if (m == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, .x = 100, .y = 100, .width = 300, .height = 200,
+       .text = u"Framed"});
+  auto child = [&](const char* name, COLORREF color, bool transparent) {
+    return [&painted, name, color, transparent](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (PaintIn(h, m, color)) return ++painted, 0;
+      if (m == WM_NCHITTEST && transparent) return HTTRANSPARENT;
+      if (m == WM_LBUTTONDOWN) Say(std::string(name) + " WM_LBUTTONDOWN");
+      return DefWindowProcW(h, m, w, l);
+    };
+  };
+  TestWindow under(child("under", RGB(0, 0, 255), false),
+                   {.style = WS_CHILD | WS_VISIBLE, .x = 20, .y = 20, .width = 100, .height = 100, .parent = dialog});
+  TestWindow over(child("over", RGB(0, 255, 0), true),
+                  {.style = WS_CHILD | WS_VISIBLE, .x = 60, .y = 20, .width = 100, .height = 100, .parent = dialog});
+  SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  TestWindow hidden(child("hidden", RGB(255, 0, 0), false),
+                    {.style = WS_CHILD, .x = 200, .y = 20, .width = 50, .height = 50, .parent = dialog});
+  InvalidateRect(hidden, nullptr, TRUE);
+  if (!tw::testing::PumpUntil([&] { return painted >= 3; })) return 2;
+  tw::testing::PumpMessages();
+  // What is drawn on a hidden window's DC goes nowhere on the screen.
+  HDC dc = GetDC(hidden);
+  RECT all{0, 0, 50, 50};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  ReleaseDC(hidden, dc);
+  RECT client{};
+  GetClientRect(dialog, &client);
+  POINT origin{0, 0};
+  ClientToScreen(dialog, &origin);
+  Say("client " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(client.right) +
+      " " + std::to_string(client.bottom));
+  Say(tw::DisplayActive() ? "shown" : "headless");
+  RunMessageLoop();
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, ACaptionedDialogGetsItsFrameAndHiddenOrTransparentChildrenStayOutOfTheWay) {
+  ChildProcess child = Start("display_frames");
+  const auto client = child.ReadLine();
+  ASSERT_TRUE(client);
+  int left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(client->c_str(), "client %d %d %d %d", &left, &top, &width, &height), 4) << *client;
+  ASSERT_EQ(child.ReadLine(), "shown");
+  EXPECT_GT(top, 100 + 20) << "the caption takes its room above the client area";
+  EXPECT_GT(left, 100);
+  EXPECT_LT(width, 300);
+  EXPECT_EQ(left - 100 + width + (left - 100), 300) << "the border is as wide on both sides";
+
+  ASSERT_TRUE(server_.WaitForPixel(left + 5, top + 5, 0xFFFFFF));
+  ASSERT_TRUE(server_.WaitForPixel(left + 40, top + 60, 0x0000FF));
+  auto screen = server_.Capture();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->At(left + 225, top + 45), 0xFFFFFFu) << "a hidden child leaves no pixels";
+  // The caption bar, in one of the caption colours, with the window's text drawn on it.
+  const std::uint32_t bar = screen->At(380, 104);
+  EXPECT_TRUE(bar == 0x99B4D1u || bar == 0xBFCDDBu) << std::hex << bar;
+  int ink = 0;
+  for (int y = 104; y < top - 2; ++y)
+    for (int x = 104; x < 200; ++x) ink += screen->At(x, y) != bar;
+  EXPECT_GT(ink, 20) << "the caption shows the window's text";
+  const std::string shot = ::testing::TempDir() + "display-frames.png";
+  EXPECT_TRUE(server_.SavePng(shot));
+  std::remove(shot.c_str());
+
+  // Where the transparent child covers the other, the click goes to the one below.
+  ASSERT_TRUE(server_.Xdotool({"mousemove", std::to_string(left + 90), std::to_string(top + 50), "click", "1"}));
+  EXPECT_EQ(child.ReadLine(), "under WM_LBUTTONDOWN");
+  ASSERT_TRUE(server_.Xdotool({"key", "alt+F4"}));
+  EXPECT_EQ(child.Finish(), 0);
+}
+
 TEST(DisplayChoice, ADisplayNobodyServesLeavesWindowsHeadlessWithOneLine) {
   ChildOptions options;
   options.environment = {{"DISPLAY", ":59999"}, {"TARNWICK_HEADLESS", "0"}};

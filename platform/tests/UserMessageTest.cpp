@@ -384,7 +384,8 @@ TEST_F(UserMessages, GetMessageWakesForATimerOnTheVirtualClock) {
 
 TEST_F(UserMessages, PaintComesWhenNothingElseIsQueuedAndBeforeTimers) {
   tw::testing::VirtualClock clock;
-  tw::testing::TestWindow w = MakeWindow();
+  // Shown: only a visible window is painted.
+  tw::testing::TestWindow w(&CALLBACK_Proc, {.style = WS_POPUP | WS_VISIBLE, .width = 10, .height = 10});
   SetTimer(w, 1, 10, nullptr);
   clock.Advance(20);
   InvalidateRect(w, nullptr, TRUE);

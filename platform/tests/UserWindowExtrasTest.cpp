@@ -92,6 +92,35 @@ TEST_F(UserWindowExtras, RedrawWindowSendsFrameBackgroundAndPaintParentsFirst) {
   DestroyWindow(parent);
 }
 
+TEST_F(UserWindowExtras, HiddenWindowsAndTheChildrenOfHiddenWindowsWaitToPaintUntilTheyShow) {
+  HWND parent = Make(0, 0, 200, 100);
+  HWND shown = Make(10, 10, 50, 50, parent);
+  HWND hidden = Make(100, 10, 50, 50, parent);
+  ShowWindow(hidden, SW_HIDE);
+  HWND inHidden = Make(5, 5, 20, 20, hidden);
+  auto painted = [&] {
+    std::vector<HWND> out;
+    for (const auto& [hwnd, msg] : Take())
+      if (msg == WM_PAINT) out.push_back(hwnd);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto sorted = [](std::vector<HWND> v) { return std::sort(v.begin(), v.end()), v; };
+  EXPECT_EQ(painted(), sorted({parent, shown}));
+
+  ShowWindow(parent, SW_HIDE);
+  InvalidateRect(shown, nullptr, TRUE);
+  UpdateWindow(shown);
+  EXPECT_TRUE(painted().empty()) << "a child of a hidden window is not painted";
+  ShowWindow(parent, SW_SHOWNA);
+  EXPECT_EQ(painted(), sorted({parent, shown})) << "the children paint again when their parent shows";
+  ShowWindow(hidden, SW_SHOWNA);
+  EXPECT_EQ(painted(), sorted({hidden, inHidden}));
+  ShowWindow(hidden, SW_HIDE);
+  EXPECT_EQ(painted(), std::vector<HWND>{parent}) << "the parent paints over the place a hidden child left";
+  DestroyWindow(parent);
+}
+
 TEST_F(UserWindowExtras, PendingFrameAndBackgroundWaitForThePaintOrAreValidatedAway) {
   HWND hwnd = Make(0, 0, 100, 100);
   Take();

@@ -6,9 +6,14 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "gdi/GdiInternal.h"
@@ -515,30 +520,57 @@ std::vector<std::u16string> SplitParagraphs(const std::u16string& all, UINT form
   return paragraphs;
 }
 
-// Greedy word wrap at spaces; a word wider than the box stands alone on its line.
+// Where a line may start in the text, after 0: ICU's line breaking, which breaks after spaces,
+// between and around ideographs and kana, and keeps closing marks (、。）」) off a line's
+// start and opening ones off its end. Without ICU's rules, after each run of spaces.
+std::vector<std::size_t> LineStarts(const std::u16string& t) {
+  std::vector<std::size_t> starts;
+  thread_local std::unique_ptr<icu::BreakIterator> breaker = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale("ja"), status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  if (breaker) {
+    const icu::UnicodeString text(false, t.data(), static_cast<int32_t>(t.size()));
+    breaker->setText(text);
+    for (int32_t at = breaker->next(); at != icu::BreakIterator::DONE; at = breaker->next())
+      starts.push_back(static_cast<std::size_t>(at));
+    breaker->setText(icu::UnicodeString());  // the iterator keeps no pointer into `t`
+    return starts;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] == u' ' && (i + 1 == t.size() || t[i + 1] != u' ')) starts.push_back(i + 1);
+  if (starts.empty() || starts.back() != t.size()) starts.push_back(t.size());
+  return starts;
+}
+
+// Greedy wrap at the text's line-break opportunities; the spaces a line ends with take no room.
+// A word wider than the box stands alone on its line.
 void WrapParagraph(const ActiveFont& f, const Line& base, int boxWidth, bool expandTabs, std::vector<Line>* lines) {
   const std::u16string& t = base.text;
-  std::size_t start = 0;
-  while (start <= t.size()) {
-    std::size_t end = start, lastBreak = std::u16string::npos;
-    while (end < t.size()) {
-      std::size_t wordEnd = end;
-      while (wordEnd < t.size() && t[wordEnd] != u' ') ++wordEnd;
-      if (Measure(f, t.substr(start, wordEnd - start), expandTabs) > boxWidth && lastBreak != std::u16string::npos)
-        break;
-      lastBreak = wordEnd;
-      end = wordEnd;
-      while (end < t.size() && t[end] == u' ') ++end;
+  const std::vector<std::size_t> starts = LineStarts(t);
+  auto trimmedEnd = [&](std::size_t from, std::size_t to) {
+    while (to > from && t[to - 1] == u' ') --to;
+    return to;
+  };
+  std::size_t start = 0, next = 0;  // `next`: the first opportunity after `start`
+  do {
+    std::size_t cut = next < starts.size() ? starts[next] : t.size();
+    std::size_t chosen = next;
+    for (std::size_t k = next + 1; k < starts.size(); ++k) {
+      if (Measure(f, t.substr(start, trimmedEnd(start, starts[k]) - start), expandTabs) > boxWidth) break;
+      cut = starts[k];
+      chosen = k;
     }
-    std::size_t cut = lastBreak == std::u16string::npos ? t.size() : lastBreak;
+    const std::size_t end = trimmedEnd(start, cut);
     Line line;
-    line.text = t.substr(start, cut - start);
-    if (base.underline >= static_cast<int>(start) && base.underline < static_cast<int>(cut))
+    line.text = t.substr(start, end - start);
+    if (base.underline >= static_cast<int>(start) && base.underline < static_cast<int>(end))
       line.underline = base.underline - static_cast<int>(start);
     lines->push_back(line);
-    if (end >= t.size()) break;
-    start = end;
-  }
+    start = cut;
+    next = chosen + 1;
+  } while (start < t.size());
 }
 
 // The lines to draw: paragraphs with their prefixes taken out, wrapped, cut with an ellipsis

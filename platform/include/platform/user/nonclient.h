@@ -25,6 +25,7 @@
 #define HTBOTTOM 15
 #define HTBOTTOMLEFT 16
 #define HTBOTTOMRIGHT 17
+#define HTBORDER 18
 #define HTCLOSE 20
 #endif
 

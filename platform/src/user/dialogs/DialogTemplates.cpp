@@ -158,9 +158,12 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owner, DLGPR
   const std::u16string className = head.cls.empty() ? u"#32770" : head.cls;
   HFONT font = head.hasFont ? CreateTemplateFont(head) : nullptr;
   const BaseUnits units = font ? MeasureBaseUnits(font) : BaseUnits{};
+  // The template gives the client area; the frame comes around it.
+  RECT frame{0, 0, units.DuX(head.cx), units.DuY(head.cy)};
+  AdjustWindowRectEx(&frame, head.style, FALSE, head.exStyle);
   HWND dlg = CreateWindowExW(head.exStyle, className.c_str(), head.title.c_str(), head.style & ~WS_VISIBLE,
-                             units.DuX(head.x), units.DuY(head.y), units.DuX(head.cx), units.DuY(head.cy), owner,
-                             nullptr, instance, nullptr);
+                             units.DuX(head.x), units.DuY(head.y), frame.right - frame.left, frame.bottom - frame.top,
+                             owner, nullptr, instance, nullptr);
   if (!dlg) {
     if (font) DeleteObject(font);
     return nullptr;

@@ -43,6 +43,9 @@ namespace tw::user::display {
 // that answers and TARNWICK_HEADLESS does not force headless. Any thread.
 void Start();
 bool Active();
+// Whether the frames and captions of top-level windows are ours to draw: a display is shown
+// with no window manager to draw them. Any thread.
+bool DrawsFrames();
 
 // A top-level window's visibility, rectangle, z-order or frame changed (SetWindowPos,
 // ShowWindow), or it is going (before its record leaves the table). Any thread.

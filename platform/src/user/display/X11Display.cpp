@@ -337,6 +337,11 @@ void Start() {
 
 bool Active() { return x11::Connection() != nullptr; }
 
+bool DrawsFrames() {
+  Start();
+  return Active() && !x11::HasWindowManager();
+}
+
 bool WorkArea(RECT* area) {
   if (!Active()) return false;
   std::lock_guard<std::mutex> guard(x11::g_workAreaLock);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/icon.h"
 #include "user/display/Display.h"
@@ -475,6 +476,25 @@ bool RunOnWindowThread(HWND hwnd, std::function<void()> action) {
   return true;
 }
 
+namespace {
+
+// The window under a screen point once the windows in `passed` are looked through, in the
+// top-level window of `from`; null when that window is gone.
+HWND WindowBelowAt(HWND from, POINT screen, const std::vector<HWND>& passed) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(from);
+  if (!w) return nullptr;
+  const DWORD thread = w->thread;
+  while ((w->style & WS_CHILD) && w->parent && w->parent != HWND_MESSAGE) {
+    auto parent = FindWindowLocked(w->parent);
+    if (!parent) return nullptr;
+    w = parent;
+  }
+  return DeepestChildAtLocked(w, screen, passed, thread);
+}
+
+}  // namespace
+
 std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
   if (queued.message == kActionMessage) {
     std::function<void()> action;
@@ -513,12 +533,16 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     return m;
   }
   LRESULT hit = HTCLIENT;
+  std::vector<HWND> passed;
   for (;;) {
     hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-    // A transparent part lets the parent answer for the point.
-    HWND parent = (GetWindowLongPtrW(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
-    if (hit != HTTRANSPARENT || !parent) break;
-    target = parent;
+    if (hit != HTTRANSPARENT || !(GetWindowLongPtrW(target, GWL_STYLE) & WS_CHILD)) break;
+    // A transparent part lets the window below it at the point answer: a sibling under it of
+    // the same thread first, else the parent.
+    passed.push_back(target);
+    HWND below = WindowBelowAt(target, screen, passed);
+    if (!below || below == target) break;
+    target = below;
   }
   if (!IsWindow(target)) return std::nullopt;
   const bool press =

@@ -494,6 +494,8 @@ bool SurfaceOf(HWND hwnd, bool wholeWindow, WindowSurface* surface) {
   SIZE size{};
   {
     std::lock_guard<std::mutex> user(UserLock());
+    // A hidden child, or one under a hidden parent, has no part of the screen to draw on.
+    if (auto w = FindWindowLocked(hwnd); w && (w->style & WS_CHILD) && !ShownWithParentsLocked(*w)) return false;
     top = TopLevelOfLocked(hwnd, wholeWindow, &inTop);
     if (auto t = top ? FindWindowLocked(top) : nullptr) size = SIZE{t->rect.right - t->rect.left, t->rect.bottom - t->rect.top};
   }

@@ -56,7 +56,8 @@ struct Filter {
 
 HWND PaintWindowLocked(DWORD thread, const Filter& f) {
   for (auto& [k, w] : S().windows) {
-    if (w->thread == thread && w->needsPaint && !w->redrawOff && w->destroying == 0) {
+    // A hidden window, or one under a hidden parent, waits until it shows.
+    if (w->thread == thread && w->needsPaint && !w->redrawOff && w->destroying == 0 && ShownWithParentsLocked(*w)) {
       // A parent paints before its children, which draw over it where they stand.
       HWND first = w->hwnd;
       for (auto p = w; (p->style & WS_CHILD) && p->parent;) {

@@ -49,6 +49,7 @@ LRESULT OnSetText(Window& w, HWND hwnd, LPARAM lParam) {
     w.text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
   }
   display::TextChanged(hwnd);
+  if (HasDrawnFrame(hwnd)) PaintDrawnFrame(hwnd, GetActiveWindow() == hwnd);
   return TRUE;
 }
 
@@ -71,11 +72,24 @@ LRESULT OnGetIcon(HWND hwnd, WPARAM wParam) {
   return reinterpret_cast<LRESULT>(icon);
 }
 
-LRESULT OnNcCalcSize(Window& w) {
+LRESULT OnNcCalcSize(Window& w, WPARAM wParam, LPARAM lParam) {
   // The default keeps the client area equal to the window: the system's frame, which the
-  // window manager may draw around the window.
-  std::lock_guard<std::mutex> guard(UserLock());
-  w.defaultFrame = true;
+  // window manager draws around the window. With none to draw it, the frame is ours and takes
+  // its room inside the window.
+  DWORD style, exStyle;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    w.defaultFrame = true;
+    style = w.style;
+    exStyle = w.exStyle;
+  }
+  const RECT edges = DrawnFrameEdges(style, exStyle);
+  RECT* client = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+  if (!client || edges.top == 0) return 0;
+  client->left += edges.left;
+  client->top += edges.top;
+  client->right = std::max(client->left, client->right - edges.right);
+  client->bottom = std::max(client->top, client->bottom - edges.bottom);
   return 0;
 }
 
@@ -236,7 +250,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: return OnSetText(*w, hwnd, lParam);
     case WM_SETICON: return OnSetIcon(hwnd, wParam, lParam);
     case WM_GETICON: return OnGetIcon(hwnd, wParam);
-    case WM_NCCALCSIZE: return OnNcCalcSize(*w);
+    case WM_NCCALCSIZE: return OnNcCalcSize(*w, wParam, lParam);
     // The window keys go to the top-level window, also from a child that another process's
     // window holds: Alt+F4 closes it, Alt+Space opens its system menu, F10 is its menu key.
     case WM_SYSKEYDOWN:
@@ -263,9 +277,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: return OnPaint(hwnd);
     case WM_ERASEBKGND: return 1;
     case WM_SETREDRAW: return OnSetRedraw(*w, wParam);
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCPAINT:
+      if (HasDrawnFrame(hwnd)) PaintDrawnFrame(hwnd, GetActiveWindow() == hwnd);
+      return 0;
+    case WM_NCACTIVATE:
+      if (HasDrawnFrame(hwnd)) PaintDrawnFrame(hwnd, wParam != FALSE);
+      return TRUE;
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
-    case WM_NCHITTEST: return 1;  // HTCLIENT
+    case WM_NCHITTEST: return DrawnFrameHitTest(hwnd, POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
     case WM_WINDOWPOSCHANGING: return OnWindowPosChanging(*w, hwnd, lParam);
     case WM_WINDOWPOSCHANGED: return OnWindowPosChanged(*w, hwnd, lParam);
     case WM_NCLBUTTONDOWN: return OnNcLButtonDown(*w, hwnd, wParam, lParam);

@@ -28,7 +28,7 @@ BOOL UpdateWindow(HWND hwnd) {
   bool paint;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    paint = w->needsPaint && !w->redrawOff && (w->style & WS_VISIBLE);
+    paint = w->needsPaint && !w->redrawOff && ShownWithParentsLocked(*w);
   }
   if (paint) {
     SendMessageW(hwnd, WM_PAINT, 0, 0);

@@ -254,6 +254,21 @@ RECT QueryClientArea(HWND hwnd, const RECT& window, NCCALCSIZE_PARAMS* params);
 // `lParam` is the command's: the screen point of the press that started it, or 0 for none.
 void RunSizeMoveLoop(HWND hwnd, WPARAM command, LPARAM lParam);
 
+// Whether the window and each parent up to its top-level window carry WS_VISIBLE: only such a
+// window is painted. A parent in another process counts as shown. Lock held.
+bool ShownWithParentsLocked(const Window& w);
+// Marks every window below this one as due to paint. Lock held.
+void InvalidateDescendantsLocked(const Window& w);
+
+// The frame a top-level window with a caption gets where the system draws it (no window
+// manager does): the widths of its border and caption around the client area, zero elsewhere.
+// Whether a window has that frame, its picture drawn into its non-client area and what a screen
+// point on it is. No lock held.
+RECT DrawnFrameEdges(DWORD style, DWORD exStyle);
+bool HasDrawnFrame(HWND hwnd);
+void PaintDrawnFrame(HWND hwnd, bool active);
+LRESULT DrawnFrameHitTest(HWND hwnd, POINT screen);
+
 // The pending WM_NCPAINT and WM_ERASEBKGND of a window, sent and cleared; whether the erase
 // is still to do (nobody erased). No lock held.
 bool SendPendingFrameAndErase(HWND hwnd);

@@ -294,12 +294,15 @@ int GetWindowRgn(HWND hwnd, HRGN region) {
   return CombineRgn(region, own, nullptr, RGN_COPY);
 }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) {
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
   if (!rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // No frame, caption or menu bar headless: the window rectangle is the client rectangle.
+  // The window manager's frame lies outside the window, and headless there is none: the window
+  // rectangle is the client rectangle, but for a frame the system draws itself.
+  const RECT edges = DrawnFrameEdges(style, exStyle);
+  *rect = RECT{rect->left - edges.left, rect->top - edges.top, rect->right + edges.right, rect->bottom + edges.bottom};
   return TRUE;
 }
 

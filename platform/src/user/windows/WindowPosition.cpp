@@ -12,6 +12,28 @@
 using namespace tw;
 using namespace tw::user;
 
+namespace {
+
+// SWP_SHOWWINDOW and SWP_HIDEWINDOW on the window's record. Lock held.
+void ShowOrHideLocked(Window& w, UINT flags) {
+  if (flags & SWP_SHOWWINDOW) {
+    const bool shows = !(w.style & WS_VISIBLE);
+    w.style |= WS_VISIBLE;
+    w.needsPaint = true;
+    // Children kept no pixels while it was hidden: they paint again where it now shows.
+    if (shows) InvalidateDescendantsLocked(w);
+  }
+  if ((flags & SWP_HIDEWINDOW) && (w.style & WS_VISIBLE)) {
+    w.style &= ~WS_VISIBLE;
+    // What lay under a child shows again: its parent paints over the place it left.
+    if ((w.style & WS_CHILD) && w.parent && w.parent != HWND_MESSAGE) {
+      if (auto parent = FindWindowLocked(w.parent)) parent->needsPaint = parent->needsErase = true;
+    }
+  }
+}
+
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   auto w = LookupWindow(hwnd);
   if (!w) return ForeignSetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags);
@@ -51,7 +73,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     client = QueryClientArea(hwnd, placed, &params);
     if (!IsWindow(hwnd)) return FALSE;
   }
-  bool show = false;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     w->rect = placed;
@@ -86,14 +107,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
       }
     }
-    if (wp.flags & SWP_SHOWWINDOW) {
-      show = !(w->style & WS_VISIBLE);
-      w->style |= WS_VISIBLE;
-      w->needsPaint = true;
-    }
-    if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+    ShowOrHideLocked(*w, wp.flags);
   }
-  (void)show;
+  if (((wp.flags & SWP_SHOWWINDOW) || resized || (wp.flags & SWP_FRAMECHANGED)) && HasDrawnFrame(hwnd)) {
+    // A frame of the system's own is drawn again with the window's next paint.
+    std::lock_guard<std::mutex> guard(UserLock());
+    w->needsFrame = w->needsPaint = true;
+  }
   NoteForeignParentedChange(hwnd);
   display::WindowPlaced(hwnd);
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
@@ -277,6 +297,31 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   return wasVisible ? TRUE : FALSE;
 }
 
+namespace tw::user {
+
+bool ShownWithParentsLocked(const Window& w) {
+  for (const Window* p = &w; p;) {
+    if (!(p->style & WS_VISIBLE)) return false;
+    if (!(p->style & WS_CHILD) || !p->parent) return true;
+    if (p->parent == HWND_MESSAGE) return false;
+    auto parent = FindWindowLocked(p->parent);
+    if (!parent) return true;  // another process's window: its side decides
+    p = parent.get();
+  }
+  return true;
+}
+
+void InvalidateDescendantsLocked(const Window& w) {
+  for (HWND c : w.children) {
+    auto child = FindWindowLocked(c);
+    if (!child) continue;
+    child->needsPaint = true;
+    InvalidateDescendantsLocked(*child);
+  }
+}
+
+}  // namespace tw::user
+
 BOOL IsWindowVisible(HWND hwnd) {
   HWND away = hwnd;  // where the chain of parents leaves this process
   {
@@ -406,14 +451,18 @@ bool InRegion(const Window& w, LONG x, LONG y) { return !w.region.handle || PtIn
 
 }  // namespace
 
-HWND tw::user::DeepestChildAtLocked(std::shared_ptr<Window> w, POINT pt) {
+HWND tw::user::DeepestChildAtLocked(std::shared_ptr<Window> w, POINT pt) { return DeepestChildAtLocked(w, pt, {}, 0); }
+
+HWND tw::user::DeepestChildAtLocked(std::shared_ptr<Window> w, POINT pt, const std::vector<HWND>& passed, DWORD thread) {
   // Descend into the deepest visible child under the point.
   POINT local{pt.x - w->rect.left - w->client.left, pt.y - w->rect.top - w->client.top};
   for (bool descended = true; descended;) {
     descended = false;
     for (HWND c : w->children) {
+      if (std::find(passed.begin(), passed.end(), c) != passed.end()) continue;
       auto cw = FindWindowLocked(c);
-      if (!cw && ForeignChildHitLocked(c, local)) return c;  // its owner hit-tests inside it
+      if (!cw && passed.empty() && ForeignChildHitLocked(c, local)) return c;  // its owner hit-tests inside it
+      if (cw && !passed.empty() && cw->thread != thread) continue;
       if (cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
           InRegion(*cw, local.x - cw->rect.left, local.y - cw->rect.top)) {
         local = POINT{local.x - cw->rect.left - cw->client.left, local.y - cw->rect.top - cw->client.top};

@@ -20,8 +20,10 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance);
 std::vector<HWND>* SiblingsLocked(const Window& w);
 void Unlink(std::vector<HWND>& v, HWND h);
 // The deepest visible child of a top-level window under a screen point (the window itself when
-// none is).
+// none is). The windows in `passed` (with what lies inside them) are looked through, as for
+// windows that answered HTTRANSPARENT: the point finds what lies below them, of `thread` only.
 HWND DeepestChildAtLocked(std::shared_ptr<Window> top, POINT screen);
+HWND DeepestChildAtLocked(std::shared_ptr<Window> top, POINT screen, const std::vector<HWND>& passed, DWORD thread);
 // The origin of the window's client area in screen coordinates.
 POINT ClientOriginLocked(HWND hwnd);
 // Whether the calling thread owns the window, as destroying and subclassing need. Any lock.
