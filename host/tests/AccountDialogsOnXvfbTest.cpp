@@ -126,9 +126,10 @@ TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPas
   const std::optional<RECT> dialog = browser.ShownWindowNamed("Ombrix Pass");
   const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
   ASSERT_TRUE(dialog && shot);
-  // The logo is 75 x 24 px, 16 px below the top, in line with the labels of the boxes.
-  const RECT logo{dialog->left, dialog->top, dialog->left + 120, dialog->top + 50};
-  EXPECT_GT(host_testing::ShareNear(*shot, logo, kLogoBlue, 30) * 120 * 50, 150) << "no logo at the dialog's top left";
+  // The logo is 75 x 24 px, 16 px below the top of the dialog's face, in line with the labels of
+  // the boxes; a caption above the face (drawn where no window manager draws one) moves it down.
+  const RECT logo{dialog->left, dialog->top, dialog->left + 120, dialog->top + 80};
+  EXPECT_GT(host_testing::ShareNear(*shot, logo, kLogoBlue, 30) * 120 * 80, 150) << "no logo at the dialog's top left";
   // Each box takes a click before its text, as a user's eyes follow the pointer; the dialog's
   // first keyboard focus is not what this test is about.
   const RECT name = boxes[0], password = boxes[1];

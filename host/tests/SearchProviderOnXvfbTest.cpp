@@ -60,8 +60,9 @@ TEST(SearchProviderOnXvfb, TheEngineAPageOffersIsAskedForAndOnceAddedKeptInThePr
   const auto asking = [&] { return (dialog = browser.ShownWindowNamed("^Tarnwick 6$")).has_value(); };
   ASSERT_TRUE(host_testing::WaitUntilSeen(asking)) << "the page's offer was not asked about";
   browser.SaveScreenshot(browser.folder() / "searchprovider-asked.png");
-  // The first of the two buttons at the dialog's bottom right adds the engine.
-  ASSERT_TRUE(browser.Click(POINT{dialog->right - 177, dialog->top + 89}));
+  // The first of the two buttons at the dialog's bottom right adds the engine (Enter presses the
+  // other, the default); measured from the bottom, as a caption above the face moves the top.
+  ASSERT_TRUE(browser.Click(POINT{dialog->right - 177, dialog->bottom - 29}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^Tarnwick 6$"); }))
       << "the dialog stayed";
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
