@@ -230,7 +230,7 @@ TEST_F(DefaultSkinTest, AFreshProfileHoldsEveryFileTheMainWindowAndItsDialogsAsk
                              "PopRecentlyHistory", "GoBackHalfway", "GoForwardHalfway"})
     addresses.push_back(std::string("skin://widget/module/Gesture/") + action + ".png");
   // The bookmark and account dialogs' pictures: the folders by their lower-case colour names, as
-  // the folders carry them, and the label colours' two forms.
+  // the folders carry them (the skin spells them "FolderGray.png"), and the label colours' two forms.
   for (const char* picture : {"common/Folder.png", "common/ExpandedFolder.png", "common/Foldergray.png",
                               "common/ExpandedFolderblack.png", "dialog/AddBookmark/AddFolder.png",
                               "dialog/AddBookmark/close.png", "dialog/AddBookmark/open.png",

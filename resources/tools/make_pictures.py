@@ -1312,7 +1312,6 @@ def new_account_picture():
 
 
 def dialog_pictures():
-    common = SKIN + "/common/"
     add = SKIN + "/dialog/AddBookmark/"
     out = {
         add + "AddFolder.png": add_folder_icon(),
@@ -1321,12 +1320,6 @@ def dialog_pictures():
         add + "Favorite.png": favourite_star(24),
         SKIN + "/daialog/OmbrixPassNewAccount.png": new_account_picture(),
     }
-    # Folders carry their colour in lower case ("foldercolor" is "gray" ... "black"), and the
-    # dialogs name their pictures after it.
-    for name, colour in FOLDER_COLOURS.items():
-        if name:
-            out[common + "Folder" + name.lower() + ".png"] = folder_icon(16, 16, colour)
-            out[common + "ExpandedFolder" + name.lower() + ".png"] = open_folder_icon(16, 16, colour)
     for number, (name, colour) in enumerate(LABEL_COLOURS):
         out[SKIN + "/module/LabelBookmark/Leftlabel_" + name + ".png"] = label_colour_tag(colour, False)
         out[SKIN + "/Panel/Bookmark/FaviconLabel_%02d%s.png" % (number + 1, name)] = label_colour_tag(colour, True)

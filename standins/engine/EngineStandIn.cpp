@@ -95,7 +95,9 @@ void Finish(int code) {
 void OnCoreEnded(int) { Finish(3); }
 // How often the main loop asks whether the core still runs.
 constexpr DWORD kCoreCheckMs = 250;
-// How long a key waits for the core to take it or leave it to the page.
+// How long a key waits for the core before the core's thread is asked whether it is hung; a
+// core that is only busy (closing a tab, on a loaded machine) is waited for, as a key it missed
+// would be lost: a send that times out is withdrawn from the core's queue.
 constexpr UINT kKeyHandBackMs = 250;
 // WM_IME_CHAR: a character an input method composed.
 constexpr UINT kImeCharMessage = 0x0286;
@@ -489,14 +491,15 @@ class EnginePeer {
   }
 
   // Offers a key of the engine window to the core's page host (EngineKeyHandBack.h); true when
-  // the core took it. A core busy for longer than a key may wait leaves the key to the page.
+  // the core took it. Only a hung core leaves the key to the page.
   bool TakenByCore(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!options_.ownerWindow) return false;
     engine_protocol::EngineKeyRecord key{message, 0, wParam, static_cast<std::int64_t>(lParam)};
     COPYDATASTRUCT data{engine_protocol::kEngineKeyCopyDataTag, sizeof key, &key};
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(options_.ownerWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(window),
-                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kKeyHandBackMs, &answer)) {
+                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG,
+                             kKeyHandBackMs, &answer)) {
       return false;
     }
     return answer == 1;

@@ -53,8 +53,10 @@ bool SplitSkinUrl(const std::u16string& url, bool* scaling, std::u16string* rest
 
 std::u16string FindSkinVariant(const std::u16string& folder, const std::u16string& relativePath, int scale) {
   const std::u16string variant = scale == 100 ? std::u16string(u"default") : tw::WideFormat(u"@%03d", scale);
-  std::u16string path = JoinPathInside(JoinPath(folder, variant), relativePath);
-  return FileExists(path) ? path : std::u16string();
+  const std::u16string variantFolder = JoinPath(folder, variant);
+  std::u16string path = JoinPathInside(variantFolder, relativePath);
+  if (path.empty()) return {};
+  return FileExists(path) ? path : FindPathIgnoringCase(variantFolder, path);
 }
 
 std::u16string MakeScaledCopy(const std::u16string& found, int percent, int foundScale) {

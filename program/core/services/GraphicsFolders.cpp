@@ -7,6 +7,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 
 FolderLookup LookUpFolder(const char16_t* key, std::u16string* path) {
@@ -36,4 +37,26 @@ std::u16string JoinPathInside(const std::u16string& folder, const std::u16string
   if (path + u'/' == base || path == base) return path;
   if (path.compare(0, base.size(), base) != 0) return {};
   return path;
+}
+
+std::u16string FindPathIgnoringCase(const std::u16string& folder, const std::u16string& path) {
+  std::u16string found = JoinPath(folder, u"");
+  if (found.empty() || path.compare(0, found.size(), found) != 0) return {};
+  if (found.back() != u'/') found += u'/';
+  std::size_t start = found.size();
+  while (start < path.size()) {
+    std::size_t end = path.find(u'/', start);
+    if (end == std::u16string::npos) end = path.size();
+    const std::u16string name = path.substr(start, end - start);
+    // The name is looked up as a pattern: one with wildcards would match other files.
+    if (name.empty() || name.find_first_of(u"*?") != std::u16string::npos) return {};
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((found + name).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return {};
+    FindClose(find);
+    found += data.cFileName;
+    if (end < path.size()) found += u'/';
+    start = end + 1;
+  }
+  return PathFileExistsW(found.c_str()) ? found : std::u16string();
 }

@@ -19,3 +19,8 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& comp
 // `component` joined to `folder` as JoinPath does, but empty when the result is neither the
 // folder nor inside it: names taken from addresses must not reach files elsewhere through "..".
 std::u16string JoinPathInside(const std::u16string& folder, const std::u16string& component);
+
+// `path`, a path inside `folder`, with each name below the folder spelt as it is on disk where
+// it differs only in case; empty when no such file is there. Skins are made on file systems
+// that ignore case, and their names are composed from settings spelt otherwise ("gray").
+std::u16string FindPathIgnoringCase(const std::u16string& folder, const std::u16string& path);

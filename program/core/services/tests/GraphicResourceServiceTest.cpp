@@ -128,6 +128,17 @@ TEST_F(GraphicResourceServiceTest, OnlyPngPicturesGetScaledCopies) {
   EXPECT_EQ(PathOf(u"skin://a.bmp"), User("default/a.bmp"));
 }
 
+TEST_F(GraphicResourceServiceTest, SkinPicturesAreFoundWhateverTheCaseOfTheirNames) {
+  WritePng(User("default/widget/common/FolderGray.png"), 2, 2);
+  WritePng(Base("default/Panel/ExpandedFolderGray.png"), 2, 2);
+  EXPECT_EQ(PathOf(u"skin://widget/common/Foldergray.png"), User("default/widget/common/FolderGray.png"));
+  EXPECT_EQ(PathOf(u"skin://WIDGET/Common/foldergray.PNG"), User("default/widget/common/FolderGray.png"));
+  EXPECT_EQ(PathOf(u"skin://panel/expandedfoldergray.png"), Base("default/Panel/ExpandedFolderGray.png"));
+  // A name is not a pattern: wildcards reach no other file.
+  EXPECT_EQ(PathOf(u"skin://widget/common/Folder*.png"), "<failed>");
+  EXPECT_EQ(PathOf(u"skin://widget/common/FolderGreen.png"), "<failed>");
+}
+
 TEST_F(GraphicResourceServiceTest, AddressesResolveByScheme) {
   folders_.Add(u"client.chrome", "chrome");
   EXPECT_EQ(PathOf(u"menu://main/tab.xml"), folders_.Path("chrome/menu/main/tab.xml"));
