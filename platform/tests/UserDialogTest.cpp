@@ -314,6 +314,31 @@ TEST(UserDialog, EnterPressesTheDefaultButtonOnlyWhileItIsEnabled) {
   DestroyWindow(dlg);
 }
 
+TEST(UserDialog, TabMovesTheKeyboardAlongTheVisibleEnabledTabStopsAndAroundTheEnd) {
+  TemplateBuilder t = MakeSettingsTemplate();
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u"start"));
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  SetFocus(GetDlgItem(dlg, kEdit));
+  // The list goes out of the order while hidden, the check box while disabled.
+  ShowWindow(GetDlgItem(dlg, kList), SW_HIDE);
+  EnableWindow(GetDlgItem(dlg, kCheck), FALSE);
+  const auto tab = [&] {
+    MSG key{GetFocus(), WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_TRUE(IsDialogMessageW(dlg, &key));
+    return GetDlgCtrlID(GetFocus());
+  };
+  EXPECT_EQ(tab(), kCombo);
+  EXPECT_EQ(tab(), IDOK);
+  EXPECT_EQ(tab(), IDCANCEL);
+  EXPECT_EQ(tab(), kEdit);  // around the end
+  EXPECT_EQ(SendDlgItemMessageW(dlg, kEdit, EM_GETSEL, 0, 0), MAKELONG(0, 5));  // "start" selected
+  EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, kEdit), TRUE), GetDlgItem(dlg, IDCANCEL));
+  ShowWindow(GetDlgItem(dlg, kList), SW_SHOW);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, kEdit), FALSE), GetDlgItem(dlg, kList));
+  DestroyWindow(dlg);
+}
+
 TEST(UserDialog, DialogItemIntegersAndModelessDialogs) {
   TemplateBuilder t = MakeSettingsTemplate();
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));

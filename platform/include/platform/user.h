@@ -773,6 +773,7 @@ TW_PLATFORM_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLA
 TW_PLATFORM_API BOOL EndDialog(HWND dialog, INT_PTR result);
 TW_PLATFORM_API HWND GetDlgItem(HWND dialog, int id);
 TW_PLATFORM_API int GetDlgCtrlID(HWND hwnd);
+TW_PLATFORM_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 TW_PLATFORM_API BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 TW_PLATFORM_API UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int capacity);
 TW_PLATFORM_API BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);

@@ -213,6 +213,30 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_ID)); }
 
+// The tab stops are the dialog's own children, visible, enabled and marked WS_TABSTOP, in their
+// order; a window inside one (a combo box's edit) stands for the child that holds it.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  if (!IsWindow(dialog)) return nullptr;
+  while (control && control != dialog && GetParent(control) != dialog) control = GetParent(control);
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+  if (children.empty()) return nullptr;
+  const auto isStop = [](HWND child) {
+    return IsWindowVisible(child) && IsWindowEnabled(child) && (GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP);
+  };
+  const std::size_t count = children.size();
+  std::size_t at = count;
+  for (std::size_t i = 0; i < count; ++i)
+    if (children[i] == control) at = i;
+  // Without a current stop, the search starts before the first child (or after the last).
+  if (at == count) at = previous ? 0 : count - 1;
+  for (std::size_t step = 1; step <= count; ++step) {
+    const std::size_t i = previous ? (at + count - step) % count : (at + step) % count;
+    if (isStop(children[i])) return children[i];
+  }
+  return control && control != dialog ? control : nullptr;
+}
+
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
   HWND item = GetDlgItem(dialog, id);
   return item ? SetWindowTextW(item, text) : FALSE;
@@ -290,6 +314,17 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
   if (!msg || !IsWindow(dialog)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  // Tab and Shift+Tab move the keyboard between the tab stops, unless the control takes the
+  // key itself; an edit reached this way has its text selected, so typing replaces it.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB &&
+      !(SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) &
+        (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+    if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0)) {
+      SetFocus(next);
+      if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+    }
+    return TRUE;
+  }
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
     int id = IDCANCEL;
     if (msg->wParam == VK_RETURN) {

@@ -192,9 +192,14 @@ class WidgetWindowOnXvfb : public ::testing::Test {
 };
 
 TEST_F(WidgetWindowOnXvfb, ScreenShowsTheRenderedElementsAtTheirLayoutRectangles) {
-  // The platform draws no frame: the X window is the window rectangle, all of it client area.
+  // The X window is the window rectangle; the client area lies inside it, within the caption and
+  // border that the platform draws where no window manager does.
   EXPECT_EQ(Edges(server_.WindowRectangle(*xwindow_).value_or(RECT{})), Edges(shown_.window));
-  EXPECT_EQ(Edges(shown_.client), Edges(shown_.window));
+  const RECT& client = shown_.client;
+  const RECT& window = shown_.window;
+  EXPECT_TRUE(client.left >= window.left && client.top >= window.top && client.right <= window.right &&
+              client.bottom <= window.bottom && client.left < client.right && client.top < client.bottom)
+      << Edges(client) << " in " << Edges(window);
 
   ExpectFilled(OnScreen(shown_.caption, shown_.client), kCaptionColour, "caption");
   ExpectFilled(OnScreen(shown_.body, shown_.client), kBodyColour, "body");

@@ -80,7 +80,11 @@ class WindowBed {
     ComPtr<YzIWidget> widget = services_.CreateWindow(name.c_str(), name.c_str());
     XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
     windows_.emplace_back(window);
-    SetWindowPos(window->Window(), nullptr, at.x, at.y, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
+    // Without a caption and border, which the platform draws where no window manager does, the
+    // window's points are its client's, as the drags below count them.
+    const LONG style = GetWindowLongW(window->Window(), GWL_STYLE);
+    SetWindowLongW(window->Window(), GWL_STYLE, style & ~LONG(WS_CAPTION | WS_THICKFRAME));
+    SetWindowPos(window->Window(), nullptr, at.x, at.y, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     tw::testing::PumpMessages();
     return window;
   }
