@@ -11,6 +11,8 @@
 #include "legacy/HistoryPanelModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/testing/TestWindow.h"
+#include "ombrixlib/YIEventSinks.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 
 namespace {
 
@@ -96,6 +98,84 @@ TEST_F(HistoryPanelModuleTest, PanelWindowHoldsTheHistoryRootAndItsMessagesDrive
   EXPECT_EQ(::SendMessageW(panel, history::kActivateRow, 16, 0), 0);  // no row, nothing done
   module->DestroyWindow();
   EXPECT_FALSE(::IsWindow(panel));
+}
+
+TEST_F(HistoryPanelModuleTest, TheTreesKeysTipsPaintsAndMenusReachTheCategory) {
+  properties->SetValue(u"client.HistoryPanelSetting-ShowTitleInToolTip", u"true");
+  properties->SetValue(u"client.HistoryPanelSetting-ShowUriInToolTip", u"true");
+  module->InitializePlugin();
+  HWND panel = module->CreateWindow(host);
+  ASSERT_NE(panel, nullptr);
+  YTreeCtrl& tree = Window()->inner().tree();
+  HTREEITEM today = Window()->category()->Folder(0);
+  tree.Expand(today, TVE_EXPAND);
+  HTREEITEM page = tree.GetChildItem(today);
+  ASSERT_TRUE(page);
+
+  // The tree asks its holder for a tip: the holder answers with the page's title and address.
+  WCHAR text[INFOTIPSIZE] = {};
+  NMTVGETINFOTIPW tip{};
+  tip.hdr = NMHDR{tree.GetHwnd(), 1, TVN_GETINFOTIPW};
+  tip.pszText = text;
+  tip.cchTextMax = INFOTIPSIZE;
+  tip.hItem = page;
+  ::SendMessageW(Window()->inner().GetHwnd(), WM_NOTIFY, 1, LPARAM(&tip));
+  EXPECT_EQ(std::u16string(text), u"A\nhttps://a.example/");
+  tip.cchTextMax = 3;  // a short buffer takes what fits
+  EXPECT_EQ(::SendMessageW(panel, history::kInfoTip, 0, LPARAM(&tip)), 1);
+  EXPECT_EQ(std::u16string(text), u"A\n");
+  EXPECT_EQ(::SendMessageW(panel, history::kInfoTip, 0, 0), 0);
+
+  // Painting a row: the category draws over it and the tree still draws the row.
+  NMTVCUSTOMDRAW draw{};
+  draw.nmcd.hdr = NMHDR{tree.GetHwnd(), 1, NM_CUSTOMDRAW};
+  draw.nmcd.hdc = ::GetDC(tree.GetHwnd());
+  draw.nmcd.dwItemSpec = DWORD_PTR(page);
+  HWND inner = Window()->inner().GetHwnd();
+  draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+  EXPECT_EQ(::SendMessageW(inner, WM_NOTIFY, 1, LPARAM(&draw)), CDRF_NOTIFYITEMDRAW);
+  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+  EXPECT_EQ(::SendMessageW(inner, WM_NOTIFY, 1, LPARAM(&draw)), CDRF_NOTIFYPOSTPAINT);
+  draw.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+  EXPECT_EQ(::SendMessageW(inner, WM_NOTIFY, 1, LPARAM(&draw)), CDRF_DODEFAULT);
+  ::ReleaseDC(tree.GetHwnd(), draw.nmcd.hdc);
+
+  // The history is no drag source or target; a menu without its services shows nothing.
+  for (UINT drag : {history::kBeginDrag, history::kDragLeave, history::kDragOver, history::kDragNotify, history::kDrop})
+    EXPECT_EQ(::SendMessageW(panel, drag, 0, LPARAM(page)), 0) << drag;
+  EXPECT_EQ(::SendMessageW(panel, history::kContextMenu, 1, LPARAM(page)), 0);
+  EXPECT_EQ(::SendMessageW(panel, history::kContextMenu, 16, LPARAM(tree.GetRootItem())), 1);
+
+  // The middle button folds a folder; Delete deletes the selected row.
+  EXPECT_EQ(::SendMessageW(panel, history::kMiddleClick, 0, LPARAM(today)), 1);
+  EXPECT_FALSE(tree.GetItemState(today, TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(::SendMessageW(panel, history::kMiddleClick, 0, 0), 0);
+  tree.Expand(today, TVE_EXPAND);
+  page = tree.GetChildItem(today);
+  tree.SelectItem(page);
+  ::SendMessageW(tree.GetHwnd(), WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_TRUE(store.entries.empty());
+  EXPECT_EQ(tree.GetChildItem(today), nullptr);
+}
+
+TEST_F(HistoryPanelModuleTest, FacetsNameThePanelAndItsInfoEmptiesTheHistory) {
+  module->InitializePlugin();
+  ASSERT_TRUE(module->CreateWindow(host));
+  ComPtr<YIEventSink> sink = UnknownPtr(module.Get()).As<YIEventSink>();
+  ASSERT_TRUE(sink);
+  EXPECT_TRUE(sink->IsEventEnabled(__uuidof(YISkinEventSink)));
+  EXPECT_FALSE(sink->IsEventEnabled(__uuidof(YIEventSink)));
+  EXPECT_TRUE(UnknownPtr(module.Get()).As<YISkinEventSink>()->OnSkinChanged());
+  ComPtr<YIPluginInfoProvider> provider = UnknownPtr(module.Get()).As<YIPluginInfoProvider>();
+  ASSERT_TRUE(provider);
+  ComPtr<YIPluginInfo> info = ComPtr<YIPluginInfo>::Adopt(provider->GetInfo());
+  ASSERT_TRUE(info);
+  WCHAR* id = nullptr;
+  info->GetId(&id);
+  EXPECT_EQ(Take(id), u"HistoryPanel");
+  info->PluginInfoReserved();
+  EXPECT_TRUE(store.cleared);
+  EXPECT_TRUE(UnknownPtr(module.Get()).As<YIToolTip>());
 }
 
 }  // namespace
