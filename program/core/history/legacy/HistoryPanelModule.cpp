@@ -328,6 +328,33 @@ void HistoryPanelModule::GetIcon(WCHAR** icon) {
   if (icon) *icon = CopyStringToYyxAlloc(u"panel\\HistoryPanel.png");
 }
 
+void HistoryPanelModule::GetNormalBitmap(WCHAR** path) {
+  if (path) *path = CopyStringToYyxAlloc(u"panel\\HistoryToolBarN.bmp");
+}
+
+void HistoryPanelModule::GetHotBitmap(WCHAR** path) {
+  if (path) *path = CopyStringToYyxAlloc(u"panel\\HistoryToolBarH.bmp");
+}
+
+void HistoryPanelModule::GetButtonText(int index, WCHAR** text) {
+  if (!text || (index != 0 && index != 1)) return;
+  const char16_t* key = index == 0 ? u"HistoryPanelShowButton" : u"HistoryPanelSearchButton";
+  *text = CopyStringToYyxAlloc(YyxLoadString(u"HistoryPanel.ini", key).c_str());
+}
+
+void HistoryPanelModule::GetSearchDescription(WCHAR** text) {
+  if (text) *text = CopyStringToYyxAlloc(YyxLoadString(u"HistoryPanel.ini", u"PanelSearchDescription").c_str());
+}
+
+bool HistoryPanelModule::Search(const WCHAR* query) {
+  // Mode 1 with the default engine, as the old search items open their pages.
+  YIClient* client = YyxGetClient();
+  if (!client) return true;
+  const std::u16string address = u"tarnwick-search://history/" + std::u16string(query ? query : u"");
+  ComPtr<YIWindow> opened = ComPtr<YIWindow>::Adopt(client->Navigate(u"auto", address.c_str(), 1));
+  return true;
+}
+
 }  // namespace history
 
 IUnknown* CreateHistoryPanelModule() { return MakeLegacyModule<history::HistoryPanelModule>(); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "HistoryPanelFacets.h"
 #include "YTreeCategoryHistory.h"
 #include "modules/LegacyModule.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
@@ -101,7 +102,8 @@ class TreeHoldWnd final : public YHoldWnd {
 class HistoryPanelModule final
     : public LegacyModule<HistoryPanelModule, ModuleInterface<YIPanelPlugin>,
                           tw::AlsoAnswers<NullDispatch<YISkinEventSink>, __uuidof(YIEventSink)>,
-                          NullDispatch<YIPluginInfoProvider>, NullDispatch<YIPluginInfo>, NullDispatch<YIToolTip>> {
+                          NullDispatch<YIPluginInfoProvider>, NullDispatch<YIPluginInfo>, NullDispatch<YIToolTip>,
+                          NullDispatch<YIPanelToolBarButton>, NullDispatch<YIPanelSearch>> {
  public:
   HistoryPanelModule() : LegacyModule(kHistoryPanelGuid) {}
 
@@ -122,6 +124,17 @@ class HistoryPanelModule final
   // Empties the history of every category.
   void STDMETHODCALLTYPE PluginInfoReserved() override;
   void STDMETHODCALLTYPE GetToolTipText(WCHAR** text) override;
+  int STDMETHODCALLTYPE ButtonReserved() override { return 0; }
+  void STDMETHODCALLTYPE GetNormalBitmap(WCHAR** path) override;
+  void STDMETHODCALLTYPE GetHotBitmap(WCHAR** path) override;
+  int STDMETHODCALLTYPE GetButtonState(bool pressed) override { return pressed ? 10 : 9; }
+  void STDMETHODCALLTYPE GetButtonText(int index, WCHAR** text) override;
+  INT_PTR STDMETHODCALLTYPE EchoValue(INT_PTR value) override { return value; }
+  bool STDMETHODCALLTYPE ButtonReserved2() override { return true; }
+  bool STDMETHODCALLTYPE ButtonReserved3() override { return true; }
+  void STDMETHODCALLTYPE GetSearchDescription(WCHAR** text) override;
+  // Shows the history's search page for the query in a tab.
+  bool STDMETHODCALLTYPE Search(const WCHAR* query) override;
 
   const HistoryPanelSettings& settings() const { return settings_; }
   TreeHoldWnd* window() { return window_.get(); }

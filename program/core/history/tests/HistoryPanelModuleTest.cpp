@@ -176,6 +176,18 @@ TEST_F(HistoryPanelModuleTest, FacetsNameThePanelAndItsInfoEmptiesTheHistory) {
   info->PluginInfoReserved();
   EXPECT_TRUE(store.cleared);
   EXPECT_TRUE(UnknownPtr(module.Get()).As<YIToolTip>());
+  ComPtr<YIPanelToolBarButton> button = UnknownPtr(module.Get()).As<YIPanelToolBarButton>();
+  ASSERT_TRUE(button);
+  WCHAR* bitmap = nullptr;
+  button->GetHotBitmap(&bitmap);
+  EXPECT_EQ(Take(bitmap), u"panel\\HistoryToolBarH.bmp");
+  EXPECT_EQ(button->GetButtonState(true), 10);
+  EXPECT_EQ(button->GetButtonState(false), 9);
+  WCHAR* text = nullptr;
+  button->GetButtonText(2, &text);
+  EXPECT_EQ(text, nullptr);  // only the show and search buttons have texts
+  EXPECT_EQ(button->EchoValue(42), 42);
+  EXPECT_TRUE(UnknownPtr(module.Get()).As<YIPanelSearch>());
 }
 
 }  // namespace
