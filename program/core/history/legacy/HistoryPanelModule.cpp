@@ -197,14 +197,19 @@ void TreeHoldWnd::ApplyColours() {
   if (FAILED(widgets->GetStyle(u".Window", style.Put()))) style.Reset();
   auto colour = [&](const char16_t* key, unsigned fallback) -> COLORREF {
     const std::u16string text = EntryText(style.Get(), key);
-    unsigned rgb = fallback;
-    if (!text.empty() && text.size() <= 6 &&
-        text.find_first_not_of(u"0123456789abcdefABCDEF") == std::u16string::npos)
-      rgb = unsigned(std::stoul(std::string(text.begin(), text.end()), nullptr, 16));
+    unsigned long long value = 0;
+    for (char16_t c : text) {
+      const int digit = c >= u'0' && c <= u'9' ? c - u'0' : (c | 0x20) >= u'a' && (c | 0x20) <= u'f' ? (c | 0x20) - u'a' + 10 : -1;
+      if (digit < 0 || value > 0xFFFFFF) return RGB((fallback >> 16) & 0xFF, (fallback >> 8) & 0xFF, fallback & 0xFF);
+      value = value * 16 + unsigned(digit);
+    }
+    const unsigned rgb = text.empty() || value > 0xFFFFFF ? fallback : unsigned(value);
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   };
-  inner_.tree().SetBkColor(colour(u"background-color", 0xFFFFFF));
-  inner_.tree().SetTextColor(colour(u"text-color", 0));
+  // Straight to the control: the library's tree class leaves its colours alone.
+  HWND tree = inner_.tree().GetHwnd();
+  ::SendMessageW(tree, TVM_SETBKCOLOR, 0, LPARAM(colour(u"background-color", 0xFFFFFF)));
+  ::SendMessageW(tree, TVM_SETTEXTCOLOR, 0, LPARAM(colour(u"text-color", 0)));
 }
 
 void TreeHoldWnd::Rebuild() {

@@ -6,11 +6,14 @@
 #include "EventService.h"
 #include "FakeHistoryStore.h"
 #include "PropertyService.h"
+#include "XmlService.h"
+#include "XmlWidgetManager.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "legacy/HistoryPanelModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/utf16.h"
 #include "ombrixlib/YIEventSinks.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
 
@@ -188,6 +191,34 @@ TEST_F(HistoryPanelModuleTest, FacetsNameThePanelAndItsInfoEmptiesTheHistory) {
   EXPECT_EQ(text, nullptr);  // only the show and search buttons have texts
   EXPECT_EQ(button->EchoValue(42), 42);
   EXPECT_TRUE(UnknownPtr(module.Get()).As<YIPanelSearch>());
+}
+
+TEST_F(HistoryPanelModuleTest, TheWidgetsWindowStyleColoursTheTree) {
+  ComPtr<XmlService> xml = XmlService::Create();
+  core.Add("XmlService", ComPtr<YzIXmlService>(xml.Get()).Detach());
+  ComPtr<XmlWidgetManager> widgets = XmlWidgetManager::Create();
+  plugins.Add("XmlWidgetManager", static_cast<YzIXmlWidgetManager*>(widgets.Get()));
+  struct Case {
+    const char16_t* style;
+    COLORREF background;
+    COLORREF text;
+  };
+  const Case cases[] = {
+      {u"{\".Window\": {\"background-color\": \"FF0000\", \"text-color\": \"00ff80\"}}", 0x0000FF, 0x80FF00},
+      {u"{\".Window\": {\"background-color\": \"1000000\"}}", 0xFFFFFF, 0},  // out of range; missing
+      {u"{\".Window\": {\"background-color\": \"red\", \"text-color\": \"\"}}", 0xFFFFFF, 0},
+  };
+  module->InitializePlugin();
+  for (const Case& c : cases) {
+    widgets->RemoveStyle(u".Window");
+    ASSERT_EQ(widgets->LoadStyles(u"test.json", c.style), S_OK);
+    ASSERT_TRUE(module->CreateWindow(host));
+    HWND tree = Window()->inner().tree().GetHwnd();
+    EXPECT_EQ(COLORREF(::SendMessageW(tree, TVM_GETBKCOLOR, 0, 0)), c.background) << tw::Utf16ToUtf8(c.style);
+    EXPECT_EQ(COLORREF(::SendMessageW(tree, TVM_GETTEXTCOLOR, 0, 0)), c.text) << tw::Utf16ToUtf8(c.style);
+    module->DestroyWindow();
+  }
+  plugins.Remove("XmlWidgetManager");
 }
 
 }  // namespace
