@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TabModelSupport.h"
+#include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
@@ -17,6 +19,8 @@ constexpr UINT kMouseFlag = 1;
 // The system's context-menu request, which the windows of the platform raise for Shift+F10 and
 // the menu key.
 constexpr UINT kContextMenuRequest = 0x007B;
+// Sent by the widget windows to the windows they host when these must paint at once.
+constexpr UINT kRedrawHostedWindow = 0x84B1;
 
 }  // namespace
 
@@ -146,6 +150,22 @@ bool TreeHoldWindow::PreTranslateMessage(MSG* message) {
   return message->message == WM_SYSKEYDOWN && message->wParam == VK_RETURN && tree_.GetSelectedItem();
 }
 
+TreeHoldWnd::TreeHoldWnd(const HistoryPanelSettings& settings)
+    : settings_(settings), subscriptions_(EventSubscriptions::Make()) {
+  // Imported history shows once the import is over.
+  importListener_ = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent* event) {
+    if (tab::EventParameter(event, u"timing") != u"after" || !category_) return S_OK;
+    category_->Clear();
+    Rebuild();
+    return S_OK;
+  }));
+  if (subscriptions_ && importListener_) subscriptions_->Add(u"V2ActionImport.DoImport", importListener_.Get(), 0);
+}
+
+TreeHoldWnd::~TreeHoldWnd() {
+  if (subscriptions_) subscriptions_->RemoveAll();
+}
+
 bool TreeHoldWnd::CreatePanel(HWND parent) {
   const RECT one{0, 0, 1, 1};
   if (!YHoldWnd::Create(u"YHistoryPanelTreeHoldWnd", WS_CHILD | WS_VISIBLE, &one, parent, 1)) return false;
@@ -263,6 +283,9 @@ LRESULT TreeHoldWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kMiddleClick:
     case kInfoTip: return OnRowMessage(message, wParam, lParam);
     case WM_ERASEBKGND: return 0;
+    case kRedrawHostedWindow:
+      ::RedrawWindow(inner_.tree().GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW | RDW_NOFRAME);
+      return 0;
     default: return YHoldWnd::WndProc(window, message, wParam, lParam);
   }
 }

@@ -75,7 +75,8 @@ class TreeHoldWindow final : public YHoldWnd {
 // The outer window: the tree's window filling it, and the category of its rows.
 class TreeHoldWnd final : public YHoldWnd {
  public:
-  explicit TreeHoldWnd(const HistoryPanelSettings& settings) : settings_(settings) {}
+  explicit TreeHoldWnd(const HistoryPanelSettings& settings);
+  ~TreeHoldWnd() override;
   bool CreatePanel(HWND parent);
   LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   YTreeCategoryHistory* category() { return category_.get(); }
@@ -97,6 +98,8 @@ class TreeHoldWnd final : public YHoldWnd {
   ComPtr<YIImageListEx> drawnImages_;
   YImageList plainImages_;
   std::u16string infoTip_;  // the text of the last info tip, which the tree reads after the answer
+  ComPtr<EventSubscriptions> subscriptions_;
+  ComPtr<YzIEventListener> importListener_;
 };
 
 class HistoryPanelModule final

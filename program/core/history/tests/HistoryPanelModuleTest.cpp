@@ -6,6 +6,7 @@
 #include "EventService.h"
 #include "FakeHistoryStore.h"
 #include "PropertyService.h"
+#include "TabModelSupport.h"
 #include "XmlService.h"
 #include "XmlWidgetManager.h"
 #include "core_library/testing/TestPluginService.h"
@@ -219,6 +220,24 @@ TEST_F(HistoryPanelModuleTest, TheWidgetsWindowStyleColoursTheTree) {
     module->DestroyWindow();
   }
   plugins.Remove("XmlWidgetManager");
+}
+
+TEST_F(HistoryPanelModuleTest, AnImportShowsTheImportedHistoryOnceItIsOver) {
+  module->InitializePlugin();
+  ASSERT_TRUE(module->CreateWindow(host));
+  YTreeCtrl& tree = Window()->inner().tree();
+  HTREEITEM rootBefore = tree.GetRootItem();
+  const long long lastWeek = history::RangeOfDay(history::AddDays(history::LocalToday(), -10)).from + 12 * 3600;
+  store.entries.push_back({u"imported", u"https://imported.example/", u"Imported", lastWeek});
+  tab::FireNow(u"V2ActionImport.DoImport", tab::MakeParameters({{u"timing", u"before"}}).Get());
+  EXPECT_EQ(tree.GetRootItem(), rootBefore);
+  EXPECT_EQ(Window()->category()->Folder(9), nullptr);
+  tab::FireNow(u"V2ActionImport.DoImport", tab::MakeParameters({{u"timing", u"after"}}).Get());
+  ASSERT_TRUE(tree.GetRootItem());
+  EXPECT_EQ(tree.GetNextSiblingItem(tree.GetRootItem()), nullptr);  // one root, made anew
+  bool found = false;
+  for (int folder = 1; folder < 13; ++folder) found = found || Window()->category()->Folder(folder);
+  EXPECT_TRUE(found);
 }
 
 }  // namespace
