@@ -51,6 +51,7 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     Note n{hdr->code, 0, nullptr, nullptr, 0};
+    if (hdr->code == TVN_KEYDOWN) n.action = reinterpret_cast<NMTVKEYDOWN*>(lParam)->wVKey;
     if (hdr->code == TVN_SELCHANGINGW || hdr->code == TVN_SELCHANGEDW || hdr->code == TVN_ITEMEXPANDINGW ||
         hdr->code == TVN_ITEMEXPANDEDW || hdr->code == TVN_DELETEITEMW) {
       auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
@@ -530,6 +531,26 @@ TEST_F(TreeViewTest, ArrowKeysMoveTheCaretOverShownRowsAndOpenOrCloseItems) {
     if (n.code == TVN_SELCHANGEDW) changes.push_back(n.action);
   ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.back(), UINT(TVC_BYKEYBOARD));
+}
+
+TEST_F(TreeViewTest, EveryKeyIsToldToTheParentBeforeTheTreeMovesTheCaret) {
+  HTREEITEM a = Insert(u"a");
+  HTREEITEM b = Insert(u"b");
+  Select(a);
+  g_notes.clear();
+  SendMessageW(tree, WM_KEYDOWN, VK_DELETE, 0);
+  SendMessageW(tree, WM_KEYDOWN, VK_DOWN, 0);
+  ASSERT_GE(g_notes.size(), 2u);
+  EXPECT_EQ(g_notes[0].code, UINT(TVN_KEYDOWN));
+  EXPECT_EQ(g_notes[0].action, UINT(VK_DELETE));
+  EXPECT_EQ(g_notes[1].code, UINT(TVN_KEYDOWN));
+  EXPECT_EQ(g_notes[1].action, UINT(VK_DOWN));
+  EXPECT_EQ(Next(TVGN_CARET), b);  // the key still moves the caret
+  EXPECT_EQ(Next(TVGN_ROOT), a);  // and Delete is only the parent's to act on
+  // A parent that destroys the tree on the key leaves nothing for the tree to do.
+  g_destroyOn = TVN_KEYDOWN;
+  SendMessageW(tree, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_FALSE(IsWindow(tree));
 }
 
 }  // namespace

@@ -782,6 +782,11 @@ LRESULT GeometryMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
 // The arrow keys move the caret over the shown rows; Left closes an open item or goes to its
 // parent, Right opens a closed one or goes to its first child.
 LRESULT KeyMessage(HWND hwnd, const std::shared_ptr<Tree>& t, WPARAM key) {
+  // The parent sees every key first (Delete, Enter and the like are its to act on).
+  NMTVKEYDOWN down{};
+  down.wVKey = static_cast<WORD>(key);
+  Notify(hwnd, &down.hdr, TVN_KEYDOWN);
+  if (!IsWindow(hwnd)) return 0;
   const std::vector<ItemId> rows = Visible(*t);
   if (rows.empty()) return 0;
   const ItemId caret = t->caret && t->items.count(t->caret) ? t->caret : 0;

@@ -191,6 +191,14 @@ struct NMTVGETINFOTIPW {
 using LPNMTVGETINFOTIPW = NMTVGETINFOTIPW*;
 #define INFOTIPSIZE 1024
 
+// TVN_KEYDOWN: a key went down in the tree, before the tree's own handling of it.
+struct NMTVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+};
+using LPNMTVKEYDOWN = NMTVKEYDOWN*;
+
 // Messages.
 #define TV_FIRST 0x1100
 #define TVM_DELETEITEM (TV_FIRST + 1)
@@ -225,6 +233,7 @@ using LPNMTVGETINFOTIPW = NMTVGETINFOTIPW*;
 // Notifications.
 #define TVN_FIRST (0U - 400U)
 #define TVN_GETINFOTIPW (TVN_FIRST - 14)
+#define TVN_KEYDOWN (TVN_FIRST - 12)
 #define TVN_SELCHANGINGW (TVN_FIRST - 50)
 #define TVN_SELCHANGEDW (TVN_FIRST - 51)
 #define TVN_GETDISPINFOW (TVN_FIRST - 52)

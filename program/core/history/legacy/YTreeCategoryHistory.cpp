@@ -22,12 +22,6 @@ constexpr int kToday = 0;
 
 ComPtr<YzIHistoryManager> HistoryStore() { return PluginByName<YzIHistoryManager>("HistoryManager"); }
 
-std::u16string EntryText(YzIStringDictionary* entry, const char16_t* key) {
-  StringPtr value;
-  if (!entry || FAILED(entry->GetValue(key, value.Put())) || !value) return {};
-  return GetStdStringFromInterface(value.Get(), u"");
-}
-
 std::vector<std::u16string> Texts(YzIStringArray* array) {
   std::vector<std::u16string> texts;
   VisitStringArray(array, [&](const CStringW& text) { texts.emplace_back(text.GetString()); });
@@ -45,6 +39,12 @@ void ForEachAgedDay(const LocalDate& today, Visit visit) {
 }
 
 }  // namespace
+
+std::u16string EntryText(YzIStringDictionary* entry, const char16_t* key) {
+  StringPtr value;
+  if (!entry || FAILED(entry->GetValue(key, value.Put())) || !value) return {};
+  return GetStdStringFromInterface(value.Get(), u"");
+}
 
 void YTreeCategory::SetRoot(HTREEITEM root) {
   root_ = root;

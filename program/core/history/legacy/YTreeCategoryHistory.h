@@ -10,16 +10,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HistoryDays.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIValueObjects.h"
+#include "ombrixlib/YIResourceManager.h"
 #include "platform/commctrl.h"
+
 
 class YTreeCtrl;
 
 namespace history {
+
+// The entry's text under the key; empty when it has none.
+std::u16string EntryText(YzIStringDictionary* entry, const char16_t* key);
 
 // What the panel window asks of a tree category, by the tree row concerned.
 class YTreeCategory {
@@ -43,10 +50,18 @@ class YTreeCategory {
   // 0: the history root; 1 would be recently closed pages.
   virtual int GetKind() const = 0;
   virtual void GetInfoTip(std::u16string* text, HTREEITEM row, bool showTitle, bool showAddress) = 0;
+  // how: 16 from the keyboard (at the row), 1 from the mouse (at the cursor).
+  virtual bool ShowContextMenu(HTREEITEM row, int how) = 0;
+  virtual LRESULT DrawRowIcon(HTREEITEM row, NMTVCUSTOMDRAW* draw) = 0;
+  // The drawn image list of the resource manager; null for the tree's own list.
+  void SetImageList(YIImageListEx* images);
+  // The row's image at the place of the tree's image, from the drawn image list.
+  void DrawRowImage(HTREEITEM row, NMTVCUSTOMDRAW* draw, int x, int y);
 
  protected:
   YTreeCtrl& tree_;
   HTREEITEM root_ = nullptr;
+  ComPtr<YIImageListEx> images_;
 };
 
 class YTreeCategoryHistory final : public YTreeCategory {
@@ -67,6 +82,17 @@ class YTreeCategoryHistory final : public YTreeCategory {
   void RemoveAllHistory() override;
   int GetKind() const override { return 0; }
   void GetInfoTip(std::u16string* text, HTREEITEM row, bool showTitle, bool showAddress) override;
+  bool ShowContextMenu(HTREEITEM row, int how) override;
+  LRESULT DrawRowIcon(HTREEITEM row, NMTVCUSTOMDRAW* draw) override;
+
+  // The items of the row's menu file as (name, event), "-" names for separators; empty when the
+  // file or a service the menu needs is missing.
+  std::vector<std::pair<std::u16string, std::u16string>> MenuEntries(HTREEITEM row);
+  // The menu's command of that event on the row; true unless a folder's pages cannot open.
+  bool RunMenuEvent(HTREEITEM row, const std::u16string& event);
+  // The page's favicon as a new icon the caller destroys; null without one.
+  static HICON LoadFaviconIcon(const std::u16string& address);
+  static HICON LoadIconFile(const std::u16string& path);
 
   // The folder row of an age (0 to 12), null while there is none.
   HTREEITEM Folder(int index) const { return folders_[std::size_t(index)]; }
@@ -93,6 +119,8 @@ class YTreeCategoryHistory final : public YTreeCategory {
   void DeleteRowAndRecords(HTREEITEM row);
   void ForgetAllRows();
   void OpenAddress(const std::u16string& address, bool forceNew);
+  bool OpenFromMenu(HTREEITEM row, bool inGroup);
+  bool OpenAllToGroup(HTREEITEM folder);
 
   std::array<std::u16string, kAgeFolderCount> labels_;
   std::array<HTREEITEM, kAgeFolderCount> folders_{};

@@ -5,15 +5,20 @@
 
 #include "EventService.h"
 #include "FakeHistoryStore.h"
+#include "PropertyService.h"
 #include "ScopedTimeZone.h"
 #include "TabModelSupport.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIHistoryManager.h"
+#include "XmlService.h"
+#include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "legacy/YTreeCategoryHistory.h"
 #include "ombrixlib/YTreeCtrl.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -134,6 +139,116 @@ TEST_F(YTreeCategoryHistoryTest, InfoTipShowsTitleAndAddressOnceWhenTheyAreEqual
   EXPECT_EQ(tip, u"Other\nhttps://other.example/");
   category->GetInfoTip(&tip, category->Folder(0), true, true);
   EXPECT_EQ(tip, u"");
+}
+
+// The tab model as far as the history's menus open pages: what was opened, in which group.
+class RecordingGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
+ public:
+  STDMETHODIMP GetTabCount(INT* count) override { return *count = tabs, S_OK; }
+  int tabs = 3;
+};
+
+class RecordingTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager,
+                                                          core_library::testing::NullTabController> {
+ public:
+  STDMETHODIMP GetTabController(YzITabController** controller) override {
+    *controller = this;
+    return S_OK;
+  }
+  STDMETHODIMP GetCurrentGroup(YzITabGroup** out) override { return *out = &group, S_OK; }
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** out) override { return *out = &group, S_OK; }
+  STDMETHODIMP SetCurrentGroup(YzITabGroup* made) override { return made == &group ? (++currentSet, S_OK) : E_FAIL; }
+  STDMETHODIMP OpenUri(LPCWSTR uri, YzITabGroup* in, YzIStringDictionary* options, YzITab**) override {
+    opened.push_back(std::u16string(uri) + (in ? u" in group" : u"") + u" new=" + history::EntryText(options, u"new"));
+    return S_OK;
+  }
+  STDMETHODIMP OpenTabsAnnounced(YzITabGroup* in, YzIArray* tabs, INT index) override {
+    UINT count = 0;
+    tabs->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+      UnknownPtr item;
+      tabs->GetAt(i, item.Put());
+      ComPtr<YzIDictionary> tab = item.As<YzIDictionary>();
+      UnknownPtr uri;
+      if (tab) tab->GetValue(u"uri", uri.Put());
+      ComPtr<YzIString> text = uri.As<YzIString>();
+      opened.push_back(GetStdStringFromInterface(text.Get(), u"?") + u" at " + tw::Utf8ToUtf16(std::to_string(index)));
+    }
+    return in == &group ? S_OK : E_FAIL;
+  }
+  RecordingGroup group;
+  std::vector<std::u16string> opened;
+  int currentSet = 0;
+};
+
+class HistoryMenuTest : public YTreeCategoryHistoryTest {
+ protected:
+  HistoryMenuTest() {
+    core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&skin));
+    core.Add("XmlService", ComPtr<YzIXmlService>(xml.Get()).Detach());
+    core.Add("PropertyService", ComPtr<YzIPropertyService>(properties.Get()).Detach());
+    plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+    const std::u16string menus = tw::Utf8ToUtf16(PANEL_MENU_FOLDER);
+    skin.files[u"menu://Panel/HistoryFolder.xml"] = menus + u"/HistoryFolder.xml";
+    skin.files[u"menu://Panel/HistoryItem.xml"] = menus + u"/HistoryItem.xml";
+    Visit(u"a", u"A", NoonOf(kWednesday));
+    Visit(u"b", u"B", EveningOf(kWednesday));
+    Visit(u"old", u"Old", NoonOf(history::AddDays(kWednesday, -9)));
+    Make();
+  }
+  ~HistoryMenuTest() override {
+    // The fakes below go before the base's plug-in list and service core do.
+    category.reset();
+    plugins.Remove("TabManager");
+    plugins.Remove("XmlWidgetPopup");
+    core.Remove("GraphicResourceService");
+  }
+  std::vector<std::u16string> Events(HTREEITEM row) {
+    std::vector<std::u16string> events;
+    for (const auto& [name, event] : category->MenuEntries(row)) events.push_back(name == u"-" ? u"-" : event);
+    return events;
+  }
+
+  core_library::testing::FakeSkinResources skin;
+  ComPtr<XmlService> xml = XmlService::Create();
+  ComPtr<PropertyService> properties = PropertyService::Create();
+  RecordingTabs tabs;
+  UnknownPtr popup = UnknownPtr(static_cast<YzITabManager*>(&tabs));  // any object stands for the popup plug-in
+};
+
+TEST_F(HistoryMenuTest, FoldersAndPagesReadTheirOwnMenuFilesWhileThePopupPlugInIsThere) {
+  category->ItemExpanding(category->Folder(0), TVE_EXPAND);
+  HTREEITEM page = tree.GetChildItem(category->Folder(0));
+  EXPECT_TRUE(category->MenuEntries(page).empty());  // no popup plug-in: no menu
+  EXPECT_FALSE(category->ShowContextMenu(page, 1));
+  plugins.Add("XmlWidgetPopup", popup.Get());
+  EXPECT_EQ(Events(category->Folder(0)), (std::vector<std::u16string>{u"open-all-to-group", u"-", u"delete"}));
+  EXPECT_EQ(Events(page), (std::vector<std::u16string>{u"open-tab", u"open-group", u"-", u"delete"}));
+  EXPECT_TRUE(category->MenuEntries(Root()).empty());  // the root has no record
+  EXPECT_TRUE(category->ShowContextMenu(Root(), 16));
+  EXPECT_TRUE(category->ShowContextMenu(page, 7));  // neither keyboard nor mouse: nothing shown
+  skin.files[u"menu://Panel/HistoryItem.xml"] = u"/nonexistent/HistoryItem.xml";
+  EXPECT_TRUE(category->MenuEntries(page).empty());
+}
+
+TEST_F(HistoryMenuTest, MenuCommandsOpenPagesInTabsOrGroupsAndAFoldersPagesAfterTheGroupsTabs) {
+  properties->SetValue(u"client.PersonalBar-OpenInNewWindow", u"true");
+  HTREEITEM older = category->Folder(8);
+  // A folder not yet filled is filled first; its pages open after the group's three tabs.
+  EXPECT_TRUE(category->RunMenuEvent(older, u"open-all-to-group"));
+  EXPECT_EQ(tabs.opened, (std::vector<std::u16string>{u"https://old.example/ at 3"}));
+  EXPECT_EQ(tabs.currentSet, 1);
+  tabs.opened.clear();
+  category->ItemExpanding(category->Folder(0), TVE_EXPAND);
+  HTREEITEM page = tree.GetChildItem(category->Folder(0));
+  EXPECT_FALSE(category->RunMenuEvent(page, u"open-all-to-group"));  // a page is no folder
+  EXPECT_TRUE(category->RunMenuEvent(page, u"open-tab"));
+  EXPECT_TRUE(category->RunMenuEvent(page, u"open-group"));
+  EXPECT_EQ(tabs.opened, (std::vector<std::u16string>{u"https://a.example/ new=true", u"https://a.example/ in group new=true"}));
+  EXPECT_EQ(tabs.currentSet, 2);
+  EXPECT_TRUE(category->RunMenuEvent(page, u"delete"));
+  EXPECT_EQ(Children(category->Folder(0)), (std::vector<std::u16string>{u"B"}));
+  EXPECT_TRUE(category->RunMenuEvent(page, u"unknown"));
 }
 
 }  // namespace
