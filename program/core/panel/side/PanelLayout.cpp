@@ -7,6 +7,7 @@
 #include "WidgetElementAccess.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIXml.h"
 #include "labels/LabelPanel.h"
@@ -286,6 +287,10 @@ STDMETHODIMP SubPanelPopupWidget::GetElement(YzIXmlDocument** document) {
   root->SetTextByName(u"box-orient", u"vertical");
   root->SetTextByName(u"nctype", u"resize");
   root->SetRectByName(u"resize-rect", 0, 0, 8, 0);
+  // The popup takes its content's size: the sub-panel's width, as high as the main window.
+  RECT client{0, 0, 0, 0};
+  if (HWND main = GetWidgetHwnd(u"MainWindow")) GetClientRect(main, &client);
+  root->SetSizeByName(u"size", ScaleByDpi(panel_->PanelWidths().second), client.bottom > client.top ? int(client.bottom - client.top) : -1);
   if (ComPtr<YzIXmlElement> head = AppendElement(root.Get(), u"widget", u"SubPanelWidget-Head")) {
     head->SetTextByName(u"class", u"PanelHeadDoking");
     head->SetSizeByName(u"size", -1, 50);
