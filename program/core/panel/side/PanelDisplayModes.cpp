@@ -10,13 +10,12 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzITaskService.h"
+#include "labels/LabelPanel.h"
 #include "platform/utf16.h"
 
 namespace panel {
 namespace {
 
-constexpr char16_t kPanelPopupMenu[] = u"panel-popup";
-constexpr char16_t kSubPanelPopupMenu[] = u"subpanel-popup";
 
 std::u16string Flag(bool value) { return value ? u"true" : u"false"; }
 
@@ -165,8 +164,8 @@ void PanelWidget::ReconstructMenu(const char16_t* menuId, int minimumWidth) {
 HRESULT PanelWidget::SetLayoutType(int type) {
   if (type == layoutType_) return S_OK;
   if (type != kLayoutSingle && type != kLayoutPopupWithSubPanel && type != kLayoutSubPanelPopup) return E_FAIL;
-  // The label panel writes the pending ribbon marks to the store when the sub-panel goes; it
-  // keeps none yet.
+  // The ribbon marks made in the sub-panel reach the store when the sub-panel goes.
+  if (type == kLayoutSingle && labelPanel_) labelPanel_->CommitRibbonMarks();
   layoutType_ = type;
   FireNow(u"XmlWidget.MenuHide", {{u"id", kSubPanelPopupMenu}});
   subPanelHostId_ = type == kLayoutSingle ? u"" : type == kLayoutPopupWithSubPanel ? kPanelPopupMenu : kSubPanelPopupMenu;
@@ -311,6 +310,7 @@ HRESULT PanelWidget::OnSize(YzIEvent* event) {
     WriteSetting(u"client.PanelWidget-Height", tw::WideFormat(u"%f", y / dpiScale_));
   if (layoutType_ != kLayoutSingle)
     PostEvent(u"BasicToolBar.OnSize", {{u"id", u"SidePanelToolbar"}, {u"size", tw::WideFormat(u"%d,%d", x, y)}});
+  ResizeLabelTrees(x, y);
   const int mode = GetDisplayMode();
   if (mode != kPanelHidden) {
     layoutDirty_ = true;
@@ -376,6 +376,7 @@ HRESULT PanelWidget::OnChangeBookmarkManagement(YzIEvent* event) {
 
 HRESULT PanelWidget::OnOpenWorktray(YzIEvent* event) {
   if (activeTabGuid_ != kBookmarkTab) SetActiveTab(kBookmarkTab);
+  if (labelPanel_) labelPanel_->OpenWorkTray();
   const bool wasDocked = GetDisplayMode() == kPanelDocked;
   {
     PanelStateBatch batch(*this);

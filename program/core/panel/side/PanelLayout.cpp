@@ -7,16 +7,16 @@
 #include "WidgetElementAccess.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzIWidgetService.h"
+#include "core_library/YzIXml.h"
+#include "labels/LabelPanel.h"
 #include "platform/user.h"
+#include "trees/BookmarkPanelWindow.h"
+#include "trees/HistoryPanelWindow.h"
 
 namespace panel {
 namespace {
-
-PanelTabWindowMaker& TabWindowMaker() {
-  static PanelTabWindowMaker maker;
-  return maker;
-}
 
 bool IsRegisteredWindow(const std::u16string& name) {
   auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
@@ -48,8 +48,6 @@ void ReportMissingTabOnce(const std::u16string& tabId) {
 constexpr char16_t kHideDelay[] = u"XmlWidget.MenuHideDelay({'delay-time':'1'})";
 
 }  // namespace
-
-void SetPanelTabWindowMaker(PanelTabWindowMaker maker) { TabWindowMaker() = std::move(maker); }
 
 STDMETHODIMP PanelWidget::BuildElement(YzIXmlElement* element, INT reserved) {
   if (!element) return E_INVALIDARG;
@@ -109,8 +107,7 @@ STDMETHODIMP PanelWidget::BuildElement(YzIXmlElement* element, INT reserved) {
   if (layoutType_ == kLayoutPopupWithSubPanel)
     if (ComPtr<YzIXmlElement> sub = AppendElement(element, u"widget", u"PanelWidget-Sub")) {
       sub->SetTextByName(u"class", u"PanelSubFloating");
-      sub->SetTextByName(u"onMouseUp", kHideDelay);
-      sub->SetTextByName(u"onRMouseUp", kHideDelay);
+      BuildSubPanelContent(sub.Get(), true);
       sub->SetSizeByName(u"weight", PanelWidths().second, 1);
     }
   if (!notifiedFirstLayout_) {
@@ -193,9 +190,9 @@ void PanelWidget::BuildSystemButtons(YzIXmlElement* parent) {
 void PanelWidget::BuildMainPanel(YzIXmlElement* main, bool inPopup) {
   const int mode = GetDisplayMode();
   if (activeTabGuid_ == kBookmarkTab) {
-    // The file-organiser mode's label tree belongs to the label panel; the folder mode shows
-    // the bookmark panel window.
-    if (IsFileOrganiserMode()) return;
+    // The file-organiser mode shows the label panel's label tree; the folder mode the bookmark
+    // panel window.
+    if (IsFileOrganiserMode()) return BuildLabelTree(main, inPopup);
     const int m = mode == kPanelDocked ? 5 : 6;
     AppendTabWindow(main, kBookmarkTab, RECT{m, 1, 6, m}, u"Panel-panel");
   } else if (activeTabGuid_ == kHistoryTab) {
@@ -210,7 +207,7 @@ void PanelWidget::BuildMainPanel(YzIXmlElement* main, bool inPopup) {
 void PanelWidget::AppendTabWindow(YzIXmlElement* main, const std::u16string& tabId, const RECT& margin,
                                   const char16_t* cls) {
   const bool known = tabId == kBookmarkTab || tabId == kHistoryTab;
-  if (known && !IsRegisteredWindow(tabId) && TabWindowMaker()) TabWindowMaker()(tabId);
+  if (known && !IsRegisteredWindow(tabId)) MakeTabWindow(tabId);
   ComPtr<YzIXmlElement> widget = AppendElement(main, u"widget", tabId);
   if (!widget) return;
   widget->SetTextByName(u"class", cls);
@@ -220,15 +217,101 @@ void PanelWidget::AppendTabWindow(YzIXmlElement* main, const std::u16string& tab
   if (known) widget->SetRectByName(u"margin-rect", margin.left, margin.top, margin.right, margin.bottom);
 }
 
+void PanelWidget::MakeTabWindow(const std::u16string& tabId) {
+  std::unique_ptr<PanelTreeControls>& slot = tabId == kBookmarkTab ? bookmarkWindow_ : historyWindow_;
+  if (slot) return;
+  if (tabId == kBookmarkTab) {
+    slot = std::make_unique<BookmarkPanelWindow>();
+  } else {
+    slot = std::make_unique<HistoryPanelWindow>();
+  }
+  slot->Create();
+  slot->RegisterWidget();
+}
+
+void PanelWidget::BuildLabelTree(YzIXmlElement* main, bool inPopup) {
+  if (!labelPanel_) return;
+  ComPtr<YzIXmlElement> panel = AppendElement(main, u"layout", u"PanelMainPanel");
+  if (!panel) return;
+  panel->SetSizeByName(u"weight", 1, 1);
+  if (GetDisplayMode() == kPanelPopup) {
+    panel->SetRectByName(u"padding-rect", 8, 2, 7, 8);
+  } else {
+    panel->SetRectByName(u"padding-rect", 6, 2, 7, 7);
+  }
+  panel_labels::TreeTableWidget& tree = labelPanel_->BookmarkTree();
+  tree.SetHostWindowId(inPopup ? kPanelPopupMenu : u"MainWindow");
+  // The label tree is read from the store when it first shows; the store's changes rebuild it.
+  if (!tree.RowsDocument()) labelPanel_->RebuildLabelTree();
+  if (ComPtr<YzIXmlElement> holder = AppendElement(panel.Get(), u"layout", u"PanelMainPanel-Tree"))
+    tree.BuildLayout(holder.Get());
+}
+
+void PanelWidget::BuildSubPanelContent(YzIXmlElement* element, bool inPopup) {
+  element->SetTextByName(u"onMouseUp", kHideDelay);
+  element->SetTextByName(u"onRMouseUp", kHideDelay);
+  if (!labelPanel_) return;
+  panel_labels::TreeTableWidget& list = labelPanel_->BreadcrumbTree();
+  list.SetHostWindowId(inPopup ? kPanelPopupMenu : kSubPanelPopupMenu);
+  ComPtr<YzIXmlElement> holder = AppendElement(element, u"layout", u"PanelSubPanel");
+  if (!holder) return;
+  holder->SetSizeByName(u"min-size", 32, 1);
+  holder->SetRectByName(u"padding-rect", 0, 2, 7, inPopup ? 8 : 7);
+  list.BuildLayout(holder.Get());
+}
+
+void PanelWidget::ResizeLabelTrees(int width, int height) {
+  if (!labelPanel_ || !IsFileOrganiserMode()) return;
+  labelPanel_->BookmarkTree().Resize(width, height - 56);
+  labelPanel_->BreadcrumbTree().Resize(PanelWidths().second, height - 55);
+}
+
 STDMETHODIMP SubPanelPopupWidget::BuildElement(YzIXmlElement* element, INT) {
   return element ? E_NOTIMPL : E_INVALIDARG;
 }
 
+// The sub-panel beside the docked panel: a head as high as the panel's with its buttons, and the
+// label's list under it.
 STDMETHODIMP SubPanelPopupWidget::GetElement(YzIXmlDocument** document) {
   if (!document) return E_POINTER;
-  // The sub-panel's labels and breadcrumb tree belong to the label panel, which builds this
-  // popup's content; until then it has none.
-  return E_NOTIMPL;
+  *document = nullptr;
+  auto xml = ServiceByName<YzIXmlService>("XmlService");
+  ComPtr<YzIXmlDocument> made;
+  if (!xml || FAILED(xml->CreateDocument(u"<widget/>", made.Put())) || !made) return E_FAIL;
+  ComPtr<YzIXmlElement> root = widget_access::Root(made.Get());
+  if (!root) return E_FAIL;
+  root->SetTextByName(u"id", u"SubPanelPopup");
+  root->SetTextByName(u"class", u"PanelSubDocking");
+  root->SetSizeByName(u"weight", 1, 1);
+  root->SetTextByName(u"onSize", u"SubPanelWidget.OnSize");
+  root->SetTextByName(u"box-orient", u"vertical");
+  root->SetTextByName(u"nctype", u"resize");
+  root->SetRectByName(u"resize-rect", 0, 0, 8, 0);
+  // The popup takes its content's size: the sub-panel's width, as high as the main window.
+  RECT client{0, 0, 0, 0};
+  if (HWND main = GetWidgetHwnd(u"MainWindow")) GetClientRect(main, &client);
+  root->SetSizeByName(u"size", ScaleByDpi(panel_->PanelWidths().second), client.bottom > client.top ? int(client.bottom - client.top) : -1);
+  if (ComPtr<YzIXmlElement> head = AppendElement(root.Get(), u"widget", u"SubPanelWidget-Head")) {
+    head->SetTextByName(u"class", u"PanelHeadDoking");
+    head->SetSizeByName(u"size", -1, 50);
+    head->SetSizeByName(u"weight", 1, 0);
+    head->SetTextByName(u"box-orient", u"vertical");
+    if (ComPtr<YzIXmlElement> back = AppendElement(head.Get(), u"layout", u"SubPanelTabBack"))
+      back->SetSizeByName(u"weight", 1, 1);
+    if (ComPtr<YzIXmlElement> row = AppendElement(head.Get(), u"layout", u"subpane-toobar-layout")) {
+      row->SetSizeByName(u"weight", 1, 1);
+      row->SetRectByName(u"margin-rect", 0, -3, 4, 0);
+      row->SetTextByName(u"box-orient", u"horizontal");
+      panel_->BuildSystemButtons(row.Get());
+    }
+  }
+  if (ComPtr<YzIXmlElement> main = AppendElement(root.Get(), u"widget", u"SubPanelWidget-Main")) {
+    main->SetTextByName(u"class", u"PanelSubDockingExpand");
+    main->SetSizeByName(u"weight", 1, 1);
+    panel_->BuildSubPanelContent(main.Get(), false);
+  }
+  *document = made.Detach();
+  return S_OK;
 }
 
 STDMETHODIMP SubPanelPopupWidget::ReservedLookup(IUnknown* input, IUnknown** output) {

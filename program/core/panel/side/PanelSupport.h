@@ -20,6 +20,9 @@ namespace panel {
 inline constexpr char16_t kBookmarkTab[] = u"{B17D5384-28A8-4825-B689-EB96E194E4B0}";
 inline constexpr char16_t kHistoryTab[] = u"{B2C321AB-FB63-45a8-BC38-587EEBDEF4A4}";
 inline constexpr char16_t kFeedReaderTab[] = u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}";
+// The popup menus the panel shows in: the panel itself and the sub-panel beside the docked one.
+inline constexpr char16_t kPanelPopupMenu[] = u"panel-popup";
+inline constexpr char16_t kSubPanelPopupMenu[] = u"subpanel-popup";
 
 // "bookmark", "history", "feedreader" for the three tabs the panel knows; empty for any other.
 std::u16string TabTypeWord(const std::u16string& tabId);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PanelLabelHost.h"
 #include "PanelSupport.h"
 #include "TabModelSupport.h"
 #include "core_library/CallableAdapters.h"
@@ -14,7 +15,9 @@
 #include "core_library/YzITaskService.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIWindow.h"
+#include "labels/LabelPanel.h"
 #include "platform/utf16.h"
+#include "trees/PanelTreeControls.h"
 
 namespace panel {
 namespace {
@@ -41,6 +44,8 @@ PanelWidget::PanelWidget() : subscriptions_(EventSubscriptions::Make()) {
   ReadTabs();
   ApplyInitialState();
   Subscribe();
+  labelHost_ = std::make_unique<PanelLabelHost>(*this);
+  labelPanel_ = std::make_unique<panel_labels::LabelPanel>(*labelHost_);
   if (auto widgets = ClientWidgets()) widgets->SetWidgetVisible(u"SideBarWidget", SettingOr(u"client.Panel-AutoShow", u"") == u"true");
   RegisterActions();
   UpdateAutoShowTask();
@@ -56,6 +61,10 @@ void PanelWidget::Terminate() {
     for (const std::u16string& name : actions_) actions->UnregisterAction(name.c_str());
   actions_.clear();
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelDelayedTask(u"PanelWidget.AutoShow");
+  labelPanel_.reset();
+  // The tab windows unregister their widgets as they go.
+  bookmarkWindow_.reset();
+  historyWindow_.reset();
 }
 
 STDMETHODIMP PanelWidget::GetElement(YzIXmlDocument** document) { return document ? E_NOTIMPL : E_POINTER; }
@@ -132,6 +141,9 @@ void PanelWidget::RegisterActions() {
     auto events = ServiceByName<YzIEventService>("EventService");
     auto none = YziStringDictionary::Create();
     if (events) events->FireEventNow(u"Panel.RequestPopup", parameters ? parameters : none.Get(), nullptr);
+  });
+  add(u"BookmarkEditor", [this](YzIStringDictionary*) {
+    if (labelPanel_) labelPanel_->RunBookmarkEditorAction();
   });
   add(u"ShowPanelSeach", [this](YzIStringDictionary*) { ToggleSearchBoxes(); });
   add(u"SetFocusPanelSeach", [this](YzIStringDictionary*) { FocusSearchBoxes(); });

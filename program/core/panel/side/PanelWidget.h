@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,14 @@
 #include "core_library/YzIWidget.h"
 #include "platform/com/object.h"
 
+namespace panel_labels {
+class LabelPanel;
+}
+
 namespace panel {
+
+class PanelTreeControls;
+class PanelLabelHost;
 
 enum PanelDisplayMode { kPanelHidden = 1, kPanelPopup = 2, kPanelDocked = 3 };
 enum PanelLayoutType { kLayoutSingle = 101, kLayoutPopupWithSubPanel = 102, kLayoutSubPanelPopup = 103 };
@@ -55,6 +63,7 @@ class PanelWidget final : public tw::ComObject<PanelWidget, YzIWidget> {
  private:
   ~PanelWidget() override;
   friend class PanelStateBatch;
+  friend class PanelLabelHost;
 
   // Construction.
   void ReadTabs();
@@ -99,6 +108,15 @@ class PanelWidget final : public tw::ComObject<PanelWidget, YzIWidget> {
   void AppendTabWindow(YzIXmlElement* main, const std::u16string& tabId, const RECT& margin, const char16_t* cls);
   bool IsFileOrganiserMode() const;
   bool IsFullScreen() const;
+  // The bookmark and history tabs' windows, made on the tab's first showing and registered
+  // with WidgetService under the tab's identifier.
+  void MakeTabWindow(const std::u16string& tabId);
+  // The file-organiser mode's label tree and sub-panel list, built by the label panel.
+  void BuildLabelTree(YzIXmlElement* main, bool inPopup);
+  void BuildSubPanelContent(YzIXmlElement* element, bool inPopup);
+  // The label trees follow the panel's size; the label tree leaves the tool bar row its height.
+  void ResizeLabelTrees(int width, int height);
+  friend class SubPanelPopupWidget;
 
   ComPtr<EventSubscriptions> subscriptions_;
   std::vector<ComPtr<YzIEventListener>> listeners_;
@@ -125,6 +143,9 @@ class PanelWidget final : public tw::ComObject<PanelWidget, YzIWidget> {
   SIZE popupSize_{0, 0};
   AutoShowRest rest_;
   bool autoShown_ = false;
+  std::unique_ptr<PanelTreeControls> bookmarkWindow_, historyWindow_;
+  std::unique_ptr<PanelLabelHost> labelHost_;
+  std::unique_ptr<panel_labels::LabelPanel> labelPanel_;
 };
 
 // One batch of state changes: the display is applied once, when the outermost batch ends.
@@ -152,10 +173,5 @@ class SubPanelPopupWidget final : public tw::ComObject<SubPanelPopupWidget, YzIW
  private:
   ComPtr<PanelWidget> panel_;
 };
-
-// Made on first use of a tab whose window is not registered yet (the bookmark and history
-// windows): the maker registers the window with WidgetService under the tab identifier.
-using PanelTabWindowMaker = std::function<void(const std::u16string& tabId)>;
-void SetPanelTabWindowMaker(PanelTabWindowMaker maker);
 
 }  // namespace panel

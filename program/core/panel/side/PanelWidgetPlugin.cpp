@@ -19,7 +19,7 @@ struct SourceRow {
 
 constexpr SourceRow kSources[] = {
     {false, u"menu://popup/PanelPopup.xml", u"panel-popup"},
-    {false, u"menu://popup/SubPanelPopup.xml", u"subpanel-popup"},
+    {false, u"menu://Panel/SubPanelPopup.xml", u"subpanel-popup"},
     {false, u"menu://Panel/OmbrixFSLabelMenu.xml", u"ombrixfs-label-menu"},
     {false, u"menu://Panel/OmbrixFSLabelGroupMenu.xml", u"ombrixfs-labelgroup-menu"},
     {false, u"menu://Panel/OmbrixFSWorkTrayMenu.xml", u"ombrixfs-worktray-menu"},

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "PanelTreeTestSupport.h"
+#include "ScopedTimeZone.h"
 #include "platform/testing/VirtualClock.h"
 #include "trees/HistoryPanelWindow.h"
 
@@ -14,29 +13,7 @@ namespace {
 
 using panel::DayCategory;
 using panel::HistoryPanelWindow;
-using panel::LocalDayRange;
-
-// Pins the C library's zone for one test and restores it afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old, hadPrevious_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadPrevious_) {
-      setenv("TZ", previous_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string previous_;
-  bool hadPrevious_ = false;
-};
+using history_testing::ScopedTimeZone;
 
 SYSTEMTIME Date(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0) {
   return SYSTEMTIME{year, month, 0, day, hour, minute, 0, 0};
@@ -109,20 +86,22 @@ class FakeHistory final : public tw::UncountedComObject<core_library::testing::N
   std::vector<Visit> walk_;
 };
 
+// The tab's folders take their visit times from the history's local days.
 TEST(HistoryDaysTest, DaysRunFromLocalMidnightToTheNextInUtcAcrossDaylightSaving) {
+  const auto rangeOf = [](const SYSTEMTIME& date) { return history::RangeOfDay({date.wYear, date.wMonth, date.wDay}); };
   ScopedTimeZone berlin("Europe/Berlin");
-  const auto spring = LocalDayRange(Date(2026, 3, 29));  // clocks go forward: 23 hours
-  EXPECT_EQ(spring.first, UtcSeconds(Date(2026, 3, 28, 23)));
-  EXPECT_EQ(spring.second - spring.first, 23 * 3600);
-  const auto autumn = LocalDayRange(Date(2026, 10, 25));  // back: 25 hours
-  EXPECT_EQ(autumn.second - autumn.first, 25 * 3600);
-  EXPECT_EQ(LocalDayRange(Date(2026, 10, 24)).second, autumn.first);  // no gap, no overlap
-  EXPECT_EQ(autumn.second, LocalDayRange(Date(2026, 10, 26)).first);
+  const auto spring = rangeOf(Date(2026, 3, 29));  // clocks go forward: 23 hours
+  EXPECT_EQ(spring.from, UtcSeconds(Date(2026, 3, 28, 23)));
+  EXPECT_EQ(spring.to - spring.from, 23 * 3600);
+  const auto autumn = rangeOf(Date(2026, 10, 25));  // back: 25 hours
+  EXPECT_EQ(autumn.to - autumn.from, 25 * 3600);
+  EXPECT_EQ(rangeOf(Date(2026, 10, 24)).to, autumn.from);  // no gap, no overlap
+  EXPECT_EQ(autumn.to, rangeOf(Date(2026, 10, 26)).from);
 
   ScopedTimeZone losAngeles("America/Los_Angeles");
-  const auto winter = LocalDayRange(Date(2026, 12, 16));
-  EXPECT_EQ(winter.first, UtcSeconds(Date(2026, 12, 16, 8)));
-  EXPECT_EQ(winter.second, UtcSeconds(Date(2026, 12, 17, 8)));
+  const auto winter = rangeOf(Date(2026, 12, 16));
+  EXPECT_EQ(winter.from, UtcSeconds(Date(2026, 12, 16, 8)));
+  EXPECT_EQ(winter.to, UtcSeconds(Date(2026, 12, 17, 8)));
 }
 
 TEST(HistoryDaysTest, DaysFallIntoTodayThisWeeksDaysAndTheFiveWeeksBefore) {

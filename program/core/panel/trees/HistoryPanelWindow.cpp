@@ -20,38 +20,9 @@
 namespace panel {
 namespace {
 
-constexpr long long kFileTimeDay = 864000000000LL;           // 100-ns units in a day
-constexpr long long kUnixEpochFileTime = 116444736000000000LL;  // 1970-01-01 in 100-ns units since 1601
 constexpr char16_t kRootId[] = u"INTERNET_HISTORY";
 constexpr char16_t kSyncTask[] = u"HistoryPanelWindow.SyncTimer";
 constexpr UINT kFirstMenuCommand = 100;
-
-// Days since 1601-01-01 (a Monday) of a calendar date, and back.
-long long DayNumber(const SYSTEMTIME& date) {
-  SYSTEMTIME midnight{date.wYear, date.wMonth, 0, date.wDay, 0, 0, 0, 0};
-  FILETIME time{};
-  if (!SystemTimeToFileTime(&midnight, &time)) return 0;
-  return tw::FileTimeToInt64(time) / kFileTimeDay;
-}
-
-SYSTEMTIME DateOfDay(long long day) {
-  const auto value = static_cast<std::uint64_t>(day * kFileTimeDay);
-  FILETIME time{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
-  SYSTEMTIME date{};
-  FileTimeToSystemTime(&time, &date);
-  date.wDayOfWeek = static_cast<WORD>((day + 1) % 7);  // Sunday 0
-  return date;
-}
-
-long long UtcSecondsOfLocalMidnight(const SYSTEMTIME& date) {
-  SYSTEMTIME local{date.wYear, date.wMonth, 0, date.wDay, 0, 0, 0, 0};
-  SYSTEMTIME universal{};
-  FILETIME time{};
-  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) || !SystemTimeToFileTime(&universal, &time)) {
-    if (!SystemTimeToFileTime(&local, &time)) return 0;
-  }
-  return (tw::FileTimeToInt64(time) - kUnixEpochFileTime) / 10000000;
-}
 
 std::u16string EntryText(YzIStringDictionary* entry, const char16_t* key) {
   StringPtr value;
@@ -99,11 +70,6 @@ int ClampIntoWorkArea(int x, int y) {
 }
 
 }  // namespace
-
-DayRange LocalDayRange(const SYSTEMTIME& localDate) {
-  const long long day = DayNumber(localDate);
-  return {UtcSecondsOfLocalMidnight(DateOfDay(day)), UtcSecondsOfLocalMidnight(DateOfDay(day + 1))};
-}
 
 int DayCategory(int daysBefore, int todayWeekdayMondayFirst, int dayWeekdaySundayFirst) {
   if (daysBefore == 0) return 1;
@@ -188,15 +154,13 @@ std::vector<int> HistoryPanelWindow::ComputeCategories() {
   std::vector<int> list;
   auto history = PluginByName<YzIHistoryManager>("HistoryManager");
   if (!history) return list;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  const long long today = DayNumber(now);
-  const int todayWeekday = DateOfDay(today).wDayOfWeek == 0 ? 7 : DateOfDay(today).wDayOfWeek;
-  for (long long day = today;; --day) {
-    const SYSTEMTIME date = DateOfDay(day);
-    const DayRange range = LocalDayRange(date);
-    history->FindFirst(range.first, range.second);
-    const int category = DayCategory(static_cast<int>(today - day), todayWeekday, date.wDayOfWeek);
+  const history::LocalDate today = history::LocalToday();
+  const int todayWeekday = history::DayOfWeek(today);
+  for (int daysBefore = 0;; ++daysBefore) {
+    const history::LocalDate date = history::AddDays(today, -daysBefore);
+    const DayRange range = history::RangeOfDay(date);
+    history->FindFirst(range.from, range.to);
+    const int category = DayCategory(daysBefore, todayWeekday, history::DayOfWeek(date) % 7);
     if (category == -1) break;
     if (category == 1) {
       list.push_back(1);
@@ -227,7 +191,7 @@ std::vector<std::u16string> HistoryPanelWindow::CategoryUris(int category, bool 
   auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   for (const DayRange& range : found->second) {
     ComPtr<YzIStringArray> day;
-    history->GetUrisInRange(range.first, range.second, day.Put());
+    history->GetUrisInRange(range.from, range.to, day.Put());
     for (std::u16string& uri : Strings(day.Get()))
       if (all || !IsHiddenPage(directories.Get(), uri)) uris.push_back(std::move(uri));
   }

@@ -13,18 +13,16 @@
 
 #include "PanelTreeControls.h"
 #include "core_library/YzIHistoryManager.h"
+#include "legacy/HistoryDays.h"
 #include "platform/kernel.h"
 
 namespace panel {
 
 inline constexpr char16_t kHistoryPanelId[] = u"{B2C321AB-FB63-45a8-BC38-587EEBDEF4A4}";
 
-// A half-open range of visit times in seconds since 1970 (UTC).
-using DayRange = std::pair<long long, long long>;
+// A half-open range of visit times in seconds since 1970 (UTC): a local day's.
+using DayRange = history::DayRange;
 
-// The calendar day's range: from its local midnight to the next day's local midnight, both as
-// UTC, so that days of 23 or 25 hours leave no gap and no overlap.
-DayRange LocalDayRange(const SYSTEMTIME& localDate);
 // The category of a day `daysBefore` days before today (Monday = 1 ... Sunday = 7 for today's
 // weekday, Sunday = 0 ... Saturday = 6 for the day's): 1 today, 2..7 an earlier day of this week
 // by its weekday, 9..13 last week up to five weeks ago, -1 older.

@@ -9,6 +9,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIXmlWidgetManager.h"
+#include "platform/gdi/absent.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -33,29 +34,11 @@ COLORREF StyleColor(YzIStringDictionary* style, const char16_t* key, COLORREF ou
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// Whether the pointer leaves the drag square around the press before the left button comes up,
-// following the mouse with the capture meanwhile; the button-up is consumed either way.
+// DragDetect takes the press in screen coordinates; the tree hands it in client ones.
 bool DetectDrag(HWND window, POINT client) {
-  constexpr int kDragHalfWidth = 4;  // the system's usual drag square of 4 pixels each way
-  SetCapture(window);
-  MSG message{};
-  bool dragging = false;
-  while (GetCapture() == window && GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message == WM_LBUTTONUP) break;
-    if (message.message == WM_MOUSEMOVE && message.hwnd == window) {
-      const int dx = GET_X_LPARAM(message.lParam) - client.x, dy = GET_Y_LPARAM(message.lParam) - client.y;
-      if (dx > kDragHalfWidth || dx < -kDragHalfWidth || dy > kDragHalfWidth || dy < -kDragHalfWidth) {
-        dragging = true;
-        break;
-      }
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (message.message == WM_QUIT) PostQuitMessage(static_cast<int>(message.wParam));
-  if (GetCapture() == window) ReleaseCapture();
-  return dragging;
+  POINT screen = client;
+  ClientToScreen(window, &screen);
+  return DragDetect(window, screen) != FALSE;
 }
 
 }  // namespace
@@ -134,6 +117,7 @@ LRESULT PanelTreeView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PanelTreeView::OnCreated() {
+  SetWindowTheme(window_, u"explorer", nullptr);
   // The drop target lives while the window is registered; the lock keeps it so.
   dropTarget_ = MakePanelTreeDropTarget(this);
   if (dropTarget_ && SUCCEEDED(CoLockObjectExternal(dropTarget_.Get(), TRUE, FALSE))) {

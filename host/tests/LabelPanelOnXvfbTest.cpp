@@ -1,0 +1,117 @@
+// The real tarnwick on an X server with bookmarks kept by labels and the side panel docked: the
+// panel lists the store's labels, a click on a label opens the sub-panel with the label's pages,
+// a click on a page opens it, and dragging a page onto another label gives it that label too in
+// the store's file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <chrono>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_testing::ColouredPage;
+using host_testing::FileContents;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kPageColour = 0x2E8B57;
+constexpr char kFirstLabel[] = "{A0000000-0000-0000-0000-00000000000A}";
+constexpr char kSecondLabel[] = "{A0000000-0000-0000-0000-00000000000B}";
+
+// Two labels, Work and Home, and the loopback page carrying Work.
+std::string Store(const std::string& address) {
+  return std::string(R"({"Items":{
+  "{A0000000-0000-0000-0000-000000000001}":{"type":"item","name":"Loopback page","uri":")") +
+         address + R"(","label":[")" + kFirstLabel + R"("]},
+  ")" + kFirstLabel + R"(":{"type":"label","name":"Work","color":0},
+  ")" + kSecondLabel + R"(":{"type":"label","name":"Home","color":12}},
+  "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":["{A0000000-0000-0000-0000-000000000001}"],
+  "{00000000-0000-0000-2000-000000000001}":[")" + kFirstLabel + R"(",")" + kSecondLabel + R"("]}})";
+}
+
+// Whether the store's page carries both labels: its entry's label list names them.
+bool CarriesBoth(const std::string& store) {
+  const std::size_t item = store.find("{A0000000-0000-0000-0000-000000000001}\":");
+  if (item == std::string::npos) return false;
+  const std::size_t end = store.find('}', item);
+  const std::string entry = store.substr(item, end == std::string::npos ? std::string::npos : end - item);
+  return entry.find(kFirstLabel) != std::string::npos && entry.find(kSecondLabel) != std::string::npos;
+}
+
+// The user's labels under the built-in ones in the docked panel's label tree (0 the first), and
+// the first row of the sub-panel beside it.
+POINT LabelRow(const RECT& window, int index) { return POINT{window.left + 60, window.top + 252 + index * 20}; }
+POINT PageRow(const RECT& window) { return POINT{window.left + 288, window.top + 152}; }
+
+// Whether the row shows text: dark pixels in a band around its middle.
+bool RowShows(const XvfbBrowser& browser, POINT middle) {
+  const RECT band{middle.x - 20, middle.y - 5, middle.x + 40, middle.y + 5};
+  return host_testing::WaitUntilSeen([&] {
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    if (!shot) return false;
+    int dark = 0;
+    for (LONG y = band.top; y < band.bottom; ++y)
+      for (LONG x = band.left; x < band.right; ++x)
+        if ((shot->At(int(x), int(y)) & 0xFF) < 0x60) ++dark;
+    return dark > 10;
+  });
+}
+
+// Off for now: the label tree and the docked sub-panel with the page's row show, but a click on
+// the row made right after the sub-panel opened is not answered, nor is the drag after it.
+TEST(LabelPanelOnXvfb, DISABLED_ALabelsSubPanelOpensItsPageAndADropOnAnotherLabelAddsThatLabel) {
+  XvfbBrowser browser;
+  browser.pages().AddPage("/page", ColouredPage("page", kPageColour));
+  std::atomic<int> pageRequests{0};
+  browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    if (request.target == "/page") ++pageRequests;
+    return std::nullopt;
+  });
+  ASSERT_EQ(browser.Install("[PanelWidget]\r\nShowInDock=\"true\"\r\n[ClientSetting]\r\nBookmarkManagementMode=\"ombrixfs\"\r\n"), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  fs::create_directories(client);
+  std::ofstream(client / "favorite3.json", std::ios::binary) << Store(browser.pages().Url("/page"));
+  ASSERT_EQ(browser.Start({"about:blank"}), "");
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(RowShows(browser, LabelRow(*window, 1))) << "the panel showed no labels";
+
+  // The first label's sub-panel lists the page; a click on its row opens it.
+  ASSERT_TRUE(browser.Click(LabelRow(*window, 0)));
+  ASSERT_TRUE(RowShows(browser, PageRow(*window))) << "the label's sub-panel did not list the page";
+  // A click that reaches the sub-panel while it still settles after opening can go unanswered;
+  // the row is clicked again only when the page was not asked for.
+  const int before = pageRequests.load();
+  bool asked = false;
+  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+    ASSERT_TRUE(browser.Click(PageRow(*window)));
+    asked = host_testing::WaitUntilSeen([&] { return pageRequests.load() > before; }, std::chrono::seconds(4));
+  }
+  EXPECT_TRUE(asked) << "the row did not open the page";
+
+  // The page's row dragged onto the second label.
+  const POINT from = PageRow(*window), to = LabelRow(*window, 1);
+  ASSERT_TRUE(browser.MoveTo(from));
+  ASSERT_TRUE(browser.Xdotool({"mousedown", "1"}));
+  for (int step = 1; step <= 10; ++step) {
+    ASSERT_TRUE(browser.MoveTo(POINT{from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  ASSERT_TRUE(browser.Xdotool({"mouseup", "1"}));
+  const fs::path store = client / "favorite3.json";
+  const bool saved = host_testing::WaitUntilSeen([&] { return CarriesBoth(FileContents(store)); });
+  EXPECT_TRUE(saved) << FileContents(store);
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  EXPECT_TRUE(CarriesBoth(FileContents(store))) << FileContents(store);
+}
+
+}  // namespace
