@@ -202,12 +202,32 @@ BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
 // Clicks one of the box's two buttons once it has painted: "restore the tabs" (the default) or
 // "start blank"; true once the box has gone. A click that came while a busy machine had not yet
 // painted the buttons is made again, as a user would.
+// The middles of the box's buttons, left to right, along a row through them: each a run of
+// pixels that are not the box's white face, wider than a frame's edge.
+std::vector<int> ButtonMiddles(const XvfbBrowser& browser, const RestoreBox& box, int y) {
+  std::vector<int> middles;
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  if (!shot) return middles;
+  for (int x = int(box.rect.left); x < int(box.rect.right);) {
+    if ((shot->At(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    while (x < int(box.rect.right) && (shot->At(x, y) & 0xFFFFFF) != 0xFFFFFF) ++x;
+    if (x - start > 40) middles.push_back((start + x) / 2);
+  }
+  return middles;
+}
+
 bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
-  const int x = restore ? box.rect.right - 2 * 96 - 8 + 44 : box.rect.right - 96 - 8 + 44;
+  const int y = box.rect.bottom - 23;
   for (int attempt = 0; attempt < 3; ++attempt) {
     WaitUntilPainted(browser, box);
-    if (!browser.Xdotool({"mousemove", std::to_string(x), std::to_string(box.rect.bottom - 36 + 13), "click", "1"}))
-      return false;
+    const std::vector<int> buttons = ButtonMiddles(browser, box, y);
+    if (buttons.size() < 2) continue;
+    const int x = restore ? buttons[buttons.size() - 2] : buttons.back();
+    if (!browser.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return false;
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); std::chrono::steady_clock::now() < end;) {
       if (!browser.server().TopLevelPresent(box.window)) return true;
       std::this_thread::sleep_for(host_testing::kLookInterval);
