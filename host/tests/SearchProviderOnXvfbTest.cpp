@@ -30,7 +30,7 @@ std::string OfferingPage() {
 
 std::string Description(const std::string& searchAddress) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-         "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+         "<OpenSearchDescription>"
          "<ShortName>Kestrel Search</ShortName><Description>Birds of prey</Description>"
          "<Url type=\"text/html\" method=\"get\" template=\"" +
          searchAddress + "?q={searchTerms}\"/></OpenSearchDescription>";

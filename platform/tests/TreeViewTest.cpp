@@ -22,7 +22,7 @@ struct Note {
 };
 std::vector<Note> g_notes;
 std::vector<DWORD> g_stages;
-std::vector<std::pair<DWORD, UINT>> g_itemStates;  // (item spec, uItemState) of item pre-paints
+std::vector<std::pair<DWORD, UINT>> g_itemStates;  // (item, uItemState) of item pre-paints
 std::vector<COLORREF> g_itemTextColors;
 std::u16string g_infoTip;  // what the parent answers TVN_GETINFOTIPW with
 int g_infoTipAsks = 0;

@@ -124,8 +124,8 @@ class PanelWidgetTest : public ::testing::Test {
     });
     return all;
   }
-  void Fire(const char16_t* spec, tab::TextPairs pairs = {}) {
-    tab::FireNow(spec, tab::MakeParameters(pairs).Get());
+  void Fire(const char16_t* name, tab::TextPairs pairs = {}) {
+    tab::FireNow(name, tab::MakeParameters(pairs).Get());
     tw::testing::PumpMessages();
   }
   // The panel as the program has it once the legacy host announced its panels.
