@@ -11,6 +11,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/UrlEscaping.h"
+#include "core_library/ValueFunctions.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIDockManager.h"
@@ -59,11 +60,8 @@ UnknownPtr ValueOf(IUnknown* values, const char16_t* key) {
   return value;
 }
 
-bool ValueFlag(IUnknown* values, const char16_t* key) {
-  bool flag = false;
-  if (auto variant = ValueOf(values, key).As<YzIVariant>()) variant->GetBool(&flag, false);
-  return flag;
-}
+// Callers send flags as bools or as the texts "true" and "false" (the tab strip sends texts).
+bool ValueFlag(IUnknown* values, const char16_t* key) { return ValueToBool(ValueOf(values, key).Get(), false); }
 
 // A number value, or a text value holding one; 0 for neither.
 LONGLONG ValueNumber(IUnknown* values, const char16_t* key) {

@@ -1351,6 +1351,15 @@ TEST_F(EnginePeripheryTest, DownloadExtensionActionAndThumbnailCommandsReadTheir
   browser->ExecuteCommand(u"snapshot", nullptr, &askedObject);
   ASSERT_EQ(asked->GetValue(u"result", result.Put()), S_OK);
   EXPECT_TRUE(result.As<YzIHandle>());
+  // Flags sent as texts, as the tab strip sends them, count as well.
+  asked->SetValue(u"raw", TextValue(u"false").Get());
+  browser->ExecuteCommand(u"snapshot", nullptr, &askedObject);
+  ASSERT_EQ(asked->GetValue(u"result", result.Put()), S_OK);
+  EXPECT_TRUE(result.As<YzIMemory>());
+  asked->SetValue(u"raw", TextValue(u"true").Get());
+  browser->ExecuteCommand(u"snapshot", nullptr, &askedObject);
+  ASSERT_EQ(asked->GetValue(u"result", result.Put()), S_OK);
+  EXPECT_TRUE(result.As<YzIHandle>());
 }
 
 TEST_F(EnginePeripheryTest, TheSiteUpdatesPageIsKnownByItsFileAddress) {
