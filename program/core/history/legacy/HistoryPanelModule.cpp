@@ -305,6 +305,7 @@ LRESULT TreeHoldWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kMiddleClick:
     case kInfoTip: return OnRowMessage(message, wParam, lParam);
     case WM_ERASEBKGND: return 0;
+    case WM_SETFOCUS: ::SetFocus(inner_.tree().GetHwnd()); return 0;
     case WM_THEMECHANGED: OnThemeChanged(); return 0;
     case kRedrawHostedWindow:
       ::RedrawWindow(inner_.tree().GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW | RDW_NOFRAME);

@@ -99,6 +99,8 @@ class TreeHoldWindow final : public YHoldWnd {
   // the screen. The answer is the parent's.
   LRESULT ReportDrag(UINT message, IDataObject* data, POINTL point, DWORD* effect);
   HTREEITEM hoverRow() const { return hoverTimer_ ? hoverRow_ : nullptr; }
+  // The receiver given to the legacy drag-and-drop module with the tree.
+  YIDataDropSink* dropTarget() { return dropTarget_.Get(); }
 
  private:
   HTREEITEM RowUnderCursor();
